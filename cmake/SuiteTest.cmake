@@ -1,0 +1,18 @@
+# suite_test(<name> SOURCES <files...> LIBS <targets...>)
+# One Qt Test program, registered with CTest, run offscreen in its own temporary working
+# directory so that no test touches the user's files or settings.
+function(suite_test name)
+  cmake_parse_arguments(ST "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ST_SOURCES})
+  target_link_libraries(${name} PRIVATE Qt5::Test ${ST_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    SUITE_RUN_DIR="${SUITE_RUN_DIR}" SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  set(work ${CMAKE_BINARY_DIR}/testwork/${name})
+  file(MAKE_DIRECTORY ${work})
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${work})
+  if(NOT ST_TIMEOUT)
+    set(ST_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ST_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${work}/config;HOME=${work}/home")
+endfunction()
