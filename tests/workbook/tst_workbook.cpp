@@ -1,0 +1,354 @@
+// The workbook reader and writer against workbooks written and read by openpyxl, and bad input.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "workbookreader.h"
+#include "workbookwriter.h"
+
+namespace {
+
+// Debian's interpreter carries openpyxl; another python3 on PATH may not.
+const QString Python = QStringLiteral("/usr/bin/python3");
+
+QByteArray runPython(const QString &script, const QStringList &args = {})
+{
+    QProcess p;
+    p.start(Python, QStringList{"-c", script} + args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning() << "python failed:" << p.readAllStandardError();
+        return QByteArray("FAILED");
+    }
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+class TestWorkbook : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void readsOpenpyxlCells_data();
+    void readsOpenpyxlCells();
+    void readsOpenpyxlSheets();
+    void readsInlineStrings();
+    void writerOutputReadByOpenpyxl();
+    void writerRoundTrip();
+    void writerReportsFailure();
+    void badFiles_data();
+    void badFiles();
+    void oversizedPartIsRefused();
+
+private:
+    QTemporaryDir m_dir;
+    QString m_openpyxlBook;
+};
+
+void TestWorkbook::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    if (!QFileInfo::exists(Python))
+        QSKIP("no /usr/bin/python3");
+    m_openpyxlBook = m_dir.filePath("openpyxl.xlsx");
+    const QByteArray out = runPython(R"(
+import sys, openpyxl
+from openpyxl.chart import BarChart, Reference
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "数据"
+ws["A1"] = "地址"
+ws["B1"] = 42
+ws["C1"] = 0.5
+ws["D1"] = 12345678901234
+ws["E1"] = -3.25
+ws["F1"] = True
+ws["G1"] = False
+ws["A3"] = "after a gap"
+ws["C5"] = 1e20
+ws["D5"] = 1.0
+ws["E5"] = "多行\n文本"
+ws["F5"] = " blanks "
+ws["Z9"] = "far"
+ws["H1"] = "=1+1"
+second = wb.create_sheet("Second")
+second["A1"] = "second"
+cs = wb.create_chartsheet("Chart", 1)
+chart = BarChart()
+chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=1))
+cs.add_chart(chart)
+wb.save(sys.argv[1])
+print("ok")
+)", {m_openpyxlBook});
+    QCOMPARE(out.trimmed(), QByteArray("ok"));
+}
+
+void TestWorkbook::readsOpenpyxlCells_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("shared string") << 1 << 1 << "地址";
+    QTest::newRow("integer") << 1 << 2 << "42";
+    QTest::newRow("fraction") << 1 << 3 << "0.5";
+    QTest::newRow("large integer") << 1 << 4 << "12345678901234";
+    QTest::newRow("negative fraction") << 1 << 5 << "-3.25";
+    QTest::newRow("true") << 1 << 6 << "1";
+    QTest::newRow("false") << 1 << 7 << "0";
+    QTest::newRow("formula without cached value") << 1 << 8 << "";
+    QTest::newRow("empty row") << 2 << 1 << "";
+    QTest::newRow("after a gap") << 3 << 1 << "after a gap";
+    QTest::newRow("huge number") << 5 << 3 << "1e+20";
+    QTest::newRow("float one") << 5 << 4 << "1";
+    QTest::newRow("line break") << 5 << 5 << "多行\n文本";
+    QTest::newRow("blanks kept") << 5 << 6 << " blanks ";
+    QTest::newRow("far cell") << 9 << 26 << "far";
+    QTest::newRow("outside") << 100 << 100 << "";
+}
+
+void TestWorkbook::readsOpenpyxlCells()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    workbook::Reader reader;
+    QVERIFY2(reader.open(m_openpyxlBook), qPrintable(reader.errorString()));
+    QCOMPARE(reader.cell(0, row, column), text);
+}
+
+void TestWorkbook::readsOpenpyxlSheets()
+{
+    workbook::Reader reader;
+    QVERIFY2(reader.open(m_openpyxlBook), qPrintable(reader.errorString()));
+    const auto sheets = reader.sheets();
+    QCOMPARE(sheets.size(), 3);
+    QCOMPARE(sheets[0].name, QStringLiteral("数据"));
+    QCOMPARE(sheets[1].name, QStringLiteral("Chart"));
+    QVERIFY(sheets[1].isChart);
+    QVERIFY(!sheets[2].isChart);
+    QCOMPARE(reader.sheetIndex("Second"), 2);
+    QCOMPARE(reader.sheetIndex("none"), -1);
+    QCOMPARE(reader.cell(2, 1, 1), QStringLiteral("second"));
+    QCOMPARE(reader.cell(1, 1, 1), QString());
+    QCOMPARE(reader.rowCount(0), 9);
+    QCOMPARE(reader.columnCount(0), 26);
+    QCOMPARE(reader.firstWorksheet(), 0);
+}
+
+void TestWorkbook::readsInlineStrings()
+{
+    // A package laid out by hand: inline strings, a rich shared string, cells without
+    // references, a chart sheet first and a workbook part in an unusual place.
+    const QString path = m_dir.filePath("inline.xlsx");
+    const QByteArray out = runPython(R"(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)
+z.writestr("[Content_Types].xml", '<?xml version="1.0"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"/>')
+z.writestr("_rels/.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="book/main.xml"/></Relationships>')
+z.writestr("book/main.xml", '<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="图" sheetId="2" r:id="rId2"/><sheet name="表" sheetId="1" r:id="rId1"/></sheets></workbook>')
+z.writestr("book/_rels/main.xml.rels", '<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="/book/s/one.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/chartsheet" Target="s/../c/chart.xml"/><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="strings.xml"/></Relationships>')
+z.writestr("book/strings.xml", '<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><r><t>富</t></r><r><t xml:space="preserve"> 文本</t></r><rPh><t>ふ</t></rPh></si></sst>')
+z.writestr("book/s/one.xml", '<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData><row r="2"><c r="B2" t="inlineStr"><is><t>内联</t></is></c><c t="s"><v>0</v></c><c><v>1.50</v></c></row><row><c t="str"><f>A1</f><v>cached</v></c><c t="e"><v>#DIV/0!</v></c></row></sheetData></worksheet>')
+z.writestr("book/c/chart.xml", '<?xml version="1.0"?><chartsheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"/>')
+z.close()
+print("ok")
+)", {path});
+    QCOMPARE(out.trimmed(), QByteArray("ok"));
+    workbook::Reader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+    QCOMPARE(reader.sheets().size(), 2);
+    QVERIFY(reader.sheets()[0].isChart);
+    QCOMPARE(reader.firstWorksheet(), 1);
+    QCOMPARE(reader.cell(1, 2, 2), QStringLiteral("内联"));
+    QCOMPARE(reader.cell(1, 2, 3), QStringLiteral("富 文本"));
+    QCOMPARE(reader.cell(1, 2, 4), QStringLiteral("1.5"));
+    QCOMPARE(reader.cell(1, 3, 1), QStringLiteral("cached"));
+    QCOMPARE(reader.cell(1, 3, 2), QStringLiteral("#DIV/0!"));
+}
+
+void TestWorkbook::writerOutputReadByOpenpyxl()
+{
+    const QString path = m_dir.filePath("written.xlsx");
+    {
+        using namespace workbook;
+        Writer w(path);
+        const int s = w.addSheet("参数");
+        CellFormat header;
+        header.fontSize = 15;
+        header.fontColor = 0xFFFFFF;
+        header.bold = true;
+        header.hAlign = HAlign::Center;
+        header.vAlign = VAlign::Center;
+        header.solidFill = true;
+        header.rightBorder = Border::Thin;
+        header.bottomBorder = Border::Thin;
+        header.borderColor = 0x808080;
+        CellFormat data;
+        data.hAlign = HAlign::Center;
+        data.fillColor = 0xFF99FF;
+        w.writeText(s, 1, 1, "地址", header);
+        w.writeText(s, 2, 1, "100F", data);
+        w.writeText(s, 2, 2, "0001", data); // text, not a number
+        CellFormat black;
+        black.fontColor = 0x000000;
+        w.writeText(s, 3, 3, "黑", black);
+        w.setRowHeight(s, 1, 26);
+        w.setColumnWidth(s, 2, 40);
+        const int t = w.addSheet();
+        w.writeText(t, 1, 1, "x");
+        QVERIFY2(w.save(), qPrintable(w.errorString()));
+    }
+    const QByteArray out = runPython(R"(
+import sys, json, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb["参数"]
+a1, a2, b2 = ws["A1"], ws["A2"], ws["B2"]
+print(json.dumps({
+  "sheets": wb.sheetnames,
+  "a1": a1.value, "bold": a1.font.b, "size": a1.font.sz, "colour": a1.font.color.rgb,
+  "fill": a1.fill.fill_type, "halign": a1.alignment.horizontal, "valign": a1.alignment.vertical,
+  "right": a1.border.right.style, "bottom": a1.border.bottom.style, "left": a1.border.left.style,
+  "bordercolour": a1.border.right.color.rgb,
+  "a2": a2.value, "a2fill": a2.fill.fgColor.rgb, "a2bold": a2.font.b,
+  "b2": b2.value, "b2type": b2.data_type, "c3colour": ws["C3"].font.color.rgb,
+  "height": ws.row_dimensions[1].height, "width": ws.column_dimensions["B"].width,
+}, ensure_ascii=False))
+)", {path});
+    const QJsonObject o = QJsonDocument::fromJson(out).object();
+    QVERIFY2(!o.isEmpty(), out.constData());
+    QCOMPARE(o["sheets"].toVariant().toStringList(), (QStringList{"参数", "Sheet2"}));
+    QCOMPARE(o["a1"].toString(), QStringLiteral("地址"));
+    QCOMPARE(o["bold"].toBool(), true);
+    QCOMPARE(o["size"].toDouble(), 15.0);
+    QCOMPARE(o["colour"].toString(), QStringLiteral("FFFFFFFF"));
+    QCOMPARE(o["fill"].toString(), QStringLiteral("solid"));
+    QCOMPARE(o["halign"].toString(), QStringLiteral("center"));
+    QCOMPARE(o["valign"].toString(), QStringLiteral("center"));
+    QCOMPARE(o["right"].toString(), QStringLiteral("thin"));
+    QCOMPARE(o["bottom"].toString(), QStringLiteral("thin"));
+    QVERIFY(o["left"].isNull());
+    QCOMPARE(o["bordercolour"].toString(), QStringLiteral("FF808080"));
+    QCOMPARE(o["a2"].toString(), QStringLiteral("100F"));
+    QCOMPARE(o["a2fill"].toString(), QStringLiteral("FFFF99FF"));
+    QCOMPARE(o["a2bold"].toBool(), false);
+    QCOMPARE(o["b2"].toString(), QStringLiteral("0001"));
+    QCOMPARE(o["b2type"].toString(), QStringLiteral("s"));
+    QCOMPARE(o["c3colour"].toString(), QStringLiteral("FF000000"));
+    QCOMPARE(o["height"].toDouble(), 26.0);
+    QVERIFY(qAbs(o["width"].toDouble() - 40.0) < 1.0);
+}
+
+void TestWorkbook::writerRoundTrip()
+{
+    const QString path = m_dir.filePath("roundtrip.xls"); // the extension does not matter
+    {
+        workbook::Writer w(path);
+        const int s = w.addSheet();
+        for (int r = 1; r <= 50; ++r)
+            for (int c = 1; c <= 12; ++c)
+                w.writeText(s, r, c, (r + c) % 7 ? QStringLiteral("r%1c%2").arg(r).arg(c) : QString());
+        QVERIFY(w.save());
+    }
+    workbook::Reader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+    QCOMPARE(reader.sheets().first().name, QStringLiteral("Sheet1"));
+    QCOMPARE(reader.cell(0, 50, 12), QStringLiteral("r50c12"));
+    QCOMPARE(reader.cell(0, 1, 6), QString());
+    QCOMPARE(reader.cell(0, 10, 3), QStringLiteral("r10c3"));
+    QCOMPARE(reader.rowCount(0), 50);
+}
+
+void TestWorkbook::writerReportsFailure()
+{
+    workbook::Writer w(m_dir.filePath("missing/dir/x.xlsx"));
+    w.writeText(w.addSheet(), 1, 1, "x");
+    QVERIFY(!w.save());
+    QVERIFY(!w.errorString().isEmpty());
+
+    workbook::Writer bad(m_dir.filePath("bad.xlsx"));
+    const int s = bad.addSheet();
+    bad.writeText(s, 0, 1, "row 0 does not exist");
+    QVERIFY(!bad.save());
+    QVERIFY(!bad.errorString().isEmpty());
+}
+
+void TestWorkbook::badFiles_data()
+{
+    QTest::addColumn<QString>("script");
+    auto zipWith = [](const QString &body) {
+        return QStringLiteral("import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n") + body + "\nz.close()\n";
+    };
+    QTest::newRow("text file") << "import sys\nopen(sys.argv[1], 'w').write('地址\\t参数名\\n1000\\tx\\n')\n";
+    QTest::newRow("empty file") << "import sys\nopen(sys.argv[1], 'wb').close()\n";
+    QTest::newRow("binary xls") << "import sys\nopen(sys.argv[1], 'wb').write(bytes.fromhex('D0CF11E0A1B11AE1') + bytes(4096))\n";
+    QTest::newRow("truncated zip")
+        << "import sys, openpyxl, io\nb = io.BytesIO()\nwb = openpyxl.Workbook()\nwb.active['A1'] = 'x'\nwb.save(b)\n"
+           "d = b.getvalue()\nopen(sys.argv[1], 'wb').write(d[:len(d) // 2])\n";
+    QTest::newRow("zip without workbook") << zipWith("z.writestr('hello.txt', 'hello')");
+    QTest::newRow("missing worksheet part")
+        << zipWith("z.writestr('xl/workbook.xml', '<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet name=\"a\" r:id=\"rId1\"/></sheets></workbook>')\n"
+                   "z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>')");
+    QTest::newRow("malformed workbook xml")
+        << zipWith("z.writestr('xl/workbook.xml', '<workbook><sheets><sheet name=\"a\"></workbook>')\n"
+                   "z.writestr('xl/_rels/workbook.xml.rels', '<Relationships/>')");
+    QTest::newRow("malformed sheet xml")
+        << zipWith("z.writestr('xl/workbook.xml', '<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet name=\"a\" r:id=\"rId1\"/></sheets></workbook>')\n"
+                   "z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
+                   "z.writestr('xl/worksheets/sheet1.xml', '<worksheet><sheetData><row><c><v>1</v></row></sheetData>')");
+    QTest::newRow("shared string out of range")
+        << zipWith("z.writestr('xl/workbook.xml', '<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets><sheet name=\"a\" r:id=\"rId1\"/></sheets></workbook>')\n"
+                   "z.writestr('xl/_rels/workbook.xml.rels', '<Relationships><Relationship Id=\"rId1\" Type=\"x/worksheet\" Target=\"worksheets/sheet1.xml\"/></Relationships>')\n"
+                   "z.writestr('xl/worksheets/sheet1.xml', '<worksheet><sheetData><row><c t=\"s\"><v>5</v></c></row></sheetData></worksheet>')");
+}
+
+void TestWorkbook::badFiles()
+{
+    QFETCH(QString, script);
+    const QString path = m_dir.filePath(QStringLiteral("bad_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QCOMPARE(runPython(script, {path}), QByteArray());
+    workbook::Reader reader;
+    QVERIFY(!reader.open(path));
+    QVERIFY(!reader.errorString().isEmpty());
+    QVERIFY(reader.sheets().isEmpty());
+    QCOMPARE(reader.cell(0, 1, 1), QString());
+    QCOMPARE(reader.firstWorksheet(), -1);
+
+    workbook::Reader missing;
+    QVERIFY(!missing.open(m_dir.filePath("no such file.xlsx")));
+    QVERIFY(!missing.errorString().isEmpty());
+}
+
+void TestWorkbook::oversizedPartIsRefused()
+{
+    // A sheet part that unpacks to 80 MB from a few hundred kilobytes.
+    const QString path = m_dir.filePath("bomb.xlsx");
+    const QByteArray out = runPython(R"(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED)
+z.writestr("xl/workbook.xml", '<workbook xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="a" r:id="rId1"/></sheets></workbook>')
+z.writestr("xl/_rels/workbook.xml.rels", '<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/></Relationships>')
+with z.open("xl/worksheets/sheet1.xml", "w", force_zip64=True) as f:
+    f.write(b"<worksheet><sheetData>")
+    block = b" " * (1 << 20)
+    for i in range(80):
+        f.write(block)
+    f.write(b"</sheetData></worksheet>")
+z.close()
+print("ok")
+)", {path});
+    QCOMPARE(out.trimmed(), QByteArray("ok"));
+    workbook::Reader reader;
+    QVERIFY(!reader.open(path));
+    QVERIFY2(reader.errorString().contains("limit"), qPrintable(reader.errorString()));
+    // A smaller limit refuses an ordinary workbook's parts as well.
+    workbook::Reader strict;
+    strict.setPartSizeLimit(1024);
+    QVERIFY(!strict.open(m_openpyxlBook));
+    QVERIFY(strict.errorString().contains("limit"));
+}
+
+QTEST_APPLESS_MAIN(TestWorkbook)
+#include "tst_workbook.moc"
