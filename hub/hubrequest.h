@@ -1,0 +1,62 @@
+#pragma once
+// The request in flight on the RS-485 line and the state the serial engine shares with the
+// local server that feeds it.
+
+#include <QByteArray>
+#include <QString>
+
+// One accepted hub packet: the routing fields as their text, the frame to put on the line.
+struct HubRequest
+{
+    QString packetCode;     // "01" poll, "02" table read, "03" command
+    QString station;
+    QString transferClass;
+    QString step;
+    QString requestKind;
+    int frameLength = 0;    // characters of the frame, ":" through LF
+    QString countField;     // also the reply time-out class, read as hex
+    QByteArray frame;
+
+    int timeoutClass() const { return countField.toInt(nullptr, 16); }
+
+    // Parses "#" + code + station + four routing fields + count + frame; false when the
+    // line is too short or not a packet.
+    static bool parse(const QString &line, HubRequest *out);
+    // A request around a ready ASCII frame (what a console's packet would carry).
+    static HubRequest forFrame(const QByteArray &frame, const QString &packetCode,
+                               int timeoutClass);
+};
+
+// Flags of the line, owned by the local server; the engine reads and clears them.
+struct LineState
+{
+    HubRequest m_request;
+    bool m_lineBusy = false;
+    bool m_tableReadHold = false;
+    bool m_commandInFlight = false;
+    bool m_forcePass = false;
+    bool m_addressing = false;
+    int m_unansweredSends = 0;
+};
+
+// What the engine calls on the server that gates and routes the consoles' requests.
+class LineSession : public LineState
+{
+public:
+    virtual ~LineSession() = default;
+
+    // One more send on the line; returns the turn scheduler's send count after it.
+    virtual int countSend() = 0;
+    virtual void startScheduler() = 0;
+    // The fifth unanswered send (and every fifth after a scheduler pass).
+    virtual void handleNoReply() = 0;
+    // A complete, checked reply to the request in flight, as received from the line.
+    virtual void routeReply(const QByteArray &reply) = 0;
+    virtual void updateErrorRate(const QString &address) = 0;
+    // The hub is closing: tell every console that holds an address and stop listening.
+    virtual void broadcastClose() = 0;
+    // Whether any console still holds an address.
+    virtual bool hasClaims() const = 0;
+    // Whether the drive of the last console that claimed an address stopped answering.
+    virtual bool driveLinkLost() const = 0;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// The three values the hub keeps between runs, under "Calvenor v1.0.B" in the native store
+// (the registry key on Windows, a settings file named after it elsewhere).
+
+#include <QString>
+
+namespace hubsettings {
+
+extern const char *const kModbusModeKey; // "0" ASCII, "1" RTU
+extern const char *const kAutoComKey;    // "1" search for the port, "0" not
+extern const char *const kBaudRateKey;   // index into the baud-rate list
+
+// The stored text, or "error" when the value is absent.
+QString read(const char *key);
+void write(const char *key, const QString &value);
+
+// The stored value; an absent one is written as `defaultValue` first.
+QString readOrInit(const char *key, const QString &defaultValue);
+
+// Stored texts to values; anything out of range gives the default.
+int modbusModeFromText(const QString &text);        // ASCII unless "1"
+bool autoPortSearchFromText(const QString &text);   // on unless "0"
+int baudIndexFromText(const QString &text, int listSize); // 0 unless a valid index
+
+} // namespace hubsettings

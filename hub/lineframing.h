@@ -1,0 +1,42 @@
+#pragma once
+// Framing of the RS-485 line: ASCII requests converted to RTU, replies collected, aligned,
+// checked and turned back into ASCII text for the consoles.
+
+#include <QByteArray>
+
+namespace lineframing {
+
+enum class Mode { Ascii = 0, Rtu = 1 };
+
+// RTU bytes (CRC-16 appended) for an ASCII request of function 03, 06 or 10; empty when the
+// frame is not one of those or too short for the data it announces.
+QByteArray asciiToRtu(const QByteArray &asciiFrame);
+
+enum class BufferState { Wait, Complete, Discard };
+
+// Whether the collected bytes hold a complete reply yet.
+BufferState asciiReplyState(const QByteArray &buffer);
+BufferState rtuReplyState(const QByteArray &buffer);
+
+// Drops stray bytes in front of the first ":" when it lies within the first seven bytes.
+// False when the buffer still does not start with ":".
+bool alignAsciiReply(QByteArray &buffer);
+
+// The digits between ":" and the checksum are upper-case hex (positions 1 .. length-8).
+bool asciiDigitsValid(const QByteArray &buffer);
+
+// The first frame of an aligned ASCII buffer, ":" through the first CR LF; bytes glued behind
+// it (a stale duplicate, line noise) are not part of the reply.
+QByteArray firstAsciiFrame(const QByteArray &buffer);
+
+// The reply's own length in a complete RTU buffer (function 03: count + 5, else 8).
+int rtuFrameLength(const QByteArray &buffer);
+
+// Checksums of a received reply: the LRC of an ASCII frame, the CRC-16 of an RTU frame.
+bool asciiChecksumOk(const QByteArray &frame);
+bool rtuChecksumOk(const QByteArray &frame);
+
+// An RTU reply as the ASCII text a console reads: upper case, "00" in the LRC place, CR LF.
+QByteArray rtuReplyToAscii(const QByteArray &rtu);
+
+} // namespace lineframing

@@ -1,0 +1,78 @@
+#pragma once
+// The hub's main window: a small frameless window with a drawn title bar and a colour-cycling
+// header; it lives in the tray while hidden.
+
+#include <QMainWindow>
+#include <QSystemTrayIcon>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTextEdit;
+class QTimer;
+class TcpServer;
+
+namespace Ui {
+struct HubMainWindow
+{
+    QWidget *centralWidget, *widget, *widget_2, *widget_3, *widget_4;
+    QLabel *label_8, *label_9, *label, *label_2, *label_3, *label_5;
+    QPushButton *pushButton_5, *pushButton_4, *pushButton_2, *pushButton_3, *pushButton;
+    QComboBox *comboBox, *comboBox_2, *comboBox_3;
+    QTextEdit *textEdit;
+    QMenuBar *menuBar;
+    void setupUi(QMainWindow *window);
+};
+} // namespace Ui
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    static constexpr int kTileCount = 14;
+
+    QSystemTrayIcon *m_trayIcon = nullptr;
+    QAction *m_quitAction = nullptr;
+    QWidget *m_tiles[kTileCount] = {};
+    QTimer *m_colorTimer = nullptr;
+    int m_colorStep = 0;
+    TcpServer *m_engine = nullptr;
+    QString m_controlName;
+    int m_dragOffset[2] = {0, 0};
+    bool m_dragging = false;
+    Ui::HubMainWindow *ui = nullptr;
+
+    // "QJX_" + the time formatted "yyyy-MM-dd hh:mm:ss".
+    static QString controlNameFor(const QDateTime &startTime);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+public slots:
+    void mainHide();
+    void set_time1();
+    void on_pushButton_2_clicked();
+    void showSmall();
+    void on_comboBox_3_activated(int index);
+    void openMain();
+    void queryControlState();
+    void iconActivated(QSystemTrayIcon::ActivationReason reason);
+    void on_pushButton_3_clicked();
+
+private:
+    void initTitleBar();
+    void initTiles();
+    void createTrayIcon();
+    void showSettingsFormBelow();
+    // The blocks of the colour cycle in table order: icon block, tiles, button block.
+    QWidget *cycleBlock(int index) const;
+};

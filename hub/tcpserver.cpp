@@ -1,0 +1,128 @@
+#include "tcpserver.h"
+
+#include "directlinesession.h"
+#include "hubsettings.h"
+#include "settingserialform.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QSerialPort>
+#include <QTimer>
+#include <QWidget>
+
+TcpServer::TcpServer(QWidget *parent, QWidget *mainWindow, const QString &serverName,
+                     LineSession *session)
+    : QDialog(nullptr)
+{
+    Q_UNUSED(parent);
+    m_mainWindow = mainWindow;
+    m_scanIndex = 0;
+
+    if (session) {
+        m_localServer = session;
+    } else {
+        auto *own = new DirectLineSession(this);
+        own->setEngine(this);
+        m_localServer = own;
+    }
+    qDebug() << "TcpServer: local server" << serverName;
+
+    m_openCount = 0;
+    m_modbus_mode = 0;
+    readModbusMode();
+
+    m_settingForm = new SettingSerialForm(this);
+
+    m_serialPort = new QSerialPort(this);
+    connect(m_serialPort, SIGNAL(readyRead()), this, SLOT(readData()));
+    m_settingForm->updateSettings();
+    openSerialPort();
+
+    m_openCount = 0;
+    m_idleTicks = 0;
+    m_probeFrame = QByteArrayLiteral(":0103100E0002DC\r\n");
+    m_scanTries = 0;
+    m_searchTick = 10;
+    m_portCount = 0;
+    m_nextPort = 0;
+    m_portList.clear();
+
+    m_replyTimer = new QTimer(this);
+    m_replyTimer->setInterval(50);
+    connect(m_replyTimer, SIGNAL(timeout()), this, SLOT(set_time1()));
+    m_busyWatchdog = new QTimer(this);
+    m_busyWatchdog->setInterval(400);
+    connect(m_busyWatchdog, SIGNAL(timeout()), this, SLOT(set_time2()));
+    m_busyWatchdog->start();
+    m_searchTimer = new QTimer(this);
+    m_searchTimer->setInterval(70);
+    connect(m_searchTimer, SIGNAL(timeout()), this, SLOT(set_time3()));
+    // Everything here runs on the event loop, so nothing needs pumping by a timer; it stays
+    // stopped to keep the hub idle when the line is quiet.
+    m_eventPumpTimer = new QTimer(this);
+    m_eventPumpTimer->setInterval(20);
+    connect(m_eventPumpTimer, SIGNAL(timeout()), this, SLOT(set_time4()));
+    hide();
+}
+
+TcpServer::~TcpServer()
+{
+    delete m_settingForm;
+}
+
+void TcpServer::readModbusMode()
+{
+    const QString value = hubsettings::read(hubsettings::kModbusModeKey);
+    if (value == QLatin1String("1"))
+        m_modbus_mode = 1;
+    else if (value == QLatin1String("0"))
+        m_modbus_mode = 0;
+    else if (value == QLatin1String("error"))
+        hubsettings::write(hubsettings::kModbusModeKey, QString::number(m_modbus_mode));
+}
+
+void TcpServer::setReplyTimeouts(int baudRate)
+{
+    m_classTimeouts = linetiming::replyTimeouts(baudRate);
+}
+
+void TcpServer::startReplyTimer(int timeoutClass)
+{
+    m_replyTimer->setInterval(linetiming::timeoutForClass(m_classTimeouts, timeoutClass));
+    m_replyTimer->start();
+}
+
+int TcpServer::portSearchInterval(int baudRate) const
+{
+    return linetiming::portSearchInterval(baudRate);
+}
+
+void TcpServer::set_time1()
+{
+    if (m_localServer->m_addressing) {
+        QCoreApplication::processEvents();
+        return;
+    }
+    sendCurrentRequest();
+}
+
+void TcpServer::set_time2()
+{
+    if (m_localServer->m_addressing)
+        return;
+    if (++m_idleTicks > 2) {
+        m_idleTicks = 0;
+        m_localServer->m_lineBusy = false;
+    }
+}
+
+void TcpServer::set_time4()
+{
+    QCoreApplication::processEvents();
+}
+
+void TcpServer::_Close_sever()
+{
+    if (!m_localServer->hasClaims() && m_mainWindow)
+        m_mainWindow->close();
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The hub's serial engine: owns the RS-485 port, puts the request in flight on the line as
+// MODBUS ASCII or RTU, collects and checks the reply, resends on every reply time-out.
+
+#include "hubrequest.h"
+#include "linetiming.h"
+
+#include <QByteArray>
+#include <QDialog>
+#include <QMap>
+#include <QString>
+
+class QSerialPort;
+class QTimer;
+class SettingSerialForm;
+struct SerialSettings;
+
+// Requests written to the line and replies routed back, per drive address.
+struct AddressStats
+{
+    int sent = 0;
+    int received = 0;
+    double errorRate = 0.0;
+};
+
+class TcpServer : public QDialog
+{
+    Q_OBJECT
+public:
+    // `session` stands in for the local server; without one the engine makes its own.
+    TcpServer(QWidget *parent, QWidget *mainWindow, const QString &serverName,
+              LineSession *session = nullptr);
+    ~TcpServer() override;
+
+    void sendCurrentRequest();
+    void startReplyTimer(int timeoutClass);
+    void setReplyTimeouts(int baudRate);
+    void openSerialPort();
+    bool openSearchPort(const QString &portName);
+    void applyModbusMode();
+    void readModbusMode();
+    void controlPortSearch(int action);
+    int portSearchInterval(int baudRate) const;
+    void _Close_sever();
+
+    LineSession *m_localServer = nullptr;
+    SettingSerialForm *m_settingForm = nullptr;
+    QWidget *m_mainWindow = nullptr;
+    int m_openCount = 0;
+    QSerialPort *m_serialPort = nullptr;
+    QByteArray m_replyBuffer;
+    linetiming::ClassTimeouts m_classTimeouts{};
+    QTimer *m_replyTimer = nullptr;
+    QTimer *m_busyWatchdog = nullptr;
+    QTimer *m_searchTimer = nullptr;
+    QTimer *m_eventPumpTimer = nullptr;
+    int m_idleTicks = 0;
+    QMap<QString, AddressStats> m_addressStats;
+    QMap<int, QString> m_addressTexts;
+    int m_scanIndex = 0;
+    int m_scanTries = 0;
+    QByteArray m_probeFrame;
+    int m_searchTick = 10;
+    QMap<int, QString> m_portList;
+    int m_portCount = 0;
+    int m_nextPort = 0;
+    int m_modbus_mode = 0;
+    // Replies dropped for a wrong LRC or CRC; they count as no reply.
+    int m_badReplies = 0;
+
+signals:
+    void badReply(const QByteArray &reply);
+
+public slots:
+    void updateServer(QString, int, int) {}
+    void readData();
+    void set_time1();
+    void set_time2();
+    void set_time3();
+    void set_time4();
+
+private:
+    // Configures and opens the port in the current mode; the line settings a
+    // pseudo-terminal refuses (7 data bits, parity) are logged and the port stays open.
+    bool configureAndOpen(const QString &portName, const SerialSettings &settings);
+    void handReply(const QByteArray &reply);
+    void writeProbe(const QString &address);
+
+    bool m_ownsSession = false;
+};

@@ -1,0 +1,78 @@
+// Opening the RS-485 port in the current MODBUS mode.
+#include "tcpserver.h"
+
+#include "serialsettings.h"
+#include "settingserialform.h"
+
+#include <QDebug>
+#include <QMessageBox>
+#include <QSerialPort>
+#include <QTimer>
+
+bool TcpServer::configureAndOpen(const QString &portName, const SerialSettings &settings)
+{
+    if (m_serialPort->isOpen())
+        m_serialPort->close();
+    m_serialPort->setPortName(portName);
+
+    const auto dataBits = m_modbus_mode == 1 ? QSerialPort::Data8
+                                             : QSerialPort::DataBits(settings.dataBits);
+    const auto parity = m_modbus_mode == 1 ? QSerialPort::OddParity
+                                           : QSerialPort::Parity(settings.parity);
+    m_serialPort->setBaudRate(settings.baudRate);
+    m_serialPort->setStopBits(QSerialPort::StopBits(settings.stopBits));
+    m_serialPort->setFlowControl(QSerialPort::FlowControl(settings.flowControl));
+    m_serialPort->setReadBufferSize(4096);
+    if (!m_serialPort->open(QIODevice::ReadWrite)) {
+        qDebug() << "openSerialPort:" << portName << m_serialPort->errorString();
+        return false;
+    }
+    // Set after opening so that a line which refuses them (a pseudo-terminal refuses 7 data
+    // bits and parity) still gives us the port.
+    if (!m_serialPort->setDataBits(dataBits))
+        qDebug() << "openSerialPort:" << portName << "refuses data bits" << int(dataBits)
+                 << m_serialPort->errorString() << "- keeping the port";
+    if (!m_serialPort->setParity(parity))
+        qDebug() << "openSerialPort:" << portName << "refuses parity" << int(parity)
+                 << m_serialPort->errorString() << "- keeping the port";
+    m_serialPort->clearError();
+    return true;
+}
+
+void TcpServer::openSerialPort()
+{
+    if (m_openCount > 0)
+        return;
+    if (m_serialPort->isOpen())
+        m_serialPort->close();
+    const SerialSettings settings = m_settingForm->settings();
+    if (settings.portName.isEmpty())
+        return;
+    setReplyTimeouts(settings.baudRate);
+    if (configureAndOpen(settings.portName, settings)) {
+        ++m_openCount;
+        m_settingForm->showStatus(10, settings.portName);
+    } else {
+        m_settingForm->showStatus(11, settings.portName);
+        QMessageBox::critical(m_settingForm, QStringLiteral("错误"),
+                              settings.portName + QStringLiteral(" ")
+                                  + QStringLiteral("端口打开失败"));
+    }
+}
+
+bool TcpServer::openSearchPort(const QString &portName)
+{
+    const SerialSettings settings = m_settingForm->settings();
+    m_searchTimer->setInterval(portSearchInterval(settings.baudRate));
+    const bool opened = configureAndOpen(portName, settings);
+    m_settingForm->showStatus(opened ? 10 : 11, portName);
+    return opened;
+}
+
+void TcpServer::applyModbusMode()
+{
+    const SerialSettings settings = m_settingForm->settings();
+    m_searchTimer->setInterval(portSearchInterval(settings.baudRate));
+    const bool opened = configureAndOpen(settings.portName, settings);
+    m_settingForm->showStatus(opened ? 10 : 11, settings.portName);
+}

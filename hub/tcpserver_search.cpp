@@ -1,0 +1,76 @@
+// Looking through the serial ports for the drive when its link is lost.
+#include "tcpserver.h"
+
+#include "modbus.h"
+#include "portlist.h"
+#include "settingserialform.h"
+
+#include <QSerialPort>
+#include <QTimer>
+
+void TcpServer::controlPortSearch(int action)
+{
+    switch (action) {
+    case 0:
+        if (!m_settingForm->m_autoPortSearch || !m_localServer->driveLinkLost())
+            return;
+        m_searchTick = 10;
+        m_settingForm->m_lineReady = false;
+        if (!m_searchTimer->isActive()) {
+            m_searchTick = 0;
+            m_settingForm->updateSettings();
+            m_searchTimer->setInterval(portSearchInterval(m_settingForm->settings().baudRate));
+            m_searchTimer->start();
+        }
+        break;
+    case 1:
+        m_settingForm->m_lineReady = true;
+        m_searchTimer->stop();
+        break;
+    case 2: {
+        m_portCount = 0;
+        m_nextPort = 0;
+        m_searchTick = 10;
+        m_portList.clear();
+        for (const QString &name : portlist::availablePortNames())
+            m_portList.insert(m_portCount++, name);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TcpServer::set_time3()
+{
+    if (++m_searchTick > 2) {
+        m_searchTick = 0;
+        if (m_nextPort >= m_portCount) {
+            controlPortSearch(2);
+            return;
+        }
+        const bool opened = openSearchPort(m_portList.value(m_nextPort));
+        ++m_nextPort;
+        if (!opened) {
+            m_searchTick = 10;
+            return;
+        }
+    }
+    m_replyBuffer.clear();
+    writeProbe(m_settingForm->driveAddress());
+}
+
+void TcpServer::writeProbe(const QString &address)
+{
+    if (!m_serialPort->isOpen())
+        return;
+    if (m_modbus_mode == 0) {
+        m_probeFrame = modbus::buildReadFrame(address, 0x100E, 2);
+        m_serialPort->write(m_probeFrame);
+    } else {
+        QByteArray rtu;
+        rtu += char(address.toInt(nullptr, 16));
+        rtu += QByteArray::fromHex("0310000001");
+        m_serialPort->write(modbus::appendCrc16(rtu));
+    }
+}

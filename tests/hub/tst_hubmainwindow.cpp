@@ -1,0 +1,249 @@
+// The hub's main window as the user meets it: title bar, header colours, tray, dragging.
+#include "colorcycle.h"
+#include "enginefixture.h"
+#include "mainwindow.h"
+#include "settingserialform.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+class TstHubMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void startsAsTheFramedLessHub();
+    void serverName();
+    void trayMenu();
+    void colourCycle_data();
+    void colourCycle();
+    void colourCycleWrapsAndFreezesWhenHidden();
+    void dragging_data();
+    void dragging();
+    void releaseBelowBandKeepsDrag();
+    void settingsButtonShowsForm();
+    void closeTellsConsoles();
+
+private:
+    QString blockStyle(int block) const;
+    void mouse(QEvent::Type type, Qt::MouseButton button, const QPoint &local);
+    std::unique_ptr<fixture::SparePort> m_port;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TstHubMainWindow::init()
+{
+    fixture::clearStoredSettings();
+    m_port.reset(new fixture::SparePort);
+    m_window.reset(new MainWindow);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TstHubMainWindow::cleanup()
+{
+    TcpServer *engine = m_window->m_engine;
+    m_window.reset();
+    delete engine; // the window leaves its engine to the end of the process
+    m_port.reset();
+}
+
+QString TstHubMainWindow::blockStyle(int block) const
+{
+    if (block == colorcycle::kIconBlock)
+        return m_window->findChild<QWidget *>(QStringLiteral("widget_3"))->styleSheet();
+    if (block == colorcycle::kButtonBlock)
+        return m_window->findChild<QWidget *>(QStringLiteral("widget_4"))->styleSheet();
+    return m_window->m_tiles[block - 1]->styleSheet();
+}
+
+void TstHubMainWindow::startsAsTheFramedLessHub()
+{
+    QCOMPARE(m_window->size(), QSize(432, 280));
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Tessolinv1.0.B"));
+    QVERIFY(m_window->windowFlags() & Qt::FramelessWindowHint);
+    QVERIFY(m_window->m_colorTimer->isActive());
+    QCOMPARE(m_window->m_colorTimer->interval(), 1000);
+    QCOMPARE(m_window->m_trayIcon->toolTip(), QStringLiteral("Tessolinv1.0.B"));
+    QVERIFY(m_window->m_trayIcon->isVisible());
+    for (int block = 0; block < colorcycle::kBlocks; ++block)
+        QCOMPARE(blockStyle(block), QStringLiteral("background-color: rgb(0,191,255);"));
+    // The first colour step shows one second after start.
+    QTRY_COMPARE_WITH_TIMEOUT(blockStyle(colorcycle::kIconBlock),
+                              QStringLiteral("background-color: rgb(164,233,255);"), 5000);
+}
+
+void TstHubMainWindow::serverName()
+{
+    QVERIFY(QRegularExpression(QStringLiteral("^QJX_\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                .match(m_window->m_controlName).hasMatch());
+    QCOMPARE(MainWindow::controlNameFor(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9))),
+             QStringLiteral("QJX_2024-03-05 14:07:09"));
+    QCOMPARE(MainWindow::controlNameFor(QDateTime(QDate(2024, 12, 31), QTime(0, 0, 0))),
+             QStringLiteral("QJX_2024-12-31 00:00:00"));
+}
+
+void TstHubMainWindow::trayMenu()
+{
+    QMenu *menu = m_window->m_trayIcon->contextMenu();
+    QVERIFY(menu);
+    const QList<QAction *> actions = menu->actions();
+    QCOMPARE(actions.size(), 4);
+    QCOMPARE(actions.at(0)->text(), QStringLiteral("打开状态查询"));
+    QCOMPARE(actions.at(1)->text(), QStringLiteral("打开控制面板"));
+    QCOMPARE(actions.at(2)->text(), QStringLiteral("退出"));
+    QVERIFY(actions.at(3)->isSeparator());
+    QCOMPARE(actions.at(2), m_window->m_quitAction);
+
+    // "打开控制面板" brings a hidden window back.
+    m_window->hide();
+    actions.at(1)->trigger();
+    QVERIFY(m_window->isVisible());
+}
+
+void TstHubMainWindow::colourCycle_data()
+{
+    QTest::addColumn<int>("ticks");
+    QTest::addColumn<QStringList>("colours"); // icon block, T2, T3, T12, button block, T14
+    QTest::newRow("step 0") << 1 << QStringList{"164,233,255", "0,191,255", "26,198,255", "0,191,255", "0,191,255", "164,233,255"};
+    QTest::newRow("step 1") << 2 << QStringList{"145,225,255", "108,219,255", "40,181,255", "120,200,245", "108,219,255", "145,225,255"};
+    QTest::newRow("step 2") << 3 << QStringList{"108,219,255", "145,225,255", "120,200,245", "117,221,255", "145,225,255", "108,219,255"};
+    QTest::newRow("step 3") << 4 << QStringList{"51,204,255", "164,233,255", "90,191,255", "26,198,255", "164,233,255", "51,204,255"};
+    QTest::newRow("step 4, plain") << 5 << QStringList{"0,191,255", "0,191,255", "0,191,255", "0,191,255", "0,191,255", "0,191,255"};
+    QTest::newRow("step 0 again") << 6 << QStringList{"164,233,255", "0,191,255", "26,198,255", "0,191,255", "0,191,255", "164,233,255"};
+}
+
+void TstHubMainWindow::colourCycle()
+{
+    QFETCH(int, ticks);
+    QFETCH(QStringList, colours);
+    m_window->m_colorTimer->stop();
+    for (int i = 0; i < ticks; ++i)
+        m_window->set_time1();
+    const int blocks[] = {colorcycle::kIconBlock, 2, 3, 12, colorcycle::kButtonBlock, 14};
+    for (int i = 0; i < 6; ++i)
+        QCOMPARE(blockStyle(blocks[i]),
+                 QStringLiteral("background-color: rgb(%1);").arg(colours.at(i)));
+    // The title block keeps its colour throughout.
+    QCOMPARE(m_window->findChild<QWidget *>(QStringLiteral("widget"))->styleSheet(),
+             QStringLiteral("background-color: rgb(0,191,255);"));
+}
+
+void TstHubMainWindow::colourCycleWrapsAndFreezesWhenHidden()
+{
+    m_window->m_colorTimer->stop();
+    m_window->set_time1();
+    m_window->set_time1();
+    QCOMPARE(m_window->m_colorStep, 2);
+
+    // The drawn close button hides to the tray and stops the cycle where it is.
+    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("pushButton_4")),
+                      Qt::LeftButton);
+    QVERIFY(m_window->isHidden());
+    QVERIFY(!m_window->m_colorTimer->isActive());
+    QCOMPARE(m_window->m_colorStep, 2);
+
+    // A click on the tray icon shows it again and the cycle resumes at the next step.
+    m_window->iconActivated(QSystemTrayIcon::Context);
+    QVERIFY(m_window->isHidden());
+    m_window->iconActivated(QSystemTrayIcon::Trigger);
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->m_colorTimer->isActive());
+    m_window->m_colorTimer->stop();
+    m_window->set_time1();
+    QCOMPARE(blockStyle(colorcycle::kIconBlock),
+             QStringLiteral("background-color: rgb(108,219,255);"));
+
+    // The drawn minimise button hides too but lets the cycle run.
+    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("pushButton_5")),
+                      Qt::LeftButton);
+    m_window->m_colorTimer->start();
+    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("pushButton_5")),
+                      Qt::LeftButton);
+    QVERIFY(m_window->isHidden());
+    QVERIFY(m_window->m_colorTimer->isActive());
+}
+
+void TstHubMainWindow::mouse(QEvent::Type type, Qt::MouseButton button, const QPoint &local)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : button;
+    QMouseEvent event(type, local, m_window->mapToGlobal(local), button, held, Qt::NoModifier);
+    QApplication::sendEvent(m_window.get(), &event);
+}
+
+void TstHubMainWindow::dragging_data()
+{
+    QTest::addColumn<QPoint>("press");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("left in the header") << QPoint(200, 80) << int(Qt::LeftButton) << true;
+    QTest::newRow("left at y 100") << QPoint(200, 100) << int(Qt::LeftButton) << true;
+    QTest::newRow("left at y 101") << QPoint(200, 101) << int(Qt::LeftButton) << false;
+    QTest::newRow("left in the lower panel") << QPoint(20, 200) << int(Qt::LeftButton) << false;
+    QTest::newRow("right in the header") << QPoint(200, 80) << int(Qt::RightButton) << false;
+}
+
+void TstHubMainWindow::dragging()
+{
+    QFETCH(QPoint, press);
+    QFETCH(int, button);
+    QFETCH(bool, moves);
+    m_window->move(100, 100);
+    const QPoint start = m_window->pos();
+    mouse(QEvent::MouseButtonPress, Qt::MouseButton(button), press);
+    mouse(QEvent::MouseMove, Qt::MouseButton(button), press + QPoint(30, 20));
+    if (moves)
+        QTRY_COMPARE(m_window->pos(), start + QPoint(30, 20));
+    else
+        QCOMPARE(m_window->pos(), start);
+    mouse(QEvent::MouseButtonRelease, Qt::MouseButton(button), QPoint(5, 5));
+}
+
+void TstHubMainWindow::releaseBelowBandKeepsDrag()
+{
+    m_window->move(100, 100);
+    const QPoint start = m_window->pos();
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(200, 50));
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(200, 150));
+    QVERIFY(m_window->m_dragging);
+    // The next press, even below the band, carries the window along.
+    mouse(QEvent::MouseButtonPress, Qt::LeftButton, QPoint(200, 150));
+    mouse(QEvent::MouseMove, Qt::LeftButton, QPoint(210, 160));
+    // The offset is still the one taken in the band.
+    QTRY_COMPARE(m_window->pos(), start + QPoint(10, 110));
+    mouse(QEvent::MouseButtonRelease, Qt::LeftButton, QPoint(210, 60));
+    QVERIFY(!m_window->m_dragging);
+}
+
+void TstHubMainWindow::settingsButtonShowsForm()
+{
+    m_window->move(200, 150);
+    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("pushButton_3")),
+                      Qt::LeftButton);
+    SettingSerialForm *form = m_window->m_engine->m_settingForm;
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->pos(), QPoint(180, 270));
+    QCOMPARE(form->settings().portName, m_port->path);
+    // Hiding the main window to the tray closes the form.
+    m_window->mainHide();
+    QVERIFY(form->isHidden());
+}
+
+void TstHubMainWindow::closeTellsConsoles()
+{
+    auto *session = dynamic_cast<DirectLineSession *>(m_window->m_engine->m_localServer);
+    QVERIFY(session);
+    QSignalSpy closing(session, &DirectLineSession::closing);
+    m_window->m_engine->m_settingForm->show();
+    m_window->m_quitAction->trigger();
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(m_window->isHidden());
+    QVERIFY(m_window->m_engine->m_settingForm->isHidden());
+}
+
+QTEST_MAIN(TstHubMainWindow)
+#include "tst_hubmainwindow.moc"

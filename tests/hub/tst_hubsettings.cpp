@@ -1,0 +1,248 @@
+// The RS-485 settings window and the values it keeps between runs.
+#include "enginefixture.h"
+#include "modbus.h"
+#include "modbusmodedialog.h"
+#include "settingserialform.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSerialPort>
+
+class TstHubSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void defaultsWrittenOnFirstStart();
+    void baudRateChoiceIsStored();
+    void autoSearchSwitch();
+    void storedValuesOutOfRange_data();
+    void storedValuesOutOfRange();
+    void addressList();
+    void statusLine();
+    void modeDialogSwitchesToRtu();
+    void openFailureShowsBox();
+
+private:
+    TcpServer *makeEngine();
+    QString stored(const char *key) { return hubsettings::read(key); }
+    template <typename T> T *child(const char *name)
+    {
+        return m_engine->m_settingForm->findChild<T *>(QLatin1String(name));
+    }
+    std::unique_ptr<TcpServer> m_engine;
+    std::unique_ptr<fixture::SparePort> m_port;
+};
+
+void TstHubSettings::init()
+{
+    fixture::clearStoredSettings();
+    m_port.reset(new fixture::SparePort);
+}
+
+void TstHubSettings::cleanup()
+{
+    m_engine.reset();
+    m_port.reset();
+}
+
+TcpServer *TstHubSettings::makeEngine()
+{
+    m_engine.reset(); // lets go of the port first
+    m_engine.reset(new TcpServer(nullptr, nullptr, QStringLiteral("QJX_test")));
+    return m_engine.get();
+}
+
+void TstHubSettings::defaultsWrittenOnFirstStart()
+{
+    QCOMPARE(stored(hubsettings::kAutoComKey), QStringLiteral("error"));
+    makeEngine();
+    QCOMPARE(stored(hubsettings::kAutoComKey), QStringLiteral("1"));
+    QCOMPARE(stored(hubsettings::kBaudRateKey), QStringLiteral("0"));
+    QCOMPARE(stored(hubsettings::kModbusModeKey), QStringLiteral("0"));
+
+    QCOMPARE(child<QPushButton>("pushButton_7")->text(), QStringLiteral("关闭自动寻找串口"));
+    QCOMPARE(child<QComboBox>("baudRateBox")->currentText(), QStringLiteral("9600"));
+    QCOMPARE(child<QComboBox>("dataBitsBox")->currentText(), QStringLiteral("7"));
+    QCOMPARE(child<QComboBox>("parityBox")->currentText(), QStringLiteral("Even"));
+    QCOMPARE(child<QComboBox>("stopBitsBox")->currentText(), QStringLiteral("1"));
+    QCOMPARE(child<QComboBox>("flowControlBox")->currentText(), QStringLiteral("None"));
+    const SerialSettings s = m_engine->m_settingForm->settings();
+    QCOMPARE(s.baudRate, 9600);
+    QCOMPARE(s.dataBits, int(QSerialPort::Data7));
+    QCOMPARE(s.parity, int(QSerialPort::EvenParity));
+    QVERIFY(m_engine->m_settingForm->m_autoPortSearch);
+    QVERIFY(!m_engine->m_settingForm->m_lineReady);
+    QVERIFY(m_engine->m_settingForm->isHidden());
+    QCOMPARE(m_engine->m_settingForm->windowTitle(), QStringLiteral("RS485通信参数配置"));
+}
+
+void TstHubSettings::baudRateChoiceIsStored()
+{
+    makeEngine();
+    m_engine->m_settingForm->show();
+    QComboBox *box = child<QComboBox>("baudRateBox");
+    for (int i = 0; i < 6; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentText(), QStringLiteral("115200"));
+    QCOMPARE(stored(hubsettings::kBaudRateKey), QStringLiteral("6"));
+    QCOMPARE(m_engine->m_settingForm->settings().baudRate, 115200);
+
+    makeEngine(); // the next start
+    QCOMPARE(child<QComboBox>("baudRateBox")->currentText(), QStringLiteral("115200"));
+    QCOMPARE(m_engine->m_settingForm->settings().baudRate, 115200);
+}
+
+void TstHubSettings::autoSearchSwitch()
+{
+    makeEngine();
+    m_engine->m_settingForm->show();
+    QPushButton *sw = child<QPushButton>("pushButton_7");
+    QTest::mouseClick(sw, Qt::LeftButton);
+    QCOMPARE(sw->text(), QStringLiteral("开启自动寻找串口"));
+    QCOMPARE(stored(hubsettings::kAutoComKey), QStringLiteral("0"));
+    QVERIFY(!m_engine->m_settingForm->m_autoPortSearch);
+    QVERIFY(m_engine->m_settingForm->m_lineReady);
+
+    QTest::mouseClick(sw, Qt::LeftButton);
+    QCOMPARE(sw->text(), QStringLiteral("关闭自动寻找串口"));
+    QCOMPARE(stored(hubsettings::kAutoComKey), QStringLiteral("1"));
+    QVERIFY(m_engine->m_settingForm->m_autoPortSearch);
+
+    makeEngine();
+    QCOMPARE(child<QPushButton>("pushButton_7")->text(), QStringLiteral("关闭自动寻找串口"));
+}
+
+void TstHubSettings::storedValuesOutOfRange_data()
+{
+    QTest::addColumn<QString>("autoCom");
+    QTest::addColumn<QString>("baud");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("searchOn");
+    QTest::addColumn<int>("baudRate");
+    QTest::addColumn<int>("modbusMode");
+    QTest::newRow("all valid") << "0" << "3" << "1" << false << 19200 << 1;
+    QTest::newRow("last baud") << "1" << "8" << "0" << true << 460800 << 0;
+    QTest::newRow("baud index 9") << "0" << "9" << "0" << false << 9600 << 0;
+    QTest::newRow("negative baud") << "0" << "-1" << "0" << false << 9600 << 0;
+    QTest::newRow("baud not a number") << "0" << "fast" << "0" << false << 9600 << 0;
+    QTest::newRow("unknown switch text") << "yes" << "0" << "0" << true << 9600 << 0;
+    QTest::newRow("unknown mode") << "0" << "0" << "2" << false << 9600 << 0;
+}
+
+void TstHubSettings::storedValuesOutOfRange()
+{
+    QFETCH(QString, autoCom);
+    QFETCH(QString, baud);
+    QFETCH(QString, mode);
+    QFETCH(bool, searchOn);
+    QFETCH(int, baudRate);
+    QFETCH(int, modbusMode);
+    hubsettings::write(hubsettings::kAutoComKey, autoCom);
+    hubsettings::write(hubsettings::kBaudRateKey, baud);
+    hubsettings::write(hubsettings::kModbusModeKey, mode);
+    makeEngine();
+    QCOMPARE(m_engine->m_settingForm->m_autoPortSearch, searchOn);
+    QCOMPARE(m_engine->m_settingForm->settings().baudRate, baudRate);
+    QCOMPARE(child<QComboBox>("baudRateBox")->currentText(), QString::number(baudRate));
+    QCOMPARE(m_engine->m_modbus_mode, modbusMode);
+    // Present values are left as they are.
+    QCOMPARE(stored(hubsettings::kBaudRateKey), baud);
+}
+
+void TstHubSettings::addressList()
+{
+    makeEngine();
+    QComboBox *box = m_engine->m_settingForm->m_addressBox;
+    QCOMPARE(box->count(), 250);
+    QCOMPARE(box->itemText(0), QStringLiteral("01"));
+    QCOMPARE(box->itemText(9), QStringLiteral("0A"));
+    QCOMPARE(box->itemText(15), QStringLiteral("10"));
+    QCOMPARE(box->itemText(248), QStringLiteral("F9"));
+    QCOMPARE(box->itemText(249), QStringLiteral("FA"));
+    QCOMPARE(m_engine->m_addressTexts.size(), 250);
+    QCOMPARE(m_engine->m_addressTexts.value(9), QStringLiteral("0A"));
+    QCOMPARE(m_engine->m_settingForm->driveAddress(), QStringLiteral("01"));
+}
+
+void TstHubSettings::statusLine()
+{
+    makeEngine();
+    QLabel *status = child<QLabel>("label_14");
+    QCOMPARE(status->text(), QStringLiteral("当前已连接的串口为：") + m_port->path
+                                 + QStringLiteral("！"));
+    m_engine->m_settingForm->showStatus(10, QStringLiteral("COM3"));
+    QCOMPARE(status->text(), QStringLiteral("当前已连接的串口为：COM3！"));
+    QVERIFY(status->styleSheet().contains(QStringLiteral("rgb(0, 255, 0)")));
+    m_engine->m_settingForm->showStatus(11, QStringLiteral("COM4"));
+    QCOMPARE(status->text(), QStringLiteral("打开串口：COM4失败，请重试！"));
+    QVERIFY(status->styleSheet().contains(QStringLiteral("rgb(255, 0, 0)")));
+    m_engine->m_settingForm->showStatus(12, QStringLiteral("COM5"));
+    QCOMPARE(status->text(), QStringLiteral("打开串口：COM4失败，请重试！"));
+}
+
+void TstHubSettings::modeDialogSwitchesToRtu()
+{
+    fixture::Line line;
+    QVERIFY2(line.start(QStringLiteral("ascii")), qPrintable(line.sim.output()));
+    TcpServer &engine = *line.engine;
+    engine.m_settingForm->show();
+    QCOMPARE(line.sim.command(QStringLiteral("mode rtu")), QStringLiteral("ok"));
+
+    bool dialogSeen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<MODBUSMODEDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        dialogSeen = dialog->windowTitle() == QStringLiteral("MODBUS模式切换")
+                     && dialog->radioButton->isChecked();
+        QTest::mouseClick(dialog->radioButton_2, Qt::LeftButton);
+        QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(engine.m_settingForm->findChild<QPushButton *>(QStringLiteral("pushButton_8")),
+                      Qt::LeftButton);
+    QVERIFY(dialogSeen);
+    QCOMPARE(engine.m_modbus_mode, 1);
+    QCOMPARE(hubsettings::read(hubsettings::kModbusModeKey), QStringLiteral("1"));
+    QVERIFY(engine.m_serialPort->isOpen());
+
+    // The reopened port now carries RTU.
+    QSignalSpy replies(line.session, &DirectLineSession::replied);
+    line.session->submit(HubRequest::forFrame(
+        modbus::buildReadFrame(QStringLiteral("01"), 0x100F, 1), QStringLiteral("01"), 16));
+    QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= 1, 10000);
+    QCOMPARE(replies.at(0).at(0).toByteArray(), QByteArray(":010302000B00\r\n"));
+}
+
+void TstHubSettings::openFailureShowsBox()
+{
+    // A path that exists but is no terminal.
+    QFile notATerminal(QDir::currentPath() + QStringLiteral("/not-a-port"));
+    QVERIFY(notATerminal.open(QIODevice::WriteOnly));
+    notATerminal.close();
+    qputenv("DRIVE_HUB_EXTRA_PORTS", notATerminal.fileName().toLocal8Bit());
+    hubsettings::write(hubsettings::kAutoComKey, QStringLiteral("0"));
+
+    QString title, text;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        box->accept();
+    });
+    makeEngine();
+    QCOMPARE(title, QStringLiteral("错误"));
+    QCOMPARE(text, notATerminal.fileName() + QStringLiteral(" 端口打开失败"));
+    QVERIFY(!m_engine->m_serialPort->isOpen());
+    QCOMPARE(child<QLabel>("label_14")->text(),
+             QStringLiteral("打开串口：") + notATerminal.fileName() + QStringLiteral("失败，请重试！"));
+}
+
+QTEST_MAIN(TstHubSettings)
+#include "tst_hubsettings.moc"

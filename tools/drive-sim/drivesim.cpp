@@ -1,0 +1,311 @@
+#include "drivesim.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+// Registers a drive keeps moving, and the command words it acts on.
+constexpr quint16 kSpeedSetLeft = 0x100D, kSpeedLeft = 0x100C, kCurrentLeft = 0x100E;
+constexpr quint16 kSpeedSetRight = 0x10E5, kSpeedRight = 0x10E4, kCurrentRight = 0x10E6;
+constexpr quint16 kDriveTemperature = 0x1010, kMotorTemperature = 0x1011;
+constexpr quint16 kStatusWord = 0x1006, kStartMode = 0x105A, kCommandWord = 0x10C0;
+constexpr quint16 kEnableOn = 0x000A;
+
+qint16 signedValue(quint16 v) { return qint16(v); }
+} // namespace
+
+DriveSim::DriveSim(QObject *parent) : QObject(parent)
+{
+    m_liveTimer = new QTimer(this);
+    m_liveTimer->setInterval(100);
+    connect(m_liveTimer, &QTimer::timeout, this, &DriveSim::tickLiveValues);
+    // A request cut short (a lost byte) must not spoil the next one.
+    m_gapTimer = new QTimer(this);
+    m_gapTimer->setSingleShot(true);
+    m_gapTimer->setInterval(200);
+    connect(m_gapTimer, &QTimer::timeout, this, [this] { m_buffer.clear(); });
+}
+
+DriveSim::~DriveSim()
+{
+    if (!m_linkPath.isEmpty())
+        QFile::remove(m_linkPath);
+    if (m_slaveKeep >= 0)
+        ::close(m_slaveKeep);
+    if (m_master >= 0)
+        ::close(m_master);
+}
+
+bool DriveSim::open(const QString &linkPath, QString *error)
+{
+    m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
+        *error = QStringLiteral("pseudo-terminal: %1").arg(QString::fromLocal8Bit(strerror(errno)));
+        return false;
+    }
+    m_ptyPath = QString::fromLocal8Bit(::ptsname(m_master));
+    m_slaveKeep = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY);
+    if (m_slaveKeep >= 0) {
+        termios t{};
+        ::tcgetattr(m_slaveKeep, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(m_slaveKeep, TCSANOW, &t);
+    }
+    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+
+    if (!linkPath.isEmpty()) {
+        QDir().mkpath(QFileInfo(linkPath).absolutePath());
+        QFile::remove(linkPath);
+        if (!QFile::link(m_ptyPath, linkPath)) {
+            *error = QStringLiteral("cannot link %1 to %2").arg(linkPath, m_ptyPath);
+            return false;
+        }
+        m_linkPath = linkPath;
+    }
+    m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &DriveSim::readPty);
+    return true;
+}
+
+void DriveSim::setLiveValues(bool on)
+{
+    if (on)
+        m_liveTimer->start();
+    else
+        m_liveTimer->stop();
+}
+
+void DriveSim::readPty()
+{
+    char chunk[512];
+    for (;;) {
+        const ssize_t n = ::read(m_master, chunk, sizeof chunk);
+        if (n <= 0)
+            break;
+        m_buffer.append(chunk, int(n));
+    }
+    const QByteArray received = m_buffer;
+    const QVector<slave::Request> requests = slave::takeRequests(m_mode, m_buffer);
+    if (!requests.isEmpty())
+        m_lastReceived = received.left(received.size() - m_buffer.size());
+    if (!m_buffer.isEmpty())
+        m_gapTimer->start();
+    for (const slave::Request &r : requests)
+        handle(r);
+}
+
+void DriveSim::handle(const slave::Request &request)
+{
+    if (!m_stations.contains(request.station))
+        return; // another drive on the bus
+    ++m_requests;
+    const int station = m_faults.asStation ? m_faults.asStation : request.station;
+    const slave::Reply reply = slave::answer(m_mode, request, m_image, station);
+    actOnWrites(reply.written);
+
+    if (m_faults.silent)
+        return;
+    if (m_faults.dropEvery > 0 && m_requests % m_faults.dropEvery == 0)
+        return;
+    QByteArray frame = reply.frame;
+    if (m_faults.corruptEvery > 0 && m_requests % m_faults.corruptEvery == 0)
+        frame = slave::corruptChecksum(m_mode, frame);
+    if (m_faults.garbageEvery > 0 && m_requests % m_faults.garbageEvery == 0)
+        frame = QByteArray("#~?zq") + QByteArray(frame.size(), 'x') + "\r\n";
+    if (m_faults.duplicate)
+        frame += frame;
+    frame.prepend(m_faults.prefix);
+
+    if (m_faults.delayMs > 0)
+        QTimer::singleShot(m_faults.delayMs, this, [this, frame] { send(frame); });
+    else
+        send(frame);
+}
+
+void DriveSim::send(const QByteArray &frame)
+{
+    ++m_replies;
+    if (m_faults.splitMs > 0 && frame.size() > 1) {
+        const int half = frame.size() / 2;
+        writeNow(frame.left(half));
+        const QByteArray rest = frame.mid(half);
+        QTimer::singleShot(m_faults.splitMs, this, [this, rest] { writeNow(rest); });
+        return;
+    }
+    writeNow(frame);
+}
+
+void DriveSim::writeNow(const QByteArray &bytes)
+{
+    int done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(m_master, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR) {
+                ::usleep(1000);
+                continue;
+            }
+            qWarning() << "drive-sim: write failed:" << strerror(errno);
+            return;
+        }
+        done += int(n);
+    }
+}
+
+void DriveSim::actOnWrites(const QVector<quint16> &written)
+{
+    for (quint16 address : written) {
+        if (address == kStartMode && m_image.has(kStatusWord)) {
+            const quint16 status = m_image.value(kStatusWord);
+            const bool on = m_image.value(kStartMode) == kEnableOn;
+            m_image.set(kStatusWord, on ? quint16(status | 1) : quint16(status & ~1));
+        } else if (address == kCommandWord && m_image.value(kCommandWord) != 0) {
+            // Any non-zero command word other than a cleared one saves the image.
+            m_eeprom = m_image.registers();
+            m_eeprom.remove(kCommandWord);
+            if (!m_eepromFile.isEmpty()) {
+                QFile file(m_eepromFile);
+                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+                    QTextStream out(&file);
+                    for (auto it = m_eeprom.cbegin(); it != m_eeprom.cend(); ++it)
+                        out << QStringLiteral("%1 %2\n")
+                                   .arg(it.key(), 4, 16, QLatin1Char('0'))
+                                   .arg(it.value(), 4, 16, QLatin1Char('0')).toUpper();
+                }
+            }
+        }
+    }
+}
+
+void DriveSim::tickLiveValues()
+{
+    ++m_liveTick;
+    const bool enabled = m_image.value(kStartMode) == kEnableOn;
+    auto follow = [this, enabled](quint16 setReg, quint16 speedReg, quint16 currentReg) {
+        if (!m_image.has(speedReg))
+            return;
+        const int target = enabled && m_image.has(setReg) ? signedValue(m_image.value(setReg)) : 0;
+        int speed = signedValue(m_image.value(speedReg));
+        const int step = qBound(1, std::abs(target - speed) / 5, 200);
+        speed += target > speed ? qMin(step, target - speed) : -qMin(step, speed - target);
+        const int ripple = enabled ? int(3 * std::sin(m_liveTick * 0.7)) : 0;
+        m_image.set(speedReg, quint16(qint16(speed + ripple)));
+        if (m_image.has(currentReg))
+            m_image.set(currentReg,
+                        quint16(qint16(enabled ? 20 + std::abs(target - speed) / 4 + ripple : 0)));
+    };
+    follow(kSpeedSetLeft, kSpeedLeft, kCurrentLeft);
+    follow(kSpeedSetRight, kSpeedRight, kCurrentRight);
+    if (m_image.has(kDriveTemperature))
+        m_image.set(kDriveTemperature, quint16(35 + (enabled ? 5 : 0) + (m_liveTick / 10) % 3));
+    if (m_image.has(kMotorTemperature))
+        m_image.set(kMotorTemperature, quint16(30 + (enabled ? 8 : 0) + (m_liveTick / 15) % 2));
+}
+
+QString DriveSim::command(const QString &line)
+{
+    const QStringList w = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (w.isEmpty())
+        return QStringLiteral("err empty");
+    const QString verb = w.at(0).toLower();
+    auto hex = [&](int i, bool *ok) { return w.value(i).toUInt(ok, 16); };
+    bool ok1 = false, ok2 = false;
+
+    if (verb == QLatin1String("get")) {
+        const uint address = hex(1, &ok1);
+        const int count = w.size() > 2 ? w.at(2).toInt(&ok2) : (ok2 = true, 1);
+        if (!ok1 || !ok2 || count < 1)
+            return QStringLiteral("err usage: get ADDR [COUNT]");
+        QStringList values;
+        for (int i = 0; i < count; ++i) {
+            const quint16 a = quint16(address + i);
+            if (!m_image.has(a))
+                return QStringLiteral("err no register %1").arg(a, 4, 16, QLatin1Char('0'));
+            values << QStringLiteral("%1").arg(m_image.value(a), 4, 16, QLatin1Char('0')).toUpper();
+        }
+        return QStringLiteral("ok ") + values.join(QLatin1Char(' '));
+    }
+    if (verb == QLatin1String("set")) {
+        const uint address = hex(1, &ok1), value = hex(2, &ok2);
+        if (!ok1 || !ok2 || address > 0xFFFF || value > 0xFFFF)
+            return QStringLiteral("err usage: set ADDR VALUE");
+        m_image.set(quint16(address), quint16(value));
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("eeprom")) {
+        const uint address = hex(1, &ok1);
+        if (!ok1 || !m_eeprom.contains(quint16(address)))
+            return QStringLiteral("err not saved");
+        return QStringLiteral("ok ") + QStringLiteral("%1").arg(m_eeprom.value(quint16(address)), 4,
+                                                              16, QLatin1Char('0')).toUpper();
+    }
+    if (verb == QLatin1String("stats"))
+        return QStringLiteral("ok requests=%1 replies=%2").arg(m_requests).arg(m_replies);
+    if (verb == QLatin1String("mode")) {
+        if (w.value(1) == QLatin1String("ascii"))
+            setMode(slave::Mode::Ascii);
+        else if (w.value(1) == QLatin1String("rtu"))
+            setMode(slave::Mode::Rtu);
+        else
+            return QStringLiteral("err usage: mode ascii|rtu");
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("live")) {
+        setLiveValues(w.value(1) == QLatin1String("on"));
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("clear")) {
+        m_faults = FaultPlan();
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("fault")) {
+        const QString name = w.value(1);
+        const QString arg = w.value(2);
+        const int n = arg.toInt(&ok1);
+        if (name == QLatin1String("silent"))
+            m_faults.silent = arg != QLatin1String("off") && arg != QLatin1String("0");
+        else if (name == QLatin1String("dup"))
+            m_faults.duplicate = arg != QLatin1String("off") && arg != QLatin1String("0");
+        else if (name == QLatin1String("prefix"))
+            m_faults.prefix = arg == QLatin1String("none") ? QByteArray() : arg.toLatin1();
+        else if (name == QLatin1String("station"))
+            m_faults.asStation = int(arg.toUInt(nullptr, 16) & 0xFF);
+        else if (!ok1 || n < 0)
+            return QStringLiteral("err usage: fault NAME VALUE");
+        else if (name == QLatin1String("drop"))
+            m_faults.dropEvery = n;
+        else if (name == QLatin1String("delay"))
+            m_faults.delayMs = n;
+        else if (name == QLatin1String("corrupt"))
+            m_faults.corruptEvery = n;
+        else if (name == QLatin1String("garbage"))
+            m_faults.garbageEvery = n;
+        else if (name == QLatin1String("split"))
+            m_faults.splitMs = n;
+        else
+            return QStringLiteral("err unknown fault %1").arg(name);
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("last"))
+        return QStringLiteral("ok ") + QString::fromLatin1(m_lastReceived.toHex());
+    if (verb == QLatin1String("path"))
+        return QStringLiteral("ok ") + m_ptyPath;
+    if (verb == QLatin1String("quit")) {
+        emit quitRequested();
+        return QStringLiteral("ok");
+    }
+    return QStringLiteral("err unknown command %1").arg(verb);
+}

@@ -1,0 +1,81 @@
+#pragma once
+// A simulated drive (one or more stations) on a pseudo-terminal.
+
+#include "registerimage.h"
+#include "slaveprotocol.h"
+
+#include <QObject>
+#include <QSet>
+
+class QSocketNotifier;
+class QTimer;
+
+struct FaultPlan
+{
+    int dropEvery = 0;     // leave every Nth reply out
+    int delayMs = 0;       // answer this much later
+    int corruptEvery = 0;  // wrong checksum on every Nth reply
+    int garbageEvery = 0;  // every Nth reply replaced by line noise
+    bool silent = false;   // answer nothing
+    int asStation = 0;     // answer with this station instead of the asked one
+    int splitMs = 0;       // write each reply in two halves this far apart
+    QByteArray prefix;     // stray bytes in front of each reply
+    bool duplicate = false; // each reply twice in one write
+};
+
+class DriveSim : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DriveSim(QObject *parent = nullptr);
+    ~DriveSim() override;
+
+    // Opens the pseudo-terminal and points `linkPath` at it; false with a message on error.
+    bool open(const QString &linkPath, QString *error);
+    QString ptyPath() const { return m_ptyPath; }
+
+    RegisterImage &image() { return m_image; }
+    FaultPlan &faults() { return m_faults; }
+    void setMode(slave::Mode mode) { m_mode = mode; m_buffer.clear(); }
+    void setStations(const QSet<int> &stations) { m_stations = stations; }
+    void setLiveValues(bool on);
+    void setEepromFile(const QString &path) { m_eepromFile = path; }
+
+    // One line of the control language; the answer starts with "ok" or "err".
+    QString command(const QString &line);
+
+    int requestCount() const { return m_requests; }
+    int replyCount() const { return m_replies; }
+
+signals:
+    void quitRequested();
+
+private slots:
+    void readPty();
+    void tickLiveValues();
+
+private:
+    void handle(const slave::Request &request);
+    void send(const QByteArray &frame);
+    void writeNow(const QByteArray &bytes);
+    void actOnWrites(const QVector<quint16> &written);
+
+    int m_master = -1;
+    int m_slaveKeep = -1; // keeps the line up while no client has it open
+    QString m_ptyPath;
+    QString m_linkPath;
+    QSocketNotifier *m_notifier = nullptr;
+    QTimer *m_liveTimer = nullptr;
+    QTimer *m_gapTimer = nullptr;
+    QByteArray m_buffer;
+    QByteArray m_lastReceived; // the bytes of the last request, as they came
+    slave::Mode m_mode = slave::Mode::Ascii;
+    QSet<int> m_stations{1};
+    RegisterImage m_image;
+    QMap<quint16, quint16> m_eeprom;
+    QString m_eepromFile;
+    FaultPlan m_faults;
+    int m_requests = 0;
+    int m_replies = 0;
+    int m_liveTick = 0;
+};

@@ -1,0 +1,171 @@
+// drive-sim: a simulated servo drive on a pseudo-terminal, for tests and the demo.
+#include "drivesim.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+static void say(const QString &line)
+{
+    QTextStream out(stdout);
+    out << line << '\n';
+    out.flush();
+}
+
+static QString defaultLinkPath()
+{
+    QString base = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    if (base.isEmpty())
+        base = QDir::tempPath();
+    return base + QStringLiteral("/drive-sim-%1/drive0").arg(::getuid());
+}
+
+static QString defaultTable()
+{
+    const QString name = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+    const QString inWorkDir = QDir::currentPath() + QStringLiteral("/file/") + name;
+    if (QFileInfo::exists(inWorkDir))
+        return inWorkDir;
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/file/") + name;
+}
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("drive-sim"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Simulated servo drive on a pseudo-terminal. Prints \"pty PATH\", \"link PATH\" and "
+        "\"ready\", then takes commands on stdin (and on --control): get ADDR [N], "
+        "set ADDR VALUE, eeprom ADDR, fault NAME VALUE, clear, stats, mode ascii|rtu, "
+        "live on|off, path, quit."));
+    parser.addHelpOption();
+    const QCommandLineOption modeOpt("mode", "ascii (default) or rtu.", "mode", "ascii");
+    const QCommandLineOption stationOpt("station", "Stations answered, hex, comma-separated.",
+                                        "list", "01");
+    const QCommandLineOption tableOpt("table", "Parameter-table workbook of the image.", "file");
+    const QCommandLineOption listOpt("registers", "Register list (\"ADDR VALUE\" lines) instead "
+                                     "of a workbook.", "file");
+    const QCommandLineOption linkOpt("link", "Stable symlink to the pseudo-terminal.", "path");
+    const QCommandLineOption controlOpt("control", "Local socket name for commands.", "name");
+    const QCommandLineOption eepromOpt("eeprom", "File the EEPROM save writes.", "file");
+    const QCommandLineOption staticOpt("static", "Keep the live values still.");
+    const QCommandLineOption dropOpt("drop", "Leave every Nth reply out.", "n");
+    const QCommandLineOption delayOpt("delay", "Answer N ms late.", "ms");
+    const QCommandLineOption corruptOpt("corrupt", "Wrong checksum on every Nth reply.", "n");
+    const QCommandLineOption garbageOpt("garbage", "Line noise for every Nth reply.", "n");
+    const QCommandLineOption silentOpt("silent", "Answer nothing.");
+    const QCommandLineOption asOpt("as-station", "Answer as this station (hex).", "station");
+    const QCommandLineOption splitOpt("split", "Write replies in two halves N ms apart.", "ms");
+    parser.addOptions({modeOpt, stationOpt, tableOpt, listOpt, linkOpt, controlOpt, eepromOpt,
+                       staticOpt, dropOpt, delayOpt, corruptOpt, garbageOpt, silentOpt, asOpt,
+                       splitOpt});
+    parser.process(app);
+
+    DriveSim sim;
+    QString error;
+    const bool loaded = parser.isSet(listOpt)
+                            ? sim.image().loadList(parser.value(listOpt), &error)
+                            : sim.image().loadWorkbook(parser.isSet(tableOpt)
+                                                           ? parser.value(tableOpt)
+                                                           : defaultTable(),
+                                                       &error);
+    if (!loaded) {
+        fprintf(stderr, "drive-sim: %s\n", qPrintable(error));
+        return 2;
+    }
+
+    const QString mode = parser.value(modeOpt).toLower();
+    if (mode != QLatin1String("ascii") && mode != QLatin1String("rtu")) {
+        fprintf(stderr, "drive-sim: --mode must be ascii or rtu\n");
+        return 2;
+    }
+    sim.setMode(mode == QLatin1String("rtu") ? slave::Mode::Rtu : slave::Mode::Ascii);
+    QSet<int> stations;
+    for (const QString &s : parser.value(stationOpt).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int st = s.toInt(&ok, 16);
+        if (!ok || st < 1 || st > 247) {
+            fprintf(stderr, "drive-sim: bad station %s\n", qPrintable(s));
+            return 2;
+        }
+        stations << st;
+    }
+    sim.setStations(stations);
+    if (parser.isSet(eepromOpt))
+        sim.setEepromFile(parser.value(eepromOpt));
+
+    FaultPlan &f = sim.faults();
+    f.dropEvery = parser.value(dropOpt).toInt();
+    f.delayMs = parser.value(delayOpt).toInt();
+    f.corruptEvery = parser.value(corruptOpt).toInt();
+    f.garbageEvery = parser.value(garbageOpt).toInt();
+    f.silent = parser.isSet(silentOpt);
+    f.asStation = parser.value(asOpt).toInt(nullptr, 16);
+    f.splitMs = parser.value(splitOpt).toInt();
+
+    const QString link = parser.isSet(linkOpt) ? parser.value(linkOpt) : defaultLinkPath();
+    if (!sim.open(link, &error)) {
+        fprintf(stderr, "drive-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    sim.setLiveValues(!parser.isSet(staticOpt));
+    QObject::connect(&sim, &DriveSim::quitRequested, &app, &QCoreApplication::quit,
+                     Qt::QueuedConnection);
+
+    // Commands on stdin, one per line; end of input leaves the drive running.
+    QSocketNotifier stdinNotifier(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray stdinBuffer;
+    QObject::connect(&stdinNotifier, &QSocketNotifier::activated, [&] {
+        char chunk[512];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            stdinNotifier.setEnabled(false);
+            return;
+        }
+        stdinBuffer.append(chunk, int(n));
+        int end;
+        while ((end = stdinBuffer.indexOf('\n')) >= 0) {
+            const QString line = QString::fromLatin1(stdinBuffer.left(end)).trimmed();
+            stdinBuffer.remove(0, end + 1);
+            if (!line.isEmpty())
+                say(sim.command(line));
+        }
+    });
+
+    QLocalServer control;
+    if (parser.isSet(controlOpt)) {
+        control.setSocketOptions(QLocalServer::UserAccessOption);
+        QLocalServer::removeServer(parser.value(controlOpt));
+        if (!control.listen(parser.value(controlOpt))) {
+            fprintf(stderr, "drive-sim: control socket: %s\n", qPrintable(control.errorString()));
+            return 1;
+        }
+        QObject::connect(&control, &QLocalServer::newConnection, [&] {
+            while (QLocalSocket *s = control.nextPendingConnection()) {
+                QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
+                QObject::connect(s, &QLocalSocket::readyRead, s, [s, &sim] {
+                    while (s->canReadLine()) {
+                        const QString line = QString::fromLatin1(s->readLine()).trimmed();
+                        if (!line.isEmpty())
+                            s->write((sim.command(line) + QLatin1Char('\n')).toLatin1());
+                    }
+                });
+            }
+        });
+    }
+
+    say(QStringLiteral("pty ") + sim.ptyPath());
+    say(QStringLiteral("link ") + link);
+    say(QStringLiteral("ready"));
+    return app.exec();
+}
