@@ -3,9 +3,17 @@
 #include <QFile>
 #include <QHash>
 #include <QLocale>
+#include <QThread>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <system_error>
+#include <string_view>
+#include <thread>
+#include <vector>
 #include <unzip.h>
 
 namespace workbook {
@@ -144,12 +152,18 @@ QString numberText(const QString &raw)
 
 } // namespace
 
+struct CellEntry
+{
+    quint64 key;
+    QString text;
+};
+
 struct SheetData
 {
     SheetInfo info;
     QString part;
     bool isWorksheet = false;
-    QHash<quint64, QString> cells;
+    std::vector<CellEntry> cells; // sorted by key: compact, and found by binary search
     int rows = 0;
     int columns = 0;
 };
@@ -350,16 +364,66 @@ bool Reader::Data::parseSharedStrings(const QString &part)
     return true;
 }
 
-bool Reader::Data::parseWorksheet(SheetData &sheet)
+namespace {
+
+enum class CellType { Number, Shared, Inline, Plain, Boolean };
+
+CellType cellType(const QStringRef &t)
 {
-    QByteArray bytes;
-    if (!readPart(sheet.part, bytes))
-        return false;
-    QXmlStreamReader xml(bytes);
-    bytes.squeeze();
+    if (t == QLatin1String("s"))
+        return CellType::Shared;
+    if (t == QLatin1String("inlineStr"))
+        return CellType::Inline;
+    if (t == QLatin1String("str") || t == QLatin1String("e") || t == QLatin1String("d"))
+        return CellType::Plain;
+    if (t == QLatin1String("b"))
+        return CellType::Boolean;
+    return CellType::Number;
+}
+
+// Plain digits are decoded directly; anything else takes the general (trimming) route.
+int sharedIndex(const QString &value, bool &ok)
+{
+    const int n = value.size();
+    if (n > 0 && n < 10) {
+        const QChar *p = value.constData();
+        int v = 0;
+        int i = 0;
+        for (; i < n; ++i) {
+            const ushort c = p[i].unicode();
+            if (c < '0' || c > '9')
+                break;
+            v = v * 10 + (c - '0');
+        }
+        if (i == n) {
+            ok = true;
+            return v;
+        }
+    }
+    return value.trimmed().toInt(&ok);
+}
+
+// What one reader made of a worksheet, or of a slice of its rows.
+struct SheetScan
+{
+    std::vector<CellEntry> cells; // document order; a later duplicate wins
+    int rows = 0;
+    int columns = 0;
+    int sheetDataSeen = 0;
+    bool rowSeen = false;
+    bool firstRowUnnumbered = false; // its number would depend on the rows before it
+    bool brokenCell = false;          // a cell names a missing shared string
+    bool xmlError = false;
+    QString brokenRef;
+};
+
+// Collects the cells under <sheetData>; stops at a cell naming a missing shared string.
+void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, SheetScan &out)
+{
     int rowNumber = 0;
     int nextColumn = 1;
     bool inSheetData = false;
+    QString refText; // reused: only a failure message needs it
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("sheetData")) {
@@ -371,22 +435,41 @@ bool Reader::Data::parseWorksheet(SheetData &sheet)
         const QStringRef name = xml.name();
         if (name == QLatin1String("sheetData")) {
             inSheetData = true;
+            ++out.sheetDataSeen;
         } else if (inSheetData && name == QLatin1String("row")) {
-            const QStringRef r = xml.attributes().value(QLatin1String("r"));
             bool ok = false;
-            const int n = r.isEmpty() ? rowNumber + 1 : r.toInt(&ok);
-            rowNumber = (r.isEmpty() || ok) ? n : rowNumber + 1;
+            int n;
+            bool unnumbered;
+            {
+                const QXmlStreamAttributes attrs = xml.attributes();
+                const QStringRef r = attrs.value(QLatin1String("r"));
+                unnumbered = r.isEmpty();
+                n = unnumbered ? rowNumber + 1 : r.toInt(&ok);
+            }
+            if (!out.rowSeen) {
+                out.rowSeen = true;
+                out.firstRowUnnumbered = !ok;
+            }
+            rowNumber = (unnumbered || ok) ? n : rowNumber + 1;
             nextColumn = 1;
         } else if (inSheetData && name == QLatin1String("c")) {
-            const auto attrs = xml.attributes();
-            const QStringRef ref = attrs.value(QLatin1String("r"));
-            const QString type = attrs.value(QLatin1String("t")).toString();
             int row = rowNumber, column = nextColumn;
-            if (!ref.isEmpty()) {
-                if (!parseReference(ref, row, column)) {
-                    xml.skipCurrentElement();
-                    continue;
-                }
+            CellType type;
+            bool badRef = false;
+            {
+                // Read what is needed now: holding the attributes across readNext() makes the
+                // reader copy them.
+                const QXmlStreamAttributes attrs = xml.attributes();
+                const QStringRef ref = attrs.value(QLatin1String("r"));
+                type = cellType(attrs.value(QLatin1String("t")));
+                if (!ref.isEmpty())
+                    badRef = !parseReference(ref, row, column);
+                if (type == CellType::Shared)
+                    refText.setUnicode(ref.unicode(), ref.size());
+            }
+            if (badRef) {
+                xml.skipCurrentElement();
+                continue;
             }
             if (row < 1)
                 row = rowNumber < 1 ? 1 : rowNumber;
@@ -426,32 +509,245 @@ bool Reader::Data::parseWorksheet(SheetData &sheet)
                 }
             }
             QString text;
-            if (type == QLatin1String("s")) {
+            switch (type) {
+            case CellType::Shared: {
                 bool ok = false;
-                const int index = value.trimmed().toInt(&ok);
-                if (!ok || index < 0 || index >= sharedStrings.size())
-                    return fail(QStringLiteral("damaged workbook: cell %1 of %2 points at a missing shared string")
-                                    .arg(ref.toString(), sheet.info.name));
-                text = sharedStrings.at(index);
-            } else if (type == QLatin1String("inlineStr")) {
+                const int index = sharedIndex(value, ok);
+                if (!ok || index < 0 || index >= shared.size()) {
+                    out.brokenCell = true;
+                    out.brokenRef = refText;
+                    return;
+                }
+                text = shared.at(index);
+                break;
+            }
+            case CellType::Inline:
                 text = hasInline ? inlineText : value;
-            } else if (type == QLatin1String("str") || type == QLatin1String("e") || type == QLatin1String("d")) {
+                break;
+            case CellType::Plain:
                 text = value;
-            } else if (type == QLatin1String("b")) {
+                break;
+            case CellType::Boolean:
                 text = value.trimmed() == QLatin1String("1") || value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
                     ? QStringLiteral("1") : (value.isEmpty() ? QString() : QStringLiteral("0"));
-            } else if (!value.isEmpty()) {
-                text = numberText(value);
+                break;
+            case CellType::Number:
+                if (!value.isEmpty())
+                    text = numberText(value);
+                break;
             }
             if (text.isEmpty())
                 continue;
-            sheet.cells.insert(cellKey(row, column), text);
-            sheet.rows = qMax(sheet.rows, row);
-            sheet.columns = qMax(sheet.columns, column);
+            out.cells.push_back(CellEntry{cellKey(row, column), std::move(text)});
+            out.rows = qMax(out.rows, row);
+            out.columns = qMax(out.columns, column);
         }
     }
-    if (xml.hasError())
-        return xmlFailed(xml, sheet.part);
+    out.xmlError = xml.hasError();
+}
+
+int findBytes(const char *data, int from, int to, const char *needle)
+{
+    const std::string_view hay(data + from, size_t(qMax(0, to - from)));
+    const size_t at = hay.find(needle);
+    return at == std::string_view::npos ? -1 : from + int(at);
+}
+
+// Whether "<" followed by this character occurs other than at 'allowedAt'. The character is
+// rare in sheets, '<' is not, so it is the one searched for.
+bool markupAfterLt(const char *data, int size, char second, int allowedAt)
+{
+    const std::string_view all(data, size_t(size));
+    for (size_t at = all.find(second); at != std::string_view::npos; at = all.find(second, at + 1)) {
+        if (at > 0 && data[at - 1] == '<' && int(at) - 1 != allowedAt)
+            return true;
+    }
+    return false;
+}
+
+// An unprefixed tag of this name: the literal followed by whitespace, '>' or '/'.
+int findTag(const char *data, int from, int to, const char *open)
+{
+    const int n = int(std::strlen(open));
+    for (int at = findBytes(data, from, to, open); at >= 0; at = findBytes(data, at + 1, to, open)) {
+        if (at + n >= to)
+            return -1;
+        const char c = data[at + n];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/')
+            return at;
+    }
+    return -1;
+}
+
+// Large sheets are parsed as slices of whole rows on several threads. QXmlStreamReader still reads
+// every byte: the byte search only picks where to cut, each slice is parsed as a small document, and
+// anything that could make the slices disagree with one whole pass (comments, CDATA, a DTD, other
+// encodings, rows numbered only by position, any error) returns false so the caller does that pass.
+bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, SheetScan &out)
+{
+    constexpr int MinSlice = 256 * 1024;
+    const int threads = qMin(QThread::idealThreadCount(), 16);
+    const int size = bytes.size();
+    if (threads < 2 || size < 2 * MinSlice)
+        return false;
+    const char *data = bytes.constData();
+    // Without comments, CDATA, a DTD or processing instructions every '<' opens a tag, so a cut
+    // before "<row" falls between elements. Only the declaration may start with "<?".
+    const int declarationAt = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (markupAfterLt(data, size, '!', -1) || markupAfterLt(data, size, '?', declarationAt))
+        return false;
+    const int sheetDataAt = findTag(data, 0, size, "<sheetData");
+    if (sheetDataAt < 0)
+        return false;
+    const int bodyStart = findTag(data, sheetDataAt + 1, size, "<row");
+    if (bodyStart < 0)
+        return false;
+    const int tailStart = findTag(data, bodyStart, size, "</sheetData");
+    // Another sheetData tag anywhere shows up in a slice's count below.
+    if (tailStart < 0)
+        return false;
+
+    // The slices need the namespaces in scope at <sheetData>, and the same encoding.
+    QHash<QString, QString> inScope;
+    {
+        QXmlStreamReader head(QByteArray::fromRawData(data, bodyStart));
+        QVector<QXmlStreamNamespaceDeclarations> open;
+        bool found = false;
+        while (!head.atEnd() && !found) {
+            const auto t = head.readNext();
+            if (t == QXmlStreamReader::StartDocument) {
+                const QStringRef encoding = head.documentEncoding();
+                if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+                    return false;
+            } else if (t == QXmlStreamReader::StartElement) {
+                open.append(head.namespaceDeclarations());
+                if (head.name() == QLatin1String("sheetData")) {
+                    if (head.qualifiedName() != QLatin1String("sheetData"))
+                        return false;
+                    found = true;
+                }
+            } else if (t == QXmlStreamReader::EndElement && !open.isEmpty()) {
+                open.removeLast();
+            }
+        }
+        if (!found)
+            return false;
+        for (const QXmlStreamNamespaceDeclarations &decls : qAsConst(open))
+            for (const QXmlStreamNamespaceDeclaration &decl : decls)
+                inScope.insert(decl.prefix().toString(), decl.namespaceUri().toString());
+    }
+    QString wrapperOpen = QStringLiteral("<sheetData");
+    for (auto it = inScope.cbegin(); it != inScope.cend(); ++it) {
+        wrapperOpen += it.key().isEmpty() ? QStringLiteral(" xmlns=\"") : QStringLiteral(" xmlns:") + it.key() + QStringLiteral("=\"");
+        wrapperOpen += it.value().toHtmlEscaped() + QLatin1Char('"');
+    }
+    wrapperOpen += QLatin1Char('>');
+    const QByteArray prefix = wrapperOpen.toUtf8();
+    static const char suffix[] = "</sheetData>";
+
+    const int body = tailStart - bodyStart;
+    const int pieces = qMin(threads, body / MinSlice);
+    if (pieces < 2)
+        return false;
+    QVector<int> cuts{bodyStart};
+    for (int k = 1; k < pieces; ++k) {
+        const int at = findTag(data, qMax(bodyStart + int(qint64(body) * k / pieces), cuts.last() + 1), tailStart, "<row");
+        if (at < 0)
+            break;
+        cuts.append(at);
+    }
+    cuts.append(tailStart);
+    if (cuts.size() < 3)
+        return false;
+
+    // Slice 0 is the document without the other slices' rows: its head and tail get checked too.
+    std::vector<SheetScan> scans(size_t(cuts.size() - 1));
+    auto run = [&](int k) {
+        QByteArray doc;
+        if (k == 0) {
+            doc.reserve(cuts[1] + size - tailStart);
+            doc.append(data, cuts[1]);
+            doc.append(data + tailStart, size - tailStart);
+        } else {
+            doc.reserve(prefix.size() + cuts[k + 1] - cuts[k] + int(sizeof suffix));
+            doc.append(prefix);
+            doc.append(data + cuts[k], cuts[k + 1] - cuts[k]);
+            doc.append(suffix);
+        }
+        QXmlStreamReader xml(doc);
+        scanSheet(xml, shared, scans[size_t(k)]);
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(scans.size());
+    for (int k = 1; k < int(scans.size()); ++k) {
+        try {
+            workers.emplace_back(run, k);
+        } catch (const std::system_error &) {
+            run(k); // no thread to spare: do it here
+        }
+    }
+    run(0);
+    for (std::thread &w : workers)
+        w.join();
+
+    size_t total = 0;
+    for (size_t k = 0; k < scans.size(); ++k) {
+        const SheetScan &s = scans[k];
+        if (s.xmlError || s.brokenCell || s.sheetDataSeen != 1 || (k > 0 && s.firstRowUnnumbered))
+            return false;
+        total += s.cells.size();
+    }
+    out.cells.reserve(total);
+    for (SheetScan &s : scans) {
+        std::move(s.cells.begin(), s.cells.end(), std::back_inserter(out.cells));
+        out.rows = qMax(out.rows, s.rows);
+        out.columns = qMax(out.columns, s.columns);
+    }
+    return true;
+}
+
+// Sorted by key with one entry per cell; of duplicates the last written wins, as a re-insert would.
+void settle(std::vector<CellEntry> &cells)
+{
+    const auto before = [](const CellEntry &a, const CellEntry &b) { return a.key < b.key; };
+    if (std::adjacent_find(cells.begin(), cells.end(), [](const CellEntry &a, const CellEntry &b) {
+            return a.key >= b.key;
+        }) == cells.end())
+        return;
+    std::stable_sort(cells.begin(), cells.end(), before);
+    size_t kept = 0;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        if (i + 1 < cells.size() && cells[i + 1].key == cells[i].key)
+            continue;
+        if (kept != i)
+            cells[kept] = std::move(cells[i]);
+        ++kept;
+    }
+    cells.resize(kept);
+}
+
+} // namespace
+
+bool Reader::Data::parseWorksheet(SheetData &sheet)
+{
+    QByteArray bytes;
+    if (!readPart(sheet.part, bytes))
+        return false;
+    SheetScan scan;
+    if (!scanInSlices(bytes, sharedStrings, scan)) {
+        scan = SheetScan();
+        QXmlStreamReader xml(bytes);
+        scanSheet(xml, sharedStrings, scan);
+        if (scan.brokenCell)
+            return fail(QStringLiteral("damaged workbook: cell %1 of %2 points at a missing shared string")
+                            .arg(scan.brokenRef, sheet.info.name));
+        if (xml.hasError())
+            return xmlFailed(xml, sheet.part);
+    }
+    settle(scan.cells);
+    sheet.cells = std::move(scan.cells);
+    sheet.rows = scan.rows;
+    sheet.columns = scan.columns;
     return true;
 }
 
@@ -606,7 +902,11 @@ QString Reader::cell(int sheet, int row, int column) const
 {
     if (sheet < 0 || sheet >= d->sheets.size() || row < 1 || column < 1 || column > MaxColumn)
         return QString();
-    return d->sheets[sheet].cells.value(cellKey(row, column));
+    const std::vector<CellEntry> &cells = d->sheets[sheet].cells;
+    const quint64 key = cellKey(row, column);
+    const auto it = std::lower_bound(cells.begin(), cells.end(), key,
+                                     [](const CellEntry &e, quint64 k) { return e.key < k; });
+    return (it != cells.end() && it->key == key) ? it->text : QString();
 }
 
 } // namespace workbook
