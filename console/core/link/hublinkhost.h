@@ -1,0 +1,25 @@
+#pragma once
+// What the hub client needs of the window that owns the link.
+
+#include <QString>
+
+class HubRings;
+struct HubPacketRecord;
+
+class HubLinkHost
+{
+public:
+    virtual ~HubLinkHost() = default;
+    virtual QString hubServerName() const = 0;
+    virtual int hubLinkMode() const = 0;
+    virtual QString stationAddress() const = 0;
+    virtual HubRings *hubRings() = 0;
+    // The record re-addressed to the current station with a fresh LRC.
+    virtual QString rebuildHubPacket(const HubPacketRecord &record) = 0;
+    // A "#" line from the hub.
+    virtual void parseHubMessage(const QString &line) = 0;
+    // The link-failure counter (`m_tongXun`).
+    virtual void setLinkCounter(int value) = 0;
+    // Station shown normal (2) or as in conflict (3).
+    virtual void checkAddressConflict(int source) = 0;
+};

@@ -1,0 +1,256 @@
+// The hub packet path of MainWindow: queueing, re-addressing, the pump and client it owns,
+// and the taking apart of a hub reply.
+
+#include "mainwindow.h"
+
+#include "hublinkhost.h"
+#include "hubpacket.h"
+#include "hubrings.h"
+#include "linkglobals.h"
+#include "pollplan.h"
+#include "replychecks.h"
+#include "tcpclient.h"
+#include "tcpqthread.h"
+
+#include <QDebug>
+#include <QTimer>
+
+// Owns the rings, the pump and the client, and gives the client its narrow view of the window.
+class MainWindow::HubHost : public HubLinkHost
+{
+public:
+    explicit HubHost(MainWindow *window) : m_window(window) {}
+    ~HubHost() override
+    {
+        // The client goes first so that nothing reaches the window while the pump stops.
+        delete client;
+        client = nullptr;
+        if (pump) {
+            pump->wait();
+            delete pump;
+        }
+    }
+
+    QString hubServerName() const override { return m_window->m_serverName; }
+    int hubLinkMode() const override { return m_window->m_linkMode.load(); }
+    QString stationAddress() const override { return g_485Address; }
+    HubRings *hubRings() override { return &rings; }
+    QString rebuildHubPacket(const HubPacketRecord &record) override
+    {
+        return m_window->rebuildHubPacket(record);
+    }
+    void parseHubMessage(const QString &line) override { m_window->parseHubMessage(line); }
+    void setLinkCounter(int value) override { m_window->m_tongXun = value; }
+    void checkAddressConflict(int source) override { m_window->checkAddressConflict(source); }
+
+    HubRings rings;
+    TcpQThread *pump = nullptr;
+    TcpClient *client = nullptr;
+
+private:
+    MainWindow *m_window;
+};
+
+void MainWindow::HubHostDeleter::cleanup(HubHost *host)
+{
+    delete host;
+}
+
+void MainWindow::createHubLink()
+{
+    if (m_hubHost)
+        return;
+    if (!m_timer1)
+        createTimers();
+    m_hubHost.reset(new HubHost(this));
+    HubHost *host = m_hubHost.data();
+    host->rings.reset();
+    host->pump = new TcpQThread(&host->rings, &m_linkMode);
+    m_tcpQThread = host->pump;
+    host->client = new TcpClient(host);
+    m_tcpClient = host->client;
+    connect(m_tcpQThread, &TcpQThread::sendTcpDataPacket, this, &MainWindow::receiveTcpDataPacket,
+            Qt::AutoConnection);
+    connect(m_tcpQThread, &TcpQThread::resendCommandInFlight, m_tcpClient,
+            &TcpClient::resendCommandInFlight, Qt::AutoConnection);
+}
+
+HubRings *MainWindow::hubRings() const
+{
+    return m_hubHost ? &m_hubHost->rings : nullptr;
+}
+
+int MainWindow::resendThreshold() const
+{
+    return m_hubHost ? m_hubHost->rings.resendThreshold() : HubRings::NormalResendThreshold;
+}
+
+void MainWindow::setResendThreshold(int ticks)
+{
+    if (m_hubHost)
+        m_hubHost->rings.setResendThreshold(ticks);
+}
+
+bool MainWindow::pollReplyPending() const
+{
+    return m_hubHost && m_hubHost->rings.pollReplyPending();
+}
+
+bool MainWindow::isConnectCalvenor() const
+{
+    return m_hubHost && m_hubHost->rings.isConnectCalvenor();
+}
+
+QString MainWindow::toHex2(int value)
+{
+    return hubpacket::toHex2(value);
+}
+
+void MainWindow::enqueueHubPacket(const QString &frame, int requestKind, int step,
+                                  int transferClass, int count)
+{
+    if (!m_hubHost)
+        return;
+    const QString packet =
+        hubpacket::buildHubPacket(frame, g_485Address, transferClass, step, requestKind, count);
+    if (packet.isEmpty())
+        return;
+    const HubRings::Enqueued result =
+        m_hubHost->rings.enqueue(transferClass, HubPacketRecord{packet, g_485Address});
+    if (result == HubRings::Enqueued::NotConnected)
+        return;
+    m_tcpQThread->startPump();
+}
+
+QString MainWindow::rebuildHubPacket(const HubPacketRecord &record)
+{
+    return hubpacket::readdressHubPacket(record.packet, g_485Address);
+}
+
+void MainWindow::receiveTcpDataPacket(QString t_TcpData, QString t_485Address)
+{
+    const QString packet = hubpacket::readdressHubPacket(t_TcpData, t_485Address);
+    if (!packet.isEmpty() && m_tcpClient)
+        m_tcpClient->writeHubPacket(packet);
+}
+
+void MainWindow::parseHubMessage(const QString &line)
+{
+    hubpacket::HubReply reply;
+    if (!m_hubHost || !hubpacket::parseHubReply(line, &reply))
+        return;
+    const bool pollCode = reply.code == QLatin1String("01") || reply.code == QLatin1String("02");
+    const bool commandCode = reply.code == QLatin1String("03");
+    if (!pollCode && !commandCode)
+        return;
+    if (reply.station != g_485Address)
+        return;
+
+    bool dispatch = true;
+    const QString &cls = reply.transferClass;
+    if (pollCode && cls == QLatin1String("01")) {
+        m_timer1SendFlag = reply.step;
+        m_requestKind = reply.kind;
+        m_readRegisterCount = reply.count;
+    } else if (pollCode && cls == QLatin1String("02")) {
+        m_countRead = reply.step + 1;
+        m_requestKind = reply.kind;
+    } else if (cls == QLatin1String("04")) {
+    } else if (cls == QLatin1String("05")) {
+        m_setTimer5_flag = reply.step;
+        m_requestKind = reply.kind;
+    } else if (cls == QLatin1String("06")) {
+        m_setTimer6_flag = reply.step;
+        m_requestKind = reply.kind;
+    } else if (cls == QLatin1String("07")) {
+        m_setTimer7_flag = reply.step;
+        m_requestKind = reply.kind;
+    } else if (cls == QLatin1String("08")) {
+        m_setTimer8_flag = reply.step;
+        m_requestKind = reply.kind;
+    } else if (cls == QLatin1String("09")) {
+        m_setTimer9_flag = reply.step;
+        m_readRegisterCount = reply.count;
+        m_requestKind = reply.kind;
+    } else if (cls == QLatin1String("0a")) {
+        m_setTimer10_flag = reply.step;
+        m_requestKind = reply.kind;
+    } else {
+        dispatch = false;
+    }
+    if (dispatch)
+        dispatchHubReply(reply.frame, cls == QLatin1String("02"));
+
+    if (!m_hubHost)
+        return; // the dispatch may have closed the link
+    m_hubHost->rings.replyParsed(commandCode);
+    m_tcpQThread->startPump();
+}
+
+void MainWindow::dispatchHubReply(const QByteArray &reply, bool tableRead)
+{
+    QByteArray frame = reply;
+    if (!frame.startsWith(':')) {
+        for (int k = 1; k <= 6 && k < frame.size(); ++k) {
+            if (frame.at(k) == ':') {
+                frame.remove(0, k);
+                break;
+            }
+        }
+    }
+    m_tableLoadMark = 0;
+    const int kind = m_requestKind;
+    if (pollplan::isStatusKind(pollplan::Transport::Hub, kind)
+        && replyWordCount(frame) == m_readRegisterCount) {
+        // The register decoders read the values; the cycle moves on once a reply was taken.
+        emit hubStatusReplyDecoded(kind, frame);
+        pollplan::advance(pollplan::Transport::Hub, kind, &m_timer1SendFlag, &m_startUpdateFlag);
+        if (kind == 3 && m_timer1)
+            m_timer1->setInterval(m_replyTimeouts[0]);
+    }
+    m_requestKind = 0;
+    m_tongXun = 0;
+    emit hubReplyDispatched(frame, tableRead);
+}
+
+void MainWindow::closeHubClient()
+{
+    if (m_tcpClient)
+        m_tcpClient->close();
+}
+
+bool MainWindow::isWriteSingleReply(const QByteArray &reply) const
+{
+    return replycheck::isWriteSingleReply(reply);
+}
+
+int MainWindow::replyWordCount(const QByteArray &reply) const
+{
+    return replycheck::replyWordCount(reply);
+}
+
+bool MainWindow::matchesPreparedWrite(const QByteArray &reply) const
+{
+    return replycheck::matchesPreparedWrite(reply, m_setTimer6_flag, m_timer6SendOneData,
+                                            m_timer6SendTwoData, m_lastParameterWriteText);
+}
+
+bool MainWindow::checkIsSave(const QByteArray &reply) const
+{
+    return replycheck::checkIsSave(reply);
+}
+
+bool MainWindow::checkDIxInputFilterRespondTime(const QByteArray &reply) const
+{
+    return replycheck::checkDIxInputFilterRespondTime(reply);
+}
+
+bool MainWindow::isEnableOffEcho(const QByteArray &reply) const
+{
+    return replycheck::isEnableOffEcho(reply);
+}
+
+bool MainWindow::isEnableOnEcho(const QByteArray &reply) const
+{
+    return replycheck::isEnableOnEcho(reply);
+}

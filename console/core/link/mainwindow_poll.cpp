@@ -1,0 +1,259 @@
+// MainWindow's link timers, the status poll cycle and the link supervision.
+
+#include "mainwindow.h"
+
+#include "directlink.h"
+#include "hubrings.h"
+#include "initreadtablewindow.h"
+#include "linkglobals.h"
+#include "mainwindow1.h"
+#include "modbus.h"
+#include "pollplan.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+
+const char *const NormalStyle = "background-color: rgb(0,255,0);";
+const char *const BrokenStyle = "background-color: rgb(255,0,0);";
+
+QTimer *makeTimer(QObject *parent, int interval)
+{
+    auto *timer = new QTimer(parent);
+    timer->setInterval(interval);
+    timer->stop();
+    return timer;
+}
+
+void startIfStopped(QTimer *timer)
+{
+    if (timer && !timer->isActive())
+        timer->start();
+}
+
+void stopIfRunning(QTimer *timer)
+{
+    if (timer && timer->isActive())
+        timer->stop();
+}
+
+} // namespace
+
+void MainWindow::createTimers()
+{
+    if (m_timer1)
+        return;
+    m_timer1 = makeTimer(this, 90);
+    m_timer2 = makeTimer(this, 180);
+    m_timer3 = makeTimer(this, 1000);
+    m_timer4 = makeTimer(this, 66);
+    m_timer5 = makeTimer(this, 90);
+    m_timer6 = makeTimer(this, 70);
+    m_timer7 = makeTimer(this, 60);
+    m_timer8 = makeTimer(this, 60);
+    m_timer9 = makeTimer(this, 80);
+    m_timer10 = makeTimer(this, 38);
+    m_timer11 = makeTimer(this, 7000);
+    connect(m_timer6, SIGNAL(timeout()), this, SLOT(set_time6()));
+    connect(m_timer11, SIGNAL(timeout()), this, SLOT(set_time11()));
+    if (!label_5) {
+        label_5 = new QLabel(this);
+        label_5->setObjectName(QStringLiteral("label_5"));
+    }
+    m_tongXun = 1000;
+    m_isReadingTable = false;
+    m_isDownloading = false;
+    connectTimers();
+}
+
+void MainWindow::connectTimers()
+{
+    connect(m_timer1, SIGNAL(timeout()), this, SLOT(set_time()));
+    connect(m_timer3, SIGNAL(timeout()), this, SLOT(set_time3()));
+    connect(m_timer2, SIGNAL(timeout()), this, SLOT(set_time2()));
+    connect(m_timer4, SIGNAL(timeout()), this, SLOT(set_time4()));
+    connect(m_timer5, SIGNAL(timeout()), this, SLOT(set_time5()));
+    connect(m_timer7, SIGNAL(timeout()), this, SLOT(set_time7()));
+    connect(m_timer8, SIGNAL(timeout()), this, SLOT(set_time8()));
+    connect(m_timer9, SIGNAL(timeout()), this, SLOT(set_time9()));
+    connect(m_timer10, SIGNAL(timeout()), this, SLOT(set_time10()));
+    m_setTimer5_flag = 0;
+}
+
+void MainWindow::setReplyTimeouts(int baudRate)
+{
+    const std::array<int, 7> row = pollplan::replyTimeouts(baudRate);
+    for (int i = 0; i < 7; ++i)
+        m_replyTimeouts[i] = row[std::size_t(i)];
+}
+
+void MainWindow::on_openSerial_clicked()
+{
+    if (!m_timer1)
+        createTimers();
+    setReplyTimeouts(m_rs485BaudRate);
+    if (m_timer3->isActive()) {
+        m_timer3->stop();
+        m_timer1->start();
+    }
+    startIfStopped(m_timer1);
+}
+
+void MainWindow::startTimer8()
+{
+    startIfStopped(m_timer8);
+    stopIfRunning(m_timer1);
+}
+
+void MainWindow::set_time11()
+{
+    qDebug() << "222222222222222222set_time11 m_timer11_is_active:" << m_timer11_is_active;
+    m_timer11_is_active = false;
+    m_timer11->stop();
+    qDebug() << "222222444442222222set_time11 m_timer11_is_active:" << m_timer11_is_active;
+}
+
+void MainWindow::showLinkLabel(bool normal, const QString &style)
+{
+    if (!label_5)
+        return;
+    label_5->setText(normal ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时"));
+    label_5->setStyleSheet(style);
+}
+
+void MainWindow::set_time()
+{
+    const int mode = m_linkMode.load();
+    if (mode == 1)
+        pollStatusGroup();
+    else if (mode == 2)
+        pollStepUsb();
+    else if (mode == 3)
+        handleTimer1Fun_usb_spi();
+
+    if (m_tongXun >= 21) {
+        showLinkLabel(false, QLatin1String(BrokenStyle));
+        emit emitFlag1(3);
+        if (m_tableLoadMark != 5 && !m_timer11_is_active)
+            m_startUpdateFlag = 0;
+        if (m_linkWasNormal) {
+            emit clearModeHighlightRequested();
+            m_linkWasNormal = false;
+        }
+        return;
+    }
+    m_linkWasNormal = true;
+    emit emitFlag1(2);
+    showLinkLabel(true, QLatin1String(NormalStyle));
+
+    if (mode == 1 && pollReplyPending())
+        return;
+    if (m_owner && m_owner->m_startupReadState == 2) {
+        // The table read decides whether it may start; the progress panel sits over the monitor.
+        emit startupReadDue();
+        if (QWidget *panel = m_owner->m_initReadTableWindow) {
+            panel->move(m_owner->width() / 2 - 200, m_owner->height() / 2 - 140);
+            panel->raise();
+            panel->show();
+        }
+    }
+}
+
+void MainWindow::pollStatusGroup()
+{
+    if (!isConnectCalvenor() || pollReplyPending())
+        return;
+    const pollplan::PollRead read =
+        pollplan::pick(pollplan::Transport::Hub, m_timer1SendFlag, m_startUpdateFlag);
+    if (!read.valid)
+        return;
+    if (read.kind == 3)
+        qDebug() << "doxdix7777777777777777:";
+    else if (read.kind == 22 || read.kind == 25)
+        qDebug() << "sssss77777777888877777777:";
+    m_timer1->setInterval(m_replyTimeouts[read.timing]);
+    m_requestKind = read.kind;
+    m_readRegisterCount = read.count;
+    const QByteArray frame = modbus::buildReadFrame(g_485Address, quint64(read.reg),
+                                                    quint64(read.count));
+    enqueueHubPacket(QString::fromLatin1(frame), read.kind, m_timer1SendFlag, 1, read.count);
+}
+
+void MainWindow::pollStepUsb()
+{
+    ++m_tongXun;
+    if (m_usbLink)
+        m_usbLink->pollStep();
+}
+
+void MainWindow::handleTimer1Fun_usb_spi()
+{
+    ++m_tongXun;
+    if (m_spiLink)
+        m_spiLink->pollStep();
+}
+
+void MainWindow::reconnectDirectLink()
+{
+    DirectLinkTransport *link = m_reconnectTarget == 0 ? m_usbLink : m_spiLink;
+    const bool opened = link && link->open();
+    if (!opened)
+        m_reconnectTarget = m_reconnectTarget == 0 ? 1 : 0;
+}
+
+void MainWindow::set_time3()
+{
+    m_tongXun = qMin(m_tongXun + 1, 2000);
+    if (m_tongXun <= 20) {
+        // The link came back while the loop ran: poll again, quietly.
+        m_timer3->stop();
+        startIfStopped(m_timer1);
+        return;
+    }
+    if (m_linkMode.load() == 1)
+        on_openSerial_clicked();
+    else
+        reconnectDirectLink();
+    showLinkLabel(false, QStringLiteral("background-color:rgb(255,0,0) ;"));
+    emit emitFlag1(3);
+    m_startUpdateFlag = 0;
+    if (m_linkWasNormal) {
+        emit clearModeHighlightRequested();
+        m_linkWasNormal = false;
+    }
+}
+
+void MainWindow::handleLinkFailure(int cause)
+{
+    if (!m_timer1)
+        createTimers();
+    for (QTimer *timer : {m_timer2, m_timer4, m_timer5, m_timer6, m_timer7, m_timer8, m_timer9,
+                          m_timer10})
+        stopIfRunning(timer);
+    m_isReadingTable = false;
+    m_isDownloading = false;
+    m_isReadingOscData = false;
+    emit linkTransfersReset();
+
+    m_tongXun = 1000;
+    showLinkLabel(false, QLatin1String(BrokenStyle));
+    emit emitFlag1(3);
+    emit clearModeHighlightRequested();
+
+    if (cause == 0) {
+        startIfStopped(m_timer1);
+        emit tableTransferStopRequested();
+    } else if (cause == 1) {
+        stopIfRunning(m_timer1);
+        if (!m_owner || m_owner->m_startupReadState != 2) {
+            if (m_usbLink)
+                m_usbLink->close();
+            QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("USB设备被拔出"));
+        }
+        emit usbOpenRearmRequested();
+        startIfStopped(m_timer3);
+    }
+}

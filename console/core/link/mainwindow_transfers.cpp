@@ -1,0 +1,13 @@
+// Slots of the transfer timers (table read, download, commands, writes, alarm and scope
+// transfers). Each transfer fills in its own slot; until then a tick does nothing.
+
+#include "mainwindow.h"
+
+void MainWindow::set_time2() {}
+void MainWindow::set_time4() {}
+void MainWindow::set_time5() {}
+void MainWindow::set_time6() {}
+void MainWindow::set_time7() {}
+void MainWindow::set_time8() {}
+void MainWindow::set_time9() {}
+void MainWindow::set_time10() {}

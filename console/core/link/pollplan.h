@@ -1,0 +1,36 @@
+#pragma once
+// The status poll cycle: which read the poll step and sub-step pick on each link, and where
+// a decoded reply moves them. Pure data; the poll timer and the reply handlers call it.
+
+#include <array>
+
+namespace pollplan {
+
+enum class Transport { Hub, Usb, Spi };
+
+struct PollRead
+{
+    bool valid = false;
+    int reg = 0;
+    int count = 0;
+    int kind = 0;
+    // Hub: index into the reply time-out table used as the next poll interval.
+    // Direct USB: the bulk write time-out in ms.
+    int timing = 0;
+};
+
+// The first row of the link's order that the step (`m_timer1SendFlag`) and sub-step
+// (`m_startUpdateFlag`) match; invalid when none does.
+PollRead pick(Transport transport, int step, int subStep);
+
+// Moves step and sub-step on after a decoded reply of `kind`; kinds that do not steer the
+// cycle leave both alone.
+void advance(Transport transport, int kind, int *step, int *subStep);
+
+// Whether `kind` is one of the status reads of the cycle on that link.
+bool isStatusKind(Transport transport, int kind);
+
+// Reply time-outs by request size (ms) for a baud rate; 9600 also stands for unlisted rates.
+std::array<int, 7> replyTimeouts(int baudRate);
+
+} // namespace pollplan

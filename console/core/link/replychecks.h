@@ -1,0 +1,22 @@
+#pragma once
+// Checks on a drive's MODBUS ASCII reply text (":" at position 0) that tell whether a write
+// or command was acknowledged. A reply shorter than what a check reads fails it.
+
+#include <QByteArray>
+
+namespace replycheck {
+
+bool isWriteSingleReply(const QByteArray &reply);   // function "06"
+int replyWordCount(const QByteArray &reply);        // byte count of an 03 reply, halved
+// The prepared write the reply must repeat: flag 1 the whole one-register frame, flag 2 the
+// first nine characters of the two-register frame, else positions 5-12 equal the
+// register-and-value text of the last parameter write.
+bool matchesPreparedWrite(const QByteArray &reply, int preparedFlag,
+                          const QByteArray &oneRegisterFrame, const QByteArray &twoRegisterFrame,
+                          const QByteArray &lastWriteText);
+bool checkIsSave(const QByteArray &reply);                    // register 10C0
+bool checkDIxInputFilterRespondTime(const QByteArray &reply); // register 1035
+bool isEnableOffEcho(const QByteArray &reply);                // 105A := 0001
+bool isEnableOnEcho(const QByteArray &reply);                 // 105A := 000A
+
+} // namespace replycheck

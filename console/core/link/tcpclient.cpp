@@ -1,0 +1,161 @@
+#include "tcpclient.h"
+
+#include "hublinkhost.h"
+#include "hubpacket.h"
+#include "hubrings.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QLocalSocket>
+#include <QTimer>
+
+TcpClient::TcpClient(HubLinkHost *owner)
+    : QDialog(nullptr), m_owner(owner), m_socket(new QLocalSocket(this)),
+      m_timer1(new QTimer(this)), m_timer2(new QTimer(this)), m_timer3(new QTimer(this))
+{
+    connect(m_socket, &QLocalSocket::connected, this, &TcpClient::slotConnected);
+    connect(m_socket, &QLocalSocket::readyRead, this, &TcpClient::dataReceived);
+    m_timer1->setInterval(2000);
+    m_timer2->setInterval(100);
+    m_timer3->setInterval(500);
+    connect(m_timer1, &QTimer::timeout, this, &TcpClient::set_time1);
+    connect(m_timer2, &QTimer::timeout, this, &TcpClient::set_time2);
+    connect(m_timer3, &QTimer::timeout, this, &TcpClient::set_time3);
+    m_timer2->stop();
+    m_socket->connectToServer(m_owner->hubServerName(), QIODevice::ReadWrite);
+    m_owner->hubRings()->setConnectCalvenor(true);
+}
+
+TcpClient::~TcpClient() = default;
+
+void TcpClient::slotConnected()
+{
+    qDebug() << "slotConnected() now have connected";
+}
+
+void TcpClient::set_time1() {}
+
+void TcpClient::writeRaw(const QByteArray &bytes)
+{
+    if (m_socket->state() != QLocalSocket::ConnectedState)
+        return;
+    m_socket->write(bytes);
+    m_socket->flush();
+}
+
+void TcpClient::writeHubPacket(const QString &packet)
+{
+    writeRaw(packet.toLatin1());
+}
+
+void TcpClient::queryHubLinkState()
+{
+    writeRaw(hubpacket::claim(m_owner->stationAddress()));
+}
+
+void TcpClient::dataReceived()
+{
+    if (m_owner->hubLinkMode() != 1)
+        return;
+    m_rxBuffer += m_socket->readAll();
+    const QList<QByteArray> messages = hubpacket::takeHubMessages(m_rxBuffer);
+    for (const QByteArray &message : messages)
+        handleReceive(message);
+}
+
+void TcpClient::handleReceive(const QByteArray &message)
+{
+    if (message.isEmpty())
+        return;
+    HubRings *rings = m_owner->hubRings();
+    const char first = message.at(0);
+    if (first == '#') {
+        if (m_refused) {
+            m_tickCount = rings->resendThreshold() + 1;
+            set_time2();
+        }
+        m_refused = false;
+        m_tickCount = 0;
+        m_owner->parseHubMessage(QString::fromLatin1(message));
+    } else if (first == '$') {
+        const QByteArray code = message.mid(1, 2);
+        if (code == "01")
+            m_refused = true;
+        else if (code == "02")
+            m_tickCount = 200;
+        else if (code == "03")
+            m_owner->setLinkCounter(0);
+        else if (code == "04")
+            m_owner->setLinkCounter(100);
+    } else if (first == '@') {
+        if (message.mid(1, 2) == "FC") {
+            const char what = message.size() > 3 ? message.at(3) : '\0';
+            if (what == 'G') {
+                qDebug() << "handleReceive:G " << message;
+                writeRaw(hubpacket::claimAnswer(m_owner->stationAddress()));
+            } else if (what == 'N') {
+                rings->setConnectCalvenor(false);
+                m_owner->checkAddressConflict(3);
+                qDebug() << "handleReceive:N " << message;
+            } else if (what == 'Y') {
+                rings->setConnectCalvenor(true);
+                m_owner->checkAddressConflict(2);
+                m_timer2->start();
+                m_tickCount = 0;
+                qDebug() << "handleReceive:Y " << message;
+            }
+        } else if (message.mid(1, 4) == "FEPY") {
+            m_probeCount = 0;
+        }
+    } else {
+        qDebug() << "handleReceive:rrr " << message;
+    }
+}
+
+void TcpClient::set_time2()
+{
+    if (m_owner->hubLinkMode() != 1)
+        return;
+    HubRings *rings = m_owner->hubRings();
+    if (++m_tickCount <= rings->resendThreshold())
+        return;
+    m_tickCount = 0;
+    HubPacketRecord record;
+    if (rings->resendRecord(&record)) {
+        const QString packet = m_owner->rebuildHubPacket(record);
+        if (!packet.isEmpty())
+            writeRaw(packet.toLatin1());
+    }
+    if (!m_timer3->isActive())
+        m_timer3->start();
+}
+
+void TcpClient::set_time3()
+{
+    if (m_owner->hubLinkMode() != 1)
+        return;
+    writeRaw(hubpacket::probe(m_owner->stationAddress()));
+    m_timer3->stop();
+    if (++m_probeCount > 1)
+        m_owner->setLinkCounter(100);
+}
+
+void TcpClient::resendCommandInFlight(quint64 serial)
+{
+    if (!m_owner->hubRings()->isCommandInFlight(serial))
+        return;
+    m_tickCount = m_owner->hubRings()->resendThreshold() + 1;
+    set_time2();
+}
+
+void TcpClient::closeEvent(QCloseEvent *event)
+{
+    if (!m_released) {
+        m_released = true;
+        writeRaw(hubpacket::release(m_owner->stationAddress()));
+        m_socket->disconnectFromServer();
+    }
+    m_timer2->stop();
+    m_timer3->stop();
+    event->accept();
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The console's end of the local socket to the hub: writes packets, answers the claim query,
+// resends the packet in flight on silence, probes the hub after a resend and turns the hub's
+// control messages into link state. Connects once and never reconnects.
+
+#include <QByteArray>
+#include <QDialog>
+
+class HubLinkHost;
+class QLocalSocket;
+class QTimer;
+
+class TcpClient : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TcpClient(HubLinkHost *owner);
+    ~TcpClient() override;
+
+    void writeHubPacket(const QString &packet);
+    // Claims the current station again (after an address change).
+    void queryHubLinkState();
+    // One message from the hub: a "#" line or a control message.
+    void handleReceive(const QByteArray &message);
+
+    int tickCount() const { return m_tickCount; }
+    int probeCount() const { return m_probeCount; }
+    bool isRefused() const { return m_refused; }
+    QTimer *resendTimer() const { return m_timer2; }
+    QTimer *probeTimer() const { return m_timer3; }
+    QLocalSocket *socket() const { return m_socket; }
+
+public slots:
+    void slotConnected();
+    void dataReceived();
+    void set_time1();
+    void set_time2();
+    void set_time3();
+    // The pump found a command reply pending: resend it at once, unless it was answered
+    // (and another command sent) since.
+    void resendCommandInFlight(quint64 serial);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void writeRaw(const QByteArray &bytes);
+
+    HubLinkHost *m_owner;
+    QLocalSocket *m_socket;
+    QTimer *m_timer1;
+    QTimer *m_timer2;
+    QTimer *m_timer3;
+    QByteArray m_rxBuffer;
+    int m_tickCount = 0;
+    int m_probeCount = 0;
+    bool m_refused = false;
+    bool m_released = false;
+};

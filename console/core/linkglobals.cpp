@@ -1,0 +1,3 @@
+#include "linkglobals.h"
+
+QString g_485Address = QStringLiteral("01");

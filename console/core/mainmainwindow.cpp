@@ -1,0 +1,224 @@
+#include "mainmainwindow.h"
+
+#include "alarmmainwindow.h"
+#include "comconfigform.h"
+#include "consoleimages.h"
+#include "edition.h"
+#include "exitdialog.h"
+#include "helpmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "osc_main.h"
+#include "startup.h"
+#include "tongxinmainwindow.h"
+#include "wizardmainwindow.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QLabel>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+MainMainWindow::MainMainWindow(QWidget *parent, QString linkMode, QString station, QString marker,
+                               QString serverName, QString tableFile)
+    : QMainWindow(parent)
+{
+    initConsoleImages();
+    const Edition &edition = Edition::current();
+
+    m_monitor = new MainWindow1(this, tableFile);
+    m_monitor->lower();
+    m_oscWindow = new OSC_MAIN(this);
+    m_oscWindow->lower();
+    m_oscWindow->hide();
+    installEventFilter(this);
+
+    m_alarmWindow = new AlarmMainWindow(this);
+    m_linkWindow = new TongxinMainWindow(this);
+    m_exitDialog = new ExitDialog(this);
+    m_helpWindow = new HelpMainWindow(this);
+    for (QWidget *w : {static_cast<QWidget *>(m_alarmWindow), static_cast<QWidget *>(m_linkWindow),
+                       static_cast<QWidget *>(m_exitDialog), static_cast<QWidget *>(m_helpWindow)}) {
+        w->lower();
+        w->hide();
+    }
+
+    m_statusLabel = new QLabel;
+    m_statusLabel->setMinimumSize(150, 20);
+    m_statusLabel->setFrameShadow(QFrame::Sunken);
+    m_statusLabel->setStyleSheet(QStringLiteral("background-color: rgb(220, 220, 220);color: rgb(0, 0, 0);"));
+    m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_statusLabel->setText(edition.shellTitle);
+
+    createMdiArea();
+
+    m_statusBar = new QStatusBar(this);
+    m_statusBar->setStyleSheet(QStringLiteral("border-image: url(:/images1/log21.png);"));
+    setStatusBar(m_statusBar);
+    m_statusBar->addWidget(m_statusLabel, 20);
+
+    createToolBar();
+
+    setWindowIcon(QIcon(edition.windowIcon));
+    setWindowTitle(edition.shellTitle);
+    setMinimumSize(500, 400);
+    resize(1150, 665);
+
+    createStartTimer();
+    m_monitor->show();
+
+    MainWindow *table = m_monitor->m_MainWindow;
+    applyStartupArguments(table, StartupArguments{linkMode, station, marker, serverName, tableFile});
+    table->createHubLink();
+    table->checkAddressConflict(2);
+    if (table->m_linkMode == 1) {
+        table->on_openSerial_clicked();
+    } else if (table->m_linkMode == 2) {
+        table->handleLinkFailure(1);
+        m_linkWindow->m_usbOpenPending = 0;
+    }
+
+    if (!m_monitor->isActiveWindow())
+        m_monitor->activateWindow();
+    if (!m_startTimer->isActive())
+        m_startTimer->start();
+}
+
+MainMainWindow::~MainMainWindow()
+{
+    qDebug() << "~MainMainWindow():";
+}
+
+QAction *MainMainWindow::addToolAction(const QString &text, const QString &toolTip,
+                                       const QString &statusTip)
+{
+    auto *action = new QAction(text, this);
+    action->setToolTip(toolTip);
+    action->setStatusTip(statusTip);
+    QFont font;
+    font.setPointSize(15);
+    font.setBold(true);
+    font.setWeight(75);
+    action->setFont(font);
+    m_toolBar->addAction(action);
+    return action;
+}
+
+void MainMainWindow::createToolBar()
+{
+    m_toolBar = new QToolBar(this);
+    m_toolBar->setWindowTitle(QStringLiteral("MainMenu"));
+    m_toolBar->setObjectName(QStringLiteral("MainMenu"));
+    m_toolBar->setStyleSheet(QStringLiteral("background-color:rgb(184, 216, 211);"));
+    addToolBar(Qt::TopToolBarArea, m_toolBar);
+    m_toolBar->raise();
+    setContextMenuPolicy(Qt::NoContextMenu);
+
+    const QString wizardTip = QStringLiteral("配置电机参数，执行测试电流环、电角度对零工作模式，，检测接线是否正确");
+    const QString exitTip = Edition::current().exitActionText;
+    m_monitorAction = addToolAction(QStringLiteral("&监视器"), QStringLiteral("打开监视器"), QStringLiteral("打开监视器"));
+    m_parameterAction = addToolAction(QStringLiteral("&参数"), QStringLiteral("打开参数表"), QStringLiteral("打开参数表"));
+    m_alarmAction = addToolAction(QStringLiteral("&警报"), QStringLiteral("打开警报配置"), QStringLiteral("警告配置"));
+    m_scopeAction = addToolAction(QStringLiteral("&示波器"), QStringLiteral("打开示波器"), QStringLiteral("打开示波器"));
+    m_comConfigAction = addToolAction(QStringLiteral("&通讯配置"), QStringLiteral("与驱动器通信"), QStringLiteral("设置通信方式"));
+    m_wizardAction = addToolAction(QStringLiteral("&配置向导"), wizardTip, wizardTip);
+    m_helpAction = addToolAction(QStringLiteral("&帮助"), QStringLiteral("帮助"), QStringLiteral("打开帮助"));
+    m_exitAction = addToolAction(QStringLiteral("&退出"), exitTip, exitTip);
+
+    connect(m_monitorAction, &QAction::triggered, this, &MainMainWindow::on_pushButton_clicked);
+    connect(m_parameterAction, &QAction::triggered, this, &MainMainWindow::on_pushButton_2_clicked);
+    connect(m_alarmAction, &QAction::triggered, this, &MainMainWindow::on_pushButton_5_clicked);
+    connect(m_scopeAction, &QAction::triggered, this, &MainMainWindow::on_pushButton_3_clicked);
+    connect(m_comConfigAction, &QAction::triggered, this, &MainMainWindow::on_pushButton_4_clicked);
+    connect(m_wizardAction, &QAction::triggered, this, &MainMainWindow::newWizardActionTrigger);
+    connect(m_helpAction, &QAction::triggered, this, &MainMainWindow::helpActionTrigger);
+    connect(m_exitAction, &QAction::triggered, this, &MainMainWindow::on_pushButton_6_clicked);
+}
+
+void MainMainWindow::createStartTimer()
+{
+    m_startTimer = new QTimer(this);
+    m_startTimer->setInterval(100);
+    connect(m_startTimer, &QTimer::timeout, this, &MainMainWindow::set_timer1);
+    m_startTimer->stop();
+}
+
+void MainMainWindow::set_timer1()
+{
+    if (m_startTimer->isActive())
+        m_startTimer->stop();
+    m_monitor->armStartupRead();
+}
+
+void MainMainWindow::on_pushButton_clicked()
+{
+    showSubWindow(1, m_monitor);
+}
+
+void MainMainWindow::on_pushButton_2_clicked()
+{
+    showSubWindow(1, m_monitor->m_MainWindow);
+}
+
+void MainMainWindow::on_pushButton_3_clicked()
+{
+    showSubWindow(1, m_oscWindow);
+}
+
+void MainMainWindow::on_pushButton_4_clicked()
+{
+    showSubWindow(1, m_monitor->m_MainWindow->m_comConfigForm);
+}
+
+void MainMainWindow::newWizardActionTrigger()
+{
+    showSubWindow(1, m_monitor->m_MainWindow->m_wizardMainWindow);
+}
+
+void MainMainWindow::helpActionTrigger()
+{
+    showSubWindow(1, m_helpWindow);
+}
+
+void MainMainWindow::on_pushButton_6_clicked()
+{
+    close();
+}
+
+QString MainMainWindow::tableValue(const QString &address) const
+{
+    // A register the loaded table lacks reads as empty text.
+    const MainWindow *table = m_monitor->m_MainWindow;
+    QStandardItemModel *model = table->m_addressModelMap.value(address, nullptr);
+    if (!model || !table->m_addressRowMap.contains(address))
+        return QString();
+    const QStandardItem *item = model->item(table->m_addressRowMap.value(address), 2);
+    return item ? item->text() : QString();
+}
+
+void MainMainWindow::on_pushButton_5_clicked()
+{
+    showSubWindow(1, m_alarmWindow);
+    qDebug() << ":警报1";
+    m_alarmWindow->refreshAlarmIndicators(tableValue(QStringLiteral("1005")), tableValue(QStringLiteral("1046")),
+                                          tableValue(QStringLiteral("1047")), tableValue(QStringLiteral("10CF")),
+                                          tableValue(QStringLiteral("1007")), QStringLiteral("0000"));
+    m_alarmWindow->on_pushButton_17_clicked();
+}
+
+void MainMainWindow::forwardScopeSamples(int channel, QVector<QPointF> samples)
+{
+    m_oscWindow->setChannelSamples(channel, QVector<QPointF>(samples));
+}
+
+bool MainMainWindow::isScopeChannelSet(int channel)
+{
+    return m_oscWindow->isScopeChannelSet(channel);
+}
+
+void MainMainWindow::replotScope()
+{
+    m_oscWindow->replotScope();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+// The console's main window: builds every console window once, holds ten of them in its MDI
+// area, opens them from its tool bar and runs the exit path.
+
+#include <QMainWindow>
+#include <QPointF>
+#include <QString>
+#include <QVector>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QStatusBar;
+class QTimer;
+class QToolBar;
+class MainWindow1;
+class AlarmMainWindow;
+class HelpMainWindow;
+class OSC_MAIN;
+class TongxinMainWindow;
+class ExitDialog;
+
+class MainMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainMainWindow(QWidget *parent, QString linkMode, QString station, QString marker,
+                   QString serverName, QString tableFile);
+    ~MainMainWindow() override;
+
+    // Mode 1 shows (placing the window on its first show), mode 0 hides.
+    void showSubWindow(int mode, QWidget *w);
+    // The MDI sub-window that holds w, or w itself.
+    QWidget *findSubWindow(QWidget *w);
+
+    void forwardScopeSamples(int channel, QVector<QPointF> samples);
+    bool isScopeChannelSet(int channel);
+    void replotScope();
+
+    QMdiArea *m_mdiArea = nullptr;
+    MainWindow1 *m_monitor = nullptr;
+    AlarmMainWindow *m_alarmWindow = nullptr;
+    HelpMainWindow *m_helpWindow = nullptr;
+    OSC_MAIN *m_oscWindow = nullptr;
+    TongxinMainWindow *m_linkWindow = nullptr;
+    ExitDialog *m_exitDialog = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QToolBar *m_toolBar = nullptr;
+    QAction *m_monitorAction = nullptr;
+    QAction *m_parameterAction = nullptr;
+    QAction *m_alarmAction = nullptr;
+    QAction *m_scopeAction = nullptr;
+    QAction *m_comConfigAction = nullptr;
+    QAction *m_wizardAction = nullptr;
+    QAction *m_helpAction = nullptr;
+    QAction *m_exitAction = nullptr;
+    QTimer *m_startTimer = nullptr;
+
+public slots:
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+    void on_pushButton_3_clicked();
+    void on_pushButton_4_clicked();
+    void on_pushButton_5_clicked();
+    void on_pushButton_6_clicked();
+    void set_timer1();
+    void helpActionTrigger();
+    void newWizardActionTrigger();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void createMdiArea();
+    void createToolBar();
+    void createStartTimer();
+    QAction *addToolAction(const QString &text, const QString &toolTip, const QString &statusTip);
+    QString tableValue(const QString &address) const;
+};

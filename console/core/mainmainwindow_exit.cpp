@@ -1,0 +1,61 @@
+// The shell's Esc key and exit path.
+
+#include "mainmainwindow.h"
+
+#include "comconfigform.h"
+#include "dixdoxconfigdialog.h"
+#include "escclose.h"
+#include "exitdialog.h"
+#include "alarmmainwindow.h"
+#include "helpmainwindow.h"
+#include "initreadtablewindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "operationmodedialog.h"
+#include "osc_main.h"
+#include "readonlyparatablemainwindow.h"
+#include "tongxinmainwindow.h"
+#include "wizardmainwindow.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+
+bool MainMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    closeOnEscape(this, watched, event);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainMainWindow::closeEvent(QCloseEvent *event)
+{
+    m_exitDialog->exec();
+    if (!m_exitDialog->m_exitConfirmed) {
+        event->ignore();
+        m_exitDialog->m_exitConfirmed = false;
+        return;
+    }
+    event->accept();
+
+    MainWindow *table = m_monitor->m_MainWindow;
+    WizardMainWindow *wizard = table->m_wizardMainWindow;
+    m_oscWindow->close();
+    table->m_readOnlyWindow->close();
+    m_monitor->m_dixDoxConfigDialog->close();
+    m_monitor->m_operationModeDialog->close();
+    m_monitor->m_initReadTableWindow->close();
+    table->m_loginDialog->close();
+    table->closeHubClient();
+    wizard->m_wizard1Dialog->close();
+    table->m_wizardCanDialog->close();
+    wizard->m_wizardTestDialog->close();
+    wizard->close();
+    table->m_initMotorDialog->close();
+    table->m_comConfigForm->close();
+    table->m_comOutTestDialog->close();
+    table->close();
+    m_monitor->close();
+    m_exitDialog->close();
+    m_linkWindow->close();
+    m_alarmWindow->close();
+    m_helpWindow->close();
+}

@@ -1,0 +1,136 @@
+// The shell's MDI area: the ten sub-windows, their sizes and frames, showing and hiding.
+
+#include "mainmainwindow.h"
+
+#include "alarmmainwindow.h"
+#include "comconfigform.h"
+#include "dixdoxconfigdialog.h"
+#include "helpmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "osc_main.h"
+#include "readonlyparatablemainwindow.h"
+#include "tongxinmainwindow.h"
+#include "wizardmainwindow.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace {
+
+struct SubWindowShape
+{
+    QSize size;
+    bool fixedDialog; // fixed size, dialog frame with a minimise button; else only resized
+};
+
+// In the order the windows enter the area; other code relies on index 8 being the wizard.
+const SubWindowShape kShapes[10] = {
+    {{1103, 578}, true},  // monitor
+    {{870, 650}, false},  // parameter table
+    {{900, 675}, true},   // alarm
+    {{820, 640}, false},  // oscilloscope
+    {{241, 331}, true},   // link window
+    {{627, 352}, true},   // help
+    {{817, 708}, true},   // DI/DO
+    {{760, 675}, false},  // read-only table
+    {{715, 405}, true},   // setup wizard
+    {{322, 290}, true},   // communication chooser
+};
+
+} // namespace
+
+void MainMainWindow::createMdiArea()
+{
+    m_mdiArea = new QMdiArea(this);
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setCentralWidget(m_mdiArea);
+
+    MainWindow *table = m_monitor->m_MainWindow;
+    const QList<QWidget *> widgets = {
+        m_monitor, table, m_alarmWindow, m_oscWindow, m_linkWindow, m_helpWindow,
+        m_monitor->m_dixDoxConfigDialog, table->m_readOnlyWindow, table->m_wizardMainWindow,
+        table->m_comConfigForm};
+    for (QWidget *w : widgets)
+        m_mdiArea->addSubWindow(w);
+    // Closing any of them only hides it (their close handlers refuse the close).
+    for (QWidget *w : widgets)
+        w->setAttribute(Qt::WA_DeleteOnClose);
+
+    const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *sub : subs) {
+        sub->hide();
+        sub->widget()->hide();
+    }
+    subs.at(0)->show();
+    subs.at(0)->widget()->show();
+
+    for (int i = 0; i < 10 && i < subs.size(); ++i) {
+        if (kShapes[i].fixedDialog) {
+            subs.at(i)->setFixedSize(kShapes[i].size);
+            subs.at(i)->setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint);
+        } else {
+            subs.at(i)->resize(kShapes[i].size);
+        }
+    }
+}
+
+void MainMainWindow::showSubWindow(int mode, QWidget *w)
+{
+    if (!m_mdiArea || !w)
+        return;
+    QMdiSubWindow *sub = nullptr;
+    for (QMdiSubWindow *candidate : m_mdiArea->subWindowList(QMdiArea::CreationOrder)) {
+        if (candidate->widget() == w) {
+            sub = candidate;
+            break;
+        }
+    }
+    if (!sub)
+        return;
+
+    if (mode == 0) {
+        sub->hide();
+        w->hide();
+        return;
+    }
+    if (mode != 1)
+        return;
+
+    MainWindow *table = m_monitor->m_MainWindow;
+    if (!sub->isVisible()) {
+        const int W = width();
+        const int H = height();
+        if (w == m_linkWindow) {
+            sub->move(W / 2 - 150, H / 2 - 210);
+        } else if (w == table->m_wizardMainWindow) {
+            sub->move(W / 2 - W / 4, H / 2 - H / 3);
+            table->m_wizardMainWindow->resetWizard();
+            table->m_wizardMainWindow->dockWizardMonitor(0);
+        } else if (w == table->m_comConfigForm) {
+            sub->move(W / 2 - W / 4, H / 2 - H / 3);
+        } else {
+            sub->move(5, 4);
+        }
+    }
+    if (!sub->isVisible()) {
+        m_mdiArea->setActiveSubWindow(sub);
+        sub->setVisible(true);
+        sub->showNormal();
+    }
+    if (sub->isMinimized())
+        sub->showNormal();
+    sub->raise();
+    w->setVisible(true);
+}
+
+QWidget *MainMainWindow::findSubWindow(QWidget *w)
+{
+    if (m_mdiArea) {
+        for (QMdiSubWindow *sub : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
+            if (sub->widget() == w)
+                return sub;
+    }
+    return w;
+}

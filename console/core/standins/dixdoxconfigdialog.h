@@ -1,0 +1,23 @@
+#pragma once
+
+// DI/DO configuration window (stand-in).
+
+#include <QDialog>
+
+class MainWindow1;
+class MainMainWindow;
+
+class DixDoxConfigDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    DixDoxConfigDialog(MainWindow1 *monitor, MainMainWindow *shell);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    MainWindow1 *m_monitor = nullptr;
+    MainMainWindow *m_shell = nullptr;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+// Read-only parameter view (stand-in).
+
+#include <QMainWindow>
+
+class MainWindow;
+
+class ReadOnlyParaTableMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    ReadOnlyParaTableMainWindow(MainWindow *owner, QWidget *parent);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    MainWindow *m_owner = nullptr;
+};

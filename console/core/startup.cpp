@@ -1,0 +1,104 @@
+#include "startup.h"
+
+#include "consoleimages.h"
+#include "edition.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QSplashScreen>
+
+StartupArguments chooseStartupArguments(const QStringList &args, const QString &defaultTable)
+{
+    StartupArguments a;
+    a.station = QStringLiteral("01");
+    a.marker = standaloneMarker();
+    a.serverName = QStringLiteral("667");
+    a.tableFile = defaultTable;
+    switch (args.size()) {
+    case 6:
+        a.tableFile = args.at(5);
+        Q_FALLTHROUGH();
+    case 5:
+        a.marker = args.at(3);
+        a.serverName = args.at(4);
+        Q_FALLTHROUGH();
+    case 3:
+        a.linkMode = args.at(1);
+        a.station = args.at(2);
+        break;
+    default:
+        break;
+    }
+    return a;
+}
+
+bool isPlainTableFileName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name.contains(QLatin1String("..")))
+        return false;
+    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
+           && !name.contains(QChar(0));
+}
+
+QString normalisedStation(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 2)
+        return QString();
+    bool ok = false;
+    const int value = text.toInt(&ok, 16);
+    // toInt accepts a sign or blanks; a station is hex digits only.
+    for (const QChar c : text)
+        if (!c.isDigit() && !QStringLiteral("abcdefABCDEF").contains(c))
+            ok = false;
+    if (!ok || value < 0x01 || value > 0xFA)
+        return QString();
+    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+void applyStartupArguments(MainWindow *window, const StartupArguments &args)
+{
+    if (args.marker != standaloneMarker()) {
+        window->m_linkMode = args.linkMode.toInt(nullptr, 10);
+        const QString station = normalisedStation(args.station);
+        if (!station.isEmpty())
+            g_485Address = station;
+    }
+    window->m_serverName = args.serverName;
+}
+
+int runConsole(int &argc, char **argv, const Edition &edition)
+{
+    QApplication app(argc, argv);
+    return startConsole(app.arguments(), edition);
+}
+
+int startConsole(const QStringList &arguments, const Edition &edition)
+{
+    Edition::setCurrent(edition);
+    const StartupArguments args = chooseStartupArguments(arguments, edition.defaultTableFile);
+    const QString path = QDir::currentPath() + QStringLiteral("/file/") + args.tableFile;
+    if (!isPlainTableFileName(args.tableFile) || !QFileInfo(path).isFile()) {
+        QMessageBox::critical(nullptr, QStringLiteral("错误"),
+                              QStringLiteral("程序安装目录的参数表文件不存在，请检查后重试"),
+                              QMessageBox::Ok);
+        return -1;
+    }
+
+    initConsoleImages();
+    QSplashScreen splash(QPixmap(edition.splashImage));
+    splash.show();
+    splash.showMessage(edition.splashMessage, Qt::AlignTop | Qt::AlignRight, Qt::blue);
+    QApplication::processEvents();
+
+    MainMainWindow shell(nullptr, args.linkMode, args.station, args.marker, args.serverName,
+                         args.tableFile);
+    shell.show();
+    splash.finish(&shell);
+    return QApplication::exec();
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Data of the two-axis edition that the parameter table needs: the registers its windows use,
+// its drive models and its default table. The Edition profile points at these.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "parametertable.h"
+
+namespace dualaxis {
+
+// The 92 registers every loaded table must hold, in check order.
+QVector<UiRegisterEntry> uiRegisterDictionary();
+
+QString defaultTableFile();   // "TwoMonitorParameter-KMR15D60-2.xls"
+QStringList modelNames();     // drive models with a shipped table
+QString tableFileForModel(const QString &model);
+// The register the download calibrates: "105C" for KMR30D60E-2, "106A" for every other model.
+QString calibrationRegister(const QString &model);
+
+} // namespace dualaxis

@@ -1,0 +1,43 @@
+#pragma once
+
+// What differs between the two console programs, chosen once by each program's main.
+// Windows read the chosen profile through Edition::current().
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+struct HelpManualButton
+{
+    QString objectName; // the help window's button
+    QString text;
+    int pointSize = 10;
+};
+
+class Edition
+{
+public:
+    QString programName;
+    QString defaultTableFile;   // looked up as <working directory>/file/<name>
+    QString shellTitle;         // also the version text of the help window
+    QString helpThanksText;
+    QString exitActionText;     // tool tip and status tip of the exit action
+    QString windowIcon;
+    QString splashImage;
+    QString splashMessage;
+    QStringList modelNames;
+
+    // Help window: every manual button in form order, and for one drive model whether a
+    // button shows and which file it opens (relative to the file/ folder; empty: none).
+    QVector<HelpManualButton> helpButtons;
+    std::function<bool(const QString &button, const QString &model)> helpButtonVisible;
+    std::function<QString(const QString &button, const QString &model)> helpManualFile;
+
+    static const Edition &dualAxis();
+
+    // The profile of the running program; the two-axis one until a main chooses.
+    static const Edition &current();
+    static void setCurrent(const Edition &edition);
+};

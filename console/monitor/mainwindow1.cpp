@@ -1,0 +1,615 @@
+// MainWindow1: construction, the title strip and menu, timers and lamps, window slots and the
+// small services other windows call.
+
+#include "mainwindow1.h"
+#include "ui_mainwindow1.h"
+
+#include "dixdoxconfigdialog.h"
+#include "edition.h"
+#include "informationdialog.h"
+#include "initreadtablewindow.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "operationmodedialog.h"
+#include "osc_main.h"
+#include "readonlyparatablemainwindow.h"
+#include "tongxinmainwindow.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDebug>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+const char *const PanelStyle = "background-color:rgb(184, 216, 211);";
+const char *const CommandButtonStyle = "background-color: rgb(225,225,225);";
+
+// Connects by signature only when both ends exist: dialogs that are still stand-ins may lack
+// the signal or slot, and a missing end must not spam warnings.
+void connectIfPresent(QObject *sender, const char *signal, QObject *receiver, const char *slot)
+{
+    if (!sender || !receiver)
+        return;
+    const QByteArray sig = QMetaObject::normalizedSignature(signal + 1);
+    const QByteArray sl = QMetaObject::normalizedSignature(slot + 1);
+    if (sender->metaObject()->indexOfSignal(sig) < 0 || receiver->metaObject()->indexOfSlot(sl) < 0)
+        return;
+    QObject::connect(sender, signal, receiver, slot, Qt::DirectConnection);
+}
+
+QString twoDigits(int n)
+{
+    return n < 10 ? QStringLiteral("0") + QString::number(n) : QString::number(n);
+}
+
+} // namespace
+
+MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
+    : QMainWindow(shell), m_MainMainWindow(shell)
+{
+    ui = new Ui::MainWindow1;
+    ui->setupUi(this);
+    buildTitleBar();
+    createMenuActions();
+
+    m_oscSignalCount = 0;
+    m_lampStyleMap.insert(0, QStringLiteral("background-color:rgb(5, 255, 5);"));
+    m_lampStyleMap.insert(1, QStringLiteral("background-color:rgb(0, 85, 0);"));
+
+    m_initReadTableWindow = new InitReadTableWindow(this, this);
+    m_MainWindow = new MainWindow(this, shell, tableFile);
+    m_operationModeDialog = new operationModeDialog(this);
+
+    for (QWidget *w : {static_cast<QWidget *>(ui->groupBox_7), static_cast<QWidget *>(ui->groupBox_2),
+                       static_cast<QWidget *>(ui->groupBox_4), static_cast<QWidget *>(ui->groupBox_6),
+                       static_cast<QWidget *>(ui->groupBox), static_cast<QWidget *>(this)})
+        w->installEventFilter(this);
+
+    for (QWidget *w : {ui->widget, ui->widget_3, ui->widget_4, ui->widget_7, ui->widget_8, ui->widget_12,
+                       ui->widget_13, ui->widget_14})
+        w->setStyleSheet(QString::fromLatin1(PanelStyle));
+    ui->widget_2->setStyleSheet(QStringLiteral("background-color: rgb(184, 216, 211);"));
+
+    placeGaugeCells();
+
+    for (QWidget *w : {static_cast<QWidget *>(ui->groupBox_6), static_cast<QWidget *>(ui->groupBox_4), ui->widget_30})
+        w->setStyleSheet(QStringLiteral("background-color: rgb(117, 186, 255);"));
+    ui->groupBox->setStyleSheet(QStringLiteral("background-color: rgb(128, 191, 255);"));
+    ui->groupBox_7->setStyleSheet(QStringLiteral("background-color: rgb(128, 191, 255);"));
+    for (QWidget *w : {ui->widget_9, ui->widget_10, ui->widget_15})
+        w->setStyleSheet(QStringLiteral("background-color: 0;color: rgb(0, 0, 0);"));
+    ui->groupBox_3->setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 245);color: rgb(255, 255, 255);"));
+
+    placeRegions();
+
+    m_informationDialog = new InformationDialog(this);
+
+    for (QSpinBox *box : {ui->spinBox, ui->spinBox_2}) {
+        box->setRange(-32768, 32767);
+        box->installEventFilter(this);
+    }
+
+    m_dixDoxConfigDialog = new DixDoxConfigDialog(this, shell);
+
+    initMonitorTimers();
+    connectMainWindowSignals();
+    recSignal(3);
+
+    ui->pushButton_40->hide();
+    ui->pushButton_2->setEnabled(false);
+    m_startupReadState = 2;
+
+    m_setOkTimer = new QTimer(this);
+    m_setOkTimer->setInterval(800);
+    m_setOkTimer->stop();
+    connect(m_setOkTimer, SIGNAL(timeout()), this, SLOT(set_time2()));
+
+    styleCommandArea();
+
+    const QString modeStyle = QStringLiteral("color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);");
+    m_workModeCaption = new QLabel(QStringLiteral("当前工作状态:"), ui->centralWidget);
+    m_workModeCaption->setObjectName(QStringLiteral("workModeCaption"));
+    QFont captionFont;
+    captionFont.setPointSize(12);
+    captionFont.setWeight(85);
+    m_workModeCaption->setFont(captionFont);
+    m_workModeCaption->setGeometry(664, 378, 119, 21);
+    m_workModeCaption->setStyleSheet(modeStyle);
+    m_workModeLabel = new QLabel(QStringLiteral(" ------"), ui->centralWidget);
+    m_workModeLabel->setObjectName(QStringLiteral("workModeLabel"));
+    QFont modeFont;
+    modeFont.setPointSize(13);
+    modeFont.setWeight(85);
+    m_workModeLabel->setFont(modeFont);
+    m_workModeLabel->setAlignment(Qt::AlignCenter);
+    m_workModeLabel->setGeometry(786, 378, 140, 21);
+    m_workModeLabel->setStyleSheet(modeStyle);
+
+    ui->widget_11->setGeometry(0, 420, 201, 301);
+    ui->widget_11->hide();
+    ui->label->setFixedSize(140, 130);
+    ui->label->setStyleSheet(QStringLiteral("border-image: url(:/images1/log5.png);"));
+    ui->widget_11->setStyleSheet(QStringLiteral("background-color:rgb(179, 236, 255);"));
+    setStyleSheet(QStringLiteral("background-color: rgb(248,248,255);"));
+
+    createStatusBar();
+
+    removeToolBar(ui->mainToolBar);
+    setFixedSize(1088, 530);
+    setWindowIcon(QIcon(QStringLiteral("://images1/48x48.ico")));
+    setWindowTitle(QStringLiteral("监视器"));
+}
+
+MainWindow1::~MainWindow1()
+{
+    qDebug() << "MainWindow1::~MainWindow1()主函数析构";
+    delete ui;
+}
+
+void MainWindow1::buildTitleBar()
+{
+    m_iconLabel = new QLabel(this);
+    m_iconLabel->setFixedSize(24, 20);
+    m_iconLabel->setGeometry(2, 0, 24, 20);
+    m_iconLabel->setStyleSheet(QStringLiteral("border-image: url(:/images1/48x48.ico);"));
+
+    m_titleLabel = new QLabel(QStringLiteral("监视器"), this);
+    QFont font;
+    font.setPointSize(12);
+    font.setWeight(62);
+    m_titleLabel->setFont(font);
+    m_titleLabel->setAutoFillBackground(true);
+    m_titleLabel->setStyleSheet(QStringLiteral("background-color: rgb(87,154,255);"));
+    m_titleLabel->setGeometry(26, 0, 1022, 20);
+
+    m_maximizeIcon = style()->standardIcon(QStyle::SP_TitleBarMaxButton);
+    m_restoreIcon = style()->standardIcon(QStyle::SP_TitleBarNormalButton);
+    m_isMaximized = false;
+
+    m_minButton = new QToolButton(this);
+    m_minButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarMinButton));
+    m_minButton->setToolTip(QStringLiteral("最小化"));
+    m_minButton->setGeometry(972, 0, 35, 20);
+    connect(m_minButton, SIGNAL(clicked()), this, SLOT(showSmall()));
+
+    m_maxButton = new QToolButton(this);
+    m_maxButton->setIcon(m_maximizeIcon);
+    m_maxButton->setToolTip(QStringLiteral("最大化"));
+    m_maxButton->setGeometry(1010, 0, 37, 20);
+    connect(m_maxButton, SIGNAL(clicked()), this, SLOT(showMaxRestore()));
+
+    m_closeButton = new QToolButton(this);
+    m_closeButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    m_closeButton->setToolTip(QStringLiteral("关闭"));
+    m_closeButton->setGeometry(1050, 0, 37, 20);
+    connect(m_closeButton, SIGNAL(clicked()), this, SLOT(close()));
+
+    for (QToolButton *b : {m_minButton, m_maxButton, m_closeButton}) {
+        b->setMinimumHeight(20);
+        b->setAutoFillBackground(true);
+        b->setStyleSheet(QStringLiteral("background-color: rgb(255,255,255);"));
+    }
+    for (QWidget *w : {static_cast<QWidget *>(m_iconLabel), static_cast<QWidget *>(m_titleLabel),
+                       static_cast<QWidget *>(m_minButton), static_cast<QWidget *>(m_maxButton),
+                       static_cast<QWidget *>(m_closeButton)})
+        w->hide();
+}
+
+void MainWindow1::createMenuActions()
+{
+    auto make = [this](const QString &text, const char *slot) {
+        auto *action = new QAction(text, this);
+        connect(action, SIGNAL(triggered()), this, slot);
+        return action;
+    };
+    m_openMainAction = make(QStringLiteral("打开主界面"), SLOT(m_openMainClicked()));
+    m_openParaTableAction = make(QStringLiteral("打开参数表"), SLOT(m_openParaTableClicked()));
+    m_exitApplicationAction = make(QStringLiteral("退出应用程序"), SLOT(m_exitApplicationClicked()));
+    m_openAlarmAction = make(QStringLiteral("打开警报配置"), SLOT(m_openAlarmMainWindowClicked()));
+    m_openOscAction = make(QStringLiteral("打开示波器"), SLOT(m_openOsc_mainClicked()));
+    m_openTongxinAction = make(QStringLiteral("打开通信配置"), SLOT(m_openTongxinMainWindowClicked()));
+    m_openReadOnlyParaTableAction =
+        make(QStringLiteral("打开只读参数表"), SLOT(m_openReadOnlyParaTableMainWindowClicked()));
+}
+
+void MainWindow1::placeGaugeCells()
+{
+    // The painted gauges fill these cells later; until then they show as plain panels.
+    const struct
+    {
+        QWidget *cell;
+        int x, y;
+    } cells[] = {{ui->widget, 2, 0},     {ui->widget_2, 190, 0},  {ui->widget_3, 378, 0},
+                 {ui->widget_4, 566, 0}, {ui->widget_14, 190, 188}, {ui->widget_13, 378, 188},
+                 {ui->widget_12, 566, 188}};
+    for (const auto &c : cells) {
+        c.cell->setGeometry(c.x, c.y, 186, 186);
+        c.cell->setAttribute(Qt::WA_StyledBackground, true);
+    }
+    ui->widget_7->hide();
+    ui->widget_8->hide();
+}
+
+void MainWindow1::placeRegions()
+{
+    ui->groupBox_6->setGeometry(280, 378, 184, 61);
+    ui->groupBox_4->setGeometry(2, 378, 274, 61);
+    ui->groupBox_2->setGeometry(2, 440, 416, 61);
+    ui->groupBox_3->setGeometry(468, 378, 180, 61);
+    ui->groupBox_5->setGeometry(660, 403, 441, 101);
+    ui->widget_30->setGeometry(2, 188, 186, 186);
+    ui->widget_30->setAttribute(Qt::WA_StyledBackground, true);
+    ui->groupBox->setGeometry(755, 0, 113, 375);
+    ui->widget_9->setGeometry(0, 15, 111, 341);
+    ui->groupBox_7->setGeometry(870, 0, 217, 375);
+    ui->widget_10->setGeometry(1, 12, 115, 341);
+    ui->widget_15->setGeometry(109, 12, 105, 341);
+    ui->groupBox_8->hide();
+}
+
+void MainWindow1::initMonitorTimers()
+{
+    m_runTimeTimer = new QTimer(this);
+    m_runTimeTimer->setInterval(100);
+    m_runTimeTimer->stop();
+    connect(m_runTimeTimer, SIGNAL(timeout()), this, SLOT(set_time1()));
+    m_rewriteTitleTimer = new QTimer(this);
+    m_rewriteTitleTimer->setInterval(1000);
+    m_rewriteTitleTimer->stop();
+    connect(m_rewriteTitleTimer, SIGNAL(timeout()), this, SLOT(set_time3()));
+    m_titleRestoreTimer = new QTimer(this);
+    m_titleRestoreTimer->setInterval(1000);
+    m_titleRestoreTimer->stop();
+    connect(m_titleRestoreTimer, SIGNAL(timeout()), this, SLOT(set_time4()));
+
+    m_runHours = m_runMinutes = m_runSeconds = m_runTenths = 0;
+    for (QLabel *l : {ui->label_19, ui->label_44, ui->label_45, ui->label_46})
+        l->setText(QStringLiteral("00"));
+
+    ui->label->setPixmap(QPixmap(QStringLiteral("://images1/48x48.ico")));
+
+    for (QLCDNumber *lcd : {ui->stateNumberLcdNumber, ui->stateNumberLcdNumber_2, ui->stateNumberLcdNumber_3}) {
+        lcd->setDigitCount(4);
+        lcd->setMode(QLCDNumber::Hex);
+        lcd->setSegmentStyle(QLCDNumber::Flat);
+    }
+
+    ui->pushButton_39->setStyleSheet(QStringLiteral("background-color: rgb(0,0,255);"));
+
+    setLampColour(ui->pushButton_40, Qt::blue);
+    const QList<QPushButton *> lamps = {
+        // status
+        ui->pushButton_5, ui->pushButton_6, ui->pushButton_7, ui->pushButton_8, ui->pushButton_9,
+        ui->pushButton_10, ui->pushButton_11, ui->pushButton_12, ui->pushButton_13, ui->pushButton_14,
+        ui->pushButton_15, ui->pushButton_16, ui->pushButton_22, ui->pushButton_17, ui->pushButton_21,
+        ui->pushButton_20, ui->pushButton_19,
+        // left motor and drive
+        ui->pushButton_18, ui->pushButton_27, ui->pushButton_42, ui->pushButton_32, ui->pushButton_23,
+        ui->pushButton_31, ui->pushButton_28, ui->pushButton_29, ui->pushButton_25, ui->pushButton_26,
+        ui->pushButton_30, ui->pushButton_33, ui->pushButton_41,
+        // right motor and drive
+        ui->pushButton_34, ui->pushButton_24, ui->pushButton_44, ui->pushButton_54, ui->pushButton_57,
+        ui->pushButton_59, ui->pushButton_48, ui->pushButton_50, ui->pushButton_53, ui->pushButton_55,
+        ui->pushButton_46, ui->pushButton_58,
+        // below the visible area
+        ui->pushButton_52, ui->pushButton_49, ui->pushButton_56, ui->pushButton_45, ui->pushButton_43,
+        ui->pushButton_47, ui->pushButton_51};
+    for (QPushButton *lamp : lamps)
+        setLampColour(lamp, Qt::gray);
+
+    const QList<QLabel *> io = {ui->label_58, ui->label_57, ui->label_56, ui->label_55, ui->label_54,
+                                ui->label_53, ui->label_52, ui->label_51, ui->label_50, ui->label_49,
+                                ui->label_66, ui->label_65, ui->label_64, ui->label_63, ui->label_62,
+                                ui->label_61};
+    for (int i = 0; i < io.size(); ++i) {
+        m_ioLampMap.insert(i, io.at(i));
+        io.at(i)->setStyleSheet(m_lampStyleMap.value(1));
+    }
+
+    const QStringList contents = {QStringLiteral("0: 速度"),       QStringLiteral("1: 速度设定"),
+                                  QStringLiteral("2: Q轴电流"),     QStringLiteral("3: Q轴电流给定"),
+                                  QStringLiteral("4: D轴电流"),     QStringLiteral("5: 电角度"),
+                                  QStringLiteral("6: HALL电角度区间"), QStringLiteral("7: HALL电角度")};
+    for (int i = 0; i < contents.size(); ++i)
+        m_OSC_ComBoxStringMap.insert(QString::number(i), contents.at(i));
+}
+
+void MainWindow1::setLampColour(QPushButton *lamp, const QColor &colour)
+{
+    if (!lamp)
+        return;
+    QPalette palette = m_lampPalettes.contains(lamp) ? m_lampPalettes.value(lamp) : lamp->palette();
+    palette.setColor(QPalette::Button, colour);
+    m_lampPalettes.insert(lamp, palette);
+    lamp->setFlat(true);
+    lamp->setAutoFillBackground(true);
+    lamp->setPalette(palette);
+}
+
+void MainWindow1::connectMainWindowSignals()
+{
+    connectIfPresent(m_MainWindow, SIGNAL(emitFlag1(int)), this, SLOT(recSignal(int)));
+    connectIfPresent(m_MainWindow, SIGNAL(emitSignals(QString,int)), this, SLOT(recSignals(QString,int)));
+    connectIfPresent(m_operationModeDialog, SIGNAL(emitSignal2(int)), this, SLOT(recSignal2(int)));
+    connectIfPresent(m_dixDoxConfigDialog, SIGNAL(emitSignal_DI_DO(int,QString,QString)), this,
+                     SLOT(recSignal_DI_DO(int,QString,QString)));
+}
+
+void MainWindow1::styleCommandArea()
+{
+    for (QPushButton *b : {ui->pushButton, ui->pushButton_2, ui->pushButton_3, ui->pushButton_4,
+                           ui->pushButton_35, ui->pushButton_36, ui->pushButton_37, ui->pushButton_38})
+        b->setStyleSheet(QString::fromLatin1(CommandButtonStyle));
+    ui->pushButton->setVisible(true);
+}
+
+void MainWindow1::createStatusBar()
+{
+    m_statusLabel = new QLabel;
+    m_statusLabel->setText(QStringLiteral("监视器"));
+    m_statusLabel->setMinimumSize(150, 20);
+    m_statusLabel->setFrameShadow(QFrame::Sunken);
+    m_statusLabel->setStyleSheet(QStringLiteral("background-color: rgb(220, 220, 220);color: rgb(0, 0, 0);"));
+    m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto *bar = new QStatusBar(this);
+    bar->setStyleSheet(QStringLiteral("border-image: url(:/images1/log21.png);"));
+    setStatusBar(bar);
+    bar->addWidget(m_statusLabel, 20);
+}
+
+// ---- window slots ----
+
+void MainWindow1::m_exitApplicationClicked()
+{
+    if (m_MainMainWindow)
+        m_MainMainWindow->close();
+}
+
+namespace {
+void bringUp(QWidget *w, bool normal)
+{
+    if (!w)
+        return;
+    if (normal)
+        w->showNormal();
+    if (w->isHidden())
+        w->show();
+    if (!w->isActiveWindow())
+        w->activateWindow();
+}
+} // namespace
+
+void MainWindow1::m_openMainClicked()
+{
+    bringUp(m_MainMainWindow, true);
+}
+
+void MainWindow1::m_openParaTableClicked()
+{
+    bringUp(m_MainWindow, true);
+}
+
+void MainWindow1::m_openAlarmMainWindowClicked()
+{
+    if (m_MainMainWindow)
+        m_MainMainWindow->on_pushButton_5_clicked();
+}
+
+void MainWindow1::m_openTongxinMainWindowClicked()
+{
+    if (m_MainMainWindow)
+        bringUp(m_MainMainWindow->m_linkWindow, false);
+}
+
+void MainWindow1::m_openOsc_mainClicked()
+{
+    if (m_MainMainWindow)
+        bringUp(m_MainMainWindow->m_oscWindow, true);
+}
+
+void MainWindow1::m_openReadOnlyParaTableMainWindowClicked()
+{
+    if (m_MainWindow)
+        bringUp(m_MainWindow->m_readOnlyWindow, true);
+}
+
+void MainWindow1::on_pushButton_38_clicked()
+{
+    close();
+}
+
+void MainWindow1::showSmall()
+{
+    showMinimized();
+}
+
+void MainWindow1::showMaxRestore()
+{
+    if (m_isMaximized) {
+        showNormal();
+        m_maxButton->setIcon(m_maximizeIcon);
+    } else {
+        showMaximized();
+        m_maxButton->setIcon(m_restoreIcon);
+    }
+    m_isMaximized = !m_isMaximized;
+}
+
+void MainWindow1::on_pushButton_2_clicked()
+{
+    QMenu menu(this);
+    menu.addAction(m_openMainAction);
+    menu.addAction(m_openParaTableAction);
+    menu.addAction(m_openReadOnlyParaTableAction);
+    menu.addAction(m_openOscAction);
+    menu.addAction(m_openAlarmAction);
+    menu.addAction(m_openTongxinAction);
+    menu.addAction(m_exitApplicationAction);
+    menu.exec(QCursor::pos());
+}
+
+void MainWindow1::on_checkBox_clicked(bool checked)
+{
+    ui->spinBox->setEnabled(checked);
+    if (m_MainWindow)
+        m_MainWindow->m_follow10E9 = !checked;
+}
+
+void MainWindow1::on_checkBox_2_clicked(bool checked)
+{
+    ui->spinBox_2->setEnabled(checked);
+    if (m_MainWindow)
+        m_MainWindow->m_follow10EA = !checked;
+}
+
+void MainWindow1::set_time1()
+{
+    if (m_MainWindow && m_MainWindow->m_tongXun > busyguard::BrokenLinkThreshold)
+        return;
+    if (++m_runTenths >= 10) {
+        m_runTenths = 0;
+        if (++m_runSeconds >= 60) {
+            m_runSeconds = 0;
+            if (++m_runMinutes >= 60) {
+                m_runMinutes = 0;
+                if (++m_runHours >= 24)
+                    m_runHours = 0;
+            }
+        }
+    }
+    ui->label_19->setText(twoDigits(m_runHours));
+    ui->label_44->setText(twoDigits(m_runMinutes));
+    ui->label_45->setText(twoDigits(m_runSeconds));
+    ui->label_46->setText(twoDigits(m_runTenths));
+}
+
+void MainWindow1::set_time2()
+{
+    m_setOkTimer->stop();
+    for (QLabel *l : qAsConst(m_setOkLabels))
+        if (l->isVisible())
+            l->hide();
+}
+
+void MainWindow1::set_time3()
+{
+    ui->groupBox_2->setTitle(QStringLiteral("参数改写"));
+    m_rewriteTitleTimer->stop();
+}
+
+void MainWindow1::set_time4()
+{
+    m_titleLabel->setText(QStringLiteral("监视器"));
+    m_titleRestoreTimer->stop();
+}
+
+// ---- events ----
+
+bool MainWindow1::eventFilter(QObject *watched, QEvent *event)
+{
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow1::mousePressEvent(QMouseEvent *) {}
+void MainWindow1::mouseReleaseEvent(QMouseEvent *) {}
+void MainWindow1::mouseMoveEvent(QMouseEvent *) {}
+void MainWindow1::contextMenuEvent(QContextMenuEvent *) {}
+
+void MainWindow1::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (m_MainMainWindow)
+        showSubWindow(0, this);
+    else
+        hide();
+}
+
+// ---- services ----
+
+void MainWindow1::showSubWindow(int mode, QWidget *w)
+{
+    if (m_MainMainWindow)
+        m_MainMainWindow->showSubWindow(mode, w);
+}
+
+void MainWindow1::showStationTitle(QString address, int mode)
+{
+    QString mark;
+    if (mode == 0) {
+        if (address.size() == 1)
+            address.prepend(QLatin1Char('0'));
+        else if (address.size() == 3 || address.size() == 4)
+            address = address.right(2);
+    } else if (mode == 1) {
+        mark = QStringLiteral("  **********485地址设置有冲突**********");
+    }
+    if (!m_MainMainWindow)
+        return;
+    m_MainMainWindow->setWindowTitle(Edition::current().shellTitle
+                                     + QStringLiteral("-----------------------------------当前485通讯地址：")
+                                     + address + mark + QStringLiteral("  -------------当前驱动器型号：")
+                                     + (m_MainWindow ? m_MainWindow->m_para_type : QString()));
+}
+
+void MainWindow1::armStartupRead()
+{
+    if (m_MainWindow && m_MainWindow->m_tongXun < busyguard::BrokenLinkThreshold)
+        m_startupReadState = 2;
+}
+
+void MainWindow1::setWorkModeLabel(const QString &text)
+{
+    m_workModeLabel->setText(text);
+}
+
+void MainWindow1::rearmUsbOpen()
+{
+    if (m_MainMainWindow && m_MainMainWindow->m_linkWindow)
+        m_MainMainWindow->m_linkWindow->m_usbOpenPending = 2;
+}
+
+void MainWindow1::setRewriteValue(int which, int value)
+{
+    if (which == 1)
+        ui->spinBox->setValue(value);
+    else if (which == 2)
+        ui->spinBox_2->setValue(value);
+}
+
+QRect MainWindow1::shellGeometry() const
+{
+    return m_MainMainWindow ? m_MainMainWindow->geometry() : QRect();
+}
+
+QString MainWindow1::toBinary16(int value)
+{
+    QString digits;
+    // Repeated halving gives the digits least significant first.
+    for (unsigned v = unsigned(value); v != 0; v /= 2)
+        digits.prepend(QLatin1Char(v % 2 ? '1' : '0'));
+    while (digits.size() < 16)
+        digits.prepend(QLatin1Char('0'));
+    return digits;
+}
+
+void MainWindow1::closeLinkWindow()
+{
+    if (m_MainMainWindow && m_MainMainWindow->m_linkWindow)
+        m_MainMainWindow->m_linkWindow->close();
+}
+
+void MainWindow1::resizeWizardSubWindow(int mode)
+{
+    if (!m_MainMainWindow || !m_MainMainWindow->m_mdiArea || (mode != 0 && mode != 1))
+        return;
+    const QList<QMdiSubWindow *> subs = m_MainMainWindow->m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    if (subs.size() > 8)
+        subs.at(8)->setFixedSize(mode == 0 ? QSize(715, 405) : QSize(910, 405));
+}

@@ -1,0 +1,175 @@
+#pragma once
+
+// The monitor: the console's first window. It builds the table window (which also holds the
+// drive link), the dialogs it opens, and offers the busy guards every window asks before it
+// touches the drive.
+
+#include <QIcon>
+#include <QMainWindow>
+#include <QMap>
+#include <QPalette>
+#include <QPointF>
+#include <QRect>
+#include <QString>
+#include <QVector>
+
+#include "busyguard.h"
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QToolButton;
+class MainMainWindow;
+class MainWindow;
+class operationModeDialog;
+class DixDoxConfigDialog;
+class InitReadTableWindow;
+class InformationDialog;
+
+namespace Ui {
+class MainWindow1;
+}
+
+class MainWindow1 : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow1(MainMainWindow *shell, QString tableFile);
+    ~MainWindow1() override;
+
+    // Busy guards: 0 free, else a BusyCheckResult after the refusal box was closed.
+    int checkLinkBusy(QWidget *window);
+    int checkTransferBusy(QWidget *window);
+    int checkTableTransferBusy(QWidget *window);
+    int checkTableReadBusy(QWidget *window);
+    // The link state the guards read, from the table window and this window.
+    LinkBusyState busyState() const;
+
+    // Services for other windows.
+    void showSubWindow(int mode, QWidget *w);
+    void showStationTitle(QString address, int mode);
+    void armStartupRead();
+    void setWorkModeLabel(const QString &text);
+    void rearmUsbOpen();
+    void setRewriteValue(int which, int value);
+    QRect shellGeometry() const;
+    static QString toBinary16(int value);
+    void closeLinkWindow();
+    void resizeWizardSubWindow(int mode);
+
+    // Colours a status or fault lamp through its own palette.
+    void setLampColour(QPushButton *lamp, const QColor &colour);
+
+    Ui::MainWindow1 *ui = nullptr;
+    MainMainWindow *m_MainMainWindow = nullptr;
+    MainWindow *m_MainWindow = nullptr;
+    operationModeDialog *m_operationModeDialog = nullptr;
+    DixDoxConfigDialog *m_dixDoxConfigDialog = nullptr;
+    InitReadTableWindow *m_initReadTableWindow = nullptr;
+    InformationDialog *m_informationDialog = nullptr;
+    // 2 from construction until the start-up table read has ended, stopped or failed to start.
+    int m_startupReadState = 0;
+
+    QTimer *m_runTimeTimer = nullptr;
+    QTimer *m_setOkTimer = nullptr;
+    QTimer *m_rewriteTitleTimer = nullptr;
+    QTimer *m_titleRestoreTimer = nullptr;
+    int m_runHours = 0;
+    int m_runMinutes = 0;
+    int m_runSeconds = 0;
+    int m_runTenths = 0;
+
+    QMap<int, QString> m_lampStyleMap;
+    QMap<int, QLabel *> m_ioLampMap;
+    QMap<QString, QString> m_OSC_ComBoxStringMap;
+    QMap<QPushButton *, QPalette> m_lampPalettes;
+    QLabel *m_workModeCaption = nullptr;
+    QLabel *m_workModeLabel = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    // Set-point confirmations of the gauge panel; hidden by set_time2.
+    QVector<QLabel *> m_setOkLabels;
+
+    QAction *m_openMainAction = nullptr;
+    QAction *m_openParaTableAction = nullptr;
+    QAction *m_openReadOnlyParaTableAction = nullptr;
+    QAction *m_openOscAction = nullptr;
+    QAction *m_openAlarmAction = nullptr;
+    QAction *m_openTongxinAction = nullptr;
+    QAction *m_exitApplicationAction = nullptr;
+
+    // Drawn title strip: built, then hidden; the MDI sub-window frames the monitor.
+    QLabel *m_iconLabel = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QToolButton *m_minButton = nullptr;
+    QToolButton *m_maxButton = nullptr;
+    QToolButton *m_closeButton = nullptr;
+    QIcon m_restoreIcon;
+    QIcon m_maximizeIcon;
+    bool m_isMaximized = false;
+
+    // Oscilloscope sample buffers.
+    int m_oscPaused = 0;
+    int m_oscSignalCount = 0;
+    QVector<QPointF> m_oscPoints1, m_oscPoints2, m_oscPoints3, m_oscPoints4;
+
+signals:
+    void emitSignal(int t_flag);
+    void emitSignal_to_wheelBox(double value);
+    void emitSignal2(int t_flag1, int t_flag2, int t_flag3);
+    void emitSignal_to_dixDoxConfig(QString t_str1, QString t_str2);
+
+public slots:
+    void recSignal(int t_flag);
+    void recSignals(QString t_data, int t_flag2);
+    void recSignal2(int t_flag);
+    void recSignal_DI_DO(int t_flag1, QString t_data, QString t_strFlag);
+
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+    void on_pushButton_3_clicked();
+    void on_pushButton_4_clicked();
+    void on_pushButton_35_clicked();
+    void on_pushButton_36_clicked();
+    void on_pushButton_37_clicked();
+    void on_pushButton_38_clicked();
+    void on_checkBox_clicked(bool checked);
+    void on_checkBox_2_clicked(bool checked);
+
+    void m_exitApplicationClicked();
+    void m_openMainClicked();
+    void m_openParaTableClicked();
+    void m_openAlarmMainWindowClicked();
+    void m_openTongxinMainWindowClicked();
+    void m_openOsc_mainClicked();
+    void m_openReadOnlyParaTableMainWindowClicked();
+
+    void showSmall();
+    void showMaxRestore();
+    void set_time1();
+    void set_time2();
+    void set_time3();
+    void set_time4();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void buildTitleBar();
+    void createMenuActions();
+    void placeRegions();
+    void placeGaugeCells();
+    void initMonitorTimers();
+    void connectMainWindowSignals();
+    void styleCommandArea();
+    void createStatusBar();
+    int refuse(const BusyVerdict &verdict, QWidget *window);
+    // Starts the command timer for a pending command, after stopping the poll.
+    void startCommandTimer(int command);
+};

@@ -1,0 +1,161 @@
+// MainWindow1: what the link reports (lamps, rewrite values) and the command buttons, which
+// pass the busy guard and leave a pending command for the table window's command timer.
+
+#include "mainwindow1.h"
+#include "ui_mainwindow1.h"
+
+#include "dixdoxconfigdialog.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "operationmodedialog.h"
+
+#include <QDebug>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+enum Timer5Command { EepromSave = 2, UnderVoltageCancel = 3, EnableOff = 4, EnableOn = 5, UnderVoltageRestore = 10 };
+const QString UnderVoltageCancelText = QStringLiteral("取消欠压");
+const QString UnderVoltageRestoreText = QStringLiteral("恢复欠压状态");
+} // namespace
+
+void MainWindow1::recSignal(int t_flag)
+{
+    switch (t_flag) {
+    case 2:
+        setLampColour(ui->pushButton_5, Qt::green);
+        ui->label_2->setText(QStringLiteral("通讯正常"));
+        break;
+    case 3:
+        setLampColour(ui->pushButton_5, Qt::red);
+        ui->label_2->setText(QStringLiteral("通讯超时"));
+        break;
+    case 4:
+        ui->pushButton_39->setStyleSheet(QStringLiteral("background-color: rgb(0,255,0);"));
+        break;
+    case 5:
+        ui->pushButton_39->setStyleSheet(QStringLiteral("background-color: rgb(0,0,255);"));
+        break;
+    case 6:
+    case 7: {
+        const bool inForce = t_flag == 6;
+        setLampColour(ui->pushButton_40, inForce ? Qt::green : Qt::red);
+        const QString text = inForce ? UnderVoltageRestoreText : UnderVoltageCancelText;
+        ui->pushButton_35->setText(text);
+        if (m_MainWindow && m_MainWindow->m_qianyaButtonMap.value(0))
+            m_MainWindow->m_qianyaButtonMap.value(0)->setText(text);
+        break;
+    }
+    case 8:
+        m_runTimeTimer->stop();
+        ui->pushButton_39->setStyleSheet(QStringLiteral("background-color: rgb(0,0,255);"));
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow1::recSignals(QString t_data, int t_flag2)
+{
+    bool ok = false;
+    const int raw = t_data.left(4).toInt(&ok, 16);
+    const int value = qint16(quint16(raw)); // the spin boxes show the register as signed
+    if (t_flag2 == 10 && ok)
+        ui->spinBox->setValue(value);
+    else if (t_flag2 == 11 && ok)
+        ui->spinBox_2->setValue(value);
+}
+
+void MainWindow1::startCommandTimer(int command)
+{
+    if (!m_MainWindow || !m_MainWindow->m_timer5)
+        return;
+    m_MainWindow->m_timer5->setInterval(m_MainWindow->m_replyTimeouts[0]);
+    if (m_MainWindow->m_timer1 && m_MainWindow->m_timer1->isActive())
+        m_MainWindow->m_timer1->stop();
+    if (!m_MainWindow->m_timer5->isActive())
+        m_MainWindow->m_timer5->start();
+    if (command)
+        m_MainWindow->m_setTimer5_flag = command;
+}
+
+void MainWindow1::on_pushButton_clicked()
+{
+    if (checkLinkBusy(this) != 0)
+        return;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否保存EEPROM数据"));
+    QPushButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    box.exec();
+    if (box.clickedButton() != yes || !m_MainWindow || !m_MainWindow->m_timer5)
+        return;
+    m_MainWindow->m_setTimer5_flag = EepromSave;
+    if (m_MainWindow->m_timer1 && m_MainWindow->m_timer1->isActive())
+        m_MainWindow->m_timer1->stop();
+    if (!m_MainWindow->m_timer5->isActive())
+        m_MainWindow->m_timer5->start();
+}
+
+void MainWindow1::on_pushButton_3_clicked()
+{
+    if (checkLinkBusy(this) != 0)
+        return;
+    qDebug() << "开使能";
+    startCommandTimer(EnableOn);
+}
+
+void MainWindow1::on_pushButton_4_clicked()
+{
+    if (checkLinkBusy(this) != 0)
+        return;
+    qDebug() << "关使能";
+    startCommandTimer(EnableOff);
+}
+
+void MainWindow1::on_pushButton_35_clicked()
+{
+    if (checkLinkBusy(this) != 0)
+        return;
+    qDebug() << "取消欠压";
+    const QString text = ui->pushButton_35->text();
+    startCommandTimer(0);
+    if (!m_MainWindow)
+        return;
+    if (text == UnderVoltageCancelText)
+        m_MainWindow->m_setTimer5_flag = UnderVoltageCancel;
+    else if (text == UnderVoltageRestoreText)
+        m_MainWindow->m_setTimer5_flag = UnderVoltageRestore;
+}
+
+void MainWindow1::on_pushButton_36_clicked()
+{
+    // Refused or not, the dialog opens; only a free link brings fresh values.
+    if (checkLinkBusy(this) == 0 && m_MainWindow) {
+        const ParameterTable &table = m_MainWindow->m_parameterTable;
+        QString values;
+        for (int address = 0x1036; address <= 0x1045; ++address)
+            values += table.valueText(QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper());
+        emit emitSignal_to_dixDoxConfig(values, table.valueText(QStringLiteral("1001"))
+                                                    + table.valueText(QStringLiteral("1002")));
+    }
+    showSubWindow(1, m_dixDoxConfigDialog);
+}
+
+void MainWindow1::on_pushButton_37_clicked()
+{
+    checkLinkBusy(this);
+    if (m_operationModeDialog)
+        m_operationModeDialog->exec();
+}
+
+void MainWindow1::recSignal2(int t_flag)
+{
+    if (t_flag == 2)
+        startCommandTimer(0);
+}
+
+void MainWindow1::recSignal_DI_DO(int t_flag1, QString t_data, QString t_strFlag)
+{
+    qDebug() << "recSignal_DI_DO,,t_flag1:" << t_flag1 << "t_data:" << t_data << "t_strFlag:" << t_strFlag;
+}

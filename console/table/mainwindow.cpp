@@ -1,0 +1,457 @@
+// MainWindow, the table half: construction, services for other windows, window behaviour
+// (close, resize, maximise, snapshot) and destruction.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "comconfigform.h"
+#include "dualaxis_registers.h"
+#include "informationdialog.h"
+#include "linkglobals.h"
+#include "mainwindow1.h"
+#include "operationmodedialog.h"
+#include "readonlyparatablemainwindow.h"
+#include "tablewindowmessagesink.h"
+#include "tablewindowrules.h"
+#include "wizardmainwindow.h"
+#include "workmodenames.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDebug>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPrinter>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+// Windows whose own work comes later: an empty dialog that keeps its place in the tree.
+QDialog *placeholderDialog(QWidget *parent, const QString &title)
+{
+    auto *d = new QDialog(parent);
+    d->setWindowTitle(title);
+    d->hide();
+    return d;
+}
+
+} // namespace
+
+MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
+    : QMainWindow(parent), m_owner(owner), m_tableFile(tableFile)
+{
+    m_defaultSink.reset(new TableWindowMessageSink(this));
+    m_sink = m_defaultSink.data();
+    m_parameterTable.setMessageSink(m_sink);
+    m_printer = new QPrinter(QPrinter::ScreenResolution);
+
+    ui = new Ui::MainWindow;
+    ui->setupUi(this);
+
+    installEventFilter(this);
+    lower();
+
+    // A name from outside stays a plain name inside file/; anything else loads nothing.
+    const QString fileName = paramsheet::isPlainFileName(tableFile) ? tableFile : QString();
+    if (fileName.isEmpty())
+        qDebug() << "MainWindow: table file name refused:" << tableFile;
+    const QString fileDir = QDir::currentPath() + QStringLiteral("/file/");
+    m_tablePath = fileName.isEmpty() ? QString() : fileDir + fileName;
+    m_initTablePath = fileName.isEmpty() ? QString() : fileDir + paramsheet::initTableFileName(fileName);
+    m_para_type = paramsheet::driveModelFromTableFile(tableFile);
+    qDebug() << "m_para_type:" << m_para_type << tableFile;
+    qDebug() << "m_para_type:" << m_para_type << tableFile;
+
+    m_loginDialog = placeholderDialog(this, QStringLiteral("登录"));
+    m_settingDialog = placeholderDialog(parent, QStringLiteral("RS485设置"));
+    m_editDelegate = new QStyledItemDelegate(this);
+
+    m_rowColorMap = tablewindow::rowColorMap();
+    m_rowStyleSheetMap = tablewindow::rowStyleSheetMap();
+    for (const tablewindow::ColourCode &code : tablewindow::colourCodes())
+        if (QLabel *legend = findChild<QLabel *>(code.legendLabel))
+            legend->setStyleSheet(code.legendStyleSheet);
+
+    buildWorkModeNames();
+
+    buildTitleBar();
+    createToolBar();
+    createWindowActions();
+
+    buildCategoryTree();
+    ui->m_tableView->setColumnWidth(2, 200);
+
+    loadParameterSheet();
+    highlightFirstTreeItem();
+
+    m_downloadModel = new QStandardItemModel(this);
+    m_readOnlyModel = new QStandardItemModel(this);
+    m_readOnlyWindow = new ReadOnlyParaTableMainWindow(this, parent);
+    m_readOnlyWindow->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
+    m_readOnlyWindow->setWindowTitle(QStringLiteral("只读参数表"));
+
+    buildReadOnlyModel();
+
+    setupTableView();
+    setWindowIcon(QIcon(QStringLiteral("://images1/48x48.ico")));
+    m_informationDialog = new InformationDialog(this);
+
+    m_comConfigForm = new ComConfigForm(this);
+    if (tableFile == QLatin1String("TwoMonitorParameter-KMR30D60E-2.xls")
+        && m_comConfigForm->metaObject()->indexOfMethod("disableExtraOptions(int)") >= 0)
+        QMetaObject::invokeMethod(m_comConfigForm, "disableExtraOptions", Q_ARG(int, 0));
+
+    m_wizardCanDialog = placeholderDialog(this, QStringLiteral("CAN配置"));
+    m_canConfigDialog = placeholderDialog(this, QStringLiteral("CAN适配器配置"));
+
+    m_wizardMainWindow = new WizardMainWindow(this);
+    m_wizardCan2Dialog = placeholderDialog(this, QStringLiteral("CAN功能选择"));
+    m_comOutTestDialog = placeholderDialog(this, QStringLiteral("通讯超时设置"));
+
+    buildUiRegisterDictionary();
+
+    m_initMotorDialog = placeholderDialog(this, QStringLiteral("电机参数表"));
+
+    m_linkMode = 1;
+    m_itemChangeEnabled = true;
+    m_itemChangeArmed = true;
+    m_valueEdited = false;
+    m_editorOpen = false;
+    m_isLogin = false;
+    m_currentTableView_row_click = 0;
+    if (m_owner) {
+        m_owner->m_oscPoints1.clear();
+        m_owner->m_oscPoints2.clear();
+        m_owner->m_oscPoints3.clear();
+        m_owner->m_oscPoints4.clear();
+        m_owner->m_oscSignalCount = 0;
+    }
+
+    ui->textEdit_2->setReadOnly(true);
+    ui->pushButton_9->setEnabled(false);
+    ui->textEdit_3->setEnabled(false);
+    ui->pushButton_10->setEnabled(false);
+    for (QWidget *w : {static_cast<QWidget *>(ui->label_3), static_cast<QWidget *>(ui->progressBar),
+                       static_cast<QWidget *>(ui->pushButton_22),
+                       static_cast<QWidget *>(ui->pushButton_21), static_cast<QWidget *>(ui->pushButton_18)})
+        w->hide();
+    m_qianyaButtonMap.insert(0, ui->pushButton_20);
+    ui->m_tableView->installEventFilter(this);
+
+    connect(this, SIGNAL(emitFlag(int)), this, SLOT(recFlag(int)));
+    if (m_owner)
+        connect(m_owner, SIGNAL(emitSignal(int)), this, SLOT(recSignals(int)));
+
+    label_5 = ui->label_5;
+    createTimers();
+
+    const QString defaultTip = QStringLiteral("将当前的参数表设置为启动默认参数表，再次打开后生效");
+    ui->pushButton_15->setToolTip(defaultTip);
+    ui->pushButton_15->setStatusTip(defaultTip);
+
+    const int widths[] = {50, 200, 220, 220, 200};
+    for (int c = 0; c < 5; ++c)
+        ui->m_tableView->setColumnWidth(c, widths[c]);
+
+    arrangeWidgets();
+    QFont treeFont = ui->m_treeView->font();
+    treeFont.setPointSize(11);
+    ui->m_treeView->setFont(treeFont);
+
+    createStatusLabel();
+
+    resize(846, 590);
+    m_windowWidth = width();
+    m_windowHeight = height();
+    setMinimumHeight(590);
+    setMinimumWidth(700);
+    setWindowTitle(QStringLiteral("参数表"));
+    hide();
+}
+
+MainWindow::~MainWindow()
+{
+    qDebug() << "MainWindow::~MainWindow()参数表析构";
+    delete m_printer;
+    delete ui;
+}
+
+void MainWindow::setMessageSink(TableMessageSink *sink)
+{
+    m_sink = sink ? sink : m_defaultSink.data();
+    m_parameterTable.setMessageSink(m_sink);
+}
+
+TableMessageSink *MainWindow::messageSink() const
+{
+    return m_sink;
+}
+
+void MainWindow::buildWorkModeNames()
+{
+    m_workModeNameMap = workmode::buildWorkModeNames();
+}
+
+void MainWindow::buildUiRegisterDictionary()
+{
+    // Without any table there is nothing to check; naming one missing register would mislead.
+    if (m_tableModelMap.isEmpty() || m_addressModelMap.isEmpty()) {
+        qDebug() << "MainWindow: no table loaded from" << m_tablePath << "- register check skipped";
+        return;
+    }
+    m_parameterTable.setUiRegisterDictionary(dualaxis::uiRegisterDictionary());
+    m_parameterTable.buildUiRegisterDictionary();
+}
+
+// ---- services for other windows ----
+
+void MainWindow::showSubWindow(int mode, QWidget *window)
+{
+    if (m_owner)
+        m_owner->showSubWindow(mode, window);
+    else if (window && mode == 0)
+        window->hide();
+}
+
+void MainWindow::closeLinkWindow()
+{
+    if (m_owner)
+        m_owner->closeLinkWindow();
+}
+
+int MainWindow::checkLinkBusy(QWidget *window)
+{
+    return m_owner ? m_owner->checkLinkBusy(window) : 0;
+}
+
+void MainWindow::openComConfigDialog(int which)
+{
+    QDialog *dialog = nullptr;
+    switch (which) {
+    case 0:
+        dialog = m_settingDialog;
+        break;
+    case 1:
+        dialog = m_wizardCan2Dialog;
+        break;
+    case 2:
+        dialog = m_comOutTestDialog;
+        if (m_comOutTestDialog->metaObject()->indexOfMethod("loadTimeoutValues(int)") >= 0)
+            QMetaObject::invokeMethod(m_comOutTestDialog, "loadTimeoutValues", Q_ARG(int, 0));
+        break;
+    default:
+        return;
+    }
+    if (m_comConfigForm)
+        m_comConfigForm->close();
+    if (dialog)
+        dialog->exec();
+}
+
+void MainWindow::runWizardCommand(int cmd)
+{
+    if (!m_owner)
+        return;
+    switch (cmd) {
+    case 0:
+        m_owner->on_pushButton_4_clicked();
+        break;
+    case 1:
+        m_owner->on_pushButton_3_clicked();
+        break;
+    case 2:
+        emit m_owner->emitSignal2(6, 0, 0);
+        break;
+    case 3:
+        if (m_owner->m_operationModeDialog
+            && m_owner->m_operationModeDialog->metaObject()->indexOfMethod("on_pushButton_clicked()") >= 0)
+            QMetaObject::invokeMethod(m_owner->m_operationModeDialog, "on_pushButton_clicked");
+        break;
+    case 4:
+        emit m_owner->emitSignal2(7, 0, 0);
+        break;
+    case 5:
+        emit m_owner->emitSignal2(2, 0, 0);
+        break;
+    case 6:
+        emit m_owner->emitSignal2(1, 0, 0);
+        break;
+    case 7:
+        emit m_owner->emitSignal2(0, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::resizeWizardSubWindow(int mode)
+{
+    if (m_owner)
+        m_owner->resizeWizardSubWindow(mode);
+}
+
+QRect MainWindow::shellGeometry() const
+{
+    return m_owner ? m_owner->shellGeometry() : QRect();
+}
+
+void MainWindow::checkAddressConflict(int source)
+{
+    if (!m_owner)
+        return;
+    if (source == 1) {
+        if (m_addressModelMap.value(QStringLiteral("10BA")))
+            m_owner->showStationTitle(m_parameterTable.valueText(QStringLiteral("10BA")), 0);
+    } else if (source == 2) {
+        m_owner->showStationTitle(g_485Address, 0);
+    } else if (source == 3) {
+        m_owner->showStationTitle(g_485Address, 1);
+    }
+}
+
+void MainWindow::finishTableRead()
+{
+    if (m_timer2)
+        m_timer2->stop();
+    if (m_timer1 && !m_timer1->isActive())
+        m_timer1->start();
+    m_isReadingTable = false;
+    ui->label_3->hide();
+    ui->progressBar->hide();
+    ui->pushButton_21->hide();
+    if (m_owner && m_owner->m_startupReadState == 2)
+        m_owner->m_startupReadState = 10;
+}
+
+// ---- window slots ----
+
+void MainWindow::showSmall()
+{
+    showMinimized();
+    qDebug() << "showSmall()";
+}
+
+void MainWindow::showMaxRestore()
+{
+    if (!m_isMaximized) {
+        m_normalGeometry = geometry();
+        setGeometry(tablewindow::maximisedGeometry(shellGeometry()));
+        m_isMaximized = true;
+        m_maxButton->setIcon(QIcon(m_restorePixmap));
+    } else {
+        setGeometry(tablewindow::restoredGeometry(m_normalGeometry));
+        m_isMaximized = false;
+        m_maxButton->setIcon(QIcon(m_maxPixmap));
+    }
+}
+
+void MainWindow::framesActionClick()
+{
+    if (m_owner && m_owner->checkTransferBusy(this) != 0)
+        return;
+    QWidget *active = QApplication::activeWindow();
+    if (!active)
+        active = window();
+    // Rendering the window itself gives the same picture as a screen grab and also works
+    // where no screen can be read (offscreen, remote sessions).
+    const QPixmap picture = active->grab();
+    const QString name = QFileDialog::getSaveFileName(this, QStringLiteral("保存为本地图片"), QString(),
+                                                      tablewindow::snapshotFilter());
+    if (!name.isEmpty())
+        picture.save(name, "PNG");
+}
+
+void MainWindow::exitParaTable()
+{
+    close();
+}
+
+void MainWindow::on_pushButton_18_clicked()
+{
+    m_settingDialog->exec();
+}
+
+void MainWindow::on_pushButton_19_clicked()
+{
+    showSubWindow(1, m_readOnlyWindow);
+}
+
+void MainWindow::on_pushButton_20_clicked()
+{
+    if (m_owner && m_owner->checkLinkBusy(this) == 0)
+        m_owner->on_pushButton_35_clicked();
+}
+
+void MainWindow::recSignals(int t_flag)
+{
+    if (t_flag == 1)
+        m_settingDialog->exec();
+}
+
+void MainWindow::recFlag(int) {}
+
+// ---- events ----
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        close();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    // Escape has closed (hidden) this window; it must not travel on to the shell, whose own
+    // Escape handling would ask to end the program.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *) {}
+void MainWindow::mouseDoubleClickEvent(QMouseEvent *) {}
+void MainWindow::mouseMoveEvent(QMouseEvent *) {}
+void MainWindow::contextMenuEvent(QContextMenuEvent *) {}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent *)
+{
+    showSubWindow(1, this);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    const QSize size = event->size();
+    if (m_windowWidth < 0 || m_windowHeight < 0) {
+        m_windowWidth = size.width();
+        m_windowHeight = size.height();
+        return;
+    }
+    const int dw = size.width() - m_windowWidth;
+    const int dh = size.height() - m_windowHeight;
+    m_windowWidth = size.width();
+    m_windowHeight = size.height();
+    if (dw == 0 && dh == 0)
+        return;
+    ui->label_5->move(ui->label_5->x(), ui->label_5->y() + dh);
+    const int growth = tablewindow::columnGrowth(dw);
+    for (int c = 0; c < 5; ++c)
+        ui->m_tableView->setColumnWidth(c, ui->m_tableView->columnWidth(c) + growth);
+    ui->m_tableView->resize(ui->m_tableView->width() + dw, ui->m_tableView->height() + dh);
+    ui->widget_2->move(ui->widget_2->x(), ui->widget_2->y() + dh);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    showSubWindow(0, this);
+}

@@ -1,0 +1,392 @@
+#pragma once
+
+// Parameter-table window. The same object holds the drive link: the link's members sit in the
+// delimited block below and are implemented in console/core/link/.
+
+#include <QColor>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMap>
+#include <QPixmap>
+#include <QRect>
+#include <QScopedPointer>
+#include <QString>
+
+#include <atomic>
+
+#include "parametertable.h"
+
+class QAction;
+class QDialog;
+class QLabel;
+class QModelIndex;
+class QPrinter;
+class QPushButton;
+class QStandardItem;
+class QStandardItemModel;
+class QStyledItemDelegate;
+class QToolBar;
+class QToolButton;
+class MainWindow1;
+class ReadOnlyParaTableMainWindow;
+class ComConfigForm;
+class WizardMainWindow;
+class InformationDialog;
+class TableWindowMessageSink;
+
+namespace Ui {
+class MainWindow;
+}
+
+// Which editor the value column gets for a double click.
+enum class ValueEditorKind { Spin, Hex, Choice };
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile);
+    ~MainWindow() override;
+
+    // Services for other windows; those that concern the shell go through the monitor.
+    void showSubWindow(int mode, QWidget *window);
+    void closeLinkWindow();
+    int checkLinkBusy(QWidget *window);
+    void openComConfigDialog(int which);
+    void runWizardCommand(int cmd);
+    void resizeWizardSubWindow(int mode);
+    QRect shellGeometry() const;
+    // Shows the station address in the shell's title: 2 normal, 3 with the conflict mark.
+    void checkAddressConflict(int source);
+    // Ends the whole-table read (the start-up panel's stop button).
+    void finishTableRead();
+
+    // Table and view set-up, in the order the constructor runs them.
+    void buildWorkModeNames();
+    void buildCategoryTree();
+    void loadParameterSheet();
+    void highlightFirstTreeItem();
+    void highlightTreeItem(int category);
+    void buildReadOnlyModel();
+    void setReadOnlyValue(const QString &address, const QString &value);
+    void setupTableView();
+    void buildUiRegisterDictionary();
+    void applyTableFonts();
+    void applyRowColours();
+    void buildTitleBar();
+    void createToolBar();
+    void createWindowActions();
+    void arrangeWidgets();
+    void createStatusLabel();
+
+    // The description column refuses these actions with a warning; true when it refused.
+    bool refuseWhileDescriptionShown();
+    // Editor for the value column by the row's display method and option text.
+    static ValueEditorKind valueEditorFor(bool descriptionShown, const QString &displayMethod,
+                                          const QString &optionText);
+
+    // Where the refusal boxes and rule messages go; tests put a recorder here.
+    void setMessageSink(TableMessageSink *sink);
+    TableMessageSink *messageSink() const;
+
+public:
+    MainWindow1 *m_owner = nullptr;
+    MainWindow1 *&m_MainWindow1 = m_owner;
+    Ui::MainWindow *ui = nullptr;
+    QString m_tableFile;
+    QString m_tablePath;
+    QString m_initTablePath;
+    QString m_para_type;
+
+    // The data core owns the category models and the address maps; the window shows them.
+    ParameterTable m_parameterTable;
+    QMap<int, QStandardItemModel *> &m_tableModelMap = m_parameterTable.m_tableModelMap;
+    QMap<QString, QStandardItemModel *> &m_addressModelMap = m_parameterTable.m_addressModelMap;
+    QMap<QString, int> &m_addressRowMap = m_parameterTable.m_addressRowMap;
+    QMap<QString, QString> &m_addressCategoryMap = m_parameterTable.m_addressCategoryMap;
+    QMap<QString, QString> &m_addressTypeMap = m_parameterTable.m_addressTypeMap;
+    QMap<QString, QString> &m_address_showFangshiMap = m_parameterTable.m_address_showFangshiMap;
+    QMap<QString, QString> &m_addressChangedMap = m_parameterTable.m_addressChangedMap;
+
+    QMap<int, QColor> m_rowColorMap;
+    QMap<int, QString> m_rowStyleSheetMap;
+    QMap<int, QPushButton *> m_qianyaButtonMap;
+    QMap<int, QString> m_workModeNameMap;
+    // The block read passes 10E9 and 10EA on to the monitor only while these are set.
+    bool m_follow10E9 = true;
+    bool m_follow10EA = true;
+
+    // Category tree.
+    QMap<int, QStandardItemModel *> m_treeModelMap;
+    QMap<int, QStandardItem *> m_treeItemMap;
+    QMap<QString, QIcon> m_treeIconMap;
+    int m_treeStandardItemModel_count = 0;
+    QString m_fenleiNum;
+    int m_currentTreeView_x = 0;
+    QString m_treeParentText;
+    QString m_treeItemText;
+
+    // Clicked cell and editing state.
+    int m_clickedRow = 0;
+    int m_clickedColumn = 0;
+    int m_clickedCategory = 0;
+    int m_currentTableView_row_click = 0;
+    bool m_valueEdited = false;
+    bool m_isShowDescription = false;
+    bool m_itemChangeEnabled = true;
+    bool m_itemChangeArmed = true;
+    bool m_editorOpen = false;
+    bool m_isLogin = false;
+
+    // Value-column editors; until the typed editors exist these are plain item delegates.
+    QStyledItemDelegate *m_spinDelegate = nullptr;
+    QStyledItemDelegate *m_editDelegate = nullptr;
+    QStyledItemDelegate *m_comBoxDelegate = nullptr;
+    QStyledItemDelegate *m_unitComBoxDelegate = nullptr;
+    QStyledItemDelegate *m_comBoxBitChooseDelegate = nullptr;
+
+    QStandardItemModel *m_readOnlyModel = nullptr;
+    QStandardItemModel *m_downloadModel = nullptr;
+    QMap<QString, int> m_readOnlyRowMap;
+    QPrinter *m_printer = nullptr;
+
+    QDialog *m_loginDialog = nullptr;
+    QDialog *m_settingDialog = nullptr;
+    QDialog *m_wizardCanDialog = nullptr;
+    QDialog *m_canConfigDialog = nullptr;
+    QDialog *m_wizardCan2Dialog = nullptr;
+    QDialog *m_comOutTestDialog = nullptr;
+    QDialog *m_initMotorDialog = nullptr;
+    ReadOnlyParaTableMainWindow *m_readOnlyWindow = nullptr;
+    ComConfigForm *m_comConfigForm = nullptr;
+    WizardMainWindow *m_wizardMainWindow = nullptr;
+    InformationDialog *m_informationDialog = nullptr;
+    // Resized by the wizard together with itself; the shell has none to give, so it stays null.
+    QWidget *m_wizardDockWindow = nullptr;
+
+    // Drawn title bar: built and hidden; the MDI sub-window frames the window.
+    QLabel *m_iconLabel = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QToolButton *m_minButton = nullptr;
+    QToolButton *m_maxButton = nullptr;
+    QToolButton *m_closeButton = nullptr;
+    QPixmap m_maxPixmap;
+    QPixmap m_restorePixmap;
+    bool m_isMaximized = false;
+    QRect m_normalGeometry;
+    int m_windowWidth = -1;
+    int m_windowHeight = -1;
+
+    QToolBar *m_toolBar = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QAction *m_readAction = nullptr;
+    QAction *m_saveAction = nullptr;
+    QAction *m_noteAction = nullptr;
+    QAction *m_recTableAction = nullptr;
+    QAction *m_transferAction = nullptr;
+    QAction *m_printAction = nullptr;
+    QAction *m_initializeAction = nullptr;
+    QAction *m_eepAction = nullptr;
+    QAction *m_framesAction = nullptr;
+    QAction *m_compareAction = nullptr;
+    QAction *m_loginAction = nullptr;
+    QAction *m_exitAction = nullptr;
+
+    QAction *m_openMainAction = nullptr;
+    QAction *m_openMainWindow1Action = nullptr;
+    QAction *m_exitApplicationAction = nullptr;
+    QAction *m_openAlarmMainWindowAction = nullptr;
+    QAction *m_openOsc_mainAction = nullptr;
+    QAction *m_openTongxinMainWindowAction = nullptr;
+    QAction *m_openOperationModeDialogAction = nullptr;
+    QAction *m_openDixDoxConfigDialogAction = nullptr;
+
+    // ---- drive link: members implemented in console/core/link/ ----
+    // Link state, the eleven link timers, the hub packet path and link supervision.
+public:
+    class HubHost;
+    struct HubHostDeleter
+    {
+        static void cleanup(HubHost *host);
+    };
+
+    // 1 through the hub, 2 direct USB, 3 USB-SPI, 5 USB chosen but not open. Atomic: the
+    // request pump reads it on its own thread.
+    std::atomic<int> m_linkMode{1};
+    QString m_serverName;
+    // Link-failure counter: 20 or more is a broken link.
+    int m_tongXun = 1000;
+    int m_requestKind = 0;
+    int m_replyTimeouts[7] = {55, 65, 80, 90, 110, 125, 230};
+    int m_timer1SendFlag = 0;
+    int m_startUpdateFlag = 0;
+    int m_readRegisterCount = 0;
+    int m_reconnectTarget = 0;
+    bool m_linkWasNormal = true;
+    int m_tableLoadMark = 0;
+    bool m_timer11_is_active = false;
+    bool m_isReadingTable = false;
+    bool m_isDownloading = false;
+    bool m_isReadingOscData = false;
+    int m_countRead = 0;
+    int m_setTimer5_flag = 0;
+    int m_setTimer6_flag = 0;
+    int m_setTimer7_flag = 0;
+    int m_setTimer8_flag = 0;
+    int m_setTimer9_flag = 0;
+    int m_setTimer10_flag = 0;
+    QByteArray m_timer6SendOneData;
+    QByteArray m_timer6SendTwoData;
+    // Register-and-value text of the last parameter write, for the echo check.
+    QByteArray m_lastParameterWriteText;
+    // Baud rate of the RS-485 settings; the settings dialog keeps it up to date.
+    int m_rs485BaudRate = 9600;
+
+    // Types named with their class key: this block brings no includes of its own.
+    class QTimer *m_timer1 = nullptr;
+    class QTimer *m_timer2 = nullptr;
+    class QTimer *m_timer3 = nullptr;
+    class QTimer *m_timer4 = nullptr;
+    class QTimer *m_timer5 = nullptr;
+    class QTimer *m_timer6 = nullptr;
+    class QTimer *m_timer7 = nullptr;
+    class QTimer *m_timer8 = nullptr;
+    class QTimer *m_timer9 = nullptr;
+    class QTimer *m_timer10 = nullptr;
+    class QTimer *m_timer11 = nullptr;
+    // Link status label of the table window.
+    class QLabel *label_5 = nullptr;
+
+    class TcpQThread *m_tcpQThread = nullptr;
+    class TcpClient *m_tcpClient = nullptr;
+    // Direct USB and USB-SPI transports; null until those links are built.
+    class DirectLinkTransport *m_usbLink = nullptr;
+    class DirectLinkTransport *m_spiLink = nullptr;
+
+    void createTimers();
+    void connectTimers();
+    void setReplyTimeouts(int baudRate);
+    void createHubLink();
+    void enqueueHubPacket(const QString &frame, int requestKind, int step, int transferClass,
+                          int count);
+    static QString toHex2(int value);
+    QString rebuildHubPacket(const struct HubPacketRecord &record);
+    void parseHubMessage(const QString &line);
+    void dispatchHubReply(const QByteArray &reply, bool tableRead);
+    void handleLinkFailure(int cause);
+    void pollStatusGroup();
+    void pollStepUsb();
+    void handleTimer1Fun_usb_spi();
+    void startTimer8();
+    // Closes the hub client, which releases the station and disconnects.
+    void closeHubClient();
+    class HubRings *hubRings() const;
+    int resendThreshold() const;
+    void setResendThreshold(int ticks);
+    bool pollReplyPending() const;
+    bool isConnectCalvenor() const;
+
+    bool isWriteSingleReply(const QByteArray &reply) const;
+    int replyWordCount(const QByteArray &reply) const;
+    bool matchesPreparedWrite(const QByteArray &reply) const;
+    bool checkIsSave(const QByteArray &reply) const;
+    bool checkDIxInputFilterRespondTime(const QByteArray &reply) const;
+    bool isEnableOffEcho(const QByteArray &reply) const;
+    bool isEnableOnEcho(const QByteArray &reply) const;
+
+signals:
+    void emitFlag1(int t_flag);
+    void emitSignals(QString t_data, int t_flag2);
+    // The link broke: the operation-mode dialog drops its highlight.
+    void clearModeHighlightRequested();
+    // The poll tick found the start-up table read armed and the link idle.
+    void startupReadDue();
+    // A status read came back and passed its word count; its decoder takes it.
+    void hubStatusReplyDecoded(int kind, QByteArray reply);
+    // Every hub reply after the dispatch's closing steps (table read, download).
+    void hubReplyDispatched(QByteArray reply, bool tableRead);
+    // Link failure: the scope read and the table's progress widgets are reset.
+    void linkTransfersReset();
+    // Link failure with the USB link open: a running table read or download ends.
+    void tableTransferStopRequested();
+    // The link window is to open USB at once when chosen.
+    void usbOpenRearmRequested();
+
+public slots:
+    void on_openSerial_clicked();
+    void receiveTcpDataPacket(QString t_TcpData, QString t_485Address);
+    void set_time();
+    void set_time2();
+    void set_time3();
+    void set_time4();
+    void set_time5();
+    void set_time6();
+    void set_time7();
+    void set_time8();
+    void set_time9();
+    void set_time10();
+    void set_time11();
+
+private:
+    void showLinkLabel(bool normal, const QString &style);
+    void reconnectDirectLink();
+    QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
+public:
+    // ---- end drive link ----
+
+signals:
+    void emitFlag(int t_flag);
+
+public slots:
+    void showSmall();
+    void showMaxRestore();
+    void framesActionClick();
+    void exitParaTable();
+    void on_pushButton_18_clicked();
+    void on_pushButton_19_clicked();
+    void on_pushButton_20_clicked();
+    void recSignals(int t_flag);
+    void recFlag(int t_flag);
+
+    void on_m_treeView_clicked(const QModelIndex &index);
+    void slotRowClicked(const QModelIndex &index);
+    void slotRowDoubleClicked(const QModelIndex &index);
+    void on_checkBox_2_clicked(bool checked);
+
+    // Tool-bar actions whose work lives with the table transfers, files and notes.
+    void readActionClick();
+    void saveActionClick();
+    void noteActionClick();
+    void recTableModle();
+    void transferActionClick();
+    void printActionClick();
+    void initializeActionClick();
+    void eepActionClick();
+    void compareActionClick();
+    void loginActionClick();
+
+    void m_openMainClicked();
+    void m_openMainWindow1Clicked();
+    void m_exitApplicationClicked();
+    void m_openAlarmMainWindowClicked();
+    void m_openOsc_mainClicked();
+    void m_openTongxinMainWindowClicked();
+    void m_openOperationModeDialogClicked();
+    void m_openDixDoxConfigDialogClicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    QScopedPointer<TableWindowMessageSink> m_defaultSink;
+    TableMessageSink *m_sink = nullptr;
+};

@@ -1,0 +1,338 @@
+// MainWindow: the category tree, the table view, row colours and fonts, the description
+// column and the read-only model.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "categorytree.h"
+#include "mainwindow1.h"
+#include "readonlyparatablemainwindow.h"
+#include "tablemessagesink.h"
+#include "tablewindowrules.h"
+#include "valueconversion.h"
+#include "workbookreader.h"
+
+#include <QDebug>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+
+namespace {
+
+const QColor Highlight(51, 194, 255);
+
+void setItemFont(QStandardItem *item, int pointSize, int weight)
+{
+    if (!item)
+        return;
+    QFont font = item->font();
+    font.setPointSize(pointSize);
+    font.setWeight(weight);
+    item->setFont(font);
+}
+
+QString cellText(const QStandardItemModel *model, int row, int column)
+{
+    const QStandardItem *item = model ? model->item(row, column) : nullptr;
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+void MainWindow::buildCategoryTree()
+{
+    for (const char *name : {"treeItem_Project", "treeItem_group"})
+        m_treeIconMap.insert(QString::fromLatin1(name), QIcon(QStringLiteral("://images1/1.jpg")));
+    m_treeIconMap.insert(QStringLiteral("treeItem_folder"), QIcon(QStringLiteral("://images1/2.jpg")));
+    m_treeIconMap.insert(QStringLiteral("treeItem_folder-ansys"), QIcon(QStringLiteral("://images1/3.jpg")));
+    m_treeIconMap.insert(QStringLiteral("treeItem_channel"),
+                         QIcon(QStringLiteral(":/treeItemIcon/res_treeItemIcon/channel.png")));
+
+    auto *treeModel = new QStandardItemModel(ui->m_treeView);
+    m_treeModelMap.insert(0, treeModel);
+    ui->m_treeView->setHeaderHidden(true);
+    m_fenleiNum.clear();
+
+    CategoryTreeData tree;
+    workbook::Reader reader;
+    if (!m_tablePath.isEmpty() && reader.open(m_tablePath))
+        tree = readCategoryTree(reader);
+    else
+        qDebug() << "buildCategoryTree: cannot read" << m_tablePath << reader.errorString();
+    if (!tree.headerMatches) {
+        m_sink->error(QStringLiteral("打开参数表"), QStringLiteral("初始化参数表分类不符合规则！"));
+        return;
+    }
+
+    const QIcon icon = m_treeIconMap.value(QStringLiteral("treeItem_Project"));
+    for (const paramsheet::CategoryDefinition &def : qAsConst(tree.definitions)) {
+        auto *item = new QStandardItem(icon, def.name);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        m_treeItemMap.insert(m_treeStandardItemModel_count++, item);
+        treeModel->appendRow(item);
+    }
+    m_fenleiNum = tree.fenleiNum;
+    ui->m_treeView->setModel(treeModel);
+    for (int row : qAsConst(tree.hiddenRows))
+        ui->m_treeView->setRowHidden(row, QModelIndex(), true);
+}
+
+void MainWindow::loadParameterSheet()
+{
+    if (m_tablePath.isEmpty())
+        return;
+    const ParameterTable::LoadResult result = m_parameterTable.loadParameterSheet(m_tablePath);
+    if (result != ParameterTable::LoadResult::Loaded) {
+        qDebug() << "loadParameterSheet:" << m_tablePath << m_parameterTable.lastReadError();
+        return;
+    }
+    if (!m_spinDelegate) {
+        m_spinDelegate = new QStyledItemDelegate(this);
+        m_comBoxDelegate = new QStyledItemDelegate(this);
+        m_unitComBoxDelegate = new QStyledItemDelegate(this);
+        m_comBoxBitChooseDelegate = new QStyledItemDelegate(this);
+    }
+    ui->m_tableView->setItemDelegateForColumn(ParameterTable::ValueCol, m_spinDelegate);
+    connect(ui->m_tableView, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(slotRowDoubleClicked(QModelIndex)),
+            Qt::UniqueConnection);
+    connect(ui->m_tableView, SIGNAL(clicked(QModelIndex)), this, SLOT(slotRowClicked(QModelIndex)),
+            Qt::UniqueConnection);
+    ui->m_tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    applyTableFonts();
+}
+
+void MainWindow::highlightFirstTreeItem()
+{
+    if (QStandardItem *item = m_treeItemMap.value(0))
+        item->setBackground(QBrush(Highlight));
+}
+
+void MainWindow::highlightTreeItem(int category)
+{
+    for (int k = 0; k < m_treeStandardItemModel_count; ++k)
+        if (QStandardItem *item = m_treeItemMap.value(k))
+            item->setBackground(QBrush(Qt::white));
+    if (QStandardItem *item = m_treeItemMap.value(category))
+        item->setBackground(QBrush(Highlight));
+}
+
+void MainWindow::setupTableView()
+{
+    QTableView *view = ui->m_tableView;
+    if (QStandardItemModel *first = m_tableModelMap.value(0))
+        view->setModel(first);
+    view->setColumnWidth(2, 200);
+    for (int c : {5, 6, 7, 9, 10, 8, 11, 4})
+        view->setColumnHidden(c, true);
+    const int widths[] = {50, 200, 420, 220, 200};
+    for (int c = 0; c < 5; ++c)
+        view->setColumnWidth(c, widths[c]);
+    ui->comboBox->setEnabled(false);
+    m_currentTreeView_x = 0;
+    m_isShowDescription = false;
+}
+
+void MainWindow::applyTableFonts()
+{
+    for (QStandardItemModel *model : qAsConst(m_tableModelMap)) {
+        for (int c = 0; c < 5 && c < model->columnCount(); ++c)
+            setItemFont(model->horizontalHeaderItem(c), 14, 60);
+        for (int r = 0; r < model->rowCount(); ++r)
+            for (int c = 0; c < 5; ++c)
+                setItemFont(model->item(r, c), 11, 60);
+    }
+}
+
+void MainWindow::applyRowColours()
+{
+    const int colourColumn = m_parameterTable.column(ParameterTable::ColourCol);
+    for (QStandardItemModel *model : qAsConst(m_tableModelMap)) {
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QBrush brush(tablewindow::cellColourFor(paramvalue::parseInt32(cellText(model, r, colourColumn), 10)));
+            for (int c = 0; c < model->columnCount(); ++c)
+                if (QStandardItem *item = model->item(r, c))
+                    item->setBackground(brush);
+        }
+    }
+}
+
+void MainWindow::buildReadOnlyModel()
+{
+    m_readOnlyModel->clear();
+    m_readOnlyRowMap.clear();
+    QStandardItemModel *first = m_tableModelMap.value(0);
+    if (first) {
+        for (int c = 0; c <= first->columnCount() - 2; ++c) {
+            const QStandardItem *header = first->horizontalHeaderItem(c);
+            auto *item = new QStandardItem(header ? header->text() : QString());
+            setItemFont(item, 14, 50);
+            m_readOnlyModel->setHorizontalHeaderItem(c, item);
+        }
+    }
+    m_readOnlyModel->setColumnCount(11);
+    const int accessColumn = m_parameterTable.column(ParameterTable::AccessCol);
+    for (int k = 0; k < m_tableModelMap.size(); ++k) {
+        const QStandardItemModel *model = m_tableModelMap.value(k);
+        if (!model)
+            continue;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (cellText(model, r, accessColumn) != QStringLiteral("读"))
+                continue;
+            QList<QStandardItem *> row;
+            for (int c = 0; c <= 10; ++c) {
+                auto *item = new QStandardItem(cellText(model, r, c));
+                item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+                item->setTextAlignment(Qt::AlignCenter);
+                setItemFont(item, 12, 59);
+                if (c == 1)
+                    item->setToolTip(item->text());
+                row << item;
+            }
+            m_readOnlyRowMap.insert(cellText(model, r, 0), m_readOnlyModel->rowCount());
+            m_readOnlyModel->appendRow(row);
+        }
+    }
+    if (m_readOnlyWindow && m_readOnlyWindow->metaObject()->indexOfMethod("setupModel()") >= 0)
+        QMetaObject::invokeMethod(m_readOnlyWindow, "setupModel");
+}
+
+void MainWindow::setReadOnlyValue(const QString &address, const QString &value)
+{
+    const int row = m_readOnlyRowMap.value(address, -1);
+    if (row < 0)
+        return;
+    if (QStandardItem *item = m_readOnlyModel->item(row, 2))
+        item->setText(value);
+}
+
+// ---- clicks ----
+
+void MainWindow::on_m_treeView_clicked(const QModelIndex &index)
+{
+    m_currentTreeView_x = index.row();
+    m_treeParentText = index.parent().data(Qt::DisplayRole).toString();
+    m_treeItemText = index.data(Qt::DisplayRole).toString();
+    highlightTreeItem(m_currentTreeView_x);
+    if (m_treeParentText.isEmpty()) {
+        QStandardItemModel *model = m_tableModelMap.value(m_currentTreeView_x);
+        QTableView *view = ui->m_tableView;
+        if (model && view->model() != model) {
+            // All category models share their columns: keep the widths and hidden marks.
+            const int columns = view->model() ? view->model()->columnCount() : 0;
+            QVector<int> widths;
+            QVector<bool> hidden;
+            for (int c = 0; c < columns; ++c) {
+                widths << view->columnWidth(c);
+                hidden << view->isColumnHidden(c);
+            }
+            view->setModel(model);
+            for (int c = 0; c < columns; ++c) {
+                view->setColumnHidden(c, hidden.at(c));
+                if (!hidden.at(c))
+                    view->setColumnWidth(c, widths.at(c));
+            }
+        }
+    }
+    showSubWindow(1, this);
+}
+
+void MainWindow::slotRowClicked(const QModelIndex &)
+{
+    const QModelIndex index = ui->m_tableView->currentIndex();
+    if (!index.isValid() || index.row() < 0 || index.column() < 0 || !index.model())
+        return;
+    const int row = index.row();
+    const int column = index.column();
+    if (row != m_clickedRow || column != m_clickedColumn)
+        m_valueEdited = false;
+    m_currentTableView_row_click = row;
+    m_clickedRow = row;
+    m_clickedCategory = m_currentTreeView_x;
+    m_clickedColumn = column;
+    ui->textEdit_3->setEnabled(false);
+    ui->pushButton_9->setEnabled(false);
+    ui->pushButton_10->setEnabled(false);
+    showSubWindow(1, this);
+}
+
+ValueEditorKind MainWindow::valueEditorFor(bool descriptionShown, const QString &displayMethod,
+                                           const QString &optionText)
+{
+    const bool hex = displayMethod == QLatin1String("H");
+    if (!descriptionShown)
+        return hex ? ValueEditorKind::Hex : ValueEditorKind::Spin;
+    const bool choices = optionText.startsWith(QLatin1Char('*'));
+    if (hex && !choices)
+        return ValueEditorKind::Hex;
+    return choices ? ValueEditorKind::Choice : ValueEditorKind::Spin;
+}
+
+void MainWindow::slotRowDoubleClicked(const QModelIndex &)
+{
+    const QModelIndex index = ui->m_tableView->currentIndex();
+    if (!index.isValid() || index.row() < 0 || index.column() < 0 || !index.model())
+        return;
+    const int row = index.row();
+    const int column = index.column();
+    if (row != m_clickedRow || column != m_clickedColumn)
+        m_valueEdited = false;
+    m_clickedRow = row;
+    m_clickedCategory = m_currentTreeView_x;
+    m_clickedColumn = column;
+
+    const QStandardItemModel *model = m_tableModelMap.value(m_currentTreeView_x);
+    const QString method = cellText(model, row, m_parameterTable.column(ParameterTable::DisplayMethodCol));
+    const QString option = cellText(model, row, m_parameterTable.column(ParameterTable::OptionCol));
+    QStyledItemDelegate *delegate = m_spinDelegate;
+    switch (valueEditorFor(m_isShowDescription, method, option)) {
+    case ValueEditorKind::Hex:
+        delegate = m_editDelegate;
+        break;
+    case ValueEditorKind::Choice:
+        delegate = m_comBoxDelegate;
+        break;
+    case ValueEditorKind::Spin:
+        break;
+    }
+    if (delegate)
+        ui->m_tableView->setItemDelegateForColumn(ParameterTable::ValueCol, delegate);
+}
+
+// ---- description column ----
+
+void MainWindow::on_checkBox_2_clicked(bool checked)
+{
+    if (m_owner && m_owner->checkTableTransferBusy(this) != 0) {
+        ui->checkBox_2->setChecked(!checked);
+        return;
+    }
+    m_itemChangeEnabled = false;
+    QTableView *view = ui->m_tableView;
+    if (checked) {
+        m_parameterTable.setDescriptionShown(true);
+        view->setItemDelegateForColumn(2, m_comBoxDelegate);
+        view->setItemDelegateForColumn(3, m_comBoxBitChooseDelegate);
+        view->setItemDelegateForColumn(4, m_unitComBoxDelegate);
+        const int widths[][2] = {{1, 200}, {2, 180}, {3, 140}, {4, 150}};
+        for (const auto &w : widths)
+            view->setColumnWidth(w[0], w[1]);
+        m_isShowDescription = true;
+    } else {
+        m_parameterTable.setDescriptionShown(false);
+        qDebug() << "显示--设定值说明on_checkBox_2_clicked()处于取消状态 checked:" << false;
+        view->setItemDelegateForColumn(2, m_spinDelegate);
+        const int widths[] = {50, 200, 220, 240, 200};
+        for (int c = 0; c < 5; ++c)
+            view->setColumnWidth(c, widths[c]);
+        m_isShowDescription = false;
+    }
+    m_itemChangeEnabled = true;
+}
+
+bool MainWindow::refuseWhileDescriptionShown()
+{
+    if (!m_isShowDescription)
+        return false;
+    m_sink->warning(QStringLiteral("警告"), QStringLiteral("当前选中显示--设定值说明复选框，请取消该复选框后重试！"));
+    return true;
+}

@@ -1,0 +1,125 @@
+#include "parametersheet.h"
+
+#include <QStringList>
+
+#include "workbookreader.h"
+
+namespace paramsheet {
+
+bool headerMatches(const workbook::Reader &reader, int sheet)
+{
+    return reader.cell(sheet, 1, AddressColumn) == QStringLiteral("地址")
+        && reader.cell(sheet, 1, NameColumn) == QStringLiteral("参数名")
+        && reader.cell(sheet, 1, DecimalPlacesColumn) == QStringLiteral("显示小数位")
+        && reader.cell(sheet, 1, CategoryListColumn) == QStringLiteral("参数名称");
+}
+
+CategoryDefinition parseCategoryEntry(const QString &cell)
+{
+    CategoryDefinition def;
+    int i = 0;
+    while (i < cell.size() && cell.at(i) >= QLatin1Char('0') && cell.at(i) <= QLatin1Char('9'))
+        ++i;
+    def.number = cell.left(i);
+    if (i < cell.size() && cell.at(i) == QLatin1Char('*')) {
+        def.hidden = true;
+        ++i;
+    }
+    def.name = cell.mid(i);
+    return def;
+}
+
+QVector<CategoryDefinition> readCategoryDefinitions(const workbook::Reader &reader, int sheet)
+{
+    QVector<CategoryDefinition> out;
+    for (int row = 2;; ++row) {
+        const QString cell = reader.cell(sheet, row, CategoryListColumn);
+        if (cell.isEmpty())
+            break;
+        out.append(parseCategoryEntry(cell));
+    }
+    return out;
+}
+
+QString categoryMarkerString(const QVector<CategoryDefinition> &definitions)
+{
+    QStringList sections;
+    for (const CategoryDefinition &d : definitions) {
+        // An entry of digits only has no name and adds no section.
+        if (!d.number.isEmpty() && !d.hidden && d.name.isEmpty())
+            continue;
+        sections << d.number + (d.hidden ? QStringLiteral("*") : QString());
+    }
+    return sections.join(QLatin1Char('-'));
+}
+
+QList<int> hiddenTreeRows(const QString &fenleiNum, int rowCount)
+{
+    QList<int> rows;
+    const QStringList sections = fenleiNum.split(QLatin1Char('-'));
+    for (const QString &s : sections) {
+        if (s.isEmpty())
+            break;
+        if (!s.endsWith(QLatin1Char('*')))
+            continue;
+        bool ok = false;
+        const int n = s.left(s.indexOf(QLatin1Char('*'))).toInt(&ok, 10);
+        if (ok && n - 1 >= 0 && n - 1 < rowCount && !rows.contains(n - 1))
+            rows << n - 1;
+    }
+    return rows;
+}
+
+QString driveModelFromTableFile(const QString &fileName)
+{
+    const QString model = fileName.section(QLatin1Char('-'), 1, 2);
+    const int dot = model.indexOf(QLatin1Char('.'));
+    return dot < 0 ? model : model.left(dot);
+}
+
+QString initTableFileName(const QString &tableFile)
+{
+    const int dot = tableFile.indexOf(QLatin1Char('.'));
+    return (dot < 0 ? tableFile : tableFile.left(dot)) + QStringLiteral("_init.xls");
+}
+
+bool isPlainFileName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && !name.contains(QLatin1Char('/'))
+        && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char(':'));
+}
+
+MotorChoiceEntry readMotorIndex(const workbook::Reader &reader, const QString &modelName)
+{
+    MotorChoiceEntry entry;
+    entry.modelName = modelName;
+    const auto sheets = reader.sheets();
+    for (int s = 0; s < sheets.size(); ++s) {
+        if (sheets[s].isChart)
+            continue;
+        for (int row = 3;; ++row) {
+            const QString model = reader.cell(s, row, 2);
+            if (model.isEmpty())
+                break;
+            if (model != modelName)
+                continue;
+            bool ok = false;
+            const int count = qBound(0, reader.cell(s, row, 3).toInt(&ok, 10), 64);
+            int kept = 0;
+            for (int i = 0; ok && i < count; ++i) {
+                const QString label = reader.cell(s, row, 2 * i + 4);
+                const QString file = reader.cell(s, row, 2 * i + 5);
+                if (!isPlainFileName(file))
+                    continue;
+                entry.labels.insert(kept, label);
+                entry.fileNames.insert(kept, file);
+                ++kept;
+            }
+            entry.count = kept;
+            return entry;
+        }
+    }
+    return entry;
+}
+
+} // namespace paramsheet

@@ -1,0 +1,71 @@
+#pragma once
+// Layout of a parameter-table workbook: header titles, the category definition list in
+// column 12, the file-name rules and the motor index.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVector>
+
+namespace workbook {
+class Reader;
+}
+
+namespace paramsheet {
+
+constexpr int ColumnCount = 12;
+
+// Sheet columns (1-based); the model column is one less.
+enum Column {
+    AddressColumn = 1,
+    NameColumn = 2,
+    ValueColumn = 3,
+    UnitColumn = 4,
+    TypeColumn = 5,
+    AccessColumn = 6,
+    ColourColumn = 7,
+    CategoryColumn = 8,
+    OptionColumn = 9,
+    DisplayMethodColumn = 10,
+    DecimalPlacesColumn = 11,
+    CategoryListColumn = 12,
+};
+
+// The four titles of row 1 that must match, compared in the order of columns 1, 2, 11, 12.
+bool headerMatches(const workbook::Reader &reader, int sheet);
+
+struct CategoryDefinition
+{
+    QString number; // leading decimal digits, may be empty
+    bool hidden = false;
+    QString name;
+};
+
+CategoryDefinition parseCategoryEntry(const QString &cell);
+// Column 12 from row 2 down to the first empty cell.
+QVector<CategoryDefinition> readCategoryDefinitions(const workbook::Reader &reader, int sheet);
+// m_fenleiNum: "1-2*-3" for three entries with the second hidden.
+QString categoryMarkerString(const QVector<CategoryDefinition> &definitions);
+// Tree rows to hide by the marker string, up to its first empty section.
+QList<int> hiddenTreeRows(const QString &fenleiNum, int rowCount);
+
+// m_para_type from the table file name: "TwoMonitorParameter-KMR15D60-2.xls" -> "KMR15D60-2".
+QString driveModelFromTableFile(const QString &fileName);
+// "TwoMonitorParameter-KMR15D60-2.xls" -> "TwoMonitorParameter-KMR15D60-2_init.xls".
+QString initTableFileName(const QString &tableFile);
+// A name from outside must stay inside file/: no separators, no "..", not empty.
+bool isPlainFileName(const QString &name);
+
+struct MotorChoiceEntry
+{
+    int count = 0;
+    QString modelName;
+    QMap<int, QString> labels;
+    QMap<int, QString> fileNames;
+};
+
+// The first sheet of "Init_Parameter_Config_Motor.xlsx" that lists the model gives its choices;
+// file names that are not plain names are left out.
+MotorChoiceEntry readMotorIndex(const workbook::Reader &reader, const QString &modelName);
+
+} // namespace paramsheet

@@ -1,0 +1,557 @@
+#include "parametertable.h"
+
+#include <QBrush>
+#include <QDebug>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardItemModel>
+
+#include "tablemessagesink.h"
+#include "valueconversion.h"
+#include "workbookreader.h"
+#include "workbookwriter.h"
+
+namespace {
+
+const QString RuleTitle = QStringLiteral("参数表");
+const QString DescriptionPlaceholder = QStringLiteral("----------------");
+
+bool is32Bit(const QString &type)
+{
+    return type == QLatin1String("Uint32") || type == QLatin1String("Int32");
+}
+
+bool knownType(const QString &type)
+{
+    return type == QLatin1String("Uint16") || type == QLatin1String("Int16") || is32Bit(type)
+        || type.startsWith(QLatin1Char('Q'));
+}
+
+constexpr Qt::ItemFlags ReadOnlyFlags = Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled;
+
+QString cellText(QStandardItemModel *model, int row, int column)
+{
+    QStandardItem *item = model ? model->item(row, column) : nullptr;
+    return item ? item->text() : QString();
+}
+
+} // namespace
+
+ParameterTable::ParameterTable(QObject *parent) : QObject(parent), m_rowColorMap(defaultRowColors()) {}
+
+ParameterTable::~ParameterTable() = default;
+
+void ParameterTable::setMessageSink(TableMessageSink *sink)
+{
+    m_sink = sink;
+}
+
+void ParameterTable::setUiRegisterDictionary(const QVector<UiRegisterEntry> &dictionary)
+{
+    m_uiDictionary = dictionary;
+}
+
+QMap<int, QColor> ParameterTable::defaultRowColors()
+{
+    return {
+        {1, QColor(255, 255, 255)}, {2, QColor(255, 153, 255)}, {3, QColor(102, 102, 102)},
+        {4, QColor(255, 224, 153)}, {5, QColor(230, 255, 0)},   {6, QColor(219, 164, 0)},
+    };
+}
+
+void ParameterTable::report(const QString &title, const QString &text) const
+{
+    qDebug() << "ParameterTable rule:" << title << text;
+    if (m_sink)
+        m_sink->error(title, text);
+}
+
+int ParameterTable::column(ModelColumn plainColumn) const
+{
+    return (m_isShowDescription && plainColumn >= UnitCol) ? plainColumn + 1 : plainColumn;
+}
+
+void ParameterTable::clearRowMaps()
+{
+    m_addressCategoryMap.clear();
+    m_addressTypeMap.clear();
+    m_addressModelMap.clear();
+    m_address_showFangshiMap.clear();
+    m_addressRowMap.clear();
+    // Option data of an earlier table must not leak into this one.
+    m_optionRecords.clear();
+    m_optionRecordCount = 0;
+    m_workModeOptionRecord = -1;
+    m_addressChoiceBitsMap.clear();
+    m_addressBitChoiceBitsMap.clear();
+    m_addressUnitBitsMap.clear();
+}
+
+void ParameterTable::resetCategories(const QVector<paramsheet::CategoryDefinition> &definitions)
+{
+    const auto old = m_tableModelMap;
+    m_tableModelMap.clear();
+    m_tableRowCountMap.clear();
+    m_tableColumnCountMap.clear();
+    m_categoryDefinitions = definitions;
+    m_treeStandardItemModel_count = definitions.size();
+    m_fenleiNum = paramsheet::categoryMarkerString(definitions);
+    for (int k = 0; k < m_treeStandardItemModel_count; ++k)
+        m_tableModelMap.insert(k, new QStandardItemModel(this));
+    clearRowMaps();
+    m_isShowDescription = false;
+    emit modelsReplaced();
+    for (QStandardItemModel *m : old)
+        m->deleteLater();
+}
+
+void ParameterTable::registerOptionText(const QString &address, const QString &category, const QString &unit,
+                                        const QString &value, const QString &optionText)
+{
+    if (!optiontext::isOptionText(optionText))
+        return;
+    if (address == QLatin1String("101C"))
+        m_workModeOptionRecord = m_optionRecordCount;
+    OptionRowRecord rec = optiontext::parse(optionText);
+    rec.categoryIndex = paramvalue::parseInt32(category, 10) - 1;
+    rec.row = m_tableRowCountMap.value(rec.categoryIndex);
+    rec.address = address;
+    rec.unitText = unit;
+    rec.valueText = value;
+    if (optionText.startsWith(QLatin1String("*Bit")))
+        m_addressChoiceBitsMap.insert(address, rec.choiceBits);
+    if (rec.hasUnitList && !rec.unitBits.isEmpty())
+        m_addressUnitBitsMap.insert(address, QLatin1Char('&') + rec.unitBits);
+    if (rec.hasBitChoiceList)
+        m_addressBitChoiceBitsMap.insert(address, rec.bitChoiceBits);
+    // No fixed limit on the number of option rows.
+    m_optionRecords.append(rec);
+    m_optionRecordCount = m_optionRecords.size();
+}
+
+void ParameterTable::loadTableRows(const workbook::Reader &reader, int sheet)
+{
+    using namespace paramsheet;
+    const int n = m_treeStandardItemModel_count;
+    QHash<QString, int> placed; // address -> rows of it already in the models
+    for (int k = 0; k < n; ++k) {
+        m_tableRowCountMap[k] = 0;
+        m_tableColumnCountMap[k] = 0;
+        QStandardItemModel *model = m_tableModelMap.value(k);
+        if (!model)
+            continue;
+        for (int r = 0; r < model->rowCount(); ++r)
+            ++placed[cellText(model, r, AddressCol)];
+        if (model->columnCount() < ColumnCount)
+            model->setColumnCount(ColumnCount);
+        for (int c = 0; c < ColumnCount; ++c)
+            model->setHorizontalHeaderItem(c, new QStandardItem(reader.cell(sheet, 1, c + 1)));
+    }
+    m_tableMaxAdress = QStringLiteral("0");
+
+    for (int row = 2;; ++row) {
+        const QString address = reader.cell(sheet, row, AddressColumn);
+        if (address.isEmpty())
+            break;
+        for (int i = placed.value(address); i > 0; --i)
+            report(RuleTitle, QStringLiteral("参数表内包含相同的地址，不符合规则！") + address);
+        if (address.size() != 4)
+            report(RuleTitle, QStringLiteral("参数表地址不符合规则！") + address);
+
+        const QString categoryText = reader.cell(sheet, row, CategoryColumn);
+        bool numeric = false;
+        const int k = categoryText.trimmed().toInt(&numeric, 10);
+        bool place = true;
+        if (numeric && k > n) {
+            report(RuleTitle, QStringLiteral("参数表类别过大，不符合规则！"));
+            place = false;
+        } else if (!numeric || k < 1) {
+            // No category model to go into: reported and left out rather than placed anywhere.
+            report(RuleTitle, QStringLiteral("参数表类别不正确，不符合规则！") + address);
+            place = false;
+        }
+
+        QStandardItemModel *model = place ? m_tableModelMap.value(k - 1) : nullptr;
+        if (model) {
+            const int index = k - 1;
+            const int modelRow = m_tableRowCountMap.value(index);
+            const QColor colour = m_rowColorMap.value(paramvalue::parseInt32(reader.cell(sheet, row, ColourColumn), 10));
+            const QString option = reader.cell(sheet, row, OptionColumn);
+            if (optiontext::isOptionText(option))
+                registerOptionText(address, categoryText, reader.cell(sheet, row, UnitColumn),
+                                   reader.cell(sheet, row, ValueColumn), option);
+            m_addressChangedMap.insert(address, QStringLiteral("F"));
+            const bool writable = reader.cell(sheet, row, AccessColumn) == QStringLiteral("读写");
+
+            for (int c = 1; c <= ColumnCount; ++c) {
+                auto *item = new QStandardItem(reader.cell(sheet, row, c));
+                if (colour.isValid())
+                    item->setBackground(QBrush(colour));
+                item->setTextAlignment(Qt::AlignCenter);
+                if (c == ValueColumn && writable)
+                    item->setFlags(item->flags() | Qt::ItemIsEditable);
+                else
+                    item->setFlags(ReadOnlyFlags);
+                if (c == NameColumn)
+                    item->setToolTip(item->text());
+                int &col = m_tableColumnCountMap[index];
+                model->setItem(modelRow, col, item);
+                ++col;
+            }
+            m_addressCategoryMap.insert(address, categoryText);
+            m_addressTypeMap.insert(address, reader.cell(sheet, row, TypeColumn));
+            m_addressModelMap.insert(address, model);
+            m_address_showFangshiMap.insert(address, reader.cell(sheet, row, DisplayMethodColumn));
+            m_addressRowMap.insert(address, modelRow);
+            if (paramvalue::parseInt32(address, 16) > paramvalue::parseInt32(m_tableMaxAdress, 16))
+                m_tableMaxAdress = address;
+            m_tableRowCountMap[index] = modelRow + 1;
+            m_tableColumnCountMap[index] = 0;
+            ++placed[address];
+        }
+
+        if (!knownType(reader.cell(sheet, row, TypeColumn)))
+            report(RuleTitle, QStringLiteral("参数表的数据类型不正确，不符合规则！") + address);
+    }
+}
+
+bool ParameterTable::checkAddressContinuity()
+{
+    qDebug() << "m_tableMaxAdress:" << m_tableMaxAdress;
+    const int highest = paramvalue::parseInt32(m_tableMaxAdress, 16);
+    if (highest < 0x1000)
+        return true;
+    for (int a = 0x1000; a <= highest; ++a) {
+        const QString key = QStringLiteral("%1").arg(a, 4, 16, QLatin1Char('0')).toUpper();
+        if (!m_addressModelMap.value(key)) {
+            report(RuleTitle, QStringLiteral("参数表的地址数据不连续，不符合规则！") + key);
+            return false;
+        }
+        if (is32Bit(m_addressTypeMap.value(key)))
+            ++a; // the high word has no row of its own
+    }
+    return true;
+}
+
+bool ParameterTable::buildUiRegisterDictionary()
+{
+    m_uiRegisterMap.clear();
+    for (int i = 0; i < m_uiDictionary.size(); ++i) {
+        m_uiRegisterNameMap.insert(i, m_uiDictionary[i].name);
+        m_uiRegisterMap.insert(i, m_uiDictionary[i].address);
+    }
+    for (int i = 0; i < m_uiDictionary.size(); ++i) {
+        const QString address = m_uiRegisterMap.value(i);
+        if (!m_addressModelMap.value(address)) {
+            report(QStringLiteral("检测UI配置"),
+                   QStringLiteral("没有该地址，不符合规则！") + address + m_uiRegisterNameMap.value(i));
+            return false;
+        }
+    }
+    m_uiRegisterMap.clear();
+    m_uiRegisterNameMap.clear();
+    return true;
+}
+
+bool ParameterTable::openReader(const QString &path, workbook::Reader &reader)
+{
+    m_lastReadError.clear();
+    if (!reader.open(path)) {
+        m_lastReadError = reader.errorString();
+        qDebug() << "ParameterTable: cannot read" << path << m_lastReadError;
+        return false;
+    }
+    return true;
+}
+
+void ParameterTable::loadSheet(const workbook::Reader &reader, int sheet)
+{
+    resetCategories(paramsheet::readCategoryDefinitions(reader, sheet));
+    loadTableRows(reader, sheet);
+    checkAddressContinuity();
+    if (!m_uiDictionary.isEmpty())
+        buildUiRegisterDictionary();
+}
+
+ParameterTable::LoadResult ParameterTable::loadParameterSheet(const QString &path)
+{
+    workbook::Reader reader;
+    if (!openReader(path, reader))
+        return LoadResult::Unreadable;
+    const int sheet = reader.firstWorksheet();
+    if (sheet < 0) {
+        m_lastReadError = QStringLiteral("the workbook holds no worksheet");
+        return LoadResult::Unreadable;
+    }
+    loadSheet(reader, sheet);
+    return LoadResult::Loaded;
+}
+
+ParameterTable::LoadResult ParameterTable::importParameterTable(const QString &path)
+{
+    workbook::Reader reader;
+    if (!openReader(path, reader))
+        return LoadResult::Unreadable;
+    if (reader.sheets().isEmpty()) {
+        m_lastReadError = QStringLiteral("the workbook holds no sheet");
+        return LoadResult::Unreadable;
+    }
+    qDebug() << "openXlsx, sheetName:" << reader.sheets().first().name;
+    // A chart sheet first has no header either and is refused the same way.
+    if (!paramsheet::headerMatches(reader, 0)) {
+        report(QStringLiteral("打开参数表"), QStringLiteral("参数表不符合规则！"));
+        return LoadResult::HeaderMismatch;
+    }
+    loadSheet(reader, 0);
+    return LoadResult::Loaded;
+}
+
+ParameterTable::LoadResult ParameterTable::initializeParameterTable(const QString &path)
+{
+    if (!QFileInfo(path).isFile()) {
+        if (m_sink)
+            m_sink->error(QStringLiteral("错误"), QStringLiteral("用于初始化的参数表文件不存在，请检查后重试"));
+        return LoadResult::MissingFile;
+    }
+    workbook::Reader reader;
+    if (!openReader(path, reader))
+        return LoadResult::Unreadable;
+    const auto sheets = reader.sheets();
+    if (sheets.isEmpty()) {
+        m_lastReadError = QStringLiteral("the workbook holds no sheet");
+        return LoadResult::Unreadable;
+    }
+    // Every sheet is checked before the table is touched; each would replace the one before,
+    // so the last sheet is the one that stays.
+    for (int s = 0; s < sheets.size(); ++s) {
+        qDebug() << "openXlsx, sheetName:" << sheets[s].name;
+        if (!paramsheet::headerMatches(reader, s)) {
+            report(QStringLiteral("打开参数表"), QStringLiteral("初始化参数表分类不符合规则！"));
+            return LoadResult::HeaderMismatch;
+        }
+    }
+    loadSheet(reader, sheets.size() - 1);
+    return LoadResult::Loaded;
+}
+
+void ParameterTable::handleConvertData_comBox()
+{
+    if (m_isShowDescription)
+        return;
+    for (QStandardItemModel *model : qAsConst(m_tableModelMap)) {
+        QList<QStandardItem *> cells;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            auto *item = new QStandardItem(DescriptionPlaceholder);
+            item->setTextAlignment(Qt::AlignCenter);
+            item->setFlags(ReadOnlyFlags);
+            const QColor colour = m_rowColorMap.value(paramvalue::parseInt32(cellText(model, r, ColourCol), 10));
+            if (colour.isValid())
+                item->setBackground(QBrush(colour));
+            cells << item;
+        }
+        if (cells.isEmpty())
+            model->insertColumn(DescriptionColumn);
+        else
+            model->insertColumn(DescriptionColumn, cells);
+        model->setHorizontalHeaderItem(DescriptionColumn, new QStandardItem(QStringLiteral("功能选择")));
+    }
+    m_isShowDescription = true;
+
+    const int valueCol = ValueCol;
+    const int unitCol = column(UnitCol);
+    for (int i = 0; i < m_optionRecordCount; ++i) {
+        OptionRowRecord &rec = m_optionRecords[i];
+        QStandardItemModel *model = m_tableModelMap.value(rec.categoryIndex);
+        if (!model || rec.row < 0 || rec.row >= model->rowCount())
+            continue;
+        const QString method = cellText(model, rec.row, column(DisplayMethodCol));
+        const QString option = cellText(model, rec.row, column(OptionCol));
+        const QString valueText = cellText(model, rec.row, valueCol);
+        const int value = paramvalue::parseInt32(valueText, method == QLatin1String("D") ? 10 : 16);
+        rec.descriptionsShown = true;
+        rec.rawValueText = valueText;
+        rec.rawValue = value;
+
+        auto setText = [&](int col, const QString &text) {
+            if (QStandardItem *item = model->item(rec.row, col))
+                item->setText(text);
+        };
+        QString key;
+        if (option.startsWith(QLatin1String("*Bit"))) {
+            if (optiontext::fieldKey(quint32(value), rec.choiceBits, &key))
+                setText(valueCol, rec.choiceMap.value(key));
+            if (optiontext::fieldKey(quint32(value), rec.bitChoiceBits, &key))
+                setText(DescriptionColumn, rec.bitChoiceMap.value(key));
+            if (optiontext::fieldKey(quint32(value), rec.unitBits, &key))
+                setText(unitCol, rec.unitMap.value(key));
+        } else {
+            setText(valueCol, rec.choiceMap.value(QString::number(value)));
+        }
+        if (QStandardItem *item = model->item(rec.row, DescriptionColumn))
+            item->setFlags(item->flags() | Qt::ItemIsEditable);
+    }
+}
+
+void ParameterTable::handleRestoreData_comBox()
+{
+    if (!m_isShowDescription)
+        return;
+    const int unitCol = column(UnitCol);
+    for (int i = 0; i < m_optionRecordCount; ++i) {
+        OptionRowRecord &rec = m_optionRecords[i];
+        QStandardItemModel *model = m_tableModelMap.value(rec.categoryIndex);
+        if (!model || rec.row < 0 || rec.row >= model->rowCount())
+            continue;
+        QStandardItem *valueItem = model->item(rec.row, ValueCol);
+        if (!valueItem)
+            continue;
+        const QString method = cellText(model, rec.row, column(DisplayMethodCol));
+        const QString option = cellText(model, rec.row, column(OptionCol));
+        const bool remembered = rec.descriptionsShown;
+        rec.descriptionsShown = false;
+
+        // A cell whose text carries no number (no entry, placeholder) keeps the field's old bits.
+        auto fieldFromCell = [](const QString &text, int *value) {
+            bool ok = false;
+            *value = optiontext::choiceKey(text).trimmed().toInt(&ok, 10);
+            return ok;
+        };
+
+        quint32 reg = remembered ? quint32(rec.rawValue) : 0;
+        int v = 0;
+        if (option.startsWith(QLatin1String("*Bit"))) {
+            const QString choiceBits = m_addressChoiceBitsMap.value(rec.address, rec.choiceBits);
+            if (fieldFromCell(valueItem->text(), &v))
+                optiontext::putField(&reg, choiceBits, v);
+            const QString description = cellText(model, rec.row, DescriptionColumn);
+            if (!description.startsWith(QLatin1String("--")) && fieldFromCell(description, &v))
+                optiontext::putField(&reg, m_addressBitChoiceBitsMap.value(rec.address), v);
+            const QString unitBits = m_addressUnitBitsMap.value(rec.address);
+            if (unitBits.startsWith(QLatin1Char('&'))) {
+                if (fieldFromCell(cellText(model, rec.row, unitCol), &v))
+                    optiontext::putField(&reg, unitBits.mid(1), v);
+                if (QStandardItem *unit = model->item(rec.row, unitCol))
+                    unit->setFlags(ReadOnlyFlags);
+            }
+        } else if (fieldFromCell(valueItem->text(), &v)) {
+            reg = quint32(v);
+        }
+
+        QString text;
+        if (remembered && reg == quint32(rec.rawValue)) {
+            text = rec.rawValueText; // unchanged: give back exactly what was there
+        } else if (method == QLatin1String("D")) {
+            text = QString::number(qint32(reg));
+        } else if (method == QLatin1String("H") || option.startsWith(QLatin1String("*Bit"))) {
+            text = paramvalue::padHexTo4(QString::number(reg & 0xFFFF, 16));
+        } else {
+            text = remembered ? rec.rawValueText : valueItem->text();
+        }
+        valueItem->setText(text);
+    }
+}
+
+void ParameterTable::setDescriptionShown(bool shown)
+{
+    if (shown == m_isShowDescription)
+        return;
+    if (shown) {
+        handleConvertData_comBox();
+        return;
+    }
+    handleRestoreData_comBox();
+    for (QStandardItemModel *model : qAsConst(m_tableModelMap))
+        model->removeColumn(DescriptionColumn);
+    m_isShowDescription = false;
+}
+
+QStandardItemModel *ParameterTable::modelOf(const QString &address) const
+{
+    return m_addressModelMap.value(address);
+}
+
+QStandardItem *ParameterTable::valueItem(const QString &address) const
+{
+    QStandardItemModel *model = modelOf(address);
+    return model ? model->item(m_addressRowMap.value(address), ValueCol) : nullptr;
+}
+
+QString ParameterTable::valueText(const QString &address) const
+{
+    QStandardItem *item = valueItem(address);
+    return item ? item->text() : QString();
+}
+
+bool ParameterTable::setValueText(const QString &address, const QString &text)
+{
+    QStandardItem *item = valueItem(address);
+    if (!item)
+        return false;
+    item->setText(text);
+    return true;
+}
+
+QString ParameterTable::registerHexToDisplay(QStandardItemModel *model, int row, const QString &hex) const
+{
+    return paramvalue::registerHexToDisplay(cellText(model, row, column(TypeCol)),
+                                            cellText(model, row, column(DisplayMethodCol)), hex);
+}
+
+QString ParameterTable::rowValueToHex(QStandardItemModel *model, int row, const QString &text) const
+{
+    return paramvalue::downloadValueToHex(cellText(model, row, column(TypeCol)), text);
+}
+
+bool ParameterTable::saveTableWorkbook(const QString &path, QString *error) const
+{
+    using namespace workbook;
+    Writer writer(path);
+    const int sheet = writer.addSheet();
+    CellFormat header;
+    header.fontSize = 15;
+    header.fontColor = 0xFFFFFF;
+    header.bold = true;
+    header.hAlign = HAlign::Center;
+    header.vAlign = VAlign::Center;
+    header.solidFill = true;
+    header.rightBorder = Border::Thin;
+    header.bottomBorder = Border::Thin;
+    header.borderColor = 0x808080;
+    QStandardItemModel *first = m_tableModelMap.value(0);
+    for (int c = 0; c < paramsheet::ColumnCount; ++c) {
+        QStandardItem *h = first ? first->horizontalHeaderItem(c) : nullptr;
+        writer.writeText(sheet, 1, c + 1, h ? h->text() : QString(), header);
+    }
+    writer.setRowHeight(sheet, 1, 26);
+
+    CellFormat data = header;
+    data.fontSize = 0;
+    data.fontColor.reset();
+    data.bold = false;
+    int r = 2;
+    for (int k = 0; k < m_treeStandardItemModel_count; ++k) {
+        QStandardItemModel *model = m_tableModelMap.value(k);
+        if (!model)
+            continue;
+        for (int j = 0; j < model->rowCount(); ++j) {
+            const QColor colour = m_rowColorMap.value(paramvalue::parseInt32(cellText(model, j, column(ColourCol)), 10));
+            data.fillColor.reset();
+            if (colour.isValid())
+                data.fillColor = colour.rgb() & 0xFFFFFF;
+            for (int c = 0; c < paramsheet::ColumnCount; ++c) {
+                // The description column is not part of the workbook.
+                const int modelColumn = column(ModelColumn(c));
+                writer.writeText(sheet, r, c + 1, cellText(model, j, modelColumn), data);
+            }
+            writer.setRowHeight(sheet, r, 20);
+            ++r;
+        }
+    }
+    const QMap<int, double> widths{{1, 16}, {2, 40}, {3, 20}, {4, 35}, {5, 20}, {9, 50}, {10, 20}, {11, 20}, {12, 20}};
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+        writer.setColumnWidth(sheet, it.key(), it.value());
+    const bool ok = writer.save();
+    if (!ok && error)
+        *error = writer.errorString();
+    return ok;
+}

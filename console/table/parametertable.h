@@ -1,0 +1,150 @@
+#pragma once
+// The parameter table in memory: one QStandardItemModel per category, maps from register
+// address to model, row, category, type and display method, the load rules and the option
+// records. No widgets: the table window shows it, the link and the tests call it directly.
+
+#include <QColor>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+#include "optiontext.h"
+#include "parametersheet.h"
+
+class QStandardItem;
+class QStandardItemModel;
+class TableMessageSink;
+
+namespace workbook {
+class Reader;
+}
+
+// One register the console's windows use, checked against every loaded table.
+struct UiRegisterEntry
+{
+    QString address; // four upper-case hexadecimal digits
+    QString name;
+};
+
+class ParameterTable : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class LoadResult {
+        Loaded,
+        MissingFile,    // the initialisation table does not exist
+        Unreadable,     // not a workbook, or no worksheet: nothing loaded
+        HeaderMismatch, // the required titles are not there: nothing loaded
+    };
+
+    // Model columns of the plain layout; from DescriptionColumn on they move up by one
+    // while the description column is shown.
+    enum ModelColumn {
+        AddressCol = 0,
+        NameCol = 1,
+        ValueCol = 2,
+        UnitCol = 3,
+        TypeCol = 4,
+        AccessCol = 5,
+        ColourCol = 6,
+        CategoryCol = 7,
+        OptionCol = 8,
+        DisplayMethodCol = 9,
+        DecimalPlacesCol = 10,
+        CategoryListCol = 11,
+    };
+
+    static constexpr int DescriptionColumn = 3; // only while it is shown
+
+    explicit ParameterTable(QObject *parent = nullptr);
+    ~ParameterTable() override;
+
+    void setMessageSink(TableMessageSink *sink);
+    // The registers the edition's windows need; checked after every load when set.
+    void setUiRegisterDictionary(const QVector<UiRegisterEntry> &dictionary);
+    static QMap<int, QColor> defaultRowColors();
+
+    // Start-up load: categories and rows from the first worksheet, no header check.
+    LoadResult loadParameterSheet(const QString &path);
+    // Opening a table: the first sheet, header checked; on failure the loaded table stays.
+    LoadResult importParameterTable(const QString &path);
+    // Initialisation: every sheet must pass the header check; the last sheet is loaded.
+    LoadResult initializeParameterTable(const QString &path);
+    QString lastReadError() const { return m_lastReadError; }
+
+    // Steps shared by the loaders.
+    void resetCategories(const QVector<paramsheet::CategoryDefinition> &definitions);
+    void loadTableRows(const workbook::Reader &reader, int sheet);
+    bool checkAddressContinuity();
+    bool buildUiRegisterDictionary();
+    void registerOptionText(const QString &address, const QString &category, const QString &unit,
+                            const QString &value, const QString &optionText);
+
+    // The description column ("功能选择"): show turns option values into choice lines,
+    // hide turns them back; setDescriptionShown inserts and removes the column as well.
+    void handleConvertData_comBox();
+    void handleRestoreData_comBox();
+    void setDescriptionShown(bool shown);
+    bool descriptionShown() const { return m_isShowDescription; }
+
+    // Column of a plain-layout column in the current layout.
+    int column(ModelColumn plainColumn) const;
+
+    // Look-ups by register address; null or empty when the table has no such row.
+    QStandardItemModel *modelOf(const QString &address) const;
+    QStandardItem *valueItem(const QString &address) const;
+    QString valueText(const QString &address) const;
+    bool setValueText(const QString &address, const QString &text);
+
+    // Conversions by a row's own data type and display method.
+    QString registerHexToDisplay(QStandardItemModel *model, int row, const QString &hex) const;
+    QString rowValueToHex(QStandardItemModel *model, int row, const QString &text) const;
+
+    // Writes the table in its workbook layout (header row, then every category's rows).
+    bool saveTableWorkbook(const QString &path, QString *error = nullptr) const;
+
+signals:
+    // New category models replace the old ones (the old are deleted later).
+    void modelsReplaced();
+
+public:
+    int m_treeStandardItemModel_count = 0;
+    QVector<paramsheet::CategoryDefinition> m_categoryDefinitions;
+    QString m_fenleiNum;
+
+    QMap<int, QStandardItemModel *> m_tableModelMap;
+    QMap<int, int> m_tableRowCountMap;
+    QMap<int, int> m_tableColumnCountMap;
+    QMap<QString, QStandardItemModel *> m_addressModelMap;
+    QMap<QString, int> m_addressRowMap;
+    QMap<QString, QString> m_addressCategoryMap;
+    QMap<QString, QString> m_addressTypeMap;
+    QMap<QString, QString> m_address_showFangshiMap;
+    QMap<QString, QString> m_addressChangedMap;
+    QString m_tableMaxAdress = QStringLiteral("0");
+
+    QVector<OptionRowRecord> m_optionRecords;
+    int m_optionRecordCount = 0;
+    int m_workModeOptionRecord = -1;
+    QMap<QString, QString> m_addressChoiceBitsMap;
+    QMap<QString, QString> m_addressBitChoiceBitsMap;
+    QMap<QString, QString> m_addressUnitBitsMap;
+
+    QMap<int, QColor> m_rowColorMap;
+    bool m_isShowDescription = false;
+
+    QMap<int, QString> m_uiRegisterMap;
+    QMap<int, QString> m_uiRegisterNameMap;
+
+private:
+    void report(const QString &title, const QString &text) const;
+    void clearRowMaps();
+    bool openReader(const QString &path, workbook::Reader &reader);
+    void loadSheet(const workbook::Reader &reader, int sheet);
+
+    TableMessageSink *m_sink = nullptr;
+    QVector<UiRegisterEntry> m_uiDictionary;
+    QString m_lastReadError;
+};

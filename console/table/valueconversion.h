@@ -1,0 +1,30 @@
+#pragma once
+// Text conversions between register text (hex digits, high word first for 32 bits) and the
+// text the table shows and the user types. Pure functions: no state, no messages.
+
+#include <QString>
+
+namespace paramvalue {
+
+// Fraction bits of a "Q"n type ("Q" alone is 0); -1 when the type is not a Q type.
+int fractionBits(const QString &dataType);
+
+// Register text -> display text, by data type and display method ("D" decimal, else as is).
+QString registerHexToDisplay(const QString &dataType, const QString &displayMethod, const QString &hex);
+
+// Signed fixed-point register text -> decimal text; n fraction bits, 0 to 15.
+QString hexTwosComplementToDecimal(const QString &hex, int n);
+
+// Decimal text -> fixed-point register text; negatives are always 16-bit two's complement.
+QString displayToRegisterHex(const QString &text, int n);
+
+// Typed value text -> register text, lower case; 16-bit results are not zero-filled.
+QString downloadValueToHex(const QString &dataType, const QString &text);
+
+// "f" -> "000f"; other lengths unchanged.
+QString padHexTo4(const QString &hex);
+
+// Signed 32-bit parses of the table code: anything invalid or out of range reads as 0.
+int parseInt32(const QString &text, int base);
+
+} // namespace paramvalue

@@ -1,0 +1,60 @@
+#pragma once
+// A window stand-in for the hub client: real rings, a real pump, and a record of what the
+// client asked of its owner.
+
+#include "hublinkhost.h"
+#include "hubpacket.h"
+#include "hubrings.h"
+#include "tcpqthread.h"
+
+#include <QStringList>
+
+#include <atomic>
+
+class FakeHost : public HubLinkHost
+{
+public:
+    explicit FakeHost(const QString &server) : server(server), pump(&rings, &linkMode) {}
+
+    QString hubServerName() const override { return server; }
+    int hubLinkMode() const override { return linkMode.load(); }
+    QString stationAddress() const override { return station; }
+    HubRings *hubRings() override { return &rings; }
+    QString rebuildHubPacket(const HubPacketRecord &record) override
+    {
+        events << QStringLiteral("resend");
+        return hubpacket::readdressHubPacket(record.packet, station);
+    }
+    void parseHubMessage(const QString &line) override
+    {
+        events << QStringLiteral("parse");
+        parsed << line;
+        rings.replyParsed(line.mid(1, 2) == QLatin1String("03"));
+        pump.startPump();
+    }
+    void setLinkCounter(int value) override { tongXun = value; }
+    void checkAddressConflict(int source) override { conflicts << source; }
+
+    // Queues a packet the way the window does and starts the pump.
+    HubRings::Enqueued queue(const QByteArray &frame, int transferClass, int step, int kind,
+                             int count)
+    {
+        const QString packet = hubpacket::buildHubPacket(QString::fromLatin1(frame), station,
+                                                         transferClass, step, kind, count);
+        const HubRings::Enqueued result =
+            rings.enqueue(transferClass, HubPacketRecord{packet, station});
+        if (result != HubRings::Enqueued::NotConnected)
+            pump.startPump();
+        return result;
+    }
+
+    QString server;
+    QString station = QStringLiteral("01");
+    std::atomic<int> linkMode{1};
+    HubRings rings;
+    TcpQThread pump;
+    int tongXun = 1000;
+    QList<int> conflicts;
+    QStringList parsed;
+    QStringList events;
+};

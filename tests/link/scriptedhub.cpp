@@ -1,0 +1,134 @@
+#include "scriptedhub.h"
+
+#include "modbus.h"
+
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+namespace {
+int serial = 0;
+}
+
+ScriptedHub::ScriptedHub(QObject *parent)
+    : QObject(parent), m_server(new QLocalServer(this)), m_query(new QTimer(this))
+{
+    m_name = QStringLiteral("linktest-%1-%2").arg(QCoreApplication::applicationPid()).arg(++serial);
+    QLocalServer::removeServer(m_name);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->listen(m_name);
+    connect(m_server, &QLocalServer::newConnection, this, &ScriptedHub::onConnection);
+    m_query->setInterval(300);
+    connect(m_query, &QTimer::timeout, this, [this] {
+        if (sendClaimQueries)
+            send("@FCG00");
+    });
+}
+
+ScriptedHub::~ScriptedHub() = default;
+
+bool ScriptedHub::connected() const
+{
+    return m_socket && m_socket->state() == QLocalSocket::ConnectedState;
+}
+
+void ScriptedHub::onConnection()
+{
+    m_socket = m_server->nextPendingConnection();
+    connect(m_socket, &QLocalSocket::readyRead, this, &ScriptedHub::onReadyRead);
+    connect(m_socket, &QLocalSocket::disconnected, this, [this] { disconnected = true; });
+    if (sendClaimQueries)
+        send("@FCG00");
+    m_query->start();
+}
+
+void ScriptedHub::send(const QByteArray &bytes)
+{
+    if (!m_socket)
+        return;
+    m_socket->write(bytes);
+    m_socket->flush();
+}
+
+QList<QByteArray> ScriptedHub::requests() const
+{
+    return controls("#");
+}
+
+QList<QByteArray> ScriptedHub::controls(const QByteArray &prefix) const
+{
+    QList<QByteArray> out;
+    for (const QByteArray &m : messages)
+        if (m.startsWith(prefix))
+            out.append(m);
+    return out;
+}
+
+void ScriptedHub::onReadyRead()
+{
+    m_buffer += m_socket->readAll();
+    // The console writes control messages without line ends; split them by their lengths.
+    while (!m_buffer.isEmpty()) {
+        int take = 0;
+        if (m_buffer.startsWith('#')) {
+            const int lf = m_buffer.indexOf('\n');
+            if (lf < 0)
+                return;
+            take = lf + 1;
+        } else if (m_buffer.startsWith("@FCG")) {
+            if (m_buffer.size() < 6)
+                return;
+            take = m_buffer.mid(6, 2) == "00" ? 8 : 6;
+        } else if (m_buffer.startsWith("@FEPY")) {
+            take = 7;
+        } else if (m_buffer.startsWith("@FFY")) {
+            take = 6;
+        } else {
+            take = m_buffer.size();
+        }
+        if (take > m_buffer.size())
+            return;
+        const QByteArray message = m_buffer.left(take);
+        m_buffer.remove(0, take);
+        messages.append(message);
+        handle(message);
+        emit messageReceived(message);
+    }
+}
+
+void ScriptedHub::handle(const QByteArray &message)
+{
+    if (message.startsWith("@FCG")) {
+        m_query->stop();
+        const QByteArray station = message.mid(4, 2);
+        send((acceptClaims ? "@FCY" : "@FCN") + station);
+    } else if (message.startsWith("@FEPY")) {
+        if (echoProbes)
+            send("@FEPY" + message.mid(5, 2));
+    } else if (message.startsWith('#') && autoReply) {
+        send(replyFor(message));
+    }
+}
+
+QByteArray ScriptedHub::replyFor(const QByteArray &request, const QByteArray &station)
+{
+    const QByteArray st = station.isEmpty() ? request.mid(3, 2) : station;
+    const QByteArray frame = request.mid(15);
+    QByteArray reply;
+    if (frame.mid(3, 2) == "03") {
+        const int count = frame.mid(9, 4).toInt(nullptr, 16);
+        reply = ":" + st + "03" + modbus::padHex(QString::number(2 * count, 16), 2).toLatin1()
+            + QByteArray(4 * count, '0');
+        reply = modbus::finishAsciiFrame(reply, reply.size() - 1);
+    } else {
+        reply = ":" + st + frame.mid(3, frame.size() - 3 - 4);
+        reply = modbus::finishAsciiFrame(reply, reply.size() - 1);
+    }
+    QByteArray length = QByteArray::number(reply.size(), 16);
+    if (length.size() == 1)
+        length.prepend('0');
+    else if (length.size() > 2)
+        length = "00";
+    return "#" + request.mid(1, 2) + st + request.mid(5, 6) + length + request.mid(13, 2) + reply;
+}

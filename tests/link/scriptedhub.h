@@ -1,0 +1,56 @@
+#pragma once
+// A hub stand-in for tests: a local server that speaks the hub's side of the console
+// protocol (claim query, accept or refuse, probe echo, release, refusals, turns, link state)
+// and can answer every "#" request with a reply of zero registers.
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+class QLocalSocket;
+class QTimer;
+
+class ScriptedHub : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ScriptedHub(QObject *parent = nullptr);
+    ~ScriptedHub() override;
+
+    QString serverName() const { return m_name; }
+
+    // Behaviour, changeable at any time.
+    bool acceptClaims = true;
+    bool echoProbes = true;
+    bool sendClaimQueries = true;
+    bool autoReply = false;
+
+    // What the console wrote, one message each, in order of arrival.
+    QList<QByteArray> messages;
+    QList<QByteArray> requests() const; // the "#" lines
+    QList<QByteArray> controls(const QByteArray &prefix) const;
+    bool connected() const;
+    bool disconnected = false;
+
+    void send(const QByteArray &bytes);
+    // A reply packet for a request line: routing fields repeated, zero registers for a read,
+    // the echo for a write; `station` replaces the request's when given.
+    static QByteArray replyFor(const QByteArray &request, const QByteArray &station = {});
+
+signals:
+    void messageReceived(QByteArray message);
+
+private:
+    void onConnection();
+    void onReadyRead();
+    void handle(const QByteArray &message);
+
+    QString m_name;
+    QLocalServer *m_server;
+    QLocalSocket *m_socket = nullptr;
+    QTimer *m_query;
+    QByteArray m_buffer;
+};

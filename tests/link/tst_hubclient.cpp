@@ -1,0 +1,320 @@
+// The hub client against a scripted hub: claims, control messages, resends and probes.
+
+#include "fakehost.h"
+#include "modbus.h"
+#include "scriptedhub.h"
+#include "tcpclient.h"
+
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+class TestHubClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void claimQueryAnswered();
+    void claimAccepted();
+    void claimRefusedStopsQueueing();
+    void packetWrittenReaddressed();
+    void resendProbeAndBrokenLinkOnSilence();
+    void probeEchoKeepsLink();
+    void resendThreshold_data();
+    void resendThreshold();
+    void refusalResendsBeforeNextLine();
+    void refusalResendByTickThenAgainBeforeLine();
+    void turnGrantResendsAtNextTick();
+    void driveLinkState_data();
+    void driveLinkState();
+    void controlAndLineInOneRead();
+    void forcedResendOfCommand();
+    void otherLinkModeLeavesDataUnread();
+    void releaseOnClose();
+
+private:
+    // Connects a client to the hub and waits for the claim to be accepted.
+    void connectAndClaim(bool waitForClaim = true);
+    void waitForRequests(int n);
+
+    std::unique_ptr<ScriptedHub> hub;
+    std::unique_ptr<FakeHost> host;
+    std::unique_ptr<TcpClient> client;
+    QMetaObject::Connection pumpLink;
+};
+
+void TestHubClient::init()
+{
+    hub = std::make_unique<ScriptedHub>();
+    host = std::make_unique<FakeHost>(hub->serverName());
+}
+
+void TestHubClient::cleanup()
+{
+    client.reset();
+    host.reset();
+    hub.reset();
+}
+
+void TestHubClient::connectAndClaim(bool waitForClaim)
+{
+    client = std::make_unique<TcpClient>(host.get());
+    QObject::connect(&host->pump, &TcpQThread::sendTcpDataPacket, client.get(),
+                     [this](const QString &packet, const QString &station) {
+                         client->writeHubPacket(hubpacket::readdressHubPacket(packet, station));
+                     });
+    QObject::connect(&host->pump, &TcpQThread::resendCommandInFlight, client.get(),
+                     &TcpClient::resendCommandInFlight);
+    if (waitForClaim)
+        QTRY_VERIFY_WITH_TIMEOUT(
+            client->resendTimer()->isActive() || !host->conflicts.isEmpty(), 10000);
+}
+
+void TestHubClient::waitForRequests(int n)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(hub->requests().size() >= n, 10000);
+}
+
+void TestHubClient::claimQueryAnswered()
+{
+    host->station = "1F";
+    hub->acceptClaims = true;
+    connectAndClaim();
+    QCOMPARE(hub->controls("@FCG"), QList<QByteArray>{"@FCG1F00"});
+}
+
+void TestHubClient::claimAccepted()
+{
+    connectAndClaim();
+    QVERIFY(host->rings.isConnectCalvenor());
+    QCOMPARE(host->conflicts, QList<int>{2});
+    QVERIFY(client->resendTimer()->isActive());
+    QCOMPARE(client->resendTimer()->interval(), 100);
+}
+
+void TestHubClient::claimRefusedStopsQueueing()
+{
+    hub->acceptClaims = false;
+    connectAndClaim();
+    QCOMPARE(host->conflicts, QList<int>{3});
+    QVERIFY(!host->rings.isConnectCalvenor());
+    QVERIFY(!client->resendTimer()->isActive());
+    QCOMPARE(host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2),
+             HubRings::Enqueued::NotConnected);
+    QCOMPARE(host->queue(modbus::buildWriteSingleFrame("01", 0x10C0, 1), 5, 2, 33, 50),
+             HubRings::Enqueued::NotConnected);
+    QTest::qWait(300);
+    QVERIFY(hub->requests().isEmpty());
+
+    // A later accepted claim (after an address change) lets packets through again.
+    host->station = "02";
+    hub->acceptClaims = true;
+    client->queryHubLinkState();
+    QTRY_VERIFY_WITH_TIMEOUT(host->rings.isConnectCalvenor(), 10000);
+    QCOMPARE(hub->controls("@FCG").last(), QByteArray("@FCG02"));
+    host->queue(modbus::buildReadFrame("02", 0x1005, 2), 1, 0, 1, 2);
+    waitForRequests(1);
+}
+
+void TestHubClient::packetWrittenReaddressed()
+{
+    connectAndClaim();
+    host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    waitForRequests(1);
+    QCOMPARE(hub->requests().first(), QByteArray("#01010100011102:010310050002E5\r\n"));
+}
+
+void TestHubClient::resendProbeAndBrokenLinkOnSilence()
+{
+    hub->echoProbes = false;
+    connectAndClaim();
+    QElapsedTimer clock;
+    host->queue(modbus::buildReadFrame("01", 0x100E, 2), 1, 9, 11, 2);
+    waitForRequests(1);
+    clock.start();
+    waitForRequests(2);
+    const qint64 resendAt = clock.elapsed();
+    QVERIFY2(resendAt >= 450, QByteArray::number(resendAt));
+    QCOMPARE(hub->requests().at(1), hub->requests().at(0));
+    QTRY_COMPARE_WITH_TIMEOUT(hub->controls("@FEPY").size(), 1, 10000);
+    QVERIFY(clock.elapsed() - resendAt >= 400);
+    QCOMPARE(hub->controls("@FEPY").first(), QByteArray("@FEPY01"));
+    QCOMPARE(host->tongXun, 1000); // one probe without echo is not yet a broken link
+    QTRY_COMPARE_WITH_TIMEOUT(hub->controls("@FEPY").size(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(host->tongXun, 100, 5000);
+    QVERIFY(hub->requests().size() >= 3);
+}
+
+void TestHubClient::probeEchoKeepsLink()
+{
+    connectAndClaim();
+    host->queue(modbus::buildReadFrame("01", 0x100E, 2), 1, 9, 11, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() >= 3, 15000);
+    QTest::qWait(100);
+    QCOMPARE(host->tongXun, 1000);
+    QCOMPARE(client->probeCount(), 0);
+}
+
+void TestHubClient::resendThreshold_data()
+{
+    QTest::addColumn<int>("threshold");
+    QTest::newRow("normal") << 5;
+    QTest::newRow("eeprom save awaited") << 80;
+}
+
+void TestHubClient::resendThreshold()
+{
+    QFETCH(int, threshold);
+    connectAndClaim();
+    client->resendTimer()->stop(); // ticks are driven by hand
+    host->rings.setResendThreshold(threshold);
+    host->queue(modbus::buildWriteSingleFrame("01", 0x10C0, 0x55), 5, 2, 33, 50);
+    waitForRequests(1);
+    for (int tick = 0; tick < threshold; ++tick)
+        client->set_time2();
+    QTest::qWait(100);
+    QCOMPARE(hub->requests().size(), 1);
+    client->set_time2();
+    waitForRequests(2);
+    QVERIFY(client->probeTimer()->isActive());
+    QCOMPARE(client->tickCount(), 0);
+}
+
+void TestHubClient::refusalResendsBeforeNextLine()
+{
+    connectAndClaim();
+    client->resendTimer()->stop();
+    host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    waitForRequests(1);
+    const QByteArray first = hub->requests().first();
+    // Refused, then a reply to another request arrives in the same read.
+    hub->send("$01" + ScriptedHub::replyFor(first));
+    QTRY_COMPARE_WITH_TIMEOUT(host->parsed.size(), 1, 10000);
+    QCOMPARE(host->events, QStringList({"resend", "parse"}));
+    waitForRequests(2);
+    QCOMPARE(hub->requests().at(1), first);
+    QVERIFY(!client->isRefused());
+}
+
+void TestHubClient::refusalResendByTickThenAgainBeforeLine()
+{
+    connectAndClaim();
+    client->resendTimer()->stop();
+    host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    waitForRequests(1);
+    hub->send("$01");
+    QTRY_VERIFY_WITH_TIMEOUT(client->isRefused(), 10000);
+    for (int tick = 0; tick < 6; ++tick)
+        client->set_time2();
+    waitForRequests(2);
+    QVERIFY(client->isRefused()); // only a "#" line clears it
+    hub->send(ScriptedHub::replyFor(hub->requests().first()));
+    QTRY_COMPARE_WITH_TIMEOUT(host->parsed.size(), 1, 10000);
+    waitForRequests(3);
+    QVERIFY(!client->isRefused());
+}
+
+void TestHubClient::turnGrantResendsAtNextTick()
+{
+    connectAndClaim();
+    client->resendTimer()->stop();
+    host->rings.setResendThreshold(80);
+    host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    waitForRequests(1);
+    hub->send("$02");
+    QTRY_COMPARE_WITH_TIMEOUT(client->tickCount(), 200, 10000);
+    client->set_time2();
+    waitForRequests(2);
+}
+
+void TestHubClient::driveLinkState_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("tongXun");
+    QTest::newRow("link up") << QByteArray("$03") << 0;
+    QTest::newRow("link down") << QByteArray("$04") << 100;
+    QTest::newRow("down then up in one read") << QByteArray("$04$03") << 0;
+    QTest::newRow("up then down in one read") << QByteArray("$03$04") << 100;
+    QTest::newRow("unknown code ignored") << QByteArray("$07") << 1000;
+}
+
+void TestHubClient::driveLinkState()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(int, tongXun);
+    connectAndClaim();
+    hub->send(data);
+    hub->send("@FEPY01"); // a marker: once it is handled, the data before it was too
+    client->set_time3();  // probe count 1; the echo brings it back to 0
+    QTRY_COMPARE_WITH_TIMEOUT(client->probeCount(), 0, 10000);
+    QTest::qWait(50);
+    QCOMPARE(host->tongXun, tongXun);
+}
+
+void TestHubClient::controlAndLineInOneRead()
+{
+    hub->sendClaimQueries = false;
+    connectAndClaim(false); // no claim yet: the client counts itself connected until told otherwise
+    QTRY_VERIFY_WITH_TIMEOUT(hub->connected(), 10000);
+    host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    waitForRequests(1);
+    hub->send("@FCY01" + ScriptedHub::replyFor(hub->requests().first()) + "$04");
+    QTRY_COMPARE_WITH_TIMEOUT(host->parsed.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(host->tongXun, 100, 10000);
+    QVERIFY(client->resendTimer()->isActive());
+    QCOMPARE(host->conflicts, QList<int>{2});
+}
+
+void TestHubClient::forcedResendOfCommand()
+{
+    connectAndClaim();
+    client->resendTimer()->stop();
+    host->queue(modbus::buildWriteSingleFrame("01", 0x105A, 0x000A), 5, 5, 32, 1);
+    waitForRequests(1);
+    // Anything queued while the command waits brings the command out again, not the poll.
+    host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    waitForRequests(2);
+    QCOMPARE(hub->requests().at(1), hub->requests().at(0));
+    QTest::qWait(100);
+    QCOMPARE(hub->requests().size(), 2);
+
+    // Not while the EEPROM save is awaited.
+    host->rings.setResendThreshold(80);
+    host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    QTest::qWait(200);
+    QCOMPARE(hub->requests().size(), 2);
+
+    hub->send(ScriptedHub::replyFor(hub->requests().first()));
+    QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 3, 10000);
+    QVERIFY(hub->requests().at(2).startsWith("#0101"));
+}
+
+void TestHubClient::otherLinkModeLeavesDataUnread()
+{
+    connectAndClaim();
+    host->linkMode = 2;
+    hub->send("$04");
+    QTRY_VERIFY_WITH_TIMEOUT(client->socket()->bytesAvailable() == 3, 10000);
+    QCOMPARE(host->tongXun, 1000);
+    host->linkMode = 1;
+    hub->send("$03");
+    QTRY_COMPARE_WITH_TIMEOUT(host->tongXun, 0, 10000);
+}
+
+void TestHubClient::releaseOnClose()
+{
+    host->station = "0C";
+    connectAndClaim();
+    client->close();
+    QTRY_VERIFY_WITH_TIMEOUT(hub->disconnected, 10000);
+    QCOMPARE(hub->controls("@FFY"), QList<QByteArray>{"@FFY0C"});
+}
+
+QTEST_MAIN(TestHubClient)
+#include "tst_hubclient.moc"

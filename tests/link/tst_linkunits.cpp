@@ -1,0 +1,456 @@
+// Pure units of the drive link: packet texts, stream splitting, reply checks, the poll plan,
+// the reply time-out table and the packet rings.
+
+#include "hubpacket.h"
+#include "hubrings.h"
+#include "modbus.h"
+#include "pollplan.h"
+#include "replychecks.h"
+
+#include <QtTest>
+
+using pollplan::Transport;
+Q_DECLARE_METATYPE(Transport)
+
+class TestLinkUnits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void routingField_data();
+    void routingField();
+    void packetText_data();
+    void packetText();
+    void readdressedPacket_data();
+    void readdressedPacket();
+    void replyParsedWithoutCase();
+    void messagesSplit_data();
+    void messagesSplit();
+    void replyChecks_data();
+    void replyChecks();
+    void preparedWrite_data();
+    void preparedWrite();
+    void pollOrder_data();
+    void pollOrder();
+    void replyTimeouts_data();
+    void replyTimeouts();
+    void ringCommandsFirstAndAlone();
+    void ringFullRefusesWithoutOverwrite();
+    void ringDropsWhileNotConnected();
+    void ringResendRecord();
+};
+
+void TestLinkUnits::routingField_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0 << "00";
+    QTest::newRow("one digit padded") << 5 << "05";
+    QTest::newRow("lower case") << 10 << "0a";
+    QTest::newRow("two digits") << 0x1b << "1b";
+    QTest::newRow("255") << 255 << "ff";
+    QTest::newRow("256 is 00") << 256 << "00";
+    QTest::newRow("4095 is 00") << 4095 << "00";
+}
+
+void TestLinkUnits::routingField()
+{
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    QCOMPARE(hubpacket::toHex2(value), text);
+}
+
+void TestLinkUnits::packetText_data()
+{
+    QTest::addColumn<QString>("frame");
+    QTest::addColumn<int>("transferClass");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("packet");
+
+    const QString read = QString::fromLatin1(modbus::buildReadFrame("01", 0x1005, 2));
+    QTest::newRow("poll 1005 x2") << read << 1 << 0 << 1 << 2
+                                  << "#010101000111" "02" + read;
+    const QString block = QString::fromLatin1(modbus::buildReadFrame("01", 0x1000, 16));
+    QTest::newRow("table read step 26") << block << 2 << 26 << 0 << 16
+                                        << "#020102" "1a" "00" "11" "10" + block;
+    const QString single = QString::fromLatin1(modbus::buildWriteSingleFrame("01", 0x10C0, 0x55));
+    QTest::newRow("eeprom save") << single << 5 << 2 << 33 << 50
+                                 << "#030105" "02" "21" "11" "32" + single;
+    const QString dbl = QString::fromLatin1(modbus::buildWriteDoubleFrame("01", "100A", "FFFF0001"));
+    QTest::newRow("two-register write") << dbl << 6 << 2 << 5 << 2
+                                        << "#030106" "02" "05" "1b" "02" + dbl;
+    QTest::newRow("scope class 10") << single << 10 << 1 << 24 << 1
+                                    << "#03010a" "01" "18" "11" "01" + single;
+    QTest::newRow("kind 300 sent as 00") << read << 1 << 0 << 300 << 2
+                                         << "#01010100" "00" "11" "02" + read;
+    QTest::newRow("class 3 queues nothing") << read << 3 << 0 << 1 << 2 << QString();
+    QTest::newRow("class 11 queues nothing") << read << 11 << 0 << 1 << 2 << QString();
+}
+
+void TestLinkUnits::packetText()
+{
+    QFETCH(QString, frame);
+    QFETCH(int, transferClass);
+    QFETCH(int, step);
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    QFETCH(QString, packet);
+    QCOMPARE(hubpacket::buildHubPacket(frame, "01", transferClass, step, kind, count), packet);
+}
+
+void TestLinkUnits::readdressedPacket_data()
+{
+    QTest::addColumn<QString>("packet");
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("expected");
+
+    const QString read01 = QString::fromLatin1(modbus::buildReadFrame("01", 0x100E, 2));
+    const QString read0a = QString::fromLatin1(modbus::buildReadFrame("0A", 0x100E, 2));
+    QTest::newRow("same station") << "#010101000b1102" + read01 << "01"
+                                  << "#010101000b1102" + read01;
+    QTest::newRow("new station, fresh LRC") << "#010101000b1102" + read01 << "0A"
+                                            << "#010A01000b1102" + read0a;
+    // A lower-case frame goes out upper-case; routing fields stay lower-case.
+    QTest::newRow("frame upper-cased") << "#010101000b1102:0103100e0002dc\r\n" << "01"
+                                       << "#010101000b1102:0103100E0002DC\r\n";
+    const QString w1 = QString::fromLatin1(modbus::buildWriteDoubleFrame("01", "100A", "0001E240"));
+    const QString w2 = QString::fromLatin1(modbus::buildWriteDoubleFrame("02", "100A", "0001E240"));
+    QTest::newRow("function 10 over 22") << "#030106020f1b02" + w1 << "02"
+                                         << "#030206020f1b02" + w2;
+    QTest::newRow("too short") << "#0101" << "01" << QString();
+}
+
+void TestLinkUnits::readdressedPacket()
+{
+    QFETCH(QString, packet);
+    QFETCH(QString, station);
+    QFETCH(QString, expected);
+    QCOMPARE(hubpacket::readdressHubPacket(packet, station), expected);
+}
+
+void TestLinkUnits::replyParsedWithoutCase()
+{
+    hubpacket::HubReply reply;
+    // A hub running RTU upper-cases the whole packet.
+    QVERIFY(hubpacket::parseHubReply("#03010A1FFF0F01:01060001000AEE\r\n", &reply));
+    QCOMPARE(reply.code, QString("03"));
+    QCOMPARE(reply.station, QString("01"));
+    QCOMPARE(reply.transferClass, QString("0a"));
+    QCOMPARE(reply.step, 0x1f);
+    QCOMPARE(reply.kind, 0xff);
+    QCOMPARE(reply.length, 15);
+    QCOMPARE(reply.count, 1);
+    QCOMPARE(reply.frame, QByteArray(":01060001000AEE"));
+    QVERIFY(!hubpacket::parseHubReply("$01", &reply));
+}
+
+void TestLinkUnits::messagesSplit_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QList<QByteArray>>("messages");
+    QTest::addColumn<QByteArray>("rest");
+
+    using L = QList<QByteArray>;
+    const QByteArray line = "#0101010000111102:010304000000000F8\r\n";
+    QTest::newRow("one line") << line << L{line} << QByteArray();
+    QTest::newRow("two control messages") << QByteArray("$04$03") << L{"$04", "$03"}
+                                          << QByteArray();
+    QTest::newRow("refusal then line") << "$01" + line << L{"$01", line} << QByteArray();
+    QTest::newRow("claim accepted then line") << "@FCY01" + line << L{"@FCY01", line}
+                                              << QByteArray();
+    QTest::newRow("query, echo, turn") << QByteArray("@FCG00@FEPY01$02")
+                                       << L{"@FCG00", "@FEPY01", "$02"} << QByteArray();
+    QTest::newRow("line then partial line") << line + "#01" << L{line} << QByteArray("#01");
+    QTest::newRow("partial control") << QByteArray("$0") << L{} << QByteArray("$0");
+    QTest::newRow("partial echo") << QByteArray("$03@FEP") << L{"$03"} << QByteArray("@FEP");
+    QTest::newRow("stray text") << QByteArray("xyz\r\n$03") << L{"xyz\r\n", "$03"}
+                                << QByteArray();
+}
+
+void TestLinkUnits::messagesSplit()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QList<QByteArray>, messages);
+    QFETCH(QByteArray, rest);
+    QByteArray buffer = data;
+    QCOMPARE(hubpacket::takeHubMessages(buffer), messages);
+    QCOMPARE(buffer, rest);
+}
+
+void TestLinkUnits::replyChecks_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<int>("words");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("filter");
+    QTest::addColumn<bool>("off");
+    QTest::addColumn<bool>("on");
+
+    QTest::newRow("read of 3") << QByteArray(":010306000000000000F6\r\n") << false << 3 << false
+                               << false << false << false;
+    QTest::newRow("odd byte count halves down") << QByteArray(":010307") << false << 3 << false
+                                                << false << false << false;
+    QTest::newRow("save echo") << QByteArray(":010610C00055D4\r\n") << true << 8 << true
+                               << false << false << false;
+    QTest::newRow("filter echo") << QByteArray(":0106103500056F\r\n") << true << 8 << false
+                                 << true << false << false;
+    QTest::newRow("enable off") << QByteArray(":0106105A00018E\r\n") << true << 8 << false
+                                << false << true << false;
+    QTest::newRow("enable on") << QByteArray(":0106105A000A85\r\n") << true << 8 << false
+                               << false << false << true;
+    QTest::newRow("short reply fails all") << QByteArray(":01") << false << 0 << false << false
+                                           << false << false;
+    QTest::newRow("no hex count") << QByteArray(":0103ZZ") << false << 0 << false << false
+                                  << false << false;
+}
+
+void TestLinkUnits::replyChecks()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, single);
+    QFETCH(int, words);
+    QFETCH(bool, save);
+    QFETCH(bool, filter);
+    QFETCH(bool, off);
+    QFETCH(bool, on);
+    QCOMPARE(replycheck::isWriteSingleReply(reply), single);
+    QCOMPARE(replycheck::replyWordCount(reply), words);
+    QCOMPARE(replycheck::checkIsSave(reply), save);
+    QCOMPARE(replycheck::checkDIxInputFilterRespondTime(reply), filter);
+    QCOMPARE(replycheck::isEnableOffEcho(reply), off);
+    QCOMPARE(replycheck::isEnableOnEcho(reply), on);
+}
+
+void TestLinkUnits::preparedWrite_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<bool>("match");
+
+    const QByteArray one = modbus::buildWriteSingleFrame("01", 0x100F, 0x0064);
+    const QByteArray two = modbus::buildWriteDoubleFrame("01", "100A", "0001E240");
+    QTest::newRow("one-register echo") << one << 1 << true;
+    QTest::newRow("one-register other value")
+        << modbus::buildWriteSingleFrame("01", 0x100F, 0x0065) << 1 << false;
+    QTest::newRow("two-register reply") << QByteArray(":0110100A0002E3\r\n") << 2 << true;
+    QTest::newRow("two-register other register") << QByteArray(":0110100C0002E1\r\n") << 2
+                                                 << false;
+    QTest::newRow("parameter write echo") << QByteArray(":0106100500016A\r\n") << 0 << true;
+    QTest::newRow("parameter write other") << QByteArray(":0106100500026A\r\n") << 0 << false;
+}
+
+void TestLinkUnits::preparedWrite()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, flag);
+    QFETCH(bool, match);
+    const QByteArray one = modbus::buildWriteSingleFrame("01", 0x100F, 0x0064);
+    const QByteArray two = modbus::buildWriteDoubleFrame("01", "100A", "0001E240");
+    QCOMPARE(replycheck::matchesPreparedWrite(reply, flag, one, two, "10050001"), match);
+}
+
+struct Read
+{
+    int reg, count, kind, timing;
+};
+Q_DECLARE_METATYPE(QList<Read>)
+
+void TestLinkUnits::pollOrder_data()
+{
+    QTest::addColumn<Transport>("transport");
+    QTest::addColumn<QList<Read>>("first");
+    QTest::addColumn<QList<Read>>("steady");
+
+    QTest::newRow("hub") << Transport::Hub
+                         << QList<Read>{{0x1005, 2, 1, 1},   {0x1010, 3, 2, 2},
+                                        {0x101C, 1, 4, 0},   {0x100C, 2, 10, 1},
+                                        {0x1013, 6, 12, 5},  {0x100E, 2, 11, 1},
+                                        {0x1007, 5, 9, 3},   {0x1000, 5, 6, 4},
+                                        {0x1036, 16, 3, 6},  {0x1021, 1, 16, 0},
+                                        {0x10CD, 2, 18, 1},  {0x10C0, 1, 22, 0},
+                                        {0x109A, 1, 25, 0},  {0x1024, 1, 17, 0},
+                                        {0x10DB, 16, 40, 6}}
+                         << QList<Read>{{0x1005, 2, 1, 1},  {0x1010, 3, 2, 2},
+                                        {0x100C, 2, 10, 1}, {0x1013, 6, 12, 5},
+                                        {0x100E, 2, 11, 1}, {0x1007, 5, 9, 3},
+                                        {0x1000, 5, 6, 4},  {0x1021, 1, 16, 0},
+                                        {0x10CD, 2, 18, 1}, {0x1024, 1, 17, 0},
+                                        {0x10DB, 16, 40, 6}};
+    QTest::newRow("usb") << Transport::Usb
+                         << QList<Read>{{0x1005, 2, 1, 12},  {0x1010, 3, 2, 13},
+                                        {0x101C, 1, 4, 13},  {0x100C, 2, 10, 13},
+                                        {0x1013, 6, 12, 13}, {0x100E, 2, 11, 13},
+                                        {0x1008, 4, 9, 18},  {0x1000, 5, 6, 13},
+                                        {0x1036, 12, 3, 15}, {0x1042, 4, 50, 15},
+                                        {0x1021, 1, 16, 16}, {0x10CD, 2, 18, 16},
+                                        {0x10C0, 1, 22, 16}, {0x109A, 1, 25, 16},
+                                        {0x1024, 1, 17, 16}}
+                         << QList<Read>{{0x1005, 2, 1, 12},  {0x1010, 3, 2, 13},
+                                        {0x100C, 2, 10, 13}, {0x1013, 6, 12, 13},
+                                        {0x100E, 2, 11, 13}, {0x1008, 4, 9, 18},
+                                        {0x1000, 5, 6, 13},  {0x1021, 1, 16, 16},
+                                        {0x10CD, 2, 18, 16}, {0x1024, 1, 17, 16}};
+    QTest::newRow("usb-spi") << Transport::Spi
+                             << QList<Read>{{0x1005, 2, 1, 0},   {0x1010, 3, 2, 0},
+                                            {0x101C, 1, 4, 0},   {0x100C, 2, 10, 0},
+                                            {0x1013, 4, 12, 0},  {0x1017, 2, 120, 0},
+                                            {0x100E, 2, 11, 0},  {0x1008, 4, 9, 0},
+                                            {0x1000, 4, 6, 0},   {0x1004, 1, 61, 0},
+                                            {0x1036, 4, 3, 0},   {0x103A, 4, 300, 0},
+                                            {0x103E, 4, 301, 0}, {0x1042, 4, 50, 0},
+                                            {0x1021, 1, 16, 0},  {0x10CD, 2, 18, 0},
+                                            {0x10C0, 1, 22, 0},  {0x109A, 1, 25, 0},
+                                            {0x1024, 1, 17, 0}}
+                             << QList<Read>{{0x1005, 2, 1, 0},  {0x1010, 3, 2, 0},
+                                            {0x100C, 2, 10, 0}, {0x1013, 4, 12, 0},
+                                            {0x1017, 2, 120, 0}, {0x100E, 2, 11, 0},
+                                            {0x1008, 4, 9, 0},  {0x1000, 4, 6, 0},
+                                            {0x1004, 1, 61, 0}, {0x1021, 1, 16, 0},
+                                            {0x10CD, 2, 18, 0}, {0x1024, 1, 17, 0}};
+}
+
+void TestLinkUnits::pollOrder()
+{
+    QFETCH(Transport, transport);
+    QFETCH(QList<Read>, first);
+    QFETCH(QList<Read>, steady);
+
+    int step = 0, sub = 0;
+    auto check = [&](const QList<Read> &reads, const char *round) {
+        for (int i = 0; i < reads.size(); ++i) {
+            const pollplan::PollRead read = pollplan::pick(transport, step, sub);
+            const QByteArray where = QByteArray(round) + " read " + QByteArray::number(i);
+            QVERIFY2(read.valid, where);
+            QVERIFY2(read.reg == reads[i].reg, where + " register " + QByteArray::number(read.reg, 16));
+            QVERIFY2(read.count == reads[i].count, where);
+            QVERIFY2(read.kind == reads[i].kind, where);
+            QVERIFY2(read.timing == reads[i].timing, where);
+            pollplan::advance(transport, read.kind, &step, &sub);
+        }
+    };
+    check(first, "from reset");
+    check(steady, "steady 1");
+    check(steady, "steady 2");
+}
+
+void TestLinkUnits::replyTimeouts_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QList<int>>("row");
+    QTest::newRow("4800") << 4800 << QList<int>{70, 90, 110, 130, 150, 170, 280};
+    QTest::newRow("9600") << 9600 << QList<int>{55, 65, 80, 90, 110, 125, 230};
+    QTest::newRow("14400 as 9600") << 14400 << QList<int>{55, 65, 80, 90, 110, 125, 230};
+    QTest::newRow("19200") << 19200 << QList<int>{26, 45, 55, 70, 90, 100, 200};
+    QTest::newRow("38400") << 38400 << QList<int>{25, 40, 45, 55, 60, 80, 160};
+    QTest::newRow("57600") << 57600 << QList<int>{25, 40, 45, 55, 60, 80, 160};
+    QTest::newRow("115200") << 115200 << QList<int>{10, 28, 33, 40, 50, 60, 100};
+}
+
+void TestLinkUnits::replyTimeouts()
+{
+    QFETCH(int, baud);
+    QFETCH(QList<int>, row);
+    const std::array<int, 7> got = pollplan::replyTimeouts(baud);
+    QCOMPARE(QList<int>(got.begin(), got.end()), row);
+}
+
+static HubPacketRecord rec(const QString &text)
+{
+    return HubPacketRecord{text, "01"};
+}
+
+void TestLinkUnits::ringCommandsFirstAndAlone()
+{
+    HubRings rings;
+    rings.setConnectCalvenor(true);
+    QCOMPARE(rings.enqueue(1, rec("poll1")), HubRings::Enqueued::Queued);
+    QCOMPARE(rings.enqueue(1, rec("poll2")), HubRings::Enqueued::Queued);
+    QCOMPARE(rings.enqueue(5, rec("cmd1")), HubRings::Enqueued::Queued);
+    QCOMPARE(rings.enqueue(3, rec("nothing")), HubRings::Enqueued::NoRing);
+
+    HubRings::PumpStep step = rings.pumpPass(true);
+    QCOMPARE(step.action, HubRings::PumpStep::Send);
+    QCOMPARE(step.record.packet, QString("cmd1"));
+    // While the command is out the pump only asks for its resend.
+    step = rings.pumpPass(true);
+    QCOMPARE(step.action, HubRings::PumpStep::ResendCommand);
+    QVERIFY(rings.isCommandInFlight(step.serial));
+    const quint64 staleSerial = step.serial;
+    rings.setResendThreshold(HubRings::SaveResendThreshold);
+    QCOMPARE(rings.pumpPass(true).action, HubRings::PumpStep::Nothing);
+    rings.setResendThreshold(HubRings::NormalResendThreshold);
+
+    rings.replyParsed(true);
+    step = rings.pumpPass(true);
+    QCOMPARE(step.record.packet, QString("poll1"));
+    // One poll at a time; a command may still go while a poll is out.
+    QCOMPARE(rings.pumpPass(true).action, HubRings::PumpStep::Nothing);
+    rings.enqueue(8, rec("cmd2"));
+    QCOMPARE(rings.pumpPass(true).record.packet, QString("cmd2"));
+    // A resend asked for while cmd1 was out must not repeat cmd2 (or cmd1) now.
+    QVERIFY(!rings.isCommandInFlight(staleSerial));
+    rings.replyParsed(false); // a poll reply frees only the poll ring
+    QCOMPARE(rings.pumpPass(true).action, HubRings::PumpStep::ResendCommand);
+    rings.replyParsed(true);
+    QCOMPARE(rings.pumpPass(true).record.packet, QString("poll2"));
+    QCOMPARE(rings.pumpPass(false).action, HubRings::PumpStep::Nothing);
+}
+
+void TestLinkUnits::ringFullRefusesWithoutOverwrite()
+{
+    HubRings rings;
+    rings.setConnectCalvenor(true);
+    QCOMPARE(rings.enqueue(1, rec("p0")), HubRings::Enqueued::Queued);
+    QCOMPARE(rings.pumpPass(true).record.packet, QString("p0")); // in flight
+    for (int i = 1; i <= HubRings::MaxUnsent; ++i)
+        QCOMPARE(rings.enqueue(1, rec(QString("p%1").arg(i))), HubRings::Enqueued::Queued);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ring full"));
+    QCOMPARE(rings.enqueue(1, rec("refused")), HubRings::Enqueued::RingFull);
+
+    // The packet in flight is still what a resend repeats.
+    HubPacketRecord resend;
+    QVERIFY(rings.resendRecord(&resend));
+    QCOMPARE(resend.packet, QString("p0"));
+    for (int i = 1; i <= HubRings::MaxUnsent; ++i) {
+        rings.replyParsed(false);
+        QCOMPARE(rings.pumpPass(true).record.packet, QString("p%1").arg(i));
+    }
+    rings.replyParsed(false);
+    QCOMPARE(rings.pumpPass(true).action, HubRings::PumpStep::Nothing);
+}
+
+void TestLinkUnits::ringDropsWhileNotConnected()
+{
+    HubRings rings;
+    QCOMPARE(rings.enqueue(1, rec("p")), HubRings::Enqueued::NotConnected);
+    rings.setConnectCalvenor(true);
+    rings.enqueue(1, rec("kept"));
+    rings.setConnectCalvenor(false);
+    QCOMPARE(rings.pumpPass(true).action, HubRings::PumpStep::Nothing);
+    QCOMPARE(rings.unsentPolls(), 1);
+    rings.setConnectCalvenor(true);
+    QCOMPARE(rings.pumpPass(true).record.packet, QString("kept"));
+}
+
+void TestLinkUnits::ringResendRecord()
+{
+    HubRings rings;
+    rings.setConnectCalvenor(true);
+    HubPacketRecord r;
+    QVERIFY(!rings.resendRecord(&r)); // nothing sent yet: nothing to repeat
+    rings.enqueue(1, rec("poll"));
+    rings.pumpPass(true);
+    rings.replyParsed(false);
+    QVERIFY(rings.resendRecord(&r));
+    QCOMPARE(r.packet, QString("poll")); // the last poll, even with no reply pending
+    rings.enqueue(9, rec("alarm"));
+    rings.pumpPass(true);
+    QVERIFY(rings.resendRecord(&r));
+    QCOMPARE(r.packet, QString("alarm"));
+}
+
+QTEST_GUILESS_MAIN(TestLinkUnits)
+#include "tst_linkunits.moc"

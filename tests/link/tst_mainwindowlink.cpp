@@ -1,0 +1,288 @@
+// MainWindow's drive link against a scripted hub: what goes out on the wire, the poll cycle
+// and its pace, the link label, supervision and failure handling.
+
+#include "hubrings.h"
+#include "linkglobals.h"
+#include "mainwindow.h"
+#include "modbus.h"
+#include "pollplan.h"
+#include "scriptedhub.h"
+#include "tcpclient.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+class TestMainWindowLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void pollCycleOnTheWire_data();
+    void pollCycleOnTheWire();
+    void linkLabel_data();
+    void linkLabel();
+    void hubLinkStateMessages();
+    void replyForOtherStationIgnored();
+    void stationChangeReaddressesResend();
+    void reconnectLoopRecoversQuietly();
+    void reconnectLoopInHubModeRestartsPolling();
+    void linkFailureStopsTransfers();
+    void startedWithoutHubShowsTimeout();
+
+private:
+    void openLink();
+    static QLabel *label(MainWindow &w) { return w.findChild<QLabel *>("label_5"); }
+
+    std::unique_ptr<ScriptedHub> hub;
+    std::unique_ptr<MainWindow> window;
+    QStringList boxes; // texts of any message box that came up
+    QTimer boxCloser;
+};
+
+void TestMainWindowLink::init()
+{
+    g_485Address = "01";
+    hub = std::make_unique<ScriptedHub>();
+    window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+    window->m_serverName = hub->serverName();
+    boxes.clear();
+    boxCloser.setInterval(50);
+    connect(&boxCloser, &QTimer::timeout, this, [this] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->close();
+        }
+    });
+    boxCloser.start();
+}
+
+void TestMainWindowLink::cleanup()
+{
+    boxCloser.stop();
+    window.reset();
+    hub.reset();
+}
+
+void TestMainWindowLink::openLink()
+{
+    window->createHubLink();
+    QTRY_VERIFY_WITH_TIMEOUT(window->m_tcpClient->resendTimer()->isActive(), 10000);
+    window->m_tcpClient->resendTimer()->stop(); // no resends: every request is the poll's own
+}
+
+struct Wire
+{
+    int reg, count, kind, intervalIndex;
+};
+Q_DECLARE_METATYPE(QList<Wire>)
+
+void TestMainWindowLink::pollCycleOnTheWire_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QList<Wire>>("reads");
+    const QList<Wire> first = {{0x1005, 2, 1, 1},  {0x1010, 3, 2, 2},  {0x101C, 1, 4, 0},
+                               {0x100C, 2, 10, 1}, {0x1013, 6, 12, 5}, {0x100E, 2, 11, 1},
+                               {0x1007, 5, 9, 3},  {0x1000, 5, 6, 4},  {0x1036, 16, 3, 0},
+                               {0x1021, 1, 16, 0}, {0x10CD, 2, 18, 1}, {0x10C0, 1, 22, 0},
+                               {0x109A, 1, 25, 0}, {0x1024, 1, 17, 0}, {0x10DB, 16, 40, 6}};
+    const QList<Wire> steady = {{0x1005, 2, 1, 1},  {0x1010, 3, 2, 2},  {0x100C, 2, 10, 1},
+                                {0x1013, 6, 12, 5}, {0x100E, 2, 11, 1}, {0x1007, 5, 9, 3},
+                                {0x1000, 5, 6, 4},  {0x1021, 1, 16, 0}, {0x10CD, 2, 18, 1},
+                                {0x1024, 1, 17, 0}, {0x10DB, 16, 40, 6}};
+    // The DI/DO read's reply sets the poll interval to the shortest time-out (index 0).
+    QTest::newRow("9600") << 9600 << first + steady + steady;
+    QTest::newRow("115200") << 115200 << first + steady;
+    QTest::newRow("14400 paced as 9600") << 14400 << first;
+}
+
+void TestMainWindowLink::pollCycleOnTheWire()
+{
+    QFETCH(int, baud);
+    QFETCH(QList<Wire>, reads);
+    window->m_rs485BaudRate = baud;
+    openLink();
+    hub->autoReply = true;
+    window->on_openSerial_clicked();
+    QVERIFY(window->m_timer1->isActive());
+    window->m_timer1->stop(); // ticks by hand
+    const std::array<int, 7> timeouts = pollplan::replyTimeouts(baud);
+
+    for (int i = 0; i < reads.size(); ++i) {
+        const QByteArray where = "read " + QByteArray::number(i);
+        const int step = window->m_timer1SendFlag;
+        window->set_time();
+        QTRY_VERIFY_WITH_TIMEOUT(hub->requests().size() == i + 1, 10000);
+        const QByteArray packet = hub->requests().at(i);
+        const Wire &w = reads.at(i);
+        const QByteArray frame = modbus::buildReadFrame("01", quint64(w.reg), quint64(w.count));
+        const QByteArray expected = "#0101" + hubpacket::toHex2(1).toLatin1()
+            + hubpacket::toHex2(step).toLatin1() + hubpacket::toHex2(w.kind).toLatin1() + "11"
+            + hubpacket::toHex2(w.count).toLatin1() + frame;
+        QVERIFY2(packet == expected, where + ": " + packet + " expected " + expected);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->pollReplyPending(), 10000);
+        if (w.kind != 3) // the interval the poll step chose; kind 3's reply shortens it
+            QVERIFY2(window->m_timer1->interval() == timeouts[std::size_t(w.intervalIndex)],
+                     where + " interval " + QByteArray::number(window->m_timer1->interval()));
+        else
+            QCOMPARE(window->m_timer1->interval(), timeouts[0]);
+        QCOMPARE(window->m_tongXun, 0);
+    }
+}
+
+void TestMainWindowLink::linkLabel_data()
+{
+    QTest::addColumn<int>("tongXun");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("colour");
+    QTest::addColumn<int>("flag");
+    QTest::newRow("alive") << 0 << "通讯正常" << "rgb(0,255,0)" << 2;
+    QTest::newRow("20 still shown normal") << 20 << "通讯正常" << "rgb(0,255,0)" << 2;
+    QTest::newRow("21 times out") << 21 << "通讯超时" << "rgb(255,0,0)" << 3;
+    QTest::newRow("never connected") << 1000 << "通讯超时" << "rgb(255,0,0)" << 3;
+}
+
+void TestMainWindowLink::linkLabel()
+{
+    QFETCH(int, tongXun);
+    QFETCH(QString, text);
+    QFETCH(QString, colour);
+    QFETCH(int, flag);
+    openLink();
+    QSignalSpy flags(window.get(), &MainWindow::emitFlag1);
+    QSignalSpy highlight(window.get(), &MainWindow::clearModeHighlightRequested);
+    window->m_startUpdateFlag = 4;
+    window->m_tongXun = tongXun;
+    window->set_time();
+    QCOMPARE(label(*window)->text(), text);
+    QVERIFY(label(*window)->styleSheet().contains(colour));
+    QCOMPARE(flags.last().at(0).toInt(), flag);
+    QCOMPARE(window->m_startUpdateFlag, flag == 3 ? 0 : 4);
+    window->set_time(); // the highlight is cleared once per break
+    QCOMPARE(highlight.count(), flag == 3 ? 1 : 0);
+}
+
+void TestMainWindowLink::hubLinkStateMessages()
+{
+    openLink();
+    hub->send("$03");
+    QTRY_COMPARE_WITH_TIMEOUT(window->m_tongXun, 0, 10000);
+    hub->send("$04");
+    QTRY_COMPARE_WITH_TIMEOUT(window->m_tongXun, 100, 10000);
+    window->set_time();
+    QCOMPARE(label(*window)->text(), QString("通讯超时"));
+}
+
+void TestMainWindowLink::replyForOtherStationIgnored()
+{
+    openLink();
+    window->on_openSerial_clicked();
+    window->m_timer1->stop();
+    window->set_time();
+    QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
+    hub->send(ScriptedHub::replyFor(hub->requests().first(), "02"));
+    QTest::qWait(200);
+    QVERIFY(window->pollReplyPending());
+    QCOMPARE(window->m_tongXun, 1000);
+    QCOMPARE(window->m_timer1SendFlag, 0);
+    hub->send(ScriptedHub::replyFor(hub->requests().first()));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->pollReplyPending(), 10000);
+    QCOMPARE(window->m_tongXun, 0);
+    QCOMPARE(window->m_timer1SendFlag, 1);
+}
+
+void TestMainWindowLink::stationChangeReaddressesResend()
+{
+    openLink();
+    window->on_openSerial_clicked();
+    window->m_timer1->stop();
+    window->set_time();
+    QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
+    g_485Address = "0B";
+    for (int tick = 0; tick < 6; ++tick)
+        window->m_tcpClient->set_time2();
+    QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 2, 10000);
+    QCOMPARE(hub->requests().at(1),
+             "#010B01000111" "02" + modbus::buildReadFrame("0B", 0x1005, 2));
+}
+
+void TestMainWindowLink::reconnectLoopRecoversQuietly()
+{
+    openLink();
+    window->m_timer3->start();
+    window->m_tongXun = 5; // a reply arrived while the loop ran
+    window->set_time3();
+    QVERIFY(!window->m_timer3->isActive());
+    QVERIFY(window->m_timer1->isActive());
+    QTest::qWait(200);
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(',')));
+}
+
+void TestMainWindowLink::reconnectLoopInHubModeRestartsPolling()
+{
+    openLink();
+    QSignalSpy flags(window.get(), &MainWindow::emitFlag1);
+    window->m_rs485BaudRate = 115200;
+    window->m_startUpdateFlag = 4;
+    window->m_timer3->start();
+    window->m_tongXun = 1999;
+    window->set_time3();
+    QCOMPARE(window->m_tongXun, 2000);
+    window->set_time3();
+    QCOMPARE(window->m_tongXun, 2000); // capped
+    QVERIFY(!window->m_timer3->isActive());
+    QVERIFY(window->m_timer1->isActive());
+    QCOMPARE(window->m_replyTimeouts[0], 10);
+    QCOMPARE(window->m_startUpdateFlag, 0);
+    QCOMPARE(label(*window)->text(), QString("通讯超时"));
+    QCOMPARE(flags.last().at(0).toInt(), 3);
+    QVERIFY(boxes.isEmpty());
+}
+
+void TestMainWindowLink::linkFailureStopsTransfers()
+{
+    openLink();
+    QSignalSpy stop(window.get(), &MainWindow::tableTransferStopRequested);
+    QSignalSpy reset(window.get(), &MainWindow::linkTransfersReset);
+    for (QTimer *t : {window->m_timer2, window->m_timer4, window->m_timer5, window->m_timer9})
+        t->start();
+    window->m_isReadingTable = true;
+    window->m_isDownloading = true;
+    window->m_tongXun = 0;
+    window->handleLinkFailure(0);
+    for (QTimer *t : {window->m_timer2, window->m_timer4, window->m_timer5, window->m_timer9})
+        QVERIFY(!t->isActive());
+    QVERIFY(!window->m_isReadingTable);
+    QVERIFY(!window->m_isDownloading);
+    QCOMPARE(window->m_tongXun, 1000);
+    QVERIFY(window->m_timer1->isActive());
+    QCOMPARE(stop.count(), 1);
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(label(*window)->text(), QString("通讯超时"));
+
+    // The device gone: polling stops, the box tells the user, the reconnect loop runs.
+    window->handleLinkFailure(1);
+    QVERIFY(!window->m_timer1->isActive());
+    QVERIFY(window->m_timer3->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{"USB设备被拔出"}, 10000);
+}
+
+void TestMainWindowLink::startedWithoutHubShowsTimeout()
+{
+    window->m_serverName = "667";
+    window->createHubLink();
+    window->on_openSerial_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(label(*window)->text(), QString("通讯超时"), 10000);
+    QVERIFY(label(*window)->styleSheet().contains("rgb(255,0,0)"));
+    QCOMPARE(window->m_tongXun, 1000);
+}
+
+QTEST_MAIN(TestMainWindowLink)
+#include "tst_mainwindowlink.moc"

@@ -1,0 +1,165 @@
+// The busy guards' rules and the boxes the monitor shows for them.
+
+#include "busyguard.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "windowtesthelpers.h"
+
+#include <QtTest>
+
+#include <memory>
+
+class TestBusyGuard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void guards_data();
+    void guards();
+    void boxes_data();
+    void boxes();
+
+private:
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<MainWindow1> m_monitor;
+};
+
+void TestBusyGuard::initTestCase()
+{
+    m_folder = std::make_unique<ShippedTableFolder>();
+    m_monitor = std::make_unique<MainWindow1>(nullptr, QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+}
+
+void TestBusyGuard::cleanupTestCase()
+{
+    m_monitor.reset();
+    m_folder.reset();
+}
+
+enum Guard { Link, Transfer, TableTransfer, TableRead };
+Q_DECLARE_METATYPE(Guard)
+
+void TestBusyGuard::guards_data()
+{
+    QTest::addColumn<Guard>("guard");
+    QTest::addColumn<int>("tongXun");
+    QTest::addColumn<int>("linkMode");
+    QTest::addColumn<bool>("reading");
+    QTest::addColumn<bool>("downloading");
+    QTest::addColumn<bool>("osc");
+    QTest::addColumn<int>("startup");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<bool>("box");
+
+    QTest::newRow("link good, idle") << Link << 0 << 1 << false << false << false << 10 << 0 << false;
+    QTest::newRow("counter 19 still good") << Link << 19 << 1 << false << false << false << 10 << 0 << false;
+    QTest::newRow("counter 20 broken") << Link << 20 << 1 << false << false << false << 10 << -1 << true;
+    QTest::newRow("broken beats a running read") << Link << 1000 << 1 << true << false << false << 10 << -1 << true;
+    QTest::newRow("hub, table read") << Link << 0 << 1 << true << false << false << 10 << -2 << true;
+    QTest::newRow("usb, download") << Link << 0 << 2 << false << true << false << 10 << -3 << true;
+    QTest::newRow("hub, scope read") << Link << 0 << 1 << false << false << true << 10 << -4 << true;
+    QTest::newRow("read and download: read first") << Link << 0 << 1 << true << true << false << 10 << -2 << true;
+    QTest::newRow("usb-spi ignores a download") << Link << 0 << 3 << false << true << false << 10 << 0 << false;
+    QTest::newRow("usb not open ignores a read") << Link << 0 << 5 << true << false << false << 10 << 0 << false;
+    QTest::newRow("usb-spi still checks the link") << Link << 25 << 3 << false << false << false << 10 << -1 << true;
+
+    QTest::newRow("transfer ignores the link") << Transfer << 1000 << 1 << false << false << false << 10 << 0 << false;
+    QTest::newRow("transfer, usb-spi download") << Transfer << 0 << 3 << false << true << false << 10 << -3 << true;
+    QTest::newRow("transfer, scope read") << Transfer << 0 << 3 << false << false << true << 10 << -4 << true;
+
+    QTest::newRow("table transfer ignores the scope") << TableTransfer << 0 << 1 << false << false << true << 10 << 0 << false;
+    QTest::newRow("table transfer, read") << TableTransfer << 1000 << 3 << true << false << false << 10 << -2 << true;
+    QTest::newRow("table transfer, download") << TableTransfer << 0 << 1 << false << true << false << 10 << -3 << true;
+
+    QTest::newRow("table read during start-up: silent") << TableRead << 0 << 1 << true << false << false << 2 << -2 << false;
+    QTest::newRow("table read after start-up: box") << TableRead << 0 << 1 << true << false << false << 10 << -2 << true;
+    QTest::newRow("table read, download in start-up") << TableRead << 0 << 1 << false << true << false << 2 << -3 << true;
+    QTest::newRow("table read, scope") << TableRead << 0 << 2 << false << false << true << 10 << -4 << true;
+}
+
+void TestBusyGuard::guards()
+{
+    QFETCH(Guard, guard);
+    QFETCH(int, tongXun);
+    QFETCH(int, linkMode);
+    QFETCH(bool, reading);
+    QFETCH(bool, downloading);
+    QFETCH(bool, osc);
+    QFETCH(int, startup);
+    QFETCH(int, result);
+    QFETCH(bool, box);
+
+    MainWindow *table = m_monitor->m_MainWindow;
+    table->m_tongXun = tongXun;
+    table->m_linkMode = linkMode;
+    table->m_isReadingTable = reading;
+    table->m_isDownloading = downloading;
+    table->m_isReadingOscData = osc;
+    m_monitor->m_startupReadState = startup;
+
+    ModalAnswerer answerer;
+    int got = 0;
+    switch (guard) {
+    case Link:
+        got = m_monitor->checkLinkBusy(table);
+        break;
+    case Transfer:
+        got = m_monitor->checkTransferBusy(table);
+        break;
+    case TableTransfer:
+        got = m_monitor->checkTableTransferBusy(table);
+        break;
+    case TableRead:
+        got = m_monitor->checkTableReadBusy(table);
+        break;
+    }
+    QCOMPARE(got, result);
+    QCOMPARE(answerer.boxes.size(), box ? 1 : 0);
+    if (box) {
+        const BusyMessage expected = busyguard::messageFor(result);
+        QCOMPARE(answerer.boxes.first().title, expected.title);
+        QCOMPARE(answerer.boxes.first().text, expected.text);
+    }
+    table->m_isReadingTable = table->m_isDownloading = table->m_isReadingOscData = false;
+}
+
+void TestBusyGuard::boxes_data()
+{
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("-1") << -1 << "错误" << "当前通信异常！请解决网络通信问题后再重试!" << int(QMessageBox::Critical);
+    QTest::newRow("-2") << -2 << "警告" << "当前正在读取参数表,请稍后重试！" << int(QMessageBox::Warning);
+    QTest::newRow("-3") << -3 << "警告" << "当前正在下载参数表,请稍后重试！" << int(QMessageBox::Warning);
+    QTest::newRow("-4") << -4 << "警告" << "当前正在读取示波器测试数据,请测试完成后重试！" << int(QMessageBox::Warning);
+}
+
+// The exact box each refusal shows, as the user sees it.
+void TestBusyGuard::boxes()
+{
+    QFETCH(int, result);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+
+    MainWindow *table = m_monitor->m_MainWindow;
+    table->m_tongXun = result == -1 ? 20 : 0;
+    table->m_linkMode = 1;
+    table->m_isReadingTable = result == -2;
+    table->m_isDownloading = result == -3;
+    table->m_isReadingOscData = result == -4;
+
+    ModalAnswerer answerer;
+    QCOMPARE(m_monitor->checkLinkBusy(table), result);
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().title, title);
+    QCOMPARE(answerer.boxes.first().text, text);
+    QCOMPARE(int(answerer.boxes.first().icon), icon);
+    table->m_isReadingTable = table->m_isDownloading = table->m_isReadingOscData = false;
+}
+
+QTEST_MAIN(TestBusyGuard)
+#include "tst_busyguard.moc"

@@ -1,0 +1,348 @@
+// The monitor window as the user meets it inside the shell: its form, lamps, clock, title
+// services, command buttons behind the busy guard, and a rendered picture for review.
+
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "ui_mainwindow.h"
+#include "ui_mainwindow1.h"
+#include "windowtesthelpers.h"
+
+#include <QLCDNumber>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+class TestMonitorWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void constructionState();
+    void offScreenLamps_data();
+    void offScreenLamps();
+    void linkLamp_data();
+    void linkLamp();
+    void stationTitle_data();
+    void stationTitle();
+    void clockWrapsAndPauses_data();
+    void clockWrapsAndPauses();
+    void toBinary16_data();
+    void toBinary16();
+    void enableRefusedWhileLinkBroken();
+    void enableOnStoresPendingCommand();
+    void rewriteValue_data();
+    void rewriteValue();
+    void maxRestoreTwiceReturns();
+    void screenshots();
+    void onlyTheShellIsATopWindow();
+
+private:
+    MainWindow1 *monitor() const { return m_shell->m_monitor; }
+    QString m_outputDir;
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    MainMainWindow *m_shell = nullptr;
+};
+
+void TestMonitorWindow::initTestCase()
+{
+    // The test runs in its own folder under the build tree; pictures stay there for review.
+    m_outputDir = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(m_outputDir);
+    m_folder = std::make_unique<ShippedTableFolder>();
+}
+
+void TestMonitorWindow::init()
+{
+    g_485Address = QStringLiteral("01");
+    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+}
+
+void TestMonitorWindow::cleanup()
+{
+    delete m_shell;
+    m_shell = nullptr;
+}
+
+static QColor lampColour(QPushButton *lamp)
+{
+    return lamp->palette().color(QPalette::Active, QPalette::Button);
+}
+
+void TestMonitorWindow::constructionState()
+{
+    MainWindow1 *m = monitor();
+    QVERIFY(m->isVisible());
+    QCOMPARE(m->windowTitle(), QStringLiteral("监视器"));
+    QCOMPARE(m->size(), QSize(1088, 530));
+    QCOMPARE(m->m_statusLabel->text(), QStringLiteral("监视器"));
+    QCOMPARE(m->ui->label_2->text(), QStringLiteral("通讯超时"));
+    QCOMPARE(lampColour(m->ui->pushButton_5), QColor(Qt::red));
+    QVERIFY(!m->ui->pushButton_2->isEnabled());
+    QVERIFY(m->ui->pushButton_40->isHidden());
+    QVERIFY(m->ui->groupBox_8->isHidden());
+    QVERIFY(m->ui->widget_11->isHidden());
+    QCOMPARE(m->m_startupReadState, 2);
+    QCOMPARE(m->ui->pushButton_39->styleSheet(), QStringLiteral("background-color: rgb(0,0,255);"));
+    // Status and fault lamps: grey, disabled, no text, so a click on one does nothing.
+    for (QPushButton *lamp : {m->ui->pushButton_6, m->ui->pushButton_19, m->ui->pushButton_18, m->ui->pushButton_58}) {
+        QCOMPARE(lampColour(lamp), QColor(Qt::gray));
+        QVERIFY(!lamp->isEnabled());
+        QVERIFY(lamp->text().isEmpty());
+    }
+    QCOMPARE(m->m_ioLampMap.size(), 16);
+    QCOMPARE(m->m_ioLampMap.value(0), m->ui->label_58);
+    QCOMPARE(m->m_ioLampMap.value(15), m->ui->label_61);
+    for (QLabel *lamp : m->m_ioLampMap)
+        QCOMPARE(lamp->styleSheet(), QStringLiteral("background-color:rgb(0, 85, 0);"));
+    QCOMPARE(m->ui->label_19->text(), QStringLiteral("00"));
+    QCOMPARE(m->m_workModeLabel->text(), QStringLiteral(" ------"));
+    // The drawn title strip stays hidden; the sub-window frame carries the title.
+    QVERIFY(m->m_titleLabel->isHidden());
+    QVERIFY(m->m_closeButton->isHidden());
+    QCOMPARE(m->ui->stateNumberLcdNumber_2->mode(), QLCDNumber::Hex);
+    QCOMPARE(m->ui->spinBox->minimum(), -32768);
+    QCOMPARE(m->ui->spinBox_2->maximum(), 32767);
+    QCOMPARE(m->ui->groupBox_5->geometry(), QRect(660, 403, 441, 101));
+    QCOMPARE(m->ui->groupBox_7->geometry(), QRect(870, 0, 217, 375));
+}
+
+void TestMonitorWindow::offScreenLamps_data()
+{
+    QTest::addColumn<QString>("lamp");
+    QTest::addColumn<QString>("caption");
+    for (const auto &pair : QList<QPair<QString, QString>>{{"pushButton_52", "label_81"}, {"pushButton_49", "label_82"},
+                                                           {"pushButton_56", "label_75"}, {"pushButton_45", "label_85"},
+                                                           {"pushButton_43", "label_42"}, {"pushButton_47", "label_83"},
+                                                           {"pushButton_51", "label_80"}})
+        QTest::newRow(qPrintable(pair.first)) << pair.first << pair.second;
+}
+
+void TestMonitorWindow::offScreenLamps()
+{
+    QFETCH(QString, lamp);
+    QFETCH(QString, caption);
+    MainWindow1 *m = monitor();
+    auto *button = m->findChild<QPushButton *>(lamp);
+    auto *label = m->findChild<QLabel *>(caption);
+    QVERIFY(button && label);
+    m->setLampColour(button, Qt::red);
+    const QRect visible = m->rect();
+    for (QWidget *w : {static_cast<QWidget *>(button), static_cast<QWidget *>(label)}) {
+        const QRect placed(w->mapTo(m, QPoint(0, 0)), w->size());
+        QVERIFY2(!visible.intersects(placed), qPrintable(w->objectName()));
+    }
+}
+
+void TestMonitorWindow::linkLamp_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QColor>("colour");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("good") << 2 << QColor(Qt::green) << "通讯正常";
+    QTest::newRow("lost") << 3 << QColor(Qt::red) << "通讯超时";
+}
+
+// The table window's link signal reaches the monitor's link lamp directly.
+void TestMonitorWindow::linkLamp()
+{
+    QFETCH(int, code);
+    QFETCH(QColor, colour);
+    QFETCH(QString, caption);
+    MainWindow1 *m = monitor();
+    emit m->m_MainWindow->emitFlag1(code == 2 ? 3 : 2);
+    emit m->m_MainWindow->emitFlag1(code);
+    QCOMPARE(lampColour(m->ui->pushButton_5), colour);
+    QCOMPARE(m->ui->label_2->text(), caption);
+}
+
+void TestMonitorWindow::stationTitle_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("shown");
+    const QString conflict = QStringLiteral("  **********485地址设置有冲突**********");
+    QTest::newRow("one digit gets a zero") << "5" << 0 << "5";
+    QTest::newRow("two digits stay") << "1A" << 0 << "1A";
+    QTest::newRow("four digits: last two") << "0012" << 0 << "12";
+    QTest::newRow("three digits: last two") << "123" << 0 << "23";
+    QTest::newRow("conflict keeps one digit") << "5" << 1 << QString(QStringLiteral("5") + conflict);
+    QTest::newRow("other mode, no mark") << "123" << 7 << "123";
+}
+
+void TestMonitorWindow::stationTitle()
+{
+    QFETCH(QString, address);
+    QFETCH(int, mode);
+    QFETCH(QString, shown);
+    if (mode == 0 && address.size() == 1)
+        shown = QStringLiteral("0") + shown;
+    monitor()->showStationTitle(address, mode);
+    QCOMPARE(m_shell->windowTitle(), QStringLiteral("双电机Velmorav1.0.B-----------------------------------当前485通讯地址：")
+                                         + shown + QStringLiteral("  -------------当前驱动器型号：KMR15D60-2"));
+}
+
+void TestMonitorWindow::clockWrapsAndPauses_data()
+{
+    QTest::addColumn<int>("tongXun");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("wraps at midnight") << 0 << QStringList{"00", "00", "00", "00"};
+    QTest::newRow("counter 20 still counts") << 20 << QStringList{"00", "00", "00", "00"};
+    QTest::newRow("broken link pauses") << 21 << QStringList{"23", "59", "59", "09"};
+}
+
+void TestMonitorWindow::clockWrapsAndPauses()
+{
+    QFETCH(int, tongXun);
+    QFETCH(QStringList, shown);
+    MainWindow1 *m = monitor();
+    m->m_MainWindow->m_tongXun = tongXun;
+    m->m_runHours = 23;
+    m->m_runMinutes = 59;
+    m->m_runSeconds = 59;
+    m->m_runTenths = 9;
+    for (QLabel *l : {m->ui->label_19, m->ui->label_44, m->ui->label_45, m->ui->label_46})
+        l->clear();
+    m->ui->label_19->setText(QStringLiteral("23"));
+    m->ui->label_44->setText(QStringLiteral("59"));
+    m->ui->label_45->setText(QStringLiteral("59"));
+    m->ui->label_46->setText(QStringLiteral("09"));
+    m->set_time1();
+    QCOMPARE((QStringList{m->ui->label_19->text(), m->ui->label_44->text(), m->ui->label_45->text(),
+                          m->ui->label_46->text()}),
+             shown);
+}
+
+void TestMonitorWindow::toBinary16_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("bits");
+    QTest::newRow("0") << 0 << "0000000000000000";
+    QTest::newRow("5") << 5 << "0000000000000101";
+    QTest::newRow("0x8001") << 0x8001 << "1000000000000001";
+    QTest::newRow("65535") << 65535 << "1111111111111111";
+    QTest::newRow("17 bits stay whole") << 0x10000 << "10000000000000000";
+}
+
+void TestMonitorWindow::toBinary16()
+{
+    QFETCH(int, value);
+    QFETCH(QString, bits);
+    QCOMPARE(MainWindow1::toBinary16(value), bits);
+}
+
+void TestMonitorWindow::enableRefusedWhileLinkBroken()
+{
+    MainWindow1 *m = monitor();
+    m->m_MainWindow->m_tongXun = 1000;
+    m->m_MainWindow->m_setTimer5_flag = 0;
+    ModalAnswerer answerer;
+    QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().title, QStringLiteral("错误"));
+    QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前通信异常！请解决网络通信问题后再重试!"));
+    QVERIFY(!m->m_MainWindow->m_timer5->isActive());
+    QCOMPARE(m->m_MainWindow->m_setTimer5_flag, 0);
+}
+
+void TestMonitorWindow::enableOnStoresPendingCommand()
+{
+    MainWindow1 *m = monitor();
+    MainWindow *table = m->m_MainWindow;
+    table->m_tongXun = 0;
+    table->m_linkMode = 1;
+    ModalAnswerer answerer;
+    QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
+    const bool started = table->m_timer5->isActive();
+    table->m_timer5->stop();
+    QVERIFY(answerer.boxes.isEmpty());
+    QVERIFY(started);
+    QCOMPARE(table->m_setTimer5_flag, 5);
+    QCOMPARE(table->m_timer5->interval(), table->m_replyTimeouts[0]);
+    QVERIFY(!table->m_timer1->isActive());
+}
+
+void TestMonitorWindow::rewriteValue_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("second");
+    QTest::newRow("1: 10E9") << 1 << -120 << 0;
+    QTest::newRow("2: 10EA") << 2 << 0 << -120;
+    QTest::newRow("3: nothing") << 3 << 0 << 0;
+}
+
+void TestMonitorWindow::rewriteValue()
+{
+    QFETCH(int, which);
+    QFETCH(int, first);
+    QFETCH(int, second);
+    MainWindow1 *m = monitor();
+    m->setRewriteValue(which, -120);
+    QCOMPARE(m->ui->spinBox->value(), first);
+    QCOMPARE(m->ui->spinBox_2->value(), second);
+}
+
+void TestMonitorWindow::maxRestoreTwiceReturns()
+{
+    MainWindow1 *m = monitor();
+    const qint64 first = m->m_maxButton->icon().cacheKey();
+    m->showMaxRestore();
+    QVERIFY(m->m_isMaximized);
+    QCOMPARE(m->m_maxButton->icon().cacheKey(), m->m_restoreIcon.cacheKey());
+    m->showMaxRestore();
+    QVERIFY(!m->m_isMaximized);
+    QCOMPARE(m->m_maxButton->icon().cacheKey(), first);
+}
+
+// Pictures of the monitor and of the table window for a reviewer; written under the test's
+// own folder (screenshots/).
+void TestMonitorWindow::screenshots()
+{
+    MainWindow1 *m = monitor();
+    QTRY_VERIFY(m->isVisible());
+    const QString monitorFile = m_outputDir + QStringLiteral("/monitor.png");
+    QVERIFY(m->grab().save(monitorFile, "PNG"));
+
+    MainWindow *table = m->m_MainWindow;
+    m_shell->showSubWindow(1, table);
+    QTRY_VERIFY(table->isVisible());
+    table->ui->m_tableView->selectRow(1);
+    const QString tableFile = m_outputDir + QStringLiteral("/tablewindow.png");
+    QVERIFY(table->grab().save(tableFile, "PNG"));
+    QVERIFY(m_shell->grab().save(m_outputDir + QStringLiteral("/shell.png"), "PNG"));
+
+    for (const QString &file : {monitorFile, tableFile}) {
+        QImage image(file);
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() > 600 && image.height() > 400);
+    }
+    qInfo() << "pictures in" << m_outputDir;
+}
+
+// The program ends when the shell closes: nothing the monitor builds may stay visible on its own.
+void TestMonitorWindow::onlyTheShellIsATopWindow()
+{
+    QTest::qWait(300);
+    QStringList visible;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != m_shell)
+            visible << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':') + w->objectName()
+                    + QLatin1Char(':') + w->windowTitle();
+    QVERIFY2(visible.isEmpty(), qPrintable(visible.join(QLatin1String(", "))));
+}
+
+QTEST_MAIN(TestMonitorWindow)
+#include "tst_monitorwindow.moc"

@@ -1,0 +1,81 @@
+#pragma once
+// Helpers for tests that drive the monitor and the table window as a user would.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+// A working folder with file/ holding the shipped tables, made current for the test.
+class ShippedTableFolder
+{
+public:
+    ShippedTableFolder() : m_previous(QDir::currentPath())
+    {
+        const QString file = m_dir.path() + QStringLiteral("/file");
+        QDir().mkpath(file);
+        const QDir shipped(QStringLiteral(SUITE_RUN_DIR "/file"));
+        for (const QString &name : shipped.entryList(QDir::Files))
+            QFile::copy(shipped.filePath(name), file + QLatin1Char('/') + name);
+        QDir::setCurrent(m_dir.path());
+    }
+    ~ShippedTableFolder() { QDir::setCurrent(m_previous); }
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString &name) const { return m_dir.path() + QStringLiteral("/file/") + name; }
+
+private:
+    QString m_previous;
+    QTemporaryDir m_dir;
+};
+
+struct SeenBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Closes every message box that comes up, as a user pressing its first button, and
+// remembers what it said. File dialogs are answered with `saveAs` (empty: cancelled).
+class ModalAnswerer : public QObject
+{
+public:
+    ModalAnswerer()
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, &ModalAnswerer::poll);
+        m_timer.start();
+    }
+    QList<SeenBox> boxes;
+    int fileDialogs = 0;
+    QString saveAs;
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            boxes << SeenBox{box->windowTitle(), box->text(), box->icon()};
+            const QList<QAbstractButton *> buttons = box->buttons();
+            if (!buttons.isEmpty())
+                buttons.first()->click();
+            else
+                box->close();
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            ++fileDialogs;
+            if (saveAs.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(saveAs);
+                static_cast<QDialog *>(dialog)->accept();
+            }
+        }
+    }
+    QTimer m_timer;
+};

@@ -1,0 +1,373 @@
+#include "alarmmainwindow.h"
+#include "comconfigform.h"
+#include "dixdoxconfigdialog.h"
+#include "exitdialog.h"
+#include "helpmainwindow.h"
+#include "initreadtablewindow.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "operationmodedialog.h"
+#include "osc_main.h"
+#include "readonlyparatablemainwindow.h"
+#include "shelltesthelpers.h"
+#include "tongxinmainwindow.h"
+#include "wizardmainwindow.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <QtTest>
+
+namespace {
+
+// Records, in order, which of the watched windows receive a close.
+class CloseRecorder : public QObject
+{
+public:
+    explicit CloseRecorder(const QList<QWidget *> &watched) : m_watched(watched)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~CloseRecorder() override { qApp->removeEventFilter(this); }
+    QList<QWidget *> closed;
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Close) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (w && m_watched.contains(w))
+                closed.append(w);
+        }
+        return false;
+    }
+
+private:
+    QList<QWidget *> m_watched;
+};
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void subWindows_data();
+    void subWindows();
+    void onlyMonitorVisibleAtStart();
+    void toolBar();
+    void actionShowsWindowAtFirstPlace_data();
+    void actionShowsWindowAtFirstPlace();
+    void linkWindowFirstPlace();
+    void visibleWindowOnlyRaised();
+    void minimisedWindowShownNormal();
+    void closingAWindowHidesIt();
+    void showSubWindowIgnoresStrangers();
+    void escapeAndStay_data();
+    void escapeAndStay();
+    void confirmedExitClosesInOrder();
+
+private:
+    QWidget *widgetAt(int index) const;
+    QMdiSubWindow *subOf(QWidget *w) const { return qobject_cast<QMdiSubWindow *>(m_shell->findSubWindow(w)); }
+
+    MainMainWindow *m_shell = nullptr;
+};
+
+void TestShell::init()
+{
+    g_485Address = QStringLiteral("01");
+    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+}
+
+void TestShell::cleanup()
+{
+    delete m_shell;
+    m_shell = nullptr;
+}
+
+QWidget *TestShell::widgetAt(int index) const
+{
+    MainWindow *table = m_shell->m_monitor->m_MainWindow;
+    const QList<QWidget *> widgets = {
+        m_shell->m_monitor, table, m_shell->m_alarmWindow, m_shell->m_oscWindow,
+        m_shell->m_linkWindow, m_shell->m_helpWindow, m_shell->m_monitor->m_dixDoxConfigDialog,
+        table->m_readOnlyWindow, table->m_wizardMainWindow, table->m_comConfigForm};
+    return widgets.at(index);
+}
+
+void TestShell::subWindows_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("fixedDialog");
+    QTest::newRow("monitor") << 0 << "监视器" << QSize(1103, 578) << true;
+    QTest::newRow("parameter table") << 1 << "参数表" << QSize(870, 650) << false;
+    QTest::newRow("alarm") << 2 << "警报配置" << QSize(900, 675) << true;
+    QTest::newRow("oscilloscope") << 3 << "示波器" << QSize(820, 640) << false;
+    QTest::newRow("link") << 4 << "  " << QSize(241, 331) << true;
+    QTest::newRow("help") << 5 << "帮助" << QSize(627, 352) << true;
+    QTest::newRow("DI/DO") << 6 << "DI/DO配置" << QSize(817, 708) << true;
+    QTest::newRow("read-only table") << 7 << "只读参数表" << QSize(760, 675) << false;
+    QTest::newRow("wizard") << 8 << "配置向导" << QSize(715, 405) << true;
+    QTest::newRow("communication") << 9 << "通讯配置" << QSize(322, 290) << true;
+}
+
+void TestShell::subWindows()
+{
+    QFETCH(int, index);
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+    QFETCH(bool, fixedDialog);
+
+    const QList<QMdiSubWindow *> subs = m_shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    QCOMPARE(subs.size(), 10);
+    QMdiSubWindow *sub = subs.at(index);
+    QCOMPARE(sub->widget(), widgetAt(index));
+    QCOMPARE(sub->widget()->windowTitle(), title);
+    QVERIFY(sub->widget()->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(sub->size(), size);
+    // The area keeps every sub-window's type; the hints tell a dialog frame with only a
+    // minimise button from an untouched frame.
+    const Qt::WindowFlags hints = sub->windowFlags() & ~Qt::WindowType_Mask;
+    if (fixedDialog) {
+        QCOMPARE(sub->minimumSize(), size);
+        QCOMPARE(sub->maximumSize(), size);
+        QVERIFY(hints.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!hints.testFlag(Qt::WindowMaximizeButtonHint));
+    } else {
+        QVERIFY(sub->maximumSize() != size);
+        QVERIFY(hints.testFlag(Qt::WindowMaximizeButtonHint));
+    }
+}
+
+void TestShell::onlyMonitorVisibleAtStart()
+{
+    const QList<QMdiSubWindow *> subs = m_shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (int i = 0; i < subs.size(); ++i)
+        QCOMPARE(subs.at(i)->isVisible(), i == 0);
+    QVERIFY(m_shell->m_monitor->isVisible());
+    for (QWidget *w : QList<QWidget *>{m_shell->m_exitDialog, m_shell->m_monitor->m_initReadTableWindow,
+                                       m_shell->m_monitor->m_operationModeDialog})
+        QVERIFY(!w->isVisible());
+    QCOMPARE(m_shell->size(), QSize(1150, 665));
+    QCOMPARE(m_shell->minimumSize(), QSize(500, 400));
+}
+
+void TestShell::toolBar()
+{
+    QCOMPARE(m_shell->m_toolBar->windowTitle(), QStringLiteral("MainMenu"));
+    QCOMPARE(m_shell->toolBarArea(m_shell->m_toolBar), Qt::TopToolBarArea);
+    QCOMPARE(m_shell->contextMenuPolicy(), Qt::NoContextMenu);
+    const QStringList texts = {"&监视器", "&参数", "&警报", "&示波器", "&通讯配置", "&配置向导", "&帮助", "&退出"};
+    const QStringList tips = {"打开监视器", "打开参数表", "打开警报配置", "打开示波器", "与驱动器通信",
+                              "配置电机参数，执行测试电流环、电角度对零工作模式，，检测接线是否正确",
+                              "帮助", "退出Velmora"};
+    const QStringList statusTips = {"打开监视器", "打开参数表", "警告配置", "打开示波器", "设置通信方式",
+                                    "配置电机参数，执行测试电流环、电角度对零工作模式，，检测接线是否正确",
+                                    "打开帮助", "退出Velmora"};
+    const QList<QAction *> actions = m_shell->m_toolBar->actions();
+    QCOMPARE(actions.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(actions.at(i)->text(), texts.at(i));
+        QCOMPARE(actions.at(i)->toolTip(), tips.at(i));
+        QCOMPARE(actions.at(i)->statusTip(), statusTips.at(i));
+        QCOMPARE(actions.at(i)->font().pointSize(), 15);
+        QVERIFY(actions.at(i)->font().bold());
+    }
+}
+
+void TestShell::actionShowsWindowAtFirstPlace_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QPoint>("place");
+    QTest::newRow("parameter table") << 1 << 1 << QPoint(5, 4);
+    QTest::newRow("alarm") << 2 << 2 << QPoint(5, 4);
+    QTest::newRow("oscilloscope") << 3 << 3 << QPoint(5, 4);
+    QTest::newRow("communication") << 4 << 9 << QPoint(288, 111);
+    QTest::newRow("wizard") << 5 << 8 << QPoint(288, 111);
+    QTest::newRow("help") << 6 << 5 << QPoint(5, 4);
+}
+
+void TestShell::actionShowsWindowAtFirstPlace()
+{
+    QFETCH(int, action);
+    QFETCH(int, index);
+    QFETCH(QPoint, place);
+
+    QWidget *w = widgetAt(index);
+    QMdiSubWindow *sub = subOf(w);
+    QVERIFY(sub && !sub->isVisible());
+    QWidget *button = m_shell->m_toolBar->widgetForAction(m_shell->m_toolBar->actions().at(action));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(sub->isVisible());
+    QVERIFY(w->isVisible());
+    QCOMPARE(sub->pos(), place);
+    QCOMPARE(m_shell->m_mdiArea->subWindowList(QMdiArea::StackingOrder).last(), sub);
+}
+
+void TestShell::linkWindowFirstPlace()
+{
+    m_shell->showSubWindow(1, m_shell->m_linkWindow);
+    QMdiSubWindow *sub = subOf(m_shell->m_linkWindow);
+    QVERIFY(sub->isVisible());
+    QCOMPARE(sub->pos(), QPoint(425, 122));
+}
+
+void TestShell::visibleWindowOnlyRaised()
+{
+    QAction *parameters = m_shell->m_toolBar->actions().at(1);
+    parameters->trigger();
+    QMdiSubWindow *sub = subOf(m_shell->m_monitor->m_MainWindow);
+    sub->move(100, 60);
+    m_shell->m_toolBar->actions().at(3)->trigger(); // the oscilloscope comes on top
+    QVERIFY(m_shell->m_mdiArea->subWindowList(QMdiArea::StackingOrder).last() != sub);
+    parameters->trigger();
+    QCOMPARE(sub->pos(), QPoint(100, 60));
+    QCOMPARE(m_shell->m_mdiArea->subWindowList(QMdiArea::StackingOrder).last(), sub);
+}
+
+void TestShell::minimisedWindowShownNormal()
+{
+    QAction *alarm = m_shell->m_toolBar->actions().at(2);
+    alarm->trigger();
+    QMdiSubWindow *sub = subOf(m_shell->m_alarmWindow);
+    sub->showMinimized();
+    QTRY_VERIFY(sub->isMinimized());
+    alarm->trigger();
+    QTRY_VERIFY(!sub->isMinimized());
+    QVERIFY(m_shell->m_alarmWindow->isVisible());
+}
+
+// Closing a window, by its own close or Esc, only hides it; the tool bar brings it back.
+void TestShell::closingAWindowHidesIt()
+{
+    // Should the program ask to end, say no and remember it.
+    bool askedToExit = false;
+    QTimer watchdog;
+    connect(&watchdog, &QTimer::timeout, [&]() {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            askedToExit = true;
+            buttonWithText(modal, QStringLiteral("返回"))->click();
+        }
+    });
+    watchdog.start(50);
+
+    QPointer<QWidget> help = m_shell->m_helpWindow;
+    m_shell->m_toolBar->actions().at(6)->trigger();
+    QMdiSubWindow *sub = subOf(help);
+    QVERIFY(sub->isVisible());
+    QTest::keyClick(help, Qt::Key_Escape);
+    QTRY_VERIFY(!sub->isVisible());
+    QVERIFY(!help->isVisible());
+
+    m_shell->m_toolBar->actions().at(6)->trigger();
+    QVERIFY(sub->isVisible());
+    sub->close(); // the frame's close button
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(help);
+    QTRY_VERIFY(!help->isVisible());
+    m_shell->m_toolBar->actions().at(6)->trigger();
+    QVERIFY(help->isVisible());
+    QVERIFY(!askedToExit);
+}
+
+void TestShell::showSubWindowIgnoresStrangers()
+{
+    QWidget stranger;
+    m_shell->showSubWindow(1, &stranger);
+    QVERIFY(!stranger.isVisible());
+    QCOMPARE(m_shell->findSubWindow(&stranger), &stranger);
+    QCOMPARE(m_shell->findSubWindow(m_shell->m_monitor), subOf(m_shell->m_monitor));
+
+    QMdiSubWindow *sub = subOf(m_shell->m_alarmWindow);
+    m_shell->showSubWindow(2, m_shell->m_alarmWindow);
+    QVERIFY(!sub->isVisible());
+    m_shell->showSubWindow(1, m_shell->m_alarmWindow);
+    m_shell->showSubWindow(7, m_shell->m_alarmWindow);
+    QVERIFY(sub->isVisible());
+    m_shell->showSubWindow(0, m_shell->m_alarmWindow);
+    QVERIFY(!sub->isVisible());
+}
+
+void TestShell::escapeAndStay_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("返回") << "back";
+    QTest::newRow("Esc in the dialog") << "escape";
+    QTest::newRow("title bar close") << "close";
+}
+
+// Esc on the shell asks for confirmation; any answer but "确定退出" leaves everything as it was.
+void TestShell::escapeAndStay()
+{
+    QFETCH(QString, how);
+    m_shell->m_toolBar->actions().at(2)->trigger();
+    const QList<QMdiSubWindow *> subs = m_shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    QList<bool> before;
+    for (QMdiSubWindow *s : subs)
+        before << s->isVisible();
+
+    QString dialogTitle;
+    answerNextModal([&](QWidget *modal) {
+        dialogTitle = modal->windowTitle();
+        if (how == QLatin1String("back"))
+            buttonWithText(modal, QStringLiteral("返回"))->click();
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(modal, Qt::Key_Escape);
+        else
+            modal->close();
+    });
+    QTest::keyClick(m_shell, Qt::Key_Escape);
+
+    QCOMPARE(dialogTitle, QStringLiteral("警告"));
+    QVERIFY(!m_shell->m_exitDialog->isVisible());
+    QVERIFY(!m_shell->m_exitDialog->m_exitConfirmed);
+    QVERIFY(m_shell->isVisible());
+    for (int i = 0; i < subs.size(); ++i)
+        QCOMPARE(subs.at(i)->isVisible(), before.at(i));
+}
+
+void TestShell::confirmedExitClosesInOrder()
+{
+    MainWindow *table = m_shell->m_monitor->m_MainWindow;
+    WizardMainWindow *wizard = table->m_wizardMainWindow;
+    const QList<QWidget *> order = {
+        m_shell->m_oscWindow, table->m_readOnlyWindow, m_shell->m_monitor->m_dixDoxConfigDialog,
+        m_shell->m_monitor->m_operationModeDialog, m_shell->m_monitor->m_initReadTableWindow,
+        table->m_loginDialog, wizard->m_wizard1Dialog, table->m_wizardCanDialog,
+        wizard->m_wizardTestDialog, wizard, table->m_initMotorDialog, table->m_comConfigForm,
+        table->m_comOutTestDialog, table, m_shell->m_monitor, m_shell->m_exitDialog,
+        m_shell->m_linkWindow, m_shell->m_alarmWindow, m_shell->m_helpWindow};
+    m_shell->m_toolBar->actions().at(6)->trigger();
+
+    answerNextModal([](QWidget *modal) { buttonWithText(modal, QStringLiteral("确定退出"))->click(); });
+    QList<QWidget *> closed;
+    {
+        // The exit dialog's own close (its button) comes before the shell's closing run.
+        CloseRecorder recorder(order);
+        m_shell->m_exitAction->trigger();
+        closed = recorder.closed;
+    }
+    QVERIFY(!m_shell->isVisible());
+    QCOMPARE(closed, QList<QWidget *>{m_shell->m_exitDialog} + order);
+    // Every window still exists, hidden.
+    for (QMdiSubWindow *s : m_shell->m_mdiArea->subWindowList())
+        QVERIFY(!s->isVisible());
+}
+
+QTEST_MAIN(TestShell)
+#include "tst_shell.moc"

@@ -1,0 +1,222 @@
+#include "edition.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "shelltesthelpers.h"
+#include "startup.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QtTest>
+
+namespace {
+const QString kDefaultTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+const QString kProgram = QStringLiteral("dual-axis-console");
+
+MainMainWindow *findShell()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *shell = qobject_cast<MainMainWindow *>(w))
+            return shell;
+    return nullptr;
+}
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { g_485Address = QStringLiteral("01"); }
+
+    void argumentCount_data();
+    void argumentCount();
+    void stationForms_data();
+    void stationForms();
+    void tableNames_data();
+    void tableNames();
+    void missingTable_data();
+    void missingTable();
+    void startsShowsMonitorAndExits();
+};
+
+void TestStartup::argumentCount_data()
+{
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("linkMode");
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("server");
+
+    QTest::newRow("none") << QStringList() << kDefaultTable << 1 << "01" << "667";
+    // Two values alone carry the standalone marker, so neither is taken.
+    QTest::newRow("two") << QStringList{"2", "1F"} << kDefaultTable << 1 << "01" << "667";
+    QTest::newRow("four, ascii hub") << QStringList{"1", "1F", "00", "hubA"}
+                                     << kDefaultTable << 1 << "1F" << "hubA";
+    QTest::newRow("four, rtu hub") << QStringList{"2", "0a", "01", "hubB"}
+                                   << kDefaultTable << 2 << "0A" << "hubB";
+    QTest::newRow("four, standalone marker") << QStringList{"2", "1F", "666", "hubC"}
+                                             << kDefaultTable << 1 << "01" << "hubC";
+    QTest::newRow("five") << QStringList{"1", "22", "00", "hubD", "TwoMonitorParameter-KMR30D60E-2.xls"}
+                          << "TwoMonitorParameter-KMR30D60E-2.xls" << 1 << "22" << "hubD";
+    QTest::newRow("six is like none") << QStringList{"2", "22", "00", "hubD", "x.xls", "extra"}
+                                      << kDefaultTable << 1 << "01" << "667";
+    QTest::newRow("one is like none") << QStringList{"2"} << kDefaultTable << 1 << "01" << "667";
+    QTest::newRow("link mode no number") << QStringList{"x", "05", "00", "hubE"}
+                                         << kDefaultTable << 0 << "05" << "hubE";
+    QTest::newRow("station out of range keeps 01") << QStringList{"1", "FB", "00", "hubF"}
+                                                   << kDefaultTable << 1 << "01" << "hubF";
+    QTest::newRow("station with frame text keeps 01") << QStringList{"1", "01:06", "00", "hubG"}
+                                                      << kDefaultTable << 1 << "01" << "hubG";
+}
+
+// The shell built from the chosen texts takes link mode, station and server as a hub-started
+// console does, and shows the station and the model in its title.
+void TestStartup::argumentCount()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QString, table);
+    QFETCH(int, linkMode);
+    QFETCH(QString, station);
+    QFETCH(QString, server);
+
+    const StartupArguments a = chooseStartupArguments(QStringList{kProgram} + given, kDefaultTable);
+    QCOMPARE(a.tableFile, table);
+
+    MainMainWindow shell(nullptr, a.linkMode, a.station, a.marker, a.serverName, a.tableFile);
+    MainWindow *window = shell.m_monitor->m_MainWindow;
+    QCOMPARE(int(window->m_linkMode), linkMode);
+    QCOMPARE(g_485Address, station);
+    QCOMPARE(window->m_serverName, server);
+    QVERIFY2(shell.windowTitle().contains(QStringLiteral("当前485通讯地址：") + station),
+             qPrintable(shell.windowTitle()));
+    QVERIFY(shell.windowTitle().startsWith(QStringLiteral("双电机Velmorav1.0.B")));
+    QVERIFY(shell.windowTitle().endsWith(window->m_para_type));
+}
+
+void TestStartup::stationForms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("station");
+    QTest::newRow("two digits") << "1F" << "1F";
+    QTest::newRow("lower case") << "fa" << "FA";
+    QTest::newRow("one digit") << "7" << "07";
+    QTest::newRow("lowest") << "01" << "01";
+    QTest::newRow("zero") << "00" << "";
+    QTest::newRow("above FA") << "FB" << "";
+    QTest::newRow("three digits") << "001" << "";
+    QTest::newRow("sign") << "+1" << "";
+    QTest::newRow("blank") << " 1" << "";
+    QTest::newRow("not hex") << "1G" << "";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestStartup::stationForms()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, station);
+    QCOMPARE(normalisedStation(text), station);
+}
+
+void TestStartup::tableNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("plain");
+    QTest::newRow("default") << kDefaultTable << true;
+    QTest::newRow("parent folder") << "../" + kDefaultTable << false;
+    QTest::newRow("sub folder") << "sub/" + kDefaultTable << false;
+    QTest::newRow("absolute") << "/etc/passwd" << false;
+    QTest::newRow("backslash") << "..\\x.xls" << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void TestStartup::tableNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, plain);
+    QCOMPARE(isPlainTableFileName(name), plain);
+}
+
+void TestStartup::missingTable_data()
+{
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QString>("present"); // a file placed relative to the file/ folder
+    QTest::newRow("no arguments, no default table") << QStringList() << "";
+    QTest::newRow("named table missing, default present")
+        << QStringList{"1", "01", "00", "hub", "TwoMonitorParameter-KMR30D60E-2.xls"} << kDefaultTable;
+    QTest::newRow("name leaving file/") << QStringList{"1", "01", "00", "hub", "../outside.xls"}
+                                        << "../outside.xls";
+}
+
+// The program's main without a table: the error box, no window, exit code -1.
+void TestStartup::missingTable()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QString, present);
+    WorkingFolder folder;
+    if (!present.isEmpty())
+        folder.addFile(present);
+
+    QString title;
+    QString text;
+    bool shellSeen = true;
+    answerNextModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        title = box->windowTitle();
+        text = box->text();
+        shellSeen = findShell() != nullptr;
+        box->button(QMessageBox::Ok)->click();
+    });
+    const int code = startConsole(QStringList{kProgram} + given, Edition::dualAxis());
+    QCOMPARE(code, -1);
+    QCOMPARE(title, QStringLiteral("错误"));
+    QCOMPARE(text, QStringLiteral("程序安装目录的参数表文件不存在，请检查后重试"));
+    QVERIFY(!shellSeen);
+    QVERIFY(!findShell());
+}
+
+// With its table present the program shows the shell with the monitor and ends cleanly
+// through the exit dialog.
+void TestStartup::startsShowsMonitorAndExits()
+{
+    WorkingFolder folder;
+    folder.addFile(kDefaultTable);
+
+    QString title;
+    bool monitorShown = false;
+    int visibleSubWindows = -1;
+    QTimer::singleShot(0, [&]() {
+        answerNextModal([](QWidget *modal) { buttonWithText(modal, QStringLiteral("确定退出"))->click(); });
+        QTimer *poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [&, poll]() {
+            MainMainWindow *shell = findShell();
+            // Wait for the program's own event loop: before it runs (the splash waits for the
+            // shell to be exposed) a quit would be lost.
+            if (!shell || !shell->isVisible() || QThread::currentThread()->loopLevel() == 0)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            title = shell->windowTitle();
+            monitorShown = shell->m_monitor->isVisible();
+            visibleSubWindows = 0;
+            for (QMdiSubWindow *sub : shell->m_mdiArea->subWindowList())
+                visibleSubWindows += sub->isVisible() ? 1 : 0;
+            shell->m_exitAction->trigger();
+        });
+        poll->start(50);
+    });
+    const int code = startConsole(QStringList{kProgram}, Edition::dualAxis());
+    QCOMPARE(code, 0);
+    QVERIFY(title.startsWith(QStringLiteral("双电机Velmorav1.0.B")));
+    QVERIFY(monitorShown);
+    QCOMPARE(visibleSubWindows, 1);
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,488 @@
+// Loading parameter tables: the six rules with their messages, the models and maps, the three
+// loaders, saving, and the tables the programs ship with.
+#include <QDir>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "dualaxis_registers.h"
+#include "parametertable.h"
+#include "recordingsink.h"
+#include "workbookreader.h"
+
+using Rows = QVector<QStringList>;
+Q_DECLARE_METATYPE(Rows)
+
+class TestTableLoad : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rules_data();
+    void rules();
+    void categoryOutOfRangeIsNotPlaced_data();
+    void categoryOutOfRangeIsNotPlaced();
+    void duplicateKeepsBothRows();
+    void modelsAndMaps();
+    void categoryDefinitions_data();
+    void categoryDefinitions();
+    void registerDictionary();
+    void registerDictionaryReportsFirstMissing();
+    void importChecksHeader_data();
+    void importChecksHeader();
+    void importOfUnreadableFileKeepsTable();
+    void initialisation();
+    void saveAndLoadAgain();
+    void fileNames_data();
+    void fileNames();
+    void shippedTablesLoadCleanly_data();
+    void shippedTablesLoadCleanly();
+    void shippedMotorIndex();
+
+private:
+    QString write(const Rows &rows, const QStringList &categories, const QStringList &header = standardHeader());
+    QTemporaryDir m_dir;
+    int m_files = 0;
+};
+
+QString TestTableLoad::write(const Rows &rows, const QStringList &categories, const QStringList &header)
+{
+    const QString path = m_dir.filePath(QStringLiteral("t%1.xlsx").arg(m_files++));
+    return writeTable(path, rows, categories, header) ? path : QString();
+}
+
+void TestTableLoad::rules_data()
+{
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QStringList>("messages");
+    const QStringList two = {"1基本", "2高级"};
+
+    QTest::newRow("clean") << Rows{paramRow("1000"), paramRow("1001", "Int16", "2")} << QStringList{};
+    QTest::newRow("duplicate") << Rows{paramRow("1000"), paramRow("1000", "Uint16", "2")}
+                               << QStringList{"参数表内包含相同的地址，不符合规则！1000"};
+    QTest::newRow("three times gives one then two") << Rows{paramRow("1000"), paramRow("1000"), paramRow("1000")}
+                                                    << QStringList{"参数表内包含相同的地址，不符合规则！1000",
+                                                                   "参数表内包含相同的地址，不符合规则！1000",
+                                                                   "参数表内包含相同的地址，不符合规则！1000"};
+    QTest::newRow("address length") << Rows{paramRow("0FF"), paramRow("0FFFF")}
+                                    << QStringList{"参数表地址不符合规则！0FF", "参数表地址不符合规则！0FFFF",
+                                                   "参数表的地址数据不连续，不符合规则！1000"};
+    QTest::newRow("category too large") << Rows{paramRow("1000", "Uint16", "3")}
+                                        << QStringList{"参数表类别过大，不符合规则！"};
+    QTest::newRow("data type") << Rows{paramRow("0100", "uint16"), paramRow("0101", "Float"), paramRow("0102", "Q7"),
+                                       paramRow("0103", "Qx")}
+                               << QStringList{"参数表的数据类型不正确，不符合规则！0100",
+                                              "参数表的数据类型不正确，不符合规则！0101"};
+    QTest::newRow("rules in row order") << Rows{paramRow("100"), paramRow("100", "Bad")}
+                                        << QStringList{"参数表地址不符合规则！100",
+                                                       "参数表内包含相同的地址，不符合规则！100",
+                                                       "参数表地址不符合规则！100",
+                                                       "参数表的数据类型不正确，不符合规则！100"};
+    QTest::newRow("32-bit row covers the next address")
+        << Rows{paramRow("1000"), paramRow("1001", "Uint32"), paramRow("1003")} << QStringList{};
+    QTest::newRow("16-bit row leaves a gap") << Rows{paramRow("1000"), paramRow("1001"), paramRow("1003")}
+                                             << QStringList{"参数表的地址数据不连续，不符合规则！1002"};
+    QTest::newRow("only the first gap") << Rows{paramRow("1000"), paramRow("1002"), paramRow("1004")}
+                                        << QStringList{"参数表的地址数据不连续，不符合规则！1001"};
+    QTest::newRow("below 1000 never checked") << Rows{paramRow("0001"), paramRow("0FFF")} << QStringList{};
+    QTest::newRow("check starts at 1000") << Rows{paramRow("1001")}
+                                          << QStringList{"参数表的地址数据不连续，不符合规则！1000"};
+    QTest::newRow("lower case address is another key")
+        << Rows{paramRow("1000"), paramRow("100a"), paramRow("1001"), paramRow("1002"), paramRow("1003"),
+                paramRow("1004"), paramRow("1005"), paramRow("1006"), paramRow("1007"), paramRow("1008"),
+                paramRow("1009"), paramRow("100B")}
+        << QStringList{"参数表的地址数据不连续，不符合规则！100A"};
+}
+
+void TestTableLoad::rules()
+{
+    QFETCH(Rows, rows);
+    QFETCH(QStringList, messages);
+    const QString path = write(rows, {"1基本", "2高级"});
+    QVERIFY(!path.isEmpty());
+    RecordingSink sink;
+    ParameterTable table;
+    table.setMessageSink(&sink);
+    QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(sink.texts(), messages);
+    for (const auto &m : sink.messages) {
+        QCOMPARE(m.kind, QStringLiteral("error"));
+        QCOMPARE(m.title, QStringLiteral("参数表"));
+    }
+    // Rows that break rules 1, 2 or 4 still load.
+    int placed = 0;
+    for (QStandardItemModel *m : table.m_tableModelMap)
+        placed += m->rowCount();
+    int expected = 0;
+    for (const QStringList &r : rows)
+        expected += (r[7].toInt() >= 1 && r[7].toInt() <= 2) ? 1 : 0;
+    QCOMPARE(placed, expected);
+}
+
+void TestTableLoad::categoryOutOfRangeIsNotPlaced_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("above count") << "3" << "参数表类别过大，不符合规则！";
+    QTest::newRow("zero") << "0" << "参数表类别不正确，不符合规则！0100";
+    QTest::newRow("negative") << "-1" << "参数表类别不正确，不符合规则！0100";
+    QTest::newRow("not a number") << "abc" << "参数表类别不正确，不符合规则！0100";
+    QTest::newRow("empty") << "" << "参数表类别不正确，不符合规则！0100";
+}
+
+void TestTableLoad::categoryOutOfRangeIsNotPlaced()
+{
+    QFETCH(QString, category);
+    QFETCH(QString, message);
+    const QString path = write({paramRow("00FF"), paramRow("0100", "Uint16", category), paramRow("0101", "Uint16", "2")},
+                               {"1基本", "2高级"});
+    RecordingSink sink;
+    ParameterTable table;
+    table.setMessageSink(&sink);
+    QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(sink.texts(), QStringList{message});
+    QVERIFY(!table.m_addressModelMap.contains("0100"));
+    QVERIFY(!table.valueItem("0100"));
+    QCOMPARE(table.m_tableModelMap.value(0)->rowCount(), 1);
+    QCOMPARE(table.m_tableModelMap.value(1)->rowCount(), 1);
+    QCOMPARE(table.m_addressRowMap.value("0101"), 0);
+}
+
+void TestTableLoad::duplicateKeepsBothRows()
+{
+    const QString path = write({paramRow("1000", "Uint16", "1", "5"), paramRow("1000", "Int16", "2", "7")},
+                               {"1基本", "2高级"});
+    RecordingSink sink;
+    ParameterTable table;
+    table.setMessageSink(&sink);
+    table.loadParameterSheet(path);
+    QCOMPARE(sink.messages.size(), 1);
+    QCOMPARE(table.m_tableModelMap.value(0)->rowCount(), 1);
+    QCOMPARE(table.m_tableModelMap.value(1)->rowCount(), 1);
+    QCOMPARE(table.m_addressModelMap.value("1000"), table.m_tableModelMap.value(1));
+    QCOMPARE(table.m_addressTypeMap.value("1000"), QStringLiteral("Int16"));
+    QCOMPARE(table.valueText("1000"), QStringLiteral("7"));
+}
+
+void TestTableLoad::modelsAndMaps()
+{
+    // Rows of three categories, not sorted by category.
+    Rows rows = {paramRow("1002", "Uint16", "2", "1", "*\n0:a", "H", "读写", "3"),
+                 paramRow("1000", "Int16", "1", "-3", "说明", "D", "读", "4"),
+                 paramRow("1001", "Uint32", "3", "70000", "", "D", "读写", "9"),
+                 paramRow("1003", "Q15", "2", "0.5", "", "D", "读写", "2")};
+    const QString path = write(rows, {"1基本", "2*高级", "3其他"});
+    RecordingSink sink;
+    ParameterTable table;
+    table.setMessageSink(&sink);
+    QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
+    QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join('\n')));
+    QCOMPARE(table.m_treeStandardItemModel_count, 3);
+    QCOMPARE(table.m_fenleiNum, QStringLiteral("1-2*-3"));
+
+    QStandardItemModel *second = table.m_tableModelMap.value(1);
+    QCOMPARE(second->rowCount(), 2);
+    QCOMPARE(second->columnCount(), 12);
+    QCOMPARE(second->item(0, 0)->text(), QStringLiteral("1002"));
+    QCOMPARE(second->item(1, 0)->text(), QStringLiteral("1003"));
+    QCOMPARE(second->horizontalHeaderItem(11)->text(), QStringLiteral("参数名称"));
+    QCOMPARE(table.m_addressRowMap.value("1003"), 1);
+    QCOMPARE(table.m_addressCategoryMap.value("1003"), QStringLiteral("2"));
+    QCOMPARE(table.m_addressTypeMap.value("1001"), QStringLiteral("Uint32"));
+    QCOMPARE(table.m_address_showFangshiMap.value("1002"), QStringLiteral("H"));
+    QCOMPARE(table.m_tableMaxAdress, QStringLiteral("1003"));
+    for (const char *a : {"1000", "1001", "1002", "1003"})
+        QCOMPARE(table.m_addressChangedMap.value(a), QStringLiteral("F"));
+
+    // Only the value cell of a "读写" row is editable.
+    QStandardItem *readOnlyValue = table.valueItem("1000");
+    QCOMPARE(readOnlyValue->flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    QVERIFY(table.valueItem("1002")->flags() & Qt::ItemIsEditable);
+    QVERIFY(!(second->item(0, 1)->flags() & Qt::ItemIsEditable));
+    QCOMPARE(second->item(0, 1)->toolTip(), second->item(0, 1)->text());
+    QCOMPARE(second->item(0, 1)->textAlignment(), Qt::AlignCenter);
+
+    // Row colours by code; a code outside 1 to 6 leaves the background unset.
+    QCOMPARE(table.valueItem("1002")->background().color(), QColor(102, 102, 102));
+    QCOMPARE(second->item(1, 11)->background().color(), QColor(255, 153, 255));
+    QCOMPARE(table.valueItem("1001")->background().style(), Qt::NoBrush);
+
+    // Conversions read the row's own type and method.
+    QStandardItemModel *first = table.m_tableModelMap.value(0);
+    QCOMPARE(table.registerHexToDisplay(first, 0, "FFFD"), QStringLiteral("-3"));
+    QCOMPARE(table.rowValueToHex(second, 1, "-0.5"), QStringLiteral("c000"));
+}
+
+void TestTableLoad::categoryDefinitions_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<QList<int>>("hidden");
+    QTest::newRow("third hidden") << QStringList{"1基本", "2高级", "3*厂家"} << "1-2-3*" << QList<int>{2};
+    QTest::newRow("number beyond the tree") << QStringList{"1基本", "2高级", "5*厂家"} << "1-2-5*" << QList<int>{};
+    QTest::newRow("no number ends hiding") << QStringList{"1基本", "无号", "3*厂家"} << "1--3*" << QList<int>{};
+    QTest::newRow("two hidden") << QStringList{"1基本", "2*高级", "3*厂家"} << "1-2*-3*" << QList<int>{1, 2};
+}
+
+void TestTableLoad::categoryDefinitions()
+{
+    QFETCH(QStringList, entries);
+    QVector<paramsheet::CategoryDefinition> defs;
+    for (const QString &e : entries)
+        defs << paramsheet::parseCategoryEntry(e);
+    const QString marker = paramsheet::categoryMarkerString(defs);
+    QTEST(marker, "marker");
+    QTEST(paramsheet::hiddenTreeRows(marker, defs.size()), "hidden");
+    QCOMPARE(defs[0].name, QStringLiteral("基本"));
+}
+
+void TestTableLoad::registerDictionary()
+{
+    const auto dictionary = dualaxis::uiRegisterDictionary();
+    QCOMPARE(dictionary.size(), 92);
+    QCOMPARE(dictionary[0].address, QStringLiteral("100F"));
+    QCOMPARE(dictionary[34].address, QStringLiteral("1036"));
+    QCOMPARE(dictionary[43].name, QStringLiteral("DI9"));
+    QCOMPARE(dictionary[43].address, QStringLiteral("103F"));
+    QCOMPARE(dictionary[49].address, QStringLiteral("1045"));
+    QCOMPARE(dictionary[60].name, QStringLiteral("保留"));
+    QCOMPARE(dictionary[91].address, QStringLiteral("104E"));
+
+    // A complete table passes and leaves both maps empty.
+    Rows rows;
+    for (int a = 0x1000; a <= 0x10FF; ++a)
+        rows << paramRow(QString::number(a, 16).toUpper());
+    RecordingSink sink;
+    ParameterTable table;
+    table.setMessageSink(&sink);
+    table.setUiRegisterDictionary(dictionary);
+    QCOMPARE(table.loadParameterSheet(write(rows, {"1基本"})), ParameterTable::LoadResult::Loaded);
+    QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join('\n')));
+    QVERIFY(table.m_uiRegisterMap.isEmpty());
+    QVERIFY(table.m_uiRegisterNameMap.isEmpty());
+}
+
+void TestTableLoad::registerDictionaryReportsFirstMissing()
+{
+    // A table of the dictionary's registers without 1007 (index 60) and 1008 (index 65):
+    // continuity reports its gaps first, then the check names 1007 alone.
+    Rows rows;
+    for (const UiRegisterEntry &e : dualaxis::uiRegisterDictionary())
+        if (e.address != "1007" && e.address != "1008")
+            rows << paramRow(e.address, "Uint16", "1");
+    RecordingSink sink;
+    ParameterTable table;
+    table.setMessageSink(&sink);
+    table.setUiRegisterDictionary(dualaxis::uiRegisterDictionary());
+    table.loadParameterSheet(write(rows, {"1基本"}));
+    QVERIFY(!sink.messages.isEmpty());
+    int dictionaryMessages = 0;
+    for (const auto &m : sink.messages) {
+        if (m.title != QStringLiteral("检测UI配置"))
+            continue;
+        ++dictionaryMessages;
+        QCOMPARE(m.text, QStringLiteral("没有该地址，不符合规则！1007保留"));
+        QCOMPARE(m.kind, QStringLiteral("error"));
+    }
+    QCOMPARE(dictionaryMessages, 1);
+    QCOMPARE(sink.messages.last().title, QStringLiteral("检测UI配置"));
+    QCOMPARE(table.m_uiRegisterMap.size(), 92);
+
+    // With 1007 back, the next load names 1008.
+    rows << paramRow("1007");
+    sink.messages.clear();
+    table.importParameterTable(write(rows, {"1基本"}));
+    QCOMPARE(sink.messages.last().text, QStringLiteral("没有该地址，不符合规则！1008左电机当前位置值"));
+}
+
+void TestTableLoad::importChecksHeader_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("address with a blank") << 0 << "地址 ";
+    QTest::newRow("name") << 1 << "名称";
+    QTest::newRow("decimals") << 10 << "小数位";
+    QTest::newRow("category list") << 11 << "";
+}
+
+void TestTableLoad::importChecksHeader()
+{
+    QFETCH(int, column);
+    QFETCH(QString, title);
+    RecordingSink sink;
+    ParameterTable table;
+    table.setMessageSink(&sink);
+    QCOMPARE(table.loadParameterSheet(write({paramRow("1000", "Uint16", "1", "42")}, {"1基本"})),
+             ParameterTable::LoadResult::Loaded);
+    QStringList header = standardHeader();
+    header[column] = title;
+    const QString bad = write({paramRow("1000", "Uint16", "1", "99"), paramRow("1001")}, {"1基本"}, header);
+    QCOMPARE(table.importParameterTable(bad), ParameterTable::LoadResult::HeaderMismatch);
+    QCOMPARE(sink.messages.size(), 1);
+    QCOMPARE(sink.messages[0].title, QStringLiteral("打开参数表"));
+    QCOMPARE(sink.messages[0].text, QStringLiteral("参数表不符合规则！"));
+    QCOMPARE(table.valueText("1000"), QStringLiteral("42"));
+
+    sink.messages.clear();
+    QCOMPARE(table.initializeParameterTable(bad), ParameterTable::LoadResult::HeaderMismatch);
+    QCOMPARE(sink.texts(), QStringList{"初始化参数表分类不符合规则！"});
+    QCOMPARE(table.valueText("1000"), QStringLiteral("42"));
+}
+
+void TestTableLoad::importOfUnreadableFileKeepsTable()
+{
+    RecordingSink sink;
+    ParameterTable table;
+    table.setMessageSink(&sink);
+    table.loadParameterSheet(write({paramRow("1000", "Uint16", "1", "42")}, {"1基本"}));
+    const QString text = m_dir.filePath("plain.xls");
+    QFile f(text);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("地址\t参数名\n1000\tx\n");
+    f.close();
+    QCOMPARE(table.importParameterTable(text), ParameterTable::LoadResult::Unreadable);
+    QVERIFY(!table.lastReadError().isEmpty());
+    QVERIFY(sink.messages.isEmpty());
+    QCOMPARE(table.valueText("1000"), QStringLiteral("42"));
+}
+
+void TestTableLoad::initialisation()
+{
+    RecordingSink sink;
+    ParameterTable table;
+    table.setMessageSink(&sink);
+    QCOMPARE(table.initializeParameterTable(m_dir.filePath("absent_init.xls")), ParameterTable::LoadResult::MissingFile);
+    QCOMPARE(sink.messages.size(), 1);
+    QCOMPARE(sink.messages[0].title, QStringLiteral("错误"));
+    QCOMPARE(sink.messages[0].text, QStringLiteral("用于初始化的参数表文件不存在，请检查后重试"));
+
+    sink.messages.clear();
+    const QString init = write({paramRow("1000", "Uint16", "1", "7"), paramRow("1001", "Uint16", "2", "8")},
+                               {"1基本", "2*高级"});
+    QCOMPARE(table.initializeParameterTable(init), ParameterTable::LoadResult::Loaded);
+    QVERIFY(sink.messages.isEmpty());
+    QCOMPARE(table.m_treeStandardItemModel_count, 2);
+    QCOMPARE(table.valueText("1001"), QStringLiteral("8"));
+}
+
+void TestTableLoad::saveAndLoadAgain()
+{
+    Rows rows = {paramRow("1000", "Uint16", "1", "1", "*\n0:a\n1:b", "D", "读写", "2"),
+                 paramRow("1001", "Int32", "1", "-5", "注释", "D", "读", "4"),
+                 paramRow("1003", "Q15", "2", "0.25", "", "D", "读写", "5")};
+    const QString path = write(rows, {"1基本", "2*高级"});
+    ParameterTable table;
+    QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
+    table.setValueText("1003", "0.75"); // an edited value is what gets saved
+    const QString saved = m_dir.filePath("saved.xlsx");
+    QString error;
+    QVERIFY2(table.saveTableWorkbook(saved, &error), qPrintable(error));
+
+    RecordingSink sink;
+    ParameterTable again;
+    again.setMessageSink(&sink);
+    QCOMPARE(again.importParameterTable(saved), ParameterTable::LoadResult::Loaded);
+    QVERIFY(sink.messages.isEmpty());
+    QCOMPARE(again.m_fenleiNum, QStringLiteral("1-2*"));
+    QCOMPARE(again.valueText("1003"), QStringLiteral("0.75"));
+    QCOMPARE(again.valueText("1001"), QStringLiteral("-5"));
+    QCOMPARE(again.m_addressTypeMap.value("1001"), QStringLiteral("Int32"));
+    QCOMPARE(again.valueItem("1000")->background().color(), QColor(255, 153, 255));
+    QCOMPARE(again.m_optionRecordCount, 1);
+
+    // Saving while the descriptions are shown writes the raw columns, not the choice lines.
+    again.setDescriptionShown(true);
+    QVERIFY(again.saveTableWorkbook(saved));
+    again.setDescriptionShown(false);
+    workbook::Reader reader;
+    QVERIFY(reader.open(saved));
+    QCOMPARE(reader.cell(0, 2, 5), QStringLiteral("Uint16"));
+    QCOMPARE(reader.columnCount(0), 12);
+
+    QVERIFY(!table.saveTableWorkbook(m_dir.filePath("no/such/dir/x.xlsx"), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestTableLoad::fileNames_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("init");
+    QTest::newRow("default") << "TwoMonitorParameter-KMR15D60-2.xls" << "KMR15D60-2"
+                             << "TwoMonitorParameter-KMR15D60-2_init.xls";
+    QTest::newRow("other") << "TwoMonitorParameter-KMR30D60E-2.xls" << "KMR30D60E-2"
+                           << "TwoMonitorParameter-KMR30D60E-2_init.xls";
+    QTest::newRow("third dash") << "A-B-C-D.xlsx" << "B-C" << "A-B-C-D_init.xls";
+}
+
+void TestTableLoad::fileNames()
+{
+    QFETCH(QString, file);
+    QTEST(paramsheet::driveModelFromTableFile(file), "model");
+    QTEST(paramsheet::initTableFileName(file), "init");
+    QVERIFY(paramsheet::isPlainFileName(file));
+    QVERIFY(!paramsheet::isPlainFileName("../" + file));
+    QVERIFY(!paramsheet::isPlainFileName("sub/" + file));
+}
+
+void TestTableLoad::shippedTablesLoadCleanly_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("default") << dualaxis::defaultTableFile();
+    QTest::newRow("default init") << paramsheet::initTableFileName(dualaxis::defaultTableFile());
+    QTest::newRow("KMR30D60E-2") << dualaxis::tableFileForModel("KMR30D60E-2");
+    QTest::newRow("KMR30D60E-2 init") << paramsheet::initTableFileName(dualaxis::tableFileForModel("KMR30D60E-2"));
+}
+
+void TestTableLoad::shippedTablesLoadCleanly()
+{
+    QFETCH(QString, file);
+    const QString path = QStringLiteral(SUITE_RUN_DIR "/file/") + file;
+    QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    RecordingSink sink;
+    ParameterTable table;
+    table.setMessageSink(&sink);
+    table.setUiRegisterDictionary(dualaxis::uiRegisterDictionary());
+    // Every loader accepts it: the start-up load, the open and the initialisation.
+    QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(table.importParameterTable(path), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(table.initializeParameterTable(path), ParameterTable::LoadResult::Loaded);
+    QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join('\n')));
+    QVERIFY(table.m_treeStandardItemModel_count >= 2);
+    for (const UiRegisterEntry &e : dualaxis::uiRegisterDictionary()) {
+        QVERIFY2(table.valueItem(e.address), qPrintable(e.address));
+        QVERIFY(table.m_addressTypeMap.contains(e.address));
+        QVERIFY(table.m_address_showFangshiMap.contains(e.address));
+        QCOMPARE(table.m_addressChangedMap.value(e.address), QStringLiteral("F"));
+    }
+    QCOMPARE(table.m_tableMaxAdress, QStringLiteral("1209"));
+    QVERIFY(table.m_workModeOptionRecord >= 0);
+    // Every option row survives the description column shown and hidden.
+    QMap<QString, QString> before;
+    for (const OptionRowRecord &r : table.m_optionRecords)
+        before.insert(r.address, table.valueText(r.address));
+    table.setDescriptionShown(true);
+    table.setDescriptionShown(false);
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(table.valueText(it.key()), it.value());
+}
+
+void TestTableLoad::shippedMotorIndex()
+{
+    workbook::Reader reader;
+    QVERIFY2(reader.open(QStringLiteral(SUITE_RUN_DIR "/file/Init_Parameter_Config_Motor.xlsx")),
+             qPrintable(reader.errorString()));
+    for (const QString &model : dualaxis::modelNames()) {
+        const auto entry = paramsheet::readMotorIndex(reader, model);
+        QVERIFY2(entry.count >= 1, qPrintable(model));
+        for (int i = 0; i < entry.count; ++i) {
+            QVERIFY(!entry.labels.value(i).isEmpty());
+            QVERIFY2(QFileInfo::exists(QStringLiteral(SUITE_RUN_DIR "/file/") + entry.fileNames.value(i)),
+                     qPrintable(entry.fileNames.value(i)));
+        }
+    }
+    QCOMPARE(paramsheet::readMotorIndex(reader, "NOPE").count, 0);
+}
+
+QTEST_MAIN(TestTableLoad)
+#include "tst_tableload.moc"
