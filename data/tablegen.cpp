@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include "parametersheet.h"
+#include "parametertable.h"
 #include "workbookwriter.h"
 
 namespace {
@@ -58,45 +60,17 @@ bool fail(const QString &what)
     return false;
 }
 
-const QMap<int, quint32> rowColours{{1, 0xFFFFFF}, {2, 0xFF99FF}, {3, 0x666666},
-                                    {4, 0xFFE099}, {5, 0xE6FF00}, {6, 0xDBA400}};
-
 // The layout a saved table has: header row, then the rows with their colours.
 bool writeParameterTable(const QString &path, const QVector<QStringList> &rows)
 {
-    using namespace workbook;
-    Writer w(path);
-    const int s = w.addSheet();
-    CellFormat header;
-    header.fontSize = 15;
-    header.fontColor = 0xFFFFFF;
-    header.bold = true;
-    header.hAlign = HAlign::Center;
-    header.vAlign = VAlign::Center;
-    header.solidFill = true;
-    header.rightBorder = Border::Thin;
-    header.bottomBorder = Border::Thin;
-    header.borderColor = 0x808080;
-    CellFormat data = header;
-    data.fontSize = 0;
-    data.fontColor.reset();
-    data.bold = false;
-    for (int r = 0; r < rows.size(); ++r) {
-        const QStringList &cells = rows[r];
-        CellFormat f = header;
-        if (r > 0) {
-            f = data;
-            if (cells.size() > 6 && rowColours.contains(cells[6].toInt()))
-                f.fillColor = rowColours.value(cells[6].toInt());
-        }
-        for (int c = 0; c < cells.size() && c < 12; ++c)
-            w.writeText(s, r + 1, c + 1, cells[c], f);
-        w.setRowHeight(s, r + 1, r == 0 ? 26 : 20);
-    }
-    const QMap<int, double> widths{{1, 16}, {2, 40}, {3, 20}, {4, 35}, {5, 20}, {9, 50}, {10, 20}, {11, 20}, {12, 20}};
-    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
-        w.setColumnWidth(s, it.key(), it.value());
-    return w.save() || fail(w.errorString());
+    if (rows.isEmpty())
+        return fail(path + ": no rows");
+    const QMap<int, QColor> colours = ParameterTable::defaultRowColors();
+    QVector<QColor> fills;
+    for (int r = 1; r < rows.size(); ++r)
+        fills << (rows[r].size() > 6 ? colours.value(rows[r][6].toInt()) : QColor());
+    QString error;
+    return paramsheet::writeTableWorkbook(path, rows[0], rows.mid(1), fills, &error) || fail(error);
 }
 
 bool writePlain(const QString &path, const QVector<QStringList> &rows)

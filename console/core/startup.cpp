@@ -5,6 +5,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "parametersheet.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,14 +37,6 @@ StartupArguments chooseStartupArguments(const QStringList &args, const QString &
         break;
     }
     return a;
-}
-
-bool isPlainTableFileName(const QString &name)
-{
-    if (name.isEmpty() || name == QLatin1String(".") || name.contains(QLatin1String("..")))
-        return false;
-    return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-           && !name.contains(QChar(0));
 }
 
 QString normalisedStation(const QString &text)
@@ -83,7 +76,7 @@ int startConsole(const QStringList &arguments, const Edition &edition)
     Edition::setCurrent(edition);
     const StartupArguments args = chooseStartupArguments(arguments, edition.defaultTableFile);
     const QString path = QDir::currentPath() + QStringLiteral("/file/") + args.tableFile;
-    if (!isPlainTableFileName(args.tableFile) || !QFileInfo(path).isFile()) {
+    if (!paramsheet::isPlainFileName(args.tableFile) || !QFileInfo(path).isFile()) {
         QMessageBox::critical(nullptr, QStringLiteral("错误"),
                               QStringLiteral("程序安装目录的参数表文件不存在，请检查后重试"),
                               QMessageBox::Ok);

@@ -24,9 +24,6 @@ inline QString standaloneMarker() { return QStringLiteral("666"); }
 // args holds the program name first, as QCoreApplication::arguments() does.
 StartupArguments chooseStartupArguments(const QStringList &args, const QString &defaultTable);
 
-// A table file must be a plain name inside file/: no separators, no "..", not empty.
-bool isPlainTableFileName(const QString &name);
-
 // One or two hex digits from 01 to FA, upper-cased and padded to two; empty when not a station.
 QString normalisedStation(const QString &text);
 

@@ -1,5 +1,7 @@
 #include "parametersheet.h"
 
+#include "workbookwriter.h"
+
 #include <QStringList>
 
 #include "workbookreader.h"
@@ -86,7 +88,8 @@ QString initTableFileName(const QString &tableFile)
 bool isPlainFileName(const QString &name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && !name.contains(QLatin1Char('/'))
-        && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char(':'));
+        && !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1String("..")) && !name.contains(QLatin1Char(':'))
+        && !name.contains(QChar(0));
 }
 
 MotorChoiceEntry readMotorIndex(const workbook::Reader &reader, const QString &modelName)
@@ -120,6 +123,49 @@ MotorChoiceEntry readMotorIndex(const workbook::Reader &reader, const QString &m
         }
     }
     return entry;
+}
+
+bool writeTableWorkbook(const QString &path, const QStringList &header,
+                        const QVector<QStringList> &rows, const QVector<QColor> &fills,
+                        QString *error)
+{
+    using namespace workbook;
+    Writer writer(path);
+    const int sheet = writer.addSheet();
+    CellFormat head;
+    head.fontSize = 15;
+    head.fontColor = 0xFFFFFF;
+    head.bold = true;
+    head.hAlign = HAlign::Center;
+    head.vAlign = VAlign::Center;
+    head.solidFill = true;
+    head.rightBorder = Border::Thin;
+    head.bottomBorder = Border::Thin;
+    head.borderColor = 0x808080;
+    for (int c = 0; c < header.size() && c < ColumnCount; ++c)
+        writer.writeText(sheet, 1, c + 1, header[c], head);
+    writer.setRowHeight(sheet, 1, 26);
+
+    CellFormat data = head;
+    data.fontSize = 0;
+    data.fontColor.reset();
+    data.bold = false;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QColor fill = fills.value(r);
+        data.fillColor.reset();
+        if (fill.isValid())
+            data.fillColor = fill.rgb() & 0xFFFFFF;
+        for (int c = 0; c < rows[r].size() && c < ColumnCount; ++c)
+            writer.writeText(sheet, r + 2, c + 1, rows[r][c], data);
+        writer.setRowHeight(sheet, r + 2, 20);
+    }
+    const QMap<int, double> widths{{1, 16}, {2, 40}, {3, 20}, {4, 35}, {5, 20}, {9, 50}, {10, 20}, {11, 20}, {12, 20}};
+    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
+        writer.setColumnWidth(sheet, it.key(), it.value());
+    const bool ok = writer.save();
+    if (!ok && error)
+        *error = writer.errorString();
+    return ok;
 }
 
 } // namespace paramsheet

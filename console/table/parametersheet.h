@@ -2,7 +2,9 @@
 // Layout of a parameter-table workbook: header titles, the category definition list in
 // column 12, the file-name rules and the motor index.
 
+#include <QColor>
 #include <QList>
+#include <QStringList>
 #include <QMap>
 #include <QString>
 #include <QVector>
@@ -67,5 +69,12 @@ struct MotorChoiceEntry
 // The first sheet of "Init_Parameter_Config_Motor.xlsx" that lists the model gives its choices;
 // file names that are not plain names are left out.
 MotorChoiceEntry readMotorIndex(const workbook::Reader &reader, const QString &modelName);
+
+// Writes a parameter table in the saved layout: the header row, then one row per parameter
+// filled with its colour (none for an invalid colour), fixed row heights and column widths.
+// False with *error when the file cannot be written.
+bool writeTableWorkbook(const QString &path, const QStringList &header,
+                        const QVector<QStringList> &rows, const QVector<QColor> &fills,
+                        QString *error);
 
 } // namespace paramsheet

@@ -9,7 +9,6 @@
 #include "tablemessagesink.h"
 #include "valueconversion.h"
 #include "workbookreader.h"
-#include "workbookwriter.h"
 
 namespace {
 
@@ -504,54 +503,26 @@ QString ParameterTable::rowValueToHex(QStandardItemModel *model, int row, const 
 
 bool ParameterTable::saveTableWorkbook(const QString &path, QString *error) const
 {
-    using namespace workbook;
-    Writer writer(path);
-    const int sheet = writer.addSheet();
-    CellFormat header;
-    header.fontSize = 15;
-    header.fontColor = 0xFFFFFF;
-    header.bold = true;
-    header.hAlign = HAlign::Center;
-    header.vAlign = VAlign::Center;
-    header.solidFill = true;
-    header.rightBorder = Border::Thin;
-    header.bottomBorder = Border::Thin;
-    header.borderColor = 0x808080;
+    QStringList header;
     QStandardItemModel *first = m_tableModelMap.value(0);
     for (int c = 0; c < paramsheet::ColumnCount; ++c) {
         QStandardItem *h = first ? first->horizontalHeaderItem(c) : nullptr;
-        writer.writeText(sheet, 1, c + 1, h ? h->text() : QString(), header);
+        header << (h ? h->text() : QString());
     }
-    writer.setRowHeight(sheet, 1, 26);
-
-    CellFormat data = header;
-    data.fontSize = 0;
-    data.fontColor.reset();
-    data.bold = false;
-    int r = 2;
+    QVector<QStringList> rows;
+    QVector<QColor> fills;
     for (int k = 0; k < m_treeStandardItemModel_count; ++k) {
         QStandardItemModel *model = m_tableModelMap.value(k);
         if (!model)
             continue;
         for (int j = 0; j < model->rowCount(); ++j) {
-            const QColor colour = m_rowColorMap.value(paramvalue::parseInt32(cellText(model, j, column(ColourCol)), 10));
-            data.fillColor.reset();
-            if (colour.isValid())
-                data.fillColor = colour.rgb() & 0xFFFFFF;
-            for (int c = 0; c < paramsheet::ColumnCount; ++c) {
-                // The description column is not part of the workbook.
-                const int modelColumn = column(ModelColumn(c));
-                writer.writeText(sheet, r, c + 1, cellText(model, j, modelColumn), data);
-            }
-            writer.setRowHeight(sheet, r, 20);
-            ++r;
+            fills << m_rowColorMap.value(paramvalue::parseInt32(cellText(model, j, column(ColourCol)), 10));
+            QStringList cells;
+            // The description column is not part of the workbook.
+            for (int c = 0; c < paramsheet::ColumnCount; ++c)
+                cells << cellText(model, j, column(ModelColumn(c)));
+            rows << cells;
         }
     }
-    const QMap<int, double> widths{{1, 16}, {2, 40}, {3, 20}, {4, 35}, {5, 20}, {9, 50}, {10, 20}, {11, 20}, {12, 20}};
-    for (auto it = widths.cbegin(); it != widths.cend(); ++it)
-        writer.setColumnWidth(sheet, it.key(), it.value());
-    const bool ok = writer.save();
-    if (!ok && error)
-        *error = writer.errorString();
-    return ok;
+    return paramsheet::writeTableWorkbook(path, header, rows, fills, error);
 }

@@ -1,21 +1,23 @@
 #include "tablewindowrules.h"
 
+#include "parametertable.h"
+
 namespace tablewindow {
 
 const QVector<ColourCode> &colourCodes()
 {
     static const QVector<ColourCode> codes = {
-        {1, QStringLiteral("正常"), QStringLiteral("label_11"), QColor(255, 255, 255),
+        {1, QStringLiteral("正常"), QStringLiteral("label_11"),
          QStringLiteral("background-color: rgb(255, 255, 255);")},
-        {2, QStringLiteral("其他"), QStringLiteral("label_9"), QColor(255, 153, 255),
+        {2, QStringLiteral("其他"), QStringLiteral("label_9"),
          QStringLiteral("background-color: rgb(156, 156, 156);")},
-        {3, QStringLiteral("系统"), QStringLiteral("label_7"), QColor(102, 102, 102),
+        {3, QStringLiteral("系统"), QStringLiteral("label_7"),
          QStringLiteral("background-color: rgb(255, 173, 218);")},
-        {4, QStringLiteral("只读"), QStringLiteral("label_6"), QColor(255, 224, 153),
+        {4, QStringLiteral("只读"), QStringLiteral("label_6"),
          QStringLiteral("background-color: rgb(255, 224, 153);")},
-        {5, QStringLiteral("复位后有效"), QStringLiteral("label_10"), QColor(230, 255, 0),
+        {5, QStringLiteral("复位后有效"), QStringLiteral("label_10"),
          QStringLiteral("background-color: rgb(230, 255, 0);")},
-        {6, QStringLiteral("未使用"), QStringLiteral("label_8"), QColor(219, 164, 0),
+        {6, QStringLiteral("未使用"), QStringLiteral("label_8"),
          QStringLiteral("background-color: rgb(199, 199, 199);")},
     };
     return codes;
@@ -23,10 +25,7 @@ const QVector<ColourCode> &colourCodes()
 
 QMap<int, QColor> rowColorMap()
 {
-    QMap<int, QColor> map;
-    for (const ColourCode &c : colourCodes())
-        map.insert(c.code, c.cell);
-    return map;
+    return ParameterTable::defaultRowColors();
 }
 
 QMap<int, QString> rowStyleSheetMap()

@@ -15,11 +15,11 @@ struct ColourCode
     int code;
     QString legendText;
     QString legendLabel; // object name of the legend label in the form
-    QColor cell;
     QString legendStyleSheet;
 };
 
-// Codes 1 to 6 in order; codes 2, 3 and 6 have a legend colour unlike their cells.
+// Codes 1 to 6 in order; codes 2, 3 and 6 have a legend colour unlike their cells, whose
+// colours are the data core's row colours.
 const QVector<ColourCode> &colourCodes();
 QMap<int, QColor> rowColorMap();
 QMap<int, QString> rowStyleSheetMap();

@@ -3,6 +3,7 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
+#include "parametersheet.h"
 #include "shelltesthelpers.h"
 #include "startup.h"
 
@@ -139,7 +140,7 @@ void TestStartup::tableNames()
 {
     QFETCH(QString, name);
     QFETCH(bool, plain);
-    QCOMPARE(isPlainTableFileName(name), plain);
+    QCOMPARE(paramsheet::isPlainFileName(name), plain);
 }
 
 void TestStartup::missingTable_data()
