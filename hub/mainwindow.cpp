@@ -1,7 +1,9 @@
 #include "mainwindow.h"
 
 #include "colorcycle.h"
+#include "controlstateform.h"
 #include "hubrequest.h"
+#include "server.h"
 #include "settingserialform.h"
 #include "tcpserver.h"
 
@@ -186,8 +188,19 @@ void MainWindow::openMain()
     show();
 }
 
-// The link status window comes with the local server.
-void MainWindow::queryControlState() {}
+void MainWindow::queryControlState()
+{
+    auto *server = dynamic_cast<Server *>(m_engine->m_localServer);
+    if (!server)
+        return;
+    ControlStateForm *form = server->m_controlStateForm;
+    form->refreshRows();
+    if (form->isHidden())
+        form->move(x() - 20, y() + 120);
+    form->showNormal();
+    form->activateWindow();
+    form->show();
+}
 
 void MainWindow::on_pushButton_2_clicked()
 {

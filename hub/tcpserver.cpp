@@ -1,7 +1,7 @@
 #include "tcpserver.h"
 
-#include "directlinesession.h"
 #include "hubsettings.h"
+#include "server.h"
 #include "settingserialform.h"
 
 #include <QCoreApplication>
@@ -18,13 +18,10 @@ TcpServer::TcpServer(QWidget *parent, QWidget *mainWindow, const QString &server
     m_mainWindow = mainWindow;
     m_scanIndex = 0;
 
-    if (session) {
+    if (session)
         m_localServer = session;
-    } else {
-        auto *own = new DirectLineSession(this);
-        own->setEngine(this);
-        m_localServer = own;
-    }
+    else
+        m_localServer = new Server(this, serverName);
     qDebug() << "TcpServer: local server" << serverName;
 
     m_openCount = 0;

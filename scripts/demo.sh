@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The suite's run command: set up, then start the programs from build/run.
-# Without a display it runs them under Xvfb and saves a PNG of each window into build/demo/.
+# The suite's run command: set up, then start the programs from build/run: the frame tools,
+# and a simulated drive with the hub on its pseudo-terminal and a console polling it through
+# the hub. Without a display it runs them under Xvfb and saves a PNG of each window into
+# build/demo/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -10,15 +12,84 @@ fi
 
 run="$top/build/run"
 programs=(frame-tool frame-tool-rtu)
+table=TwoMonitorParameter-KMR15D60-2.xls
 
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --under-xvfb
 fi
 
 cd "$run"
+out="$top/build/demo"
+mkdir -p "$out"
+# The hub's stored settings for the demo stay apart from the user's.
+export XDG_CONFIG_HOME="$out/config"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# Waits up to $2 seconds for the pattern $1 in the file $3.
+wait_for() {
+  for _ in $(seq 1 $(( $2 * 10 ))); do
+    grep -aq "$1" "$3" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "demo: no \"$1\" in $3" >&2
+  return 1
+}
+
+# Drive simulator, then the hub on its line, then a console with the arguments the hub gives
+# the console it starts: link mode, drive address, "00" for MODBUS ASCII, server name, table.
+start_line() {
+  ./drive-sim --link "$out/drive0" --station 01 > "$out/drive-sim.log" 2>&1 < /dev/null &
+  pids+=($!)
+  wait_for '^ready' 20 "$out/drive-sim.log"
+  DRIVE_HUB_EXTRA_PORTS="$out/drive0" ./drive-hub > "$out/drive-hub.log" 2>&1 &
+  pids+=($!)
+  wait_for 'm_controlName' 20 "$out/drive-hub.log"
+  server=$(sed -n 's/.*m_controlName: "\(QJX_[^"]*\)".*/\1/p' "$out/drive-hub.log" | head -1)
+  echo "hub serves $server on $(readlink "$out/drive0")"
+}
+
+start_console() {
+  ./dual-axis-console 01 01 00 "$server" "$table" > "$out/dual-axis-console.log" 2>&1 &
+  pids+=($!)
+}
+
+# Saves the window titled $1 (the whole screen when there is none) as $2.
+shoot() {
+  local id
+  id=$(window_id "$1")
+  import -window "${id:-root}" "$out/$2.png"
+  echo "saved $out/$2.png"
+}
+
+# A left click at screen position ($1, $2), or raising the window $3, through Xlib and its
+# test extension (no window manager runs under Xvfb).
+xdo() {
+  /usr/bin/python3 - "$@" <<'PY'
+import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6"); xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+d = ctypes.c_void_p(x11.XOpenDisplay(None))
+if sys.argv[1] == "raise":
+    x11.XRaiseWindow(d, ctypes.c_ulong(int(sys.argv[2], 16)))
+else:
+    xtst.XTestFakeMotionEvent(d, -1, int(sys.argv[2]), int(sys.argv[3]), 0)
+    for down in (1, 0):
+        xtst.XTestFakeButtonEvent(d, 1, down, 0); x11.XFlush(d); time.sleep(0.1)
+x11.XFlush(d)
+x11.XCloseDisplay(d)
+PY
+}
+
+window_id() {
+  xwininfo -root -tree 2>/dev/null | grep -F "\"$1\"" | awk '{print $1}' | head -1 || true
+}
+
 if [ "${1:-}" = "--under-xvfb" ]; then
-  out="$top/build/demo"
-  mkdir -p "$out"
   for p in "${programs[@]}"; do
     "./$p" & pid=$!
     sleep 3
@@ -27,11 +98,32 @@ if [ "${1:-}" = "--under-xvfb" ]; then
     wait "$pid" 2>/dev/null || true
     echo "saved $out/$p.png"
   done
+
+  start_line
+  sleep 3
+  shoot "Tessolinv1.0.B" drive-hub
+  # The hub's "状态查询" button opens its link status window, which refreshes every 6 s.
+  geometry=$(xwininfo -name "Tessolinv1.0.B" 2>/dev/null || true)
+  hx=$(echo "$geometry" | sed -n 's/.*Absolute upper-left X: *//p')
+  hy=$(echo "$geometry" | sed -n 's/.*Absolute upper-left Y: *//p')
+  if [ -n "$hx" ] && [ -n "$hy" ]; then
+    xdo click $((hx + 269)) $((hy + 200))
+  fi
+  start_console
+  sleep 12
+  shoot root dual-axis-console
+  status=$(window_id "状态查询")
+  if [ -n "$status" ]; then
+    xdo raise "$status"
+    sleep 1
+  fi
+  shoot "状态查询" link-status
   exit 0
 fi
 
-pids=()
 for p in "${programs[@]}"; do
   "./$p" & pids+=($!)
 done
+start_line
+start_console
 wait "${pids[@]}"

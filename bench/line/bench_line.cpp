@@ -1,6 +1,7 @@
 // Line benchmark: 2,000 reads of 16 registers through the serial engine to the drive
 // simulator, and the same reads straight to the simulator, in one run. Prints both rates,
-// their ratio, the time the engine adds per exchange and the CPU it uses while idle.
+// their ratio, the time the engine adds per exchange and the CPU it uses while idle; then the
+// same number of reads by 1, 2 and 8 consoles polling through the hub's local server.
 #include "directlinesession.h"
 #include "hubsettings.h"
 #include "lineframing.h"
@@ -13,11 +14,14 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLocalSocket>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -50,6 +54,87 @@ static bool directExchange(int fd, const QByteArray &frame)
     return true;
 }
 
+struct HubRun
+{
+    int consoles = 0;
+    double rate = 0; // exchanges per second, all consoles together
+};
+
+// N consoles on the hub's local server, each polling its own station as fast as its turns
+// allow: the next poll on each reply, on a grant, and 1 ms after a refusal (a console's own
+// resend waits 600 ms, which would measure the console, not the hub).
+static HubRun hubRun(int consoles, int exchanges)
+{
+    HubRun run;
+    run.consoles = consoles;
+    const QString name = QStringLiteral("QJX_bench_%1_%2").arg(consoles).arg(getpid());
+    TcpServer engine(nullptr, nullptr, name);
+    if (!engine.m_serialPort->isOpen()) {
+        fprintf(stderr, "bench_line: the hub did not open its line\n");
+        return run;
+    }
+    int done = 0;
+    QEventLoop loop;
+    std::vector<std::unique_ptr<QLocalSocket>> sockets;
+    std::vector<std::unique_ptr<QTimer>> retries;
+    for (int i = 0; i < consoles; ++i) {
+        const QString station = QStringLiteral("0%1").arg(i + 1);
+        const QByteArray frame = modbus::buildReadFrame(station, 0x1000, 16);
+        const QByteArray packet = QByteArray("#01") + station.toLatin1() + "0100"
+                                  + "07" + QByteArray::number(frame.size(), 16) + "10" + frame;
+        sockets.emplace_back(new QLocalSocket);
+        retries.emplace_back(new QTimer);
+        QLocalSocket *s = sockets.back().get();
+        QTimer *retry = retries.back().get();
+        retry->setSingleShot(true);
+        retry->setInterval(1);
+        QObject::connect(retry, &QTimer::timeout, [s, packet] { s->write(packet); });
+        auto buffer = std::make_shared<QByteArray>();
+        QObject::connect(s, &QLocalSocket::readyRead, [s, packet, station, buffer, retry, &done,
+                                                       &loop, exchanges] {
+            *buffer += s->readAll();
+            while (!buffer->isEmpty()) {
+                if (buffer->startsWith('#')) {
+                    const int end = buffer->indexOf('\n');
+                    if (end < 0)
+                        return;
+                    buffer->remove(0, end + 1);
+                    if (++done >= exchanges) {
+                        loop.quit();
+                        return;
+                    }
+                    s->write(packet);
+                } else if (buffer->startsWith("@FCG")) {
+                    buffer->remove(0, 6);
+                    s->write("@FCG" + station.toLatin1() + "00");
+                } else if (buffer->startsWith("$02")) {
+                    buffer->remove(0, 3);
+                    s->write(packet);
+                } else if (buffer->startsWith("$01")) {
+                    buffer->remove(0, 3);
+                    retry->start();
+                } else if (buffer->startsWith('@')) {
+                    buffer->remove(0, buffer->startsWith("@FEPY") ? 7 : 6);
+                } else {
+                    buffer->remove(0, buffer->startsWith('$') ? 3 : 1);
+                }
+            }
+        });
+        s->connectToServer(name);
+    }
+    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    loop.exec();
+    if (done >= exchanges)
+        run.rate = done * 1000.0 / qMax<qint64>(1, clock.elapsed());
+    for (auto &r : retries)
+        r->stop();
+    for (auto &s : sockets)
+        s->abort();
+    return run;
+}
+
 int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -70,7 +155,9 @@ int main(int argc, char *argv[])
     const QString link = work.path() + QStringLiteral("/drive0");
     SimProcess sim;
     if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
-                   {QStringLiteral("--registers"), list, QStringLiteral("--static")}, link)) {
+                   {QStringLiteral("--registers"), list, QStringLiteral("--static"),
+                    QStringLiteral("--station"), QStringLiteral("01,02,03,04,05,06,07,08")},
+                   link)) {
         fprintf(stderr, "bench_line: drive-sim did not start: %s\n", qPrintable(sim.output()));
         return 1;
     }
@@ -100,7 +187,8 @@ int main(int argc, char *argv[])
     hubsettings::write(hubsettings::kBaudRateKey, QStringLiteral("6"));
     qputenv("DRIVE_HUB_EXTRA_PORTS", link.toLocal8Bit());
     auto *session = new DirectLineSession;
-    TcpServer engine(nullptr, nullptr, QStringLiteral("QJX_bench"), session);
+    auto *enginePtr = new TcpServer(nullptr, nullptr, QStringLiteral("QJX_bench"), session);
+    TcpServer &engine = *enginePtr;
     session->setEngine(&engine);
     if (!engine.m_serialPort->isOpen()) {
         fprintf(stderr, "bench_line: the engine did not open %s\n", qPrintable(link));
@@ -134,6 +222,9 @@ int main(int argc, char *argv[])
     idle.exec();
     const double idleCpu = cpuSeconds() - cpuBefore;
 
+    delete enginePtr; // the hub below takes the line
+    const QVector<HubRun> hubRuns = {hubRun(1, exchanges), hubRun(2, exchanges),
+                                     hubRun(8, exchanges)};
     const double addedMs = 1000.0 / engineRate - 1000.0 / directRate;
     printf("reads of 16 registers: %d\n", exchanges);
     printf("direct to the simulator: %.0f exchanges/s\n", directRate);
@@ -141,5 +232,15 @@ int main(int argc, char *argv[])
     printf("ratio engine/direct:     %.3f\n", engineRate / directRate);
     printf("engine adds per exchange: %.3f ms (budget 1 ms)\n", addedMs);
     printf("CPU while idle for 2 s:  %.1f ms\n", idleCpu * 1000.0);
+    for (const HubRun &run : hubRuns) {
+        if (run.rate <= 0) {
+            printf("through the hub, %d console(s): failed\n", run.consoles);
+            continue;
+        }
+        printf("through the hub, %d console(s): %.0f exchanges/s, ratio hub/direct %.3f, "
+               "hub adds %.3f ms per exchange (budget 1 ms)\n",
+               run.consoles, run.rate, run.rate / directRate,
+               1000.0 / run.rate - 1000.0 / directRate);
+    }
     return 0;
 }

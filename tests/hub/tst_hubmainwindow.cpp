@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "settingserialform.h"
 
+#include <QLocalSocket>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -233,14 +234,26 @@ void TstHubMainWindow::settingsButtonShowsForm()
     QVERIFY(form->isHidden());
 }
 
+// Closing the hub from the tray tells every console that holds an address that the drive
+// link is down, and hides the hub's windows.
 void TstHubMainWindow::closeTellsConsoles()
 {
-    auto *session = dynamic_cast<DirectLineSession *>(m_window->m_engine->m_localServer);
-    QVERIFY(session);
-    QSignalSpy closing(session, &DirectLineSession::closing);
+    QLocalSocket console;
+    console.connectToServer(m_window->m_controlName);
+    QVERIFY(console.waitForConnected(5000));
+    QByteArray received;
+    auto readUntil = [&](const QByteArray &text) {
+        QTRY_VERIFY_WITH_TIMEOUT((received += console.readAll()).contains(text), 5000);
+    };
+    readUntil("@FCG00");
+    console.write("@FCG0100");
+    console.flush();
+    readUntil("@FCY01");
+    received.clear();
+
     m_window->m_engine->m_settingForm->show();
     m_window->m_quitAction->trigger();
-    QCOMPARE(closing.count(), 1);
+    readUntil("$04");
     QVERIFY(m_window->isHidden());
     QVERIFY(m_window->m_engine->m_settingForm->isHidden());
 }

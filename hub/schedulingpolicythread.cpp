@@ -1,0 +1,50 @@
+#include "schedulingpolicythread.h"
+
+#include "server.h"
+#include "turnpass.h"
+
+SchedulingPolicyThread::SchedulingPolicyThread(Server *server)
+    : QThread(nullptr), m_localServer(server)
+{
+    m_sendCounter = 16;
+    m_owner = 0;
+}
+
+void SchedulingPolicyThread::run()
+{
+    Server *s = m_localServer;
+    int granted = -1;
+    bool passMade = false;
+    {
+        QMutexLocker lock(&s->m_mutex);
+        turnpass::Input in;
+        in.owner = m_owner;
+        in.sendCounter = m_sendCounter;
+        in.forcePass = s->m_forcePass;
+        in.tableReadHold = s->m_tableReadHold;
+        in.eligible.resize(s->m_clientCount);
+        for (int i = 0; i < s->m_clientCount; ++i) {
+            const ClientSlot &slot = s->m__TcpClientSocketMap[i];
+            in.eligible[i] = slot.isValid && slot.address != QLatin1String("00");
+        }
+        const turnpass::Result r = turnpass::run(in);
+        if (!r.passMade)
+            return;
+        passMade = true;
+        s->m_forcePass = false;
+        s->m_unansweredSends = 0;
+        m_owner = r.owner;
+        m_sendCounter = r.sendCounter;
+        if (r.grantTo >= 0) {
+            granted = r.grantTo;
+            for (auto it = s->m_turns.begin(); it != s->m_turns.end(); ++it)
+                it->hasTurn = false;
+            TurnRecord &turn = s->m_turns[granted];
+            turn.noReplyCount = TurnRecord::kNotAnswered;
+            turn.hasTurn = true;
+            turn.address = s->m__TcpClientSocketMap[granted].address;
+        }
+    }
+    if (passMade && granted >= 0)
+        emit emitHandleSwitchSchedulingPolicy(1, granted);
+}

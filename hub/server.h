@@ -1,0 +1,111 @@
+#pragma once
+// The hub's local-socket server: one connection per console in a fixed table of 100, claims
+// of drive addresses, the gate in front of the RS-485 line, replies routed back to the
+// console that holds the drive's address, and the drive-link reports.
+
+#include "hubrequest.h"
+
+#include <QLocalServer>
+#include <QMap>
+#include <QMutex>
+#include <QString>
+
+class ControlStateForm;
+class SchedulingPolicyThread;
+class TcpClientSocket;
+class TcpServer;
+
+// One entry of the connection table.
+struct ClientSlot
+{
+    QString address = QStringLiteral("00"); // claimed drive address; "00" for none
+    TcpClientSocket *socket = nullptr;      // set on arrival, never cleared
+    bool linkOk = false;                    // this console's drive answered last time
+    bool isValid = false;                   // holds an accepted claim
+};
+
+// Turn and drive-link report state of one table entry.
+struct TurnRecord
+{
+    // A console whose drive has not answered yet counts as far from a good link, so that
+    // its first unanswered request never reports the link as up.
+    static constexpr int kNotAnswered = 10;
+
+    QString address;
+    bool hasTurn = false;
+    bool reportedLinkUp = false;
+    int noReplyCount = kNotAnswered;
+};
+
+class Server : public QLocalServer, public LineSession
+{
+    Q_OBJECT
+    friend class SchedulingPolicyThread;
+
+public:
+    static constexpr int kTableSize = 100;
+
+    Server(TcpServer *engine, const QString &name);
+    ~Server() override;
+
+    // What the serial engine calls.
+    int countSend() override;
+    void startScheduler() override;
+    void handleNoReply() override;
+    void routeReply(const QByteArray &reply) override;
+    void updateErrorRate(const QString &address) override;
+    void broadcastClose() override;
+    bool hasClaims() const override;
+    bool driveLinkLost() const override;
+
+    double getErrorRate(const QString &address);
+    bool isAddressFree(const QString &address, int index) const;
+    bool isClaimed(int index) const;
+    void setClaim(bool claimed, int index, const QString &address);
+
+    // Copies taken under the lock, for the status window and the tests.
+    ClientSlot clientSlot(int index) const;
+    TurnRecord turnRecord(int index) const;
+    int clientCount() const;
+    int schedulerOwner() const;
+    int schedulerSendCounter() const;
+    // The table entry whose request is on the line, -1 before the first.
+    int requestIndex() const;
+
+    TcpServer *m_engine = nullptr;
+    ClientSlot m__TcpClientSocketMap[kTableSize];
+    ControlStateForm *m_controlStateForm = nullptr;
+    SchedulingPolicyThread *m_scheduler = nullptr;
+    QMap<int, TurnRecord> m_turns;
+    int m_clientCount = 0;
+    QMap<QString, int> m_addressIndex;
+
+signals:
+    void updateServer(QString, int, int);
+
+public slots:
+    void updateClients(QString line, int length, int index);
+    void slotDisconnected(int index);
+    void handleSwitchSchedulingPolicy(int t_flag, int t_TcpClientSocketCount);
+    void incomingConnection();
+    void readClientData() {}
+    void disconnectedClient() {}
+
+private:
+    using QLocalServer::incomingConnection;
+
+    // Listens only for the current user; a socket file left by a hub that is gone is
+    // removed, a live one is left alone.
+    bool listenPrivately(const QString &name);
+    void refuse(int index);
+    void writeTo(int index, const QByteArray &bytes);
+    // The table entry holding a claim on `station`, -1 for none.
+    int holderOf(const QString &station) const;
+    // One no-reply event charged to entry `index`; returns whether its link now counts as down.
+    bool chargeNoReply(int index, bool tell);
+
+    // Guards the table, the turn records, the scheduler's counters and the flags the pass
+    // reads, between the GUI thread and the scheduler's pass.
+    mutable QRecursiveMutex m_mutex;
+    int m_requestIndex = -1;
+};

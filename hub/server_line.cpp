@@ -1,0 +1,198 @@
+// The gate in front of the line, replies, no-reply events, turns and error rates.
+#include "server.h"
+
+#include "hubmessages.h"
+#include "lineframing.h"
+#include "schedulingpolicythread.h"
+#include "tcpclientsocket.h"
+#include "tcpserver.h"
+
+#include <QDebug>
+
+void Server::updateClients(QString line, int length, int index)
+{
+    const QString text = line.left(length);
+    if (!text.startsWith(QLatin1Char('#')) || index < 0 || index >= kTableSize)
+        return;
+    HubRequest request;
+    if (!HubRequest::parse(text, &request))
+        return;
+
+    int timeoutClass = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        const ClientSlot &slot = m__TcpClientSocketMap[index];
+        if (!slot.isValid)
+            return;
+        // A console may only talk to the drive it has claimed.
+        const QString frameStation = QString::fromLatin1(request.frame.mid(1, 2));
+        if (request.station != slot.address || frameStation != slot.address) {
+            qDebug() << "Server: packet for" << request.station << frameStation << "from console"
+                     << index << "holding" << slot.address << "dropped";
+            return;
+        }
+        if (!request.frame.startsWith(':') || request.frame.size() != request.frameLength
+            || !request.frame.endsWith("\r\n")) {
+            qDebug() << "Server: malformed packet from console" << index << "dropped";
+            return;
+        }
+        const QString &code = request.packetCode;
+        const bool poll = code == QLatin1String("01") || code == QLatin1String("02");
+        const bool command = code == QLatin1String("03");
+        if (!poll && !command) {
+            qDebug() << "Server: unknown packet code" << code << "dropped";
+            return;
+        }
+        if (m_lineBusy || m_commandInFlight || m_addressing) {
+            refuse(index);
+            return;
+        }
+        if (poll && !m_turns[index].hasTurn) {
+            refuse(index);
+            return;
+        }
+        if (command && m_tableReadHold) {
+            refuse(index);
+            return;
+        }
+
+        m_request = request;
+        m_requestIndex = index;
+        if (code == QLatin1String("01"))
+            m_tableReadHold = false;
+        else if (code == QLatin1String("02"))
+            m_tableReadHold = true;
+        else {
+            m_commandInFlight = true;
+            m_engine->m_replyBuffer.clear();
+        }
+        m_lineBusy = true;
+        timeoutClass = request.timeoutClass();
+    }
+    m_engine->sendCurrentRequest();
+    m_engine->startReplyTimer(timeoutClass);
+}
+
+int Server::holderOf(const QString &station) const
+{
+    for (int i = 0; i < m_clientCount; ++i) {
+        const ClientSlot &slot = m__TcpClientSocketMap[i];
+        if (slot.isValid && slot.address == station)
+            return i;
+    }
+    return -1;
+}
+
+void Server::routeReply(const QByteArray &reply)
+{
+    if (reply.isEmpty())
+        return;
+    const bool rtu = m_engine->m_modbus_mode == 1;
+    QString station;
+    QByteArray text;
+    if (rtu) {
+        station = QStringLiteral("%1").arg(uchar(reply.at(0)), 2, 16, QLatin1Char('0')).toUpper();
+        text = lineframing::rtuReplyToAscii(reply);
+    } else {
+        station = QString::fromLatin1(reply.mid(1, 2));
+        text = reply;
+    }
+    if (station == QLatin1String("00"))
+        return;
+
+    {
+        QMutexLocker lock(&m_mutex);
+        const hubmessages::RoutingFields fields{m_request.packetCode, m_request.transferClass,
+                                                m_request.step, m_request.requestKind,
+                                                m_request.countField};
+        const QByteArray packet = hubmessages::replyPacket(fields, station, text, rtu);
+        // The request in flight is answered, whoever may still want the answer.
+        if (m_request.packetCode == QLatin1String("03"))
+            m_commandInFlight = false;
+        m_lineBusy = false;
+        m_engine->m_addressStats[station].received += 1;
+
+        // Only the console that holds the address gets its drive's answer.
+        const int target = holderOf(station);
+        if (target < 0) {
+            qDebug() << "Server: reply of" << station << "held by no console, dropped";
+        } else {
+            TurnRecord &turn = m_turns[target];
+            turn.reportedLinkUp = true;
+            turn.noReplyCount = 0;
+            m__TcpClientSocketMap[target].linkOk = true;
+            writeTo(target, packet);
+        }
+    }
+    updateErrorRate(station);
+}
+
+bool Server::chargeNoReply(int index, bool tell)
+{
+    if (index < 0 || index >= kTableSize)
+        return false;
+    TurnRecord &turn = m_turns[index];
+    turn.noReplyCount += 1;
+    const bool up = turn.noReplyCount < 2;
+    m__TcpClientSocketMap[index].linkOk = up;
+    if (up != turn.reportedLinkUp) {
+        turn.reportedLinkUp = up;
+        if (tell)
+            writeTo(index, up ? hubmessages::driveLinkUp() : hubmessages::driveLinkDown());
+    }
+    return !up;
+}
+
+void Server::handleNoReply()
+{
+    bool down = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_scheduler->m_sendCounter = 21;
+        m_lineBusy = false;
+        m_tableReadHold = false;
+        m_commandInFlight = false;
+        m_forcePass = true;
+        // Count the next five sends afresh.
+        m_unansweredSends = 0;
+        // Charged to the console whose request went unanswered, not to the holder of the turn.
+        const int charged = m_requestIndex >= 0 ? m_requestIndex : m_scheduler->m_owner;
+        down = chargeNoReply(charged, true);
+    }
+    if (down)
+        m_engine->controlPortSearch(0);
+}
+
+void Server::updateErrorRate(const QString &address)
+{
+    AddressStats &stats = m_engine->m_addressStats[address];
+    stats.errorRate = hubmessages::errorRate(stats.sent, stats.received, stats.errorRate);
+}
+
+double Server::getErrorRate(const QString &address)
+{
+    return m_engine->m_addressStats[address].errorRate;
+}
+
+int Server::countSend()
+{
+    QMutexLocker lock(&m_mutex);
+    return ++m_scheduler->m_sendCounter;
+}
+
+void Server::startScheduler()
+{
+    if (m_scheduler->isRunning())
+        return;
+    // The pass is short; waiting for it means the send that reached the 16th has passed the
+    // turn on before the next request is gated, and nothing else touches the shared state
+    // meanwhile.
+    m_scheduler->start();
+    m_scheduler->wait();
+}
+
+void Server::handleSwitchSchedulingPolicy(int t_flag, int t_TcpClientSocketCount)
+{
+    if (t_flag == 1)
+        writeTo(t_TcpClientSocketCount, hubmessages::yourTurn());
+}

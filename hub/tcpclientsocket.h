@@ -1,0 +1,39 @@
+#pragma once
+// One console's connection to the hub: asks for its drive address until it claims one,
+// reads its messages and answers claims, probes and releases; "#" packets go to the server.
+
+#include <QByteArray>
+#include <QLocalSocket>
+
+class QTimer;
+class Server;
+
+class TcpClientSocket : public QLocalSocket
+{
+    Q_OBJECT
+public:
+    // Takes `connection` (accepted by the server) as the console's socket.
+    TcpClientSocket(Server *server, int index, QLocalSocket *connection);
+
+    // One message to the console, in one write; lost when the console has gone.
+    void send(const QByteArray &bytes);
+    bool isConnected() const;
+
+    Server *m_localServer = nullptr;
+    QTimer *m_claimTimer = nullptr;
+    int m_index = 0;
+    QLocalSocket *m_socket = nullptr;
+
+signals:
+    void updateClients(QString, int, int);
+    void disconnected(int);
+
+public slots:
+    void dataReceived();
+    void slotDisconnected();
+    void set_time1();
+
+private:
+    QByteArray m_buffer;
+    bool m_gone = false;
+};

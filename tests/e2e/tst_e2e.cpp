@@ -1,0 +1,341 @@
+// End to end with the real programs: drive simulators on one bus, drive-hub on its
+// pseudo-terminal, and consoles that reach their drives through the hub.
+//
+// Besides the dual-axis-console program itself, the test starts consoles that are this very
+// program run with "--console": the same console start-up and edition, plus a few commands on
+// stdin to read the link label and to queue a register write as the console's write timers do.
+#include "linerelay.h"
+#include "simprocess.h"
+
+#include "edition.h"
+#include "linkglobals.h"
+#include "mainwindow.h"
+#include "modbus.h"
+#include "startup.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QSettings>
+#include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kWait = 20000;
+const QString kLinkOk = QStringLiteral("通讯正常");
+const QString kLinkLost = QStringLiteral("通讯超时");
+const QString kTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+
+MainWindow *consoleWindow()
+{
+    for (QWidget *w : QApplication::allWidgets())
+        if (auto *m = qobject_cast<MainWindow *>(w))
+            return m;
+    return nullptr;
+}
+
+void answer(const QString &line)
+{
+    const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
+    fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    fflush(stdout);
+}
+
+// One command of the console probe.
+void probeCommand(const QString &line)
+{
+    const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    MainWindow *window = consoleWindow();
+    if (w.value(0) == QLatin1String("link")) {
+        const QString text = window && window->label_5 ? window->label_5->text()
+                                                       : QStringLiteral("none");
+        answer(QStringLiteral("link %1 %2").arg(text).arg(window ? window->m_tongXun : -1));
+    } else if (w.value(0) == QLatin1String("write") && window && w.size() == 3) {
+        const QByteArray frame = modbus::buildWriteSingleFrame(
+            g_485Address, w.at(1).toUInt(nullptr, 16), w.at(2).toUInt(nullptr, 16));
+        window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1);
+        answer(QStringLiteral("ok"));
+    } else if (w.value(0) == QLatin1String("quit")) {
+        // As the exit dialog ends the console: release the address, leave the hub.
+        if (window)
+            window->closeHubClient();
+        answer(QStringLiteral("ok"));
+        ::_exit(0);
+    } else {
+        answer(QStringLiteral("err"));
+    }
+}
+
+int runConsoleProbe(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeAt(1); // "--console"
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[256];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        pending.append(chunk, int(n));
+        int end;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(pending.left(end)).trimmed();
+            pending.remove(0, end + 1);
+            if (!line.isEmpty())
+                probeCommand(line);
+        }
+    });
+    return startConsole(args, Edition::dualAxis());
+}
+
+// A child program talked to over stdin/stdout without blocking the event loop, which the
+// line relay needs.
+class Child
+{
+public:
+    ~Child() { stop(); }
+    bool start(const QString &program, const QStringList &args,
+               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+    {
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(QDir::currentPath());
+        process.start(program, args);
+        return process.waitForStarted(10000);
+    }
+    QString command(const QString &line)
+    {
+        process.write((line + QLatin1Char('\n')).toUtf8());
+        QString reply;
+        (void)QTest::qWaitFor(
+            [&] {
+                m_out += process.readAllStandardOutput();
+                const int end = m_out.indexOf('\n');
+                if (end < 0)
+                    return false;
+                reply = QString::fromUtf8(m_out.left(end)).trimmed();
+                m_out.remove(0, end + 1);
+                return true;
+            },
+            5000);
+        return reply;
+    }
+    QString errors()
+    {
+        m_err += process.readAllStandardError();
+        return QString::fromLocal8Bit(m_err);
+    }
+    void stop()
+    {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    QProcess process;
+
+private:
+    QByteArray m_out;
+    QByteArray m_err;
+};
+
+// The link label text the console shows.
+QString linkText(Child &console)
+{
+    return console.command(QStringLiteral("link")).section(QLatin1Char(' '), 1, 1);
+}
+
+} // namespace
+
+class TstE2e : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void twoConsolesTwoDrives_data();
+    void twoConsolesTwoDrives();
+    void consoleProgramPollsThroughTheHub();
+
+private:
+    bool startLine(const QString &mode);
+    bool startHub(const QString &mode);
+    bool startProbe(Child *console, const QString &station, const QString &mode);
+
+    std::unique_ptr<SimProcess> m_simA, m_simB;
+    std::unique_ptr<LineRelay> m_relay;
+    std::unique_ptr<Child> m_hub;
+    QList<Child *> m_consoles;
+    QString m_linePath;
+    QString m_serverName;
+};
+
+void TstE2e::initTestCase()
+{
+    // The consoles look their tables up under file/ of the working directory.
+    QFile::remove(QStringLiteral("file"));
+    QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+    QVERIFY(QFileInfo::exists(QStringLiteral("file/") + kTable));
+}
+
+void TstE2e::init()
+{
+    m_simA.reset(new SimProcess);
+    m_simB.reset(new SimProcess);
+    m_relay.reset(new LineRelay);
+    m_hub.reset(new Child);
+}
+
+void TstE2e::cleanup()
+{
+    qDeleteAll(m_consoles);
+    m_consoles.clear();
+    m_hub.reset();
+    m_relay.reset();
+    m_simA.reset();
+    m_simB.reset();
+}
+
+bool TstE2e::startLine(const QString &mode)
+{
+    const QString dir = QDir::currentPath();
+    const QStringList common{QStringLiteral("--mode"), mode, QStringLiteral("--static")};
+    if (!m_simA->start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
+                       common + QStringList{QStringLiteral("--station"), QStringLiteral("01")},
+                       dir + QStringLiteral("/simA")))
+        return false;
+    if (!m_simB->start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
+                       common + QStringList{QStringLiteral("--station"), QStringLiteral("02")},
+                       dir + QStringLiteral("/simB")))
+        return false;
+    m_linePath = m_relay->start({m_simA->link(), m_simB->link()});
+    return !m_linePath.isEmpty();
+}
+
+bool TstE2e::startHub(const QString &mode)
+{
+    // The hub's stored settings, in the test's own settings scope.
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
+                       QStringLiteral("Calvenor v1.0.B"));
+    settings.clear();
+    settings.setValue(QStringLiteral("auto_com_flag"), QStringLiteral("0"));
+    settings.setValue(QStringLiteral("baudrate_flag"), QStringLiteral("0"));
+    settings.setValue(QStringLiteral("modbus_mode_config_flag"),
+                      mode == QLatin1String("rtu") ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.sync();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DRIVE_HUB_EXTRA_PORTS"), m_linePath);
+    if (!m_hub->start(QStringLiteral(SUITE_RUN_DIR "/drive-hub"), {}, env))
+        return false;
+    // The hub names its server after its start time and says so on its debug output.
+    const QRegularExpression name(QStringLiteral("m_controlName: \"(QJX_[^\"]+)\""));
+    return QTest::qWaitFor(
+        [&] {
+            const QRegularExpressionMatch m = name.match(m_hub->errors());
+            if (m.hasMatch())
+                m_serverName = m.captured(1);
+            return m.hasMatch();
+        },
+        kWait);
+}
+
+bool TstE2e::startProbe(Child *console, const QString &station, const QString &mode)
+{
+    const QString marker = mode == QLatin1String("rtu") ? QStringLiteral("01") : QStringLiteral("00");
+    return console->start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--console"), QStringLiteral("01"), station, marker,
+                           m_serverName, kTable});
+}
+
+void TstE2e::twoConsolesTwoDrives_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("ascii") << "ascii";
+    QTest::newRow("rtu") << "rtu";
+}
+
+void TstE2e::twoConsolesTwoDrives()
+{
+    QFETCH(QString, mode);
+    QVERIFY(startLine(mode));
+    QVERIFY2(startHub(mode), qPrintable(m_hub->errors()));
+    auto *one = new Child;
+    auto *two = new Child;
+    m_consoles << one << two;
+    QVERIFY(startProbe(one, QStringLiteral("01"), mode));
+    QVERIFY(startProbe(two, QStringLiteral("02"), mode));
+
+    // Both links come up, and each console's polls reach its own drive.
+    QTRY_COMPARE_WITH_TIMEOUT(linkText(*one), kLinkOk, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(linkText(*two), kLinkOk, kWait);
+    const int a = m_simA->requestCount(), b = m_simB->requestCount();
+    QTRY_VERIFY_WITH_TIMEOUT(m_simA->requestCount() > a + 10 && m_simB->requestCount() > b + 10,
+                             kWait);
+
+    // A write from console one lands in drive 01's registers only.
+    const QString before = m_simB->values(QStringLiteral("get 105A")).value(0);
+    QCOMPARE(one->command(QStringLiteral("write 105A 0003")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_simA->values(QStringLiteral("get 105A")).value(0),
+                              QStringLiteral("0003"), kWait);
+    QCOMPARE(m_simB->values(QStringLiteral("get 105A")).value(0), before);
+
+    // Drive 02 goes quiet: only console two loses its link, and gets it back.
+    QCOMPARE(m_simB->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(linkText(*two), kLinkLost, kWait);
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(linkText(*one), kLinkOk);
+        QTest::qWait(200);
+    }
+    const int stillPolled = m_simA->requestCount();
+    QTRY_VERIFY_WITH_TIMEOUT(m_simA->requestCount() > stillPolled + 5, kWait);
+    QCOMPARE(m_simB->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(linkText(*two), kLinkOk, kWait);
+    QCOMPARE(linkText(*one), kLinkOk);
+
+    // The hub ends when its last console has gone.
+    one->command(QStringLiteral("quit"));
+    QTRY_COMPARE_WITH_TIMEOUT(one->process.state(), QProcess::NotRunning, kWait);
+    QTest::qWait(500);
+    QCOMPARE(m_hub->process.state(), QProcess::Running);
+    two->command(QStringLiteral("quit"));
+    QTRY_COMPARE_WITH_TIMEOUT(two->process.state(), QProcess::NotRunning, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_hub->process.state(), QProcess::NotRunning, kWait);
+}
+
+void TstE2e::consoleProgramPollsThroughTheHub()
+{
+    QVERIFY(startLine(QStringLiteral("ascii")));
+    QVERIFY2(startHub(QStringLiteral("ascii")), qPrintable(m_hub->errors()));
+    auto *console = new Child;
+    m_consoles << console;
+    QVERIFY(console->start(QStringLiteral(SUITE_RUN_DIR "/dual-axis-console"),
+                           {QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("00"),
+                            m_serverName, kTable}));
+    const int b = m_simB->requestCount();
+    QTRY_VERIFY_WITH_TIMEOUT(m_simB->requestCount() > b + 20, kWait);
+    QCOMPARE(m_simA->requestCount(), 0);
+    console->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(m_hub->process.state(), QProcess::NotRunning, kWait);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc > 1 && QByteArray(argv[1]) == "--console")
+        return runConsoleProbe(argc, argv);
+    QApplication app(argc, argv);
+    TstE2e test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_e2e.moc"

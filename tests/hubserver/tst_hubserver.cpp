@@ -1,0 +1,549 @@
+// The hub's local server as consoles meet it: claims, the gate in front of the line, replies
+// routed to the console that holds the drive, link reports, releases, disconnects, closing.
+#include "controlstateform.h"
+#include "hubmessages.h"
+#include "serverfixture.h"
+#include "tcpclientsocket.h"
+
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+
+using serverfixture::ScriptedConsole;
+
+namespace {
+constexpr int kWait = 10000;
+const QByteArray kRefused = "$01";
+const QByteArray kTurn = "$02";
+const QByteArray kLinkUp = "$03";
+const QByteArray kLinkDown = "$04";
+
+// A reply frame of the simulator's register list as a console receives it.
+QByteArray readReply(const QString &station, const QByteArray &data, bool rtu)
+{
+    const QByteArray body = ":" + station.toLatin1() + "03"
+                            + QByteArray::number(data.size() / 2, 16).rightJustified(2, '0')
+                            + data;
+    if (rtu)
+        return body + "00\r\n";
+    return modbus::finishAsciiFrame(body, body.size() - 1);
+}
+} // namespace
+
+class TstHubServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void messageSplitting_data();
+    void messageSplitting();
+    void replyPacketLayout_data();
+    void replyPacketLayout();
+    void errorRateRule_data();
+    void errorRateRule();
+
+    void claimQueryEvery300ms();
+    void claimAcceptedThenTurnThenReply_data();
+    void claimAcceptedThenTurnThenReply();
+    void secondClaimRefusedAndOwnClaimLost();
+    void invalidClaimRefused();
+    void unclaimedAndForeignPacketsDropped();
+    void refusalRules_data();
+    void refusalRules();
+    void replyReachesOnlyTheClaimingConsole();
+    void probeEchoed();
+    void releaseFreesTheAddress();
+    void noReplyChargedToTheRequester();
+    void closeTellsClaimedConsolesOnly();
+    void hubEndsWhenLastClaimingConsoleLeaves();
+    void connectionBeyondTheHundredthClosed();
+    void statusWindowRows();
+
+private:
+    // Starts the hub and a console that has claimed `station` and holds the turn.
+    ScriptedConsole *claimed(const QString &station, bool expectTurn = true);
+    bool startHub(const QString &mode = QStringLiteral("ascii"),
+                  const QString &stations = QStringLiteral("01,02,0A"));
+
+    std::unique_ptr<serverfixture::Hub> m_hub;
+    QList<ScriptedConsole *> m_consoles;
+};
+
+void TstHubServer::init()
+{
+    m_hub.reset(new serverfixture::Hub);
+}
+
+void TstHubServer::cleanup()
+{
+    qDeleteAll(m_consoles);
+    m_consoles.clear();
+    m_hub.reset();
+}
+
+bool TstHubServer::startHub(const QString &mode, const QString &stations)
+{
+    return m_hub->start(mode, stations,
+                        QStringLiteral("QJX_hubserver_%1").arg(QCoreApplication::applicationPid()));
+}
+
+ScriptedConsole *TstHubServer::claimed(const QString &station, bool expectTurn)
+{
+    auto *c = new ScriptedConsole(m_hub->name);
+    m_consoles << c;
+    if (!c->connected())
+        return nullptr;
+    c->claim(station);
+    if (!QTest::qWaitFor([&] { return c->has("@FCY" + station.toLatin1()); }, kWait))
+        return nullptr;
+    if (expectTurn && !QTest::qWaitFor([&] { return c->has(kTurn); }, kWait))
+        return nullptr;
+    return c;
+}
+
+void TstHubServer::messageSplitting_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QStringList>("kinds");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("left");
+
+    QTest::newRow("claim answer") << QByteArray("@FCG0100") << QStringList{"claim"}
+                                  << QStringList{"01"} << QByteArray();
+    QTest::newRow("claim then packet")
+        << QByteArray("@FCG0A#0101...\r\n") << QStringList{"claim", "packet"}
+        << QStringList{"0A", ""} << QByteArray();
+    QTest::newRow("probe and release in one read")
+        << QByteArray("@FEPY01@FFY01") << QStringList{"probe", "release"}
+        << QStringList{"01", "01"} << QByteArray();
+    QTest::newRow("packet waits for its line end")
+        << QByteArray("@FEPY02#010100") << QStringList{"probe"} << QStringList{"02"}
+        << QByteArray("#010100");
+    QTest::newRow("noise up to the next message")
+        << QByteArray("xyz\n@FCG02") << QStringList{"other", "claim"} << QStringList{"", "02"}
+        << QByteArray();
+}
+
+void TstHubServer::messageSplitting()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QStringList, kinds);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, left);
+    const QList<hubmessages::ConsoleMessage> got = hubmessages::takeMessages(input);
+    QStringList gotKinds, gotArgs;
+    for (const auto &m : got) {
+        gotKinds << QStringList{"claim", "probe", "release", "packet", "other"}.at(int(m.kind));
+        gotArgs << m.argument;
+    }
+    QCOMPARE(gotKinds, kinds);
+    QCOMPARE(gotArgs, arguments);
+    QCOMPARE(input, left);
+}
+
+void TstHubServer::replyPacketLayout_data()
+{
+    QTest::addColumn<bool>("rtu");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("expected");
+    const QByteArray reply = ":010304000A000BE4\r\n";
+    QTest::newRow("ascii keeps lower-case routing")
+        << false << reply << QByteArray("#0101010aff13" "0b") + reply;
+    QTest::newRow("rtu upper-cases the packet")
+        << true << QByteArray(":010304000A000B00\r\n")
+        << QByteArray("#0101010AFF130B:010304000A000B00\r\n");
+    QTest::newRow("long text gives length 00")
+        << false << QByteArray(300, 'A') << QByteArray("#0101010aff000b") + QByteArray(300, 'A');
+}
+
+void TstHubServer::replyPacketLayout()
+{
+    QFETCH(bool, rtu);
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, expected);
+    const hubmessages::RoutingFields fields{"01", "01", "0a", "ff", "0b"};
+    QCOMPARE(hubmessages::replyPacket(fields, QStringLiteral("01"), text, rtu), expected);
+}
+
+void TstHubServer::errorRateRule_data()
+{
+    QTest::addColumn<int>("sent");
+    QTest::addColumn<int>("received");
+    QTest::addColumn<double>("previous");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("ten sends nine replies") << 10 << 9 << 0.0 << 0.1;
+    QTest::newRow("odd send count keeps the rate") << 11 << 9 << 0.25 << 0.25;
+    QTest::newRow("nothing sent") << 0 << 0 << 0.0 << 0.0;
+    QTest::newRow("never below zero") << 2 << 3 << 0.5 << 0.0;
+}
+
+void TstHubServer::errorRateRule()
+{
+    QFETCH(int, sent);
+    QFETCH(int, received);
+    QFETCH(double, previous);
+    QFETCH(double, expected);
+    QCOMPARE(hubmessages::errorRate(sent, received, previous), expected);
+}
+
+void TstHubServer::claimQueryEvery300ms()
+{
+    QVERIFY(startHub());
+    auto *c = new ScriptedConsole(m_hub->name);
+    m_consoles << c;
+    QVERIFY(c->connected());
+    QTRY_VERIFY_WITH_TIMEOUT(c->count("@FCG00") >= 4, kWait);
+    // Never faster than the 300 ms cadence (timers may run late on a busy machine, not early).
+    for (int i = 1; i < c->times.size(); ++i)
+        QVERIFY2(c->times.at(i) - c->times.at(i - 1) >= 250,
+                 qPrintable(QStringLiteral("%1 ms apart").arg(c->times.at(i) - c->times.at(i - 1))));
+    c->claim(QStringLiteral("01"));
+    QTRY_VERIFY_WITH_TIMEOUT(c->has("@FCY01"), kWait);
+    const int queries = c->count("@FCG00");
+    QTest::qWait(1000);
+    QCOMPARE(c->count("@FCG00"), queries);
+}
+
+void TstHubServer::claimAcceptedThenTurnThenReply_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("station");
+    QTest::newRow("ascii") << "ascii" << "01";
+    QTest::newRow("rtu") << "rtu" << "01";
+    QTest::newRow("rtu station 10") << "rtu" << "0A";
+}
+
+void TstHubServer::claimAcceptedThenTurnThenReply()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, station);
+    QVERIFY(startHub(mode));
+    ScriptedConsole *c = claimed(station);
+    QVERIFY(c);
+    // The turn comes before the first poll is accepted.
+    QVERIFY(c->received.indexOf("@FCY" + station.toLatin1()) < c->received.indexOf(kTurn));
+    c->poll(station, 0x100E, 2, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(c->packets().size(), 1, kWait);
+    const bool rtu = mode == QLatin1String("rtu");
+    QByteArray routing = "01" + station.toLatin1() + "01" + "03" + "07";
+    const QByteArray reply = readReply(station, "000A000B", rtu);
+    QByteArray expected = "#" + routing
+                          + QByteArray::number(reply.size(), 16).rightJustified(2, '0') + "02"
+                          + reply;
+    if (rtu)
+        expected = modbus::upperHexLetters(expected);
+    QCOMPARE(c->packets().first(), expected);
+    QVERIFY(m_hub->server->clientSlot(0).linkOk);
+}
+
+void TstHubServer::secondClaimRefusedAndOwnClaimLost()
+{
+    QVERIFY(startHub());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    QVERIFY(a && b);
+    b->write("@FCG01");
+    QTRY_VERIFY_WITH_TIMEOUT(b->has("@FCN01"), kWait);
+    QVERIFY(m_hub->server->clientSlot(0).isValid);
+    QCOMPARE(m_hub->server->clientSlot(0).address, QStringLiteral("01"));
+    // The refused claim took b's own address away: its commands for 02 no longer go out.
+    QVERIFY(!m_hub->server->clientSlot(1).isValid);
+    const int before = m_hub->sim.requestCount();
+    b->command(QStringLiteral("02"), 0x105A, 2);
+    QTest::qWait(600);
+    QCOMPARE(m_hub->sim.requestCount(), before);
+    QVERIFY(b->packets().isEmpty());
+    // 02 is free again and can be claimed anew.
+    b->write("@FCG02");
+    QTRY_VERIFY_WITH_TIMEOUT(b->has("@FCY02"), kWait);
+}
+
+void TstHubServer::invalidClaimRefused()
+{
+    QVERIFY(startHub());
+    auto *c = new ScriptedConsole(m_hub->name);
+    m_consoles << c;
+    QVERIFY(c->connected());
+    c->write("@FCG00");
+    QTRY_VERIFY_WITH_TIMEOUT(c->has("@FCN00"), kWait);
+    QVERIFY(!m_hub->server->isClaimed(0));
+}
+
+void TstHubServer::unclaimedAndForeignPacketsDropped()
+{
+    QVERIFY(startHub());
+    auto *idle = new ScriptedConsole(m_hub->name);
+    m_consoles << idle;
+    QVERIFY(idle->connected());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    QVERIFY(a);
+    const int before = m_hub->sim.requestCount();
+    idle->command(QStringLiteral("01"), 0x105A, 2);
+    // a console may only talk to its own drive
+    a->command(QStringLiteral("02"), 0x105A, 3);
+    a->poll(QStringLiteral("02"));
+    QTest::qWait(800);
+    QCOMPARE(m_hub->sim.requestCount(), before);
+    QVERIFY(idle->packets().isEmpty());
+    QVERIFY(a->packets().isEmpty());
+    QVERIFY(!a->has(kRefused));
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0001"));
+}
+
+void TstHubServer::refusalRules_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("command in flight") << "command";
+    QTest::newRow("line busy with a poll") << "busy";
+    QTest::newRow("poll without the turn") << "noturn";
+    QTest::newRow("command during a table read") << "hold";
+}
+
+void TstHubServer::refusalRules()
+{
+    QFETCH(QString, situation);
+    QVERIFY(startHub());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    QVERIFY(a && b);
+    const QString s01 = QStringLiteral("01"), s02 = QStringLiteral("02");
+
+    if (situation == QLatin1String("command") || situation == QLatin1String("busy")) {
+        QCOMPARE(m_hub->sim.command(QStringLiteral("fault delay 1500")), QStringLiteral("ok"));
+        if (situation == QLatin1String("command"))
+            a->command(s01, 0x105A, 5);
+        else
+            a->poll(s01, 0x100E, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_hub->server->m_lineBusy, kWait);
+        b->command(s02, 0x105A, 6);
+        QTRY_VERIFY_WITH_TIMEOUT(b->has(kRefused), kWait);
+        QCOMPARE(m_hub->server->requestIndex(), 0);
+        // once the line is free, b's command goes out
+        m_hub->sim.command(QStringLiteral("clear"));
+        QTRY_VERIFY_WITH_TIMEOUT(!a->packets().isEmpty(), kWait);
+        b->command(s02, 0x105A, 6);
+        QTRY_VERIFY_WITH_TIMEOUT(!b->packets().isEmpty(), kWait);
+    } else if (situation == QLatin1String("noturn")) {
+        b->poll(s02);
+        QTRY_VERIFY_WITH_TIMEOUT(b->has(kRefused), kWait);
+        // a command needs no turn
+        b->command(s02, 0x105A, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(!b->packets().isEmpty(), kWait);
+        QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0007"));
+    } else {
+        a->tableRead(s01, 0x1000);
+        QTRY_COMPARE_WITH_TIMEOUT(a->packets().size(), 1, kWait);
+        b->command(s02, 0x105A, 8);
+        QTRY_VERIFY_WITH_TIMEOUT(b->has(kRefused), kWait);
+        // the hold lasts over further steps and ends with the next poll
+        a->tableRead(s01, 0x1000, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(a->packets().size(), 2, kWait);
+        b->clear();
+        b->command(s02, 0x105A, 8);
+        QTRY_VERIFY_WITH_TIMEOUT(b->has(kRefused), kWait);
+        a->poll(s01);
+        QTRY_COMPARE_WITH_TIMEOUT(a->packets().size(), 3, kWait);
+        b->command(s02, 0x105A, 8);
+        QTRY_VERIFY_WITH_TIMEOUT(!b->packets().isEmpty(), kWait);
+    }
+}
+
+void TstHubServer::replyReachesOnlyTheClaimingConsole()
+{
+    QVERIFY(startHub());
+    auto *idle = new ScriptedConsole(m_hub->name);
+    m_consoles << idle;
+    QVERIFY(idle->connected());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    QVERIFY(a && b);
+    a->poll(QStringLiteral("01"), 0x100E, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(a->packets().size(), 1, kWait);
+    b->command(QStringLiteral("02"), 0x105A, 9);
+    QTRY_COMPARE_WITH_TIMEOUT(b->packets().size(), 1, kWait);
+    QTest::qWait(300);
+    QCOMPARE(a->packets().size(), 1);
+    QVERIFY(a->packets().first().mid(3, 2) == "01");
+    QVERIFY(b->packets().first().mid(3, 2) == "02");
+    QVERIFY(idle->packets().isEmpty());
+
+    // A drive answering as a station nobody holds reaches nobody, and the line is free again.
+    m_hub->sim.command(QStringLiteral("fault station 33"));
+    a->poll(QStringLiteral("01"), 0x100E, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->engine->m_addressStats.value(QStringLiteral("33")).received > 0,
+                             kWait);
+    QVERIFY(!m_hub->server->m_lineBusy);
+    QCOMPARE(a->packets().size(), 1);
+    QVERIFY(idle->packets().isEmpty());
+}
+
+void TstHubServer::probeEchoed()
+{
+    QVERIFY(startHub());
+    auto *c = new ScriptedConsole(m_hub->name);
+    m_consoles << c;
+    QVERIFY(c->connected());
+    c->write("@FEPY0A");
+    QTRY_VERIFY_WITH_TIMEOUT(c->has("@FEPY0A"), kWait);
+}
+
+void TstHubServer::releaseFreesTheAddress()
+{
+    QVERIFY(startHub());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    QVERIFY(a);
+    auto *b = new ScriptedConsole(m_hub->name);
+    m_consoles << b;
+    QVERIFY(b->connected());
+    b->claim(QStringLiteral("01"));
+    QTRY_VERIFY_WITH_TIMEOUT(b->has("@FCN01"), kWait);
+    a->release(QStringLiteral("01"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->isClaimed(0), kWait);
+    b->claim(QStringLiteral("01"));
+    QTRY_VERIFY_WITH_TIMEOUT(b->has("@FCY01"), kWait);
+    // a's packets are dropped now, b's command reaches the drive
+    a->command(QStringLiteral("01"), 0x105A, 4);
+    b->command(QStringLiteral("01"), 0x105A, 5);
+    QTRY_COMPARE_WITH_TIMEOUT(b->packets().size(), 1, kWait);
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0005"));
+    QVERIFY(a->packets().isEmpty());
+}
+
+void TstHubServer::noReplyChargedToTheRequester()
+{
+    QVERIFY(startHub());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    QVERIFY(a && b);
+    a->poll(QStringLiteral("01"));
+    QTRY_VERIFY_WITH_TIMEOUT(!a->packets().isEmpty(), kWait);
+    b->command(QStringLiteral("02"), 0x105A, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!b->packets().isEmpty(), kWait);
+    QVERIFY(m_hub->server->clientSlot(1).linkOk);
+
+    // b's drive goes quiet while a holds the turn: b's unanswered commands are b's.
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    b->command(QStringLiteral("02"), 0x105A, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->server->turnRecord(1).noReplyCount >= 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
+    b->command(QStringLiteral("02"), 0x105A, 3);
+    QTRY_VERIFY_WITH_TIMEOUT(b->has(kLinkDown), kWait);
+    QVERIFY(!m_hub->server->clientSlot(1).linkOk);
+    QVERIFY(m_hub->server->clientSlot(0).linkOk);
+    QVERIFY(!a->has(kLinkDown));
+    QVERIFY(!a->has(kLinkUp));
+
+    // back again: the next answer reaches b
+    m_hub->sim.command(QStringLiteral("fault silent off"));
+    b->clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy && !m_hub->server->m_commandInFlight,
+                             kWait);
+    b->command(QStringLiteral("02"), 0x105A, 4);
+    QTRY_COMPARE_WITH_TIMEOUT(b->packets().size(), 1, kWait);
+    QVERIFY(m_hub->server->clientSlot(1).linkOk);
+}
+
+void TstHubServer::closeTellsClaimedConsolesOnly()
+{
+    QVERIFY(startHub());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    auto *idle = new ScriptedConsole(m_hub->name);
+    m_consoles << idle;
+    QVERIFY(a && b && idle->connected());
+    QTRY_COMPARE_WITH_TIMEOUT(m_hub->server->clientCount(), 3, kWait);
+    m_hub->server->broadcastClose();
+    QTRY_VERIFY_WITH_TIMEOUT(a->has(kLinkDown) && b->has(kLinkDown), kWait);
+    QTest::qWait(200);
+    QVERIFY(!idle->has(kLinkDown));
+    QVERIFY(!m_hub->server->isListening());
+}
+
+void TstHubServer::hubEndsWhenLastClaimingConsoleLeaves()
+{
+    QVERIFY(startHub());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    QVERIFY(a && b);
+    QVERIFY(m_hub->mainWindow.isVisible());
+    a->socket.disconnectFromServer();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->isClaimed(0), kWait);
+    QVERIFY(m_hub->mainWindow.isVisible());
+    // the turn moves on at once, though nobody sends: the remaining console is not left out
+    QTRY_VERIFY_WITH_TIMEOUT(b->has(kTurn), kWait);
+    b->poll(QStringLiteral("02"));
+    QTRY_VERIFY_WITH_TIMEOUT(!b->packets().isEmpty(), kWait);
+    b->socket.disconnectFromServer();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->mainWindow.isVisible(), kWait);
+}
+
+void TstHubServer::connectionBeyondTheHundredthClosed()
+{
+    QVERIFY(startHub());
+    std::vector<std::unique_ptr<QLocalSocket>> sockets;
+    for (int i = 0; i < Server::kTableSize + 1; ++i) {
+        sockets.emplace_back(new QLocalSocket);
+        sockets.back()->connectToServer(m_hub->name);
+        QVERIFY(sockets.back()->waitForConnected(5000));
+        if (i < Server::kTableSize)
+            QTRY_COMPARE_WITH_TIMEOUT(m_hub->server->clientCount(), i + 1, kWait);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sockets.back()->state(), QLocalSocket::UnconnectedState, kWait);
+    QCOMPARE(m_hub->server->clientCount(), Server::kTableSize);
+    QCOMPARE(sockets.front()->state(), QLocalSocket::ConnectedState);
+    // the hundredth is served: it is asked for its address
+    QTRY_VERIFY_WITH_TIMEOUT(sockets.at(99)->bytesAvailable() > 0, kWait);
+}
+
+void TstHubServer::statusWindowRows()
+{
+    QVERIFY(startHub(QStringLiteral("ascii"), QStringLiteral("01")));
+    ControlStateForm *form = m_hub->server->m_controlStateForm;
+    QVERIFY(form->isHidden());
+    QCOMPARE(form->windowTitle(), QStringLiteral("状态查询"));
+    auto *refresh = form->findChild<QPushButton *>(QStringLiteral("pushButton"));
+    QVERIFY(refresh);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QVERIFY(form->isVisible());
+    QCOMPARE(refresh->y(), 130);
+    QCOMPARE(form->height(), 200);
+
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    QVERIFY(a && b);
+    a->poll(QStringLiteral("01"));
+    QTRY_COMPARE_WITH_TIMEOUT(a->packets().size(), 1, kWait);
+    // 10 sends, 9 replies for 01
+    m_hub->engine->m_addressStats[QStringLiteral("01")].sent = 10;
+    m_hub->engine->m_addressStats[QStringLiteral("01")].received = 9;
+    m_hub->server->updateErrorRate(QStringLiteral("01"));
+
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QCOMPARE(form->m_rowCount, 2);
+    QCOMPARE(form->m_addressLabels.value(0)->text(), QStringLiteral("01"));
+    QCOMPARE(form->m_stateLabels.value(0)->text(), QStringLiteral("通讯正常"));
+    QVERIFY(form->m_stateLabels.value(0)->styleSheet().contains(QStringLiteral("rgb(0,255,0)")));
+    QCOMPARE(form->m_rateBoxes.value(0)->text(), QStringLiteral("0.1000000"));
+    QCOMPARE(form->m_addressLabels.value(1)->text(), QStringLiteral("02"));
+    // claimed but never answered
+    QCOMPARE(form->m_stateLabels.value(1)->text(), QStringLiteral("通讯超时"));
+    QVERIFY(form->m_stateLabels.value(1)->styleSheet().contains(QStringLiteral("rgb(255,0,0)")));
+    QCOMPARE(form->m_stateLabels.value(1)->y(), 110);
+    QCOMPARE(refresh->y(), 230);
+    QCOMPARE(form->height(), 300);
+
+    // a console that leaves drops out at the next refresh
+    b->socket.disconnectFromServer();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->isClaimed(1), kWait);
+    form->set_time1();
+    QCOMPARE(form->m_rowCount, 1);
+
+    auto *close = form->findChild<QPushButton *>(QStringLiteral("pushButton_3"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    QVERIFY(form->isHidden());
+}
+
+QTEST_MAIN(TstHubServer)
+#include "tst_hubserver.moc"
