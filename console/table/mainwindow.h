@@ -387,6 +387,9 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Records the view's current cell as the clicked one; false when there is none.
+    bool takeClickedCell();
+
     QScopedPointer<TableWindowMessageSink> m_defaultSink;
     TableMessageSink *m_sink = nullptr;
 };

@@ -236,19 +236,25 @@ void MainWindow::on_m_treeView_clicked(const QModelIndex &index)
     showSubWindow(1, this);
 }
 
-void MainWindow::slotRowClicked(const QModelIndex &)
+bool MainWindow::takeClickedCell()
 {
     const QModelIndex index = ui->m_tableView->currentIndex();
     if (!index.isValid() || index.row() < 0 || index.column() < 0 || !index.model())
-        return;
-    const int row = index.row();
-    const int column = index.column();
-    if (row != m_clickedRow || column != m_clickedColumn)
+        return false;
+    // Another cell than the last one clicked: an edit there no longer counts.
+    if (index.row() != m_clickedRow || index.column() != m_clickedColumn)
         m_valueEdited = false;
-    m_currentTableView_row_click = row;
-    m_clickedRow = row;
+    m_clickedRow = index.row();
     m_clickedCategory = m_currentTreeView_x;
-    m_clickedColumn = column;
+    m_clickedColumn = index.column();
+    return true;
+}
+
+void MainWindow::slotRowClicked(const QModelIndex &)
+{
+    if (!takeClickedCell())
+        return;
+    m_currentTableView_row_click = m_clickedRow;
     ui->textEdit_3->setEnabled(false);
     ui->pushButton_9->setEnabled(false);
     ui->pushButton_10->setEnabled(false);
@@ -269,16 +275,9 @@ ValueEditorKind MainWindow::valueEditorFor(bool descriptionShown, const QString 
 
 void MainWindow::slotRowDoubleClicked(const QModelIndex &)
 {
-    const QModelIndex index = ui->m_tableView->currentIndex();
-    if (!index.isValid() || index.row() < 0 || index.column() < 0 || !index.model())
+    if (!takeClickedCell())
         return;
-    const int row = index.row();
-    const int column = index.column();
-    if (row != m_clickedRow || column != m_clickedColumn)
-        m_valueEdited = false;
-    m_clickedRow = row;
-    m_clickedCategory = m_currentTreeView_x;
-    m_clickedColumn = column;
+    const int row = m_clickedRow;
 
     const QStandardItemModel *model = m_tableModelMap.value(m_currentTreeView_x);
     const QString method = cellText(model, row, m_parameterTable.column(ParameterTable::DisplayMethodCol));

@@ -139,6 +139,14 @@ QVector<Request> takeRequests(Mode mode, QByteArray &buffer)
     return requests;
 }
 
+static bool holdsAll(const RegisterImage &image, const Request &request)
+{
+    for (int i = 0; i < request.count; ++i)
+        if (!image.has(quint16(request.address + i)))
+            return false;
+    return true;
+}
+
 Reply answer(Mode mode, const Request &request, RegisterImage &image, int replyStation)
 {
     Reply reply;
@@ -151,11 +159,10 @@ Reply answer(Mode mode, const Request &request, RegisterImage &image, int replyS
             reply.frame = exception(mode, replyStation, request.function, 0x03);
             return reply;
         }
-        for (int i = 0; i < request.count; ++i)
-            if (!image.has(quint16(request.address + i))) {
-                reply.frame = exception(mode, replyStation, request.function, 0x02);
-                return reply;
-            }
+        if (!holdsAll(image, request)) {
+            reply.frame = exception(mode, replyStation, request.function, 0x02);
+            return reply;
+        }
         pdu += char(2 * request.count);
         for (int i = 0; i < request.count; ++i)
             appendWord(pdu, image.value(quint16(request.address + i)));
@@ -166,11 +173,10 @@ Reply answer(Mode mode, const Request &request, RegisterImage &image, int replyS
             reply.frame = exception(mode, replyStation, request.function, 0x03);
             return reply;
         }
-        for (int i = 0; i < request.count; ++i)
-            if (!image.has(quint16(request.address + i))) {
-                reply.frame = exception(mode, replyStation, request.function, 0x02);
-                return reply;
-            }
+        if (!holdsAll(image, request)) {
+            reply.frame = exception(mode, replyStation, request.function, 0x02);
+            return reply;
+        }
         for (int i = 0; i < request.count; ++i) {
             image.set(quint16(request.address + i), request.values.at(i));
             reply.written << quint16(request.address + i);
