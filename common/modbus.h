@@ -41,6 +41,14 @@ inline QByteArray buildWriteSingleFrame(const QString &station, quint64 reg, qui
 {
     return buildRegisterFrame(station, "06", reg, value);
 }
+inline QByteArray buildReadCoilsFrame(const QString &station, quint64 reg, quint64 count)
+{
+    return buildRegisterFrame(station, "01", reg, count);
+}
+inline QByteArray buildReadDiscreteInputsFrame(const QString &station, quint64 reg, quint64 count)
+{
+    return buildRegisterFrame(station, "02", reg, count);
+}
 
 // Function 10 for one 32-bit value: register text as given, "000208" (the byte count of this
 // system counts data characters), the value padded to eight digits, LRC over 22 characters.

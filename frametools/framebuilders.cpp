@@ -20,9 +20,14 @@ QByteArray asciiFrame(const QString &function, const Fields &f)
                                                int(parseField(f.writeCount, 10) & 0xFF),
                                                f.data.toLatin1());
     const quint64 reg = parseField(f.reg, 16);
-    const quint64 second = function == QLatin1String("06") ? parseField(f.data, 16)
-                                                           : parseField(f.readCount, 10);
-    return modbus::buildRegisterFrame(f.address, function.toLatin1().constData(), reg, second);
+    if (function == QLatin1String("06"))
+        return modbus::buildWriteSingleFrame(f.address, reg, parseField(f.data, 16));
+    const quint64 count = parseField(f.readCount, 10);
+    if (function == QLatin1String("01"))
+        return modbus::buildReadCoilsFrame(f.address, reg, count);
+    if (function == QLatin1String("02"))
+        return modbus::buildReadDiscreteInputsFrame(f.address, reg, count);
+    return modbus::buildReadFrame(f.address, reg, count);
 }
 
 static void putWord(QByteArray &frame, quint64 value)

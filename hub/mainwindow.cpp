@@ -26,6 +26,13 @@ const QString kTitle = QStringLiteral("Tessolinv1.0.B");
 const QString kIcon = QStringLiteral("://images1/48x48.ico");
 constexpr int kHeaderBand = 100;
 
+// The link status window lives with the local server; a stand-in session has none.
+QWidget *linkStatusWindow(TcpServer *engine)
+{
+    auto *server = engine ? dynamic_cast<Server *>(engine->m_localServer) : nullptr;
+    return server ? server->m_controlStateForm : nullptr;
+}
+
 const QRect kTileGeometry[MainWindow::kTileCount] = {
     {0, 25, 30, 45},   {0, 70, 30, 30},   {30, 0, 95, 20},   {30, 20, 95, 40},
     {30, 60, 95, 40},  {125, 0, 70, 35},  {195, 0, 130, 35}, {125, 60, 130, 40},
@@ -241,6 +248,8 @@ void MainWindow::on_comboBox_3_activated(int index)
 
 void MainWindow::mainHide()
 {
+    if (QWidget *status = linkStatusWindow(m_engine))
+        status->hide();
     m_engine->m_settingForm->close();
     hide();
     m_colorTimer->stop();
@@ -249,12 +258,16 @@ void MainWindow::mainHide()
 void MainWindow::showSmall()
 {
     hide();
+    if (QWidget *status = linkStatusWindow(m_engine))
+        status->hide();
     m_engine->m_settingForm->hide();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     m_engine->m_localServer->broadcastClose();
+    if (QWidget *status = linkStatusWindow(m_engine))
+        status->close();
     m_engine->m_settingForm->close();
     event->accept();
     // The hub keeps running while its windows are hidden, so it does not quit with the last

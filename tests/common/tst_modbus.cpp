@@ -110,6 +110,15 @@ void TstModbus::registerFrames()
     QFETCH(quint64, value);
     QFETCH(QByteArray, frame);
     QCOMPARE(buildRegisterFrame(station, function.constData(), reg, value), frame);
+    // Each function has its named builder, which gives the same frame.
+    if (function == "03")
+        QCOMPARE(buildReadFrame(station, reg, value), frame);
+    else if (function == "06")
+        QCOMPARE(buildWriteSingleFrame(station, reg, value), frame);
+    else if (function == "01")
+        QCOMPARE(buildReadCoilsFrame(station, reg, value), frame);
+    else if (function == "02")
+        QCOMPARE(buildReadDiscreteInputsFrame(station, reg, value), frame);
 }
 
 void TstModbus::doubleFrames_data()

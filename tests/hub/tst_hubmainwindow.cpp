@@ -1,7 +1,9 @@
 // The hub's main window as the user meets it: title bar, header colours, tray, dragging.
 #include "colorcycle.h"
+#include "controlstateform.h"
 #include "enginefixture.h"
 #include "mainwindow.h"
+#include "server.h"
 #include "settingserialform.h"
 
 #include <QLocalSocket>
@@ -27,6 +29,7 @@ private slots:
     void dragging();
     void releaseBelowBandKeepsDrag();
     void settingsButtonShowsForm();
+    void statusWindowFollowsTheMainWindow();
     void closeTellsConsoles();
 
 private:
@@ -232,6 +235,40 @@ void TstHubMainWindow::settingsButtonShowsForm()
     // Hiding the main window to the tray closes the form.
     m_window->mainHide();
     QVERIFY(form->isHidden());
+}
+
+// The status button shows the link status window below the main window; hiding the main
+// window to the tray, minimising it or closing the hub takes the status window with it.
+void TstHubMainWindow::statusWindowFollowsTheMainWindow()
+{
+    auto *server = dynamic_cast<Server *>(m_window->m_engine->m_localServer);
+    QVERIFY(server);
+    ControlStateForm *status = server->m_controlStateForm;
+    QVERIFY(status->isHidden());
+    m_window->move(200, 150);
+    auto *button = m_window->findChild<QPushButton *>(QStringLiteral("pushButton_2"));
+    QCOMPARE(button->text(), QStringLiteral("状态查询"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(status->isVisible());
+    QCOMPARE(status->pos(), QPoint(180, 270));
+
+    m_window->mainHide();
+    QVERIFY(status->isHidden());
+    QVERIFY(!m_window->m_colorTimer->isActive());
+
+    m_window->openMain();
+    m_window->queryControlState();
+    QVERIFY(status->isVisible());
+    m_window->showSmall();
+    QVERIFY(status->isHidden());
+    QVERIFY(m_window->isHidden());
+    QVERIFY(m_window->m_colorTimer->isActive());
+
+    m_window->openMain();
+    m_window->queryControlState();
+    QVERIFY(status->isVisible());
+    m_window->close();
+    QVERIFY(status->isHidden());
 }
 
 // Closing the hub from the tray tells every console that holds an address that the drive
