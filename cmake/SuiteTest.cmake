@@ -8,11 +8,13 @@ function(suite_test name)
   target_compile_definitions(${name} PRIVATE
     SUITE_RUN_DIR="${SUITE_RUN_DIR}" SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(work ${CMAKE_BINARY_DIR}/testwork/${name})
-  file(MAKE_DIRECTORY ${work})
+  # Own temporary folder: local socket files live there, so hubs started by tests running at
+  # the same time never share a socket name.
+  file(MAKE_DIRECTORY ${work} ${work}/tmp)
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${work})
   if(NOT ST_TIMEOUT)
     set(ST_TIMEOUT 300)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ST_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${work}/config;HOME=${work}/home")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${work}/config;HOME=${work}/home;TMPDIR=${work}/tmp")
 endfunction()

@@ -82,7 +82,12 @@ void Server::incomingConnection()
         auto *client = new TcpClientSocket(this, m_clientCount, connection);
         connect(client, SIGNAL(updateClients(QString,int,int)), this,
                 SLOT(updateClients(QString,int,int)));
-        connect(client, SIGNAL(disconnected(int)), this, SLOT(slotDisconnected(int)));
+        // Queued: a write that finds the console gone reports the end from inside that
+        // write, often while the table is locked (a routed reply, a refusal); handling it
+        // there would re-enter the server and start a scheduler pass that waits for the
+        // lock its own caller holds.
+        connect(client, SIGNAL(disconnected(int)), this, SLOT(slotDisconnected(int)),
+                Qt::QueuedConnection);
         QMutexLocker lock(&m_mutex);
         ClientSlot &slot = m__TcpClientSocketMap[m_clientCount];
         slot.socket = client;

@@ -22,13 +22,15 @@ run() {
 
 if [ "$which" = all ] || [ "$which" = tsan ]; then
   mkdir -p "$root/build-tsan"
-  # Qt's libraries (and QtTest's watchdog thread) are not built with ThreadSanitizer: what their own locks order (queued
-  # signal delivery, thread start and finish) is invisible to it. Races inside them are
+  # Qt's libraries (and QtTest's watchdog thread) and GLib, which runs Qt's event loops, are
+  # not built with ThreadSanitizer: what their own locks order (queued signal delivery,
+  # thread start and finish) is invisible to it. Races inside them are
   # not ours to fix; races with our frames only are still reported.
   cat > "$root/build-tsan/tsan.supp" <<'SUPP'
 called_from_lib:libQt5Core.so.5
 race:libQt5Core.so.5
 race:libQt5Test.so.5
+race:libglib-2.0.so.0
 SUPP
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/build-tsan/tsan.supp" \
     run build-tsan "-fsanitize=thread"

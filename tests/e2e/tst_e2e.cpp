@@ -197,6 +197,14 @@ void TstE2e::init()
 
 void TstE2e::cleanup()
 {
+    // What the programs said is what tells a stall from a slow machine.
+    if (QTest::currentTestFailed()) {
+        if (m_hub)
+            qWarning().noquote() << "drive-hub output:\n" << m_hub->errors().right(8000);
+        for (int i = 0; i < m_consoles.size(); ++i)
+            qWarning().noquote() << "console" << i << "output:\n"
+                                 << m_consoles.at(i)->errors().right(4000);
+    }
     qDeleteAll(m_consoles);
     m_consoles.clear();
     m_hub.reset();
@@ -239,12 +247,23 @@ bool TstE2e::startHub(const QString &mode)
         return false;
     // The hub names its server after its start time and says so on its debug output.
     const QRegularExpression name(QStringLiteral("m_controlName: \"(QJX_[^\"]+)\""));
+    if (!QTest::qWaitFor(
+            [&] {
+                const QRegularExpressionMatch m = name.match(m_hub->errors());
+                if (m.hasMatch())
+                    m_serverName = m.captured(1);
+                return m.hasMatch();
+            },
+            kWait))
+        return false;
+    // The name is told before the server listens, and a console connects only once: on a
+    // busy machine one started now may find nobody there. Wait for the socket itself (a
+    // test connection would count as a console, and its end would close the hub).
+    const QString socketPath = QDir::tempPath() + QLatin1Char('/') + m_serverName;
     return QTest::qWaitFor(
         [&] {
-            const QRegularExpressionMatch m = name.match(m_hub->errors());
-            if (m.hasMatch())
-                m_serverName = m.captured(1);
-            return m.hasMatch();
+            const QFileInfo info(socketPath);
+            return info.exists() && !info.isFile() && !info.isDir();
         },
         kWait);
 }

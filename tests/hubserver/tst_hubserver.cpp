@@ -58,6 +58,8 @@ private slots:
     void noReplyChargedToTheRequester();
     void closeTellsClaimedConsolesOnly();
     void hubEndsWhenLastClaimingConsoleLeaves();
+    void consoleGoneWhileTheHubWritesToIt_data();
+    void consoleGoneWhileTheHubWritesToIt();
     void connectionBeyondTheHundredthClosed();
     void statusWindowRows();
 
@@ -477,6 +479,53 @@ void TstHubServer::hubEndsWhenLastClaimingConsoleLeaves()
     QTRY_VERIFY_WITH_TIMEOUT(!b->packets().isEmpty(), kWait);
     b->socket.disconnectFromServer();
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->mainWindow.isVisible(), kWait);
+}
+
+void TstHubServer::consoleGoneWhileTheHubWritesToIt_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("routed reply") << "reply";
+    QTest::newRow("refusal") << "refusal";
+    QTest::newRow("link down") << "linkDown";
+}
+
+// A console that holds the turn vanishes, and the hub learns it only from a failing write made
+// while its table is locked. The hub must neither hang (a hang ends this test by its time-out)
+// nor keep the vanished console's claim, and the turn moves on.
+void TstHubServer::consoleGoneWhileTheHubWritesToIt()
+{
+    QFETCH(QString, write);
+    QVERIFY(startHub());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    QVERIFY(a && b);
+    a->poll(QStringLiteral("01"));
+    QTRY_COMPARE_WITH_TIMEOUT(a->packets().size(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
+    QCOMPARE(m_hub->server->schedulerOwner(), 0);
+    b->clear();
+
+    // No event loop runs between the console's end and the hub's write.
+    a->socket.abort();
+    Server *server = m_hub->server;
+    if (write == QLatin1String("reply")) {
+        server->routeReply(readReply(QStringLiteral("01"), "00010002", false));
+    } else if (write == QLatin1String("refusal")) {
+        server->m_lineBusy = true;
+        const QString poll = serverfixture::packet(
+            QStringLiteral("01"), modbus::buildReadFrame(QStringLiteral("01"), 0x1000, 2), 1, 0,
+            7, 2);
+        server->updateClients(poll, poll.size(), 0);
+    } else {
+        // The second unanswered request in a row reports the drive link as down.
+        server->handleNoReply();
+        server->handleNoReply();
+    }
+
+    QTRY_VERIFY_WITH_TIMEOUT(!server->isClaimed(0), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(b->has(kTurn), kWait);
+    QVERIFY(server->isClaimed(1));
+    QVERIFY(m_hub->mainWindow.isVisible());
 }
 
 void TstHubServer::connectionBeyondTheHundredthClosed()
