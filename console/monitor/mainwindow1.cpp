@@ -31,19 +31,6 @@ namespace {
 const char *const PanelStyle = "background-color:rgb(184, 216, 211);";
 const char *const CommandButtonStyle = "background-color: rgb(225,225,225);";
 
-// Connects by signature only when both ends exist: dialogs that are still stand-ins may lack
-// the signal or slot, and a missing end must not spam warnings.
-void connectIfPresent(QObject *sender, const char *signal, QObject *receiver, const char *slot)
-{
-    if (!sender || !receiver)
-        return;
-    const QByteArray sig = QMetaObject::normalizedSignature(signal + 1);
-    const QByteArray sl = QMetaObject::normalizedSignature(slot + 1);
-    if (sender->metaObject()->indexOfSignal(sig) < 0 || receiver->metaObject()->indexOfSlot(sl) < 0)
-        return;
-    QObject::connect(sender, signal, receiver, slot, Qt::DirectConnection);
-}
-
 QString twoDigits(int n)
 {
     return n < 10 ? QStringLiteral("0") + QString::number(n) : QString::number(n);
@@ -335,11 +322,11 @@ void MainWindow1::setLampColour(QPushButton *lamp, const QColor &colour)
 
 void MainWindow1::connectMainWindowSignals()
 {
-    connectIfPresent(m_MainWindow, SIGNAL(emitFlag1(int)), this, SLOT(recSignal(int)));
-    connectIfPresent(m_MainWindow, SIGNAL(emitSignals(QString,int)), this, SLOT(recSignals(QString,int)));
-    connectIfPresent(m_operationModeDialog, SIGNAL(emitSignal2(int)), this, SLOT(recSignal2(int)));
-    connectIfPresent(m_dixDoxConfigDialog, SIGNAL(emitSignal_DI_DO(int,QString,QString)), this,
-                     SLOT(recSignal_DI_DO(int,QString,QString)));
+    connect(m_MainWindow, SIGNAL(emitFlag1(int)), this, SLOT(recSignal(int)));
+    connect(m_MainWindow, SIGNAL(emitSignals(QString,int)), this, SLOT(recSignals(QString,int)));
+    connect(m_operationModeDialog, SIGNAL(emitSignal2(int)), this, SLOT(recSignal2(int)));
+    connect(m_dixDoxConfigDialog, SIGNAL(emitSignal_DI_DO(int,QString,QString)), this,
+            SLOT(recSignal_DI_DO(int,QString,QString)));
 }
 
 void MainWindow1::styleCommandArea()

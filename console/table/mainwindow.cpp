@@ -103,9 +103,8 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     m_informationDialog = new InformationDialog(this);
 
     m_comConfigForm = new ComConfigForm(this);
-    if (tableFile == QLatin1String("TwoMonitorParameter-KMR30D60E-2.xls")
-        && m_comConfigForm->metaObject()->indexOfMethod("disableExtraOptions(int)") >= 0)
-        QMetaObject::invokeMethod(m_comConfigForm, "disableExtraOptions", Q_ARG(int, 0));
+    if (tableFile == QLatin1String("TwoMonitorParameter-KMR30D60E-2.xls"))
+        m_comConfigForm->disableExtraOptions(0);
 
     m_wizardCanDialog = placeholderDialog(this, QStringLiteral("CAN配置"));
     m_canConfigDialog = placeholderDialog(this, QStringLiteral("CAN适配器配置"));
@@ -242,8 +241,6 @@ void MainWindow::openComConfigDialog(int which)
         break;
     case 2:
         dialog = m_comOutTestDialog;
-        if (m_comOutTestDialog->metaObject()->indexOfMethod("loadTimeoutValues(int)") >= 0)
-            QMetaObject::invokeMethod(m_comOutTestDialog, "loadTimeoutValues", Q_ARG(int, 0));
         break;
     default:
         return;
@@ -269,9 +266,8 @@ void MainWindow::runWizardCommand(int cmd)
         emit m_owner->emitSignal2(6, 0, 0);
         break;
     case 3:
-        if (m_owner->m_operationModeDialog
-            && m_owner->m_operationModeDialog->metaObject()->indexOfMethod("on_pushButton_clicked()") >= 0)
-            QMetaObject::invokeMethod(m_owner->m_operationModeDialog, "on_pushButton_clicked");
+        if (m_owner->m_operationModeDialog)
+            m_owner->m_operationModeDialog->on_pushButton_clicked();
         break;
     case 4:
         emit m_owner->emitSignal2(7, 0, 0);

@@ -192,8 +192,8 @@ void MainWindow::buildReadOnlyModel()
             m_readOnlyModel->appendRow(row);
         }
     }
-    if (m_readOnlyWindow && m_readOnlyWindow->metaObject()->indexOfMethod("setupModel()") >= 0)
-        QMetaObject::invokeMethod(m_readOnlyWindow, "setupModel");
+    if (m_readOnlyWindow)
+        m_readOnlyWindow->setupModel();
 }
 
 void MainWindow::setReadOnlyValue(const QString &address, const QString &value)

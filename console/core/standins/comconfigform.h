@@ -13,6 +13,9 @@ class ComConfigForm : public QWidget
 public:
     explicit ComConfigForm(MainWindow *owner);
 
+    // Greys out the link choices a drive model lacks; nothing to grey out yet.
+    void disableExtraOptions(int) {}
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -14,6 +14,10 @@ class DixDoxConfigDialog : public QDialog
 public:
     DixDoxConfigDialog(MainWindow1 *monitor, MainMainWindow *shell);
 
+signals:
+    // Notices for the monitor (kind, value text, flag text).
+    void emitSignal_DI_DO(int t_flag1, QString t_data, QString t_strFlag);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

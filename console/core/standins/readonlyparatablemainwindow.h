@@ -13,6 +13,9 @@ class ReadOnlyParaTableMainWindow : public QMainWindow
 public:
     ReadOnlyParaTableMainWindow(MainWindow *owner, QWidget *parent);
 
+    // Shows the table window's read-only model; the stand-in has no view for it.
+    void setupModel() {}
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
