@@ -14,6 +14,7 @@
 #include "tablewindowmessagesink.h"
 #include "tablewindowrules.h"
 #include "wizardmainwindow.h"
+#include "workbookreader.h"
 #include "workmodenames.h"
 
 #include <QApplication>
@@ -66,7 +67,6 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     m_initTablePath = fileName.isEmpty() ? QString() : fileDir + paramsheet::initTableFileName(fileName);
     m_para_type = paramsheet::driveModelFromTableFile(tableFile);
     qDebug() << "m_para_type:" << m_para_type << tableFile;
-    qDebug() << "m_para_type:" << m_para_type << tableFile;
 
     m_loginDialog = placeholderDialog(this, QStringLiteral("登录"));
     m_settingDialog = placeholderDialog(parent, QStringLiteral("RS485设置"));
@@ -84,10 +84,15 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     createToolBar();
     createWindowActions();
 
-    buildCategoryTree();
+    // The tree and the rows come from one reading of the workbook.
+    workbook::Reader table;
+    const bool readable = !m_tablePath.isEmpty() && table.open(m_tablePath);
+    if (!readable)
+        qDebug() << "MainWindow: cannot read" << m_tablePath << table.errorString();
+    buildCategoryTree(readable ? &table : nullptr);
     ui->m_tableView->setColumnWidth(2, 200);
 
-    loadParameterSheet();
+    loadParameterSheet(readable ? &table : nullptr);
     highlightFirstTreeItem();
 
     m_downloadModel = new QStandardItemModel(this);

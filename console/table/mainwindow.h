@@ -37,6 +37,9 @@ class TableWindowMessageSink;
 namespace Ui {
 class MainWindow;
 }
+namespace workbook {
+class Reader;
+}
 
 // Which editor the value column gets for a double click.
 enum class ValueEditorKind { Spin, Hex, Choice };
@@ -64,8 +67,9 @@ public:
 
     // Table and view set-up, in the order the constructor runs them.
     void buildWorkModeNames();
-    void buildCategoryTree();
-    void loadParameterSheet();
+    // Both take the table's workbook, or null when it could not be read.
+    void buildCategoryTree(const workbook::Reader *table);
+    void loadParameterSheet(const workbook::Reader *table);
     void highlightFirstTreeItem();
     void highlightTreeItem(int category);
     void buildReadOnlyModel();

@@ -39,7 +39,7 @@ QString cellText(const QStandardItemModel *model, int row, int column)
 
 } // namespace
 
-void MainWindow::buildCategoryTree()
+void MainWindow::buildCategoryTree(const workbook::Reader *table)
 {
     for (const char *name : {"treeItem_Project", "treeItem_group"})
         m_treeIconMap.insert(QString::fromLatin1(name), QIcon(QStringLiteral("://images1/1.jpg")));
@@ -54,11 +54,8 @@ void MainWindow::buildCategoryTree()
     m_fenleiNum.clear();
 
     CategoryTreeData tree;
-    workbook::Reader reader;
-    if (!m_tablePath.isEmpty() && reader.open(m_tablePath))
-        tree = readCategoryTree(reader);
-    else
-        qDebug() << "buildCategoryTree: cannot read" << m_tablePath << reader.errorString();
+    if (table)
+        tree = readCategoryTree(*table);
     if (!tree.headerMatches) {
         m_sink->error(QStringLiteral("打开参数表"), QStringLiteral("初始化参数表分类不符合规则！"));
         return;
@@ -77,11 +74,11 @@ void MainWindow::buildCategoryTree()
         ui->m_treeView->setRowHidden(row, QModelIndex(), true);
 }
 
-void MainWindow::loadParameterSheet()
+void MainWindow::loadParameterSheet(const workbook::Reader *table)
 {
-    if (m_tablePath.isEmpty())
+    if (!table)
         return;
-    const ParameterTable::LoadResult result = m_parameterTable.loadParameterSheet(m_tablePath);
+    const ParameterTable::LoadResult result = m_parameterTable.loadParameterSheet(*table);
     if (result != ParameterTable::LoadResult::Loaded) {
         qDebug() << "loadParameterSheet:" << m_tablePath << m_parameterTable.lastReadError();
         return;

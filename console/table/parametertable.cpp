@@ -277,6 +277,11 @@ ParameterTable::LoadResult ParameterTable::loadParameterSheet(const QString &pat
     workbook::Reader reader;
     if (!openReader(path, reader))
         return LoadResult::Unreadable;
+    return loadParameterSheet(reader);
+}
+
+ParameterTable::LoadResult ParameterTable::loadParameterSheet(const workbook::Reader &reader)
+{
     const int sheet = reader.firstWorksheet();
     if (sheet < 0) {
         m_lastReadError = QStringLiteral("the workbook holds no worksheet");

@@ -68,6 +68,7 @@ public:
 
     // Start-up load: categories and rows from the first worksheet, no header check.
     LoadResult loadParameterSheet(const QString &path);
+    LoadResult loadParameterSheet(const workbook::Reader &reader);
     // Opening a table: the first sheet, header checked; on failure the loaded table stays.
     LoadResult importParameterTable(const QString &path);
     // Initialisation: every sheet must pass the header check; the last sheet is loaded.
