@@ -184,8 +184,8 @@ void TstDriveSim::loadsWorkbook()
         "wb.save(sys.argv[1])\n");
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        QSKIP("openpyxl is not available to write a workbook");
+    QVERIFY2(python.waitForFinished(30000) && python.exitCode() == 0,
+             "openpyxl could not write the workbook: run scripts/setup.sh");
 
     RegisterImage image;
     QString error;
@@ -206,8 +206,7 @@ void TstDriveSim::loadsWorkbook()
 void TstDriveSim::shippedTableIsTheDefault()
 {
     const QString table = QStringLiteral(SUITE_RUN_DIR "/file/TwoMonitorParameter-KMR15D60-2.xls");
-    if (!QFile::exists(table))
-        QSKIP("the shipped table has not been generated in this build");
+    QVERIFY2(QFile::exists(table), "the shipped table was not generated");
     QDir().mkpath(QStringLiteral("file"));
     QFile::remove(QStringLiteral("file/TwoMonitorParameter-KMR15D60-2.xls"));
     QVERIFY(QFile::copy(table, QStringLiteral("file/TwoMonitorParameter-KMR15D60-2.xls")));

@@ -51,8 +51,7 @@ private:
 void TestWorkbook::initTestCase()
 {
     QVERIFY(m_dir.isValid());
-    if (!QFileInfo::exists(Python))
-        QSKIP("no /usr/bin/python3");
+    QVERIFY2(QFileInfo::exists(Python), "no /usr/bin/python3: run scripts/setup.sh");
     m_openpyxlBook = m_dir.filePath("openpyxl.xlsx");
     const QByteArray out = runPython(R"(
 import sys, openpyxl
