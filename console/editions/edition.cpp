@@ -1,5 +1,7 @@
 #include "edition.h"
 
+#include "dualaxis_registers.h"
+
 namespace {
 
 const Edition *g_current = nullptr;
@@ -11,14 +13,15 @@ Edition makeDualAxis()
 {
     Edition e;
     e.programName = QStringLiteral("dual-axis-console");
-    e.defaultTableFile = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+    e.defaultTableFile = dualaxis::defaultTableFile();
     e.shellTitle = QStringLiteral("双电机Velmorav1.0.B");
     e.helpThanksText = QStringLiteral("感谢使用双电机Velmorav1.0.B 该版本的485通讯上位机只\n能通过控制器连接");
     e.exitActionText = QStringLiteral("退出Velmora");
     e.windowIcon = QStringLiteral("://images1/48x48.ico");
     e.splashImage = QStringLiteral("://images1/load.png");
     e.splashMessage = QStringLiteral("加载中……，请稍后！");
-    e.modelNames = QStringList{QStringLiteral("KMR15D60-2"), kEtherCatModel};
+    e.modelNames = dualaxis::modelNames();
+    e.uiRegisterDictionary = dualaxis::uiRegisterDictionary;
 
     e.helpButtons = {
         {QStringLiteral("pushButton_2"), QStringLiteral("打开软件使用手册"), 10},

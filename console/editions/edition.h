@@ -9,6 +9,8 @@
 
 #include <functional>
 
+struct UiRegisterEntry;
+
 struct HelpManualButton
 {
     QString objectName; // the help window's button
@@ -28,6 +30,8 @@ public:
     QString splashImage;
     QString splashMessage;
     QStringList modelNames;
+    // The registers every loaded table must hold.
+    std::function<QVector<UiRegisterEntry>()> uiRegisterDictionary;
 
     // Help window: every manual button in form order, and for one drive model whether a
     // button shows and which file it opens (relative to the file/ folder; empty: none).

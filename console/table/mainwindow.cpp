@@ -5,7 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "comconfigform.h"
-#include "dualaxis_registers.h"
+#include "edition.h"
 #include "informationdialog.h"
 #include "linkglobals.h"
 #include "mainwindow1.h"
@@ -209,7 +209,7 @@ void MainWindow::buildUiRegisterDictionary()
         qDebug() << "MainWindow: no table loaded from" << m_tablePath << "- register check skipped";
         return;
     }
-    m_parameterTable.setUiRegisterDictionary(dualaxis::uiRegisterDictionary());
+    m_parameterTable.setUiRegisterDictionary(Edition::current().uiRegisterDictionary());
     m_parameterTable.buildUiRegisterDictionary();
 }
 
