@@ -1,0 +1,345 @@
+#include "form.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
+#include <algorithm>
+
+#include "gaugegeometry.h"
+
+namespace {
+
+const QPoint kCentre(100, 92);
+const QSize kGaugeSize(240, 165);
+const QColor kCoverColour(184, 216, 211);
+const QColor kSetpointColour(245, 0, 184);
+const QColor kFeedbackOutline(0, 0, 255);
+const int kTextWeight = 65;
+
+// The lower part of the gauge holds the set-point entry, the upper right part the limit box.
+const int kLowerPartY = 90;
+const int kRightPartX = 100;
+
+QString fromForm(const char *text)
+{
+    return QCoreApplication::translate("Form", text);
+}
+
+QRect valueLabelRect(gauge::Dial dial)
+{
+    switch (dial) {
+    case gauge::Dial::Voltage:
+        return {70, 114, 60, 18};
+    case gauge::Dial::Current:
+        return {69, 122, 65, 18};
+    case gauge::Dial::Speed:
+        return {70, 122, 65, 18};
+    case gauge::Dial::Position:
+        return {48, 122, 105, 18};
+    case gauge::Dial::None:
+        break;
+    }
+    return {};
+}
+
+void setTextSize(QPainter &p, int pointSize)
+{
+    QFont f = p.font();
+    f.setPointSize(pointSize);
+    f.setWeight(kTextWeight);
+    p.setFont(f);
+}
+
+void toggle(QWidget *w)
+{
+    if (w)
+        w->setVisible(w->isHidden());
+}
+
+} // namespace
+
+Form::Form(QWidget *parent, int kind, MainWindow1 *owner)
+    : QWidget(parent), m_kind(kind), m_owner(owner)
+{
+    m_valueLabel = new QLabel(this);
+    const gauge::Dial dial = gauge::dialOf(kind);
+    if (dial == gauge::Dial::None) {
+        m_valueLabel->setStyleSheet(QStringLiteral("color: rgb(10, 10, 255);"));
+        return;
+    }
+    setFixedSize(kGaugeSize);
+    QFont f = m_valueLabel->font();
+    f.setPointSize(12);
+    f.setWeight(89);
+    m_valueLabel->setFont(f);
+    m_valueLabel->setAlignment(Qt::AlignHCenter);
+    m_valueLabel->setText(QStringLiteral("-----"));
+    m_valueLabel->setStyleSheet(
+        QStringLiteral("color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);"));
+    m_valueLabel->setGeometry(valueLabelRect(dial));
+}
+
+Form::~Form() = default;
+
+void Form::setEntryWidgets(QWidget *setpointCaption, QWidget *setpointBox, QWidget *limitBox)
+{
+    m_setpointCaption = setpointCaption;
+    m_setpointBox = setpointBox;
+    m_limitBox = limitBox;
+}
+
+void Form::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    const QPoint pos = event->pos();
+    if (pos.y() > kLowerPartY) {
+        if (!m_setpointCaption)
+            return;
+        // The pair follows the caption, so the two can never drift apart.
+        const bool show = m_setpointCaption->isHidden();
+        m_setpointCaption->setVisible(show);
+        if (m_setpointBox)
+            m_setpointBox->setVisible(show);
+    } else if (pos.x() >= kRightPartX) {
+        toggle(m_limitBox);
+    }
+}
+
+void Form::paintEvent(QPaintEvent *)
+{
+    switch (gauge::dialOf(m_kind)) {
+    case gauge::Dial::Voltage:
+        paintVoltageGauge();
+        break;
+    case gauge::Dial::Current:
+        paintCurrentGauge();
+        break;
+    case gauge::Dial::Speed:
+        paintSpeedGauge();
+        break;
+    case gauge::Dial::Position:
+        paintPositionGauge();
+        break;
+    case gauge::Dial::None:
+        break;
+    }
+}
+
+int Form::radius() const
+{
+    return static_cast<int>(std::min(width() / 2.0 + 6, height() / 2.0 + 6));
+}
+
+void Form::paintVoltageGauge()
+{
+    const int r = radius();
+    const int m = r / 2;
+    Layout l;
+    l.title = fromForm("功率电压");
+    l.titleRect = {-40, 40 - r, 80, 20};
+    l.titleCentred = true;
+    l.unit = QStringLiteral("V");
+    l.numberRects[0] = {-10, 20 - r, 20, 10};
+    l.numberRects[1] = {m, 20 - m, 26, 10};
+    l.numberRects[2] = {m - 23, m + 5, 28, 10};
+    l.numberRects[3] = {-m, m + 5, 26, 10};
+    l.numberRects[4] = {-m - 20, 20 - m, 26, 10};
+    paintDial(l, 0.0);
+}
+
+void Form::paintCurrentGauge()
+{
+    const int r = radius();
+    const int m = r / 2;
+    Layout l;
+    l.title = fromForm("电流反馈值");
+    l.titleRect = {-35, 40 - r, 80, 18};
+    l.unit = QStringLiteral("A");
+    l.numberRects[0] = {-13, 20 - r, 28, 10};
+    l.numberRects[1] = {m, 20 - m, 28, 10};
+    l.numberRects[2] = {m - 20, m + 5, 28, 10};
+    l.numberRects[3] = {-m, m + 5, 28, 10};
+    l.numberRects[4] = {-m - 20, 20 - m, 28, 10};
+    l.motorName = true;
+    l.limitNumbers = true;
+    paintDial(l, m_currentLimit);
+}
+
+void Form::paintSpeedGauge()
+{
+    const int r = radius();
+    const int m = r / 2;
+    Layout l;
+    l.title = fromForm("速度反馈值");
+    l.titleRect = {-36, 40 - r, 80, 18};
+    l.unit = QStringLiteral("RPM");
+    l.numberRects[0] = {-10, 20 - r, 20, 10};
+    l.numberRects[1] = {m - 10, 20 - m, 36, 10};
+    l.numberRects[2] = {m - 25, m + 5, 36, 10};
+    l.numberRects[3] = {-m, m + 5, 36, 10};
+    l.numberRects[4] = {-m - 25, 20 - m, 36, 10};
+    l.motorName = true;
+    l.limitNumbers = true;
+    paintDial(l, m_speedLimit);
+}
+
+void Form::paintPositionGauge()
+{
+    const int r = radius();
+    const int m = r / 2;
+    Layout l;
+    l.title = fromForm("位置反馈值");
+    l.titleRect = {-36, 40 - r, 80, 18};
+    l.numberRects[0] = {-13, 20 - r, 30, 10};
+    l.numberRects[1] = {m - 20, 20 - m, 50, 10};
+    l.numberRects[2] = {m - 38, m + 4, 56, 10};
+    l.numberRects[3] = {-m - 13, m + 4, 56, 10};
+    l.numberRects[4] = {-m - 29, 20 - m, 56, 10};
+    l.motorName = true;
+    paintDial(l, 0.0);
+}
+
+void Form::paintDial(const Layout &layout, double limit)
+{
+    const gauge::Dial dial = gauge::dialOf(m_kind);
+    if (layout.limitNumbers)
+        m_tickValue = gauge::limitScale(limit).tick;
+
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.translate(kCentre);
+    paintFrame(p);
+    paintTexts(p, layout, limit);
+    paintNeedle(p, gauge::needleAngle(dial, m_feedbackValue, limit), false);
+    if (dial != gauge::Dial::Voltage)
+        paintNeedle(p, gauge::needleAngle(dial, m_setpointValue, limit), true);
+    if (layout.limitNumbers)
+        paintLimitMarkers(p, limit);
+    paintHubAndCover(p);
+}
+
+void Form::paintFrame(QPainter &p) const
+{
+    const int r = radius();
+    p.setPen(QPen(QColor(0, 46, 182), 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPoint(0, 0), r, r);
+    p.drawEllipse(QPoint(0, 0), r - 8, r - 8);
+
+    // Four coloured quarter arcs, one per major step of the scale.
+    static const struct { double turn; QColor colour; } rings[] = {
+        {72, QColor(255, 51, 102)}, {0, QColor(0, 153, 204)},
+        {-72, QColor(77, 153, 0)}, {-144, QColor(128, 128, 128)}};
+    const QRect ringRect(-86, 4 - r, r + 80, r + 65);
+    for (const auto &ring : rings) {
+        p.save();
+        p.rotate(ring.turn);
+        p.setPen(QPen(ring.colour, 8));
+        p.drawArc(ringRect, 15 * 16, 70 * 16);
+        p.restore();
+    }
+
+    // Minor marks every 7.2 degrees round one turn, leaving the bottom gap (steps 21 to 29)
+    // empty.
+    p.setPen(QPen(QColor(0, 0, 255), 2));
+    for (int i = 0; i < 50; ++i) {
+        if (i >= 21 && i <= 29)
+            continue;
+        p.save();
+        p.rotate(i * gauge::kMinorStepDegrees);
+        p.drawLine(0, 4 - r, 0, 8 - r);
+        p.restore();
+    }
+    p.setPen(QPen(QColor(204, 0, 0), 3));
+    for (int i = -2; i <= 2; ++i) {
+        p.save();
+        p.rotate(i * gauge::kMajorStepDegrees);
+        p.drawLine(0, 2 - r, 0, 12 - r);
+        p.restore();
+    }
+}
+
+void Form::paintTexts(QPainter &p, const Layout &layout, double limit) const
+{
+    const int r = radius();
+    const int m = r / 2;
+    // A text a little wider than its box runs over rather than losing its last letters.
+    const int topLeft = Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip;
+    const int centred = Qt::AlignCenter | Qt::TextDontClip;
+    p.setPen(Qt::black);
+    setTextSize(p, 13);
+    p.drawText(layout.titleRect, layout.titleCentred ? centred : topLeft, layout.title);
+    if (layout.motorName) {
+        const bool left = m_kind <= gauge::LeftPosition;
+        setTextSize(p, 11);
+        p.drawText(QRect(-25, 103 - r, 80, 18), topLeft,
+                   left ? fromForm("左电机") : fromForm("右电机"));
+    }
+    if (!layout.unit.isEmpty()) {
+        setTextSize(p, 15);
+        p.drawText(QRect(-40, 60 - r, 80, 20), centred, layout.unit);
+    }
+    setTextSize(p, 8);
+    const QStringList numbers = gauge::scaleNumbers(gauge::dialOf(m_kind), limit);
+    for (int i = 0; i < numbers.size() && i < 5; ++i)
+        p.drawText(layout.numberRects[i], centred, numbers.at(i));
+    if (layout.limitNumbers && gauge::showsLimit(limit)) {
+        const int l = static_cast<int>(limit);
+        p.drawText(QRect(m - 10, 45 - m, 35, 10), centred, QString::number(l));
+        p.drawText(QRect(-m - 20, 45 - m, 35, 10), centred, QString::number(-l));
+    }
+}
+
+void Form::paintNeedle(QPainter &p, double angle, bool setpoint) const
+{
+    const int r = radius();
+    const int half = setpoint ? 2 : 5;
+    p.save();
+    p.rotate(angle);
+    if (setpoint) {
+        p.setPen(QPen(kSetpointColour, 1));
+        p.setBrush(kSetpointColour);
+    } else {
+        p.setPen(QPen(kFeedbackOutline, 2));
+        p.setBrush(Qt::black);
+    }
+    p.drawPolygon(QPolygon({QPoint(-half, 0), QPoint(half, 0), QPoint(0, 14 - r)}));
+    p.drawPolygon(QPolygon({QPoint(-half, 0), QPoint(half, 0), QPoint(0, 15)}));
+    p.restore();
+}
+
+void Form::paintLimitMarkers(QPainter &p, double limit) const
+{
+    if (!gauge::showsLimit(limit))
+        return;
+    const int r = radius();
+    const double angle = gauge::limitMarkerAngle(limit);
+    const QPolygon outline({QPoint(0, 10 - r), QPoint(5, 20 - r), QPoint(-5, 20 - r), QPoint(0, 10 - r)});
+    p.setPen(QPen(QColor(255, 0, 0), 2));
+    p.setBrush(Qt::NoBrush);
+    for (double a : {angle, -angle}) {
+        p.save();
+        p.rotate(a);
+        p.drawPolyline(outline);
+        p.restore();
+    }
+}
+
+void Form::paintHubAndCover(QPainter &p) const
+{
+    const int m = radius() / 2;
+    if (gauge::dialOf(m_kind) == gauge::Dial::Voltage)
+        p.setPen(QPen(QColor(100, 100, 100), 2));
+    else
+        p.setPen(QPen(kSetpointColour, 1));
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPoint(0, 0), 5, 5);
+
+    // Hides the lower ends of the rings in the scale gap.
+    p.setPen(kCoverColour);
+    p.setBrush(kCoverColour);
+    p.drawRect(QRect(1 - m, m + 20, 86, 50));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// The painted dial the monitor shows for each live quantity: rings, marks, scale numbers, the
+// feedback and set-point needles and the limit markers, drawn from a few public fields that the
+// link's reply handlers and the set-point entries write.
+
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+class MainWindow1;
+class QLabel;
+class QPainter;
+
+class Form : public QWidget
+{
+public:
+    Form(QWidget *parent, int kind, MainWindow1 *owner);
+    ~Form() override;
+
+    // The set-point entry widgets the gauge panel lays over this gauge: a double-click on the
+    // lower part toggles caption and box together, one on the upper right part the limit box.
+    void setEntryWidgets(QWidget *setpointCaption, QWidget *setpointBox, QWidget *limitBox);
+
+    int m_kind = 0;
+    MainWindow1 *m_owner = nullptr;
+    QLabel *m_valueLabel = nullptr;
+    double m_feedbackValue = 0.0;
+    double m_setpointValue = 0.0;
+    double m_currentLimit = 600.0;
+    double m_speedLimit = 6000.0;
+    double m_tickValue = 0.0;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // Where one kind puts its texts; rectangles are relative to the dial centre.
+    struct Layout
+    {
+        QString title;
+        QRect titleRect;
+        bool titleCentred = false;
+        QString unit;
+        QRect numberRects[5]; // at 0, +72, +144, -144, -72 degrees
+        bool motorName = false;
+        bool limitNumbers = false;
+    };
+
+    void paintVoltageGauge();
+    void paintCurrentGauge();
+    void paintSpeedGauge();
+    void paintPositionGauge();
+    void paintDial(const Layout &layout, double limit);
+
+    void paintFrame(QPainter &p) const;
+    void paintTexts(QPainter &p, const Layout &layout, double limit) const;
+    void paintNeedle(QPainter &p, double angle, bool setpoint) const;
+    void paintLimitMarkers(QPainter &p, double limit) const;
+    void paintHubAndCover(QPainter &p) const;
+
+    int radius() const;
+
+    QPointer<QWidget> m_setpointCaption;
+    QPointer<QWidget> m_setpointBox;
+    QPointer<QWidget> m_limitBox;
+};

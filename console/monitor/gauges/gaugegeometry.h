@@ -1,0 +1,86 @@
+#pragma once
+
+// Scale and needle geometry of the monitor's gauges, kept apart from the widgets so that the
+// numbers the dials show can be checked without painting.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace gauge {
+
+// Gauge kinds, shared by the painted gauges and the dials (4 and 5 exist only as dials).
+enum Kind {
+    SupplyVoltage = 0,
+    LeftCurrent = 1,
+    LeftSpeed = 2,
+    LeftPosition = 3,
+    ElectricalAngle = 4,
+    MechanicalAngle = 5,
+    RightCurrent = 6,
+    RightSpeed = 7,
+    RightPosition = 8,
+};
+
+// What a painted gauge shows; kinds without a painted gauge give None.
+enum class Dial { None, Voltage, Current, Speed, Position };
+Dial dialOf(int kind);
+
+// Painted scale: -144 to +144 degrees clockwise from straight up, 7.2 degrees a minor step.
+constexpr double kMinorStepDegrees = 7.2;
+constexpr double kMajorStepDegrees = 72.0;
+
+// The scale of a current or speed gauge, drawn from its limit L: a = int(0.75 L) at +72,
+// b = int(1.5 L) at +144, and the value of one minor step.
+struct LimitScale
+{
+    int a = 0;
+    int b = 0;
+    double tick = 0.0;
+};
+LimitScale limitScale(double limit);
+
+// The five scale numbers at 0, +72, +144, -144 and -72 degrees.
+QStringList scaleNumbers(Dial dial, double limit);
+
+// Needle turn in degrees for a value; limit is used by the current and speed gauges only.
+double needleAngle(Dial dial, double value, double limit);
+
+// The limit numbers and red markers are drawn only for a positive limit.
+bool showsLimit(double limit);
+// Angle of the marker at +limit (the other one is its negative).
+double limitMarkerAngle(double limit);
+
+// Fixed scale of one dial type.
+struct KnobScale
+{
+    QString title;
+    double lower = 0.0;
+    double upper = 0.0;
+    QList<double> majorTicks;
+    QList<double> minorTicks;
+    double totalAngle = 0.0; // 0: the toolkit's default
+    unsigned totalSteps = 0;
+    unsigned pageSteps = 0;
+    int decimals = 0;
+};
+KnobScale knobScale(int type);
+
+// The value the knob is set to for a drive value: the angle dials turn by half a revolution so
+// that angle 0 points up.
+double knobPosition(int type, double value);
+// The knob's value text.
+QString knobValueText(int type, double value);
+
+// Scale of a temperature gauge; valid is false for a type without its own range.
+struct ThermoRange
+{
+    bool valid = false;
+    double lower = 0.0;
+    double upper = 0.0;
+    bool hasOrigin = false;
+    double origin = 0.0;
+};
+ThermoRange thermoRange(int type);
+
+} // namespace gauge
