@@ -1,6 +1,5 @@
 #include "gaugegeometry.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace gauge {
