@@ -272,7 +272,8 @@ public:
     void connectTimers();
     void setReplyTimeouts(int baudRate);
     void createHubLink();
-    void enqueueHubPacket(const QString &frame, int requestKind, int step, int transferClass,
+    // False when the packet was not queued (no hub link, or its ring is full).
+    bool enqueueHubPacket(const QString &frame, int requestKind, int step, int transferClass,
                           int count);
     static QString toHex2(int value);
     QString rebuildHubPacket(const struct HubPacketRecord &record);

@@ -36,6 +36,7 @@ private slots:
     void reconnectLoopInHubModeRestartsPolling();
     void linkFailureStopsTransfers();
     void startedWithoutHubShowsTimeout();
+    void fullRingRefusesPacket();
 
 private:
     void openLink();
@@ -282,6 +283,24 @@ void TestMainWindowLink::startedWithoutHubShowsTimeout()
     QTRY_COMPARE_WITH_TIMEOUT(label(*window)->text(), QString("通讯超时"), 10000);
     QVERIFY(label(*window)->styleSheet().contains("rgb(255,0,0)"));
     QCOMPARE(window->m_tongXun, 1000);
+}
+
+// A command that finds its ring full is not queued, and the caller is told so.
+void TestMainWindowLink::fullRingRefusesPacket()
+{
+    QVERIFY(!window->enqueueHubPacket(":01061000000100\r\n", 0, 1, 6, 1)); // no hub link yet
+    openLink();
+    const QByteArray frame = modbus::buildWriteSingleFrame("01", 0x1000, 1);
+    QVERIFY(window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1));
+    // That one is in flight and unanswered; the ring holds every other slot.
+    QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
+    for (int i = 0; i < HubRings::MaxUnsent; ++i)
+        QVERIFY2(window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1),
+                 qPrintable(QString::number(i)));
+    QVERIFY(!window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1));
+    // Polls have a ring of their own.
+    QVERIFY(window->enqueueHubPacket(QString::fromLatin1(modbus::buildReadFrame("01", 0x1005, 2)),
+                                     1, 0, 1, 2));
 }
 
 QTEST_MAIN(TestMainWindowLink)
