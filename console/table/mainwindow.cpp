@@ -89,10 +89,10 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     const bool readable = !m_tablePath.isEmpty() && table.open(m_tablePath);
     if (!readable)
         qDebug() << "MainWindow: cannot read" << m_tablePath << table.errorString();
-    buildCategoryTree(readable ? &table : nullptr);
+    const bool categories = buildCategoryTree(readable ? &table : nullptr);
     ui->m_tableView->setColumnWidth(2, 200);
 
-    loadParameterSheet(readable ? &table : nullptr);
+    loadParameterSheet(categories ? &table : nullptr);
     highlightFirstTreeItem();
 
     m_downloadModel = new QStandardItemModel(this);

@@ -67,8 +67,9 @@ public:
 
     // Table and view set-up, in the order the constructor runs them.
     void buildWorkModeNames();
-    // Both take the table's workbook, or null when it could not be read.
-    void buildCategoryTree(const workbook::Reader *table);
+    // Both take the table's workbook, or null when it could not be read. The tree loads the
+    // categories (false when there are none to load rows into); the sheet adds the rows.
+    bool buildCategoryTree(const workbook::Reader *table);
     void loadParameterSheet(const workbook::Reader *table);
     void highlightFirstTreeItem();
     void highlightTreeItem(int category);
@@ -125,8 +126,9 @@ public:
     QMap<int, QStandardItemModel *> m_treeModelMap;
     QMap<int, QStandardItem *> m_treeItemMap;
     QMap<QString, QIcon> m_treeIconMap;
-    int m_treeStandardItemModel_count = 0;
-    QString m_fenleiNum;
+    // The table's categories are the only ones: the tree shows them.
+    int &m_treeStandardItemModel_count = m_parameterTable.m_treeStandardItemModel_count;
+    QString &m_fenleiNum = m_parameterTable.m_fenleiNum;
     int m_currentTreeView_x = 0;
     QString m_treeParentText;
     QString m_treeItemText;

@@ -1,5 +1,7 @@
 #include "parametertable.h"
 
+#include "categorytree.h"
+
 #include <QBrush>
 #include <QDebug>
 #include <QFileInfo>
@@ -266,10 +268,26 @@ bool ParameterTable::openReader(const QString &path, workbook::Reader &reader)
 void ParameterTable::loadSheet(const workbook::Reader &reader, int sheet)
 {
     resetCategories(paramsheet::readCategoryDefinitions(reader, sheet));
+    loadRows(reader, sheet);
+}
+
+void ParameterTable::loadRows(const workbook::Reader &reader, int sheet)
+{
     loadTableRows(reader, sheet);
     checkAddressContinuity();
     if (!m_uiDictionary.isEmpty())
         buildUiRegisterDictionary();
+}
+
+ParameterTable::LoadResult ParameterTable::loadCategories(const workbook::Reader &reader)
+{
+    const CategoryTreeData tree = readCategoryTree(reader);
+    if (!tree.headerMatches) {
+        m_lastReadError = QStringLiteral("a sheet lacks the table header");
+        return LoadResult::HeaderMismatch;
+    }
+    resetCategories(tree.definitions);
+    return LoadResult::Loaded;
 }
 
 ParameterTable::LoadResult ParameterTable::loadParameterSheet(const QString &path)
@@ -287,7 +305,10 @@ ParameterTable::LoadResult ParameterTable::loadParameterSheet(const workbook::Re
         m_lastReadError = QStringLiteral("the workbook holds no worksheet");
         return LoadResult::Unreadable;
     }
-    loadSheet(reader, sheet);
+    const LoadResult categories = loadCategories(reader);
+    if (categories != LoadResult::Loaded)
+        return categories;
+    loadRows(reader, sheet);
     return LoadResult::Loaded;
 }
 
