@@ -7,6 +7,7 @@
 #include "comconfigform.h"
 #include "edition.h"
 #include "informationdialog.h"
+#include "initreadtablewindow.h"
 #include "linkglobals.h"
 #include "mainwindow1.h"
 #include "operationmodedialog.h"
@@ -26,6 +27,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -323,11 +325,49 @@ void MainWindow::finishTableRead()
     if (m_timer1 && !m_timer1->isActive())
         m_timer1->start();
     m_isReadingTable = false;
-    ui->label_3->hide();
+    closeStartupRead();
+    hideTransferProgress();
+}
+
+void MainWindow::closeStartupRead()
+{
+    if (!m_owner || m_owner->m_startupReadState != 2)
+        return;
+    m_owner->m_startupReadState = 10;
+    if (InitReadTableWindow *panel = m_owner->m_initReadTableWindow) {
+        QPushButton *button = panel->m_stopButtonMap.value(0);
+        button->setText(QStringLiteral("读取完毕"));
+        button->setEnabled(false);
+        panel->setWindowTitle(QStringLiteral("Update Parameter Table OK!"));
+        panel->m_closeTimer->start();
+    }
+}
+
+void MainWindow::hideTransferProgress()
+{
     ui->progressBar->hide();
+    ui->label_3->hide();
     ui->pushButton_21->hide();
-    if (m_owner && m_owner->m_startupReadState == 2)
-        m_owner->m_startupReadState = 10;
+}
+
+void MainWindow::on_pushButton_21_clicked()
+{
+    const QString text = ui->pushButton_21->text();
+    if (text == QStringLiteral("中断读取")) {
+        if (m_timer2)
+            m_timer2->stop();
+        if (m_timer1 && !m_timer1->isActive())
+            m_timer1->start();
+        closeStartupRead();
+        m_isReadingTable = false;
+    } else if (text == QStringLiteral("中断下载")) {
+        if (m_timer1 && !m_timer1->isActive())
+            m_timer1->start();
+        if (m_timer4)
+            m_timer4->stop();
+        m_isDownloading = false;
+    }
+    hideTransferProgress();
 }
 
 // ---- window slots ----

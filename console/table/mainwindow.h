@@ -64,6 +64,10 @@ public:
     void checkAddressConflict(int source);
     // Ends the whole-table read (the start-up panel's stop button).
     void finishTableRead();
+    // Hides the table window's transfer progress: bar, label and stop button.
+    void hideTransferProgress();
+    // The start-up read ends: its panel says so and closes a second later.
+    void closeStartupRead();
 
     // Table and view set-up, in the order the constructor runs them.
     void buildWorkModeNames();
@@ -305,20 +309,10 @@ public:
 signals:
     void emitFlag1(int t_flag);
     void emitSignals(QString t_data, int t_flag2);
-    // The link broke: the operation-mode dialog drops its highlight.
-    void clearModeHighlightRequested();
-    // The poll tick found the start-up table read armed and the link idle.
-    void startupReadDue();
     // A status read came back and passed its word count; its decoder takes it.
     void hubStatusReplyDecoded(int kind, QByteArray reply);
     // Every hub reply after the dispatch's closing steps (table read, download).
     void hubReplyDispatched(QByteArray reply, bool tableRead);
-    // Link failure: the scope read and the table's progress widgets are reset.
-    void linkTransfersReset();
-    // Link failure with the USB link open: a running table read or download ends.
-    void tableTransferStopRequested();
-    // The link window is to open USB at once when chosen.
-    void usbOpenRearmRequested();
 
 public slots:
     void on_openSerial_clicked();
@@ -337,6 +331,10 @@ public slots:
 
 private:
     void showLinkLabel(bool normal, const QString &style);
+    // The link broke: no work mode is shown as the current one.
+    void clearOperationModeHighlight();
+    // The poll tick found the start-up read armed and the link idle.
+    void startStartupRead();
     void reconnectDirectLink();
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
 public:
@@ -353,6 +351,8 @@ public slots:
     void on_pushButton_18_clicked();
     void on_pushButton_19_clicked();
     void on_pushButton_20_clicked();
+    // The transfer stop button: ends a running table read or download.
+    void on_pushButton_21_clicked();
     void recSignals(int t_flag);
     void recFlag(int t_flag);
 

@@ -158,7 +158,6 @@ void TestMainWindowLink::linkLabel()
     QFETCH(int, flag);
     openLink();
     QSignalSpy flags(window.get(), &MainWindow::emitFlag1);
-    QSignalSpy highlight(window.get(), &MainWindow::clearModeHighlightRequested);
     window->m_startUpdateFlag = 4;
     window->m_tongXun = tongXun;
     window->set_time();
@@ -166,8 +165,6 @@ void TestMainWindowLink::linkLabel()
     QVERIFY(label(*window)->styleSheet().contains(colour));
     QCOMPARE(flags.last().at(0).toInt(), flag);
     QCOMPARE(window->m_startUpdateFlag, flag == 3 ? 0 : 4);
-    window->set_time(); // the highlight is cleared once per break
-    QCOMPARE(highlight.count(), flag == 3 ? 1 : 0);
 }
 
 void TestMainWindowLink::hubLinkStateMessages()
@@ -250,8 +247,11 @@ void TestMainWindowLink::reconnectLoopInHubModeRestartsPolling()
 void TestMainWindowLink::linkFailureStopsTransfers()
 {
     openLink();
-    QSignalSpy stop(window.get(), &MainWindow::tableTransferStopRequested);
-    QSignalSpy reset(window.get(), &MainWindow::linkTransfersReset);
+    const QList<QWidget *> progress = {window->findChild<QWidget *>("progressBar"),
+                                       window->findChild<QWidget *>("label_3"),
+                                       window->findChild<QWidget *>("pushButton_21")};
+    for (QWidget *w : progress)
+        w->show();
     for (QTimer *t : {window->m_timer2, window->m_timer4, window->m_timer5, window->m_timer9})
         t->start();
     window->m_isReadingTable = true;
@@ -264,8 +264,8 @@ void TestMainWindowLink::linkFailureStopsTransfers()
     QVERIFY(!window->m_isDownloading);
     QCOMPARE(window->m_tongXun, 1000);
     QVERIFY(window->m_timer1->isActive());
-    QCOMPARE(stop.count(), 1);
-    QCOMPARE(reset.count(), 1);
+    for (QWidget *w : progress)
+        QVERIFY(w->isHidden());
     QCOMPARE(label(*window)->text(), QString("通讯超时"));
 
     // The device gone: polling stops, the box tells the user, the reconnect loop runs.
