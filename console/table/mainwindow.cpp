@@ -52,7 +52,6 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     m_defaultSink.reset(new TableWindowMessageSink(this));
     m_sink = m_defaultSink.data();
     m_parameterTable.setMessageSink(m_sink);
-    m_printer = new QPrinter(QPrinter::ScreenResolution);
 
     ui = new Ui::MainWindow;
     ui->setupUi(this);
@@ -68,7 +67,6 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     m_tablePath = fileName.isEmpty() ? QString() : fileDir + fileName;
     m_initTablePath = fileName.isEmpty() ? QString() : fileDir + paramsheet::initTableFileName(fileName);
     m_para_type = paramsheet::driveModelFromTableFile(tableFile);
-    qDebug() << "m_para_type:" << m_para_type << tableFile;
 
     m_loginDialog = placeholderDialog(this, QStringLiteral("登录"));
     m_settingDialog = placeholderDialog(parent, QStringLiteral("RS485设置"));
@@ -183,7 +181,6 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
 
 MainWindow::~MainWindow()
 {
-    qDebug() << "MainWindow::~MainWindow()参数表析构";
     delete m_printer;
     delete ui;
 }
@@ -375,7 +372,6 @@ void MainWindow::on_pushButton_21_clicked()
 void MainWindow::showSmall()
 {
     showMinimized();
-    qDebug() << "showSmall()";
 }
 
 void MainWindow::showMaxRestore()

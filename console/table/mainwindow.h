@@ -159,6 +159,7 @@ public:
     QStandardItemModel *m_readOnlyModel = nullptr;
     QStandardItemModel *m_downloadModel = nullptr;
     QMap<QString, int> m_readOnlyRowMap;
+    // Made when printing starts: making one contacts the print system.
     QPrinter *m_printer = nullptr;
 
     QDialog *m_loginDialog = nullptr;
@@ -274,6 +275,9 @@ public:
     class DirectLinkTransport *m_usbLink = nullptr;
     class DirectLinkTransport *m_spiLink = nullptr;
 
+    // Starts polling through the hub. Called directly, never by a button: as a slot its name
+    // would make the form look for an "openSerial" widget.
+    void on_openSerial_clicked();
     void createTimers();
     void connectTimers();
     void setReplyTimeouts(int baudRate);
@@ -315,7 +319,6 @@ signals:
     void hubReplyDispatched(QByteArray reply, bool tableRead);
 
 public slots:
-    void on_openSerial_clicked();
     void receiveTcpDataPacket(QString t_TcpData, QString t_485Address);
     void set_time();
     void set_time2();

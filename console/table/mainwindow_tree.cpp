@@ -316,7 +316,6 @@ void MainWindow::on_checkBox_2_clicked(bool checked)
         m_isShowDescription = true;
     } else {
         m_parameterTable.setDescriptionShown(false);
-        qDebug() << "显示--设定值说明on_checkBox_2_clicked()处于取消状态 checked:" << false;
         view->setItemDelegateForColumn(2, m_spinDelegate);
         const int widths[] = {50, 200, 220, 240, 200};
         for (int c = 0; c < 5; ++c)

@@ -18,6 +18,13 @@ namespace {
 const QString kDefaultTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
 const QString kProgram = QStringLiteral("dual-axis-console");
 
+QStringList g_messages;
+
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_messages << text;
+}
+
 MainMainWindow *findShell()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -45,6 +52,7 @@ private slots:
     void badStation_data();
     void badStation();
     void startsShowsMonitorAndExits();
+    void quietStart();
 
 private:
     void expectRefusedStart(const QStringList &given, const QString &text);
@@ -254,6 +262,31 @@ void TestStartup::startsShowsMonitorAndExits()
     QVERIFY(title.startsWith(QStringLiteral("双电机Velmorav1.0.B")));
     QVERIFY(monitorShown);
     QCOMPARE(visibleSubWindows, 1);
+}
+
+// A console started with its table says nothing on the way up: no debug chatter, no warning
+// of the form's slot wiring; and it leaves the print system alone until printing starts.
+void TestStartup::quietStart()
+{
+    WorkingFolder folder;
+    QVERIFY(QFile::copy(QStringLiteral(SUITE_RUN_DIR "/file/") + kDefaultTable,
+                        folder.path() + QStringLiteral("/file/") + kDefaultTable));
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    {
+        MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                             QStringLiteral("667"), kDefaultTable);
+        shell.show();
+        QTRY_VERIFY(!shell.m_startTimer->isActive());
+        MainWindow *table = shell.m_monitor->m_MainWindow;
+        QVERIFY(!table->m_addressModelMap.isEmpty());
+        QVERIFY(!table->m_printer);
+        // A few poll ticks with the link down.
+        for (int i = 0; i < 3; ++i)
+            table->set_time();
+    }
+    qInstallMessageHandler(previous);
+    QCOMPARE(g_messages, QStringList());
 }
 
 QTEST_MAIN(TestStartup)

@@ -111,10 +111,8 @@ void MainWindow::startTimer8()
 
 void MainWindow::set_time11()
 {
-    qDebug() << "222222222222222222set_time11 m_timer11_is_active:" << m_timer11_is_active;
     m_timer11_is_active = false;
     m_timer11->stop();
-    qDebug() << "222222444442222222set_time11 m_timer11_is_active:" << m_timer11_is_active;
 }
 
 void MainWindow::showLinkLabel(bool normal, const QString &style)
@@ -180,10 +178,6 @@ void MainWindow::pollStatusGroup()
         pollplan::pick(pollplan::Transport::Hub, m_timer1SendFlag, m_startUpdateFlag);
     if (!read.valid)
         return;
-    if (read.kind == 3)
-        qDebug() << "doxdix7777777777777777:";
-    else if (read.kind == 22 || read.kind == 25)
-        qDebug() << "sssss77777777888877777777:";
     m_timer1->setInterval(m_replyTimeouts[read.timing]);
     m_requestKind = read.kind;
     m_readRegisterCount = read.count;
