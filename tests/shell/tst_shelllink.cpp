@@ -29,8 +29,8 @@ private slots:
     void cleanup();
     void startupReadRunsOnce_data();
     void startupReadRunsOnce();
-    void linkFailureStopsTableRead();
-    void linkFailureStopsDownload();
+    void linkFailureStopsTransfer_data();
+    void linkFailureStopsTransfer();
     void deviceGoneRearmsUsbOpen();
     void brokenLinkClearsModeHighlightOnce();
 
@@ -123,40 +123,37 @@ void TestShellLink::startupReadRunsOnce()
     }
 }
 
-// A link failure while a table read runs (drive silent on an open USB link) ends the read
-// through the stop action, hides the progress and closes out the start-up read.
-void TestShellLink::linkFailureStopsTableRead()
+void TestShellLink::linkFailureStopsTransfer_data()
 {
-    showTransferProgress(QStringLiteral("中断读取"));
-    table()->m_isReadingTable = true;
-    table()->m_timer2->start();
+    QTest::addColumn<QString>("button");
+    QTest::newRow("table read") << QStringLiteral("中断读取");
+    QTest::newRow("download") << QStringLiteral("中断下载");
+}
+
+// A link failure while a transfer runs (drive silent on an open USB link) ends it through the
+// stop action: polling back, progress hidden, a start-up read closed out.
+void TestShellLink::linkFailureStopsTransfer()
+{
+    QFETCH(QString, button);
+    const bool reading = button == QStringLiteral("中断读取");
+    showTransferProgress(button);
+    QTimer *transfer = reading ? table()->m_timer2 : table()->m_timer4;
+    bool &busy = reading ? table()->m_isReadingTable : table()->m_isDownloading;
+    busy = true;
+    transfer->start();
     m_shell->m_monitor->m_startupReadState = 2;
     UnreceivedSignals lost(watchedRoots());
 
     table()->handleLinkFailure(0);
-    QVERIFY(!table()->m_timer2->isActive());
+    QVERIFY(!transfer->isActive());
     QVERIFY(table()->m_timer1->isActive());
-    QVERIFY(!table()->m_isReadingTable);
+    QVERIFY(!busy);
     for (const char *name : {"progressBar", "label_3", "pushButton_21"})
         QVERIFY2(tableWidget(name)->isHidden(), name);
-    QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
-    QCOMPARE(panel()->m_stopButtonMap.value(0)->text(), QStringLiteral("读取完毕"));
-    QCOMPARE(lost.emitted(), QStringList());
-}
-
-void TestShellLink::linkFailureStopsDownload()
-{
-    showTransferProgress(QStringLiteral("中断下载"));
-    table()->m_isDownloading = true;
-    table()->m_timer4->start();
-    UnreceivedSignals lost(watchedRoots());
-
-    table()->handleLinkFailure(0);
-    QVERIFY(!table()->m_timer4->isActive());
-    QVERIFY(table()->m_timer1->isActive());
-    QVERIFY(!table()->m_isDownloading);
-    for (const char *name : {"progressBar", "label_3", "pushButton_21"})
-        QVERIFY2(tableWidget(name)->isHidden(), name);
+    // Only the read's stop closes out the start-up read.
+    QCOMPARE(m_shell->m_monitor->m_startupReadState, reading ? 10 : 2);
+    QCOMPARE(panel()->m_stopButtonMap.value(0)->text(),
+             reading ? QStringLiteral("读取完毕") : QStringLiteral("停止读取"));
     QCOMPARE(lost.emitted(), QStringList());
 }
 
