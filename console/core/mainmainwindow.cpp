@@ -88,7 +88,6 @@ MainMainWindow::MainMainWindow(QWidget *parent, QString linkMode, QString statio
 
 MainMainWindow::~MainMainWindow()
 {
-    qDebug() << "~MainMainWindow():";
 }
 
 QAction *MainMainWindow::addToolAction(const QString &text, const QString &toolTip,
@@ -201,7 +200,6 @@ QString MainMainWindow::tableValue(const QString &address) const
 void MainMainWindow::on_pushButton_5_clicked()
 {
     showSubWindow(1, m_alarmWindow);
-    qDebug() << ":警报1";
     m_alarmWindow->refreshAlarmIndicators(tableValue(QStringLiteral("1005")), tableValue(QStringLiteral("1046")),
                                           tableValue(QStringLiteral("1047")), tableValue(QStringLiteral("10CF")),
                                           tableValue(QStringLiteral("1007")), QStringLiteral("0000"));

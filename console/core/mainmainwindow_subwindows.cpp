@@ -13,6 +13,7 @@
 #include "tongxinmainwindow.h"
 #include "wizardmainwindow.h"
 
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
@@ -38,6 +39,26 @@ const SubWindowShape kShapes[10] = {
     {{322, 290}, true},   // communication chooser
 };
 
+// A window that hides itself without a close (a dialog that Esc rejects) takes its frame
+// along, so that no empty frame stays behind.
+class FrameFollowsWindow : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide) {
+            auto *w = static_cast<QWidget *>(watched);
+            auto *sub = qobject_cast<QMdiSubWindow *>(w->parentWidget());
+            if (sub && w->isHidden() && sub->isVisible())
+                sub->hide();
+        }
+        return false;
+    }
+};
+
 } // namespace
 
 void MainMainWindow::createMdiArea()
@@ -54,12 +75,16 @@ void MainMainWindow::createMdiArea()
         table->m_comConfigForm};
     for (QWidget *w : widgets)
         m_mdiArea->addSubWindow(w);
-    // Closing any of them only hides it (their close handlers refuse the close).
-    for (QWidget *w : widgets)
-        w->setAttribute(Qt::WA_DeleteOnClose);
 
+    // Closing any of them only hides it: the windows live as long as the shell, and the exit
+    // path closes them again. Neither the window nor its frame may delete itself on close (a
+    // dialog's Esc rejects it, which deletes it without asking its close handler).
     const QList<QMdiSubWindow *> subs = m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    auto *follower = new FrameFollowsWindow(m_mdiArea);
     for (QMdiSubWindow *sub : subs) {
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        sub->widget()->setAttribute(Qt::WA_DeleteOnClose, false);
+        sub->widget()->installEventFilter(follower);
         sub->hide();
         sub->widget()->hide();
     }

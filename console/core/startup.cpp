@@ -82,6 +82,13 @@ int startConsole(const QStringList &arguments, const Edition &edition)
                               QMessageBox::Ok);
         return -1;
     }
+    // A hub-started console must talk to the drive it was started for, never to a default.
+    if (args.marker != standaloneMarker() && normalisedStation(args.station).isEmpty()) {
+        QMessageBox::critical(nullptr, QStringLiteral("错误"),
+                              QStringLiteral("驱动器485通讯地址参数错误：") + args.station,
+                              QMessageBox::Ok);
+        return -1;
+    }
 
     initConsoleImages();
     QSplashScreen splash(QPixmap(edition.splashImage));

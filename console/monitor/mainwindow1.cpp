@@ -136,7 +136,6 @@ MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
 
 MainWindow1::~MainWindow1()
 {
-    qDebug() << "MainWindow1::~MainWindow1()主函数析构";
     delete ui;
 }
 

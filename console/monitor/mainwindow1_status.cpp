@@ -101,7 +101,6 @@ void MainWindow1::on_pushButton_3_clicked()
 {
     if (checkLinkBusy(this) != 0)
         return;
-    qDebug() << "开使能";
     startCommandTimer(EnableOn);
 }
 
@@ -109,7 +108,6 @@ void MainWindow1::on_pushButton_4_clicked()
 {
     if (checkLinkBusy(this) != 0)
         return;
-    qDebug() << "关使能";
     startCommandTimer(EnableOff);
 }
 
@@ -117,7 +115,6 @@ void MainWindow1::on_pushButton_35_clicked()
 {
     if (checkLinkBusy(this) != 0)
         return;
-    qDebug() << "取消欠压";
     const QString text = ui->pushButton_35->text();
     startCommandTimer(0);
     if (!m_MainWindow)

@@ -7,6 +7,7 @@
 #include "comconfigform.h"
 #include "edition.h"
 #include "informationdialog.h"
+#include "initreadtablewindow.h"
 #include "linkglobals.h"
 #include "mainwindow1.h"
 #include "operationmodedialog.h"
@@ -26,6 +27,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPrinter>
+#include <QPushButton>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -50,7 +52,6 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     m_defaultSink.reset(new TableWindowMessageSink(this));
     m_sink = m_defaultSink.data();
     m_parameterTable.setMessageSink(m_sink);
-    m_printer = new QPrinter(QPrinter::ScreenResolution);
 
     ui = new Ui::MainWindow;
     ui->setupUi(this);
@@ -66,7 +67,6 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     m_tablePath = fileName.isEmpty() ? QString() : fileDir + fileName;
     m_initTablePath = fileName.isEmpty() ? QString() : fileDir + paramsheet::initTableFileName(fileName);
     m_para_type = paramsheet::driveModelFromTableFile(tableFile);
-    qDebug() << "m_para_type:" << m_para_type << tableFile;
 
     m_loginDialog = placeholderDialog(this, QStringLiteral("登录"));
     m_settingDialog = placeholderDialog(parent, QStringLiteral("RS485设置"));
@@ -89,10 +89,10 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     const bool readable = !m_tablePath.isEmpty() && table.open(m_tablePath);
     if (!readable)
         qDebug() << "MainWindow: cannot read" << m_tablePath << table.errorString();
-    buildCategoryTree(readable ? &table : nullptr);
+    const bool categories = buildCategoryTree(readable ? &table : nullptr);
     ui->m_tableView->setColumnWidth(2, 200);
 
-    loadParameterSheet(readable ? &table : nullptr);
+    loadParameterSheet(categories ? &table : nullptr);
     highlightFirstTreeItem();
 
     m_downloadModel = new QStandardItemModel(this);
@@ -181,7 +181,6 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
 
 MainWindow::~MainWindow()
 {
-    qDebug() << "MainWindow::~MainWindow()参数表析构";
     delete m_printer;
     delete ui;
 }
@@ -323,11 +322,49 @@ void MainWindow::finishTableRead()
     if (m_timer1 && !m_timer1->isActive())
         m_timer1->start();
     m_isReadingTable = false;
-    ui->label_3->hide();
+    closeStartupRead();
+    hideTransferProgress();
+}
+
+void MainWindow::closeStartupRead()
+{
+    if (!m_owner || m_owner->m_startupReadState != 2)
+        return;
+    m_owner->m_startupReadState = 10;
+    if (InitReadTableWindow *panel = m_owner->m_initReadTableWindow) {
+        QPushButton *button = panel->m_stopButtonMap.value(0);
+        button->setText(QStringLiteral("读取完毕"));
+        button->setEnabled(false);
+        panel->setWindowTitle(QStringLiteral("Update Parameter Table OK!"));
+        panel->m_closeTimer->start();
+    }
+}
+
+void MainWindow::hideTransferProgress()
+{
     ui->progressBar->hide();
+    ui->label_3->hide();
     ui->pushButton_21->hide();
-    if (m_owner && m_owner->m_startupReadState == 2)
-        m_owner->m_startupReadState = 10;
+}
+
+void MainWindow::on_pushButton_21_clicked()
+{
+    const QString text = ui->pushButton_21->text();
+    if (text == QStringLiteral("中断读取")) {
+        if (m_timer2)
+            m_timer2->stop();
+        if (m_timer1 && !m_timer1->isActive())
+            m_timer1->start();
+        closeStartupRead();
+        m_isReadingTable = false;
+    } else if (text == QStringLiteral("中断下载")) {
+        if (m_timer1 && !m_timer1->isActive())
+            m_timer1->start();
+        if (m_timer4)
+            m_timer4->stop();
+        m_isDownloading = false;
+    }
+    hideTransferProgress();
 }
 
 // ---- window slots ----
@@ -335,7 +372,6 @@ void MainWindow::finishTableRead()
 void MainWindow::showSmall()
 {
     showMinimized();
-    qDebug() << "showSmall()";
 }
 
 void MainWindow::showMaxRestore()

@@ -64,11 +64,16 @@ public:
     void checkAddressConflict(int source);
     // Ends the whole-table read (the start-up panel's stop button).
     void finishTableRead();
+    // Hides the table window's transfer progress: bar, label and stop button.
+    void hideTransferProgress();
+    // The start-up read ends: its panel says so and closes a second later.
+    void closeStartupRead();
 
     // Table and view set-up, in the order the constructor runs them.
     void buildWorkModeNames();
-    // Both take the table's workbook, or null when it could not be read.
-    void buildCategoryTree(const workbook::Reader *table);
+    // Both take the table's workbook, or null when it could not be read. The tree loads the
+    // categories (false when there are none to load rows into); the sheet adds the rows.
+    bool buildCategoryTree(const workbook::Reader *table);
     void loadParameterSheet(const workbook::Reader *table);
     void highlightFirstTreeItem();
     void highlightTreeItem(int category);
@@ -125,8 +130,9 @@ public:
     QMap<int, QStandardItemModel *> m_treeModelMap;
     QMap<int, QStandardItem *> m_treeItemMap;
     QMap<QString, QIcon> m_treeIconMap;
-    int m_treeStandardItemModel_count = 0;
-    QString m_fenleiNum;
+    // The table's categories are the only ones: the tree shows them.
+    int &m_treeStandardItemModel_count = m_parameterTable.m_treeStandardItemModel_count;
+    QString &m_fenleiNum = m_parameterTable.m_fenleiNum;
     int m_currentTreeView_x = 0;
     QString m_treeParentText;
     QString m_treeItemText;
@@ -153,6 +159,7 @@ public:
     QStandardItemModel *m_readOnlyModel = nullptr;
     QStandardItemModel *m_downloadModel = nullptr;
     QMap<QString, int> m_readOnlyRowMap;
+    // Made when printing starts: making one contacts the print system.
     QPrinter *m_printer = nullptr;
 
     QDialog *m_loginDialog = nullptr;
@@ -268,11 +275,15 @@ public:
     class DirectLinkTransport *m_usbLink = nullptr;
     class DirectLinkTransport *m_spiLink = nullptr;
 
+    // Starts polling through the hub. Called directly, never by a button: as a slot its name
+    // would make the form look for an "openSerial" widget.
+    void on_openSerial_clicked();
     void createTimers();
     void connectTimers();
     void setReplyTimeouts(int baudRate);
     void createHubLink();
-    void enqueueHubPacket(const QString &frame, int requestKind, int step, int transferClass,
+    // False when the packet was not queued (no hub link, or its ring is full).
+    bool enqueueHubPacket(const QString &frame, int requestKind, int step, int transferClass,
                           int count);
     static QString toHex2(int value);
     QString rebuildHubPacket(const struct HubPacketRecord &record);
@@ -302,23 +313,12 @@ public:
 signals:
     void emitFlag1(int t_flag);
     void emitSignals(QString t_data, int t_flag2);
-    // The link broke: the operation-mode dialog drops its highlight.
-    void clearModeHighlightRequested();
-    // The poll tick found the start-up table read armed and the link idle.
-    void startupReadDue();
     // A status read came back and passed its word count; its decoder takes it.
     void hubStatusReplyDecoded(int kind, QByteArray reply);
     // Every hub reply after the dispatch's closing steps (table read, download).
     void hubReplyDispatched(QByteArray reply, bool tableRead);
-    // Link failure: the scope read and the table's progress widgets are reset.
-    void linkTransfersReset();
-    // Link failure with the USB link open: a running table read or download ends.
-    void tableTransferStopRequested();
-    // The link window is to open USB at once when chosen.
-    void usbOpenRearmRequested();
 
 public slots:
-    void on_openSerial_clicked();
     void receiveTcpDataPacket(QString t_TcpData, QString t_485Address);
     void set_time();
     void set_time2();
@@ -334,6 +334,10 @@ public slots:
 
 private:
     void showLinkLabel(bool normal, const QString &style);
+    // The link broke: no work mode is shown as the current one.
+    void clearOperationModeHighlight();
+    // The poll tick found the start-up read armed and the link idle.
+    void startStartupRead();
     void reconnectDirectLink();
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
 public:
@@ -350,6 +354,8 @@ public slots:
     void on_pushButton_18_clicked();
     void on_pushButton_19_clicked();
     void on_pushButton_20_clicked();
+    // The transfer stop button: ends a running table read or download.
+    void on_pushButton_21_clicked();
     void recSignals(int t_flag);
     void recFlag(int t_flag);
 

@@ -3,66 +3,67 @@
 
 #include "mainwindow.h"
 
+#include "mainwindow1.h"
+#include "tablemessagesink.h"
+
 #include <QDebug>
 
 void MainWindow::readActionClick()
 {
     if (refuseWhileDescriptionShown())
         return;
-    qDebug() << "readActionClick";
 }
 
 void MainWindow::saveActionClick()
 {
     if (refuseWhileDescriptionShown())
         return;
-    qDebug() << "saveActionClick";
 }
 
 void MainWindow::noteActionClick()
 {
-    qDebug() << "noteActionClick";
 }
 
 void MainWindow::recTableModle()
 {
     if (refuseWhileDescriptionShown())
         return;
-    qDebug() << "recTableModle";
+    if (m_tongXun >= 20) {
+        if (m_owner)
+            m_owner->m_startupReadState = 10;
+        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+        return;
+    }
+    // The block-by-block read is not built yet: the read ends as soon as it starts.
+    finishTableRead();
 }
 
 void MainWindow::transferActionClick()
 {
     if (refuseWhileDescriptionShown())
         return;
-    qDebug() << "transferActionClick";
 }
 
 void MainWindow::printActionClick()
 {
     if (refuseWhileDescriptionShown())
         return;
-    qDebug() << "printActionClick";
 }
 
 void MainWindow::initializeActionClick()
 {
     if (refuseWhileDescriptionShown())
         return;
-    qDebug() << "initializeActionClick";
 }
 
 void MainWindow::eepActionClick()
 {
-    qDebug() << "eepActionClick";
 }
 
 void MainWindow::compareActionClick()
 {
-    qDebug() << "compareActionClick";
 }
 
 void MainWindow::loginActionClick()
 {
-    qDebug() << "loginActionClick";
 }

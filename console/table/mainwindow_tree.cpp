@@ -39,7 +39,7 @@ QString cellText(const QStandardItemModel *model, int row, int column)
 
 } // namespace
 
-void MainWindow::buildCategoryTree(const workbook::Reader *table)
+bool MainWindow::buildCategoryTree(const workbook::Reader *table)
 {
     for (const char *name : {"treeItem_Project", "treeItem_group"})
         m_treeIconMap.insert(QString::fromLatin1(name), QIcon(QStringLiteral("://images1/1.jpg")));
@@ -53,36 +53,37 @@ void MainWindow::buildCategoryTree(const workbook::Reader *table)
     ui->m_treeView->setHeaderHidden(true);
     m_fenleiNum.clear();
 
-    CategoryTreeData tree;
-    if (table)
-        tree = readCategoryTree(*table);
-    if (!tree.headerMatches) {
+    const ParameterTable::LoadResult result =
+        table ? m_parameterTable.loadCategories(*table) : ParameterTable::LoadResult::Unreadable;
+    if (result == ParameterTable::LoadResult::HeaderMismatch) {
         m_sink->error(QStringLiteral("打开参数表"), QStringLiteral("初始化参数表分类不符合规则！"));
-        return;
+        return false;
     }
 
     const QIcon icon = m_treeIconMap.value(QStringLiteral("treeItem_Project"));
-    for (const paramsheet::CategoryDefinition &def : qAsConst(tree.definitions)) {
-        auto *item = new QStandardItem(icon, def.name);
+    const QVector<paramsheet::CategoryDefinition> &definitions = m_parameterTable.m_categoryDefinitions;
+    for (int k = 0; k < definitions.size(); ++k) {
+        auto *item = new QStandardItem(icon, definitions.at(k).name);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        m_treeItemMap.insert(m_treeStandardItemModel_count++, item);
+        m_treeItemMap.insert(k, item);
         treeModel->appendRow(item);
     }
-    m_fenleiNum = tree.fenleiNum;
     ui->m_treeView->setModel(treeModel);
-    for (int row : qAsConst(tree.hiddenRows))
+    for (int row : paramsheet::hiddenTreeRows(m_fenleiNum, definitions.size()))
         ui->m_treeView->setRowHidden(row, QModelIndex(), true);
+    return result == ParameterTable::LoadResult::Loaded;
 }
 
 void MainWindow::loadParameterSheet(const workbook::Reader *table)
 {
     if (!table)
         return;
-    const ParameterTable::LoadResult result = m_parameterTable.loadParameterSheet(*table);
-    if (result != ParameterTable::LoadResult::Loaded) {
-        qDebug() << "loadParameterSheet:" << m_tablePath << m_parameterTable.lastReadError();
+    const int sheet = table->firstWorksheet();
+    if (sheet < 0) {
+        qDebug() << "loadParameterSheet:" << m_tablePath << "holds no worksheet";
         return;
     }
+    m_parameterTable.loadRows(*table, sheet);
     if (!m_spinDelegate) {
         m_spinDelegate = new QStyledItemDelegate(this);
         m_comBoxDelegate = new QStyledItemDelegate(this);
@@ -315,7 +316,6 @@ void MainWindow::on_checkBox_2_clicked(bool checked)
         m_isShowDescription = true;
     } else {
         m_parameterTable.setDescriptionShown(false);
-        qDebug() << "显示--设定值说明on_checkBox_2_clicked()处于取消状态 checked:" << false;
         view->setItemDelegateForColumn(2, m_spinDelegate);
         const int widths[] = {50, 200, 220, 240, 200};
         for (int c = 0; c < 5; ++c)

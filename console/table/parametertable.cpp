@@ -1,5 +1,7 @@
 #include "parametertable.h"
 
+#include "categorytree.h"
+
 #include <QBrush>
 #include <QDebug>
 #include <QFileInfo>
@@ -216,7 +218,6 @@ void ParameterTable::loadTableRows(const workbook::Reader &reader, int sheet)
 
 bool ParameterTable::checkAddressContinuity()
 {
-    qDebug() << "m_tableMaxAdress:" << m_tableMaxAdress;
     const int highest = paramvalue::parseInt32(m_tableMaxAdress, 16);
     if (highest < 0x1000)
         return true;
@@ -266,10 +267,26 @@ bool ParameterTable::openReader(const QString &path, workbook::Reader &reader)
 void ParameterTable::loadSheet(const workbook::Reader &reader, int sheet)
 {
     resetCategories(paramsheet::readCategoryDefinitions(reader, sheet));
+    loadRows(reader, sheet);
+}
+
+void ParameterTable::loadRows(const workbook::Reader &reader, int sheet)
+{
     loadTableRows(reader, sheet);
     checkAddressContinuity();
     if (!m_uiDictionary.isEmpty())
         buildUiRegisterDictionary();
+}
+
+ParameterTable::LoadResult ParameterTable::loadCategories(const workbook::Reader &reader)
+{
+    const CategoryTreeData tree = readCategoryTree(reader);
+    if (!tree.headerMatches) {
+        m_lastReadError = QStringLiteral("a sheet lacks the table header");
+        return LoadResult::HeaderMismatch;
+    }
+    resetCategories(tree.definitions);
+    return LoadResult::Loaded;
 }
 
 ParameterTable::LoadResult ParameterTable::loadParameterSheet(const QString &path)
@@ -287,7 +304,10 @@ ParameterTable::LoadResult ParameterTable::loadParameterSheet(const workbook::Re
         m_lastReadError = QStringLiteral("the workbook holds no worksheet");
         return LoadResult::Unreadable;
     }
-    loadSheet(reader, sheet);
+    const LoadResult categories = loadCategories(reader);
+    if (categories != LoadResult::Loaded)
+        return categories;
+    loadRows(reader, sheet);
     return LoadResult::Loaded;
 }
 
@@ -300,7 +320,6 @@ ParameterTable::LoadResult ParameterTable::importParameterTable(const QString &p
         m_lastReadError = QStringLiteral("the workbook holds no sheet");
         return LoadResult::Unreadable;
     }
-    qDebug() << "openXlsx, sheetName:" << reader.sheets().first().name;
     // A chart sheet first has no header either and is refused the same way.
     if (!paramsheet::headerMatches(reader, 0)) {
         report(QStringLiteral("打开参数表"), QStringLiteral("参数表不符合规则！"));
@@ -328,7 +347,6 @@ ParameterTable::LoadResult ParameterTable::initializeParameterTable(const QStrin
     // Every sheet is checked before the table is touched; each would replace the one before,
     // so the last sheet is the one that stays.
     for (int s = 0; s < sheets.size(); ++s) {
-        qDebug() << "openXlsx, sheetName:" << sheets[s].name;
         if (!paramsheet::headerMatches(reader, s)) {
             report(QStringLiteral("打开参数表"), QStringLiteral("初始化参数表分类不符合规则！"));
             return LoadResult::HeaderMismatch;

@@ -66,9 +66,14 @@ public:
     void setUiRegisterDictionary(const QVector<UiRegisterEntry> &dictionary);
     static QMap<int, QColor> defaultRowColors();
 
-    // Start-up load: categories and rows from the first worksheet, no header check.
+    // Start-up load: the categories of every sheet (each must carry the header), then the
+    // rows of the first worksheet. A header mismatch loads nothing.
     LoadResult loadParameterSheet(const QString &path);
     LoadResult loadParameterSheet(const workbook::Reader &reader);
+    // The two halves of the start-up load. The categories are the one source of the count,
+    // the definitions and m_fenleiNum for the models and the tree; on a mismatch they stay.
+    LoadResult loadCategories(const workbook::Reader &reader);
+    void loadRows(const workbook::Reader &reader, int sheet);
     // Opening a table: the first sheet, header checked; on failure the loaded table stays.
     LoadResult importParameterTable(const QString &path);
     // Initialisation: every sheet must pass the header check; the last sheet is loaded.

@@ -167,6 +167,14 @@ void TestLinkUnits::messagesSplit_data()
     QTest::newRow("partial echo") << QByteArray("$03@FEP") << L{"$03"} << QByteArray("@FEP");
     QTest::newRow("stray text") << QByteArray("xyz\r\n$03") << L{"xyz\r\n", "$03"}
                                 << QByteArray();
+    // Unknown "@" text ends where the next message starts, or at its own line end.
+    QTest::newRow("unknown @ then reply") << "@XYZ" + line << L{"@XYZ", line} << QByteArray();
+    QTest::newRow("unknown @ then control") << QByteArray("@ZZ1$03") << L{"@ZZ1", "$03"}
+                                            << QByteArray();
+    QTest::newRow("unknown @ then claim") << QByteArray("@QQ@FCY01") << L{"@QQ", "@FCY01"}
+                                          << QByteArray();
+    QTest::newRow("unknown @ with line end") << "@ZZ\r\n" + line << L{"@ZZ\r\n", line}
+                                             << QByteArray();
 }
 
 void TestLinkUnits::messagesSplit()

@@ -36,6 +36,7 @@ private slots:
     void reconnectLoopInHubModeRestartsPolling();
     void linkFailureStopsTransfers();
     void startedWithoutHubShowsTimeout();
+    void fullRingRefusesPacket();
 
 private:
     void openLink();
@@ -157,7 +158,6 @@ void TestMainWindowLink::linkLabel()
     QFETCH(int, flag);
     openLink();
     QSignalSpy flags(window.get(), &MainWindow::emitFlag1);
-    QSignalSpy highlight(window.get(), &MainWindow::clearModeHighlightRequested);
     window->m_startUpdateFlag = 4;
     window->m_tongXun = tongXun;
     window->set_time();
@@ -165,8 +165,6 @@ void TestMainWindowLink::linkLabel()
     QVERIFY(label(*window)->styleSheet().contains(colour));
     QCOMPARE(flags.last().at(0).toInt(), flag);
     QCOMPARE(window->m_startUpdateFlag, flag == 3 ? 0 : 4);
-    window->set_time(); // the highlight is cleared once per break
-    QCOMPARE(highlight.count(), flag == 3 ? 1 : 0);
 }
 
 void TestMainWindowLink::hubLinkStateMessages()
@@ -249,8 +247,11 @@ void TestMainWindowLink::reconnectLoopInHubModeRestartsPolling()
 void TestMainWindowLink::linkFailureStopsTransfers()
 {
     openLink();
-    QSignalSpy stop(window.get(), &MainWindow::tableTransferStopRequested);
-    QSignalSpy reset(window.get(), &MainWindow::linkTransfersReset);
+    const QList<QWidget *> progress = {window->findChild<QWidget *>("progressBar"),
+                                       window->findChild<QWidget *>("label_3"),
+                                       window->findChild<QWidget *>("pushButton_21")};
+    for (QWidget *w : progress)
+        w->show();
     for (QTimer *t : {window->m_timer2, window->m_timer4, window->m_timer5, window->m_timer9})
         t->start();
     window->m_isReadingTable = true;
@@ -263,8 +264,8 @@ void TestMainWindowLink::linkFailureStopsTransfers()
     QVERIFY(!window->m_isDownloading);
     QCOMPARE(window->m_tongXun, 1000);
     QVERIFY(window->m_timer1->isActive());
-    QCOMPARE(stop.count(), 1);
-    QCOMPARE(reset.count(), 1);
+    for (QWidget *w : progress)
+        QVERIFY(w->isHidden());
     QCOMPARE(label(*window)->text(), QString("通讯超时"));
 
     // The device gone: polling stops, the box tells the user, the reconnect loop runs.
@@ -282,6 +283,24 @@ void TestMainWindowLink::startedWithoutHubShowsTimeout()
     QTRY_COMPARE_WITH_TIMEOUT(label(*window)->text(), QString("通讯超时"), 10000);
     QVERIFY(label(*window)->styleSheet().contains("rgb(255,0,0)"));
     QCOMPARE(window->m_tongXun, 1000);
+}
+
+// A command that finds its ring full is not queued, and the caller is told so.
+void TestMainWindowLink::fullRingRefusesPacket()
+{
+    QVERIFY(!window->enqueueHubPacket(":01061000000100\r\n", 0, 1, 6, 1)); // no hub link yet
+    openLink();
+    const QByteArray frame = modbus::buildWriteSingleFrame("01", 0x1000, 1);
+    QVERIFY(window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1));
+    // That one is in flight and unanswered; the ring holds every other slot.
+    QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
+    for (int i = 0; i < HubRings::MaxUnsent; ++i)
+        QVERIFY2(window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1),
+                 qPrintable(QString::number(i)));
+    QVERIFY(!window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1));
+    // Polls have a ring of their own.
+    QVERIFY(window->enqueueHubPacket(QString::fromLatin1(modbus::buildReadFrame("01", 0x1005, 2)),
+                                     1, 0, 1, 2));
 }
 
 QTEST_MAIN(TestMainWindowLink)

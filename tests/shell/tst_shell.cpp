@@ -70,6 +70,8 @@ private slots:
     void visibleWindowOnlyRaised();
     void minimisedWindowShownNormal();
     void closingAWindowHidesIt();
+    void escapeAndCloseEverySubWindowThenExit_data();
+    void escapeAndCloseEverySubWindowThenExit();
     void showSubWindowIgnoresStrangers();
     void escapeAndStay_data();
     void escapeAndStay();
@@ -137,7 +139,9 @@ void TestShell::subWindows()
     QMdiSubWindow *sub = subs.at(index);
     QCOMPARE(sub->widget(), widgetAt(index));
     QCOMPARE(sub->widget()->windowTitle(), title);
-    QVERIFY(sub->widget()->testAttribute(Qt::WA_DeleteOnClose));
+    // Neither deletes itself on close: the exit path closes them all again later.
+    QVERIFY(!sub->widget()->testAttribute(Qt::WA_DeleteOnClose));
+    QVERIFY(!sub->testAttribute(Qt::WA_DeleteOnClose));
     QCOMPARE(sub->size(), size);
     // The area keeps every sub-window's type; the hints tell a dialog frame with only a
     // minimise button from an untouched frame.
@@ -283,6 +287,63 @@ void TestShell::closingAWindowHidesIt()
     m_shell->m_toolBar->actions().at(6)->trigger();
     QVERIFY(help->isVisible());
     QVERIFY(!askedToExit);
+}
+
+void TestShell::escapeAndCloseEverySubWindowThenExit_data()
+{
+    QTest::addColumn<int>("index");
+    const char *names[10] = {"monitor", "parameter table", "alarm", "oscilloscope", "link",
+                             "help", "DI/DO", "read-only table", "wizard", "communication"};
+    for (int i = 0; i < 10; ++i)
+        QTest::newRow(names[i]) << i;
+}
+
+// Esc and the frame's close button on any sub-window, whatever its class, leave the window
+// alive and hidden or shown; it comes back on the next show, and the exit path then closes
+// every window without touching a destroyed one.
+void TestShell::escapeAndCloseEverySubWindowThenExit()
+{
+    QFETCH(int, index);
+    // Esc that a window leaves unhandled reaches the shell and asks to end: say no.
+    QTimer refuser;
+    connect(&refuser, &QTimer::timeout, [&]() {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            buttonWithText(modal, QStringLiteral("返回"))->click();
+    });
+    refuser.start(50);
+
+    QPointer<QWidget> w = widgetAt(index);
+    QPointer<QMdiSubWindow> sub = subOf(w);
+    QVERIFY(sub);
+    m_shell->showSubWindow(1, w);
+    QVERIFY(sub->isVisible());
+
+    QTest::keyClick(w, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w);
+    QVERIFY(sub);
+    // A window that went away took its frame along.
+    QCOMPARE(sub->isVisible(), w->isVisible());
+    m_shell->showSubWindow(1, w);
+    QVERIFY(sub->isVisible());
+    QVERIFY(w->isVisible());
+
+    sub->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w);
+    QVERIFY(sub);
+    QVERIFY(!sub->isVisible());
+    m_shell->showSubWindow(1, w);
+    QVERIFY(sub->isVisible());
+    QVERIFY(w->isVisible());
+    refuser.stop();
+
+    answerNextModal([](QWidget *modal) { buttonWithText(modal, QStringLiteral("确定退出"))->click(); });
+    m_shell->m_exitAction->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!m_shell->isVisible());
+    QVERIFY(w);
+    QVERIFY(sub);
 }
 
 void TestShell::showSubWindowIgnoresStrangers()

@@ -186,7 +186,8 @@ void TestSmallWindows::readProgressPanel()
     else
         QTest::mouseClick(buttonWithText(panel, button), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 10000);
-    QVERIFY(!panel->m_closeTimer->isActive());
+    // "停止读取" ends the start-up read, which leaves the close timer to finish.
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->m_closeTimer->isActive(), 10000);
 }
 
 void TestSmallWindows::helpButtonsByModel_data()

@@ -18,6 +18,13 @@ namespace {
 const QString kDefaultTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
 const QString kProgram = QStringLiteral("dual-axis-console");
 
+QStringList g_messages;
+
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_messages << text;
+}
+
 MainMainWindow *findShell()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -42,7 +49,13 @@ private slots:
     void tableNames();
     void missingTable_data();
     void missingTable();
+    void badStation_data();
+    void badStation();
     void startsShowsMonitorAndExits();
+    void quietStart();
+
+private:
+    void expectRefusedStart(const QStringList &given, const QString &text);
 };
 
 void TestStartup::argumentCount_data()
@@ -154,6 +167,29 @@ void TestStartup::missingTable_data()
                                         << "../outside.xls";
 }
 
+// Runs the program's main, which is to refuse to start: the "错误" box with `text`, no
+// window, exit code -1.
+void TestStartup::expectRefusedStart(const QStringList &given, const QString &text)
+{
+    QString boxTitle;
+    QString boxText;
+    bool shellSeen = true;
+    answerNextModal([&](QWidget *modal) {
+        auto *box = qobject_cast<QMessageBox *>(modal);
+        QVERIFY(box);
+        boxTitle = box->windowTitle();
+        boxText = box->text();
+        shellSeen = findShell() != nullptr;
+        box->button(QMessageBox::Ok)->click();
+    });
+    const int code = startConsole(QStringList{kProgram} + given, Edition::dualAxis());
+    QCOMPARE(code, -1);
+    QCOMPARE(boxTitle, QStringLiteral("错误"));
+    QCOMPARE(boxText, text);
+    QVERIFY(!shellSeen);
+    QVERIFY(!findShell());
+}
+
 // The program's main without a table: the error box, no window, exit code -1.
 void TestStartup::missingTable()
 {
@@ -162,24 +198,33 @@ void TestStartup::missingTable()
     WorkingFolder folder;
     if (!present.isEmpty())
         folder.addFile(present);
+    expectRefusedStart(given, QStringLiteral("程序安装目录的参数表文件不存在，请检查后重试"));
+}
 
-    QString title;
-    QString text;
-    bool shellSeen = true;
-    answerNextModal([&](QWidget *modal) {
-        auto *box = qobject_cast<QMessageBox *>(modal);
-        QVERIFY(box);
-        title = box->windowTitle();
-        text = box->text();
-        shellSeen = findShell() != nullptr;
-        box->button(QMessageBox::Ok)->click();
-    });
-    const int code = startConsole(QStringList{kProgram} + given, Edition::dualAxis());
-    QCOMPARE(code, -1);
-    QCOMPARE(title, QStringLiteral("错误"));
-    QCOMPARE(text, QStringLiteral("程序安装目录的参数表文件不存在，请检查后重试"));
-    QVERIFY(!shellSeen);
-    QVERIFY(!findShell());
+void TestStartup::badStation_data()
+{
+    QTest::addColumn<QStringList>("given");
+    const auto hubArgs = [](const QString &station) {
+        return QStringList{"1", station, "00", "hub"};
+    };
+    QTest::newRow("zero") << hubArgs("00");
+    QTest::newRow("above FA") << hubArgs("FB");
+    QTest::newRow("lower case above fa") << hubArgs("fb");
+    QTest::newRow("frame text") << hubArgs("01:06");
+    QTest::newRow("not hex") << hubArgs("1G");
+    QTest::newRow("three digits") << hubArgs("001");
+    QTest::newRow("empty") << hubArgs("");
+    QTest::newRow("with table") << QStringList{"1", "XY", "01", "hub", kDefaultTable};
+}
+
+// A hub-started console given no valid station refuses to start like one without its table,
+// instead of talking to station 01.
+void TestStartup::badStation()
+{
+    QFETCH(QStringList, given);
+    WorkingFolder folder;
+    folder.addFile(kDefaultTable);
+    expectRefusedStart(given, QStringLiteral("驱动器485通讯地址参数错误：") + given.at(1));
 }
 
 // With its table present the program shows the shell with the monitor and ends cleanly
@@ -217,6 +262,31 @@ void TestStartup::startsShowsMonitorAndExits()
     QVERIFY(title.startsWith(QStringLiteral("双电机Velmorav1.0.B")));
     QVERIFY(monitorShown);
     QCOMPARE(visibleSubWindows, 1);
+}
+
+// A console started with its table says nothing on the way up: no debug chatter, no warning
+// of the form's slot wiring; and it leaves the print system alone until printing starts.
+void TestStartup::quietStart()
+{
+    WorkingFolder folder;
+    QVERIFY(QFile::copy(QStringLiteral(SUITE_RUN_DIR "/file/") + kDefaultTable,
+                        folder.path() + QStringLiteral("/file/") + kDefaultTable));
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    {
+        MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                             QStringLiteral("667"), kDefaultTable);
+        shell.show();
+        QTRY_VERIFY(!shell.m_startTimer->isActive());
+        MainWindow *table = shell.m_monitor->m_MainWindow;
+        QVERIFY(!table->m_addressModelMap.isEmpty());
+        QVERIFY(!table->m_printer);
+        // A few poll ticks with the link down.
+        for (int i = 0; i < 3; ++i)
+            table->set_time();
+    }
+    qInstallMessageHandler(previous);
+    QCOMPARE(g_messages, QStringList());
 }
 
 QTEST_MAIN(TestStartup)

@@ -63,6 +63,8 @@ private slots:
     void clickShowsCategoryAndHighlights();
     void twoSheetsAppendCategories();
     void headerMismatchLeavesTreeEmpty();
+    void headerMismatchLoadsNoRows_data();
+    void headerMismatchLoadsNoRows();
     void editorChoice_data();
     void editorChoice();
     void doubleClickPicksEditor_data();
@@ -174,6 +176,35 @@ void TestCategoryTree::twoSheetsAppendCategories()
     QStandardItemModel *tree = w->m_treeModelMap.value(0);
     QCOMPARE(tree->rowCount(), 3);
     QCOMPARE(tree->item(2)->text(), QStringLiteral("C"));
+    // The models are the tree's categories, one each.
+    QCOMPARE(w->m_treeStandardItemModel_count, 3);
+    QCOMPARE(w->m_tableModelMap.size(), 3);
+    QCOMPARE(w->m_fenleiNum, QStringLiteral("1-2-3"));
+}
+
+void TestCategoryTree::headerMismatchLoadsNoRows_data()
+{
+    QTest::addColumn<int>("badSheet");
+    QTest::newRow("first sheet") << 0;
+    QTest::newRow("second sheet") << 1;
+}
+
+// A sheet without the header refuses the whole table: no categories, no rows.
+void TestCategoryTree::headerMismatchLoadsNoRows()
+{
+    QFETCH(int, badSheet);
+    QVector<Sheet> sheets(2);
+    sheets[0].categories = QStringList{"1A", "2B"};
+    sheets[0].rows << row("1000", "1") << row("1001", "2");
+    sheets[1].categories = QStringList{"3C"};
+    sheets[badSheet].header[1] = QStringLiteral("名称");
+    MainWindow *w = open(sheets);
+    QVERIFY(w);
+    QVERIFY(!w->ui->m_treeView->model());
+    QCOMPARE(w->m_treeStandardItemModel_count, 0);
+    QVERIFY(w->m_addressModelMap.isEmpty());
+    for (QStandardItemModel *model : qAsConst(w->m_tableModelMap))
+        QCOMPARE(model->rowCount(), 0);
 }
 
 void TestCategoryTree::headerMismatchLeavesTreeEmpty()

@@ -88,6 +88,22 @@ QByteArray claim(const QString &station) { return control("@FCG", station); }
 QByteArray probe(const QString &station) { return control("@FEPY", station); }
 QByteArray release(const QString &station) { return control("@FFY", station); }
 
+namespace {
+
+// Text that no known message frames: it ends at its line end or where the next message starts.
+int unframedLength(const QByteArray &buffer, int at)
+{
+    int end = at + 1;
+    while (end < buffer.size() && buffer.at(end) != '#' && buffer.at(end) != '$'
+           && buffer.at(end) != '@') {
+        if (buffer.at(end++) == '\n')
+            break;
+    }
+    return end - at;
+}
+
+} // namespace
+
 QList<QByteArray> takeHubMessages(QByteArray &buffer)
 {
     QList<QByteArray> out;
@@ -118,20 +134,11 @@ QList<QByteArray> takeHubMessages(QByteArray &buffer)
                 take = 6; // claim query, accepted, refused, release
             if (take > left)
                 break;
-            if (take == 0) {
-                // Unknown "@" text: up to the line end or the end of the data.
-                const int lf = buffer.indexOf('\n', at);
-                take = lf < 0 ? left : lf - at + 1;
-            }
+            // Unknown "@" text is taken like stray text, so that it never swallows a reply.
+            if (take == 0)
+                take = unframedLength(buffer, at);
         } else {
-            // Stray text: up to the line end or the next message start.
-            int end = at + 1;
-            while (end < buffer.size() && buffer.at(end) != '#' && buffer.at(end) != '$'
-                   && buffer.at(end) != '@') {
-                if (buffer.at(end++) == '\n')
-                    break;
-            }
-            take = end - at;
+            take = unframedLength(buffer, at);
         }
         out.append(buffer.mid(at, take));
         at += take;

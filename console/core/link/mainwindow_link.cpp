@@ -106,20 +106,22 @@ QString MainWindow::toHex2(int value)
     return hubpacket::toHex2(value);
 }
 
-void MainWindow::enqueueHubPacket(const QString &frame, int requestKind, int step,
+bool MainWindow::enqueueHubPacket(const QString &frame, int requestKind, int step,
                                   int transferClass, int count)
 {
     if (!m_hubHost)
-        return;
+        return false;
     const QString packet =
         hubpacket::buildHubPacket(frame, g_485Address, transferClass, step, requestKind, count);
     if (packet.isEmpty())
-        return;
+        return false;
     const HubRings::Enqueued result =
         m_hubHost->rings.enqueue(transferClass, HubPacketRecord{packet, g_485Address});
     if (result == HubRings::Enqueued::NotConnected)
-        return;
+        return false;
+    // A full ring still gets a pump pass: it drains what is queued.
     m_tcpQThread->startPump();
+    return result == HubRings::Enqueued::Queued;
 }
 
 QString MainWindow::rebuildHubPacket(const HubPacketRecord &record)

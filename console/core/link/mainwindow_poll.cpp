@@ -8,6 +8,7 @@
 #include "linkglobals.h"
 #include "mainwindow1.h"
 #include "modbus.h"
+#include "operationmodedialog.h"
 #include "pollplan.h"
 
 #include <QDebug>
@@ -110,10 +111,8 @@ void MainWindow::startTimer8()
 
 void MainWindow::set_time11()
 {
-    qDebug() << "222222222222222222set_time11 m_timer11_is_active:" << m_timer11_is_active;
     m_timer11_is_active = false;
     m_timer11->stop();
-    qDebug() << "222222444442222222set_time11 m_timer11_is_active:" << m_timer11_is_active;
 }
 
 void MainWindow::showLinkLabel(bool normal, const QString &style)
@@ -140,7 +139,7 @@ void MainWindow::set_time()
         if (m_tableLoadMark != 5 && !m_timer11_is_active)
             m_startUpdateFlag = 0;
         if (m_linkWasNormal) {
-            emit clearModeHighlightRequested();
+            clearOperationModeHighlight();
             m_linkWasNormal = false;
         }
         return;
@@ -151,14 +150,23 @@ void MainWindow::set_time()
 
     if (mode == 1 && pollReplyPending())
         return;
-    if (m_owner && m_owner->m_startupReadState == 2) {
-        // The table read decides whether it may start; the progress panel sits over the monitor.
-        emit startupReadDue();
-        if (QWidget *panel = m_owner->m_initReadTableWindow) {
-            panel->move(m_owner->width() / 2 - 200, m_owner->height() / 2 - 140);
-            panel->raise();
-            panel->show();
-        }
+    if (m_owner && m_owner->m_startupReadState == 2)
+        startStartupRead();
+}
+
+void MainWindow::startStartupRead()
+{
+    // The state leaves 2 before any box: the poll timer keeps ticking under a modal box.
+    if (m_isShowDescription) {
+        m_owner->m_startupReadState = 10;
+        refuseWhileDescriptionShown();
+        return;
+    }
+    recTableModle();
+    if (QWidget *panel = m_owner->m_initReadTableWindow) {
+        panel->move(m_owner->width() / 2 - 200, m_owner->height() / 2 - 140);
+        panel->raise();
+        panel->show();
     }
 }
 
@@ -170,10 +178,6 @@ void MainWindow::pollStatusGroup()
         pollplan::pick(pollplan::Transport::Hub, m_timer1SendFlag, m_startUpdateFlag);
     if (!read.valid)
         return;
-    if (read.kind == 3)
-        qDebug() << "doxdix7777777777777777:";
-    else if (read.kind == 22 || read.kind == 25)
-        qDebug() << "sssss77777777888877777777:";
     m_timer1->setInterval(m_replyTimeouts[read.timing]);
     m_requestKind = read.kind;
     m_readRegisterCount = read.count;
@@ -221,9 +225,15 @@ void MainWindow::set_time3()
     emit emitFlag1(3);
     m_startUpdateFlag = 0;
     if (m_linkWasNormal) {
-        emit clearModeHighlightRequested();
+        clearOperationModeHighlight();
         m_linkWasNormal = false;
     }
+}
+
+void MainWindow::clearOperationModeHighlight()
+{
+    if (m_owner && m_owner->m_operationModeDialog)
+        m_owner->m_operationModeDialog->clearModeHighlight();
 }
 
 void MainWindow::handleLinkFailure(int cause)
@@ -236,16 +246,16 @@ void MainWindow::handleLinkFailure(int cause)
     m_isReadingTable = false;
     m_isDownloading = false;
     m_isReadingOscData = false;
-    emit linkTransfersReset();
+    hideTransferProgress();
 
     m_tongXun = 1000;
     showLinkLabel(false, QLatin1String(BrokenStyle));
     emit emitFlag1(3);
-    emit clearModeHighlightRequested();
+    clearOperationModeHighlight();
 
     if (cause == 0) {
         startIfStopped(m_timer1);
-        emit tableTransferStopRequested();
+        on_pushButton_21_clicked();
     } else if (cause == 1) {
         stopIfRunning(m_timer1);
         if (!m_owner || m_owner->m_startupReadState != 2) {
@@ -253,7 +263,8 @@ void MainWindow::handleLinkFailure(int cause)
                 m_usbLink->close();
             QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("USB设备被拔出"));
         }
-        emit usbOpenRearmRequested();
+        if (m_owner)
+            m_owner->rearmUsbOpen();
         startIfStopped(m_timer3);
     }
 }

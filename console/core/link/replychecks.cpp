@@ -42,16 +42,12 @@ bool matchesPreparedWrite(const QByteArray &reply, int preparedFlag,
 
 bool checkIsSave(const QByteArray &reply)
 {
-    qDebug() << "checkIsSave,t_byteArry:" << reply;
     return fieldIs(reply, 5, "10C0");
 }
 
 bool checkDIxInputFilterRespondTime(const QByteArray &reply)
 {
-    const bool match = fieldIs(reply, 5, "1035");
-    if (match)
-        qDebug() << "checkDIxInputFilterRespondTime,,t_data:" << reply;
-    return match;
+    return fieldIs(reply, 5, "1035");
 }
 
 bool isEnableOffEcho(const QByteArray &reply)

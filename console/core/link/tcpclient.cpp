@@ -30,7 +30,6 @@ TcpClient::~TcpClient() = default;
 
 void TcpClient::slotConnected()
 {
-    qDebug() << "slotConnected() now have connected";
 }
 
 void TcpClient::set_time1() {}
@@ -91,24 +90,19 @@ void TcpClient::handleReceive(const QByteArray &message)
         if (message.mid(1, 2) == "FC") {
             const char what = message.size() > 3 ? message.at(3) : '\0';
             if (what == 'G') {
-                qDebug() << "handleReceive:G " << message;
                 writeRaw(hubpacket::claimAnswer(m_owner->stationAddress()));
             } else if (what == 'N') {
                 rings->setConnectCalvenor(false);
                 m_owner->checkAddressConflict(3);
-                qDebug() << "handleReceive:N " << message;
             } else if (what == 'Y') {
                 rings->setConnectCalvenor(true);
                 m_owner->checkAddressConflict(2);
                 m_timer2->start();
                 m_tickCount = 0;
-                qDebug() << "handleReceive:Y " << message;
             }
         } else if (message.mid(1, 4) == "FEPY") {
             m_probeCount = 0;
         }
-    } else {
-        qDebug() << "handleReceive:rrr " << message;
     }
 }
 

@@ -13,6 +13,11 @@ class operationModeDialog : public QDialog
 public:
     explicit operationModeDialog(MainWindow1 *owner);
 
+    // Shows no work mode as the current one (the link is down).
+    void clearModeHighlight() { m_highlightedMode = -1; }
+    // The work mode shown as the current one; -1 none.
+    int m_highlightedMode = -1;
+
 signals:
     // Notices for the monitor by code.
     void emitSignal2(int t_flag);

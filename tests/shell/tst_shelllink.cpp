@@ -1,0 +1,203 @@
+// The drive link as the whole console sees it: the start-up table read and its panel, what a
+// link failure does to the other windows, and that no signal goes out unheard.
+
+#include "initreadtablewindow.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "operationmodedialog.h"
+#include "shelltesthelpers.h"
+#include "tcpclient.h"
+#include "tongxinmainwindow.h"
+#include "unreceivedsignals.h"
+
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+class TestShellLink : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void startupReadRunsOnce_data();
+    void startupReadRunsOnce();
+    void linkFailureStopsTransfer_data();
+    void linkFailureStopsTransfer();
+    void deviceGoneRearmsUsbOpen();
+    void brokenLinkClearsModeHighlightOnce();
+
+private:
+    MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
+    InitReadTableWindow *panel() const { return m_shell->m_monitor->m_initReadTableWindow; }
+    QWidget *tableWidget(const char *name) const { return table()->findChild<QWidget *>(name); }
+    void showTransferProgress(const QString &buttonText);
+    QList<QObject *> watchedRoots() const;
+
+    std::unique_ptr<MainMainWindow> m_shell;
+};
+
+void TestShellLink::init()
+{
+    g_485Address = QStringLiteral("01");
+    m_shell = std::make_unique<MainMainWindow>(nullptr, QString(), QStringLiteral("01"),
+                                               QStringLiteral("666"), QStringLiteral("667"),
+                                               QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+    // The start timer has armed (or not) the start-up read before the test sets its own state.
+    QTRY_VERIFY(!m_shell->m_startTimer->isActive());
+    // The ticks are the test's: a link mode that sends nothing, so no reply is ever pending.
+    table()->m_timer1->stop();
+    table()->m_linkMode = 0;
+}
+
+void TestShellLink::cleanup()
+{
+    m_shell.reset();
+}
+
+QList<QObject *> TestShellLink::watchedRoots() const
+{
+    return {m_shell.get(), &table()->m_parameterTable, table()->m_tcpClient};
+}
+
+void TestShellLink::showTransferProgress(const QString &buttonText)
+{
+    auto *stop = qobject_cast<QPushButton *>(tableWidget("pushButton_21"));
+    stop->setText(buttonText);
+    for (const char *name : {"progressBar", "label_3", "pushButton_21"})
+        tableWidget(name)->show();
+}
+
+void TestShellLink::startupReadRunsOnce_data()
+{
+    QTest::addColumn<bool>("notesShown");
+    QTest::newRow("notes hidden: the read runs") << false;
+    QTest::newRow("notes shown: refused") << true;
+}
+
+// Armed at start-up, the read starts at the first tick with a good link, its panel shows once
+// and closes when the read ends; a notes box ticked refuses it with a warning instead.
+void TestShellLink::startupReadRunsOnce()
+{
+    QFETCH(bool, notesShown);
+    table()->m_isShowDescription = notesShown;
+    table()->m_tongXun = 0;
+    m_shell->m_monitor->m_startupReadState = 2;
+    QString warning;
+    if (notesShown)
+        answerNextModal([&](QWidget *modal) {
+            warning = modal->windowTitle() + QLatin1Char('|') + qobject_cast<QMessageBox *>(modal)->text();
+            qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok)->click();
+        });
+
+    table()->set_time();
+    QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
+    if (notesShown) {
+        QCOMPARE(warning, QStringLiteral("警告|当前选中显示--设定值说明复选框，请取消该复选框后重试！"));
+        QVERIFY(!panel()->isVisible());
+    } else {
+        QVERIFY(panel()->isVisible());
+        QCOMPARE(panel()->pos(), QPoint(m_shell->m_monitor->width() / 2 - 200,
+                                        m_shell->m_monitor->height() / 2 - 140));
+        QCOMPARE(panel()->windowTitle(), QStringLiteral("Update Parameter Table OK!"));
+        QPushButton *button = panel()->m_stopButtonMap.value(0);
+        QCOMPARE(button->text(), QStringLiteral("读取完毕"));
+        QVERIFY(!button->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!panel()->isVisible(), 5000);
+        QVERIFY(!table()->m_isReadingTable);
+    }
+
+    // Later ticks leave the panel alone.
+    for (int i = 0; i < 3; ++i) {
+        table()->set_time();
+        QVERIFY(!panel()->isVisible());
+    }
+}
+
+void TestShellLink::linkFailureStopsTransfer_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("table read") << QStringLiteral("中断读取");
+    QTest::newRow("download") << QStringLiteral("中断下载");
+}
+
+// A link failure while a transfer runs (drive silent on an open USB link) ends it through the
+// stop action: polling back, progress hidden, a start-up read closed out.
+void TestShellLink::linkFailureStopsTransfer()
+{
+    QFETCH(QString, button);
+    const bool reading = button == QStringLiteral("中断读取");
+    showTransferProgress(button);
+    QTimer *transfer = reading ? table()->m_timer2 : table()->m_timer4;
+    bool &busy = reading ? table()->m_isReadingTable : table()->m_isDownloading;
+    busy = true;
+    transfer->start();
+    m_shell->m_monitor->m_startupReadState = 2;
+    UnreceivedSignals lost(watchedRoots());
+
+    table()->handleLinkFailure(0);
+    QVERIFY(!transfer->isActive());
+    QVERIFY(table()->m_timer1->isActive());
+    QVERIFY(!busy);
+    for (const char *name : {"progressBar", "label_3", "pushButton_21"})
+        QVERIFY2(tableWidget(name)->isHidden(), name);
+    // Only the read's stop closes out the start-up read.
+    QCOMPARE(m_shell->m_monitor->m_startupReadState, reading ? 10 : 2);
+    QCOMPARE(panel()->m_stopButtonMap.value(0)->text(),
+             reading ? QStringLiteral("读取完毕") : QStringLiteral("停止读取"));
+    QCOMPARE(lost.emitted(), QStringList());
+}
+
+// The USB device gone: the link window opens USB at once when chosen again.
+void TestShellLink::deviceGoneRearmsUsbOpen()
+{
+    m_shell->m_linkWindow->m_usbOpenPending = 0;
+    m_shell->m_monitor->m_operationModeDialog->m_highlightedMode = 3;
+    m_shell->m_monitor->m_startupReadState = 10;
+    QString box;
+    answerNextModal([&](QWidget *modal) {
+        box = qobject_cast<QMessageBox *>(modal)->text();
+        qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok)->click();
+    });
+    UnreceivedSignals lost(watchedRoots());
+
+    table()->handleLinkFailure(1);
+    QCOMPARE(box, QStringLiteral("USB设备被拔出"));
+    QCOMPARE(m_shell->m_linkWindow->m_usbOpenPending, 2);
+    QCOMPARE(m_shell->m_monitor->m_operationModeDialog->m_highlightedMode, -1);
+    QVERIFY(table()->m_timer3->isActive());
+    QVERIFY(!table()->m_timer1->isActive());
+    QCOMPARE(lost.emitted(), QStringList());
+}
+
+// The operation-mode dialog drops its highlight when the label turns red, once per break.
+void TestShellLink::brokenLinkClearsModeHighlightOnce()
+{
+    operationModeDialog *modes = m_shell->m_monitor->m_operationModeDialog;
+    UnreceivedSignals lost(watchedRoots());
+    table()->m_tongXun = 0;
+    table()->set_time();
+    modes->m_highlightedMode = 3;
+    table()->m_tongXun = 1000;
+    table()->set_time();
+    QCOMPARE(modes->m_highlightedMode, -1);
+    modes->m_highlightedMode = 3;
+    table()->set_time();
+    QCOMPARE(modes->m_highlightedMode, 3);
+    table()->m_timer3->start();
+    table()->set_time3();
+    QCOMPARE(modes->m_highlightedMode, 3);
+    QCOMPARE(lost.emitted(), QStringList());
+}
+
+QTEST_MAIN(TestShellLink)
+#include "tst_shelllink.moc"
