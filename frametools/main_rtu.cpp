@@ -1,9 +1,11 @@
+#include "formfonts.h"
 #include "mainwindow.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    setUpFormFonts();
     QApplication app(argc, argv);
     MainWindow w(MainWindow::Kind::Rtu);
     w.show();

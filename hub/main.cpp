@@ -1,9 +1,11 @@
+#include "formfonts.h"
 #include "mainwindow.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    setUpFormFonts();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
     int result = 0;

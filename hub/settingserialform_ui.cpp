@@ -38,7 +38,7 @@ void Ui::SettingSerialForm::setupUi(QWidget *form)
     form->setObjectName(QStringLiteral("SettingSerialForm"));
     form->setWindowTitle(QStringLiteral("Form"));
     label_7 = makeLabel(form, "label_7", {20, 27, 54, 12}, QString());
-    label_14 = makeLabel(form, "label_14", {110, 20, 171, 21}, QStringLiteral("TextLabel"));
+    label_14 = makeLabel(form, "label_14", {78, 20, 220, 21}, QStringLiteral("TextLabel"));
     pushButton_7 = button(form, "pushButton_7", {300, 20, 105, 23}, QString());
     QFont small = pushButton_7->font();
     small.setPointSize(9);

@@ -58,66 +58,70 @@ start_console() {
   pids+=($!)
 }
 
-# Saves the window titled $1 (the whole screen when there is none) as $2.
+# The visible window whose title matches the pattern $1, waiting up to 20 s for it.
+window_id() {
+  local id
+  for _ in $(seq 1 200); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  echo "demo: no window \"$1\"" >&2
+  return 1
+}
+
+# Saves the window whose title matches $1, raised and cropped to itself, as $2.
 shoot() {
   local id
-  id=$(window_id "$1")
-  import -window "${id:-root}" "$out/$2.png"
+  id=$(window_id "$1") || return 0
+  xdotool windowraise "$id"
+  sleep 1
+  import -window "$id" "$out/$2.png"
   echo "saved $out/$2.png"
 }
 
-# A left click at screen position ($1, $2), or raising the window $3, through Xlib and its
-# test extension (no window manager runs under Xvfb).
-xdo() {
-  /usr/bin/python3 - "$@" <<'PY'
-import ctypes, sys, time
-x11 = ctypes.CDLL("libX11.so.6"); xtst = ctypes.CDLL("libXtst.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-d = ctypes.c_void_p(x11.XOpenDisplay(None))
-if sys.argv[1] == "raise":
-    x11.XRaiseWindow(d, ctypes.c_ulong(int(sys.argv[2], 16)))
-else:
-    xtst.XTestFakeMotionEvent(d, -1, int(sys.argv[2]), int(sys.argv[3]), 0)
-    for down in (1, 0):
-        xtst.XTestFakeButtonEvent(d, 1, down, 0); x11.XFlush(d); time.sleep(0.1)
-x11.XFlush(d)
-x11.XCloseDisplay(d)
-PY
-}
-
-window_id() {
-  xwininfo -root -tree 2>/dev/null | grep -F "\"$1\"" | awk '{print $1}' | head -1 || true
+# Types a frame's fields into the frame tool whose title matches $1 and presses its "获取写10指令", all from
+# the keyboard as a user would: the fields and buttons follow each other in tab order.
+build_frame() {
+  local id
+  id=$(window_id "$1") || return 0
+  xdotool windowfocus --sync "$id"
+  # 485 address, register, read count, data, write count; then past the output field and the
+  # 03 and 06 buttons to the 10 button.
+  for field in 01 1010 2 00640032 2; do
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$field"
+    xdotool key Tab
+  done
+  xdotool key Tab Tab Tab space
 }
 
 if [ "${1:-}" = "--under-xvfb" ]; then
   for p in "${programs[@]}"; do
     "./$p" & pid=$!
-    sleep 3
-    import -window root "$out/$p.png"
+    title='^485指令生成$'
+    [ "$p" = frame-tool-rtu ] && title='^485指令生成----RTU$'
+    build_frame "$title"
+    shoot "$title" "$p"
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
-    echo "saved $out/$p.png"
   done
 
   start_line
-  sleep 3
-  shoot "Tessolinv1.0.B" drive-hub
+  shoot '^Tessolinv1\.0\.B$' drive-hub
   # The hub's "状态查询" button opens its link status window, which refreshes every 6 s.
   geometry=$(xwininfo -name "Tessolinv1.0.B" 2>/dev/null || true)
   hx=$(echo "$geometry" | sed -n 's/.*Absolute upper-left X: *//p')
   hy=$(echo "$geometry" | sed -n 's/.*Absolute upper-left Y: *//p')
   if [ -n "$hx" ] && [ -n "$hy" ]; then
-    xdo click $((hx + 269)) $((hy + 200))
+    xdotool mousemove --sync $((hx + 269)) $((hy + 200)) click 1
   fi
   start_console
+  # The console's title goes on with its station and drive model.
+  window_id '^双电机Velmorav1\.0\.B' >/dev/null || true
   sleep 12
-  shoot root dual-axis-console
-  status=$(window_id "状态查询")
-  if [ -n "$status" ]; then
-    xdo raise "$status"
-    sleep 1
-  fi
-  shoot "状态查询" link-status
+  shoot '^双电机Velmorav1\.0\.B' dual-axis-console
+  shoot '^状态查询$' link-status
   exit 0
 fi
 

@@ -10,7 +10,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
   libqwt-qt5-dev libusb-dev libxlsxwriter-dev libminizip-dev zlib1g-dev
   python3 python3-openpyxl
-  xvfb xauth x11-utils libxtst6 imagemagick fonts-wqy-microhei
+  xvfb xauth x11-utils xdotool imagemagick fonts-arphic-uming
 )
 
 missing=()

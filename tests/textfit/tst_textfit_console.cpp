@@ -1,0 +1,67 @@
+// The console's texts all show whole under the fonts the suite sets up: the shell, each of its
+// ten sub-windows shown at its first place, and every dialog the console builds.
+#include "../monitor/windowtesthelpers.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "windowwalk.h"
+
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+class TstTextFitConsole : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void formFontIsTheAliasedSong();
+    void nothingCut();
+
+private:
+    ShippedTableFolder m_folder;
+    MainMainWindow *m_shell = nullptr;
+};
+
+void TstTextFitConsole::init()
+{
+    g_485Address = QStringLiteral("01");
+    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                                 QStringLiteral("667"),
+                                 QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+}
+
+void TstTextFitConsole::cleanup()
+{
+    delete m_shell;
+    m_shell = nullptr;
+}
+
+void TstTextFitConsole::formFontIsTheAliasedSong()
+{
+    textfit::verifyFormFont();
+}
+
+void TstTextFitConsole::nothingCut()
+{
+    QStringList cut;
+    const QList<QMdiSubWindow *> subs = m_shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    for (QMdiSubWindow *sub : subs)
+        m_shell->showSubWindow(0, sub->widget());
+    for (QMdiSubWindow *sub : subs) {
+        m_shell->showSubWindow(1, sub->widget());
+        QTRY_VERIFY(sub->widget()->isVisible());
+        cut << textfit::cutTexts(m_shell);
+        m_shell->showSubWindow(0, sub->widget());
+    }
+    for (QWidget *w : textfit::programWindows())
+        if (w != m_shell)
+            cut << textfit::cutTextsShown(w);
+    cut.removeDuplicates();
+    TEXTFIT_VERIFY_NOTHING_CUT(cut);
+}
+
+TEXTFIT_MAIN(TstTextFitConsole)
+#include "tst_textfit_console.moc"

@@ -1,0 +1,62 @@
+#pragma once
+// Shows, one at a time, every window a program has built and lists the texts each shows cut.
+
+#include "textfit.h"
+
+#include <QDesktopWidget>
+#include <QMenu>
+
+namespace textfit {
+
+// Every top-level window that exists now and can show texts: forms and dialogs, hidden or not.
+inline QList<QWidget *> programWindows()
+{
+    QList<QWidget *> windows;
+    for (QWidget *w : QApplication::allWidgets()) {
+        if (!w->isWindow() || qobject_cast<QMenu *>(w) || qobject_cast<QDesktopWidget *>(w)
+            || w->windowType() == Qt::ToolTip)
+            continue;
+        windows << w;
+    }
+    return windows;
+}
+
+// Shows `window` as a user would meet it (if hidden), lists its cut texts, and leaves its
+// visibility as it was.
+inline QStringList cutTextsShown(QWidget *window)
+{
+    const bool wasVisible = window->isVisible();
+    if (!wasVisible) {
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window))
+            return {QStringLiteral("%1 does not show").arg(nameOf(window))};
+    }
+    const QStringList found = cutTexts(window);
+    if (!wasVisible)
+        window->hide();
+    return found;
+}
+
+inline QStringList cutTextsInAllWindows()
+{
+    QStringList found;
+    for (QWidget *w : programWindows())
+        found << cutTextsShown(w);
+    return found;
+}
+
+inline void verifyFormFont()
+{
+    QCOMPARE(QFontInfo(QApplication::font()).family(), formFamily());
+    QCOMPARE(QApplication::font().pointSize(), 9);
+}
+
+} // namespace textfit
+
+// Names each cut text on its own line (a failure message is cut short), then fails on any.
+#define TEXTFIT_VERIFY_NOTHING_CUT(cut)                                                            \
+    do {                                                                                           \
+        for (const QString &line : cut)                                                            \
+            qWarning("cut: %s", qPrintable(line));                                                 \
+        QVERIFY2(cut.isEmpty(), qPrintable(QStringLiteral("%1 texts cut").arg(cut.size())));      \
+    } while (false)
