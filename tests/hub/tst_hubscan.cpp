@@ -52,7 +52,8 @@ private slots:
     void scanWithoutDrivesRunsToTheEnd();
 
 private:
-    bool start(const QString &mode, int baudIndex, const QStringList &stations = kStations);
+    bool start(const QString &mode, int baudIndex, const QStringList &stations = kStations,
+               const QStringList &simArgs = {});
     QPushButton *scanButton() { return form()->findChild<QPushButton *>("pushButton_3"); }
     SettingSerialForm *form() { return m_line->engine->m_settingForm; }
     AddressingForm *results() { return form()->m_addressingForm; }
@@ -70,9 +71,11 @@ void TstHubScan::cleanup()
     m_line.reset();
 }
 
-bool TstHubScan::start(const QString &mode, int baudIndex, const QStringList &stations)
+bool TstHubScan::start(const QString &mode, int baudIndex, const QStringList &stations,
+                       const QStringList &simArgs)
 {
-    if (!m_line->start(mode, baudIndex, {QStringLiteral("--station"), stations.join(',')}))
+    if (!m_line->start(mode, baudIndex,
+                       QStringList{QStringLiteral("--station"), stations.join(',')} + simArgs))
         return false;
     form()->show();
     return QTest::qWaitForWindowExposed(form());
@@ -81,15 +84,28 @@ bool TstHubScan::start(const QString &mode, int baudIndex, const QStringList &st
 void TstHubScan::listsTheAnsweringStations_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("ascii") << "ascii";
-    QTest::newRow("rtu") << "rtu";
+    QTest::addColumn<bool>("bareImage");
+    QTest::newRow("ascii") << "ascii" << false;
+    QTest::newRow("rtu") << "rtu" << false;
+    // A drive whose table lacks the probed registers still answers the probe.
+    QTest::newRow("ascii, bare image") << "ascii" << true;
+    QTest::newRow("rtu, bare image") << "rtu" << true;
 }
 
 // Tick by tick, so that each probe's answer is in before the next tick.
 void TstHubScan::listsTheAnsweringStations()
 {
     QFETCH(QString, mode);
-    QVERIFY2(start(mode, 0), qPrintable(m_line->sim.output()));
+    QFETCH(bool, bareImage);
+    QStringList simArgs;
+    if (bareImage) {
+        QFile bare(QDir::currentPath() + QStringLiteral("/bare.txt"));
+        QVERIFY(bare.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bare.write("105A 0001\n");
+        bare.close();
+        simArgs << QStringLiteral("--registers") << bare.fileName();
+    }
+    QVERIFY2(start(mode, 0, kStations, simArgs), qPrintable(m_line->sim.output()));
     TcpServer &engine = *m_line->engine;
     form()->m_debugForm->appendLine(QStringLiteral("before"));
     QTest::mouseClick(scanButton(), Qt::LeftButton);
@@ -144,7 +160,7 @@ void TstHubScan::listsTheAnsweringStations()
         QVERIFY(text.contains(QStringLiteral("77 readData()  equal :7F0304")));
     } else {
         QCOMPARE(text.count(QStringLiteral("send data  ")), 0);
-        QVERIFY(text.contains(QStringLiteral("77 readData()  equal 7F 03 02")));
+        QVERIFY(text.contains(QStringLiteral("77 readData()  equal 7F 03 02 00 00")));
     }
 }
 
