@@ -30,10 +30,16 @@ private:
 
 void TstHubPortSearch::init()
 {
+    static int run = 0;
     m_hub.reset(new serverfixture::Hub);
-    QVERIFY2(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01"),
-                          QStringLiteral("QJX_portsearch_%1").arg(QCoreApplication::applicationPid())),
-             qPrintable(m_hub->sim.output()));
+    const bool started = m_hub->start(
+        QStringLiteral("ascii"), QStringLiteral("01"),
+        QStringLiteral("QJX_portsearch_%1_%2").arg(QCoreApplication::applicationPid()).arg(++run));
+    QVERIFY2(started, qPrintable(QStringLiteral("server %1 listening %2, port open %3; %4")
+                                     .arg(m_hub->name)
+                                     .arg(m_hub->server && m_hub->server->isListening())
+                                     .arg(m_hub->engine && m_hub->engine->m_serialPort->isOpen())
+                                     .arg(m_hub->sim.output())));
     m_console.reset(new serverfixture::ScriptedConsole(m_hub->name));
     QVERIFY(m_console->connected());
     m_console->claim(QStringLiteral("01"));

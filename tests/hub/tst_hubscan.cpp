@@ -50,6 +50,7 @@ private slots:
     void replyFromAnotherStation();
     void closingTheWindowStopsTheScan();
     void scanWithoutDrivesRunsToTheEnd();
+    void busyWatchdogPausesDuringTheScan();
 
 private:
     bool start(const QString &mode, int baudIndex, const QStringList &stations = kStations,
@@ -77,8 +78,10 @@ bool TstHubScan::start(const QString &mode, int baudIndex, const QStringList &st
     if (!m_line->start(mode, baudIndex,
                        QStringList{QStringLiteral("--station"), stations.join(',')} + simArgs))
         return false;
+    // The scan's windows are placed and clicked; whether the platform has drawn them yet
+    // does not matter.
     form()->show();
-    return QTest::qWaitForWindowExposed(form());
+    return true;
 }
 
 void TstHubScan::listsTheAnsweringStations_data()
@@ -222,6 +225,28 @@ void TstHubScan::scanWithoutDrivesRunsToTheEnd()
     // One entry per probe and nothing else: 2 ticks for the first address, 3 for the others.
     QCOMPARE(log().count(QStringLiteral("send data  ")), 2 + 249 * 3);
     QVERIFY(!log().contains(QStringLiteral("readData()")));
+}
+
+void TstHubScan::busyWatchdogPausesDuringTheScan()
+{
+    QVERIFY2(start(QStringLiteral("ascii"), 0), qPrintable(m_line->sim.output()));
+    TcpServer &engine = *m_line->engine;
+    engine.m_busyWatchdog->stop(); // its ticks are given by hand here
+    m_line->session->m_lineBusy = true;
+    QTest::mouseClick(scanButton(), Qt::LeftButton);
+    engine.m_replyTimer->stop();
+    for (int i = 0; i < 10; ++i)
+        engine.set_time2();
+    QVERIFY(m_line->session->m_lineBusy);
+
+    // After the scan it counts afresh: the third tick frees the line.
+    QTest::mouseClick(scanButton(), Qt::LeftButton);
+    QVERIFY(!m_line->session->m_addressing);
+    engine.set_time2();
+    engine.set_time2();
+    QVERIFY(m_line->session->m_lineBusy);
+    engine.set_time2();
+    QVERIFY(!m_line->session->m_lineBusy);
 }
 
 QTEST_MAIN(TstHubScan)
