@@ -66,7 +66,9 @@ start_console() {
     echo "demo: the hub's window is not shown" >&2
     return 1
   fi
-  # The "启动" button; the console's output goes to the hub's log.
+  # The "启动" button, with the hub raised above the windows it opened; the console's output
+  # goes to the hub's log.
+  xdo raise "$(window_id "Tessolinv1.0.B")"
   xdo click $((hx + 221)) $((hy + 241))
   wait_for 'm_para_type' 20 "$out/drive-hub.log"
 }
@@ -122,15 +124,17 @@ if [ "${1:-}" = "--under-xvfb" ]; then
   if [ -n "$hx" ] && [ -n "$hy" ]; then
     xdo click $((hx + 269)) $((hy + 200))
   fi
-  start_console
-  sleep 12
-  shoot root dual-axis-console
+  sleep 1
   status=$(window_id "状态查询")
   if [ -n "$status" ]; then
     xdo raise "$status"
     sleep 1
   fi
   shoot "状态查询" link-status
+  # Starting the console hides the hub's windows to the tray, the status window with them.
+  start_console
+  sleep 12
+  shoot root dual-axis-console
   exit 0
 fi
 
