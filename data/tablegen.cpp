@@ -1,6 +1,6 @@
 // Builds the shipped workbooks from their TSV sources, so that every shipped value is text
 // that can be reviewed in a diff.
-//   tablegen OUTDIR PARAMETERS.tsv TABLES.tsv MOTORS.tsv
+//   tablegen OUTDIR PARAMETERS.tsv TABLES.tsv MOTORS.tsv MODELS.tsv
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -92,11 +92,13 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 5)
-        return fail(QStringLiteral("usage: tablegen OUTDIR PARAMETERS.tsv TABLES.tsv MOTORS.tsv")), 2;
+    if (args.size() != 6)
+        return fail(QStringLiteral(
+                   "usage: tablegen OUTDIR PARAMETERS.tsv TABLES.tsv MOTORS.tsv MODELS.tsv")), 2;
     const QDir out(args[1]);
-    QVector<QStringList> parameters, tables, motors;
-    if (!readTsv(args[2], parameters) || !readTsv(args[3], tables) || !readTsv(args[4], motors))
+    QVector<QStringList> parameters, tables, motors, models;
+    if (!readTsv(args[2], parameters) || !readTsv(args[3], tables) || !readTsv(args[4], motors)
+        || !readTsv(args[5], models))
         return 1;
     if (parameters.isEmpty())
         return fail(QStringLiteral("no header row in ") + args[2]), 1;
@@ -122,6 +124,8 @@ int main(int argc, char **argv)
             return 1;
     }
     if (!writePlain(out.filePath(QStringLiteral("Init_Parameter_Config_Motor.xlsx")), motors))
+        return 1;
+    if (!writePlain(out.filePath(QStringLiteral("CalvenorParameter.xlsx")), models))
         return 1;
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "addressingform.h"
 #include "colorcycle.h"
 #include "controlstateform.h"
 #include "hubrequest.h"
@@ -12,6 +13,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDir>
 #include <QDebug>
 #include <QLabel>
 #include <QMenu>
@@ -55,6 +57,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::HubMai
     QMetaObject::connectSlotsByName(this);
     initTitleBar();
     initTiles();
+
+    m_programDir = QCoreApplication::applicationDirPath();
+    m_modelTablePath = QDir::currentPath() + QStringLiteral("/file/CalvenorParameter.xlsx");
+    loadModelTable();
+    m_processes.clear();
+    m_processCount = 0;
 
     m_controlName = controlNameFor(QDateTime::currentDateTime());
     qDebug() << "m_controlName:" << m_controlName << m_controlName.size();
@@ -253,6 +261,15 @@ void MainWindow::mainHide()
     m_engine->m_settingForm->close();
     hide();
     m_colorTimer->stop();
+}
+
+void MainWindow::hideHubWindows()
+{
+    m_engine->m_settingForm->m_addressingForm->hide();
+    m_engine->m_settingForm->hide();
+    if (QWidget *status = linkStatusWindow(m_engine))
+        status->hide();
+    hide();
 }
 
 void MainWindow::showSmall()

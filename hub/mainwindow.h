@@ -2,14 +2,19 @@
 // The hub's main window: a small frameless window with a drawn title bar and a colour-cycling
 // header; it lives in the tray while hidden.
 
+#include "modeltable.h"
+
 #include <QMainWindow>
+#include <QMap>
 #include <QSystemTrayIcon>
 
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QMenuBar;
+class QProcess;
 class QPushButton;
 class QTextEdit;
 class QTimer;
@@ -42,11 +47,24 @@ public:
     QWidget *m_tiles[kTileCount] = {};
     QTimer *m_colorTimer = nullptr;
     int m_colorStep = 0;
+    QMap<int, QString> m_familyNames;
+    int m_familyCount = 0;
+    QString m_modelTablePath;
+    QMap<QString, ModelFamily> m_families;
+    QMap<int, QProcess *> m_processes;
+    int m_processCount = 0;
+    QLineEdit *m_familyLineEdit = nullptr;
+    QLineEdit *m_modelLineEdit = nullptr;
+    QLineEdit *m_linkLineEdit = nullptr;
     TcpServer *m_engine = nullptr;
     QString m_controlName;
     int m_dragOffset[2] = {0, 0};
     bool m_dragging = false;
     Ui::HubMainWindow *ui = nullptr;
+    // Where the consoles are looked up and started: the hub's own program folder.
+    QString m_programDir;
+
+    void loadModelTable();
 
     // "QJX_" + the time formatted "yyyy-MM-dd hh:mm:ss".
     static QString controlNameFor(const QDateTime &startTime);
@@ -61,6 +79,9 @@ public slots:
     void mainHide();
     void set_time1();
     void on_pushButton_2_clicked();
+    void on_comboBox_activated(const QString &family);
+    void on_comboBox_2_activated(int index);
+    void on_pushButton_clicked();
     void showSmall();
     void on_comboBox_3_activated(int index);
     void openMain();
@@ -73,6 +94,10 @@ private:
     void initTiles();
     void createTrayIcon();
     void showSettingsFormBelow();
+    void fillModelList(const QString &family);
+    void hideHubWindows();
+    // A line edit that shows a list's current entry centred and read-only.
+    QLineEdit *centredDisplay(QComboBox *list);
     // The blocks of the colour cycle in table order: icon block, tiles, button block.
     QWidget *cycleBlock(int index) const;
 };

@@ -1,5 +1,7 @@
 #include "settingserialform.h"
 
+#include "addressingform.h"
+#include "debugform.h"
 #include "hubsettings.h"
 #include "modbusmodedialog.h"
 #include "portlist.h"
@@ -10,6 +12,7 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSerialPort>
@@ -31,6 +34,8 @@ SettingSerialForm::SettingSerialForm(TcpServer *engine)
 
     m_modbusModeDialog = new MODBUSMODEDialog(this);
     m_modbusModeDialog->hide();
+    m_addressingForm = new AddressingForm(this);
+    m_debugForm = new DebugForm(this);
 
     showStatus(11, QString());
     ui->label_7->setText(QStringLiteral("串口选择"));
@@ -258,16 +263,19 @@ void SettingSerialForm::on_pushButton_clicked()
 void SettingSerialForm::on_applyButton_clicked()
 {
     on_pushButton_clicked();
+    m_addressingForm->hide();
     close();
 }
 
 void SettingSerialForm::on_Cancel_clicked()
 {
+    m_addressingForm->hide();
     close();
 }
 
 void SettingSerialForm::closeEvent(QCloseEvent *event)
 {
+    stopAddressing();
     event->accept();
 }
 
@@ -287,10 +295,52 @@ void SettingSerialForm::on_pushButton_7_clicked()
     }
 }
 
-// The address scan, its result window and the frame log come with the scan.
-void SettingSerialForm::on_pushButton_3_clicked() {}
-void SettingSerialForm::on_pushButton_4_clicked() {}
-void SettingSerialForm::on_pushButton_6_clicked() {}
+void SettingSerialForm::on_pushButton_3_clicked()
+{
+    if (ui->pushButton_3->text() != QStringLiteral("开启寻址")) {
+        stopAddressing();
+        return;
+    }
+    // Both would write their probes on the one line.
+    if (m_engine->portSearchRunning()) {
+        QMessageBox::warning(this, QStringLiteral("错误"),
+                             QStringLiteral("正在自动寻找串口，请先关闭自动寻找串口再寻址"));
+        return;
+    }
+    ui->pushButton_3->setText(QStringLiteral("关闭寻址"));
+    m_engine->startAddressScan();
+    m_addressingForm->clearResults();
+    m_addressingForm->setScanning(true);
+    on_pushButton_4_clicked();
+    m_debugForm->clearLog();
+}
+
+void SettingSerialForm::on_pushButton_4_clicked()
+{
+    if (m_addressingForm->isHidden())
+        m_addressingForm->move(x() + 60, y() + 40);
+    m_addressingForm->show();
+}
+
+void SettingSerialForm::on_pushButton_6_clicked()
+{
+    m_debugForm->show();
+}
+
+void SettingSerialForm::addressingFinished()
+{
+    ui->pushButton_3->setText(QStringLiteral("开启寻址"));
+}
+
+void SettingSerialForm::stopAddressing()
+{
+    if (!m_engine->m_localServer->m_addressing)
+        return;
+    ui->pushButton_3->setText(QStringLiteral("开启寻址"));
+    m_engine->stopAddressScan();
+    m_addressingForm->setScanning(false);
+    m_addressingForm->hide();
+}
 
 void SettingSerialForm::on_pushButton_8_clicked()
 {

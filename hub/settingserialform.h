@@ -11,6 +11,8 @@ class QLabel;
 class QPushButton;
 class TcpServer;
 class MODBUSMODEDialog;
+class AddressingForm;
+class DebugForm;
 
 namespace Ui {
 struct SettingSerialForm
@@ -42,9 +44,15 @@ public:
     QString driveAddress() const;
     int modbusMode() const;
     void setModbusMode(int mode);
+    // The scan has passed the last address.
+    void addressingFinished();
+    // Stops a running address scan and hides its result window.
+    void stopAddressing();
 
     TcpServer *m_engine = nullptr;
     QComboBox *m_addressBox = nullptr;
+    AddressingForm *m_addressingForm = nullptr;
+    DebugForm *m_debugForm = nullptr;
     bool m_autoPortSearch = true;
     bool m_lineReady = false;
     MODBUSMODEDialog *m_modbusModeDialog = nullptr;

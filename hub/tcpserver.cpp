@@ -97,7 +97,7 @@ int TcpServer::portSearchInterval(int baudRate) const
 void TcpServer::set_time1()
 {
     if (m_localServer->m_addressing) {
-        QCoreApplication::processEvents();
+        sendAddressProbe();
         return;
     }
     sendCurrentRequest();

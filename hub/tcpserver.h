@@ -41,6 +41,13 @@ public:
     void readModbusMode();
     void controlPortSearch(int action);
     int portSearchInterval(int baudRate) const;
+    bool portSearchRunning() const;
+    void sendAddressProbe();
+    // The engine's side of starting and stopping the address scan.
+    void startAddressScan();
+    void stopAddressScan();
+    // A line in the settings form's frame log.
+    void logLine(const QString &text);
     void _Close_sever();
 
     LineSession *m_localServer = nullptr;
@@ -84,6 +91,8 @@ private:
     // pseudo-terminal refuses (7 data bits, parity) are logged and the port stays open.
     bool configureAndOpen(const QString &portName, const SerialSettings &settings);
     void handReply(const QByteArray &reply);
+    void handleScanReply(const QByteArray &reply);
+    void finishAddressScan();
     void writeProbe(const QString &address);
 
     bool m_ownsSession = false;

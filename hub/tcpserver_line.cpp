@@ -58,7 +58,7 @@ void TcpServer::readData()
         bool checksumOk = false;
         if (m_modbus_mode == 0) {
             if (!lineframing::alignAsciiReply(m_replyBuffer)) {
-                qDebug() << ": no equal readData() " << m_replyBuffer;
+                logLine(QStringLiteral(": no equal readData() ") + QString::fromLatin1(m_replyBuffer));
                 m_replyBuffer.clear();
                 continue;
             }
@@ -89,8 +89,10 @@ void TcpServer::readData()
 
 void TcpServer::handReply(const QByteArray &reply)
 {
-    if (m_localServer->m_addressing)
-        return; // probes of the address scan are answered elsewhere
+    if (m_localServer->m_addressing) {
+        handleScanReply(reply);
+        return;
+    }
     if (!m_settingForm->m_lineReady) {
         // A drive answered the port search: this port stays the hub's port.
         m_localServer->m_unansweredSends = 0;

@@ -12,7 +12,10 @@ void TcpServer::controlPortSearch(int action)
 {
     switch (action) {
     case 0:
-        if (!m_settingForm->m_autoPortSearch || !m_localServer->driveLinkLost())
+        // The address scan has the line to itself; the search starts after it, at the next
+        // lost drive link.
+        if (!m_settingForm->m_autoPortSearch || m_localServer->m_addressing
+            || !m_localServer->driveLinkLost())
             return;
         m_searchTick = 10;
         m_settingForm->m_lineReady = false;
@@ -39,6 +42,11 @@ void TcpServer::controlPortSearch(int action)
     default:
         break;
     }
+}
+
+bool TcpServer::portSearchRunning() const
+{
+    return m_searchTimer->isActive();
 }
 
 void TcpServer::set_time3()

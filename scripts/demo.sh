@@ -12,7 +12,6 @@ fi
 
 run="$top/build/run"
 programs=(frame-tool frame-tool-rtu)
-table=TwoMonitorParameter-KMR15D60-2.xls
 
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --under-xvfb
@@ -25,7 +24,8 @@ mkdir -p "$out"
 export XDG_CONFIG_HOME="$out/config"
 pids=()
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  # The consoles the hub started are its children and outlive it by design.
+  for pid in "${pids[@]}"; do pkill -P "$pid" 2>/dev/null || true; kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
 }
 trap cleanup EXIT
@@ -40,8 +40,8 @@ wait_for() {
   return 1
 }
 
-# Drive simulator, then the hub on its line, then a console with the arguments the hub gives
-# the console it starts: link mode, drive address, "00" for MODBUS ASCII, server name, table.
+# Drive simulator, then the hub on its line; the hub starts the console of the model chosen
+# in its lists (the first two-axis model) when its "启动" button is pressed.
 start_line() {
   ./drive-sim --link "$out/drive0" --station 01 > "$out/drive-sim.log" 2>&1 < /dev/null &
   pids+=($!)
@@ -54,8 +54,23 @@ start_line() {
 }
 
 start_console() {
-  ./dual-axis-console 01 01 00 "$server" "$table" > "$out/dual-axis-console.log" 2>&1 &
-  pids+=($!)
+  local geometry="" hx hy
+  for _ in $(seq 1 200); do
+    geometry=$(xwininfo -name "Tessolinv1.0.B" 2>/dev/null || true)
+    [ -n "$geometry" ] && break
+    sleep 0.1
+  done
+  hx=$(echo "$geometry" | sed -n 's/.*Absolute upper-left X: *//p')
+  hy=$(echo "$geometry" | sed -n 's/.*Absolute upper-left Y: *//p')
+  if [ -z "$hx" ] || [ -z "$hy" ]; then
+    echo "demo: the hub's window is not shown" >&2
+    return 1
+  fi
+  # The "启动" button, with the hub raised above the windows it opened; the console's output
+  # goes to the hub's log.
+  xdotool windowraise "$(window_id '^Tessolinv1\.0\.B$')"
+  xdotool mousemove --sync $((hx + 221)) $((hy + 241)) click 1
+  wait_for 'm_para_type' 20 "$out/drive-hub.log"
 }
 
 # The visible window whose title matches the pattern $1, waiting up to 20 s for it.
@@ -116,12 +131,13 @@ if [ "${1:-}" = "--under-xvfb" ]; then
   if [ -n "$hx" ] && [ -n "$hy" ]; then
     xdotool mousemove --sync $((hx + 269)) $((hy + 200)) click 1
   fi
+  shoot '^状态查询$' link-status
+  # Starting the console hides the hub's windows to the tray, the status window with them.
   start_console
   # The console's title goes on with its station and drive model.
   window_id '^双电机Velmorav1\.0\.B' >/dev/null || true
   sleep 12
   shoot '^双电机Velmorav1\.0\.B' dual-axis-console
-  shoot '^状态查询$' link-status
   exit 0
 fi
 

@@ -139,6 +139,16 @@ QVector<Request> takeRequests(Mode mode, QByteArray &buffer)
     return requests;
 }
 
+// The hub's address scan and port search read these on every station (ASCII: two registers
+// from 100E, RTU: one from 1000); a drive answers them whatever its table holds.
+static bool isAddressProbe(Mode mode, const Request &request)
+{
+    if (request.function != 0x03)
+        return false;
+    return mode == Mode::Ascii ? request.address == 0x100E && request.count == 2
+                               : request.address == 0x1000 && request.count == 1;
+}
+
 static bool holdsAll(const RegisterImage &image, const Request &request)
 {
     for (int i = 0; i < request.count; ++i)
@@ -159,7 +169,7 @@ Reply answer(Mode mode, const Request &request, RegisterImage &image, int replyS
             reply.frame = exception(mode, replyStation, request.function, 0x03);
             return reply;
         }
-        if (!holdsAll(image, request)) {
+        if (!holdsAll(image, request) && !isAddressProbe(mode, request)) {
             reply.frame = exception(mode, replyStation, request.function, 0x02);
             return reply;
         }

@@ -1,0 +1,82 @@
+// The drive-address scan: every address from "01" to "FA" probed in turn, the answering
+// ones listed in the result window.
+#include "tcpserver.h"
+
+#include "addressingform.h"
+#include "debugform.h"
+#include "settingserialform.h"
+
+#include <QSerialPort>
+#include <QTimer>
+
+namespace {
+constexpr int kAddressCount = 250;
+constexpr int kTriesPerAddress = 3;
+} // namespace
+
+void TcpServer::logLine(const QString &text)
+{
+    m_settingForm->m_debugForm->appendLine(text);
+}
+
+void TcpServer::startAddressScan()
+{
+    m_localServer->m_addressing = true;
+    m_scanIndex = 0;
+    m_scanTries = 0;
+    m_replyTimer->setInterval(linetiming::scanInterval(m_serialPort->baudRate()));
+    if (!m_replyTimer->isActive())
+        m_replyTimer->start();
+}
+
+void TcpServer::stopAddressScan()
+{
+    m_localServer->m_addressing = false;
+    m_replyTimer->stop();
+    // The busy watchdog counts afresh from here.
+    m_idleTicks = 0;
+}
+
+void TcpServer::finishAddressScan()
+{
+    stopAddressScan();
+    m_settingForm->m_addressingForm->setScanning(false);
+    m_settingForm->addressingFinished();
+}
+
+void TcpServer::sendAddressProbe()
+{
+    if (++m_scanTries >= kTriesPerAddress) {
+        ++m_scanIndex;
+        m_scanTries = 0;
+    }
+    m_settingForm->m_addressingForm->setProgress(m_scanIndex);
+    if (m_scanIndex >= kAddressCount) {
+        finishAddressScan();
+        return;
+    }
+    m_replyBuffer.clear();
+    writeProbe(m_addressTexts.value(m_scanIndex));
+    if (m_modbus_mode == 0)
+        logLine(QStringLiteral("send data  ") + QString::fromLatin1(m_probeFrame));
+}
+
+void TcpServer::handleScanReply(const QByteArray &reply)
+{
+    const QString text = m_modbus_mode == 0 ? QString::fromLatin1(reply)
+                                            : QString::fromLatin1(reply.toHex(' ').toUpper());
+    logLine(QStringLiteral("76 readData()  equal ") + text);
+    const QString address = m_addressTexts.value(m_scanIndex);
+    const bool equal = m_scanIndex < kAddressCount
+                       && (m_modbus_mode == 0
+                               ? reply.mid(1, 2) == address.toLatin1()
+                               : int(quint8(reply.at(0))) == address.toInt(nullptr, 16));
+    if (!equal) {
+        logLine(QStringLiteral("78 "));
+        return;
+    }
+    m_settingForm->m_addressingForm->addFoundAddress(address);
+    ++m_scanIndex;
+    m_scanTries = 0;
+    logLine(QStringLiteral("77 readData()  equal ") + text);
+}

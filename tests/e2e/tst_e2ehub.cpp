@@ -1,0 +1,156 @@
+// The hub as a technician uses it: pick a model, press "启动", and the console the model
+// table names comes up polling the simulated drive through the hub; the MODBUS mode is
+// switched under it.
+#include "enginefixture.h"
+#include "../hub/boxcatcher.h"
+
+#include "mainwindow.h"
+#include "modbusmodedialog.h"
+#include "server.h"
+#include "settingserialform.h"
+
+#include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSerialPort>
+
+namespace {
+constexpr int kWait = 30000;
+} // namespace
+
+class TstE2eHub : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startedConsolePollsAndFollowsTheModeSwitch();
+    void singleAxisConsoleNotBuiltYet();
+
+private:
+    bool startHub();
+    int routedReplies() const { return m_window->m_engine->m_addressStats.value("01").received; }
+    QPushButton *button(QWidget *in, const char *name) { return in->findChild<QPushButton *>(name); }
+
+    SimProcess m_sim;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TstE2eHub::initTestCase()
+{
+    // The hub reads its model table from file/ of its working directory.
+    QFile::remove(QStringLiteral("file"));
+    QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+    QVERIFY(QFileInfo::exists(QStringLiteral("file/CalvenorParameter.xlsx")));
+}
+
+void TstE2eHub::init()
+{
+    fixture::clearStoredSettings();
+    hubsettings::write(hubsettings::kAutoComKey, QStringLiteral("0"));
+    hubsettings::write(hubsettings::kBaudRateKey, QStringLiteral("0"));
+    hubsettings::write(hubsettings::kModbusModeKey, QStringLiteral("0"));
+}
+
+void TstE2eHub::cleanup()
+{
+    if (m_window) {
+        // Consoles first: the last one's end closes the hub's window.
+        for (QProcess *p : qAsConst(m_window->m_processes)) {
+            p->kill();
+            p->waitForFinished(10000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->m_engine->m_localServer->hasClaims(), kWait);
+        TcpServer *engine = m_window->m_engine;
+        const auto processes = m_window->m_processes;
+        m_window.reset();
+        delete engine;
+        qDeleteAll(processes);
+    }
+    m_sim.stop();
+}
+
+bool TstE2eHub::startHub()
+{
+    if (!m_sim.start(fixture::simProgram(),
+                     {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
+                      QStringLiteral("01"), QStringLiteral("--static")},
+                     fixture::linkPath()))
+        return false;
+    qputenv("DRIVE_HUB_EXTRA_PORTS", fixture::linkPath().toLocal8Bit());
+    m_window.reset(new MainWindow);
+    m_window->m_programDir = QStringLiteral(SUITE_RUN_DIR);
+    m_window->show();
+    return QTest::qWaitForWindowExposed(m_window.get());
+}
+
+void TstE2eHub::startedConsolePollsAndFollowsTheModeSwitch()
+{
+    QVERIFY2(startHub(), qPrintable(m_sim.output()));
+    auto *models = m_window->findChild<QComboBox *>("comboBox_2");
+    QCOMPARE(models->currentText(), QStringLiteral("KMR15D60-2"));
+    QTest::mouseClick(button(m_window.get(), "pushButton"), Qt::LeftButton);
+    QCOMPARE(m_window->m_processCount, 1);
+    QVERIFY(m_window->isHidden());
+    QProcess *console = m_window->m_processes.value(0);
+    QCOMPARE(console->program(), QStringLiteral(SUITE_RUN_DIR "/dual-axis-console"));
+
+    // The console claims its station and its polls are answered through the hub.
+    auto *server = dynamic_cast<Server *>(m_window->m_engine->m_localServer);
+    QVERIFY(server);
+    QTRY_VERIFY_WITH_TIMEOUT(server->hasClaims(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(routedReplies() > 20, kWait);
+
+    // The drive is switched to RTU, and so is the hub through its mode dialog.
+    TcpServer &engine = *m_window->m_engine;
+    SettingSerialForm *form = engine.m_settingForm;
+    form->show();
+    QCOMPARE(m_sim.command(QStringLiteral("mode rtu")), QStringLiteral("ok"));
+    bool chosen = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<MODBUSMODEDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        QTest::mouseClick(dialog->radioButton_2, Qt::LeftButton);
+        QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+        chosen = true;
+    });
+    QTest::mouseClick(button(form, "pushButton_8"), Qt::LeftButton);
+    QVERIFY(chosen);
+    QCOMPARE(hubsettings::read(hubsettings::kModbusModeKey), QStringLiteral("1"));
+    QCOMPARE(engine.m_modbus_mode, 1);
+    QVERIFY(engine.m_serialPort->isOpen());
+    QCOMPARE(engine.m_serialPort->dataBits(), QSerialPort::Data8);
+    QCOMPARE(engine.m_serialPort->parity(), QSerialPort::OddParity);
+
+    // The same console keeps polling, now over RTU.
+    const int before = routedReplies();
+    QTRY_VERIFY_WITH_TIMEOUT(routedReplies() > before + 20, kWait);
+    QCOMPARE(console->state(), QProcess::Running);
+    QVERIFY(server->clientSlot(0).linkOk);
+}
+
+void TstE2eHub::singleAxisConsoleNotBuiltYet()
+{
+    if (QFileInfo::exists(QStringLiteral(SUITE_RUN_DIR "/single-axis-console")))
+        QSKIP("the single-axis console is built");
+    QVERIFY2(startHub(), qPrintable(m_sim.output()));
+    auto *families = m_window->findChild<QComboBox *>("comboBox");
+    QCOMPARE(families->count(), 2);
+    families->setCurrentIndex(1);
+    QMetaObject::invokeMethod(m_window.get(), "on_comboBox_activated",
+                              Q_ARG(QString, families->currentText()));
+    BoxCatcher box;
+    QTest::mouseClick(button(m_window.get(), "pushButton"), Qt::LeftButton);
+    QTRY_COMPARE(box.seen, 1);
+    QCOMPARE(box.title, QStringLiteral("错误"));
+    QVERIFY2(box.text.startsWith(QStringLiteral(SUITE_RUN_DIR "/single-axis-console ")),
+             qPrintable(box.text));
+    QVERIFY(m_window->isVisible());
+    QCOMPARE(m_window->m_processCount, 0);
+}
+
+QTEST_MAIN(TstE2eHub)
+#include "tst_e2ehub.moc"

@@ -1,0 +1,253 @@
+// The drive-address scan against the drive simulator, as started from the settings form.
+#include "addressingform.h"
+#include "debugform.h"
+#include "enginefixture.h"
+#include "server.h"
+#include "settingserialform.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTextEdit>
+
+namespace {
+
+const QStringList kStations{"01", "0A", "7F"};
+
+QStringList rows(const AddressingForm *form)
+{
+    QStringList out;
+    for (int r = 0; r < form->m_model->rowCount(); ++r)
+        out << form->m_model->item(r, 0)->text() + QLatin1Char(' ')
+                   + form->m_model->item(r, 1)->text();
+    return out;
+}
+
+QStringList expectedRows()
+{
+    QStringList out;
+    for (const QString &s : kStations)
+        out << s + QStringLiteral(" 在线");
+    return out;
+}
+
+QString addressText(int index)
+{
+    return QStringLiteral("%1").arg(index + 1, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+class TstHubScan : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void listsTheAnsweringStations_data();
+    void listsTheAnsweringStations();
+    void replyFromAnotherStation();
+    void closingTheWindowStopsTheScan();
+    void scanWithoutDrivesRunsToTheEnd();
+    void busyWatchdogPausesDuringTheScan();
+
+private:
+    bool start(const QString &mode, int baudIndex, const QStringList &stations = kStations,
+               const QStringList &simArgs = {});
+    QPushButton *scanButton() { return form()->findChild<QPushButton *>("pushButton_3"); }
+    SettingSerialForm *form() { return m_line->engine->m_settingForm; }
+    AddressingForm *results() { return form()->m_addressingForm; }
+    QString log() { return form()->m_debugForm->textEdit->toPlainText(); }
+    std::unique_ptr<fixture::Line> m_line;
+};
+
+void TstHubScan::init()
+{
+    m_line.reset(new fixture::Line);
+}
+
+void TstHubScan::cleanup()
+{
+    m_line.reset();
+}
+
+bool TstHubScan::start(const QString &mode, int baudIndex, const QStringList &stations,
+                       const QStringList &simArgs)
+{
+    if (!m_line->start(mode, baudIndex,
+                       QStringList{QStringLiteral("--station"), stations.join(',')} + simArgs))
+        return false;
+    // The scan's windows are placed and clicked; whether the platform has drawn them yet
+    // does not matter.
+    form()->show();
+    return true;
+}
+
+void TstHubScan::listsTheAnsweringStations_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("bareImage");
+    QTest::newRow("ascii") << "ascii" << false;
+    QTest::newRow("rtu") << "rtu" << false;
+    // A drive whose table lacks the probed registers still answers the probe.
+    QTest::newRow("ascii, bare image") << "ascii" << true;
+    QTest::newRow("rtu, bare image") << "rtu" << true;
+}
+
+// Tick by tick, so that each probe's answer is in before the next tick.
+void TstHubScan::listsTheAnsweringStations()
+{
+    QFETCH(QString, mode);
+    QFETCH(bool, bareImage);
+    QStringList simArgs;
+    if (bareImage) {
+        QFile bare(QDir::currentPath() + QStringLiteral("/bare.txt"));
+        QVERIFY(bare.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        bare.write("105A 0001\n");
+        bare.close();
+        simArgs << QStringLiteral("--registers") << bare.fileName();
+    }
+    QVERIFY2(start(mode, 0, kStations, simArgs), qPrintable(m_line->sim.output()));
+    TcpServer &engine = *m_line->engine;
+    form()->m_debugForm->appendLine(QStringLiteral("before"));
+    QTest::mouseClick(scanButton(), Qt::LeftButton);
+    QVERIFY(engine.m_replyTimer->isActive());
+    QCOMPARE(engine.m_replyTimer->interval(), 50); // 9600 baud
+    engine.m_replyTimer->stop();
+    QCOMPARE(scanButton()->text(), QStringLiteral("关闭寻址"));
+    QVERIFY(m_line->session->m_addressing);
+    QVERIFY(results()->isVisible());
+    QCOMPARE(results()->pos(), form()->pos() + QPoint(60, 40));
+    QVERIFY(results()->progressBar->isVisible());
+    QVERIFY(log().isEmpty());
+
+    QMap<QString, int> probes;
+    int ticks = 0;
+    while (m_line->session->m_addressing && ticks < 1000) {
+        engine.sendAddressProbe();
+        ++ticks;
+        if (!m_line->session->m_addressing)
+            break;
+        const QString probed = addressText(engine.m_scanIndex);
+        ++probes[probed];
+        QCOMPARE(results()->progressBar->value(), engine.m_scanIndex);
+        if (kStations.contains(probed))
+            QTRY_COMPARE(engine.m_scanIndex, probed.toInt(nullptr, 16));
+    }
+    QCOMPARE(rows(results()), expectedRows());
+    QCOMPARE(results()->progressBar->value(), 250);
+    QVERIFY(!results()->progressBar->isVisible());
+    QVERIFY(results()->isVisible());
+    QCOMPARE(scanButton()->text(), QStringLiteral("开启寻址"));
+    QVERIFY(!engine.m_replyTimer->isActive());
+
+    // Three probes per silent address, two after one that answered (and for the first).
+    for (int i = 0; i < 250; ++i) {
+        const QString a = addressText(i);
+        const int expected = kStations.contains(a) ? 1
+                             : (i == 0 || kStations.contains(addressText(i - 1))) ? 2 : 3;
+        QCOMPARE(probes.value(a), expected);
+    }
+    int total = 0;
+    for (int n : qAsConst(probes))
+        total += n;
+    QCOMPARE(ticks, total + 1);
+
+    const QString text = log();
+    QCOMPARE(text.count(QStringLiteral("77 readData()  equal ")), 3);
+    QCOMPARE(text.count(QStringLiteral("76 readData()  equal ")), 3);
+    if (mode == QLatin1String("ascii")) {
+        QCOMPARE(text.count(QStringLiteral("send data  ")), total);
+        QVERIFY(text.startsWith(QStringLiteral("send data  :0103100E0002DC")));
+        QVERIFY(text.contains(QStringLiteral("77 readData()  equal :7F0304")));
+    } else {
+        QCOMPARE(text.count(QStringLiteral("send data  ")), 0);
+        QVERIFY(text.contains(QStringLiteral("77 readData()  equal 7F 03 02 00 00")));
+    }
+}
+
+void TstHubScan::replyFromAnotherStation()
+{
+    QVERIFY2(start(QStringLiteral("ascii"), 0, {QStringLiteral("06")}), qPrintable(m_line->sim.output()));
+    TcpServer &engine = *m_line->engine;
+    QCOMPARE(m_line->sim.command(QStringLiteral("fault station 05")), QStringLiteral("ok"));
+    QTest::mouseClick(scanButton(), Qt::LeftButton);
+    engine.m_replyTimer->stop();
+    while (engine.m_scanIndex < 5)
+        engine.sendAddressProbe();
+    QCOMPARE(addressText(engine.m_scanIndex), QStringLiteral("06"));
+    QTRY_VERIFY(log().contains(QStringLiteral("78 ")));
+    QVERIFY(log().contains(QStringLiteral("76 readData()  equal :050304")));
+    QCOMPARE(results()->m_model->rowCount(), 0);
+    QCOMPARE(addressText(engine.m_scanIndex), QStringLiteral("06"));
+}
+
+void TstHubScan::closingTheWindowStopsTheScan()
+{
+    QVERIFY2(start(QStringLiteral("ascii"), 4), qPrintable(m_line->sim.output()));
+    TcpServer &engine = *m_line->engine;
+    QTest::mouseClick(scanButton(), Qt::LeftButton);
+    QCOMPARE(engine.m_replyTimer->interval(), 25); // 38400 baud
+    QTRY_VERIFY_WITH_TIMEOUT(results()->m_model->rowCount() >= 1, 30000);
+    QVERIFY(kStations.contains(results()->m_model->item(0, 0)->text()));
+
+    QTest::mouseClick(results()->pushButton, Qt::LeftButton);
+    const QStringList found = rows(results());
+    QVERIFY(results()->isHidden());
+    QVERIFY(!m_line->session->m_addressing);
+    QVERIFY(!engine.m_replyTimer->isActive());
+    QCOMPARE(scanButton()->text(), QStringLiteral("开启寻址"));
+    // No tick is left to probe on: the next one would be a console's resend.
+    QVERIFY(!engine.m_replyTimer->isActive());
+
+    // Closing it again, with no scan running, only closes it.
+    QTest::mouseClick(form()->findChild<QPushButton *>("pushButton_4"), Qt::LeftButton);
+    QVERIFY(results()->isVisible());
+    QCOMPARE(rows(results()), found);
+    results()->close();
+    QVERIFY(results()->isHidden());
+    QCOMPARE(scanButton()->text(), QStringLiteral("开启寻址"));
+}
+
+void TstHubScan::scanWithoutDrivesRunsToTheEnd()
+{
+    QVERIFY2(start(QStringLiteral("ascii"), 6), qPrintable(m_line->sim.output()));
+    QCOMPARE(m_line->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    TcpServer &engine = *m_line->engine;
+    QTest::mouseClick(scanButton(), Qt::LeftButton);
+    QCOMPARE(engine.m_replyTimer->interval(), 12); // 115200 baud
+    QTRY_COMPARE_WITH_TIMEOUT(scanButton()->text(), QStringLiteral("开启寻址"), 60000);
+    QCOMPARE(results()->progressBar->value(), 250);
+    QCOMPARE(results()->m_model->rowCount(), 0);
+    QVERIFY(results()->isVisible());
+    QVERIFY(!m_line->session->m_addressing);
+    // One entry per probe and nothing else: 2 ticks for the first address, 3 for the others.
+    QCOMPARE(log().count(QStringLiteral("send data  ")), 2 + 249 * 3);
+    QVERIFY(!log().contains(QStringLiteral("readData()")));
+}
+
+void TstHubScan::busyWatchdogPausesDuringTheScan()
+{
+    QVERIFY2(start(QStringLiteral("ascii"), 0), qPrintable(m_line->sim.output()));
+    TcpServer &engine = *m_line->engine;
+    engine.m_busyWatchdog->stop(); // its ticks are given by hand here
+    m_line->session->m_lineBusy = true;
+    QTest::mouseClick(scanButton(), Qt::LeftButton);
+    engine.m_replyTimer->stop();
+    for (int i = 0; i < 10; ++i)
+        engine.set_time2();
+    QVERIFY(m_line->session->m_lineBusy);
+
+    // After the scan it counts afresh: the third tick frees the line.
+    QTest::mouseClick(scanButton(), Qt::LeftButton);
+    QVERIFY(!m_line->session->m_addressing);
+    engine.set_time2();
+    engine.set_time2();
+    QVERIFY(m_line->session->m_lineBusy);
+    engine.set_time2();
+    QVERIFY(!m_line->session->m_lineBusy);
+}
+
+QTEST_MAIN(TstHubScan)
+#include "tst_hubscan.moc"
