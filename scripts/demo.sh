@@ -70,7 +70,7 @@ start_console() {
   # goes to the hub's log.
   xdotool windowraise "$(window_id '^Tessolinv1\.0\.B$')"
   xdotool mousemove --sync $((hx + 221)) $((hy + 241)) click 1
-  wait_for 'm_para_type' 20 "$out/drive-hub.log"
+  window_id '^双电机Velmorav1\.0\.B' >/dev/null
 }
 
 # The visible window whose title matches the pattern $1, waiting up to 20 s for it.
@@ -133,9 +133,8 @@ if [ "${1:-}" = "--under-xvfb" ]; then
   fi
   shoot '^状态查询$' link-status
   # Starting the console hides the hub's windows to the tray, the status window with them.
-  start_console
   # The console's title goes on with its station and drive model.
-  window_id '^双电机Velmorav1\.0\.B' >/dev/null || true
+  start_console || true
   sleep 12
   shoot '^双电机Velmorav1\.0\.B' dual-axis-console
   exit 0
