@@ -1,3 +1,4 @@
+#include "hubresources.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -6,6 +7,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    hubresources::init();
     int result = 0;
     {
         MainWindow window;
