@@ -12,6 +12,10 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 const char kNameTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
@@ -77,19 +81,48 @@ Server::~Server()
     delete m_controlStateForm;
 }
 
+namespace {
+
+// Whether a live server answers on `name`.
+bool answers(const QString &name)
+{
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    return probe.waitForConnected(500);
+}
+
+} // namespace
+
+bool Server::listenUserOnly(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    // Qt's access options bind in a private folder and rename the socket into place, which
+    // silently replaces a socket that a live hub serves; bound in place under a user-only
+    // umask, the socket is as private and a taken name fails instead.
+    setSocketOptions(QLocalServer::NoOptions);
+    const mode_t previous = ::umask(0077);
+    const bool ok = listen(name);
+    ::umask(previous);
+    return ok;
+#else
+    setSocketOptions(QLocalServer::UserAccessOption);
+    return listen(name);
+#endif
+}
+
 Server::Listen Server::listenPrivately(const QString &name)
 {
-    setSocketOptions(QLocalServer::UserAccessOption);
-    if (listen(name))
+    if (answers(name))
+        return Listen::HeldByLiveHub;
+    if (listenUserOnly(name))
         return Listen::Ok;
     if (serverError() != QAbstractSocket::AddressInUseError)
         return Listen::Failed;
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    if (probe.waitForConnected(500))
+    if (answers(name))
         return Listen::HeldByLiveHub;
+    // left by a hub that is gone
     QLocalServer::removeServer(name);
-    return listen(name) ? Listen::Ok : Listen::Failed;
+    return listenUserOnly(name) ? Listen::Ok : Listen::Failed;
 }
 
 bool Server::listenUnderFreeName(const QString &name)

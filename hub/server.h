@@ -105,6 +105,7 @@ private:
     using QLocalServer::incomingConnection;
 
     enum class Listen { Ok, Failed, HeldByLiveHub };
+    bool listenUserOnly(const QString &name);
     // Listens only for the current user; a socket file left by a hub that is gone is
     // removed, a live one is left alone.
     Listen listenPrivately(const QString &name);
