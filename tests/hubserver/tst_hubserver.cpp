@@ -55,6 +55,7 @@ private slots:
 
     void messageSplitting_data();
     void messageSplitting();
+    void splittingManyTinyMessages();
     void replyPacketLayout_data();
     void replyPacketLayout();
     void errorRateRule_data();
@@ -183,6 +184,30 @@ void TstHubServer::messageSplitting()
     QCOMPARE(gotArgs, arguments);
     QCOMPARE(input, left);
     QCOMPARE(gotOverflow, overflow);
+}
+
+// Messages were once cut off the front of the buffer one by one, so that a buffer of tiny
+// messages cost its length times their number: 4 MB took minutes. The split runs on a thread
+// of its own, and the test waits for it with a bound far above what a linear split needs.
+void TstHubServer::splittingManyTinyMessages()
+{
+    QByteArray buffer;
+    const int tiny = 2 * 1024 * 1024;
+    for (int i = 0; i < tiny; ++i)
+        buffer += "@Z";
+    buffer += "@FEPY09#01";
+    int count = 0;
+    QString lastProbe;
+    QScopedPointer<QThread> worker(QThread::create([&] {
+        const QList<hubmessages::ConsoleMessage> got = hubmessages::takeMessages(buffer);
+        count = got.size();
+        lastProbe = got.isEmpty() ? QString() : got.last().argument;
+    }));
+    worker->start();
+    QVERIFY(QTest::qWaitFor([&] { return worker->isFinished(); }, 60000));
+    QCOMPARE(count, tiny + 1);
+    QCOMPARE(lastProbe, QStringLiteral("09"));
+    QCOMPARE(buffer, QByteArray("#01"));
 }
 
 void TstHubServer::replyPacketLayout_data()
