@@ -41,32 +41,32 @@ def wait_for(s, text, deadline):
     return True
 
 
-def flood(path, size, deadline):
-    s = connect(path, deadline)
-    # An "@" message the hub does not know: it costs the hub a parse and no answer.
-    block = b"@Z" * 32768
+def send_blocks(s, block, size, deadline):
+    """Sends `block` until `size` bytes went out; False when the time limit came first."""
     sent = 0
     while sent < size:
         if time.monotonic() > deadline:
-            return 2
+            return False
         s.settimeout(max(0.1, deadline - time.monotonic()))
         s.sendall(block)
         sent += len(block)
+    return True
+
+
+def flood(path, size, deadline):
+    s = connect(path, deadline)
+    # An "@" message the hub does not know: it costs the hub a parse and no answer.
+    if not send_blocks(s, b"@Z" * 32768, size, deadline):
+        return 2
     s.sendall(b"@FEPY77")
     return 0 if wait_for(s, b"@FEPY77", deadline) else 2
 
 
 def noread(path, size, deadline):
     s = connect(path, deadline)
-    block = b"@FEPY01" * 4096
-    sent = 0
     try:
-        while sent < size:
-            if time.monotonic() > deadline:
-                return 2
-            s.settimeout(max(0.1, deadline - time.monotonic()))
-            s.sendall(block)
-            sent += len(block)
+        if not send_blocks(s, b"@FEPY01" * 4096, size, deadline):
+            return 2
     except (BrokenPipeError, ConnectionResetError):
         return 0
     except socket.timeout:
