@@ -4,9 +4,11 @@
 
 #include <QDebug>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 namespace {
@@ -131,6 +133,8 @@ void ControlStateForm::refreshRows()
 
         auto *rate = new QDoubleSpinBox(this);
         rate->setAlignment(Qt::AlignCenter);
+        // The box only shows the rate; without arrows all seven decimals fit.
+        rate->setButtonSymbols(QAbstractSpinBox::NoButtons);
         rate->setGeometry(295, y, 110, 30);
         rate->setDecimals(7);
         rate->setSingleStep(0.000001);
@@ -149,6 +153,34 @@ void ControlStateForm::refreshRows()
     }
     pushButton->move(pushButton->x(), 130 + 50 * m_rowCount);
     setFixedHeight(200 + 50 * m_rowCount);
+    if (isVisible())
+        keepInsideScreen();
+}
+
+void ControlStateForm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    keepInsideScreen();
+}
+
+void ControlStateForm::keepInsideScreen()
+{
+    QScreen *screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = QGuiApplication::screenAt(pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = frameGeometry();
+    // Right and bottom first, so that a window larger than the screen keeps its title strip.
+    int x = qMin(frame.x(), area.x() + area.width() - frame.width());
+    int y = qMin(frame.y(), area.y() + area.height() - frame.height());
+    x = qMax(x, area.x());
+    y = qMax(y, area.y());
+    if (x != frame.x() || y != frame.y())
+        move(pos() + QPoint(x - frame.x(), y - frame.y()));
 }
 
 void ControlStateForm::on_pushButton_clicked()

@@ -41,9 +41,13 @@ public slots:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void setupUi();
+    // Moves the window wholly onto the screen it is on; it is placed below the main window,
+    // which may sit at the screen's edge.
+    void keepInsideScreen();
 
     QPoint m_pressOffset;
     bool m_dragging = false;

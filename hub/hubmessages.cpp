@@ -1,5 +1,7 @@
 #include "hubmessages.h"
 
+#include <cstring>
+
 namespace hubmessages {
 
 QByteArray claimQuery() { return QByteArrayLiteral("@") + "FC" + "G" + "00"; }
@@ -53,52 +55,67 @@ int nextBoundary(const QByteArray &buffer, int from)
     return buffer.size();
 }
 
-// Length of the control message at the front, by its known layout; 0 when unknown.
-int controlLength(const QByteArray &buffer)
+// Length of the control message at `at`, by its known layout; 0 when unknown.
+int controlLength(const QByteArray &buffer, int at)
 {
-    if (buffer.startsWith("@FCG")) {
+    const int left = buffer.size() - at;
+    auto startsWith = [&](const char *prefix, int length) {
+        return left >= length && std::memcmp(buffer.constData() + at, prefix, size_t(length)) == 0;
+    };
+    if (startsWith("@FCG", 4)) {
         int n = 6;
         // The answer to the claim query carries "00" behind the address.
-        if (buffer.size() >= 8 && buffer.mid(6, 2) == "00")
+        if (left >= 8 && buffer.at(at + 6) == '0' && buffer.at(at + 7) == '0')
             n = 8;
-        return qMin(n, int(buffer.size()));
+        return qMin(n, left);
     }
-    if (buffer.startsWith("@FEPY"))
-        return qMin(7, int(buffer.size()));
-    if (buffer.startsWith("@FFY"))
-        return qMin(6, int(buffer.size()));
+    if (startsWith("@FEPY", 5))
+        return qMin(7, left);
+    if (startsWith("@FFY", 4))
+        return qMin(6, left);
     return 0;
 }
 
 } // namespace
 
-QList<ConsoleMessage> takeMessages(QByteArray &buffer, int maxPacket)
+QList<ConsoleMessage> takeMessages(QByteArray &buffer, int maxPacket, bool *overflow)
 {
+    // Walks the buffer by index and cuts the consumed part once at the end: a buffer full of
+    // tiny messages costs its length, not its length times the number of messages.
     QList<ConsoleMessage> out;
-    while (!buffer.isEmpty()) {
-        if (buffer.at(0) == '#') {
-            const int end = buffer.indexOf('\n');
+    if (overflow)
+        *overflow = false;
+    const int size = buffer.size();
+    int at = 0;
+    while (at < size) {
+        if (buffer.at(at) == '#') {
+            const int end = buffer.indexOf('\n', at);
             if (end < 0) {
-                if (buffer.size() > maxPacket)
-                    buffer.clear(); // no packet is that long: noise
+                if (size - at > maxPacket) {
+                    at = size; // no packet is that long: noise
+                    if (overflow)
+                        *overflow = true;
+                }
                 break;
             }
-            out << classify(buffer.left(end + 1));
-            buffer.remove(0, end + 1);
+            out << classify(buffer.mid(at, end + 1 - at));
+            at = end + 1;
             continue;
         }
-        int n = controlLength(buffer);
+        int n = controlLength(buffer, at);
         if (n == 0)
-            n = nextBoundary(buffer, 1);
+            n = nextBoundary(buffer, at + 1) - at;
         // A line end right behind a control message belongs to it.
-        if (n < buffer.size() && buffer.at(n) == '\n' && buffer.at(n - 1) != '\n')
+        const int stop = at + n;
+        if (stop < size && buffer.at(stop) == '\n' && buffer.at(stop - 1) != '\n')
             ++n;
-        const QByteArray text = buffer.left(n);
-        buffer.remove(0, n);
+        const QByteArray text = buffer.mid(at, n);
+        at += n;
         const QByteArray trimmed = text.endsWith('\n') ? text.trimmed() : text;
         if (!trimmed.isEmpty())
             out << classify(trimmed);
     }
+    buffer.remove(0, at);
     return out;
 }
 

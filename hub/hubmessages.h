@@ -34,8 +34,10 @@ ConsoleMessage classify(const QByteArray &text);
 // wait for it; control messages carry no line end, so they are cut by their known lengths
 // ("@FCGaa" with an optional "00", "@FEPYaa", "@FFYaa"), so that several arriving in one read
 // are each seen. Anything else runs to the next "@", "#" or LF and comes back as Other.
-// A "#" packet longer than `maxPacket` without its LF is thrown away.
-QList<ConsoleMessage> takeMessages(QByteArray &buffer, int maxPacket = 1024);
+// A "#" packet longer than `maxPacket` without its LF is thrown away and sets `overflow`.
+constexpr int kMaxPacket = 1024;
+QList<ConsoleMessage> takeMessages(QByteArray &buffer, int maxPacket = kMaxPacket,
+                                   bool *overflow = nullptr);
 
 // Two lower-case hex digits; one digit padded with "0", three or more give "00".
 QString hex2(int value);

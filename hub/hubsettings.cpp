@@ -10,10 +10,28 @@ const char *const kBaudRateKey = "baudrate_flag";
 
 static const char *const kAbsent = "error";
 
+static const char *const kStoreName = "Calvenor v1.0.B";
+
+Location location(bool windows)
+{
+    if (windows)
+        return {QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\") + QLatin1String(kStoreName), true};
+    return {QLatin1String(kStoreName), false};
+}
+
 static QSettings store()
 {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QStringLiteral("Calvenor v1.0.B"));
+#ifdef Q_OS_WIN
+    constexpr bool windows = true;
+#else
+    constexpr bool windows = false;
+#endif
+    const Location where = location(windows);
+    // An organisation name alone would put the values in a sub-key ("OrganizationDefaults")
+    // on Windows, where installed hubs never look; the key's full path names the key itself.
+    if (where.registryKey)
+        return QSettings(where.name, QSettings::NativeFormat);
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, where.name);
 }
 
 QString read(const char *key)

@@ -1,10 +1,20 @@
 #pragma once
-// The three values the hub keeps between runs, under "Calvenor v1.0.B" in the native store
-// (the registry key on Windows, a settings file named after it elsewhere).
+// The three values the hub keeps between runs, under "Calvenor v1.0.B" in the native store:
+// on Windows directly under the registry key HKEY_CURRENT_USER\SOFTWARE\Calvenor v1.0.B,
+// where installed hubs keep them; elsewhere in the native settings file named after it.
 
 #include <QString>
 
 namespace hubsettings {
+
+// Where the values live on Windows (`windows` true) or elsewhere: the registry key whose own
+// values they are, or the name of the native settings file.
+struct Location
+{
+    QString name;
+    bool registryKey = false;
+};
+Location location(bool windows);
 
 extern const char *const kModbusModeKey; // "0" ASCII, "1" RTU
 extern const char *const kAutoComKey;    // "1" search for the port, "0" not

@@ -1,4 +1,5 @@
 #include "formfonts.h"
+#include "hubresources.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@ int main(int argc, char *argv[])
     setUpFormFonts();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false);
+    hubresources::init();
     int result = 0;
     {
         MainWindow window;

@@ -45,7 +45,7 @@ const QRect kTileGeometry[MainWindow::kTileCount] = {
 
 QString MainWindow::controlNameFor(const QDateTime &startTime)
 {
-    return QStringLiteral("QJX_") + startTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return Server::nameForStart(startTime);
 }
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::HubMainWindow)
@@ -65,9 +65,12 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::HubMai
     m_processCount = 0;
 
     m_controlName = controlNameFor(QDateTime::currentDateTime());
-    qDebug() << "m_controlName:" << m_controlName << m_controlName.size();
-
     m_engine = new TcpServer(this, this, m_controlName);
+    // Another hub started in the same second holds that name; the server then took the next.
+    if (auto *server = dynamic_cast<Server *>(m_engine->m_localServer))
+        if (server->isListening())
+            m_controlName = server->serverName();
+    qDebug() << "m_controlName:" << m_controlName << m_controlName.size();
 
     createTrayIcon();
 

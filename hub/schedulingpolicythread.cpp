@@ -43,6 +43,7 @@ void SchedulingPolicyThread::run()
             turn.noReplyCount = TurnRecord::kNotAnswered;
             turn.hasTurn = true;
             turn.address = s->m__TcpClientSocketMap[granted].address;
+            turn.lastHeardMs = s->clockMs(); // a fresh holder is not idle
         }
     }
     if (passMade && granted >= 0)

@@ -3,34 +3,64 @@
 
 #include "controlstateform.h"
 #include "hubmessages.h"
+#include "ratelimitedlog.h"
 #include "schedulingpolicythread.h"
 #include "tcpclientsocket.h"
 #include "tcpserver.h"
 
 #include <QDebug>
 #include <QRegularExpression>
+#include <QThread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 namespace {
 
-// A drive address a console may claim: two upper-case hex digits, not the broadcast "00".
+const char kNameTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
+const char kNamePrefix[] = "QJX_";
+// Hubs started in the same few seconds each move on by a second; this many is plenty.
+constexpr int kNameTries = 10;
+
+// A drive address a console may claim: two upper-case hex digits, a station the line can
+// address ("01" to "FA"), not the broadcast "00".
 bool isClaimableAddress(const QString &address)
 {
     static const QRegularExpression pattern(QStringLiteral("^[0-9A-F]{2}$"));
-    return pattern.match(address).hasMatch() && address != QLatin1String("00");
+    if (!pattern.match(address).hasMatch())
+        return false;
+    const int station = address.toInt(nullptr, 16);
+    return station >= 0x01 && station <= 0xFA;
+}
+
+// The start time a hub's server name carries; invalid for any other name.
+QDateTime startOfName(const QString &name)
+{
+    if (!name.startsWith(QLatin1String(kNamePrefix)))
+        return {};
+    return QDateTime::fromString(name.mid(int(sizeof kNamePrefix) - 1),
+                                 QLatin1String(kNameTimeFormat));
 }
 
 } // namespace
+
+QString Server::nameForStart(const QDateTime &start)
+{
+    return QLatin1String(kNamePrefix) + start.toString(QLatin1String(kNameTimeFormat));
+}
 
 Server::Server(TcpServer *engine, const QString &name) : QLocalServer(engine)
 {
     m_engine = engine;
     m_clientCount = 0;
     m_unansweredSends = 0;
+    m_clock.start();
     m_controlStateForm = new ControlStateForm(this);
     m_scheduler = new SchedulingPolicyThread(this);
     connect(m_scheduler, SIGNAL(emitHandleSwitchSchedulingPolicy(int,int)), this,
             SLOT(handleSwitchSchedulingPolicy(int,int)), Qt::QueuedConnection);
-    if (listenPrivately(name))
+    if (listenUnderFreeName(name))
         connect(this, SIGNAL(newConnection()), this, SLOT(incomingConnection()));
     else
         qDebug() << "Server: cannot listen on" << name << errorString();
@@ -51,19 +81,75 @@ Server::~Server()
     delete m_controlStateForm;
 }
 
-bool Server::listenPrivately(const QString &name)
+namespace {
+
+// Whether a live server answers on `name`.
+bool answers(const QString &name)
 {
-    setSocketOptions(QLocalServer::UserAccessOption);
-    if (listen(name))
-        return true;
-    if (serverError() != QAbstractSocket::AddressInUseError)
-        return false;
     QLocalSocket probe;
     probe.connectToServer(name);
-    if (probe.waitForConnected(500))
-        return false; // another hub serves this name
-    QLocalServer::removeServer(name);
+    return probe.waitForConnected(500);
+}
+
+} // namespace
+
+bool Server::listenUserOnly(const QString &name)
+{
+#ifdef Q_OS_UNIX
+    // Qt's access options bind in a private folder and rename the socket into place, which
+    // silently replaces a socket that a live hub serves; bound in place under a user-only
+    // umask, the socket is as private and a taken name fails instead.
+    setSocketOptions(QLocalServer::NoOptions);
+    const mode_t previous = ::umask(0077);
+    const bool ok = listen(name);
+    ::umask(previous);
+    return ok;
+#else
+    setSocketOptions(QLocalServer::UserAccessOption);
     return listen(name);
+#endif
+}
+
+Server::Listen Server::listenPrivately(const QString &name)
+{
+    if (answers(name))
+        return Listen::HeldByLiveHub;
+    if (listenUserOnly(name))
+        return Listen::Ok;
+    if (serverError() != QAbstractSocket::AddressInUseError)
+        return Listen::Failed;
+    if (answers(name))
+        return Listen::HeldByLiveHub;
+    // left by a hub that is gone
+    QLocalServer::removeServer(name);
+    return listenUserOnly(name) ? Listen::Ok : Listen::Failed;
+}
+
+bool Server::listenUnderFreeName(const QString &name)
+{
+    QString candidate = name;
+    for (int tries = 0; tries < kNameTries; ++tries) {
+        const Listen result = listenPrivately(candidate);
+        if (result != Listen::HeldByLiveHub)
+            return result == Listen::Ok;
+        const QDateTime start = startOfName(candidate);
+        if (!start.isValid())
+            return false; // not a start-time name: there is no next one to take
+        const QDateTime next = start.addSecs(1);
+        qDebug() << "Server: another hub serves" << candidate << "; waiting for the next second";
+        while (QDateTime::currentDateTime() < next)
+            QThread::msleep(20);
+        candidate = nameForStart(QDateTime::currentDateTime());
+    }
+    return false;
+}
+
+int Server::freeEntry() const
+{
+    for (int i = 0; i < kTableSize; ++i)
+        if (!m__TcpClientSocketMap[i].socket)
+            return i;
+    return -1;
 }
 
 void Server::incomingConnection()
@@ -72,14 +158,18 @@ void Server::incomingConnection()
         QLocalSocket *connection = nextPendingConnection();
         if (!connection)
             break;
-        if (m_clientCount >= kTableSize) {
+        // Entries of consoles that have left are taken again, so that short connections
+        // cannot use the table up.
+        const int index = freeEntry();
+        if (index < 0) {
             // The table is full: close at once rather than leave a console half-served.
-            qDebug() << "Server: connection beyond" << kTableSize << "closed";
+            ratelimitedlog::write("Server: connection closed",
+                                  QStringLiteral("all %1 entries are taken").arg(kTableSize));
             connection->abort();
             connection->deleteLater();
             continue;
         }
-        auto *client = new TcpClientSocket(this, m_clientCount, connection);
+        auto *client = new TcpClientSocket(this, index, connection);
         connect(client, SIGNAL(updateClients(QString,int,int)), this,
                 SLOT(updateClients(QString,int,int)));
         // Queued: a write that finds the console gone reports the end from inside that
@@ -89,12 +179,11 @@ void Server::incomingConnection()
         connect(client, SIGNAL(disconnected(int)), this, SLOT(slotDisconnected(int)),
                 Qt::QueuedConnection);
         QMutexLocker lock(&m_mutex);
-        ClientSlot &slot = m__TcpClientSocketMap[m_clientCount];
+        ClientSlot &slot = m__TcpClientSocketMap[index];
+        slot = ClientSlot();
         slot.socket = client;
-        slot.address = QStringLiteral("00");
-        slot.linkOk = false;
-        slot.isValid = false;
-        ++m_clientCount;
+        m_turns.remove(index);
+        m_clientCount = qMax(m_clientCount, index + 1);
     }
 }
 
@@ -128,6 +217,7 @@ void Server::setClaim(bool claimed, int index, const QString &address)
         ClientSlot &slot = m__TcpClientSocketMap[index];
         if (claimed) {
             slot.isValid = true;
+            slot.claimedOnce = true;
             slot.address = address;
             m_addressIndex[address] = index;
         } else {
@@ -155,9 +245,14 @@ void Server::slotDisconnected(int index)
         return;
     bool down = false;
     bool wasOwner = false;
+    bool claimedOnce = false;
+    TcpClientSocket *gone = nullptr;
     {
         QMutexLocker lock(&m_mutex);
         ClientSlot &slot = m__TcpClientSocketMap[index];
+        if (!slot.socket)
+            return;
+        claimedOnce = slot.claimedOnce;
         slot.isValid = false;
         if (m_addressIndex.value(slot.address, -1) == index)
             m_addressIndex.remove(slot.address);
@@ -171,13 +266,41 @@ void Server::slotDisconnected(int index)
             down = chargeNoReply(index, false);
             wasOwner = true;
         }
+        // The entry is free for the next console; nothing of this one stays with it.
+        gone = slot.socket;
+        slot = ClientSlot();
+        m_turns.remove(index);
     }
+    disconnect(gone, nullptr, this, nullptr);
+    gone->deleteLater();
     if (down)
         m_engine->controlPortSearch(0);
     // The turn moves on now: the others may have nothing on the line to start a pass.
     if (wasOwner)
         startScheduler();
-    m_engine->_Close_sever();
+    // Only a console that held a claim can be the last one the hub serves; a connection that
+    // never claimed (a probe, a console that failed to start) leaves the hub running.
+    if (claimedOnce)
+        m_engine->_Close_sever();
+}
+
+void Server::passTurnFromIdleHolder(int refusedIndex)
+{
+    const qint64 now = clockMs();
+    for (auto it = m_turns.constBegin(); it != m_turns.constEnd(); ++it) {
+        if (it.key() == refusedIndex || !it->hasTurn)
+            continue;
+        // A holder whose request the line is still resending waits, it is not idle; the
+        // no-reply rule moves the turn on from it.
+        const bool waitingForItsReply = m_requestIndex == it.key() && m_unansweredSends > 0;
+        if (now - it->lastHeardMs < kIdleTurnMs || waitingForItsReply)
+            return;
+    }
+    // Without this a holder that stops polling (a console busy elsewhere, or one that
+    // never polls) keeps the turn for good: only sends on the line move it on.
+    m_forcePass = true;
+    // The pass takes the lock on its own thread, so it may only start once ours is let go.
+    QMetaObject::invokeMethod(this, [this] { startScheduler(); }, Qt::QueuedConnection);
 }
 
 bool Server::hasClaims() const

@@ -5,6 +5,8 @@
 
 #include "hubrequest.h"
 
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocalServer>
 #include <QMap>
 #include <QMutex>
@@ -19,9 +21,10 @@ class TcpServer;
 struct ClientSlot
 {
     QString address = QStringLiteral("00"); // claimed drive address; "00" for none
-    TcpClientSocket *socket = nullptr;      // set on arrival, never cleared
+    TcpClientSocket *socket = nullptr;      // set on arrival, cleared when it leaves
     bool linkOk = false;                    // this console's drive answered last time
     bool isValid = false;                   // holds an accepted claim
+    bool claimedOnce = false;               // has held an accepted claim since it arrived
 };
 
 // Turn and drive-link report state of one table entry.
@@ -35,6 +38,8 @@ struct TurnRecord
     bool hasTurn = false;
     bool reportedLinkUp = false;
     int noReplyCount = kNotAnswered;
+    // When this console last sent a packet, or was granted the turn (server clock, ms).
+    qint64 lastHeardMs = 0;
 };
 
 class Server : public QLocalServer, public LineSession
@@ -44,6 +49,11 @@ class Server : public QLocalServer, public LineSession
 
 public:
     static constexpr int kTableSize = 100;
+    // A holder of the turn that sends nothing for this long loses it to a console that asks.
+    static constexpr qint64 kIdleTurnMs = 1000;
+
+    // The server name of a hub started at `start`: "QJX_" + "yyyy-MM-dd hh:mm:ss".
+    static QString nameForStart(const QDateTime &start);
 
     Server(TcpServer *engine, const QString &name);
     ~Server() override;
@@ -94,9 +104,20 @@ public slots:
 private:
     using QLocalServer::incomingConnection;
 
+    enum class Listen { Ok, Failed, HeldByLiveHub };
+    bool listenUserOnly(const QString &name);
     // Listens only for the current user; a socket file left by a hub that is gone is
     // removed, a live one is left alone.
-    bool listenPrivately(const QString &name);
+    Listen listenPrivately(const QString &name);
+    // Listens under `name`; while a live hub answers on a start-time name, waits for the next
+    // second and takes that second's name, as a hub started then would.
+    bool listenUnderFreeName(const QString &name);
+    // The first table entry without a connection, -1 when all are taken.
+    int freeEntry() const;
+    // Under the lock, for a console refused for want of the turn: when the holder has sent
+    // nothing for a while, forces a pass, made once the lock is let go.
+    void passTurnFromIdleHolder(int refusedIndex);
+    qint64 clockMs() const { return m_clock.elapsed(); }
     void refuse(int index);
     void writeTo(int index, const QByteArray &bytes);
     // The table entry holding a claim on `station`, -1 for none.
@@ -108,4 +129,5 @@ private:
     // reads, between the GUI thread and the scheduler's pass.
     mutable QRecursiveMutex m_mutex;
     int m_requestIndex = -1;
+    QElapsedTimer m_clock;
 };

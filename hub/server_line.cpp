@@ -3,6 +3,7 @@
 
 #include "hubmessages.h"
 #include "lineframing.h"
+#include "ratelimitedlog.h"
 #include "schedulingpolicythread.h"
 #include "tcpclientsocket.h"
 #include "tcpserver.h"
@@ -24,23 +25,28 @@ void Server::updateClients(QString line, int length, int index)
         const ClientSlot &slot = m__TcpClientSocketMap[index];
         if (!slot.isValid)
             return;
+        m_turns[index].lastHeardMs = clockMs();
         // A console may only talk to the drive it has claimed.
         const QString frameStation = QString::fromLatin1(request.frame.mid(1, 2));
         if (request.station != slot.address || frameStation != slot.address) {
-            qDebug() << "Server: packet for" << request.station << frameStation << "from console"
-                     << index << "holding" << slot.address << "dropped";
+            ratelimitedlog::write("Server: packet dropped",
+                                  QStringLiteral("for %1 %2 from console %3 holding %4")
+                                      .arg(request.station, frameStation)
+                                      .arg(index)
+                                      .arg(slot.address));
             return;
         }
         if (!request.frame.startsWith(':') || request.frame.size() != request.frameLength
             || !request.frame.endsWith("\r\n")) {
-            qDebug() << "Server: malformed packet from console" << index << "dropped";
+            ratelimitedlog::write("Server: malformed packet dropped",
+                                  QStringLiteral("from console %1").arg(index));
             return;
         }
         const QString &code = request.packetCode;
         const bool poll = code == QLatin1String("01") || code == QLatin1String("02");
         const bool command = code == QLatin1String("03");
         if (!poll && !command) {
-            qDebug() << "Server: unknown packet code" << code << "dropped";
+            ratelimitedlog::write("Server: unknown packet code dropped", code);
             return;
         }
         if (m_lineBusy || m_commandInFlight || m_addressing) {
@@ -49,6 +55,7 @@ void Server::updateClients(QString line, int length, int index)
         }
         if (poll && !m_turns[index].hasTurn) {
             refuse(index);
+            passTurnFromIdleHolder(index);
             return;
         }
         if (command && m_tableReadHold) {
@@ -193,6 +200,13 @@ void Server::startScheduler()
 
 void Server::handleSwitchSchedulingPolicy(int t_flag, int t_TcpClientSocketCount)
 {
-    if (t_flag == 1)
-        writeTo(t_TcpClientSocketCount, hubmessages::yourTurn());
+    if (t_flag != 1)
+        return;
+    {
+        // A grant that a console left behind must not reach the newcomer in its entry.
+        QMutexLocker lock(&m_mutex);
+        if (!m_turns.value(t_TcpClientSocketCount).hasTurn)
+            return;
+    }
+    writeTo(t_TcpClientSocketCount, hubmessages::yourTurn());
 }

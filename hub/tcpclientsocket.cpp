@@ -1,15 +1,16 @@
 #include "tcpclientsocket.h"
 
 #include "hubmessages.h"
+#include "ratelimitedlog.h"
 #include "server.h"
 
-#include <QDebug>
 #include <QTimer>
 
 TcpClientSocket::TcpClientSocket(Server *server, int index, QLocalSocket *connection)
     : QLocalSocket(server), m_localServer(server), m_index(index), m_socket(connection)
 {
     m_socket->setParent(this);
+    m_socket->setReadBufferSize(kReadChunk);
     connect(m_socket, SIGNAL(readyRead()), this, SLOT(dataReceived()));
     connect(m_socket, SIGNAL(disconnected()), this, SLOT(slotDisconnected()));
     m_claimTimer = new QTimer(this);
@@ -30,8 +31,22 @@ void TcpClientSocket::send(const QByteArray &bytes)
 {
     if (!isConnected())
         return;
+    if (m_socket->bytesToWrite() + bytes.size() > kMaxUnsent) {
+        drop("TcpClientSocket: console does not read its messages");
+        return;
+    }
     m_socket->write(bytes);
     m_socket->flush();
+}
+
+void TcpClientSocket::drop(const char *why)
+{
+    if (m_gone)
+        return;
+    // Each reason is a kind of its own: one console's flood must not hide another's end.
+    ratelimitedlog::write(why, QStringLiteral("console %1 disconnected").arg(m_index));
+    // The end is reported through disconnected, queued to the server like any other.
+    m_socket->abort();
 }
 
 void TcpClientSocket::set_time1()
@@ -41,21 +56,29 @@ void TcpClientSocket::set_time1()
 
 void TcpClientSocket::dataReceived()
 {
-    m_buffer += m_socket->readAll();
-    const QList<hubmessages::ConsoleMessage> messages = hubmessages::takeMessages(m_buffer);
+    if (m_gone)
+        return;
+    // The socket's read buffer holds at most one chunk, so this is bounded too.
+    m_buffer += m_socket->read(kReadChunk);
+    bool overflow = false;
+    const QList<hubmessages::ConsoleMessage> messages =
+        hubmessages::takeMessages(m_buffer, hubmessages::kMaxPacket, &overflow);
     for (const hubmessages::ConsoleMessage &m : messages) {
         switch (m.kind) {
-        case hubmessages::Kind::Claim:
+        case hubmessages::Kind::Claim: {
             m_claimTimer->stop();
-            if (m_localServer->isAddressFree(m.argument, m_index)) {
-                send(hubmessages::claimAccepted(m.argument));
-                m_localServer->setClaim(true, m_index, m.argument);
+            // Consoles write addresses in upper case; a lower-case one means the same drive.
+            const QString address = m.argument.toUpper();
+            if (m_localServer->isAddressFree(address, m_index)) {
+                send(hubmessages::claimAccepted(address));
+                m_localServer->setClaim(true, m_index, address);
                 m_localServer->startScheduler();
             } else {
-                send(hubmessages::claimRefused(m.argument));
-                m_localServer->setClaim(false, m_index, m.argument);
+                send(hubmessages::claimRefused(address));
+                m_localServer->setClaim(false, m_index, address);
             }
             break;
+        }
         case hubmessages::Kind::Probe:
             send(hubmessages::probeEcho(m.argument));
             break;
@@ -69,16 +92,24 @@ void TcpClientSocket::dataReceived()
                 const QString line = QString::fromLatin1(m.text);
                 emit updateClients(line, line.size(), m_index);
             } else {
-                qDebug() << "TcpClientSocket: packet from unclaimed console" << m_index
-                         << "dropped";
+                ratelimitedlog::write("TcpClientSocket: packet dropped",
+                                      QStringLiteral("console %1 holds no address").arg(m_index));
             }
             break;
         case hubmessages::Kind::Other:
             break;
         }
         if (m_gone)
-            break;
+            return;
     }
+    if (overflow) {
+        drop("TcpClientSocket: packet longer than any console's");
+        return;
+    }
+    // What the bounded read buffer held back is read on a later pass, after the other
+    // consoles and the line have had their turn at the event loop.
+    if (m_socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, "dataReceived", Qt::QueuedConnection);
 }
 
 void TcpClientSocket::slotDisconnected()

@@ -15,6 +15,12 @@ public:
     // Takes `connection` (accepted by the server) as the console's socket.
     TcpClientSocket(Server *server, int index, QLocalSocket *connection);
 
+    // What one console may leave unread by the hub and unread by itself: the hub reads in
+    // pieces of this size, and a console that lets more of the hub's messages pile up is
+    // disconnected, so that no console can grow the hub by what it sends.
+    static constexpr qint64 kReadChunk = 64 * 1024;
+    static constexpr qint64 kMaxUnsent = 256 * 1024;
+
     // One message to the console, in one write; lost when the console has gone.
     void send(const QByteArray &bytes);
     bool isConnected() const;
@@ -34,6 +40,9 @@ public slots:
     void set_time1();
 
 private:
+    // Ends a console that broke a bound, with a log line saying which.
+    void drop(const char *why);
+
     QByteArray m_buffer;
     bool m_gone = false;
 };

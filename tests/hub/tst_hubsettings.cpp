@@ -26,6 +26,7 @@ private slots:
     void statusLine();
     void modeDialogSwitchesToRtu();
     void openFailureShowsBox();
+    void whereTheValuesLive();
 
 private:
     TcpServer *makeEngine();
@@ -242,6 +243,27 @@ void TstHubSettings::openFailureShowsBox()
     QVERIFY(!m_engine->m_serialPort->isOpen());
     QCOMPARE(child<QLabel>("label_14")->text(),
              QStringLiteral("打开串口：") + notATerminal.fileName() + QStringLiteral("失败，请重试！"));
+}
+
+// On Windows the three values are the registry key's own values, where installed hubs keep
+// them (an organisation-only store would put them in a sub-key below it); elsewhere they go
+// to the native settings file named after the key, at its top level.
+void TstHubSettings::whereTheValuesLive()
+{
+    const hubsettings::Location windows = hubsettings::location(true);
+    QCOMPARE(windows.name, QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Calvenor v1.0.B"));
+    QVERIFY(windows.registryKey);
+    const hubsettings::Location elsewhere = hubsettings::location(false);
+    QCOMPARE(elsewhere.name, QStringLiteral("Calvenor v1.0.B"));
+    QVERIFY(!elsewhere.registryKey);
+
+#ifndef Q_OS_WIN
+    hubsettings::write(hubsettings::kBaudRateKey, QStringLiteral("6"));
+    QSettings file(QSettings::NativeFormat, QSettings::UserScope, elsewhere.name);
+    QVERIFY(file.fileName().endsWith(QLatin1String("/Calvenor v1.0.B.conf")));
+    QCOMPARE(file.childGroups(), QStringList());
+    QCOMPARE(file.value(QLatin1String(hubsettings::kBaudRateKey)).toString(), QStringLiteral("6"));
+#endif
 }
 
 QTEST_MAIN(TstHubSettings)

@@ -2,11 +2,13 @@
 // routed to the console that holds the drive, link reports, releases, disconnects, closing.
 #include "controlstateform.h"
 #include "hubmessages.h"
+#include "ratelimitedlog.h"
 #include "serverfixture.h"
 #include "tcpclientsocket.h"
 
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 
 using serverfixture::ScriptedConsole;
@@ -28,6 +30,20 @@ QByteArray readReply(const QString &station, const QByteArray &data, bool rtu)
         return body + "00\r\n";
     return modbus::finishAsciiFrame(body, body.size() - 1);
 }
+
+// The debug output of the code under test, for counting its diagnostics.
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+void keepLog(QtMsgType type, const QMessageLogContext &context, const QString &text)
+{
+    g_log << text;
+    g_previousHandler(type, context, text);
+}
+int logLines(const QString &part)
+{
+    return int(std::count_if(g_log.cbegin(), g_log.cend(),
+                             [&](const QString &line) { return line.contains(part); }));
+}
 } // namespace
 
 class TstHubServer : public QObject
@@ -39,6 +55,7 @@ private slots:
 
     void messageSplitting_data();
     void messageSplitting();
+    void splittingManyTinyMessages();
     void replyPacketLayout_data();
     void replyPacketLayout();
     void errorRateRule_data();
@@ -63,6 +80,16 @@ private slots:
     void connectionBeyondTheHundredthClosed();
     void statusWindowRows();
 
+    void hostileClients_data();
+    void hostileClients();
+    void overLongPacketEndsTheConnection();
+    void claimAddresses_data();
+    void claimAddresses();
+    void connectionThatNeverClaimedKeepsTheHub();
+    void diagnosticsLimiter_data();
+    void diagnosticsLimiter();
+    void floodOfDroppedPacketsLogsLittle();
+
 private:
     // Starts the hub and a console that has claimed `station` and holds the turn.
     ScriptedConsole *claimed(const QString &station, bool expectTurn = true);
@@ -76,6 +103,8 @@ private:
 void TstHubServer::init()
 {
     m_hub.reset(new serverfixture::Hub);
+    g_log.clear();
+    g_previousHandler = qInstallMessageHandler(keepLog);
 }
 
 void TstHubServer::cleanup()
@@ -83,6 +112,7 @@ void TstHubServer::cleanup()
     qDeleteAll(m_consoles);
     m_consoles.clear();
     m_hub.reset();
+    qInstallMessageHandler(g_previousHandler);
 }
 
 bool TstHubServer::startHub(const QString &mode, const QString &stations)
@@ -111,21 +141,28 @@ void TstHubServer::messageSplitting_data()
     QTest::addColumn<QStringList>("kinds");
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QByteArray>("left");
+    QTest::addColumn<bool>("overflow");
 
     QTest::newRow("claim answer") << QByteArray("@FCG0100") << QStringList{"claim"}
-                                  << QStringList{"01"} << QByteArray();
+                                  << QStringList{"01"} << QByteArray() << false;
     QTest::newRow("claim then packet")
         << QByteArray("@FCG0A#0101...\r\n") << QStringList{"claim", "packet"}
-        << QStringList{"0A", ""} << QByteArray();
+        << QStringList{"0A", ""} << QByteArray() << false;
     QTest::newRow("probe and release in one read")
         << QByteArray("@FEPY01@FFY01") << QStringList{"probe", "release"}
-        << QStringList{"01", "01"} << QByteArray();
+        << QStringList{"01", "01"} << QByteArray() << false;
     QTest::newRow("packet waits for its line end")
         << QByteArray("@FEPY02#010100") << QStringList{"probe"} << QStringList{"02"}
-        << QByteArray("#010100");
+        << QByteArray("#010100") << false;
     QTest::newRow("noise up to the next message")
         << QByteArray("xyz\n@FCG02") << QStringList{"other", "claim"} << QStringList{"", "02"}
-        << QByteArray();
+        << QByteArray() << false;
+    QTest::newRow("packet longer than any console's")
+        << QByteArray("@FEPY03#01" + QByteArray(2000, '0')) << QStringList{"probe"}
+        << QStringList{"03"} << QByteArray() << true;
+    QTest::newRow("tiny messages back to back")
+        << QByteArray("@Z@FFY01@Z@FEPY04@Z") << QStringList{"other", "release", "other", "probe", "other"}
+        << QStringList{"", "01", "", "04", ""} << QByteArray() << false;
 }
 
 void TstHubServer::messageSplitting()
@@ -134,7 +171,10 @@ void TstHubServer::messageSplitting()
     QFETCH(QStringList, kinds);
     QFETCH(QStringList, arguments);
     QFETCH(QByteArray, left);
-    const QList<hubmessages::ConsoleMessage> got = hubmessages::takeMessages(input);
+    QFETCH(bool, overflow);
+    bool gotOverflow = false;
+    const QList<hubmessages::ConsoleMessage> got =
+        hubmessages::takeMessages(input, hubmessages::kMaxPacket, &gotOverflow);
     QStringList gotKinds, gotArgs;
     for (const auto &m : got) {
         gotKinds << QStringList{"claim", "probe", "release", "packet", "other"}.at(int(m.kind));
@@ -143,6 +183,31 @@ void TstHubServer::messageSplitting()
     QCOMPARE(gotKinds, kinds);
     QCOMPARE(gotArgs, arguments);
     QCOMPARE(input, left);
+    QCOMPARE(gotOverflow, overflow);
+}
+
+// Messages were once cut off the front of the buffer one by one, so that a buffer of tiny
+// messages cost its length times their number: 4 MB took minutes. The split runs on a thread
+// of its own, and the test waits for it with a bound far above what a linear split needs.
+void TstHubServer::splittingManyTinyMessages()
+{
+    QByteArray buffer;
+    const int tiny = 2 * 1024 * 1024;
+    for (int i = 0; i < tiny; ++i)
+        buffer += "@Z";
+    buffer += "@FEPY09#01";
+    int count = 0;
+    QString lastProbe;
+    QScopedPointer<QThread> worker(QThread::create([&] {
+        const QList<hubmessages::ConsoleMessage> got = hubmessages::takeMessages(buffer);
+        count = got.size();
+        lastProbe = got.isEmpty() ? QString() : got.last().argument;
+    }));
+    worker->start();
+    QVERIFY(QTest::qWaitFor([&] { return worker->isFinished(); }, 60000));
+    QCOMPARE(count, tiny + 1);
+    QCOMPARE(lastProbe, QStringLiteral("09"));
+    QCOMPARE(buffer, QByteArray("#01"));
 }
 
 void TstHubServer::replyPacketLayout_data()
@@ -592,6 +657,173 @@ void TstHubServer::statusWindowRows()
     auto *close = form->findChild<QPushButton *>(QStringLiteral("pushButton_3"));
     QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(form->isHidden());
+}
+
+void TstHubServer::hostileClients_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("amount");
+    // 8 MB of two-byte messages once froze the hub for minutes.
+    QTest::newRow("flood of tiny messages") << "flood" << 8 * 1024 * 1024;
+    // Each probe is answered; a client that never reads once grew the hub by all it sent.
+    QTest::newRow("never reads its answers") << "noread" << 64 * 1024 * 1024;
+    // Entries were never given back: 100 short connections locked every later console out.
+    QTest::newRow("many short connections") << "churn" << 200;
+}
+
+// A local process misuses the socket, within bounds of bytes and time of its own; the hub
+// copes as the client expects, and a real console is still served afterwards.
+void TstHubServer::hostileClients()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, amount);
+    QVERIFY(startHub());
+    QProcess client;
+    client.setProcessChannelMode(QProcess::ForwardedChannels);
+    client.start(QStringLiteral("python3"),
+                 {QStringLiteral(SUITE_SOURCE_DIR "/tests/hubserver/hostileconsole.py"),
+                  m_hub->server->fullServerName(), mode, QString::number(amount)});
+    QVERIFY(client.waitForStarted(10000));
+    // The client gives up after its own time limit; this only catches a client that hangs.
+    QTRY_COMPARE_WITH_TIMEOUT(client.state(), QProcess::NotRunning, 150000);
+    QCOMPARE(client.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(client.exitCode(), 0);
+    if (mode == QLatin1String("noread"))
+        QCOMPARE(logLines(QStringLiteral("does not read its messages")), 1);
+
+    ScriptedConsole *c = claimed(QStringLiteral("01"));
+    QVERIFY(c);
+    c->poll(QStringLiteral("01"));
+    QTRY_COMPARE_WITH_TIMEOUT(c->packets().size(), 1, kWait);
+    QVERIFY(m_hub->mainWindow.isVisible());
+}
+
+// A "#" packet without its line end that runs longer than any console writes is no console:
+// its connection ends rather than the hub keeping what it sends.
+void TstHubServer::overLongPacketEndsTheConnection()
+{
+    QVERIFY(startHub());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    QVERIFY(a);
+    a->write("#0101" + QByteArray(hubmessages::kMaxPacket + 100, '0'));
+    QTRY_COMPARE_WITH_TIMEOUT(a->socket.state(), QLocalSocket::UnconnectedState, kWait);
+    QCOMPARE(logLines(QStringLiteral("longer than any console's")), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->clientSlot(0).socket, kWait);
+}
+
+void TstHubServer::claimAddresses_data()
+{
+    QTest::addColumn<QByteArray>("claim");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("held");
+    QTest::newRow("lower case is upper-cased") << QByteArray("0a") << QByteArray("@FCY0A") << "0A";
+    QTest::newRow("mixed case") << QByteArray("fA") << QByteArray("@FCYFA") << "FA";
+    QTest::newRow("first station") << QByteArray("01") << QByteArray("@FCY01") << "01";
+    QTest::newRow("beyond the last station") << QByteArray("FB") << QByteArray("@FCNFB") << "00";
+    QTest::newRow("FF") << QByteArray("ff") << QByteArray("@FCNFF") << "00";
+    QTest::newRow("broadcast") << QByteArray("00") << QByteArray("@FCN00") << "00";
+    QTest::newRow("not hex") << QByteArray("g1") << QByteArray("@FCNG1") << "00";
+}
+
+void TstHubServer::claimAddresses()
+{
+    QFETCH(QByteArray, claim);
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, held);
+    QVERIFY(startHub());
+    auto *c = new ScriptedConsole(m_hub->name);
+    m_consoles << c;
+    QVERIFY(c->connected());
+    c->write("@FCG" + claim + "00");
+    QTRY_VERIFY_WITH_TIMEOUT(c->has(answer), kWait);
+    QCOMPARE(m_hub->server->clientSlot(0).address, held);
+    QCOMPARE(m_hub->server->isClaimed(0), held != QLatin1String("00"));
+}
+
+// Only the end of a console that held a claim can end the hub: a connection that never
+// claimed (a probe of the socket, a console that failed to start) leaves it running; a
+// console that released its address before leaving, as consoles do on exit, still counts.
+void TstHubServer::connectionThatNeverClaimedKeepsTheHub()
+{
+    QVERIFY(startHub());
+    auto *idle = new ScriptedConsole(m_hub->name);
+    m_consoles << idle;
+    QVERIFY(idle->connected());
+    QTRY_COMPARE_WITH_TIMEOUT(m_hub->server->clientCount(), 1, kWait);
+    idle->socket.disconnectFromServer();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->clientSlot(0).socket, kWait);
+    QVERIFY(m_hub->mainWindow.isVisible());
+
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    QVERIFY(a);
+    QVERIFY(m_hub->mainWindow.isVisible());
+    a->release(QStringLiteral("01"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->isClaimed(0), kWait);
+    a->socket.disconnectFromServer();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->mainWindow.isVisible(), kWait);
+}
+
+void TstHubServer::diagnosticsLimiter_data()
+{
+    // Occurrences as "kind@ms"; a flush as "flush kind@ms"; expected lines in order.
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("first line goes out")
+        << QStringList{"a@0"} << QStringList{"a: x"};
+    QTest::newRow("a second of repeats is one line, its count with the next")
+        << QStringList{"a@0", "a@10", "a@500", "a@999", "a@1000"}
+        << QStringList{"a: x", "a: x (3 more held back)"};
+    QTest::newRow("kinds apart")
+        << QStringList{"a@0", "b@1", "a@2", "b@3"} << QStringList{"a: x", "b: x"};
+    QTest::newRow("count flushed once its second is over")
+        << QStringList{"a@0", "a@5", "a@6", "flush a@900", "flush a@1000", "a@1100", "a@2000"}
+        << QStringList{"a: x", "a: 2 more in the last second", "a: x (1 more held back)"};
+    QTest::newRow("nothing to flush")
+        << QStringList{"a@0", "flush a@5000"} << QStringList{"a: x"};
+}
+
+void TstHubServer::diagnosticsLimiter()
+{
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, lines);
+    ratelimitedlog::Limiter limiter;
+    QStringList got;
+    for (const QString &event : events) {
+        const bool flush = event.startsWith(QLatin1String("flush "));
+        const QStringList parts = event.mid(flush ? 6 : 0).split(QLatin1Char('@'));
+        const qint64 at = parts.at(1).toLongLong();
+        const QString line = flush ? limiter.flush(parts.at(0), at)
+                                   : limiter.note(parts.at(0), QStringLiteral("x"), at);
+        if (!line.isEmpty())
+            got << line;
+    }
+    QCOMPARE(got, lines);
+}
+
+// A console without a claim that sends packets without end once wrote a log line for each.
+void TstHubServer::floodOfDroppedPacketsLogsLittle()
+{
+    QVERIFY(startHub());
+    auto *idle = new ScriptedConsole(m_hub->name);
+    m_consoles << idle;
+    QVERIFY(idle->connected());
+    const QByteArray poll =
+        serverfixture::packet(QStringLiteral("01"),
+                              modbus::buildReadFrame(QStringLiteral("01"), 0x1000, 2), 1, 0, 7, 2)
+            .toLatin1();
+    QByteArray many;
+    for (int i = 0; i < 2000; ++i)
+        many += poll;
+    QElapsedTimer clock;
+    clock.start();
+    idle->write(many + "@FEPY55");
+    QTRY_VERIFY_WITH_TIMEOUT(idle->has("@FEPY55"), kWait);
+    // one line a second at most, however slow a busy machine makes the reading
+    const int allowed = int(clock.elapsed() / 1000) + 2;
+    const int lines = logLines(QStringLiteral("holds no address"));
+    QVERIFY2(lines >= 1 && lines <= allowed, qPrintable(QString::number(lines)));
+    // what was held back is counted once its second is over
+    QTRY_VERIFY_WITH_TIMEOUT(logLines(QStringLiteral("packet dropped: ")) > lines, kWait);
 }
 
 QTEST_MAIN(TstHubServer)

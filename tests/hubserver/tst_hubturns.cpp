@@ -74,6 +74,7 @@ private slots:
     void forcedPassAfterFiveUnansweredSends();
     void tableReadKeepsTheTurn();
     void nobodyLeftOut();
+    void idleHolderLosesTheTurn();
 
 private:
     QString describe() const
@@ -308,6 +309,31 @@ void TstHubTurns::nobodyLeftOut()
         (m_grants.at(i) == 0 ? toA : toB) += 1;
     }
     QVERIFY2(toA >= 2 && toB >= 2, qPrintable(QStringLiteral("%1 %2").arg(toA).arg(toB)));
+}
+
+// A console that holds the turn and sends nothing (busy elsewhere, or never polling) once kept
+// it for good, since only sends on the line move the turn on. A console that asks for the turn
+// gets it once the holder has been silent for a second, and not before.
+void TstHubTurns::idleHolderLosesTheTurn()
+{
+    QVERIFY(startHub(QStringLiteral("01,02")));
+    auto *silent = new ScriptedConsole(m_hub->name);
+    m_consoles << silent;
+    QVERIFY(silent->connected());
+    silent->claim(QStringLiteral("01"));
+    QTRY_VERIFY_WITH_TIMEOUT(silent->has("$02"), kWait);
+    QElapsedTimer sinceGrant;
+    sinceGrant.start();
+    PollingConsole *b = addConsole(QStringLiteral("02"), 1);
+    QVERIFY(b);
+    b->send();
+    QTRY_VERIFY_WITH_TIMEOUT(b->replies > 0, kWait);
+    QCOMPARE(m_grants, QList<int>{1});
+    // lower bound only: a loaded machine makes it later, never earlier
+    QVERIFY2(sinceGrant.elapsed() >= Server::kIdleTurnMs,
+             qPrintable(QString::number(sinceGrant.elapsed())));
+    QCOMPARE(m_hub->server->turnRecord(1).hasTurn, true);
+    QCOMPARE(m_hub->server->turnRecord(0).hasTurn, false);
 }
 
 QTEST_MAIN(TstHubTurns)

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Local clients that misuse the hub's console socket, each bounded in bytes and time.
+
+    hostileconsole.py SOCKET flood BYTES       send BYTES of tiny messages, then a probe;
+                                               exit 0 when its echo comes back
+    hostileconsole.py SOCKET noread BYTES      send probes (each answered) and never read;
+                                               exit 0 when the hub ends the connection
+    hostileconsole.py SOCKET churn COUNT       COUNT short connections, each waiting for
+                                               the echo of one probe; exit 0 when all got it
+
+Exit 1 when the hub did not behave, 2 when the time limit passed first.
+"""
+import socket
+import sys
+import time
+
+TIME_LIMIT = 90.0  # seconds for the whole run, whatever the mode
+
+
+def connect(path, deadline):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.settimeout(max(0.1, deadline - time.monotonic()))
+    s.connect(path)
+    return s
+
+
+def wait_for(s, text, deadline):
+    got = b""
+    while text not in got:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return False
+        s.settimeout(left)
+        try:
+            chunk = s.recv(65536)
+        except socket.timeout:
+            return False
+        if not chunk:
+            return False
+        got += chunk
+    return True
+
+
+def send_blocks(s, block, size, deadline):
+    """Sends `block` until `size` bytes went out; False when the time limit came first."""
+    sent = 0
+    while sent < size:
+        if time.monotonic() > deadline:
+            return False
+        s.settimeout(max(0.1, deadline - time.monotonic()))
+        s.sendall(block)
+        sent += len(block)
+    return True
+
+
+def flood(path, size, deadline):
+    s = connect(path, deadline)
+    # An "@" message the hub does not know: it costs the hub a parse and no answer.
+    if not send_blocks(s, b"@Z" * 32768, size, deadline):
+        return 2
+    s.sendall(b"@FEPY77")
+    return 0 if wait_for(s, b"@FEPY77", deadline) else 2
+
+
+def noread(path, size, deadline):
+    s = connect(path, deadline)
+    try:
+        if not send_blocks(s, b"@FEPY01" * 4096, size, deadline):
+            return 2
+    except (BrokenPipeError, ConnectionResetError):
+        return 0
+    except socket.timeout:
+        return 2
+    # Everything went out: the hub kept reading and answering a client that never reads.
+    return 1
+
+
+def churn(path, count, deadline):
+    for i in range(count):
+        if time.monotonic() > deadline:
+            return 2
+        s = connect(path, deadline)
+        tail = b"%02d" % (i % 100)
+        s.sendall(b"@FEPY" + tail)
+        ok = wait_for(s, b"@FEPY" + tail, deadline)
+        s.close()
+        if not ok:
+            return 1
+    return 0
+
+
+def main():
+    path, mode, amount = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    deadline = time.monotonic() + TIME_LIMIT
+    modes = {"flood": flood, "noread": noread, "churn": churn}
+    sys.exit(modes[mode](path, amount, deadline))
+
+
+if __name__ == "__main__":
+    main()
