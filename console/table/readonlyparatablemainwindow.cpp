@@ -1,5 +1,6 @@
 #include "readonlyparatablemainwindow.h"
 
+#include "escclose.h"
 #include "mainwindow.h"
 
 #include <QAbstractItemView>
@@ -85,10 +86,14 @@ void ReadOnlyParaTableMainWindow::showMaxRestore()
 
 bool ReadOnlyParaTableMainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == this && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
-        close();
+    closeOnEscape(this, watched, event);
     return QMainWindow::eventFilter(watched, event);
+}
+
+void ReadOnlyParaTableMainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (!acceptEscape(event))
+        QMainWindow::keyPressEvent(event);
 }
 
 void ReadOnlyParaTableMainWindow::closeEvent(QCloseEvent *event)
