@@ -375,6 +375,8 @@ public:
     qint64 replyValue32(const QByteArray &reply, int kind, linkprofile::Reg lowRole) const;
     // The word count of a read reply against the read in flight (always true on USB-SPI).
     bool passesWordCount(const QByteArray &reply) const;
+    // Moves the poll step and sub-step on after a decoded reply of `kind`.
+    void advancePoll(int kind);
     // Set-point echo: the register must match; the dial's entered text goes to the table.
     bool checkSetpointEcho(const QByteArray &reply, linkprofile::Reg role, int dialKind);
 

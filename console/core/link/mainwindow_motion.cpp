@@ -8,7 +8,6 @@
 #include "form.h"
 #include "gaugescale.h"
 #include "mainwindow1.h"
-#include "pollplan.h"
 #include "replydecode.h"
 #include "workmodenames.h"
 
@@ -19,16 +18,6 @@
 
 using linkprofile::Reg;
 namespace rk = requestkind;
-
-namespace {
-
-pollplan::Transport transportOf(int linkMode)
-{
-    return linkMode == 2 ? pollplan::Transport::Usb
-         : linkMode == 3 ? pollplan::Transport::Spi : pollplan::Transport::Hub;
-}
-
-} // namespace
 
 int MainWindow::currentWorkModeIndex() const
 {
@@ -84,7 +73,7 @@ void MainWindow::handleSpeedReply(const QByteArray &reply)
     const QString v = replydecode::hexToSigned32Text(replyRegister(reply, rk::Speed, Reg::LeftSpeed));
     const QString s = replydecode::hexToSigned32Text(replyRegister(reply, rk::Speed, Reg::LeftSpeedSet));
     showMotion(this, {Reg::LeftSpeed, Reg::LeftSpeedSet, gaugescale::LeftSpeed, {1, 2}, false}, v, s);
-    pollplan::advance(transportOf(m_linkMode.load()), rk::Speed, &m_timer1SendFlag, &m_startUpdateFlag);
+    advancePoll(rk::Speed);
 }
 
 void MainWindow::handleCurrentReply(const QByteArray &reply)
@@ -92,7 +81,7 @@ void MainWindow::handleCurrentReply(const QByteArray &reply)
     const QString v = replydecode::hexToSigned32Text(replyRegister(reply, rk::Current, Reg::LeftCurrent));
     const QString s = replydecode::hexToSigned32Text(replyRegister(reply, rk::Current, Reg::LeftCurrentSet));
     showMotion(this, {Reg::LeftCurrent, Reg::LeftCurrentSet, gaugescale::LeftCurrent, {2, 6}, true}, v, s);
-    pollplan::advance(transportOf(m_linkMode.load()), rk::Current, &m_timer1SendFlag, &m_startUpdateFlag);
+    advancePoll(rk::Current);
 }
 
 void MainWindow::handleRightMotorReply(const QByteArray &reply)
@@ -139,7 +128,7 @@ void MainWindow::handleRightMotorReply(const QByteArray &reply)
     storeValue(roleAddress(Reg::MotorOffset), signedReg(Reg::MotorOffset));
     if (m_follow10EA)
         emit emitSignals(reg(Reg::MotorOffset), 11);
-    pollplan::advance(pollplan::Transport::Hub, kind, &m_timer1SendFlag, &m_startUpdateFlag);
+    advancePoll(kind);
 }
 
 void MainWindow::handleResolverReply(const QByteArray &reply)
@@ -148,7 +137,7 @@ void MainWindow::handleResolverReply(const QByteArray &reply)
                replydecode::hexToSigned32Text(replyRegister(reply, rk::Resolver, Reg::ResolverSin)));
     storeShown(roleAddress(Reg::ResolverCos),
                replydecode::hexToSigned32Text(replyRegister(reply, rk::Resolver, Reg::ResolverCos)));
-    pollplan::advance(transportOf(m_linkMode.load()), rk::Resolver, &m_timer1SendFlag, &m_startUpdateFlag);
+    advancePoll(rk::Resolver);
 }
 
 void MainWindow::syncMonitorFromTable(int row, int column, QString categoryKey)

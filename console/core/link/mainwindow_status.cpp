@@ -22,16 +22,6 @@
 using linkprofile::Reg;
 namespace rk = requestkind;
 
-namespace {
-
-pollplan::Transport transportOf(int linkMode)
-{
-    return linkMode == 2 ? pollplan::Transport::Usb
-         : linkMode == 3 ? pollplan::Transport::Spi : pollplan::Transport::Hub;
-}
-
-} // namespace
-
 // ---- register access by role ----
 
 QString MainWindow::roleAddress(Reg role) const
@@ -93,16 +83,14 @@ bool MainWindow::passesWordCount(const QByteArray &reply) const
     return m_linkMode.load() == 3 || replyWordCount(reply) == m_readRegisterCount;
 }
 
-namespace {
-
-// Moves the poll cycle on after a decoded reply of `kind`.
-void advancePoll(MainWindow *w, int kind)
+void MainWindow::advancePoll(int kind)
 {
-    pollplan::advance(transportOf(w->m_linkMode.load()), kind, &w->m_timer1SendFlag,
-                      &w->m_startUpdateFlag);
+    const int mode = m_linkMode.load();
+    const pollplan::Transport transport = mode == 2 ? pollplan::Transport::Usb
+                                        : mode == 3 ? pollplan::Transport::Spi
+                                                    : pollplan::Transport::Hub;
+    pollplan::advance(transport, kind, &m_timer1SendFlag, &m_startUpdateFlag);
 }
-
-} // namespace
 
 // ---- handlers ----
 
@@ -114,7 +102,7 @@ void MainWindow::handleFaultStatusReply(const QByteArray &reply)
     storeShown(roleAddress(Reg::FaultWord), replyRegister(reply, kind, Reg::FaultWord));
     storeShown(roleAddress(Reg::StateWord), replyRegister(reply, kind, Reg::StateWord));
     emit emitSignals(QString::fromLatin1(reply), 1);
-    advancePoll(this, kind);
+    advancePoll(kind);
 }
 
 void MainWindow::handleTemperatureAngleReply(const QByteArray &reply)
@@ -132,7 +120,7 @@ void MainWindow::handleTemperatureAngleReply(const QByteArray &reply)
     storeShown(roleAddress(Reg::ElectricalAngle), fraction);
     if (m_owner)
         m_owner->setElectricalAngle(fraction.toDouble() * 360.0);
-    advancePoll(this, kind);
+    advancePoll(kind);
 }
 
 void MainWindow::handleDiDoConfigReply(const QByteArray &reply)
@@ -144,7 +132,7 @@ void MainWindow::handleDiDoConfigReply(const QByteArray &reply)
     for (int k = 0; k < 12; ++k)
         storeValue(QStringLiteral("%1").arg(first + k, 4, 16, QLatin1Char('0')).toUpper(),
                    replydecode::registerText(reply, k));
-    advancePoll(this, rk::DiDoConfig);
+    advancePoll(rk::DiDoConfig);
 }
 
 void MainWindow::handleWorkModeReply(const QByteArray &reply)
@@ -158,7 +146,7 @@ void MainWindow::handleWorkModeReply(const QByteArray &reply)
     const QMap<int, QString> &names = m_linkMode.load() == 3 ? link.workModeNamesSpi : link.workModeNames;
     if (m_owner)
         m_owner->setWorkModeLabel(names.value(mode));
-    advancePoll(this, rk::WorkMode);
+    advancePoll(rk::WorkMode);
 }
 
 void MainWindow::handleIoSignalReply(const QByteArray &reply)
@@ -172,7 +160,7 @@ void MainWindow::handleIoSignalReply(const QByteArray &reply)
         if (m_owner)
             m_owner->updateIoLamps();
     }
-    advancePoll(this, kind);
+    advancePoll(kind);
 }
 
 void MainWindow::handlePositionReply(const QByteArray &reply)
@@ -218,7 +206,7 @@ void MainWindow::handlePositionReply(const QByteArray &reply)
         form->setSetpoint(double(s));
         form->repaint();
     }
-    advancePoll(this, kind);
+    advancePoll(kind);
 }
 
 void MainWindow::handleHallVoltageReply(const QByteArray &reply)
@@ -234,7 +222,7 @@ void MainWindow::handleHallVoltageReply(const QByteArray &reply)
             if (Form *form = m_owner->gauge(gaugescale::Voltage))
                 form->showFeedback(text.toDouble(), text);
     }
-    advancePoll(this, kind);
+    advancePoll(kind);
 }
 
 void MainWindow::handlePhaseCurrentUReply(const QByteArray &reply)
@@ -243,7 +231,7 @@ void MainWindow::handlePhaseCurrentUReply(const QByteArray &reply)
         return;
     storeShown(roleAddress(Reg::PhaseCurrentU),
                replydecode::hexToSigned32Text(replyRegister(reply, rk::PhaseCurrentU, Reg::PhaseCurrentU)));
-    advancePoll(this, rk::PhaseCurrentU);
+    advancePoll(rk::PhaseCurrentU);
 }
 
 void MainWindow::handlePhaseCurrentWReply(const QByteArray &reply)
@@ -252,7 +240,7 @@ void MainWindow::handlePhaseCurrentWReply(const QByteArray &reply)
         return;
     storeShown(roleAddress(Reg::PhaseCurrentW),
                replydecode::hexToSigned32Text(replyRegister(reply, rk::PhaseCurrentW, Reg::PhaseCurrentW)));
-    advancePoll(this, rk::PhaseCurrentW);
+    advancePoll(rk::PhaseCurrentW);
 }
 
 void MainWindow::handleAlarmMaskReply(const QByteArray &reply)
@@ -285,7 +273,7 @@ void MainWindow::handleCancelQianya(const QByteArray &reply)
     storeValue(roleAddress(Reg::CommandRegister), value);
     emit emitFlag1(value.toUpper() == commandword::text(commandword::UnderVoltageCancel) ? 6 : 7);
     qDebug() << "handleCancelQianya,t_data:" << reply << "t_tmp:" << value;
-    advancePoll(this, rk::UnderVoltageState);
+    advancePoll(rk::UnderVoltageState);
 }
 
 void MainWindow::handlePositionLoopGetting_Data(const QByteArray &reply)
@@ -296,5 +284,5 @@ void MainWindow::handlePositionLoopGetting_Data(const QByteArray &reply)
         replyRegister(reply, rk::PositionLoopSource, Reg::PositionLoopSource));
     storeValue(roleAddress(Reg::PositionLoopSource), value);
     qDebug() << "handlePositionLoopGetting_Data,t_data:" << reply << "t_tmp:" << value;
-    advancePoll(this, rk::PositionLoopSource);
+    advancePoll(rk::PositionLoopSource);
 }
