@@ -1,5 +1,6 @@
 #include "edition.h"
 
+#include "dualaxis_link.h"
 #include "dualaxis_registers.h"
 
 namespace {
@@ -22,6 +23,7 @@ Edition makeDualAxis()
     e.splashMessage = QStringLiteral("加载中……，请稍后！");
     e.modelNames = dualaxis::modelNames();
     e.uiRegisterDictionary = dualaxis::uiRegisterDictionary;
+    e.link = dualaxis::linkProfile();
 
     e.helpButtons = {
         {QStringLiteral("pushButton_2"), QStringLiteral("打开软件使用手册"), 10},

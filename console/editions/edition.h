@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "linkprofile.h"
+
 struct UiRegisterEntry;
 
 struct HelpManualButton
@@ -32,6 +34,8 @@ public:
     QStringList modelNames;
     // The registers every loaded table must hold.
     std::function<QVector<UiRegisterEntry>()> uiRegisterDictionary;
+    // Registers by role, reply handlers by request kind, pending commands and echo texts.
+    linkprofile::LinkProfile link;
 
     // Help window: every manual button in form order, and for one drive model whether a
     // button shows and which file it opens (relative to the file/ folder; empty: none).

@@ -65,6 +65,7 @@ MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
     ui->widget_2->setStyleSheet(QStringLiteral("background-color: rgb(184, 216, 211);"));
 
     placeGaugeCells();
+    buildGaugePanel();
 
     for (QWidget *w : {static_cast<QWidget *>(ui->groupBox_6), static_cast<QWidget *>(ui->groupBox_4), ui->widget_30})
         w->setStyleSheet(QStringLiteral("background-color: rgb(117, 186, 255);"));

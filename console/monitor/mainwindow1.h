@@ -14,10 +14,14 @@
 #include <QVector>
 
 #include "busyguard.h"
+#include "linkprofile.h"
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QPushButton;
+class QSpinBox;
+class Form;
 class QTimer;
 class QToolButton;
 class MainMainWindow;
@@ -58,6 +62,19 @@ public:
     static QString toBinary16(int value);
     void closeLinkWindow();
     void resizeWizardSubWindow(int mode);
+
+    // Readers the link's reply handlers call after they stored values in the table.
+    void updateIoLamps();
+    int readWorkingModeBit() const;
+    void setElectricalAngle(double degrees);
+    void setMechanicalAngle(double degrees);
+    void readSetpoints();
+    // The gauge of a kind (0 voltage, 1/6 current, 2/7 speed, 3/8 position) and its
+    // set-point spin box; null for other kinds.
+    Form *gauge(int kind) const;
+    QSpinBox *setpointSpinBox(int kind) const;
+    // The set-point needle from a register value, in the gauge's own unit.
+    void setGaugeSetpoint(int kind, long long registerValue);
 
     // Colours a status or fault lamp through its own palette.
     void setLampColour(QPushButton *lamp, const QColor &colour);
@@ -108,6 +125,29 @@ public:
     QIcon m_restoreIcon;
     QIcon m_maximizeIcon;
     bool m_isMaximized = false;
+
+    // Gauge panel.
+    Form *m_form0 = nullptr;
+    Form *m_form1 = nullptr;
+    Form *m_form2 = nullptr;
+    Form *m_form3 = nullptr;
+    Form *m_form6 = nullptr;
+    Form *m_form7 = nullptr;
+    Form *m_form8 = nullptr;
+    QSpinBox *m_spinBox1 = nullptr; // left current set-point
+    QSpinBox *m_spinBox2 = nullptr; // left speed
+    QSpinBox *m_spinBox3 = nullptr; // left position
+    QSpinBox *m_spinBox4 = nullptr; // right current
+    QSpinBox *m_spinBox5 = nullptr; // right speed
+    QSpinBox *m_spinBox6 = nullptr; // right position
+    QSpinBox *m_CurrentMaxOutputSpinBox = nullptr;
+    QSpinBox *m_SpeedLimitSpinBox = nullptr;
+    QLineEdit *m_positionSetLineEdit = nullptr;
+    QLineEdit *m_voltageLineEdit = nullptr;
+    QMap<int, QLabel *> m_angleValueLabels;
+    // The decimal text last entered for each set-point (by gauge kind), from which the write
+    // was built; the set-point echo checks copy it into the table.
+    QMap<int, QString> m_setpointEntryText;
 
     // Oscilloscope sample buffers.
     int m_oscPaused = 0;
@@ -161,6 +201,11 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    void buildGaugePanel();
+    void showFaultAndState(const QString &text);
+    void setLampsFromDigits(const QString &text, const QVector<int> &digitPositions,
+                            const QVector<QPushButton *> &lamps, int redBit);
+    QString tableValue(linkprofile::Reg role) const;
     void buildTitleBar();
     void createMenuActions();
     void placeRegions();

@@ -56,17 +56,6 @@ void MainWindow1::recSignal(int t_flag)
     }
 }
 
-void MainWindow1::recSignals(QString t_data, int t_flag2)
-{
-    bool ok = false;
-    const int raw = t_data.left(4).toInt(&ok, 16);
-    const int value = qint16(quint16(raw)); // the spin boxes show the register as signed
-    if (t_flag2 == 10 && ok)
-        ui->spinBox->setValue(value);
-    else if (t_flag2 == 11 && ok)
-        ui->spinBox_2->setValue(value);
-}
-
 void MainWindow1::startCommandTimer(int command)
 {
     if (!m_MainWindow || !m_MainWindow->m_timer5)

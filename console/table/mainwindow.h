@@ -14,6 +14,7 @@
 
 #include <atomic>
 
+#include "linkprofile.h"
 #include "parametertable.h"
 
 class QAction;
@@ -310,11 +311,89 @@ public:
     bool isEnableOffEcho(const QByteArray &reply) const;
     bool isEnableOnEcho(const QByteArray &reply) const;
 
+    // Reply dispatch by request kind and the register handlers (console/core/link/
+    // mainwindow_dispatch.cpp, _status.cpp, _motion.cpp, _echoes.cpp). One dispatcher per
+    // link; the handlers are shared and reach registers by role through the edition.
+    // Who asked for the EEPROM save: 1 table window, 2 monitor, 3 wizard; 6 once saved.
+    int m_eepromSaveSource = 0;
+    int m_setTimer7_index = 0;
+    int m_calibrationReadCount = 0;
+    int m_calibReplyCount = 0;
+    bool m_calibDownloadStarted = false;
+    QString m_calibReplyText;
+
+    // Acts on m_requestKind for a reply of `link`; false when the kind ends the dispatch
+    // without the closing steps.
+    bool dispatchReplyKind(requestkind::ReplyLink link, const QByteArray &reply);
+    void runStatusHandler(const linkprofile::StatusRead &read, const QByteArray &reply);
+    void runPendingCommand(requestkind::ReplyLink link, const linkprofile::PendingCommand &command,
+                           const QByteArray &reply);
+    bool pendingCommandEchoed(const linkprofile::PendingCommand &command, const QByteArray &reply);
+    void showEepromSavedNotice(requestkind::ReplyLink link);
+    void handleCalibrationReply(const QByteArray &reply);
+    // The download after the calibration read; the download transfer fills it in.
+    void startTableDownload(const QString &calibrationValue);
+
+    bool receiveKind6Reply(const QByteArray &reply);
+    bool receiveKind9Reply(const QByteArray &reply);
+    bool receiveKind10Reply(const QByteArray &reply);
+    bool receiveKind11Reply(const QByteArray &reply);
+    bool receiveKind12Reply(const QByteArray &reply);
+    bool receiveKind18Reply(const QByteArray &reply);
+
+    void handleFaultStatusReply(const QByteArray &reply);
+    void handleTemperatureAngleReply(const QByteArray &reply);
+    void handleDiDoConfigReply(const QByteArray &reply);
+    void handleWorkModeReply(const QByteArray &reply);
+    void handleIoSignalReply(const QByteArray &reply);
+    void handlePositionReply(const QByteArray &reply);
+    void handleHallVoltageReply(const QByteArray &reply);
+    void handlePhaseCurrentUReply(const QByteArray &reply);
+    void handlePhaseCurrentWReply(const QByteArray &reply);
+    void handleAlarmMaskReply(const QByteArray &reply);
+    void handleFaultLockReply(const QByteArray &reply);
+    void handleCancelQianya(const QByteArray &reply);
+    void handlePositionLoopGetting_Data(const QByteArray &reply);
+    void handleSpeedReply(const QByteArray &reply);
+    void handleCurrentReply(const QByteArray &reply);
+    void handleRightMotorReply(const QByteArray &reply);
+    void handleResolverReply(const QByteArray &reply);
+
+    bool checkCurrentSetEcho(const QByteArray &reply);
+    bool checkSpeedSetEcho(const QByteArray &reply);
+    bool checkPositionSetEcho(const QByteArray &reply);
+    bool checkRightCurrentSetEcho(const QByteArray &reply);
+    bool checkRightSpeedSetEcho(const QByteArray &reply);
+    bool checkRightPositionSetEcho(const QByteArray &reply);
+    bool isUnderVoltageEcho(const QByteArray &reply);
+    void applyEnableEcho(int which);
+    void showWorkMode();
+    void syncMonitorFromTable(int row, int column, QString categoryKey);
+    void clearScopeBuffers();
+    int currentWorkModeIndex() const;
+
+    // Register access by role for the handlers. A register the loaded table lacks is
+    // skipped with a debug line; no row is touched.
+    QString roleAddress(linkprofile::Reg role) const;
+    QString roleValue(linkprofile::Reg role) const;
+    bool storeValue(const QString &address, const QString &text);
+    void storeShown(const QString &address, const QString &text);
+    void addEditableFlag(const QString &address);
+    // Register `role` of the read of `kind` in a reply; empty when the reply is too short.
+    QString replyRegister(const QByteArray &reply, int kind, linkprofile::Reg role) const;
+    QString replyRegisterAt(const QByteArray &reply, int kind, int address) const;
+    // A 32-bit value (low register `lowRole`, high the next one) as signed.
+    qint64 replyValue32(const QByteArray &reply, int kind, linkprofile::Reg lowRole) const;
+    // The word count of a read reply against the read in flight (always true on USB-SPI).
+    bool passesWordCount(const QByteArray &reply) const;
+    // Moves the poll step and sub-step on after a decoded reply of `kind`.
+    void advancePoll(int kind);
+    // Set-point echo: the register must match; the dial's entered text goes to the table.
+    bool checkSetpointEcho(const QByteArray &reply, linkprofile::Reg role, int dialKind);
+
 signals:
     void emitFlag1(int t_flag);
     void emitSignals(QString t_data, int t_flag2);
-    // A status read came back and passed its word count; its decoder takes it.
-    void hubStatusReplyDecoded(int kind, QByteArray reply);
     // Every hub reply after the dispatch's closing steps (table read, download).
     void hubReplyDispatched(QByteArray reply, bool tableRead);
 

@@ -1,5 +1,6 @@
 // The drive simulator: its MODBUS side, its register image, and the running program on its
 // pseudo-terminal with faults and commands.
+#include "commandwords.h"
 #include "modbus.h"
 #include "registerimage.h"
 #include "simprocess.h"
@@ -297,13 +298,26 @@ void TstDriveSim::commandRegisters()
     QVERIFY(!client.exchange(modbus::buildWriteSingleFrame("01", 0x105A, 0x0001)).isEmpty());
     QCOMPARE(sim.command(QStringLiteral("get 1006")), QStringLiteral("ok 0000"));
 
-    // The EEPROM save keeps the image as it was at the save.
+    // Only the save word saves; the EEPROM keeps the image as it was at the save.
     QCOMPARE(sim.command(QStringLiteral("eeprom 100D")).left(3), QStringLiteral("err"));
     QVERIFY(!client.exchange(modbus::buildWriteSingleFrame("01", 0x100D, 0x0200)).isEmpty());
     QVERIFY(!client.exchange(modbus::buildWriteSingleFrame("01", 0x10C0, 0x0001)).isEmpty());
+    QCOMPARE(sim.command(QStringLiteral("eeprom 100D")).left(3), QStringLiteral("err"));
+    QVERIFY(!client.exchange(modbus::buildWriteSingleFrame("01", 0x10C0, commandword::EepromSave)).isEmpty());
     QVERIFY(!client.exchange(modbus::buildWriteSingleFrame("01", 0x100D, 0x0300)).isEmpty());
     QCOMPARE(sim.command(QStringLiteral("eeprom 100D")), QStringLiteral("ok 0200"));
     QCOMPARE(sim.command(QStringLiteral("get 100D")), QStringLiteral("ok 0300"));
+    QCOMPARE(sim.command(QStringLiteral("get 10C0")), QStringLiteral("ok 0000"));
+
+    // Under-voltage cancel clears the under-voltage fault bit and stays in the register,
+    // also across a save; writing 0000 restores the state.
+    QCOMPARE(sim.command(QStringLiteral("set 1005 0003")).left(2), QStringLiteral("ok"));
+    QVERIFY(!client.exchange(modbus::buildWriteSingleFrame("01", 0x10C0, commandword::UnderVoltageCancel)).isEmpty());
+    QCOMPARE(sim.command(QStringLiteral("get 1005")), QStringLiteral("ok 0002"));
+    QVERIFY(!client.exchange(modbus::buildWriteSingleFrame("01", 0x10C0, commandword::EepromSave)).isEmpty());
+    QCOMPARE(sim.command(QStringLiteral("get 10C0")), QStringLiteral("ok ") + commandword::text(commandword::UnderVoltageCancel));
+    QVERIFY(!client.exchange(modbus::buildWriteSingleFrame("01", 0x10C0, commandword::UnderVoltageRestore)).isEmpty());
+    QCOMPARE(sim.command(QStringLiteral("get 10C0")), QStringLiteral("ok 0000"));
 }
 
 void TstDriveSim::liveValuesMove()

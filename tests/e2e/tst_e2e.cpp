@@ -8,13 +8,18 @@
 #include "simprocess.h"
 
 #include "edition.h"
+#include "form.h"
+#include "mainwindow1.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
 #include "modbus.h"
 #include "startup.h"
 
 #include <QApplication>
+#include <QLCDNumber>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStandardItemModel>
 #include <QProcess>
 #include <QSettings>
 #include <QtTest>
@@ -57,6 +62,22 @@ void probeCommand(const QString &line)
             g_485Address, w.at(1).toUInt(nullptr, 16), w.at(2).toUInt(nullptr, 16));
         window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1);
         answer(QStringLiteral("ok"));
+    } else if (w.value(0) == QLatin1String("cell") && window && w.size() == 2) {
+        // The register's value in the table and in the read-only view ("-" without a row).
+        const int row = window->m_readOnlyRowMap.value(w.at(1), -1);
+        const QStandardItem *item = row < 0 ? nullptr : window->m_readOnlyModel->item(row, 2);
+        answer(QStringLiteral("cell %1 %2").arg(window->m_parameterTable.valueText(w.at(1)),
+                                                item ? item->text() : QStringLiteral("-")));
+    } else if (w.value(0) == QLatin1String("monitor") && window && window->m_owner) {
+        // Status word, drive and motor temperature, left speed and current gauge labels.
+        MainWindow1 *m = window->m_owner;
+        const auto *lcd = m->findChild<QLCDNumber *>(QStringLiteral("stateNumberLcdNumber"));
+        const auto *drive = m->findChild<QLineEdit *>(QStringLiteral("lineEdit_2"));
+        const auto *motor = m->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+        answer(QStringLiteral("monitor %1 %2 %3 %4 %5")
+                   .arg(lcd ? lcd->intValue() : -1, 4, 16, QLatin1Char('0'))
+                   .arg(drive ? drive->text() : QString(), motor ? motor->text() : QString(),
+                        m->m_form2->m_valueLabel->text(), m->m_form1->m_valueLabel->text()));
     } else if (w.value(0) == QLatin1String("quit")) {
         // As the exit dialog ends the console: release the address, leave the hub.
         if (window)
@@ -165,6 +186,7 @@ private slots:
     void twoConsolesTwoDrives_data();
     void twoConsolesTwoDrives();
     void consoleProgramPollsThroughTheHub();
+    void liveValuesReachMonitorAndReadOnlyView();
 
 private:
     bool startLine(const QString &mode);
@@ -345,6 +367,35 @@ void TstE2e::consoleProgramPollsThroughTheHub()
     QCOMPARE(m_simA->requestCount(), 0);
     console->stop();
     QTRY_COMPARE_WITH_TIMEOUT(m_hub->process.state(), QProcess::NotRunning, kWait);
+}
+
+void TstE2e::liveValuesReachMonitorAndReadOnlyView()
+{
+    QVERIFY(startLine(QStringLiteral("ascii")));
+    QVERIFY2(startHub(QStringLiteral("ascii")), qPrintable(m_hub->errors()));
+    auto *console = new Child;
+    m_consoles << console;
+    QVERIFY(startProbe(console, QStringLiteral("01"), QStringLiteral("ascii")));
+    QTRY_COMPARE_WITH_TIMEOUT(linkText(*console), kLinkOk, kWait);
+
+    // The drive's values as the poll finds them.
+    for (const char *set : {"set 1006 0003", "set 100C 01F4", "set 100E 0064", "set 1010 0029",
+                            "set 1011 0024"})
+        QCOMPARE(m_simA->command(QString::fromLatin1(set)), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("monitor")),
+                              QStringLiteral("monitor 0003 41 36 500 10"), kWait);
+    QCOMPARE(console->command(QStringLiteral("cell 1006")), QStringLiteral("cell 0003 0003"));
+    QCOMPARE(console->command(QStringLiteral("cell 100C")), QStringLiteral("cell 500 500"));
+    QCOMPARE(console->command(QStringLiteral("cell 1011")), QStringLiteral("cell 36 36"));
+
+    // A value changed on the drive shows within one poll cycle (fifteen reads through the hub,
+    // with room for the reads that pass while the console answers).
+    const int before = m_simA->requestCount();
+    QCOMPARE(m_simA->command(QStringLiteral("set 100E FF9C")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell 100E")),
+                              QStringLiteral("cell -100 -100"), kWait);
+    QVERIFY2(m_simA->requestCount() - before <= 22, qPrintable(QString::number(m_simA->requestCount() - before)));
+    QVERIFY(console->command(QStringLiteral("monitor")).endsWith(QStringLiteral(" -10")));
 }
 
 int main(int argc, char **argv)

@@ -1,5 +1,7 @@
 #include "drivesim.h"
 
+#include "commandwords.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +25,7 @@ constexpr quint16 kSpeedSetRight = 0x10E5, kSpeedRight = 0x10E4, kCurrentRight =
 constexpr quint16 kDriveTemperature = 0x1010, kMotorTemperature = 0x1011;
 constexpr quint16 kStatusWord = 0x1006, kStartMode = 0x105A, kCommandWord = 0x10C0;
 constexpr quint16 kEnableOn = 0x000A;
+constexpr quint16 kFaultWord = 0x1005, kUnderVoltageBit = 0x0001;
 
 qint16 signedValue(quint16 v) { return qint16(v); }
 } // namespace
@@ -172,22 +175,38 @@ void DriveSim::actOnWrites(const QVector<quint16> &written)
             const quint16 status = m_image.value(kStatusWord);
             const bool on = m_image.value(kStartMode) == kEnableOn;
             m_image.set(kStatusWord, on ? quint16(status | 1) : quint16(status & ~1));
-        } else if (address == kCommandWord && m_image.value(kCommandWord) != 0) {
-            // Any non-zero command word other than a cleared one saves the image.
-            m_eeprom = m_image.registers();
-            m_eeprom.remove(kCommandWord);
-            if (!m_eepromFile.isEmpty()) {
-                QFile file(m_eepromFile);
-                if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
-                    QTextStream out(&file);
-                    for (auto it = m_eeprom.cbegin(); it != m_eeprom.cend(); ++it)
-                        out << QStringLiteral("%1 %2\n")
-                                   .arg(it.key(), 4, 16, QLatin1Char('0'))
-                                   .arg(it.value(), 4, 16, QLatin1Char('0')).toUpper();
-                }
-            }
+        } else if (address == kCommandWord) {
+            actOnCommandWord(m_image.value(kCommandWord));
         }
     }
+}
+
+void DriveSim::actOnCommandWord(quint16 word)
+{
+    if (word == commandword::UnderVoltageCancel || word == commandword::UnderVoltageRestore) {
+        // The command register then reports whether the under-voltage state is cancelled.
+        m_underVoltageCancelled = word == commandword::UnderVoltageCancel;
+        if (m_underVoltageCancelled && m_image.has(kFaultWord))
+            m_image.set(kFaultWord, quint16(m_image.value(kFaultWord) & ~kUnderVoltageBit));
+        return;
+    }
+    if (word != commandword::EepromSave)
+        return;
+    m_eeprom = m_image.registers();
+    m_eeprom.remove(kCommandWord);
+    if (!m_eepromFile.isEmpty()) {
+        QFile file(m_eepromFile);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+            QTextStream out(&file);
+            for (auto it = m_eeprom.cbegin(); it != m_eeprom.cend(); ++it)
+                out << QStringLiteral("%1 %2\n")
+                           .arg(it.key(), 4, 16, QLatin1Char('0'))
+                           .arg(it.value(), 4, 16, QLatin1Char('0')).toUpper();
+        }
+    }
+    // Saving is a one-shot command: the register goes back to the under-voltage state.
+    m_image.set(kCommandWord, m_underVoltageCancelled ? commandword::UnderVoltageCancel
+                                                      : commandword::UnderVoltageRestore);
 }
 
 void DriveSim::tickLiveValues()

@@ -59,6 +59,8 @@ private:
     void send(const QByteArray &frame);
     void writeNow(const QByteArray &bytes);
     void actOnWrites(const QVector<quint16> &written);
+    // The command register: EEPROM save, under-voltage cancel and restore.
+    void actOnCommandWord(quint16 word);
 
     int m_master = -1;
     int m_slaveKeep = -1; // keeps the line up while no client has it open
@@ -74,6 +76,7 @@ private:
     RegisterImage m_image;
     QMap<quint16, quint16> m_eeprom;
     QString m_eepromFile;
+    bool m_underVoltageCancelled = false;
     FaultPlan m_faults;
     int m_requests = 0;
     int m_replies = 0;

@@ -189,32 +189,6 @@ void MainWindow::parseHubMessage(const QString &line)
     m_tcpQThread->startPump();
 }
 
-void MainWindow::dispatchHubReply(const QByteArray &reply, bool tableRead)
-{
-    QByteArray frame = reply;
-    if (!frame.startsWith(':')) {
-        for (int k = 1; k <= 6 && k < frame.size(); ++k) {
-            if (frame.at(k) == ':') {
-                frame.remove(0, k);
-                break;
-            }
-        }
-    }
-    m_tableLoadMark = 0;
-    const int kind = m_requestKind;
-    if (pollplan::isStatusKind(pollplan::Transport::Hub, kind)
-        && replyWordCount(frame) == m_readRegisterCount) {
-        // The register decoders read the values; the cycle moves on once a reply was taken.
-        emit hubStatusReplyDecoded(kind, frame);
-        pollplan::advance(pollplan::Transport::Hub, kind, &m_timer1SendFlag, &m_startUpdateFlag);
-        if (kind == 3 && m_timer1)
-            m_timer1->setInterval(m_replyTimeouts[0]);
-    }
-    m_requestKind = 0;
-    m_tongXun = 0;
-    emit hubReplyDispatched(frame, tableRead);
-}
-
 void MainWindow::closeHubClient()
 {
     if (m_tcpClient)

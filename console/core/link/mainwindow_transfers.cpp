@@ -11,3 +11,8 @@ void MainWindow::set_time7() {}
 void MainWindow::set_time8() {}
 void MainWindow::set_time9() {}
 void MainWindow::set_time10() {}
+
+void MainWindow::startTableDownload(const QString &calibrationValue)
+{
+    Q_UNUSED(calibrationValue)
+}

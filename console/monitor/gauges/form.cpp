@@ -1,5 +1,7 @@
 #include "form.h"
 
+#include "gaugescale.h"
+
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -88,6 +90,18 @@ void Form::setEntryWidgets(QWidget *setpointCaption, QWidget *setpointBox, QWidg
     m_setpointCaption = setpointCaption;
     m_setpointBox = setpointBox;
     m_limitBox = limitBox;
+}
+
+void Form::showFeedback(double value, const QString &text)
+{
+    m_feedbackValue = gaugescale::clamp(m_kind, value);
+    m_valueLabel->setText(text);
+    repaint();
+}
+
+void Form::setSetpoint(double value)
+{
+    m_setpointValue = gaugescale::clamp(m_kind, value);
 }
 
 void Form::mouseDoubleClickEvent(QMouseEvent *event)

@@ -23,6 +23,11 @@ public:
     // lower part toggles caption and box together, one on the upper right part the limit box.
     void setEntryWidgets(QWidget *setpointCaption, QWidget *setpointBox, QWidget *limitBox);
 
+    // The feedback value limited to the gauge's range and its text as reported; repaints.
+    void showFeedback(double value, const QString &text);
+    // The set-point value limited to the gauge's range; shows at the next repaint.
+    void setSetpoint(double value);
+
     int m_kind = 0;
     MainWindow1 *m_owner = nullptr;
     QLabel *m_valueLabel = nullptr;

@@ -1,0 +1,312 @@
+// Reply dispatch by request kind: the hub dispatcher, the kind rules shared by every link's
+// dispatcher, the per-request wrappers and the pending commands' follow-ups.
+// The USB and USB-SPI dispatchers come with their transports and call dispatchReplyKind
+// with their own link; the points where the links differ test `link`.
+
+#include "mainwindow.h"
+
+#include "commandwords.h"
+#include "edition.h"
+#include "informationdialog.h"
+#include "mainwindow1.h"
+#include "replydecode.h"
+#include "tablemessagesink.h"
+#include "wizardmainwindow.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QTimer>
+
+using requestkind::ReplyLink;
+using linkprofile::EchoCheck;
+using linkprofile::StatusHandler;
+
+namespace {
+
+void startIfStopped(QTimer *timer)
+{
+    if (timer && !timer->isActive())
+        timer->start();
+}
+
+void stopIfRunning(QTimer *timer)
+{
+    if (timer && timer->isActive())
+        timer->stop();
+}
+
+} // namespace
+
+void MainWindow::dispatchHubReply(const QByteArray &reply, bool tableRead)
+{
+    const QByteArray frame = replydecode::dropLeadingJunk(reply);
+    m_tableLoadMark = 0;
+    if (!dispatchReplyKind(ReplyLink::Hub, frame))
+        return;
+    m_requestKind = 0;
+    m_tongXun = 0;
+    emit hubReplyDispatched(frame, tableRead);
+}
+
+bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
+{
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const int kind = m_requestKind;
+    if (kind == requestkind::CalibrationRead) {
+        if (link == ReplyLink::Hub)
+            handleCalibrationReply(reply);
+        return link != ReplyLink::Hub;
+    }
+    if (const linkprofile::StatusRead *read = profile.statusRead(kind)) {
+        // The right motor's block exists only through the hub.
+        if (read->handler != StatusHandler::RightMotorBlock || link == ReplyLink::Hub)
+            runStatusHandler(*read, reply);
+        if (kind == requestkind::DiDoConfig && link == ReplyLink::Hub && m_timer1)
+            m_timer1->setInterval(m_replyTimeouts[0]);
+        return true;
+    }
+    if (const linkprofile::PendingCommand *command = profile.pendingCommand(kind)) {
+        runPendingCommand(link, *command, reply);
+        return true;
+    }
+    const QString text = QString::fromLatin1(reply);
+    switch (kind) {
+    case requestkind::PreparedWrite:
+        if (matchesPreparedWrite(reply)) {
+            stopIfRunning(m_timer6);
+            startIfStopped(m_timer1);
+        }
+        break;
+    case requestkind::ConfigWrite:
+        if (profile.configWriteEchoes.contains(text.mid(3, 6))
+            || profile.configWriteValueEchoes.contains(text.mid(3, 10))) {
+            qDebug() << " //ddd success ." << reply;
+            if (m_setTimer8_flag == 3)
+                emit emitSignals(QStringLiteral("00000"), 4);
+            else if (m_setTimer8_flag == 4)
+                emit emitSignals(QStringLiteral("00000"), 6);
+            startIfStopped(m_timer1);
+            stopIfRunning(m_timer8);
+        } else {
+            qDebug() << " //ddd fail.";
+        }
+        break;
+    case requestkind::DiDoRunWrite:
+        if (isWriteSingleReply(reply)) {
+            ++m_setTimer7_index;
+            qDebug() << " //handleDIxDOxSend success .";
+        }
+        break;
+    default:
+        break; // kinds without a rule get only the closing steps
+    }
+    return true;
+}
+
+void MainWindow::runStatusHandler(const linkprofile::StatusRead &read, const QByteArray &reply)
+{
+    switch (read.handler) {
+    case StatusHandler::FaultStatus: handleFaultStatusReply(reply); break;
+    case StatusHandler::TemperatureAngle: handleTemperatureAngleReply(reply); break;
+    case StatusHandler::DiDoConfig: handleDiDoConfigReply(reply); break;
+    case StatusHandler::WorkMode: handleWorkModeReply(reply); break;
+    case StatusHandler::IoSignal: receiveKind6Reply(reply); break;
+    case StatusHandler::Position: receiveKind9Reply(reply); break;
+    case StatusHandler::Speed: receiveKind10Reply(reply); break;
+    case StatusHandler::Current: receiveKind11Reply(reply); break;
+    case StatusHandler::HallVoltage: receiveKind12Reply(reply); break;
+    case StatusHandler::PhaseCurrentU: handlePhaseCurrentUReply(reply); break;
+    case StatusHandler::PhaseCurrentW: handlePhaseCurrentWReply(reply); break;
+    case StatusHandler::Resolver: receiveKind18Reply(reply); break;
+    case StatusHandler::AlarmMask: handleAlarmMaskReply(reply); break;
+    case StatusHandler::FaultLock: handleFaultLockReply(reply); break;
+    case StatusHandler::UnderVoltageState: handleCancelQianya(reply); break;
+    case StatusHandler::PositionLoopSource: handlePositionLoopGetting_Data(reply); break;
+    case StatusHandler::RightMotorBlock: handleRightMotorReply(reply); break;
+    }
+}
+
+// ---- per-request wrappers: the word count first, then the kind's handler ----
+
+bool MainWindow::receiveKind6Reply(const QByteArray &reply)
+{
+    if (passesWordCount(reply))
+        handleIoSignalReply(reply);
+    return true;
+}
+
+bool MainWindow::receiveKind9Reply(const QByteArray &reply)
+{
+    if (passesWordCount(reply))
+        handlePositionReply(reply);
+    return true;
+}
+
+bool MainWindow::receiveKind10Reply(const QByteArray &reply)
+{
+    if (passesWordCount(reply))
+        handleSpeedReply(reply);
+    return true;
+}
+
+bool MainWindow::receiveKind11Reply(const QByteArray &reply)
+{
+    if (passesWordCount(reply))
+        handleCurrentReply(reply);
+    return true;
+}
+
+bool MainWindow::receiveKind12Reply(const QByteArray &reply)
+{
+    if (passesWordCount(reply))
+        handleHallVoltageReply(reply);
+    return true;
+}
+
+bool MainWindow::receiveKind18Reply(const QByteArray &reply)
+{
+    if (passesWordCount(reply))
+        handleResolverReply(reply);
+    return true;
+}
+
+// ---- pending commands of the command timer ----
+
+bool MainWindow::pendingCommandEchoed(const linkprofile::PendingCommand &command,
+                                      const QByteArray &reply)
+{
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const QString echoedValue = QString::fromLatin1(reply.mid(9, 4));
+    switch (command.check) {
+    case EchoCheck::CurrentSet: return checkCurrentSetEcho(reply);
+    case EchoCheck::SpeedSet: return checkSpeedSetEcho(reply);
+    case EchoCheck::PositionSet: return checkPositionSetEcho(reply);
+    case EchoCheck::RightCurrentSet: return checkRightCurrentSetEcho(reply);
+    case EchoCheck::RightSpeedSet: return checkRightSpeedSetEcho(reply);
+    case EchoCheck::RightPositionSet: return checkRightPositionSetEcho(reply);
+    case EchoCheck::DiFilterTime: return checkDIxInputFilterRespondTime(reply);
+    case EchoCheck::WorkModeWrite: return reply.mid(3, 6) == profile.workModeWriteEcho.toLatin1();
+    // Either 10C0 echo is stored, but only the word that was sent confirms its command.
+    case EchoCheck::UnderVoltageCancel:
+        return isUnderVoltageEcho(reply)
+            && echoedValue == commandword::text(commandword::UnderVoltageCancel);
+    case EchoCheck::UnderVoltageRestore:
+        return isUnderVoltageEcho(reply)
+            && echoedValue == commandword::text(commandword::UnderVoltageRestore);
+    case EchoCheck::EnableOff: return isEnableOffEcho(reply);
+    case EchoCheck::EnableOn: return isEnableOnEcho(reply);
+    // The save is confirmed by the echo of the save word itself, not by any write of 10C0.
+    case EchoCheck::EepromSave:
+        return checkIsSave(reply) && echoedValue == commandword::text(commandword::EepromSave);
+    }
+    return false;
+}
+
+void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCommand &command,
+                                   const QByteArray &reply)
+{
+    const bool hub = link == ReplyLink::Hub;
+    const int kind = command.kind;
+    if (!pendingCommandEchoed(command, reply)) {
+        qDebug() << command.mismatchText;
+        m_setTimer5_flag = command.timer5Command;
+        if (kind != requestkind::EepromSave) {
+            startIfStopped(m_timer5);
+            return;
+        }
+        // A save that the drive did not confirm is reported; the link goes back to its
+        // normal resend and reply times so that the next try is not held at the save's.
+        if (m_timer5)
+            m_timer5->setInterval(m_replyTimeouts[1]);
+        setResendThreshold(5);
+        messageSink()->warning(QStringLiteral("警告"),
+                               QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！"));
+        return;
+    }
+    qDebug() << command.successText;
+    switch (kind) {
+    case requestkind::DiFilterTime:
+        emit emitSignals(QStringLiteral("00000"), 8);
+        break;
+    case requestkind::WorkModeWrite:
+        break;
+    case requestkind::UnderVoltageCancel:
+        emit emitFlag1(6);
+        if (hub)
+            return; // the hub's command timer has already restarted polling
+        break;
+    case requestkind::UnderVoltageRestore:
+        emit emitFlag1(7);
+        break;
+    case requestkind::EnableOff:
+    case requestkind::EnableOn:
+        if (!hub)
+            emit emitFlag1(kind == requestkind::EnableOn ? 4 : 5);
+        applyEnableEcho(kind == requestkind::EnableOn ? 1 : 2);
+        if (hub)
+            return;
+        break;
+    case requestkind::EepromSave:
+        startIfStopped(m_timer1);
+        stopIfRunning(m_timer5);
+        if (m_timer5)
+            m_timer5->setInterval(hub ? m_replyTimeouts[1] : link == ReplyLink::Usb ? 90 : 30);
+        if (hub)
+            setResendThreshold(5);
+        showEepromSavedNotice(link);
+        if (hub) {
+            m_eepromSaveSource = 6;
+            storeValue(roleAddress(linkprofile::Reg::CommandRegister),
+                       commandword::text(commandword::UnderVoltageRestore));
+        }
+        return;
+    default:
+        break;
+    }
+    startIfStopped(m_timer1);
+    stopIfRunning(m_timer5);
+}
+
+void MainWindow::showEepromSavedNotice(ReplyLink link)
+{
+    const bool hub = link == ReplyLink::Hub;
+    if (m_eepromSaveSource == 3) {
+        if (hub && m_wizardMainWindow)
+            m_wizardMainWindow->dockWizardMonitor(2);
+        return;
+    }
+    QWidget *window = nullptr;
+    InformationDialog *notice = nullptr;
+    if (m_eepromSaveSource == 1) {
+        window = this;
+        notice = m_informationDialog;
+    } else if (m_eepromSaveSource == 2 && m_owner) {
+        window = m_owner;
+        notice = m_owner->m_informationDialog;
+    }
+    if (!window || !notice)
+        return;
+    const QRect g = window->geometry();
+    const int x = g.x() + (g.width() + 1) / 2 - (hub ? 140 : 100);
+    const int y = g.y() + (hub ? 100 : 200);
+    notice->move(x, y);
+    if (QLabel *label = notice->m_labelMap.value(0))
+        label->setText(QStringLiteral("保存EEPROM成功！"));
+    notice->showNotice();
+}
+
+void MainWindow::handleCalibrationReply(const QByteArray &reply)
+{
+    if (m_calibDownloadStarted)
+        return;
+    m_calibReplyText = QString::fromLatin1(reply);
+    if (m_calibReplyText.mid(3, 4) != Edition::current().link.calibrationReplyHead)
+        return;
+    qDebug() << "comFlag =37." << reply << m_calibReplyCount;
+    ++m_calibReplyCount;
+    if (m_calibReplyCount > 6 && m_calibrationReadCount > 6) {
+        m_calibDownloadStarted = true;
+        stopIfRunning(m_timer8);
+        startTableDownload(m_calibReplyText.mid(7, 4));
+    }
+}

@@ -1,0 +1,89 @@
+// Write echoes of set values and commands, and the work mode shown from the table.
+
+#include "mainwindow.h"
+
+#include "commandwords.h"
+#include "edition.h"
+#include "gaugescale.h"
+#include "mainwindow1.h"
+#include "replydecode.h"
+
+#include <QDebug>
+
+using linkprofile::Reg;
+
+bool MainWindow::checkSetpointEcho(const QByteArray &reply, Reg role, int dialKind)
+{
+    const QString address = roleAddress(role);
+    if (QString::fromLatin1(reply.mid(5, 4)) != address)
+        return false;
+    const QString text = m_owner ? m_owner->m_setpointEntryText.value(dialKind) : QString();
+    storeValue(address, text);
+    qDebug() << "t_data:" << text;
+    return true;
+}
+
+bool MainWindow::checkCurrentSetEcho(const QByteArray &reply)
+{
+    return checkSetpointEcho(reply, Reg::LeftCurrentSet, gaugescale::LeftCurrent);
+}
+
+bool MainWindow::checkSpeedSetEcho(const QByteArray &reply)
+{
+    return checkSetpointEcho(reply, Reg::LeftSpeedSet, gaugescale::LeftSpeed);
+}
+
+bool MainWindow::checkPositionSetEcho(const QByteArray &reply)
+{
+    return checkSetpointEcho(reply, Reg::LeftPositionSet, gaugescale::LeftPosition);
+}
+
+bool MainWindow::checkRightCurrentSetEcho(const QByteArray &reply)
+{
+    return checkSetpointEcho(reply, Reg::RightCurrentSet, gaugescale::RightCurrent);
+}
+
+bool MainWindow::checkRightSpeedSetEcho(const QByteArray &reply)
+{
+    return checkSetpointEcho(reply, Reg::RightSpeedSet, gaugescale::RightSpeed);
+}
+
+bool MainWindow::checkRightPositionSetEcho(const QByteArray &reply)
+{
+    return checkSetpointEcho(reply, Reg::RightPositionSet, gaugescale::RightPosition);
+}
+
+bool MainWindow::isUnderVoltageEcho(const QByteArray &reply)
+{
+    const QString address = roleAddress(Reg::CommandRegister);
+    const QString echo = QString::fromLatin1(reply.mid(5, 8)).toUpper();
+    for (quint16 word : {commandword::UnderVoltageCancel, commandword::UnderVoltageRestore}) {
+        if (echo == address + commandword::text(word)) {
+            storeValue(address, commandword::text(word));
+            return true;
+        }
+    }
+    return false;
+}
+
+void MainWindow::applyEnableEcho(int which)
+{
+    if (which != 1 && which != 2)
+        return;
+    // The start-mode register's decimal value after enable on (000A) or off (0001).
+    storeValue(roleAddress(Reg::StartMode), which == 1 ? QStringLiteral("10") : QStringLiteral("1"));
+}
+
+void MainWindow::showWorkMode()
+{
+    const QString address = roleAddress(Reg::WorkMode);
+    if (m_parameterTable.valueItem(address) && m_owner) {
+        const QString text = m_parameterTable.valueText(address);
+        bool ok = false;
+        const int digit = text.mid(3, 1).toInt(&ok, 16);
+        const int mode = (ok && text.size() > 3 ? digit : 0) & 7;
+        m_owner->setWorkModeLabel(Edition::current().link.workModeNames.value(mode));
+    }
+    if (m_owner)
+        m_owner->readSetpoints();
+}

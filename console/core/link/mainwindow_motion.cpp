@@ -1,0 +1,202 @@
+// Speed, current and right-motor replies, the resolver, and the helpers that bring the
+// monitor in line with the table.
+
+#include "mainwindow.h"
+
+#include "dixdoxconfigdialog.h"
+#include "edition.h"
+#include "form.h"
+#include "gaugescale.h"
+#include "mainwindow1.h"
+#include "replydecode.h"
+#include "workmodenames.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QSpinBox>
+#include <QStandardItemModel>
+
+using linkprofile::Reg;
+namespace rk = requestkind;
+
+int MainWindow::currentWorkModeIndex() const
+{
+    if (!m_owner || !m_owner->m_workModeLabel)
+        return -1;
+    return workmode::currentWorkModeIndex(m_workModeNameMap, m_owner->m_workModeLabel->text());
+}
+
+namespace {
+
+// One motor quantity of the poll: the feedback register shown on its gauge, the set value
+// enabling or filling its set-point field by the work mode.
+struct Motion
+{
+    Reg feedback;
+    Reg setpoint;
+    int gaugeKind;
+    QVector<int> settableModes;
+    bool showDriveSetpoint; // a field that may not be set shows the drive's set value
+};
+
+} // namespace
+
+static void showMotion(MainWindow *w, const Motion &m, const QString &feedbackText,
+                       const QString &setpointText)
+{
+    const bool current = gaugescale::isCurrent(m.gaugeKind);
+    const long long v = replydecode::decimalValue(feedbackText);
+    w->storeShown(w->roleAddress(m.feedback), feedbackText);
+    Form *form = w->m_owner ? w->m_owner->gauge(m.gaugeKind) : nullptr;
+    if (form)
+        form->showFeedback(current ? gaugescale::currentAmps(v) : double(v),
+                           current ? gaugescale::currentAmpsText(v) : feedbackText);
+    const long long s = replydecode::decimalValue(setpointText);
+    QSpinBox *box = w->m_owner ? w->m_owner->setpointSpinBox(m.gaugeKind) : nullptr;
+    if (m.settableModes.contains(w->currentWorkModeIndex())) {
+        if (box)
+            box->setEnabled(true);
+        w->addEditableFlag(w->roleAddress(m.setpoint));
+    } else if (box) {
+        box->setEnabled(false);
+        if (m.showDriveSetpoint)
+            box->setValue(int(s));
+    }
+    if (w->m_owner)
+        w->m_owner->setGaugeSetpoint(m.gaugeKind, s);
+    if (form)
+        form->repaint();
+}
+
+void MainWindow::handleSpeedReply(const QByteArray &reply)
+{
+    const QString v = replydecode::hexToSigned32Text(replyRegister(reply, rk::Speed, Reg::LeftSpeed));
+    const QString s = replydecode::hexToSigned32Text(replyRegister(reply, rk::Speed, Reg::LeftSpeedSet));
+    showMotion(this, {Reg::LeftSpeed, Reg::LeftSpeedSet, gaugescale::LeftSpeed, {1, 2}, false}, v, s);
+    advancePoll(rk::Speed);
+}
+
+void MainWindow::handleCurrentReply(const QByteArray &reply)
+{
+    const QString v = replydecode::hexToSigned32Text(replyRegister(reply, rk::Current, Reg::LeftCurrent));
+    const QString s = replydecode::hexToSigned32Text(replyRegister(reply, rk::Current, Reg::LeftCurrentSet));
+    showMotion(this, {Reg::LeftCurrent, Reg::LeftCurrentSet, gaugescale::LeftCurrent, {2, 6}, true}, v, s);
+    advancePoll(rk::Current);
+}
+
+void MainWindow::handleRightMotorReply(const QByteArray &reply)
+{
+    if (m_linkMode.load() != 1 || !passesWordCount(reply))
+        return;
+    const int kind = rk::RightMotorBlock;
+    auto reg = [&](Reg role) { return replyRegister(reply, kind, role); };
+    auto signedReg = [&](Reg role) { return replydecode::hexToSigned32Text(reg(role)); };
+    storeShown(roleAddress(Reg::RightPhaseU), signedReg(Reg::RightPhaseU));
+    storeShown(roleAddress(Reg::RightPhaseW), signedReg(Reg::RightPhaseW));
+
+    const qint64 p = replyValue32(reply, kind, Reg::RightPosition);
+    storeValue(roleAddress(Reg::RightPosition), QString::number(p));
+    Form *position = m_owner ? m_owner->gauge(gaugescale::RightPosition) : nullptr;
+    if (position)
+        position->showFeedback(double(p), QString::number(p));
+    const qint64 ps = replyValue32(reply, kind, Reg::RightPositionSet);
+    QSpinBox *positionBox = m_owner ? m_owner->setpointSpinBox(gaugescale::RightPosition) : nullptr;
+    if (replydecode::decimalValue(roleValue(Reg::PositionLoopSource)) == 2) {
+        if (positionBox)
+            positionBox->setEnabled(true);
+        addEditableFlag(roleAddress(Reg::RightPositionSet));
+    } else if (positionBox) {
+        positionBox->setValue(int(ps));
+        positionBox->setEnabled(false);
+    }
+    if (position) {
+        position->setSetpoint(double(ps));
+        position->repaint();
+    }
+
+    showMotion(this, {Reg::RightSpeed, Reg::RightSpeedSet, gaugescale::RightSpeed, {1, 2}, true},
+               signedReg(Reg::RightSpeed), signedReg(Reg::RightSpeedSet));
+    showMotion(this, {Reg::RightCurrent, Reg::RightCurrentSet, gaugescale::RightCurrent, {2, 6}, true},
+               signedReg(Reg::RightCurrent), signedReg(Reg::RightCurrentSet));
+
+    const QString fault = reg(Reg::RightFaultWord);
+    emit emitSignals(fault, 9);
+    storeShown(roleAddress(Reg::RightFaultWord), fault);
+    storeValue(roleAddress(Reg::Throttle), signedReg(Reg::Throttle));
+    if (m_follow10E9)
+        emit emitSignals(reg(Reg::Throttle), 10);
+    storeValue(roleAddress(Reg::MotorOffset), signedReg(Reg::MotorOffset));
+    if (m_follow10EA)
+        emit emitSignals(reg(Reg::MotorOffset), 11);
+    advancePoll(kind);
+}
+
+void MainWindow::handleResolverReply(const QByteArray &reply)
+{
+    storeShown(roleAddress(Reg::ResolverSin),
+               replydecode::hexToSigned32Text(replyRegister(reply, rk::Resolver, Reg::ResolverSin)));
+    storeShown(roleAddress(Reg::ResolverCos),
+               replydecode::hexToSigned32Text(replyRegister(reply, rk::Resolver, Reg::ResolverCos)));
+    advancePoll(rk::Resolver);
+}
+
+void MainWindow::syncMonitorFromTable(int row, int column, QString categoryKey)
+{
+    Q_UNUSED(column)
+    QStandardItemModel *model = m_tableModelMap.value(categoryKey.toInt());
+    if (!model || !m_owner || row < 0 || row >= model->rowCount())
+        return;
+    const QStandardItem *addressItem = model->item(row, 0);
+    const QStandardItem *valueItem = model->item(row, m_parameterTable.column(ParameterTable::ValueCol));
+    const QString address = addressItem ? addressItem->text() : QString();
+    const QString text = valueItem ? valueItem->text() : QString();
+    const long long n = replydecode::decimalValue(text);
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    const struct
+    {
+        Reg reg;
+        int kind;
+    } setpoints[] = {{Reg::LeftSpeedSet, gaugescale::LeftSpeed},
+                     {Reg::LeftCurrentSet, gaugescale::LeftCurrent},
+                     {Reg::LeftPositionSet, gaugescale::LeftPosition},
+                     {Reg::RightSpeedSet, gaugescale::RightSpeed},
+                     {Reg::RightCurrentSet, gaugescale::RightCurrent},
+                     {Reg::RightPositionSet, gaugescale::RightPosition}};
+    for (const auto &s : setpoints) {
+        if (address != link.reg(s.reg))
+            continue;
+        if (QSpinBox *box = m_owner->setpointSpinBox(s.kind))
+            box->setValue(int(n));
+        m_owner->setGaugeSetpoint(s.kind, n);
+        return;
+    }
+    if (address == link.reg(Reg::Throttle)) {
+        qDebug() << "qq2 t_int_data:" << n;
+        m_owner->setRewriteValue(1, int(n));
+    } else if (address == link.reg(Reg::MotorOffset)) {
+        qDebug() << "qq3 t_int_data:" << n;
+        m_owner->setRewriteValue(2, int(n));
+    } else if (address == link.reg(Reg::CurrentMaxOutput)) {
+        for (int kind : {gaugescale::LeftCurrent, gaugescale::RightCurrent})
+            if (Form *form = m_owner->gauge(kind))
+                form->m_currentLimit = double(n / 10);
+        if (m_owner->m_CurrentMaxOutputSpinBox)
+            m_owner->m_CurrentMaxOutputSpinBox->setValue(int(n));
+    } else if (address == link.reg(Reg::SpeedLimit)) {
+        for (int kind : {gaugescale::LeftSpeed, gaugescale::RightSpeed})
+            if (Form *form = m_owner->gauge(kind))
+                form->m_speedLimit = double(n);
+        if (m_owner->m_SpeedLimitSpinBox)
+            m_owner->m_SpeedLimitSpinBox->setValue(int(n));
+    }
+}
+
+void MainWindow::clearScopeBuffers()
+{
+    if (!m_owner)
+        return;
+    for (QVector<QPointF> *series : {&m_owner->m_oscPoints1, &m_owner->m_oscPoints2,
+                                     &m_owner->m_oscPoints3, &m_owner->m_oscPoints4})
+        series->clear();
+    m_owner->m_oscSignalCount = 0;
+}

@@ -1,0 +1,288 @@
+// The status poll's register handlers: each stores its registers' values in the table and
+// the read-only view, feeds the monitor and moves the poll cycle on.
+
+#include "mainwindow.h"
+
+#include "commandwords.h"
+#include "edition.h"
+#include "form.h"
+#include "gaugescale.h"
+#include "mainwindow1.h"
+#include "pollplan.h"
+#include "replydecode.h"
+#include "valueconversion.h"
+
+#include <QDebug>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTimer>
+
+using linkprofile::Reg;
+namespace rk = requestkind;
+
+// ---- register access by role ----
+
+QString MainWindow::roleAddress(Reg role) const
+{
+    return Edition::current().link.reg(role);
+}
+
+QString MainWindow::roleValue(Reg role) const
+{
+    return m_parameterTable.valueText(roleAddress(role));
+}
+
+bool MainWindow::storeValue(const QString &address, const QString &text)
+{
+    if (m_parameterTable.setValueText(address, text))
+        return true;
+    qDebug() << "storeValue: no table row for" << address;
+    return false;
+}
+
+void MainWindow::storeShown(const QString &address, const QString &text)
+{
+    storeValue(address, text);
+    setReadOnlyValue(address, text);
+}
+
+void MainWindow::addEditableFlag(const QString &address)
+{
+    if (QStandardItem *item = m_parameterTable.valueItem(address))
+        item->setFlags(item->flags() | Qt::ItemIsEditable);
+    else
+        qDebug() << "addEditableFlag: no table row for" << address;
+}
+
+QString MainWindow::replyRegister(const QByteArray &reply, int kind, Reg role) const
+{
+    return replyRegisterAt(reply, kind, Edition::current().link.address(role));
+}
+
+QString MainWindow::replyRegisterAt(const QByteArray &reply, int kind, int address) const
+{
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    const linkprofile::StatusRead *read = link.statusRead(kind);
+    if (!read)
+        return QString();
+    const Reg first = m_linkMode.load() == 1 ? read->first : read->firstDirect;
+    return replydecode::registerText(reply, address - link.address(first));
+}
+
+qint64 MainWindow::replyValue32(const QByteArray &reply, int kind, Reg lowRole) const
+{
+    const int low = Edition::current().link.address(lowRole);
+    return replydecode::hexToSigned(replyRegisterAt(reply, kind, low + 1)
+                                    + replyRegisterAt(reply, kind, low));
+}
+
+bool MainWindow::passesWordCount(const QByteArray &reply) const
+{
+    return m_linkMode.load() == 3 || replyWordCount(reply) == m_readRegisterCount;
+}
+
+void MainWindow::advancePoll(int kind)
+{
+    const int mode = m_linkMode.load();
+    const pollplan::Transport transport = mode == 2 ? pollplan::Transport::Usb
+                                        : mode == 3 ? pollplan::Transport::Spi
+                                                    : pollplan::Transport::Hub;
+    pollplan::advance(transport, kind, &m_timer1SendFlag, &m_startUpdateFlag);
+}
+
+// ---- handlers ----
+
+void MainWindow::handleFaultStatusReply(const QByteArray &reply)
+{
+    if (!passesWordCount(reply))
+        return;
+    const int kind = rk::FaultStatus;
+    storeShown(roleAddress(Reg::FaultWord), replyRegister(reply, kind, Reg::FaultWord));
+    storeShown(roleAddress(Reg::StateWord), replyRegister(reply, kind, Reg::StateWord));
+    emit emitSignals(QString::fromLatin1(reply), 1);
+    advancePoll(kind);
+}
+
+void MainWindow::handleTemperatureAngleReply(const QByteArray &reply)
+{
+    if (!passesWordCount(reply))
+        return;
+    const int kind = rk::TemperatureAngle;
+    storeShown(roleAddress(Reg::DriveTemperature),
+               replydecode::hexToSigned32Text(replyRegister(reply, kind, Reg::DriveTemperature)));
+    storeShown(roleAddress(Reg::MotorTemperature),
+               replydecode::hexToSigned32Text(replyRegister(reply, kind, Reg::MotorTemperature)));
+    emit emitSignals(QString::fromLatin1(reply.left(15)), 2);
+    const QString fraction =
+        paramvalue::hexTwosComplementToDecimal(replyRegister(reply, kind, Reg::ElectricalAngle), 15);
+    storeShown(roleAddress(Reg::ElectricalAngle), fraction);
+    if (m_owner)
+        m_owner->setElectricalAngle(fraction.toDouble() * 360.0);
+    advancePoll(kind);
+}
+
+void MainWindow::handleDiDoConfigReply(const QByteArray &reply)
+{
+    if (!passesWordCount(reply))
+        return;
+    // DI0-DI9 and DO0-DO1: the first twelve registers of the read.
+    const int first = Edition::current().link.address(Reg::DiAssignFirst);
+    for (int k = 0; k < 12; ++k)
+        storeValue(QStringLiteral("%1").arg(first + k, 4, 16, QLatin1Char('0')).toUpper(),
+                   replydecode::registerText(reply, k));
+    advancePoll(rk::DiDoConfig);
+}
+
+void MainWindow::handleWorkModeReply(const QByteArray &reply)
+{
+    if (!passesWordCount(reply))
+        return;
+    const QString address = roleAddress(Reg::WorkMode);
+    storeValue(address, replyRegister(reply, rk::WorkMode, Reg::WorkMode));
+    const int mode = replydecode::workModeOf(m_parameterTable.valueText(address));
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    const QMap<int, QString> &names = m_linkMode.load() == 3 ? link.workModeNamesSpi : link.workModeNames;
+    if (m_owner)
+        m_owner->setWorkModeLabel(names.value(mode));
+    advancePoll(rk::WorkMode);
+}
+
+void MainWindow::handleIoSignalReply(const QByteArray &reply)
+{
+    const int kind = rk::IoSignal;
+    storeShown(roleAddress(Reg::DiWord), replyRegister(reply, kind, Reg::DiWord));
+    storeValue(roleAddress(Reg::CommandWord1), replyRegister(reply, kind, Reg::CommandWord1));
+    storeValue(roleAddress(Reg::CommandWord2), replyRegister(reply, kind, Reg::CommandWord2));
+    if (m_linkMode.load() != 3) {
+        storeShown(roleAddress(Reg::DoWord), replyRegister(reply, kind, Reg::DoWord));
+        if (m_owner)
+            m_owner->updateIoLamps();
+    }
+    advancePoll(kind);
+}
+
+void MainWindow::handlePositionReply(const QByteArray &reply)
+{
+    const int kind = rk::Position;
+    if (m_linkMode.load() == 1) {
+        const QString fault2 = replyRegister(reply, kind, Reg::FaultWord2);
+        storeShown(roleAddress(Reg::FaultWord2), fault2);
+        emit emitSignals(fault2, 15);
+    }
+    const qint64 p = replyValue32(reply, kind, Reg::LeftPosition);
+    const QString pText = QString::number(p);
+    storeShown(roleAddress(Reg::LeftPosition), pText);
+    Form *form = m_owner ? m_owner->gauge(gaugescale::LeftPosition) : nullptr;
+    if (form)
+        form->showFeedback(double(p), pText);
+
+    const long long lines = replydecode::decimalValue(roleValue(Reg::EncoderLines));
+    const int direction = m_owner ? m_owner->readWorkingModeBit() : 0;
+    const double angle = replydecode::mechanicalAngle(p, lines, direction);
+    if (m_owner)
+        m_owner->setMechanicalAngle(angle);
+
+    const qint64 s = replyValue32(reply, kind, Reg::LeftPositionSet);
+    const QString setAddress = roleAddress(Reg::LeftPositionSet);
+    QSpinBox *box = m_owner ? m_owner->m_spinBox3 : nullptr;
+    if (replydecode::decimalValue(roleValue(Reg::PositionLoopSource)) == 2) {
+        if (box)
+            box->setEnabled(true);
+        addEditableFlag(setAddress);
+    } else {
+        storeValue(setAddress, QString::number(s));
+        if (m_owner && m_owner->m_positionSetLineEdit)
+            m_owner->m_positionSetLineEdit->setText(QString::number(s));
+        if (box) {
+            box->setValue(int(s));
+            box->setEnabled(false);
+        }
+        if (QStandardItem *item = m_parameterTable.valueItem(setAddress))
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    }
+    if (form) {
+        form->setSetpoint(double(s));
+        form->repaint();
+    }
+    advancePoll(kind);
+}
+
+void MainWindow::handleHallVoltageReply(const QByteArray &reply)
+{
+    const int kind = rk::HallVoltage;
+    QVector<Reg> roles = {Reg::HallState, Reg::BusVoltage, Reg::AnalogInput0, Reg::AnalogInput1};
+    if (m_linkMode.load() != 3)
+        roles << Reg::AnalogInput2 << Reg::AnalogInput3;
+    for (Reg role : roles) {
+        const QString text = replydecode::hexToSigned32Text(replyRegister(reply, kind, role));
+        storeShown(roleAddress(role), text);
+        if (role == Reg::BusVoltage && m_owner)
+            if (Form *form = m_owner->gauge(gaugescale::Voltage))
+                form->showFeedback(text.toDouble(), text);
+    }
+    advancePoll(kind);
+}
+
+void MainWindow::handlePhaseCurrentUReply(const QByteArray &reply)
+{
+    if (!passesWordCount(reply))
+        return;
+    storeShown(roleAddress(Reg::PhaseCurrentU),
+               replydecode::hexToSigned32Text(replyRegister(reply, rk::PhaseCurrentU, Reg::PhaseCurrentU)));
+    advancePoll(rk::PhaseCurrentU);
+}
+
+void MainWindow::handlePhaseCurrentWReply(const QByteArray &reply)
+{
+    if (!passesWordCount(reply))
+        return;
+    storeShown(roleAddress(Reg::PhaseCurrentW),
+               replydecode::hexToSigned32Text(replyRegister(reply, rk::PhaseCurrentW, Reg::PhaseCurrentW)));
+    advancePoll(rk::PhaseCurrentW);
+}
+
+void MainWindow::handleAlarmMaskReply(const QByteArray &reply)
+{
+    if (!passesWordCount(reply))
+        return;
+    storeValue(roleAddress(Reg::WarningMask), replyRegister(reply, rk::AlarmMask, Reg::WarningMask));
+    storeValue(roleAddress(Reg::FaultMask), replyRegister(reply, rk::AlarmMask, Reg::FaultMask));
+    if (m_linkMode.load() == 1)
+        m_setTimer9_flag = 2;
+}
+
+void MainWindow::handleFaultLockReply(const QByteArray &reply)
+{
+    if (!passesWordCount(reply))
+        return;
+    storeValue(roleAddress(Reg::FaultLockMask), replyRegister(reply, rk::FaultLock, Reg::FaultLockMask));
+    emit emitSignals(QStringLiteral("00000000"), 3);
+    if (m_timer1 && !m_timer1->isActive())
+        m_timer1->start();
+    if (m_timer9 && m_timer9->isActive())
+        m_timer9->stop();
+}
+
+void MainWindow::handleCancelQianya(const QByteArray &reply)
+{
+    if (!passesWordCount(reply))
+        return;
+    const QString value = replyRegister(reply, rk::UnderVoltageState, Reg::CommandRegister);
+    storeValue(roleAddress(Reg::CommandRegister), value);
+    emit emitFlag1(value.toUpper() == commandword::text(commandword::UnderVoltageCancel) ? 6 : 7);
+    qDebug() << "handleCancelQianya,t_data:" << reply << "t_tmp:" << value;
+    advancePoll(rk::UnderVoltageState);
+}
+
+void MainWindow::handlePositionLoopGetting_Data(const QByteArray &reply)
+{
+    if (!passesWordCount(reply))
+        return;
+    const QString value = replydecode::hexToUnsignedText(
+        replyRegister(reply, rk::PositionLoopSource, Reg::PositionLoopSource));
+    storeValue(roleAddress(Reg::PositionLoopSource), value);
+    qDebug() << "handlePositionLoopGetting_Data,t_data:" << reply << "t_tmp:" << value;
+    advancePoll(rk::PositionLoopSource);
+}

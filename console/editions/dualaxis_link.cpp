@@ -1,0 +1,100 @@
+#include "dualaxis_link.h"
+
+#include "workmodenames.h"
+
+namespace dualaxis {
+
+using namespace linkprofile;
+namespace rk = requestkind;
+
+linkprofile::LinkProfile linkProfile()
+{
+    LinkProfile p;
+    p.registers = {
+        {Reg::FaultWord, QStringLiteral("1005")},        {Reg::StateWord, QStringLiteral("1006")},
+        {Reg::FaultWord2, QStringLiteral("1007")},       {Reg::DiWord, QStringLiteral("1000")},
+        {Reg::CommandWord1, QStringLiteral("1001")},     {Reg::CommandWord2, QStringLiteral("1002")},
+        {Reg::DoWord, QStringLiteral("1004")},           {Reg::LeftPosition, QStringLiteral("1008")},
+        {Reg::LeftPositionSet, QStringLiteral("100A")},  {Reg::LeftSpeed, QStringLiteral("100C")},
+        {Reg::LeftSpeedSet, QStringLiteral("100D")},     {Reg::LeftCurrent, QStringLiteral("100E")},
+        {Reg::LeftCurrentSet, QStringLiteral("100F")},   {Reg::DriveTemperature, QStringLiteral("1010")},
+        {Reg::MotorTemperature, QStringLiteral("1011")}, {Reg::ElectricalAngle, QStringLiteral("1012")},
+        {Reg::HallState, QStringLiteral("1013")},        {Reg::BusVoltage, QStringLiteral("1014")},
+        {Reg::AnalogInput0, QStringLiteral("1015")},     {Reg::AnalogInput1, QStringLiteral("1016")},
+        {Reg::AnalogInput2, QStringLiteral("1017")},     {Reg::AnalogInput3, QStringLiteral("1018")},
+        {Reg::WorkMode, QStringLiteral("101C")},         {Reg::DiAssignFirst, QStringLiteral("1036")},
+        {Reg::DoAssignFirst, QStringLiteral("1042")},    {Reg::PhaseCurrentU, QStringLiteral("1021")},
+        {Reg::PhaseCurrentW, QStringLiteral("1024")},    {Reg::ResolverSin, QStringLiteral("10CD")},
+        {Reg::ResolverCos, QStringLiteral("10CE")},      {Reg::WarningMask, QStringLiteral("1046")},
+        {Reg::FaultMask, QStringLiteral("1047")},        {Reg::FaultLockMask, QStringLiteral("10CF")},
+        {Reg::CommandRegister, QStringLiteral("10C0")},  {Reg::PositionLoopSource, QStringLiteral("109A")},
+        {Reg::EncoderLines, QStringLiteral("106E")},     {Reg::DiFilterTime, QStringLiteral("1035")},
+        {Reg::StartMode, QStringLiteral("105A")},        {Reg::CurrentMaxOutput, QStringLiteral("106B")},
+        {Reg::SpeedLimit, QStringLiteral("108F")},       {Reg::StationAddress, QStringLiteral("10BA")},
+        {Reg::LineVoltage, QStringLiteral("10EE")},      {Reg::RightPhaseU, QStringLiteral("10DB")},
+        {Reg::RightPhaseW, QStringLiteral("10DE")},      {Reg::RightPosition, QStringLiteral("10E0")},
+        {Reg::RightPositionSet, QStringLiteral("10E2")}, {Reg::RightSpeed, QStringLiteral("10E4")},
+        {Reg::RightSpeedSet, QStringLiteral("10E5")},    {Reg::RightCurrent, QStringLiteral("10E6")},
+        {Reg::RightCurrentSet, QStringLiteral("10E7")},  {Reg::RightFaultWord, QStringLiteral("10E8")},
+        {Reg::Throttle, QStringLiteral("10E9")},         {Reg::MotorOffset, QStringLiteral("10EA")},
+    };
+
+    using H = StatusHandler;
+    p.statusReads = {
+        {rk::FaultStatus, H::FaultStatus, false, Reg::FaultWord, Reg::FaultWord},
+        {rk::TemperatureAngle, H::TemperatureAngle, false, Reg::DriveTemperature, Reg::DriveTemperature},
+        {rk::WorkMode, H::WorkMode, false, Reg::WorkMode, Reg::WorkMode},
+        {rk::IoSignal, H::IoSignal, true, Reg::DiWord, Reg::DiWord},
+        {rk::Position, H::Position, true, Reg::FaultWord2, Reg::LeftPosition},
+        {rk::Speed, H::Speed, true, Reg::LeftSpeed, Reg::LeftSpeed},
+        {rk::Current, H::Current, true, Reg::LeftCurrent, Reg::LeftCurrent},
+        {rk::HallVoltage, H::HallVoltage, true, Reg::HallState, Reg::HallState},
+        {rk::DiDoConfig, H::DiDoConfig, false, Reg::DiAssignFirst, Reg::DiAssignFirst},
+        {rk::PhaseCurrentU, H::PhaseCurrentU, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
+        {rk::Resolver, H::Resolver, false, Reg::ResolverSin, Reg::ResolverSin},
+        {rk::UnderVoltageState, H::UnderVoltageState, false, Reg::CommandRegister, Reg::CommandRegister},
+        {rk::PositionLoopSource, H::PositionLoopSource, false, Reg::PositionLoopSource, Reg::PositionLoopSource},
+        {rk::PhaseCurrentW, H::PhaseCurrentW, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
+        {rk::RightMotorBlock, H::RightMotorBlock, false, Reg::RightPhaseU, Reg::RightPhaseU},
+        {rk::AlarmMask, H::AlarmMask, false, Reg::WarningMask, Reg::WarningMask},
+        {rk::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
+    };
+
+    const QString currentOk = QStringLiteral("电流给定值成功.");
+    const QString currentFail = QStringLiteral("电流给定值失败.");
+    const QString speedOk = QStringLiteral("速度设定值成功.");
+    const QString speedFail = QStringLiteral("速度设定值失败.");
+    const QString positionOk = QStringLiteral("位置设定值成功.");
+    const QString positionFail = QStringLiteral("位置设定值失败.");
+    const QString underVoltageOk = QStringLiteral("表示取消欠压 success");
+    const QString underVoltageFail = QStringLiteral("表示取消欠压fail.");
+    const QString filterTime = QStringLiteral("DIx输入滤波响应时间.");
+    using E = EchoCheck;
+    p.pendingCommands = {
+        {rk::CurrentSetpoint, 7, E::CurrentSet, currentOk, currentFail},
+        {rk::SpeedSetpoint, 8, E::SpeedSet, speedOk, speedFail},
+        {rk::PositionSetpoint, 9, E::PositionSet, positionOk, positionFail},
+        {rk::RightCurrentSetpoint, 12, E::RightCurrentSet, currentOk, currentFail},
+        {rk::RightSpeedSetpoint, 13, E::RightSpeedSet, speedOk, speedFail},
+        {rk::RightPositionSetpoint, 14, E::RightPositionSet, positionOk, positionFail},
+        {rk::DiFilterTime, 11, E::DiFilterTime, filterTime, filterTime},
+        {rk::WorkModeWrite, 6, E::WorkModeWrite, QStringLiteral(" //ddd success ."), QStringLiteral(" //ddd fail.")},
+        {rk::UnderVoltageCancel, 3, E::UnderVoltageCancel, underVoltageOk, underVoltageFail},
+        {rk::UnderVoltageRestore, 10, E::UnderVoltageRestore, underVoltageOk, underVoltageFail},
+        {rk::EnableOff, 4, E::EnableOff, QStringLiteral("表示关使能成功."), QStringLiteral("表示关使能失败.")},
+        {rk::EnableOn, 5, E::EnableOn, QStringLiteral("表示开使能成功."), QStringLiteral("表示开使能失败.")},
+        {rk::EepromSave, 2, E::EepromSave, QStringLiteral("表示保存成功."), QStringLiteral("表示保存失败.")},
+    };
+
+    p.configWriteEchoes = QStringList{QStringLiteral("061001"), QStringLiteral("061002"), QStringLiteral("061046"),
+                           QStringLiteral("061047"), QStringLiteral("0610CF"), QStringLiteral("101001")};
+    p.configWriteValueEchoes = QStringList{QStringLiteral("06105A0000"), QStringLiteral("06105A0001"),
+                                QStringLiteral("06105A000A")};
+    p.workModeWriteEcho = QStringLiteral("06101C");
+    p.calibrationReplyHead = QStringLiteral("0302");
+    p.workModeNames = workmode::buildWorkModeNames();
+    p.workModeNamesSpi = workmode::workModeLabelNames();
+    return p;
+}
+
+} // namespace dualaxis

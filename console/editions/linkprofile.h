@@ -1,0 +1,98 @@
+#pragma once
+// What the drive link of one edition decodes: which register plays which role, which handler
+// takes each status read, the pending commands with their echo checks and texts, and the
+// echo texts of the configuration writes. The handlers and the dispatchers are written once
+// and reach every register through a profile like this one.
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "requestkind.h"
+
+namespace linkprofile {
+
+// Registers by what they mean; each edition gives its own addresses.
+enum class Reg {
+    FaultWord, StateWord, FaultWord2,
+    DiWord, CommandWord1, CommandWord2, DoWord,
+    LeftPosition, LeftPositionSet, LeftSpeed, LeftSpeedSet, LeftCurrent, LeftCurrentSet,
+    DriveTemperature, MotorTemperature, ElectricalAngle,
+    HallState, BusVoltage, AnalogInput0, AnalogInput1, AnalogInput2, AnalogInput3,
+    WorkMode, DiAssignFirst, DoAssignFirst, PhaseCurrentU, PhaseCurrentW, ResolverSin, ResolverCos,
+    WarningMask, FaultMask, FaultLockMask, CommandRegister, PositionLoopSource, EncoderLines,
+    DiFilterTime, StartMode, CurrentMaxOutput, SpeedLimit, StationAddress, LineVoltage,
+    RightPhaseU, RightPhaseW, RightPosition, RightPositionSet, RightSpeed, RightSpeedSet,
+    RightCurrent, RightCurrentSet, RightFaultWord, Throttle, MotorOffset,
+};
+
+enum class StatusHandler {
+    FaultStatus, TemperatureAngle, DiDoConfig, WorkMode, IoSignal, Position, Speed, Current,
+    HallVoltage, PhaseCurrentU, PhaseCurrentW, Resolver, AlarmMask, FaultLock,
+    UnderVoltageState, PositionLoopSource, RightMotorBlock,
+};
+
+// A read whose reply a register handler decodes. `first` is the read's first register
+// through the hub, `firstDirect` on the USB links.
+struct StatusRead
+{
+    RequestKind kind;
+    StatusHandler handler;
+    bool wordCountWrapper; // the dispatch tests the word count before the handler
+    Reg first;
+    Reg firstDirect;
+};
+
+enum class EchoCheck {
+    CurrentSet, SpeedSet, PositionSet, RightCurrentSet, RightSpeedSet, RightPositionSet,
+    DiFilterTime, WorkModeWrite, UnderVoltageCancel, UnderVoltageRestore, EnableOff, EnableOn,
+    EepromSave,
+};
+
+// A command of the command timer: re-armed with `timer5Command` when its echo does not match.
+struct PendingCommand
+{
+    RequestKind kind;
+    int timer5Command;
+    EchoCheck check;
+    QString successText;
+    QString mismatchText;
+};
+
+struct LinkProfile
+{
+    QMap<Reg, QString> registers; // four upper-case hexadecimal digits
+    QVector<StatusRead> statusReads;
+    QVector<PendingCommand> pendingCommands;
+    // Echoes that confirm a configuration write: characters 3-8, or characters 3-12.
+    QStringList configWriteEchoes;
+    QStringList configWriteValueEchoes;
+    // Characters 3-8 of the work-mode write's echo.
+    QString workModeWriteEcho;
+    // Characters 3-6 of a calibration read's reply (function 03, one register).
+    QString calibrationReplyHead;
+    // Work-mode names by mode number as the poll shows them, through the hub and USB and
+    // on USB-SPI.
+    QMap<int, QString> workModeNames;
+    QMap<int, QString> workModeNamesSpi;
+
+    QString reg(Reg role) const { return registers.value(role); }
+    int address(Reg role) const { return registers.value(role).toInt(nullptr, 16); }
+    const StatusRead *statusRead(int kind) const
+    {
+        for (const StatusRead &read : statusReads)
+            if (read.kind == kind)
+                return &read;
+        return nullptr;
+    }
+    const PendingCommand *pendingCommand(int kind) const
+    {
+        for (const PendingCommand &command : pendingCommands)
+            if (command.kind == kind)
+                return &command;
+        return nullptr;
+    }
+};
+
+} // namespace linkprofile

@@ -1,0 +1,647 @@
+// Hub replies fed straight into the dispatcher, as the hub client hands them over: what lands
+// in the table, the read-only view and the monitor, and what each pending command's echo does.
+
+#include "commandwords.h"
+#include "form.h"
+#include "informationdialog.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "readonlyparatablemainwindow.h"
+#include "replydecode.h"
+#include "requestkind.h"
+#include "ui_mainwindow1.h"
+#include "../monitor/windowtesthelpers.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace rk = requestkind;
+
+namespace {
+
+// A function-03 reply of the given register words from station 01.
+QByteArray readReply(const QStringList &words)
+{
+    const QString data = words.join(QString());
+    return QStringLiteral(":0103%1%200\r\n").arg(words.size() * 2, 2, 16, QLatin1Char('0')).arg(data)
+        .toUpper().toLatin1();
+}
+
+QByteArray writeEcho(const QString &reg, const QString &value)
+{
+    return (QStringLiteral(":0106") + reg + value + QStringLiteral("00\r\n")).toLatin1();
+}
+
+QColor lampColour(QPushButton *lamp)
+{
+    return lamp->palette().color(QPalette::Active, QPalette::Button);
+}
+
+} // namespace
+
+class TestReplyDispatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void statusReplies_data();
+    void statusReplies();
+    void wrongWordCountChangesNothing_data();
+    void wrongWordCountChangesNothing();
+    void leadingJunkDropped_data();
+    void leadingJunkDropped();
+    void angles_data();
+    void angles();
+    void positionGaugeAndSetpoint();
+    void workModeNamesByLink_data();
+    void workModeNamesByLink();
+    void rightMotorBlock();
+    void statusAndFaultLamps();
+    void currentGaugesShowAmperesFromEveryPath();
+    void pendingCommands_data();
+    void pendingCommands();
+    void eepromSaveNotice_data();
+    void eepromSaveNotice();
+    void failedEepromSaveIsReported();
+    void configWriteEchoes_data();
+    void configWriteEchoes();
+    void calibrationReadCountsToSeventh();
+    void missingRowsAreSkipped();
+    void readOnlyValueForUnknownRegister();
+    void readOnlyView();
+
+private:
+    MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
+    MainWindow1 *monitor() const { return m_shell->m_monitor; }
+    void dispatch(int kind, const QByteArray &reply, int count = -1);
+    QString cell(const QString &address) const { return table()->m_parameterTable.valueText(address); }
+    QString shown(const QString &address) const;
+
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    MainMainWindow *m_shell = nullptr;
+};
+
+void TestReplyDispatch::initTestCase()
+{
+    m_folder = std::make_unique<ShippedTableFolder>();
+}
+
+void TestReplyDispatch::init()
+{
+    g_485Address = QStringLiteral("01");
+    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    // Only the dispatcher under test acts on the link.
+    monitor()->m_startupReadState = 10;
+    for (QTimer *t : {table()->m_timer1, table()->m_timer3, table()->m_timer5, table()->m_timer8})
+        t->stop();
+    table()->m_linkMode = 1;
+    m_answerer = std::make_unique<ModalAnswerer>();
+}
+
+void TestReplyDispatch::cleanup()
+{
+    m_answerer.reset();
+    delete m_shell;
+    m_shell = nullptr;
+}
+
+void TestReplyDispatch::dispatch(int kind, const QByteArray &reply, int count)
+{
+    table()->m_requestKind = kind;
+    table()->m_readRegisterCount = count >= 0 ? count : replydecode::registerText(reply, 0).isEmpty()
+                                                            ? 0 : table()->replyWordCount(reply);
+    table()->dispatchHubReply(reply, false);
+}
+
+QString TestReplyDispatch::shown(const QString &address) const
+{
+    const int row = table()->m_readOnlyRowMap.value(address, -1);
+    const QStandardItem *item = row < 0 ? nullptr : table()->m_readOnlyModel->item(row, 2);
+    return item ? item->text() : QStringLiteral("<no row>");
+}
+
+void TestReplyDispatch::statusReplies_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("cells"); // address=value
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("subStep");
+
+    QTest::newRow("fault and state") << int(rk::FaultStatus) << QStringList{"0012", "8001"}
+                                     << QStringList{"1005=0012", "1006=8001"} << 1 << 0;
+    QTest::newRow("temperatures") << int(rk::TemperatureAngle) << QStringList{"0023", "FFFE", "4000"}
+                                  << QStringList{"1010=35", "1011=-2", "1012=0.5"} << 7 << 0;
+    QTest::newRow("work mode") << int(rk::WorkMode) << QStringList{"0011"} << QStringList{"101C=0011"} << 7 << 1;
+    QTest::newRow("io words") << int(rk::IoSignal) << QStringList{"0201", "0003", "0004", "0000", "0020"}
+                              << QStringList{"1000=0201", "1001=0003", "1002=0004", "1004=0020"} << 10 << 0;
+    QTest::newRow("position 7FFFFFFF") << int(rk::Position) << QStringList{"0008", "FFFF", "7FFF", "0064", "0000"}
+                                       << QStringList{"1007=0008", "1008=2147483647", "100A=100"} << 4 << 0;
+    QTest::newRow("speed") << int(rk::Speed) << QStringList{"FF38", "0064"} << QStringList{"100C=-200"} << 8 << 0;
+    QTest::newRow("current") << int(rk::Current) << QStringList{"0064", "0032"} << QStringList{"100E=100"} << 6 << 0;
+    QTest::newRow("hall and voltage") << int(rk::HallVoltage)
+                                      << QStringList{"FFFF", "04B0", "0001", "0002", "0003", "8000"}
+                                      << QStringList{"1013=-1", "1014=1200", "1015=1", "1016=2", "1017=3", "1018=-32768"}
+                                      << 9 << 0;
+    QTest::newRow("phase U") << int(rk::PhaseCurrentU) << QStringList{"FFF6"} << QStringList{"1021=-10"} << 11 << 0;
+    QTest::newRow("phase W ends the common cycle") << int(rk::PhaseCurrentW) << QStringList{"000A"}
+                                                   << QStringList{"1024=10"} << 15 << 0;
+    QTest::newRow("resolver") << int(rk::Resolver) << QStringList{"0100", "FF00"}
+                              << QStringList{"10CD=256", "10CE=-256"} << 12 << 0;
+    QTest::newRow("under-voltage state") << int(rk::UnderVoltageState)
+                                         << QStringList{commandword::text(commandword::UnderVoltageCancel)}
+                                         << QStringList{"10C0=" + commandword::text(commandword::UnderVoltageCancel)}
+                                         << 12 << 3;
+    QTest::newRow("position-loop source") << int(rk::PositionLoopSource) << QStringList{"0002"}
+                                          << QStringList{"109A=2"} << 12 << 4;
+    QStringList di;
+    for (int k = 0; k < 16; ++k)
+        di << QStringLiteral("%1").arg(k + 1, 4, 16, QLatin1Char('0'));
+    QTest::newRow("DI/DO assignments") << int(rk::DiDoConfig) << di
+                                       << QStringList{"1036=0001", "103F=000a", "1041=000c"} << 10 << 2;
+}
+
+void TestReplyDispatch::statusReplies()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, cells);
+    QFETCH(int, step);
+    QFETCH(int, subStep);
+    table()->m_parameterTable.setValueText(QStringLiteral("109A"), QStringLiteral("1"));
+    table()->m_timer1SendFlag = 99;
+    table()->m_startUpdateFlag = 0;
+    table()->m_tongXun = 1000;
+    dispatch(kind, readReply(words));
+    for (const QString &c : cells) {
+        const QString address = c.section('=', 0, 0);
+        const QString value = c.section('=', 1);
+        QCOMPARE(cell(address).toUpper(), value.toUpper());
+        // Every read-only register is mirrored in the view.
+        if (table()->m_readOnlyRowMap.contains(address))
+            QCOMPARE(shown(address).toUpper(), value.toUpper());
+    }
+    QCOMPARE(table()->m_timer1SendFlag, step);
+    QCOMPARE(table()->m_startUpdateFlag, subStep);
+    QCOMPARE(table()->m_requestKind, 0);
+    QCOMPARE(table()->m_tongXun, 0);
+}
+
+void TestReplyDispatch::wrongWordCountChangesNothing_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("fault word") << int(rk::FaultStatus) << QStringLiteral("1005");
+    QTest::newRow("speed (wrapper)") << int(rk::Speed) << QStringLiteral("100C");
+    QTest::newRow("position (wrapper)") << int(rk::Position) << QStringLiteral("1007");
+}
+
+void TestReplyDispatch::wrongWordCountChangesNothing()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, address);
+    const QString before = cell(address);
+    table()->m_timer1SendFlag = 42;
+    QSignalSpy spy(table(), &MainWindow::emitSignals);
+    dispatch(kind, readReply({"0012"}), 5);
+    QCOMPARE(cell(address), before);
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(table()->m_timer1SendFlag, 42);
+}
+
+void TestReplyDispatch::leadingJunkDropped_data()
+{
+    QTest::addColumn<QByteArray>("junk");
+    QTest::addColumn<bool>("decoded");
+    QTest::newRow("two stray characters") << QByteArray("\x00\x7f", 2) << true;
+    QTest::newRow("six stray characters") << QByteArray("abcdef") << true;
+    QTest::newRow("seven stray characters") << QByteArray("abcdefg") << false;
+}
+
+void TestReplyDispatch::leadingJunkDropped()
+{
+    QFETCH(QByteArray, junk);
+    QFETCH(bool, decoded);
+    dispatch(rk::FaultStatus, junk + readReply({"0040", "0001"}), 2);
+    QCOMPARE(cell("1005") == QLatin1String("0040"), decoded);
+}
+
+void TestReplyDispatch::angles_data()
+{
+    QTest::addColumn<QString>("angleWord");
+    QTest::addColumn<QString>("fraction");
+    QTest::addColumn<QString>("degrees");
+    QTest::newRow("4000") << "4000" << "0.5" << "180.0";
+    QTest::newRow("C000") << "C000" << "-0.5" << "-180.0";
+    QTest::newRow("0000") << "0000" << "0" << "0.0";
+}
+
+void TestReplyDispatch::angles()
+{
+    QFETCH(QString, angleWord);
+    QFETCH(QString, fraction);
+    QFETCH(QString, degrees);
+    QSignalSpy spy(table(), &MainWindow::emitSignals);
+    dispatch(rk::TemperatureAngle, readReply({"0023", "001E", angleWord}));
+    QCOMPARE(cell("1012"), fraction);
+    QCOMPARE(monitor()->m_angleValueLabels.value(4)->text(), degrees);
+    // The temperatures reach the monitor's fields through the signal.
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(1).toInt(), 2);
+    QCOMPARE(monitor()->ui->lineEdit_2->text(), QStringLiteral("35"));
+    QCOMPARE(monitor()->ui->lineEdit->text(), QStringLiteral("30"));
+}
+
+void TestReplyDispatch::positionGaugeAndSetpoint()
+{
+    struct Case
+    {
+        QString workMode, lines;
+        qint32 position;
+        QString angle;
+    } cases[] = {{"0000", "2500", 0, "360.0"},   {"0000", "2500", -2500, "90.0"},
+                 {"0010", "2500", -2500, "270.0"}, {"0010", "2500", 12500, "90.0"},
+                 {"0000", "0", -2500, "90.0"}};
+    for (const Case &c : cases) {
+        table()->m_parameterTable.setValueText("101C", c.workMode);
+        table()->m_parameterTable.setValueText("106E", c.lines);
+        const quint32 p = quint32(c.position);
+        dispatch(rk::Position, readReply({"0000", QString::number(p & 0xFFFF, 16).rightJustified(4, '0'),
+                                          QString::number(p >> 16, 16).rightJustified(4, '0'), "0000", "0000"}));
+        QCOMPARE(monitor()->m_angleValueLabels.value(5)->text(), c.angle);
+    }
+    // 7FFFFFFF: the gauge stops at its range, the label keeps the value.
+    table()->m_parameterTable.setValueText("109A", "1");
+    dispatch(rk::Position, readReply({"0000", "FFFF", "7FFF", "0064", "0000"}));
+    QCOMPARE(monitor()->m_form3->m_feedbackValue, 3000000.0);
+    QCOMPARE(monitor()->m_form3->m_valueLabel->text(), QStringLiteral("2147483647"));
+    QCOMPARE(monitor()->m_spinBox3->value(), 100);
+    QVERIFY(!monitor()->m_spinBox3->isEnabled());
+    QVERIFY(!(table()->m_parameterTable.valueItem("100A")->flags() & Qt::ItemIsEditable));
+    // Position loop from the console (109A = 2): the cell keeps its text and becomes editable.
+    table()->m_parameterTable.setValueText("109A", "2");
+    table()->m_parameterTable.setValueText("100A", "77");
+    dispatch(rk::Position, readReply({"0000", "0000", "0000", "0064", "0000"}));
+    QCOMPARE(cell("100A"), QStringLiteral("77"));
+    QVERIFY(table()->m_parameterTable.valueItem("100A")->flags() & Qt::ItemIsEditable);
+    QVERIFY(monitor()->m_spinBox3->isEnabled());
+}
+
+void TestReplyDispatch::workModeNamesByLink_data()
+{
+    QTest::addColumn<int>("linkMode");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("hub 0011") << 1 << "0011" << QStringLiteral("速度环");
+    QTest::newRow("hub 0013") << 1 << "0013" << QStringLiteral("独立模式");
+    QTest::newRow("USB 0014") << 2 << "0014" << QStringLiteral("混合模式");
+    QTest::newRow("USB-SPI 0013") << 3 << "0013" << QStringLiteral("自动校对UVW线序");
+}
+
+void TestReplyDispatch::workModeNamesByLink()
+{
+    QFETCH(int, linkMode);
+    QFETCH(QString, value);
+    QFETCH(QString, name);
+    table()->m_linkMode = linkMode;
+    table()->m_readRegisterCount = 1;
+    table()->handleWorkModeReply(readReply({value}));
+    QCOMPARE(monitor()->m_workModeLabel->text(), name);
+}
+
+void TestReplyDispatch::rightMotorBlock()
+{
+    QSignalSpy spy(table(), &MainWindow::emitSignals);
+    QStringList words;
+    for (int k = 0; k < 16; ++k)
+        words << QStringLiteral("0000");
+    words[0] = "FFF6";  // 10DB
+    words[9] = "0190";  // 10E4 speed 400
+    words[11] = "0064"; // 10E6 current 100 (0.1 A)
+    words[12] = "03E8"; // 10E7 current set value 1000
+    words[13] = "0004"; // 10E8 fault word
+    words[14] = "0005"; // 10E9
+    dispatch(rk::RightMotorBlock, readReply(words));
+    QCOMPARE(cell("10DB"), QStringLiteral("-10"));
+    QCOMPARE(cell("10E6"), QStringLiteral("100"));
+    QCOMPARE(monitor()->m_form6->m_valueLabel->text(), QStringLiteral("10"));
+    QCOMPARE(monitor()->m_form6->m_feedbackValue, 10.0);
+    QCOMPARE(monitor()->m_spinBox4->value(), 1000);
+    QCOMPARE(monitor()->m_form6->m_setpointValue, 100.0);
+    QCOMPARE(cell("10E8"), QStringLiteral("0004"));
+    QCOMPARE(monitor()->m_form7->m_valueLabel->text(), QStringLiteral("400"));
+    QCOMPARE(monitor()->ui->spinBox->value(), 5);
+    bool faultSent = false;
+    for (const QList<QVariant> &args : spy)
+        faultSent = faultSent || (args.at(1).toInt() == 9 && args.at(0).toString() == QLatin1String("0004"));
+    QVERIFY(faultSent);
+    QCOMPARE(table()->m_timer1SendFlag, 0);
+}
+
+void TestReplyDispatch::statusAndFaultLamps()
+{
+    dispatch(rk::FaultStatus, readReply({"0001", "0002"}));
+    QCOMPARE(lampColour(monitor()->ui->pushButton_18), QColor(Qt::red));
+    QCOMPARE(lampColour(monitor()->ui->pushButton_7), QColor(Qt::green));
+    QCOMPARE(lampColour(monitor()->ui->pushButton_6), QColor(Qt::gray));
+    QVERIFY(monitor()->m_runTimeTimer->isActive());
+    QCOMPARE(monitor()->ui->stateNumberLcdNumber->intValue(), 2);
+    // Live DI/DO lamps follow the IO words.
+    dispatch(rk::IoSignal, readReply({"0001", "0000", "0000", "0000", "0020"}));
+    QCOMPARE(monitor()->m_ioLampMap.value(0)->styleSheet(), monitor()->m_lampStyleMap.value(0));
+    QCOMPARE(monitor()->m_ioLampMap.value(1)->styleSheet(), monitor()->m_lampStyleMap.value(1));
+    QCOMPARE(monitor()->m_ioLampMap.value(15)->styleSheet(), monitor()->m_lampStyleMap.value(0));
+}
+
+void TestReplyDispatch::currentGaugesShowAmperesFromEveryPath()
+{
+    // 100F holds 0.1 A units; every path gives the left current gauge 25 A for 250.
+    monitor()->setWorkModeLabel(QStringLiteral("位置环"));
+    dispatch(rk::Current, readReply({"0000", "00FA"}));
+    QCOMPARE(monitor()->m_form1->m_setpointValue, 25.0);
+    QCOMPARE(monitor()->m_spinBox1->value(), 250);
+
+    monitor()->m_form1->m_setpointValue = 0;
+    table()->m_parameterTable.setValueText("100F", "250");
+    monitor()->readSetpoints();
+    QCOMPARE(monitor()->m_form1->m_setpointValue, 25.0);
+
+    monitor()->m_form1->m_setpointValue = 0;
+    QStandardItemModel *model = table()->m_parameterTable.modelOf("100F");
+    const int category = table()->m_tableModelMap.key(model);
+    table()->syncMonitorFromTable(table()->m_addressRowMap.value("100F"), 2, QString::number(category));
+    QCOMPARE(monitor()->m_form1->m_setpointValue, 25.0);
+
+    // The right current the same way.
+    table()->m_parameterTable.setValueText("10E7", "250");
+    monitor()->readSetpoints();
+    QCOMPARE(monitor()->m_form6->m_setpointValue, 25.0);
+}
+
+void TestReplyDispatch::pendingCommands_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("echo");
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<int>("rearmedAs");
+    QTest::addColumn<int>("monitorFlag"); // emitFlag1 on success, 0 none
+    QTest::addColumn<QString>("cell");    // address=value after the echo, empty none
+
+    const QString cancel = commandword::text(commandword::UnderVoltageCancel);
+    QTest::newRow("current set echo") << int(rk::CurrentSetpoint) << writeEcho("100F", "0123") << true << 0 << 0
+                                      << QStringLiteral("100F=25");
+    QTest::newRow("current set, other register") << int(rk::CurrentSetpoint) << writeEcho("100D", "0019")
+                                                 << false << 7 << 0 << QString();
+    QTest::newRow("position set, function 10") << int(rk::PositionSetpoint)
+                                               << QByteArray(":0110100A000200\r\n") << true << 0 << 0
+                                               << QStringLiteral("100A=300");
+    QTest::newRow("right speed, other register") << int(rk::RightSpeedSetpoint) << writeEcho("10E7", "0001")
+                                                 << false << 13 << 0 << QString();
+    QTest::newRow("under-voltage cancel") << int(rk::UnderVoltageCancel) << writeEcho("10C0", cancel) << true << 0
+                                          << 6 << QStringLiteral("10C0=") + cancel;
+    QTest::newRow("cancel answered with 0000") << int(rk::UnderVoltageCancel) << writeEcho("10C0", "0000") << false
+                                               << 3 << 0 << QStringLiteral("10C0=0000");
+    QTest::newRow("restore") << int(rk::UnderVoltageRestore) << writeEcho("10C0", "0000") << true << 0 << 7
+                             << QStringLiteral("10C0=0000");
+    QTest::newRow("restore answered with cancel") << int(rk::UnderVoltageRestore) << writeEcho("10C0", cancel)
+                                                  << false << 10 << 0 << QString();
+    QTest::newRow("enable on") << int(rk::EnableOn) << writeEcho("105A", "000A") << true << 0 << 0
+                               << QStringLiteral("105A=10");
+    QTest::newRow("enable off") << int(rk::EnableOff) << writeEcho("105A", "0001") << true << 0 << 0
+                                << QStringLiteral("105A=1");
+    QTest::newRow("enable on answered with off") << int(rk::EnableOn) << writeEcho("105A", "0001") << false << 5
+                                                 << 0 << QString();
+    QTest::newRow("work mode") << int(rk::WorkModeWrite) << writeEcho("101C", "0002") << true << 0 << 0 << QString();
+    QTest::newRow("DI filter time") << int(rk::DiFilterTime) << writeEcho("1035", "0005") << true << 0 << 0
+                                    << QString();
+}
+
+void TestReplyDispatch::pendingCommands()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, echo);
+    QFETCH(bool, confirmed);
+    QFETCH(int, rearmedAs);
+    QFETCH(int, monitorFlag);
+    QFETCH(QString, cell);
+    monitor()->m_setpointEntryText.insert(1, "25");
+    monitor()->m_setpointEntryText.insert(3, "300");
+    table()->m_setTimer5_flag = 0;
+    table()->m_timer5->start();
+    table()->m_timer5->stop();
+    QSignalSpy flags(table(), &MainWindow::emitFlag1);
+    dispatch(kind, echo, 1);
+    QCOMPARE(table()->m_timer5->isActive(), !confirmed);
+    if (!confirmed)
+        QCOMPARE(table()->m_setTimer5_flag, rearmedAs);
+    else
+        QVERIFY(table()->m_timer1->isActive() || kind == rk::UnderVoltageCancel || kind == rk::EnableOn
+                || kind == rk::EnableOff);
+    if (monitorFlag) {
+        QCOMPARE(flags.count(), 1);
+        QCOMPARE(flags.at(0).at(0).toInt(), monitorFlag);
+    } else {
+        QCOMPARE(flags.count(), 0);
+    }
+    if (!cell.isEmpty())
+        QCOMPARE(this->cell(cell.section('=', 0, 0)), cell.section('=', 1));
+}
+
+void TestReplyDispatch::eepromSaveNotice_data()
+{
+    QTest::addColumn<int>("source");
+    QTest::newRow("table window") << 1;
+    QTest::newRow("monitor") << 2;
+    QTest::newRow("wizard") << 3;
+}
+
+void TestReplyDispatch::eepromSaveNotice()
+{
+    QFETCH(int, source);
+    table()->m_eepromSaveSource = source;
+    table()->setResendThreshold(80);
+    table()->m_parameterTable.setValueText("10C0", commandword::text(commandword::EepromSave));
+    table()->m_timer5->start();
+    dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
+    QVERIFY(!table()->m_timer5->isActive());
+    QCOMPARE(table()->m_timer5->interval(), table()->m_replyTimeouts[1]);
+    QCOMPARE(table()->m_eepromSaveSource, 6);
+    QCOMPARE(cell("10C0"), QStringLiteral("0000"));
+    QWidget *window = source == 1 ? static_cast<QWidget *>(table()) : monitor();
+    InformationDialog *notice = source == 1 ? table()->m_informationDialog : monitor()->m_informationDialog;
+    InformationDialog *other = source == 1 ? monitor()->m_informationDialog : table()->m_informationDialog;
+    QVERIFY(other->isHidden());
+    if (source == 3) {
+        QVERIFY(notice->isHidden());
+        return;
+    }
+    QVERIFY(!notice->isHidden());
+    QCOMPARE(notice->m_labelMap.value(0)->text(), QStringLiteral("保存EEPROM成功！"));
+    const QRect g = window->geometry();
+    QCOMPARE(notice->pos(), QPoint(g.x() + (g.width() + 1) / 2 - 140, g.y() + 100));
+}
+
+void TestReplyDispatch::failedEepromSaveIsReported()
+{
+    table()->m_eepromSaveSource = 2;
+    table()->m_timer5->setInterval(3000);
+    // Another write of the command register is no confirmation of the save.
+    dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::UnderVoltageCancel)), 1);
+    QTRY_COMPARE(m_answerer->boxes.size(), 1);
+    QCOMPARE(m_answerer->boxes.at(0).title, QStringLiteral("警告"));
+    QVERIFY(m_answerer->boxes.at(0).text.contains(QStringLiteral("EEPROM")));
+    QCOMPARE(table()->m_setTimer5_flag, 2);
+    QVERIFY(!table()->m_timer5->isActive());
+    QCOMPARE(table()->m_timer5->interval(), table()->m_replyTimeouts[1]);
+    QCOMPARE(table()->resendThreshold(), 5);
+    QVERIFY(!monitor()->m_informationDialog->isVisible());
+}
+
+void TestReplyDispatch::configWriteEchoes_data()
+{
+    QTest::addColumn<QByteArray>("echo");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("warning mask") << writeEcho("1046", "FFFF") << true;
+    QTest::newRow("fault lock") << writeEcho("10CF", "0001") << true;
+    QTest::newRow("command words, function 10") << QByteArray(":0110100100020000\r\n") << true;
+    QTest::newRow("start mode 0000") << writeEcho("105A", "0000") << true;
+    QTest::newRow("start mode 000A") << writeEcho("105A", "000A") << true;
+    QTest::newRow("start mode 0005") << writeEcho("105A", "0005") << false;
+    QTest::newRow("other register") << writeEcho("1048", "0001") << false;
+}
+
+void TestReplyDispatch::configWriteEchoes()
+{
+    QFETCH(QByteArray, echo);
+    QFETCH(bool, accepted);
+    table()->m_timer8->start();
+    dispatch(rk::ConfigWrite, echo, 1);
+    QCOMPARE(table()->m_timer8->isActive(), !accepted);
+    QCOMPARE(table()->m_timer1->isActive(), accepted);
+}
+
+void TestReplyDispatch::calibrationReadCountsToSeventh()
+{
+    table()->m_calibrationReadCount = 7;
+    table()->m_calibReplyCount = 0;
+    table()->m_calibDownloadStarted = false;
+    table()->m_timer8->start();
+    table()->m_tongXun = 50;
+    for (int i = 1; i <= 6; ++i) {
+        dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
+        QVERIFY(table()->m_timer8->isActive());
+        QCOMPARE(table()->m_calibReplyCount, i);
+        // The kind stays for the next reply and the link counter is left alone.
+        QCOMPARE(table()->m_requestKind, int(rk::CalibrationRead));
+        QCOMPARE(table()->m_tongXun, 50);
+    }
+    dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
+    QVERIFY(!table()->m_timer8->isActive());
+    QVERIFY(table()->m_calibDownloadStarted);
+    dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
+    QCOMPARE(table()->m_calibReplyCount, 7);
+}
+
+void TestReplyDispatch::missingRowsAreSkipped()
+{
+    // Registers outside the table: nothing is touched, a debug line says so.
+    ParameterTable &t = table()->m_parameterTable;
+    for (const char *address : {"1005", "1006", "109A", "10C0"}) {
+        t.m_addressModelMap.remove(address);
+        t.m_addressRowMap.remove(address);
+    }
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"1005\""));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"1006\""));
+    dispatch(rk::FaultStatus, readReply({"0001", "0002"}));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"109A\""));
+    dispatch(rk::PositionLoopSource, readReply({"0002"}));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"10C0\""));
+    table()->m_eepromSaveSource = 1;
+    dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
+    QCOMPARE(table()->m_requestKind, 0);
+}
+
+void TestReplyDispatch::readOnlyValueForUnknownRegister()
+{
+    QStandardItemModel *model = table()->m_readOnlyModel;
+    QVERIFY(model->rowCount() > 0);
+    const QString row0 = model->item(0, 2)->text();
+    table()->setReadOnlyValue(QStringLiteral("100F"), QStringLiteral("999")); // read-write row
+    table()->setReadOnlyValue(QStringLiteral("ABCD"), QStringLiteral("999")); // not in the table
+    QCOMPARE(model->item(0, 2)->text(), row0);
+    for (int r = 0; r < model->rowCount(); ++r)
+        QVERIFY(model->item(r, 2)->text() != QLatin1String("999"));
+}
+
+void TestReplyDispatch::readOnlyView()
+{
+    QStandardItemModel *model = table()->m_readOnlyModel;
+    int readOnlyRows = 0;
+    for (QStandardItemModel *category : qAsConst(table()->m_tableModelMap))
+        for (int r = 0; r < category->rowCount(); ++r)
+            readOnlyRows += category->item(r, 5) && category->item(r, 5)->text() == QStringLiteral("读");
+    QCOMPARE(model->rowCount(), readOnlyRows);
+    QCOMPARE(model->columnCount(), 11);
+    QCOMPARE(model->horizontalHeaderItem(1)->text(),
+             table()->m_tableModelMap.value(0)->horizontalHeaderItem(1)->text());
+    QCOMPARE(model->horizontalHeaderItem(0)->font().pointSize(), 14);
+    const QStandardItem *name = model->item(0, 1);
+    QCOMPARE(name->toolTip(), name->text());
+    QCOMPARE(name->font().pointSize(), 12);
+    QCOMPARE(name->font().weight(), 59);
+
+    ReadOnlyParaTableMainWindow *view = table()->m_readOnlyWindow;
+    monitor()->m_openReadOnlyParaTableAction->trigger();
+    QTRY_VERIFY(view->isVisible());
+    QCOMPARE(view->tableView->model(), model);
+    QVERIFY(!view->tableView->isColumnHidden(3));
+    QVERIFY(view->tableView->isColumnHidden(4));
+    QCOMPARE(view->tableView->columnWidth(2), 220);
+
+    // Read-only: a double click opens no editor and the text stays.
+    const int row = table()->m_readOnlyRowMap.value("1005");
+    const QModelIndex index = model->index(row, 2);
+    view->tableView->scrollTo(index);
+    const QRect rect = view->tableView->visualRect(index);
+    QTest::mouseDClick(view->tableView->viewport(), Qt::LeftButton, {}, rect.center());
+    QVERIFY(!view->tableView->indexWidget(index));
+    QVERIFY(!(model->flags(index) & Qt::ItemIsEditable));
+    QVERIFY(!view->tableView->findChild<QLineEdit *>());
+
+    // A live value shows in its row.
+    dispatch(rk::FaultStatus, readReply({"0044", "0001"}));
+    QCOMPARE(model->item(row, 2)->text(), QStringLiteral("0044"));
+
+    // Enlarge and restore.
+    const QSize before = view->size();
+    view->showMaxRestore();
+    view->showMaxRestore();
+    QCOMPARE(view->pos(), QPoint(5, 60));
+    QCOMPARE(view->size(), before);
+
+    // Escape hides it.
+    QTest::keyClick(view, Qt::Key_Escape);
+    QTRY_VERIFY(!view->isVisible());
+    QVERIFY(m_answerer->boxes.isEmpty());
+}
+
+QTEST_MAIN(TestReplyDispatch)
+#include "tst_replydispatch.moc"
