@@ -154,6 +154,8 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
 
     label_5 = ui->label_5;
     createTimers();
+    // Table-read blocks and download echoes arrive with the hub replies.
+    connect(this, &MainWindow::hubReplyDispatched, this, &MainWindow::onHubReplyDispatched);
 
     const QString defaultTip = QStringLiteral("将当前的参数表设置为启动默认参数表，再次打开后生效");
     ui->pushButton_15->setToolTip(defaultTip);
@@ -313,58 +315,6 @@ void MainWindow::checkAddressConflict(int source)
     } else if (source == 3) {
         m_owner->showStationTitle(g_485Address, 1);
     }
-}
-
-void MainWindow::finishTableRead()
-{
-    if (m_timer2)
-        m_timer2->stop();
-    if (m_timer1 && !m_timer1->isActive())
-        m_timer1->start();
-    m_isReadingTable = false;
-    closeStartupRead();
-    hideTransferProgress();
-}
-
-void MainWindow::closeStartupRead()
-{
-    if (!m_owner || m_owner->m_startupReadState != 2)
-        return;
-    m_owner->m_startupReadState = 10;
-    if (InitReadTableWindow *panel = m_owner->m_initReadTableWindow) {
-        QPushButton *button = panel->m_stopButtonMap.value(0);
-        button->setText(QStringLiteral("读取完毕"));
-        button->setEnabled(false);
-        panel->setWindowTitle(QStringLiteral("Update Parameter Table OK!"));
-        panel->m_closeTimer->start();
-    }
-}
-
-void MainWindow::hideTransferProgress()
-{
-    ui->progressBar->hide();
-    ui->label_3->hide();
-    ui->pushButton_21->hide();
-}
-
-void MainWindow::on_pushButton_21_clicked()
-{
-    const QString text = ui->pushButton_21->text();
-    if (text == QStringLiteral("中断读取")) {
-        if (m_timer2)
-            m_timer2->stop();
-        if (m_timer1 && !m_timer1->isActive())
-            m_timer1->start();
-        closeStartupRead();
-        m_isReadingTable = false;
-    } else if (text == QStringLiteral("中断下载")) {
-        if (m_timer1 && !m_timer1->isActive())
-            m_timer1->start();
-        if (m_timer4)
-            m_timer4->stop();
-        m_isDownloading = false;
-    }
-    hideTransferProgress();
 }
 
 // ---- window slots ----

@@ -11,6 +11,7 @@
 #include <QRect>
 #include <QScopedPointer>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -67,8 +68,9 @@ public:
     void finishTableRead();
     // Hides the table window's transfer progress: bar, label and stop button.
     void hideTransferProgress();
-    // The start-up read ends: its panel says so and closes a second later.
-    void closeStartupRead();
+    // The start-up read ends: its panel says whether the read was complete and closes a
+    // second later.
+    void closeStartupRead(bool complete);
 
     // Table and view set-up, in the order the constructor runs them.
     void buildWorkModeNames();
@@ -331,8 +333,49 @@ public:
     bool pendingCommandEchoed(const linkprofile::PendingCommand &command, const QByteArray &reply);
     void showEepromSavedNotice(requestkind::ReplyLink link);
     void handleCalibrationReply(const QByteArray &reply);
-    // The download after the calibration read; the download transfer fills it in.
     void startTableDownload(const QString &calibrationValue);
+
+    // Whole-table read and table download (console/core/link/mainwindow_tableread.cpp and
+    // mainwindow_download.cpp).
+    QString m_tableStartAdress;
+    QString m_tableMaxAdress;
+    int m_readCount = 0;
+    int m_zhengshu = 0;
+    int m_yushu = 0;
+    int m_readBlockSize = 0;
+    int m_readAddress = 0;
+    bool m_lastReadBlock = false;
+    bool m_readRequestSent = false;
+    int m_progressCount = 0;
+    QString m_strData1;
+    QString m_strData2;
+    QString m_strData_Address;
+    int m_strDataPending = 0;
+    // Failed replies of the block in flight, and the registers of blocks given up.
+    int m_readAttempts = 0;
+    QStringList m_unreadRegisters;
+    QString m_fileCalibrationValue;
+    int m_downloadRow = 0;
+    QString m_downloadAddress;
+    QString m_downloadValue; // a single write's value, which its echo repeats
+    void readTableStepHub();
+    void handleTableReadReply(const QByteArray &reply);
+    void placeReadValue(const QString &address, const QString &hex);
+    void applyReadToMonitor();
+    int tableStartAddress() const;
+    class QProgressBar *startupReadBar() const;
+    bool downloadTableFile();
+    // False (with a message) when the workbook is unreadable or has no rows to download.
+    bool loadDownloadWorkbook(const QString &path);
+    void downloadInitTable();
+    bool refuseDownloadOffHub();
+    void startCalibrationRead();
+    void sendCalibrationRead();
+    void downloadTableStep();
+    void handleTransferTable_to_dsp(const QByteArray &reply);
+    void completeDownload();
+    void stopDownload();
+    void onHubReplyDispatched(const QByteArray &reply, bool tableRead);
 
     bool receiveKind6Reply(const QByteArray &reply);
     bool receiveKind9Reply(const QByteArray &reply);

@@ -4,6 +4,7 @@
 #include "initreadtablewindow.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
+#include "hubrings.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
 #include "operationmodedialog.h"
@@ -91,6 +92,9 @@ void TestShellLink::startupReadRunsOnce()
     QFETCH(bool, notesShown);
     table()->m_isShowDescription = notesShown;
     table()->m_tongXun = 0;
+    // The hub link, which has no hub here: nothing is sent or answered.
+    table()->m_linkMode = 1;
+    table()->hubRings()->reset();
     m_shell->m_monitor->m_startupReadState = 2;
     QString warning;
     if (notesShown)
@@ -100,14 +104,16 @@ void TestShellLink::startupReadRunsOnce()
         });
 
     table()->set_time();
-    QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
     if (notesShown) {
+        QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
         QCOMPARE(warning, QStringLiteral("警告|当前选中显示--设定值说明复选框，请取消该复选框后重试！"));
         QVERIFY(!panel()->isVisible());
     } else {
         QVERIFY(panel()->isVisible());
         QCOMPARE(panel()->pos(), QPoint(m_shell->m_monitor->width() / 2 - 200,
                                         m_shell->m_monitor->height() / 2 - 140));
+        // The shell here has no table rows: the read has nothing to wait for.
+        QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
         QCOMPARE(panel()->windowTitle(), QStringLiteral("Update Parameter Table OK!"));
         QPushButton *button = panel()->m_stopButtonMap.value(0);
         QCOMPARE(button->text(), QStringLiteral("读取完毕"));
@@ -153,7 +159,7 @@ void TestShellLink::linkFailureStopsTransfer()
     // Only the read's stop closes out the start-up read.
     QCOMPARE(m_shell->m_monitor->m_startupReadState, reading ? 10 : 2);
     QCOMPARE(panel()->m_stopButtonMap.value(0)->text(),
-             reading ? QStringLiteral("读取完毕") : QStringLiteral("停止读取"));
+             reading ? QStringLiteral("读取中断") : QStringLiteral("停止读取"));
     QCOMPARE(lost.emitted(), QStringList());
 }
 

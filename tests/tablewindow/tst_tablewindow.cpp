@@ -183,6 +183,8 @@ void TestTableWindow::shortcutsTrigger()
     MainWindow *w = table();
     w->ui->m_tableView->setFocus();
     QSignalSpy spy(w->m_toolBar->actions().at(position), &QAction::triggered);
+    // An action may refuse with a box (the link is down here); it is answered.
+    ModalAnswerer answerer;
     QTest::keyClick(w->ui->m_tableView, Qt::Key(key), Qt::ControlModifier);
     QTRY_COMPARE(spy.count(), 1);
 }
@@ -359,6 +361,8 @@ void TestTableWindow::descriptionRefusesTableActions()
     showTable();
     QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
     QVERIFY(w->m_isShowDescription);
+    // A broken link would be refused first.
+    w->m_tongXun = 0;
     ModalAnswerer answerer;
     w->m_toolBar->actions().at(position)->trigger();
     QCOMPARE(answerer.boxes.size(), refused ? 1 : 0);

@@ -3,16 +3,14 @@
 
 #include "mainwindow.h"
 
-void MainWindow::set_time2() {}
-void MainWindow::set_time4() {}
 void MainWindow::set_time5() {}
 void MainWindow::set_time6() {}
 void MainWindow::set_time7() {}
-void MainWindow::set_time8() {}
+void MainWindow::set_time8()
+{
+    if (m_setTimer8_flag == 5)
+        sendCalibrationRead();
+}
 void MainWindow::set_time9() {}
 void MainWindow::set_time10() {}
 
-void MainWindow::startTableDownload(const QString &calibrationValue)
-{
-    Q_UNUSED(calibrationValue)
-}

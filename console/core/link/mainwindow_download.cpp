@@ -1,0 +1,282 @@
+// The table download: reading the workbook into the download model, the calibration read
+// that precedes it, the comparison, one row write per tick and the echo check.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "edition.h"
+#include "hubrings.h"
+#include "linkglobals.h"
+#include "mainwindow1.h"
+#include "modbus.h"
+#include "tablemessagesink.h"
+#include "tabletransfer.h"
+#include "workbookreader.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTimer>
+
+namespace {
+
+void startIfStopped(QTimer *timer)
+{
+    if (timer && !timer->isActive())
+        timer->start();
+}
+
+void stopIfRunning(QTimer *timer)
+{
+    if (timer && timer->isActive())
+        timer->stop();
+}
+
+bool askYesNo(QWidget *parent, const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box.setButtonText(QMessageBox::Yes, QStringLiteral("是"));
+    box.setButtonText(QMessageBox::No, QStringLiteral("否"));
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+void MainWindow::transferActionClick()
+{
+    if (refuseWhileDescriptionShown())
+        return;
+    if (checkLinkBusy(this) != 0)
+        return;
+    if (!refuseDownloadOffHub() && !downloadTableFile())
+        startCalibrationRead();
+}
+
+bool MainWindow::refuseDownloadOffHub()
+{
+    // The drive's calibration value, which the download compares first, is read only
+    // through the hub.
+    if (m_linkMode.load() == 1)
+        return false;
+    m_sink->warning(QStringLiteral("警告"), QStringLiteral("参数表下载只能通过485通讯进行！"));
+    return true;
+}
+
+bool MainWindow::downloadTableFile()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("下载参数表"), QString(),
+                                                      QStringLiteral("Excel File(*.xls *.xlsx)"));
+    if (path.isEmpty())
+        return true;
+    return !loadDownloadWorkbook(path);
+}
+
+bool MainWindow::loadDownloadWorkbook(const QString &path)
+{
+    // Rows of an earlier download never go out again.
+    m_downloadModel->clear();
+    m_fileCalibrationValue.clear();
+    workbook::Reader reader;
+    if (!reader.open(path)) {
+        m_sink->error(QStringLiteral("参数表信息"),
+                      QStringLiteral("无法读取参数表文件：") + reader.errorString());
+        return false;
+    }
+    const QString calibration = Edition::current().calibrationRegister
+        ? Edition::current().calibrationRegister(m_para_type)
+        : QString();
+    const QVector<workbook::SheetInfo> sheets = reader.sheets();
+    for (int s = 0; s < sheets.size(); ++s) {
+        if (sheets.at(s).isChart)
+            continue;
+        // A later worksheet replaces an earlier one.
+        m_downloadModel->clear();
+        for (int row = 2; !reader.cell(s, row, 1).isEmpty(); ++row) {
+            const QString address = reader.cell(s, row, 1);
+            const QString value = reader.cell(s, row, 3);
+            QList<QStandardItem *> items;
+            for (const QString &text : {address, value, reader.cell(s, row, 5), reader.cell(s, row, 10)})
+                items << new QStandardItem(text);
+            m_downloadModel->appendRow(items);
+            if (address.compare(calibration, Qt::CaseInsensitive) == 0)
+                m_fileCalibrationValue = value;
+        }
+    }
+    if (m_downloadModel->rowCount() == 0) {
+        m_sink->warning(QStringLiteral("参数表信息"),
+                        QStringLiteral("该参数表文件中没有可下载的参数，未下载！"));
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::downloadInitTable()
+{
+    if (!askYesNo(this, QStringLiteral("提示"),
+                  QStringLiteral("是否将该初始化参数表下载到驱动器内部？")))
+        return;
+    if (m_initTablePath.isEmpty() || !QFileInfo::exists(m_initTablePath)) {
+        m_sink->error(QStringLiteral("错误"),
+                      QStringLiteral("初始化程序安装目录的参数表文件不存在，请检查后重试"));
+        return;
+    }
+    if (!loadDownloadWorkbook(m_initTablePath))
+        return;
+    if (refuseWhileDescriptionShown())
+        return;
+    if (checkLinkBusy(this) == 0 && !refuseDownloadOffHub())
+        startCalibrationRead();
+}
+
+void MainWindow::startCalibrationRead()
+{
+    if (!m_timer1)
+        createTimers();
+    m_isDownloading = true;
+    m_setTimer8_flag = 5;
+    m_calibrationReadCount = 0;
+    m_calibReplyCount = 0;
+    m_calibDownloadStarted = false;
+    m_timer1->stop();
+    m_timer8->setInterval(60);
+    m_timer8->start();
+}
+
+void MainWindow::sendCalibrationRead()
+{
+    if (m_tongXun >= 20) {
+        m_timer8->stop();
+        startIfStopped(m_timer1);
+        m_isDownloading = false;
+        m_setTimer8_flag = 0;
+        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+        return;
+    }
+    if (m_linkMode.load() != 1)
+        return;
+    ++m_calibrationReadCount;
+    m_requestKind = requestkind::CalibrationRead;
+    const QString reg = Edition::current().calibrationRegister(m_para_type);
+    const QByteArray frame = modbus::buildReadFrame(g_485Address, reg.toUInt(nullptr, 16), 1);
+    enqueueHubPacket(QString::fromLatin1(frame), requestkind::CalibrationRead, 5, 8, 1);
+}
+
+void MainWindow::startTableDownload(const QString &calibrationValue)
+{
+    m_setTimer8_flag = 0;
+    const int drive = calibrationValue.toInt(nullptr, 16);
+    const int file = m_fileCalibrationValue.trimmed().toInt(); // empty or not a number: 0
+    if (drive != file) {
+        m_isDownloading = false;
+        if (!askYesNo(this, QStringLiteral("警告"),
+                      QStringLiteral("下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？"))) {
+            startIfStopped(m_timer1);
+            return;
+        }
+        m_isDownloading = true;
+    }
+    m_downloadRow = 0;
+    m_progressCount = 0;
+    ui->label_3->setText(QStringLiteral("下载参数表进度:"));
+    ui->progressBar->setRange(0, qMax(1, m_downloadModel->rowCount()));
+    ui->progressBar->setValue(0);
+    ui->pushButton_21->setText(QStringLiteral("中断下载"));
+    ui->label_3->show();
+    ui->progressBar->show();
+    ui->pushButton_21->show();
+    m_timer1->stop();
+    m_timer4->setInterval(m_replyTimeouts[1]);
+    m_timer4->start();
+}
+
+void MainWindow::set_time4()
+{
+    if (m_tongXun >= 20) {
+        // The download ends here: nothing is left armed for the guards to refuse on.
+        stopDownload();
+        hideTransferProgress();
+        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+        return;
+    }
+    downloadTableStep();
+}
+
+void MainWindow::downloadTableStep()
+{
+    if (m_linkMode.load() != 1)
+        return;
+    // One write in flight: the row goes out again only after its reply came back unechoed.
+    if (pollReplyPending())
+        return;
+    if (HubRings *rings = hubRings())
+        if (rings->commandReplyPending() || rings->unsentCommands() > 0)
+            return;
+    m_requestKind = 0;
+    if (m_downloadRow >= m_downloadModel->rowCount()) {
+        completeDownload();
+        return;
+    }
+    const int r = m_downloadRow;
+    auto cell = [&](int column) {
+        const QStandardItem *item = m_downloadModel->item(r, column);
+        return item ? item->text() : QString();
+    };
+    m_downloadAddress = cell(0);
+    const tabletransfer::RowWrite write =
+        tabletransfer::encodeRow(m_downloadAddress, cell(1), cell(2), cell(3));
+    if (!write.valid) {
+        stopDownload();
+        hideTransferProgress();
+        m_sink->error(QStringLiteral("参数表信息"),
+                      QStringLiteral("参数表第%1行（地址%2）的数值“%3”无效，下载已停止，之前的行已写入驱动器。")
+                          .arg(r + 2)
+                          .arg(m_downloadAddress, cell(1)));
+        return;
+    }
+    QByteArray frame;
+    if (write.twoRegisters)
+        frame = modbus::buildWriteDoubleFrame(g_485Address, m_downloadAddress.toUpper(), write.value);
+    else
+        frame = modbus::buildWriteSingleFrame(g_485Address, quint64(write.address),
+                                              write.value.toUInt(nullptr, 16));
+    m_downloadValue = write.twoRegisters ? QString() : write.value;
+    enqueueHubPacket(QString::fromLatin1(frame), 0, r, 4, write.twoRegisters ? 2 : 1);
+}
+
+void MainWindow::handleTransferTable_to_dsp(const QByteArray &reply)
+{
+    if (!m_isDownloading || m_downloadRow >= m_downloadModel->rowCount())
+        return;
+    if (!tabletransfer::isWriteEcho(reply, m_downloadAddress, m_downloadValue))
+        return;
+    ++m_downloadRow;
+    ui->progressBar->setValue(m_progressCount++);
+    if (m_downloadRow >= m_downloadModel->rowCount())
+        completeDownload();
+}
+
+void MainWindow::completeDownload()
+{
+    stopIfRunning(m_timer4);
+    m_isDownloading = false;
+    startIfStopped(m_timer1);
+    m_timer1SendFlag = 0;
+    ui->textEdit_2->setText(QStringLiteral(" "));
+    hideTransferProgress();
+    m_sink->information(QStringLiteral("参数表信息"),
+                        QStringLiteral("已成功把参数表数据传送到驱动器内部！"));
+}
+
+void MainWindow::stopDownload()
+{
+    stopIfRunning(m_timer4);
+    if (m_setTimer8_flag == 5) {
+        stopIfRunning(m_timer8);
+        m_setTimer8_flag = 0;
+    }
+    startIfStopped(m_timer1);
+    m_isDownloading = false;
+}

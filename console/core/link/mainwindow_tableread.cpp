@@ -1,0 +1,350 @@
+// The whole-table read: its start, one block per tick of the read timer, the placement of
+// each block's reply, its end and the stop button.
+
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "edition.h"
+#include "initreadtablewindow.h"
+#include "linkglobals.h"
+#include "mainwindow1.h"
+#include "modbus.h"
+#include "tablemessagesink.h"
+#include "tabletransfer.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTimer>
+
+namespace {
+
+constexpr int HubBlockSize = 16;
+// A block whose reply fails its check is asked for this many times in all.
+constexpr int BlockAttempts = 3;
+
+bool is32Bit(const QString &type)
+{
+    return type == QLatin1String("Uint32") || type == QLatin1String("Int32");
+}
+
+void startIfStopped(QTimer *timer)
+{
+    if (timer && !timer->isActive())
+        timer->start();
+}
+
+} // namespace
+
+void MainWindow::recTableModle()
+{
+    const int mode = m_linkMode.load();
+    if (mode != 1)
+        return; // the direct links' read steps come with their transports
+    if (m_tongXun >= 20) {
+        if (m_owner)
+            m_owner->m_startupReadState = 10;
+        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+        return;
+    }
+    if (refuseWhileDescriptionShown())
+        return;
+    if (m_owner && m_owner->checkTransferBusy(this) != 0)
+        return;
+    if (!m_timer1)
+        createTimers();
+
+    // Range over every row of every category.
+    int start = -1, max = -1, rows = 0;
+    for (int c = 0; c < m_treeStandardItemModel_count; ++c) {
+        const QStandardItemModel *model = m_tableModelMap.value(c);
+        if (!model)
+            continue;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QStandardItem *item = model->item(r, 0);
+            bool ok = false;
+            const int a = item ? item->text().toInt(&ok, 16) : 0;
+            if (!ok)
+                continue;
+            ++rows;
+            if (start < 0 || a < start)
+                start = a;
+            if (a > max)
+                max = a;
+        }
+    }
+    if (rows == 0) {
+        // Nothing to read: the start-up read has nothing left to wait for.
+        closeStartupRead(true);
+        return;
+    }
+    m_tableStartAdress = tabletransfer::hex4(start);
+    m_tableMaxAdress = tabletransfer::hex4(max);
+    const tabletransfer::ReadPlan plan = tabletransfer::planRead(
+        start, max, is32Bit(m_addressTypeMap.value(m_tableMaxAdress)), HubBlockSize);
+    m_readCount = plan.count;
+    m_zhengshu = plan.whole;
+    m_yushu = plan.rest;
+    m_readBlockSize = HubBlockSize;
+    m_countRead = 0;
+    m_progressCount = 0;
+    m_lastReadBlock = false;
+    m_readRequestSent = false;
+    m_strDataPending = 0;
+    m_readAttempts = 0;
+    m_unreadRegisters.clear();
+    m_isReadingTable = true;
+
+    ui->label_3->setText(QStringLiteral("读取参数表进度："));
+    ui->pushButton_21->setText(QStringLiteral("中断读取"));
+    ui->label_3->show();
+    ui->progressBar->show();
+    ui->pushButton_21->show();
+    const int maximum = qMax(1, m_readCount - 3);
+    ui->progressBar->setRange(0, maximum);
+    ui->progressBar->setValue(0);
+    if (QProgressBar *bar = startupReadBar()) {
+        bar->setRange(0, maximum);
+        bar->setValue(0);
+    }
+
+    m_timer1->stop();
+    m_timer2->setInterval(m_replyTimeouts[6]);
+    m_timer2->start();
+}
+
+QProgressBar *MainWindow::startupReadBar() const
+{
+    if (!m_owner || m_owner->m_startupReadState != 2 || !m_owner->m_initReadTableWindow)
+        return nullptr;
+    return m_owner->m_initReadTableWindow->m_progressBarMap.value(0);
+}
+
+void MainWindow::set_time2()
+{
+    if (m_tongXun >= 20) {
+        m_timer2->stop();
+        startIfStopped(m_timer1);
+        m_isReadingTable = false;
+        m_readRequestSent = false;
+        closeStartupRead(false);
+        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+        return;
+    }
+    if (m_linkMode.load() == 1)
+        readTableStepHub();
+}
+
+void MainWindow::readTableStepHub()
+{
+    if (!isConnectCalvenor() || pollReplyPending())
+        return;
+    m_requestKind = 0;
+    const tabletransfer::ReadPlan plan{tableStartAddress(), m_readCount, HubBlockSize,
+                                       m_zhengshu, m_yushu};
+    const tabletransfer::BlockStep step = tabletransfer::stepFor(plan, m_countRead);
+    if (step.action == tabletransfer::BlockStep::Finish) {
+        m_readBlockSize = 0;
+        finishTableRead();
+        return;
+    }
+    if (step.action == tabletransfer::BlockStep::Nothing) {
+        // Every block has been answered and the last one placed, or given up.
+        finishTableRead();
+        return;
+    }
+    m_readBlockSize = step.placed;
+    m_readAddress = step.address;
+    if (step.last)
+        m_lastReadBlock = true;
+    const QByteArray frame =
+        modbus::buildReadFrame(g_485Address, quint64(step.address), quint64(step.registers));
+    if (enqueueHubPacket(QString::fromLatin1(frame), 0, m_countRead, 2, HubBlockSize))
+        m_readRequestSent = true;
+}
+
+int MainWindow::tableStartAddress() const
+{
+    return m_tableStartAdress.toInt(nullptr, 16);
+}
+
+void MainWindow::handleTableReadReply(const QByteArray &reply)
+{
+    if (!m_isReadingTable || !m_readRequestSent)
+        return;
+    const int block = m_countRead - 1;
+    const int first = tableStartAddress() + block * HubBlockSize;
+    const bool lastBlock = block == m_zhengshu;
+    const int registers = lastBlock ? m_yushu : HubBlockSize;
+    const QVector<QString> words = tabletransfer::blockWords(reply, registers);
+    if (words.isEmpty()) {
+        // Ask for the same block again; a block that keeps failing is named at the end.
+        if (++m_readAttempts < BlockAttempts) {
+            m_countRead = block;
+            m_lastReadBlock = false;
+            return;
+        }
+        m_readAttempts = 0;
+        for (int i = 0; i < registers; ++i) {
+            const QString address = tabletransfer::hex4(first + i);
+            if (m_addressModelMap.contains(address))
+                m_unreadRegisters << address;
+        }
+        if (m_strDataPending == 5) {
+            m_unreadRegisters << m_strData_Address;
+            m_strDataPending = 0;
+        }
+        if (lastBlock)
+            finishTableRead();
+        return;
+    }
+    m_readAttempts = 0;
+    m_readBlockSize = registers;
+    const int maximum = ui->progressBar->maximum();
+    const int progress = qMin(m_countRead * HubBlockSize, maximum);
+    for (int i = 0; i < registers; ++i) {
+        ui->progressBar->setValue(progress);
+        if (QProgressBar *bar = startupReadBar())
+            bar->setValue(progress);
+        m_readAddress = first + i;
+        const QString address = tabletransfer::hex4(m_readAddress);
+        if (!m_addressModelMap.contains(address)) {
+            if (i == 0 && m_strDataPending == 5) {
+                m_strData2 = words.at(0);
+                m_strDataPending = 0;
+                placeReadValue(m_strData_Address, m_strData2 + m_strData1);
+            } else {
+                m_sink->error(QStringLiteral("参数表"),
+                              QStringLiteral("读取参数表内没有该地址，不符合规则！") + address);
+            }
+            continue;
+        }
+        if (!is32Bit(m_addressTypeMap.value(address))) {
+            placeReadValue(address, words.at(i));
+            continue;
+        }
+        if (i == registers - 1) {
+            // The high word comes with the next block.
+            m_strData1 = words.at(i);
+            m_strData_Address = address;
+            m_strDataPending = 5;
+            break;
+        }
+        m_strDataPending = 0;
+        placeReadValue(address, words.at(i + 1) + words.at(i));
+        ++i;
+    }
+    if (lastBlock) {
+        if (m_strDataPending == 5) {
+            m_unreadRegisters << m_strData_Address;
+            m_strDataPending = 0;
+        }
+        finishTableRead();
+    }
+}
+
+void MainWindow::placeReadValue(const QString &address, const QString &hex)
+{
+    QStandardItemModel *model = m_addressModelMap.value(address);
+    if (!model)
+        return;
+    const int row = m_addressRowMap.value(address);
+    const QString type = m_addressTypeMap.value(address);
+    QString text = hex.toUpper();
+    if (is32Bit(type) || m_address_showFangshiMap.value(address) == QLatin1String("D"))
+        text = m_parameterTable.registerHexToDisplay(model, row, hex);
+    m_parameterTable.setValueText(address, text);
+    const QStandardItem *access =
+        model->item(row, m_parameterTable.column(ParameterTable::AccessCol));
+    if (access && access->text() == QLatin1String("读"))
+        setReadOnlyValue(address, text);
+}
+
+void MainWindow::finishTableRead()
+{
+    if (m_timer2)
+        m_timer2->stop();
+    startIfStopped(m_timer1);
+    const bool wasReading = m_isReadingTable;
+    m_isReadingTable = false;
+    m_readRequestSent = false;
+    const bool complete = wasReading && m_unreadRegisters.isEmpty()
+        && m_countRead >= m_zhengshu + (m_yushu > 0 ? 1 : 0);
+    if (m_linkMode.load() == 1 && complete)
+        applyReadToMonitor();
+    closeStartupRead(complete);
+    hideTransferProgress();
+    m_timer1SendFlag = 0;
+    if (wasReading && !m_unreadRegisters.isEmpty()) {
+        const QStringList missing = m_unreadRegisters;
+        m_unreadRegisters.clear();
+        m_sink->warning(QStringLiteral("参数表"),
+                        QStringLiteral("驱动器未应答以下寄存器，参数表中这些值未更新：")
+                            + missing.join(QLatin1Char(' ')));
+    }
+}
+
+void MainWindow::applyReadToMonitor()
+{
+    checkAddressConflict(1);
+    if (m_owner) {
+        const QString current = roleValue(linkprofile::Reg::CurrentMaxOutput);
+        const QString speed = roleValue(linkprofile::Reg::SpeedLimit);
+        if (m_owner->m_CurrentMaxOutputSpinBox && !current.isEmpty())
+            m_owner->m_CurrentMaxOutputSpinBox->setValue(current.toInt());
+        if (m_owner->m_SpeedLimitSpinBox && !speed.isEmpty())
+            m_owner->m_SpeedLimitSpinBox->setValue(speed.toInt());
+    }
+    showWorkMode();
+    if (m_owner)
+        m_owner->readSetpoints();
+}
+
+void MainWindow::closeStartupRead(bool complete)
+{
+    if (!m_owner || m_owner->m_startupReadState != 2)
+        return;
+    m_owner->m_startupReadState = 10;
+    if (InitReadTableWindow *panel = m_owner->m_initReadTableWindow) {
+        QPushButton *button = panel->m_stopButtonMap.value(0);
+        button->setText(complete ? QStringLiteral("读取完毕") : QStringLiteral("读取中断"));
+        button->setEnabled(false);
+        panel->setWindowTitle(complete ? QStringLiteral("Update Parameter Table OK!")
+                                       : QStringLiteral("Update Parameter Table stopped!"));
+        panel->m_closeTimer->start();
+    }
+}
+
+void MainWindow::hideTransferProgress()
+{
+    ui->progressBar->hide();
+    ui->label_3->hide();
+    ui->pushButton_21->hide();
+}
+
+void MainWindow::on_pushButton_21_clicked()
+{
+    const QString text = ui->pushButton_21->text();
+    if (text == QStringLiteral("中断读取")) {
+        if (m_timer2)
+            m_timer2->stop();
+        startIfStopped(m_timer1);
+        closeStartupRead(false);
+        m_isReadingTable = false;
+        m_readRequestSent = false;
+        m_unreadRegisters.clear();
+        m_timer1SendFlag = 0;
+    } else if (text == QStringLiteral("中断下载")) {
+        stopDownload();
+    }
+    hideTransferProgress();
+}
+
+void MainWindow::onHubReplyDispatched(const QByteArray &reply, bool tableRead)
+{
+    if (m_isReadingTable && tableRead)
+        handleTableReadReply(reply);
+    if (m_isDownloading)
+        handleTransferTable_to_dsp(reply);
+}
