@@ -255,10 +255,8 @@ void MainWindow::placeReadValue(const QString &address, const QString &hex)
     if (is32Bit(type) || m_address_showFangshiMap.value(address) == QLatin1String("D"))
         text = m_parameterTable.registerHexToDisplay(model, row, hex);
     m_parameterTable.setValueText(address, text);
-    const QStandardItem *access =
-        model->item(row, m_parameterTable.column(ParameterTable::AccessCol));
-    if (access && access->text() == QLatin1String("读"))
-        setReadOnlyValue(address, text);
+    // The read-only view holds exactly the "读" rows; others are not in it.
+    setReadOnlyValue(address, text);
 }
 
 void MainWindow::finishTableRead()

@@ -1,0 +1,456 @@
+// The whole-table read and the table download as the table window runs them through the hub
+// link: what goes out per block and per row, what lands in the table, and how faults end.
+// A small drive in the test answers the packets the request pump emits.
+
+#include "hubrings.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "initreadtablewindow.h"
+#include "modbus.h"
+#include "tcpqthread.h"
+#include "ui_mainwindow.h"
+#include "../monitor/windowtesthelpers.h"
+#include "../table/recordingsink.h"
+
+#include <QAction>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Packet
+{
+    QString text;
+    QString code() const { return text.mid(1, 2); }
+    QString cls() const { return text.mid(5, 2); }
+    int step() const { return text.mid(7, 2).toInt(nullptr, 16); }
+    QString kind() const { return text.mid(9, 2); }
+    QString count() const { return text.mid(13, 2); }
+    QByteArray frame() const { return text.mid(15).toLatin1(); }
+    QString function() const { return text.mid(18, 2); }
+    int reg() const { return text.mid(20, 4).toInt(nullptr, 16); }
+    int quantity() const { return text.mid(24, 4).toInt(nullptr, 16); }
+};
+
+// The reply line the hub sends back for `p` with the reply frame body (without LRC).
+QString replyLine(const Packet &p, QByteArray body)
+{
+    const QByteArray frame = modbus::finishAsciiFrame(body, body.size() - 1);
+    return QLatin1Char('#') + p.text.mid(1, 10)
+        + QStringLiteral("%1").arg(frame.size(), 2, 16, QLatin1Char('0')) + p.count()
+        + QString::fromLatin1(frame);
+}
+
+} // namespace
+
+class TestTransferWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void readPlacesEveryRow();
+    void failedBlockIsAskedAgain();
+    void blockThatKeepsFailingIsNamed();
+    void missingAddressIsReported();
+    void readRefusals_data();
+    void readRefusals();
+    void stopDuringStartupRead();
+    void downloadWritesRowsInSheetOrder();
+    void calibrationMismatchAsks();
+    void emptyWorkbookIsRefused();
+    void unechoedRowIsNotPiledUp();
+
+private:
+    MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
+    // Answers packets until `done`; `answer` gives the reply body, or empty for no reply.
+    bool serve(const std::function<QByteArray(const Packet &)> &answer,
+               const std::function<bool()> &done, int timeoutMs = 8000);
+    QByteArray driveAnswer(const Packet &p);
+    QString writeWorkbook(const QVector<QStringList> &rows);
+
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    MainMainWindow *m_shell = nullptr;
+    RecordingSink m_sink;
+    QList<Packet> m_packets;
+    int m_handled = 0;
+    QMap<int, quint16> m_image;
+};
+
+void TestTransferWindow::initTestCase()
+{
+    m_folder = std::make_unique<ShippedTableFolder>();
+}
+
+void TestTransferWindow::init()
+{
+    g_485Address = QStringLiteral("01");
+    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    QTRY_VERIFY(!m_shell->m_startTimer->isActive());
+    m_shell->m_monitor->m_startupReadState = 10;
+    MainWindow *t = table();
+    for (QTimer *timer : {t->m_timer1, t->m_timer3})
+        timer->stop();
+    t->m_linkMode = 1;
+    t->hubRings()->reset();
+    t->hubRings()->setConnectCalvenor(true);
+    t->m_tongXun = 0;
+    // Fast ticks: the pace is not what these tests look at.
+    t->m_replyTimeouts[1] = 5;
+    t->m_replyTimeouts[6] = 5;
+    t->setMessageSink(&m_sink);
+    m_sink.messages.clear();
+    m_packets.clear();
+    m_handled = 0;
+    connect(t->m_tcpQThread, &TcpQThread::sendTcpDataPacket, this,
+            [this](QString packet, QString) { m_packets << Packet{packet}; }, Qt::QueuedConnection);
+    m_image.clear();
+    for (int a = 0x1000; a < 0x1400; ++a)
+        m_image[a] = quint16((a * 7919) ^ 0x5A5A);
+}
+
+void TestTransferWindow::cleanup()
+{
+    table()->setMessageSink(nullptr);
+    delete m_shell;
+    m_shell = nullptr;
+}
+
+bool TestTransferWindow::serve(const std::function<QByteArray(const Packet &)> &answer,
+                               const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs) {
+            MainWindow *t = table();
+            qWarning() << "stalled: packets" << m_packets.size() << "row" << t->m_downloadRow
+                       << "block" << t->m_countRead << "poll pending" << t->pollReplyPending()
+                       << "command pending" << t->hubRings()->commandReplyPending()
+                       << "unsent" << t->hubRings()->unsentCommands() << t->hubRings()->unsentPolls()
+                       << "link" << t->m_tongXun << t->isConnectCalvenor();
+            return false;
+        }
+        if (!QTest::qWaitFor([&] { return done() || m_packets.size() > m_handled; }, 1000))
+            continue;
+        while (m_handled < m_packets.size()) {
+            const Packet p = m_packets.at(m_handled++);
+            const QByteArray body = answer(p);
+            if (!body.isEmpty())
+                table()->parseHubMessage(replyLine(p, body));
+        }
+    }
+    return true;
+}
+
+QByteArray TestTransferWindow::driveAnswer(const Packet &p)
+{
+    const QByteArray head = ":" + g_485Address.toLatin1();
+    if (p.function() == QLatin1String("03")) {
+        QByteArray data;
+        for (int i = 0; i < p.quantity(); ++i)
+            data += QStringLiteral("%1").arg(m_image.value(p.reg() + i), 4, 16, QLatin1Char('0')).toUpper().toLatin1();
+        return head + "03" + QByteArray::number(p.quantity() * 2, 16).rightJustified(2, '0').toUpper() + data;
+    }
+    const QByteArray frame = p.frame();
+    if (p.function() == QLatin1String("06")) {
+        m_image[p.reg()] = quint16(frame.mid(9, 4).toUInt(nullptr, 16));
+        return head + frame.mid(3, 10);
+    }
+    m_image[p.reg()] = quint16(frame.mid(15, 4).toUInt(nullptr, 16));
+    m_image[p.reg() + 1] = quint16(frame.mid(19, 4).toUInt(nullptr, 16));
+    return head + frame.mid(3, 10);
+}
+
+QString TestTransferWindow::writeWorkbook(const QVector<QStringList> &rows)
+{
+    const QString path = m_folder->path() + QStringLiteral("/download.xlsx");
+    QFile::remove(path);
+    return writeTable(path, rows, {}) ? path : QString();
+}
+
+// Every block goes out as a table-read packet (class 2, kind 0, its step, count field 16 also
+// for the short block); every row gets the drive's value, 32-bit rows high word first, and
+// read-only rows reach the read-only view.
+void TestTransferWindow::readPlacesEveryRow()
+{
+    MainWindow *t = table();
+    t->recTableModle();
+    QVERIFY(t->m_isReadingTable);
+    QVERIFY(!t->ui->progressBar->isHidden());
+    QCOMPARE(t->ui->pushButton_21->text(), QStringLiteral("中断读取"));
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->m_isReadingTable; }));
+
+    const int start = t->m_tableStartAdress.toInt(nullptr, 16);
+    const int blocks = t->m_zhengshu + (t->m_yushu ? 1 : 0);
+    // Polling resumes at the end; its packets are not the read's.
+    QList<Packet> reads;
+    for (const Packet &p : qAsConst(m_packets))
+        if (p.cls() != QLatin1String("01"))
+            reads << p;
+    QCOMPARE(reads.size(), blocks);
+    for (int k = 0; k < blocks; ++k) {
+        const Packet &p = reads.at(k);
+        QCOMPARE(p.code(), QStringLiteral("02"));
+        QCOMPARE(p.cls(), QStringLiteral("02"));
+        QCOMPARE(p.kind(), QStringLiteral("00"));
+        QCOMPARE(p.step(), k);
+        QCOMPARE(p.count(), QStringLiteral("10"));
+        QCOMPARE(p.reg(), start + 16 * k);
+        QCOMPARE(p.quantity(), k < t->m_zhengshu ? 16 : t->m_yushu);
+    }
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(t->m_timer1->isActive());
+
+    int split = 0;
+    for (auto it = t->m_addressModelMap.constBegin(); it != t->m_addressModelMap.constEnd(); ++it) {
+        const QString address = it.key();
+        const int a = address.toInt(nullptr, 16);
+        const QString type = t->m_addressTypeMap.value(address);
+        const QString low = QStringLiteral("%1").arg(m_image.value(a), 4, 16, QLatin1Char('0')).toUpper();
+        const QString high = QStringLiteral("%1").arg(m_image.value(a + 1), 4, 16, QLatin1Char('0')).toUpper();
+        const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
+        if (wide && (a - start) % 16 == 15)
+            ++split;
+        const QString expected = t->m_parameterTable.registerHexToDisplay(
+            it.value(), t->m_addressRowMap.value(address), wide ? high + low : low);
+        QCOMPARE(t->m_parameterTable.valueText(address), expected);
+        const int roRow = t->m_readOnlyRowMap.value(address, -1);
+        if (roRow >= 0)
+            QCOMPARE(t->m_readOnlyModel->item(roRow, 2)->text(), expected);
+    }
+    qInfo() << "32-bit rows split across blocks:" << split;
+}
+
+// A block whose reply is an exception is asked for again and the read ends complete.
+void TestTransferWindow::failedBlockIsAskedAgain()
+{
+    MainWindow *t = table();
+    int failures = 1;
+    t->recTableModle();
+    QVERIFY(serve(
+        [&](const Packet &p) -> QByteArray {
+            if (p.step() == 2 && failures-- > 0)
+                return ":" + g_485Address.toLatin1() + "8304";
+            return driveAnswer(p);
+        },
+        [t] { return !t->m_isReadingTable; }));
+    int asked = 0;
+    for (const Packet &p : qAsConst(m_packets))
+        asked += p.step() == 2;
+    QCOMPARE(asked, 2);
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+    QCOMPARE(t->m_parameterTable.valueText(QStringLiteral("1020")).isEmpty(), false);
+}
+
+// A block that never passes ends the read with a warning naming its registers; the start-up
+// panel says the read did not complete.
+void TestTransferWindow::blockThatKeepsFailingIsNamed()
+{
+    MainWindow *t = table();
+    m_shell->m_monitor->m_startupReadState = 2;
+    const int last = [t] {
+        t->recTableModle();
+        return t->m_zhengshu + (t->m_yushu ? 1 : 0) - 1;
+    }();
+    QVERIFY(serve(
+        [&](const Packet &p) -> QByteArray {
+            if (p.step() == last)
+                return ":" + g_485Address.toLatin1() + "8304";
+            return driveAnswer(p);
+        },
+        [t] { return !t->m_isReadingTable; }));
+    QCOMPARE(m_sink.messages.size(), 1);
+    QCOMPARE(m_sink.messages.first().kind, QStringLiteral("warning"));
+    QVERIFY(m_sink.messages.first().text.contains(t->m_tableMaxAdress));
+    InitReadTableWindow *panel = m_shell->m_monitor->m_initReadTableWindow;
+    QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
+    QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
+    QVERIFY(t->m_timer1->isActive());
+    QVERIFY(!t->m_timer2->isActive());
+}
+
+void TestTransferWindow::missingAddressIsReported()
+{
+    MainWindow *t = table();
+    ParameterTable &pt = t->m_parameterTable;
+    pt.m_addressModelMap.remove(QStringLiteral("1003"));
+    pt.m_addressRowMap.remove(QStringLiteral("1003"));
+    t->recTableModle();
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->m_isReadingTable; }));
+    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("读取参数表内没有该地址，不符合规则！1003")});
+    QCOMPARE(m_sink.messages.first().title, QStringLiteral("参数表"));
+}
+
+void TestTransferWindow::readRefusals_data()
+{
+    QTest::addColumn<int>("tongXun");
+    QTest::addColumn<bool>("description");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("link broken") << 20 << false << "通讯异常，请检测通讯设备后重试！";
+    QTest::newRow("description shown") << 0 << true << "当前选中显示--设定值说明复选框，请取消该复选框后重试！";
+}
+
+void TestTransferWindow::readRefusals()
+{
+    QFETCH(int, tongXun);
+    QFETCH(bool, description);
+    QFETCH(QString, text);
+    MainWindow *t = table();
+    t->m_tongXun = tongXun;
+    t->m_isShowDescription = description;
+    ModalAnswerer answerer;
+    t->m_recTableAction->trigger();
+    QStringList said = m_sink.texts();
+    for (const SeenBox &b : qAsConst(answerer.boxes))
+        said << b.text;
+    QCOMPARE(said, QStringList{text});
+    QVERIFY(!t->m_isReadingTable);
+    QVERIFY(!t->m_timer2->isActive());
+    t->m_isShowDescription = false;
+}
+
+void TestTransferWindow::stopDuringStartupRead()
+{
+    MainWindow *t = table();
+    m_shell->m_monitor->m_startupReadState = 2;
+    t->recTableModle();
+    QVERIFY(t->m_isReadingTable);
+    // One block answered, then the user stops.
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [this] { return m_handled >= 1; }));
+    QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
+    QVERIFY(!t->m_isReadingTable);
+    QVERIFY(!t->m_timer2->isActive());
+    QVERIFY(t->m_timer1->isActive());
+    QVERIFY(t->ui->progressBar->isHidden());
+    InitReadTableWindow *panel = m_shell->m_monitor->m_initReadTableWindow;
+    QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
+    QCOMPARE(panel->m_stopButtonMap.value(0)->text(), QStringLiteral("读取中断"));
+    QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
+}
+
+// The calibration register is read until its seventh reply; then the rows go out in sheet
+// order, read-only ones too, each only after the previous one's echo; 32-bit values low word
+// first; the end says so.
+void TestTransferWindow::downloadWritesRowsInSheetOrder()
+{
+    MainWindow *t = table();
+    m_image[0x106A] = 0x012C;
+    const QString path = writeWorkbook({
+        paramRow("1070", "Uint16", "1", "300"),
+        paramRow("106A", "Uint16", "1", "300"),
+        paramRow("1072", "Uint32", "1", "0001E240", QString(), "H"),
+        paramRow("1006", "Int16", "1", "-2", QString(), "D", "读"),
+        paramRow("1080", "Int32", "1", "0000FFFF", QString(), "H"),
+    });
+    QVERIFY(!path.isEmpty());
+    QVERIFY(t->loadDownloadWorkbook(path));
+    t->startCalibrationRead();
+    QVERIFY(t->m_isDownloading);
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
+                  [t] { return !t->m_isDownloading; }));
+
+    QStringList calibration, writes;
+    for (const Packet &p : qAsConst(m_packets)) {
+        if (p.cls() == QLatin1String("01")) {
+            continue; // polling, once the download has ended
+        } else if (p.cls() == QLatin1String("08")) {
+            QCOMPARE(p.kind(), QStringLiteral("25")); // 37
+            QCOMPARE(p.step(), 5);
+            QCOMPARE(p.count(), QStringLiteral("01"));
+            calibration << QString::fromLatin1(p.frame().mid(5, 8));
+        } else {
+            QCOMPARE(p.cls(), QStringLiteral("04"));
+            QCOMPARE(p.step(), writes.size());
+            writes << QString::fromLatin1(p.frame().mid(3, p.frame().size() - 7));
+        }
+    }
+    QVERIFY(calibration.size() >= 7);
+    QCOMPARE(calibration.first(), QStringLiteral("106A0001"));
+    QCOMPARE(writes, (QStringList{"061070012C", "06106A012C", "101072000208E2400001", "061006FFFE",
+                                  "101080000208FFFF0000"}));
+    QCOMPARE(m_image.value(0x1072), quint16(0xE240));
+    QCOMPARE(m_image.value(0x1073), quint16(0x0001));
+    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
+    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(t->m_timer1->isActive());
+    QVERIFY(!t->m_timer4->isActive());
+}
+
+void TestTransferWindow::calibrationMismatchAsks()
+{
+    MainWindow *t = table();
+    m_image[0x106A] = 0x012D;
+    QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("106A", "Uint16", "1", "300")})));
+    QString question;
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        question = box->windowTitle() + QLatin1Char('|') + box->text();
+        box->button(QMessageBox::No)->click();
+    });
+    poll->start(20);
+    t->startCalibrationRead();
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
+                  [t] { return t->m_calibDownloadStarted && !t->m_isDownloading; }));
+    delete poll;
+    QCOMPARE(question, QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？"));
+    QVERIFY(!t->m_timer4->isActive());
+    QVERIFY(t->m_timer1->isActive());
+    for (const Packet &p : qAsConst(m_packets))
+        QVERIFY(p.cls() == QLatin1String("08") || p.cls() == QLatin1String("01"));
+}
+
+// A workbook with no rows is refused and leaves nothing of an earlier download behind.
+void TestTransferWindow::emptyWorkbookIsRefused()
+{
+    MainWindow *t = table();
+    QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("1070")})));
+    QCOMPARE(t->m_downloadModel->rowCount(), 1);
+    QVERIFY(!t->loadDownloadWorkbook(writeWorkbook({})));
+    QCOMPARE(t->m_downloadModel->rowCount(), 0);
+    QVERIFY(!t->m_isDownloading);
+    QVERIFY(!t->m_timer8->isActive());
+    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("该参数表文件中没有可下载的参数，未下载！")});
+}
+
+// While a row's echo is outstanding the ticks queue nothing more.
+void TestTransferWindow::unechoedRowIsNotPiledUp()
+{
+    MainWindow *t = table();
+    QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("1070"), paramRow("1071")})));
+    t->m_fileCalibrationValue = QStringLiteral("0");
+    t->m_isDownloading = true;
+    t->startTableDownload(QStringLiteral("0000"));
+    QVERIFY(t->m_timer4->isActive());
+    QTRY_COMPARE(m_packets.size(), 1);
+    QSignalSpy ticks(t->m_timer4, &QTimer::timeout);
+    QTRY_VERIFY(ticks.count() >= 10);
+    QCoreApplication::processEvents();
+    QCOMPARE(m_packets.size(), 1);
+    QCOMPARE(t->hubRings()->unsentCommands(), 0);
+    // An exception reply: the same row goes out once more.
+    table()->parseHubMessage(replyLine(m_packets.first(), ":" + g_485Address.toLatin1() + "8602"));
+    QTRY_COMPARE(m_packets.size(), 2);
+    QCOMPARE(m_packets.at(1).text, m_packets.at(0).text);
+    t->on_pushButton_21_clicked();
+    QVERIFY(!t->m_isDownloading);
+}
+
+QTEST_MAIN(TestTransferWindow)
+#include "tst_transferwindow.moc"
