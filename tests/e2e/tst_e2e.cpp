@@ -14,6 +14,8 @@
 #include "mainwindow.h"
 #include "modbus.h"
 #include "startup.h"
+#include "tablemessagesink.h"
+#include "workbookwriter.h"
 
 #include <QApplication>
 #include <QLCDNumber>
@@ -41,6 +43,21 @@ MainWindow *consoleWindow()
     return nullptr;
 }
 
+// What the console would have shown in its message boxes.
+struct ProbeSink : TableMessageSink
+{
+    void warning(const QString &, const QString &text) override { texts << text; }
+    void information(const QString &, const QString &text) override { texts << text; }
+    void error(const QString &, const QString &text) override { texts << text; }
+    QStringList texts;
+};
+
+ProbeSink &probeSink()
+{
+    static ProbeSink sink;
+    return sink;
+}
+
 void answer(const QString &line)
 {
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
@@ -53,6 +70,8 @@ void probeCommand(const QString &line)
 {
     const QStringList w = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     MainWindow *window = consoleWindow();
+    if (window && window->messageSink() != &probeSink())
+        window->setMessageSink(&probeSink());
     if (w.value(0) == QLatin1String("link")) {
         const QString text = window && window->label_5 ? window->label_5->text()
                                                        : QStringLiteral("none");
@@ -78,6 +97,42 @@ void probeCommand(const QString &line)
                    .arg(lcd ? lcd->intValue() : -1, 4, 16, QLatin1Char('0'))
                    .arg(drive ? drive->text() : QString(), motor ? motor->text() : QString(),
                         m->m_form2->m_valueLabel->text(), m->m_form1->m_valueLabel->text()));
+    } else if (w.value(0) == QLatin1String("state") && window) {
+        // Whether a table read or download runs, the start-up read state, what was said.
+        answer(QStringLiteral("state %1 %2 %3 %4")
+                   .arg(int(window->m_isReadingTable))
+                   .arg(int(window->m_isDownloading))
+                   .arg(window->m_owner ? window->m_owner->m_startupReadState : -1)
+                   .arg(probeSink().texts.join(QLatin1Char('|'))));
+    } else if (w.value(0) == QLatin1String("range") && window) {
+        answer(QStringLiteral("range %1 %2").arg(window->m_tableStartAdress, window->m_tableMaxAdress));
+    } else if (w.value(0) == QLatin1String("check") && window && w.size() > 2) {
+        // The drive's words from START on against every row the table holds in that range.
+        const int start = w.at(1).toInt(nullptr, 16);
+        const QStringList words = w.mid(2);
+        ParameterTable &t = window->m_parameterTable;
+        int checked = 0;
+        QString bad;
+        for (auto it = t.m_addressModelMap.constBegin(); it != t.m_addressModelMap.constEnd(); ++it) {
+            const int i = it.key().toInt(nullptr, 16) - start;
+            const QString type = t.m_addressTypeMap.value(it.key());
+            const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
+            if (i < 0 || i + (wide ? 1 : 0) >= words.size())
+                continue;
+            const QString hex = wide ? words.at(i + 1) + words.at(i) : words.at(i);
+            const QString want = t.registerHexToDisplay(it.value(), t.m_addressRowMap.value(it.key()), hex);
+            if (t.valueText(it.key()) != want && bad.isEmpty())
+                bad = it.key() + QLatin1Char(':') + t.valueText(it.key()) + QLatin1Char('/') + want;
+            ++checked;
+        }
+        answer(bad.isEmpty() ? QStringLiteral("check ok %1").arg(checked) : QStringLiteral("check bad ") + bad);
+    } else if (w.value(0) == QLatin1String("read") && window) {
+        window->recTableModle();
+        answer(QStringLiteral("ok"));
+    } else if (w.value(0) == QLatin1String("download") && window && w.size() == 2) {
+        if (window->loadDownloadWorkbook(w.at(1)))
+            window->startCalibrationRead();
+        answer(QStringLiteral("ok"));
     } else if (w.value(0) == QLatin1String("quit")) {
         // As the exit dialog ends the console: release the address, leave the hub.
         if (window)
@@ -187,6 +242,8 @@ private slots:
     void twoConsolesTwoDrives();
     void consoleProgramPollsThroughTheHub();
     void liveValuesReachMonitorAndReadOnlyView();
+    void wholeTableReadAndDownload_data();
+    void wholeTableReadAndDownload();
 
 private:
     bool startLine(const QString &mode);
@@ -396,6 +453,93 @@ void TstE2e::liveValuesReachMonitorAndReadOnlyView()
                               QStringLiteral("cell -100 -100"), kWait);
     QVERIFY2(m_simA->requestCount() - before <= 22, qPrintable(QString::number(m_simA->requestCount() - before)));
     QVERIFY(console->command(QStringLiteral("monitor")).endsWith(QStringLiteral(" -10")));
+}
+
+void TstE2e::wholeTableReadAndDownload_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("ascii") << "ascii" << "";
+    QTest::newRow("rtu") << "rtu" << "";
+    QTest::newRow("ascii, every 7th reply dropped") << "ascii" << "fault drop 7";
+    QTest::newRow("ascii, every 5th reply corrupted") << "ascii" << "fault corrupt 5";
+}
+
+// The start-up read brings every value of the drive into the table; a value changed in the
+// drive shows after the next read; a downloaded workbook lands in the drive row by row. With
+// faults on the line the result is the same or the console says what it could not do.
+void TstE2e::wholeTableReadAndDownload()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, fault);
+    QVERIFY(startLine(mode));
+    QVERIFY2(startHub(mode), qPrintable(m_hub->errors()));
+    auto *console = new Child;
+    m_consoles << console;
+    QVERIFY(startProbe(console, QStringLiteral("01"), mode));
+    QTRY_COMPARE_WITH_TIMEOUT(linkText(*console), kLinkOk, kWait);
+    if (!fault.isEmpty())
+        QCOMPARE(m_simA->command(fault), QStringLiteral("ok"));
+    auto state = [&] { return console->command(QStringLiteral("state")); };
+    const int readWait = 120000;
+    // The start-up read ends (state 10) with nothing reading.
+    QTRY_VERIFY_WITH_TIMEOUT(state().startsWith(QStringLiteral("state 0 0 10")), readWait);
+
+    auto checkTable = [&]() -> QString {
+        const QStringList range = console->command(QStringLiteral("range")).split(QLatin1Char(' '));
+        const int start = range.value(1).toInt(nullptr, 16), max = range.value(2).toInt(nullptr, 16);
+        const QStringList words = m_simA->values(QStringLiteral("get %1 %2").arg(start, 4, 16, QLatin1Char('0')).arg(max - start + 1));
+        return console->command(QStringLiteral("check %1 %2").arg(start, 4, 16, QLatin1Char('0')).arg(words.join(QLatin1Char(' '))));
+    };
+    auto honest = [&](const QString &check) {
+        // Either every value is right, or the console named what it could not read.
+        const QString said = state();
+        return check.startsWith(QStringLiteral("check ok"))
+            || said.contains(QStringLiteral("驱动器未应答以下寄存器"));
+    };
+    QString check = checkTable();
+    QVERIFY2(honest(check), qPrintable(check + QLatin1Char(' ') + state()));
+    if (fault.isEmpty())
+        QVERIFY2(check.startsWith(QStringLiteral("check ok")) && state() == QStringLiteral("state 0 0 10"),
+                 qPrintable(check + QLatin1Char(' ') + state()));
+
+    // Values changed in the drive show after the next read.
+    QCOMPARE(m_simA->command(QStringLiteral("set 1070 1234")), QStringLiteral("ok"));
+    QCOMPARE(m_simA->command(QStringLiteral("set 100A 5678")), QStringLiteral("ok"));
+    QCOMPARE(console->command(QStringLiteral("read")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(state().startsWith(QStringLiteral("state 0 0")), readWait);
+    check = checkTable();
+    QVERIFY2(honest(check), qPrintable(check + QLatin1Char(' ') + state()));
+
+    // A workbook with other values goes into the drive, read-only and 32-bit rows included.
+    const QString calibration = m_simA->values(QStringLiteral("get 106A")).value(0);
+    const QString path = QDir::currentPath() + QStringLiteral("/download.xlsx");
+    {
+        workbook::Writer w(path);
+        const int sheet = w.addSheet();
+        const QVector<QStringList> rows = {
+            {"1070", "00AB", "Uint16", "H"},
+            {"100A", "-123456", "Int32", "D"},
+            {"1071", "0042", "Uint16", "H"},
+            {"106A", QString::number(calibration.toInt(nullptr, 16)), "Uint16", "D"},
+            {"10E2", "0001E240", "Uint32", "H"},
+        };
+        for (int r = 0; r < rows.size(); ++r) {
+            w.writeText(sheet, r + 2, 1, rows[r][0]);
+            w.writeText(sheet, r + 2, 3, rows[r][1]);
+            w.writeText(sheet, r + 2, 5, rows[r][2]);
+            w.writeText(sheet, r + 2, 10, rows[r][3]);
+        }
+        QVERIFY(w.save());
+    }
+    QCOMPARE(console->command(QStringLiteral("download ") + path), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(state().startsWith(QStringLiteral("state 0 0")), readWait);
+    QVERIFY2(state().contains(QStringLiteral("已成功把参数表数据传送到驱动器内部！")), qPrintable(state()));
+    QCOMPARE(m_simA->values(QStringLiteral("get 1070")), QStringList{"00AB"});
+    QCOMPARE(m_simA->values(QStringLiteral("get 100A 2")), (QStringList{"1DC0", "FFFE"}));
+    QCOMPARE(m_simA->values(QStringLiteral("get 1071")), QStringList{"0042"});
+    QCOMPARE(m_simA->values(QStringLiteral("get 106A")), QStringList{calibration});
+    QCOMPARE(m_simA->values(QStringLiteral("get 10E2 2")), (QStringList{"E240", "0001"}));
 }
 
 int main(int argc, char **argv)
