@@ -1,0 +1,167 @@
+// Whole-table benchmark: the console reads the shipped two-axis table from drive-sim through
+// the real hub (ASCII, then RTU) and downloads it back. Prints each transfer's time and its
+// ratio against the pace its timer sets (blocks x the read interval, rows x the write
+// interval, from the per-baud table).
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "simprocess.h"
+#include "tablemessagesink.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+
+struct QuietSink : TableMessageSink
+{
+    void warning(const QString &, const QString &t) override { texts << t; }
+    void information(const QString &, const QString &t) override { texts << t; }
+    void error(const QString &, const QString &t) override { texts << t; }
+    QStringList texts;
+};
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+int runMode(const QString &mode)
+{
+    SimProcess sim;
+    const QString link = QDir::currentPath() + QStringLiteral("/sim-") + mode;
+    if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
+                   {QStringLiteral("--mode"), mode, QStringLiteral("--station"), QStringLiteral("01"),
+                    QStringLiteral("--static")},
+                   link)) {
+        fprintf(stderr, "drive-sim did not start\n");
+        return 1;
+    }
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Calvenor v1.0.B"));
+    settings.clear();
+    settings.setValue(QStringLiteral("auto_com_flag"), QStringLiteral("0"));
+    settings.setValue(QStringLiteral("baudrate_flag"), QStringLiteral("0"));
+    settings.setValue(QStringLiteral("modbus_mode_config_flag"),
+                      mode == QLatin1String("rtu") ? QStringLiteral("1") : QStringLiteral("0"));
+    settings.sync();
+
+    QProcess hub;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DRIVE_HUB_EXTRA_PORTS"), link);
+    hub.setProcessEnvironment(env);
+    hub.start(QStringLiteral(SUITE_RUN_DIR "/drive-hub"), QStringList());
+    QByteArray hubOutput;
+    QString server;
+    const QRegularExpression name(QStringLiteral("m_controlName: \"(QJX_[^\"]+)\""));
+    const bool named = waitFor(
+        [&] {
+            hubOutput += hub.readAllStandardError();
+            const QRegularExpressionMatch m = name.match(QString::fromLocal8Bit(hubOutput));
+            if (m.hasMatch())
+                server = m.captured(1);
+            return m.hasMatch();
+        },
+        20000);
+    const QString socketPath = QDir::tempPath() + QLatin1Char('/') + server;
+    if (!named || !waitFor([&] { return QFileInfo(socketPath).exists(); }, 20000)) {
+        fprintf(stderr, "drive-hub did not start\n");
+        return 1;
+    }
+
+    auto shell = std::make_unique<MainMainWindow>(
+        nullptr, QStringLiteral("01"), QStringLiteral("01"),
+        mode == QLatin1String("rtu") ? QStringLiteral("01") : QStringLiteral("00"), server, kTable);
+    MainWindow *table = shell->m_monitor->m_MainWindow;
+    QuietSink sink;
+    table->setMessageSink(&sink);
+
+    // The start-up read, from its first block to its end.
+    if (!waitFor([&] { return table->m_isReadingTable; }, 30000)) {
+        fprintf(stderr, "the read did not start\n");
+        return 1;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    if (!waitFor([&] { return !table->m_isReadingTable; }, 300000)) {
+        fprintf(stderr, "the read did not end\n");
+        return 1;
+    }
+    const double readMs = clock.elapsed();
+    const int blocks = table->m_zhengshu + (table->m_yushu ? 1 : 0);
+    const double readPace = double(blocks) * table->m_replyTimeouts[6];
+    printf("%-5s read     %3d blocks  %8.0f ms  pace %8.0f ms  ratio %.2f%s\n", qPrintable(mode),
+           blocks, readMs, readPace, readMs / readPace,
+           sink.texts.isEmpty() ? "" : "  (with messages)");
+
+    // Polling resumes first: a command refused while the hub still holds the line for the
+    // read is only resent when the next reply arrives.
+    waitFor([] { return false; }, 2000);
+
+    // The same table back into the drive.
+    if (!table->loadDownloadWorkbook(QStringLiteral("file/") + kTable))
+        return 1;
+    // The shipped table holds the calibration in hex; the drive's own value passes the check.
+    table->m_fileCalibrationValue =
+        QString::number(sim.values(QStringLiteral("get 106A")).value(0).toInt(nullptr, 16));
+    sink.texts.clear();
+    const int rows = table->m_downloadModel->rowCount();
+    table->startCalibrationRead();
+    if (!waitFor([&] { return table->m_timer4->isActive(); }, 30000)) {
+        fprintf(stderr, "the download did not start\n");
+        return 1;
+    }
+    clock.restart();
+    if (!waitFor([&] { return !table->m_isDownloading; }, 600000)) {
+        fprintf(stderr, "the download did not end\n");
+        return 1;
+    }
+    const double writeMs = clock.elapsed();
+    const double writePace = double(rows) * table->m_replyTimeouts[1];
+    printf("%-5s download %3d rows    %8.0f ms  pace %8.0f ms  ratio %.2f  %s\n", qPrintable(mode),
+           rows, writeMs, writePace, writeMs / writePace, qPrintable(sink.texts.join(QLatin1Char(' '))));
+
+    table->closeHubClient();
+    shell.reset();
+    hub.kill();
+    hub.waitForFinished(5000);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    qputenv("TMPDIR", dir.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
+    QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file"));
+    QApplication app(argc, argv);
+    int rc = 0;
+    for (const QString &mode : {QStringLiteral("ascii"), QStringLiteral("rtu")})
+        rc |= runMode(mode);
+    return rc;
+}
