@@ -10,6 +10,7 @@
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "tablemessagesink.h"
+#include "linktimers.h"
 #include "tabletransfer.h"
 #include "workbookreader.h"
 
@@ -21,19 +22,12 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
+using linktimers::startIfStopped;
+using linktimers::stopIfRunning;
+
 namespace {
 
-void startIfStopped(QTimer *timer)
-{
-    if (timer && !timer->isActive())
-        timer->start();
-}
 
-void stopIfRunning(QTimer *timer)
-{
-    if (timer && timer->isActive())
-        timer->stop();
-}
 
 bool askYesNo(QWidget *parent, const QString &title, const QString &text)
 {

@@ -10,6 +10,7 @@
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "tablemessagesink.h"
+#include "linktimers.h"
 #include "tabletransfer.h"
 
 #include <QProgressBar>
@@ -17,6 +18,8 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTimer>
+
+using linktimers::startIfStopped;
 
 namespace {
 
@@ -27,12 +30,6 @@ constexpr int BlockAttempts = 3;
 bool is32Bit(const QString &type)
 {
     return type == QLatin1String("Uint32") || type == QLatin1String("Int32");
-}
-
-void startIfStopped(QTimer *timer)
-{
-    if (timer && !timer->isActive())
-        timer->start();
 }
 
 } // namespace
