@@ -39,3 +39,11 @@ if [ "$which" = all ] || [ "$which" = asan ]; then
   ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
     run build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 fi
+
+# CAN switch-off and switch-on in quick succession, under ThreadSanitizer: the receive thread,
+# the adapter lock and the sample queue against the GUI thread.
+if [ "$which" = all ] || [ "$which" = tsan ]; then
+  cmake --build "$root/build-tsan" --target tst_canlink
+  (cd "$root/build-tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/build-tsan/tsan.supp" \
+    QT_QPA_PLATFORM=offscreen ctest -R '^tst_canlink$' --output-on-failure)
+fi

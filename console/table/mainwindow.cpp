@@ -112,7 +112,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
         m_comConfigForm->disableExtraOptions(0);
 
     m_wizardCanDialog = placeholderDialog(this, QStringLiteral("CAN配置"));
-    m_canConfigDialog = placeholderDialog(this, QStringLiteral("CAN适配器配置"));
+    createCanLink();
 
     m_wizardMainWindow = new WizardMainWindow(this);
     m_wizardCan2Dialog = placeholderDialog(this, QStringLiteral("CAN功能选择"));

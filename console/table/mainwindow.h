@@ -14,6 +14,7 @@
 
 #include <atomic>
 
+#include "canframes.h"
 #include "linkprofile.h"
 #include "parametertable.h"
 
@@ -463,6 +464,49 @@ public slots:
     void m_openTongxinMainWindowClicked();
     void m_openOperationModeDialogClicked();
     void m_openDixDoxConfigDialogClicked();
+
+    // ---- CAN adapter and sample stream: console/core/link/mainwindow_can.cpp ----
+public:
+    class CanLink;
+    struct CanLinkDeleter
+    {
+        static void cleanup(CanLink *link);
+    };
+    // 1 while the adapter is open and started. Atomic, like the flags below: the receive
+    // thread reads them.
+    std::atomic<int> m_isCanOpen{0};
+    std::atomic<bool> m_isCanScopeMode{false};
+    std::atomic<bool> m_vout5Is16Bit{true};
+    quint32 m_canDeviceType = 3;
+    quint32 m_canChannel = 0;
+    quint32 m_canDeviceIndex = 0;
+    CanInitRecord m_canInitConfig = canframes::defaultInitRecord();
+    CanFrameRecord m_canSendFrame;
+    quint8 m_canExternFlag = 0;
+    quint8 m_canRemoteFlag = 0;
+    const quint32 m_canSampleId1 = 0x1A2;
+    const quint32 m_canSampleId2 = 0x1A3;
+    const quint32 m_canSampleId3 = 0x1A4;
+    double m_oscChannelFactor[6] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+    int m_OSC_Cure_X_Right = 1000;
+    class CanThread *m_canThread = nullptr;
+
+    void createCanLink();
+    void toggleCanDevice();
+    // Switch-off: stops the receive thread, then closes the device it was opened with.
+    void closeCanDevice();
+    bool sendCanFrame(int command, int value);
+    // The adapter, the receive thread, the sample queue and the scope sample series.
+    CanLink *canLink() const;
+
+public slots:
+    void receive_to_read_return_data(int t_flag, int t_data);
+    void drainCanSamples();
+
+private:
+    // Last of the CAN members: destroyed first, it stops the thread that reads the others.
+    QScopedPointer<CanLink, CanLinkDeleter> m_canLink;
+    // ---- end CAN ----
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
