@@ -187,6 +187,7 @@ private slots:
     void curvesKeepTheirOwnSamples();
     void axisChangeReloadsChannelsOneToFour();
     void curvePanelOpensAndCloses();
+    void zoomAndPanWithTheMouse();
     void escapeHidesAndKeepsTheState();
     void screenshotShowsSixCurvesInTheirColours();
 };
@@ -545,6 +546,48 @@ void OscWindowTest::curvePanelOpensAndCloses()
     QTest::mouseClick(w.m_cureButton, Qt::LeftButton);
     QCOMPARE(w.m_cureButton->text(), QStringLiteral("打开曲线设置"));
     QVERIFY(!w.m_curePanel->isVisible());
+}
+
+void OscWindowTest::zoomAndPanWithTheMouse()
+{
+    OSC_MAIN w(nullptr);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QWidget *canvas = w.d_plot->canvas();
+    const auto xRange = [&w] { return w.d_plot->axisScaleDiv(QwtPlot::xBottom).interval(); };
+    const QwtInterval base(0, 1000);
+    const auto at = [canvas](double fx, double fy) {
+        return QPoint(int(canvas->width() * fx), int(canvas->height() * fy));
+    };
+    const auto drag = [canvas](Qt::MouseButton button, QPoint from, QPoint to) {
+        QTest::mousePress(canvas, button, Qt::NoModifier, from);
+        // Moves that carry the held button, as a real drag does.
+        for (const QPoint &p : {(from + to) / 2, to}) {
+            QMouseEvent move(QEvent::MouseMove, p, canvas->mapToGlobal(p), Qt::NoButton, button, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+        }
+        QTest::mouseRelease(canvas, button, Qt::NoModifier, to);
+    };
+
+    // A rectangle dragged with the left button zooms in, twice.
+    drag(Qt::LeftButton, at(0.25, 0.25), at(0.75, 0.75));
+    QTRY_VERIFY(xRange().width() < 600);
+    const QwtInterval once = xRange();
+    drag(Qt::LeftButton, at(0.25, 0.25), at(0.75, 0.75));
+    QTRY_VERIFY(xRange().width() < once.width() * 0.6);
+
+    // The right button steps back once; with Control it returns to the start scales.
+    QTest::mouseClick(canvas, Qt::RightButton, Qt::NoModifier, at(0.5, 0.5));
+    QTRY_COMPARE(xRange(), once);
+    drag(Qt::LeftButton, at(0.25, 0.25), at(0.75, 0.75));
+    QTRY_VERIFY(xRange().width() < once.width() * 0.6);
+    QTest::mouseClick(canvas, Qt::RightButton, Qt::ControlModifier, at(0.5, 0.5));
+    QTRY_COMPARE(xRange(), base);
+
+    // The middle button pans: the range moves and keeps its width.
+    drag(Qt::MiddleButton, at(0.6, 0.5), at(0.4, 0.5));
+    QTRY_VERIFY(xRange().minValue() > 0);
+    QCOMPARE(xRange().width(), base.width());
 }
 
 void OscWindowTest::escapeHidesAndKeepsTheState()
