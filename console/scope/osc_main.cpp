@@ -4,6 +4,7 @@
 #include "escclose.h"
 #include "mainmainwindow.h"
 #include "plot.h"
+#include "scopelook.h"
 
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
@@ -24,24 +25,8 @@
 namespace {
 
 const QString kTitle = QStringLiteral("示波器");
-const QString kButtonStyle = QStringLiteral("background-color: rgb(225,225,225);");
-
-struct ChannelLook
-{
-    const char *label;
-    const char *style;
-    double minFactor;
-    double maxFactor;
-};
-
-const ChannelLook kChannelLooks[OSC_MAIN::kChannels] = {
-    {"Vout0测试选择", "background-color: rgb(0,0,0);color: rgb(255,255,255);", 0.01, 1000},
-    {"Vout1测试选择", "background-color: Yellow;", 0, 3000},
-    {"Vout2测试选择", "background-color: Fuchsia;", 0, 3000},
-    {"Vout3测试选择", "background-color: PaleTurquoise;", 0, 3000},
-    {"Vout4测试选择", "background-color: Cornsilk;", 0, 3000},
-    {"Vout5测试选择", "background-color: HotPink;", 0, 3000},
-};
+using scopelook::buttonStyle;
+using scopelook::kChannelLooks;
 
 QSpinBox *axisSpinBox(int value)
 {
@@ -85,7 +70,7 @@ OSC_MAIN::OSC_MAIN(QWidget *parent) : QMainWindow(parent), m_owner(qobject_cast<
     QWidget *sidePanel = buildSidePanel();
 
     m_cureButton = new QPushButton(QStringLiteral("打开曲线设置"));
-    m_cureButton->setStyleSheet(kButtonStyle);
+    m_cureButton->setStyleSheet(buttonStyle());
     connect(m_cureButton, &QPushButton::clicked, this, &OSC_MAIN::m_cureButtonClick);
 
     m_titleTimer = new QTimer(this);
@@ -163,7 +148,7 @@ QWidget *OSC_MAIN::buildSidePanel()
         &m_oscChannelAmplificationFactorSpinBox3, &m_oscChannelAmplificationFactorSpinBox4,
         &m_oscChannelAmplificationFactorSpinBox5, &m_oscChannelAmplificationFactorSpinBox6};
     for (int i = 0; i < kChannels; ++i) {
-        const ChannelLook &look = kChannelLooks[i];
+        const scopelook::ChannelLook &look = kChannelLooks[i];
         m_voutLabels[i] = new QLabel(QString::fromUtf8(look.label));
         m_voutLabels[i]->setStyleSheet(QString::fromUtf8(look.style));
         m_voutLabels[i]->setAlignment(Qt::AlignCenter);
@@ -191,10 +176,10 @@ QWidget *OSC_MAIN::buildSidePanel()
     m_scopeSamples.m_oscCanSampleCount = m_scopeSamples.m_OSC_Cure_X_Left;
 
     m_SurePushButton = new QPushButton(QStringLiteral("确定设置"));
-    m_SurePushButton->setStyleSheet(kButtonStyle);
+    m_SurePushButton->setStyleSheet(buttonStyle());
     connect(m_SurePushButton, &QPushButton::clicked, this, &OSC_MAIN::m_SurePushButtonClicked);
     m_clearScreenButton = new QPushButton(QStringLiteral("清空屏幕"));
-    m_clearScreenButton->setStyleSheet(kButtonStyle);
+    m_clearScreenButton->setStyleSheet(buttonStyle());
     connect(m_clearScreenButton, &QPushButton::clicked, this, &OSC_MAIN::m_clearScreenButtonClicked);
     column->addWidget(m_SurePushButton);
     column->addWidget(m_clearScreenButton);

@@ -2,6 +2,7 @@
 // the Vout4/Vout5 addresses, the CAN stream switch and the pause button.
 
 #include "osc_main.h"
+#include "scopelook.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,7 +17,7 @@
 
 namespace {
 
-const QString kButtonStyle = QStringLiteral("background-color: rgb(225,225,225);");
+using scopelook::buttonStyle;
 const QString kRowLabelStyle = QStringLiteral("background-color:rgb(0, 48, 184);color:rgb(255, 255, 255);");
 
 const char *const kContentItems[] = {"0: 速度",     "1: 速度设定", "2: Q轴电流",        "3: Q轴电流给定",
@@ -28,6 +29,13 @@ QLabel *styledLabel(const QString &text, const QString &style)
     auto *label = new QLabel(text);
     label->setStyleSheet(style);
     return label;
+}
+
+// The panel's name of channel 1..6, in the channel's colours.
+QLabel *channelLabel(int channel)
+{
+    const scopelook::ChannelLook &look = scopelook::kChannelLooks[channel - 1];
+    return styledLabel(QString::fromUtf8(look.label) + QLatin1Char(':'), QString::fromUtf8(look.style));
 }
 
 // Controls whose action is a drive write or the CAN adapter are shown but stay disabled until
@@ -55,7 +63,7 @@ void OSC_MAIN::buildCurveTestPanel()
 
     // Top line.
     m_cureRecordCheckBox = awaitingDrive(new QCheckBox(QStringLiteral("打开曲线测试")));
-    m_cureRecordCheckBox->setStyleSheet(kButtonStyle);
+    m_cureRecordCheckBox->setStyleSheet(buttonStyle());
     m_readProgressLabel = new QLabel(QStringLiteral("读取进度:"));
     m_readProgressBar = new QProgressBar;
     m_readProgressBar->setRange(0, 399);
@@ -82,7 +90,7 @@ void OSC_MAIN::buildCurveTestPanel()
     m_cureValleyLineEdit = awaitingDrive(new QLineEdit);
     m_cureSampingTimeLineEdit = awaitingDrive(new QLineEdit);
     for (QPushButton *b : {m_cure_WaveformChooseQPushButton, m_cure_Waveform_CycleChooseQPushButton})
-        b->setStyleSheet(kButtonStyle);
+        b->setStyleSheet(buttonStyle());
 
     const QString permille = QStringLiteral("‰(-32768----32767)");
     grid->addWidget(styledLabel(QStringLiteral("曲线类型"), kRowLabelStyle), 1, 0);
@@ -104,17 +112,13 @@ void OSC_MAIN::buildCurveTestPanel()
     // Middle block: the contents of Vout0 to Vout3. Choosing one assigns the channel; writing
     // the choices to the drive is the button below.
     QComboBox **contents[4] = {&m_vout0_QComboBox, &m_vout1_QComboBox, &m_vout2_QComboBox, &m_vout3_QComboBox};
-    const char *const contentStyles[4] = {"background-color: rgb(0,0,0);color: rgb(255,255,255);",
-                                          "background-color: Yellow;", "background-color: Fuchsia;",
-                                          "background-color: PaleTurquoise;"};
     for (int i = 0; i < 4; ++i) {
         auto *box = new QComboBox;
         box->addItem(QString());
         for (const char *item : kContentItems)
             box->addItem(QString::fromUtf8(item));
         *contents[i] = box;
-        grid->addWidget(styledLabel(QStringLiteral("Vout%1测试选择:").arg(i), QString::fromUtf8(contentStyles[i])),
-                        i + 1, 5);
+        grid->addWidget(channelLabel(i + 1), i + 1, 5);
         grid->addWidget(box, i + 1, 6);
     }
 
@@ -128,10 +132,10 @@ void OSC_MAIN::buildCurveTestPanel()
     m_vout5_QCheckBox = awaitingDrive(new QCheckBox(QStringLiteral("16位")));
     m_vout5_QCheckBox->setChecked(true);
     m_vout5_QCheckBox->setToolTip(QStringLiteral("勾上表示该地址是16位的"));
-    m_vout5_QCheckBox->setStyleSheet(kButtonStyle);
-    grid->addWidget(styledLabel(QStringLiteral("Vout4测试选择:"), QStringLiteral("background-color: Cornsilk;")), 1, 8);
+    m_vout5_QCheckBox->setStyleSheet(buttonStyle());
+    grid->addWidget(channelLabel(5), 1, 8);
     grid->addWidget(m_vout4_QLineEdit, 1, 9);
-    grid->addWidget(styledLabel(QStringLiteral("Vout5测试选择:"), QStringLiteral("background-color: HotPink;")), 2, 8);
+    grid->addWidget(channelLabel(6), 2, 8);
     grid->addWidget(m_vout5_QLineEdit, 2, 9);
     grid->addWidget(m_vout5_QCheckBox, 2, 10);
 
@@ -150,7 +154,7 @@ void OSC_MAIN::buildCurveTestPanel()
     connect(m_cm_oscIsStopQPushButton, &QPushButton::clicked, this, &OSC_MAIN::m_cm_oscIsStopQPushButtonClicked);
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {m_ReadCureDataButton, m_cureConfigOkQPushButton, m_cm_oscIsStopQPushButton}) {
-        b->setStyleSheet(kButtonStyle);
+        b->setStyleSheet(buttonStyle());
         // The style sheet drops the native padding; keep the text off the border.
         b->setMinimumWidth(b->sizeHint().width() + 16);
         buttons->addWidget(b);
