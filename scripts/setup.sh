@@ -11,6 +11,8 @@ packages=(
   libqwt-qt5-dev libusb-dev libxlsxwriter-dev libminizip-dev zlib1g-dev
   python3 python3-openpyxl
   xvfb xauth x11-utils libxtst6 imagemagick fonts-wqy-microhei
+  # clang and its sanitizer and fuzzer runtimes: only scripts/sanitize.sh fuzz uses them
+  clang libclang-rt-14-dev
 )
 
 missing=()
