@@ -645,13 +645,14 @@ bool rowIsNumbered(const char *data, int at, int to)
         if (i >= to || (data[i] != '"' && data[i] != '\''))
             return false;
         const char quote = data[i++];
+        const int valueStart = i;
         while (i < to && data[i] != quote)
             ++i;
         if (i >= to)
             return false;
         ++i;
         if (isR)
-            return true;
+            return i - 1 > valueStart; // r="" counts as no number
     }
 }
 

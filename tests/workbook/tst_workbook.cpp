@@ -87,6 +87,8 @@ private slots:
     void cellLimitStopsHugeWorkbooks_data();
     void cellLimitStopsHugeWorkbooks();
     void partListedAsManySheetsIsReadOnce();
+    void largeSheetRowsKeepTheirNumbers_data();
+    void largeSheetRowsKeepTheirNumbers();
 
 private:
     QTemporaryDir m_dir;
@@ -518,6 +520,28 @@ book(path, [('worksheets/a.xml', sheet(rows)), ('worksheets/b.xml', other)], lis
     QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
     QCOMPARE(reader.sheets().size(), 1000);
     QCOMPARE(reader.cell(999, 1, 1), QStringLiteral("1"));
+}
+
+void TestWorkbook::largeSheetRowsKeepTheirNumbers_data()
+{
+    // Sheets of about 1 MB, read in parallel slices where their rows allow it.
+    QTest::addColumn<QString>("row");
+    QTest::newRow("numbered") << R"(b'<row r="%d"><c><v>%d</v></c></row>' % (r, r))";
+    QTest::newRow("without numbers") << R"(b'<row><c><v>%d</v></c></row>' % r)";
+    QTest::newRow("empty numbers") << R"(b'<row r=""><c><v>%d</v></c></row>' % r)";
+    QTest::newRow("mixed") << R"((b'<row r="%d" spans="1:1">' % r if r % 3 else b'<row\n>') + b'<c><v>%d</v></c></row>' % r)";
+}
+
+void TestWorkbook::largeSheetRowsKeepTheirNumbers()
+{
+    QFETCH(QString, row);
+    const QString path = m_dir.filePath(QStringLiteral("large_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(makeBook(path, QStringLiteral("book(path, [('worksheets/a.xml', sheet(b''.join(%1 for r in range(1, 30001))))])").arg(row)));
+    workbook::Reader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+    QCOMPARE(reader.rowCount(0), 30000);
+    for (int r : {1, 9999, 15000, 22222, 30000})
+        QCOMPARE(reader.cell(0, r, 1), QString::number(r));
 }
 
 QTEST_APPLESS_MAIN(TestWorkbook)
