@@ -80,5 +80,5 @@ SUPP
 fi
 if [ "$which" = all ] || [ "$which" = asan ]; then
   # The hub's socket server faces hostile local clients and the workbook reader hostile files.
-  (asan_env && run build-asan "$asan" "tests/hubserver tests/workbook")
+  (asan_env; run build-asan "$asan" "tests/hubserver tests/workbook")
 fi

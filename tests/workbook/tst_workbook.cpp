@@ -51,6 +51,7 @@ void resetPeakMemory()
     QVERIFY(clear.write("5") == 1);
 }
 
+#ifndef UNDER_ASAN
 qint64 peakMemoryKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -62,6 +63,7 @@ qint64 peakMemoryKiB()
     }
     return -1;
 }
+#endif
 
 } // namespace
 
