@@ -1,5 +1,6 @@
 #include "workbookreader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QLocale>
@@ -46,6 +47,22 @@ bool typeIs(const QString &type, const char *kind)
     // Transitional and strict packages use different namespaces; the last segment is shared.
     return type.endsWith(QLatin1Char('/') + QLatin1String(kind));
 }
+
+// Given bytes, QXmlStreamReader decodes all of them at once (twice their size again); from a
+// device it decodes a block at a time.
+class XmlReader : public QXmlStreamReader
+{
+public:
+    explicit XmlReader(const QByteArray &bytes)
+    {
+        m_buffer.setData(bytes);
+        m_buffer.open(QIODevice::ReadOnly);
+        setDevice(&m_buffer);
+    }
+
+private:
+    QBuffer m_buffer;
+};
 
 // "xl/" + "worksheets/sheet1.xml", "/xl/..." absolute, "../x" resolved.
 QString resolvePart(const QString &baseDir, const QString &target)
@@ -303,7 +320,7 @@ bool Reader::Data::parseRelationships(const QString &part, QHash<QString, Relati
     QByteArray bytes;
     if (!readPart(part, bytes))
         return false;
-    QXmlStreamReader xml(bytes);
+    XmlReader xml(bytes);
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
@@ -325,7 +342,7 @@ bool Reader::Data::parseWorkbook(const QString &part, QVector<QPair<QString, QSt
     QByteArray bytes;
     if (!readPart(part, bytes))
         return false;
-    QXmlStreamReader xml(bytes);
+    XmlReader xml(bytes);
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("sheet")) {
@@ -351,7 +368,7 @@ bool Reader::Data::parseSharedStrings(const QString &part)
     QByteArray bytes;
     if (!readPart(part, bytes))
         return false;
-    QXmlStreamReader xml(bytes);
+    XmlReader xml(bytes);
     QString current;
     bool inItem = false;
     int phoneticDepth = 0;
@@ -758,7 +775,7 @@ bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellB
             doc.append(data + cuts[k], cuts[k + 1] - cuts[k]);
             doc.append(suffix);
         }
-        QXmlStreamReader xml(doc);
+        XmlReader xml(doc);
         scanSheet(xml, shared, budget, scans[size_t(k)]);
     };
     std::vector<std::thread> workers;
@@ -825,7 +842,7 @@ void checkSlices(const QByteArray &bytes, const QVector<QString> &shared, qint64
 {
     SheetScan whole;
     CellBudget budget(cellsLeft);
-    QXmlStreamReader xml(bytes);
+    XmlReader xml(bytes);
     scanSheet(xml, shared, budget, whole);
     const bool slicedFailed = sliced.overBudget || !sliced.error.isEmpty();
     const bool wholeFailed = whole.overBudget || !whole.error.isEmpty() || whole.xmlError;
@@ -859,7 +876,7 @@ bool Reader::Data::parseWorksheet(SheetData &sheet)
     if (!sliced) {
         scan = SheetScan();
         budget.reset(cellsLeft);
-        QXmlStreamReader xml(bytes);
+        XmlReader xml(bytes);
         scanSheet(xml, sharedStrings, budget, scan);
         if (scan.error.isEmpty() && !scan.overBudget && xml.hasError())
             return xmlFailed(xml, sheet.part);

@@ -43,25 +43,25 @@ bool makeBook(const QString &path, const QString &script)
     return runPython(prelude + script, {path}) == QByteArray();
 }
 
-// The process's peak resident size since the last resetPeakMemory(), from Linux's VmHWM.
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    QVERIFY(clear.open(QIODevice::WriteOnly));
-    QVERIFY(clear.write("5") == 1);
-}
-
 #ifndef UNDER_ASAN
-qint64 peakMemoryKiB()
+// A size line of /proc/self/status in KiB: VmRSS (now) or VmHWM (peak since resetPeakMemory()).
+qint64 memoryKiB(const QByteArray &field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
     }
     return -1;
+}
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    QVERIFY(clear.open(QIODevice::WriteOnly));
+    QVERIFY(clear.write("5") == 1);
 }
 #endif
 
@@ -486,14 +486,17 @@ void TestWorkbook::cellLimitStopsHugeWorkbooks()
     const QString path = m_dir.filePath(QStringLiteral("cells_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
     QVERIFY(makeBook(path, script));
     QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
+#ifndef UNDER_ASAN
     resetPeakMemory();
+    const qint64 before = memoryKiB("VmRSS");
+#endif
     workbook::Reader reader;
     QVERIFY(!reader.open(path));
     QVERIFY2(reader.errorString().contains("more than 2000000 cells"), qPrintable(reader.errorString()));
 #ifndef UNDER_ASAN
     // Such a file took 1.5 GB before cells were counted.
-    const qint64 peak = peakMemoryKiB();
-    QVERIFY2(peak > 0 && peak < 500 * 1024, qPrintable(QStringLiteral("peak %1 KiB").arg(peak)));
+    const qint64 added = memoryKiB("VmHWM") - before;
+    QVERIFY2(before > 0 && added < 400 * 1024, qPrintable(QStringLiteral("%1 KiB added").arg(added)));
 #endif
 }
 
