@@ -117,7 +117,7 @@ void TstHubLine::lateRepliesReachOnlyTheirRequest()
             // The echo of this very write: its step field is the low byte of its value.
             QCOMPARE(p.mid(1, 2), QByteArray("03"));
             const QByteArray echo = frameData(p);
-            QVERIFY2(echo.startsWith(":02061005") && echo.right(2).toLower() == p.mid(7, 2),
+            QVERIFY2(echo.startsWith(":02061005") && echo.right(2).toLower() == p.mid(7, 2).toLower(),
                      p.constData());
         }
     }
