@@ -42,6 +42,12 @@ void Server::updateClients(QString line, int length, int index)
                                   QStringLiteral("from console %1").arg(index));
             return;
         }
+        // A frame the drive would reject (or worse, misread) never goes on the line.
+        if (!lineframing::asciiDigitsValid(request.frame)
+            || !lineframing::asciiChecksumOk(request.frame)) {
+            qDebug() << "Server: frame with a bad LRC from console" << index << "dropped";
+            return;
+        }
         const QString &code = request.packetCode;
         const bool poll = code == QLatin1String("01") || code == QLatin1String("02");
         const bool command = code == QLatin1String("03");
@@ -80,16 +86,6 @@ void Server::updateClients(QString line, int length, int index)
     m_engine->startReplyTimer(timeoutClass);
 }
 
-int Server::holderOf(const QString &station) const
-{
-    for (int i = 0; i < m_clientCount; ++i) {
-        const ClientSlot &slot = m__TcpClientSocketMap[i];
-        if (slot.isValid && slot.address == station)
-            return i;
-    }
-    return -1;
-}
-
 void Server::routeReply(const QByteArray &reply)
 {
     if (reply.isEmpty())
@@ -117,19 +113,24 @@ void Server::routeReply(const QByteArray &reply)
         if (m_request.packetCode == QLatin1String("03"))
             m_commandInFlight = false;
         m_lineBusy = false;
-        m_engine->m_addressStats[station].received += 1;
 
-        // Only the console that holds the address gets its drive's answer.
-        const int target = holderOf(station);
-        if (target < 0) {
+        // The answer carries the routing fields of its request, so it goes to the console
+        // that asked, and only while that console still holds the drive's address.
+        const int target = m_requestIndex;
+        const bool held = target >= 0 && target < kTableSize
+                          && m__TcpClientSocketMap[target].isValid
+                          && m__TcpClientSocketMap[target].address == station;
+        if (!held) {
             qDebug() << "Server: reply of" << station << "held by no console, dropped";
-        } else {
-            TurnRecord &turn = m_turns[target];
-            turn.reportedLinkUp = true;
-            turn.noReplyCount = 0;
-            m__TcpClientSocketMap[target].linkOk = true;
-            writeTo(target, packet);
+            return;
         }
+        TurnRecord &turn = m_turns[target];
+        turn.reportedLinkUp = true;
+        turn.noReplyCount = 0;
+        m__TcpClientSocketMap[target].linkOk = true;
+        writeTo(target, packet);
+        // Only replies a console receives count against the sends.
+        m_engine->m_addressStats[station].received += 1;
     }
     updateErrorRate(station);
 }

@@ -1,7 +1,10 @@
-// Line benchmark: 2,000 reads of 16 registers through the serial engine to the drive
-// simulator, and the same reads straight to the simulator, in one run. Prints both rates,
-// their ratio, the time the engine adds per exchange and the CPU it uses while idle; then the
-// same number of reads by 1, 2 and 8 consoles polling through the hub's local server.
+// Line benchmark: reads of 16 registers through the serial engine to the drive simulator, and
+// the same reads straight to the simulator, in one run. Prints both rates, their ratio, the
+// time the engine adds per exchange and the CPU it uses while idle; then reads by 1, 2 and 8
+// consoles polling through the hub's local server. On the unpaced pseudo-terminal it prints
+// the time the hub adds per exchange (best of alternating rounds, against the direct reads);
+// with the simulator paced to 115200 and to 9600 baud it prints the hub's rate against the
+// direct rate, which is what a real line allows.
 #include "directlinesession.h"
 #include "hubsettings.h"
 #include "lineframing.h"
@@ -54,6 +57,28 @@ static bool directExchange(int fd, const QByteArray &frame)
     return true;
 }
 
+// Exchanges per second straight to the simulator.
+static double directRate(const QString &link, const QByteArray &frame, int exchanges)
+{
+    const int fd = ::open(link.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return 0;
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < exchanges; ++i)
+        if (!directExchange(fd, frame)) {
+            ::close(fd);
+            return 0;
+        }
+    const double rate = exchanges * 1e9 / qMax<qint64>(1, clock.nsecsElapsed());
+    ::close(fd);
+    return rate;
+}
+
 struct HubRun
 {
     int consoles = 0;
@@ -88,10 +113,18 @@ static HubRun hubRun(int consoles, int exchanges)
         QTimer *retry = retries.back().get();
         retry->setSingleShot(true);
         retry->setInterval(1);
-        QObject::connect(retry, &QTimer::timeout, [s, packet] { s->write(packet); });
         auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(s, &QLocalSocket::readyRead, [s, packet, station, buffer, retry, &done,
-                                                       &loop, exchanges] {
+        // One poll in flight per console, as a console keeps it: a grant does not add a
+        // second one.
+        auto inFlight = std::make_shared<bool>(false);
+        auto ask = [s, packet, inFlight] {
+            *inFlight = true;
+            s->write(packet);
+            s->flush();
+        };
+        QObject::connect(retry, &QTimer::timeout, ask);
+        QObject::connect(s, &QLocalSocket::readyRead, [s, station, buffer, retry, inFlight, ask,
+                                                       &done, &loop, exchanges] {
             *buffer += s->readAll();
             while (!buffer->isEmpty()) {
                 if (buffer->startsWith('#')) {
@@ -99,17 +132,19 @@ static HubRun hubRun(int consoles, int exchanges)
                     if (end < 0)
                         return;
                     buffer->remove(0, end + 1);
+                    *inFlight = false;
                     if (++done >= exchanges) {
                         loop.quit();
                         return;
                     }
-                    s->write(packet);
+                    ask();
                 } else if (buffer->startsWith("@FCG")) {
                     buffer->remove(0, 6);
                     s->write("@FCG" + station.toLatin1() + "00");
                 } else if (buffer->startsWith("$02")) {
                     buffer->remove(0, 3);
-                    s->write(packet);
+                    if (!*inFlight)
+                        ask();
                 } else if (buffer->startsWith("$01")) {
                     buffer->remove(0, 3);
                     retry->start();
@@ -127,7 +162,7 @@ static HubRun hubRun(int consoles, int exchanges)
     clock.start();
     loop.exec();
     if (done >= exchanges)
-        run.rate = done * 1000.0 / qMax<qint64>(1, clock.elapsed());
+        run.rate = done * 1e9 / qMax<qint64>(1, clock.nsecsElapsed());
     for (auto &r : retries)
         r->stop();
     for (auto &s : sockets)
@@ -164,23 +199,12 @@ int main(int argc, char *argv[])
     const QByteArray frame = modbus::buildReadFrame(QStringLiteral("01"), 0x1000, 16);
 
     // Straight to the simulator.
-    double directRate = 0;
-    {
-        const int fd = ::open(link.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-        termios t{};
-        ::tcgetattr(fd, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(fd, TCSANOW, &t);
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < exchanges; ++i)
-            if (!directExchange(fd, frame)) {
-                fprintf(stderr, "bench_line: direct exchange %d failed\n", i);
-                return 1;
-            }
-        directRate = exchanges * 1000.0 / qMax<qint64>(1, clock.elapsed());
-        ::close(fd);
+    const double directRateFirst = directRate(link, frame, exchanges);
+    if (directRateFirst <= 0) {
+        fprintf(stderr, "bench_line: direct exchanges failed\n");
+        return 1;
     }
+    double directRate = directRateFirst;
 
     // Through the engine.
     hubsettings::write(hubsettings::kAutoComKey, QStringLiteral("0"));
@@ -237,10 +261,44 @@ int main(int argc, char *argv[])
             printf("through the hub, %d console(s): failed\n", run.consoles);
             continue;
         }
-        printf("through the hub, %d console(s): %.0f exchanges/s, ratio hub/direct %.3f, "
-               "hub adds %.3f ms per exchange (budget 1 ms)\n",
-               run.consoles, run.rate, run.rate / directRate,
-               1000.0 / run.rate - 1000.0 / directRate);
+        printf("through the hub, %d console(s): %.0f exchanges/s, ratio hub/direct %.3f\n",
+               run.consoles, run.rate, run.rate / directRate);
     }
+
+    // The hub's own time: direct and hub rounds in turn, the best of each, so that a busy
+    // machine's pauses fall out of both.
+    double bestDirectMs = 1e9, bestHubMs = 1e9;
+    const int round = qMax(100, exchanges / 4);
+    for (int i = 0; i < 4; ++i) {
+        const double d = ::directRate(link, frame, round);
+        const HubRun h = hubRun(1, round);
+        if (d > 0)
+            bestDirectMs = qMin(bestDirectMs, 1000.0 / d);
+        if (h.rate > 0)
+            bestHubMs = qMin(bestHubMs, 1000.0 / h.rate);
+    }
+    printf("unpaced pseudo-terminal: direct %.3f ms, through the hub %.3f ms per exchange; "
+           "the hub adds %.3f ms (goal < 0.3 ms)\n",
+           bestDirectMs, bestHubMs, bestHubMs - bestDirectMs);
+
+    // A real line's pace: the simulator answers when request and reply would have crossed.
+    struct Paced
+    {
+        int baud;
+        int baudIndex; // in the hub's baud-rate list
+        int exchanges;
+        double goal;
+    };
+    for (const Paced &p : {Paced{115200, 6, qMax(50, exchanges / 4), 0.95},
+                           Paced{9600, 0, qMax(20, exchanges / 40), 0.99}}) {
+        sim.command(QStringLiteral("baud %1").arg(p.baud));
+        hubsettings::write(hubsettings::kBaudRateKey, QString::number(p.baudIndex));
+        const double d = ::directRate(link, frame, p.exchanges);
+        const HubRun h = hubRun(1, p.exchanges);
+        printf("paced to %d baud: direct %.1f exchanges/s, through the hub %.1f, ratio %.3f "
+               "(goal >= %.2f)\n",
+               p.baud, d, h.rate, d > 0 ? h.rate / d : 0.0, p.goal);
+    }
+    sim.command(QStringLiteral("baud 0"));
     return 0;
 }

@@ -77,7 +77,15 @@ void TstHubPortSearch::lostDriveStartsTheSearch()
 
     QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
     m_console->clear();
+    // Like a console, ask again while nothing answers: the hub lets a request go after its
+    // fifth unanswered send.
+    QTimer askAgain;
+    askAgain.setInterval(500);
+    connect(&askAgain, &QTimer::timeout, m_console.get(), [this] {
+        m_console->poll(QStringLiteral("01"), 0x100E, 2);
+    });
     m_console->poll(QStringLiteral("01"), 0x100E, 2);
+    askAgain.start();
     QTRY_VERIFY_WITH_TIMEOUT(m_console->has(kLinkDown), kWait);
     if (!switchOn) {
         QVERIFY(form->m_lineReady);
@@ -96,7 +104,7 @@ void TstHubPortSearch::lostDriveStartsTheSearch()
     QVERIFY(m_hub->sim.requestCount() > before);
     QVERIFY(engine.m_serialPort->isOpen());
     QCOMPARE(engine.m_serialPort->portName(), fixture::linkPath());
-    // The request in flight goes out again and its reply reaches the console.
+    // The console's next request reaches the drive and its reply reaches the console.
     QTRY_VERIFY_WITH_TIMEOUT(!m_console->packets().isEmpty(), kWait);
 }
 
@@ -108,7 +116,15 @@ void TstHubPortSearch::noSearchDuringTheAddressScan()
     form->show();
     QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
     m_console->clear();
+    // Like a console, ask again while nothing answers: the hub lets a request go after its
+    // fifth unanswered send.
+    QTimer askAgain;
+    askAgain.setInterval(500);
+    connect(&askAgain, &QTimer::timeout, m_console.get(), [this] {
+        m_console->poll(QStringLiteral("01"), 0x100E, 2);
+    });
     m_console->poll(QStringLiteral("01"), 0x100E, 2);
+    askAgain.start();
     QTRY_VERIFY_WITH_TIMEOUT(m_console->has(kLinkDown), kWait);
     QVERIFY(engine.m_searchTimer->isActive());
 

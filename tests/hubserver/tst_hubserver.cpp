@@ -436,12 +436,13 @@ void TstHubServer::replyReachesOnlyTheClaimingConsole()
     QVERIFY(b->packets().first().mid(3, 2) == "02");
     QVERIFY(idle->packets().isEmpty());
 
-    // A drive answering as a station nobody holds reaches nobody, and the line is free again.
+    // A drive answering as a station nobody holds answers no request: it reaches nobody, counts
+    // as no reply, and the line is free again.
     m_hub->sim.command(QStringLiteral("fault station 33"));
     a->poll(QStringLiteral("01"), 0x100E, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(m_hub->engine->m_addressStats.value(QStringLiteral("33")).received > 0,
-                             kWait);
-    QVERIFY(!m_hub->server->m_lineBusy);
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->engine->m_staleReplies > 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
+    QCOMPARE(m_hub->engine->m_addressStats.value(QStringLiteral("33")).received, 0);
     QCOMPARE(a->packets().size(), 1);
     QVERIFY(idle->packets().isEmpty());
 }

@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
         "Simulated servo drive on a pseudo-terminal. Prints \"pty PATH\", \"link PATH\" and "
         "\"ready\", then takes commands on stdin (and on --control): get ADDR [N], "
         "set ADDR VALUE, eeprom ADDR, fault NAME VALUE, clear, stats, mode ascii|rtu, "
-        "live on|off, path, quit."));
+        "baud RATE, gaps, live on|off, path, quit."));
     parser.addHelpOption();
     const QCommandLineOption modeOpt("mode", "ascii (default) or rtu.", "mode", "ascii");
     const QCommandLineOption stationOpt("station", "Stations answered, hex, comma-separated.",
@@ -69,9 +69,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption silentOpt("silent", "Answer nothing.");
     const QCommandLineOption asOpt("as-station", "Answer as this station (hex).", "station");
     const QCommandLineOption splitOpt("split", "Write replies in two halves N ms apart.", "ms");
+    const QCommandLineOption staleOpt("stale", "Write the previous reply in front of each reply.");
+    const QCommandLineOption nonHexOpt("nonhex", "Non-hex digits with a lenient LRC on every "
+                                       "Nth reply.", "n");
+    const QCommandLineOption baudOpt("baud", "Pace replies to a line of this baud rate "
+                                     "(0: at once).", "rate", "0");
     parser.addOptions({modeOpt, stationOpt, tableOpt, listOpt, linkOpt, controlOpt, eepromOpt,
                        staticOpt, dropOpt, delayOpt, corruptOpt, garbageOpt, silentOpt, asOpt,
-                       splitOpt});
+                       splitOpt, staleOpt, nonHexOpt, baudOpt});
     const QCommandLineOption canOpt("can", "Serve the CAN adapter's far end on this socket path.",
                                     "path");
     const QCommandLineOption canRateOpt("can-rate", "CAN sample frames per second of each "
@@ -123,6 +128,9 @@ int main(int argc, char *argv[])
     f.silent = parser.isSet(silentOpt);
     f.asStation = parser.value(asOpt).toInt(nullptr, 16);
     f.splitMs = parser.value(splitOpt).toInt();
+    f.stale = parser.isSet(staleOpt);
+    f.nonHexEvery = parser.value(nonHexOpt).toInt();
+    sim.setBaudRate(parser.value(baudOpt).toInt());
 
     const QString link = parser.isSet(linkOpt) ? parser.value(linkOpt) : defaultLinkPath();
     if (!sim.open(link, &error)) {
