@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -95,7 +96,19 @@ void Form::setEntryWidgets(QWidget *setpointCaption, QWidget *setpointBox, QWidg
 void Form::showFeedback(double value, const QString &text)
 {
     m_feedbackValue = gaugescale::clamp(m_kind, value);
-    m_valueLabel->setText(text);
+    m_valueLabel->setText(text); // a label repaints itself only when its text changes
+    repaintIfChanged();
+}
+
+Form::Shown Form::current() const
+{
+    return {m_feedbackValue, m_setpointValue, m_currentLimit, m_speedLimit, size()};
+}
+
+void Form::repaintIfChanged()
+{
+    if (m_painted && m_shown == current())
+        return;
     repaint();
 }
 
@@ -122,8 +135,13 @@ void Form::mouseDoubleClickEvent(QMouseEvent *event)
     }
 }
 
-void Form::paintEvent(QPaintEvent *)
+void Form::paintEvent(QPaintEvent *event)
 {
+    // Only a paint of all that is seen of the dial shows every field.
+    if ((visibleRegion() - event->region()).isEmpty()) {
+        m_shown = current();
+        m_painted = true;
+    }
     switch (gauge::dialOf(m_kind)) {
     case gauge::Dial::Voltage:
         paintVoltageGauge();

@@ -27,6 +27,9 @@ public:
     void showFeedback(double value, const QString &text);
     // The set-point value limited to the gauge's range; shows at the next repaint.
     void setSetpoint(double value);
+    // Repaints only when a field differs from what the last paint showed, so a poll that
+    // brings the same values again costs no painting.
+    void repaintIfChanged();
 
     int m_kind = 0;
     MainWindow1 *m_owner = nullptr;
@@ -67,6 +70,21 @@ private:
     void paintHubAndCover(QPainter &p) const;
 
     int radius() const;
+
+    // What the last paint drew.
+    struct Shown
+    {
+        double feedback, setpoint, currentLimit, speedLimit;
+        QSize size;
+        bool operator==(const Shown &o) const
+        {
+            return feedback == o.feedback && setpoint == o.setpoint && currentLimit == o.currentLimit
+                && speedLimit == o.speedLimit && size == o.size;
+        }
+    };
+    Shown current() const;
+    Shown m_shown{};
+    bool m_painted = false;
 
     QPointer<QWidget> m_setpointCaption;
     QPointer<QWidget> m_setpointBox;
