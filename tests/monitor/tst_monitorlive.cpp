@@ -657,12 +657,8 @@ void TestMonitorLive::repeatedPollRepaintsNothing()
     QCOMPARE(lamps.paints, lampPaints);
     m->m_form2->showFeedback(20, QStringLiteral("20"));
     QCoreApplication::processEvents();
-    for (int i = 0; i < forms.size(); ++i) {
-        if (forms.at(i) == m->m_form2)
-            QVERIFY(counters.at(i)->paints >= 1);
-        else
-            QCOMPARE(counters.at(i)->paints, 0);
-    }
+    for (int i = 0; i < forms.size(); ++i)
+        QCOMPARE(counters.at(i)->paints, forms.at(i) == m->m_form2 ? 1 : 0);
     qDeleteAll(counters);
 }
 
@@ -684,6 +680,19 @@ void TestMonitorLive::screenshotWithKnownValues()
     m->m_form8->showFeedback(0, QStringLiteral("0"));
     const QImage picture = m->grab().toImage();
     QVERIFY(picture.save(m_outputDir + QStringLiteral("/monitor-live.png")));
+    // Every value label shows white text on its blue box.
+    for (Form *f : {m->m_form0, m->m_form1, m->m_form2, m->m_form3, m->m_form6, m->m_form7, m->m_form8}) {
+        const QRect box(f->m_valueLabel->mapTo(m, QPoint(0, 0)), f->m_valueLabel->size());
+        int blue = 0, white = 0;
+        for (int x = box.left(); x <= box.right(); ++x)
+            for (int y = box.top(); y <= box.bottom(); ++y) {
+                const QColor c = picture.pixelColor(x, y);
+                blue += c == QColor(61, 61, 255);
+                white += c.red() > 200 && c.green() > 200 && c.blue() > 200;
+            }
+        QVERIFY2(blue > box.width() * box.height() / 2 && white > 10,
+                 qPrintable(QStringLiteral("%1: %2 blue, %3 white").arg(f->m_valueLabel->text()).arg(blue).arg(white)));
+    }
     // Under the programs' own fonts no text of the monitor is cut.
     const QStringList cut = textfit::cutTexts(m);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));

@@ -109,7 +109,8 @@ void Form::repaintIfChanged()
 {
     if (m_painted && m_shown == current())
         return;
-    repaint();
+    // Queued, so that a reply that changes the feedback and the set-point paints once.
+    update();
 }
 
 void Form::setSetpoint(double value)
@@ -240,11 +241,28 @@ void Form::paintDial(const Layout &layout, double limit)
     if (layout.limitNumbers)
         m_tickValue = gauge::limitScale(limit).tick;
 
+    // Rings, marks and texts change only with the scale: they are drawn once into a picture and
+    // the needles over it on each paint.
+    const qreal ratio = devicePixelRatioF();
+    if (m_dialCache.isNull() || m_dialCacheSize != size() || m_dialCacheLimit != limit
+        || m_dialCache.devicePixelRatio() != ratio) {
+        m_dialCache = QPixmap(size() * ratio);
+        m_dialCache.setDevicePixelRatio(ratio);
+        m_dialCache.fill(Qt::transparent);
+        QPainter cache(&m_dialCache);
+        cache.setFont(font());
+        cache.setRenderHint(QPainter::Antialiasing);
+        cache.translate(kCentre);
+        paintFrame(cache);
+        paintTexts(cache, layout, limit);
+        m_dialCacheSize = size();
+        m_dialCacheLimit = limit;
+    }
+
     QPainter p(this);
+    p.drawPixmap(0, 0, m_dialCache);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(kCentre);
-    paintFrame(p);
-    paintTexts(p, layout, limit);
     paintNeedle(p, gauge::needleAngle(dial, m_feedbackValue, limit), false);
     if (dial != gauge::Dial::Voltage)
         paintNeedle(p, gauge::needleAngle(dial, m_setpointValue, limit), true);

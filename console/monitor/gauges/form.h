@@ -4,6 +4,7 @@
 // feedback and set-point needles and the limit markers, drawn from a few public fields that the
 // link's reply handlers and the set-point entries write.
 
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -27,8 +28,8 @@ public:
     void showFeedback(double value, const QString &text);
     // The set-point value limited to the gauge's range; shows at the next repaint.
     void setSetpoint(double value);
-    // Repaints only when a field differs from what the last paint showed, so a poll that
-    // brings the same values again costs no painting.
+    // Asks for a paint only when a field differs from what the last paint showed, so a poll
+    // that brings the same values again costs no painting.
     void repaintIfChanged();
 
     int m_kind = 0;
@@ -84,6 +85,9 @@ private:
     };
     Shown current() const;
     Shown m_shown{};
+    QPixmap m_dialCache;
+    QSize m_dialCacheSize;
+    double m_dialCacheLimit = 0.0;
     bool m_painted = false;
 
     QPointer<QWidget> m_setpointCaption;
