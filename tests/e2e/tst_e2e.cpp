@@ -216,6 +216,8 @@ private:
     bool startLine(const QString &mode);
     bool startHub(const QString &mode);
     bool startProbe(Child *console, const QString &station, const QString &mode);
+    // Simulators, hub and one probe console on station 01 in ASCII, polling with a good link.
+    void startPolledConsole(Child **console);
 
     std::unique_ptr<SimProcess> m_simA, m_simB;
     std::unique_ptr<LineRelay> m_relay;
@@ -393,14 +395,22 @@ void TstE2e::consoleProgramPollsThroughTheHub()
     QTRY_COMPARE_WITH_TIMEOUT(m_hub->process.state(), QProcess::NotRunning, kWait);
 }
 
-void TstE2e::liveValuesReachMonitorAndReadOnlyView()
+void TstE2e::startPolledConsole(Child **console)
 {
     QVERIFY(startLine(QStringLiteral("ascii")));
     QVERIFY2(startHub(QStringLiteral("ascii")), qPrintable(m_hub->errors()));
-    auto *console = new Child;
-    m_consoles << console;
-    QVERIFY(startProbe(console, QStringLiteral("01"), QStringLiteral("ascii")));
-    QTRY_COMPARE_WITH_TIMEOUT(linkText(*console), kLinkOk, kWait);
+    *console = new Child;
+    m_consoles << *console;
+    QVERIFY(startProbe(*console, QStringLiteral("01"), QStringLiteral("ascii")));
+    QTRY_COMPARE_WITH_TIMEOUT(linkText(**console), kLinkOk, kWait);
+}
+
+void TstE2e::liveValuesReachMonitorAndReadOnlyView()
+{
+    Child *console = nullptr;
+    startPolledConsole(&console);
+    if (QTest::currentTestFailed())
+        return;
 
     // The drive's values as the poll finds them.
     for (const char *set : {"set 1006 0003", "set 100C 01F4", "set 100E 0064", "set 1010 0029",
@@ -425,12 +435,10 @@ void TstE2e::liveValuesReachMonitorAndReadOnlyView()
 // The speed needle and the status lamps follow what the drive reports within one poll cycle.
 void TstE2e::needleAndLampsFollowTheDrive()
 {
-    QVERIFY(startLine(QStringLiteral("ascii")));
-    QVERIFY2(startHub(QStringLiteral("ascii")), qPrintable(m_hub->errors()));
-    auto *console = new Child;
-    m_consoles << console;
-    QVERIFY(startProbe(console, QStringLiteral("01"), QStringLiteral("ascii")));
-    QTRY_COMPARE_WITH_TIMEOUT(linkText(*console), kLinkOk, kWait);
+    Child *console = nullptr;
+    startPolledConsole(&console);
+    if (QTest::currentTestFailed())
+        return;
 
     auto expected = [&](double speed, const char *lamps) {
         const QStringList shown = console->command(QStringLiteral("needle")).split(QLatin1Char(' '));
