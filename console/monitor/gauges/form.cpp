@@ -161,6 +161,15 @@ void Form::paintEvent(QPaintEvent *event)
     }
 }
 
+void Form::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange) {
+        m_dialCache = QPixmap();
+        update();
+    }
+    QWidget::changeEvent(event);
+}
+
 int Form::radius() const
 {
     return static_cast<int>(std::min(width() / 2.0 + 6, height() / 2.0 + 6));

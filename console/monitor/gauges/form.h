@@ -44,6 +44,8 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // A new font or language draws the texts of the dial afresh.
+    void changeEvent(QEvent *event) override;
 
 private:
     // Where one kind puts its texts; rectangles are relative to the dial centre.
