@@ -9,6 +9,7 @@
 
 #include "edition.h"
 #include "form.h"
+#include "gaugegeometry.h"
 #include "mainwindow1.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
@@ -21,9 +22,11 @@
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QtTest>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -78,6 +81,26 @@ void probeCommand(const QString &line)
                    .arg(lcd ? lcd->intValue() : -1, 4, 16, QLatin1Char('0'))
                    .arg(drive ? drive->text() : QString(), motor ? motor->text() : QString(),
                         m->m_form2->m_valueLabel->text(), m->m_form1->m_valueLabel->text()));
+    } else if (w.value(0) == QLatin1String("needle") && window && window->m_owner) {
+        // Left speed gauge: its scale limit and the feedback needle's turn; the ready, running
+        // and error-warning lamps; the enable lamp.
+        MainWindow1 *m = window->m_owner;
+        auto lamp = [m](const char *name) {
+            const auto *b = m->findChild<QPushButton *>(QString::fromLatin1(name));
+            const QColor c = b ? b->palette().color(QPalette::Active, QPalette::Button) : QColor();
+            return c == QColor(Qt::green) ? QStringLiteral("green")
+                 : c == QColor(Qt::red)   ? QStringLiteral("red")
+                 : c == QColor(Qt::gray)  ? QStringLiteral("grey")
+                                          : c.name();
+        };
+        const auto *enable = m->findChild<QPushButton *>(QStringLiteral("pushButton_39"));
+        const bool on = enable && enable->styleSheet().contains(QStringLiteral("rgb(0,255,0)"));
+        const Form *f = m->m_form2;
+        answer(QStringLiteral("needle %1 %2 %3 %4 %5 %6")
+                   .arg(f->m_speedLimit)
+                   .arg(gauge::needleAngle(gauge::Dial::Speed, f->m_feedbackValue, f->m_speedLimit), 0, 'f', 2)
+                   .arg(lamp("pushButton_6"), lamp("pushButton_7"), lamp("pushButton_16"),
+                        on ? QStringLiteral("on") : QStringLiteral("off")));
     } else if (w.value(0) == QLatin1String("quit")) {
         // As the exit dialog ends the console: release the address, leave the hub.
         if (window)
@@ -187,11 +210,14 @@ private slots:
     void twoConsolesTwoDrives();
     void consoleProgramPollsThroughTheHub();
     void liveValuesReachMonitorAndReadOnlyView();
+    void needleAndLampsFollowTheDrive();
 
 private:
     bool startLine(const QString &mode);
     bool startHub(const QString &mode);
     bool startProbe(Child *console, const QString &station, const QString &mode);
+    // Simulators, hub and one probe console on station 01 in ASCII, polling with a good link.
+    void startPolledConsole(Child **console);
 
     std::unique_ptr<SimProcess> m_simA, m_simB;
     std::unique_ptr<LineRelay> m_relay;
@@ -369,14 +395,22 @@ void TstE2e::consoleProgramPollsThroughTheHub()
     QTRY_COMPARE_WITH_TIMEOUT(m_hub->process.state(), QProcess::NotRunning, kWait);
 }
 
-void TstE2e::liveValuesReachMonitorAndReadOnlyView()
+void TstE2e::startPolledConsole(Child **console)
 {
     QVERIFY(startLine(QStringLiteral("ascii")));
     QVERIFY2(startHub(QStringLiteral("ascii")), qPrintable(m_hub->errors()));
-    auto *console = new Child;
-    m_consoles << console;
-    QVERIFY(startProbe(console, QStringLiteral("01"), QStringLiteral("ascii")));
-    QTRY_COMPARE_WITH_TIMEOUT(linkText(*console), kLinkOk, kWait);
+    *console = new Child;
+    m_consoles << *console;
+    QVERIFY(startProbe(*console, QStringLiteral("01"), QStringLiteral("ascii")));
+    QTRY_COMPARE_WITH_TIMEOUT(linkText(**console), kLinkOk, kWait);
+}
+
+void TstE2e::liveValuesReachMonitorAndReadOnlyView()
+{
+    Child *console = nullptr;
+    startPolledConsole(&console);
+    if (QTest::currentTestFailed())
+        return;
 
     // The drive's values as the poll finds them.
     for (const char *set : {"set 1006 0003", "set 100C 01F4", "set 100E 0064", "set 1010 0029",
@@ -396,6 +430,37 @@ void TstE2e::liveValuesReachMonitorAndReadOnlyView()
                               QStringLiteral("cell -100 -100"), kWait);
     QVERIFY2(m_simA->requestCount() - before <= 22, qPrintable(QString::number(m_simA->requestCount() - before)));
     QVERIFY(console->command(QStringLiteral("monitor")).endsWith(QStringLiteral(" -10")));
+}
+
+// The speed needle and the status lamps follow what the drive reports within one poll cycle.
+void TstE2e::needleAndLampsFollowTheDrive()
+{
+    Child *console = nullptr;
+    startPolledConsole(&console);
+    if (QTest::currentTestFailed())
+        return;
+
+    auto expected = [&](double speed, const char *lamps) {
+        const QStringList shown = console->command(QStringLiteral("needle")).split(QLatin1Char(' '));
+        const double limit = shown.value(1).toDouble();
+        return QStringLiteral("needle %1 %2 %3")
+            .arg(limit)
+            .arg(gauge::needleAngle(gauge::Dial::Speed, speed, limit), 0, 'f', 2)
+            .arg(QString::fromLatin1(lamps));
+    };
+    QCOMPARE(m_simA->command(QStringLiteral("set 1006 0003")), QStringLiteral("ok"));
+    QCOMPARE(m_simA->command(QStringLiteral("set 100C 01F4")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("needle")), expected(500, "green green grey on"),
+                              kWait);
+    QVERIFY(std::abs(console->command(QStringLiteral("needle")).section(QLatin1Char(' '), 2, 2).toDouble()) > 0.5);
+
+    const int before = m_simA->requestCount();
+    QCOMPARE(m_simA->command(QStringLiteral("set 1006 0401")), QStringLiteral("ok"));
+    QCOMPARE(m_simA->command(QStringLiteral("set 100C FC18")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("needle")), expected(-1000, "green grey red off"),
+                              kWait);
+    // Within one poll cycle of fifteen reads, with room for those that pass while the probe answers.
+    QVERIFY2(m_simA->requestCount() - before <= 22, qPrintable(QString::number(m_simA->requestCount() - before)));
 }
 
 int main(int argc, char **argv)

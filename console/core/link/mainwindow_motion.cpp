@@ -65,7 +65,7 @@ static void showMotion(MainWindow *w, const Motion &m, const QString &feedbackTe
     if (w->m_owner)
         w->m_owner->setGaugeSetpoint(m.gaugeKind, s);
     if (form)
-        form->repaint();
+        form->repaintIfChanged();
 }
 
 void MainWindow::handleSpeedReply(const QByteArray &reply)
@@ -111,7 +111,7 @@ void MainWindow::handleRightMotorReply(const QByteArray &reply)
     }
     if (position) {
         position->setSetpoint(double(ps));
-        position->repaint();
+        position->repaintIfChanged();
     }
 
     showMotion(this, {Reg::RightSpeed, Reg::RightSpeedSet, gaugescale::RightSpeed, {1, 2}, true},

@@ -204,7 +204,7 @@ void MainWindow::handlePositionReply(const QByteArray &reply)
     }
     if (form) {
         form->setSetpoint(double(s));
-        form->repaint();
+        form->repaintIfChanged();
     }
     advancePoll(kind);
 }
