@@ -8,6 +8,7 @@
 #include "commandwords.h"
 #include "edition.h"
 #include "informationdialog.h"
+#include "linktimers.h"
 #include "mainwindow1.h"
 #include "replydecode.h"
 #include "tablemessagesink.h"
@@ -21,21 +22,8 @@ using requestkind::ReplyLink;
 using linkprofile::EchoCheck;
 using linkprofile::StatusHandler;
 
-namespace {
-
-void startIfStopped(QTimer *timer)
-{
-    if (timer && !timer->isActive())
-        timer->start();
-}
-
-void stopIfRunning(QTimer *timer)
-{
-    if (timer && timer->isActive())
-        timer->stop();
-}
-
-} // namespace
+using linktimers::startIfStopped;
+using linktimers::stopIfRunning;
 
 void MainWindow::dispatchHubReply(const QByteArray &reply, bool tableRead)
 {

@@ -6,6 +6,7 @@
 #include "hubrings.h"
 #include "initreadtablewindow.h"
 #include "linkglobals.h"
+#include "linktimers.h"
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "operationmodedialog.h"
@@ -15,6 +16,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
+
+using linktimers::startIfStopped;
+using linktimers::stopIfRunning;
 
 namespace {
 
@@ -27,18 +31,6 @@ QTimer *makeTimer(QObject *parent, int interval)
     timer->setInterval(interval);
     timer->stop();
     return timer;
-}
-
-void startIfStopped(QTimer *timer)
-{
-    if (timer && !timer->isActive())
-        timer->start();
-}
-
-void stopIfRunning(QTimer *timer)
-{
-    if (timer && timer->isActive())
-        timer->stop();
 }
 
 } // namespace
