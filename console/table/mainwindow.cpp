@@ -2,6 +2,7 @@
 // (close, resize, maximise, snapshot) and destruction.
 
 #include "mainwindow.h"
+#include "settingdialog.h"
 #include "ui_mainwindow.h"
 
 #include "comconfigform.h"
@@ -69,7 +70,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     m_para_type = paramsheet::driveModelFromTableFile(tableFile);
 
     m_loginDialog = placeholderDialog(this, QStringLiteral("登录"));
-    m_settingDialog = placeholderDialog(parent, QStringLiteral("RS485设置"));
+    m_settingDialog = new settingDialog(this, parent);
     m_editDelegate = new QStyledItemDelegate(this);
 
     m_rowColorMap = tablewindow::rowColorMap();

@@ -21,6 +21,7 @@ struct FaultPlan
     int splitMs = 0;       // write each reply in two halves this far apart
     QByteArray prefix;     // stray bytes in front of each reply
     bool duplicate = false; // each reply twice in one write
+    int dropWrites = 0;    // leave out the echoes of the next N writes (the write still lands)
 };
 
 class DriveSim : public QObject
