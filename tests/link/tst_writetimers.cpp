@@ -46,6 +46,7 @@ class TestWriteTimers : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void runWritesFromFlags_data();
@@ -66,6 +67,10 @@ private slots:
     void lostEchoReportedWhenLinkBreaks();
     void refusedPreparedWriteLeavesNothingToResend();
     void preparedWritesConfirmedInOrder();
+    void canSettingsRows_data();
+    void canSettingsRows();
+    void canFunctionRows_data();
+    void canFunctionRows();
 
 private:
     void openLink();
@@ -84,6 +89,13 @@ private:
     std::unique_ptr<MainWindow> window;
     Recorder sink;
 };
+
+void TestWriteTimers::initTestCase()
+{
+    // The shipped table, for the writes that go through table rows.
+    QFile::remove(QStringLiteral("file"));
+    QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+}
 
 void TestWriteTimers::init()
 {
@@ -465,6 +477,62 @@ void TestWriteTimers::preparedWritesConfirmedInOrder()
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 3, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestWriteTimers::canSettingsRows_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("writes"); // register and value of each frame, in order
+    QTest::newRow("custom CAN") << 0 << QStringList{"10BC0005", "10BE0003", "11040014", "10BD0000"};
+    QTest::newRow("CANopen") << 1 << QStringList{"10BC0005", "10BE0003", "10BD0001"};
+    QTest::newRow("scope: no node address") << 2 << QStringList{"10BE0003", "11040014", "10BD0002"};
+    QTest::newRow("other") << 7 << QStringList{};
+}
+
+void TestWriteTimers::canSettingsRows()
+{
+    QFETCH(int, choice);
+    QFETCH(QStringList, writes);
+    openLink();
+    hub->autoReply = true;
+    window->writeCanSettings(choice, "5", "3", "20");
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), writes.size(), 10000);
+    QStringList sent;
+    for (const QByteArray &p : commands())
+        sent << QString::fromLatin1(p.mid(15 + 5, 8));
+    QCOMPARE(sent, writes);
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+    if (choice == 0)
+        QCOMPARE(window->m_parameterTable.valueText("1104"), QString("20"));
+}
+
+void TestWriteTimers::canFunctionRows_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("registers");
+    QTest::newRow("CANopen") << 0 << QStringList{"105A"};
+    QTest::newRow("custom CAN") << 1 << QStringList{"1061", "1083", "109A"};
+    QTest::newRow("other") << 5 << QStringList{};
+}
+
+void TestWriteTimers::canFunctionRows()
+{
+    QFETCH(int, choice);
+    QFETCH(QStringList, registers);
+    openLink();
+    hub->autoReply = true;
+    window->m_parameterTable.setValueText("1083", "1234");
+    QCOMPARE(window->applyCanFunctionChoice(choice), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), registers.size(), 10000);
+    QStringList sent;
+    for (const QByteArray &p : commands())
+        sent << QString::fromLatin1(p.mid(15 + 5, 4));
+    QCOMPARE(sent, registers);
+    if (choice == 1)
+        QCOMPARE(window->m_parameterTable.valueText("1083"), QString("1239"));
+    if (choice == 0)
+        QCOMPARE(commands().first().mid(15 + 9, 4), QByteArray("0003"));
 }
 
 QTEST_MAIN(TestWriteTimers)
