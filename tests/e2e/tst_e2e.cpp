@@ -13,9 +13,12 @@
 #include "linkglobals.h"
 #include "mainwindow.h"
 #include "modbus.h"
+#include "settingdialog.h"
 #include "startup.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -104,6 +107,18 @@ void probeCommand(const QString &line)
     } else if (w.value(0) == QLatin1String("text") && window && window->m_owner && w.size() == 2) {
         auto *button = window->m_owner->findChild<QAbstractButton *>(w.at(1));
         answer(QStringLiteral("text %1").arg(button ? button->text() : QStringLiteral("-")));
+    } else if (w.value(0) == QLatin1String("station") && window && w.size() == 2) {
+        // The RS-485 settings dialog: another drive address, then "应用".
+        auto *dialog = qobject_cast<settingDialog *>(window->m_settingDialog);
+        if (!dialog) {
+            answer(QStringLiteral("err"));
+            return;
+        }
+        dialog->show();
+        dialog->m_addressBox->setCurrentText(w.at(1));
+        dialog->pushButton->click();
+        dialog->hide();
+        answer(QStringLiteral("ok"));
     } else if (w.value(0) == QLatin1String("saved") && window) {
         answer(QStringLiteral("saved %1").arg(window->m_eepromSaveSource));
     } else if (w.value(0) == QLatin1String("box")) {
@@ -462,6 +477,7 @@ private slots:
     void monitorButtonsReachDrive_data();
     void monitorButtonsReachDrive();
     void swallowedEchoIsRepeatedAndLands();
+    void settingsMoveConsoleToAnotherDrive();
 
 private:
     TstE2e m_e2e;
@@ -519,6 +535,23 @@ void TstE2eCommands::swallowedEchoIsRepeatedAndLands()
                               QStringLiteral("cell 10 -"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(linkText(*console), kLinkOk, kWait);
     QCOMPARE(console->command(QStringLiteral("box")), QStringLiteral("box -"));
+}
+
+// Applying another address in the RS-485 settings claims it at the hub and polls that drive.
+void TstE2eCommands::settingsMoveConsoleToAnotherDrive()
+{
+    Child *console = m_e2e.startConsoleOnDriveA();
+    QVERIFY(console);
+    QCOMPARE(m_e2e.m_simA->command(QStringLiteral("set 100E 0064")), QStringLiteral("ok"));
+    QCOMPARE(m_e2e.m_simB->command(QStringLiteral("set 100E 0037")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell 100E")),
+                              QStringLiteral("cell 100 100"), kWait);
+    QCOMPARE(console->command(QStringLiteral("station 02")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell 100E")),
+                              QStringLiteral("cell 55 55"), kWait);
+    const int b = m_e2e.m_simB->requestCount();
+    QTRY_VERIFY_WITH_TIMEOUT(m_e2e.m_simB->requestCount() > b + 10, kWait);
+    QCOMPARE(linkText(*console), kLinkOk);
 }
 
 int main(int argc, char **argv)
