@@ -143,7 +143,7 @@ void settingDialog::updateSettings()
     m_settings.stopBitsText = stopBitsBox->currentText();
     m_settings.flowControl = flowControlBox->currentData().toInt();
     m_settings.flowControlText = flowControlBox->currentText();
-    m_settings.localEcho = localEchoCheckBox->isChecked();
+    m_settings.localEchoEnabled = localEchoCheckBox->isChecked();
 }
 
 bool settingDialog::passesBusyCheck()

@@ -429,6 +429,9 @@ public:
     void rearmCommand(int code);
     // True (and the tick ends) when the link is broken.
     bool refuseBrokenLink(class QTimer *own);
+    // The check of the command and alarm-read timers: the link first, then the tick counted
+    // on the direct links. True when the tick goes on through the hub.
+    bool checkThenCountTick(class QTimer *own);
     void reportWriteFailed(int timer);
     // The link broke: every write still awaiting its echo has failed.
     void reportLostWrites();

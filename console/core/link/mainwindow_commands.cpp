@@ -5,6 +5,8 @@
 
 #include "mainwindow.h"
 
+#include "linktimers.h"
+
 #include "awaitedechoes.h"
 #include "commandframes.h"
 #include "edition.h"
@@ -20,17 +22,6 @@ using linkprofile::Reg;
 
 namespace {
 
-void startIfStopped(QTimer *timer)
-{
-    if (timer && !timer->isActive())
-        timer->start();
-}
-
-void stopIfRunning(QTimer *timer)
-{
-    if (timer && timer->isActive())
-        timer->stop();
-}
 
 // Polling resumes in the same tick the transfer's packets were queued.
 void resumePolling(QTimer *own, QTimer *poll)
@@ -67,6 +58,16 @@ bool MainWindow::refuseBrokenLink(QTimer *own)
         m_commandBacklog.clear(); // the box tells the user that nothing was sent
     messageSink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
     return true;
+}
+
+bool MainWindow::checkThenCountTick(QTimer *own)
+{
+    if (refuseBrokenLink(own))
+        return false;
+    const int mode = m_linkMode.load();
+    if (mode == 2 || mode == 3)
+        ++m_tongXun; // the direct links count every request
+    return mode == 1;
 }
 
 void MainWindow::reportWriteFailed(int timer)
@@ -157,12 +158,7 @@ void MainWindow::rearmCommand(int code)
 
 void MainWindow::set_time5()
 {
-    if (refuseBrokenLink(m_timer5))
-        return;
-    const int mode = m_linkMode.load();
-    if (mode == 2 || mode == 3)
-        ++m_tongXun;
-    if (mode != 1)
+    if (!checkThenCountTick(m_timer5))
         return;
 
     const linkprofile::LinkProfile &profile = Edition::current().link;
@@ -352,12 +348,7 @@ void MainWindow::set_time8()
 
 void MainWindow::set_time9()
 {
-    if (refuseBrokenLink(m_timer9))
-        return;
-    const int mode = m_linkMode.load();
-    if (mode == 2 || mode == 3)
-        ++m_tongXun;
-    if (mode != 1)
+    if (!checkThenCountTick(m_timer9))
         return;
     const linkprofile::LinkProfile &profile = Edition::current().link;
     bool queued = true;

@@ -5,6 +5,8 @@
 
 #include "mainwindow.h"
 
+#include "linktimers.h"
+
 #include "commandwords.h"
 #include "edition.h"
 #include "informationdialog.h"
@@ -23,17 +25,6 @@ using linkprofile::StatusHandler;
 
 namespace {
 
-void startIfStopped(QTimer *timer)
-{
-    if (timer && !timer->isActive())
-        timer->start();
-}
-
-void stopIfRunning(QTimer *timer)
-{
-    if (timer && timer->isActive())
-        timer->stop();
-}
 
 } // namespace
 

@@ -2,6 +2,8 @@
 
 #include "mainwindow.h"
 
+#include "linktimers.h"
+
 #include "directlink.h"
 #include "hubrings.h"
 #include "initreadtablewindow.h"
@@ -29,17 +31,6 @@ QTimer *makeTimer(QObject *parent, int interval)
     return timer;
 }
 
-void startIfStopped(QTimer *timer)
-{
-    if (timer && !timer->isActive())
-        timer->start();
-}
-
-void stopIfRunning(QTimer *timer)
-{
-    if (timer && timer->isActive())
-        timer->stop();
-}
 
 } // namespace
 

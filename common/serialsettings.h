@@ -1,12 +1,13 @@
 #pragma once
-// The line-settings record of the console's RS-485 settings dialog and the hub's serial form.
+// Line settings of an RS-485 port, of the hub's serial form and the console's settings dialog:
+// each value as the serial port takes it and as shown.
 
 #include <QString>
 
 struct SerialSettings
 {
     QString portName;
-    int baudRate = 9600;
+    int baudRate = 0;
     QString baudRateText;
     int dataBits = 0;
     QString dataBitsText;
@@ -16,5 +17,5 @@ struct SerialSettings
     QString stopBitsText;
     int flowControl = 0;
     QString flowControlText;
-    bool localEcho = false;
+    bool localEchoEnabled = false;
 };
