@@ -445,6 +445,8 @@ public:
     bool writeTableRegister(const QString &address, const QString &text);
     void writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime);
     int applyCanFunctionChoice(int choice);
+    // Shows a set value on the monitor's field and gauge, without drive traffic.
+    void setMonitorSetpoint(int index, QString value);
 
 signals:
     void emitFlag1(int t_flag);

@@ -2,6 +2,7 @@
 // hub: what the address list holds, what an apply claims, what a busy link refuses.
 
 #include "directlink.h"
+#include "gaugescale.h"
 #include "hubpacket.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -55,6 +57,8 @@ private slots:
     void addressStartsAtServedStation();
     void usbChoiceOpensOnceThroughTransport();
     void backLeavesLinkAlone();
+    void monitorSetpointShown_data();
+    void monitorSetpointShown();
 
 private:
     settingDialog *dialog() const { return qobject_cast<settingDialog *>(window->m_settingDialog); }
@@ -233,6 +237,37 @@ void TestLinkWindows::backLeavesLinkAlone()
     QTest::mouseClick(w->pushButton_2, Qt::LeftButton);
     QVERIFY(w->isHidden());
     QCOMPARE(link->m_linkMode.load(), mode);
+}
+
+void TestLinkWindows::monitorSetpointShown_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("kind"); // -1: nothing changes
+    QTest::newRow("0 left current") << 0 << int(gaugescale::LeftCurrent);
+    QTest::newRow("1 left speed") << 1 << int(gaugescale::LeftSpeed);
+    QTest::newRow("3 nothing") << 3 << -1;
+    QTest::newRow("4 nothing") << 4 << -1;
+    QTest::newRow("6 right speed") << 6 << int(gaugescale::RightSpeed);
+}
+
+void TestLinkWindows::monitorSetpointShown()
+{
+    QFETCH(int, index);
+    QFETCH(int, kind);
+    window.reset();
+    MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
+    MainWindow1 *monitor = shell.m_monitor;
+    QList<int> before;
+    for (int k : {gaugescale::LeftCurrent, gaugescale::LeftSpeed, gaugescale::RightSpeed})
+        before << (monitor->setpointSpinBox(k) ? monitor->setpointSpinBox(k)->value() : 0);
+    monitor->m_MainWindow->setMonitorSetpoint(index, "123");
+    int i = 0;
+    for (int k : {gaugescale::LeftCurrent, gaugescale::LeftSpeed, gaugescale::RightSpeed}) {
+        QSpinBox *box = monitor->setpointSpinBox(k);
+        QVERIFY(box);
+        QCOMPARE(box->value(), k == kind ? 123 : before.at(i));
+        ++i;
+    }
 }
 
 QTEST_MAIN(TestLinkWindows)

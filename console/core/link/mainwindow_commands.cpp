@@ -10,12 +10,16 @@
 #include "awaitedechoes.h"
 #include "commandframes.h"
 #include "edition.h"
+#include "gaugescale.h"
 #include "hubrings.h"
 #include "linkglobals.h"
+#include "mainwindow1.h"
 #include "modbus.h"
 #include "tablemessagesink.h"
 #include "timer5command.h"
 
+#include <QMap>
+#include <QSpinBox>
 #include <QTimer>
 
 using linkprofile::Reg;
@@ -374,4 +378,20 @@ void MainWindow::set_time9()
     if (!queued)
         reportWriteFailed(9);
     resumePolling(m_timer9, m_timer1);
+}
+
+// ---- set values the setup wizard wrote, shown on the monitor ----
+
+void MainWindow::setMonitorSetpoint(int index, QString value)
+{
+    static const QMap<int, int> kinds = {
+        {0, gaugescale::LeftCurrent},  {1, gaugescale::LeftSpeed},  {2, gaugescale::LeftPosition},
+        {5, gaugescale::RightCurrent}, {6, gaugescale::RightSpeed}, {7, gaugescale::RightPosition}};
+    if (!m_owner || !kinds.contains(index))
+        return;
+    const int kind = kinds.value(index);
+    const long long number = value.toLongLong();
+    if (QSpinBox *box = m_owner->setpointSpinBox(kind))
+        box->setValue(int(number));
+    m_owner->setGaugeSetpoint(kind, number);
 }
