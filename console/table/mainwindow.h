@@ -441,8 +441,9 @@ public:
     // Null without a hub link.
     class AwaitedEchoes *awaitedEchoes() const;
     void finishRunWrite(const QByteArray &reply);
-    // Puts `text` into the register's table cell and writes it at once (prepared write).
-    bool writeTableRegister(const QString &address, const QString &text);
+    // Puts `text` into the register's table cell and writes it at once (prepared write): the
+    // row's own conversion gives the register value, unless the text is hex already.
+    bool writeTableRegister(const QString &address, const QString &text, bool textIsHex = false);
     void writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime);
     int applyCanFunctionChoice(int choice);
     // Shows a set value on the monitor's field and gauge, without drive traffic.

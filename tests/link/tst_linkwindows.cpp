@@ -1,6 +1,7 @@
 // The RS-485 settings dialog and the link window, driven as a user would, against a scripted
 // hub: what the address list holds, what an apply claims, what a busy link refuses.
 
+#include "comouttestdialog.h"
 #include "directlink.h"
 #include "gaugescale.h"
 #include "hubpacket.h"
@@ -57,6 +58,7 @@ private slots:
     void addressStartsAtServedStation();
     void usbChoiceOpensOnceThroughTransport();
     void backLeavesLinkAlone();
+    void timeoutDialogRefusedStaysOpen();
     void monitorSetpointShown_data();
     void monitorSetpointShown();
 
@@ -237,6 +239,25 @@ void TestLinkWindows::backLeavesLinkAlone()
     QTest::mouseClick(w->pushButton_2, Qt::LeftButton);
     QVERIFY(w->isHidden());
     QCOMPARE(link->m_linkMode.load(), mode);
+}
+
+// The busy guard refuses (the link is down): nothing is written and the dialog stays open.
+void TestLinkWindows::timeoutDialogRefusedStaysOpen()
+{
+    window.reset();
+    MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
+    MainWindow *link = shell.m_monitor->m_MainWindow;
+    auto *dialog = qobject_cast<ComOutTestDialog *>(link->m_comOutTestDialog);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QString("通讯超时状态配置"));
+    link->m_tongXun = 1000;
+    dialog->show();
+    dialog->spinBox->setValue(7);
+    QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{"当前通信异常！请解决网络通信问题后再重试!"}, 10000);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->m_timeoutChanged[0]);
+    QCOMPARE(link->m_setTimer6_flag, 0);
 }
 
 void TestLinkWindows::monitorSetpointShown_data()

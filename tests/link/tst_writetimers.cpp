@@ -4,6 +4,7 @@
 #include "awaitedechoes.h"
 #include "commandframes.h"
 #include "commandwords.h"
+#include "comouttestdialog.h"
 #include "hubpacket.h"
 #include "hubrings.h"
 #include "linkglobals.h"
@@ -14,7 +15,10 @@
 #include "tcpclient.h"
 #include "timer5command.h"
 
+#include <QCheckBox>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
 
@@ -71,6 +75,9 @@ private slots:
     void canSettingsRows();
     void canFunctionRows_data();
     void canFunctionRows();
+    void timeoutActionsBitOrder_data();
+    void timeoutActionsBitOrder();
+    void timeoutsWrittenOnlyWhenChanged();
 
 private:
     void openLink();
@@ -533,6 +540,51 @@ void TestWriteTimers::canFunctionRows()
         QCOMPARE(window->m_parameterTable.valueText("1083"), QString("1239"));
     if (choice == 0)
         QCOMPARE(commands().first().mid(15 + 9, 4), QByteArray("0003"));
+}
+
+void TestWriteTimers::timeoutActionsBitOrder_data()
+{
+    QTest::addColumn<QVector<bool>>("bits");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("all") << QVector<bool>{true, true, true, true, true, true} << "003F";
+    QTest::newRow("2D") << QVector<bool>{true, false, true, true, false, true} << "002D";
+    QTest::newRow("none") << QVector<bool>(6, false) << "0000";
+}
+
+void TestWriteTimers::timeoutActionsBitOrder()
+{
+    QFETCH(QVector<bool>, bits);
+    QFETCH(QString, text);
+    QCOMPARE(ComOutTestDialog::actionsText(bits), text);
+}
+
+// Opening sets the spin boxes without marking them; only 10C4 and the edited time go out,
+// and the boxes map to their bits (RS-485 stop = bit 0, CANopen off = bit 5).
+void TestWriteTimers::timeoutsWrittenOnlyWhenChanged()
+{
+    openLink();
+    hub->autoReply = true;
+    auto *dialog = qobject_cast<ComOutTestDialog *>(window->m_comOutTestDialog);
+    QVERIFY(dialog);
+    window->m_parameterTable.setValueText("10C4", "0021");
+    dialog->loadTimeoutValues(0);
+    QVERIFY(dialog->checkBox->isChecked());
+    QVERIFY(dialog->checkBox_6->isChecked());
+    QVERIFY(!dialog->checkBox_2->isChecked());
+    dialog->show();
+    QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(commands().at(0).mid(15 + 5, 8), QByteArray("10C40021"));
+    QVERIFY(!dialog->isVisible());
+
+    dialog->loadTimeoutValues(0);
+    dialog->spinBox_2->setValue(50);
+    dialog->checkBox_4->setChecked(true);
+    QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 3, 10000);
+    QCOMPARE(commands().at(1).mid(15 + 5, 8), QByteArray("10C40031"));
+    QCOMPARE(commands().at(2).mid(15 + 5, 8), QByteArray("12080032"));
+    QVERIFY(!dialog->m_timeoutChanged[1]);
 }
 
 QTEST_MAIN(TestWriteTimers)

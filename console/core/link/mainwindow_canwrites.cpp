@@ -11,13 +11,14 @@
 
 using linkprofile::Reg;
 
-bool MainWindow::writeTableRegister(const QString &address, const QString &text)
+bool MainWindow::writeTableRegister(const QString &address, const QString &text, bool textIsHex)
 {
     QStandardItemModel *model = m_parameterTable.modelOf(address);
     if (!model || !m_addressRowMap.contains(address))
         return false;
     m_parameterTable.setValueText(address, text);
-    const QString hex = m_parameterTable.rowValueToHex(model, m_addressRowMap.value(address), text);
+    const QString hex =
+        textIsHex ? text : m_parameterTable.rowValueToHex(model, m_addressRowMap.value(address), text);
     if (hex.isEmpty())
         return false;
     if (hex.size() > 4) {
