@@ -1,6 +1,7 @@
 // The RS-485 settings dialog and the link window, driven as a user would, against a scripted
 // hub: what the address list holds, what an apply claims, what a busy link refuses.
 
+#include "comconfigform.h"
 #include "comouttestdialog.h"
 #include "directlink.h"
 #include "gaugescale.h"
@@ -59,6 +60,8 @@ private slots:
     void usbChoiceOpensOnceThroughTransport();
     void backLeavesLinkAlone();
     void timeoutDialogRefusedStaysOpen();
+    void chooserChoicesByModel_data();
+    void chooserChoicesByModel();
     void monitorSetpointShown_data();
     void monitorSetpointShown();
 
@@ -239,6 +242,28 @@ void TestLinkWindows::backLeavesLinkAlone()
     QTest::mouseClick(w->pushButton_2, Qt::LeftButton);
     QVERIFY(w->isHidden());
     QCOMPARE(link->m_linkMode.load(), mode);
+}
+
+void TestLinkWindows::chooserChoicesByModel_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("extras");
+    QTest::newRow("KMR30D60E-2: address only") << "TwoMonitorParameter-KMR30D60E-2.xls" << false;
+    QTest::newRow("KMR15D60-2: all three") << "TwoMonitorParameter-KMR15D60-2.xls" << true;
+}
+
+void TestLinkWindows::chooserChoicesByModel()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, extras);
+    window.reset();
+    MainWindow w(nullptr, nullptr, table);
+    ComConfigForm *form = w.m_comConfigForm;
+    QCOMPARE(form->windowTitle(), QString("通讯配置"));
+    QVERIFY(form->radioButton->isEnabled());
+    QVERIFY(form->radioButton->isChecked());
+    QCOMPARE(form->radioButton_2->isEnabled(), extras);
+    QCOMPARE(form->radioButton_3->isEnabled(), extras);
 }
 
 // The busy guard refuses (the link is down): nothing is written and the dialog stays open.
