@@ -2,6 +2,8 @@
 // (close, resize, maximise, snapshot) and destruction.
 
 #include "mainwindow.h"
+#include "settingdialog.h"
+#include "comouttestdialog.h"
 #include "ui_mainwindow.h"
 
 #include "comconfigform.h"
@@ -69,7 +71,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     m_para_type = paramsheet::driveModelFromTableFile(tableFile);
 
     m_loginDialog = placeholderDialog(this, QStringLiteral("登录"));
-    m_settingDialog = placeholderDialog(parent, QStringLiteral("RS485设置"));
+    m_settingDialog = new settingDialog(this, parent);
     m_editDelegate = new QStyledItemDelegate(this);
 
     m_rowColorMap = tablewindow::rowColorMap();
@@ -116,7 +118,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
 
     m_wizardMainWindow = new WizardMainWindow(this);
     m_wizardCan2Dialog = placeholderDialog(this, QStringLiteral("CAN功能选择"));
-    m_comOutTestDialog = placeholderDialog(this, QStringLiteral("通讯超时设置"));
+    m_comOutTestDialog = new ComOutTestDialog(this);
 
     buildUiRegisterDictionary();
 
@@ -245,6 +247,8 @@ void MainWindow::openComConfigDialog(int which)
         break;
     case 2:
         dialog = m_comOutTestDialog;
+        if (auto *timeouts = qobject_cast<ComOutTestDialog *>(dialog))
+            timeouts->loadTimeoutValues(0);
         break;
     default:
         return;

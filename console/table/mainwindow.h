@@ -392,6 +392,64 @@ public:
     // Set-point echo: the register must match; the dial's entered text goes to the table.
     bool checkSetpointEcho(const QByteArray &reply, linkprofile::Reg role, int dialKind);
 
+    // Pending commands and the write timers 5 to 9 (console/core/link/mainwindow_commands.cpp).
+    // A window leaves its request in these members and starts the timer; the hub link keeps
+    // what it sent until the echo comes back, so a lost or refused write is reported.
+    int m_setTimer5_data = 0;
+    QString m_setTimer5_text;
+    int m_operationModeData = 0;
+    int m_usbReplyWait = 5;
+    QString m_setTimer7_data;
+    QString m_setTimer7_strFlag;
+    int m_setTimer8_address = 0;
+    int m_setTimer8_data = 0;
+    QString m_setTimer8_text;
+    struct Timer5Request
+    {
+        int code = 0;
+        int data = 0;
+        QString text;
+        int operationMode = 0;
+    };
+    // Commands asked for while another waits for its tick: sent after it, in order.
+    QList<Timer5Request> m_commandBacklog;
+    // Sent and not answered yet, oldest first; the one the last reply answered.
+    QList<Timer5Request> m_commandsInFlight;
+    Timer5Request m_lastTimer5Sent;
+    // The frame whose reply is being dispatched (hub link), and whether a run write failed.
+    QByteArray m_echoedFrame;
+    bool m_runWriteFailed = false;
+
+    // Starts command `code` as the callers' contract asks; queued behind one still waiting.
+    void startCommand(int code);
+    // A command stored and started, not sent yet (on the hub the timer stops once it is sent).
+    bool commandWaiting() const;
+    void loadCommand(const Timer5Request &request);
+    Timer5Request currentCommand() const;
+    // A command whose reply did not confirm it goes again, without displacing a newer one.
+    void rearmCommand(int code);
+    // True (and the tick ends) when the link is broken.
+    bool refuseBrokenLink(class QTimer *own);
+    // The check of the command and alarm-read timers: the link first, then the tick counted
+    // on the direct links. True when the tick goes on through the hub.
+    bool checkThenCountTick(class QTimer *own);
+    void reportWriteFailed(int timer);
+    // The link broke: every write still awaiting its echo has failed.
+    void reportLostWrites();
+    void clearPreparedWrite();
+    // Class 5..9 reply: takes what it answers off the awaited list.
+    void takeAwaitedEcho(int timer);
+    // Null without a hub link.
+    class AwaitedEchoes *awaitedEchoes() const;
+    void finishRunWrite(const QByteArray &reply);
+    // Puts `text` into the register's table cell and writes it at once (prepared write): the
+    // row's own conversion gives the register value, unless the text is hex already.
+    bool writeTableRegister(const QString &address, const QString &text, bool textIsHex = false);
+    void writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime);
+    int applyCanFunctionChoice(int choice);
+    // Shows a set value on the monitor's field and gauge, without drive traffic.
+    void setMonitorSetpoint(int index, QString value);
+
 signals:
     void emitFlag1(int t_flag);
     void emitSignals(QString t_data, int t_flag2);

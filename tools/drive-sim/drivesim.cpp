@@ -135,6 +135,10 @@ void DriveSim::handle(const slave::Request &request, const QByteArray &received)
         return;
     if (m_faults.dropEvery > 0 && m_requests % m_faults.dropEvery == 0)
         return;
+    if (m_faults.dropWrites > 0 && !reply.written.isEmpty()) {
+        --m_faults.dropWrites;
+        return;
+    }
     QByteArray frame = reply.frame;
     if (m_faults.corruptEvery > 0 && m_requests % m_faults.corruptEvery == 0)
         frame = slave::corruptChecksum(m_mode, frame);
@@ -367,6 +371,8 @@ QString DriveSim::command(const QString &line)
             return QStringLiteral("err usage: fault NAME VALUE");
         else if (name == QLatin1String("drop"))
             m_faults.dropEvery = n;
+        else if (name == QLatin1String("dropwrites"))
+            m_faults.dropWrites = n;
         else if (name == QLatin1String("delay"))
             m_faults.delayMs = n;
         else if (name == QLatin1String("corrupt"))

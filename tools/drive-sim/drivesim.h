@@ -24,6 +24,7 @@ struct FaultPlan
     bool duplicate = false; // each reply twice in one write
     bool stale = false;     // the previous request's reply written in front of each reply
     int nonHexEvery = 0;    // every Nth reply with non-hex digits and a lenient LRC
+    int dropWrites = 0;    // leave out the echoes of the next N writes (the write still lands)
 };
 
 class DriveSim : public QObject

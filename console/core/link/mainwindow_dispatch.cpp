@@ -5,6 +5,8 @@
 
 #include "mainwindow.h"
 
+#include "linktimers.h"
+
 #include "commandwords.h"
 #include "edition.h"
 #include "informationdialog.h"
@@ -60,7 +62,13 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
     const QString text = QString::fromLatin1(reply);
     switch (kind) {
     case requestkind::PreparedWrite:
-        if (matchesPreparedWrite(reply)) {
+        if (link == ReplyLink::Hub) {
+            // Several prepared writes may be on their way: the reply answers the oldest.
+            const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
+            if (!echoed)
+                reportWriteFailed(6);
+            startIfStopped(m_timer1);
+        } else if (matchesPreparedWrite(reply)) {
             stopIfRunning(m_timer6);
             startIfStopped(m_timer1);
         }
@@ -77,10 +85,14 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
             stopIfRunning(m_timer8);
         } else {
             qDebug() << " //ddd fail.";
+            if (link == ReplyLink::Hub)
+                reportWriteFailed(8);
         }
         break;
     case requestkind::DiDoRunWrite:
-        if (isWriteSingleReply(reply)) {
+        if (link == ReplyLink::Hub) {
+            finishRunWrite(reply);
+        } else if (isWriteSingleReply(reply)) {
             ++m_setTimer7_index;
             qDebug() << " //handleDIxDOxSend success .";
         }
@@ -197,11 +209,12 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
     const int kind = command.kind;
     if (!pendingCommandEchoed(command, reply)) {
         qDebug() << command.mismatchText;
-        m_setTimer5_flag = command.timer5Command;
         if (kind != requestkind::EepromSave) {
-            startIfStopped(m_timer5);
+            rearmCommand(command.timer5Command);
             return;
         }
+        if (!m_timer5 || !m_timer5->isActive())
+            m_setTimer5_flag = command.timer5Command;
         // A save that the drive did not confirm is reported; the link goes back to its
         // normal resend and reply times so that the next try is not held at the save's.
         if (m_timer5)
@@ -236,7 +249,8 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
         break;
     case requestkind::EepromSave:
         startIfStopped(m_timer1);
-        stopIfRunning(m_timer5);
+        if (!hub || !commandWaiting())
+            stopIfRunning(m_timer5); // on the hub it may hold the next command
         if (m_timer5)
             m_timer5->setInterval(hub ? m_replyTimeouts[1] : link == ReplyLink::Usb ? 90 : 30);
         if (hub)
@@ -252,7 +266,8 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
         break;
     }
     startIfStopped(m_timer1);
-    stopIfRunning(m_timer5);
+    if (!hub || !commandWaiting())
+        stopIfRunning(m_timer5);
 }
 
 void MainWindow::showEepromSavedNotice(ReplyLink link)

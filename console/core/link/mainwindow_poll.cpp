@@ -2,6 +2,8 @@
 
 #include "mainwindow.h"
 
+#include "linktimers.h"
+
 #include "directlink.h"
 #include "hubrings.h"
 #include "initreadtablewindow.h"
@@ -126,6 +128,7 @@ void MainWindow::set_time()
         handleTimer1Fun_usb_spi();
 
     if (m_tongXun >= 21) {
+        reportLostWrites();
         showLinkLabel(false, QLatin1String(BrokenStyle));
         emit emitFlag1(3);
         if (m_tableLoadMark != 5 && !m_timer11_is_active)
@@ -244,6 +247,7 @@ void MainWindow::handleLinkFailure(int cause)
     showLinkLabel(false, QLatin1String(BrokenStyle));
     emit emitFlag1(3);
     clearOperationModeHighlight();
+    reportLostWrites();
 
     if (cause == 0) {
         startIfStopped(m_timer1);

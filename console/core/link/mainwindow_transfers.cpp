@@ -5,11 +5,6 @@
 
 void MainWindow::set_time2() {}
 void MainWindow::set_time4() {}
-void MainWindow::set_time5() {}
-void MainWindow::set_time6() {}
-void MainWindow::set_time7() {}
-void MainWindow::set_time8() {}
-void MainWindow::set_time9() {}
 void MainWindow::set_time10() {}
 
 void MainWindow::startTableDownload(const QString &calibrationValue)
