@@ -4,6 +4,8 @@
 #include "mainwindow.h"
 #include "settingdialog.h"
 #include "comouttestdialog.h"
+#include "wizard_can2dialog.h"
+#include "wizard_candialog.h"
 #include "ui_mainwindow.h"
 
 #include "comconfigform.h"
@@ -113,11 +115,12 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     if (tableFile == QLatin1String("TwoMonitorParameter-KMR30D60E-2.xls"))
         m_comConfigForm->disableExtraOptions(0);
 
-    m_wizardCanDialog = placeholderDialog(this, QStringLiteral("CAN配置"));
+    m_wizardCanDialog = new Wizard_CAN_Dialog(this);
+    m_wizardCanDialog->hide();
     createCanLink();
 
     m_wizardMainWindow = new WizardMainWindow(this);
-    m_wizardCan2Dialog = placeholderDialog(this, QStringLiteral("CAN功能选择"));
+    m_wizardCan2Dialog = new Wizard_can2Dialog(this);
     m_comOutTestDialog = new ComOutTestDialog(this);
 
     buildUiRegisterDictionary();

@@ -445,8 +445,11 @@ public:
     // Puts `text` into the register's table cell and writes it at once (prepared write): the
     // row's own conversion gives the register value, unless the text is hex already.
     bool writeTableRegister(const QString &address, const QString &text, bool textIsHex = false);
-    void writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime);
+    // The busy guard's result: 0 when the rows went out (or the choice writes nothing).
+    int writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime);
     int applyCanFunctionChoice(int choice);
+    // Fills the CAN settings dialog from the table; layout 0..2 arranges and runs it.
+    void loadCanDialogValues(int layout);
     // Shows a set value on the monitor's field and gauge, without drive traffic.
     void setMonitorSetpoint(int index, QString value);
 

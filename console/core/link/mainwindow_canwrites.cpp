@@ -5,6 +5,7 @@
 
 #include "linkglobals.h"
 #include "modbus.h"
+#include "wizard_candialog.h"
 
 #include <QStandardItemModel>
 #include <QTimer>
@@ -40,8 +41,8 @@ bool MainWindow::writeTableRegister(const QString &address, const QString &text,
     return true;
 }
 
-void MainWindow::writeCanSettings(int choice, QString nodeAddress, QString bitRateCode,
-                                  QString reportTime)
+int MainWindow::writeCanSettings(int choice, QString nodeAddress, QString bitRateCode,
+                                 QString reportTime)
 {
     QVector<QPair<QString, QString>> rows;
     switch (choice) {
@@ -58,12 +59,14 @@ void MainWindow::writeCanSettings(int choice, QString nodeAddress, QString bitRa
                 {roleAddress(Reg::CanFunction), QStringLiteral("2")}};
         break;
     default:
-        return;
+        return 0;
     }
-    if (checkLinkBusy(this) != 0)
-        return;
+    const int busy = checkLinkBusy(this);
+    if (busy != 0)
+        return busy;
     for (const auto &row : rows)
         writeTableRegister(row.first, row.second);
+    return 0;
 }
 
 int MainWindow::applyCanFunctionChoice(int choice)
@@ -80,4 +83,18 @@ int MainWindow::applyCanFunctionChoice(int choice)
         writeTableRegister(roleAddress(Reg::PositionLoopSource), QStringLiteral("2"));
     }
     return 0;
+}
+
+void MainWindow::loadCanDialogValues(int layout)
+{
+    auto *dialog = qobject_cast<Wizard_CAN_Dialog *>(m_wizardCanDialog);
+    if (!dialog)
+        return;
+    dialog->setCanDialogMode(2, roleValue(Reg::CanReportTime).toInt());
+    dialog->setCanDialogMode(0, roleValue(Reg::CanNodeAddress).toInt());
+    dialog->setCanDialogMode(1, roleValue(Reg::CanBitRate).toInt());
+    if (layout < 0 || layout > 2)
+        return;
+    dialog->setCanDialogMode(10 + layout, 0);
+    dialog->exec();
 }
