@@ -3,11 +3,7 @@
 // through a scripted hub.
 
 #include "awaitedechoes.h"
-#include "linkglobals.h"
-#include "mainwindow.h"
-#include "scriptedhub.h"
-#include "tablemessagesink.h"
-#include "tcpclient.h"
+#include "hubwritetest.h"
 #include "wizard_can2dialog.h"
 #include "wizard_candialog.h"
 
@@ -24,15 +20,6 @@
 #include <memory>
 
 namespace {
-
-class Recorder : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &text) override { texts << text; }
-    void information(const QString &, const QString &text) override { texts << text; }
-    void error(const QString &, const QString &text) override { texts << text; }
-    QStringList texts;
-};
 
 // Runs `step` once `dialog` is the modal window on screen (it runs inside the dialog's loop).
 void whenModal(QWidget *dialog, std::function<void()> step)
@@ -51,7 +38,7 @@ void whenModal(QWidget *dialog, std::function<void()> step)
 
 } // namespace
 
-class TestCanDialogs : public QObject
+class TestCanDialogs : public HubWriteTest
 {
     Q_OBJECT
 
@@ -62,48 +49,34 @@ private slots:
     void chosenFunctionArrangesAndWrites_data();
     void chosenFunctionArrangesAndWrites();
     void cancelSendsNothing();
+    void unansweredSettingsReportedWhenLinkBreaks();
     void activationButtonsWriteAtOnce_data();
     void activationButtonsWriteAtOnce();
     void otherLayoutOnlyFills();
     void unknownBitRateLeavesNothingToApply();
 
 private:
-    void openLink();
-    // Write frames sent, as register + value text, without the pump's repeats.
+    void openLinkAnswering();
+    // Write frames sent, as register + value text.
     QStringList writes() const
     {
         QStringList out;
-        QByteArray last;
-        for (const QByteArray &p : hub->controls("#03")) {
-            if (p == last)
-                continue;
-            last = p;
+        for (const QByteArray &p : commands())
             out << QString::fromLatin1(p.mid(15 + 5, 8));
-        }
         return out;
     }
     Wizard_CAN_Dialog *settings() const { return qobject_cast<Wizard_CAN_Dialog *>(window->m_wizardCanDialog); }
     Wizard_can2Dialog *chooser() const { return qobject_cast<Wizard_can2Dialog *>(window->m_wizardCan2Dialog); }
-
-    std::unique_ptr<ScriptedHub> hub;
-    std::unique_ptr<MainWindow> window;
-    Recorder sink;
 };
 
 void TestCanDialogs::initTestCase()
 {
-    QFile::remove(QStringLiteral("file"));
-    QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+    linkShippedTables();
 }
 
 void TestCanDialogs::init()
 {
-    g_485Address = "01";
-    hub = std::make_unique<ScriptedHub>();
-    window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
-    window->m_serverName = hub->serverName();
-    window->setMessageSink(&sink);
-    sink.texts.clear();
+    startWindow();
     QVERIFY(settings());
     QVERIFY(chooser());
     window->m_parameterTable.setValueText("10BC", "7");
@@ -113,16 +86,12 @@ void TestCanDialogs::init()
 
 void TestCanDialogs::cleanup()
 {
-    window.reset();
-    hub.reset();
+    stopWindow();
 }
 
-void TestCanDialogs::openLink()
+void TestCanDialogs::openLinkAnswering()
 {
-    window->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(window->m_tcpClient->resendTimer()->isActive(), 10000);
-    window->m_tcpClient->resendTimer()->stop();
-    window->m_tongXun = 0;
+    openLink();
     hub->autoReply = true;
 }
 
@@ -147,7 +116,7 @@ void TestCanDialogs::chosenFunctionArrangesAndWrites()
     QFETCH(bool, nodeShown);
     QFETCH(bool, reportShown);
     QFETCH(QStringList, sent);
-    openLink();
+    openLinkAnswering();
     Wizard_can2Dialog *choose = chooser();
     Wizard_CAN_Dialog *dialog = settings();
     QRadioButton *radios[] = {choose->radioButton, choose->radioButton_2, choose->radioButton_3};
@@ -183,7 +152,7 @@ void TestCanDialogs::chosenFunctionArrangesAndWrites()
 
 void TestCanDialogs::cancelSendsNothing()
 {
-    openLink();
+    openLinkAnswering();
     Wizard_CAN_Dialog *dialog = settings();
     bool cancelled = false;
     whenModal(dialog, [&] {
@@ -200,6 +169,28 @@ void TestCanDialogs::cancelSendsNothing()
     QCOMPARE(window->m_parameterTable.valueText("10BC"), QString("7"));
 }
 
+// The dialog closes on "确定设置", but no echo means no success: the lost writes are reported.
+void TestCanDialogs::unansweredSettingsReportedWhenLinkBreaks()
+{
+    openLink(); // the hub does not answer
+    Wizard_CAN_Dialog *dialog = settings();
+    whenModal(dialog, [&] { QTest::mouseClick(dialog->pushButton, Qt::LeftButton); });
+    dialog->m_canFunction = 0;
+    window->loadCanDialogValues(1);
+    // The hub link keeps all four until their echoes; the first is on the wire.
+    QCOMPARE(window->awaitedEchoes()->pending(6), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10000);
+    QVERIFY(sink.texts.isEmpty());
+    hub->send("$04"); // the hub lost the drive
+    QTRY_COMPARE_WITH_TIMEOUT(window->m_tongXun, 100, 10000);
+    window->m_timer1->stop();
+    window->set_time();
+    QVERIFY(!sink.texts.isEmpty());
+    for (const QString &text : sink.texts)
+        QCOMPARE(text, QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！"));
+    QCOMPARE(window->awaitedEchoes()->pending(6), 0);
+}
+
 void TestCanDialogs::activationButtonsWriteAtOnce_data()
 {
     QTest::addColumn<int>("button"); // 0 "激活CANOPEN功能", 1 "激活自定义CAN功能"
@@ -213,7 +204,7 @@ void TestCanDialogs::activationButtonsWriteAtOnce()
 {
     QFETCH(int, button);
     QFETCH(QStringList, sent);
-    openLink();
+    openLinkAnswering();
     window->m_parameterTable.setValueText("1083", "1234");
     Wizard_can2Dialog *choose = chooser();
     choose->show();

@@ -7,6 +7,7 @@
 #include "comouttestdialog.h"
 #include "hubpacket.h"
 #include "hubrings.h"
+#include "hubwritetest.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
 #include "modbus.h"
@@ -26,15 +27,6 @@
 
 namespace {
 
-class Recorder : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &text) override { texts << text; }
-    void information(const QString &, const QString &text) override { texts << text; }
-    void error(const QString &, const QString &text) override { texts << text; }
-    QStringList texts;
-};
-
 const QString kBroken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
 
 QByteArray packet(const QByteArray &frame, int cls, int step, int kind, int count)
@@ -45,7 +37,7 @@ QByteArray packet(const QByteArray &frame, int cls, int step, int kind, int coun
 
 } // namespace
 
-class TestWriteTimers : public QObject
+class TestWriteTimers : public HubWriteTest
 {
     Q_OBJECT
 
@@ -78,54 +70,21 @@ private slots:
     void timeoutActionsBitOrder_data();
     void timeoutActionsBitOrder();
     void timeoutsWrittenOnlyWhenChanged();
-
-private:
-    void openLink();
-    // What the write timers sent: command packets only, without the polls that resume and
-    // without the pump's repeats of the command in flight.
-    QList<QByteArray> commands() const
-    {
-        QList<QByteArray> out;
-        for (const QByteArray &p : hub->controls("#03"))
-            if (out.isEmpty() || out.last() != p)
-                out << p;
-        return out;
-    }
-
-    std::unique_ptr<ScriptedHub> hub;
-    std::unique_ptr<MainWindow> window;
-    Recorder sink;
 };
 
 void TestWriteTimers::initTestCase()
 {
-    // The shipped table, for the writes that go through table rows.
-    QFile::remove(QStringLiteral("file"));
-    QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+    linkShippedTables();
 }
 
 void TestWriteTimers::init()
 {
-    g_485Address = "01";
-    hub = std::make_unique<ScriptedHub>();
-    window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
-    window->m_serverName = hub->serverName();
-    window->setMessageSink(&sink);
-    sink.texts.clear();
+    startWindow();
 }
 
 void TestWriteTimers::cleanup()
 {
-    window.reset();
-    hub.reset();
-}
-
-void TestWriteTimers::openLink()
-{
-    window->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(window->m_tcpClient->resendTimer()->isActive(), 10000);
-    window->m_tcpClient->resendTimer()->stop(); // no resends: every request is the timer's own
-    window->m_tongXun = 0;
+    stopWindow();
 }
 
 void TestWriteTimers::runWritesFromFlags_data()
