@@ -328,11 +328,15 @@ int main(int argc, char *argv[])
                            Paced{9600, 0, qMax(20, exchanges / 40), 0.99}}) {
         sim.command(QStringLiteral("baud %1").arg(p.baud));
         hubsettings::write(hubsettings::kBaudRateKey, QString::number(p.baudIndex));
-        const double d = ::directRate(link, frame, p.exchanges);
-        const HubRun h = hubRun(1, p.exchanges);
-        const double ratio = d > 0 ? h.rate / d : 0.0;
-        printf("paced to %d baud: direct %.1f exchanges/s, through the hub %.1f\n", p.baud, d,
-               h.rate);
+        // Two rounds each, in turn, the best of each: a pause of a busy machine in one round
+        // does not decide the ratio.
+        double d = 0, h = 0;
+        for (int i = 0; i < 2; ++i) {
+            d = qMax(d, ::directRate(link, frame, p.exchanges / 2));
+            h = qMax(h, hubRun(1, p.exchanges / 2).rate);
+        }
+        const double ratio = d > 0 ? h / d : 0.0;
+        printf("paced to %d baud: direct %.1f exchanges/s, through the hub %.1f\n", p.baud, d, h);
         printf("GOAL hub/direct at %d baud: %.3f, goal >= %.2f: %s\n", p.baud, ratio, p.goal,
                verdict(ratio >= p.goal));
     }
