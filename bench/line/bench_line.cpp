@@ -8,6 +8,7 @@
 #include "directlinesession.h"
 #include "hubsettings.h"
 #include "lineframing.h"
+#include "linetiming.h"
 #include "modbus.h"
 #include "simprocess.h"
 #include "tcpserver.h"
@@ -40,12 +41,15 @@ static double cpuSeconds()
 }
 
 // The same exchange without the engine: write the frame, read until the reply is complete.
-static bool directExchange(int fd, const QByteArray &frame)
+// In RTU the reply is framed by its length, and the next request waits out the line's silent
+// interval after it, as any master must.
+static bool directExchange(int fd, const QByteArray &frame, bool rtu, int silenceUs)
 {
     if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size())
         return false;
     QByteArray reply;
-    while (lineframing::asciiReplyState(reply) != lineframing::BufferState::Complete) {
+    while ((rtu ? lineframing::rtuReplyState(reply) : lineframing::asciiReplyState(reply))
+           != lineframing::BufferState::Complete) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 2000) <= 0)
             return false;
@@ -54,11 +58,14 @@ static bool directExchange(int fd, const QByteArray &frame)
         if (n > 0)
             reply.append(buf, int(n));
     }
+    if (silenceUs > 0)
+        ::usleep(useconds_t(silenceUs));
     return true;
 }
 
 // Exchanges per second straight to the simulator.
-static double directRate(const QString &link, const QByteArray &frame, int exchanges)
+static double directRate(const QString &link, const QByteArray &frame, int exchanges,
+                         bool rtu = false, int silenceUs = 0)
 {
     const int fd = ::open(link.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
     if (fd < 0)
@@ -70,7 +77,7 @@ static double directRate(const QString &link, const QByteArray &frame, int excha
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < exchanges; ++i)
-        if (!directExchange(fd, frame)) {
+        if (!directExchange(fd, frame, rtu, silenceUs)) {
             ::close(fd);
             return 0;
         }
@@ -339,6 +346,29 @@ int main(int argc, char *argv[])
         printf("paced to %d baud: direct %.1f exchanges/s, through the hub %.1f\n", p.baud, d, h);
         printf("GOAL hub/direct at %d baud: %.3f, goal >= %.2f: %s\n", p.baud, ratio, p.goal,
                verdict(ratio >= p.goal));
+    }
+
+    // RTU at 115200 baud: the hub holds each request for the line's silent interval after
+    // the reply, as the direct reads do.
+    {
+        const int baud = 115200;
+        const int n = qMax(50, exchanges / 4);
+        sim.command(QStringLiteral("mode rtu"));
+        sim.command(QStringLiteral("baud %1").arg(baud));
+        hubsettings::write(hubsettings::kBaudRateKey, QStringLiteral("6"));
+        hubsettings::write(hubsettings::kModbusModeKey, QStringLiteral("1"));
+        const QByteArray rtuFrame = lineframing::asciiToRtu(frame);
+        double d = 0, h = 0;
+        for (int i = 0; i < 2; ++i) {
+            d = qMax(d, ::directRate(link, rtuFrame, n / 2, true,
+                                     linetiming::rtuSilentIntervalUs(baud)));
+            h = qMax(h, hubRun(1, n / 2).rate);
+        }
+        printf("paced to %d baud, RTU: direct %.1f exchanges/s, through the hub %.1f, "
+               "ratio %.3f\n",
+               baud, d, h, d > 0 ? h / d : 0.0);
+        hubsettings::write(hubsettings::kModbusModeKey, QStringLiteral("0"));
+        sim.command(QStringLiteral("mode ascii"));
     }
     sim.command(QStringLiteral("baud 0"));
     return 0;
