@@ -192,11 +192,10 @@ void Server::startScheduler()
 {
     if (m_scheduler->isRunning())
         return;
-    // The pass is short; waiting for it means the send that reached the 16th has passed the
-    // turn on before the next request is gated, and nothing else touches the shared state
-    // meanwhile.
-    m_scheduler->start();
-    m_scheduler->wait();
+    // The pass is short and only takes the lock: made here rather than on a thread started
+    // and waited for, which cost a thread's start-up on every 16th send. Either way the send
+    // that reached the 16th has passed the turn on before the next request is gated.
+    m_scheduler->pass();
 }
 
 void Server::handleSwitchSchedulingPolicy(int t_flag, int t_TcpClientSocketCount)

@@ -8,9 +8,8 @@
 
 #include <QDebug>
 #include <QSerialPort>
+#include <QThread>
 #include <QTimer>
-
-#include <cmath>
 
 void TcpServer::sendCurrentRequest()
 {
@@ -70,13 +69,18 @@ qint64 TcpServer::silenceStillNeededUs() const
 void TcpServer::writeToLine(const QByteArray &bytes)
 {
     m_heldFrame.clear();
-    if (silenceStillNeededUs() > 0) {
+    const qint64 neededUs = silenceStillNeededUs();
+    if (neededUs >= 1000) {
         // RTU frames are told apart by silence: hold the frame until the line has been
-        // quiet long enough after the last reply.
+        // quiet long enough after the last reply. The timer counts whole milliseconds, so
+        // it takes the whole ones and the rest is waited out below.
         m_heldFrame = bytes;
-        m_silenceTimer->start(int(std::ceil(silenceStillNeededUs() / 1000.0)));
+        m_silenceTimer->start(int(neededUs / 1000));
         return;
     }
+    // Under a millisecond: a timer would round it up to a whole one, on every request.
+    if (neededUs > 0)
+        QThread::usleep(static_cast<unsigned long>(neededUs));
     m_serialPort->write(bytes);
     // Out at once rather than on the next pass of the event loop.
     m_serialPort->flush();
