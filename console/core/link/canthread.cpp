@@ -40,5 +40,4 @@ void CanThread::run()
         if (sampleFrames > 0 && link->queueSamples(samples, sampleFrames))
             emit samplesQueued();
     }
-    qDebug() << "555dd";
 }

@@ -80,7 +80,6 @@ void MainWindow::toggleCanDevice()
     const CanInitRecord init = m_canInitConfig;
     if (link->withAdapter([&](CanAdapter &a) { return a.OpenDevice(type, index, 0); }) != 1)
         return;
-    qDebug() << "Open device Success";
     link->openType = type;
     link->openIndex = index;
     link->openChannel = channel;
@@ -92,7 +91,6 @@ void MainWindow::toggleCanDevice()
         closeAgain();
         return;
     }
-    qDebug() << "Init device Success";
     // A channel that does not start delivers nothing: close it, so that the next toggle opens.
     if (link->withAdapter([&](CanAdapter &a) { return a.StartCAN(type, index, channel); }) != 1) {
         qDebug() << "Start device failed";
@@ -108,7 +106,6 @@ void MainWindow::closeCanDevice()
 {
     if (m_isCanOpen.exchange(0) == 0)
         return;
-    qDebug() << "close device!";
     // The receive thread may be inside Receive: let it finish before the device goes.
     m_canThread->wait();
     CanLink *link = m_canLink.data();
@@ -125,10 +122,8 @@ bool MainWindow::sendCanFrame(int command, int value)
     m_canSendFrame = canframes::commandFrame(command, value, m_canRemoteFlag, m_canExternFlag);
     const uint32_t sent = link->withAdapter(
         [&](CanAdapter &a) { return a.Transmit(type, index, channel, &m_canSendFrame, 1); });
-    if (sent == 1) {
-        qDebug() << "send_ecan_data send success:" << command << value;
+    if (sent == 1)
         return true;
-    }
     qDebug() << "send_ecan_data send fail:" << command << value;
     return false;
 }

@@ -76,7 +76,6 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
     case requestkind::ConfigWrite:
         if (profile.configWriteEchoes.contains(text.mid(3, 6))
             || profile.configWriteValueEchoes.contains(text.mid(3, 10))) {
-            qDebug() << " //ddd success ." << reply;
             if (m_setTimer8_flag == 3)
                 emit emitSignals(QStringLiteral("00000"), 4);
             else if (m_setTimer8_flag == 4)
@@ -84,7 +83,6 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
             startIfStopped(m_timer1);
             stopIfRunning(m_timer8);
         } else {
-            qDebug() << " //ddd fail.";
             if (link == ReplyLink::Hub)
                 reportWriteFailed(8);
         }
@@ -94,7 +92,6 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
             finishRunWrite(reply);
         } else if (isWriteSingleReply(reply)) {
             ++m_setTimer7_index;
-            qDebug() << " //handleDIxDOxSend success .";
         }
         break;
     default:
@@ -305,7 +302,6 @@ void MainWindow::handleCalibrationReply(const QByteArray &reply)
     m_calibReplyText = QString::fromLatin1(reply);
     if (m_calibReplyText.mid(3, 4) != Edition::current().link.calibrationReplyHead)
         return;
-    qDebug() << "comFlag =37." << reply << m_calibReplyCount;
     ++m_calibReplyCount;
     if (m_calibReplyCount > 6 && m_calibrationReadCount > 6) {
         m_calibDownloadStarted = true;

@@ -171,10 +171,8 @@ void MainWindow::syncMonitorFromTable(int row, int column, QString categoryKey)
         return;
     }
     if (address == link.reg(Reg::Throttle)) {
-        qDebug() << "qq2 t_int_data:" << n;
         m_owner->setRewriteValue(1, int(n));
     } else if (address == link.reg(Reg::MotorOffset)) {
-        qDebug() << "qq3 t_int_data:" << n;
         m_owner->setRewriteValue(2, int(n));
     } else if (address == link.reg(Reg::CurrentMaxOutput)) {
         for (int kind : {gaugescale::LeftCurrent, gaugescale::RightCurrent})
