@@ -44,18 +44,25 @@ int hexPairValue(char high, char low)
     return (h < 0 || l < 0) ? -1 : h * 16 + l;
 }
 
-QString modbusAsciiLrc(const QByteArray &frame, int length)
+int asciiLrcValue(const QByteArray &frame, int length)
 {
     unsigned sum = 0;
     for (int i = 0; i < length / 2; ++i) {
         const int at = 2 * i + 1;
         if (at + 1 >= frame.size())
-            continue;
+            continue; // the builders' callers may leave a field short; that adds nothing
         const int v = hexPairValue(frame.at(at), frame.at(at + 1));
-        if (v > 0)
-            sum += unsigned(v);
+        if (v < 0)
+            return -1;
+        sum += unsigned(v);
     }
-    return hexText((0x100 - (sum & 0xFF)) & 0xFF);
+    return int((0x100 - (sum & 0xFF)) & 0xFF);
+}
+
+QString modbusAsciiLrc(const QByteArray &frame, int length)
+{
+    const int lrc = asciiLrcValue(frame, length);
+    return lrc < 0 ? QString() : hexText(quint64(lrc));
 }
 
 QByteArray finishAsciiFrame(QByteArray frame, int lrcLength)

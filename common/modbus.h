@@ -20,10 +20,13 @@ QString padHex(const QString &hex, int width);
 // Every "a".."f" becomes "A".."F"; nothing else changes.
 QByteArray upperHexLetters(QByteArray text);
 
-// LRC of a MODBUS ASCII frame: adds the first length/2 character pairs after the colon (a pair
-// that is not hex or runs past the end adds 0) and returns the negated 8-bit sum as lower-case
-// hex without a leading zero.
+// LRC of a MODBUS ASCII frame: adds the first length/2 character pairs after the colon and
+// returns the negated 8-bit sum as lower-case hex without a leading zero. A pair past the end
+// adds 0; a pair that is not hex gives no LRC at all (empty text): such a frame has no valid
+// checksum, however its other digits add up.
 QString modbusAsciiLrc(const QByteArray &frame, int length);
+// The same as a number, -1 for no LRC.
+int asciiLrcValue(const QByteArray &frame, int length);
 
 // Appends the two-digit LRC over `lrcLength` characters, CR LF, then upper-cases a..f.
 QByteArray finishAsciiFrame(QByteArray frame, int lrcLength);
@@ -71,6 +74,15 @@ QByteArray appendCrc16(QByteArray frame);
 
 // Each byte as two lower-case hex digits followed by one blank, the last byte too.
 QString rtuBytesText(const QByteArray &bytes);
+
+// Bits of one character on the line: MODBUS ASCII runs 7 data bits, even parity, 1 stop bit
+// (10 with the start bit); RTU 8 data bits, odd parity, 1 stop bit (11).
+inline int characterBits(bool rtu) { return rtu ? 11 : 10; }
+// Microseconds one character takes at `baudRate`; 0 for no rate.
+inline double characterTimeUs(int baudRate, bool rtu)
+{
+    return baudRate > 0 ? characterBits(rtu) * 1e6 / baudRate : 0.0;
+}
 
 // Two characters read as one hex byte; -1 when they are not two hex digits.
 int hexPairValue(char high, char low);

@@ -1,6 +1,12 @@
 #include "hubrequest.h"
 
+#include "linetiming.h"
 #include "modbus.h"
+
+int HubRequest::timeoutClass() const
+{
+    return linetiming::requestTimeoutClass(countField.toInt(nullptr, 16), frame);
+}
 
 bool HubRequest::parse(const QString &line, HubRequest *out)
 {

@@ -17,7 +17,8 @@ struct HubRequest
     QString countField;     // also the reply time-out class, read as hex
     QByteArray frame;
 
-    int timeoutClass() const { return countField.toInt(nullptr, 16); }
+    // The count field read as hex, as the reply time-out class of the request.
+    int timeoutClass() const;
 
     // Parses "#" + code + station + four routing fields + count + frame; false when the
     // line is too short or not a packet.

@@ -84,10 +84,11 @@ bool alignAsciiReply(QByteArray &buffer)
     return buffer.startsWith(':');
 }
 
-bool asciiDigitsValid(const QByteArray &buffer)
+bool asciiDigitsValid(const QByteArray &frame)
 {
-    for (int i = 1; i <= buffer.size() - 8; ++i) {
-        const char c = buffer.at(i);
+    const int end = frame.endsWith("\r\n") ? frame.size() - 2 : frame.size();
+    for (int i = 1; i < end; ++i) {
+        const char c = frame.at(i);
         if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
             return false;
     }
@@ -98,6 +99,51 @@ QByteArray firstAsciiFrame(const QByteArray &buffer)
 {
     const int end = buffer.indexOf("\r\n");
     return end < 0 ? buffer : buffer.left(end + 2);
+}
+
+QVector<QByteArray> takeAsciiFrames(QByteArray &buffer)
+{
+    QVector<QByteArray> frames;
+    for (;;) {
+        const int colon = buffer.indexOf(':');
+        if (colon < 0) {
+            buffer.clear(); // noise: nothing here can start a frame
+            break;
+        }
+        buffer.remove(0, colon);
+        const int end = buffer.indexOf("\r\n");
+        const int next = buffer.indexOf(':', 1);
+        if (next >= 0 && (end < 0 || next < end)) {
+            buffer.remove(0, next); // a frame cut short by the next one
+            continue;
+        }
+        if (end < 0) {
+            if (buffer.size() > kMaxAsciiFrame)
+                buffer.clear();
+            break;
+        }
+        frames << buffer.left(end + 2);
+        buffer.remove(0, end + 2);
+    }
+    return frames;
+}
+
+QVector<QByteArray> takeRtuFrames(QByteArray &buffer)
+{
+    QVector<QByteArray> frames;
+    for (;;) {
+        const BufferState state = rtuReplyState(buffer);
+        if (state == BufferState::Wait)
+            break;
+        if (state == BufferState::Discard) {
+            buffer.clear();
+            break;
+        }
+        const int n = rtuFrameLength(buffer);
+        frames << buffer.left(n);
+        buffer.remove(0, n);
+    }
+    return frames;
 }
 
 int rtuFrameLength(const QByteArray &buffer)
@@ -116,7 +162,7 @@ bool asciiChecksumOk(const QByteArray &frame)
     const int lrc = pairAt(frame, frame.size() - 4);
     if (lrc < 0)
         return false;
-    return modbus::modbusAsciiLrc(frame, digits).toInt(nullptr, 16) == lrc;
+    return modbus::asciiLrcValue(frame, digits) == lrc;
 }
 
 bool rtuChecksumOk(const QByteArray &frame)

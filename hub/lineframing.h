@@ -3,6 +3,7 @@
 // checked and turned back into ASCII text for the consoles.
 
 #include <QByteArray>
+#include <QVector>
 
 namespace lineframing {
 
@@ -22,12 +23,23 @@ BufferState rtuReplyState(const QByteArray &buffer);
 // False when the buffer still does not start with ":".
 bool alignAsciiReply(QByteArray &buffer);
 
-// The digits between ":" and the checksum are upper-case hex (positions 1 .. length-8).
-bool asciiDigitsValid(const QByteArray &buffer);
+// Every character between ":" and CR LF, the LRC included, is an upper-case hex digit.
+bool asciiDigitsValid(const QByteArray &frame);
 
 // The first frame of an aligned ASCII buffer, ":" through the first CR LF; bytes glued behind
 // it (a stale duplicate, line noise) are not part of the reply.
 QByteArray firstAsciiFrame(const QByteArray &buffer);
+
+// Longest ASCII frame a drive sends (":" + 2 x 255 digits + LRC + CR LF, rounded up).
+constexpr int kMaxAsciiFrame = 520;
+
+// Takes every complete frame, ":" through CR LF, off the front of the collected bytes, each to
+// be judged on its own. Bytes before a ":" and a frame cut short by the next ":" are dropped;
+// an unfinished frame stays in the buffer.
+QVector<QByteArray> takeAsciiFrames(QByteArray &buffer);
+// The same for RTU: complete replies by their announced length; bytes that cannot be a reply
+// empty the buffer.
+QVector<QByteArray> takeRtuFrames(QByteArray &buffer);
 
 // The reply's own length in a complete RTU buffer (function 03: count + 5, else 8).
 int rtuFrameLength(const QByteArray &buffer);

@@ -1,5 +1,8 @@
 #include "linetiming.h"
 
+#include "modbus.h"
+
+#include <cmath>
 #include <cstddef>
 
 namespace linetiming {
@@ -30,6 +33,22 @@ int timeoutForClass(const ClassTimeouts &timeouts, int timeoutClass)
     if (timeoutClass == kEepromSaveClass)
         return kEepromSaveTimeoutMs;
     return timeouts[6];
+}
+
+int requestTimeoutClass(int countField, const QByteArray &asciiFrame)
+{
+    if (countField != kEepromSaveClass || asciiFrame.mid(3, 2) == "06")
+        return countField;
+    bool ok = false;
+    const int registers = asciiFrame.mid(9, 4).toInt(&ok, 16);
+    return ok ? registers : 0;
+}
+
+int rtuSilentIntervalUs(int baudRate)
+{
+    if (baudRate > 19200 || baudRate <= 0)
+        return 1750;
+    return int(std::ceil(3.5 * modbus::characterTimeUs(baudRate, true)));
 }
 
 int scanInterval(int baudRate)

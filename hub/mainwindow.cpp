@@ -96,7 +96,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::HubMai
     m_colorTimer->start();
 
     hide();
-    qDebug() << "dddddddddddddddd 000";
 }
 
 MainWindow::~MainWindow()
@@ -161,7 +160,6 @@ void MainWindow::createTrayIcon()
     m_trayIcon->setVisible(true);
     m_trayIcon->showMessage(QStringLiteral("欢迎使用"), kTitle, QSystemTrayIcon::Information,
                             5000);
-    qDebug() << "ddddd" << QSystemTrayIcon::supportsMessages();
     connect(m_trayIcon, SIGNAL(activated(QSystemTrayIcon::ActivationReason)), this,
             SLOT(iconActivated(QSystemTrayIcon::ActivationReason)));
 

@@ -106,13 +106,13 @@ void MainWindow::fillModelList(const QString &family)
 
 void MainWindow::on_comboBox_activated(const QString &family)
 {
-    qDebug() << "on_comboBox_activated " << family;
     fillModelList(family);
 }
 
 void MainWindow::on_comboBox_2_activated(int index)
 {
-    qDebug() << "on_comboBox_2_activated " << index << ui->comboBox_2->count();
+    // Nothing to keep: the start button reads the chosen model when it is pressed.
+    Q_UNUSED(index)
 }
 
 void MainWindow::on_pushButton_clicked()

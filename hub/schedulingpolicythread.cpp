@@ -12,6 +12,11 @@ SchedulingPolicyThread::SchedulingPolicyThread(Server *server)
 
 void SchedulingPolicyThread::run()
 {
+    pass();
+}
+
+void SchedulingPolicyThread::pass()
+{
     Server *s = m_localServer;
     int granted = -1;
     bool passMade = false;

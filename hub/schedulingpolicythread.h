@@ -12,6 +12,10 @@ class SchedulingPolicyThread : public QThread
 public:
     explicit SchedulingPolicyThread(Server *server);
 
+    // One pass on the calling thread, under the server's lock; the grant still reaches the
+    // console through the queued signal.
+    void pass();
+
     Server *m_localServer = nullptr;
     // Sends on the line since the last grant; guarded by the server's lock.
     int m_sendCounter = 16;

@@ -120,8 +120,6 @@ private:
     qint64 clockMs() const { return m_clock.elapsed(); }
     void refuse(int index);
     void writeTo(int index, const QByteArray &bytes);
-    // The table entry holding a claim on `station`, -1 for none.
-    int holderOf(const QString &station) const;
     // One no-reply event charged to entry `index`; returns whether its link now counts as down.
     bool chargeNoReply(int index, bool tell);
 

@@ -42,6 +42,12 @@ void Server::updateClients(QString line, int length, int index)
                                   QStringLiteral("from console %1").arg(index));
             return;
         }
+        // A frame the drive would reject (or worse, misread) never goes on the line.
+        if (!lineframing::asciiDigitsValid(request.frame)
+            || !lineframing::asciiChecksumOk(request.frame)) {
+            qDebug() << "Server: frame with a bad LRC from console" << index << "dropped";
+            return;
+        }
         const QString &code = request.packetCode;
         const bool poll = code == QLatin1String("01") || code == QLatin1String("02");
         const bool command = code == QLatin1String("03");
@@ -59,8 +65,13 @@ void Server::updateClients(QString line, int length, int index)
             return;
         }
         if (command && m_tableReadHold) {
-            refuse(index);
-            return;
+            // The reader's own command means its read is over (it polls again only after the
+            // command's echo); refusing it would hold the line for ever.
+            if (index != m_scheduler->m_owner) {
+                refuse(index);
+                return;
+            }
+            m_tableReadHold = false;
         }
 
         m_request = request;
@@ -78,16 +89,6 @@ void Server::updateClients(QString line, int length, int index)
     }
     m_engine->sendCurrentRequest();
     m_engine->startReplyTimer(timeoutClass);
-}
-
-int Server::holderOf(const QString &station) const
-{
-    for (int i = 0; i < m_clientCount; ++i) {
-        const ClientSlot &slot = m__TcpClientSocketMap[i];
-        if (slot.isValid && slot.address == station)
-            return i;
-    }
-    return -1;
 }
 
 void Server::routeReply(const QByteArray &reply)
@@ -117,19 +118,24 @@ void Server::routeReply(const QByteArray &reply)
         if (m_request.packetCode == QLatin1String("03"))
             m_commandInFlight = false;
         m_lineBusy = false;
-        m_engine->m_addressStats[station].received += 1;
 
-        // Only the console that holds the address gets its drive's answer.
-        const int target = holderOf(station);
-        if (target < 0) {
+        // The answer carries the routing fields of its request, so it goes to the console
+        // that asked, and only while that console still holds the drive's address.
+        const int target = m_requestIndex;
+        const bool held = target >= 0 && target < kTableSize
+                          && m__TcpClientSocketMap[target].isValid
+                          && m__TcpClientSocketMap[target].address == station;
+        if (!held) {
             qDebug() << "Server: reply of" << station << "held by no console, dropped";
-        } else {
-            TurnRecord &turn = m_turns[target];
-            turn.reportedLinkUp = true;
-            turn.noReplyCount = 0;
-            m__TcpClientSocketMap[target].linkOk = true;
-            writeTo(target, packet);
+            return;
         }
+        TurnRecord &turn = m_turns[target];
+        turn.reportedLinkUp = true;
+        turn.noReplyCount = 0;
+        m__TcpClientSocketMap[target].linkOk = true;
+        writeTo(target, packet);
+        // Only replies a console receives count against the sends.
+        m_engine->m_addressStats[station].received += 1;
     }
     updateErrorRate(station);
 }
@@ -191,11 +197,10 @@ void Server::startScheduler()
 {
     if (m_scheduler->isRunning())
         return;
-    // The pass is short; waiting for it means the send that reached the 16th has passed the
-    // turn on before the next request is gated, and nothing else touches the shared state
-    // meanwhile.
-    m_scheduler->start();
-    m_scheduler->wait();
+    // The pass is short and only takes the lock: made here rather than on a thread started
+    // and waited for, which cost a thread's start-up on every 16th send. Either way the send
+    // that reached the 16th has passed the turn on before the next request is gated.
+    m_scheduler->pass();
 }
 
 void Server::handleSwitchSchedulingPolicy(int t_flag, int t_TcpClientSocketCount)

@@ -30,6 +30,12 @@ TcpServer::TcpServer(QWidget *parent, QWidget *mainWindow, const QString &server
 
     m_settingForm = new SettingSerialForm(this);
 
+    m_lineClock.start();
+    m_silenceTimer = new QTimer(this);
+    m_silenceTimer->setSingleShot(true);
+    m_silenceTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_silenceTimer, &QTimer::timeout, this, &TcpServer::writeHeldFrame);
+
     m_serialPort = new QSerialPort(this);
     connect(m_serialPort, SIGNAL(readyRead()), this, SLOT(readData()));
     m_settingForm->updateSettings();
@@ -100,7 +106,7 @@ void TcpServer::set_time1()
         sendAddressProbe();
         return;
     }
-    sendCurrentRequest();
+    resendOrGiveUp();
 }
 
 void TcpServer::set_time2()

@@ -4,9 +4,11 @@
 
 #include "hubrequest.h"
 #include "linetiming.h"
+#include "replygate.h"
 
 #include <QByteArray>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QString>
 
@@ -72,8 +74,12 @@ public:
     int m_portCount = 0;
     int m_nextPort = 0;
     int m_modbus_mode = 0;
-    // Replies dropped for a wrong LRC or CRC; they count as no reply.
+    // Replies dropped for a wrong LRC or CRC, or malformed; they count as no reply.
     int m_badReplies = 0;
+    // Well-formed replies that answer no request in flight (late, or for an earlier send).
+    int m_staleReplies = 0;
+    // Sends of one request before it is given up and reported unanswered.
+    static constexpr int kMaxSends = 5;
 
 signals:
     void badReply(const QByteArray &reply);
@@ -87,13 +93,30 @@ public slots:
     void set_time4();
 
 private:
-    // Configures and opens the port in the current mode; the line settings a
-    // pseudo-terminal refuses (7 data bits, parity) are logged and the port stays open.
+    // Configures and opens the port in the current mode; a port that refuses the mode's
+    // framing does not open, unless it is a pseudo-terminal, which runs with what it takes.
     bool configureAndOpen(const QString &portName, const SerialSettings &settings);
-    void handReply(const QByteArray &reply);
+    // The frame's bytes without checksum; empty, and counted as a bad reply, when malformed
+    // or its checksum is wrong.
+    QByteArray checkedPdu(const QByteArray &frame, bool rtu);
+    void handReply(const QByteArray &reply, const QByteArray &pdu, bool answerFollows);
     void handleScanReply(const QByteArray &reply);
     void finishAddressScan();
     void writeProbe(const QString &address);
+    // A reply time-out: the next send of the request in flight, or after the last one the
+    // no-reply report and the end of that request.
+    void resendOrGiveUp();
+    // Writes a request, in RTU only after the line's silent interval.
+    void writeToLine(const QByteArray &bytes);
+    void writeHeldFrame();
+    qint64 silenceStillNeededUs() const;
 
     bool m_ownsSession = false;
+    replygate::Gate m_replyGate;
+    QElapsedTimer m_lineClock;
+    qint64 m_lineActiveUntilNs = 0; // when the last byte went or came over the line
+    bool m_resending = false;
+    QByteArray m_heldFrame;         // an RTU frame waiting for the silent interval
+    QTimer *m_silenceTimer = nullptr;
+    QElapsedTimer m_staleLog;
 };

@@ -2,16 +2,19 @@
 #include "tcpserver.h"
 
 #include "lineframing.h"
+#include "linetiming.h"
+#include "modbus.h"
 #include "settingserialform.h"
 
 #include <QDebug>
 #include <QSerialPort>
+#include <QThread>
 #include <QTimer>
-
-using lineframing::BufferState;
 
 void TcpServer::sendCurrentRequest()
 {
+    const bool resend = m_resending;
+    m_resending = false;
     if (!m_settingForm->m_lineReady)
         return; // the port search owns the line
     m_idleTicks = 0;
@@ -19,75 +22,121 @@ void TcpServer::sendCurrentRequest()
     const int sends = m_localServer->countSend();
     if (sends >= 16 && !m_localServer->m_commandInFlight)
         m_localServer->startScheduler();
-    if (++m_localServer->m_unansweredSends > 4)
-        m_localServer->handleNoReply();
+    ++m_localServer->m_unansweredSends;
 
     m_replyBuffer.clear();
     const HubRequest &request = m_localServer->m_request;
     const QByteArray frame = request.frame.left(request.frameLength);
     if (m_serialPort->isOpen()) {
         if (m_modbus_mode == 0) {
-            m_serialPort->write(frame);
+            writeToLine(frame);
         } else {
             const QByteArray rtu = lineframing::asciiToRtu(frame);
             if (!rtu.isEmpty())
-                m_serialPort->write(rtu);
+                writeToLine(rtu);
         }
     }
+    m_replyGate.sent(replygate::asciiPdu(frame), resend, m_lineClock.elapsed());
 
     const QString station = QString::fromLatin1(frame.mid(1, 2));
     m_addressStats[station].sent += 1;
     m_localServer->updateErrorRate(station);
 }
 
+void TcpServer::resendOrGiveUp()
+{
+    if (m_replyGate.awaiting() && m_replyGate.sends() >= kMaxSends) {
+        // The fifth send went unanswered: report it and let the request go. Whether to ask
+        // again is the console's to decide; the hub never puts an old write back on its own.
+        m_replyTimer->stop();
+        m_replyGate.drop();
+        m_localServer->handleNoReply();
+        return;
+    }
+    m_resending = true;
+    sendCurrentRequest();
+}
+
+qint64 TcpServer::silenceStillNeededUs() const
+{
+    if (m_modbus_mode != 1)
+        return 0;
+    const int baud = m_serialPort->baudRate();
+    const qint64 quietUs = (m_lineClock.nsecsElapsed() - m_lineActiveUntilNs) / 1000;
+    return qMax<qint64>(0, linetiming::rtuSilentIntervalUs(baud) - quietUs);
+}
+
+void TcpServer::writeToLine(const QByteArray &bytes)
+{
+    m_heldFrame.clear();
+    const qint64 neededUs = silenceStillNeededUs();
+    if (neededUs >= 1000) {
+        // RTU frames are told apart by silence: hold the frame until the line has been
+        // quiet long enough after the last reply. The timer counts whole milliseconds, so
+        // it takes the whole ones and the rest is waited out below.
+        m_heldFrame = bytes;
+        m_silenceTimer->start(int(neededUs / 1000));
+        return;
+    }
+    // Under a millisecond: a timer would round it up to a whole one, on every request.
+    if (neededUs > 0)
+        QThread::usleep(static_cast<unsigned long>(neededUs));
+    m_serialPort->write(bytes);
+    // Out at once rather than on the next pass of the event loop.
+    m_serialPort->flush();
+    const double charUs = modbus::characterTimeUs(m_serialPort->baudRate(), m_modbus_mode == 1);
+    m_lineActiveUntilNs = m_lineClock.nsecsElapsed() + qint64(bytes.size() * charUs * 1000.0);
+}
+
+void TcpServer::writeHeldFrame()
+{
+    const QByteArray frame = m_heldFrame;
+    if (frame.isEmpty() || !m_serialPort->isOpen())
+        return;
+    writeToLine(frame);
+}
+
 void TcpServer::readData()
 {
     while (m_serialPort->bytesAvailable() > 0) {
-        m_replyBuffer += m_serialPort->readAll();
-
-        const BufferState state = m_modbus_mode == 0 ? lineframing::asciiReplyState(m_replyBuffer)
-                                                     : lineframing::rtuReplyState(m_replyBuffer);
-        if (state == BufferState::Wait)
-            continue;
-        if (state == BufferState::Discard) {
-            m_replyBuffer.clear();
-            continue;
-        }
-
-        QByteArray reply;
-        bool checksumOk = false;
-        if (m_modbus_mode == 0) {
-            if (!lineframing::alignAsciiReply(m_replyBuffer)) {
-                logLine(QStringLiteral(": no equal readData() ") + QString::fromLatin1(m_replyBuffer));
-                m_replyBuffer.clear();
+        const QByteArray bytes = m_serialPort->readAll();
+        if (bytes.isEmpty())
+            break;
+        m_lineActiveUntilNs = m_lineClock.nsecsElapsed();
+        m_replyBuffer += bytes;
+        const bool rtu = m_modbus_mode == 1;
+        const QVector<QByteArray> frames = rtu ? lineframing::takeRtuFrames(m_replyBuffer)
+                                               : lineframing::takeAsciiFrames(m_replyBuffer);
+        QVector<QByteArray> pdus;
+        for (const QByteArray &frame : frames)
+            pdus << checkedPdu(frame, rtu);
+        for (int i = 0; i < frames.size(); ++i) {
+            if (pdus.at(i).isEmpty())
                 continue;
-            }
-            // Only the first frame is the reply; a copy glued behind it must not spoil it.
-            reply = lineframing::firstAsciiFrame(m_replyBuffer);
-            if (!lineframing::asciiDigitsValid(reply)) {
-                m_replyBuffer.clear();
-                return;
-            }
-            checksumOk = lineframing::asciiChecksumOk(reply);
-        } else {
-            reply = m_replyBuffer.left(lineframing::rtuFrameLength(m_replyBuffer));
-            checksumOk = lineframing::rtuChecksumOk(reply);
+            bool answerFollows = false;
+            for (int j = i + 1; j < pdus.size() && !answerFollows; ++j)
+                answerFollows = m_replyGate.answersCurrent(pdus.at(j));
+            handReply(frames.at(i), pdus.at(i), answerFollows);
         }
-        m_replyBuffer.clear();
-
-        if (!checksumOk) {
-            // Corrupted on the line: as if the drive had not answered, the reply timer
-            // resends, and the send without a reply shows in the error rate.
-            ++m_badReplies;
-            qDebug() << "readData: bad checksum, dropped" << reply.toHex();
-            emit badReply(reply);
-            continue;
-        }
-        handReply(reply);
     }
 }
 
-void TcpServer::handReply(const QByteArray &reply)
+QByteArray TcpServer::checkedPdu(const QByteArray &frame, bool rtu)
+{
+    const bool sound = rtu ? lineframing::rtuChecksumOk(frame)
+                           : lineframing::asciiDigitsValid(frame)
+                                 && lineframing::asciiChecksumOk(frame);
+    if (!sound) {
+        // Corrupted on the line: as if the drive had not answered, the reply timer resends,
+        // and the send without a reply shows in the error rate.
+        ++m_badReplies;
+        emit badReply(frame);
+        return {};
+    }
+    return rtu ? replygate::rtuPdu(frame) : replygate::asciiPdu(frame);
+}
+
+void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool answerFollows)
 {
     if (m_localServer->m_addressing) {
         handleScanReply(reply);
@@ -101,7 +150,19 @@ void TcpServer::handReply(const QByteArray &reply)
         setReplyTimeouts(m_settingForm->settings().baudRate);
         return;
     }
-    m_localServer->routeReply(reply);
+    if (m_replyGate.judge(pdu, m_lineClock.elapsed(), answerFollows)
+        != replygate::Verdict::Route) {
+        // Late, or answering nothing in flight: no console asked for this.
+        ++m_staleReplies;
+        if (!m_staleLog.isValid() || m_staleLog.elapsed() >= 1000) {
+            qDebug() << "readData: reply to no request in flight dropped, so far"
+                     << m_staleReplies;
+            m_staleLog.start();
+        }
+        return;
+    }
+    // Before routing: the console may put its next request on the line from inside it.
     m_replyTimer->stop();
     m_localServer->m_unansweredSends = 0;
+    m_localServer->routeReply(reply);
 }

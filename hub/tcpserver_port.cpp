@@ -1,6 +1,7 @@
 // Opening the RS-485 port in the current MODBUS mode.
 #include "tcpserver.h"
 
+#include "lineport.h"
 #include "serialsettings.h"
 #include "settingserialform.h"
 
@@ -19,22 +20,34 @@ bool TcpServer::configureAndOpen(const QString &portName, const SerialSettings &
                                              : QSerialPort::DataBits(settings.dataBits);
     const auto parity = m_modbus_mode == 1 ? QSerialPort::OddParity
                                            : QSerialPort::Parity(settings.parity);
+    // Every setting is given before the port opens, so that the open applies them all and
+    // fails when the port refuses one.
     m_serialPort->setBaudRate(settings.baudRate);
+    m_serialPort->setDataBits(dataBits);
+    m_serialPort->setParity(parity);
     m_serialPort->setStopBits(QSerialPort::StopBits(settings.stopBits));
     m_serialPort->setFlowControl(QSerialPort::FlowControl(settings.flowControl));
     m_serialPort->setReadBufferSize(4096);
+    bool opened = m_serialPort->open(QIODevice::ReadWrite);
+    if (opened && !lineport::framingHeld(int(m_serialPort->handle()), dataBits, parity)) {
+        opened = false;
+        m_serialPort->close();
+    }
+    if (opened)
+        return true;
+    qDebug() << "openSerialPort:" << portName << "does not open with" << int(dataBits)
+             << "data bits, parity" << int(parity) << m_serialPort->errorString();
+    if (!lineport::isPseudoTerminal(portName))
+        return false;
+    // A pseudo-terminal has no framing to set and refuses 7 data bits with parity; it is let
+    // through with the framing it takes.
+    m_serialPort->setDataBits(QSerialPort::Data8);
+    m_serialPort->setParity(QSerialPort::NoParity);
     if (!m_serialPort->open(QIODevice::ReadWrite)) {
         qDebug() << "openSerialPort:" << portName << m_serialPort->errorString();
         return false;
     }
-    // Set after opening so that a line which refuses them (a pseudo-terminal refuses 7 data
-    // bits and parity) still gives us the port.
-    if (!m_serialPort->setDataBits(dataBits))
-        qDebug() << "openSerialPort:" << portName << "refuses data bits" << int(dataBits)
-                 << m_serialPort->errorString() << "- keeping the port";
-    if (!m_serialPort->setParity(parity))
-        qDebug() << "openSerialPort:" << portName << "refuses parity" << int(parity)
-                 << m_serialPort->errorString() << "- keeping the port";
+    qDebug() << "openSerialPort:" << portName << "is a pseudo-terminal, running it at 8N1";
     m_serialPort->clearError();
     return true;
 }

@@ -1,25 +1,68 @@
 #!/bin/sh
-# Builds the drive-link tests with ThreadSanitizer (build-tsan/) and with AddressSanitizer
-# and UndefinedBehaviorSanitizer (build-asan/), and runs them. Not part of the CI run: the
-# instrumented builds take a while.
-#   scripts/sanitize.sh            both
-#   scripts/sanitize.sh tsan|asan  one of them
+# Builds the drive-link, hub socket-server and workbook tests with ThreadSanitizer (build-tsan/)
+# and with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), and runs them; or
+# builds the workbook reader's fuzz target with clang under both sanitizers (build-fuzz/) and
+# runs it. Not part of the CI run: the instrumented builds take a while.
+#   scripts/sanitize.sh                 tsan and asan
+#   scripts/sanitize.sh tsan|asan       one of them
+#   scripts/sanitize.sh fuzz [seconds]  the workbook fuzz target (default 300 s)
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
 targets="tst_linkunits tst_hubclient tst_hubstress tst_mainwindowlink"
+tests='tst_(linkunits|hubclient|hubstress|mainwindowlink)$'
 which=${1:-all}
-
-run() {
-  dir=$1 flags=$2
-  cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" \
-    -DCMAKE_EXE_LINKER_FLAGS="$flags"
-  cmake --build "$root/$dir" --target $targets
-  (cd "$root/$dir" && QT_QPA_PLATFORM=offscreen ctest -R 'tst_(linkunits|hubclient|hubstress|mainwindowlink)$' \
-    --output-on-failure)
+launcher=""
+command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
+asan="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+asan_env() {
+  export ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
 }
 
+configure() {
+  dir=$1 flags=$2
+  shift 2
+  # shellcheck disable=SC2086
+  cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $launcher \
+    -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS="$flags" "$@"
+}
+
+# extra: further targets to build and run (all tests of their directories are run).
+run() {
+  dir=$1 flags=$2 extra_dirs=$3
+  configure "$dir" "$flags"
+  extra_targets=""
+  for d in $extra_dirs; do
+    extra_targets="$extra_targets $d/all"
+  done
+  # shellcheck disable=SC2086
+  cmake --build "$root/$dir" --target $targets $extra_targets
+  (cd "$root/$dir" && QT_QPA_PLATFORM=offscreen ctest -R "$tests" --output-on-failure)
+  for d in $extra_dirs; do
+    (cd "$root/$dir/$d" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure)
+  done
+}
+
+fuzz() {
+  seconds=$1
+  CC=clang CXX=clang++ configure build-fuzz "$asan" -DSUITE_FUZZ=ON
+  cmake --build "$root/build-fuzz" --target fuzz_workbook
+  # New inputs go to build-fuzz/corpus; the seeds in the tree stay as they are. A finding is
+  # written to build-fuzz/findings/ and ends the run with a failure.
+  mkdir -p "$root/build-fuzz/corpus" "$root/build-fuzz/findings"
+  asan_env
+  export ASAN_OPTIONS="detect_leaks=1"
+  "$root/build-fuzz/tests/workbook/fuzz/fuzz_workbook" \
+    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 \
+    -dict="$root/tests/workbook/fuzz/workbook.dict" -artifact_prefix="$root/build-fuzz/findings/" \
+    "$root/build-fuzz/corpus" "$root/tests/workbook/fuzz-corpus"
+}
+
+if [ "$which" = fuzz ]; then
+  fuzz "${2:-300}"
+  exit 0
+fi
 if [ "$which" = all ] || [ "$which" = tsan ]; then
   mkdir -p "$root/build-tsan"
   # Qt's libraries (and QtTest's watchdog thread) and GLib, which runs Qt's event loops, are
@@ -33,9 +76,17 @@ race:libQt5Test.so.5
 race:libglib-2.0.so.0
 SUPP
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/build-tsan/tsan.supp" \
-    run build-tsan "-fsanitize=thread"
+    run build-tsan "-fsanitize=thread" ""
 fi
 if [ "$which" = all ] || [ "$which" = asan ]; then
-  ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
-    run build-asan "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+  # The hub's socket server faces hostile local clients and the workbook reader hostile files.
+  (asan_env; run build-asan "$asan" "tests/hubserver tests/workbook")
+fi
+
+# CAN switch-off and switch-on in quick succession, under ThreadSanitizer: the receive thread,
+# the adapter lock and the sample queue against the GUI thread.
+if [ "$which" = all ] || [ "$which" = tsan ]; then
+  cmake --build "$root/build-tsan" --target tst_canlink
+  (cd "$root/build-tsan" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/build-tsan/tsan.supp" \
+    QT_QPA_PLATFORM=offscreen ctest -R '^tst_canlink$' --output-on-failure)
 fi

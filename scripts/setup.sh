@@ -11,6 +11,8 @@ packages=(
   libqwt-qt5-dev libusb-dev libxlsxwriter-dev libminizip-dev zlib1g-dev
   python3 python3-openpyxl
   xvfb xauth x11-utils xdotool imagemagick fonts-arphic-uming
+  # clang and its sanitizer and fuzzer runtimes: only scripts/sanitize.sh fuzz uses them
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,10 +1,14 @@
-// Line benchmark: 2,000 reads of 16 registers through the serial engine to the drive
-// simulator, and the same reads straight to the simulator, in one run. Prints both rates,
-// their ratio, the time the engine adds per exchange and the CPU it uses while idle; then the
-// same number of reads by 1, 2 and 8 consoles polling through the hub's local server.
+// Line benchmark: reads of 16 registers through the serial engine to the drive simulator, and
+// the same reads straight to the simulator, in one run. Prints both rates, their ratio, the
+// time the engine adds per exchange and the CPU it uses while idle; then reads by 1, 2 and 8
+// consoles polling through the hub's local server. On the unpaced pseudo-terminal it prints
+// the time the hub adds per exchange (best of alternating rounds, against the direct reads);
+// with the simulator paced to 115200 and to 9600 baud it prints the hub's rate against the
+// direct rate, which is what a real line allows.
 #include "directlinesession.h"
 #include "hubsettings.h"
 #include "lineframing.h"
+#include "linetiming.h"
 #include "modbus.h"
 #include "simprocess.h"
 #include "tcpserver.h"
@@ -37,12 +41,15 @@ static double cpuSeconds()
 }
 
 // The same exchange without the engine: write the frame, read until the reply is complete.
-static bool directExchange(int fd, const QByteArray &frame)
+// In RTU the reply is framed by its length, and the next request waits out the line's silent
+// interval after it, as any master must.
+static bool directExchange(int fd, const QByteArray &frame, bool rtu, int silenceUs)
 {
     if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size())
         return false;
     QByteArray reply;
-    while (lineframing::asciiReplyState(reply) != lineframing::BufferState::Complete) {
+    while ((rtu ? lineframing::rtuReplyState(reply) : lineframing::asciiReplyState(reply))
+           != lineframing::BufferState::Complete) {
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 2000) <= 0)
             return false;
@@ -51,7 +58,37 @@ static bool directExchange(int fd, const QByteArray &frame)
         if (n > 0)
             reply.append(buf, int(n));
     }
+    if (silenceUs > 0)
+        ::usleep(useconds_t(silenceUs));
     return true;
+}
+
+// Exchanges per second straight to the simulator.
+static double directRate(const QString &link, const QByteArray &frame, int exchanges,
+                         bool rtu = false, int silenceUs = 0)
+{
+    const int fd = ::open(link.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return 0;
+    termios t{};
+    ::tcgetattr(fd, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < exchanges; ++i)
+        if (!directExchange(fd, frame, rtu, silenceUs)) {
+            ::close(fd);
+            return 0;
+        }
+    const double rate = exchanges * 1e9 / qMax<qint64>(1, clock.nsecsElapsed());
+    ::close(fd);
+    return rate;
+}
+
+static const char *verdict(bool met)
+{
+    return met ? "met" : "NOT met";
 }
 
 struct HubRun
@@ -62,7 +99,9 @@ struct HubRun
 
 // N consoles on the hub's local server, each polling its own station as fast as its turns
 // allow: the next poll on each reply, on a grant, and 1 ms after a refusal (a console's own
-// resend waits 600 ms, which would measure the console, not the hub).
+// resend waits 600 ms, which would measure the console, not the hub). The clock starts once
+// every console holds its address and the first turn is granted: the hub asks for claims
+// only every 300 ms, and a wait of that kind is set-up, not exchange time.
 static HubRun hubRun(int consoles, int exchanges)
 {
     HubRun run;
@@ -73,65 +112,101 @@ static HubRun hubRun(int consoles, int exchanges)
         fprintf(stderr, "bench_line: the hub did not open its line\n");
         return run;
     }
+    struct Console
+    {
+        std::unique_ptr<QLocalSocket> socket;
+        std::unique_ptr<QTimer> retry;
+        QByteArray packet;
+        QByteArray buffer;
+        bool inFlight = false; // one poll in flight, as a console keeps it
+        bool granted = false;
+    };
     int done = 0;
+    int claimed = 0;
+    bool started = false;
+    QElapsedTimer clock;
     QEventLoop loop;
-    std::vector<std::unique_ptr<QLocalSocket>> sockets;
-    std::vector<std::unique_ptr<QTimer>> retries;
+    std::vector<Console> list(static_cast<size_t>(consoles));
+    auto ask = [](Console &c) {
+        c.inFlight = true;
+        c.socket->write(c.packet);
+        c.socket->flush();
+    };
+    auto startWhenReady = [&] {
+        if (started || claimed < consoles)
+            return;
+        bool anyGranted = false;
+        for (const Console &c : list)
+            anyGranted = anyGranted || c.granted;
+        if (!anyGranted)
+            return;
+        started = true;
+        clock.start();
+        for (Console &c : list)
+            if (c.granted)
+                ask(c);
+    };
     for (int i = 0; i < consoles; ++i) {
         const QString station = QStringLiteral("0%1").arg(i + 1);
         const QByteArray frame = modbus::buildReadFrame(station, 0x1000, 16);
-        const QByteArray packet = QByteArray("#01") + station.toLatin1() + "0100"
-                                  + "07" + QByteArray::number(frame.size(), 16) + "10" + frame;
-        sockets.emplace_back(new QLocalSocket);
-        retries.emplace_back(new QTimer);
-        QLocalSocket *s = sockets.back().get();
-        QTimer *retry = retries.back().get();
-        retry->setSingleShot(true);
-        retry->setInterval(1);
-        QObject::connect(retry, &QTimer::timeout, [s, packet] { s->write(packet); });
-        auto buffer = std::make_shared<QByteArray>();
-        QObject::connect(s, &QLocalSocket::readyRead, [s, packet, station, buffer, retry, &done,
-                                                       &loop, exchanges] {
-            *buffer += s->readAll();
-            while (!buffer->isEmpty()) {
-                if (buffer->startsWith('#')) {
-                    const int end = buffer->indexOf('\n');
+        Console &c = list[size_t(i)];
+        c.packet = QByteArray("#01") + station.toLatin1() + "0100" + "07"
+                   + QByteArray::number(frame.size(), 16) + "10" + frame;
+        c.socket.reset(new QLocalSocket);
+        c.retry.reset(new QTimer);
+        c.retry->setSingleShot(true);
+        c.retry->setInterval(1);
+        QObject::connect(c.retry.get(), &QTimer::timeout, [&c, &ask] { ask(c); });
+        QObject::connect(c.socket.get(), &QLocalSocket::readyRead, [&, i, station] {
+            Console &me = list[size_t(i)];
+            QByteArray &buffer = me.buffer;
+            buffer += me.socket->readAll();
+            while (!buffer.isEmpty()) {
+                if (buffer.startsWith('#')) {
+                    const int end = buffer.indexOf('\n');
                     if (end < 0)
                         return;
-                    buffer->remove(0, end + 1);
+                    buffer.remove(0, end + 1);
+                    me.inFlight = false;
                     if (++done >= exchanges) {
                         loop.quit();
                         return;
                     }
-                    s->write(packet);
-                } else if (buffer->startsWith("@FCG")) {
-                    buffer->remove(0, 6);
-                    s->write("@FCG" + station.toLatin1() + "00");
-                } else if (buffer->startsWith("$02")) {
-                    buffer->remove(0, 3);
-                    s->write(packet);
-                } else if (buffer->startsWith("$01")) {
-                    buffer->remove(0, 3);
-                    retry->start();
-                } else if (buffer->startsWith('@')) {
-                    buffer->remove(0, buffer->startsWith("@FEPY") ? 7 : 6);
+                    ask(me);
+                } else if (buffer.startsWith("@FCG")) {
+                    buffer.remove(0, 6);
+                    me.socket->write("@FCG" + station.toLatin1() + "00");
+                } else if (buffer.startsWith("@FCY")) {
+                    buffer.remove(0, 6);
+                    ++claimed;
+                    startWhenReady();
+                } else if (buffer.startsWith("$02")) {
+                    buffer.remove(0, 3);
+                    me.granted = true;
+                    if (!started)
+                        startWhenReady();
+                    else if (!me.inFlight)
+                        ask(me);
+                } else if (buffer.startsWith("$01")) {
+                    buffer.remove(0, 3);
+                    me.retry->start();
+                } else if (buffer.startsWith('@')) {
+                    buffer.remove(0, buffer.startsWith("@FEPY") ? 7 : 6);
                 } else {
-                    buffer->remove(0, buffer->startsWith('$') ? 3 : 1);
+                    buffer.remove(0, buffer.startsWith('$') ? 3 : 1);
                 }
             }
         });
-        s->connectToServer(name);
+        c.socket->connectToServer(name);
     }
     QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-    QElapsedTimer clock;
-    clock.start();
     loop.exec();
-    if (done >= exchanges)
-        run.rate = done * 1000.0 / qMax<qint64>(1, clock.elapsed());
-    for (auto &r : retries)
-        r->stop();
-    for (auto &s : sockets)
-        s->abort();
+    if (started && done >= exchanges)
+        run.rate = done * 1e9 / qMax<qint64>(1, clock.nsecsElapsed());
+    for (Console &c : list) {
+        c.retry->stop();
+        c.socket->abort();
+    }
     return run;
 }
 
@@ -164,23 +239,12 @@ int main(int argc, char *argv[])
     const QByteArray frame = modbus::buildReadFrame(QStringLiteral("01"), 0x1000, 16);
 
     // Straight to the simulator.
-    double directRate = 0;
-    {
-        const int fd = ::open(link.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-        termios t{};
-        ::tcgetattr(fd, &t);
-        ::cfmakeraw(&t);
-        ::tcsetattr(fd, TCSANOW, &t);
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < exchanges; ++i)
-            if (!directExchange(fd, frame)) {
-                fprintf(stderr, "bench_line: direct exchange %d failed\n", i);
-                return 1;
-            }
-        directRate = exchanges * 1000.0 / qMax<qint64>(1, clock.elapsed());
-        ::close(fd);
+    const double directRateFirst = directRate(link, frame, exchanges);
+    if (directRateFirst <= 0) {
+        fprintf(stderr, "bench_line: direct exchanges failed\n");
+        return 1;
     }
+    double directRate = directRateFirst;
 
     // Through the engine.
     hubsettings::write(hubsettings::kAutoComKey, QStringLiteral("0"));
@@ -237,10 +301,75 @@ int main(int argc, char *argv[])
             printf("through the hub, %d console(s): failed\n", run.consoles);
             continue;
         }
-        printf("through the hub, %d console(s): %.0f exchanges/s, ratio hub/direct %.3f, "
-               "hub adds %.3f ms per exchange (budget 1 ms)\n",
-               run.consoles, run.rate, run.rate / directRate,
-               1000.0 / run.rate - 1000.0 / directRate);
+        printf("through the hub, %d console(s): %.0f exchanges/s, ratio hub/direct %.3f\n",
+               run.consoles, run.rate, run.rate / directRate);
     }
+
+    // The hub's own time: direct and hub rounds in turn, the best of each, so that a busy
+    // machine's pauses fall out of both.
+    double bestDirectMs = 1e9, bestHubMs = 1e9;
+    const int round = qMax(100, exchanges / 4);
+    for (int i = 0; i < 4; ++i) {
+        const double d = ::directRate(link, frame, round);
+        const HubRun h = hubRun(1, round);
+        if (d > 0)
+            bestDirectMs = qMin(bestDirectMs, 1000.0 / d);
+        if (h.rate > 0)
+            bestHubMs = qMin(bestHubMs, 1000.0 / h.rate);
+    }
+    const double hubAddsMs = bestHubMs - bestDirectMs;
+    printf("unpaced pseudo-terminal: direct %.3f ms, through the hub %.3f ms per exchange\n",
+           bestDirectMs, bestHubMs);
+    printf("GOAL hub's added time per exchange: %.3f ms, goal < 0.300 ms: %s\n", hubAddsMs,
+           verdict(hubAddsMs < 0.3));
+
+    // A real line's pace: the simulator answers when request and reply would have crossed.
+    struct Paced
+    {
+        int baud;
+        int baudIndex; // in the hub's baud-rate list
+        int exchanges;
+        double goal;
+    };
+    for (const Paced &p : {Paced{115200, 6, qMax(50, exchanges / 4), 0.95},
+                           Paced{9600, 0, qMax(20, exchanges / 40), 0.99}}) {
+        sim.command(QStringLiteral("baud %1").arg(p.baud));
+        hubsettings::write(hubsettings::kBaudRateKey, QString::number(p.baudIndex));
+        // Two rounds each, in turn, the best of each: a pause of a busy machine in one round
+        // does not decide the ratio.
+        double d = 0, h = 0;
+        for (int i = 0; i < 2; ++i) {
+            d = qMax(d, ::directRate(link, frame, p.exchanges / 2));
+            h = qMax(h, hubRun(1, p.exchanges / 2).rate);
+        }
+        const double ratio = d > 0 ? h / d : 0.0;
+        printf("paced to %d baud: direct %.1f exchanges/s, through the hub %.1f\n", p.baud, d, h);
+        printf("GOAL hub/direct at %d baud: %.3f, goal >= %.2f: %s\n", p.baud, ratio, p.goal,
+               verdict(ratio >= p.goal));
+    }
+
+    // RTU at 115200 baud: the hub holds each request for the line's silent interval after
+    // the reply, as the direct reads do.
+    {
+        const int baud = 115200;
+        const int n = qMax(50, exchanges / 4);
+        sim.command(QStringLiteral("mode rtu"));
+        sim.command(QStringLiteral("baud %1").arg(baud));
+        hubsettings::write(hubsettings::kBaudRateKey, QStringLiteral("6"));
+        hubsettings::write(hubsettings::kModbusModeKey, QStringLiteral("1"));
+        const QByteArray rtuFrame = lineframing::asciiToRtu(frame);
+        double d = 0, h = 0;
+        for (int i = 0; i < 2; ++i) {
+            d = qMax(d, ::directRate(link, rtuFrame, n / 2, true,
+                                     linetiming::rtuSilentIntervalUs(baud)));
+            h = qMax(h, hubRun(1, n / 2).rate);
+        }
+        printf("paced to %d baud, RTU: direct %.1f exchanges/s, through the hub %.1f, "
+               "ratio %.3f\n",
+               baud, d, h, d > 0 ? h / d : 0.0);
+        hubsettings::write(hubsettings::kModbusModeKey, QStringLiteral("0"));
+        sim.command(QStringLiteral("mode ascii"));
+    }
+    sim.command(QStringLiteral("baud 0"));
     return 0;
 }

@@ -1,5 +1,6 @@
 // Reads and writes a 10,000-row, 12-column table with our workbook code and with openpyxl in
-// the same run, and prints both times and their ratio.
+// the same run, and prints both times and their ratio; then reads the same table with its row
+// numbers left out (such rows cannot be read in parallel slices) against the numbered one.
 //   bench_workbook [rows]
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -51,6 +52,34 @@ read = time.perf_counter() - t
 print(json.dumps({"write": write, "read": read, "cells": n}))
 )";
 
+// Our whole read of a workbook's first sheet in seconds, -1 on failure.
+double timedRead(const QString &path, qint64 &cells)
+{
+    QElapsedTimer timer;
+    timer.start();
+    workbook::Reader reader;
+    if (!reader.open(path)) {
+        std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.errorString()));
+        return -1;
+    }
+    cells = 0;
+    for (int r = 1; r <= reader.rowCount(0); ++r)
+        for (int c = 1; c <= reader.columnCount(0); ++c)
+            cells += reader.cell(0, r, c).isEmpty() ? 0 : 1;
+    return timer.nsecsElapsed() / 1e9;
+}
+
+const char *unnumberScript = R"(
+import sys, re, zipfile
+src, dst = zipfile.ZipFile(sys.argv[1]), zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED)
+for item in src.infolist():
+    data = src.read(item.filename)
+    if item.filename.startswith("xl/worksheets/"):
+        data = re.sub(rb'<row r="[0-9]+"', b"<row", data)
+    dst.writestr(item.filename, data)
+dst.close()
+)";
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -76,17 +105,10 @@ int main(int argc, char **argv)
     }
     const double ourWrite = timer.nsecsElapsed() / 1e9;
 
-    timer.restart();
-    workbook::Reader reader;
-    if (!reader.open(ours)) {
-        std::fprintf(stderr, "read failed: %s\n", qPrintable(reader.errorString()));
-        return 1;
-    }
     qint64 cells = 0;
-    for (int r = 1; r <= reader.rowCount(0); ++r)
-        for (int c = 1; c <= reader.columnCount(0); ++c)
-            cells += reader.cell(0, r, c).isEmpty() ? 0 : 1;
-    const double ourRead = timer.nsecsElapsed() / 1e9;
+    const double ourRead = timedRead(ours, cells);
+    if (ourRead < 0)
+        return 1;
 
     // Debian's interpreter is the one with openpyxl.
     QProcess python;
@@ -105,5 +127,21 @@ int main(int argc, char **argv)
     std::printf("%-6s %12s %12s %10s\n", "", "ours [s]", "openpyxl [s]", "ratio");
     std::printf("%-6s %12.4f %12.4f %9.1fx\n", "read", ourRead, theirRead, ourRead > 0 ? theirRead / ourRead : 0.0);
     std::printf("%-6s %12.4f %12.4f %9.1fx\n", "write", ourWrite, theirWrite, ourWrite > 0 ? theirWrite / ourWrite : 0.0);
+
+    const QString unnumbered = dir.filePath("unnumbered.xlsx");
+    QProcess rewrite;
+    rewrite.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(unnumberScript), ours, unnumbered});
+    if (!rewrite.waitForFinished(600000) || rewrite.exitCode() != 0) {
+        std::fprintf(stderr, "rewrite failed: %s\n", rewrite.readAllStandardError().constData());
+        return 1;
+    }
+    qint64 unnumberedCells = 0;
+    const double unnumberedRead = timedRead(unnumbered, unnumberedCells);
+    if (unnumberedRead < 0 || unnumberedCells != cells) {
+        std::fprintf(stderr, "rows without numbers read %lld cells, not %lld\n", unnumberedCells, cells);
+        return 1;
+    }
+    std::printf("rows without numbers: read in %.4f s, %.1fx the time of numbered rows\n", unnumberedRead,
+                ourRead > 0 ? unnumberedRead / ourRead : 0.0);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "workbookreader.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QLocale>
@@ -7,9 +8,12 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <system_error>
 #include <string_view>
 #include <thread>
@@ -22,10 +26,13 @@ namespace {
 
 constexpr int MaxRow = 1048576;
 constexpr int MaxColumn = 16384;
+constexpr uLong MaxPartNameLength = 1024;
+constexpr int MaxSheets = 1000;
 
+// Row in the high half, column in the low: sorts row by row and cannot alias.
 quint64 cellKey(int row, int column)
 {
-    return (quint64(quint32(row)) << 16) | quint32(column);
+    return (quint64(quint32(row)) << 32) | quint32(column);
 }
 
 struct Relationship
@@ -40,6 +47,22 @@ bool typeIs(const QString &type, const char *kind)
     // Transitional and strict packages use different namespaces; the last segment is shared.
     return type.endsWith(QLatin1Char('/') + QLatin1String(kind));
 }
+
+// Given bytes, QXmlStreamReader decodes all of them at once (twice their size again); from a
+// device it decodes a block at a time.
+class XmlReader : public QXmlStreamReader
+{
+public:
+    explicit XmlReader(const QByteArray &bytes)
+    {
+        m_buffer.setData(bytes);
+        m_buffer.open(QIODevice::ReadOnly);
+        setDevice(&m_buffer);
+    }
+
+private:
+    QBuffer m_buffer;
+};
 
 // "xl/" + "worksheets/sheet1.xml", "/xl/..." absolute, "../x" resolved.
 QString resolvePart(const QString &baseDir, const QString &target)
@@ -163,7 +186,8 @@ struct SheetData
     SheetInfo info;
     QString part;
     bool isWorksheet = false;
-    std::vector<CellEntry> cells; // sorted by key: compact, and found by binary search
+    // Sorted by key: compact, and found by binary search. Shared by sheets that list one part.
+    std::shared_ptr<const std::vector<CellEntry>> cells;
     int rows = 0;
     int columns = 0;
 };
@@ -172,6 +196,7 @@ struct Reader::Data
 {
     qint64 partLimit = Reader::DefaultPartLimit;
     qint64 totalRead = 0;
+    qint64 cellsLeft = Reader::CellLimit;
     QString error;
     QVector<SheetData> sheets;
     QVector<QString> sharedStrings;
@@ -186,6 +211,7 @@ struct Reader::Data
         sharedStrings.clear();
         entries.clear();
         totalRead = 0;
+        cellsLeft = Reader::CellLimit;
     }
     bool fail(const QString &message)
     {
@@ -214,10 +240,17 @@ bool Reader::Data::indexEntries()
 {
     int rc = unzGoToFirstFile(zip);
     int count = 0;
+    QByteArray name;
     while (rc == UNZ_OK) {
-        char name[1024];
+        // The length first: minizip neither terminates a name that fills the buffer nor says
+        // that it cut one short.
         unz_file_info64 info;
-        if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+        if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return fail(QStringLiteral("damaged package: unreadable directory entry"));
+        if (info.size_filename > MaxPartNameLength)
+            return fail(QStringLiteral("damaged package: a part name is longer than %1 bytes").arg(MaxPartNameLength));
+        name.resize(int(info.size_filename));
+        if (unzGetCurrentFileInfo64(zip, &info, name.data(), uLong(name.size()), nullptr, 0, nullptr, 0) != UNZ_OK)
             return fail(QStringLiteral("damaged package: unreadable directory entry"));
         unz64_file_pos pos;
         if (unzGetFilePos64(zip, &pos) != UNZ_OK)
@@ -287,7 +320,7 @@ bool Reader::Data::parseRelationships(const QString &part, QHash<QString, Relati
     QByteArray bytes;
     if (!readPart(part, bytes))
         return false;
-    QXmlStreamReader xml(bytes);
+    XmlReader xml(bytes);
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
@@ -309,7 +342,7 @@ bool Reader::Data::parseWorkbook(const QString &part, QVector<QPair<QString, QSt
     QByteArray bytes;
     if (!readPart(part, bytes))
         return false;
-    QXmlStreamReader xml(bytes);
+    XmlReader xml(bytes);
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("sheet")) {
@@ -320,6 +353,8 @@ bool Reader::Data::parseWorkbook(const QString &part, QVector<QPair<QString, QSt
                 else if (a.name() == QLatin1String("id") && a.namespaceUri().endsWith(QLatin1String("relationships")))
                     id = a.value().toString();
             }
+            if (sheetIds.size() >= MaxSheets)
+                return fail(QStringLiteral("the workbook lists more than %1 sheets").arg(MaxSheets));
             sheetIds.append(qMakePair(name, id));
         }
     }
@@ -333,7 +368,7 @@ bool Reader::Data::parseSharedStrings(const QString &part)
     QByteArray bytes;
     if (!readPart(part, bytes))
         return false;
-    QXmlStreamReader xml(bytes);
+    XmlReader xml(bytes);
     QString current;
     bool inItem = false;
     int phoneticDepth = 0;
@@ -352,6 +387,8 @@ bool Reader::Data::parseSharedStrings(const QString &part)
         } else if (token == QXmlStreamReader::EndElement) {
             const QStringRef name = xml.name();
             if (name == QLatin1String("si")) {
+                if (sharedStrings.size() >= Reader::CellLimit)
+                    return fail(QStringLiteral("the workbook holds more than %1 shared strings").arg(Reader::CellLimit));
                 sharedStrings.append(current);
                 inItem = false;
             } else if (name == QLatin1String("rPh")) {
@@ -403,6 +440,21 @@ int sharedIndex(const QString &value, bool &ok)
     return value.trimmed().toInt(&ok);
 }
 
+// Cells still allowed in the workbook, shared by the threads of a sliced sheet. Taken in
+// batches so that the threads do not fight over it for every cell.
+class CellBudget
+{
+public:
+    explicit CellBudget(qint64 cells) : m_left(cells) {}
+    void reset(qint64 cells) { m_left.store(cells, std::memory_order_relaxed); }
+    qint64 left() const { return m_left.load(std::memory_order_relaxed); }
+    // False once the workbook holds more cells than allowed.
+    bool take(qint64 cells) { return m_left.fetch_sub(cells, std::memory_order_relaxed) - cells >= 0; }
+
+private:
+    std::atomic<qint64> m_left;
+};
+
 // What one reader made of a worksheet, or of a slice of its rows.
 struct SheetScan
 {
@@ -410,16 +462,17 @@ struct SheetScan
     int rows = 0;
     int columns = 0;
     int sheetDataSeen = 0;
-    bool rowSeen = false;
-    bool firstRowUnnumbered = false; // its number would depend on the rows before it
-    bool brokenCell = false;          // a cell names a missing shared string
     bool xmlError = false;
-    QString brokenRef;
+    bool overBudget = false;
+    QString error; // what makes the sheet unreadable, for the message
 };
 
-// Collects the cells under <sheetData>; stops at a cell naming a missing shared string.
-void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, SheetScan &out)
+// Collects the cells under <sheetData>; stops at the first cell or row it cannot place, at a
+// cell naming a missing shared string and when the budget runs out.
+void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget &budget, SheetScan &out)
 {
+    constexpr int Batch = 1024;
+    int unpaid = 0; // cells met and not yet taken from the budget
     int rowNumber = 0;
     int nextColumn = 1;
     bool inSheetData = false;
@@ -437,42 +490,46 @@ void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, SheetScan 
             inSheetData = true;
             ++out.sheetDataSeen;
         } else if (inSheetData && name == QLatin1String("row")) {
-            bool ok = false;
-            int n;
-            bool unnumbered;
-            {
-                const QXmlStreamAttributes attrs = xml.attributes();
-                const QStringRef r = attrs.value(QLatin1String("r"));
-                unnumbered = r.isEmpty();
-                n = unnumbered ? rowNumber + 1 : r.toInt(&ok);
+            const QXmlStreamAttributes attrs = xml.attributes();
+            const QStringRef r = attrs.value(QLatin1String("r"));
+            bool ok = true;
+            const qint64 n = r.isEmpty() ? qint64(rowNumber) + 1 : r.toLongLong(&ok);
+            if (!ok || n < 1 || n > MaxRow) {
+                out.error = r.isEmpty() ? QStringLiteral("rows run past row %1").arg(MaxRow)
+                                        : QStringLiteral("row number %1 is outside 1 to %2").arg(r.toString()).arg(MaxRow);
+                return;
             }
-            if (!out.rowSeen) {
-                out.rowSeen = true;
-                out.firstRowUnnumbered = !ok;
-            }
-            rowNumber = (unnumbered || ok) ? n : rowNumber + 1;
+            rowNumber = int(n);
             nextColumn = 1;
         } else if (inSheetData && name == QLatin1String("c")) {
+            if (++unpaid == Batch) {
+                unpaid = 0;
+                if (!budget.take(Batch)) {
+                    out.overBudget = true;
+                    return;
+                }
+            }
             int row = rowNumber, column = nextColumn;
             CellType type;
-            bool badRef = false;
             {
                 // Read what is needed now: holding the attributes across readNext() makes the
                 // reader copy them.
                 const QXmlStreamAttributes attrs = xml.attributes();
                 const QStringRef ref = attrs.value(QLatin1String("r"));
                 type = cellType(attrs.value(QLatin1String("t")));
-                if (!ref.isEmpty())
-                    badRef = !parseReference(ref, row, column);
+                if (!ref.isEmpty() && !parseReference(ref, row, column)) {
+                    out.error = QStringLiteral("cell reference %1 is not a cell of A1:XFD%2").arg(ref.toString()).arg(MaxRow);
+                    return;
+                }
                 if (type == CellType::Shared)
                     refText.setUnicode(ref.unicode(), ref.size());
             }
-            if (badRef) {
-                xml.skipCurrentElement();
-                continue;
+            if (column > MaxColumn) {
+                out.error = QStringLiteral("row %1 has cells past column XFD").arg(row);
+                return;
             }
             if (row < 1)
-                row = rowNumber < 1 ? 1 : rowNumber;
+                row = 1; // a cell outside any row
             nextColumn = column + 1;
             QString value;
             QString inlineText;
@@ -514,8 +571,7 @@ void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, SheetScan 
                 bool ok = false;
                 const int index = sharedIndex(value, ok);
                 if (!ok || index < 0 || index >= shared.size()) {
-                    out.brokenCell = true;
-                    out.brokenRef = refText;
+                    out.error = QStringLiteral("cell %1 points at a missing shared string").arg(refText);
                     return;
                 }
                 text = shared.at(index);
@@ -544,6 +600,8 @@ void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, SheetScan 
         }
     }
     out.xmlError = xml.hasError();
+    if (!budget.take(unpaid))
+        out.overBudget = true;
 }
 
 int findBytes(const char *data, int from, int to, const char *needle)
@@ -579,13 +637,54 @@ int findTag(const char *data, int from, int to, const char *open)
     return -1;
 }
 
+// Whether the row tag at 'at' carries its number (an attribute named r). Only rows that do can
+// start a slice: the number of any other depends on the rows before it.
+bool rowIsNumbered(const char *data, int at, int to)
+{
+    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    int i = at + 4; // past "<row"
+    for (;;) {
+        while (i < to && space(data[i]))
+            ++i;
+        if (i >= to || data[i] == '>' || data[i] == '/')
+            return false;
+        const int nameStart = i;
+        while (i < to && data[i] != '=' && !space(data[i]) && data[i] != '>')
+            ++i;
+        const bool isR = i - nameStart == 1 && data[nameStart] == 'r';
+        while (i < to && space(data[i]))
+            ++i;
+        if (i >= to || data[i] != '=')
+            return false;
+        ++i;
+        while (i < to && space(data[i]))
+            ++i;
+        if (i >= to || (data[i] != '"' && data[i] != '\''))
+            return false;
+        const char quote = data[i++];
+        const int valueStart = i;
+        while (i < to && data[i] != quote)
+            ++i;
+        if (i >= to)
+            return false;
+        ++i;
+        if (isR)
+            return i - 1 > valueStart; // r="" counts as no number
+    }
+}
+
 // Large sheets are parsed as slices of whole rows on several threads. QXmlStreamReader still reads
 // every byte: the byte search only picks where to cut, each slice is parsed as a small document, and
 // anything that could make the slices disagree with one whole pass (comments, CDATA, a DTD, other
-// encodings, rows numbered only by position, any error) returns false so the caller does that pass.
-bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, SheetScan &out)
+// encodings, a malformed slice) returns false so the caller does that pass. Whether the sheet can be
+// sliced is settled before any parsing, so that only a malformed sheet is parsed twice.
+bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellBudget &budget, SheetScan &out)
 {
+#ifdef WORKBOOK_MIN_SLICE
+    constexpr int MinSlice = WORKBOOK_MIN_SLICE; // the fuzz target slices small inputs too
+#else
     constexpr int MinSlice = 256 * 1024;
+#endif
     const int threads = qMin(QThread::idealThreadCount(), 16);
     const int size = bytes.size();
     if (threads < 2 || size < 2 * MinSlice)
@@ -651,7 +750,9 @@ bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, Sheet
         return false;
     QVector<int> cuts{bodyStart};
     for (int k = 1; k < pieces; ++k) {
-        const int at = findTag(data, qMax(bodyStart + int(qint64(body) * k / pieces), cuts.last() + 1), tailStart, "<row");
+        int at = findTag(data, qMax(bodyStart + int(qint64(body) * k / pieces), cuts.last() + 1), tailStart, "<row");
+        while (at >= 0 && !rowIsNumbered(data, at, tailStart))
+            at = findTag(data, at + 1, tailStart, "<row");
         if (at < 0)
             break;
         cuts.append(at);
@@ -674,8 +775,8 @@ bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, Sheet
             doc.append(data + cuts[k], cuts[k + 1] - cuts[k]);
             doc.append(suffix);
         }
-        QXmlStreamReader xml(doc);
-        scanSheet(xml, shared, scans[size_t(k)]);
+        XmlReader xml(doc);
+        scanSheet(xml, shared, budget, scans[size_t(k)]);
     };
     std::vector<std::thread> workers;
     workers.reserve(scans.size());
@@ -690,13 +791,22 @@ bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, Sheet
     for (std::thread &w : workers)
         w.join();
 
-    size_t total = 0;
-    for (size_t k = 0; k < scans.size(); ++k) {
-        const SheetScan &s = scans[k];
-        if (s.xmlError || s.brokenCell || s.sheetDataSeen != 1 || (k > 0 && s.firstRowUnnumbered))
+    // A slice that is not well-formed on its own may still be part of a well-formed sheet.
+    for (const SheetScan &s : scans) {
+        if (s.xmlError || s.sheetDataSeen != 1)
             return false;
-        total += s.cells.size();
     }
+    // What stopped a slice stops the whole pass at the same cell; report the first in the sheet.
+    for (SheetScan &s : scans) {
+        if (s.overBudget || !s.error.isEmpty()) {
+            out.overBudget = s.overBudget;
+            out.error = s.error;
+            return true;
+        }
+    }
+    size_t total = 0;
+    for (const SheetScan &s : scans)
+        total += s.cells.size();
     out.cells.reserve(total);
     for (SheetScan &s : scans) {
         std::move(s.cells.begin(), s.cells.end(), std::back_inserter(out.cells));
@@ -726,6 +836,29 @@ void settle(std::vector<CellEntry> &cells)
     cells.resize(kept);
 }
 
+#ifdef WORKBOOK_CHECK_SLICES
+// For the fuzz target: a sliced read must agree with one whole pass, or the slicing is wrong.
+void checkSlices(const QByteArray &bytes, const QVector<QString> &shared, qint64 cellsLeft, SheetScan sliced)
+{
+    SheetScan whole;
+    CellBudget budget(cellsLeft);
+    XmlReader xml(bytes);
+    scanSheet(xml, shared, budget, whole);
+    const bool slicedFailed = sliced.overBudget || !sliced.error.isEmpty();
+    const bool wholeFailed = whole.overBudget || !whole.error.isEmpty() || whole.xmlError;
+    if (slicedFailed != wholeFailed)
+        std::abort();
+    if (slicedFailed)
+        return;
+    settle(sliced.cells);
+    settle(whole.cells);
+    const auto same = [](const CellEntry &a, const CellEntry &b) { return a.key == b.key && a.text == b.text; };
+    if (sliced.rows != whole.rows || sliced.columns != whole.columns
+        || !std::equal(sliced.cells.begin(), sliced.cells.end(), whole.cells.begin(), whole.cells.end(), same))
+        std::abort();
+}
+#endif
+
 } // namespace
 
 bool Reader::Data::parseWorksheet(SheetData &sheet)
@@ -734,18 +867,27 @@ bool Reader::Data::parseWorksheet(SheetData &sheet)
     if (!readPart(sheet.part, bytes))
         return false;
     SheetScan scan;
-    if (!scanInSlices(bytes, sharedStrings, scan)) {
+    CellBudget budget(cellsLeft);
+    const bool sliced = scanInSlices(bytes, sharedStrings, budget, scan);
+#ifdef WORKBOOK_CHECK_SLICES
+    if (sliced)
+        checkSlices(bytes, sharedStrings, cellsLeft, scan);
+#endif
+    if (!sliced) {
         scan = SheetScan();
-        QXmlStreamReader xml(bytes);
-        scanSheet(xml, sharedStrings, scan);
-        if (scan.brokenCell)
-            return fail(QStringLiteral("damaged workbook: cell %1 of %2 points at a missing shared string")
-                            .arg(scan.brokenRef, sheet.info.name));
-        if (xml.hasError())
+        budget.reset(cellsLeft);
+        XmlReader xml(bytes);
+        scanSheet(xml, sharedStrings, budget, scan);
+        if (scan.error.isEmpty() && !scan.overBudget && xml.hasError())
             return xmlFailed(xml, sheet.part);
     }
+    if (scan.overBudget)
+        return fail(QStringLiteral("the workbook holds more than %1 cells").arg(CellLimit));
+    if (!scan.error.isEmpty())
+        return fail(QStringLiteral("damaged workbook: sheet %1: %2").arg(sheet.info.name, scan.error));
+    cellsLeft = budget.left();
     settle(scan.cells);
-    sheet.cells = std::move(scan.cells);
+    sheet.cells = std::make_shared<const std::vector<CellEntry>>(std::move(scan.cells));
     sheet.rows = scan.rows;
     sheet.columns = scan.columns;
     return true;
@@ -830,6 +972,7 @@ bool Reader::open(const QString &path)
             }
         }
     }
+    QHash<QString, int> sheetOfPart; // lower-cased part -> first sheet read from it
     for (int i = 0; ok && i < sheetIds.size(); ++i) {
         SheetData sheet;
         sheet.info.name = sheetIds[i].first;
@@ -841,6 +984,16 @@ bool Reader::open(const QString &path)
         sheet.part = resolvePart(baseDir, rel->target);
         if (typeIs(rel->type, "worksheet")) {
             sheet.isWorksheet = true;
+            const auto earlier = sheetOfPart.constFind(sheet.part.toLower());
+            if (earlier != sheetOfPart.constEnd()) {
+                const SheetData &same = d->sheets.at(earlier.value());
+                sheet.cells = same.cells;
+                sheet.rows = same.rows;
+                sheet.columns = same.columns;
+                d->sheets.append(sheet);
+                continue;
+            }
+            sheetOfPart.insert(sheet.part.toLower(), d->sheets.size());
             d->sheets.append(sheet);
             ok = d->parseWorksheet(d->sheets.last());
         } else {
@@ -900,9 +1053,10 @@ int Reader::columnCount(int sheet) const
 
 QString Reader::cell(int sheet, int row, int column) const
 {
-    if (sheet < 0 || sheet >= d->sheets.size() || row < 1 || column < 1 || column > MaxColumn)
+    if (sheet < 0 || sheet >= d->sheets.size() || row < 1 || column < 1 || column > MaxColumn
+        || !d->sheets[sheet].cells)
         return QString();
-    const std::vector<CellEntry> &cells = d->sheets[sheet].cells;
+    const std::vector<CellEntry> &cells = *d->sheets[sheet].cells;
     const quint64 key = cellKey(row, column);
     const auto it = std::lower_bound(cells.begin(), cells.end(), key,
                                      [](const CellEntry &e, quint64 k) { return e.key < k; });

@@ -43,6 +43,10 @@ public:
     static constexpr qint64 DefaultPartLimit = 64 * 1024 * 1024;
     void setPartSizeLimit(qint64 bytes);
 
+    // No parameter table comes near this many cells (nor shared strings); a workbook that holds
+    // more is refused before it takes gigabytes. Sheets that list the same part count it once.
+    static constexpr qint64 CellLimit = 2000000;
+
 private:
     struct Data;
     Data *d;

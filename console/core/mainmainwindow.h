@@ -33,6 +33,8 @@ public:
 
     // Mode 1 shows (placing the window on its first show), mode 0 hides.
     void showSubWindow(int mode, QWidget *w);
+    // Shrinks a resizable sub-window that would reach below the work area to fit it.
+    void fitIntoWorkArea(QMdiSubWindow *sub, QWidget *w);
     // The MDI sub-window that holds w, or w itself.
     QWidget *findSubWindow(QWidget *w);
 

@@ -140,6 +140,7 @@ void MainMainWindow::showSubWindow(int mode, QWidget *w)
         }
     }
     if (!sub->isVisible()) {
+        fitIntoWorkArea(sub, w);
         m_mdiArea->setActiveSubWindow(sub);
         sub->setVisible(true);
         sub->showNormal();
@@ -148,6 +149,22 @@ void MainMainWindow::showSubWindow(int mode, QWidget *w)
         sub->showNormal();
     sub->raise();
     w->setVisible(true);
+}
+
+void MainMainWindow::fitIntoWorkArea(QMdiSubWindow *sub, QWidget *w)
+{
+    // A resizable window taller than the work area below its place is made to fit, so that
+    // its lower edge (the table window's status line) stays in sight; the window lays itself
+    // out for the smaller height. Fixed-size dialogs keep their size.
+    if (sub->minimumSize() == sub->maximumSize())
+        return;
+    const int room = m_mdiArea->viewport()->height() - sub->y();
+    const int excess = sub->height() - room;
+    if (excess <= 0 || room <= 0)
+        return;
+    w->setMinimumHeight(qMax(0, w->minimumHeight() - excess));
+    sub->setMinimumHeight(0);
+    sub->resize(sub->width(), room);
 }
 
 QWidget *MainMainWindow::findSubWindow(QWidget *w)

@@ -37,6 +37,13 @@ linkprofile::LinkProfile linkProfile()
         {Reg::RightSpeedSet, QStringLiteral("10E5")},    {Reg::RightCurrent, QStringLiteral("10E6")},
         {Reg::RightCurrentSet, QStringLiteral("10E7")},  {Reg::RightFaultWord, QStringLiteral("10E8")},
         {Reg::Throttle, QStringLiteral("10E9")},         {Reg::MotorOffset, QStringLiteral("10EA")},
+        {Reg::DoRunFirst, QStringLiteral("1040")},       {Reg::CalibrationCurrent, QStringLiteral("106A")},
+        {Reg::CalibrationCurrentAlt, QStringLiteral("105C")},
+        {Reg::CanNodeAddress, QStringLiteral("10BC")},   {Reg::CanFunction, QStringLiteral("10BD")},
+        {Reg::CanBitRate, QStringLiteral("10BE")},       {Reg::CanReportTime, QStringLiteral("1104")},
+        {Reg::CanOpenControl, QStringLiteral("1061")},   {Reg::ControlSource, QStringLiteral("1083")},
+        {Reg::Rs485Timeout, QStringLiteral("1207")},     {Reg::CanTimeout, QStringLiteral("1208")},
+        {Reg::CanOpenTimeout, QStringLiteral("1209")},   {Reg::TimeoutActions, QStringLiteral("10C4")},
     };
 
     using H = StatusHandler;
@@ -70,20 +77,35 @@ linkprofile::LinkProfile linkProfile()
     const QString underVoltageFail = QStringLiteral("表示取消欠压fail.");
     const QString filterTime = QStringLiteral("DIx输入滤波响应时间.");
     using E = EchoCheck;
+    using V = CommandValue;
     p.pendingCommands = {
-        {rk::CurrentSetpoint, 7, E::CurrentSet, currentOk, currentFail},
-        {rk::SpeedSetpoint, 8, E::SpeedSet, speedOk, speedFail},
-        {rk::PositionSetpoint, 9, E::PositionSet, positionOk, positionFail},
-        {rk::RightCurrentSetpoint, 12, E::RightCurrentSet, currentOk, currentFail},
-        {rk::RightSpeedSetpoint, 13, E::RightSpeedSet, speedOk, speedFail},
-        {rk::RightPositionSetpoint, 14, E::RightPositionSet, positionOk, positionFail},
-        {rk::DiFilterTime, 11, E::DiFilterTime, filterTime, filterTime},
-        {rk::WorkModeWrite, 6, E::WorkModeWrite, QStringLiteral(" //ddd success ."), QStringLiteral(" //ddd fail.")},
-        {rk::UnderVoltageCancel, 3, E::UnderVoltageCancel, underVoltageOk, underVoltageFail},
-        {rk::UnderVoltageRestore, 10, E::UnderVoltageRestore, underVoltageOk, underVoltageFail},
-        {rk::EnableOff, 4, E::EnableOff, QStringLiteral("表示关使能成功."), QStringLiteral("表示关使能失败.")},
-        {rk::EnableOn, 5, E::EnableOn, QStringLiteral("表示开使能成功."), QStringLiteral("表示开使能失败.")},
-        {rk::EepromSave, 2, E::EepromSave, QStringLiteral("表示保存成功."), QStringLiteral("表示保存失败.")},
+        {rk::CurrentSetpoint, LeftCurrentSetCommand, E::CurrentSet, currentOk, currentFail,
+         Reg::LeftCurrentSet, V::SetValue16, 0, 1, false},
+        {rk::SpeedSetpoint, LeftSpeedSetCommand, E::SpeedSet, speedOk, speedFail,
+         Reg::LeftSpeedSet, V::SetValue16, 0, 1, false},
+        {rk::PositionSetpoint, LeftPositionSetCommand, E::PositionSet, positionOk, positionFail,
+         Reg::LeftPositionSet, V::SetValue32, 0, 2, false},
+        {rk::RightCurrentSetpoint, RightCurrentSetCommand, E::RightCurrentSet, currentOk, currentFail,
+         Reg::RightCurrentSet, V::SetValue16, 0, 1, true},
+        {rk::RightSpeedSetpoint, RightSpeedSetCommand, E::RightSpeedSet, speedOk, speedFail,
+         Reg::RightSpeedSet, V::SetValue16, 0, 1, true},
+        {rk::RightPositionSetpoint, RightPositionSetCommand, E::RightPositionSet, positionOk,
+         positionFail, Reg::RightPositionSet, V::SetValue32, 0, 2, true},
+        {rk::DiFilterTime, DiFilterTimeCommand, E::DiFilterTime, filterTime, filterTime,
+         Reg::DiFilterTime, V::SetValue16, 0, 1, false},
+        {rk::WorkModeWrite, WorkModeCommand, E::WorkModeWrite, QStringLiteral(" //ddd success ."),
+         QStringLiteral(" //ddd fail."), Reg::WorkMode, V::WorkModeData, 0, 1, false},
+        {rk::UnderVoltageCancel, UnderVoltageCancelCommand, E::UnderVoltageCancel, underVoltageOk,
+         underVoltageFail, Reg::CommandRegister, V::UnderVoltageCancelWord, 0, 1, false},
+        {rk::UnderVoltageRestore, UnderVoltageRestoreCommand, E::UnderVoltageRestore,
+         underVoltageOk, underVoltageFail, Reg::CommandRegister, V::Fixed, 0x0000, 1, false},
+        {rk::EnableOff, EnableOffCommand, E::EnableOff, QStringLiteral("表示关使能成功."),
+         QStringLiteral("表示关使能失败."), Reg::StartMode, V::Fixed, 0x0001, 1, false},
+        {rk::EnableOn, EnableOnCommand, E::EnableOn, QStringLiteral("表示开使能成功."),
+         QStringLiteral("表示开使能失败."), Reg::StartMode, V::Fixed, 0x000A, 1, false},
+        // Count 50 picks the hub's long reply time-out: the drive writes its EEPROM first.
+        {rk::EepromSave, EepromSaveCommand, E::EepromSave, QStringLiteral("表示保存成功."),
+         QStringLiteral("表示保存失败."), Reg::CommandRegister, V::EepromSaveWord, 0, 50, false},
     };
 
     p.configWriteEchoes = QStringList{QStringLiteral("061001"), QStringLiteral("061002"), QStringLiteral("061046"),
@@ -92,6 +114,7 @@ linkprofile::LinkProfile linkProfile()
                                 QStringLiteral("06105A000A")};
     p.workModeWriteEcho = QStringLiteral("06101C");
     p.calibrationReplyHead = QStringLiteral("0302");
+    p.calibrationAltModels = QStringList{QStringLiteral("KMR30D60E-2")};
     p.workModeNames = workmode::buildWorkModeNames();
     p.workModeNamesSpi = workmode::workModeLabelNames();
     return p;

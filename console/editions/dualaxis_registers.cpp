@@ -106,9 +106,4 @@ QString tableFileForModel(const QString &model)
     return QStringLiteral("TwoMonitorParameter-") + model + QStringLiteral(".xls");
 }
 
-QString calibrationRegister(const QString &model)
-{
-    return model == QLatin1String("KMR30D60E-2") ? QStringLiteral("105C") : QStringLiteral("106A");
-}
-
 } // namespace dualaxis

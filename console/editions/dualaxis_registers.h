@@ -16,7 +16,5 @@ QVector<UiRegisterEntry> uiRegisterDictionary();
 QString defaultTableFile();   // "TwoMonitorParameter-KMR15D60-2.xls"
 QStringList modelNames();     // drive models with a shipped table
 QString tableFileForModel(const QString &model);
-// The register the download calibrates: "105C" for KMR30D60E-2, "106A" for every other model.
-QString calibrationRegister(const QString &model);
 
 } // namespace dualaxis

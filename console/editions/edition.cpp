@@ -23,7 +23,6 @@ Edition makeDualAxis()
     e.splashMessage = QStringLiteral("加载中……，请稍后！");
     e.modelNames = dualaxis::modelNames();
     e.uiRegisterDictionary = dualaxis::uiRegisterDictionary;
-    e.calibrationRegister = dualaxis::calibrationRegister;
     e.link = dualaxis::linkProfile();
 
     e.helpButtons = {

@@ -34,8 +34,6 @@ public:
     QStringList modelNames;
     // The registers every loaded table must hold.
     std::function<QVector<UiRegisterEntry>()> uiRegisterDictionary;
-    // The drive's current-calibration register for a drive model, read before a download.
-    std::function<QString(const QString &model)> calibrationRegister;
     // Registers by role, reply handlers by request kind, pending commands and echo texts.
     linkprofile::LinkProfile link;
 

@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include "requestkind.h"
+#include "timer5command.h"
 
 namespace linkprofile {
 
@@ -25,6 +26,9 @@ enum class Reg {
     DiFilterTime, StartMode, CurrentMaxOutput, SpeedLimit, StationAddress, LineVoltage,
     RightPhaseU, RightPhaseW, RightPosition, RightPositionSet, RightSpeed, RightSpeedSet,
     RightCurrent, RightCurrentSet, RightFaultWord, Throttle, MotorOffset,
+    DoRunFirst, CalibrationCurrent, CalibrationCurrentAlt,
+    CanNodeAddress, CanFunction, CanBitRate, CanReportTime, CanOpenControl, ControlSource,
+    Rs485Timeout, CanTimeout, CanOpenTimeout, TimeoutActions,
 };
 
 enum class StatusHandler {
@@ -50,14 +54,29 @@ enum class EchoCheck {
     EepromSave,
 };
 
+// Where the value a command writes comes from.
+enum class CommandValue {
+    EepromSaveWord,         // the drive's EEPROM-save command word
+    UnderVoltageCancelWord, // the drive's under-voltage-cancel command word
+    Fixed,                  // `fixedValue`
+    WorkModeData,           // the work mode the operation-mode dialog chose
+    SetValue16,             // a 16-bit set value (function 06)
+    SetValue32,             // eight hex digits as stored (function 10, two registers)
+};
+
 // A command of the command timer: re-armed with `timer5Command` when its echo does not match.
 struct PendingCommand
 {
     RequestKind kind;
-    int timer5Command;
+    Timer5Command timer5Command;
     EchoCheck check;
     QString successText;
     QString mismatchText;
+    Reg target;
+    CommandValue value;
+    quint16 fixedValue;
+    int hubCount;  // the hub packet's count field: its reply time-out class
+    bool hubOnly;  // the direct links have no reply rule for it
 };
 
 struct LinkProfile
@@ -72,6 +91,8 @@ struct LinkProfile
     QString workModeWriteEcho;
     // Characters 3-6 of a calibration read's reply (function 03, one register).
     QString calibrationReplyHead;
+    // The table models whose drives keep the current calibration in the other register.
+    QStringList calibrationAltModels;
     // Work-mode names by mode number as the poll shows them, through the hub and USB and
     // on USB-SPI.
     QMap<int, QString> workModeNames;
@@ -79,6 +100,12 @@ struct LinkProfile
 
     QString reg(Reg role) const { return registers.value(role); }
     int address(Reg role) const { return registers.value(role).toInt(nullptr, 16); }
+    // The drive's current-calibration register for a table model, read before a download.
+    QString calibrationReg(const QString &model) const
+    {
+        return reg(calibrationAltModels.contains(model) ? Reg::CalibrationCurrentAlt
+                                                        : Reg::CalibrationCurrent);
+    }
     const StatusRead *statusRead(int kind) const
     {
         for (const StatusRead &read : statusReads)
@@ -90,6 +117,13 @@ struct LinkProfile
     {
         for (const PendingCommand &command : pendingCommands)
             if (command.kind == kind)
+                return &command;
+        return nullptr;
+    }
+    const PendingCommand *pendingCommandByCode(int code) const
+    {
+        for (const PendingCommand &command : pendingCommands)
+            if (command.timer5Command == code)
                 return &command;
         return nullptr;
     }

@@ -208,20 +208,10 @@ void MainWindow1::createMenuActions()
 
 void MainWindow1::placeGaugeCells()
 {
-    // The painted gauges fill these cells later; until then they show as plain panels.
-    const struct
-    {
-        QWidget *cell;
-        int x, y;
-    } cells[] = {{ui->widget, 2, 0},     {ui->widget_2, 190, 0},  {ui->widget_3, 378, 0},
-                 {ui->widget_4, 566, 0}, {ui->widget_14, 190, 188}, {ui->widget_13, 378, 188},
-                 {ui->widget_12, 566, 188}};
-    for (const auto &c : cells) {
-        c.cell->setGeometry(c.x, c.y, 186, 186);
-        c.cell->setAttribute(Qt::WA_StyledBackground, true);
-    }
-    ui->widget_7->hide();
-    ui->widget_8->hide();
+    // The cells paint their style-sheet colour behind the gauges the panel puts in them.
+    for (QWidget *cell : {ui->widget, ui->widget_2, ui->widget_3, ui->widget_4, ui->widget_14, ui->widget_13,
+                          ui->widget_12})
+        cell->setAttribute(Qt::WA_StyledBackground, true);
 }
 
 void MainWindow1::placeRegions()
@@ -311,6 +301,11 @@ void MainWindow1::initMonitorTimers()
 void MainWindow1::setLampColour(QPushButton *lamp, const QColor &colour)
 {
     if (!lamp)
+        return;
+    // Polls mostly repeat the same colours; a lamp that already shows the colour is not
+    // repainted.
+    if (m_lampPalettes.contains(lamp) && lamp->autoFillBackground()
+        && lamp->palette().color(QPalette::Active, QPalette::Button) == colour)
         return;
     QPalette palette = m_lampPalettes.contains(lamp) ? m_lampPalettes.value(lamp) : lamp->palette();
     palette.setColor(QPalette::Button, colour);

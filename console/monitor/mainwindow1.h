@@ -22,12 +22,16 @@ class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class Form;
+class KnobBox;
+class WheelBox;
+class OscSettingsView;
 class QTimer;
 class QToolButton;
 class MainMainWindow;
 class MainWindow;
 class operationModeDialog;
 class DixDoxConfigDialog;
+class AlarmMainWindow;
 class InitReadTableWindow;
 class InformationDialog;
 
@@ -65,10 +69,18 @@ public:
 
     // Readers the link's reply handlers call after they stored values in the table.
     void updateIoLamps();
+    void forwardCommandBits();
     int readWorkingModeBit() const;
     void setElectricalAngle(double degrees);
     void setMechanicalAngle(double degrees);
     void readSetpoints();
+    // Mirrors one written oscilloscope register (1 10D0, 2 10D1, 3 10D2, 4 10D3, 5..8 the
+    // channel contents) into the oscilloscope's settings; updateOSCValue fills them all from
+    // the table.
+    void changedOSC_DATA(int which, QString value);
+    void updateOSCValue();
+    // Where the oscilloscope settings are shown; none until the oscilloscope window offers it.
+    void setOscSettingsView(OscSettingsView *view) { m_oscSettingsView = view; }
     // The gauge of a kind (0 voltage, 1/6 current, 2/7 speed, 3/8 position) and its
     // set-point spin box; null for other kinds.
     Form *gauge(int kind) const;
@@ -145,6 +157,34 @@ public:
     QLineEdit *m_positionSetLineEdit = nullptr;
     QLineEdit *m_voltageLineEdit = nullptr;
     QMap<int, QLabel *> m_angleValueLabels;
+    KnobBox *m_knobBox0 = nullptr;
+    KnobBox *m_knobBox1 = nullptr;
+    KnobBox *m_knobBox2 = nullptr;
+    KnobBox *m_knobBox3 = nullptr;
+    KnobBox *m_knobBox4 = nullptr; // electrical angle
+    KnobBox *m_knobBox5 = nullptr; // mechanical angle
+    KnobBox *m_knobBox6 = nullptr;
+    KnobBox *m_knobBox7 = nullptr;
+    KnobBox *m_knobBox8 = nullptr;
+    WheelBox *m_wheelBox0 = nullptr; // motor temperature
+    WheelBox *m_wheelBox1 = nullptr; // drive temperature
+    QLabel *m_setpointLabel1 = nullptr;
+    QLabel *m_setpointLabel2 = nullptr;
+    QLabel *m_setpointLabel3 = nullptr;
+    QLabel *m_setpointLabel4 = nullptr;
+    QLabel *m_setpointLabel5 = nullptr;
+    QLabel *m_setpointLabel6 = nullptr;
+    QLabel *m_setOkLabel1 = nullptr;
+    QLabel *m_setOkLabel2 = nullptr;
+    QLabel *m_setOkLabel3 = nullptr;
+    QLabel *m_setOkLabel4 = nullptr;
+    QLabel *m_setOkLabel5 = nullptr;
+    QLabel *m_setOkLabel6 = nullptr;
+    QLabel *m_voltageLabel = nullptr;
+    QLabel *m_electricalAngleLabel = nullptr;
+    QLabel *m_electricalAngleValueLabel = nullptr;
+    QLabel *m_mechanicalAngleLabel = nullptr;
+    QLabel *m_mechanicalAngleValueLabel = nullptr;
     // The decimal text last entered for each set-point (by gauge kind), from which the write
     // was built; the set-point echo checks copy it into the table.
     QMap<int, QString> m_setpointEntryText;
@@ -202,6 +242,13 @@ protected:
 
 private:
     void buildGaugePanel();
+    void buildAngleDials();
+    void buildTemperatureCell();
+    // Flashes a success title on a configuration window (kinds 3 to 8 of recSignals).
+    void flashConfigTitle(int kind);
+    AlarmMainWindow *alarmWindow() const;
+    // Sets a style sheet only when it differs, so an unchanged poll repaints nothing.
+    static void setStyleIfChanged(QWidget *w, const QString &style);
     void showFaultAndState(const QString &text);
     void setLampsFromDigits(const QString &text, const QVector<int> &digitPositions,
                             const QVector<QPushButton *> &lamps, int redBit);
@@ -217,4 +264,7 @@ private:
     int refuse(const BusyVerdict &verdict, QWidget *window);
     // Starts the command timer for a pending command, after stopping the poll.
     void startCommandTimer(int command);
+
+    OscSettingsView *m_oscSettingsView = nullptr;
+    QMap<QWidget *, QTimer *> m_configTitleTimers;
 };

@@ -5,12 +5,19 @@
 #include "mainwindow1.h"
 #include "ui_mainwindow1.h"
 
+#include "alarmmainwindow.h"
+#include "dixdoxconfigdialog.h"
 #include "edition.h"
 #include "form.h"
+#include "gaugegeometry.h"
+#include "knobbox.h"
+#include "wheelbox.h"
 #include "gaugescale.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "monitorstatus.h"
 
+#include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -43,6 +50,24 @@ QSpinBox *makeSpinBox(QWidget *parent, int x, int y, int w, int h, int min, int 
     return box;
 }
 
+// A poll that brings the same value again must not repaint the widget.
+void setTextIfChanged(QLineEdit *edit, const QString &text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
+void displayIfChanged(QLCDNumber *lcd, const QString &text)
+{
+    if (lcd->property("shownText").toString() == text)
+        return;
+    lcd->setProperty("shownText", text);
+    lcd->display(text);
+}
+
+// The oscilloscope registers mirrored into the oscilloscope's settings, by `which`.
+const char *const OscRegisters[] = {"10D0", "10D1", "10D2", "10D3", "1048", "104A", "104C", "104E"};
+
 long long decimalOf(const QString &text)
 {
     bool ok = false;
@@ -54,33 +79,113 @@ long long decimalOf(const QString &text)
 
 void MainWindow1::buildGaugePanel()
 {
-    const struct
+    QFont panelFont;
+    panelFont.setPointSize(11);
+    panelFont.setWeight(60);
+    const QString currentTip = QStringLiteral("粉红色指针代表电流给定值，蓝色指针代表电流反馈值");
+    const QString speedTip = QStringLiteral("粉红色指针代表速度设定值，蓝色指针代表速度反馈值");
+    const QString positionTip = QStringLiteral("粉红色指针代表位置设定值，蓝色指针代表位置反馈值");
+    const QString currentCaption = QStringLiteral("  电流给定值:");
+    const QString speedCaption = QStringLiteral("速度设定值:");
+    const QString positionCaption = QStringLiteral("位置设定值:");
+    struct Entry
     {
-        QWidget *cell;
+        QLabel **caption;
+        QString captionText;
+        QPoint captionAt;
+        QLabel **setOk;
+        QPoint setOkAt;
+        QSpinBox **box;
+        QRect boxRect;
+        bool wide;
+        QSpinBox **limitBox;
+    };
+    struct Cell
+    {
+        QWidget *container;
+        QPoint at;
         int kind;
         Form **form;
-    } cells[] = {{ui->widget, gaugescale::Voltage, &m_form0},
-                 {ui->widget_2, gaugescale::LeftCurrent, &m_form1},
-                 {ui->widget_14, gaugescale::RightCurrent, &m_form6},
-                 {ui->widget_3, gaugescale::LeftSpeed, &m_form2},
-                 {ui->widget_13, gaugescale::RightSpeed, &m_form7},
-                 {ui->widget_4, gaugescale::LeftPosition, &m_form3},
-                 {ui->widget_12, gaugescale::RightPosition, &m_form8}};
-    for (const auto &c : cells) {
-        *c.form = new Form(c.cell, c.kind, this);
-        (*c.form)->move(-8, 0);
+        KnobBox **knob;
+        QSize knobSize;
+        QPoint knobAt;
+        QString tip;
+        bool hasEntry;
+        Entry entry;
+    };
+    const Cell cells[] = {
+        {ui->widget, {2, 0}, gaugescale::Voltage, &m_form0, &m_knobBox0, {180, 185}, {1, -11}, QString(), false, {}},
+        {ui->widget_2, {190, 0}, gaugescale::LeftCurrent, &m_form1, &m_knobBox1, {180, 185}, {1, -11}, currentTip, true,
+         {&m_setpointLabel1, currentCaption, {3, 166}, &m_setOkLabel1, {146, 3}, &m_spinBox1, {106, 165, 75, 16}, false,
+          &m_CurrentMaxOutputSpinBox}},
+        {ui->widget_14, {190, 188}, gaugescale::RightCurrent, &m_form6, &m_knobBox6, {186, 185}, {1, -11}, currentTip, true,
+         {&m_setpointLabel4, currentCaption, {3, 166}, &m_setOkLabel4, {146, 3}, &m_spinBox4, {106, 165, 75, 16}, false,
+          nullptr}},
+        {ui->widget_3, {378, 0}, gaugescale::LeftSpeed, &m_form2, &m_knobBox2, {186, 185}, {1, -11}, speedTip, true,
+         {&m_setpointLabel2, speedCaption, {20, 166}, &m_setOkLabel2, {146, 3}, &m_spinBox2, {106, 165, 75, 16}, false,
+          &m_SpeedLimitSpinBox}},
+        {ui->widget_13, {378, 188}, gaugescale::RightSpeed, &m_form7, &m_knobBox7, {186, 185}, {1, -11}, speedTip, true,
+         {&m_setpointLabel5, speedCaption, {20, 166}, &m_setOkLabel5, {146, 3}, &m_spinBox5, {106, 165, 75, 16}, false,
+          nullptr}},
+        {ui->widget_4, {566, 0}, gaugescale::LeftPosition, &m_form3, &m_knobBox3, {186, 185}, {10, -11}, positionTip, true,
+         {&m_setpointLabel3, positionCaption, {6, 166}, &m_setOkLabel3, {200, 3}, &m_spinBox3, {90, 165, 90, 18}, true,
+          nullptr}},
+        {ui->widget_12, {566, 188}, gaugescale::RightPosition, &m_form8, &m_knobBox8, {186, 185}, {20, -11}, positionTip,
+         true,
+         {&m_setpointLabel6, positionCaption, {6, 166}, &m_setOkLabel6, {200, 3}, &m_spinBox6, {90, 165, 90, 18}, true,
+          nullptr}},
+    };
+    m_setOkLabels.clear();
+    for (const Cell &c : cells) {
+        c.container->setFixedSize(186, 186);
+        c.container->move(c.at);
+        *c.knob = new KnobBox(c.container, c.kind, this);
+        (*c.knob)->setFixedSize(c.knobSize);
+        (*c.knob)->move(c.knobAt);
+        (*c.knob)->hide();
+        Form *form = new Form(c.container, c.kind, this);
+        *c.form = form;
+        form->move(-8, 0);
+        if (!c.tip.isEmpty())
+            form->setToolTip(c.tip);
+        if (!c.hasEntry)
+            continue;
+        const Entry &e = c.entry;
+        auto *caption = new QLabel(e.captionText, c.container);
+        caption->hide();
+        caption->setFont(panelFont);
+        caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        caption->adjustSize();
+        caption->move(e.captionAt);
+        *e.caption = caption;
+        auto *setOk = new QLabel(QStringLiteral("设定成功"), c.container);
+        setOk->adjustSize();
+        setOk->move(e.setOkAt);
+        setOk->hide();
+        *e.setOk = setOk;
+        m_setOkLabels.append(setOk);
+        const int low = e.wide ? INT_MIN : -32768;
+        const int high = e.wide ? INT_MAX : 32767;
+        *e.box = makeSpinBox(c.container, e.boxRect.x(), e.boxRect.y(), e.boxRect.width(), e.boxRect.height(),
+                             low, high);
+        (*e.box)->installEventFilter(this);
+        QSpinBox *limit = nullptr;
+        if (e.limitBox) {
+            limit = makeSpinBox(c.container, 125, 1, 60, 16, -32768, 32767);
+            limit->installEventFilter(this);
+            *e.limitBox = limit;
+        }
+        form->setEntryWidgets(caption, *e.box, limit);
     }
-    m_spinBox1 = makeSpinBox(ui->widget_2, 106, 165, 75, 16, -32768, 32767);
-    m_spinBox4 = makeSpinBox(ui->widget_14, 106, 165, 75, 16, -32768, 32767);
-    m_spinBox2 = makeSpinBox(ui->widget_3, 106, 165, 75, 16, -32768, 32767);
-    m_spinBox5 = makeSpinBox(ui->widget_13, 106, 165, 75, 16, -32768, 32767);
-    m_spinBox3 = makeSpinBox(ui->widget_4, 90, 165, 90, 18, INT_MIN, INT_MAX);
-    m_spinBox6 = makeSpinBox(ui->widget_12, 90, 165, 90, 18, INT_MIN, INT_MAX);
-    m_CurrentMaxOutputSpinBox = makeSpinBox(ui->widget_2, 125, 1, 60, 16, -32768, 32767);
-    m_SpeedLimitSpinBox = makeSpinBox(ui->widget_3, 125, 1, 60, 16, -32768, 32767);
+    m_CurrentMaxOutputSpinBox->setStatusTip(
+        QStringLiteral("驱动器电流最大输出(单位：0.1A)(在参数表”基本参数，功能项“类的106B地址)"));
+    m_SpeedLimitSpinBox->setStatusTip(QStringLiteral("最高转速限制(单位：R)(在参数表”电机参数“类的108F地址)"));
     m_positionSetLineEdit = new QLineEdit(ui->widget_4);
     m_positionSetLineEdit->hide();
 
+    m_voltageLabel = new QLabel(QStringLiteral("  线电压值:"), ui->widget);
+    m_voltageLabel->move(13, 172);
+    m_voltageLabel->hide();
     m_voltageLineEdit = new QLineEdit(QStringLiteral("----"), ui->widget);
     m_voltageLineEdit->setGeometry(80, 170, 75, 16);
     m_voltageLineEdit->setReadOnly(true);
@@ -88,11 +193,8 @@ void MainWindow1::buildGaugePanel()
     m_voltageLineEdit->setStyleSheet(QString::fromLatin1(EntryStyle));
     m_voltageLineEdit->hide();
 
-    // The angle dials' containers stay hidden; their value labels still carry the angles.
-    m_angleValueLabels.insert(4, new QLabel(QStringLiteral("-----"), ui->widget_7));
-    m_angleValueLabels.insert(5, new QLabel(QStringLiteral("-----"), ui->widget_8));
-    m_angleValueLabels.value(4)->setGeometry(74, 145, 70, 20);
-    m_angleValueLabels.value(5)->setGeometry(91, 145, 70, 20);
+    buildAngleDials();
+    buildTemperatureCell();
 
     if (m_MainWindow) {
         const linkprofile::LinkProfile &link = Edition::current().link;
@@ -100,6 +202,67 @@ void MainWindow1::buildGaugePanel()
         m_spinBox1->setValue(int(decimalOf(table.valueText(link.reg(Reg::LeftCurrentSet)))));
         m_spinBox2->setValue(int(decimalOf(table.valueText(link.reg(Reg::LeftSpeedSet)))));
         m_spinBox3->setValue(int(decimalOf(table.valueText(link.reg(Reg::LeftPositionSet)))));
+    }
+}
+
+void MainWindow1::buildAngleDials()
+{
+    QFont angleFont;
+    angleFont.setPointSize(12);
+    angleFont.setWeight(60);
+    const struct
+    {
+        QWidget *container;
+        QPoint at;
+        int type;
+        KnobBox **knob;
+        QLabel **caption;
+        QString captionText;
+        QPoint captionAt;
+        QLabel **value;
+        QPoint valueAt;
+    } dials[] = {{ui->widget_7, {340, 474}, gauge::ElectricalAngle, &m_knobBox4, &m_electricalAngleLabel,
+                  QStringLiteral(" 电角度:"), {7, 145}, &m_electricalAngleValueLabel, {74, 145}},
+                 {ui->widget_8, {190, 474}, gauge::MechanicalAngle, &m_knobBox5, &m_mechanicalAngleLabel,
+                  QStringLiteral(" 机械角度:"), {9, 145}, &m_mechanicalAngleValueLabel, {91, 145}}};
+    for (const auto &d : dials) {
+        d.container->setFixedSize(148, 166);
+        d.container->move(d.at);
+        *d.knob = new KnobBox(d.container, d.type, this);
+        (*d.knob)->setFixedSize(150, 150);
+        auto *caption = new QLabel(d.captionText, d.container);
+        caption->setFont(angleFont);
+        caption->adjustSize();
+        caption->move(d.captionAt);
+        *d.caption = caption;
+        auto *value = new QLabel(QStringLiteral("-----"), d.container);
+        value->setFont(angleFont);
+        value->setFixedWidth(70);
+        value->move(d.valueAt);
+        *d.value = value;
+        m_angleValueLabels.insert(d.type, value);
+        d.container->hide();
+    }
+}
+
+void MainWindow1::buildTemperatureCell()
+{
+    ui->label_34->setGeometry(25, -2, 71, 19);
+    ui->label_35->setGeometry(105, -2, 91, 19);
+    const QString white = QStringLiteral("background-color: rgb(255, 255, 255);");
+    ui->widget_6->setGeometry(10, 16, 80, 141);
+    ui->widget_6->setStyleSheet(white);
+    ui->widget_5->setGeometry(100, 16, 80, 141);
+    ui->widget_5->setStyleSheet(white);
+    m_wheelBox0 = new WheelBox(Qt::Vertical, 0, ui->widget_6);
+    m_wheelBox0->setGeometry(1, 0, 79, 151);
+    m_wheelBox1 = new WheelBox(Qt::Vertical, 1, ui->widget_5);
+    m_wheelBox1->setGeometry(1, 0, 79, 151);
+    ui->lineEdit->setGeometry(10, 159, 80, 25);
+    ui->lineEdit_2->setGeometry(100, 159, 80, 25);
+    for (QLineEdit *edit : {ui->lineEdit, ui->lineEdit_2}) {
+        edit->setAlignment(Qt::AlignHCenter);
+        edit->setStyleSheet(QString::fromLatin1(EntryStyle));
     }
 }
 
@@ -143,24 +306,41 @@ void MainWindow1::recSignals(QString t_data, int t_flag2)
     case 1:
         showFaultAndState(t_data);
         break;
-    case 2:
+    case 2: {
         if (t_data.mid(3, 4) != QLatin1String("0306"))
             break;
-        ui->lineEdit_2->setText(QString::number(qint16(t_data.mid(7, 4).toUShort(nullptr, 16))));
-        ui->lineEdit->setText(QString::number(qint16(t_data.mid(11, 4).toUShort(nullptr, 16))));
+        const int drive = qint16(t_data.mid(7, 4).toUShort(nullptr, 16));
+        const int motor = qint16(t_data.mid(11, 4).toUShort(nullptr, 16));
+        setTextIfChanged(ui->lineEdit_2, QString::number(drive));
+        m_wheelBox1->recSignal1(drive);
+        setTextIfChanged(ui->lineEdit, QString::number(motor));
+        m_wheelBox0->recSignal1(motor);
         break;
+    }
     case 3:
         if (m_MainMainWindow)
             m_MainMainWindow->on_pushButton_5_clicked();
+        flashConfigTitle(t_flag2);
+        break;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+        flashConfigTitle(t_flag2);
         break;
     case 9:
-        ui->stateNumberLcdNumber_3->display(t_data);
+        displayIfChanged(ui->stateNumberLcdNumber_3, t_data);
         setLampsFromDigits(t_data, {3, 2, 1, 0},
                            {ui->pushButton_52, ui->pushButton_44, ui->pushButton_54, ui->pushButton_57,
                             ui->pushButton_59, ui->pushButton_49, ui->pushButton_48, ui->pushButton_56,
                             ui->pushButton_50, ui->pushButton_53, ui->pushButton_55, ui->pushButton_46,
                             ui->pushButton_45, ui->pushButton_58, ui->pushButton_47, ui->pushButton_51},
                            -1);
+        break;
+    case 15:
+        if (AlarmMainWindow *alarm = alarmWindow())
+            alarm->showFaultWord(t_data, 1);
         break;
     case 10:
     case 11: {
@@ -174,6 +354,35 @@ void MainWindow1::recSignals(QString t_data, int t_flag2)
     default:
         break;
     }
+}
+
+AlarmMainWindow *MainWindow1::alarmWindow() const
+{
+    return m_MainMainWindow ? m_MainMainWindow->m_alarmWindow : nullptr;
+}
+
+void MainWindow1::flashConfigTitle(int kind)
+{
+    QWidget *window = nullptr;
+    if (monitorstatus::isAlarmTitle(kind))
+        window = alarmWindow();
+    else
+        window = m_dixDoxConfigDialog;
+    if (!window)
+        return;
+    window->setWindowTitle(monitorstatus::configSuccessTitle(kind));
+    // One restore timer per window; a second success while it runs does not restart it.
+    QTimer *timer = m_configTitleTimers.value(window);
+    if (!timer) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        timer->setInterval(1000);
+        const QString plain = monitorstatus::configPlainTitle(kind);
+        connect(timer, &QTimer::timeout, window, [window, plain] { window->setWindowTitle(plain); });
+        m_configTitleTimers.insert(window, timer);
+    }
+    if (!timer->isActive())
+        timer->start();
 }
 
 void MainWindow1::setLampsFromDigits(const QString &text, const QVector<int> &digitPositions,
@@ -198,8 +407,10 @@ void MainWindow1::showFaultAndState(const QString &text)
 {
     if (text.mid(3, 4) != QLatin1String("0304"))
         return;
-    ui->stateNumberLcdNumber_2->display(text.mid(7, 4));
-    ui->stateNumberLcdNumber->display(text.mid(11, 4));
+    displayIfChanged(ui->stateNumberLcdNumber_2, text.mid(7, 4));
+    if (AlarmMainWindow *alarm = alarmWindow())
+        alarm->showFaultWord(text.mid(7, 4), 0);
+    displayIfChanged(ui->stateNumberLcdNumber, text.mid(11, 4));
     // Status lamps are green when set, except bit 10 (error warning), which is red.
     setLampsFromDigits(text, {14, 13, 12, 11},
                        {ui->pushButton_6, ui->pushButton_7, ui->pushButton_8, ui->pushButton_9,
@@ -209,7 +420,7 @@ void MainWindow1::showFaultAndState(const QString &text)
                        10);
     const bool running = hexDigit(text, 14) & 2;
     if (running) {
-        ui->pushButton_39->setStyleSheet(QString::fromLatin1(EnableOnStyle));
+        setStyleIfChanged(ui->pushButton_39, QString::fromLatin1(EnableOnStyle));
         if (!m_runTimeTimer->isActive()) {
             m_runTimeTimer->start();
             m_runHours = m_runMinutes = m_runSeconds = m_runTenths = 0;
@@ -217,7 +428,7 @@ void MainWindow1::showFaultAndState(const QString &text)
                 l->setText(QStringLiteral("00"));
         }
     } else {
-        ui->pushButton_39->setStyleSheet(QString::fromLatin1(EnableOffStyle));
+        setStyleIfChanged(ui->pushButton_39, QString::fromLatin1(EnableOffStyle));
         m_runTimeTimer->stop();
     }
     setLampsFromDigits(text, {10, 9, 8, 7},
@@ -235,16 +446,27 @@ QString MainWindow1::tableValue(linkprofile::Reg role) const
     return m_MainWindow->m_parameterTable.valueText(Edition::current().link.reg(role));
 }
 
+void MainWindow1::setStyleIfChanged(QWidget *w, const QString &style)
+{
+    if (w && w->styleSheet() != style)
+        w->setStyleSheet(style);
+}
+
 void MainWindow1::updateIoLamps()
 {
     const uint di = tableValue(Reg::DiWord).toUInt(nullptr, 16);
     const uint dout = tableValue(Reg::DoWord).toUInt(nullptr, 16);
     for (int k = 0; k < 10; ++k)
-        if (QLabel *lamp = m_ioLampMap.value(k))
-            lamp->setStyleSheet(m_lampStyleMap.value((di >> k) & 1 ? 0 : 1));
+        setStyleIfChanged(m_ioLampMap.value(k), m_lampStyleMap.value((di >> k) & 1 ? 0 : 1));
     for (int k = 0; k < 6; ++k)
-        if (QLabel *lamp = m_ioLampMap.value(10 + k))
-            lamp->setStyleSheet(m_lampStyleMap.value((dout >> k) & 1 ? 0 : 1));
+        setStyleIfChanged(m_ioLampMap.value(10 + k), m_lampStyleMap.value((dout >> k) & 1 ? 0 : 1));
+    forwardCommandBits();
+}
+
+void MainWindow1::forwardCommandBits()
+{
+    if (m_dixDoxConfigDialog)
+        m_dixDoxConfigDialog->showCommandBits(tableValue(Reg::CommandWord1) + tableValue(Reg::CommandWord2));
 }
 
 int MainWindow1::readWorkingModeBit() const
@@ -266,13 +488,17 @@ int MainWindow1::readWorkingModeBit() const
 
 void MainWindow1::setElectricalAngle(double degrees)
 {
-    if (QLabel *label = m_angleValueLabels.value(4))
+    if (m_knobBox4)
+        m_knobBox4->setValue(degrees);
+    if (QLabel *label = m_angleValueLabels.value(gauge::ElectricalAngle))
         label->setText(QString::number(degrees, 'f', 1));
 }
 
 void MainWindow1::setMechanicalAngle(double degrees)
 {
-    if (QLabel *label = m_angleValueLabels.value(5))
+    if (m_knobBox5)
+        m_knobBox5->setValue(degrees);
+    if (QLabel *label = m_angleValueLabels.value(gauge::MechanicalAngle))
         label->setText(QString::number(degrees, 'f', 1));
 }
 
@@ -293,5 +519,29 @@ void MainWindow1::readSetpoints()
         if (QSpinBox *box = setpointSpinBox(s.kind))
             box->setValue(int(value));
         setGaugeSetpoint(s.kind, value);
+    }
+    if (m_dixDoxConfigDialog)
+        m_dixDoxConfigDialog->setDiControlLamp(tableValue(Reg::StartMode).left(1) == QLatin1String("0"));
+}
+
+void MainWindow1::changedOSC_DATA(int which, QString value)
+{
+    if (!m_oscSettingsView)
+        return;
+    for (const monitorstatus::OscSetting &setting :
+         monitorstatus::oscSettings(which, value, m_OSC_ComBoxStringMap, true))
+        m_oscSettingsView->showOscSetting(setting);
+}
+
+void MainWindow1::updateOSCValue()
+{
+    if (!m_oscSettingsView || !m_MainWindow)
+        return;
+    const ParameterTable &table = m_MainWindow->m_parameterTable;
+    for (int which = 1; which <= 8; ++which) {
+        const QString value = table.valueText(QString::fromLatin1(OscRegisters[which - 1]));
+        for (const monitorstatus::OscSetting &setting :
+             monitorstatus::oscSettings(which, value, m_OSC_ComBoxStringMap, false))
+            m_oscSettingsView->showOscSetting(setting);
     }
 }

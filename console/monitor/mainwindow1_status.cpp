@@ -8,6 +8,7 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "operationmodedialog.h"
+#include "timer5command.h"
 
 #include <QDebug>
 #include <QMessageBox>
@@ -15,7 +16,6 @@
 #include <QTimer>
 
 namespace {
-enum Timer5Command { EepromSave = 2, UnderVoltageCancel = 3, EnableOff = 4, EnableOn = 5, UnderVoltageRestore = 10 };
 const QString UnderVoltageCancelText = QStringLiteral("取消欠压");
 const QString UnderVoltageRestoreText = QStringLiteral("恢复欠压状态");
 } // namespace
@@ -58,15 +58,9 @@ void MainWindow1::recSignal(int t_flag)
 
 void MainWindow1::startCommandTimer(int command)
 {
-    if (!m_MainWindow || !m_MainWindow->m_timer5)
+    if (!m_MainWindow)
         return;
-    m_MainWindow->m_timer5->setInterval(m_MainWindow->m_replyTimeouts[0]);
-    if (m_MainWindow->m_timer1 && m_MainWindow->m_timer1->isActive())
-        m_MainWindow->m_timer1->stop();
-    if (!m_MainWindow->m_timer5->isActive())
-        m_MainWindow->m_timer5->start();
-    if (command)
-        m_MainWindow->m_setTimer5_flag = command;
+    m_MainWindow->startCommand(command ? command : m_MainWindow->m_setTimer5_flag);
 }
 
 void MainWindow1::on_pushButton_clicked()
@@ -77,27 +71,24 @@ void MainWindow1::on_pushButton_clicked()
     QPushButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
     box.exec();
-    if (box.clickedButton() != yes || !m_MainWindow || !m_MainWindow->m_timer5)
+    if (box.clickedButton() != yes || !m_MainWindow)
         return;
-    m_MainWindow->m_setTimer5_flag = EepromSave;
-    if (m_MainWindow->m_timer1 && m_MainWindow->m_timer1->isActive())
-        m_MainWindow->m_timer1->stop();
-    if (!m_MainWindow->m_timer5->isActive())
-        m_MainWindow->m_timer5->start();
+    m_MainWindow->m_eepromSaveSource = 2;
+    startCommandTimer(EepromSaveCommand);
 }
 
 void MainWindow1::on_pushButton_3_clicked()
 {
     if (checkLinkBusy(this) != 0)
         return;
-    startCommandTimer(EnableOn);
+    startCommandTimer(EnableOnCommand);
 }
 
 void MainWindow1::on_pushButton_4_clicked()
 {
     if (checkLinkBusy(this) != 0)
         return;
-    startCommandTimer(EnableOff);
+    startCommandTimer(EnableOffCommand);
 }
 
 void MainWindow1::on_pushButton_35_clicked()
@@ -105,13 +96,10 @@ void MainWindow1::on_pushButton_35_clicked()
     if (checkLinkBusy(this) != 0)
         return;
     const QString text = ui->pushButton_35->text();
-    startCommandTimer(0);
-    if (!m_MainWindow)
-        return;
     if (text == UnderVoltageCancelText)
-        m_MainWindow->m_setTimer5_flag = UnderVoltageCancel;
+        startCommandTimer(UnderVoltageCancelCommand);
     else if (text == UnderVoltageRestoreText)
-        m_MainWindow->m_setTimer5_flag = UnderVoltageRestore;
+        startCommandTimer(UnderVoltageRestoreCommand);
 }
 
 void MainWindow1::on_pushButton_36_clicked()
@@ -143,5 +131,23 @@ void MainWindow1::recSignal2(int t_flag)
 
 void MainWindow1::recSignal_DI_DO(int t_flag1, QString t_data, QString t_strFlag)
 {
-    qDebug() << "recSignal_DI_DO,,t_flag1:" << t_flag1 << "t_data:" << t_data << "t_strFlag:" << t_strFlag;
+    if (!m_MainWindow || (t_flag1 != 1 && t_flag1 != 2))
+        return;
+    MainWindow *link = m_MainWindow;
+    if (!link->m_timer7)
+        link->createTimers();
+    if (link->m_timer7->isActive()) {
+        // The run before has not left yet; replacing it would lose it.
+        QMessageBox::warning(this, QStringLiteral("警告"),
+                             QStringLiteral("上一次DI/DO配置尚未发送完成，请稍后重试！"));
+        return;
+    }
+    link->m_timer7->setInterval(link->m_replyTimeouts[0]);
+    link->m_setTimer7_flag = t_flag1;
+    link->m_setTimer7_data = t_data;
+    link->m_setTimer7_strFlag = t_strFlag;
+    link->m_setTimer7_index = 0;
+    if (link->m_timer1)
+        link->m_timer1->stop();
+    link->m_timer7->start();
 }

@@ -2,6 +2,10 @@
 // (close, resize, maximise, snapshot) and destruction.
 
 #include "mainwindow.h"
+#include "settingdialog.h"
+#include "comouttestdialog.h"
+#include "wizard_can2dialog.h"
+#include "wizard_candialog.h"
 #include "ui_mainwindow.h"
 
 #include "comconfigform.h"
@@ -69,7 +73,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     m_para_type = paramsheet::driveModelFromTableFile(tableFile);
 
     m_loginDialog = placeholderDialog(this, QStringLiteral("登录"));
-    m_settingDialog = placeholderDialog(parent, QStringLiteral("RS485设置"));
+    m_settingDialog = new settingDialog(this, parent);
     m_editDelegate = new QStyledItemDelegate(this);
 
     m_rowColorMap = tablewindow::rowColorMap();
@@ -111,12 +115,13 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     if (tableFile == QLatin1String("TwoMonitorParameter-KMR30D60E-2.xls"))
         m_comConfigForm->disableExtraOptions(0);
 
-    m_wizardCanDialog = placeholderDialog(this, QStringLiteral("CAN配置"));
-    m_canConfigDialog = placeholderDialog(this, QStringLiteral("CAN适配器配置"));
+    m_wizardCanDialog = new Wizard_CAN_Dialog(this);
+    m_wizardCanDialog->hide();
+    createCanLink();
 
     m_wizardMainWindow = new WizardMainWindow(this);
-    m_wizardCan2Dialog = placeholderDialog(this, QStringLiteral("CAN功能选择"));
-    m_comOutTestDialog = placeholderDialog(this, QStringLiteral("通讯超时设置"));
+    m_wizardCan2Dialog = new Wizard_can2Dialog(this);
+    m_comOutTestDialog = new ComOutTestDialog(this);
 
     buildUiRegisterDictionary();
 
@@ -247,6 +252,8 @@ void MainWindow::openComConfigDialog(int which)
         break;
     case 2:
         dialog = m_comOutTestDialog;
+        if (auto *timeouts = qobject_cast<ComOutTestDialog *>(dialog))
+            timeouts->loadTimeoutValues(0);
         break;
     default:
         return;

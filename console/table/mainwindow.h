@@ -15,6 +15,7 @@
 
 #include <atomic>
 
+#include "canframes.h"
 #include "linkprofile.h"
 #include "parametertable.h"
 
@@ -434,6 +435,67 @@ public:
     // Set-point echo: the register must match; the dial's entered text goes to the table.
     bool checkSetpointEcho(const QByteArray &reply, linkprofile::Reg role, int dialKind);
 
+    // Pending commands and the write timers 5 to 9 (console/core/link/mainwindow_commands.cpp).
+    // A window leaves its request in these members and starts the timer; the hub link keeps
+    // what it sent until the echo comes back, so a lost or refused write is reported.
+    int m_setTimer5_data = 0;
+    QString m_setTimer5_text;
+    int m_operationModeData = 0;
+    int m_usbReplyWait = 5;
+    QString m_setTimer7_data;
+    QString m_setTimer7_strFlag;
+    int m_setTimer8_address = 0;
+    int m_setTimer8_data = 0;
+    QString m_setTimer8_text;
+    struct Timer5Request
+    {
+        int code = 0;
+        int data = 0;
+        QString text;
+        int operationMode = 0;
+    };
+    // Commands asked for while another waits for its tick: sent after it, in order.
+    QList<Timer5Request> m_commandBacklog;
+    // Sent and not answered yet, oldest first; the one the last reply answered.
+    QList<Timer5Request> m_commandsInFlight;
+    Timer5Request m_lastTimer5Sent;
+    // The frame whose reply is being dispatched (hub link), and whether a run write failed.
+    QByteArray m_echoedFrame;
+    bool m_runWriteFailed = false;
+
+    // Starts command `code` as the callers' contract asks; queued behind one still waiting.
+    void startCommand(int code);
+    // A command stored and started, not sent yet (on the hub the timer stops once it is sent).
+    bool commandWaiting() const;
+    void loadCommand(const Timer5Request &request);
+    Timer5Request currentCommand() const;
+    // A command whose reply did not confirm it goes again, without displacing a newer one.
+    void rearmCommand(int code);
+    // True (and the tick ends) when the link is broken.
+    bool refuseBrokenLink(class QTimer *own);
+    // The check of the command and alarm-read timers: the link first, then the tick counted
+    // on the direct links. True when the tick goes on through the hub.
+    bool checkThenCountTick(class QTimer *own);
+    void reportWriteFailed(int timer);
+    // The link broke: every write still awaiting its echo has failed.
+    void reportLostWrites();
+    void clearPreparedWrite();
+    // Class 5..9 reply: takes what it answers off the awaited list.
+    void takeAwaitedEcho(int timer);
+    // Null without a hub link.
+    class AwaitedEchoes *awaitedEchoes() const;
+    void finishRunWrite(const QByteArray &reply);
+    // Puts `text` into the register's table cell and writes it at once (prepared write): the
+    // row's own conversion gives the register value, unless the text is hex already.
+    bool writeTableRegister(const QString &address, const QString &text, bool textIsHex = false);
+    // The busy guard's result: 0 when the rows went out (or the choice writes nothing).
+    int writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime);
+    int applyCanFunctionChoice(int choice);
+    // Fills the CAN settings dialog from the table; layout 0..2 arranges and runs it.
+    void loadCanDialogValues(int layout);
+    // Shows a set value on the monitor's field and gauge, without drive traffic.
+    void setMonitorSetpoint(int index, QString value);
+
 signals:
     void emitFlag1(int t_flag);
     void emitSignals(QString t_data, int t_flag2);
@@ -506,6 +568,49 @@ public slots:
     void m_openTongxinMainWindowClicked();
     void m_openOperationModeDialogClicked();
     void m_openDixDoxConfigDialogClicked();
+
+    // ---- CAN adapter and sample stream: console/core/link/mainwindow_can.cpp ----
+public:
+    class CanLink;
+    struct CanLinkDeleter
+    {
+        static void cleanup(CanLink *link);
+    };
+    // 1 while the adapter is open and started. Atomic, like the flags below: the receive
+    // thread reads them.
+    std::atomic<int> m_isCanOpen{0};
+    std::atomic<bool> m_isCanScopeMode{false};
+    std::atomic<bool> m_vout5Is16Bit{true};
+    quint32 m_canDeviceType = 3;
+    quint32 m_canChannel = 0;
+    quint32 m_canDeviceIndex = 0;
+    CanInitRecord m_canInitConfig = canframes::defaultInitRecord();
+    CanFrameRecord m_canSendFrame;
+    quint8 m_canExternFlag = 0;
+    quint8 m_canRemoteFlag = 0;
+    const quint32 m_canSampleId1 = 0x1A2;
+    const quint32 m_canSampleId2 = 0x1A3;
+    const quint32 m_canSampleId3 = 0x1A4;
+    double m_oscChannelFactor[6] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+    int m_OSC_Cure_X_Right = 1000;
+    class CanThread *m_canThread = nullptr;
+
+    void createCanLink();
+    void toggleCanDevice();
+    // Switch-off: stops the receive thread, then closes the device it was opened with.
+    void closeCanDevice();
+    bool sendCanFrame(int command, int value);
+    // The adapter, the receive thread, the sample queue and the scope sample series.
+    CanLink *canLink() const;
+
+public slots:
+    void receive_to_read_return_data(int t_flag, int t_data);
+    void drainCanSamples();
+
+private:
+    // Last of the CAN members: destroyed first, it stops the thread that reads the others.
+    QScopedPointer<CanLink, CanLinkDeleter> m_canLink;
+    // ---- end CAN ----
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

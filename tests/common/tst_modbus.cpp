@@ -32,7 +32,10 @@ void TstModbus::lrc_data()
     QTest::newRow("one digit, no leading zero") << QByteArray(":F5") << 2 << "b";
     QTest::newRow("sum zero") << QByteArray(":00") << 2 << "0";
     QTest::newRow("sum 256 wraps to zero") << QByteArray(":FF01") << 4 << "0";
-    QTest::newRow("non-hex pair adds 0") << QByteArray(":01ZZ02") << 6 << "fd";
+    // A pair that is no hex leaves the frame without a valid LRC.
+    QTest::newRow("non-hex pair") << QByteArray(":01ZZ02") << 6 << "";
+    QTest::newRow("non-hex last pair") << QByteArray(":01030200G5") << 10 << "";
+    QTest::newRow("one non-hex digit") << QByteArray(":0103020 05") << 10 << "";
     QTest::newRow("pair past the end adds 0") << QByteArray(":103100000011") << 14 << "ae";
     QTest::newRow("half pair at the end adds 0") << QByteArray(":10310000001") << 12 << "bf";
     QTest::newRow("odd length rounds down") << QByteArray(":0102") << 3 << "ff";

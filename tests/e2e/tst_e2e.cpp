@@ -9,23 +9,32 @@
 
 #include "edition.h"
 #include "form.h"
+#include "gaugegeometry.h"
 #include "mainwindow1.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
 #include "modbus.h"
+#include "settingdialog.h"
 #include "startup.h"
 #include "tablemessagesink.h"
 #include "workbookwriter.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QPushButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QtTest>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -133,6 +142,72 @@ void probeCommand(const QString &line)
         if (window->loadDownloadWorkbook(w.at(1)))
             window->startCalibrationRead();
         answer(QStringLiteral("ok"));
+    } else if (w.value(0) == QLatin1String("needle") && window && window->m_owner) {
+        // Left speed gauge: its scale limit and the feedback needle's turn; the ready, running
+        // and error-warning lamps; the enable lamp.
+        MainWindow1 *m = window->m_owner;
+        auto lamp = [m](const char *name) {
+            const auto *b = m->findChild<QPushButton *>(QString::fromLatin1(name));
+            const QColor c = b ? b->palette().color(QPalette::Active, QPalette::Button) : QColor();
+            return c == QColor(Qt::green) ? QStringLiteral("green")
+                 : c == QColor(Qt::red)   ? QStringLiteral("red")
+                 : c == QColor(Qt::gray)  ? QStringLiteral("grey")
+                                          : c.name();
+        };
+        const auto *enable = m->findChild<QPushButton *>(QStringLiteral("pushButton_39"));
+        const bool on = enable && enable->styleSheet().contains(QStringLiteral("rgb(0,255,0)"));
+        const Form *f = m->m_form2;
+        answer(QStringLiteral("needle %1 %2 %3 %4 %5 %6")
+                   .arg(f->m_speedLimit)
+                   .arg(gauge::needleAngle(gauge::Dial::Speed, f->m_feedbackValue, f->m_speedLimit), 0, 'f', 2)
+                   .arg(lamp("pushButton_6"), lamp("pushButton_7"), lamp("pushButton_16"),
+                        on ? QStringLiteral("on") : QStringLiteral("off")));
+    } else if (w.value(0) == QLatin1String("click") && window && window->m_owner && w.size() == 2) {
+        // A monitor button as the user clicks it; a question box that comes up is answered "是".
+        auto *button = window->m_owner->findChild<QAbstractButton *>(w.at(1));
+        if (!button) {
+            answer(QStringLiteral("err"));
+            return;
+        }
+        auto *answerer = new QTimer(button);
+        QObject::connect(answerer, &QTimer::timeout, [answerer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box->icon() != QMessageBox::Question)
+                return;
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QStringLiteral("是"))
+                    b->click();
+            answerer->deleteLater();
+        });
+        answerer->start(20);
+        answer(QStringLiteral("ok"));
+        button->click();
+    } else if (w.value(0) == QLatin1String("text") && window && window->m_owner && w.size() == 2) {
+        auto *button = window->m_owner->findChild<QAbstractButton *>(w.at(1));
+        answer(QStringLiteral("text %1").arg(button ? button->text() : QStringLiteral("-")));
+    } else if (w.value(0) == QLatin1String("station") && window && w.size() == 2) {
+        // The RS-485 settings dialog: another drive address, then "应用".
+        auto *dialog = qobject_cast<settingDialog *>(window->m_settingDialog);
+        if (!dialog) {
+            answer(QStringLiteral("err"));
+            return;
+        }
+        dialog->show();
+        dialog->m_addressBox->setCurrentText(w.at(1));
+        dialog->pushButton->click();
+        dialog->hide();
+        answer(QStringLiteral("ok"));
+    } else if (w.value(0) == QLatin1String("saved") && window) {
+        answer(QStringLiteral("saved %1").arg(window->m_eepromSaveSource));
+    } else if (w.value(0) == QLatin1String("box")) {
+        // The text of a message box that is up, which is then closed ("-" for none).
+        QMessageBox *box = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && qobject_cast<QMessageBox *>(top))
+                box = static_cast<QMessageBox *>(top);
+        answer(QStringLiteral("box %1").arg(box ? box->text() : QStringLiteral("-")));
+        if (box)
+            box->close();
     } else if (w.value(0) == QLatin1String("quit")) {
         // As the exit dialog ends the console: release the address, leave the hub.
         if (window)
@@ -244,11 +319,17 @@ private slots:
     void liveValuesReachMonitorAndReadOnlyView();
     void wholeTableReadAndDownload_data();
     void wholeTableReadAndDownload();
+    void needleAndLampsFollowTheDrive();
 
 private:
+    friend class TstE2eCommands;
+    // One console polling drive 01 through the hub.
+    Child *startConsoleOnDriveA();
     bool startLine(const QString &mode);
     bool startHub(const QString &mode);
     bool startProbe(Child *console, const QString &station, const QString &mode);
+    // Simulators, hub and one probe console on station 01 in ASCII, polling with a good link.
+    void startPolledConsole(Child **console);
 
     std::unique_ptr<SimProcess> m_simA, m_simB;
     std::unique_ptr<LineRelay> m_relay;
@@ -426,14 +507,22 @@ void TstE2e::consoleProgramPollsThroughTheHub()
     QTRY_COMPARE_WITH_TIMEOUT(m_hub->process.state(), QProcess::NotRunning, kWait);
 }
 
-void TstE2e::liveValuesReachMonitorAndReadOnlyView()
+void TstE2e::startPolledConsole(Child **console)
 {
     QVERIFY(startLine(QStringLiteral("ascii")));
     QVERIFY2(startHub(QStringLiteral("ascii")), qPrintable(m_hub->errors()));
-    auto *console = new Child;
-    m_consoles << console;
-    QVERIFY(startProbe(console, QStringLiteral("01"), QStringLiteral("ascii")));
-    QTRY_COMPARE_WITH_TIMEOUT(linkText(*console), kLinkOk, kWait);
+    *console = new Child;
+    m_consoles << *console;
+    QVERIFY(startProbe(*console, QStringLiteral("01"), QStringLiteral("ascii")));
+    QTRY_COMPARE_WITH_TIMEOUT(linkText(**console), kLinkOk, kWait);
+}
+
+void TstE2e::liveValuesReachMonitorAndReadOnlyView()
+{
+    Child *console = nullptr;
+    startPolledConsole(&console);
+    if (QTest::currentTestFailed())
+        return;
 
     // The drive's values as the poll finds them.
     for (const char *set : {"set 1006 0003", "set 100C 01F4", "set 100E 0064", "set 1010 0029",
@@ -542,13 +631,155 @@ void TstE2e::wholeTableReadAndDownload()
     QCOMPARE(m_simA->values(QStringLiteral("get 10E2 2")), (QStringList{"E240", "0001"}));
 }
 
+// The speed needle and the status lamps follow what the drive reports within one poll cycle.
+void TstE2e::needleAndLampsFollowTheDrive()
+{
+    Child *console = nullptr;
+    startPolledConsole(&console);
+    if (QTest::currentTestFailed())
+        return;
+
+    auto expected = [&](double speed, const char *lamps) {
+        const QStringList shown = console->command(QStringLiteral("needle")).split(QLatin1Char(' '));
+        const double limit = shown.value(1).toDouble();
+        return QStringLiteral("needle %1 %2 %3")
+            .arg(limit)
+            .arg(gauge::needleAngle(gauge::Dial::Speed, speed, limit), 0, 'f', 2)
+            .arg(QString::fromLatin1(lamps));
+    };
+    QCOMPARE(m_simA->command(QStringLiteral("set 1006 0003")), QStringLiteral("ok"));
+    QCOMPARE(m_simA->command(QStringLiteral("set 100C 01F4")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("needle")), expected(500, "green green grey on"),
+                              kWait);
+    QVERIFY(std::abs(console->command(QStringLiteral("needle")).section(QLatin1Char(' '), 2, 2).toDouble()) > 0.5);
+
+    const int before = m_simA->requestCount();
+    QCOMPARE(m_simA->command(QStringLiteral("set 1006 0401")), QStringLiteral("ok"));
+    QCOMPARE(m_simA->command(QStringLiteral("set 100C FC18")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("needle")), expected(-1000, "green grey red off"),
+                              kWait);
+    // Within one poll cycle of fifteen reads, with room for those that pass while the probe answers.
+    QVERIFY2(m_simA->requestCount() - before <= 22, qPrintable(QString::number(m_simA->requestCount() - before)));
+}
+
+Child *TstE2e::startConsoleOnDriveA()
+{
+    if (!startLine(QStringLiteral("ascii")) || !startHub(QStringLiteral("ascii")))
+        return nullptr;
+    auto *console = new Child;
+    m_consoles << console;
+    if (!startProbe(console, QStringLiteral("01"), QStringLiteral("ascii")))
+        return nullptr;
+    // The start-up table read holds the line; the windows are used after it.
+    const bool ready = QTest::qWaitFor([&] { return linkText(*console) == kLinkOk; }, kWait)
+                       && QTest::qWaitFor([&] {
+                              return console->command(QStringLiteral("state"))
+                                  .startsWith(QStringLiteral("state 0 0 10"));
+                          }, kWait);
+    return ready ? console : nullptr;
+}
+
+// The console's write paths end to end: each command a window starts reaches the drive
+// through the hub and is confirmed by its echo. A program of its own (tst_e2e --commands).
+class TstE2eCommands : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { m_e2e.initTestCase(); }
+    void init() { m_e2e.init(); }
+    void cleanup() { m_e2e.cleanup(); }
+    void monitorButtonsReachDrive_data();
+    void monitorButtonsReachDrive();
+    void swallowedEchoIsRepeatedAndLands();
+    void settingsMoveConsoleToAnotherDrive();
+
+private:
+    TstE2e m_e2e;
+};
+
+void TstE2eCommands::monitorButtonsReachDrive_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("driveCheck"); // sim command and its answer once written
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("consoleCheck"); // console command and its answer once confirmed
+    QTest::addColumn<QString>("confirmed");
+    // The table keeps the start mode's decimal value once the echo confirms it.
+    QTest::newRow("开使能") << "pushButton_3" << "get 105A" << "ok 000A" << "cell 105A" << "cell 10 -";
+    QTest::newRow("关使能") << "pushButton_4" << "get 105A" << "ok 0001" << "cell 105A" << "cell 1 -";
+    QTest::newRow("取消欠压") << "pushButton_35" << "get 10C0" << "ok A55A"
+                          << "text pushButton_35" << "text 恢复欠压状态";
+    QTest::newRow("保存") << "pushButton" << "eeprom 101C" << "ok" << "saved" << "saved 6";
+}
+
+void TstE2eCommands::monitorButtonsReachDrive()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, driveCheck);
+    QFETCH(QString, answer);
+    QFETCH(QString, consoleCheck);
+    QFETCH(QString, confirmed);
+    Child *console = m_e2e.startConsoleOnDriveA();
+    QVERIFY(console);
+    if (button == QLatin1String("pushButton_4")) { // from enabled, so that off is a change
+        QCOMPARE(console->command(QStringLiteral("click pushButton_3")), QStringLiteral("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell 105A")),
+                                  QStringLiteral("cell 10 -"), kWait);
+    }
+    QCOMPARE(console->command(QStringLiteral("click ") + button), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_e2e.m_simA->command(driveCheck).startsWith(answer), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(consoleCheck), confirmed, kWait);
+    // Polling goes on and the link stays up.
+    const int polled = m_e2e.m_simA->requestCount();
+    QTRY_VERIFY_WITH_TIMEOUT(m_e2e.m_simA->requestCount() > polled + 10, kWait);
+    QCOMPARE(linkText(*console), kLinkOk);
+    QCOMPARE(console->command(QStringLiteral("box")), QStringLiteral("box -"));
+}
+
+// The drive takes the write but its echo is lost: it is sent again and then confirmed.
+void TstE2eCommands::swallowedEchoIsRepeatedAndLands()
+{
+    Child *console = m_e2e.startConsoleOnDriveA();
+    QVERIFY(console);
+    QCOMPARE(m_e2e.m_simA->command(QStringLiteral("fault dropwrites 1")), QStringLiteral("ok"));
+    QCOMPARE(console->command(QStringLiteral("click pushButton_3")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_e2e.m_simA->command(QStringLiteral("get 105A")), QStringLiteral("ok 000A"),
+                              kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell 105A")),
+                              QStringLiteral("cell 10 -"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(linkText(*console), kLinkOk, kWait);
+    QCOMPARE(console->command(QStringLiteral("box")), QStringLiteral("box -"));
+}
+
+// Applying another address in the RS-485 settings claims it at the hub and polls that drive.
+void TstE2eCommands::settingsMoveConsoleToAnotherDrive()
+{
+    Child *console = m_e2e.startConsoleOnDriveA();
+    QVERIFY(console);
+    QCOMPARE(m_e2e.m_simA->command(QStringLiteral("set 100E 0064")), QStringLiteral("ok"));
+    QCOMPARE(m_e2e.m_simB->command(QStringLiteral("set 100E 0037")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell 100E")),
+                              QStringLiteral("cell 100 100"), kWait);
+    QCOMPARE(console->command(QStringLiteral("station 02")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell 100E")),
+                              QStringLiteral("cell 55 55"), kWait);
+    const int b = m_e2e.m_simB->requestCount();
+    QTRY_VERIFY_WITH_TIMEOUT(m_e2e.m_simB->requestCount() > b + 10, kWait);
+    QCOMPARE(linkText(*console), kLinkOk);
+}
+
 int main(int argc, char **argv)
 {
     if (argc > 1 && QByteArray(argv[1]) == "--console")
         return runConsoleProbe(argc, argv);
     QApplication app(argc, argv);
-    TstE2e test;
     QTEST_SET_MAIN_SOURCE_PATH
+    if (argc > 1 && QByteArray(argv[1]) == "--commands") {
+        argv[1] = argv[0];
+        TstE2eCommands test;
+        return QTest::qExec(&test, argc - 1, argv + 1);
+    }
+    TstE2e test;
     return QTest::qExec(&test, argc, argv);
 }
 

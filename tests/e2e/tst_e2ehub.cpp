@@ -121,9 +121,9 @@ void TstE2eHub::startedConsolePollsAndFollowsTheModeSwitch()
     QVERIFY(chosen);
     QCOMPARE(hubsettings::read(hubsettings::kModbusModeKey), QStringLiteral("1"));
     QCOMPARE(engine.m_modbus_mode, 1);
+    // A pseudo-terminal runs at 8N1 whatever framing is asked; the framing a real port is
+    // given is checked by the line tests.
     QVERIFY(engine.m_serialPort->isOpen());
-    QCOMPARE(engine.m_serialPort->dataBits(), QSerialPort::Data8);
-    QCOMPARE(engine.m_serialPort->parity(), QSerialPort::OddParity);
 
     // The same console keeps polling, now over RTU.
     const int before = routedReplies();

@@ -28,6 +28,12 @@ private slots:
     void badChecksumCountsAsNoReply();
     void silentDrive_data();
     void silentDrive();
+    void everyReplyToItsRequest_data();
+    void everyReplyToItsRequest();
+    void saveClassOnlyForSingleWrites_data();
+    void saveClassOnlyForSingleWrites();
+    void rtuSilentInterval_data();
+    void rtuSilentInterval();
 
 private:
     void addModes();
@@ -203,33 +209,41 @@ void TstHubEngine::exceptionReply()
 
 void TstHubEngine::badChecksumCountsAsNoReply_data()
 {
-    addModes();
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("ascii wrong lrc") << "ascii" << "fault corrupt 1";
+    QTest::newRow("rtu wrong crc") << "rtu" << "fault corrupt 1";
+    // The LRC matches when a non-hex pair counts 0; the frame is still no reply.
+    QTest::newRow("ascii non-hex digits") << "ascii" << "fault nonhex 1";
 }
 
 void TstHubEngine::badChecksumCountsAsNoReply()
 {
     QFETCH(QString, mode);
+    QFETCH(QString, fault);
     QVERIFY2(m_line->start(mode), qPrintable(m_line->sim.output()));
-    QCOMPARE(m_line->sim.command(QStringLiteral("fault corrupt 1")), QStringLiteral("ok"));
+    QCOMPARE(m_line->sim.command(fault), QStringLiteral("ok"));
     TcpServer &engine = *m_line->engine;
     QSignalSpy replies(m_line->session, &DirectLineSession::replied);
+    QSignalSpy noReply(m_line->session, &DirectLineSession::noReply);
     QSignalSpy bad(&engine, &TcpServer::badReply);
-    m_line->session->submit(HubRequest::forFrame(
-        modbus::buildReadFrame(QStringLiteral("01"), 0x100E, 2), QStringLiteral("01"), 2));
+    const HubRequest request = HubRequest::forFrame(
+        modbus::buildReadFrame(QStringLiteral("01"), 0x100E, 2), QStringLiteral("01"), 2);
+    m_line->session->submit(request);
 
-    // Every corrupted reply is dropped and the request goes out again.
-    QTRY_VERIFY_WITH_TIMEOUT(bad.count() >= 2, 10000);
+    // Every spoilt reply is dropped and the request goes out again, five times in all.
+    QTRY_VERIFY_WITH_TIMEOUT(noReply.count() == 1, 10000);
     QCOMPARE(replies.count(), 0);
-    QVERIFY(engine.m_replyTimer->isActive());
-    QVERIFY(engine.m_addressStats.value(QStringLiteral("01")).sent >= 2);
+    QTRY_COMPARE_WITH_TIMEOUT(bad.count(), 5, 10000);
+    QCOMPARE(engine.m_badReplies, 5);
+    QCOMPARE(engine.m_addressStats.value(QStringLiteral("01")).sent, 5);
 
-    // Once the line is clean the resend is answered.
+    // Once the line is clean the console's next try is answered.
     QCOMPARE(m_line->sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
+    m_line->session->submit(request);
     QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= 1, 10000);
     const QByteArray text = replies.at(0).at(0).toByteArray();
     QVERIFY2(text.startsWith(":010304000A000B"), text.constData());
-    QVERIFY(engine.m_badReplies >= 2);
-    QVERIFY(engine.m_addressStats.value(QStringLiteral("01")).sent > 2);
 }
 
 void TstHubEngine::silentDrive_data()
@@ -244,8 +258,8 @@ void TstHubEngine::silentDrive_data()
     QTest::newRow("rtu 19200 class 16") << "rtu" << 3 << 16 << 200;
 }
 
-// A drive that never answers: the request goes out again at every time-out of its class, and
-// the fifth unanswered send is reported.
+// A drive that never answers: the request goes out again at every time-out of its class;
+// after the fifth send it is reported and given up, so nothing old is ever put back on the line.
 void TstHubEngine::silentDrive()
 {
     QFETCH(QString, mode);
@@ -263,12 +277,127 @@ void TstHubEngine::silentDrive()
 
     QTRY_VERIFY_WITH_TIMEOUT(noReply.count() >= 1, 20000);
     QCOMPARE(noReply.at(0).at(0).toInt(), 5);
-    QTRY_VERIFY_WITH_TIMEOUT(m_line->sim.requestCount() >= 5, 10000);
-    // Resending goes on without limit; the next report comes five sends later.
-    QTRY_VERIFY_WITH_TIMEOUT(noReply.count() >= 2, 20000);
-    QCOMPARE(noReply.at(1).at(0).toInt(), 5);
-    QVERIFY(engine.m_addressStats.value(QStringLiteral("01")).sent >= 10);
-    QVERIFY(engine.m_replyTimer->isActive());
+    // Only the reply timer resends; stopped, it sends nothing more.
+    QVERIFY(!engine.m_replyTimer->isActive());
+    QCOMPARE(engine.m_addressStats.value(QStringLiteral("01")).sent, 5);
+    QVERIFY(!m_line->session->m_lineBusy);
+    QTRY_COMPARE_WITH_TIMEOUT(m_line->sim.requestCount(), 5, 10000);
+    QCOMPARE(noReply.count(), 1);
+}
+
+void TstHubEngine::everyReplyToItsRequest_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("simArgs");
+    QTest::addColumn<int>("minStale"); // answers seen and dropped at least
+    // Answers later than the time-out: each request goes out twice, and the answer to its
+    // second send arrives while the next request is awaited.
+    QTest::newRow("ascii late") << "ascii" << QStringList{"--delay", "300"} << 1;
+    QTest::newRow("rtu late") << "rtu" << QStringList{"--delay", "300"} << 1;
+    // The answer to the previous request glued in front of each answer.
+    QTest::newRow("ascii stale in front") << "ascii" << QStringList{"--stale"} << 7;
+    QTest::newRow("rtu stale in front") << "rtu" << QStringList{"--stale"} << 7;
+}
+
+// Reads of different registers with the same shape, and writes among them: every reply that
+// reaches the console carries the data of the request it answers, and nothing else arrives.
+void TstHubEngine::everyReplyToItsRequest()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, simArgs);
+    QFETCH(int, minStale);
+    QVERIFY2(m_line->start(mode, 0, simArgs), qPrintable(m_line->sim.output()));
+    struct Step
+    {
+        QByteArray frame;
+        QByteArray expected; // the reply text up to its data's end
+    };
+    const QString st = QStringLiteral("01");
+    const QVector<Step> steps = {
+        {modbus::buildReadFrame(st, 0x1000, 2), ":010304111122 22"},
+        {modbus::buildReadFrame(st, 0x1002, 2), ":01030433334444"},
+        {modbus::buildWriteSingleFrame(st, 0x1005, 0x5555), ":010610055555"},
+        {modbus::buildReadFrame(st, 0x100C, 2), ":01030466667777"},
+        {modbus::buildWriteSingleFrame(st, 0x1005, 0x0001), ":010610050001"},
+        {modbus::buildReadFrame(st, 0x1000, 2), ":010304111122 22"},
+        {modbus::buildReadFrame(st, 0x1000, 4), ":01030811112222 33334444"},
+        {modbus::buildReadFrame(st, 0x100C, 2), ":01030466667777"},
+    };
+    for (const char *set : {"set 1000 1111", "set 1001 2222", "set 1002 3333",
+                               "set 1003 4444", "set 100C 6666", "set 100D 7777"})
+        QCOMPARE(m_line->sim.command(QLatin1String(set)), QStringLiteral("ok"));
+
+    QSignalSpy replies(m_line->session, &DirectLineSession::replied);
+    QSignalSpy noReply(m_line->session, &DirectLineSession::noReply);
+    for (int i = 0; i < steps.size(); ++i) {
+        m_line->session->submit(HubRequest::forFrame(steps.at(i).frame, QStringLiteral("01"), 16));
+        QTRY_VERIFY_WITH_TIMEOUT(replies.count() > i || noReply.count() > 0, 20000);
+        QCOMPARE(noReply.count(), 0);
+        QCOMPARE(replies.count(), i + 1);
+        const QByteArray expected = QByteArray(steps.at(i).expected).replace(' ', "");
+        const QByteArray reply = replies.at(i).at(0).toByteArray();
+        QVERIFY2(reply.startsWith(expected) && reply.size() == expected.size() + 4,
+                 (reply + " for " + steps.at(i).frame).constData());
+    }
+    // The answers nobody awaits any more come, and are dropped.
+    QTRY_VERIFY_WITH_TIMEOUT(m_line->engine->m_staleReplies >= minStale, 20000);
+    QCOMPARE(replies.count(), steps.size());
+    QCOMPARE(m_line->engine->m_badReplies, 0);
+}
+
+void TstHubEngine::saveClassOnlyForSingleWrites_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("interval"); // at 9600 baud
+    QTest::newRow("save command") << modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x10C0, 1)
+                                  << 20000;
+    QTest::newRow("read of 2 in the save class")
+        << modbus::buildReadFrame(QStringLiteral("01"), 0x100E, 2) << 65;
+    QTest::newRow("write of 2 in the save class")
+        << modbus::buildWriteDoubleFrame(QStringLiteral("01"), QStringLiteral("1002"),
+                                         QStringLiteral("00000001"))
+        << 65;
+}
+
+// A request that names the 20 s class holds the line that long only as a single write.
+void TstHubEngine::saveClassOnlyForSingleWrites()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(int, interval);
+    QVERIFY2(m_line->start(QStringLiteral("ascii"), 0, {QStringLiteral("--silent")}),
+             qPrintable(m_line->sim.output()));
+    m_line->session->submit(HubRequest::forFrame(frame, QStringLiteral("03"), 50));
+    QCOMPARE(m_line->engine->m_replyTimer->interval(), interval);
+}
+
+void TstHubEngine::rtuSilentInterval_data()
+{
+    QTest::addColumn<int>("baudIndex");
+    QTest::addColumn<int>("silenceUs");
+    QTest::newRow("9600: 3.5 characters") << 0 << 4011;
+    QTest::newRow("115200: 1.75 ms") << 6 << 1750;
+}
+
+// Requests put on the line at once on each reply still keep the line silent in between.
+void TstHubEngine::rtuSilentInterval()
+{
+    QFETCH(int, baudIndex);
+    QFETCH(int, silenceUs);
+    QVERIFY2(m_line->start(QStringLiteral("rtu"), baudIndex), qPrintable(m_line->sim.output()));
+    QSignalSpy replies(m_line->session, &DirectLineSession::replied);
+    const HubRequest request = HubRequest::forFrame(
+        modbus::buildReadFrame(QStringLiteral("01"), 0x100E, 2), QStringLiteral("01"), 16);
+    const int exchanges = 10;
+    QObject::connect(m_line->session, &DirectLineSession::replied, m_line->session, [&] {
+        if (replies.count() < exchanges)
+            m_line->session->submit(request);
+    });
+    m_line->session->submit(request);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), exchanges, 20000);
+    const QStringList gaps = m_line->sim.values(QStringLiteral("gaps"));
+    QCOMPARE(gaps.value(0), QStringLiteral("count=%1").arg(exchanges - 1));
+    const int shortest = gaps.value(1).section(QLatin1Char('='), 1).toInt();
+    QVERIFY2(shortest >= silenceUs, qPrintable(gaps.join(' ')));
 }
 
 QTEST_MAIN(TstHubEngine)

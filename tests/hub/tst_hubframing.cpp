@@ -2,9 +2,16 @@
 // reply time-out table.
 #include "hubrequest.h"
 #include "lineframing.h"
+#include "lineport.h"
 #include "linetiming.h"
+#include "replygate.h"
 
 #include <QtTest>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
 
 using lineframing::BufferState;
 Q_DECLARE_METATYPE(BufferState)
@@ -28,6 +35,20 @@ private slots:
     void timeoutClasses_data();
     void timeoutClasses();
     void parsePacket();
+    void asciiFramesOfABuffer_data();
+    void asciiFramesOfABuffer();
+    void rtuFramesOfABuffer();
+    void replyAnswersRequest_data();
+    void replyAnswersRequest();
+    void gateOrder_data();
+    void gateOrder();
+    void requestTimeoutClass_data();
+    void requestTimeoutClass();
+    void rtuSilentInterval_data();
+    void rtuSilentInterval();
+    void portFraming_data();
+    void portFraming();
+    void pseudoTerminalRecognised();
 };
 
 void TstHubFraming::asciiToRtu_data()
@@ -132,6 +153,9 @@ void TstHubFraming::checksums_data()
     QTest::newRow("ascii wrong digit") << false << QByteArray(":010304000A001BE3\r\n") << false;
     QTest::newRow("ascii lrc not hex") << false << QByteArray(":010304000A000BZ3\r\n") << false;
     QTest::newRow("ascii odd digits") << false << QByteArray(":010304000A000E3\r\n") << false;
+    // "G0" counted as 0 makes this LRC add up; a non-hex pair is no checksum at all.
+    QTest::newRow("ascii non-hex pair, lenient lrc") << false
+                                                     << QByteArray(":010304000A00G0EE\r\n") << false;
     QTest::newRow("rtu good") << true << QByteArray::fromHex("010304000a000b9bf6") << true;
     QTest::newRow("rtu crc low wrong") << true << QByteArray::fromHex("010304000a000b9af6") << false;
     QTest::newRow("rtu crc high wrong") << true << QByteArray::fromHex("010304000a000b9bf7") << false;
@@ -205,6 +229,207 @@ void TstHubFraming::parsePacket()
     QCOMPARE(r.frame, QByteArray(":0106105A000A85\r\n"));
     QVERIFY(!HubRequest::parse(QStringLiteral("@FCG01"), &r));
     QVERIFY(!HubRequest::parse(QStringLiteral("#0301050102zz32:01"), &r));
+}
+
+void TstHubFraming::asciiFramesOfABuffer_data()
+{
+    using L = QVector<QByteArray>;
+    QTest::addColumn<QByteArray>("buffer");
+    QTest::addColumn<L>("frames");
+    QTest::addColumn<QByteArray>("left");
+    const QByteArray a(":010304000A000BE3\r\n"), b(":0106105A000A85\r\n");
+    QTest::newRow("one") << a << L{a} << QByteArray();
+    QTest::newRow("two, each its own") << a + b << L{a, b} << QByteArray();
+    QTest::newRow("noise between") << "zz" + a + "\x00q" + b << L{a, b} << QByteArray();
+    QTest::newRow("cut short by the next") << QByteArray(":0103040") + b << L{b} << QByteArray();
+    QTest::newRow("unfinished stays") << a + ":0106" << L{a} << QByteArray(":0106");
+    QTest::newRow("tail of a frame dropped") << QByteArray("0A000BE3\r\n") + b << L{b}
+                                             << QByteArray();
+    QTest::newRow("noise only") << QByteArray("#~?zq\r\n") << L{} << QByteArray();
+    QTest::newRow("endless frame dropped") << ":" + QByteArray(600, '0') << L{} << QByteArray();
+}
+
+void TstHubFraming::asciiFramesOfABuffer()
+{
+    using L = QVector<QByteArray>;
+    QFETCH(QByteArray, buffer);
+    QFETCH(L, frames);
+    QFETCH(QByteArray, left);
+    QCOMPARE(lineframing::takeAsciiFrames(buffer), frames);
+    QCOMPARE(buffer, left);
+}
+
+void TstHubFraming::rtuFramesOfABuffer()
+{
+    QByteArray buffer = QByteArray::fromHex("010304000a000b9bf6" "0106105a000a2d1e" "0103");
+    const QVector<QByteArray> frames = lineframing::takeRtuFrames(buffer);
+    QCOMPARE(frames.size(), 2);
+    QCOMPARE(frames.at(0).toHex(), QByteArray("010304000a000b9bf6"));
+    QCOMPARE(frames.at(1).toHex(), QByteArray("0106105a000a2d1e"));
+    QCOMPARE(buffer.toHex(), QByteArray("0103"));
+}
+
+void TstHubFraming::replyAnswersRequest_data()
+{
+    QTest::addColumn<QByteArray>("request"); // ASCII frames
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("answers");
+    const QByteArray read2(":0103100E0002DC\r\n"), write(":0106105A000A85\r\n");
+    QTest::newRow("read, its data") << read2 << QByteArray(":010304000A000BE3\r\n") << true;
+    QTest::newRow("read, other station") << read2 << QByteArray(":020304000A000BE2\r\n") << false;
+    QTest::newRow("read, one register's data") << read2 << QByteArray(":01030200057D\r\n")
+                                               << false;
+    QTest::newRow("read, exception") << read2 << QByteArray(":0183027A\r\n") << true;
+    QTest::newRow("read, another function's exception") << read2
+                                                         << QByteArray(":0186027B\r\n") << false;
+    QTest::newRow("write, its echo") << write << write << true;
+    QTest::newRow("write, a read reply") << write << QByteArray(":010304000A000BE3\r\n") << false;
+    QTest::newRow("write, echo of another value")
+        << write << QByteArray(":0106105A000186\r\n") << false;
+    QTest::newRow("write two, its echo") << QByteArray(":01101002000208000186A0AC\r\n")
+                                         << QByteArray(":011010020002DB\r\n") << true;
+    QTest::newRow("write two, another register")
+        << QByteArray(":01101002000208000186A0AC\r\n") << QByteArray(":011010040002D9\r\n")
+        << false;
+}
+
+void TstHubFraming::replyAnswersRequest()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, answers);
+    QCOMPARE(replygate::answers(replygate::asciiPdu(request), replygate::asciiPdu(reply)),
+             answers);
+}
+
+void TstHubFraming::gateOrder_data()
+{
+    // Events: "sN" a first send of request N, "rN" a resend, "aN" the answer to request N
+    // arrives, "d" the request in flight is given up, "tMS" time passes. Verdicts: R route,
+    // S stale, U unexpected, one per answer.
+    QTest::addColumn<QString>("events");
+    QTest::addColumn<QString>("verdicts");
+    QTest::newRow("answered at once") << "s1 a1 s2 a2" << "RR";
+    QTest::newRow("answer to nothing") << "a1" << "U";
+    QTest::newRow("twice answered") << "s1 a1 a1" << "RU";
+    QTest::newRow("late: resent, the second answer comes while the next is awaited")
+        << "s1 r1 a1 s2 a1 a2" << "RSR";
+    QTest::newRow("late answers after giving up") << "s1 r1 d s2 a1 a1 a2" << "SSR";
+    // The answer to the earlier send may have been lost: the next answer may be it, so it is
+    // not taken; the resend's answer is.
+    QTest::newRow("an answer that may be an earlier send's") << "s1 r1 a1 s2 a2 r2 a2" << "RSR";
+    QTest::newRow("same question asked again") << "s1 r1 r1 d s1 a1" << "R";
+    QTest::newRow("old sends forgotten") << "s1 r1 a1 t6000 s2 a2" << "RR";
+}
+
+void TstHubFraming::gateOrder()
+{
+    QFETCH(QString, events);
+    QFETCH(QString, verdicts);
+    // Requests 1 and 2 read different registers of the same size: only order tells their
+    // answers apart.
+    const QByteArray requests[] = {{}, replygate::asciiPdu(":01031000000" "2EA\r\n"),
+                                   replygate::asciiPdu(":0103100E0002DC\r\n")};
+    const QByteArray answer = replygate::asciiPdu(":010304000A000BE3\r\n");
+    QVERIFY(!requests[1].isEmpty() && !requests[2].isEmpty() && !answer.isEmpty());
+    replygate::Gate gate;
+    qint64 now = 0;
+    QString seen;
+    for (const QString &e : events.split(QLatin1Char(' '))) {
+        const int n = e.mid(1).toInt();
+        switch (e.at(0).toLatin1()) {
+        case 's': gate.sent(requests[n], false, now); break;
+        case 'r': gate.sent(requests[n], true, now); break;
+        case 'd': gate.drop(); break;
+        case 't': now += n; break;
+        case 'a': {
+            const replygate::Verdict v = gate.judge(answer, now);
+            seen += v == replygate::Verdict::Route ? 'R' : v == replygate::Verdict::Stale ? 'S' : 'U';
+            break;
+        }
+        }
+        now += 10;
+    }
+    QCOMPARE(seen, verdicts);
+}
+
+void TstHubFraming::requestTimeoutClass_data()
+{
+    QTest::addColumn<int>("countField");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("timeoutClass");
+    QTest::newRow("save command") << 50 << QByteArray(":011610C00001..\r\n") << 50;
+    QTest::newRow("single write") << 50 << QByteArray(":0106105A000A85\r\n") << 50;
+    QTest::newRow("read of 2 names the save class") << 50 << QByteArray(":0103100E0002DC\r\n")
+                                                    << 2;
+    QTest::newRow("read of 16 names the save class") << 50 << QByteArray(":010310000010DC\r\n")
+                                                     << 16;
+    QTest::newRow("write of 2 names the save class")
+        << 50 << QByteArray(":01101002000208000186A0AC\r\n") << 2;
+    QTest::newRow("other classes unchanged") << 16 << QByteArray(":0103100E0002DC\r\n") << 16;
+}
+
+void TstHubFraming::requestTimeoutClass()
+{
+    QFETCH(int, countField);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, timeoutClass);
+    frame.replace(3, 2, frame.mid(3, 2) == "16" ? "06" : frame.mid(3, 2));
+    QCOMPARE(linetiming::requestTimeoutClass(countField, frame), timeoutClass);
+}
+
+void TstHubFraming::rtuSilentInterval_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("us");
+    QTest::newRow("4800") << 4800 << 8021;
+    QTest::newRow("9600") << 9600 << 4011;
+    QTest::newRow("19200") << 19200 << 2006;
+    QTest::newRow("38400") << 38400 << 1750;
+    QTest::newRow("115200") << 115200 << 1750;
+}
+
+void TstHubFraming::rtuSilentInterval()
+{
+    QFETCH(int, baud);
+    QFETCH(int, us);
+    QCOMPARE(linetiming::rtuSilentIntervalUs(baud), us);
+}
+
+void TstHubFraming::portFraming_data()
+{
+    QTest::addColumn<uint>("cflag");
+    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<bool>("held");
+    QTest::newRow("7E1 held") << uint(CS7 | PARENB) << 7 << 2 << true;
+    QTest::newRow("7E1 came back 8N1") << uint(CS8) << 7 << 2 << false;
+    QTest::newRow("7E1 came back 7O1") << uint(CS7 | PARENB | PARODD) << 7 << 2 << false;
+    QTest::newRow("8O1 held") << uint(CS8 | PARENB | PARODD) << 8 << 3 << true;
+    QTest::newRow("8O1 came back 8N1") << uint(CS8) << 8 << 3 << false;
+    QTest::newRow("8N1 held") << uint(CS8) << 8 << 0 << true;
+}
+
+void TstHubFraming::portFraming()
+{
+    QFETCH(uint, cflag);
+    QFETCH(int, dataBits);
+    QFETCH(int, parity);
+    QFETCH(bool, held);
+    termios t{};
+    t.c_cflag = tcflag_t(cflag);
+    QCOMPARE(lineport::framingHeld(t, dataBits, parity), held);
+}
+
+// Only a pseudo-terminal may run without the line's framing.
+void TstHubFraming::pseudoTerminalRecognised()
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    QVERIFY(master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    QVERIFY(lineport::isPseudoTerminal(QString::fromLocal8Bit(::ptsname(master))));
+    ::close(master);
+    QVERIFY(!lineport::isPseudoTerminal(QStringLiteral("/dev/null")));
+    QVERIFY(!lineport::isPseudoTerminal(QStringLiteral("/nonexistent/tty")));
 }
 
 QTEST_APPLESS_MAIN(TstHubFraming)

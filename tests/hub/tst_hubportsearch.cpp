@@ -24,6 +24,8 @@ private slots:
     void noSearchDuringTheAddressScan();
 
 private:
+    void pollUntilLinkDown(QTimer &askAgain);
+
     std::unique_ptr<serverfixture::Hub> m_hub;
     std::unique_ptr<serverfixture::ScriptedConsole> m_console;
 };
@@ -55,6 +57,19 @@ void TstHubPortSearch::cleanup()
     m_hub.reset();
 }
 
+// Polls like a console, asking again while nothing answers (the hub lets a request go after
+// its fifth unanswered send), until the hub reports the drive link down.
+void TstHubPortSearch::pollUntilLinkDown(QTimer &askAgain)
+{
+    askAgain.setInterval(500);
+    connect(&askAgain, &QTimer::timeout, m_console.get(), [this] {
+        m_console->poll(QStringLiteral("01"), 0x100E, 2);
+    });
+    m_console->poll(QStringLiteral("01"), 0x100E, 2);
+    askAgain.start();
+    QTRY_VERIFY_WITH_TIMEOUT(m_console->has(kLinkDown), kWait);
+}
+
 void TstHubPortSearch::lostDriveStartsTheSearch_data()
 {
     QTest::addColumn<bool>("switchOn");
@@ -77,8 +92,10 @@ void TstHubPortSearch::lostDriveStartsTheSearch()
 
     QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
     m_console->clear();
-    m_console->poll(QStringLiteral("01"), 0x100E, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(m_console->has(kLinkDown), kWait);
+    QTimer askAgain;
+    pollUntilLinkDown(askAgain);
+    if (QTest::currentTestFailed())
+        return;
     if (!switchOn) {
         QVERIFY(form->m_lineReady);
         QVERIFY(!engine.m_searchTimer->isActive());
@@ -96,7 +113,7 @@ void TstHubPortSearch::lostDriveStartsTheSearch()
     QVERIFY(m_hub->sim.requestCount() > before);
     QVERIFY(engine.m_serialPort->isOpen());
     QCOMPARE(engine.m_serialPort->portName(), fixture::linkPath());
-    // The request in flight goes out again and its reply reaches the console.
+    // The console's next request reaches the drive and its reply reaches the console.
     QTRY_VERIFY_WITH_TIMEOUT(!m_console->packets().isEmpty(), kWait);
 }
 
@@ -108,8 +125,10 @@ void TstHubPortSearch::noSearchDuringTheAddressScan()
     form->show();
     QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
     m_console->clear();
-    m_console->poll(QStringLiteral("01"), 0x100E, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(m_console->has(kLinkDown), kWait);
+    QTimer askAgain;
+    pollUntilLinkDown(askAgain);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(engine.m_searchTimer->isActive());
 
     // While the search runs the scan is refused, and says so.

@@ -366,6 +366,7 @@ void TstHubServer::refusalRules_data()
     QTest::newRow("line busy with a poll") << "busy";
     QTest::newRow("poll without the turn") << "noturn";
     QTest::newRow("command during a table read") << "hold";
+    QTest::newRow("reader's own command ends its hold") << "ownhold";
 }
 
 void TstHubServer::refusalRules()
@@ -399,6 +400,17 @@ void TstHubServer::refusalRules()
         b->command(s02, 0x105A, 7);
         QTRY_VERIFY_WITH_TIMEOUT(!b->packets().isEmpty(), kWait);
         QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0007"));
+    } else if (situation == QLatin1String("ownhold")) {
+        // The reader sends no poll while its command waits for the echo: the command must go
+        // out, and with it the hold ends for everyone.
+        a->tableRead(s01, 0x1000);
+        QTRY_COMPARE_WITH_TIMEOUT(a->packets().size(), 1, kWait);
+        a->command(s01, 0x105A, 9);
+        QTRY_COMPARE_WITH_TIMEOUT(a->packets().size(), 2, kWait);
+        QVERIFY(!a->has(kRefused));
+        QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0009"));
+        b->command(s02, 0x105A, 8);
+        QTRY_VERIFY_WITH_TIMEOUT(!b->packets().isEmpty(), kWait);
     } else {
         a->tableRead(s01, 0x1000);
         QTRY_COMPARE_WITH_TIMEOUT(a->packets().size(), 1, kWait);
@@ -436,12 +448,13 @@ void TstHubServer::replyReachesOnlyTheClaimingConsole()
     QVERIFY(b->packets().first().mid(3, 2) == "02");
     QVERIFY(idle->packets().isEmpty());
 
-    // A drive answering as a station nobody holds reaches nobody, and the line is free again.
+    // A drive answering as a station nobody holds answers no request: it reaches nobody, counts
+    // as no reply, and the line is free again.
     m_hub->sim.command(QStringLiteral("fault station 33"));
     a->poll(QStringLiteral("01"), 0x100E, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(m_hub->engine->m_addressStats.value(QStringLiteral("33")).received > 0,
-                             kWait);
-    QVERIFY(!m_hub->server->m_lineBusy);
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->engine->m_staleReplies > 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
+    QCOMPARE(m_hub->engine->m_addressStats.value(QStringLiteral("33")).received, 0);
     QCOMPARE(a->packets().size(), 1);
     QVERIFY(idle->packets().isEmpty());
 }

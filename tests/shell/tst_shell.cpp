@@ -68,6 +68,7 @@ private slots:
     void actionShowsWindowAtFirstPlace();
     void linkWindowFirstPlace();
     void visibleWindowOnlyRaised();
+    void tableWindowFitsTheWorkArea();
     void minimisedWindowShownNormal();
     void closingAWindowHidesIt();
     void escapeAndCloseEverySubWindowThenExit_data();
@@ -242,6 +243,26 @@ void TestShell::visibleWindowOnlyRaised()
     parameters->trigger();
     QCOMPARE(sub->pos(), QPoint(100, 60));
     QCOMPARE(m_shell->m_mdiArea->subWindowList(QMdiArea::StackingOrder).last(), sub);
+}
+
+// The table window's first show fits the shell's work area: its status line is in sight.
+void TestShell::tableWindowFitsTheWorkArea()
+{
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    m_shell->m_toolBar->actions().at(1)->trigger();
+    MainWindow *table = m_shell->m_monitor->m_MainWindow;
+    QMdiSubWindow *sub = subOf(table);
+    QWidget *viewport = m_shell->m_mdiArea->viewport();
+    QTRY_VERIFY(sub->isVisible());
+    QVERIFY2(sub->geometry().bottom() < viewport->height(),
+             qPrintable(QStringLiteral("sub-window reaches %1, work area %2")
+                            .arg(sub->geometry().bottom()).arg(viewport->height())));
+    QVERIFY(table->height() <= sub->height());
+    auto *statusLine = table->findChild<QWidget *>(QStringLiteral("widget_2"));
+    QVERIFY(statusLine);
+    const QRect status(statusLine->mapTo(viewport, QPoint(0, 0)), statusLine->size());
+    QVERIFY2(viewport->rect().contains(status), "the table window's status line is cut off");
 }
 
 void TestShell::minimisedWindowShownNormal()

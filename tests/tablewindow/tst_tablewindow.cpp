@@ -361,8 +361,9 @@ void TestTableWindow::descriptionRefusesTableActions()
     showTable();
     QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
     QVERIFY(w->m_isShowDescription);
-    // A broken link would be refused first.
+    // A broken link would be refused first; the start-up read, which warns the same, is over.
     w->m_tongXun = 0;
+    m_shell->m_monitor->m_startupReadState = 10;
     ModalAnswerer answerer;
     w->m_toolBar->actions().at(position)->trigger();
     QCOMPARE(answerer.boxes.size(), refused ? 1 : 0);

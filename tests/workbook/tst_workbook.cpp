@@ -5,6 +5,15 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+// AddressSanitizer's shadow memory and quarantine make peak memory meaningless.
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN
+#elif defined(__has_feature) && !defined(Q_MOC_RUN)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN
+#endif
+#endif
+
 #include "workbookreader.h"
 #include "workbookwriter.h"
 
@@ -24,6 +33,38 @@ QByteArray runPython(const QString &script, const QStringList &args = {})
     return p.readAllStandardOutput();
 }
 
+
+// Builds a package with book.py's book(); 'script' calls book(path, ...).
+bool makeBook(const QString &path, const QString &script)
+{
+    const QString prelude = QStringLiteral("import sys\nsys.path.insert(0, '%1/tests/workbook')\n"
+                                           "from book import book, sheet\npath = sys.argv[1]\n")
+                                .arg(QStringLiteral(SUITE_SOURCE_DIR));
+    return runPython(prelude + script, {path}) == QByteArray();
+}
+
+#ifndef UNDER_ASAN
+// A size line of /proc/self/status in KiB: VmRSS (now) or VmHWM (peak since resetPeakMemory()).
+qint64 memoryKiB(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    QVERIFY(clear.open(QIODevice::WriteOnly));
+    QVERIFY(clear.write("5") == 1);
+}
+#endif
+
 } // namespace
 
 class TestWorkbook : public QObject
@@ -42,6 +83,14 @@ private slots:
     void badFiles_data();
     void badFiles();
     void oversizedPartIsRefused();
+    void hostileWorkbooks_data();
+    void hostileWorkbooks();
+    void largestNamesAndCellsAreRead();
+    void cellLimitStopsHugeWorkbooks_data();
+    void cellLimitStopsHugeWorkbooks();
+    void partListedAsManySheetsIsReadOnce();
+    void largeSheetRowsKeepTheirNumbers_data();
+    void largeSheetRowsKeepTheirNumbers();
 
 private:
     QTemporaryDir m_dir;
@@ -347,6 +396,157 @@ print("ok")
     strict.setPartSizeLimit(1024);
     QVERIFY(!strict.open(m_openpyxlBook));
     QVERIFY(strict.errorString().contains("limit"));
+}
+
+void TestWorkbook::hostileWorkbooks_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("error");
+    auto oneSheet = [](const char *rows) {
+        return QStringLiteral("book(path, [('worksheets/a.xml', sheet(b'%1'))])").arg(QLatin1String(rows));
+    };
+    // minizip leaves a name that fills the caller's buffer unterminated.
+    QTest::newRow("over-long part name")
+        << "book(path, [('worksheets/a.xml', sheet(b''))], extra={'x' * 2000: b''})" << "longer than 1024 bytes";
+    QTest::newRow("column past XFD")
+        << oneSheet(R"(<row r="1"><c r="A1"><v>1</v></c><c r="XFE1"><v>2</v></c></row>)") << "XFE1";
+    QTest::newRow("column past XFD by position")
+        << oneSheet(R"(<row r="1"><c r="XFD1"><v>1</v></c><c><v>2</v></c></row>)") << "past column XFD";
+    // The old key kept 16 bits of column: column 65537 of row 1 landed on A2.
+    QTest::newRow("column 65537 by position")
+        << "book(path, [('worksheets/a.xml', sheet(b'<row r=\"2\"><c><v>1</v></c></row><row r=\"1\"><c r=\"XFD1\"/>' + b'<c><v>9</v></c>' * 49153 + b'</row>'))])"
+        << "past column XFD";
+    QTest::newRow("row past the last")
+        << oneSheet(R"(<row r="1048577"><c><v>1</v></c></row>)") << "row number 1048577";
+    QTest::newRow("row zero") << oneSheet(R"(<row r="0"><c><v>1</v></c></row>)") << "row number 0";
+    QTest::newRow("row number not a number") << oneSheet(R"(<row r="x"><c><v>1</v></c></row>)") << "row number x";
+    QTest::newRow("unnumbered row past the last")
+        << oneSheet(R"(<row r="1048576"/><row><c><v>1</v></c></row>)") << "past row 1048576";
+    QTest::newRow("largest int then an unnumbered row")
+        << oneSheet(R"(<row r="2147483647"/><row><c><v>1</v></c></row>)") << "row number 2147483647";
+    QTest::newRow("cell past the last row")
+        << oneSheet(R"(<row r="1"><c r="A1048577"><v>1</v></c></row>)") << "A1048577";
+    QTest::newRow("too many shared strings")
+        << "book(path, [('worksheets/a.xml', sheet(b''))], shared=[b'<sst>', b'<si/>' * 2000001, b'</sst>'])"
+        << "more than 2000000 shared strings";
+    QTest::newRow("one part as 300000 sheets")
+        << "book(path, [('worksheets/a.xml', sheet(b'<row><c><v>1</v></c></row>'))], listing=[0] * 300000)"
+        << "more than 1000 sheets";
+}
+
+void TestWorkbook::hostileWorkbooks()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, error);
+    const QString path = m_dir.filePath(QStringLiteral("hostile_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(makeBook(path, script));
+    workbook::Reader reader;
+    QVERIFY(!reader.open(path));
+    QVERIFY2(reader.errorString().contains(error), qPrintable(reader.errorString()));
+    QVERIFY(reader.sheets().isEmpty());
+}
+
+void TestWorkbook::largestNamesAndCellsAreRead()
+{
+    // A part name of exactly 1024 bytes, and the first and last cells of a sheet.
+    const QString path = m_dir.filePath("largest.xlsx");
+    QVERIFY(makeBook(path, R"(
+target = 'worksheets/' + 'n' * (1024 - len('xl/worksheets/.xml')) + '.xml'
+assert len('xl/' + target) == 1024
+book(path, [(target, sheet(b'<row r="1"><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>'
+                           b'<row r="1048576"><c r="XFC1048576"><v>3</v></c><c><v>4</v></c></row>'))])
+)"));
+    workbook::Reader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+    QCOMPARE(reader.cell(0, 1, 1), QStringLiteral("1"));
+    QCOMPARE(reader.cell(0, 1, 2), QStringLiteral("2"));
+    QCOMPARE(reader.cell(0, 2, 1), QString());
+    QCOMPARE(reader.cell(0, 1048576, 16383), QStringLiteral("3"));
+    QCOMPARE(reader.cell(0, 1048576, 16384), QStringLiteral("4"));
+    QCOMPARE(reader.rowCount(0), 1048576);
+    QCOMPARE(reader.columnCount(0), 16384);
+}
+
+void TestWorkbook::cellLimitStopsHugeWorkbooks_data()
+{
+    QTest::addColumn<QString>("script");
+    // Four parts of 60 MB of one-digit cells: a few hundred kilobytes packed, 17 million cells.
+    QTest::newRow("numbered rows, read in slices")
+        << "row = b'<row r=\"1\">' + b'<c><v>1</v></c>' * 1000 + b'</row>'\n"
+           "body = lambda: [b'<worksheet><sheetData>'] + [row] * 4000 + [b'</sheetData></worksheet>']\n"
+           "book(path, [('worksheets/s%d.xml' % i, body()) for i in range(4)])";
+    QTest::newRow("rows without numbers, read in one pass")
+        << "row = b'<row>' + b'<c><v>1</v></c>' * 1000 + b'</row>'\n"
+           "book(path, [('worksheets/a.xml', [b'<worksheet><sheetData>'] + [row] * 4000 + [b'</sheetData></worksheet>'])])";
+}
+
+void TestWorkbook::cellLimitStopsHugeWorkbooks()
+{
+    QFETCH(QString, script);
+    const QString path = m_dir.filePath(QStringLiteral("cells_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(makeBook(path, script));
+    QVERIFY(QFileInfo(path).size() < 2 * 1024 * 1024);
+#ifndef UNDER_ASAN
+    resetPeakMemory();
+    const qint64 before = memoryKiB("VmRSS");
+#endif
+    workbook::Reader reader;
+    QVERIFY(!reader.open(path));
+    QVERIFY2(reader.errorString().contains("more than 2000000 cells"), qPrintable(reader.errorString()));
+#ifndef UNDER_ASAN
+    // Such a file took 1.5 GB before cells were counted.
+    const qint64 added = memoryKiB("VmHWM") - before;
+    QVERIFY2(before > 0 && added < 400 * 1024, qPrintable(QStringLiteral("%1 KiB added").arg(added)));
+#endif
+}
+
+void TestWorkbook::partListedAsManySheetsIsReadOnce()
+{
+    // Five sheets on one 58 KB part stay within a total read of four 64 KB parts.
+    const QString path = m_dir.filePath("listed.xlsx");
+    QVERIFY(makeBook(path, R"(
+rows = b''.join(b'<row r="%d"><c t="inlineStr"><is><t>text of row %d</t></is></c></row>' % (r, r) for r in range(1, 801))
+other = sheet(b'<row r="1"><c><v>5</v></c></row>')
+book(path, [('worksheets/a.xml', sheet(rows)), ('worksheets/b.xml', other)], listing=[0, 1, 0, 0, 0, 0])
+)"));
+    QVERIFY(QFileInfo(path).size() > 0);
+    workbook::Reader reader;
+    reader.setPartSizeLimit(64 * 1024);
+    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+    QCOMPARE(reader.sheets().size(), 6);
+    for (int s : {0, 2, 3, 4, 5}) {
+        QCOMPARE(reader.cell(s, 800, 1), QStringLiteral("text of row 800"));
+        QCOMPARE(reader.rowCount(s), 800);
+    }
+    QCOMPARE(reader.cell(1, 1, 1), QStringLiteral("5"));
+
+    // As many sheets as a workbook may list.
+    QVERIFY(makeBook(path, "book(path, [('worksheets/a.xml', sheet(b'<row><c><v>1</v></c></row>'))], listing=[0] * 1000)"));
+    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+    QCOMPARE(reader.sheets().size(), 1000);
+    QCOMPARE(reader.cell(999, 1, 1), QStringLiteral("1"));
+}
+
+void TestWorkbook::largeSheetRowsKeepTheirNumbers_data()
+{
+    // Sheets of about 1 MB, read in parallel slices where their rows allow it.
+    QTest::addColumn<QString>("row");
+    QTest::newRow("numbered") << R"(b'<row r="%d"><c><v>%d</v></c></row>' % (r, r))";
+    QTest::newRow("without numbers") << R"(b'<row><c><v>%d</v></c></row>' % r)";
+    QTest::newRow("empty numbers") << R"(b'<row r=""><c><v>%d</v></c></row>' % r)";
+    QTest::newRow("mixed") << R"((b'<row r="%d" spans="1:1">' % r if r % 3 else b'<row\n>') + b'<c><v>%d</v></c></row>' % r)";
+}
+
+void TestWorkbook::largeSheetRowsKeepTheirNumbers()
+{
+    QFETCH(QString, row);
+    const QString path = m_dir.filePath(QStringLiteral("large_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(makeBook(path, QStringLiteral("book(path, [('worksheets/a.xml', sheet(b''.join(%1 for r in range(1, 30001))))])").arg(row)));
+    workbook::Reader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+    QCOMPARE(reader.rowCount(0), 30000);
+    for (int r : {1, 9999, 15000, 22222, 30000})
+        QCOMPARE(reader.cell(0, r, 1), QString::number(r));
 }
 
 QTEST_APPLESS_MAIN(TestWorkbook)

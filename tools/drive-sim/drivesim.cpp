@@ -1,6 +1,7 @@
 #include "drivesim.h"
 
 #include "commandwords.h"
+#include "modbus.h"
 
 #include <QDebug>
 #include <QFile>
@@ -40,6 +41,7 @@ DriveSim::DriveSim(QObject *parent) : QObject(parent)
     m_gapTimer->setSingleShot(true);
     m_gapTimer->setInterval(200);
     connect(m_gapTimer, &QTimer::timeout, this, [this] { m_buffer.clear(); });
+    m_clock.start();
 }
 
 DriveSim::~DriveSim()
@@ -93,12 +95,22 @@ void DriveSim::setLiveValues(bool on)
 
 void DriveSim::readPty()
 {
+    const qint64 now = m_clock.nsecsElapsed();
     char chunk[512];
+    bool got = false;
     for (;;) {
         const ssize_t n = ::read(m_master, chunk, sizeof chunk);
         if (n <= 0)
             break;
         m_buffer.append(chunk, int(n));
+        got = true;
+    }
+    if (got && m_lineQuiet && m_lastReplyNs >= 0) {
+        // The silence the master kept between our last reply and this request.
+        const qint64 gap = now - m_lastReplyNs;
+        m_minGapNs = m_minGapNs < 0 ? gap : qMin(m_minGapNs, gap);
+        ++m_gaps;
+        m_lineQuiet = false;
     }
     const QByteArray received = m_buffer;
     const QVector<slave::Request> requests = slave::takeRequests(m_mode, m_buffer);
@@ -107,10 +119,10 @@ void DriveSim::readPty()
     if (!m_buffer.isEmpty())
         m_gapTimer->start();
     for (const slave::Request &r : requests)
-        handle(r);
+        handle(r, m_lastReceived);
 }
 
-void DriveSim::handle(const slave::Request &request)
+void DriveSim::handle(const slave::Request &request, const QByteArray &received)
 {
     if (!m_stations.contains(request.station))
         return; // another drive on the bus
@@ -123,19 +135,48 @@ void DriveSim::handle(const slave::Request &request)
         return;
     if (m_faults.dropEvery > 0 && m_requests % m_faults.dropEvery == 0)
         return;
+    if (m_faults.dropWrites > 0 && !reply.written.isEmpty()) {
+        --m_faults.dropWrites;
+        return;
+    }
     QByteArray frame = reply.frame;
     if (m_faults.corruptEvery > 0 && m_requests % m_faults.corruptEvery == 0)
         frame = slave::corruptChecksum(m_mode, frame);
+    if (m_faults.nonHexEvery > 0 && m_requests % m_faults.nonHexEvery == 0)
+        frame = slave::nonHexDigits(m_mode, frame);
     if (m_faults.garbageEvery > 0 && m_requests % m_faults.garbageEvery == 0)
         frame = QByteArray("#~?zq") + QByteArray(frame.size(), 'x') + "\r\n";
+    const QByteArray previous = m_previousReply;
+    m_previousReply = reply.frame;
+    if (m_faults.stale)
+        frame.prepend(previous);
     if (m_faults.duplicate)
         frame += frame;
     frame.prepend(m_faults.prefix);
 
-    if (m_faults.delayMs > 0)
-        QTimer::singleShot(m_faults.delayMs, this, [this, frame] { send(frame); });
-    else
+    // On a real line the request takes its time to arrive and the reply to leave.
+    const double charUs = modbus::characterTimeUs(m_baudRate, m_mode == slave::Mode::Rtu);
+    const qint64 lineNs = qint64((received.size() + frame.size()) * charUs * 1000.0);
+    sendAt(frame, m_clock.nsecsElapsed() + lineNs + qint64(m_faults.delayMs) * 1000000);
+}
+
+void DriveSim::sendAt(const QByteArray &frame, qint64 dueNs)
+{
+    const qint64 waitNs = dueNs - m_clock.nsecsElapsed();
+    if (waitNs <= 0) {
         send(frame);
+        return;
+    }
+    // The timer wakes a little early; the rest is waited out exactly.
+    const int ms = int(waitNs / 1000000) - 1;
+    QTimer::singleShot(qMax(0, ms), Qt::PreciseTimer, this, [this, frame, dueNs] {
+        qint64 left = dueNs - m_clock.nsecsElapsed();
+        while (left > 0) {
+            ::usleep(useconds_t(qMin<qint64>(left / 1000 + 1, 200)));
+            left = dueNs - m_clock.nsecsElapsed();
+        }
+        send(frame);
+    });
 }
 
 void DriveSim::send(const QByteArray &frame)
@@ -145,10 +186,16 @@ void DriveSim::send(const QByteArray &frame)
         const int half = frame.size() / 2;
         writeNow(frame.left(half));
         const QByteArray rest = frame.mid(half);
-        QTimer::singleShot(m_faults.splitMs, this, [this, rest] { writeNow(rest); });
+        QTimer::singleShot(m_faults.splitMs, this, [this, rest] {
+            writeNow(rest);
+            m_lastReplyNs = m_clock.nsecsElapsed();
+            m_lineQuiet = true;
+        });
         return;
     }
     writeNow(frame);
+    m_lastReplyNs = m_clock.nsecsElapsed();
+    m_lineQuiet = true;
 }
 
 void DriveSim::writeNow(const QByteArray &bytes)
@@ -271,6 +318,22 @@ QString DriveSim::command(const QString &line)
         return QStringLiteral("ok ") + QStringLiteral("%1").arg(m_eeprom.value(quint16(address)), 4,
                                                               16, QLatin1Char('0')).toUpper();
     }
+    if (verb == QLatin1String("baud")) {
+        const int baud = w.value(1).toInt(&ok1);
+        if (!ok1 || baud < 0)
+            return QStringLiteral("err usage: baud RATE");
+        setBaudRate(baud);
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("gaps")) {
+        // Shortest silence before a request that followed a reply, in microseconds.
+        const QString answer = QStringLiteral("ok count=%1 min_us=%2")
+                                   .arg(m_gaps)
+                                   .arg(m_minGapNs < 0 ? -1 : m_minGapNs / 1000);
+        m_gaps = 0;
+        m_minGapNs = -1;
+        return answer;
+    }
     if (verb == QLatin1String("stats"))
         return QStringLiteral("ok requests=%1 replies=%2").arg(m_requests).arg(m_replies);
     if (verb == QLatin1String("mode")) {
@@ -296,6 +359,8 @@ QString DriveSim::command(const QString &line)
         const int n = arg.toInt(&ok1);
         if (name == QLatin1String("silent"))
             m_faults.silent = arg != QLatin1String("off") && arg != QLatin1String("0");
+        else if (name == QLatin1String("stale"))
+            m_faults.stale = arg != QLatin1String("off") && arg != QLatin1String("0");
         else if (name == QLatin1String("dup"))
             m_faults.duplicate = arg != QLatin1String("off") && arg != QLatin1String("0");
         else if (name == QLatin1String("prefix"))
@@ -306,10 +371,14 @@ QString DriveSim::command(const QString &line)
             return QStringLiteral("err usage: fault NAME VALUE");
         else if (name == QLatin1String("drop"))
             m_faults.dropEvery = n;
+        else if (name == QLatin1String("dropwrites"))
+            m_faults.dropWrites = n;
         else if (name == QLatin1String("delay"))
             m_faults.delayMs = n;
         else if (name == QLatin1String("corrupt"))
             m_faults.corruptEvery = n;
+        else if (name == QLatin1String("nonhex"))
+            m_faults.nonHexEvery = n;
         else if (name == QLatin1String("garbage"))
             m_faults.garbageEvery = n;
         else if (name == QLatin1String("split"))

@@ -4,6 +4,7 @@
 #include "registerimage.h"
 #include "slaveprotocol.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 
@@ -21,6 +22,9 @@ struct FaultPlan
     int splitMs = 0;       // write each reply in two halves this far apart
     QByteArray prefix;     // stray bytes in front of each reply
     bool duplicate = false; // each reply twice in one write
+    bool stale = false;     // the previous request's reply written in front of each reply
+    int nonHexEvery = 0;    // every Nth reply with non-hex digits and a lenient LRC
+    int dropWrites = 0;    // leave out the echoes of the next N writes (the write still lands)
 };
 
 class DriveSim : public QObject
@@ -40,6 +44,9 @@ public:
     void setStations(const QSet<int> &stations) { m_stations = stations; }
     void setLiveValues(bool on);
     void setEepromFile(const QString &path) { m_eepromFile = path; }
+    // Paces replies to a line of this rate: a reply is out when the request and the reply
+    // would have crossed the line, character by character; 0 answers at once.
+    void setBaudRate(int baud) { m_baudRate = qMax(0, baud); }
 
     // One line of the control language; the answer starts with "ok" or "err".
     QString command(const QString &line);
@@ -55,8 +62,9 @@ private slots:
     void tickLiveValues();
 
 private:
-    void handle(const slave::Request &request);
+    void handle(const slave::Request &request, const QByteArray &received);
     void send(const QByteArray &frame);
+    void sendAt(const QByteArray &frame, qint64 dueNs);
     void writeNow(const QByteArray &bytes);
     void actOnWrites(const QVector<quint16> &written);
     // The command register: EEPROM save, under-voltage cancel and restore.
@@ -81,4 +89,11 @@ private:
     int m_requests = 0;
     int m_replies = 0;
     int m_liveTick = 0;
+    int m_baudRate = 0;
+    QByteArray m_previousReply;
+    QElapsedTimer m_clock;
+    qint64 m_lastReplyNs = -1;  // when the last reply went out
+    qint64 m_minGapNs = -1;     // shortest silence seen between a reply and the next request
+    int m_gaps = 0;
+    bool m_lineQuiet = true;    // nothing received since the last reply was taken
 };

@@ -1,4 +1,5 @@
 // drive-sim: a simulated servo drive on a pseudo-terminal, for tests and the demo.
+#include "canfarend.h"
 #include "drivesim.h"
 
 #include <QCommandLineParser>
@@ -11,6 +12,8 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <unistd.h>
 
 static void say(const QString &line)
@@ -47,7 +50,7 @@ int main(int argc, char *argv[])
         "Simulated servo drive on a pseudo-terminal. Prints \"pty PATH\", \"link PATH\" and "
         "\"ready\", then takes commands on stdin (and on --control): get ADDR [N], "
         "set ADDR VALUE, eeprom ADDR, fault NAME VALUE, clear, stats, mode ascii|rtu, "
-        "live on|off, path, quit."));
+        "baud RATE, gaps, live on|off, path, quit."));
     parser.addHelpOption();
     const QCommandLineOption modeOpt("mode", "ascii (default) or rtu.", "mode", "ascii");
     const QCommandLineOption stationOpt("station", "Stations answered, hex, comma-separated.",
@@ -66,9 +69,22 @@ int main(int argc, char *argv[])
     const QCommandLineOption silentOpt("silent", "Answer nothing.");
     const QCommandLineOption asOpt("as-station", "Answer as this station (hex).", "station");
     const QCommandLineOption splitOpt("split", "Write replies in two halves N ms apart.", "ms");
+    const QCommandLineOption staleOpt("stale", "Write the previous reply in front of each reply.");
+    const QCommandLineOption nonHexOpt("nonhex", "Non-hex digits with a lenient LRC on every "
+                                       "Nth reply.", "n");
+    const QCommandLineOption baudOpt("baud", "Pace replies to a line of this baud rate "
+                                     "(0: at once).", "rate", "0");
     parser.addOptions({modeOpt, stationOpt, tableOpt, listOpt, linkOpt, controlOpt, eepromOpt,
                        staticOpt, dropOpt, delayOpt, corruptOpt, garbageOpt, silentOpt, asOpt,
-                       splitOpt});
+                       splitOpt, staleOpt, nonHexOpt, baudOpt});
+    const QCommandLineOption canOpt("can", "Serve the CAN adapter's far end on this socket path.",
+                                    "path");
+    const QCommandLineOption canRateOpt("can-rate", "CAN sample frames per second of each "
+                                        "identifier (default 1000).", "n", "1000");
+    const QCommandLineOption canStepsOpt("can-frames", "Stop the CAN stream after N frames of "
+                                         "each identifier (default: no end).", "n", "0");
+    const QCommandLineOption canWideOpt("can-vout5-32", "Channel 6 as a 32-bit value.");
+    parser.addOptions({canOpt, canRateOpt, canStepsOpt, canWideOpt});
     parser.process(app);
 
     DriveSim sim;
@@ -112,6 +128,9 @@ int main(int argc, char *argv[])
     f.silent = parser.isSet(silentOpt);
     f.asStation = parser.value(asOpt).toInt(nullptr, 16);
     f.splitMs = parser.value(splitOpt).toInt();
+    f.stale = parser.isSet(staleOpt);
+    f.nonHexEvery = parser.value(nonHexOpt).toInt();
+    sim.setBaudRate(parser.value(baudOpt).toInt());
 
     const QString link = parser.isSet(linkOpt) ? parser.value(linkOpt) : defaultLinkPath();
     if (!sim.open(link, &error)) {
@@ -121,6 +140,10 @@ int main(int argc, char *argv[])
     sim.setLiveValues(!parser.isSet(staticOpt));
     QObject::connect(&sim, &DriveSim::quitRequested, &app, &QCoreApplication::quit,
                      Qt::QueuedConnection);
+
+    std::function<QString(const QString &)> answer = [&](const QString &line) {
+        return sim.command(line);
+    };
 
     // Commands on stdin, one per line; end of input leaves the drive running.
     QSocketNotifier stdinNotifier(STDIN_FILENO, QSocketNotifier::Read);
@@ -138,7 +161,7 @@ int main(int argc, char *argv[])
             const QString line = QString::fromLatin1(stdinBuffer.left(end)).trimmed();
             stdinBuffer.remove(0, end + 1);
             if (!line.isEmpty())
-                say(sim.command(line));
+                say(answer(line));
         }
     });
 
@@ -153,18 +176,41 @@ int main(int argc, char *argv[])
         QObject::connect(&control, &QLocalServer::newConnection, [&] {
             while (QLocalSocket *s = control.nextPendingConnection()) {
                 QObject::connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
-                QObject::connect(s, &QLocalSocket::readyRead, s, [s, &sim] {
+                QObject::connect(s, &QLocalSocket::readyRead, s, [s, &answer] {
                     while (s->canReadLine()) {
                         const QString line = QString::fromLatin1(s->readLine()).trimmed();
                         if (!line.isEmpty())
-                            s->write((sim.command(line) + QLatin1Char('\n')).toLatin1());
+                            s->write((answer(line) + QLatin1Char('\n')).toLatin1());
                     }
                 });
             }
         });
     }
 
+    // The CAN far end answers its own "can" commands; everything else goes to the drive.
+    std::unique_ptr<CanFarEnd> canFarEnd;
+    if (parser.isSet(canOpt)) {
+        CanFarEnd::Options o;
+        o.rate = parser.value(canRateOpt).toInt();
+        o.steps = parser.value(canStepsOpt).toLongLong();
+        o.vout5Is32Bit = parser.isSet(canWideOpt);
+        if (o.rate < 1 || o.steps < 0) {
+            fprintf(stderr, "drive-sim: bad --can-rate or --can-frames\n");
+            return 2;
+        }
+        canFarEnd = std::make_unique<CanFarEnd>(o);
+        if (!canFarEnd->listen(parser.value(canOpt), &error)) {
+            fprintf(stderr, "drive-sim: %s\n", qPrintable(error));
+            return 1;
+        }
+    }
+    answer = [&](const QString &line) {
+        return canFarEnd && CanFarEnd::handles(line) ? canFarEnd->command(line) : sim.command(line);
+    };
+
     say(QStringLiteral("pty ") + sim.ptyPath());
+    if (canFarEnd)
+        say(QStringLiteral("can ") + parser.value(canOpt));
     say(QStringLiteral("link ") + link);
     say(QStringLiteral("ready"));
     return app.exec();

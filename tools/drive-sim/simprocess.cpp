@@ -26,6 +26,11 @@ bool SimProcess::start(const QString &program, const QStringList &arguments, con
             break;
     }
     m_output += QString::fromLocal8Bit(m_process.readAllStandardError());
+    m_output += QStringLiteral("drive-sim did not get ready in %1 ms: state %2, exit %3 (%4)\n")
+                    .arg(clock.elapsed())
+                    .arg(int(m_process.state()))
+                    .arg(m_process.exitCode())
+                    .arg(m_process.exitStatus() == QProcess::CrashExit ? "crashed" : "exited");
     return false;
 }
 
@@ -44,10 +49,11 @@ QString SimProcess::readLine(int timeoutMs)
         const int left = int(timeoutMs - clock.elapsed());
         if (left <= 0 || m_process.state() != QProcess::Running)
             return {};
-        if (m_process.waitForReadyRead(qMin(left, 100)))
-            m_pending += m_process.readAllStandardOutput();
-        else
+        // The output may already sit in the process's buffer: events processed below (or by
+        // the caller) read it in without a new readyRead to wait for.
+        if (m_process.bytesAvailable() == 0 && !m_process.waitForReadyRead(qMin(left, 100)))
             QCoreApplication::processEvents();
+        m_pending += m_process.readAllStandardOutput();
     }
 }
 

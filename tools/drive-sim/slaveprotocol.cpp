@@ -221,4 +221,25 @@ QByteArray corruptChecksum(Mode mode, const QByteArray &frame)
     return bad;
 }
 
+QByteArray nonHexDigits(Mode mode, const QByteArray &frame)
+{
+    // ":" + at least one pair + LRC + CR LF
+    if (mode == Mode::Rtu || frame.size() < 7)
+        return frame;
+    QByteArray bad = frame;
+    const int lrcAt = bad.size() - 4;
+    bad[lrcAt - 2] = 'G';
+    bad[lrcAt - 1] = '0';
+    unsigned sum = 0;
+    for (int at = 1; at < lrcAt; at += 2) {
+        const int v = modbus::hexPairValue(bad.at(at), bad.at(at + 1));
+        sum += v < 0 ? 0u : unsigned(v);
+    }
+    const QByteArray lrc =
+        modbus::padHex(modbus::hexText((0x100 - (sum & 0xFF)) & 0xFF), 2).toUpper().toLatin1();
+    bad[lrcAt] = lrc.at(0);
+    bad[lrcAt + 1] = lrc.at(1);
+    return bad;
+}
+
 } // namespace slave

@@ -36,4 +36,9 @@ Reply answer(Mode mode, const Request &request, RegisterImage &image, int replyS
 // The reply with its LRC or CRC made wrong.
 QByteArray corruptChecksum(Mode mode, const QByteArray &frame);
 
+// An ASCII reply whose last digit pair before the LRC is no hex ("G0"), with an LRC that
+// matches when such a pair is counted as 0: what a careless checksum lets through. RTU
+// frames are returned unchanged.
+QByteArray nonHexDigits(Mode mode, const QByteArray &frame);
+
 } // namespace slave

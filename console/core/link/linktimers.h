@@ -1,5 +1,6 @@
 #pragma once
-// Starting and stopping a link timer only when that changes something.
+// Starting and stopping the link's timers without restarting one that already runs, which
+// would push its next tick back.
 
 #include <QTimer>
 

@@ -8,6 +8,7 @@
 #include "commandwords.h"
 #include "edition.h"
 #include "informationdialog.h"
+#include "linktimers.h"
 #include "mainwindow1.h"
 #include "replydecode.h"
 #include "tablemessagesink.h"
@@ -21,21 +22,8 @@ using requestkind::ReplyLink;
 using linkprofile::EchoCheck;
 using linkprofile::StatusHandler;
 
-namespace {
-
-void startIfStopped(QTimer *timer)
-{
-    if (timer && !timer->isActive())
-        timer->start();
-}
-
-void stopIfRunning(QTimer *timer)
-{
-    if (timer && timer->isActive())
-        timer->stop();
-}
-
-} // namespace
+using linktimers::startIfStopped;
+using linktimers::stopIfRunning;
 
 void MainWindow::dispatchHubReply(const QByteArray &reply, bool tableRead)
 {
@@ -72,7 +60,13 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
     const QString text = QString::fromLatin1(reply);
     switch (kind) {
     case requestkind::PreparedWrite:
-        if (matchesPreparedWrite(reply)) {
+        if (link == ReplyLink::Hub) {
+            // Several prepared writes may be on their way: the reply answers the oldest.
+            const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
+            if (!echoed)
+                reportWriteFailed(6);
+            startIfStopped(m_timer1);
+        } else if (matchesPreparedWrite(reply)) {
             stopIfRunning(m_timer6);
             startIfStopped(m_timer1);
         }
@@ -80,7 +74,6 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
     case requestkind::ConfigWrite:
         if (profile.configWriteEchoes.contains(text.mid(3, 6))
             || profile.configWriteValueEchoes.contains(text.mid(3, 10))) {
-            qDebug() << " //ddd success ." << reply;
             if (m_setTimer8_flag == 3)
                 emit emitSignals(QStringLiteral("00000"), 4);
             else if (m_setTimer8_flag == 4)
@@ -88,13 +81,15 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
             startIfStopped(m_timer1);
             stopIfRunning(m_timer8);
         } else {
-            qDebug() << " //ddd fail.";
+            if (link == ReplyLink::Hub)
+                reportWriteFailed(8);
         }
         break;
     case requestkind::DiDoRunWrite:
-        if (isWriteSingleReply(reply)) {
+        if (link == ReplyLink::Hub) {
+            finishRunWrite(reply);
+        } else if (isWriteSingleReply(reply)) {
             ++m_setTimer7_index;
-            qDebug() << " //handleDIxDOxSend success .";
         }
         break;
     default:
@@ -209,11 +204,12 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
     const int kind = command.kind;
     if (!pendingCommandEchoed(command, reply)) {
         qDebug() << command.mismatchText;
-        m_setTimer5_flag = command.timer5Command;
         if (kind != requestkind::EepromSave) {
-            startIfStopped(m_timer5);
+            rearmCommand(command.timer5Command);
             return;
         }
+        if (!m_timer5 || !m_timer5->isActive())
+            m_setTimer5_flag = command.timer5Command;
         // A save that the drive did not confirm is reported; the link goes back to its
         // normal resend and reply times so that the next try is not held at the save's.
         if (m_timer5)
@@ -248,7 +244,8 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
         break;
     case requestkind::EepromSave:
         startIfStopped(m_timer1);
-        stopIfRunning(m_timer5);
+        if (!hub || !commandWaiting())
+            stopIfRunning(m_timer5); // on the hub it may hold the next command
         if (m_timer5)
             m_timer5->setInterval(hub ? m_replyTimeouts[1] : link == ReplyLink::Usb ? 90 : 30);
         if (hub)
@@ -264,7 +261,8 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
         break;
     }
     startIfStopped(m_timer1);
-    stopIfRunning(m_timer5);
+    if (!hub || !commandWaiting())
+        stopIfRunning(m_timer5);
 }
 
 void MainWindow::showEepromSavedNotice(ReplyLink link)
@@ -302,7 +300,6 @@ void MainWindow::handleCalibrationReply(const QByteArray &reply)
     m_calibReplyText = QString::fromLatin1(reply);
     if (m_calibReplyText.mid(3, 4) != Edition::current().link.calibrationReplyHead)
         return;
-    qDebug() << "comFlag =37." << reply << m_calibReplyCount;
     ++m_calibReplyCount;
     if (m_calibReplyCount > 6 && m_calibrationReadCount > 6) {
         m_calibDownloadStarted = true;

@@ -79,9 +79,7 @@ bool MainWindow::loadDownloadWorkbook(const QString &path)
                       QStringLiteral("无法读取参数表文件：") + reader.errorString());
         return false;
     }
-    const QString calibration = Edition::current().calibrationRegister
-        ? Edition::current().calibrationRegister(m_para_type)
-        : QString();
+    const QString calibration = Edition::current().link.calibrationReg(m_para_type);
     const QVector<workbook::SheetInfo> sheets = reader.sheets();
     for (int s = 0; s < sheets.size(); ++s) {
         if (sheets.at(s).isChart)
@@ -153,7 +151,7 @@ void MainWindow::sendCalibrationRead()
         return;
     ++m_calibrationReadCount;
     m_requestKind = requestkind::CalibrationRead;
-    const QString reg = Edition::current().calibrationRegister(m_para_type);
+    const QString reg = Edition::current().link.calibrationReg(m_para_type);
     const QByteArray frame = modbus::buildReadFrame(g_485Address, reg.toUInt(nullptr, 16), 1);
     enqueueHubPacket(QString::fromLatin1(frame), requestkind::CalibrationRead, 5, 8, 1);
 }

@@ -19,7 +19,6 @@ bool MainWindow::checkSetpointEcho(const QByteArray &reply, Reg role, int dialKi
         return false;
     const QString text = m_owner ? m_owner->m_setpointEntryText.value(dialKind) : QString();
     storeValue(address, text);
-    qDebug() << "t_data:" << text;
     return true;
 }
 

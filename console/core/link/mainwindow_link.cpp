@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "awaitedechoes.h"
 #include "hublinkhost.h"
 #include "hubpacket.h"
 #include "hubrings.h"
@@ -44,6 +45,7 @@ public:
     void checkAddressConflict(int source) override { m_window->checkAddressConflict(source); }
 
     HubRings rings;
+    AwaitedEchoes awaited;
     TcpQThread *pump = nullptr;
     TcpClient *client = nullptr;
 
@@ -78,6 +80,11 @@ void MainWindow::createHubLink()
 HubRings *MainWindow::hubRings() const
 {
     return m_hubHost ? &m_hubHost->rings : nullptr;
+}
+
+AwaitedEchoes *MainWindow::awaitedEchoes() const
+{
+    return m_hubHost ? &m_hubHost->awaited : nullptr;
 }
 
 int MainWindow::resendThreshold() const
@@ -158,11 +165,8 @@ void MainWindow::parseHubMessage(const QString &line)
         m_countRead = reply.step + 1;
         m_requestKind = reply.kind;
     } else if (cls == QLatin1String("04")) {
-    } else if (cls == QLatin1String("05")) {
-        m_setTimer5_flag = reply.step;
-        m_requestKind = reply.kind;
-    } else if (cls == QLatin1String("06")) {
-        m_setTimer6_flag = reply.step;
+    } else if (cls == QLatin1String("05") || cls == QLatin1String("06")) {
+        // The flag may already hold the next request waiting for its tick: leave it.
         m_requestKind = reply.kind;
     } else if (cls == QLatin1String("07")) {
         m_setTimer7_flag = reply.step;
@@ -179,6 +183,11 @@ void MainWindow::parseHubMessage(const QString &line)
         m_requestKind = reply.kind;
     } else {
         dispatch = false;
+    }
+    if (dispatch && commandCode) {
+        const int timer = cls.toInt(nullptr, 16);
+        if (timer >= 5 && timer <= 9)
+            takeAwaitedEcho(timer);
     }
     if (dispatch)
         dispatchHubReply(reply.frame, cls == QLatin1String("02"));

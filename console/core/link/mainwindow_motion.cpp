@@ -65,7 +65,7 @@ static void showMotion(MainWindow *w, const Motion &m, const QString &feedbackTe
     if (w->m_owner)
         w->m_owner->setGaugeSetpoint(m.gaugeKind, s);
     if (form)
-        form->repaint();
+        form->repaintIfChanged();
 }
 
 void MainWindow::handleSpeedReply(const QByteArray &reply)
@@ -111,7 +111,7 @@ void MainWindow::handleRightMotorReply(const QByteArray &reply)
     }
     if (position) {
         position->setSetpoint(double(ps));
-        position->repaint();
+        position->repaintIfChanged();
     }
 
     showMotion(this, {Reg::RightSpeed, Reg::RightSpeedSet, gaugescale::RightSpeed, {1, 2}, true},
@@ -171,10 +171,8 @@ void MainWindow::syncMonitorFromTable(int row, int column, QString categoryKey)
         return;
     }
     if (address == link.reg(Reg::Throttle)) {
-        qDebug() << "qq2 t_int_data:" << n;
         m_owner->setRewriteValue(1, int(n));
     } else if (address == link.reg(Reg::MotorOffset)) {
-        qDebug() << "qq3 t_int_data:" << n;
         m_owner->setRewriteValue(2, int(n));
     } else if (address == link.reg(Reg::CurrentMaxOutput)) {
         for (int kind : {gaugescale::LeftCurrent, gaugescale::RightCurrent})

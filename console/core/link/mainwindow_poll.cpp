@@ -2,10 +2,13 @@
 
 #include "mainwindow.h"
 
+#include "linktimers.h"
+
 #include "directlink.h"
 #include "hubrings.h"
 #include "initreadtablewindow.h"
 #include "linkglobals.h"
+#include "linktimers.h"
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "operationmodedialog.h"
@@ -15,6 +18,9 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
+
+using linktimers::startIfStopped;
+using linktimers::stopIfRunning;
 
 namespace {
 
@@ -27,18 +33,6 @@ QTimer *makeTimer(QObject *parent, int interval)
     timer->setInterval(interval);
     timer->stop();
     return timer;
-}
-
-void startIfStopped(QTimer *timer)
-{
-    if (timer && !timer->isActive())
-        timer->start();
-}
-
-void stopIfRunning(QTimer *timer)
-{
-    if (timer && timer->isActive())
-        timer->stop();
 }
 
 } // namespace
@@ -134,6 +128,7 @@ void MainWindow::set_time()
         handleTimer1Fun_usb_spi();
 
     if (m_tongXun >= 21) {
+        reportLostWrites();
         showLinkLabel(false, QLatin1String(BrokenStyle));
         emit emitFlag1(3);
         if (m_tableLoadMark != 5 && !m_timer11_is_active)
@@ -252,6 +247,7 @@ void MainWindow::handleLinkFailure(int cause)
     showLinkLabel(false, QLatin1String(BrokenStyle));
     emit emitFlag1(3);
     clearOperationModeHighlight();
+    reportLostWrites();
 
     if (cause == 0) {
         startIfStopped(m_timer1);

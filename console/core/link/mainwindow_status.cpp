@@ -204,7 +204,7 @@ void MainWindow::handlePositionReply(const QByteArray &reply)
     }
     if (form) {
         form->setSetpoint(double(s));
-        form->repaint();
+        form->repaintIfChanged();
     }
     advancePoll(kind);
 }
@@ -272,7 +272,6 @@ void MainWindow::handleCancelQianya(const QByteArray &reply)
     const QString value = replyRegister(reply, rk::UnderVoltageState, Reg::CommandRegister);
     storeValue(roleAddress(Reg::CommandRegister), value);
     emit emitFlag1(value.toUpper() == commandword::text(commandword::UnderVoltageCancel) ? 6 : 7);
-    qDebug() << "handleCancelQianya,t_data:" << reply << "t_tmp:" << value;
     advancePoll(rk::UnderVoltageState);
 }
 
@@ -283,6 +282,5 @@ void MainWindow::handlePositionLoopGetting_Data(const QByteArray &reply)
     const QString value = replydecode::hexToUnsignedText(
         replyRegister(reply, rk::PositionLoopSource, Reg::PositionLoopSource));
     storeValue(roleAddress(Reg::PositionLoopSource), value);
-    qDebug() << "handlePositionLoopGetting_Data,t_data:" << reply << "t_tmp:" << value;
     advancePoll(rk::PositionLoopSource);
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <algorithm>
@@ -95,8 +96,21 @@ void Form::setEntryWidgets(QWidget *setpointCaption, QWidget *setpointBox, QWidg
 void Form::showFeedback(double value, const QString &text)
 {
     m_feedbackValue = gaugescale::clamp(m_kind, value);
-    m_valueLabel->setText(text);
-    repaint();
+    m_valueLabel->setText(text); // a label repaints itself only when its text changes
+    repaintIfChanged();
+}
+
+Form::Shown Form::current() const
+{
+    return {m_feedbackValue, m_setpointValue, m_currentLimit, m_speedLimit, size()};
+}
+
+void Form::repaintIfChanged()
+{
+    if (m_painted && m_shown == current())
+        return;
+    // Queued, so that a reply that changes the feedback and the set-point paints once.
+    update();
 }
 
 void Form::setSetpoint(double value)
@@ -122,8 +136,13 @@ void Form::mouseDoubleClickEvent(QMouseEvent *event)
     }
 }
 
-void Form::paintEvent(QPaintEvent *)
+void Form::paintEvent(QPaintEvent *event)
 {
+    // Only a paint of all that is seen of the dial shows every field.
+    if ((visibleRegion() - event->region()).isEmpty()) {
+        m_shown = current();
+        m_painted = true;
+    }
     switch (gauge::dialOf(m_kind)) {
     case gauge::Dial::Voltage:
         paintVoltageGauge();
@@ -140,6 +159,15 @@ void Form::paintEvent(QPaintEvent *)
     case gauge::Dial::None:
         break;
     }
+}
+
+void Form::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::LanguageChange) {
+        m_dialCache = QPixmap();
+        update();
+    }
+    QWidget::changeEvent(event);
 }
 
 int Form::radius() const
@@ -222,11 +250,28 @@ void Form::paintDial(const Layout &layout, double limit)
     if (layout.limitNumbers)
         m_tickValue = gauge::limitScale(limit).tick;
 
+    // Rings, marks and texts change only with the scale: they are drawn once into a picture and
+    // the needles over it on each paint.
+    const qreal ratio = devicePixelRatioF();
+    if (m_dialCache.isNull() || m_dialCacheSize != size() || m_dialCacheLimit != limit
+        || m_dialCache.devicePixelRatio() != ratio) {
+        m_dialCache = QPixmap(size() * ratio);
+        m_dialCache.setDevicePixelRatio(ratio);
+        m_dialCache.fill(Qt::transparent);
+        QPainter cache(&m_dialCache);
+        cache.setFont(font());
+        cache.setRenderHint(QPainter::Antialiasing);
+        cache.translate(kCentre);
+        paintFrame(cache);
+        paintTexts(cache, layout, limit);
+        m_dialCacheSize = size();
+        m_dialCacheLimit = limit;
+    }
+
     QPainter p(this);
+    p.drawPixmap(0, 0, m_dialCache);
     p.setRenderHint(QPainter::Antialiasing);
     p.translate(kCentre);
-    paintFrame(p);
-    paintTexts(p, layout, limit);
     paintNeedle(p, gauge::needleAngle(dial, m_feedbackValue, limit), false);
     if (dial != gauge::Dial::Voltage)
         paintNeedle(p, gauge::needleAngle(dial, m_setpointValue, limit), true);

@@ -4,6 +4,7 @@
 // feedback and set-point needles and the limit markers, drawn from a few public fields that the
 // link's reply handlers and the set-point entries write.
 
+#include <QPixmap>
 #include <QPointer>
 #include <QRect>
 #include <QString>
@@ -27,6 +28,9 @@ public:
     void showFeedback(double value, const QString &text);
     // The set-point value limited to the gauge's range; shows at the next repaint.
     void setSetpoint(double value);
+    // Asks for a paint only when a field differs from what the last paint showed, so a poll
+    // that brings the same values again costs no painting.
+    void repaintIfChanged();
 
     int m_kind = 0;
     MainWindow1 *m_owner = nullptr;
@@ -40,6 +44,8 @@ public:
 protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    // A new font or language draws the texts of the dial afresh.
+    void changeEvent(QEvent *event) override;
 
 private:
     // Where one kind puts its texts; rectangles are relative to the dial centre.
@@ -67,6 +73,24 @@ private:
     void paintHubAndCover(QPainter &p) const;
 
     int radius() const;
+
+    // What the last paint drew.
+    struct Shown
+    {
+        double feedback, setpoint, currentLimit, speedLimit;
+        QSize size;
+        bool operator==(const Shown &o) const
+        {
+            return feedback == o.feedback && setpoint == o.setpoint && currentLimit == o.currentLimit
+                && speedLimit == o.speedLimit && size == o.size;
+        }
+    };
+    Shown current() const;
+    Shown m_shown{};
+    QPixmap m_dialCache;
+    QSize m_dialCacheSize;
+    double m_dialCacheLimit = 0.0;
+    bool m_painted = false;
 
     QPointer<QWidget> m_setpointCaption;
     QPointer<QWidget> m_setpointBox;

@@ -1,5 +1,6 @@
 #pragma once
-// Line settings of an RS-485 port: each value as the serial port takes it and as shown.
+// Line settings of an RS-485 port, of the hub's serial form and the console's settings dialog:
+// each value as the serial port takes it and as shown.
 
 #include <QString>
 

@@ -1,0 +1,111 @@
+// CAN benchmark: drive-sim streams the three sample frames at 2,000 frames per second each for
+// 10 s through the simulator back end; the console opens the adapter, receives and hands every
+// sample to the scope sample series on its GUI thread. Prints frames sent (counted by
+// drive-sim), received (counted by the console), lost, and the console process's CPU share
+// while streaming against the same time idle with the adapter closed (the reference run).
+// Usage: bench_can [seconds] [frames per second of each identifier]
+#include "canadapter.h"
+#include "canlink.h"
+#include "mainwindow.h"
+#include "simprocess.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <functional>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+static double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop for `ms` (or until `doneEarly`) and returns the CPU share (cores) used.
+static double cpuShareOver(int ms, const std::function<bool()> &doneEarly = {})
+{
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (clock.elapsed() >= ms || (doneEarly && doneEarly()))
+            loop.quit();
+    });
+    check.start(50);
+    loop.exec();
+    return (cpuSeconds() - cpu0) / (clock.elapsed() / 1000.0);
+}
+
+static quint64 sentBySim(SimProcess &sim)
+{
+    const QStringList words = sim.command(QStringLiteral("can")).split(QLatin1Char(' '));
+    const int at = words.indexOf(QStringLiteral("sent"));
+    return at >= 0 ? words.value(at + 1).toULongLong() : 0;
+}
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int seconds = argc > 1 ? atoi(argv[1]) : 10;
+    const int rate = argc > 2 ? atoi(argv[2]) : 2000;
+    if (seconds < 1 || rate < 1) {
+        fprintf(stderr, "usage: bench_can [seconds] [frames per second of each identifier]\n");
+        return 2;
+    }
+    QTemporaryDir dir;
+    const QString socketPath = dir.filePath(QStringLiteral("can"));
+    SimProcess sim;
+    const QStringList args{"--static", "--can", socketPath, "--can-rate", QString::number(rate),
+                           "--can-frames", QString::number(qint64(rate) * seconds)};
+    if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), args, dir.filePath("drive"))) {
+        fprintf(stderr, "bench_can: drive-sim did not start\n%s\n", qPrintable(sim.output()));
+        return 1;
+    }
+    qputenv(canadapter::kSimulatorVariable, socketPath.toLocal8Bit());
+    MainWindow window(nullptr, nullptr, QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    MainWindow::CanLink *link = window.canLink();
+    window.m_isCanScopeMode = true;
+
+    // Reference: the console idle with the adapter closed, for as long as the stream runs.
+    const double idleShare = cpuShareOver(seconds * 1000);
+
+    window.toggleCanDevice();
+    if (window.m_isCanOpen.load() != 1) {
+        fprintf(stderr, "bench_can: the simulator adapter did not open\n");
+        return 1;
+    }
+    const quint64 expected = quint64(rate) * quint64(seconds) * 3;
+    // Streaming, plus up to 2 s for the last frames in flight.
+    const double streamShare = cpuShareOver(seconds * 1000 + 2000, [&] {
+        return link->framesReceived.load() >= expected && link->samplesDelivered >= expected * 2;
+    });
+    const quint64 sent = sentBySim(sim);
+    const quint64 received = link->framesReceived.load();
+    window.toggleCanDevice();
+
+    printf("CAN stream through the simulator back end, %d s at %d frames/s per identifier\n"
+           "(measured on the console's receive path into the scope sample series; the "
+           "oscilloscope window is not built yet)\n",
+           seconds, rate);
+    printf("frames sent      %llu\n", static_cast<unsigned long long>(sent));
+    printf("frames received  %llu\n", static_cast<unsigned long long>(received));
+    printf("frames lost      %lld\n", static_cast<long long>(sent) - static_cast<long long>(received));
+    printf("samples to GUI   %llu (dropped %llu)\n",
+           static_cast<unsigned long long>(link->samplesDelivered),
+           static_cast<unsigned long long>(link->samplesDropped.load()));
+    printf("cpu streaming    %.3f cores (limit 0.5: ratio %.2f)\n", streamShare, streamShare / 0.5);
+    printf("cpu idle (ref)   %.3f cores; streaming/idle %.1f\n", idleShare,
+           idleShare > 0 ? streamShare / idleShare : 0.0);
+    return sent == received && streamShare < 0.5 ? 0 : 1;
+}

@@ -1,0 +1,100 @@
+// Row writes of the drive communication dialogs: the value goes into the table cell and is
+// written to the drive as a prepared write that leaves at once.
+
+#include "mainwindow.h"
+
+#include "linkglobals.h"
+#include "modbus.h"
+#include "wizard_candialog.h"
+
+#include <QStandardItemModel>
+#include <QTimer>
+
+using linkprofile::Reg;
+
+bool MainWindow::writeTableRegister(const QString &address, const QString &text, bool textIsHex)
+{
+    QStandardItemModel *model = m_parameterTable.modelOf(address);
+    if (!model || !m_addressRowMap.contains(address))
+        return false;
+    m_parameterTable.setValueText(address, text);
+    const QString hex =
+        textIsHex ? text : m_parameterTable.rowValueToHex(model, m_addressRowMap.value(address), text);
+    if (hex.isEmpty())
+        return false;
+    if (hex.size() > 4) {
+        m_timer6SendTwoData = modbus::buildWriteDoubleFrame(g_485Address, address, hex.toUpper());
+        m_setTimer6_flag = 2;
+    } else {
+        m_timer6SendOneData = modbus::buildWriteSingleFrame(
+            g_485Address, quint64(address.toUInt(nullptr, 16)), quint64(hex.toUInt(nullptr, 16)));
+        m_setTimer6_flag = 1;
+    }
+    m_requestKind = requestkind::PreparedWrite;
+    if (!m_timer6)
+        createTimers();
+    if (m_timer1)
+        m_timer1->stop();
+    m_timer6->setInterval(m_replyTimeouts[0]);
+    m_timer6->start();
+    set_time6();
+    return true;
+}
+
+int MainWindow::writeCanSettings(int choice, QString nodeAddress, QString bitRateCode,
+                                 QString reportTime)
+{
+    QVector<QPair<QString, QString>> rows;
+    switch (choice) {
+    case 0:
+        rows = {{roleAddress(Reg::CanNodeAddress), nodeAddress}, {roleAddress(Reg::CanBitRate), bitRateCode},
+                {roleAddress(Reg::CanReportTime), reportTime}, {roleAddress(Reg::CanFunction), QStringLiteral("0")}};
+        break;
+    case 1:
+        rows = {{roleAddress(Reg::CanNodeAddress), nodeAddress}, {roleAddress(Reg::CanBitRate), bitRateCode},
+                {roleAddress(Reg::CanFunction), QStringLiteral("1")}};
+        break;
+    case 2:
+        rows = {{roleAddress(Reg::CanBitRate), bitRateCode}, {roleAddress(Reg::CanReportTime), reportTime},
+                {roleAddress(Reg::CanFunction), QStringLiteral("2")}};
+        break;
+    default:
+        return 0;
+    }
+    const int busy = checkLinkBusy(this);
+    if (busy != 0)
+        return busy;
+    for (const auto &row : rows)
+        writeTableRegister(row.first, row.second);
+    return 0;
+}
+
+int MainWindow::applyCanFunctionChoice(int choice)
+{
+    const int busy = checkLinkBusy(this);
+    if (busy != 0)
+        return busy;
+    if (choice == 0) {
+        writeTableRegister(roleAddress(Reg::StartMode), QStringLiteral("3"));
+    } else if (choice == 1) {
+        writeTableRegister(roleAddress(Reg::CanOpenControl), QStringLiteral("0009"));
+        const QString mode = m_parameterTable.valueText(roleAddress(Reg::ControlSource));
+        writeTableRegister(roleAddress(Reg::ControlSource), mode.left(3) + QLatin1Char('9'));
+        writeTableRegister(roleAddress(Reg::PositionLoopSource), QStringLiteral("2"));
+    }
+    return 0;
+}
+
+void MainWindow::loadCanDialogValues(int layout)
+{
+    auto *dialog = qobject_cast<Wizard_CAN_Dialog *>(m_wizardCanDialog);
+    if (!dialog)
+        return;
+    dialog->setCanDialogMode(2, roleValue(Reg::CanReportTime).toInt());
+    dialog->setCanDialogMode(0, roleValue(Reg::CanNodeAddress).toInt());
+    dialog->setCanDialogMode(1, roleValue(Reg::CanBitRate).toInt());
+    if (layout < 0 || layout > 2)
+        return;
+    dialog->setCanDialogMode(10 + layout, 0);
+    dialog->exec();
+}

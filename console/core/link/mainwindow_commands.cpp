@@ -1,0 +1,392 @@
+// The write timers 5 to 9 on the hub link: pending commands, the prepared write, DI/DO
+// runs, configuration writes and the alarm reads. Each tick queues its packets and polling
+// resumes at once; the replies are confirmed by the dispatch against what was sent.
+// Direct USB and USB-SPI send through their transports, which arrive with those links.
+
+#include "mainwindow.h"
+
+#include "linktimers.h"
+
+#include "awaitedechoes.h"
+#include "commandframes.h"
+#include "edition.h"
+#include "gaugescale.h"
+#include "hubrings.h"
+#include "linkglobals.h"
+#include "mainwindow1.h"
+#include "modbus.h"
+#include "tablemessagesink.h"
+#include "timer5command.h"
+
+#include <QMap>
+#include <QSpinBox>
+#include <QTimer>
+
+using linktimers::startIfStopped;
+using linktimers::stopIfRunning;
+
+using linkprofile::Reg;
+
+namespace {
+
+
+// Polling resumes in the same tick the transfer's packets were queued.
+void resumePolling(QTimer *own, QTimer *poll)
+{
+    stopIfRunning(own);
+    startIfStopped(poll);
+}
+
+QString whatTimerWrites(int timer)
+{
+    switch (timer) {
+    case 5: return QStringLiteral("命令");
+    case 6: return QStringLiteral("参数写入");
+    case 7: return QStringLiteral("DI/DO配置写入");
+    case 8: return QStringLiteral("配置写入");
+    case 9: return QStringLiteral("警报读取");
+    default: return QString();
+    }
+}
+
+QString frameText(const QByteArray &frame)
+{
+    return QString::fromLatin1(frame);
+}
+
+} // namespace
+
+bool MainWindow::refuseBrokenLink(QTimer *own)
+{
+    if (m_tongXun < 20)
+        return false;
+    resumePolling(own, m_timer1);
+    if (own == m_timer5)
+        m_commandBacklog.clear(); // the box tells the user that nothing was sent
+    messageSink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+    return true;
+}
+
+bool MainWindow::checkThenCountTick(QTimer *own)
+{
+    if (refuseBrokenLink(own))
+        return false;
+    const int mode = m_linkMode.load();
+    if (mode == 2 || mode == 3)
+        ++m_tongXun; // the direct links count every request
+    return mode == 1;
+}
+
+void MainWindow::reportWriteFailed(int timer)
+{
+    messageSink()->warning(QStringLiteral("警告"),
+                           QStringLiteral("%1未得到驱动器确认，操作失败，请重试！")
+                               .arg(whatTimerWrites(timer)));
+}
+
+void MainWindow::reportLostWrites()
+{
+    AwaitedEchoes *awaited = awaitedEchoes();
+    if (!awaited)
+        return;
+    // Taken before any box: the poll tick runs on under a modal box.
+    const QVector<int> timers = awaited->takeAll();
+    m_commandsInFlight.clear();
+    if (timers.contains(5) && m_timer5 && m_timer5->interval() == 8000) {
+        m_timer5->setInterval(m_replyTimeouts[1]);
+        setResendThreshold(HubRings::NormalResendThreshold);
+    }
+    for (int timer : timers)
+        reportWriteFailed(timer);
+}
+
+void MainWindow::takeAwaitedEcho(int timer)
+{
+    AwaitedEchoes *awaited = awaitedEchoes();
+    m_echoedFrame = awaited ? awaited->takeOldest(timer) : QByteArray();
+    if (timer == 5 && !m_commandsInFlight.isEmpty())
+        m_lastTimer5Sent = m_commandsInFlight.takeFirst();
+}
+
+// ---- command timer ----
+
+MainWindow::Timer5Request MainWindow::currentCommand() const
+{
+    return Timer5Request{m_setTimer5_flag, m_setTimer5_data, m_setTimer5_text,
+                         m_operationModeData};
+}
+
+void MainWindow::loadCommand(const Timer5Request &request)
+{
+    m_setTimer5_flag = request.code;
+    m_setTimer5_data = request.data;
+    m_setTimer5_text = request.text;
+    m_operationModeData = request.operationMode;
+}
+
+bool MainWindow::commandWaiting() const
+{
+    return m_timer5 && m_timer5->isActive() && m_setTimer5_flag != NoTimer5Command;
+}
+
+void MainWindow::startCommand(int code)
+{
+    if (!m_timer5)
+        createTimers();
+    Timer5Request request = currentCommand();
+    request.code = code;
+    if (commandWaiting()) {
+        // One is still waiting for its tick: it keeps its values and this one follows,
+        // unless it is the very same request.
+        const Timer5Request waiting = currentCommand();
+        const bool same = waiting.code == code && waiting.data == request.data
+            && waiting.text == request.text && waiting.operationMode == request.operationMode;
+        if (!same)
+            m_commandBacklog.append(request);
+        return;
+    }
+    m_timer5->setInterval(m_replyTimeouts[0]);
+    stopIfRunning(m_timer1);
+    loadCommand(request);
+    m_timer5->start();
+}
+
+void MainWindow::rearmCommand(int code)
+{
+    Timer5Request again = m_lastTimer5Sent.code == code ? m_lastTimer5Sent : currentCommand();
+    again.code = code;
+    if (commandWaiting()) {
+        m_commandBacklog.append(again);
+        return;
+    }
+    loadCommand(again);
+    startIfStopped(m_timer5);
+}
+
+void MainWindow::set_time5()
+{
+    if (!checkThenCountTick(m_timer5))
+        return;
+
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const int code = m_setTimer5_flag;
+    if (const linkprofile::PendingCommand *command = profile.pendingCommandByCode(code)) {
+        const Timer5Request request = currentCommand();
+        const QByteArray frame = commandframe::build(
+            *command, profile, g_485Address,
+            commandframe::CommandValues{request.data, request.text, request.operationMode});
+        m_requestKind = command->kind;
+        if (code == EepromSaveCommand) {
+            // The drive writes its EEPROM before it answers: no resend for 8 s.
+            m_timer5->setInterval(8000);
+            setResendThreshold(HubRings::SaveResendThreshold);
+        }
+        if (!frame.isEmpty()
+            && enqueueHubPacket(frameText(frame), command->kind, code, 5, command->hubCount)) {
+            awaitedEchoes()->add(5, frame);
+            m_commandsInFlight.append(request);
+        } else {
+            if (code == EepromSaveCommand) {
+                m_timer5->setInterval(m_replyTimeouts[1]);
+                setResendThreshold(HubRings::NormalResendThreshold);
+            }
+            reportWriteFailed(5);
+        }
+    }
+    if (!m_commandBacklog.isEmpty()) {
+        // The next command leaves at the next tick; polls run in between.
+        loadCommand(m_commandBacklog.takeFirst());
+        m_timer5->setInterval(m_replyTimeouts[0]);
+        startIfStopped(m_timer1);
+        return;
+    }
+    resumePolling(m_timer5, m_timer1);
+}
+
+// ---- prepared single write ----
+
+void MainWindow::clearPreparedWrite()
+{
+    m_timer6SendOneData.clear();
+    m_timer6SendTwoData.clear();
+    m_setTimer6_flag = 0;
+}
+
+void MainWindow::set_time6()
+{
+    m_requestKind = requestkind::PreparedWrite;
+    if (refuseBrokenLink(m_timer6)) {
+        clearPreparedWrite();
+        return;
+    }
+    const int mode = m_linkMode.load();
+    if (mode != 1)
+        return;
+    const int flag = m_setTimer6_flag;
+    const QByteArray frame =
+        flag == 1 ? m_timer6SendOneData : flag == 2 ? m_timer6SendTwoData : QByteArray();
+    if (!frame.isEmpty()) {
+        if (enqueueHubPacket(frameText(frame), requestkind::PreparedWrite, flag, 6, flag))
+            awaitedEchoes()->add(6, frame);
+        else
+            reportWriteFailed(6);
+    }
+    // Sent or not, the frame is used up: a later tick must never send it again.
+    clearPreparedWrite();
+    resumePolling(m_timer6, m_timer1);
+}
+
+// ---- DI/DO runs ----
+
+void MainWindow::set_time7()
+{
+    if (refuseBrokenLink(m_timer7))
+        return;
+    m_requestKind = requestkind::DiDoRunWrite;
+    const int mode = m_linkMode.load();
+    const int flag = m_setTimer7_flag;
+    if (mode != 1)
+        return;
+    if (flag != 1 && flag != 2) {
+        resumePolling(m_timer7, m_timer1);
+        return;
+    }
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const int base = profile.address(flag == 1 ? Reg::DiAssignFirst : Reg::DoRunFirst);
+    m_runWriteFailed = false;
+    int queued = 0;
+    for (const commandframe::RunWrite &write :
+         commandframe::runWrites(m_setTimer7_data, m_setTimer7_strFlag)) {
+        if (write.index < m_setTimer7_index)
+            continue;
+        const QByteArray frame =
+            modbus::buildWriteSingleFrame(g_485Address, quint64(base + write.index), write.value);
+        if (!enqueueHubPacket(frameText(frame), requestkind::DiDoRunWrite, flag, 7, 1)) {
+            m_runWriteFailed = true;
+            break;
+        }
+        awaitedEchoes()->add(7, frame);
+        ++queued;
+    }
+    m_setTimer7_index = m_setTimer7_strFlag.size();
+    resumePolling(m_timer7, m_timer1);
+    if (m_runWriteFailed)
+        reportWriteFailed(7);
+    else if (queued == 0)
+        emit emitSignals(QStringLiteral("00000"), flag == 1 ? 5 : 7);
+    // Otherwise the echo of the run's last write reports it (finishRunWrite).
+}
+
+void MainWindow::finishRunWrite(const QByteArray &reply)
+{
+    const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
+    if (!echoed)
+        m_runWriteFailed = true;
+    AwaitedEchoes *awaited = awaitedEchoes();
+    if (!awaited || awaited->pending(7) > 0)
+        return;
+    if (m_runWriteFailed)
+        reportWriteFailed(7);
+    else
+        emit emitSignals(QStringLiteral("00000"), m_setTimer7_flag == 1 ? 5 : 7);
+}
+
+// ---- configuration writes and the calibration read ----
+
+void MainWindow::set_time8()
+{
+    if (m_setTimer8_flag == 5) {
+        // The download's calibration read repeats at every tick until its handler has
+        // enough replies; it reports a broken link itself.
+        sendCalibrationRead();
+        return;
+    }
+    const int mode = m_linkMode.load();
+    if (mode == 2 || mode == 3)
+        ++m_tongXun;
+    if (refuseBrokenLink(m_timer8))
+        return;
+    if (mode != 1)
+        return;
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const QString station = g_485Address;
+    const int flag = m_setTimer8_flag;
+    QByteArray frame;
+    const int kind = requestkind::ConfigWrite;
+    int count = 1;
+    switch (flag) {
+    case 1:
+        frame = modbus::buildWriteSingleFrame(station, quint64(m_setTimer8_address),
+                                              quint64(quint16(m_setTimer8_data)));
+        break;
+    case 2:
+        frame = modbus::buildWriteDoubleFrame(station, profile.reg(Reg::CommandWord1),
+                                              m_setTimer8_text);
+        count = 2;
+        break;
+    case 3:
+    case 4:
+        frame = modbus::buildWriteSingleFrame(station, quint64(profile.address(Reg::StartMode)),
+                                              flag == 3 ? 0x0000 : 0x000A);
+        break;
+    default:
+        resumePolling(m_timer8, m_timer1);
+        return;
+    }
+    m_timer8->setInterval(m_replyTimeouts[flag == 2 ? 1 : 0]);
+    m_requestKind = kind;
+    const bool queued = enqueueHubPacket(frameText(frame), kind, flag, 8, count);
+    if (queued)
+        awaitedEchoes()->add(8, frame);
+    else
+        reportWriteFailed(8);
+    resumePolling(m_timer8, m_timer1);
+}
+
+// ---- alarm reads ----
+
+void MainWindow::set_time9()
+{
+    if (!checkThenCountTick(m_timer9))
+        return;
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    bool queued = true;
+    if (m_setTimer9_flag == 1) {
+        const QByteArray masks =
+            modbus::buildReadFrame(g_485Address, quint64(profile.address(Reg::WarningMask)), 2);
+        m_requestKind = requestkind::AlarmMask;
+        m_readRegisterCount = 2;
+        queued = enqueueHubPacket(frameText(masks), requestkind::AlarmMask, 1, 9, 2);
+        if (queued)
+            awaitedEchoes()->add(9, masks);
+        m_setTimer9_flag = 2;
+    }
+    if (queued && m_setTimer9_flag == 2) {
+        const QByteArray lock =
+            modbus::buildReadFrame(g_485Address, quint64(profile.address(Reg::FaultLockMask)), 1);
+        m_requestKind = requestkind::FaultLock;
+        m_readRegisterCount = 1;
+        queued = enqueueHubPacket(frameText(lock), requestkind::FaultLock, 2, 9, 1);
+        if (queued)
+            awaitedEchoes()->add(9, lock);
+    }
+    if (!queued)
+        reportWriteFailed(9);
+    resumePolling(m_timer9, m_timer1);
+}
+
+// ---- set values the setup wizard wrote, shown on the monitor ----
+
+void MainWindow::setMonitorSetpoint(int index, QString value)
+{
+    static const QMap<int, int> kinds = {
+        {0, gaugescale::LeftCurrent},  {1, gaugescale::LeftSpeed},  {2, gaugescale::LeftPosition},
+        {5, gaugescale::RightCurrent}, {6, gaugescale::RightSpeed}, {7, gaugescale::RightPosition}};
+    if (!m_owner || !kinds.contains(index))
+        return;
+    const int kind = kinds.value(index);
+    const long long number = value.toLongLong();
+    if (QSpinBox *box = m_owner->setpointSpinBox(kind))
+        box->setValue(int(number));
+    m_owner->setGaugeSetpoint(kind, number);
+}

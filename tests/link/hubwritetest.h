@@ -1,0 +1,73 @@
+#pragma once
+// A table window with the shipped table on a scripted hub, for tests of what windows write:
+// every box the window shows is recorded, and the commands it sent can be read back.
+
+#include "linkglobals.h"
+#include "mainwindow.h"
+#include "scriptedhub.h"
+#include "tablemessagesink.h"
+#include "tcpclient.h"
+
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+class BoxRecorder : public TableMessageSink
+{
+public:
+    void warning(const QString &, const QString &text) override { texts << text; }
+    void information(const QString &, const QString &text) override { texts << text; }
+    void error(const QString &, const QString &text) override { texts << text; }
+    QStringList texts;
+};
+
+class HubWriteTest : public QObject
+{
+protected:
+    // The shipped table, for the writes that go through table rows.
+    static void linkShippedTables()
+    {
+        QFile::remove(QStringLiteral("file"));
+        QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+    }
+
+    void startWindow()
+    {
+        g_485Address = "01";
+        hub = std::make_unique<ScriptedHub>();
+        window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+        window->m_serverName = hub->serverName();
+        window->setMessageSink(&sink);
+        sink.texts.clear();
+    }
+
+    void stopWindow()
+    {
+        window.reset();
+        hub.reset();
+    }
+
+    void openLink()
+    {
+        window->createHubLink();
+        QTRY_VERIFY_WITH_TIMEOUT(window->m_tcpClient->resendTimer()->isActive(), 10000);
+        window->m_tcpClient->resendTimer()->stop(); // no resends: every request is the timer's own
+        window->m_tongXun = 0;
+    }
+
+    // What the write timers sent: command packets only, without the polls that resume and
+    // without the pump's repeats of the command in flight.
+    QList<QByteArray> commands() const
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &p : hub->controls("#03"))
+            if (out.isEmpty() || out.last() != p)
+                out << p;
+        return out;
+    }
+
+    std::unique_ptr<ScriptedHub> hub;
+    std::unique_ptr<MainWindow> window;
+    BoxRecorder sink;
+};

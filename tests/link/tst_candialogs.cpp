@@ -1,0 +1,251 @@
+// The drive's CAN windows as a user drives them: the function choice opens the CAN settings
+// arranged for that function and filled from the table, and what the buttons put on the wire
+// through a scripted hub.
+
+#include "awaitedechoes.h"
+#include "hubwritetest.h"
+#include "wizard_can2dialog.h"
+#include "wizard_candialog.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Runs `step` once `dialog` is the modal window on screen (it runs inside the dialog's loop).
+void whenModal(QWidget *dialog, std::function<void()> step)
+{
+    auto *poll = new QTimer(dialog);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, dialog, [poll, dialog, step] {
+        if (!dialog->isVisible() || QApplication::activeModalWidget() != dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        step();
+    });
+    poll->start();
+}
+
+} // namespace
+
+class TestCanDialogs : public HubWriteTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void chosenFunctionArrangesAndWrites_data();
+    void chosenFunctionArrangesAndWrites();
+    void cancelSendsNothing();
+    void unansweredSettingsReportedWhenLinkBreaks();
+    void activationButtonsWriteAtOnce_data();
+    void activationButtonsWriteAtOnce();
+    void otherLayoutOnlyFills();
+    void unknownBitRateLeavesNothingToApply();
+
+private:
+    void openLinkAnswering();
+    // Write frames sent, as register + value text.
+    QStringList writes() const
+    {
+        QStringList out;
+        for (const QByteArray &p : commands())
+            out << QString::fromLatin1(p.mid(15 + 5, 8));
+        return out;
+    }
+    Wizard_CAN_Dialog *settings() const { return qobject_cast<Wizard_CAN_Dialog *>(window->m_wizardCanDialog); }
+    Wizard_can2Dialog *chooser() const { return qobject_cast<Wizard_can2Dialog *>(window->m_wizardCan2Dialog); }
+};
+
+void TestCanDialogs::initTestCase()
+{
+    linkShippedTables();
+}
+
+void TestCanDialogs::init()
+{
+    startWindow();
+    QVERIFY(settings());
+    QVERIFY(chooser());
+    window->m_parameterTable.setValueText("10BC", "7");
+    window->m_parameterTable.setValueText("10BE", "2");
+    window->m_parameterTable.setValueText("1104", "30");
+}
+
+void TestCanDialogs::cleanup()
+{
+    stopWindow();
+}
+
+void TestCanDialogs::openLinkAnswering()
+{
+    openLink();
+    hub->autoReply = true;
+}
+
+void TestCanDialogs::chosenFunctionArrangesAndWrites_data()
+{
+    QTest::addColumn<int>("choice"); // radio button, top to bottom
+    QTest::addColumn<bool>("nodeShown");
+    QTest::addColumn<bool>("reportShown");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("CANopen: node and bit rate")
+        << 0 << true << false << QStringList{"10BC0009", "10BE0004", "10BD0001"};
+    QTest::newRow("custom CAN: all three")
+        << 1 << true << true << QStringList{"10BC0009", "10BE0004", "1104001E", "10BD0000"};
+    QTest::newRow("oscilloscope: no node address")
+        << 2 << false << true << QStringList{"10BE0004", "1104001E", "10BD0002"};
+}
+
+// Through the chooser as the tool bar's chooser opens it: choose, "确定选择", edit, "确定设置".
+void TestCanDialogs::chosenFunctionArrangesAndWrites()
+{
+    QFETCH(int, choice);
+    QFETCH(bool, nodeShown);
+    QFETCH(bool, reportShown);
+    QFETCH(QStringList, sent);
+    openLinkAnswering();
+    Wizard_can2Dialog *choose = chooser();
+    Wizard_CAN_Dialog *dialog = settings();
+    QRadioButton *radios[] = {choose->radioButton, choose->radioButton_2, choose->radioButton_3};
+    bool filled = false, arranged = false, chooserClosed = false, applied = false;
+    whenModal(choose, [&] {
+        whenModal(dialog, [&] {
+            chooserClosed = !choose->isVisible();
+            filled = dialog->spinBox->value() == 7 && dialog->comboBox->currentIndex() == 2
+                && dialog->spinBox_2->value() == 30;
+            arranged = dialog->spinBox->isVisible() == nodeShown && dialog->label->isVisible() == nodeShown
+                && dialog->spinBox_2->isVisible() == reportShown && dialog->label_3->isVisible() == reportShown
+                && dialog->label_4->isVisible() == reportShown && dialog->comboBox->isVisible()
+                && dialog->label_2->isVisible();
+            dialog->spinBox->setValue(9);
+            dialog->comboBox->setCurrentIndex(4);
+            QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+            applied = true;
+        });
+        radios[choice]->click();
+        QTest::mouseClick(choose->pushButton, Qt::LeftButton);
+    });
+    window->openComConfigDialog(1);
+    QVERIFY(applied);
+    QVERIFY(chooserClosed);
+    QVERIFY(filled);
+    QVERIFY(arranged);
+    QVERIFY(!dialog->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), sent.size(), 10000);
+    QCOMPARE(writes(), sent);
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestCanDialogs::cancelSendsNothing()
+{
+    openLinkAnswering();
+    Wizard_CAN_Dialog *dialog = settings();
+    bool cancelled = false;
+    whenModal(dialog, [&] {
+        dialog->spinBox->setValue(100);
+        QTest::mouseClick(dialog->pushButton_2, Qt::LeftButton);
+        cancelled = true;
+    });
+    dialog->m_canFunction = 0;
+    window->loadCanDialogValues(1);
+    QVERIFY(cancelled);
+    QVERIFY(!dialog->isVisible());
+    QTest::qWait(100);
+    QVERIFY(writes().isEmpty());
+    QCOMPARE(window->m_parameterTable.valueText("10BC"), QString("7"));
+}
+
+// The dialog closes on "确定设置", but no echo means no success: the lost writes are reported.
+void TestCanDialogs::unansweredSettingsReportedWhenLinkBreaks()
+{
+    openLink(); // the hub does not answer
+    Wizard_CAN_Dialog *dialog = settings();
+    whenModal(dialog, [&] { QTest::mouseClick(dialog->pushButton, Qt::LeftButton); });
+    dialog->m_canFunction = 0;
+    window->loadCanDialogValues(1);
+    // The hub link keeps all four until their echoes; the first is on the wire.
+    QCOMPARE(window->awaitedEchoes()->pending(6), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10000);
+    QVERIFY(sink.texts.isEmpty());
+    hub->send("$04"); // the hub lost the drive
+    QTRY_COMPARE_WITH_TIMEOUT(window->m_tongXun, 100, 10000);
+    window->m_timer1->stop();
+    window->set_time();
+    QVERIFY(!sink.texts.isEmpty());
+    for (const QString &text : sink.texts)
+        QCOMPARE(text, QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！"));
+    QCOMPARE(window->awaitedEchoes()->pending(6), 0);
+}
+
+void TestCanDialogs::activationButtonsWriteAtOnce_data()
+{
+    QTest::addColumn<int>("button"); // 0 "激活CANOPEN功能", 1 "激活自定义CAN功能"
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("CANopen") << 0 << QStringList{"105A0003"};
+    // 1083 holds decimal text: "1239" goes out as 04D7.
+    QTest::newRow("custom CAN") << 1 << QStringList{"10610009", "108304D7", "109A0002"};
+}
+
+void TestCanDialogs::activationButtonsWriteAtOnce()
+{
+    QFETCH(int, button);
+    QFETCH(QStringList, sent);
+    openLinkAnswering();
+    window->m_parameterTable.setValueText("1083", "1234");
+    Wizard_can2Dialog *choose = chooser();
+    choose->show();
+    QCOMPARE(choose->pushButton_2->text(), QString("激活CANOPEN功能"));
+    QCOMPARE(choose->pushButton_3->text(), QString("激活自定义CAN功能"));
+    // Whatever function is chosen: the oscilloscope here.
+    choose->radioButton_3->click();
+    QTest::mouseClick(button == 0 ? choose->pushButton_2 : choose->pushButton_3, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), sent.size(), 10000);
+    QCOMPARE(writes(), sent);
+    QVERIFY(choose->isVisible());
+    QVERIFY(!settings()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestCanDialogs::otherLayoutOnlyFills()
+{
+    Wizard_CAN_Dialog *dialog = settings();
+    window->loadCanDialogValues(3);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->spinBox->value(), 7);
+    QCOMPARE(dialog->comboBox->currentText(), QString("2: 250Kbps"));
+    QCOMPARE(dialog->spinBox_2->value(), 30);
+    QCOMPARE(dialog->windowTitle(), QString("CAN配置"));
+    QCOMPARE(chooser()->windowTitle(), QString("CAN接口功能选择"));
+    QVERIFY(chooser()->radioButton->isChecked());
+}
+
+// A code the six entries do not hold must not be written as some other entry's code.
+void TestCanDialogs::unknownBitRateLeavesNothingToApply()
+{
+    window->m_parameterTable.setValueText("10BE", "9");
+    window->loadCanDialogValues(3);
+    QCOMPARE(settings()->comboBox->currentIndex(), -1);
+    QVERIFY(!settings()->pushButton->isEnabled());
+    window->m_parameterTable.setValueText("10BE", "5");
+    window->loadCanDialogValues(3);
+    QCOMPARE(settings()->comboBox->currentText(), QString("5: 50Kbps"));
+    QVERIFY(settings()->pushButton->isEnabled());
+}
+
+QTEST_MAIN(TestCanDialogs)
+#include "tst_candialogs.moc"

@@ -1,0 +1,320 @@
+// The RS-485 settings dialog and the link window, driven as a user would, against a scripted
+// hub: what the address list holds, what an apply claims, what a busy link refuses.
+
+#include "comconfigform.h"
+#include "comouttestdialog.h"
+#include "directlink.h"
+#include "gaugescale.h"
+#include "hubpacket.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "scriptedhub.h"
+#include "settingdialog.h"
+#include "tcpclient.h"
+#include "tongxinmainwindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+class CountingTransport : public DirectLinkTransport
+{
+public:
+    bool open() override
+    {
+        ++opens;
+        return false;
+    }
+    void close() override {}
+    void pollStep() override {}
+    int opens = 0;
+};
+
+} // namespace
+
+class TestLinkWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void addressList();
+    void baudList();
+    void busyApplySendsNoClaim_data();
+    void busyApplySendsNoClaim();
+    void applyClaimsNewAddressAndPolls();
+    void okAppliesAndCloses();
+    void addressStartsAtServedStation();
+    void usbChoiceOpensOnceThroughTransport();
+    void backLeavesLinkAlone();
+    void timeoutDialogRefusedStaysOpen();
+    void chooserChoicesByModel_data();
+    void chooserChoicesByModel();
+    void monitorSetpointShown_data();
+    void monitorSetpointShown();
+
+private:
+    settingDialog *dialog() const { return qobject_cast<settingDialog *>(window->m_settingDialog); }
+    void openLink();
+
+    std::unique_ptr<ScriptedHub> hub;
+    std::unique_ptr<MainWindow> window;
+    QStringList boxes;
+    QTimer boxCloser;
+};
+
+void TestLinkWindows::init()
+{
+    g_485Address = "01";
+    hub = std::make_unique<ScriptedHub>();
+    window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+    window->m_serverName = hub->serverName();
+    boxes.clear();
+    boxCloser.setInterval(30);
+    connect(&boxCloser, &QTimer::timeout, this, [this] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << box->text();
+            box->close();
+        }
+    });
+    boxCloser.start();
+}
+
+void TestLinkWindows::cleanup()
+{
+    boxCloser.stop();
+    window.reset();
+    hub.reset();
+}
+
+void TestLinkWindows::openLink()
+{
+    window->createHubLink();
+    QTRY_VERIFY_WITH_TIMEOUT(window->m_tcpClient->resendTimer()->isActive(), 10000);
+}
+
+void TestLinkWindows::addressList()
+{
+    QVERIFY(dialog());
+    QCOMPARE(dialog()->windowTitle(), QString("RS485通信参数配置"));
+    const QComboBox *box = dialog()->m_addressBox;
+    QCOMPARE(box->count(), 250);
+    QCOMPARE(box->itemText(0), QString("01"));
+    QCOMPARE(box->itemText(9), QString("0A"));
+    QCOMPARE(box->itemText(14), QString("0F"));
+    QCOMPARE(box->itemText(159), QString("A0"));
+    QCOMPARE(box->itemText(249), QString("FA"));
+    QCOMPARE(box->toolTip(), QString("485地址为HEX格式"));
+}
+
+void TestLinkWindows::baudList()
+{
+    const QComboBox *box = dialog()->baudRateBox;
+    QStringList texts;
+    QList<int> values;
+    for (int i = 0; i < box->count(); ++i) {
+        texts << box->itemText(i);
+        values << box->itemData(i).toInt();
+    }
+    QCOMPARE(texts, (QStringList{"9600", "19200", "38400", "115200"}));
+    QCOMPARE(values, (QList<int>{9600, 19200, 38400, 115200}));
+    QVERIFY(box->isEnabled());
+    QVERIFY(!dialog()->dataBitsBox->isEnabled());
+    QCOMPARE(dialog()->dataBitsBox->currentText(), QString("7"));
+    QCOMPARE(dialog()->settings().baudRate, 9600);
+}
+
+void TestLinkWindows::busyApplySendsNoClaim_data()
+{
+    QTest::addColumn<int>("busy");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("table read, 应用") << 0 << "当前正在读取参数表,请稍后重试！" << "pushButton";
+    QTest::newRow("download, 应用") << 1 << "当前正在下载参数表,请稍后重试！" << "pushButton";
+    QTest::newRow("scope read, 确定") << 2 << "当前正在读取示波器测试数据,请测试完成后重试！" << "applyButton";
+}
+
+void TestLinkWindows::busyApplySendsNoClaim()
+{
+    QFETCH(int, busy);
+    QFETCH(QString, text);
+    QFETCH(QString, button);
+    openLink();
+    window->m_isReadingTable = busy == 0;
+    window->m_isDownloading = busy == 1;
+    window->m_isReadingOscData = busy == 2;
+    dialog()->show();
+    dialog()->m_addressBox->setCurrentText("0B");
+    const int claims = hub->controls("@FCG").size();
+    QTest::mouseClick(dialog()->findChild<QPushButton *>(button), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{text}, 10000);
+    QVERIFY(dialog()->isVisible());
+    QCOMPARE(g_485Address, QString("01"));
+    QTest::qWait(100);
+    QCOMPARE(hub->controls("@FCG").size(), claims);
+}
+
+void TestLinkWindows::applyClaimsNewAddressAndPolls()
+{
+    openLink();
+    window->m_linkMode = 5;
+    dialog()->show();
+    dialog()->m_addressBox->setCurrentText("0B");
+    dialog()->baudRateBox->setCurrentIndex(3);
+    QTest::mouseClick(dialog()->pushButton, Qt::LeftButton);
+    QCOMPARE(g_485Address, QString("0B"));
+    QCOMPARE(window->m_linkMode.load(), 1);
+    QVERIFY(window->m_timer1->isActive());
+    QCOMPARE(window->m_rs485BaudRate, 115200);
+    QVERIFY(dialog()->isVisible()); // "应用" keeps it open
+    QTRY_VERIFY_WITH_TIMEOUT(hub->messages.contains(hubpacket::claim("0B")), 10000);
+    QVERIFY(boxes.isEmpty());
+}
+
+void TestLinkWindows::okAppliesAndCloses()
+{
+    openLink();
+    dialog()->show();
+    dialog()->m_addressBox->setCurrentText("02");
+    QTest::mouseClick(dialog()->applyButton, Qt::LeftButton);
+    QCOMPARE(g_485Address, QString("02"));
+    QVERIFY(!dialog()->isVisible());
+}
+
+// Changing only the baud rate keeps the console at the drive it serves.
+void TestLinkWindows::addressStartsAtServedStation()
+{
+    openLink();
+    g_485Address = "05";
+    dialog()->show();
+    QCOMPARE(dialog()->m_addressBox->currentText(), QString("05"));
+    dialog()->baudRateBox->setCurrentIndex(1);
+    QTest::mouseClick(dialog()->pushButton, Qt::LeftButton);
+    QCOMPARE(g_485Address, QString("05"));
+    QCOMPARE(window->m_rs485BaudRate, 19200);
+}
+
+void TestLinkWindows::usbChoiceOpensOnceThroughTransport()
+{
+    window.reset();
+    MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
+    MainWindow *link = shell.m_monitor->m_MainWindow;
+    CountingTransport usb;
+    link->m_usbLink = &usb;
+    TongxinMainWindow *w = shell.m_linkWindow;
+    QCOMPARE(w->windowTitle(), QString("  "));
+    QVERIFY(w->radioButton->isChecked());
+    for (int round = 0; round < 2; ++round) {
+        w->show();
+        w->radioButton_2->setChecked(true);
+        QTest::mouseClick(w->pushButton, Qt::LeftButton);
+        QCOMPARE(usb.opens, 1); // only the first choice opens at once
+        QCOMPARE(link->m_linkMode.load(), 5);
+        QCOMPARE(link->m_tongXun, 100);
+        QVERIFY(link->m_timer3->isActive());
+        QCOMPARE(w->m_usbOpenPending, 0);
+        QVERIFY(w->isHidden());
+    }
+    link->m_timer3->stop();
+    link->m_usbLink = nullptr;
+}
+
+void TestLinkWindows::backLeavesLinkAlone()
+{
+    window.reset();
+    MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
+    MainWindow *link = shell.m_monitor->m_MainWindow;
+    TongxinMainWindow *w = shell.m_linkWindow;
+    const int mode = link->m_linkMode.load();
+    w->show();
+    QTest::mouseClick(w->pushButton_2, Qt::LeftButton);
+    QVERIFY(w->isHidden());
+    QCOMPARE(link->m_linkMode.load(), mode);
+}
+
+void TestLinkWindows::chooserChoicesByModel_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("extras");
+    QTest::newRow("KMR30D60E-2: address only") << "TwoMonitorParameter-KMR30D60E-2.xls" << false;
+    QTest::newRow("KMR15D60-2: all three") << "TwoMonitorParameter-KMR15D60-2.xls" << true;
+}
+
+void TestLinkWindows::chooserChoicesByModel()
+{
+    QFETCH(QString, table);
+    QFETCH(bool, extras);
+    window.reset();
+    MainWindow w(nullptr, nullptr, table);
+    ComConfigForm *form = w.m_comConfigForm;
+    QCOMPARE(form->windowTitle(), QString("通讯配置"));
+    QVERIFY(form->radioButton->isEnabled());
+    QVERIFY(form->radioButton->isChecked());
+    QCOMPARE(form->radioButton_2->isEnabled(), extras);
+    QCOMPARE(form->radioButton_3->isEnabled(), extras);
+}
+
+// The busy guard refuses (the link is down): nothing is written and the dialog stays open.
+void TestLinkWindows::timeoutDialogRefusedStaysOpen()
+{
+    window.reset();
+    MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
+    MainWindow *link = shell.m_monitor->m_MainWindow;
+    auto *dialog = qobject_cast<ComOutTestDialog *>(link->m_comOutTestDialog);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QString("通讯超时状态配置"));
+    link->m_tongXun = 1000;
+    dialog->show();
+    dialog->spinBox->setValue(7);
+    QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{"当前通信异常！请解决网络通信问题后再重试!"}, 10000);
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->m_timeoutChanged[0]);
+    QCOMPARE(link->m_setTimer6_flag, 0);
+}
+
+void TestLinkWindows::monitorSetpointShown_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("kind"); // -1: nothing changes
+    QTest::newRow("0 left current") << 0 << int(gaugescale::LeftCurrent);
+    QTest::newRow("1 left speed") << 1 << int(gaugescale::LeftSpeed);
+    QTest::newRow("3 nothing") << 3 << -1;
+    QTest::newRow("4 nothing") << 4 << -1;
+    QTest::newRow("6 right speed") << 6 << int(gaugescale::RightSpeed);
+}
+
+void TestLinkWindows::monitorSetpointShown()
+{
+    QFETCH(int, index);
+    QFETCH(int, kind);
+    window.reset();
+    MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
+    MainWindow1 *monitor = shell.m_monitor;
+    QList<int> before;
+    for (int k : {gaugescale::LeftCurrent, gaugescale::LeftSpeed, gaugescale::RightSpeed})
+        before << (monitor->setpointSpinBox(k) ? monitor->setpointSpinBox(k)->value() : 0);
+    monitor->m_MainWindow->setMonitorSetpoint(index, "123");
+    int i = 0;
+    for (int k : {gaugescale::LeftCurrent, gaugescale::LeftSpeed, gaugescale::RightSpeed}) {
+        QSpinBox *box = monitor->setpointSpinBox(k);
+        QVERIFY(box);
+        QCOMPARE(box->value(), k == kind ? 123 : before.at(i));
+        ++i;
+    }
+}
+
+QTEST_MAIN(TestLinkWindows)
+#include "tst_linkwindows.moc"

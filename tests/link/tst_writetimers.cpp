@@ -1,0 +1,550 @@
+// The write timers 5 to 9 on the hub link against a scripted hub: what each request puts on
+// the wire, when polling resumes, and that no write is lost or reported before its echo.
+
+#include "awaitedechoes.h"
+#include "commandframes.h"
+#include "commandwords.h"
+#include "comouttestdialog.h"
+#include "hubpacket.h"
+#include "hubrings.h"
+#include "hubwritetest.h"
+#include "linkglobals.h"
+#include "mainwindow.h"
+#include "modbus.h"
+#include "scriptedhub.h"
+#include "tablemessagesink.h"
+#include "tcpclient.h"
+#include "timer5command.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString kBroken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
+
+QByteArray packet(const QByteArray &frame, int cls, int step, int kind, int count)
+{
+    return hubpacket::buildHubPacket(QString::fromLatin1(frame), "01", cls, step, kind, count)
+        .toLatin1();
+}
+
+} // namespace
+
+class TestWriteTimers : public HubWriteTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void runWritesFromFlags_data();
+    void runWritesFromFlags();
+    void everyCommandCode_data();
+    void everyCommandCode();
+    void eepromSaveWaitsLongAndPollingResumes();
+    void brokenLinkSendsNothing_data();
+    void brokenLinkSendsNothing();
+    void secondCommandQueuedBehindFirst();
+    void unconfirmedCommandGoesAgainWithItsValue();
+    void runWritesOnlyMarkedOffsets_data();
+    void runWritesOnlyMarkedOffsets();
+    void runReportsFailedEcho();
+    void configWrites_data();
+    void configWrites();
+    void alarmReadsBothInOneTick();
+    void lostEchoReportedWhenLinkBreaks();
+    void refusedPreparedWriteLeavesNothingToResend();
+    void preparedWritesConfirmedInOrder();
+    void canSettingsRows_data();
+    void canSettingsRows();
+    void canFunctionRows_data();
+    void canFunctionRows();
+    void timeoutActionsBitOrder_data();
+    void timeoutActionsBitOrder();
+    void timeoutsWrittenOnlyWhenChanged();
+};
+
+void TestWriteTimers::initTestCase()
+{
+    linkShippedTables();
+}
+
+void TestWriteTimers::init()
+{
+    startWindow();
+}
+
+void TestWriteTimers::cleanup()
+{
+    stopWindow();
+}
+
+void TestWriteTimers::runWritesFromFlags_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<QList<int>>("offsets");
+    QTest::newRow("0101") << "0001000200030004" << "0101" << QList<int>{1, 3};
+    QTest::newRow("empty") << "0001" << "" << QList<int>{};
+    QTest::newRow("other characters skip") << "00010002" << "x1" << QList<int>{1};
+    QTest::newRow("data too short") << "0001" << "11" << QList<int>{0};
+}
+
+void TestWriteTimers::runWritesFromFlags()
+{
+    QFETCH(QString, data);
+    QFETCH(QString, flags);
+    QFETCH(QList<int>, offsets);
+    QList<int> got;
+    for (const commandframe::RunWrite &w : commandframe::runWrites(data, flags)) {
+        got << w.index;
+        QCOMPARE(w.value, quint16(data.mid(4 * w.index, 4).toUInt(nullptr, 16)));
+    }
+    QCOMPARE(got, offsets);
+}
+
+void TestWriteTimers::everyCommandCode_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    const QByteArray save = commandword::text(commandword::EepromSave).toLatin1();
+    const QByteArray cancel = commandword::text(commandword::UnderVoltageCancel).toLatin1();
+    auto w = [](int reg, uint value) { return modbus::buildWriteSingleFrame("01", quint64(reg), value); };
+    QTest::newRow("2 save") << 2 << w(0x10C0, save.toUInt(nullptr, 16)) << 33 << 50;
+    QTest::newRow("3 cancel under-voltage") << 3 << w(0x10C0, cancel.toUInt(nullptr, 16)) << 30 << 1;
+    QTest::newRow("4 enable off") << 4 << w(0x105A, 0x0001) << 31 << 1;
+    QTest::newRow("5 enable on") << 5 << w(0x105A, 0x000A) << 32 << 1;
+    QTest::newRow("6 work mode") << 6 << w(0x101C, 3) << 28 << 1;
+    QTest::newRow("7 left current") << 7 << w(0x100F, 150) << 13 << 1;
+    QTest::newRow("8 left speed") << 8 << w(0x100D, 150) << 14 << 1;
+    QTest::newRow("9 left position") << 9 << modbus::buildWriteDoubleFrame("01", "100A", "FFFE1234") << 15 << 2;
+    QTest::newRow("10 restore under-voltage") << 10 << w(0x10C0, 0) << 34 << 1;
+    QTest::newRow("11 DI filter time") << 11 << w(0x1035, 150) << 23 << 1;
+    QTest::newRow("12 right current") << 12 << w(0x10E7, 150) << 41 << 1;
+    QTest::newRow("13 right speed") << 13 << w(0x10E5, 150) << 42 << 1;
+    QTest::newRow("14 right position") << 14 << modbus::buildWriteDoubleFrame("01", "10E2", "FFFE1234") << 43 << 2;
+}
+
+void TestWriteTimers::everyCommandCode()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    openLink();
+    window->m_setTimer5_data = 150;
+    window->m_setTimer5_text = "FFFE1234";
+    window->m_operationModeData = 3;
+    window->m_timer1->start();
+    window->startCommand(code);
+    QVERIFY(window->m_timer5->isActive());
+    QVERIFY(!window->m_timer1->isActive());
+    QCOMPARE(window->m_setTimer5_flag, code);
+
+    window->set_time5();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(commands().first(), packet(frame, 5, code, kind, count));
+    QVERIFY(window->m_timer1->isActive()); // polling resumes in the same tick
+    QVERIFY(!window->m_timer5->isActive());
+    QCOMPARE(window->awaitedEchoes()->pending(5), 1);
+
+    hub->send(ScriptedHub::replyFor(commands().first()));
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(5), 0, 10000);
+    QVERIFY(!window->m_timer5->isActive()); // confirmed: not sent again
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestWriteTimers::eepromSaveWaitsLongAndPollingResumes()
+{
+    openLink();
+    window->m_eepromSaveSource = 2;
+    window->startCommand(EepromSaveCommand);
+    window->set_time5();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(window->m_timer5->interval(), 8000);
+    QCOMPARE(window->resendThreshold(), 80);
+    QVERIFY(window->m_timer1->isActive());
+    hub->send(ScriptedHub::replyFor(commands().first()));
+    QTRY_COMPARE_WITH_TIMEOUT(window->m_eepromSaveSource, 6, 10000);
+    QCOMPARE(window->resendThreshold(), 5);
+    QVERIFY(window->m_timer5->interval() < 8000);
+}
+
+void TestWriteTimers::brokenLinkSendsNothing_data()
+{
+    QTest::addColumn<int>("timer");
+    QTest::addColumn<int>("tongXun");
+    QTest::addColumn<bool>("sent");
+    for (int t = 5; t <= 9; ++t) {
+        QTest::addRow("timer %d at 20", t) << t << 20 << false;
+        QTest::addRow("timer %d at 19", t) << t << 19 << true;
+    }
+}
+
+void TestWriteTimers::brokenLinkSendsNothing()
+{
+    QFETCH(int, timer);
+    QFETCH(int, tongXun);
+    QFETCH(bool, sent);
+    openLink();
+    window->m_setTimer5_flag = EnableOnCommand;
+    window->m_setTimer6_flag = 1;
+    window->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1050, 7);
+    window->m_setTimer7_flag = 1;
+    window->m_setTimer7_data = "0001";
+    window->m_setTimer7_strFlag = "1";
+    window->m_setTimer8_flag = 3;
+    window->m_setTimer9_flag = 1;
+    QTimer *const timers[] = {window->m_timer5, window->m_timer6, window->m_timer7,
+                              window->m_timer8, window->m_timer9};
+    QTimer *own = timers[timer - 5];
+    own->start();
+    window->m_timer1->stop();
+    window->m_tongXun = tongXun;
+    QMetaObject::invokeMethod(window.get(), qPrintable(QStringLiteral("set_time%1").arg(timer)));
+    QVERIFY(!own->isActive());
+    QVERIFY(window->m_timer1->isActive());
+    if (sent) {
+        QTRY_VERIFY_WITH_TIMEOUT(!commands().isEmpty(), 10000);
+        QVERIFY(sink.texts.isEmpty());
+    } else {
+        QCOMPARE(sink.texts, QStringList{kBroken});
+        QTest::qWait(100);
+        QVERIFY(commands().isEmpty());
+    }
+}
+
+// A command asked for while another waits for its tick follows it with its own value.
+void TestWriteTimers::secondCommandQueuedBehindFirst()
+{
+    openLink();
+    hub->autoReply = true;
+    window->m_setTimer5_data = 300;
+    window->startCommand(LeftSpeedSetCommand);
+    window->startCommand(EnableOnCommand);
+    QCOMPARE(window->m_setTimer5_flag, int(LeftSpeedSetCommand));
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
+    QCOMPARE(commands().at(0),
+             packet(modbus::buildWriteSingleFrame("01", 0x100D, 300), 5, 8, 14, 1));
+    QCOMPARE(commands().at(1),
+             packet(modbus::buildWriteSingleFrame("01", 0x105A, 0x000A), 5, 5, 32, 1));
+    QTRY_VERIFY_WITH_TIMEOUT(!window->m_timer5->isActive(), 10000);
+    QVERIFY(window->m_timer1->isActive());
+    QCOMPARE(window->awaitedEchoes()->pending(5), 0);
+}
+
+// The drive answers something else: the same command with the same value goes again, and a
+// command waiting meanwhile is not displaced.
+void TestWriteTimers::unconfirmedCommandGoesAgainWithItsValue()
+{
+    openLink();
+    window->m_setTimer5_data = 120;
+    window->startCommand(LeftCurrentSetCommand);
+    window->set_time5();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    const QByteArray first = commands().first();
+    window->m_setTimer5_data = 0;
+    window->startCommand(EnableOffCommand);
+    // An exception reply instead of the echo.
+    QByteArray wrong = ":01860201";
+    wrong = modbus::finishAsciiFrame(wrong, wrong.size() - 1);
+    hub->send("#030105070d" + hubpacket::toHex2(wrong.size()).toLatin1() + "01" + wrong);
+    hub->autoReply = true;
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 3, 10000);
+    QCOMPARE(commands().at(1),
+             packet(modbus::buildWriteSingleFrame("01", 0x105A, 0x0001), 5, 4, 31, 1));
+    QCOMPARE(commands().at(2), first);
+}
+
+void TestWriteTimers::runWritesOnlyMarkedOffsets_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("DI") << 1 << 0x1036 << 5;
+    QTest::newRow("DO") << 2 << 0x1040 << 7;
+}
+
+void TestWriteTimers::runWritesOnlyMarkedOffsets()
+{
+    QFETCH(int, flag);
+    QFETCH(int, base);
+    QFETCH(int, signal);
+    openLink();
+    QSignalSpy result(window.get(), &MainWindow::emitSignals);
+    window->m_setTimer7_flag = flag;
+    window->m_setTimer7_data = "0011002200330044";
+    window->m_setTimer7_strFlag = "0101";
+    window->m_setTimer7_index = 0;
+    window->set_time7();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(window->awaitedEchoes()->pending(7), 2); // both queued in one tick
+    QVERIFY(window->m_timer1->isActive());
+    QCOMPARE(commands().first(),
+             packet(modbus::buildWriteSingleFrame("01", quint64(base + 1), 0x22), 7, flag, 21, 1));
+    hub->send(ScriptedHub::replyFor(commands().first()));
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
+    QCOMPARE(commands().at(1),
+             packet(modbus::buildWriteSingleFrame("01", quint64(base + 3), 0x44), 7, flag, 21, 1));
+    QVERIFY(result.isEmpty()); // not before the last echo
+    hub->send(ScriptedHub::replyFor(commands().at(1)));
+    QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 10000);
+    QCOMPARE(result.first().at(1).toInt(), signal);
+
+    // An empty run ends at once, with the result and no write.
+    window->m_setTimer7_strFlag.clear();
+    window->m_setTimer7_index = 0;
+    window->set_time7();
+    QCOMPARE(result.size(), 2);
+    QTest::qWait(100);
+    QCOMPARE(commands().size(), 2);
+}
+
+void TestWriteTimers::runReportsFailedEcho()
+{
+    openLink();
+    QSignalSpy result(window.get(), &MainWindow::emitSignals);
+    window->m_setTimer7_flag = 1;
+    window->m_setTimer7_data = "0011";
+    window->m_setTimer7_strFlag = "1";
+    window->m_setTimer7_index = 0;
+    window->set_time7();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QByteArray wrong = ":01860201";
+    wrong = modbus::finishAsciiFrame(wrong, wrong.size() - 1);
+    hub->send("#0301070115" + hubpacket::toHex2(wrong.size()).toLatin1() + "01" + wrong);
+    QTRY_COMPARE_WITH_TIMEOUT(sink.texts.size(), 1, 10000);
+    QVERIFY(sink.texts.first().startsWith("DI/DO配置写入"));
+    QVERIFY(result.isEmpty());
+}
+
+void TestWriteTimers::configWrites_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("signal"); // 0: none
+    QTest::newRow("1 masked write") << 1 << "" << modbus::buildWriteSingleFrame("01", 0x1046, 0x00FF) << 8 << 1 << 0;
+    QTest::newRow("2 command word") << 2 << "" << modbus::buildWriteDoubleFrame("01", "1001", "00010002") << 8 << 2 << 0;
+    QTest::newRow("3 external DI") << 3 << "" << modbus::buildWriteSingleFrame("01", 0x105A, 0) << 8 << 1 << 4;
+    QTest::newRow("4 software command") << 4 << "" << modbus::buildWriteSingleFrame("01", 0x105A, 0x000A) << 8 << 1 << 6;
+    QTest::newRow("5 calibration") << 5 << "KMR15D60-2" << modbus::buildReadFrame("01", 0x106A, 1) << 37 << 1 << 0;
+    QTest::newRow("5 calibration E-2") << 5 << "KMR30D60E-2" << modbus::buildReadFrame("01", 0x105C, 1) << 37 << 1 << 0;
+}
+
+void TestWriteTimers::configWrites()
+{
+    QFETCH(int, flag);
+    QFETCH(QString, model);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    QFETCH(int, signal);
+    openLink();
+    QSignalSpy result(window.get(), &MainWindow::emitSignals);
+    window->m_para_type = model;
+    window->m_setTimer8_flag = flag;
+    window->m_setTimer8_address = 0x1046;
+    window->m_setTimer8_data = 0x00FF;
+    window->m_setTimer8_text = "00010002";
+    window->startTimer8();
+    window->set_time8();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(commands().first(), packet(frame, 8, flag, kind, count));
+    if (flag == 5) {
+        QVERIFY(window->m_timer8->isActive()); // read again every tick until answered
+        QCOMPARE(window->m_calibrationReadCount, 1);
+        return;
+    }
+    QVERIFY(window->m_timer1->isActive());
+    QVERIFY(!window->m_timer8->isActive());
+    hub->send(ScriptedHub::replyFor(commands().first()));
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(8), 0, 10000);
+    if (signal)
+        QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 10000);
+    QCOMPARE(result.isEmpty() ? 0 : result.first().at(1).toInt(), signal);
+    QVERIFY(sink.texts.isEmpty());
+}
+
+void TestWriteTimers::alarmReadsBothInOneTick()
+{
+    openLink();
+    hub->autoReply = true;
+    window->m_setTimer9_flag = 1;
+    window->m_timer9->start();
+    window->set_time9();
+    QCOMPARE(window->awaitedEchoes()->pending(9), 2);
+    QVERIFY(!window->m_timer9->isActive());
+    QVERIFY(window->m_timer1->isActive());
+    window->m_timer1->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
+    QCOMPARE(commands().at(0), packet(modbus::buildReadFrame("01", 0x1046, 2), 9, 1, 19, 2));
+    QCOMPARE(commands().at(1), packet(modbus::buildReadFrame("01", 0x10CF, 1), 9, 2, 20, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(9), 0, 10000);
+}
+
+// The hub never brings the echo and the link breaks: the window is told, once.
+void TestWriteTimers::lostEchoReportedWhenLinkBreaks()
+{
+    openLink();
+    window->startCommand(EnableOnCommand);
+    window->set_time5();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    window->set_time();
+    QVERIFY(sink.texts.isEmpty()); // link still up: the hub keeps trying
+    hub->send("$04");             // the hub lost the drive
+    QTRY_COMPARE_WITH_TIMEOUT(window->m_tongXun, 100, 10000);
+    window->m_timer1->stop();
+    window->set_time();
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")});
+    window->set_time();
+    QCOMPARE(sink.texts.size(), 1);
+}
+
+// A tick refused by the broken link uses the prepared frame up: a later direct call sends
+// nothing rather than the previous field's frame.
+void TestWriteTimers::refusedPreparedWriteLeavesNothingToResend()
+{
+    openLink();
+    window->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1050, 7);
+    window->m_setTimer6_flag = 1;
+    window->m_tongXun = 25;
+    window->set_time6();
+    QCOMPARE(sink.texts, QStringList{kBroken});
+    window->m_tongXun = 0;
+    window->m_setTimer6_flag = 1;
+    window->set_time6();
+    QTest::qWait(100);
+    QVERIFY(commands().isEmpty());
+}
+
+void TestWriteTimers::preparedWritesConfirmedInOrder()
+{
+    openLink();
+    hub->autoReply = true;
+    for (int value : {1, 2, 3}) {
+        window->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x10BC, quint64(value));
+        window->m_setTimer6_flag = 1;
+        window->set_time6();
+    }
+    QCOMPARE(window->awaitedEchoes()->pending(6), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestWriteTimers::canSettingsRows_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("writes"); // register and value of each frame, in order
+    QTest::newRow("custom CAN") << 0 << QStringList{"10BC0005", "10BE0003", "11040014", "10BD0000"};
+    QTest::newRow("CANopen") << 1 << QStringList{"10BC0005", "10BE0003", "10BD0001"};
+    QTest::newRow("scope: no node address") << 2 << QStringList{"10BE0003", "11040014", "10BD0002"};
+    QTest::newRow("other") << 7 << QStringList{};
+}
+
+void TestWriteTimers::canSettingsRows()
+{
+    QFETCH(int, choice);
+    QFETCH(QStringList, writes);
+    openLink();
+    hub->autoReply = true;
+    window->writeCanSettings(choice, "5", "3", "20");
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), writes.size(), 10000);
+    QStringList sent;
+    for (const QByteArray &p : commands())
+        sent << QString::fromLatin1(p.mid(15 + 5, 8));
+    QCOMPARE(sent, writes);
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+    if (choice == 0)
+        QCOMPARE(window->m_parameterTable.valueText("1104"), QString("20"));
+}
+
+void TestWriteTimers::canFunctionRows_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QStringList>("registers");
+    QTest::newRow("CANopen") << 0 << QStringList{"105A"};
+    QTest::newRow("custom CAN") << 1 << QStringList{"1061", "1083", "109A"};
+    QTest::newRow("other") << 5 << QStringList{};
+}
+
+void TestWriteTimers::canFunctionRows()
+{
+    QFETCH(int, choice);
+    QFETCH(QStringList, registers);
+    openLink();
+    hub->autoReply = true;
+    window->m_parameterTable.setValueText("1083", "1234");
+    QCOMPARE(window->applyCanFunctionChoice(choice), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), registers.size(), 10000);
+    QStringList sent;
+    for (const QByteArray &p : commands())
+        sent << QString::fromLatin1(p.mid(15 + 5, 4));
+    QCOMPARE(sent, registers);
+    if (choice == 1)
+        QCOMPARE(window->m_parameterTable.valueText("1083"), QString("1239"));
+    if (choice == 0)
+        QCOMPARE(commands().first().mid(15 + 9, 4), QByteArray("0003"));
+}
+
+void TestWriteTimers::timeoutActionsBitOrder_data()
+{
+    QTest::addColumn<QVector<bool>>("bits");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("all") << QVector<bool>{true, true, true, true, true, true} << "003F";
+    QTest::newRow("2D") << QVector<bool>{true, false, true, true, false, true} << "002D";
+    QTest::newRow("none") << QVector<bool>(6, false) << "0000";
+}
+
+void TestWriteTimers::timeoutActionsBitOrder()
+{
+    QFETCH(QVector<bool>, bits);
+    QFETCH(QString, text);
+    QCOMPARE(ComOutTestDialog::actionsText(bits), text);
+}
+
+// Opening sets the spin boxes without marking them; only 10C4 and the edited time go out,
+// and the boxes map to their bits (RS-485 stop = bit 0, CANopen off = bit 5).
+void TestWriteTimers::timeoutsWrittenOnlyWhenChanged()
+{
+    openLink();
+    hub->autoReply = true;
+    auto *dialog = qobject_cast<ComOutTestDialog *>(window->m_comOutTestDialog);
+    QVERIFY(dialog);
+    window->m_parameterTable.setValueText("10C4", "0021");
+    dialog->loadTimeoutValues(0);
+    QVERIFY(dialog->checkBox->isChecked());
+    QVERIFY(dialog->checkBox_6->isChecked());
+    QVERIFY(!dialog->checkBox_2->isChecked());
+    dialog->show();
+    QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(commands().at(0).mid(15 + 5, 8), QByteArray("10C40021"));
+    QVERIFY(!dialog->isVisible());
+
+    dialog->loadTimeoutValues(0);
+    dialog->spinBox_2->setValue(50);
+    dialog->checkBox_4->setChecked(true);
+    QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 3, 10000);
+    QCOMPARE(commands().at(1).mid(15 + 5, 8), QByteArray("10C40031"));
+    QCOMPARE(commands().at(2).mid(15 + 5, 8), QByteArray("12080032"));
+    QVERIFY(!dialog->m_timeoutChanged[1]);
+}
+
+QTEST_MAIN(TestWriteTimers)
+#include "tst_writetimers.moc"
