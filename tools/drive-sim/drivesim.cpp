@@ -160,6 +160,17 @@ void DriveSim::handle(const slave::Request &request, const QByteArray &received)
     sendAt(frame, m_clock.nsecsElapsed() + lineNs + qint64(m_faults.delayMs) * 1000000);
 }
 
+slave::Reply DriveSim::answerDirect(const slave::Request &request)
+{
+    if (!m_stations.contains(request.station))
+        return slave::Reply{};
+    ++m_requests;
+    const slave::Reply reply = slave::answer(slave::Mode::Ascii, request, m_image, request.station);
+    actOnWrites(reply.written);
+    ++m_replies;
+    return reply;
+}
+
 void DriveSim::sendAt(const QByteArray &frame, qint64 dueNs)
 {
     const qint64 waitNs = dueNs - m_clock.nsecsElapsed();

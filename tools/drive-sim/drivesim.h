@@ -51,6 +51,11 @@ public:
     // One line of the control language; the answer starts with "ok" or "err".
     QString command(const QString &line);
 
+    // A request that came by another way than the line (the USB and USB-SPI far ends): it
+    // acts on the registers and command words as a line request does. An empty frame when
+    // the station is not served.
+    slave::Reply answerDirect(const slave::Request &request);
+
     int requestCount() const { return m_requests; }
     int replyCount() const { return m_replies; }
 

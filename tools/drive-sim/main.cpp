@@ -1,5 +1,6 @@
 // drive-sim: a simulated servo drive on a pseudo-terminal, for tests and the demo.
 #include "canfarend.h"
+#include "directfarend.h"
 #include "drivesim.h"
 
 #include <QCommandLineParser>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 #include <unistd.h>
 
 static void say(const QString &line)
@@ -85,6 +87,10 @@ int main(int argc, char *argv[])
                                          "each identifier (default: no end).", "n", "0");
     const QCommandLineOption canWideOpt("can-vout5-32", "Channel 6 as a 32-bit value.");
     parser.addOptions({canOpt, canRateOpt, canStepsOpt, canWideOpt});
+    const QCommandLineOption usbOpt("usb", "Serve the drive's USB port on this socket path.", "path");
+    const QCommandLineOption spiOpt("usbspi", "Serve the USB-SPI adapter's far end on this "
+                                    "socket path.", "path");
+    parser.addOptions({usbOpt, spiOpt});
     parser.process(app);
 
     DriveSim sim;
@@ -204,13 +210,33 @@ int main(int argc, char *argv[])
             return 1;
         }
     }
+    // The direct links' far ends answer their own "usb" and "spi" commands.
+    std::vector<std::unique_ptr<DirectFarEnd>> directFarEnds;
+    const auto serveDirect = [&](DirectFarEnd *farEnd, const QCommandLineOption &option) {
+        directFarEnds.emplace_back(farEnd);
+        if (farEnd->listen(parser.value(option), &error))
+            return true;
+        fprintf(stderr, "drive-sim: %s\n", qPrintable(error));
+        return false;
+    };
+    if (parser.isSet(usbOpt) && !serveDirect(new UsbFarEnd(&sim), usbOpt))
+        return 1;
+    if (parser.isSet(spiOpt) && !serveDirect(new SpiFarEnd(&sim), spiOpt))
+        return 1;
     answer = [&](const QString &line) {
+        for (const auto &farEnd : directFarEnds)
+            if (farEnd->handles(line))
+                return farEnd->command(line);
         return canFarEnd && CanFarEnd::handles(line) ? canFarEnd->command(line) : sim.command(line);
     };
 
     say(QStringLiteral("pty ") + sim.ptyPath());
     if (canFarEnd)
         say(QStringLiteral("can ") + parser.value(canOpt));
+    if (parser.isSet(usbOpt))
+        say(QStringLiteral("usb ") + parser.value(usbOpt));
+    if (parser.isSet(spiOpt))
+        say(QStringLiteral("usbspi ") + parser.value(spiOpt));
     say(QStringLiteral("link ") + link);
     say(QStringLiteral("ready"));
     return app.exec();

@@ -1,0 +1,28 @@
+#pragma once
+// Records on the simulator's USB socket, in both directions: a 4-byte head (kind, endpoint,
+// payload length little-endian) and the payload.
+//   Control, console to device: the setup bytes (request type, request, value, index and
+//   length, each 16-bit little-endian). Device to console: the data stage's bytes.
+//   Bulk: the transfer's bytes; the endpoint is the one written or the one the data is for.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace usbsimwire {
+
+constexpr int kHeadSize = 4;
+enum Kind : uint8_t { Control = 1, Bulk = 2 };
+
+std::vector<uint8_t> encode(Kind kind, uint8_t endpoint, const uint8_t *payload, int size);
+
+struct Head
+{
+    Kind kind = Bulk;
+    uint8_t endpoint = 0;
+    int length = 0;
+};
+// False for an unknown kind.
+bool decodeHead(const uint8_t *in, Head *head);
+
+} // namespace usbsimwire

@@ -1,0 +1,224 @@
+#include "directfarend.h"
+
+#include "drivesim.h"
+#include "spiframe.h"
+#include "usbsimwire.h"
+
+#include <QLocalServer>
+#include <cstring>
+#include <memory>
+#include <QLocalSocket>
+
+namespace {
+
+// A reply longer than one 64-byte buffer is cut, as the device's buffer cuts it.
+constexpr int kUsbReplyBuffer = 64;
+// The start-up control transfer: vendor request 14, device to host.
+constexpr quint8 kStartRequestType = 0xC0;
+constexpr quint8 kStartRequest = 14;
+
+QByteArray record(usbsimwire::Kind kind, quint8 endpoint, const QByteArray &payload)
+{
+    const std::vector<uint8_t> r = usbsimwire::encode(
+        kind, endpoint, reinterpret_cast<const uint8_t *>(payload.constData()), payload.size());
+    return QByteArray(reinterpret_cast<const char *>(r.data()), int(r.size()));
+}
+
+} // namespace
+
+DirectFarEnd::DirectFarEnd(const QString &name, DriveSim *drive, QObject *parent)
+    : QObject(parent), m_drive(drive), m_name(name), m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+            m_clients << socket;
+            auto in = std::make_shared<QByteArray>();
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket, in] {
+                in->append(socket->readAll());
+                take(socket, *in);
+            });
+            connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+                m_clients.removeAll(socket);
+                socket->deleteLater();
+            });
+        }
+    });
+}
+
+DirectFarEnd::~DirectFarEnd() = default;
+
+bool DirectFarEnd::listen(const QString &path, QString *error)
+{
+    QLocalServer::removeServer(path);
+    if (!m_server->listen(path)) {
+        *error = QStringLiteral("%1 socket %2: %3").arg(m_name, path, m_server->errorString());
+        return false;
+    }
+    return true;
+}
+
+void DirectFarEnd::note(int function, int address, int countOrValue)
+{
+    constexpr int kLogSize = 400;
+    m_log << QStringLiteral("%1:%2:%3")
+                 .arg(function, 2, 16, QLatin1Char('0'))
+                 .arg(address, 4, 16, QLatin1Char('0'))
+                 .arg(countOrValue, 4, 16, QLatin1Char('0'))
+                 .toUpper();
+    if (m_log.size() > kLogSize)
+        m_log.removeFirst();
+}
+
+bool DirectFarEnd::handles(const QString &line) const
+{
+    return line == m_name || line.startsWith(m_name + QLatin1Char(' '));
+}
+
+QString DirectFarEnd::command(const QString &line)
+{
+    const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.size() == 1)
+        return QStringLiteral("ok requests %1 control %2 connected %3")
+            .arg(m_requests)
+            .arg(m_controls)
+            .arg(m_clients.size());
+    if (words.size() == 2 && words[1] == QLatin1String("log")) {
+        const QString answer = (QStringList{QStringLiteral("ok")} + m_log).join(QLatin1Char(' '));
+        m_log.clear();
+        return answer;
+    }
+    if (words.size() == 2 && words[1] == QLatin1String("unplug")) {
+        for (QLocalSocket *socket : m_clients)
+            socket->abort();
+        return QStringLiteral("ok");
+    }
+    if (words.size() == 3 && words[1] == QLatin1String("silent")
+        && (words[2] == QLatin1String("on") || words[2] == QLatin1String("off"))) {
+        m_silent = words[2] == QLatin1String("on");
+        return QStringLiteral("ok");
+    }
+    return QStringLiteral("err %1: unknown command").arg(m_name);
+}
+
+UsbFarEnd::UsbFarEnd(DriveSim *drive, QObject *parent)
+    : DirectFarEnd(QStringLiteral("usb"), drive, parent)
+{
+}
+
+void UsbFarEnd::take(QLocalSocket *socket, QByteArray &in)
+{
+    while (in.size() >= usbsimwire::kHeadSize) {
+        usbsimwire::Head head;
+        if (!usbsimwire::decodeHead(reinterpret_cast<const uint8_t *>(in.constData()), &head)) {
+            socket->abort(); // a console we cannot follow
+            return;
+        }
+        if (in.size() < usbsimwire::kHeadSize + head.length)
+            return;
+        const QByteArray payload = in.mid(usbsimwire::kHeadSize, head.length);
+        in.remove(0, usbsimwire::kHeadSize + head.length);
+
+        if (head.kind == usbsimwire::Control) {
+            ++m_controls;
+            const bool start = payload.size() >= 2 && quint8(payload[0]) == kStartRequestType
+                            && quint8(payload[1]) == kStartRequest;
+            if (m_silent)
+                continue;
+            socket->write(record(usbsimwire::Control, 0, QByteArray(1, start ? '\x01' : '\0')));
+            // The device greets on its reply endpoint once started.
+            if (start)
+                socket->write(record(usbsimwire::Bulk, 0x81, QByteArray("OK")));
+            continue;
+        }
+        const int endpoint = head.endpoint == 2 ? 2 : 1;
+        QByteArray &text = m_frames[endpoint];
+        text += payload;
+        for (const slave::Request &request : slave::takeRequests(slave::Mode::Ascii, text)) {
+            ++m_requests;
+            note(request.function, request.address,
+                 request.function == 0x06 ? request.values.value(0) : request.count);
+            const slave::Reply reply = m_drive->answerDirect(request);
+            if (m_silent || reply.frame.isEmpty())
+                continue;
+            socket->write(record(usbsimwire::Bulk, quint8(0x80 | endpoint),
+                                 reply.frame.left(kUsbReplyBuffer)));
+        }
+    }
+}
+
+SpiFarEnd::SpiFarEnd(DriveSim *drive, QObject *parent)
+    : DirectFarEnd(QStringLiteral("spi"), drive, parent)
+{
+}
+
+void SpiFarEnd::take(QLocalSocket *socket, QByteArray &in)
+{
+    using spiframe::SpiFrame;
+    while (in.size() >= 2) {
+        const int length = quint8(in[0]) | (quint8(in[1]) << 8);
+        if (in.size() < 2 + length)
+            return;
+        const QByteArray bytes = in.mid(2, length);
+        in.remove(0, 2 + length);
+        if (m_silent)
+            continue;
+        // Full duplex: what comes back is as long as what went out. A frame the drive cannot
+        // take is answered with an idle line.
+        QByteArray answer(length, '\0');
+        if (length == spiframe::kSize) {
+            SpiFrame request;
+            std::memcpy(request.bytes, bytes.constData(), spiframe::kSize);
+            SpiFrame reply;
+            if (spiframe::isSoundRequest(request) && answerFrame(request, &reply))
+                answer = QByteArray(reinterpret_cast<const char *>(reply.bytes), spiframe::kSize);
+        }
+        QByteArray out;
+        out.append(char(length & 0xFF)).append(char(length >> 8)).append(answer);
+        socket->write(out);
+    }
+}
+
+bool SpiFarEnd::answerFrame(const spiframe::SpiFrame &request, spiframe::SpiFrame *reply)
+{
+    slave::Request r;
+    r.station = request.bytes[1];
+    r.function = request.bytes[2];
+    r.address = spiframe::word(request, 3);
+    switch (r.function) {
+    case 3:
+        r.count = request.bytes[5];
+        if (r.count < 1 || r.count > spiframe::kMaxReadCount)
+            return false;
+        break;
+    case 6:
+        r.count = 1;
+        r.values << spiframe::word(request, 6);
+        break;
+    case 16:
+        r.count = 2;
+        r.values << spiframe::word(request, 6) << spiframe::word(request, 8);
+        break;
+    default:
+        return false;
+    }
+    ++m_requests;
+    note(r.function, r.address, r.function == 6 ? r.values.value(0) : r.count);
+    const slave::Reply answered = m_drive->answerDirect(r);
+    // An exception reply carries the function with its top bit set.
+    if (answered.frame.size() < 5
+        || answered.frame.mid(3, 2).toInt(nullptr, 16) != r.function)
+        return false;
+    *reply = request;
+    if (r.function == 3) {
+        for (int i = 6; i <= 13; ++i)
+            reply->bytes[i] = 0;
+        for (int i = 0; i < r.count; ++i) {
+            const quint16 value = m_drive->image().value(quint16(r.address + i));
+            reply->bytes[6 + 2 * i] = quint8(value >> 8);
+            reply->bytes[7 + 2 * i] = quint8(value & 0xFF);
+        }
+    }
+    spiframe::seal(reply, spiframe::kReplyMark);
+    return true;
+}

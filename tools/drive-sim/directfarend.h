@@ -1,0 +1,80 @@
+#pragma once
+// The far ends of the drive's direct links: its USB port (MODBUS ASCII frames in bulk
+// transfers, replies of at most 64 bytes on endpoint 0x81, or 0x82 for writes to endpoint 2,
+// and the start-up control transfer) and the USB-SPI adapter (16-byte frames). Each listens
+// on a user-only local socket that the console's simulator back end connects to and answers
+// from the drive's register image, with the drive's own command-word handling.
+
+#include "spiframe.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class DriveSim;
+class QLocalServer;
+class QLocalSocket;
+
+class DirectFarEnd : public QObject
+{
+    Q_OBJECT
+
+public:
+    // `name` is "usb" or "spi": the socket's role and the prefix of its commands.
+    DirectFarEnd(const QString &name, DriveSim *drive, QObject *parent = nullptr);
+    ~DirectFarEnd() override;
+
+    bool listen(const QString &path, QString *error);
+
+    // True for the lines `command` answers: the name alone or followed by arguments.
+    bool handles(const QString &line) const;
+    // NAME: "ok requests N control N connected N"; NAME unplug: drops every console (the
+    // device is pulled out); NAME silent on|off: takes requests but answers none; NAME log:
+    // "ok" and the requests taken since the last log, each as function, register and count
+    // or value ("03:1005:0002"), oldest first.
+    QString command(const QString &line);
+
+protected:
+    // Takes complete requests off `in` and writes their answers to `socket`.
+    virtual void take(QLocalSocket *socket, QByteArray &in) = 0;
+
+    // Notes a request for the log; the log keeps the latest requests only.
+    void note(int function, int address, int countOrValue);
+
+    DriveSim *m_drive;
+    bool m_silent = false;
+    QStringList m_log;
+    int m_requests = 0;
+    int m_controls = 0;
+
+private:
+    QString m_name;
+    QLocalServer *m_server;
+    QVector<QLocalSocket *> m_clients;
+};
+
+class UsbFarEnd : public DirectFarEnd
+{
+public:
+    explicit UsbFarEnd(DriveSim *drive, QObject *parent = nullptr);
+
+protected:
+    void take(QLocalSocket *socket, QByteArray &in) override;
+
+private:
+    QByteArray m_frames[3]; // MODBUS text received on endpoints 1 and 2, not yet a frame
+};
+
+class SpiFarEnd : public DirectFarEnd
+{
+public:
+    explicit SpiFarEnd(DriveSim *drive, QObject *parent = nullptr);
+
+protected:
+    void take(QLocalSocket *socket, QByteArray &in) override;
+
+private:
+    // False when the request is not for a served station or the drive refuses it.
+    bool answerFrame(const spiframe::SpiFrame &request, spiframe::SpiFrame *reply);
+};
