@@ -16,6 +16,7 @@
 #include <atomic>
 
 #include "canframes.h"
+#include "spiframe.h"
 #include "linkprofile.h"
 #include "parametertable.h"
 
@@ -278,6 +279,44 @@ public:
     // Direct USB and USB-SPI transports; null until those links are built.
     class DirectLinkTransport *m_usbLink = nullptr;
     class DirectLinkTransport *m_spiLink = nullptr;
+    // Direct USB and USB-SPI (console/core/link/mainwindow_usb.cpp, mainwindow_spi.cpp); the
+    // back ends belong to the transports above.
+    class UsbPort *m_usbPort = nullptr;
+    class UsbSpiAdapter *m_spiAdapter = nullptr;
+    bool m_readFromEndpoint82 = false;
+    int m_usbSettleCount = 20;
+    QByteArray m_usbReplyData;
+    void createDirectLinks();
+    bool openUsbDevice();
+    class UsbPort *findUsbDevice();
+    void closeUsbDevice();
+    void sendUsbPollRead();
+    // Writes a frame to the device and reads and decodes its reply at once.
+    void sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs);
+    void dispatchUsbReply();
+    // The USB-SPI frame: the request, and after the exchange the reply in its place.
+    spiframe::SpiFrame m_spiFrame;
+    spiframe::SpiFrame m_spiRequest; // the request in flight, for the reply's register test
+    bool openUsbSpiDevice();
+    void buildSpiReadFrame(const QString &reg, const QString &count);
+    void buildSpiWriteFrame(int reg, int value);
+    void buildSpiWrite32Frame(int reg, const QString &value);
+    QString spiBytesToHex(int hiIndex, int loIndex) const;
+    static QString toUpperHex(const QString &text);
+    void exchangeSpiFrame();
+    void sendSpiPollRead();
+    // Sends a MODBUS ASCII request as its frame and decodes the reply at once; false when
+    // the request has no frame on this link.
+    bool sendSpiFrame(const QByteArray &asciiRequest);
+    void dispatchSpiReply();
+    // Status reads of the direct links only (1042 on USB and USB-SPI, the rest USB-SPI).
+    void handleDoConfigReply1042(const QByteArray &reply);
+    void handleIoOutputReplySpi(const QByteArray &reply);
+    void handleAnalogInputReplySpi(const QByteArray &reply);
+    void storeDiDoAssignments103A(const QByteArray &reply);
+    void storeDiDoAssignments103E(const QByteArray &reply);
+    // Stores `count` registers from `first` unchanged, then moves the poll on after `kind`.
+    void storeReadBlock(const QByteArray &reply, int first, int count, int kind);
 
     // Starts polling through the hub. Called directly, never by a button: as a slot its name
     // would make the form look for an "openSerial" widget.

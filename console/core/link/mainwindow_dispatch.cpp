@@ -92,6 +92,25 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
             ++m_setTimer7_index;
         }
         break;
+    case requestkind::DoConfig:
+        if (link != ReplyLink::Hub)
+            handleDoConfigReply1042(reply);
+        break;
+    case requestkind::IoOutputSpi:
+    case requestkind::AnalogInputSpi:
+    case requestkind::DiDoAssignA:
+    case requestkind::DiDoAssignB:
+        if (link == ReplyLink::Spi) {
+            if (kind == requestkind::IoOutputSpi)
+                handleIoOutputReplySpi(reply);
+            else if (kind == requestkind::AnalogInputSpi)
+                handleAnalogInputReplySpi(reply);
+            else if (kind == requestkind::DiDoAssignA)
+                storeDiDoAssignments103A(reply);
+            else
+                storeDiDoAssignments103E(reply);
+        }
+        break;
     default:
         break; // kinds without a rule get only the closing steps
     }
@@ -215,6 +234,7 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
         if (m_timer5)
             m_timer5->setInterval(m_replyTimeouts[1]);
         setResendThreshold(5);
+        m_usbReplyWait = 5; // the direct links stop waiting seconds for each reply
         messageSink()->warning(QStringLiteral("警告"),
                                QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！"));
         return;
@@ -250,6 +270,8 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
             m_timer5->setInterval(hub ? m_replyTimeouts[1] : link == ReplyLink::Usb ? 90 : 30);
         if (hub)
             setResendThreshold(5);
+        else
+            m_usbReplyWait = 5;
         showEepromSavedNotice(link);
         if (hub) {
             m_eepromSaveSource = 6;

@@ -62,6 +62,7 @@ void MainWindow::createTimers()
     m_isReadingTable = false;
     m_isDownloading = false;
     connectTimers();
+    createDirectLinks();
 }
 
 void MainWindow::connectTimers()
@@ -197,10 +198,12 @@ void MainWindow::handleTimer1Fun_usb_spi()
 
 void MainWindow::reconnectDirectLink()
 {
-    DirectLinkTransport *link = m_reconnectTarget == 0 ? m_usbLink : m_spiLink;
+    // A failed open may set the next target itself; the loop alternates from the one tried.
+    const int tried = m_reconnectTarget;
+    DirectLinkTransport *link = tried == 0 ? m_usbLink : m_spiLink;
     const bool opened = link && link->open();
     if (!opened)
-        m_reconnectTarget = m_reconnectTarget == 0 ? 1 : 0;
+        m_reconnectTarget = tried == 0 ? 1 : 0;
 }
 
 void MainWindow::set_time3()

@@ -127,9 +127,10 @@ void MainWindow::handleDiDoConfigReply(const QByteArray &reply)
 {
     if (!passesWordCount(reply))
         return;
-    // DI0-DI9 and DO0-DO1: the first twelve registers of the read.
+    // DI0-DI9 and DO0-DO1: the first twelve registers of the read; USB-SPI reads four at a time.
     const int first = Edition::current().link.address(Reg::DiAssignFirst);
-    for (int k = 0; k < 12; ++k)
+    const int stored = m_linkMode.load() == 3 ? 4 : 12;
+    for (int k = 0; k < stored; ++k)
         storeValue(QStringLiteral("%1").arg(first + k, 4, 16, QLatin1Char('0')).toUpper(),
                    replydecode::registerText(reply, k));
     advancePoll(rk::DiDoConfig);

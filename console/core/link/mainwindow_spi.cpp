@@ -1,0 +1,193 @@
+// The USB-SPI link: opening the adapter, the frame builders, the full-duplex exchange and the
+// USB-SPI reply dispatch. Senders hand over the same MODBUS ASCII requests as on the other
+// links; the reply frame reaches the shared kind rules as the reply text it stands for.
+
+#include "mainwindow.h"
+
+#include "linkglobals.h"
+#include "linktimers.h"
+#include "mainwindow1.h"
+#include "modbus.h"
+#include "pollplan.h"
+#include "replydecode.h"
+#include "spitext.h"
+#include "usblink.h"
+#include "usbspiadapter.h"
+
+#include <QTimer>
+
+#include <cstring>
+
+using linktimers::startIfStopped;
+using linktimers::stopIfRunning;
+
+namespace {
+
+constexpr uint32_t kStreamMode = 0x80;
+constexpr uint32_t kChipSelect = 0x80;
+constexpr int kPollIntervalMs = 50;
+
+uint8_t stationByte()
+{
+    bool ok = false;
+    const int station = g_485Address.toInt(&ok, 16);
+    return ok ? uint8_t(station) : 0;
+}
+
+} // namespace
+
+SpiTransport::SpiTransport(MainWindow *window, std::unique_ptr<UsbSpiAdapter> adapter)
+    : QObject(window), m_window(window), m_adapter(std::move(adapter))
+{
+}
+
+SpiTransport::~SpiTransport() = default;
+
+bool SpiTransport::open()
+{
+    return m_window->openUsbSpiDevice();
+}
+
+void SpiTransport::pollStep()
+{
+    m_window->sendSpiPollRead();
+}
+
+bool MainWindow::openUsbSpiDevice()
+{
+    if (!m_timer1)
+        createTimers();
+    if (!m_spiAdapter || m_spiAdapter->OpenDevice(0) == -1) {
+        startIfStopped(m_timer3);
+        m_reconnectTarget = 0;
+        return false;
+    }
+    m_spiAdapter->SetStream(0, kStreamMode);
+    m_linkMode = 3;
+    stopIfRunning(m_timer3);
+    m_timer1->setInterval(kPollIntervalMs);
+    m_timer1->start();
+    return true;
+}
+
+void MainWindow::buildSpiReadFrame(const QString &reg, const QString &count)
+{
+    m_spiFrame = spiframe::readFrame(stationByte(), uint16_t(reg.toInt(nullptr, 16)),
+                                     uint8_t(count.toInt(nullptr, 16)));
+}
+
+void MainWindow::buildSpiWriteFrame(int reg, int value)
+{
+    m_spiFrame = spiframe::writeFrame(stationByte(), uint16_t(reg), uint16_t(value));
+}
+
+void MainWindow::buildSpiWrite32Frame(int reg, const QString &value)
+{
+    m_spiFrame = spiframe::write32Frame(stationByte(), uint16_t(reg), value.toUInt(nullptr, 16));
+}
+
+QString MainWindow::spiBytesToHex(int hiIndex, int loIndex) const
+{
+    return spitext::bytesToHex(m_spiFrame, hiIndex, loIndex);
+}
+
+QString MainWindow::toUpperHex(const QString &text)
+{
+    return spitext::toUpperHex(text);
+}
+
+void MainWindow::exchangeSpiFrame()
+{
+    // The result is not looked at: a failed exchange leaves the request in the buffer, whose
+    // start mark then fails the reply check.
+    if (m_spiAdapter)
+        m_spiAdapter->StreamSPI4(0, kChipSelect, spiframe::kSize, m_spiFrame.bytes);
+}
+
+void MainWindow::sendSpiPollRead()
+{
+    const pollplan::PollRead read =
+        pollplan::pick(pollplan::Transport::Spi, m_timer1SendFlag, m_startUpdateFlag);
+    if (!read.valid)
+        return;
+    m_requestKind = read.kind;
+    sendSpiFrame(modbus::buildReadFrame(g_485Address, quint64(read.reg), quint64(read.count)));
+}
+
+bool MainWindow::sendSpiFrame(const QByteArray &asciiRequest)
+{
+    spiframe::SpiFrame frame;
+    if (!spitext::requestFrame(asciiRequest, &frame))
+        return false;
+    m_spiFrame = frame;
+    m_spiRequest = frame;
+    exchangeSpiFrame();
+    dispatchSpiReply();
+    return true;
+}
+
+void MainWindow::dispatchSpiReply()
+{
+    if (!spiframe::hasReplyMarks(m_spiFrame))
+        return; // unanswered: the sender's count stands
+    const spiframe::SpiFrame &sent = m_spiRequest;
+    const int function = m_spiFrame.bytes[2];
+    // A reply to another request than the one in flight is not decoded.
+    const bool answersRequest = function == sent.bytes[2] && m_spiFrame.bytes[3] == sent.bytes[3]
+                             && m_spiFrame.bytes[4] == sent.bytes[4];
+    const int kind = m_requestKind;
+    const bool uncheckedKind = kind == requestkind::PhaseCurrentU || kind == requestkind::ScopeChannelWrite;
+    const QByteArray text =
+        answersRequest || uncheckedKind ? spitext::replyText(m_spiFrame, sent.bytes[5]) : QByteArray();
+    if (!text.isEmpty())
+        dispatchReplyKind(requestkind::ReplyLink::Spi, text);
+    m_requestKind = 0;
+    m_tongXun = 0;
+    // The transfers take the reply as the text it stands for, like on the other links.
+    if (m_isReadingTable)
+        handleTableReadReply(text);
+    if (m_isDownloading)
+        handleTransferTable_to_dsp(text);
+}
+
+// ---- status reads of the direct links only ----
+
+void MainWindow::storeReadBlock(const QByteArray &reply, int first, int count, int kind)
+{
+    if (!passesWordCount(reply))
+        return;
+    for (int k = 0; k < count; ++k)
+        storeValue(QStringLiteral("%1").arg(first + k, 4, 16, QLatin1Char('0')).toUpper(),
+                   replydecode::registerText(reply, k));
+    advancePoll(kind);
+}
+
+void MainWindow::handleDoConfigReply1042(const QByteArray &reply)
+{
+    storeReadBlock(reply, 0x1042, 4, requestkind::DoConfig);
+}
+
+void MainWindow::storeDiDoAssignments103A(const QByteArray &reply)
+{
+    storeReadBlock(reply, 0x103A, 4, requestkind::DiDoAssignA);
+}
+
+void MainWindow::storeDiDoAssignments103E(const QByteArray &reply)
+{
+    storeReadBlock(reply, 0x103E, 4, requestkind::DiDoAssignB);
+}
+
+void MainWindow::handleAnalogInputReplySpi(const QByteArray &reply)
+{
+    storeShown(QStringLiteral("1017"), replydecode::registerText(reply, 0));
+    storeShown(QStringLiteral("1018"), replydecode::registerText(reply, 1));
+    advancePoll(requestkind::AnalogInputSpi);
+}
+
+void MainWindow::handleIoOutputReplySpi(const QByteArray &reply)
+{
+    storeShown(roleAddress(linkprofile::Reg::DoWord), replydecode::registerText(reply, 0));
+    if (m_owner)
+        m_owner->updateIoLamps();
+    advancePoll(requestkind::IoOutputSpi);
+}

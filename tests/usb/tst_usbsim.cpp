@@ -1,0 +1,276 @@
+// The console on its direct links against drive-sim's far ends, through the simulator back
+// ends: opening, the poll cycle of each link in its order, the settling after an EEPROM
+// save, a silent drive breaking the link, an unplugged device, and the reconnect loop.
+
+#include "../hub/boxcatcher.h"
+#include "mainwindow.h"
+#include "simprocess.h"
+#include "usbport.h"
+#include "usbspiadapter.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QStringList usbStart = {
+    "03:1005:0002", "03:1010:0003", "03:101C:0001", "03:100C:0002", "03:1013:0006",
+    "03:100E:0002", "03:1008:0004", "03:1000:0005", "03:1036:000C", "03:1042:0004",
+    "03:1021:0001", "03:10CD:0002", "03:10C0:0001", "03:109A:0001", "03:1024:0001"};
+const QStringList usbCycle = {
+    "03:1005:0002", "03:1010:0003", "03:100C:0002", "03:1013:0006", "03:100E:0002",
+    "03:1008:0004", "03:1000:0005", "03:1021:0001", "03:10CD:0002", "03:1024:0001"};
+const QStringList spiStart = {
+    "03:1005:0002", "03:1010:0003", "03:101C:0001", "03:100C:0002", "03:1013:0004",
+    "03:1017:0002", "03:100E:0002", "03:1008:0004", "03:1000:0004", "03:1004:0001",
+    "03:1036:0004", "03:103A:0004", "03:103E:0004", "03:1042:0004", "03:1021:0001",
+    "03:10CD:0002", "03:10C0:0001", "03:109A:0001", "03:1024:0001"};
+const QStringList spiCycle = {
+    "03:1005:0002", "03:1010:0003", "03:100C:0002", "03:1013:0004", "03:1017:0002",
+    "03:100E:0002", "03:1008:0004", "03:1000:0004", "03:1004:0001", "03:1021:0001",
+    "03:10CD:0002", "03:1024:0001"};
+
+} // namespace
+
+class TestUsbSim : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void pollOrder_data();
+    void pollOrder();
+    void pollFillsTable_data();
+    void pollFillsTable();
+    void settlingDropsEightReplies();
+    void startupTimeoutBreaksLink();
+    void silentAdapterBreaksLinkAfterTwenty();
+    void unplugShowsBoxAndReconnects();
+    void reconnectAlternatesAdapters();
+    void reopenHoldsOneDevice();
+
+private:
+    // Requests the far end took since the last call, waiting until there are at least `n`.
+    QStringList takeLog(const QString &link, int n);
+    bool open(const QString &link);
+
+    SimProcess m_sim;
+    QString m_usbPath;
+    QString m_spiPath;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestUsbSim::initTestCase()
+{
+    // The shipped table, so that polled values have rows to land in.
+    QFile::remove(QStringLiteral("file"));
+    QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+    m_usbPath = QDir::temp().filePath(QStringLiteral("usb"));
+    m_spiPath = QDir::temp().filePath(QStringLiteral("spi"));
+    QVERIFY2(m_sim.start(SUITE_RUN_DIR "/drive-sim",
+                         {"--static", "--usb", m_usbPath, "--usbspi", m_spiPath},
+                         QDir::temp().filePath(QStringLiteral("drive"))),
+             qPrintable(m_sim.output()));
+}
+
+void TestUsbSim::init()
+{
+    qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
+    qputenv(usbspi::kSimulatorVariable, m_spiPath.toLocal8Bit());
+    m_window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+    qunsetenv(usbport::kSimulatorVariable);
+    qunsetenv(usbspi::kSimulatorVariable);
+    QCOMPARE(m_sim.command("usb silent off"), QString("ok"));
+    QCOMPARE(m_sim.command("spi silent off"), QString("ok"));
+}
+
+void TestUsbSim::cleanup()
+{
+    m_window.reset();
+    m_sim.command("usb log");
+    m_sim.command("spi log");
+}
+
+QStringList TestUsbSim::takeLog(const QString &link, int n)
+{
+    QStringList log;
+    QElapsedTimer clock;
+    clock.start();
+    while (log.size() < n && clock.elapsed() < 20000) {
+        QTest::qWait(20);
+        log += m_sim.values(link + " log");
+    }
+    return log;
+}
+
+bool TestUsbSim::open(const QString &link)
+{
+    const bool opened =
+        link == QLatin1String("usb") ? m_window->openUsbDevice() : m_window->openUsbSpiDevice();
+    m_sim.command(link + " log");
+    return opened;
+}
+
+void TestUsbSim::pollOrder_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("openInterval");
+    QTest::addColumn<QStringList>("start");
+    QTest::addColumn<QStringList>("cycle");
+    QTest::newRow("usb") << "usb" << 2 << 55 << usbStart << usbCycle;
+    QTest::newRow("usb-spi") << "spi" << 3 << 50 << spiStart << spiCycle;
+}
+
+void TestUsbSim::pollOrder()
+{
+    QFETCH(QString, link);
+    QFETCH(int, mode);
+    QFETCH(int, openInterval);
+    QFETCH(QStringList, start);
+    QFETCH(QStringList, cycle);
+    m_window->m_linkMode = 2;
+    // Stop between the open and the first tick to read the open's interval.
+    QVERIFY(open(link));
+    m_window->m_timer1->stop();
+    QCOMPARE(m_window->m_linkMode.load(), mode);
+    QCOMPARE(m_window->m_timer1->interval(), openInterval);
+    m_window->m_timer1->start();
+
+    const QStringList log = takeLog(link, start.size() + 2 * cycle.size());
+    QCOMPARE(log.mid(0, start.size()), start);
+    QCOMPARE(log.mid(start.size(), cycle.size()), cycle);
+    QCOMPARE(log.mid(start.size() + cycle.size(), cycle.size()), cycle);
+    QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
+    QVERIFY(m_window->m_tongXun < 20);
+    if (mode == 2)
+        QCOMPARE(m_window->m_timer1->interval(), 70);
+}
+
+void TestUsbSim::pollFillsTable_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("usb-spi") << "spi";
+}
+
+void TestUsbSim::pollFillsTable()
+{
+    QFETCH(QString, link);
+    // Values the table does not hold yet, so that only the poll can have put them there.
+    const QMap<QString, QString> values{{"1036", "0007"}, {"1039", "000A"}, {"1042", "0013"},
+                                        {"1045", "0016"}, {"101C", "0002"}};
+    for (auto it = values.begin(); it != values.end(); ++it)
+        QCOMPARE(m_sim.command(QStringLiteral("set %1 %2").arg(it.key(), it.value())),
+                 QString("ok"));
+    QVERIFY(open(link));
+    takeLog(link, spiStart.size() + 2);
+    for (auto it = values.begin(); it != values.end(); ++it)
+        QTRY_COMPARE(m_window->m_parameterTable.valueText(it.key()).toUpper(), it.value());
+}
+
+void TestUsbSim::settlingDropsEightReplies()
+{
+    QVERIFY(open("usb"));
+    takeLog("usb", usbStart.size());
+    // As the EEPROM save's reply leaves it.
+    m_window->m_usbSettleCount = 0;
+    m_sim.command("usb log");
+    const QStringList log = takeLog("usb", 12);
+    // The poll started at step 0 again after each dropped reply.
+    int first = 0;
+    while (first < log.size() && log[first] != QLatin1String("03:1005:0002"))
+        ++first;
+    QVERIFY(first <= 1);
+    QStringList expected;
+    for (int i = 0; i < 9; ++i)
+        expected << "03:1005:0002";
+    expected << "03:1010:0003";
+    QCOMPARE(log.mid(first, 10), expected);
+    QVERIFY(m_window->m_usbSettleCount >= 8);
+}
+
+void TestUsbSim::startupTimeoutBreaksLink()
+{
+    QVERIFY(open("usb"));
+    takeLog("usb", 3);
+    QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
+    QCOMPARE(m_sim.command("usb silent on"), QString("ok"));
+    // From start-up the first time-out is a link failure: no twenty ticks of grace.
+    QTRY_VERIFY(m_window->m_tongXun >= 1000);
+    QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯超时"));
+    QVERIFY(m_window->m_timer1->isActive());
+    QCOMPARE(m_sim.command("usb silent off"), QString("ok"));
+    QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
+}
+
+void TestUsbSim::silentAdapterBreaksLinkAfterTwenty()
+{
+    QVERIFY(open("spi"));
+    takeLog("spi", 3);
+    QCOMPARE(m_sim.command("spi silent on"), QString("ok"));
+    QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯超时"));
+    QVERIFY(m_window->m_tongXun >= 21);
+    QVERIFY(m_window->m_tongXun < 1000);
+    QCOMPARE(m_sim.command("spi silent off"), QString("ok"));
+    QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
+}
+
+void TestUsbSim::unplugShowsBoxAndReconnects()
+{
+    QVERIFY(open("usb"));
+    takeLog("usb", 3);
+    BoxCatcher boxes;
+    QCOMPARE(m_sim.command("usb unplug"), QString("ok"));
+    QTRY_COMPARE(boxes.seen, 1);
+    QCOMPARE(boxes.title, QStringLiteral("错误"));
+    QCOMPARE(boxes.text, QStringLiteral("USB设备被拔出"));
+    QVERIFY(!m_window->m_usbPort->isOpen());
+    QVERIFY(m_window->m_timer3->isActive());
+    // The loop's first attempt is USB, which the simulator serves again.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->m_usbPort->isOpen(), 5000);
+    QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
+    QVERIFY(!m_window->m_timer3->isActive());
+    QCOMPARE(boxes.seen, 1);
+}
+
+void TestUsbSim::reconnectAlternatesAdapters()
+{
+    // Neither adapter present.
+    qputenv(usbport::kSimulatorVariable, QDir::temp().filePath("none-usb").toLocal8Bit());
+    qputenv(usbspi::kSimulatorVariable, QDir::temp().filePath("none-spi").toLocal8Bit());
+    m_window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+    qunsetenv(usbport::kSimulatorVariable);
+    qunsetenv(usbspi::kSimulatorVariable);
+    m_window->m_linkMode = 2;
+    m_window->m_timer3->start();
+    QList<int> targets;
+    for (int tick = 0; tick < 4; ++tick) {
+        targets << m_window->m_reconnectTarget;
+        m_window->set_time3();
+    }
+    targets << m_window->m_reconnectTarget;
+    QCOMPARE(targets, (QList<int>{0, 1, 0, 1, 0}));
+    QCOMPARE(m_window->m_linkMode.load(), 2);
+    QVERIFY(m_window->m_timer3->isActive());
+    QVERIFY(!m_window->m_timer1->isActive());
+}
+
+void TestUsbSim::reopenHoldsOneDevice()
+{
+    QVERIFY(open("usb"));
+    QVERIFY(open("usb"));
+    QTRY_COMPARE(m_sim.values("usb").value(5), QString("1"));
+    m_window->closeUsbDevice();
+    m_window->closeUsbDevice();
+    QTRY_COMPARE(m_sim.values("usb").value(5), QString("0"));
+}
+
+QTEST_MAIN(TestUsbSim)
+#include "tst_usbsim.moc"
