@@ -55,15 +55,17 @@ void TongxinMainWindow::on_pushButton_clicked()
             link->m_settingDialog->exec();
     } else if (radioButton_2->isChecked() && link) {
         link->m_linkMode = 5;
-        if (m_usbOpenPending == 2 && link->m_usbLink)
-            link->m_usbLink->open(); // on success the link polls over USB
+        // On success the link polls over USB and needs no supervision loop.
+        const bool opened = m_usbOpenPending == 2 && link->m_usbLink && link->m_usbLink->open();
         m_usbOpenPending = 0;
-        // Broken until a reply arrives; the supervision loop opens the device from now on.
-        link->m_tongXun = 100;
-        if (!link->m_timer3)
-            link->createTimers();
-        if (!link->m_timer3->isActive())
-            link->m_timer3->start();
+        if (!opened) {
+            // Broken until a reply arrives; the supervision loop opens the device from now on.
+            link->m_tongXun = 100;
+            if (!link->m_timer3)
+                link->createTimers();
+            if (!link->m_timer3->isActive())
+                link->m_timer3->start();
+        }
     }
     // The sub-window's frame goes with it.
     if (m_shell)

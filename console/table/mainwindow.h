@@ -286,6 +286,8 @@ public:
     bool m_readFromEndpoint82 = false;
     int m_usbSettleCount = 20;
     QByteArray m_usbReplyData;
+    // Replies the direct links' dispatchers decoded: a sender tells an answered request by it.
+    int m_directRepliesDecoded = 0;
     void createDirectLinks();
     bool openUsbDevice();
     class UsbPort *findUsbDevice();
@@ -309,6 +311,12 @@ public:
     // the request has no frame on this link.
     bool sendSpiFrame(const QByteArray &asciiRequest);
     void dispatchSpiReply();
+    // One request on the link in use (USB or USB-SPI), its reply decoded; false when the
+    // request has no form on that link.
+    bool sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs);
+    // The command timer's tick on the direct links.
+    void sendCommandDirect();
+    void startNextDirectCommand();
     // Status reads of the direct links only (1042 on USB and USB-SPI, the rest USB-SPI).
     void handleDoConfigReply1042(const QByteArray &reply);
     void handleIoOutputReplySpi(const QByteArray &reply);

@@ -5,6 +5,7 @@
 #include "../hub/boxcatcher.h"
 #include "mainwindow.h"
 #include "simprocess.h"
+#include "timer5command.h"
 #include "usbport.h"
 #include "usbspiadapter.h"
 
@@ -54,6 +55,11 @@ private slots:
     void unplugShowsBoxAndReconnects();
     void reconnectAlternatesAdapters();
     void reopenHoldsOneDevice();
+    void commandConfirmedByEcho_data();
+    void commandConfirmedByEcho();
+    void rightMotorCommandRefused_data();
+    void rightMotorCommandRefused();
+    void eepromSaveSettles();
 
 private:
     // Requests the far end took since the last call, waiting until there are at least `n`.
@@ -270,6 +276,67 @@ void TestUsbSim::reopenHoldsOneDevice()
     m_window->closeUsbDevice();
     m_window->closeUsbDevice();
     QTRY_COMPARE(m_sim.values("usb").value(5), QString("0"));
+}
+
+void TestUsbSim::commandConfirmedByEcho_data()
+{
+    pollFillsTable_data();
+}
+
+void TestUsbSim::commandConfirmedByEcho()
+{
+    QFETCH(QString, link);
+    QVERIFY(open(link));
+    takeLog(link, 3);
+    m_window->m_setTimer5_data = 0x0123;
+    m_window->startCommand(LeftCurrentSetCommand);
+    QTRY_VERIFY(!m_window->m_timer5->isActive());
+    QVERIFY(m_window->m_timer1->isActive());
+    const QStringList log = takeLog(link, 3);
+    QCOMPARE(log.filter(QRegularExpression("^06:100F:")), QStringList{"06:100F:0123"});
+    QCOMPARE(m_sim.values("get 100F").value(0).toUpper(), QString("0123"));
+}
+
+void TestUsbSim::rightMotorCommandRefused_data()
+{
+    pollFillsTable_data();
+}
+
+void TestUsbSim::rightMotorCommandRefused()
+{
+    QFETCH(QString, link);
+    QVERIFY(open(link));
+    takeLog(link, 3);
+    BoxCatcher boxes;
+    m_window->m_setTimer5_data = 0x0123;
+    m_window->startCommand(RightCurrentSetCommand);
+    QTRY_COMPARE(boxes.seen, 1);
+    QVERIFY(boxes.text.contains(QStringLiteral("右电机")));
+    QTRY_VERIFY(!m_window->m_timer5->isActive());
+    QVERIFY(m_window->m_timer1->isActive());
+    const QStringList log = takeLog(link, 5);
+    QVERIFY(log.filter(QRegularExpression("^06:")).isEmpty());
+    QVERIFY(m_window->m_tongXun < 20);
+}
+
+void TestUsbSim::eepromSaveSettles()
+{
+    QVERIFY(open("usb"));
+    takeLog("usb", usbStart.size());
+    m_window->startCommand(EepromSaveCommand);
+    QVERIFY(m_window->m_timer5->isActive());
+    QTRY_VERIFY(!m_window->m_timer5->isActive());
+    QCOMPARE(m_window->m_usbReplyWait, 5);
+    QCOMPARE(m_window->m_timer5->interval(), 90);
+    const QStringList log = takeLog("usb", 12);
+    const int save = log.indexOf(QRegularExpression("06:10C0:.*"));
+    QVERIFY2(save >= 0, qPrintable(log.join(' ')));
+    // The eight replies after the save are dropped, each restarting the cycle at step 0.
+    QStringList expected;
+    for (int i = 0; i < 9; ++i)
+        expected << "03:1005:0002";
+    expected << "03:1010:0003";
+    QCOMPARE(log.mid(save + 1, 10), expected);
 }
 
 QTEST_MAIN(TestUsbSim)

@@ -165,6 +165,11 @@ void MainWindow::rearmCommand(int code)
 
 void MainWindow::set_time5()
 {
+    const int mode = m_linkMode.load();
+    if (mode == 2 || mode == 3) {
+        sendCommandDirect();
+        return;
+    }
     if (!checkThenCountTick(m_timer5))
         return;
 

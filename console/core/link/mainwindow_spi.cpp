@@ -139,8 +139,10 @@ void MainWindow::dispatchSpiReply()
     const bool uncheckedKind = kind == requestkind::PhaseCurrentU || kind == requestkind::ScopeChannelWrite;
     const QByteArray text =
         answersRequest || uncheckedKind ? spitext::replyText(m_spiFrame, sent.bytes[5]) : QByteArray();
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
+        ++m_directRepliesDecoded;
         dispatchReplyKind(requestkind::ReplyLink::Spi, text);
+    }
     m_requestKind = 0;
     m_tongXun = 0;
     // The transfers take the reply as the text it stands for, like on the other links.

@@ -169,6 +169,7 @@ void MainWindow::dispatchUsbReply()
         return;
     }
     m_usbReplyData = QByteArray(reinterpret_cast<const char *>(buffer), result);
+    ++m_directRepliesDecoded;
     dispatchReplyKind(requestkind::ReplyLink::Usb, m_usbReplyData);
     m_requestKind = 0;
     m_tongXun = 0;
