@@ -3,7 +3,10 @@
 // save, a silent drive breaking the link, an unplugged device, and the reconnect loop.
 
 #include "../hub/boxcatcher.h"
+#include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "mainwindow1.h"
+#include "tongxinmainwindow.h"
 #include "simprocess.h"
 #include "timer5command.h"
 #include "usbport.h"
@@ -11,6 +14,8 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -60,6 +65,7 @@ private slots:
     void rightMotorCommandRefused_data();
     void rightMotorCommandRefused();
     void eepromSaveSettles();
+    void linkWindowOpensQuietly();
 
 private:
     // Requests the far end took since the last call, waiting until there are at least `n`.
@@ -337,6 +343,27 @@ void TestUsbSim::eepromSaveSettles()
         expected << "03:1005:0002";
     expected << "03:1010:0003";
     QCOMPARE(log.mid(save + 1, 10), expected);
+}
+
+void TestUsbSim::linkWindowOpensQuietly()
+{
+    m_window.reset();
+    qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
+    MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
+    qunsetenv(usbport::kSimulatorVariable);
+    MainWindow *link = shell.m_monitor->m_MainWindow;
+    BoxCatcher boxes;
+    TongxinMainWindow *w = shell.m_linkWindow;
+    w->show();
+    w->radioButton_2->setChecked(true);
+    QTest::mouseClick(w->pushButton, Qt::LeftButton);
+    QCOMPARE(link->m_linkMode.load(), 2);
+    QVERIFY(!link->m_timer3->isActive());
+    // Well over a supervision tick of polling: no box, the link normal throughout.
+    takeLog("usb", 40);
+    QCOMPARE(boxes.seen, 0);
+    QCOMPARE(link->label_5->text(), QStringLiteral("通讯正常"));
+    QVERIFY(!link->m_timer3->isActive());
 }
 
 QTEST_MAIN(TestUsbSim)
