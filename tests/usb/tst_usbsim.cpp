@@ -40,6 +40,15 @@ const QStringList spiCycle = {
     "03:100E:0002", "03:1008:0004", "03:1000:0004", "03:1004:0001", "03:1021:0001",
     "03:10CD:0002", "03:1024:0001"};
 
+// Eight dropped replies, each restarting the cycle at 1005, then the cycle going on.
+QStringList settleRun()
+{
+    QStringList run;
+    for (int i = 0; i < 9; ++i)
+        run << "03:1005:0002";
+    return run << "03:1010:0003";
+}
+
 } // namespace
 
 class TestUsbSim : public QObject
@@ -200,11 +209,7 @@ void TestUsbSim::settlingDropsEightReplies()
     while (first < log.size() && log[first] != QLatin1String("03:1005:0002"))
         ++first;
     QVERIFY(first <= 1);
-    QStringList expected;
-    for (int i = 0; i < 9; ++i)
-        expected << "03:1005:0002";
-    expected << "03:1010:0003";
-    QCOMPARE(log.mid(first, 10), expected);
+    QCOMPARE(log.mid(first, 10), settleRun());
     QVERIFY(m_window->m_usbSettleCount >= 8);
 }
 
@@ -338,11 +343,7 @@ void TestUsbSim::eepromSaveSettles()
     const int save = log.indexOf(QRegularExpression("06:10C0:.*"));
     QVERIFY2(save >= 0, qPrintable(log.join(' ')));
     // The eight replies after the save are dropped, each restarting the cycle at step 0.
-    QStringList expected;
-    for (int i = 0; i < 9; ++i)
-        expected << "03:1005:0002";
-    expected << "03:1010:0003";
-    QCOMPARE(log.mid(save + 1, 10), expected);
+    QCOMPARE(log.mid(save + 1, 10), settleRun());
 }
 
 void TestUsbSim::linkWindowOpensQuietly()
