@@ -36,10 +36,6 @@ void MainWindow::initializeActionClick()
         return;
 }
 
-void MainWindow::eepActionClick()
-{
-}
-
 void MainWindow::compareActionClick()
 {
 }

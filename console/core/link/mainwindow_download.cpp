@@ -12,6 +12,7 @@
 #include "tablemessagesink.h"
 #include "linktimers.h"
 #include "tabletransfer.h"
+#include "timer5command.h"
 #include "workbookreader.h"
 
 #include <QFileDialog>
@@ -26,8 +27,6 @@ using linktimers::startIfStopped;
 using linktimers::stopIfRunning;
 
 namespace {
-
-
 
 bool askYesNo(QWidget *parent, const QString &title, const QString &text)
 {
@@ -260,6 +259,18 @@ void MainWindow::completeDownload()
     hideTransferProgress();
     m_sink->information(QStringLiteral("参数表信息"),
                         QStringLiteral("已成功把参数表数据传送到驱动器内部！"));
+    // Written rows last only until the drive's next power-up unless saved.
+    eepActionClick();
+}
+
+void MainWindow::eepActionClick()
+{
+    if (checkLinkBusy(this) != 0)
+        return;
+    if (!askYesNo(this, QStringLiteral("提示"), QStringLiteral("是否保存EEPROM数据？")))
+        return;
+    m_eepromSaveSource = 1;
+    startCommand(EepromSaveCommand);
 }
 
 void MainWindow::stopDownload()

@@ -2,6 +2,8 @@
 // each block's reply, its end and the stop button.
 
 #include "mainwindow.h"
+
+#include "hubrings.h"
 #include "ui_mainwindow.h"
 
 #include "edition.h"
@@ -135,7 +137,10 @@ void MainWindow::set_time2()
 
 void MainWindow::readTableStepHub()
 {
-    if (!isConnectCalvenor() || pollReplyPending())
+    // One block at a time: the pump marks a block pending only once it has sent it, so a
+    // block still waiting in the ring counts as in flight too.
+    const HubRings *rings = hubRings();
+    if (!isConnectCalvenor() || pollReplyPending() || (rings && rings->unsentPolls() > 0))
         return;
     m_requestKind = 0;
     const tabletransfer::ReadPlan plan{tableStartAddress(), m_readCount, HubBlockSize,
