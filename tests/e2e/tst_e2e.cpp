@@ -208,6 +208,20 @@ void probeCommand(const QString &line)
         answer(QStringLiteral("box %1").arg(box ? box->text() : QStringLiteral("-")));
         if (box)
             box->close();
+    } else if (w.value(0) == QLatin1String("answer") && w.size() == 2) {
+        // The question box that is up, answered with the button of that text ("-" for none).
+        QMessageBox *box = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && qobject_cast<QMessageBox *>(top))
+                box = static_cast<QMessageBox *>(top);
+        QAbstractButton *chosen = nullptr;
+        if (box)
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == w.at(1))
+                    chosen = b;
+        answer(QStringLiteral("answer %1").arg(chosen ? box->text() : box ? QStringLiteral("other ") + box->text() : QStringLiteral("-")));
+        if (chosen)
+            chosen->click();
     } else if (w.value(0) == QLatin1String("quit")) {
         // As the exit dialog ends the console: release the address, leave the hub.
         if (window)
@@ -629,6 +643,21 @@ void TstE2e::wholeTableReadAndDownload()
     QCOMPARE(m_simA->values(QStringLiteral("get 1071")), QStringList{"0042"});
     QCOMPARE(m_simA->values(QStringLiteral("get 106A")), QStringList{calibration});
     QCOMPARE(m_simA->values(QStringLiteral("get 10E2 2")), (QStringList{"E240", "0001"}));
+
+    // The download offers the EEPROM save; taken, the drive keeps the new values.
+    QString answered;
+    const bool asked = QTest::qWaitFor([&] {
+        answered = console->command(QStringLiteral("answer 是"));
+        return answered != QStringLiteral("answer -");
+    }, kWait);
+    QVERIFY(asked);
+    QCOMPARE(answered, QStringLiteral("answer 是否保存EEPROM数据？"));
+    if (!fault.isEmpty())
+        return; // a save whose answer is lost waits out the hub's long save time-out
+    QTRY_COMPARE_WITH_TIMEOUT(m_simA->command(QStringLiteral("eeprom 1070")), QStringLiteral("ok 00AB"), kWait);
+    QCOMPARE(m_simA->command(QStringLiteral("eeprom 10E2")), QStringLiteral("ok E240"));
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("saved")), QStringLiteral("saved 6"), kWait);
+    QCOMPARE(console->command(QStringLiteral("cell 10C0")).section(QLatin1Char(' '), 1, 1), QStringLiteral("0000"));
 }
 
 // The speed needle and the status lamps follow what the drive reports within one poll cycle.
