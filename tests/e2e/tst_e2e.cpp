@@ -74,6 +74,15 @@ void answer(const QString &line)
     fflush(stdout);
 }
 
+QMessageBox *visibleMessageBox()
+{
+    QMessageBox *box = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QMessageBox *>(top))
+            box = static_cast<QMessageBox *>(top);
+    return box;
+}
+
 // One command of the console probe.
 void probeCommand(const QString &line)
 {
@@ -201,19 +210,13 @@ void probeCommand(const QString &line)
         answer(QStringLiteral("saved %1").arg(window->m_eepromSaveSource));
     } else if (w.value(0) == QLatin1String("box")) {
         // The text of a message box that is up, which is then closed ("-" for none).
-        QMessageBox *box = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->isVisible() && qobject_cast<QMessageBox *>(top))
-                box = static_cast<QMessageBox *>(top);
+        QMessageBox *box = visibleMessageBox();
         answer(QStringLiteral("box %1").arg(box ? box->text() : QStringLiteral("-")));
         if (box)
             box->close();
     } else if (w.value(0) == QLatin1String("answer") && w.size() == 2) {
         // The question box that is up, answered with the button of that text ("-" for none).
-        QMessageBox *box = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->isVisible() && qobject_cast<QMessageBox *>(top))
-                box = static_cast<QMessageBox *>(top);
+        QMessageBox *box = visibleMessageBox();
         QAbstractButton *chosen = nullptr;
         if (box)
             for (QAbstractButton *b : box->buttons())

@@ -97,6 +97,8 @@ private slots:
     void calibrationMismatchAsks();
     void emptyWorkbookIsRefused();
     void unechoedRowIsNotPiledUp();
+    void brokenLinkEndsTransfer_data();
+    void brokenLinkEndsTransfer();
     void eepromSave_data();
     void eepromSave();
 
@@ -450,21 +452,11 @@ void TestTransferWindow::calibrationMismatchAsks()
     MainWindow *t = table();
     m_image[0x106A] = 0x012D;
     QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("106A", "Uint16", "1", "300")})));
-    QString question;
-    auto *poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        question = box->windowTitle() + QLatin1Char('|') + box->text();
-        box->button(QMessageBox::No)->click();
-    });
-    poll->start(20);
+    QuestionAnswerer answerer(QMessageBox::No);
     t->startCalibrationRead();
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
                   [t] { return t->m_calibDownloadStarted && !t->m_isDownloading; }));
-    delete poll;
-    QCOMPARE(question, QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？"));
+    QCOMPARE(answerer.asked, QStringList{QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？")});
     QVERIFY(!t->m_timer4->isActive());
     QVERIFY(t->m_timer1->isActive());
     for (const Packet &p : qAsConst(m_packets))
@@ -505,6 +497,40 @@ void TestTransferWindow::unechoedRowIsNotPiledUp()
     QCOMPARE(m_packets.at(1).text, m_packets.at(0).text);
     t->on_pushButton_21_clicked();
     QVERIFY(!t->m_isDownloading);
+}
+
+void TestTransferWindow::brokenLinkEndsTransfer_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::newRow("read") << false;
+    QTest::newRow("download") << true;
+}
+
+// A link that breaks under a read or a download ends it: nothing is left busy or shown.
+void TestTransferWindow::brokenLinkEndsTransfer()
+{
+    QFETCH(bool, download);
+    MainWindow *t = table();
+    if (download) {
+        QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("1070"), paramRow("1071")})));
+        t->m_fileCalibrationValue = QStringLiteral("0");
+        t->m_isDownloading = true;
+        t->startTableDownload(QStringLiteral("0000"));
+    } else {
+        t->recTableModle();
+    }
+    QVERIFY(!t->ui->progressBar->isHidden());
+    QTRY_VERIFY(!m_packets.isEmpty());
+    t->m_tongXun = 100;
+    QTRY_VERIFY(!t->m_isReadingTable && !t->m_isDownloading);
+    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
+    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(t->ui->label_3->isHidden());
+    QVERIFY(t->ui->pushButton_21->isHidden());
+    QVERIFY(!t->m_timer2->isActive() && !t->m_timer4->isActive());
+    QVERIFY(t->m_timer1->isActive());
+    t->m_tongXun = 0;
+    QCOMPARE(m_shell->m_monitor->checkTransferBusy(t), 0);
 }
 
 void TestTransferWindow::eepromSave_data()

@@ -128,6 +128,7 @@ void MainWindow::set_time2()
         m_isReadingTable = false;
         m_readRequestSent = false;
         closeStartupRead(false);
+        hideTransferProgress();
         m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         return;
     }
