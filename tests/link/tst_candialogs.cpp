@@ -164,7 +164,7 @@ void TestCanDialogs::cancelSendsNothing()
     window->loadCanDialogValues(1);
     QVERIFY(cancelled);
     QVERIFY(!dialog->isVisible());
-    QTest::qWait(100);
+    QVERIFY(noCommandQueued());
     QVERIFY(writes().isEmpty());
     QCOMPARE(window->m_parameterTable.valueText("10BC"), QString("7"));
 }
