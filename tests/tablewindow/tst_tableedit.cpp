@@ -5,7 +5,7 @@
 #include "awaitedechoes.h"
 #include "hubwritetest.h"
 #include "modbus.h"
-#include "ui_mainwindow.h"
+#include "tableedithelpers.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -42,13 +42,10 @@ private slots:
 
 private:
     QTableView *view() const { return window->ui->m_tableView; }
-    int rowOf(const QString &address) const { return window->m_addressRowMap.value(address); }
-    int categoryOf(const QString &address) const { return window->m_addressCategoryMap.value(address).toInt() - 1; }
-    void showCategory(int category);
-    QRect cellRect(const QString &address, int column);
-    // Double-clicks the value cell and returns the editor the view opened.
-    QWidget *openEditor(const QString &address);
-    void typeInto(QWidget *editor, const QString &text);
+    int rowOf(const QString &address) const { return tableuser::rowOf(window.get(), address); }
+    int categoryOf(const QString &address) const { return tableuser::categoryOf(window.get(), address); }
+    QPoint cellCentre(const QString &address, int column) { return tableuser::cellCentre(window.get(), address, column); }
+    QWidget *openEditor(const QString &address) { return tableuser::openEditor(window.get(), address); }
     void editAndEnter(const QString &address, const QString &text);
     // Function, register and data of each write frame sent.
     QStringList writes() const;
@@ -74,49 +71,11 @@ void TestTableEdit::cleanup()
     stopWindow();
 }
 
-void TestTableEdit::showCategory(int category)
-{
-    QTreeView *tree = window->ui->m_treeView;
-    const QModelIndex index = tree->model()->index(category, 0);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
-    QCOMPARE(window->m_currentTreeView_x, category);
-}
-
-QRect TestTableEdit::cellRect(const QString &address, int column)
-{
-    showCategory(categoryOf(address));
-    const QModelIndex index = view()->model()->index(rowOf(address), column);
-    view()->scrollTo(index);
-    return view()->visualRect(index);
-}
-
-QWidget *TestTableEdit::openEditor(const QString &address)
-{
-    const QPoint at = cellRect(address, 2).center();
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, at);
-    QWidget *editor = nullptr;
-    for (int i = 0; i < 100 && !editor; ++i) {
-        QApplication::processEvents();
-        QWidget *focus = QApplication::focusWidget();
-        if (focus && view()->viewport()->isAncestorOf(focus))
-            editor = focus;
-    }
-    return editor;
-}
-
-void TestTableEdit::typeInto(QWidget *editor, const QString &text)
-{
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(editor, Qt::Key_Delete);
-    QTest::keyClicks(editor, text);
-}
-
 void TestTableEdit::editAndEnter(const QString &address, const QString &text)
 {
     QWidget *editor = openEditor(address);
     QVERIFY(editor);
-    typeInto(editor, text);
+    tableuser::typeInto(editor, text);
     QTest::keyClick(editor, Qt::Key_Enter);
 }
 
@@ -188,7 +147,7 @@ void TestTableEdit::buttonWritesPendingEdit()
 {
     QWidget *editor = openEditor("10D2");
     QVERIFY(editor);
-    typeInto(editor, "321");
+    tableuser::typeInto(editor, "321");
     QTest::mouseClick(window->ui->pushButton, Qt::LeftButton); // "设定值变更"
     QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{"06 10D2 0141"}, 10000);
     QVERIFY(!window->m_valueEdited);
@@ -202,10 +161,10 @@ void TestTableEdit::enterAfterClickingElsewhereWritesNothing()
 {
     QWidget *editor = openEditor("10D2");
     QVERIFY(editor);
-    typeInto(editor, "77");
+    tableuser::typeInto(editor, "77");
     QTest::keyClick(editor, Qt::Key_Tab); // commits without Enter
     QTRY_COMPARE(window->m_parameterTable.valueText("10D2"), QString("77"));
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellRect("10D2", 1).center());
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre("10D2", 1));
     QTest::keyClick(view(), Qt::Key_Enter);
     QTest::qWait(50);
     QVERIFY(writes().isEmpty());
@@ -228,7 +187,7 @@ void TestTableEdit::emptiedHexEditorKeepsOldValue()
     auto *edit = qobject_cast<QLineEdit *>(editor);
     QVERIFY(edit);
     QCOMPARE(edit->text(), QString("00AB"));
-    typeInto(edit, "");
+    tableuser::typeInto(edit, "");
     QCOMPARE(edit->text(), QString());
     QTest::keyClick(edit, Qt::Key_Enter);
     QTest::qWait(100);

@@ -10,7 +10,7 @@
 #include "mainwindow1.h"
 #include "monitorstatus.h"
 #include "tablemessagesink.h"
-#include "ui_mainwindow.h"
+#include "tableedithelpers.h"
 #include "windowtesthelpers.h"
 
 #include <QAction>
@@ -133,11 +133,11 @@ private slots:
 private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
     QTableView *view() const { return table()->ui->m_tableView; }
-    int rowOf(const QString &a) const { return table()->m_addressRowMap.value(a); }
-    int categoryOf(const QString &a) const { return table()->m_addressCategoryMap.value(a).toInt() - 1; }
+    int rowOf(const QString &a) const { return tableuser::rowOf(table(), a); }
+    int categoryOf(const QString &a) const { return tableuser::categoryOf(table(), a); }
     void showCategory(int category);
-    QPoint cellCentre(const QString &address, int column);
-    QWidget *openEditor(const QString &address, int column = 2);
+    QPoint cellCentre(const QString &address, int column) { return tableuser::cellCentre(table(), address, column); }
+    QWidget *openEditor(const QString &address, int column = 2) { return tableuser::openEditor(table(), address, column); }
     void closeEditor(QWidget *editor);
     loginDialog *login() const { return qobject_cast<loginDialog *>(table()->m_loginDialog); }
     std::unique_ptr<ShippedTableFolder> m_folder;
@@ -170,32 +170,8 @@ void TestTableEditors::cleanup()
 
 void TestTableEditors::showCategory(int category)
 {
-    QTreeView *tree = table()->ui->m_treeView;
-    const QModelIndex index = tree->model()->index(category, 0);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
+    tableuser::showCategory(table(), category);
     QCOMPARE(table()->m_currentTreeView_x, category);
-}
-
-QPoint TestTableEditors::cellCentre(const QString &address, int column)
-{
-    showCategory(categoryOf(address));
-    const QModelIndex index = view()->model()->index(rowOf(address), column);
-    view()->scrollTo(index);
-    return view()->visualRect(index).center();
-}
-
-QWidget *TestTableEditors::openEditor(const QString &address, int column)
-{
-    const QPoint at = cellCentre(address, column);
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view()->viewport(), Qt::LeftButton, {}, at);
-    for (int i = 0; i < 100; ++i) {
-        QApplication::processEvents();
-        QWidget *focus = QApplication::focusWidget();
-        if (focus && view()->viewport()->isAncestorOf(focus))
-            return focus;
-    }
-    return nullptr;
 }
 
 void TestTableEditors::closeEditor(QWidget *editor)
