@@ -454,6 +454,8 @@ public:
     Timer5Request m_lastTimer5Sent;
     // The frame whose reply is being dispatched (hub link), and whether a run write failed.
     QByteArray m_echoedFrame;
+    // The last prepared write the drive confirmed; a resend's second echo answers it again.
+    QByteArray m_lastConfirmedWrite;
     bool m_runWriteFailed = false;
 
     // Starts command `code` as the callers' contract asks; queued behind one still waiting.

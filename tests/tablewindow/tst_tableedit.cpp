@@ -38,6 +38,7 @@ private slots:
     void nothingSentRestartsPolling_data();
     void nothingSentRestartsPolling();
     void refusedWriteReported();
+    void repeatedEchoIsNoFailure();
     void unansweredWriteReportedWhenLinkBreaks();
 
 private:
@@ -272,6 +273,26 @@ void TestTableEdit::refusedWriteReported()
     const QByteArray refusal = request.left(15) + modbus::finishAsciiFrame(":01860200", 8);
     hub->send(ScriptedHub::replyFor(refusal));
     QTRY_COMPARE_WITH_TIMEOUT(sink.texts, QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")}, 10000);
+}
+
+// The pump sent the write again before its echo came: both echoes come back, and the second
+// answers a write that is already confirmed, not the next one.
+void TestTableEdit::repeatedEchoIsNoFailure()
+{
+    hub->autoReply = false;
+    window->m_parameterTable.setValueText("10D2", "7");
+    window->requestParameterWrite(rowOf("10D2"), 2, categoryOf("10D2"));
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    const QByteArray first = commands().first();
+    window->m_parameterTable.setValueText("10D2", "8");
+    window->requestParameterWrite(rowOf("10D2"), 2, categoryOf("10D2"));
+    hub->send(ScriptedHub::replyFor(first));
+    hub->send(ScriptedHub::replyFor(first));
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
+    hub->send(ScriptedHub::replyFor(commands().at(1)));
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QTest::qWait(100);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
 
 void TestTableEdit::unansweredWriteReportedWhenLinkBreaks()
