@@ -6,7 +6,7 @@
 #include "tableedithelpers.h"
 
 #include "awaitedechoes.h"
-#include "tablemessagesink.h"
+#include "recordingsink.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,16 +17,6 @@
 
 namespace {
 constexpr int kWait = 30000;
-
-// A box that came up would stop the test in its own loop: its text is kept instead.
-class BoxTexts : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &text) override { texts << text; }
-    void information(const QString &, const QString &text) override { texts << text; }
-    void error(const QString &, const QString &text) override { texts << text; }
-    QStringList texts;
-};
 } // namespace
 
 class TestTableEditE2e : public QObject
@@ -48,7 +38,8 @@ private:
     QByteArray m_hubOutput;
     QString m_serverName;
     std::unique_ptr<MainWindow> m_window;
-    BoxTexts m_boxes;
+    // A box that came up would stop the test in its own loop: its text is kept instead.
+    RecordingSink m_boxes;
 };
 
 void TestTableEditE2e::initTestCase()
@@ -67,7 +58,7 @@ void TestTableEditE2e::init()
     g_485Address = QStringLiteral("01");
     m_window = std::make_unique<MainWindow>(nullptr, nullptr, QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
     m_window->m_serverName = m_serverName;
-    m_boxes.texts.clear();
+    m_boxes.messages.clear();
     m_window->setMessageSink(&m_boxes);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -155,7 +146,7 @@ void TestTableEditE2e::typedValueLandsInDrive()
     QTRY_COMPARE_WITH_TIMEOUT(m_sim.values(get).join(' ').toUpper(), registers, kWait);
     // The drive's echo confirmed it: nothing awaits a reply any more.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->awaitedEchoes()->pending(6), 0, kWait);
-    QVERIFY2(m_boxes.texts.isEmpty(), qPrintable(m_boxes.texts.join(',')));
+    QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts().join(',')));
 }
 
 QTEST_MAIN(TestTableEditE2e)

@@ -9,7 +9,7 @@
 #include "mainwindow.h"
 #include "mainwindow1.h"
 #include "monitorstatus.h"
-#include "tablemessagesink.h"
+#include "recordingsink.h"
 #include "tableedithelpers.h"
 #include "windowtesthelpers.h"
 
@@ -61,16 +61,6 @@ private:
     }
     QString m_answer;
     QTimer m_timer;
-};
-
-class RecordingSink : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &text) override { messages << text; }
-    void information(const QString &, const QString &text) override { messages << text; }
-    void error(const QString &, const QString &text) override { messages << text; }
-    QStringList texts() const { return messages; }
-    QStringList messages;
 };
 
 class SettingsRecorder : public OscSettingsView
