@@ -57,6 +57,8 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     m_defaultSink.reset(new TableWindowMessageSink(this));
     m_sink = m_defaultSink.data();
     m_parameterTable.setMessageSink(m_sink);
+    // Every table loaded later is edited the same way.
+    connect(&m_parameterTable, &ParameterTable::modelsReplaced, this, &MainWindow::connectItemChanged);
 
     ui = new Ui::MainWindow;
     ui->setupUi(this);
