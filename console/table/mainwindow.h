@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QItemDelegate>
 #include <QMainWindow>
 #include <QMap>
 #include <QPixmap>
@@ -26,7 +27,6 @@ class QPrinter;
 class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
-class QStyledItemDelegate;
 class QToolBar;
 class QToolButton;
 class MainWindow1;
@@ -150,13 +150,49 @@ public:
     bool m_itemChangeArmed = true;
     bool m_editorOpen = false;
     bool m_isLogin = false;
+    // setEditorData calls since the last editor was built; the old texts of the lists.
+    int m_editorSetDataCount = 0;
+    QString m_choiceOldText;
+    QString m_unitOldText;
+    QString m_bitOldText;
+    bool m_captureChoiceOldText = false;
+    bool m_captureUnitOldText = false;
+    bool m_captureBitOldText = false;
 
-    // Value-column editors; until the typed editors exist these are plain item delegates.
-    QStyledItemDelegate *m_spinDelegate = nullptr;
-    QStyledItemDelegate *m_editDelegate = nullptr;
-    QStyledItemDelegate *m_comBoxDelegate = nullptr;
-    QStyledItemDelegate *m_unitComBoxDelegate = nullptr;
-    QStyledItemDelegate *m_comBoxBitChooseDelegate = nullptr;
+    // The table view's editors (itemdelegates.h).
+    QItemDelegate *m_spinDelegate = nullptr;
+    QItemDelegate *m_editDelegate = nullptr;
+    QItemDelegate *m_comBoxDelegate = nullptr;
+    QItemDelegate *m_unitComBoxDelegate = nullptr;
+    QItemDelegate *m_comBoxBitChooseDelegate = nullptr;
+
+    // Row notes: the parts of the row last shown, and which row that was.
+    QString m_factoryNote;
+    QString m_customNote;
+    int m_noteCategory = -1;
+    int m_noteRow = -1;
+
+    // Editing and writing one value (mainwindow_edit.cpp). Other windows put the new text
+    // into the row's value cell, then call requestParameterWrite with the row, column 2 and
+    // the category index.
+    void requestParameterWrite(int row, int column, int categoryIndex);
+    void writeParameter(int row, int column, int categoryIndex);
+    void showWorkModeFromText(bool descriptionShown, const QString &valueText);
+    void padHexCellAfterEdit();
+    // Hands a finished frame to the write timer; false when one still waits that could not
+    // go first.
+    bool handOverPreparedWrite(const QByteArray &frame, bool twoRegisters);
+    // Column 2's editor for a row, chosen before the view opens it.
+    void chooseValueDelegate(int row);
+    // Connects every category model's itemChanged to my_itemChanged.
+    void connectItemChanged();
+    // The caller of writeParameter stopped polling for it: a write that sends nothing
+    // starts it again.
+    bool m_pollStoppedForWrite = false;
+
+    // Row notes (mainwindow_notes.cpp).
+    void showRowNotes(int row);
+    void splitNote(const QString &notesCell);
 
     QStandardItemModel *m_readOnlyModel = nullptr;
     QStandardItemModel *m_downloadModel = nullptr;
@@ -418,6 +454,8 @@ public:
     Timer5Request m_lastTimer5Sent;
     // The frame whose reply is being dispatched (hub link), and whether a run write failed.
     QByteArray m_echoedFrame;
+    // The last prepared write the drive confirmed; a resend's second echo answers it again.
+    QByteArray m_lastConfirmedWrite;
     bool m_runWriteFailed = false;
 
     // Starts command `code` as the callers' contract asks; queued behind one still waiting.
@@ -499,6 +537,16 @@ public slots:
     void on_pushButton_21_clicked();
     void recSignals(int t_flag);
     void recFlag(int t_flag);
+
+    void my_itemChanged(QStandardItem *item);
+    void on_pushButton_clicked();
+    void on_pushButton_8_clicked();
+    void on_pushButton_9_clicked();
+    void on_pushButton_10_clicked();
+    void on_pushButton_22_clicked();
+    void receiveIslogin(bool t_isLogin);
+    void on_pushButton_14_clicked();
+    void on_pushButton_15_clicked();
 
     void on_m_treeView_clicked(const QModelIndex &index);
     void slotRowClicked(const QModelIndex &index);
@@ -583,6 +631,12 @@ protected:
 private:
     // Records the view's current cell as the clicked one; false when there is none.
     bool takeClickedCell();
+    // Enter on the table view writes the pending edit; an edit key opens the right editor.
+    void tableViewKeyPressed(QKeyEvent *event);
+    // After a confirmed edit: the next row (the previous one for the last row) is selected.
+    void selectNextRow();
+    // A question with "是" and "否"; true for "是".
+    bool askYesNo(const QString &title, const QString &text);
 
     QScopedPointer<TableWindowMessageSink> m_defaultSink;
     TableMessageSink *m_sink = nullptr;

@@ -20,10 +20,6 @@ void MainWindow::saveActionClick()
         return;
 }
 
-void MainWindow::noteActionClick()
-{
-}
-
 void MainWindow::recTableModle()
 {
     if (refuseWhileDescriptionShown())
@@ -61,9 +57,5 @@ void MainWindow::eepActionClick()
 }
 
 void MainWindow::compareActionClick()
-{
-}
-
-void MainWindow::loginActionClick()
 {
 }

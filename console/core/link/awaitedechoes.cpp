@@ -14,6 +14,11 @@ QByteArray AwaitedEchoes::takeOldest(int timer)
     return {};
 }
 
+void AwaitedEchoes::putBack(int timer, const QByteArray &frame)
+{
+    m_entries.prepend({timer, frame});
+}
+
 int AwaitedEchoes::pending(int timer) const
 {
     int n = 0;

@@ -13,6 +13,8 @@ public:
     void add(int timer, const QByteArray &frame);
     // The oldest awaited frame of `timer`, removed; empty when none was awaited.
     QByteArray takeOldest(int timer);
+    // Gives a frame taken by takeOldest back its place: the reply did not answer it.
+    void putBack(int timer, const QByteArray &frame);
     int pending(int timer) const;
     // Every timer that still awaits a reply, in order of first send; all are forgotten.
     QVector<int> takeAll();

@@ -22,21 +22,14 @@ bool MainWindow::writeTableRegister(const QString &address, const QString &text,
         textIsHex ? text : m_parameterTable.rowValueToHex(model, m_addressRowMap.value(address), text);
     if (hex.isEmpty())
         return false;
-    if (hex.size() > 4) {
-        m_timer6SendTwoData = modbus::buildWriteDoubleFrame(g_485Address, address, hex.toUpper());
-        m_setTimer6_flag = 2;
-    } else {
-        m_timer6SendOneData = modbus::buildWriteSingleFrame(
-            g_485Address, quint64(address.toUInt(nullptr, 16)), quint64(hex.toUInt(nullptr, 16)));
-        m_setTimer6_flag = 1;
-    }
+    const bool two = hex.size() > 4;
+    const QByteArray frame = two ? modbus::buildWriteDoubleFrame(g_485Address, address, hex.toUpper())
+                                 : modbus::buildWriteSingleFrame(g_485Address, quint64(address.toUInt(nullptr, 16)),
+                                                                 quint64(hex.toUInt(nullptr, 16)));
     m_requestKind = requestkind::PreparedWrite;
-    if (!m_timer6)
-        createTimers();
-    if (m_timer1)
-        m_timer1->stop();
-    m_timer6->setInterval(m_replyTimeouts[0]);
-    m_timer6->start();
+    if (!handOverPreparedWrite(frame, two))
+        return false;
+    // Sent at once: the dialogs write several rows one after the other.
     set_time6();
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "linktimers.h"
 
+#include "awaitedechoes.h"
 #include "commandwords.h"
 #include "edition.h"
 #include "informationdialog.h"
@@ -65,8 +66,15 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
         if (link == ReplyLink::Hub) {
             // Several prepared writes may be on their way: the reply answers the oldest.
             const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
-            if (!echoed)
+            if (echoed) {
+                m_lastConfirmedWrite = m_echoedFrame;
+            } else if (!m_lastConfirmedWrite.isEmpty() && reply.startsWith(m_lastConfirmedWrite.left(13))) {
+                // The echo of a resent write already confirmed: the awaited one is still to come.
+                if (!m_echoedFrame.isEmpty())
+                    awaitedEchoes()->putBack(6, m_echoedFrame);
+            } else {
                 reportWriteFailed(6);
+            }
             startIfStopped(m_timer1);
         } else if (matchesPreparedWrite(reply)) {
             stopIfRunning(m_timer6);
