@@ -42,7 +42,9 @@ bool isWriteRefusal(const QByteArray &reply);
 class AwaitedWrites
 {
 public:
-    static constexpr qint64 EchoTimeoutMs = 5000;
+    // A last resort: a broken link or a refusal is reported at once. Longer than an EEPROM
+    // save, which may hold the line for 8 s before a write queued behind it leaves.
+    static constexpr qint64 EchoTimeoutMs = 12000;
 
     void add(const Write &write);
     // The oldest write that `frame` answers, removed: `frame` is the drive's echo, or the

@@ -438,6 +438,7 @@ void TestMonitorEntry::setpointNotConfirmed_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("refused") << "refused";
     QTest::newRow("link broken") << "link broken";
+    QTest::newRow("no echo in time") << "no echo in time";
 }
 
 void TestMonitorEntry::setpointNotConfirmed()
@@ -452,8 +453,15 @@ void TestMonitorEntry::setpointNotConfirmed()
         // The link hands the frame that the refusal answers.
         table()->m_echoedFrame = modbus::buildWriteSingleFrame("01", 0x100D, 1234);
         echo(QByteArrayLiteral(":018602770\r\n"));
-    } else {
+    } else if (how == QLatin1String("link broken")) {
         m->recSignal(3);
+    } else {
+        // As if sent long ago: the deadline check finds it.
+        QVector<monitorwrites::Write> waiting = m->m_awaitedWrites.takeAll();
+        QCOMPARE(waiting.size(), 1);
+        waiting[0].sentAtMs -= monitorwrites::AwaitedWrites::EchoTimeoutMs;
+        m->m_awaitedWrites.add(waiting.first());
+        QTRY_VERIFY_WITH_TIMEOUT(m->m_awaitedWrites.isEmpty(), 3000);
     }
     QVERIFY(m->m_setOkLabel2->isVisible());
     QCOMPARE(m->m_setOkLabel2->text(), QStringLiteral("设定失败"));
