@@ -53,8 +53,12 @@ QString MainWindow1::decimalToHexByType(QString type, QString text)
 bool MainWindow1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == this) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+        // Escape closes the monitor and ends there: passed on, it would reach the shell, whose
+        // Escape asks to end the program.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
             close();
+            return true;
+        }
         return QMainWindow::eventFilter(watched, event);
     }
     if (watched == ui->groupBox_7 || watched == ui->groupBox || watched == ui->groupBox_2

@@ -4,6 +4,7 @@
 
 #include "edition.h"
 #include "form.h"
+#include "knobbox.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
@@ -58,6 +59,8 @@ private slots:
     void limitNotConfirmed();
     void rewriteStoresDisplayForm_data();
     void rewriteStoresDisplayForm();
+    void knobOutsideKindsSendsNothing();
+    void escapeClosesMonitor();
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
@@ -664,6 +667,32 @@ void TestMonitorEntry::rewriteStoresDisplayForm()
     QCOMPARE(rows.valueText(address), cell);
     QCOMPARE(m->ui->groupBox_2->title(), QStringLiteral("参数改写-------------成功"));
     QTRY_COMPARE_WITH_TIMEOUT(m->ui->groupBox_2->title(), QStringLiteral("参数改写"), 3000);
+}
+
+void TestMonitorEntry::knobOutsideKindsSendsNothing()
+{
+    MainWindow1 *m = monitor();
+    m->m_knobBox2->recSignal1(QStringLiteral("77"), 7);
+    QCOMPARE(m->m_knobBox2->m_text, QStringLiteral("77"));
+    QVERIFY(!table()->m_timer5->isActive());
+    QCOMPARE(table()->m_setTimer5_flag, 0);
+    QVERIFY(m->m_awaitedWrites.isEmpty());
+    // A kind of another gauge's dial is that kind's write: the kinds, not the dials, decide.
+    m->m_knobBox2->recSignal1(QStringLiteral("-1"), 4);
+    stopWriteTimers();
+    QCOMPARE(table()->m_setTimer5_flag, 12);
+    QCOMPARE(table()->m_setTimer5_data, 65535);
+}
+
+void TestMonitorEntry::escapeClosesMonitor()
+{
+    MainWindow1 *m = monitor();
+    QVERIFY(m->isVisible());
+    ModalAnswerer answerer; // the shell's exit question would be a modal dialog of its own
+    QTest::keyClick(m, Qt::Key_Escape);
+    QVERIFY(m->isHidden());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(m_shell->isVisible());
 }
 
 QTEST_MAIN(TestMonitorEntry)
