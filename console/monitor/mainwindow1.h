@@ -4,6 +4,7 @@
 // drive link), the dialogs it opens, and offers the busy guards every window asks before it
 // touches the drive.
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMap>
@@ -15,6 +16,8 @@
 
 #include "busyguard.h"
 #include "linkprofile.h"
+#include "monitorwrites.h"
+#include "setpointentry.h"
 
 class QAction;
 class QLabel;
@@ -189,6 +192,15 @@ public:
     // was built; the set-point echo checks copy it into the table.
     QMap<int, QString> m_setpointEntryText;
 
+    // Set-point entry (mainwindow1_entry.cpp).
+    QString decimalToHexByType(QString type, QString text);
+    // The write of set-point kind 1 to 6 with the entered decimal text, as a pending command of
+    // the table window's command timer; the caller has passed the busy guard.
+    void requestSetpointWrite(int kind, const QString &text);
+    // Entry writes sent and not yet confirmed by the drive.
+    monitorwrites::AwaitedWrites m_awaitedWrites;
+    QTimer *m_writeDeadlineTimer = nullptr;
+
     // Oscilloscope sample buffers.
     int m_oscPaused = 0;
     int m_oscSignalCount = 0;
@@ -264,6 +276,30 @@ private:
     int refuse(const BusyVerdict &verdict, QWidget *window);
     // Starts the command timer for a pending command, after stopping the poll.
     void startCommandTimer(int command);
+    // Flashes a title on a window for a second; a second flash while it shows does not
+    // prolong it.
+    void flashWindowTitle(QWidget *window, const QString &title, const QString &plain);
+
+    // Entry boxes and their writes (mainwindow1_entry.cpp).
+    void initEntryWrites();
+    // The box's monitorwrites field (set-point kinds 1 to 6, then limits and rewrites); 0 none.
+    int entryField(QSpinBox *box) const;
+    // Enter in an entry box; true when the key is consumed.
+    bool enterValue(QSpinBox *box);
+    void enterLimit(int field, const QString &text);
+    void enterRewrite(int field, const QString &text);
+    void sendSingleWrite(int field, const QString &address, long long value, const QString &cell);
+    QString tableCellText(const QString &address, long long value, QString *dataType) const;
+    void awaitWrite(int field, const QByteArray &frame, const QString &address, const QString &tableText,
+                    long long value);
+    void checkWriteEcho(const QByteArray &reply);
+    void expireWrites();
+    void failAwaitedWrites();
+    void finishWrite(const monitorwrites::Write &write, bool confirmed);
+    void setGaugeLimit(bool current, long long value);
+    // Register 101C's work mode and direction as the table shows them.
+    setpointentry::WorkModeChoice tableWorkMode() const;
+    QElapsedTimer m_writeClock;
 
     OscSettingsView *m_oscSettingsView = nullptr;
     QMap<QWidget *, QTimer *> m_configTitleTimers;

@@ -16,6 +16,7 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "monitorstatus.h"
+#include "setpointentry.h"
 
 #include <QLCDNumber>
 #include <QLabel>
@@ -368,16 +369,20 @@ void MainWindow1::flashConfigTitle(int kind)
         window = alarmWindow();
     else
         window = m_dixDoxConfigDialog;
+    flashWindowTitle(window, monitorstatus::configSuccessTitle(kind), monitorstatus::configPlainTitle(kind));
+}
+
+void MainWindow1::flashWindowTitle(QWidget *window, const QString &title, const QString &plain)
+{
     if (!window)
         return;
-    window->setWindowTitle(monitorstatus::configSuccessTitle(kind));
-    // One restore timer per window; a second success while it runs does not restart it.
+    window->setWindowTitle(title);
+    // One restore timer per window; a second flash while it runs does not restart it.
     QTimer *timer = m_configTitleTimers.value(window);
     if (!timer) {
         timer = new QTimer(this);
         timer->setSingleShot(true);
         timer->setInterval(1000);
-        const QString plain = monitorstatus::configPlainTitle(kind);
         connect(timer, &QTimer::timeout, window, [window, plain] { window->setWindowTitle(plain); });
         m_configTitleTimers.insert(window, timer);
     }
@@ -469,21 +474,25 @@ void MainWindow1::forwardCommandBits()
         m_dixDoxConfigDialog->showCommandBits(tableValue(Reg::CommandWord1) + tableValue(Reg::CommandWord2));
 }
 
-int MainWindow1::readWorkingModeBit() const
+setpointentry::WorkModeChoice MainWindow1::tableWorkMode() const
 {
-    if (m_MainWindow && m_MainWindow->m_parameterTable.descriptionShown()) {
-        const linkprofile::LinkProfile &link = Edition::current().link;
-        const ParameterTable &table = m_MainWindow->m_parameterTable;
-        const QString address = link.reg(Reg::WorkMode);
+    if (!m_MainWindow)
+        return {};
+    const ParameterTable &table = m_MainWindow->m_parameterTable;
+    const QString address = Edition::current().link.reg(Reg::WorkMode);
+    QString description;
+    if (table.descriptionShown()) {
         QStandardItemModel *model = table.modelOf(address);
         const QStandardItem *item =
-            model ? model->item(table.m_addressRowMap.value(address), ParameterTable::DescriptionColumn)
-                  : nullptr;
-        const QString text = item ? item->text() : QString();
-        return int(decimalOf(text.section(QLatin1Char(':'), 0, 0)));
+            model ? model->item(table.m_addressRowMap.value(address), ParameterTable::DescriptionColumn) : nullptr;
+        description = item ? item->text() : QString();
     }
-    const uint mode = tableValue(Reg::WorkMode).toUInt(nullptr, 16);
-    return (mode >> 4) & 1;
+    return setpointentry::workModeFromTable(table.valueText(address), table.descriptionShown(), description);
+}
+
+int MainWindow1::readWorkingModeBit() const
+{
+    return tableWorkMode().direction;
 }
 
 void MainWindow1::setElectricalAngle(double degrees)

@@ -4,8 +4,7 @@
 // Besides the dual-axis-console program itself, the test starts consoles that are this very
 // program run with "--console": the same console start-up and edition, plus a few commands on
 // stdin to read the link label and to queue a register write as the console's write timers do.
-#include "linerelay.h"
-#include "simprocess.h"
+#include "e2efixture.h"
 
 #include "edition.h"
 #include "form.h"
@@ -35,13 +34,6 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-constexpr int kWait = 20000;
-const QString kLinkOk = QStringLiteral("通讯正常");
-const QString kLinkLost = QStringLiteral("通讯超时");
-const QString kTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
-
 MainWindow *consoleWindow()
 {
     for (QWidget *w : QApplication::allWidgets())
@@ -56,6 +48,8 @@ void answer(const QString &line)
     fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     fflush(stdout);
 }
+
+namespace {
 
 // One command of the console probe.
 void probeCommand(const QString &line)
@@ -159,7 +153,7 @@ void probeCommand(const QString &line)
             window->closeHubClient();
         answer(QStringLiteral("ok"));
         ::_exit(0);
-    } else {
+    } else if (!monitorProbeCommand(w, window)) {
         answer(QStringLiteral("err"));
     }
 }
@@ -190,97 +184,9 @@ int runConsoleProbe(int argc, char **argv)
     return startConsole(args, Edition::dualAxis());
 }
 
-// A child program talked to over stdin/stdout without blocking the event loop, which the
-// line relay needs.
-class Child
-{
-public:
-    ~Child() { stop(); }
-    bool start(const QString &program, const QStringList &args,
-               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-    {
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QDir::currentPath());
-        process.start(program, args);
-        return process.waitForStarted(10000);
-    }
-    QString command(const QString &line)
-    {
-        process.write((line + QLatin1Char('\n')).toUtf8());
-        QString reply;
-        (void)QTest::qWaitFor(
-            [&] {
-                m_out += process.readAllStandardOutput();
-                const int end = m_out.indexOf('\n');
-                if (end < 0)
-                    return false;
-                reply = QString::fromUtf8(m_out.left(end)).trimmed();
-                m_out.remove(0, end + 1);
-                return true;
-            },
-            5000);
-        return reply;
-    }
-    QString errors()
-    {
-        m_err += process.readAllStandardError();
-        return QString::fromLocal8Bit(m_err);
-    }
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    QProcess process;
-
-private:
-    QByteArray m_out;
-    QByteArray m_err;
-};
-
-// The link label text the console shows.
-QString linkText(Child &console)
-{
-    return console.command(QStringLiteral("link")).section(QLatin1Char(' '), 1, 1);
-}
 
 } // namespace
 
-class TstE2e : public QObject
-{
-    Q_OBJECT
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void twoConsolesTwoDrives_data();
-    void twoConsolesTwoDrives();
-    void consoleProgramPollsThroughTheHub();
-    void liveValuesReachMonitorAndReadOnlyView();
-    void needleAndLampsFollowTheDrive();
-
-private:
-    friend class TstE2eCommands;
-    // One console polling drive 01 through the hub.
-    Child *startConsoleOnDriveA();
-    bool startLine(const QString &mode);
-    bool startHub(const QString &mode);
-    bool startProbe(Child *console, const QString &station, const QString &mode);
-    // Simulators, hub and one probe console on station 01 in ASCII, polling with a good link.
-    void startPolledConsole(Child **console);
-
-    std::unique_ptr<SimProcess> m_simA, m_simB;
-    std::unique_ptr<LineRelay> m_relay;
-    std::unique_ptr<Child> m_hub;
-    QList<Child *> m_consoles;
-    QString m_linePath;
-    QString m_serverName;
-};
 
 void TstE2e::initTestCase()
 {
@@ -625,6 +531,10 @@ int main(int argc, char **argv)
         return runConsoleProbe(argc, argv);
     QApplication app(argc, argv);
     QTEST_SET_MAIN_SOURCE_PATH
+    if (argc > 1 && QByteArray(argv[1]) == "--monitor") {
+        argv[1] = argv[0];
+        return runMonitorTests(argc - 1, argv + 1);
+    }
     if (argc > 1 && QByteArray(argv[1]) == "--commands") {
         argv[1] = argv[0];
         TstE2eCommands test;
