@@ -4,6 +4,7 @@
 // drive link), the dialogs it opens, and offers the busy guards every window asks before it
 // touches the drive.
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMap>
@@ -15,6 +16,7 @@
 
 #include "busyguard.h"
 #include "linkprofile.h"
+#include "scopesamples.h"
 
 class QAction;
 class QLabel;
@@ -189,10 +191,26 @@ public:
     // was built; the set-point echo checks copy it into the table.
     QMap<int, QString> m_setpointEntryText;
 
-    // Oscilloscope sample buffers.
-    int m_oscPaused = 0;
+    // Oscilloscope sample buffers (console/monitor/mainwindow1_scope.cpp): the CAN stream's
+    // vectors, factors, recording length and pause flag, and the test-data read's points.
+    ScopeSamples m_scopeSamples;
     int m_oscSignalCount = 0;
-    QVector<QPointF> m_oscPoints1, m_oscPoints2, m_oscPoints3, m_oscPoints4;
+    QVector<QPointF> m_oscPoints1, m_oscPoints2, m_oscPoints3, m_oscPoints4, m_oscPoints5, m_oscPoints6;
+    QVector<QPointF> m_oscLastPoints1, m_oscLastPoints2, m_oscLastPoints3, m_oscLastPoints4;
+    void forwardScopeSamples(int channel, QVector<QPointF> points);
+    bool isScopeChannelSet(int channel);
+    // Replots at once, or once when 20 ms have passed since the last replot.
+    void replotScope();
+    // Hands the six channels to the oscilloscope; at most once per 20 ms unless the buffers
+    // are about to be emptied.
+    void handScopeSamplesOver(bool beforeClear);
+    void clearScopeSamples();
+    void setScopeReadButtonText(int which);
+    void updateScopeReadProgress(int step);
+    void syncCurveTestCheckBox(int state);
+    // Hand-overs and replots done (for the benchmarks and tests).
+    int m_scopeHandOvers = 0;
+    int m_scopeReplots = 0;
 
 signals:
     void emitSignal(int t_flag);
@@ -266,5 +284,12 @@ private:
     void startCommandTimer(int command);
 
     OscSettingsView *m_oscSettingsView = nullptr;
+    class OSC_MAIN *scopeWindow() const;
+    void doScopeHandOver();
+    void doScopeReplot();
+    QElapsedTimer m_scopeHandOverClock;
+    QElapsedTimer m_scopeReplotClock;
+    QTimer *m_scopeHandOverTimer = nullptr;
+    QTimer *m_scopeReplotTimer = nullptr;
     QMap<QWidget *, QTimer *> m_configTitleTimers;
 };

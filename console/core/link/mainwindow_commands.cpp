@@ -45,6 +45,7 @@ QString whatTimerWrites(int timer)
     case 7: return QStringLiteral("DI/DO配置写入");
     case 8: return QStringLiteral("配置写入");
     case 9: return QStringLiteral("警报读取");
+    case 10: return QStringLiteral("通道内容写入");
     default: return QString();
     }
 }
@@ -86,6 +87,7 @@ void MainWindow::reportWriteFailed(int timer)
 
 void MainWindow::reportLostWrites()
 {
+    failScopeWrites();
     AwaitedEchoes *awaited = awaitedEchoes();
     if (!awaited)
         return;

@@ -87,6 +87,9 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
                 reportWriteFailed(8);
         }
         break;
+    case requestkind::ScopeChannelWrite:
+        handleOSC_Data(reply);
+        break;
     case requestkind::DiDoRunWrite:
         if (link == ReplyLink::Hub) {
             finishRunWrite(reply);
