@@ -82,8 +82,9 @@ void OSC_MAIN::connectCurveTestPanel()
 {
     connect(m_can_configl_QPushButton, &QPushButton::clicked, this, &OSC_MAIN::m_can_configl_QPushButtonClicked);
     connect(m_ReadCureDataButton, &QPushButton::clicked, this, &OSC_MAIN::m_ReadCureDataClicked);
+    // Up to four hex digits; an empty field is accepted too, as Return on it unassigns the channel.
     for (QLineEdit *edit : {m_vout4_QLineEdit, m_vout5_QLineEdit})
-        setRule(edit, QStringLiteral("[0-9A-Fa-f]{1,4}"));
+        setRule(edit, QStringLiteral("[0-9A-Fa-f]{0,4}"));
     connect(m_vout4_QLineEdit, &QLineEdit::returnPressed, this, &OSC_MAIN::m_vout4_QLineEditReturnPressed);
     connect(m_vout5_QLineEdit, &QLineEdit::returnPressed, this, &OSC_MAIN::m_vout5_QLineEditReturnPressed);
     connect(m_vout4_QLineEdit, &QLineEdit::textChanged, this, &OSC_MAIN::m_vout4_QLineEditEditValueChange);
