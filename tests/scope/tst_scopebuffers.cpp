@@ -2,6 +2,7 @@
 // bounds that keep them from growing, and the monitor's throttled hand-over to the window.
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLabel>
@@ -201,11 +202,15 @@ void TestScopeBuffers::handOverThrottled()
     s.clearScopeBuffers();
     s.m_OSC_Cure_X_Right = 100000;
     const int handOvers = monitor()->m_scopeHandOvers;
-    // 20,000 channel-1 samples in one go: 19,001 of them are due a hand-over.
+    // 20,000 channel-1 samples in one go: 19,001 of them are due a hand-over, and at most one
+    // per 20 ms goes to the window.
+    QElapsedTimer clock;
+    clock.start();
     for (int i = 0; i < 20000; ++i)
         link->receive_to_read_return_data(1, i % 500);
-    QVERIFY2(monitor()->m_scopeHandOvers - handOvers <= 2,
-             qPrintable(QString::number(monitor()->m_scopeHandOvers - handOvers)));
+    const int allowed = int(clock.elapsed() / 20) + 2;
+    QVERIFY2(monitor()->m_scopeHandOvers - handOvers <= allowed,
+             qPrintable(QStringLiteral("%1 hand-overs, %2 allowed").arg(monitor()->m_scopeHandOvers - handOvers).arg(allowed)));
     // The one left over comes at the end of the frame, with everything received.
     QTRY_VERIFY(monitor()->m_scopeHandOvers > handOvers);
     Curve *curve = scope()->d_plot->d_curveSlots[0];

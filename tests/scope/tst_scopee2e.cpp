@@ -54,6 +54,7 @@ private:
     QByteArray m_hubOutput;
     QString m_serverName;
     std::unique_ptr<MainMainWindow> m_shell;
+    std::unique_ptr<ModalAnswerer> m_boxes; // a box would otherwise hold the test
 };
 
 bool TestScopeE2e::startHub()
@@ -114,10 +115,16 @@ void TestScopeE2e::initTestCase()
     QCOMPARE(link()->m_tongXun, 0);
     m_shell->showSubWindow(1, scope());
     QTest::mouseClick(scope()->m_cureButton, Qt::LeftButton);
+    m_boxes = std::make_unique<ModalAnswerer>();
 }
 
 void TestScopeE2e::cleanupTestCase()
 {
+    QStringList seen;
+    for (const SeenBox &box : m_boxes->boxes)
+        seen << box.text;
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join(QLatin1Char(','))));
+    m_boxes.reset();
     m_shell.reset();
     m_hub.terminate();
     if (!m_hub.waitForFinished(5000))

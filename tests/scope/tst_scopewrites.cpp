@@ -59,6 +59,8 @@ private slots:
     void singleWriteConfirmedByEcho_data();
     void singleWriteConfirmedByEcho();
     void refusedSingleWriteReported();
+    void repeatedEchoIsNoFailure_data();
+    void repeatedEchoIsNoFailure();
     void lostWritesReportedWhenLinkBreaks();
     void curveTestValueGoesToTable_data();
     void curveTestValueGoesToTable();
@@ -249,6 +251,42 @@ void TestScopeWrites::refusedSingleWriteReported()
     hub->send(wrongEcho(commands().first()));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(finished.first(), (Outcome{0x10D2, false}));
+}
+
+void TestScopeWrites::repeatedEchoIsNoFailure_data()
+{
+    QTest::addColumn<bool>("content");
+    QTest::newRow("single write") << false;
+    QTest::newRow("channel contents") << true;
+}
+
+// A resent request is answered twice: the second answer finds nothing awaited and must not be
+// taken for a refused write.
+void TestScopeWrites::repeatedEchoIsNoFailure()
+{
+    QFETCH(bool, content);
+    openLink();
+    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    const int writes = content ? 4 : 1;
+    if (content) {
+        window->m_setTimer10_flag = 1;
+        window->set_time10();
+    } else {
+        window->sendSingleWrite(0x10D1, 100);
+    }
+    for (int i = 1; i <= writes; ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(commands().size(), i, 10000);
+        hub->send(ScriptedHub::replyFor(commands().last()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QSignalSpy dispatched(window.get(), &MainWindow::hubReplyDispatched);
+    hub->send(ScriptedHub::replyFor(commands().last()));
+    QTRY_COMPARE_WITH_TIMEOUT(dispatched.size(), 1, 10000);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(1).toBool(), true);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+    if (content)
+        QCOMPARE(window->m_setTimer10_flag, 5);
 }
 
 void TestScopeWrites::lostWritesReportedWhenLinkBreaks()

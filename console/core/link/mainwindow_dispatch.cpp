@@ -63,9 +63,10 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
     switch (kind) {
     case requestkind::PreparedWrite:
         if (link == ReplyLink::Hub) {
-            // Several prepared writes may be on their way: the reply answers the oldest.
+            // Several prepared writes may be on their way: the reply answers the oldest. With
+            // none awaited it repeats an answer already taken (a resent request): nothing failed.
             const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
-            if (!echoed)
+            if (!echoed && !m_echoedFrame.isEmpty())
                 reportWriteFailed(6);
             startIfStopped(m_timer1);
         } else if (matchesPreparedWrite(reply)) {

@@ -133,15 +133,24 @@ void MainWindow::handleOSC_Data(const QByteArray &reply)
     const int step = m_setTimer10_flag;
     if (step < 1 || step > kContentSteps)
         return;
+    const bool hub = m_linkMode.load() == 1;
+    AwaitedEchoes *awaited = awaitedEchoes();
+    if (hub && m_echoedFrame.isEmpty()) {
+        // A repeat of an answer already taken (the request was resent): nothing is decided by
+        // it, and the step it carried is not the transfer's.
+        if (!awaited || awaited->pending(10) == 0)
+            m_setTimer10_flag = kContentDone;
+        return;
+    }
     // Each write is compared with its own frame; on the hub that is the awaited one.
-    const QByteArray sent = m_linkMode.load() == 1 ? m_echoedFrame : m_oscWriteFrame;
+    const QByteArray sent = hub ? m_echoedFrame : m_oscWriteFrame;
     if (!scopewrites::isEchoOf(sent, reply)) {
-        if (m_linkMode.load() == 1)
+        if (hub)
             reportWriteFailed(10);
         return;
     }
     if (step < kContentSteps) {
-        if (m_linkMode.load() != 1)
+        if (!hub)
             m_setTimer10_flag = step + 1;
         return;
     }
