@@ -7,6 +7,7 @@
 // all six channels assigned and switched on by its CAN button: prints the frames received, the
 // replots per second (capped to the screen rate) and the CPU share.
 // Usage: bench_can [seconds] [frames per second of each identifier]
+#include "../benchfolder.h"
 #include "canadapter.h"
 #include "canlink.h"
 #include "linkglobals.h"
@@ -65,26 +66,28 @@ static quint64 sentBySim(SimProcess &sim)
     return at >= 0 ? words.value(at + 1).toULongLong() : 0;
 }
 
-// The stream into the console with the oscilloscope window shown and switched on by its button.
-static bool runWithWindow(int seconds, int rate)
+// Starts drive-sim streaming `seconds` worth of frames at `rate` on `socketPath` and points
+// the console's simulator back end at it.
+static bool startStream(SimProcess &sim, const QString &socketPath, const QString &link, int seconds, int rate)
 {
-    QTemporaryDir dir;
-    QDir().mkpath(dir.path() + QStringLiteral("/file"));
-    const QDir shipped(QStringLiteral(SUITE_RUN_DIR "/file"));
-    for (const QString &name : shipped.entryList(QDir::Files))
-        QFile::copy(shipped.filePath(name), dir.path() + QStringLiteral("/file/") + name);
-    const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir.path());
-
-    const QString socketPath = dir.filePath(QStringLiteral("can"));
-    SimProcess sim;
     const QStringList args{"--static", "--can", socketPath, "--can-rate", QString::number(rate),
                            "--can-frames", QString::number(qint64(rate) * seconds)};
-    if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), args, dir.filePath("drive"))) {
+    if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), args, link)) {
         fprintf(stderr, "bench_can: drive-sim did not start\n%s\n", qPrintable(sim.output()));
         return false;
     }
     qputenv(canadapter::kSimulatorVariable, socketPath.toLocal8Bit());
+    return true;
+}
+
+// The stream into the console with the oscilloscope window shown and switched on by its button.
+static bool runWithWindow(int seconds, int rate)
+{
+    const ShippedTablesFolder folder;
+    SimProcess sim;
+    if (!startStream(sim, folder.filePath(QStringLiteral("can")), folder.filePath(QStringLiteral("drive")),
+                     seconds, rate))
+        return false;
     g_485Address = QStringLiteral("01");
     auto *shell = new MainMainWindow(nullptr, QStringLiteral("0"), QStringLiteral("01"), QStringLiteral("666"),
                                      QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
@@ -125,7 +128,6 @@ static bool runWithWindow(int seconds, int rate)
     printf("cpu with window  %.3f cores (limit 0.5: ratio %.2f)\n", share, share / 0.5);
     delete shell;
     qunsetenv(canadapter::kSimulatorVariable);
-    QDir::setCurrent(previous);
     return sent == received && share < 0.5 && replots / elapsed <= 51.0;
 }
 
@@ -140,15 +142,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir dir;
-    const QString socketPath = dir.filePath(QStringLiteral("can"));
     SimProcess sim;
-    const QStringList args{"--static", "--can", socketPath, "--can-rate", QString::number(rate),
-                           "--can-frames", QString::number(qint64(rate) * seconds)};
-    if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), args, dir.filePath("drive"))) {
-        fprintf(stderr, "bench_can: drive-sim did not start\n%s\n", qPrintable(sim.output()));
+    if (!startStream(sim, dir.filePath(QStringLiteral("can")), dir.filePath(QStringLiteral("drive")), seconds, rate))
         return 1;
-    }
-    qputenv(canadapter::kSimulatorVariable, socketPath.toLocal8Bit());
     MainWindow window(nullptr, nullptr, QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
     MainWindow::CanLink *link = window.canLink();
     window.m_isCanScopeMode = true;

@@ -6,6 +6,7 @@
 // and only channels 5 and 6 assigned.
 // Usage: bench_scopebuffers [seconds] [samples per second per channel] [x-axis end]
 
+#include "../benchfolder.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
@@ -97,13 +98,7 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    // The console looks its tables up under file/ of the working directory.
-    QTemporaryDir dir;
-    QDir().mkpath(dir.path() + QStringLiteral("/file"));
-    const QDir shipped(QStringLiteral(SUITE_RUN_DIR "/file"));
-    for (const QString &name : shipped.entryList(QDir::Files))
-        QFile::copy(shipped.filePath(name), dir.path() + QStringLiteral("/file/") + name);
-    QDir::setCurrent(dir.path());
+    const ShippedTablesFolder folder;
 
     g_485Address = QStringLiteral("01");
     auto *shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),

@@ -178,7 +178,8 @@ private:
     int checkLinkBusy();
     void voutAddressReturn(int channel);
     void curveTestValueReturn(int index);
-    void writeTestWord(const QString &word, const QString &message);
+    // Writes 10D0 with the waveform or period the combo box shows.
+    void writeTestWord(QComboBox *choice, const QString &message);
     // Remembers what to say when the drive answers the write of `what`.
     void awaitWrite(int what, const QString &success, const QString &failure);
     // Per register, oldest first: the success and the failure message.

@@ -326,9 +326,20 @@ void OSC_MAIN::m_cureValleyLineEditReturnPressed()
     curveTestValueReturn(4);
 }
 
-void OSC_MAIN::writeTestWord(const QString &word, const QString &message)
+void OSC_MAIN::writeTestWord(QComboBox *choice, const QString &message)
 {
     MainWindow *l = link();
+    if (!l || checkLinkBusy() != 0)
+        return;
+    const QString item = choice->currentText();
+    if (item.isEmpty()) {
+        QMessageBox::warning(this, kWarning, QStringLiteral("当前内容为空，不能发送！"));
+        return;
+    }
+    // One digit of 10D0 changes; the others stay as the table holds them.
+    const QString old = l->m_parameterTable.valueText(scopewrites::curveTestAddress(1));
+    const QString word = choice == m_cure_WaveformChoose ? scopewrites::withWaveform(old, item)
+                                                         : scopewrites::withPeriod(old, item.toInt());
     const int reg = scopewrites::kCurveTestRegisters[0];
     l->setCurveTestValue(1, word);
     awaitWrite(reg, message + QStringLiteral("设置成功"), message + QStringLiteral("设置失败"));
@@ -337,30 +348,12 @@ void OSC_MAIN::writeTestWord(const QString &word, const QString &message)
 
 void OSC_MAIN::m_cure_WaveformChooseQPushButtonClicked()
 {
-    MainWindow *l = link();
-    if (!l || checkLinkBusy() != 0)
-        return;
-    const QString item = m_cure_WaveformChoose->currentText();
-    if (item.isEmpty()) {
-        QMessageBox::warning(this, kWarning, QStringLiteral("当前内容为空，不能发送！"));
-        return;
-    }
-    const QString word = l->m_parameterTable.valueText(scopewrites::curveTestAddress(1));
-    writeTestWord(scopewrites::withWaveform(word, item), QStringLiteral("曲线类型"));
+    writeTestWord(m_cure_WaveformChoose, QStringLiteral("曲线类型"));
 }
 
 void OSC_MAIN::m_cure_Waveform_CycleChooseQPushButtonClicked()
 {
-    MainWindow *l = link();
-    if (!l || checkLinkBusy() != 0)
-        return;
-    const QString item = m_cure_Waveform_CycleChoose->currentText();
-    if (item.isEmpty()) {
-        QMessageBox::warning(this, kWarning, QStringLiteral("当前内容为空，不能发送！"));
-        return;
-    }
-    const QString word = l->m_parameterTable.valueText(scopewrites::curveTestAddress(1));
-    writeTestWord(scopewrites::withPeriod(word, item.toInt()), QStringLiteral("波形周期"));
+    writeTestWord(m_cure_Waveform_CycleChoose, QStringLiteral("波形周期"));
 }
 
 void OSC_MAIN::m_cureRecordCheckBoxClicked(bool checked)
