@@ -129,6 +129,14 @@ void TestScopeCan::windowDrawsStreamedWaveform()
     QVERIFY(!scope()->m_vout4Dirty);
     QCOMPARE(scope()->m_voutLabels[4]->text(), QStringLiteral("100C"));
     QTRY_VERIFY(m_sim->command("can").contains("vout4 100C"));
+    // Again without an edit: nothing goes out; after an edit the new address does.
+    QTest::keyClick(scope()->m_vout4_QLineEdit, Qt::Key_Return);
+    QVERIFY(m_sim->command("can").contains("commands 1 "));
+    scope()->m_vout5_QLineEdit->clear();
+    QTest::keyClicks(scope()->m_vout5_QLineEdit, QStringLiteral("119c"));
+    QTest::keyClick(scope()->m_vout5_QLineEdit, Qt::Key_Return);
+    QTRY_VERIFY(m_sim->command("can").contains("commands 2 last 5505119C00000058 vout4 100C vout5 119C"));
+    QCOMPARE(scope()->m_voutLabels[5]->text(), QStringLiteral("119c"));
 
     // Every channel is drawn from a full recording of the stream.
     for (int channel = 1; channel <= 6; ++channel)

@@ -63,6 +63,7 @@ private slots:
     void voutAddress();
     void emptyVoutFieldUnassignsChannel();
     void canSwitchWithoutAdapterGoesBack();
+    void sixteenBitBoxSetsChannel6Width();
     void readBackFromTable_data();
     void readBackFromTable();
 
@@ -394,6 +395,16 @@ void TestScopeControls::canSwitchWithoutAdapterGoesBack()
     QVERIFY(!link()->m_isCanScopeMode.load());
     QCOMPARE(link()->m_isCanOpen.load(), 0);
     QVERIFY(s.x(1).isEmpty()); // switching empties the buffers
+}
+
+void TestScopeControls::sixteenBitBoxSetsChannel6Width()
+{
+    QVERIFY(scope()->m_vout5_QCheckBox->isChecked());
+    QVERIFY(link()->m_vout5Is16Bit.load());
+    QTest::mouseClick(scope()->m_vout5_QCheckBox, Qt::LeftButton);
+    QVERIFY(!link()->m_vout5Is16Bit.load());
+    QTest::mouseClick(scope()->m_vout5_QCheckBox, Qt::LeftButton);
+    QVERIFY(link()->m_vout5Is16Bit.load());
 }
 
 void TestScopeControls::readBackFromTable_data()
