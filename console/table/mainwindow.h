@@ -440,8 +440,9 @@ public:
     // The link broke: every write still awaiting its echo has failed.
     void reportLostWrites();
     void clearPreparedWrite();
-    // Class 5..9 reply: takes what it answers off the awaited list.
-    void takeAwaitedEcho(int timer);
+    // Class 5..10 reply: takes what it answers off the awaited list; a repeated echo of the
+    // write answered last takes nothing.
+    void takeAwaitedEcho(int timer, const QByteArray &reply);
     // Null without a hub link.
     class AwaitedEchoes *awaitedEchoes() const;
     void finishRunWrite(const QByteArray &reply);

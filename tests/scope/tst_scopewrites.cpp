@@ -61,6 +61,7 @@ private slots:
     void refusedSingleWriteReported();
     void repeatedEchoIsNoFailure_data();
     void repeatedEchoIsNoFailure();
+    void repeatWhileNextIsAwaited();
     void lostWritesReportedWhenLinkBreaks();
     void curveTestValueGoesToTable_data();
     void curveTestValueGoesToTable();
@@ -287,6 +288,27 @@ void TestScopeWrites::repeatedEchoIsNoFailure()
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     if (content)
         QCOMPARE(window->m_setTimer10_flag, 5);
+}
+
+// The repeat of the first write's echo arrives while the second write waits for its own.
+void TestScopeWrites::repeatWhileNextIsAwaited()
+{
+    openLink();
+    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    window->sendSingleWrite(0x10D1, 1);
+    window->sendSingleWrite(0x10D2, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    const QByteArray first = commands().first();
+    hub->send(ScriptedHub::replyFor(first));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    hub->send(ScriptedHub::replyFor(first));
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
+    QCOMPARE(window->awaitedEchoes()->pending(6), 1);
+    hub->send(ScriptedHub::replyFor(commands().at(1)));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
+    QCOMPARE(finished.at(0), (Outcome{0x10D1, true}));
+    QCOMPARE(finished.at(1), (Outcome{0x10D2, true}));
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
 
 void TestScopeWrites::lostWritesReportedWhenLinkBreaks()

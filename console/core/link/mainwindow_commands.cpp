@@ -102,13 +102,14 @@ void MainWindow::reportLostWrites()
         reportWriteFailed(timer);
 }
 
-void MainWindow::takeAwaitedEcho(int timer)
+void MainWindow::takeAwaitedEcho(int timer, const QByteArray &reply)
 {
     AwaitedEchoes *awaited = awaitedEchoes();
-    m_echoedFrame = awaited ? awaited->takeOldest(timer) : QByteArray();
-    if (timer == 5 && !m_commandsInFlight.isEmpty())
+    m_echoedFrame = awaited ? awaited->takeAnswered(timer, reply) : QByteArray();
+    if (timer == 5 && !m_echoedFrame.isEmpty() && !m_commandsInFlight.isEmpty())
         m_lastTimer5Sent = m_commandsInFlight.takeFirst();
 }
+
 
 // ---- command timer ----
 
@@ -281,6 +282,8 @@ void MainWindow::set_time7()
 
 void MainWindow::finishRunWrite(const QByteArray &reply)
 {
+    if (m_echoedFrame.isEmpty())
+        return; // a repeated answer: the run's own writes decide
     const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
     if (!echoed)
         m_runWriteFailed = true;

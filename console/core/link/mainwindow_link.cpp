@@ -190,7 +190,7 @@ void MainWindow::parseHubMessage(const QString &line)
     if (dispatch && commandCode) {
         const int timer = cls.toInt(nullptr, 16);
         if (timer >= 5 && timer <= 10) {
-            takeAwaitedEcho(timer);
+            takeAwaitedEcho(timer, replydecode::dropLeadingJunk(reply.frame));
             answeredFrame = m_echoedFrame;
         }
     }
