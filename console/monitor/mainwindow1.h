@@ -18,6 +18,7 @@
 #include "linkprofile.h"
 #include "monitorwrites.h"
 #include "setpointentry.h"
+#include "scopesamples.h"
 
 class QAction;
 class QLabel;
@@ -201,10 +202,26 @@ public:
     monitorwrites::AwaitedWrites m_awaitedWrites;
     QTimer *m_writeDeadlineTimer = nullptr;
 
-    // Oscilloscope sample buffers.
-    int m_oscPaused = 0;
+    // Oscilloscope sample buffers (console/monitor/mainwindow1_scope.cpp): the CAN stream's
+    // vectors, factors, recording length and pause flag, and the test-data read's points.
+    ScopeSamples m_scopeSamples;
     int m_oscSignalCount = 0;
-    QVector<QPointF> m_oscPoints1, m_oscPoints2, m_oscPoints3, m_oscPoints4;
+    QVector<QPointF> m_oscPoints1, m_oscPoints2, m_oscPoints3, m_oscPoints4, m_oscPoints5, m_oscPoints6;
+    QVector<QPointF> m_oscLastPoints1, m_oscLastPoints2, m_oscLastPoints3, m_oscLastPoints4;
+    void forwardScopeSamples(int channel, QVector<QPointF> points);
+    bool isScopeChannelSet(int channel);
+    // Replots at once, or once when 20 ms have passed since the last replot.
+    void replotScope();
+    // Hands the six channels to the oscilloscope; at most once per 20 ms unless the buffers
+    // are about to be emptied.
+    void handScopeSamplesOver(bool beforeClear);
+    void clearScopeSamples();
+    void setScopeReadButtonText(int which);
+    void updateScopeReadProgress(int step);
+    void syncCurveTestCheckBox(int state);
+    // Hand-overs and replots done (for the benchmarks and tests).
+    int m_scopeHandOvers = 0;
+    int m_scopeReplots = 0;
 
 signals:
     void emitSignal(int t_flag);
@@ -302,5 +319,12 @@ private:
     QElapsedTimer m_writeClock;
 
     OscSettingsView *m_oscSettingsView = nullptr;
+    class OSC_MAIN *scopeWindow() const;
+    void doScopeHandOver();
+    void doScopeReplot();
+    QElapsedTimer m_scopeHandOverClock;
+    QElapsedTimer m_scopeReplotClock;
+    QTimer *m_scopeHandOverTimer = nullptr;
+    QTimer *m_scopeReplotTimer = nullptr;
     QMap<QWidget *, QTimer *> m_configTitleTimers;
 };

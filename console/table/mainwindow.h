@@ -16,6 +16,7 @@
 #include <atomic>
 
 #include "canframes.h"
+#include "scopewrites.h"
 #include "linkprofile.h"
 #include "parametertable.h"
 
@@ -278,6 +279,8 @@ public:
     bool m_isReadingTable = false;
     bool m_isDownloading = false;
     bool m_isReadingOscData = false;
+    // The oscilloscope test-data read's progress, shown on the oscilloscope's bar.
+    int m_oscReadProgress = 0;
     int m_countRead = 0;
     int m_setTimer5_flag = 0;
     int m_setTimer6_flag = 0;
@@ -455,7 +458,6 @@ public:
     // The frame whose reply is being dispatched (hub link), and whether a run write failed.
     QByteArray m_echoedFrame;
     // The last prepared write the drive confirmed; a resend's second echo answers it again.
-    QByteArray m_lastConfirmedWrite;
     bool m_runWriteFailed = false;
 
     // Starts command `code` as the callers' contract asks; queued behind one still waiting.
@@ -475,8 +477,9 @@ public:
     // The link broke: every write still awaiting its echo has failed.
     void reportLostWrites();
     void clearPreparedWrite();
-    // Class 5..9 reply: takes what it answers off the awaited list.
-    void takeAwaitedEcho(int timer);
+    // Class 5..10 reply: takes what it answers off the awaited list; a repeated echo of the
+    // write answered last takes nothing.
+    void takeAwaitedEcho(int timer, const QByteArray &reply);
     // Null without a hub link.
     class AwaitedEchoes *awaitedEchoes() const;
     void finishRunWrite(const QByteArray &reply);
@@ -596,8 +599,6 @@ public:
     const quint32 m_canSampleId1 = 0x1A2;
     const quint32 m_canSampleId2 = 0x1A3;
     const quint32 m_canSampleId3 = 0x1A4;
-    double m_oscChannelFactor[6] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
-    int m_OSC_Cure_X_Right = 1000;
     class CanThread *m_canThread = nullptr;
 
     void createCanLink();
@@ -605,8 +606,10 @@ public:
     // Switch-off: stops the receive thread, then closes the device it was opened with.
     void closeCanDevice();
     bool sendCanFrame(int command, int value);
-    // The adapter, the receive thread, the sample queue and the scope sample series.
+    // The adapter, the receive thread and the sample queue.
     CanLink *canLink() const;
+    // The oscilloscope's sample buffers, factors and recording length: the monitor's.
+    struct ScopeSamples &scopeSamples();
 
 public slots:
     void receive_to_read_return_data(int t_flag, int t_data);
@@ -616,6 +619,38 @@ private:
     // Last of the CAN members: destroyed first, it stops the thread that reads the others.
     QScopedPointer<CanLink, CanLinkDeleter> m_canLink;
     // ---- end CAN ----
+
+    // ---- oscilloscope writes over the register link: console/core/link/mainwindow_scopewrites.cpp ----
+public:
+    // Content codes 0..7 of Vout0..Vout3, written to their registers by set_time10.
+    int m_oscChannelContentCodes[4] = {0, 0, 0, 0};
+    // The channel-content write last built.
+    QByteArray m_oscWriteFrame;
+    // One function-06 write of `value` (16 bits, two's complement) to register `reg`, sent at once.
+    void sendSingleWrite(int reg, int value);
+    // Puts `value` into the table cell of 10D0..10D3 for index 1..4; sends nothing.
+    void setCurveTestValue(int index, QString value);
+    // The reply check of the channel-content writes.
+    void handleOSC_Data(const QByteArray &reply);
+    // Sets or clears bit `bit` of command word `address` ("1001", "1002") in the table and
+    // writes the word; callers ask the busy guard first.
+    void handleCommand(bool value, int bit, QString address);
+
+signals:
+    // A write of the oscilloscope was confirmed by the drive's echo (ok) or refused, answered
+    // wrongly or lost. `what` is the register, or the first content register for the
+    // channel-content transfer.
+    void scopeWriteFinished(int what, bool ok);
+
+private:
+    // The link broke during the channel-content transfer.
+    void runScopeFailureSteps();
+    void answerScopeWrite(const QByteArray &sent, const QByteArray &reply);
+    void failScopeWrites();
+    // Expects the echo of the frame a timer has just queued, when it was queued.
+    void awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what);
+    scopewrites::Ledger m_scopeLedger;
+    // ---- end oscilloscope writes ----
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -14,9 +14,37 @@ QByteArray AwaitedEchoes::takeOldest(int timer)
     return {};
 }
 
-void AwaitedEchoes::putBack(int timer, const QByteArray &frame)
+namespace {
+
+// A write is echoed by its own station, function, register and value (or count).
+bool echoes(const QByteArray &write, const QByteArray &reply)
 {
-    m_entries.prepend({timer, frame});
+    const QByteArray function = write.mid(3, 2);
+    return (function == "06" || function == "10") && reply.startsWith(write.left(13));
+}
+
+} // namespace
+
+QByteArray AwaitedEchoes::takeAnswered(int timer, const QByteArray &reply)
+{
+    int last = -1;
+    for (int i = 0; i < m_lastTaken.size(); ++i)
+        if (m_lastTaken.at(i).timer == timer)
+            last = i;
+    const QByteArray oldest = [&] {
+        for (const Entry &e : m_entries)
+            if (e.timer == timer)
+                return e.frame;
+        return QByteArray();
+    }();
+    if (!echoes(oldest, reply) && last >= 0 && echoes(m_lastTaken.at(last).frame, reply))
+        return {};
+    const QByteArray taken = takeOldest(timer);
+    if (last >= 0)
+        m_lastTaken.removeAt(last);
+    if (!taken.isEmpty())
+        m_lastTaken.append({timer, taken});
+    return taken;
 }
 
 int AwaitedEchoes::pending(int timer) const
@@ -34,5 +62,6 @@ QVector<int> AwaitedEchoes::takeAll()
         if (!timers.contains(e.timer))
             timers.append(e.timer);
     m_entries.clear();
+    m_lastTaken.clear();
     return timers;
 }

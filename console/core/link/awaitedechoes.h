@@ -13,8 +13,10 @@ public:
     void add(int timer, const QByteArray &frame);
     // The oldest awaited frame of `timer`, removed; empty when none was awaited.
     QByteArray takeOldest(int timer);
-    // Gives a frame taken by takeOldest back its place: the reply did not answer it.
-    void putBack(int timer, const QByteArray &frame);
+    // The frame `reply` answers, removed: the oldest of `timer`, unless the reply repeats the
+    // echo of the write answered last (its request was resent), which takes nothing and
+    // returns empty.
+    QByteArray takeAnswered(int timer, const QByteArray &reply);
     int pending(int timer) const;
     // Every timer that still awaits a reply, in order of first send; all are forgotten.
     QVector<int> takeAll();
@@ -26,4 +28,5 @@ private:
         QByteArray frame;
     };
     QList<Entry> m_entries;
+    QList<Entry> m_lastTaken;
 };

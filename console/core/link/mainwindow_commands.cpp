@@ -45,6 +45,7 @@ QString whatTimerWrites(int timer)
     case 7: return QStringLiteral("DI/DO配置写入");
     case 8: return QStringLiteral("配置写入");
     case 9: return QStringLiteral("警报读取");
+    case 10: return QStringLiteral("通道内容写入");
     default: return QString();
     }
 }
@@ -86,6 +87,7 @@ void MainWindow::reportWriteFailed(int timer)
 
 void MainWindow::reportLostWrites()
 {
+    failScopeWrites();
     AwaitedEchoes *awaited = awaitedEchoes();
     if (!awaited)
         return;
@@ -100,13 +102,14 @@ void MainWindow::reportLostWrites()
         reportWriteFailed(timer);
 }
 
-void MainWindow::takeAwaitedEcho(int timer)
+void MainWindow::takeAwaitedEcho(int timer, const QByteArray &reply)
 {
     AwaitedEchoes *awaited = awaitedEchoes();
-    m_echoedFrame = awaited ? awaited->takeOldest(timer) : QByteArray();
-    if (timer == 5 && !m_commandsInFlight.isEmpty())
+    m_echoedFrame = awaited ? awaited->takeAnswered(timer, reply) : QByteArray();
+    if (timer == 5 && !m_echoedFrame.isEmpty() && !m_commandsInFlight.isEmpty())
         m_lastTimer5Sent = m_commandsInFlight.takeFirst();
 }
+
 
 // ---- command timer ----
 
@@ -279,6 +282,8 @@ void MainWindow::set_time7()
 
 void MainWindow::finishRunWrite(const QByteArray &reply)
 {
+    if (m_echoedFrame.isEmpty())
+        return; // a repeated answer: the run's own writes decide
     const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
     if (!echoed)
         m_runWriteFailed = true;

@@ -64,17 +64,11 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
     switch (kind) {
     case requestkind::PreparedWrite:
         if (link == ReplyLink::Hub) {
-            // Several prepared writes may be on their way: the reply answers the oldest.
+            // Several prepared writes may be on their way: the reply answers the oldest. With
+            // none awaited it repeats an answer already taken (a resent request): nothing failed.
             const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
-            if (echoed) {
-                m_lastConfirmedWrite = m_echoedFrame;
-            } else if (!m_lastConfirmedWrite.isEmpty() && reply.startsWith(m_lastConfirmedWrite.left(13))) {
-                // The echo of a resent write already confirmed: the awaited one is still to come.
-                if (!m_echoedFrame.isEmpty())
-                    awaitedEchoes()->putBack(6, m_echoedFrame);
-            } else {
+            if (!echoed && !m_echoedFrame.isEmpty())
                 reportWriteFailed(6);
-            }
             startIfStopped(m_timer1);
         } else if (matchesPreparedWrite(reply)) {
             stopIfRunning(m_timer6);
@@ -94,6 +88,9 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
             if (link == ReplyLink::Hub)
                 reportWriteFailed(8);
         }
+        break;
+    case requestkind::ScopeChannelWrite:
+        handleOSC_Data(reply);
         break;
     case requestkind::DiDoRunWrite:
         if (link == ReplyLink::Hub) {

@@ -3,6 +3,8 @@
 
 #include "mainwindow.h"
 
+#include "replydecode.h"
+
 #include "awaitedechoes.h"
 #include "hublinkhost.h"
 #include "hubpacket.h"
@@ -184,13 +186,18 @@ void MainWindow::parseHubMessage(const QString &line)
     } else {
         dispatch = false;
     }
+    QByteArray answeredFrame;
     if (dispatch && commandCode) {
         const int timer = cls.toInt(nullptr, 16);
-        if (timer >= 5 && timer <= 9)
-            takeAwaitedEcho(timer);
+        if (timer >= 5 && timer <= 10) {
+            takeAwaitedEcho(timer, replydecode::dropLeadingJunk(reply.frame));
+            answeredFrame = m_echoedFrame;
+        }
     }
     if (dispatch)
         dispatchHubReply(reply.frame, cls == QLatin1String("02"));
+    if (!answeredFrame.isEmpty())
+        answerScopeWrite(answeredFrame, replydecode::dropLeadingJunk(reply.frame));
 
     if (!m_hubHost)
         return; // the dispatch may have closed the link

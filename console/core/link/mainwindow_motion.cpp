@@ -191,10 +191,5 @@ void MainWindow::syncMonitorFromTable(int row, int column, QString categoryKey)
 
 void MainWindow::clearScopeBuffers()
 {
-    if (!m_owner)
-        return;
-    for (QVector<QPointF> *series : {&m_owner->m_oscPoints1, &m_owner->m_oscPoints2,
-                                     &m_owner->m_oscPoints3, &m_owner->m_oscPoints4})
-        series->clear();
-    m_owner->m_oscSignalCount = 0;
+    scopeSamples().clearScopeBuffers();
 }

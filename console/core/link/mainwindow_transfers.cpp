@@ -5,7 +5,6 @@
 
 void MainWindow::set_time2() {}
 void MainWindow::set_time4() {}
-void MainWindow::set_time10() {}
 
 void MainWindow::startTableDownload(const QString &calibrationValue)
 {
