@@ -266,5 +266,4 @@ private:
     void startCommandTimer(int command);
 
     OscSettingsView *m_oscSettingsView = nullptr;
-    QMap<QWidget *, QTimer *> m_configTitleTimers;
 };

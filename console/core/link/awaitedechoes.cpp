@@ -17,17 +17,14 @@ QByteArray AwaitedEchoes::takeOldest(int timer)
 int AwaitedEchoes::pending(int timer) const
 {
     int n = 0;
-    for (const Entry &e : m_entries)
+    for (const Awaited &e : m_entries)
         n += e.timer == timer ? 1 : 0;
     return n;
 }
 
-QVector<int> AwaitedEchoes::takeAll()
+QVector<AwaitedEchoes::Awaited> AwaitedEchoes::takeAllFrames()
 {
-    QVector<int> timers;
-    for (const Entry &e : m_entries)
-        if (!timers.contains(e.timer))
-            timers.append(e.timer);
+    const QVector<Awaited> all = m_entries.toVector();
     m_entries.clear();
-    return timers;
+    return all;
 }

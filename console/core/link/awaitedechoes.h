@@ -14,14 +14,14 @@ public:
     // The oldest awaited frame of `timer`, removed; empty when none was awaited.
     QByteArray takeOldest(int timer);
     int pending(int timer) const;
-    // Every timer that still awaits a reply, in order of first send; all are forgotten.
-    QVector<int> takeAll();
-
-private:
-    struct Entry
+    struct Awaited
     {
         int timer;
         QByteArray frame;
     };
-    QList<Entry> m_entries;
+    // Every awaited frame in order of sending; all are forgotten.
+    QVector<Awaited> takeAllFrames();
+
+private:
+    QList<Awaited> m_entries;
 };
