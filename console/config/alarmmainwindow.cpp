@@ -2,6 +2,7 @@
 
 #include "edition.h"
 #include "escclose.h"
+#include "formparts.h"
 #include "faulthistoryexport.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
@@ -35,11 +36,6 @@ const int kColumnWidths[3] = {150, 150, 250};
 QString regOf(Reg role)
 {
     return Edition::current().link.reg(role);
-}
-
-QString numbered(const char *stem, int n)
-{
-    return n == 1 ? QString::fromLatin1(stem) : QStringLiteral("%1_%2").arg(QLatin1String(stem)).arg(n);
 }
 
 QStandardItem *headerItem(const QString &text)
@@ -129,7 +125,7 @@ void AlarmMainWindow::buildForm()
             const int y = 22 + 21 * bit;
             if (g < 2) {
                 auto *lamp = new QPushButton(group);
-                lamp->setObjectName(numbered("pushButton", g == 0 ? bit + 1 : bit + 21));
+                lamp->setObjectName(numberedName("pushButton", g == 0 ? bit + 1 : bit + 21));
                 lamp->setGeometry(8, y + 2, 20, 16);
                 lamp->setEnabled(false);
                 auto *label = new QLabel(g == 0 ? lists.alarmBitNames.value(bit)
@@ -140,7 +136,7 @@ void AlarmMainWindow::buildForm()
             } else {
                 const int m = g - 2;
                 auto *box = new QCheckBox(lists.alarmBitNames.value(bit), group);
-                box->setObjectName(numbered("checkBox", 16 * m + bit + 1));
+                box->setObjectName(numberedName("checkBox", 16 * m + bit + 1));
                 box->setGeometry(6, y, 124, 20);
                 box->setCursor(Qt::PointingHandCursor);
                 boxMaps[m]->insert(bit, box);
@@ -153,7 +149,7 @@ void AlarmMainWindow::buildForm()
         if (g >= 2) {
             const int m = g - 2;
             auto *all = new QCheckBox(QStringLiteral("全选"), group);
-            all->setObjectName(numbered("checkBox", 49 + m));
+            all->setObjectName(numberedName("checkBox", 49 + m));
             all->setGeometry(6, 22 + 21 * 16, 124, 20);
             all->setCursor(Qt::PointingHandCursor);
             *selectAll[m] = all;
@@ -168,24 +164,12 @@ void AlarmMainWindow::buildForm()
     auto *label = new QLabel(QStringLiteral("点击下方的“刷新”按钮,\n可以更新当前数据信息。"), central);
     label->setObjectName(QStringLiteral("label"));
     label->setGeometry(698, 30, 158, 44);
-    const struct
-    {
-        QPushButton **button;
-        const char *name;
-        QString text;
-        QRect geometry;
-    } buttons[] = {
-        {&pushButton_17, "pushButton_17", QStringLiteral("刷新"), QRect(728, 96, 100, 30)},
-        {&pushButton_18, "pushButton_18", QStringLiteral("关闭"), QRect(728, 140, 100, 30)},
-        {&pushButton_19, "pushButton_19", QStringLiteral("清空"), QRect(728, 470, 100, 30)},
-        {&pushButton_20, "pushButton_20", QStringLiteral("保存"), QRect(728, 520, 100, 30)},
-    };
-    for (const auto &b : buttons) {
-        *b.button = new QPushButton(b.text, central);
-        (*b.button)->setObjectName(QString::fromLatin1(b.name));
-        (*b.button)->setGeometry(b.geometry);
-        (*b.button)->setCursor(Qt::PointingHandCursor);
-    }
+    pushButton_17 = makeButton(central, "pushButton_17", QStringLiteral("刷新"), QRect(728, 96, 100, 30));
+    pushButton_18 = makeButton(central, "pushButton_18", QStringLiteral("关闭"), QRect(728, 140, 100, 30));
+    pushButton_19 = makeButton(central, "pushButton_19", QStringLiteral("清空"), QRect(728, 470, 100, 30));
+    pushButton_20 = makeButton(central, "pushButton_20", QStringLiteral("保存"), QRect(728, 520, 100, 30));
+    for (QPushButton *b : {pushButton_17, pushButton_18, pushButton_19, pushButton_20})
+        b->setCursor(Qt::PointingHandCursor);
     tableView = new QTableView(central);
     tableView->setObjectName(QStringLiteral("tableView"));
     tableView->setGeometry(6, 418, 700, 210);

@@ -3,6 +3,7 @@
 #include "configwords.h"
 #include "edition.h"
 #include "escclose.h"
+#include "formparts.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
 #include "titleflash.h"
@@ -35,11 +36,6 @@ const int kFunctionComboNumbers[16] = {18, 27, 19, 20, 28, 29, 30, 31, 34, 35,
 // Command boxes by bit: first word, then second word.
 const int kCommandBoxNumbers[32] = {1,  2,  3,  4,  8,  7,  5,  6,  12, 11, 9,  10, 16, 15, 13, 14,
                                     20, 19, 17, 18, 48, 24, 23, 21, 22, 28, 27, 25, 26, 32, 31, 29};
-
-QString numbered(const char *stem, int n)
-{
-    return n == 1 ? QString::fromLatin1(stem) : QStringLiteral("%1_%2").arg(QLatin1String(stem)).arg(n);
-}
 
 QString regOf(Reg role)
 {
@@ -105,17 +101,17 @@ void DixDoxConfigDialog::buildForm()
         const int y = 26 + 28 * (di ? row : row - 10);
         const QString name = di ? QStringLiteral("DI%1").arg(row) : QStringLiteral("DO%1").arg(row - 10);
         auto *box = new QCheckBox(name + QStringLiteral("------>有效电平"), group);
-        box->setObjectName(numbered("checkBox", kRowBoxNumbers[row]));
+        box->setObjectName(numberedName("checkBox", kRowBoxNumbers[row]));
         box->setGeometry(10, y, 140, 22);
         auto *level = new QComboBox(group);
-        level->setObjectName(numbered("comboBox", kLevelComboNumbers[row]));
+        level->setObjectName(numberedName("comboBox", kLevelComboNumbers[row]));
         level->addItems({QStringLiteral("0"), QStringLiteral("1")});
         level->setGeometry(152, y, 46, 22);
         level->setEnabled(false);
         auto *caption = new QLabel(QStringLiteral("功能选择"), group);
         caption->setGeometry(206, y, 60, 22);
         auto *function = new QComboBox(group);
-        function->setObjectName(numbered("comboBox", kFunctionComboNumbers[row]));
+        function->setObjectName(numberedName("comboBox", kFunctionComboNumbers[row]));
         function->addItem(QString());
         function->addItems(di ? lists.diFunctions : lists.doFunctions);
         function->setGeometry(266, y, 196, 22);
@@ -139,7 +135,7 @@ void DixDoxConfigDialog::buildForm()
     commands->setGeometry(492, 8, 315, 640);
     for (int i = 0; i < 32; ++i) {
         auto *box = new QCheckBox(lists.commandBitTexts.value(i), commands);
-        box->setObjectName(numbered("checkBox", kCommandBoxNumbers[i]));
+        box->setObjectName(numberedName("checkBox", kCommandBoxNumbers[i]));
         box->setGeometry(40, 22 + 19 * i, 268, 19);
         m_commandBoxByName.insert(box->objectName(), box);
     }
@@ -154,25 +150,11 @@ void DixDoxConfigDialog::buildForm()
     // The run mode is not offered: the button exists for the lamp pair only.
     pushButton_8->setEnabled(false);
 
-    const struct
-    {
-        QPushButton **button;
-        const char *name;
-        QString text;
-        QRect geometry;
-    } buttons[] = {
-        {&pushButton, "pushButton", QStringLiteral("激活外部控制使能"), QRect(10, 352, 170, 32)},
-        {&pushButton_2, "pushButton_2", QStringLiteral("设置DIx配置"), QRect(312, 352, 170, 32)},
-        {&pushButton_5, "pushButton_5", QStringLiteral("设置DOx配置"), QRect(312, 600, 170, 32)},
-        {&pushButton_6, "pushButton_6", QStringLiteral("刷新"), QRect(492, 660, 150, 32)},
-        {&pushButton_7, "pushButton_7", QStringLiteral("关闭窗口"), QRect(657, 660, 150, 32)},
-    };
-    for (const auto &b : buttons) {
-        *b.button = new QPushButton(b.text, this);
-        (*b.button)->setObjectName(QString::fromLatin1(b.name));
-        (*b.button)->setGeometry(b.geometry);
-        (*b.button)->setAutoDefault(false);
-    }
+    pushButton = makeButton(this, "pushButton", QStringLiteral("激活外部控制使能"), QRect(10, 352, 170, 32));
+    pushButton_2 = makeButton(this, "pushButton_2", QStringLiteral("设置DIx配置"), QRect(312, 352, 170, 32));
+    pushButton_5 = makeButton(this, "pushButton_5", QStringLiteral("设置DOx配置"), QRect(312, 600, 170, 32));
+    pushButton_6 = makeButton(this, "pushButton_6", QStringLiteral("刷新"), QRect(492, 660, 150, 32));
+    pushButton_7 = makeButton(this, "pushButton_7", QStringLiteral("关闭窗口"), QRect(657, 660, 150, 32));
     QMetaObject::connectSlotsByName(this);
 }
 
@@ -192,7 +174,7 @@ void DixDoxConfigDialog::buildRegisterWidgetMaps()
     const QString first = regOf(Reg::CommandWord1);
     const QString second = regOf(Reg::CommandWord2);
     for (int i = 0; i < 32; ++i) {
-        QCheckBox *box = m_commandBoxByName.value(numbered("checkBox", kCommandBoxNumbers[i]));
+        QCheckBox *box = m_commandBoxByName.value(numberedName("checkBox", kCommandBoxNumbers[i]));
         const int bit = i % 16;
         (i < 16 ? m_commandBoxMap1001 : m_commandBoxMap1002).insert(bit, box);
         QFont normal = box->font();

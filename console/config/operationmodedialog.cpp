@@ -3,6 +3,7 @@
 #include "configwords.h"
 #include "edition.h"
 #include "escclose.h"
+#include "formparts.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
 #include "titleflash.h"
@@ -52,8 +53,7 @@ void operationModeDialog::buildForm()
     modeHeader->setGeometry(20, 8, 120, 20);
     for (int mode = 0; mode < 8; ++mode) {
         auto *radio = new QRadioButton(texts.value(mode), this);
-        radio->setObjectName(mode == 0 ? QStringLiteral("radioButton")
-                                       : QStringLiteral("radioButton_%1").arg(mode + 1));
+        radio->setObjectName(numberedName("radioButton", mode + 1));
         radio->setGeometry(20, 32 + 22 * mode, 140, 20);
         connect(radio, &QRadioButton::clicked, this, [this, mode] { highlightMode(mode); });
         m_modeButtons << radio;
@@ -75,21 +75,9 @@ void operationModeDialog::buildForm()
     checkBox->setObjectName(QStringLiteral("checkBox"));
     checkBox->setGeometry(175, 134, 30, 20);
     checkBox->setEnabled(false);
-    const struct
-    {
-        QPushButton **button;
-        const char *name;
-        QString text;
-        int x;
-    } buttons[] = {{&pushButton, "pushButton", QStringLiteral("确定"), 20},
-                   {&pushButton_2, "pushButton_2", QStringLiteral("关闭"), 108},
-                   {&pushButton_3, "pushButton_3", QStringLiteral("应用"), 196}};
-    for (const auto &b : buttons) {
-        *b.button = new QPushButton(b.text, this);
-        (*b.button)->setObjectName(QString::fromLatin1(b.name));
-        (*b.button)->setGeometry(b.x, 212, 76, 26);
-        (*b.button)->setAutoDefault(false);
-    }
+    pushButton = makeButton(this, "pushButton", QStringLiteral("确定"), QRect(20, 212, 76, 26));
+    pushButton_2 = makeButton(this, "pushButton_2", QStringLiteral("关闭"), QRect(108, 212, 76, 26));
+    pushButton_3 = makeButton(this, "pushButton_3", QStringLiteral("应用"), QRect(196, 212, 76, 26));
     QMetaObject::connectSlotsByName(this);
 }
 

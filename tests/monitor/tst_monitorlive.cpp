@@ -143,6 +143,8 @@ void TestMonitorLive::init()
     monitor()->m_startupReadState = 10;
     for (QTimer *t : {table()->m_timer1, table()->m_timer3, table()->m_timer5, table()->m_timer8})
         t->stop();
+    // Kind 3 runs the alarm read through the busy guard: a link that counts as up.
+    table()->m_tongXun = 0;
 }
 
 void TestMonitorLive::cleanup()
