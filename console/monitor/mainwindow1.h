@@ -293,9 +293,6 @@ private:
     int refuse(const BusyVerdict &verdict, QWidget *window);
     // Starts the command timer for a pending command, after stopping the poll.
     void startCommandTimer(int command);
-    // Flashes a title on a window for a second; a second flash while it shows does not
-    // prolong it.
-    void flashWindowTitle(QWidget *window, const QString &title, const QString &plain);
 
     // Entry boxes and their writes (mainwindow1_entry.cpp).
     void initEntryWrites();
@@ -326,5 +323,4 @@ private:
     QElapsedTimer m_scopeReplotClock;
     QTimer *m_scopeHandOverTimer = nullptr;
     QTimer *m_scopeReplotTimer = nullptr;
-    QMap<QWidget *, QTimer *> m_configTitleTimers;
 };

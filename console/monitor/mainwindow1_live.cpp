@@ -364,30 +364,14 @@ AlarmMainWindow *MainWindow1::alarmWindow() const
 
 void MainWindow1::flashConfigTitle(int kind)
 {
-    QWidget *window = nullptr;
-    if (monitorstatus::isAlarmTitle(kind))
-        window = alarmWindow();
-    else
-        window = m_dixDoxConfigDialog;
-    flashWindowTitle(window, monitorstatus::configSuccessTitle(kind), monitorstatus::configPlainTitle(kind));
-}
-
-void MainWindow1::flashWindowTitle(QWidget *window, const QString &title, const QString &plain)
-{
-    if (!window)
-        return;
-    window->setWindowTitle(title);
-    // One restore timer per window; a second flash while it runs does not restart it.
-    QTimer *timer = m_configTitleTimers.value(window);
-    if (!timer) {
-        timer = new QTimer(this);
-        timer->setSingleShot(true);
-        timer->setInterval(1000);
-        connect(timer, &QTimer::timeout, window, [window, plain] { window->setWindowTitle(plain); });
-        m_configTitleTimers.insert(window, timer);
+    // Each window keeps its own title timer.
+    const QString title = monitorstatus::configSuccessTitle(kind);
+    if (monitorstatus::isAlarmTitle(kind)) {
+        if (AlarmMainWindow *alarm = alarmWindow())
+            alarm->showTitle(title);
+    } else if (m_dixDoxConfigDialog) {
+        m_dixDoxConfigDialog->showTitle(title);
     }
-    if (!timer->isActive())
-        timer->start();
 }
 
 void MainWindow1::setLampsFromDigits(const QString &text, const QVector<int> &digitPositions,
@@ -413,8 +397,10 @@ void MainWindow1::showFaultAndState(const QString &text)
     if (text.mid(3, 4) != QLatin1String("0304"))
         return;
     displayIfChanged(ui->stateNumberLcdNumber_2, text.mid(7, 4));
-    if (AlarmMainWindow *alarm = alarmWindow())
+    if (AlarmMainWindow *alarm = alarmWindow()) {
         alarm->showFaultWord(text.mid(7, 4), 0);
+        alarm->checkFaultCodeChange(text.mid(7, 4), text);
+    }
     displayIfChanged(ui->stateNumberLcdNumber, text.mid(11, 4));
     // Status lamps are green when set, except bit 10 (error warning), which is red.
     setLampsFromDigits(text, {14, 13, 12, 11},

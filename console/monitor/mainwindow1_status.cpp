@@ -121,11 +121,8 @@ void MainWindow1::on_pushButton_36_clicked()
             values += table.valueText(QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper());
         emit emitSignal_to_dixDoxConfig(values, tableValue(Reg::CommandWord1) + tableValue(Reg::CommandWord2));
     }
+    // The dialog shows "刷新成功" itself when it is filled.
     showSubWindow(1, m_dixDoxConfigDialog);
-    if (fresh)
-        flashWindowTitle(m_dixDoxConfigDialog,
-                         QStringLiteral("DI/DO配置") + QString(58, QLatin1Char(' ')) + QStringLiteral("刷新成功"),
-                         QStringLiteral("DI/DO配置"));
 }
 
 void MainWindow1::on_pushButton_37_clicked()
@@ -147,23 +144,7 @@ void MainWindow1::recSignal2(int t_flag)
 
 void MainWindow1::recSignal_DI_DO(int t_flag1, QString t_data, QString t_strFlag)
 {
-    if (!m_MainWindow || (t_flag1 != 1 && t_flag1 != 2))
-        return;
-    MainWindow *link = m_MainWindow;
-    if (!link->m_timer7)
-        link->createTimers();
-    if (link->m_timer7->isActive()) {
-        // The run before has not left yet; replacing it would lose it.
-        QMessageBox::warning(this, QStringLiteral("警告"),
-                             QStringLiteral("上一次DI/DO配置尚未发送完成，请稍后重试！"));
-        return;
-    }
-    link->m_timer7->setInterval(link->m_replyTimeouts[0]);
-    link->m_setTimer7_flag = t_flag1;
-    link->m_setTimer7_data = t_data;
-    link->m_setTimer7_strFlag = t_strFlag;
-    link->m_setTimer7_index = 0;
-    if (link->m_timer1)
-        link->m_timer1->stop();
-    link->m_timer7->start();
+    // A run asked for while the one before still waits is sent after it, never dropped.
+    if (m_MainWindow)
+        m_MainWindow->queueDiDoRun(MainWindow::DiDoRun{t_flag1, t_data, t_strFlag});
 }

@@ -455,13 +455,46 @@ public:
     // Sent and not answered yet, oldest first; the one the last reply answered.
     QList<Timer5Request> m_commandsInFlight;
     Timer5Request m_lastTimer5Sent;
-    // The frame whose reply is being dispatched (hub link), and whether a run write failed.
+    // The frame whose reply is being dispatched (hub link).
     QByteArray m_echoedFrame;
-    // The last prepared write the drive confirmed; a resend's second echo answers it again.
-    bool m_runWriteFailed = false;
 
     // Starts command `code` as the callers' contract asks; queued behind one still waiting.
     void startCommand(int code);
+    // The same with the command's own values, so that a command still waiting keeps its own.
+    void queueCommand(const Timer5Request &request);
+    // One configuration write of the single-write timer (flag 1 one register, 2 both command
+    // words, 3 and 4 the start mode); queued behind one still waiting for its tick.
+    struct Timer8Request
+    {
+        int flag = 0;
+        int address = 0;
+        int data = 0;
+        QString text;
+    };
+    void queueConfigWrite(const Timer8Request &request);
+    QList<Timer8Request> m_configBacklog;
+    // A DI (flag 1) or DO (flag 2) run of the DI/DO window; queued behind one still waiting.
+    struct DiDoRun
+    {
+        int flag = 0;
+        QString data;
+        QString rowFlags;
+    };
+    void queueDiDoRun(const DiDoRun &run);
+    QList<DiDoRun> m_diDoBacklog;
+    // Runs sent and not fully echoed, oldest first: flag, writes still awaited, any refused.
+    struct RunInFlight
+    {
+        int flag = 0;
+        int awaited = 0;
+        bool failed = false;
+    };
+    QList<RunInFlight> m_runsInFlight;
+    // The step field of the class 7 or 8 reply being dispatched; the timers' own flags may
+    // already hold the next request.
+    int m_replyStep = 0;
+    // A write or read of timer `timer` that no echo confirmed: the windows show it.
+    void reportFrameFailed(int timer, const QByteArray &frame);
     // A command stored and started, not sent yet (on the hub the timer stops once it is sent).
     bool commandWaiting() const;
     void loadCommand(const Timer5Request &request);
@@ -497,6 +530,8 @@ public:
 signals:
     void emitFlag1(int t_flag);
     void emitSignals(QString t_data, int t_flag2);
+    // A write or read of timer 5 to 9 to register `address` was refused or never answered.
+    void writeUnconfirmed(int timer, QString address);
     // Every hub reply after the dispatch's closing steps (table read, download).
     void hubReplyDispatched(QByteArray reply, bool tableRead);
 

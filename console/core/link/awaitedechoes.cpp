@@ -32,7 +32,7 @@ QByteArray AwaitedEchoes::takeAnswered(int timer, const QByteArray &reply)
         if (m_lastTaken.at(i).timer == timer)
             last = i;
     const QByteArray oldest = [&] {
-        for (const Entry &e : m_entries)
+        for (const Awaited &e : m_entries)
             if (e.timer == timer)
                 return e.frame;
         return QByteArray();
@@ -50,18 +50,15 @@ QByteArray AwaitedEchoes::takeAnswered(int timer, const QByteArray &reply)
 int AwaitedEchoes::pending(int timer) const
 {
     int n = 0;
-    for (const Entry &e : m_entries)
+    for (const Awaited &e : m_entries)
         n += e.timer == timer ? 1 : 0;
     return n;
 }
 
-QVector<int> AwaitedEchoes::takeAll()
+QVector<AwaitedEchoes::Awaited> AwaitedEchoes::takeAllFrames()
 {
-    QVector<int> timers;
-    for (const Entry &e : m_entries)
-        if (!timers.contains(e.timer))
-            timers.append(e.timer);
+    const QVector<Awaited> all = m_entries.toVector();
     m_entries.clear();
     m_lastTaken.clear();
-    return timers;
+    return all;
 }

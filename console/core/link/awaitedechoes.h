@@ -18,15 +18,15 @@ public:
     // returns empty.
     QByteArray takeAnswered(int timer, const QByteArray &reply);
     int pending(int timer) const;
-    // Every timer that still awaits a reply, in order of first send; all are forgotten.
-    QVector<int> takeAll();
-
-private:
-    struct Entry
+    struct Awaited
     {
         int timer;
         QByteArray frame;
     };
-    QList<Entry> m_entries;
-    QList<Entry> m_lastTaken;
+    // Every awaited frame in order of sending; all are forgotten.
+    QVector<Awaited> takeAllFrames();
+
+private:
+    QList<Awaited> m_entries;
+    QList<Awaited> m_lastTaken;
 };

@@ -13,6 +13,7 @@
 #include "informationdialog.h"
 #include "linktimers.h"
 #include "mainwindow1.h"
+#include "operationmodedialog.h"
 #include "replydecode.h"
 #include "tablemessagesink.h"
 #include "wizardmainwindow.h"
@@ -75,20 +76,28 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
             startIfStopped(m_timer1);
         }
         break;
-    case requestkind::ConfigWrite:
-        if (profile.configWriteEchoes.contains(text.mid(3, 6))
-            || profile.configWriteValueEchoes.contains(text.mid(3, 10))) {
-            if (m_setTimer8_flag == 3)
+    case requestkind::ConfigWrite: {
+        // Through the hub the reply must echo the oldest write in flight, not just any
+        // configuration register.
+        const bool ownEcho = link != ReplyLink::Hub || m_echoedFrame.isEmpty()
+            || reply.startsWith(m_echoedFrame.left(13));
+        const int step = link == ReplyLink::Hub ? m_replyStep : m_setTimer8_flag;
+        if (ownEcho && (profile.configWriteEchoes.contains(text.mid(3, 6))
+                        || profile.configWriteValueEchoes.contains(text.mid(3, 10)))) {
+            if (step == 3)
                 emit emitSignals(QStringLiteral("00000"), 4);
-            else if (m_setTimer8_flag == 4)
+            else if (step == 4)
                 emit emitSignals(QStringLiteral("00000"), 6);
             startIfStopped(m_timer1);
-            stopIfRunning(m_timer8);
+            // On the hub the write left with its tick; a loaded one still waits for its own.
+            if (link != ReplyLink::Hub || m_setTimer8_flag == 0)
+                stopIfRunning(m_timer8);
         } else {
             if (link == ReplyLink::Hub)
-                reportWriteFailed(8);
+                reportFrameFailed(8, m_echoedFrame);
         }
         break;
+    }
     case requestkind::ScopeChannelWrite:
         handleOSC_Data(reply);
         break;
@@ -232,6 +241,8 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
         emit emitSignals(QStringLiteral("00000"), 8);
         break;
     case requestkind::WorkModeWrite:
+        if (m_owner && m_owner->m_operationModeDialog)
+            m_owner->m_operationModeDialog->showApplied();
         break;
     case requestkind::UnderVoltageCancel:
         emit emitFlag1(6);

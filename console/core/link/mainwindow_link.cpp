@@ -170,11 +170,9 @@ void MainWindow::parseHubMessage(const QString &line)
     } else if (cls == QLatin1String("05") || cls == QLatin1String("06")) {
         // The flag may already hold the next request waiting for its tick: leave it.
         m_requestKind = reply.kind;
-    } else if (cls == QLatin1String("07")) {
-        m_setTimer7_flag = reply.step;
-        m_requestKind = reply.kind;
-    } else if (cls == QLatin1String("08")) {
-        m_setTimer8_flag = reply.step;
+    } else if (cls == QLatin1String("07") || cls == QLatin1String("08")) {
+        // As above: the flags may hold the next request; the reply's own step goes apart.
+        m_replyStep = reply.step;
         m_requestKind = reply.kind;
     } else if (cls == QLatin1String("09")) {
         m_setTimer9_flag = reply.step;
