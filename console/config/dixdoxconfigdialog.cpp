@@ -233,6 +233,8 @@ void DixDoxConfigDialog::showCommandBits(const QString &text)
             box->setStyleSheet(on ? m_boxOnStyle : m_boxOffStyle);
         }
     }
+    // The oscilloscope's curve-test box shows the same bit.
+    m_monitor->syncCurveTestCheckBox((words.second >> 15) & 1 ? 1 : 2);
 }
 
 void DixDoxConfigDialog::commandBoxClicked(QCheckBox *box, bool checked, int bit,
@@ -243,6 +245,8 @@ void DixDoxConfigDialog::commandBoxClicked(QCheckBox *box, bool checked, int bit
         return;
     }
     box->setStyleSheet(checked ? m_boxOnStyle : m_boxOffStyle);
+    if (box == m_commandBoxMap1002.value(15))
+        m_monitor->syncCurveTestCheckBox(checked ? 1 : 2);
     handleCommand(checked, bit, address);
 }
 
@@ -270,6 +274,7 @@ void DixDoxConfigDialog::on_checkBox_49_clicked(bool checked)
         box->setStyleSheet(style);
     }
     checkBox_49->setStyleSheet(style);
+    m_monitor->syncCurveTestCheckBox(checked ? 1 : 2);
     const QString word = checked ? QStringLiteral("FFFF") : QStringLiteral("0000");
     if (MainWindow *l = link()) {
         l->m_parameterTable.setValueText(regOf(Reg::CommandWord1), word);

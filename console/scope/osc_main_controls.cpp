@@ -5,6 +5,7 @@
 #include "osc_main.h"
 
 #include "canconfigdialog.h"
+#include "dixdoxconfigdialog.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
@@ -364,10 +365,16 @@ void OSC_MAIN::m_cureRecordCheckBoxClicked(bool checked)
         return;
     }
     m_cureRecordCheckBox->setStyleSheet(checked ? commandBoxOnStyle() : commandBoxOffStyle());
+    // The DI/DO window's box of the same bit follows at once.
+    if (DixDoxConfigDialog *dido = l->m_owner ? l->m_owner->m_dixDoxConfigDialog : nullptr) {
+        if (QCheckBox *bit15 = dido->m_commandBoxMap1002.value(15)) {
+            bit15->setChecked(checked);
+            bit15->setStyleSheet(checked ? dido->m_boxOnStyle : dido->m_boxOffStyle);
+        }
+    }
     awaitWrite(scopewrites::kCommandWord2,
                checked ? QStringLiteral("曲线测试打开成功") : QStringLiteral("曲线测试已取消"),
                QStringLiteral("曲线测试设置失败"));
-    // The DI/DO window's box of the same bit follows 1002 when it shows the register.
     l->handleCommand(checked, 15, scopewrites::addressText(scopewrites::kCommandWord2));
 }
 

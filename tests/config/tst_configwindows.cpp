@@ -9,6 +9,8 @@
 #include "dixdoxconfigdialog.h"
 #include "edition.h"
 #include "operationmodedialog.h"
+#include "osc_main.h"
+#include "mainmainwindow.h"
 #include "timer5command.h"
 #include "../textfit/textfit.h"
 
@@ -80,6 +82,7 @@ private slots:
     void commandBoxBits_data();
     void commandBoxBits();
     void commandTextsLowerCase();
+    void curveTestBoxesFollowEachOther();
     void refusedCommandClickFlipsBack();
     void startModeEchoAndLamp();
     void filterTimeOnEnter();
@@ -378,6 +381,31 @@ void TestConfigWindows::commandTextsLowerCase()
     QCOMPARE(f->sent().size(), 5);
     QCOMPARE(f->sent().at(1), ConfigFixture::write(0x1001, 5));
     QCOMPARE(f->sent().at(4), ConfigFixture::write(0x1001, 0x0e00));
+}
+
+// Bit 15 of 1002 runs the drive's test curve: the oscilloscope's "打开曲线测试" and the DI/DO
+// window's box show it alike, whichever is clicked or read back.
+void TestConfigWindows::curveTestBoxesFollowEachOther()
+{
+    OSC_MAIN *scope = f->shell->m_oscWindow;
+    QVERIFY(scope);
+    QCheckBox *curve = scope->m_cureRecordCheckBox;
+    QCheckBox *bit15 = box(dido(), QStringLiteral("checkBox_29"));
+    f->setCell(QStringLiteral("1002"), QStringLiteral("0000"));
+    bit15->click();
+    QVERIFY(curve->isChecked());
+    QCOMPARE(curve->styleSheet(), dido()->m_boxOnStyle);
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1002, 0x8000)});
+    // Read back from the table: the bit is clear, both boxes follow without a write.
+    dido()->recSignal_to_dixDoxConfig(QString(64, QLatin1Char('0')), QStringLiteral("00000000"));
+    QVERIFY(!curve->isChecked());
+    QVERIFY(!bit15->isChecked());
+    QCOMPARE(curve->styleSheet(), dido()->m_boxOffStyle);
+    f->echoEach(1);
+    // Clicked on the oscilloscope, the DI/DO box follows at once.
+    curve->click();
+    QVERIFY(bit15->isChecked());
+    QCOMPARE(bit15->styleSheet(), dido()->m_boxOnStyle);
 }
 
 void TestConfigWindows::refusedCommandClickFlipsBack()

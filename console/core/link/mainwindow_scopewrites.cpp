@@ -76,6 +76,10 @@ void MainWindow::handleCommand(bool value, int bit, QString address)
     if (!m_timer8)
         createTimers();
     const int reg = address.toInt(nullptr, 16);
+    // Writes still waiting for the configuration timer's tick leave first: none is replaced.
+    for (int left = m_configBacklog.size() + 1;
+         left > 0 && m_timer8->isActive() && m_setTimer8_flag >= 1 && m_setTimer8_flag <= 4; --left)
+        set_time8();
     AwaitedEchoes *awaited = awaitedEchoes();
     const int before = awaited ? awaited->pending(8) : 0;
     m_setTimer8_flag = 1;
