@@ -24,6 +24,7 @@ Edition makeDualAxis()
     e.modelNames = dualaxis::modelNames();
     e.uiRegisterDictionary = dualaxis::uiRegisterDictionary;
     e.link = dualaxis::linkProfile();
+    e.wizardRegisters = wizardreg::dualAxis();
 
     e.helpButtons = {
         {QStringLiteral("pushButton_2"), QStringLiteral("打开软件使用手册"), 10},

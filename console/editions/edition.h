@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "linkprofile.h"
+#include "wizardregisters.h"
 
 struct UiRegisterEntry;
 
@@ -36,6 +37,8 @@ public:
     std::function<QVector<UiRegisterEntry>()> uiRegisterDictionary;
     // Registers by role, reply handlers by request kind, pending commands and echo texts.
     linkprofile::LinkProfile link;
+    // The setup wizard's registers by role.
+    QMap<wizardreg::Field, QString> wizardRegisters;
 
     // Help window: every manual button in form order, and for one drive model whether a
     // button shows and which file it opens (relative to the file/ folder; empty: none).

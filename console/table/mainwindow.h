@@ -174,6 +174,8 @@ public:
     ReadOnlyParaTableMainWindow *m_readOnlyWindow = nullptr;
     ComConfigForm *m_comConfigForm = nullptr;
     WizardMainWindow *m_wizardMainWindow = nullptr;
+    // Set while the wizard runs (from its start to its cancel or close); only it changes this.
+    bool m_wizardActive = false;
     InformationDialog *m_informationDialog = nullptr;
     // Resized by the wizard together with itself; the shell has none to give, so it stays null.
     QWidget *m_wizardDockWindow = nullptr;
