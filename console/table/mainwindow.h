@@ -441,6 +441,10 @@ public:
     void clearPreparedWrite();
     // Class 5..9 reply: takes what it answers off the awaited list.
     void takeAwaitedEcho(int timer);
+    // A second echo of the write just confirmed (the pump repeats the command in flight when
+    // another is queued): it answers nothing that is still awaited.
+    bool isRepeatedEcho(int timer, const QByteArray &reply) const;
+    QMap<int, QByteArray> m_lastEchoedFrames;
     // Null without a hub link.
     class AwaitedEchoes *awaitedEchoes() const;
     void finishRunWrite(const QByteArray &reply);

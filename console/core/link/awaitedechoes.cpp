@@ -14,6 +14,14 @@ QByteArray AwaitedEchoes::takeOldest(int timer)
     return {};
 }
 
+QByteArray AwaitedEchoes::oldest(int timer) const
+{
+    for (const Entry &e : m_entries)
+        if (e.timer == timer)
+            return e.frame;
+    return {};
+}
+
 int AwaitedEchoes::pending(int timer) const
 {
     int n = 0;

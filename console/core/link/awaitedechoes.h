@@ -14,6 +14,8 @@ public:
     // The oldest awaited frame of `timer`, removed; empty when none was awaited.
     QByteArray takeOldest(int timer);
     int pending(int timer) const;
+    // The oldest awaited frame of `timer`, left in place; empty when none is awaited.
+    QByteArray oldest(int timer) const;
     // Every timer that still awaits a reply, in order of first send; all are forgotten.
     QVector<int> takeAll();
 

@@ -104,8 +104,20 @@ void MainWindow::takeAwaitedEcho(int timer)
 {
     AwaitedEchoes *awaited = awaitedEchoes();
     m_echoedFrame = awaited ? awaited->takeOldest(timer) : QByteArray();
+    m_lastEchoedFrames.insert(timer, m_echoedFrame);
     if (timer == 5 && !m_commandsInFlight.isEmpty())
         m_lastTimer5Sent = m_commandsInFlight.takeFirst();
+}
+
+bool MainWindow::isRepeatedEcho(int timer, const QByteArray &reply) const
+{
+    // A write's echo repeats the request's station, function, register and value.
+    const QByteArray head = reply.left(13);
+    const QByteArray last = m_lastEchoedFrames.value(timer);
+    if (head.size() < 13 || last.left(13) != head)
+        return false;
+    const AwaitedEchoes *awaited = awaitedEchoes();
+    return !awaited || awaited->oldest(timer).left(13) != head;
 }
 
 // ---- command timer ----

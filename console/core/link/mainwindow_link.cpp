@@ -3,6 +3,8 @@
 
 #include "mainwindow.h"
 
+#include "replydecode.h"
+
 #include "awaitedechoes.h"
 #include "hublinkhost.h"
 #include "hubpacket.h"
@@ -10,6 +12,7 @@
 #include "linkglobals.h"
 #include "pollplan.h"
 #include "replychecks.h"
+#include "replydecode.h"
 #include "tcpclient.h"
 #include "tcpqthread.h"
 
@@ -186,8 +189,12 @@ void MainWindow::parseHubMessage(const QString &line)
     }
     if (dispatch && commandCode) {
         const int timer = cls.toInt(nullptr, 16);
-        if (timer >= 5 && timer <= 9)
-            takeAwaitedEcho(timer);
+        if (timer >= 5 && timer <= 9) {
+            if (isRepeatedEcho(timer, replydecode::dropLeadingJunk(reply.frame)))
+                dispatch = false;
+            else
+                takeAwaitedEcho(timer);
+        }
     }
     if (dispatch)
         dispatchHubReply(reply.frame, cls == QLatin1String("02"));
