@@ -6,6 +6,7 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
+#include "hubwritetest.h"
 #include "scriptedhub.h"
 #include "tablemessagesink.h"
 #include "tcpclient.h"
@@ -23,15 +24,6 @@
 
 #include <functional>
 #include <memory>
-
-class WizardBoxRecorder : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &text) override { texts << text; }
-    void information(const QString &, const QString &text) override { texts << text; }
-    void error(const QString &, const QString &text) override { texts << text; }
-    QStringList texts;
-};
 
 // Answers the next message box with the button of `text` and remembers what it asked.
 class BoxAnswer : public QObject
@@ -158,5 +150,5 @@ protected:
 
     std::unique_ptr<ScriptedHub> hub;
     std::unique_ptr<MainMainWindow> shell;
-    WizardBoxRecorder sink;
+    BoxRecorder sink;
 };
