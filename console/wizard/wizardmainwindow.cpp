@@ -246,9 +246,7 @@ void WizardMainWindow::on_pushButton_14_clicked()
 {
     if (guardRefuses())
         return;
-    prepareTestPage(5);
-    ui->pushButton_26->setEnabled(false);
-    ui->pushButton_76->setEnabled(false);
+    prepareTestPage(5); // switch off, navigation on, checks off
     showPage(ui->groupBox_5);
 }
 
