@@ -26,6 +26,7 @@ Edition makeDualAxis()
     e.uiRegisterDictionary = dualaxis::uiRegisterDictionary;
     e.link = dualaxis::linkProfile();
     e.config = dualaxis::configLists();
+    e.wizardRegisters = wizardreg::dualAxis();
 
     e.helpButtons = {
         {QStringLiteral("pushButton_2"), QStringLiteral("打开软件使用手册"), 10},

@@ -11,6 +11,7 @@
 
 #include "configlists.h"
 #include "linkprofile.h"
+#include "wizardregisters.h"
 
 struct UiRegisterEntry;
 
@@ -39,6 +40,8 @@ public:
     linkprofile::LinkProfile link;
     // Function lists, alarm texts and work-mode texts of the configuration windows.
     ConfigLists config;
+    // The setup wizard's registers by role.
+    QMap<wizardreg::Field, QString> wizardRegisters;
 
     // Help window: every manual button in form order, and for one drive model whether a
     // button shows and which file it opens (relative to the file/ folder; empty: none).

@@ -211,6 +211,8 @@ public:
     ReadOnlyParaTableMainWindow *m_readOnlyWindow = nullptr;
     ComConfigForm *m_comConfigForm = nullptr;
     WizardMainWindow *m_wizardMainWindow = nullptr;
+    // Set while the wizard runs (from its start to its cancel or close); only it changes this.
+    bool m_wizardActive = false;
     InformationDialog *m_informationDialog = nullptr;
     // Resized by the wizard together with itself; the shell has none to give, so it stays null.
     QWidget *m_wizardDockWindow = nullptr;
@@ -512,7 +514,8 @@ public:
     void clearPreparedWrite();
     // Class 5..10 reply: takes what it answers off the awaited list; a repeated echo of the
     // write answered last takes nothing.
-    void takeAwaitedEcho(int timer, const QByteArray &reply);
+    // Returns false for a repeated echo, which answers nothing and is not dispatched again.
+    bool takeAwaitedEcho(int timer, const QByteArray &reply);
     // Null without a hub link.
     class AwaitedEchoes *awaitedEchoes() const;
     void finishRunWrite(const QByteArray &reply);

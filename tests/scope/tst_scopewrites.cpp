@@ -282,7 +282,12 @@ void TestScopeWrites::repeatedEchoIsNoFailure()
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QSignalSpy dispatched(window.get(), &MainWindow::hubReplyDispatched);
     hub->send(ScriptedHub::replyFor(commands().last()));
-    QTRY_COMPARE_WITH_TIMEOUT(dispatched.size(), 1, 10000);
+    // A probe's echo behind it: once that is handled, so is the repeat.
+    window->m_tcpClient->set_time3();
+    hub->send("@FEPY01");
+    QTRY_COMPARE_WITH_TIMEOUT(window->m_tcpClient->probeCount(), 0, 10000);
+    // The repeat answers nothing and is not dispatched again.
+    QCOMPARE(dispatched.size(), 0);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().at(1).toBool(), true);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));

@@ -25,8 +25,10 @@ bool echoes(const QByteArray &write, const QByteArray &reply)
 
 } // namespace
 
-QByteArray AwaitedEchoes::takeAnswered(int timer, const QByteArray &reply)
+QByteArray AwaitedEchoes::takeAnswered(int timer, const QByteArray &reply, bool *repeated)
 {
+    if (repeated)
+        *repeated = false;
     int last = -1;
     for (int i = 0; i < m_lastTaken.size(); ++i)
         if (m_lastTaken.at(i).timer == timer)
@@ -37,8 +39,11 @@ QByteArray AwaitedEchoes::takeAnswered(int timer, const QByteArray &reply)
                 return e.frame;
         return QByteArray();
     }();
-    if (!echoes(oldest, reply) && last >= 0 && echoes(m_lastTaken.at(last).frame, reply))
+    if (!echoes(oldest, reply) && last >= 0 && echoes(m_lastTaken.at(last).frame, reply)) {
+        if (repeated)
+            *repeated = true;
         return {};
+    }
     const QByteArray taken = takeOldest(timer);
     if (last >= 0)
         m_lastTaken.removeAt(last);

@@ -16,7 +16,7 @@ public:
     // The frame `reply` answers, removed: the oldest of `timer`, unless the reply repeats the
     // echo of the write answered last (its request was resent), which takes nothing and
     // returns empty.
-    QByteArray takeAnswered(int timer, const QByteArray &reply);
+    QByteArray takeAnswered(int timer, const QByteArray &reply, bool *repeated = nullptr);
     int pending(int timer) const;
     struct Awaited
     {

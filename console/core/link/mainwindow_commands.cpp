@@ -116,12 +116,14 @@ void MainWindow::reportLostWrites()
         reportWriteFailed(timer);
 }
 
-void MainWindow::takeAwaitedEcho(int timer, const QByteArray &reply)
+bool MainWindow::takeAwaitedEcho(int timer, const QByteArray &reply)
 {
     AwaitedEchoes *awaited = awaitedEchoes();
-    m_echoedFrame = awaited ? awaited->takeAnswered(timer, reply) : QByteArray();
+    bool repeated = false;
+    m_echoedFrame = awaited ? awaited->takeAnswered(timer, reply, &repeated) : QByteArray();
     if (timer == 5 && !m_echoedFrame.isEmpty() && !m_commandsInFlight.isEmpty())
         m_lastTimer5Sent = m_commandsInFlight.takeFirst();
+    return !repeated;
 }
 
 

@@ -12,6 +12,7 @@
 #include "linkglobals.h"
 #include "pollplan.h"
 #include "replychecks.h"
+#include "replydecode.h"
 #include "tcpclient.h"
 #include "tcpqthread.h"
 
@@ -159,6 +160,17 @@ void MainWindow::parseHubMessage(const QString &line)
 
     bool dispatch = true;
     const QString &cls = reply.transferClass;
+    QByteArray answeredFrame;
+    if (commandCode) {
+        const int timer = cls.toInt(nullptr, 16);
+        if (timer >= 5 && timer <= 10) {
+            // The second echo of a resent write was handled with the first: it changes nothing,
+            // not even the step flags the reply carries.
+            if (!takeAwaitedEcho(timer, replydecode::dropLeadingJunk(reply.frame)))
+                return;
+            answeredFrame = m_echoedFrame;
+        }
+    }
     if (pollCode && cls == QLatin1String("01")) {
         m_timer1SendFlag = reply.step;
         m_requestKind = reply.kind;
@@ -183,14 +195,6 @@ void MainWindow::parseHubMessage(const QString &line)
         m_requestKind = reply.kind;
     } else {
         dispatch = false;
-    }
-    QByteArray answeredFrame;
-    if (dispatch && commandCode) {
-        const int timer = cls.toInt(nullptr, 16);
-        if (timer >= 5 && timer <= 10) {
-            takeAwaitedEcho(timer, replydecode::dropLeadingJunk(reply.frame));
-            answeredFrame = m_echoedFrame;
-        }
     }
     if (dispatch)
         dispatchHubReply(reply.frame, cls == QLatin1String("02"));
