@@ -4,6 +4,7 @@
 // Besides the dual-axis-console program itself, the test starts consoles that are this very
 // program run with "--console": the same console start-up and edition, plus a few commands on
 // stdin to read the link label and to queue a register write as the console's write timers do.
+#include "hubprogram.h"
 #include "e2efixture.h"
 
 #include "edition.h"
@@ -240,41 +241,16 @@ bool TstE2e::startLine(const QString &mode)
 
 bool TstE2e::startHub(const QString &mode)
 {
-    // The hub's stored settings, in the test's own settings scope.
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                       QStringLiteral("Calvenor v1.0.B"));
-    settings.clear();
-    settings.setValue(QStringLiteral("auto_com_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("baudrate_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("modbus_mode_config_flag"),
-                      mode == QLatin1String("rtu") ? QStringLiteral("1") : QStringLiteral("0"));
-    settings.sync();
-
+    hubprogram::resetSettings(mode == QLatin1String("rtu"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DRIVE_HUB_EXTRA_PORTS"), m_linePath);
     if (!m_hub->start(QStringLiteral(SUITE_RUN_DIR "/drive-hub"), {}, env))
         return false;
     // The hub names its server after its start time and says so on its debug output.
-    const QRegularExpression name(QStringLiteral("m_controlName: \"(QJX_[^\"]+)\""));
-    if (!QTest::qWaitFor(
-            [&] {
-                const QRegularExpressionMatch m = name.match(m_hub->errors());
-                if (m.hasMatch())
-                    m_serverName = m.captured(1);
-                return m.hasMatch();
-            },
-            kWait))
+    if (!QTest::qWaitFor([&] { return !(m_serverName = hubprogram::serverNameIn(m_hub->errors())).isEmpty(); },
+                         kWait))
         return false;
-    // The name is told before the server listens, and a console connects only once: on a
-    // busy machine one started now may find nobody there. Wait for the socket itself (a
-    // test connection would count as a console, and its end would close the hub).
-    const QString socketPath = QDir::tempPath() + QLatin1Char('/') + m_serverName;
-    return QTest::qWaitFor(
-        [&] {
-            const QFileInfo info(socketPath);
-            return info.exists() && !info.isFile() && !info.isDir();
-        },
-        kWait);
+    return hubprogram::waitForSocket(m_serverName, kWait);
 }
 
 bool TstE2e::startProbe(Child *console, const QString &station, const QString &mode)

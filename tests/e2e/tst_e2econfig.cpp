@@ -2,6 +2,7 @@
 // program, and the console's shell in this process talking to the hub. What the simulated
 // drive holds reaches the alarm window, the monitor and the fault history; what the windows
 // write lands in the drive's registers.
+#include "hubprogram.h"
 #include "simprocess.h"
 
 #include "alarmmainwindow.h"
@@ -97,38 +98,7 @@ void TstE2eConfig::cleanup()
 
 bool TstE2eConfig::startHub()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Calvenor v1.0.B"));
-    settings.clear();
-    settings.setValue(QStringLiteral("auto_com_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("baudrate_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("modbus_mode_config_flag"), QStringLiteral("0"));
-    settings.sync();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DRIVE_HUB_EXTRA_PORTS"), m_sim.link());
-    m_hub.setProcessEnvironment(env);
-    m_hub.setWorkingDirectory(QDir::currentPath());
-    m_hub.start(QStringLiteral(SUITE_RUN_DIR "/drive-hub"), QStringList());
-    if (!m_hub.waitForStarted(10000))
-        return false;
-    // The hub names its server on its debug output, then listens.
-    const QRegularExpression name(QStringLiteral("m_controlName: \"(QJX_[^\"]+)\""));
-    if (!QTest::qWaitFor(
-            [&] {
-                m_hubOutput += m_hub.readAllStandardError();
-                const QRegularExpressionMatch m = name.match(QString::fromLocal8Bit(m_hubOutput));
-                if (m.hasMatch())
-                    m_serverName = m.captured(1);
-                return m.hasMatch();
-            },
-            kWait))
-        return false;
-    const QString socketPath = QDir::tempPath() + QLatin1Char('/') + m_serverName;
-    return QTest::qWaitFor(
-        [&] {
-            const QFileInfo info(socketPath);
-            return info.exists() && !info.isFile() && !info.isDir();
-        },
-        kWait);
+    return hubprogram::start(m_hub, m_sim.link(), &m_hubOutput, &m_serverName, kWait);
 }
 
 void TstE2eConfig::configWindowsReadAndWriteTheDrive()

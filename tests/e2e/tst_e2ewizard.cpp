@@ -3,6 +3,7 @@
 // motors from the start page to the EEPROM save; every page's fields are checked in the
 // drive's registers, and the checks judge the drive's live values.
 
+#include "hubprogram.h"
 #include "simprocess.h"
 
 #include "linkglobals.h"
@@ -138,34 +139,9 @@ void TstE2eWizard::cleanup()
 
 bool TstE2eWizard::startHub()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Calvenor v1.0.B"));
-    settings.clear();
-    settings.setValue(QStringLiteral("auto_com_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("baudrate_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("modbus_mode_config_flag"), QStringLiteral("0"));
-    settings.sync();
     m_hub = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DRIVE_HUB_EXTRA_PORTS"), m_sim->link());
-    m_hub->setProcessEnvironment(env);
-    m_hub->start(QStringLiteral(SUITE_RUN_DIR "/drive-hub"), QStringList());
-    if (!m_hub->waitForStarted(10000))
-        return false;
-    // The hub names its server on its debug output, then listens on it.
     QByteArray said;
-    const QRegularExpression name(QStringLiteral("m_controlName: \"(QJX_[^\"]+)\""));
-    if (!QTest::qWaitFor([&] {
-            said += m_hub->readAllStandardError();
-            const QRegularExpressionMatch m = name.match(QString::fromLocal8Bit(said));
-            m_serverName = m.captured(1);
-            return m.hasMatch();
-        }, kWait))
-        return false;
-    const QString socketPath = QDir::tempPath() + QLatin1Char('/') + m_serverName;
-    return QTest::qWaitFor([&] {
-        const QFileInfo info(socketPath);
-        return info.exists() && !info.isFile() && !info.isDir();
-    }, kWait);
+    return hubprogram::start(*m_hub, m_sim->link(), &said, &m_serverName, kWait);
 }
 
 void TstE2eWizard::startConsole()

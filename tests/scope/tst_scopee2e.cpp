@@ -2,6 +2,7 @@
 // 1048..104E and its test-waveform controls in 10D0..10D3 of the simulated drive, and each
 // success title shows once the drive has echoed the write.
 
+#include "../e2e/hubprogram.h"
 #include "../monitor/windowtesthelpers.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -59,39 +60,7 @@ private:
 
 bool TestScopeE2e::startHub()
 {
-    // The hub's stored settings, in the test's own settings scope: no port search, ASCII.
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Calvenor v1.0.B"));
-    settings.clear();
-    settings.setValue(QStringLiteral("auto_com_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("baudrate_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("modbus_mode_config_flag"), QStringLiteral("0"));
-    settings.sync();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DRIVE_HUB_EXTRA_PORTS"), m_sim->link());
-    m_hub.setProcessEnvironment(env);
-    m_hub.setWorkingDirectory(QDir::currentPath());
-    m_hub.start(QStringLiteral(SUITE_RUN_DIR "/drive-hub"), QStringList());
-    if (!m_hub.waitForStarted(10000))
-        return false;
-    // The hub names its server after its start time and says so on its debug output.
-    const QRegularExpression name(QStringLiteral("m_controlName: \"(QJX_[^\"]+)\""));
-    if (!QTest::qWaitFor(
-            [&] {
-                m_hubOutput += m_hub.readAllStandardError();
-                const QRegularExpressionMatch m = name.match(QString::fromLocal8Bit(m_hubOutput));
-                if (m.hasMatch())
-                    m_serverName = m.captured(1);
-                return m.hasMatch();
-            },
-            kWait))
-        return false;
-    const QString socketPath = QDir::tempPath() + QLatin1Char('/') + m_serverName;
-    return QTest::qWaitFor(
-        [&] {
-            const QFileInfo info(socketPath);
-            return info.exists() && !info.isFile() && !info.isDir();
-        },
-        kWait);
+    return hubprogram::start(m_hub, m_sim->link(), &m_hubOutput, &m_serverName, kWait);
 }
 
 void TestScopeE2e::initTestCase()

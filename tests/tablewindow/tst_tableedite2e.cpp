@@ -1,6 +1,7 @@
 // End to end: a value typed into the table window goes through the real drive-hub to the
 // simulated drive, whose registers then hold it.
 
+#include "../e2e/hubprogram.h"
 #include "linkglobals.h"
 #include "simprocess.h"
 #include "tableedithelpers.h"
@@ -89,35 +90,7 @@ void TestTableEditE2e::cleanup()
 
 bool TestTableEditE2e::startHub()
 {
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Calvenor v1.0.B"));
-    settings.clear();
-    settings.setValue(QStringLiteral("auto_com_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("baudrate_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("modbus_mode_config_flag"), QStringLiteral("0"));
-    settings.sync();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DRIVE_HUB_EXTRA_PORTS"), m_sim.link());
-    m_hub.setProcessEnvironment(env);
-    m_hub.setWorkingDirectory(QDir::currentPath());
-    m_hub.start(QStringLiteral(SUITE_RUN_DIR "/drive-hub"), QStringList());
-    if (!m_hub.waitForStarted(10000))
-        return false;
-    // The hub names its server on its debug output; the socket appears when it listens.
-    const QRegularExpression name(QStringLiteral("m_controlName: \"(QJX_[^\"]+)\""));
-    const bool named = QTest::qWaitFor(
-        [&] {
-            m_hubOutput += m_hub.readAllStandardError();
-            const QRegularExpressionMatch m = name.match(QString::fromLocal8Bit(m_hubOutput));
-            if (m.hasMatch())
-                m_serverName = m.captured(1);
-            return m.hasMatch();
-        },
-        kWait);
-    const QString socket = QDir::tempPath() + QLatin1Char('/') + m_serverName;
-    return named && QTest::qWaitFor([&] {
-        const QFileInfo info(socket);
-        return info.exists() && !info.isFile() && !info.isDir();
-    }, kWait);
+    return hubprogram::start(m_hub, m_sim.link(), &m_hubOutput, &m_serverName, kWait);
 }
 
 void TestTableEditE2e::typedValueLandsInDrive_data()
