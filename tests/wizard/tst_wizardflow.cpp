@@ -157,7 +157,7 @@ void TestWizardFlow::cancelsSendNothing()
     QTest::mouseClick(wizard()->findChild<QPushButton *>(button), Qt::LeftButton);
     QVERIFY(!table()->m_wizardActive);
     QCOMPARE(shownPage(), ui()->groupBox_config);
-    QTest::qWait(200); // nothing may follow on a later tick
+    settle(); // nothing may follow on a later tick
     QCOMPARE(writes(), QStringList());
 }
 
@@ -184,7 +184,7 @@ void TestWizardFlow::closing()
     QVERIFY(!wizard()->isVisible());
     QVERIFY(!table()->m_wizardActive);
     QTRY_COMPARE(writes(), sent);
-    QTest::qWait(200);
+    settle();
     QCOMPARE(writes(), sent); // once
     table()->m_isReadingTable = false;
     QCOMPARE(sink.texts, QStringList());
@@ -487,7 +487,7 @@ void TestWizardFlow::trialSetSpeeds()
     QCOMPARE(rightSet->value(), -200);
     QCOMPARE(leftSet->value(), leftBefore);
     QTest::mouseClick(ui()->pushButton_75, Qt::LeftButton);
-    QTest::qWait(200);
+    settle();
     QCOMPARE(writes().size(), 1); // the flag was cleared
 }
 

@@ -103,11 +103,16 @@ protected:
     // a probe that reached the hub no earlier write is on its way.
     void clearWrites()
     {
+        settle();
+        hub->messages.clear();
+    }
+    // Returns once everything the console sent so far has reached the hub.
+    void settle()
+    {
         QTRY_VERIFY_WITH_TIMEOUT(commandsIdle(), 10000);
         const int probes = hub->controls("@FEPY").size();
         table()->m_tcpClient->set_time3();
         QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
-        hub->messages.clear();
     }
     WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
     Ui::WizardMainWindow *ui() const { return wizard()->ui; }
