@@ -20,10 +20,6 @@ void MainWindow::saveActionClick()
         return;
 }
 
-void MainWindow::noteActionClick()
-{
-}
-
 void MainWindow::printActionClick()
 {
     if (refuseWhileDescriptionShown())
@@ -37,9 +33,5 @@ void MainWindow::initializeActionClick()
 }
 
 void MainWindow::compareActionClick()
-{
-}
-
-void MainWindow::loginActionClick()
 {
 }
