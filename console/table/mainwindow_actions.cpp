@@ -20,10 +20,6 @@ void MainWindow::saveActionClick()
         return;
 }
 
-void MainWindow::noteActionClick()
-{
-}
-
 void MainWindow::printActionClick()
 {
     if (refuseWhileDescriptionShown())
@@ -36,14 +32,6 @@ void MainWindow::initializeActionClick()
         return;
 }
 
-void MainWindow::eepActionClick()
-{
-}
-
 void MainWindow::compareActionClick()
-{
-}
-
-void MainWindow::loginActionClick()
 {
 }
