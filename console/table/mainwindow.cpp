@@ -11,6 +11,7 @@
 #include "comconfigform.h"
 #include "edition.h"
 #include "informationdialog.h"
+#include "initpataconfigmotordialog.h"
 #include "initreadtablewindow.h"
 #include "linkglobals.h"
 #include "mainwindow1.h"
@@ -125,7 +126,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
 
     buildUiRegisterDictionary();
 
-    m_initMotorDialog = placeholderDialog(this, QStringLiteral("电机参数表"));
+    m_initMotorDialog = new InitPataConfigMotorDialog(this);
 
     m_linkMode = 1;
     m_itemChangeEnabled = true;
