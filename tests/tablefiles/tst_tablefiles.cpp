@@ -462,6 +462,22 @@ void TestTableFiles::saveInterleavedCategories()
 
 void TestTableFiles::saveFailureKeepsOldFile()
 {
+    // A target that cannot be replaced (here a folder of that name, which stops root too):
+    // the failure is told, what was there stays and no temporary file is left.
+    const QString blocked = m_folder->path() + QStringLiteral("/blocked.xlsx");
+    QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    {
+        Answerer answerer;
+        answerer.file = blocked;
+        window->m_saveAction->trigger();
+        const QStringList texts = said(answerer);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().startsWith(QStringLiteral("保存表格数据失败：") + blocked), qPrintable(texts.first()));
+        QVERIFY(QFileInfo(blocked + QStringLiteral("/inside")).isDir());
+        QCOMPARE(QDir(m_folder->path()).entryList(QStringList{".blocked.xlsx*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+    sink.texts.clear();
+
     if (::geteuid() == 0)
         QSKIP("a read-only folder does not stop root");
     const QString dir = m_folder->path() + QStringLiteral("/locked");
