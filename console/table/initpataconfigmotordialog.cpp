@@ -4,7 +4,6 @@
 #include "mainwindow.h"
 #include "workbookreader.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QRadioButton>
 
@@ -47,7 +46,6 @@ void InitPataConfigMotorDialog::loadMotorTables()
     workbook::Reader reader;
     if (!reader.open(fileFolder() + MotorIndexFile)) {
         // No index: no choice is offered and the default initialisation table stays.
-        qDebug() << "InitPataConfigMotorDialog: motor index not read:" << reader.errorString();
         entry.count = 0;
         return;
     }

@@ -292,6 +292,10 @@ void TestTableFiles::openLoadsTable()
         QVERIFY(window->ui->m_treeView->isRowHidden(1, QModelIndex()));
         QCOMPARE(window->m_parameterTable.valueText("1000"), QStringLiteral("17"));
         QCOMPARE(window->m_tableModelMap.value(1)->item(0, 0)->text(), QStringLiteral("1000"));
+        // With the back-end login on, the same table keeps its hidden category in the tree.
+        window->m_isLogin = true;
+        QVERIFY(window->importTableFile(path));
+        QVERIFY(!window->ui->m_treeView->isRowHidden(1, QModelIndex()));
     } else {
         QCOMPARE(window->m_tableModelMap.value(0)->item(0, 2)->text(), value);
     }
