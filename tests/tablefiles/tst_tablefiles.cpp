@@ -14,6 +14,8 @@
 #include "workbookreader.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -103,15 +105,22 @@ private:
             boxes << SeenBox{box->windowTitle(), box->text(), box->icon()};
             box->buttons().first()->click();
         } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            ++fileDialogs;
+            if (m_answered != dialog)
+                ++fileDialogs;
             if (file.isEmpty()) {
                 dialog->reject();
                 return;
             }
-            // Straight to the answer: the dialog's own check of the name races its folder scan.
-            dialog->setDirectory(QFileInfo(file).absolutePath());
-            dialog->selectFile(QFileInfo(file).fileName());
-            static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+            // Typed as a full path, as a user may: no wait for the dialog's folder scan. A
+            // name the dialog will not take by itself (a folder) is forced through.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(file);
+            if (m_answered == dialog)
+                static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+            else
+                static_cast<QDialog *>(dialog)->accept();
+            m_answered = dialog;
         } else if (auto *dialog = qobject_cast<QPrintDialog *>(modal)) {
             ++printDialogs;
             if (cancelPrint)
@@ -121,6 +130,7 @@ private:
         }
     }
     QTimer m_timer;
+    QPointer<QFileDialog> m_answered;
 };
 
 } // namespace
