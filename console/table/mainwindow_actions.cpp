@@ -1,5 +1,5 @@
-// MainWindow tool-bar actions whose work (files, transfers, notes, printing, login) is built
-// elsewhere; until then each keeps only the refusal that the description column imposes.
+// MainWindow tool-bar actions: their guards, then the work, which lives with its concern
+// (files: mainwindow_files.cpp, compare: mainwindow_compare.cpp, print: mainwindow_print.cpp).
 
 #include "mainwindow.h"
 
