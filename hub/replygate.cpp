@@ -92,16 +92,40 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
         if (!answers(m_unanswered.at(i).request, reply))
             continue;
         const Send send = m_unanswered.at(i);
-        m_unanswered.remove(0, i + 1);
         // An earlier send of the same question (a console's own resend) carries the same
         // answer; anything else asked before is no answer to the request in flight.
-        if (m_awaiting && send.request == m_current) {
-            m_awaiting = false;
-            return Verdict::Route;
+        if (!m_awaiting || send.request != m_current) {
+            m_unanswered.remove(0, i + 1);
+            return Verdict::Stale;
         }
-        return Verdict::Stale;
+        m_awaiting = false;
+        int latest = i;
+        for (int j = i + 1; j < m_unanswered.size(); ++j)
+            if (m_unanswered.at(j).request == m_current)
+                latest = j;
+        const QByteArray key = shape(m_current);
+        if (latest == i) {
+            m_promptMs.insert(key, nowMs - send.at);
+        } else {
+            // Asked more than once: the answer may be the first send's, late, with the later
+            // sends' answers still to come. When it came as soon after the last send as this
+            // drive answers such a question, the earlier sends were lost instead; keeping them
+            // would take the next answer of the same shape for theirs, and so on for ever.
+            const auto prompt = m_promptMs.constFind(key);
+            if (prompt != m_promptMs.cend()
+                && nowMs - m_unanswered.at(latest).at <= *prompt + *prompt / 2 + 5)
+                i = latest;
+        }
+        m_unanswered.remove(0, i + 1);
+        return Verdict::Route;
     }
     return Verdict::Unexpected;
+}
+
+QByteArray Gate::shape(const QByteArray &request)
+{
+    // Station, function and, for reads and multiple writes, the register count.
+    return request.left(2) + request.mid(4, 2);
 }
 
 void Gate::drop()

@@ -5,6 +5,7 @@
 // order, and routes a reply only when it answers the request in flight.
 
 #include <QByteArray>
+#include <QHash>
 #include <QVector>
 
 namespace replygate {
@@ -54,6 +55,9 @@ private:
         QByteArray request;
         qint64 at = 0;
     };
+    // How long the drive took to answer a question of each shape when it was asked once.
+    static QByteArray shape(const QByteArray &request);
+    QHash<QByteArray, qint64> m_promptMs;
     QVector<Send> m_unanswered; // oldest first
     qint64 m_maxAge;
     int m_maxKept;

@@ -3,11 +3,24 @@
 // sample to the scope sample series on its GUI thread. Prints frames sent (counted by
 // drive-sim), received (counted by the console), lost, and the console process's CPU share
 // while streaming against the same time idle with the adapter closed (the reference run).
+// A second stream then goes to the whole console with the oscilloscope window shown offscreen,
+// all six channels assigned and switched on by its CAN button: prints the frames received, the
+// replots per second (capped to the screen rate) and the CPU share.
 // Usage: bench_can [seconds] [frames per second of each identifier]
+#include "../benchfolder.h"
 #include "canadapter.h"
 #include "canlink.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "mainwindow1.h"
+#include "osc_main.h"
 #include "simprocess.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <QSpinBox>
 
 #include <QApplication>
 #include <QDir>
@@ -53,6 +66,71 @@ static quint64 sentBySim(SimProcess &sim)
     return at >= 0 ? words.value(at + 1).toULongLong() : 0;
 }
 
+// Starts drive-sim streaming `seconds` worth of frames at `rate` on `socketPath` and points
+// the console's simulator back end at it.
+static bool startStream(SimProcess &sim, const QString &socketPath, const QString &link, int seconds, int rate)
+{
+    const QStringList args{"--static", "--can", socketPath, "--can-rate", QString::number(rate),
+                           "--can-frames", QString::number(qint64(rate) * seconds)};
+    if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), args, link)) {
+        fprintf(stderr, "bench_can: drive-sim did not start\n%s\n", qPrintable(sim.output()));
+        return false;
+    }
+    qputenv(canadapter::kSimulatorVariable, socketPath.toLocal8Bit());
+    return true;
+}
+
+// The stream into the console with the oscilloscope window shown and switched on by its button.
+static bool runWithWindow(int seconds, int rate)
+{
+    const ShippedTablesFolder folder;
+    SimProcess sim;
+    if (!startStream(sim, folder.filePath(QStringLiteral("can")), folder.filePath(QStringLiteral("drive")),
+                     seconds, rate))
+        return false;
+    g_485Address = QStringLiteral("01");
+    auto *shell = new MainMainWindow(nullptr, QStringLiteral("0"), QStringLiteral("01"), QStringLiteral("666"),
+                                     QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    MainWindow1 *monitor = shell->m_monitor;
+    MainWindow *link = monitor->m_MainWindow;
+    link->m_timer1->stop();
+    OSC_MAIN *scope = shell->m_oscWindow;
+    shell->show();
+    shell->showSubWindow(1, scope);
+    for (QComboBox *box : {scope->m_vout0_QComboBox, scope->m_vout1_QComboBox, scope->m_vout2_QComboBox,
+                           scope->m_vout3_QComboBox})
+        box->setCurrentIndex(1);
+    // A recording of 5000 samples: every channel-1 sample from the 1000th on is due a redraw.
+    scope->m_xMaxSpinBox->setValue(5000);
+    scope->m_SurePushButton->click();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    const int replots0 = monitor->m_scopeReplots;
+    scope->m_ReadCureDataButton->click();
+    MainWindow::CanLink *can = link->canLink();
+    const quint64 expected = quint64(rate) * quint64(seconds) * 3;
+    QElapsedTimer clock;
+    clock.start();
+    const double share = cpuShareOver(seconds * 1000 + 2000, [&] { return can->framesReceived.load() >= expected; });
+    const double elapsed = clock.elapsed() / 1000.0;
+    const int replots = monitor->m_scopeReplots - replots0;
+    const quint64 sent = sentBySim(sim);
+    const quint64 received = can->framesReceived.load();
+    scope->m_ReadCureDataButton->click();
+
+    printf("\nThe same stream into the console, oscilloscope window shown offscreen, six channels drawn,\n"
+           "x axis 0 to 5000\n");
+    printf("frames sent      %llu\n", static_cast<unsigned long long>(sent));
+    printf("frames received  %llu (lost %lld)\n", static_cast<unsigned long long>(received),
+           static_cast<long long>(sent) - static_cast<long long>(received));
+    printf("replots          %.1f per second (screen rate cap 50: ratio %.2f)\n", replots / elapsed,
+           replots / elapsed / 50.0);
+    printf("cpu with window  %.3f cores (limit 0.5: ratio %.2f)\n", share, share / 0.5);
+    delete shell;
+    qunsetenv(canadapter::kSimulatorVariable);
+    return sent == received && share < 0.5 && replots / elapsed <= 51.0;
+}
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -64,15 +142,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir dir;
-    const QString socketPath = dir.filePath(QStringLiteral("can"));
     SimProcess sim;
-    const QStringList args{"--static", "--can", socketPath, "--can-rate", QString::number(rate),
-                           "--can-frames", QString::number(qint64(rate) * seconds)};
-    if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), args, dir.filePath("drive"))) {
-        fprintf(stderr, "bench_can: drive-sim did not start\n%s\n", qPrintable(sim.output()));
+    if (!startStream(sim, dir.filePath(QStringLiteral("can")), dir.filePath(QStringLiteral("drive")), seconds, rate))
         return 1;
-    }
-    qputenv(canadapter::kSimulatorVariable, socketPath.toLocal8Bit());
     MainWindow window(nullptr, nullptr, QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
     MainWindow::CanLink *link = window.canLink();
     window.m_isCanScopeMode = true;
@@ -95,8 +167,7 @@ int main(int argc, char *argv[])
     window.toggleCanDevice();
 
     printf("CAN stream through the simulator back end, %d s at %d frames/s per identifier\n"
-           "(measured on the console's receive path into the scope sample series; the "
-           "oscilloscope window is not built yet)\n",
+           "(the table window's receive path alone, into the scope sample buffers)\n",
            seconds, rate);
     printf("frames sent      %llu\n", static_cast<unsigned long long>(sent));
     printf("frames received  %llu\n", static_cast<unsigned long long>(received));
@@ -107,5 +178,6 @@ int main(int argc, char *argv[])
     printf("cpu streaming    %.3f cores (limit 0.5: ratio %.2f)\n", streamShare, streamShare / 0.5);
     printf("cpu idle (ref)   %.3f cores; streaming/idle %.1f\n", idleShare,
            idleShare > 0 ? streamShare / idleShare : 0.0);
-    return sent == received && streamShare < 0.5 ? 0 : 1;
+    const bool windowOk = runWithWindow(seconds, rate);
+    return sent == received && streamShare < 0.5 && windowOk ? 0 : 1;
 }

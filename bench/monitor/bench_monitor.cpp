@@ -5,6 +5,7 @@
 //
 // Run: QT_QPA_PLATFORM=offscreen ./bench_monitor [cycles]
 
+#include "../benchfolder.h"
 #include "edition.h"
 #include "form.h"
 #include "linkglobals.h"
@@ -133,12 +134,7 @@ int main(int argc, char **argv)
     const int cycles = argc > 1 ? QByteArray(argv[1]).toInt() : 400;
 
     // The console looks its tables up under file/ of the working directory.
-    QTemporaryDir dir;
-    QDir().mkpath(dir.path() + QStringLiteral("/file"));
-    const QDir shipped(QStringLiteral(SUITE_RUN_DIR "/file"));
-    for (const QString &name : shipped.entryList(QDir::Files))
-        QFile::copy(shipped.filePath(name), dir.path() + QStringLiteral("/file/") + name);
-    QDir::setCurrent(dir.path());
+    const ShippedTablesFolder folder;
 
     g_485Address = QStringLiteral("01");
     auto *shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),

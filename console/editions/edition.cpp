@@ -1,5 +1,6 @@
 #include "edition.h"
 
+#include "configlists.h"
 #include "dualaxis_link.h"
 #include "dualaxis_registers.h"
 
@@ -24,6 +25,8 @@ Edition makeDualAxis()
     e.modelNames = dualaxis::modelNames();
     e.uiRegisterDictionary = dualaxis::uiRegisterDictionary;
     e.link = dualaxis::linkProfile();
+    e.config = dualaxis::configLists();
+    e.wizardRegisters = wizardreg::dualAxis();
 
     e.helpButtons = {
         {QStringLiteral("pushButton_2"), QStringLiteral("打开软件使用手册"), 10},

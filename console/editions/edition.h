@@ -9,7 +9,9 @@
 
 #include <functional>
 
+#include "configlists.h"
 #include "linkprofile.h"
+#include "wizardregisters.h"
 
 struct UiRegisterEntry;
 
@@ -36,6 +38,10 @@ public:
     std::function<QVector<UiRegisterEntry>()> uiRegisterDictionary;
     // Registers by role, reply handlers by request kind, pending commands and echo texts.
     linkprofile::LinkProfile link;
+    // Function lists, alarm texts and work-mode texts of the configuration windows.
+    ConfigLists config;
+    // The setup wizard's registers by role.
+    QMap<wizardreg::Field, QString> wizardRegisters;
 
     // Help window: every manual button in form order, and for one drive model whether a
     // button shows and which file it opens (relative to the file/ folder; empty: none).

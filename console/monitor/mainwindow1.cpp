@@ -88,6 +88,7 @@ MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
 
     initMonitorTimers();
     connectMainWindowSignals();
+    initEntryWrites();
     recSignal(3);
 
     ui->pushButton_40->hide();
@@ -489,15 +490,11 @@ void MainWindow1::set_time3()
 void MainWindow1::set_time4()
 {
     m_titleLabel->setText(QStringLiteral("监视器"));
+    setWindowTitle(QStringLiteral("监视器"));
     m_titleRestoreTimer->stop();
 }
 
 // ---- events ----
-
-bool MainWindow1::eventFilter(QObject *watched, QEvent *event)
-{
-    return QMainWindow::eventFilter(watched, event);
-}
 
 void MainWindow1::mousePressEvent(QMouseEvent *) {}
 void MainWindow1::mouseReleaseEvent(QMouseEvent *) {}

@@ -4,6 +4,7 @@
 // drive link), the dialogs it opens, and offers the busy guards every window asks before it
 // touches the drive.
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMap>
@@ -15,6 +16,9 @@
 
 #include "busyguard.h"
 #include "linkprofile.h"
+#include "monitorwrites.h"
+#include "setpointentry.h"
+#include "scopesamples.h"
 
 class QAction;
 class QLabel;
@@ -189,10 +193,35 @@ public:
     // was built; the set-point echo checks copy it into the table.
     QMap<int, QString> m_setpointEntryText;
 
-    // Oscilloscope sample buffers.
-    int m_oscPaused = 0;
+    // Set-point entry (mainwindow1_entry.cpp).
+    QString decimalToHexByType(QString type, QString text);
+    // The write of set-point kind 1 to 6 with the entered decimal text, as a pending command of
+    // the table window's command timer; the caller has passed the busy guard.
+    void requestSetpointWrite(int kind, const QString &text);
+    // Entry writes sent and not yet confirmed by the drive.
+    monitorwrites::AwaitedWrites m_awaitedWrites;
+    QTimer *m_writeDeadlineTimer = nullptr;
+
+    // Oscilloscope sample buffers (console/monitor/mainwindow1_scope.cpp): the CAN stream's
+    // vectors, factors, recording length and pause flag, and the test-data read's points.
+    ScopeSamples m_scopeSamples;
     int m_oscSignalCount = 0;
-    QVector<QPointF> m_oscPoints1, m_oscPoints2, m_oscPoints3, m_oscPoints4;
+    QVector<QPointF> m_oscPoints1, m_oscPoints2, m_oscPoints3, m_oscPoints4, m_oscPoints5, m_oscPoints6;
+    QVector<QPointF> m_oscLastPoints1, m_oscLastPoints2, m_oscLastPoints3, m_oscLastPoints4;
+    void forwardScopeSamples(int channel, QVector<QPointF> points);
+    bool isScopeChannelSet(int channel);
+    // Replots at once, or once when 20 ms have passed since the last replot.
+    void replotScope();
+    // Hands the six channels to the oscilloscope; at most once per 20 ms unless the buffers
+    // are about to be emptied.
+    void handScopeSamplesOver(bool beforeClear);
+    void clearScopeSamples();
+    void setScopeReadButtonText(int which);
+    void updateScopeReadProgress(int step);
+    void syncCurveTestCheckBox(int state);
+    // Hand-overs and replots done (for the benchmarks and tests).
+    int m_scopeHandOvers = 0;
+    int m_scopeReplots = 0;
 
 signals:
     void emitSignal(int t_flag);
@@ -265,6 +294,33 @@ private:
     // Starts the command timer for a pending command, after stopping the poll.
     void startCommandTimer(int command);
 
+    // Entry boxes and their writes (mainwindow1_entry.cpp).
+    void initEntryWrites();
+    // The box's monitorwrites field (set-point kinds 1 to 6, then limits and rewrites); 0 none.
+    int entryField(QSpinBox *box) const;
+    // Enter in an entry box; true when the key is consumed.
+    bool enterValue(QSpinBox *box);
+    void enterLimit(int field, const QString &text);
+    void enterRewrite(int field, const QString &text);
+    void sendSingleWrite(int field, const QString &address, long long value, const QString &cell);
+    QString tableCellText(const QString &address, long long value, QString *dataType) const;
+    void awaitWrite(int field, const QByteArray &frame, const QString &address, const QString &tableText,
+                    long long value);
+    void checkWriteEcho(const QByteArray &reply);
+    void expireWrites();
+    void failAwaitedWrites();
+    void finishWrite(const monitorwrites::Write &write, bool confirmed);
+    void setGaugeLimit(bool current, long long value);
+    // Register 101C's work mode and direction as the table shows them.
+    setpointentry::WorkModeChoice tableWorkMode() const;
+    QElapsedTimer m_writeClock;
+
     OscSettingsView *m_oscSettingsView = nullptr;
-    QMap<QWidget *, QTimer *> m_configTitleTimers;
+    class OSC_MAIN *scopeWindow() const;
+    void doScopeHandOver();
+    void doScopeReplot();
+    QElapsedTimer m_scopeHandOverClock;
+    QElapsedTimer m_scopeReplotClock;
+    QTimer *m_scopeHandOverTimer = nullptr;
+    QTimer *m_scopeReplotTimer = nullptr;
 };

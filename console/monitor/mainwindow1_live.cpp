@@ -16,6 +16,7 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "monitorstatus.h"
+#include "setpointentry.h"
 
 #include <QLCDNumber>
 #include <QLabel>
@@ -363,26 +364,14 @@ AlarmMainWindow *MainWindow1::alarmWindow() const
 
 void MainWindow1::flashConfigTitle(int kind)
 {
-    QWidget *window = nullptr;
-    if (monitorstatus::isAlarmTitle(kind))
-        window = alarmWindow();
-    else
-        window = m_dixDoxConfigDialog;
-    if (!window)
-        return;
-    window->setWindowTitle(monitorstatus::configSuccessTitle(kind));
-    // One restore timer per window; a second success while it runs does not restart it.
-    QTimer *timer = m_configTitleTimers.value(window);
-    if (!timer) {
-        timer = new QTimer(this);
-        timer->setSingleShot(true);
-        timer->setInterval(1000);
-        const QString plain = monitorstatus::configPlainTitle(kind);
-        connect(timer, &QTimer::timeout, window, [window, plain] { window->setWindowTitle(plain); });
-        m_configTitleTimers.insert(window, timer);
+    // Each window keeps its own title timer.
+    const QString title = monitorstatus::configSuccessTitle(kind);
+    if (monitorstatus::isAlarmTitle(kind)) {
+        if (AlarmMainWindow *alarm = alarmWindow())
+            alarm->showTitle(title);
+    } else if (m_dixDoxConfigDialog) {
+        m_dixDoxConfigDialog->showTitle(title);
     }
-    if (!timer->isActive())
-        timer->start();
 }
 
 void MainWindow1::setLampsFromDigits(const QString &text, const QVector<int> &digitPositions,
@@ -408,8 +397,10 @@ void MainWindow1::showFaultAndState(const QString &text)
     if (text.mid(3, 4) != QLatin1String("0304"))
         return;
     displayIfChanged(ui->stateNumberLcdNumber_2, text.mid(7, 4));
-    if (AlarmMainWindow *alarm = alarmWindow())
+    if (AlarmMainWindow *alarm = alarmWindow()) {
         alarm->showFaultWord(text.mid(7, 4), 0);
+        alarm->checkFaultCodeChange(text.mid(7, 4), text);
+    }
     displayIfChanged(ui->stateNumberLcdNumber, text.mid(11, 4));
     // Status lamps are green when set, except bit 10 (error warning), which is red.
     setLampsFromDigits(text, {14, 13, 12, 11},
@@ -469,21 +460,25 @@ void MainWindow1::forwardCommandBits()
         m_dixDoxConfigDialog->showCommandBits(tableValue(Reg::CommandWord1) + tableValue(Reg::CommandWord2));
 }
 
-int MainWindow1::readWorkingModeBit() const
+setpointentry::WorkModeChoice MainWindow1::tableWorkMode() const
 {
-    if (m_MainWindow && m_MainWindow->m_parameterTable.descriptionShown()) {
-        const linkprofile::LinkProfile &link = Edition::current().link;
-        const ParameterTable &table = m_MainWindow->m_parameterTable;
-        const QString address = link.reg(Reg::WorkMode);
+    if (!m_MainWindow)
+        return {};
+    const ParameterTable &table = m_MainWindow->m_parameterTable;
+    const QString address = Edition::current().link.reg(Reg::WorkMode);
+    QString description;
+    if (table.descriptionShown()) {
         QStandardItemModel *model = table.modelOf(address);
         const QStandardItem *item =
-            model ? model->item(table.m_addressRowMap.value(address), ParameterTable::DescriptionColumn)
-                  : nullptr;
-        const QString text = item ? item->text() : QString();
-        return int(decimalOf(text.section(QLatin1Char(':'), 0, 0)));
+            model ? model->item(table.m_addressRowMap.value(address), ParameterTable::DescriptionColumn) : nullptr;
+        description = item ? item->text() : QString();
     }
-    const uint mode = tableValue(Reg::WorkMode).toUInt(nullptr, 16);
-    return (mode >> 4) & 1;
+    return setpointentry::workModeFromTable(table.valueText(address), table.descriptionShown(), description);
+}
+
+int MainWindow1::readWorkingModeBit() const
+{
+    return tableWorkMode().direction;
 }
 
 void MainWindow1::setElectricalAngle(double degrees)

@@ -5,15 +5,19 @@
 #include "ui_mainwindow1.h"
 
 #include "dixdoxconfigdialog.h"
+#include "edition.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "operationmodedialog.h"
+#include "setpointentry.h"
 #include "timer5command.h"
 
 #include <QDebug>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+
+using linkprofile::Reg;
 
 namespace {
 const QString UnderVoltageCancelText = QStringLiteral("取消欠压");
@@ -30,6 +34,8 @@ void MainWindow1::recSignal(int t_flag)
     case 3:
         setLampColour(ui->pushButton_5, Qt::red);
         ui->label_2->setText(QStringLiteral("通讯超时"));
+        // Whatever the drive has not confirmed by now is lost with the link.
+        failAwaitedWrites();
         break;
     case 4:
         ui->pushButton_39->setStyleSheet(QStringLiteral("background-color: rgb(0,255,0);"));
@@ -104,21 +110,28 @@ void MainWindow1::on_pushButton_35_clicked()
 
 void MainWindow1::on_pushButton_36_clicked()
 {
-    // Refused or not, the dialog opens; only a free link brings fresh values.
-    if (checkLinkBusy(this) == 0 && m_MainWindow) {
+    // Refused or not, the dialog opens; only a free link brings fresh values and the title.
+    const bool fresh = checkLinkBusy(this) == 0 && m_MainWindow;
+    if (fresh) {
         const ParameterTable &table = m_MainWindow->m_parameterTable;
+        const int first = Edition::current().link.address(Reg::DiAssignFirst);
         QString values;
-        for (int address = 0x1036; address <= 0x1045; ++address)
+        // DI0 to DI9, then DO0 to DO5: sixteen registers in address order.
+        for (int address = first; address < first + 16; ++address)
             values += table.valueText(QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper());
-        emit emitSignal_to_dixDoxConfig(values, table.valueText(QStringLiteral("1001"))
-                                                    + table.valueText(QStringLiteral("1002")));
+        emit emitSignal_to_dixDoxConfig(values, tableValue(Reg::CommandWord1) + tableValue(Reg::CommandWord2));
     }
+    // The dialog shows "刷新成功" itself when it is filled.
     showSubWindow(1, m_dixDoxConfigDialog);
 }
 
 void MainWindow1::on_pushButton_37_clicked()
 {
-    checkLinkBusy(this);
+    // Refused or not, the dialog opens; only a free link tells it the current mode.
+    if (checkLinkBusy(this) == 0 && m_MainWindow) {
+        const setpointentry::WorkModeChoice choice = tableWorkMode();
+        emit emitSignal2(choice.mode, choice.direction, 0);
+    }
     if (m_operationModeDialog)
         m_operationModeDialog->exec();
 }
@@ -131,23 +144,7 @@ void MainWindow1::recSignal2(int t_flag)
 
 void MainWindow1::recSignal_DI_DO(int t_flag1, QString t_data, QString t_strFlag)
 {
-    if (!m_MainWindow || (t_flag1 != 1 && t_flag1 != 2))
-        return;
-    MainWindow *link = m_MainWindow;
-    if (!link->m_timer7)
-        link->createTimers();
-    if (link->m_timer7->isActive()) {
-        // The run before has not left yet; replacing it would lose it.
-        QMessageBox::warning(this, QStringLiteral("警告"),
-                             QStringLiteral("上一次DI/DO配置尚未发送完成，请稍后重试！"));
-        return;
-    }
-    link->m_timer7->setInterval(link->m_replyTimeouts[0]);
-    link->m_setTimer7_flag = t_flag1;
-    link->m_setTimer7_data = t_data;
-    link->m_setTimer7_strFlag = t_strFlag;
-    link->m_setTimer7_index = 0;
-    if (link->m_timer1)
-        link->m_timer1->stop();
-    link->m_timer7->start();
+    // A run asked for while the one before still waits is sent after it, never dropped.
+    if (m_MainWindow)
+        m_MainWindow->queueDiDoRun(MainWindow::DiDoRun{t_flag1, t_data, t_strFlag});
 }

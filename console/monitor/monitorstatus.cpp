@@ -23,15 +23,6 @@ QString configSuccessTitle(int kind)
     }
 }
 
-QString configPlainTitle(int kind)
-{
-    if (kind == 3)
-        return QStringLiteral("警报配置");
-    if (kind >= 4 && kind <= 8)
-        return QStringLiteral("DI/DO配置");
-    return QString();
-}
-
 bool isAlarmTitle(int kind)
 {
     return kind == 3;

@@ -9,10 +9,9 @@
 
 namespace monitorstatus {
 
-// The success title a configuration window shows for recSignals kinds 3 to 8, and the title it
-// returns to; empty for other kinds.
+// The success title a configuration window shows for recSignals kinds 3 to 8; empty for other
+// kinds. The window's own title timer restores its plain title.
 QString configSuccessTitle(int kind);
-QString configPlainTitle(int kind);
 // Kind 3 belongs to the alarm window, kinds 4 to 8 to the DI/DO window.
 bool isAlarmTitle(int kind);
 

@@ -3,10 +3,12 @@
 #include "consoleimages.h"
 #include "escclose.h"
 #include "mainmainwindow.h"
+#include "mainwindow1.h"
 #include "plot.h"
 #include "scopelook.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -47,7 +49,18 @@ QLabel *rowLabel(const QString &text)
 
 } // namespace
 
-OSC_MAIN::OSC_MAIN(QWidget *parent) : QMainWindow(parent), m_owner(qobject_cast<MainMainWindow *>(parent))
+namespace {
+
+ScopeSamples *monitorSamples(MainMainWindow *shell)
+{
+    return shell && shell->m_monitor ? &shell->m_monitor->m_scopeSamples : nullptr;
+}
+
+} // namespace
+
+OSC_MAIN::OSC_MAIN(QWidget *parent)
+    : QMainWindow(parent), m_owner(qobject_cast<MainMainWindow *>(parent)),
+      m_scopeSamples(monitorSamples(m_owner) ? *monitorSamples(m_owner) : m_ownSamples)
 {
     initConsoleImages();
     resize(800, 620);
@@ -93,6 +106,7 @@ OSC_MAIN::OSC_MAIN(QWidget *parent) : QMainWindow(parent), m_owner(qobject_cast<
     setCentralWidget(central);
 
     setWindowIcon(QIcon(QStringLiteral("://images1/48x48.ico")));
+    connectLink();
     hide();
 }
 
@@ -135,9 +149,8 @@ QWidget *OSC_MAIN::buildSidePanel()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(4, 4, 4, 4);
 
-    // Opens the CAN adapter settings, which belong to the link; disabled until they are there.
+    // Opens the CAN adapter settings, which belong to the link.
     m_can_configl_QPushButton = new QPushButton(QStringLiteral("CAN通讯配置"));
-    m_can_configl_QPushButton->setEnabled(false);
     column->addWidget(m_can_configl_QPushButton);
 
     auto *factors = new QGridLayout;
@@ -343,6 +356,21 @@ void OSC_MAIN::m_SurePushButtonClicked()
 
 bool OSC_MAIN::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress
+        && (watched == m_cure_WaveformChoose || watched == m_cure_Waveform_CycleChoose)) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool waveform = watched == m_cure_WaveformChoose;
+        QComboBox *box = waveform ? m_cure_WaveformChoose : m_cure_Waveform_CycleChoose;
+        bool &changed = waveform ? m_waveformChanged : m_periodChanged;
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !box->currentText().isEmpty() && changed) {
+            if (waveform)
+                m_cure_WaveformChooseQPushButtonClicked();
+            else
+                m_cure_Waveform_CycleChooseQPushButtonClicked();
+            changed = false;
+        }
+        return false;
+    }
     closeOnEscape(this, watched, event);
     return QMainWindow::eventFilter(watched, event);
 }
@@ -361,4 +389,14 @@ void OSC_MAIN::closeEvent(QCloseEvent *event)
         m_owner->showSubWindow(0, this);
     else
         hide();
+}
+
+QString OSC_MAIN::commandBoxOnStyle()
+{
+    return QStringLiteral("color: rgb(46,138,46);");
+}
+
+QString OSC_MAIN::commandBoxOffStyle()
+{
+    return QStringLiteral("color: rgb(0, 0, 51);");
 }

@@ -4,10 +4,13 @@
 // factors and axis bounds, and the curve-settings panel under the plot.
 
 #include <QMainWindow>
+#include <QMap>
+#include <QPair>
 #include <QPointF>
 #include <QString>
 #include <QVector>
 
+#include "monitorstatus.h"
 #include "scopesamples.h"
 
 class MainMainWindow;
@@ -23,8 +26,10 @@ class QPushButton;
 class QSpinBox;
 class QTimer;
 class QToolButton;
+class MainWindow;
+class MainWindow1;
 
-class OSC_MAIN : public QMainWindow
+class OSC_MAIN : public QMainWindow, public OscSettingsView
 {
     Q_OBJECT
 
@@ -47,9 +52,18 @@ public:
     // after the first of a burst of messages.
     void showTitleMessage(const QString &message);
 
+    // The styles of a ticked and an unticked command-bit box.
+    static QString commandBoxOnStyle();
+    static QString commandBoxOffStyle();
+
     MainMainWindow *m_owner = nullptr;
-    // The samples, factors, recording length and pause flag the receive path fills and reads.
-    ScopeSamples m_scopeSamples;
+private:
+    // The buffers of a window without a monitor (tests); declared before the reference to them.
+    ScopeSamples m_ownSamples;
+public:
+    // The samples, factors, recording length and pause flag the receive path fills and reads:
+    // the monitor's.
+    ScopeSamples &m_scopeSamples;
 
     Plot *d_plot = nullptr;
     QwtPlotPicker *d_picker = nullptr;
@@ -97,6 +111,19 @@ public:
     QPushButton *m_ReadCureDataButton = nullptr;
     QPushButton *m_cureConfigOkQPushButton = nullptr;
 
+    // The address fields were edited since their last accepted send.
+    bool m_vout4Dirty = true;
+    bool m_vout5Dirty = true;
+    // Changed since the last write: sampling time, peak, valley, waveform, period.
+    bool m_samplingTimeChanged = false;
+    bool m_peakChanged = false;
+    bool m_valleyChanged = false;
+    bool m_waveformChanged = false;
+    bool m_periodChanged = false;
+
+    // The monitor's read-back of one register into the panel.
+    void showOscSetting(const monitorstatus::OscSetting &setting) override;
+
 public slots:
     void m_cureButtonClick();
     void m_SurePushButtonClicked();
@@ -104,6 +131,30 @@ public slots:
     void m_configFactorClicked();
     void m_cm_oscIsStopQPushButtonClicked();
     void setTimer2();
+
+    void m_can_configl_QPushButtonClicked();
+    void m_ReadCureDataClicked();
+    void m_vout4_QLineEditReturnPressed();
+    void m_vout5_QLineEditReturnPressed();
+    void m_vout4_QLineEditEditValueChange(QString t_data);
+    void m_vout5_QLineEditEditValueChange(QString t_data);
+    void m_vout5_QCheckBox_click(bool t_check);
+    void m_cureConfigOkClicked();
+    void m_cureRecordCheckBoxClicked(bool checked);
+    void m_cureSampingTimeLineEditReturnPressed();
+    void m_curePeakLineEditReturnPressed();
+    void m_cureValleyLineEditReturnPressed();
+    void m_cureSampingTimeLineEditChange(QString t_data);
+    void m_curePeakLineEditValueChange(QString t_data);
+    void m_cureValleyLineEditChange(QString t_data);
+    void m_cure_WaveformChooseCurrentIndexChanged(QString t_data);
+    void m_cure_Waveform_CycleChooseCurrentIndexChanged(QString t_data);
+    void m_cure_WaveformChooseQPushButtonClicked();
+    void m_cure_Waveform_CycleChooseQPushButtonClicked();
+
+private slots:
+    // The drive's answer to one of this window's writes.
+    void scopeWriteFinished(int what, bool ok);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -117,4 +168,20 @@ private:
     void buildCurveTestPanel();
     QDoubleSpinBox *factorSpinBox(int channel) const;
     void loadChannel(int channel);
+
+    // The monitor and the link; null for a window without a shell.
+    MainWindow1 *monitor() const;
+    MainWindow *link() const;
+    void connectLink();
+    void connectCurveTestPanel();
+    // 0 when a drive write may go; else the guard has shown its refusal.
+    int checkLinkBusy();
+    void voutAddressReturn(int channel);
+    void curveTestValueReturn(int index);
+    // Writes 10D0 with the waveform or period the combo box shows.
+    void writeTestWord(QComboBox *choice, const QString &message);
+    // Remembers what to say when the drive answers the write of `what`.
+    void awaitWrite(int what, const QString &success, const QString &failure);
+    // Per register, oldest first: the success and the failure message.
+    QMap<int, QList<QPair<QString, QString>>> m_awaitedTitles;
 };

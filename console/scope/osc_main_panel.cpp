@@ -38,15 +38,6 @@ QLabel *channelLabel(int channel)
     return styledLabel(QString::fromUtf8(look.label) + QLatin1Char(':'), QString::fromUtf8(look.style));
 }
 
-// Controls whose action is a drive write or the CAN adapter are shown but stay disabled until
-// that path is wired to them.
-template <typename W>
-W *awaitingDrive(W *w)
-{
-    w->setEnabled(false);
-    return w;
-}
-
 } // namespace
 
 void OSC_MAIN::buildCurveTestPanel()
@@ -62,7 +53,7 @@ void OSC_MAIN::buildCurveTestPanel()
     outer->addLayout(grid);
 
     // Top line.
-    m_cureRecordCheckBox = awaitingDrive(new QCheckBox(QStringLiteral("打开曲线测试")));
+    m_cureRecordCheckBox = new QCheckBox(QStringLiteral("打开曲线测试"));
     m_cureRecordCheckBox->setStyleSheet(buttonStyle());
     m_readProgressLabel = new QLabel(QStringLiteral("读取进度:"));
     m_readProgressBar = new QProgressBar;
@@ -78,17 +69,17 @@ void OSC_MAIN::buildCurveTestPanel()
     grid->addWidget(new QLabel(QStringLiteral("地址(HEX)")), 0, 9, Qt::AlignCenter);
 
     // Left block: the test waveform.
-    m_cure_WaveformChoose = awaitingDrive(new QComboBox);
+    m_cure_WaveformChoose = new QComboBox;
     for (const char *item : kWaveformItems)
         m_cure_WaveformChoose->addItem(QString::fromUtf8(item));
-    m_cure_WaveformChooseQPushButton = awaitingDrive(new QPushButton(QStringLiteral("确定")));
-    m_cure_Waveform_CycleChoose = awaitingDrive(new QComboBox);
+    m_cure_WaveformChooseQPushButton = new QPushButton(QStringLiteral("确定"));
+    m_cure_Waveform_CycleChoose = new QComboBox;
     for (int period = 1; period <= 10; ++period)
         m_cure_Waveform_CycleChoose->addItem(QString::number(period));
-    m_cure_Waveform_CycleChooseQPushButton = awaitingDrive(new QPushButton(QStringLiteral("确定")));
-    m_curePeakLineEdit = awaitingDrive(new QLineEdit);
-    m_cureValleyLineEdit = awaitingDrive(new QLineEdit);
-    m_cureSampingTimeLineEdit = awaitingDrive(new QLineEdit);
+    m_cure_Waveform_CycleChooseQPushButton = new QPushButton(QStringLiteral("确定"));
+    m_curePeakLineEdit = new QLineEdit;
+    m_cureValleyLineEdit = new QLineEdit;
+    m_cureSampingTimeLineEdit = new QLineEdit;
     for (QPushButton *b : {m_cure_WaveformChooseQPushButton, m_cure_Waveform_CycleChooseQPushButton})
         b->setStyleSheet(buttonStyle());
 
@@ -123,13 +114,13 @@ void OSC_MAIN::buildCurveTestPanel()
     }
 
     // Right block: the registers streamed as channels 5 and 6.
-    m_vout4_QLineEdit = awaitingDrive(new QLineEdit(QStringLiteral("100C")));
+    m_vout4_QLineEdit = new QLineEdit(QStringLiteral("100C"));
     m_vout4_QLineEdit->setAlignment(Qt::AlignCenter);
     m_vout4_QLineEdit->setToolTip(QStringLiteral("地址输入范围：0x1000--0x119C，该曲线为16位数据，按回车键完成设置"));
-    m_vout5_QLineEdit = awaitingDrive(new QLineEdit(QStringLiteral("10E4")));
+    m_vout5_QLineEdit = new QLineEdit(QStringLiteral("10E4"));
     m_vout5_QLineEdit->setAlignment(Qt::AlignCenter);
     m_vout5_QLineEdit->setToolTip(QStringLiteral("地址输入范围：0x1000--0x119C，该曲线为32位数据，按回车键完成设置"));
-    m_vout5_QCheckBox = awaitingDrive(new QCheckBox(QStringLiteral("16位")));
+    m_vout5_QCheckBox = new QCheckBox(QStringLiteral("16位"));
     m_vout5_QCheckBox->setChecked(true);
     m_vout5_QCheckBox->setToolTip(QStringLiteral("勾上表示该地址是16位的"));
     m_vout5_QCheckBox->setStyleSheet(buttonStyle());
@@ -144,12 +135,12 @@ void OSC_MAIN::buildCurveTestPanel()
     grid->setColumnStretch(11, 1);
 
     // Bottom line.
-    m_ReadCureDataButton = awaitingDrive(new QPushButton(QStringLiteral("开启CAN通讯模式")));
+    m_ReadCureDataButton = new QPushButton(QStringLiteral("开启CAN通讯模式"));
     QFont bold = m_ReadCureDataButton->font();
     bold.setBold(true);
     bold.setPointSize(13);
     m_ReadCureDataButton->setFont(bold);
-    m_cureConfigOkQPushButton = awaitingDrive(new QPushButton(QStringLiteral("设置通道内容")));
+    m_cureConfigOkQPushButton = new QPushButton(QStringLiteral("设置通道内容"));
     m_cm_oscIsStopQPushButton = new QPushButton(QStringLiteral("暂停"));
     connect(m_cm_oscIsStopQPushButton, &QPushButton::clicked, this, &OSC_MAIN::m_cm_oscIsStopQPushButtonClicked);
     auto *buttons = new QHBoxLayout;
@@ -168,4 +159,5 @@ void OSC_MAIN::buildCurveTestPanel()
 
     m_oscPaused = false;
     m_scopeSamples.m_oscSamplingPaused = false;
+    connectCurveTestPanel();
 }

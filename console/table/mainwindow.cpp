@@ -12,6 +12,8 @@
 #include "edition.h"
 #include "informationdialog.h"
 #include "initpataconfigmotordialog.h"
+#include "itemdelegates.h"
+#include "logindialog.h"
 #include "initreadtablewindow.h"
 #include "linkglobals.h"
 #include "mainwindow1.h"
@@ -34,22 +36,8 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
-
-namespace {
-
-// Windows whose own work comes later: an empty dialog that keeps its place in the tree.
-QDialog *placeholderDialog(QWidget *parent, const QString &title)
-{
-    auto *d = new QDialog(parent);
-    d->setWindowTitle(title);
-    d->hide();
-    return d;
-}
-
-} // namespace
 
 MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     : QMainWindow(parent), m_owner(owner), m_tableFile(tableFile)
@@ -57,6 +45,8 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     m_defaultSink.reset(new TableWindowMessageSink(this));
     m_sink = m_defaultSink.data();
     m_parameterTable.setMessageSink(m_sink);
+    // Every table loaded later is edited the same way.
+    connect(&m_parameterTable, &ParameterTable::modelsReplaced, this, &MainWindow::connectItemChanged);
 
     ui = new Ui::MainWindow;
     ui->setupUi(this);
@@ -73,9 +63,10 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     m_initTablePath = fileName.isEmpty() ? QString() : fileDir + paramsheet::initTableFileName(fileName);
     m_para_type = paramsheet::driveModelFromTableFile(tableFile);
 
-    m_loginDialog = placeholderDialog(this, QStringLiteral("登录"));
+    m_loginDialog = new loginDialog(this);
+    connect(m_loginDialog, SIGNAL(emitIsLogin(bool)), this, SLOT(receiveIslogin(bool)));
     m_settingDialog = new settingDialog(this, parent);
-    m_editDelegate = new QStyledItemDelegate(this);
+    m_editDelegate = new EditDelegate(this);
 
     m_rowColorMap = tablewindow::rowColorMap();
     m_rowStyleSheetMap = tablewindow::rowStyleSheetMap();
@@ -166,6 +157,8 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     const QString defaultTip = QStringLiteral("将当前的参数表设置为启动默认参数表，再次打开后生效");
     ui->pushButton_15->setToolTip(defaultTip);
     ui->pushButton_15->setStatusTip(defaultTip);
+    // Overwriting the start-up table is a back-end action.
+    ui->pushButton_15->hide();
 
     const int widths[] = {50, 200, 220, 220, 200};
     for (int c = 0; c < 5; ++c)
@@ -395,6 +388,8 @@ void MainWindow::recFlag(int) {}
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == ui->m_tableView && event->type() == QEvent::KeyPress)
+        tableViewKeyPressed(static_cast<QKeyEvent *>(event));
     if (watched == this && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
         close();

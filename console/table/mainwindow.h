@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QItemDelegate>
 #include <QMainWindow>
 #include <QMap>
 #include <QPixmap>
@@ -17,6 +18,7 @@
 
 #include "canframes.h"
 #include "initpataconfigmotordialog.h"
+#include "scopewrites.h"
 #include "linkprofile.h"
 #include "parametertable.h"
 
@@ -28,7 +30,6 @@ class QPrinter;
 class QPushButton;
 class QStandardItem;
 class QStandardItemModel;
-class QStyledItemDelegate;
 class QToolBar;
 class QToolButton;
 class MainWindow1;
@@ -172,13 +173,49 @@ public:
     bool m_itemChangeArmed = true;
     bool m_editorOpen = false;
     bool m_isLogin = false;
+    // setEditorData calls since the last editor was built; the old texts of the lists.
+    int m_editorSetDataCount = 0;
+    QString m_choiceOldText;
+    QString m_unitOldText;
+    QString m_bitOldText;
+    bool m_captureChoiceOldText = false;
+    bool m_captureUnitOldText = false;
+    bool m_captureBitOldText = false;
 
-    // Value-column editors; until the typed editors exist these are plain item delegates.
-    QStyledItemDelegate *m_spinDelegate = nullptr;
-    QStyledItemDelegate *m_editDelegate = nullptr;
-    QStyledItemDelegate *m_comBoxDelegate = nullptr;
-    QStyledItemDelegate *m_unitComBoxDelegate = nullptr;
-    QStyledItemDelegate *m_comBoxBitChooseDelegate = nullptr;
+    // The table view's editors (itemdelegates.h).
+    QItemDelegate *m_spinDelegate = nullptr;
+    QItemDelegate *m_editDelegate = nullptr;
+    QItemDelegate *m_comBoxDelegate = nullptr;
+    QItemDelegate *m_unitComBoxDelegate = nullptr;
+    QItemDelegate *m_comBoxBitChooseDelegate = nullptr;
+
+    // Row notes: the parts of the row last shown, and which row that was.
+    QString m_factoryNote;
+    QString m_customNote;
+    int m_noteCategory = -1;
+    int m_noteRow = -1;
+
+    // Editing and writing one value (mainwindow_edit.cpp). Other windows put the new text
+    // into the row's value cell, then call requestParameterWrite with the row, column 2 and
+    // the category index.
+    void requestParameterWrite(int row, int column, int categoryIndex);
+    void writeParameter(int row, int column, int categoryIndex);
+    void showWorkModeFromText(bool descriptionShown, const QString &valueText);
+    void padHexCellAfterEdit();
+    // Hands a finished frame to the write timer; false when one still waits that could not
+    // go first.
+    bool handOverPreparedWrite(const QByteArray &frame, bool twoRegisters);
+    // Column 2's editor for a row, chosen before the view opens it.
+    void chooseValueDelegate(int row);
+    // Connects every category model's itemChanged to my_itemChanged.
+    void connectItemChanged();
+    // The caller of writeParameter stopped polling for it: a write that sends nothing
+    // starts it again.
+    bool m_pollStoppedForWrite = false;
+
+    // Row notes (mainwindow_notes.cpp).
+    void showRowNotes(int row);
+    void splitNote(const QString &notesCell);
 
     QStandardItemModel *m_readOnlyModel = nullptr;
     QStandardItemModel *m_downloadModel = nullptr;
@@ -196,6 +233,8 @@ public:
     ReadOnlyParaTableMainWindow *m_readOnlyWindow = nullptr;
     ComConfigForm *m_comConfigForm = nullptr;
     WizardMainWindow *m_wizardMainWindow = nullptr;
+    // Set while the wizard runs (from its start to its cancel or close); only it changes this.
+    bool m_wizardActive = false;
     InformationDialog *m_informationDialog = nullptr;
     // Resized by the wizard together with itself; the shell has none to give, so it stays null.
     QWidget *m_wizardDockWindow = nullptr;
@@ -264,6 +303,8 @@ public:
     bool m_isReadingTable = false;
     bool m_isDownloading = false;
     bool m_isReadingOscData = false;
+    // The oscilloscope test-data read's progress, shown on the oscilloscope's bar.
+    int m_oscReadProgress = 0;
     int m_countRead = 0;
     int m_setTimer5_flag = 0;
     int m_setTimer6_flag = 0;
@@ -479,12 +520,46 @@ public:
     // Sent and not answered yet, oldest first; the one the last reply answered.
     QList<Timer5Request> m_commandsInFlight;
     Timer5Request m_lastTimer5Sent;
-    // The frame whose reply is being dispatched (hub link), and whether a run write failed.
+    // The frame whose reply is being dispatched (hub link).
     QByteArray m_echoedFrame;
-    bool m_runWriteFailed = false;
 
     // Starts command `code` as the callers' contract asks; queued behind one still waiting.
     void startCommand(int code);
+    // The same with the command's own values, so that a command still waiting keeps its own.
+    void queueCommand(const Timer5Request &request);
+    // One configuration write of the single-write timer (flag 1 one register, 2 both command
+    // words, 3 and 4 the start mode); queued behind one still waiting for its tick.
+    struct Timer8Request
+    {
+        int flag = 0;
+        int address = 0;
+        int data = 0;
+        QString text;
+    };
+    void queueConfigWrite(const Timer8Request &request);
+    QList<Timer8Request> m_configBacklog;
+    // A DI (flag 1) or DO (flag 2) run of the DI/DO window; queued behind one still waiting.
+    struct DiDoRun
+    {
+        int flag = 0;
+        QString data;
+        QString rowFlags;
+    };
+    void queueDiDoRun(const DiDoRun &run);
+    QList<DiDoRun> m_diDoBacklog;
+    // Runs sent and not fully echoed, oldest first: flag, writes still awaited, any refused.
+    struct RunInFlight
+    {
+        int flag = 0;
+        int awaited = 0;
+        bool failed = false;
+    };
+    QList<RunInFlight> m_runsInFlight;
+    // The step field of the class 7 or 8 reply being dispatched; the timers' own flags may
+    // already hold the next request.
+    int m_replyStep = 0;
+    // A write or read of timer `timer` that no echo confirmed: the windows show it.
+    void reportFrameFailed(int timer, const QByteArray &frame);
     // A command stored and started, not sent yet (on the hub the timer stops once it is sent).
     bool commandWaiting() const;
     void loadCommand(const Timer5Request &request);
@@ -500,8 +575,10 @@ public:
     // The link broke: every write still awaiting its echo has failed.
     void reportLostWrites();
     void clearPreparedWrite();
-    // Class 5..9 reply: takes what it answers off the awaited list.
-    void takeAwaitedEcho(int timer);
+    // Class 5..10 reply: takes what it answers off the awaited list; a repeated echo of the
+    // write answered last takes nothing.
+    // Returns false for a repeated echo, which answers nothing and is not dispatched again.
+    bool takeAwaitedEcho(int timer, const QByteArray &reply);
     // Null without a hub link.
     class AwaitedEchoes *awaitedEchoes() const;
     void finishRunWrite(const QByteArray &reply);
@@ -519,6 +596,8 @@ public:
 signals:
     void emitFlag1(int t_flag);
     void emitSignals(QString t_data, int t_flag2);
+    // A write or read of timer 5 to 9 to register `address` was refused or never answered.
+    void writeUnconfirmed(int timer, QString address);
     // Every hub reply after the dispatch's closing steps (table read, download).
     void hubReplyDispatched(QByteArray reply, bool tableRead);
 
@@ -562,6 +641,15 @@ public slots:
     void on_pushButton_21_clicked();
     void recSignals(int t_flag);
     void recFlag(int t_flag);
+
+    void my_itemChanged(QStandardItem *item);
+    void on_pushButton_clicked();
+    void on_pushButton_8_clicked();
+    void on_pushButton_9_clicked();
+    void on_pushButton_10_clicked();
+    void on_pushButton_22_clicked();
+    void receiveIslogin(bool t_isLogin);
+    void on_pushButton_14_clicked();
 
     void on_m_treeView_clicked(const QModelIndex &index);
     void slotRowClicked(const QModelIndex &index);
@@ -613,8 +701,6 @@ public:
     const quint32 m_canSampleId1 = 0x1A2;
     const quint32 m_canSampleId2 = 0x1A3;
     const quint32 m_canSampleId3 = 0x1A4;
-    double m_oscChannelFactor[6] = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
-    int m_OSC_Cure_X_Right = 1000;
     class CanThread *m_canThread = nullptr;
 
     void createCanLink();
@@ -622,8 +708,10 @@ public:
     // Switch-off: stops the receive thread, then closes the device it was opened with.
     void closeCanDevice();
     bool sendCanFrame(int command, int value);
-    // The adapter, the receive thread, the sample queue and the scope sample series.
+    // The adapter, the receive thread and the sample queue.
     CanLink *canLink() const;
+    // The oscilloscope's sample buffers, factors and recording length: the monitor's.
+    struct ScopeSamples &scopeSamples();
 
 public slots:
     void receive_to_read_return_data(int t_flag, int t_data);
@@ -633,6 +721,38 @@ private:
     // Last of the CAN members: destroyed first, it stops the thread that reads the others.
     QScopedPointer<CanLink, CanLinkDeleter> m_canLink;
     // ---- end CAN ----
+
+    // ---- oscilloscope writes over the register link: console/core/link/mainwindow_scopewrites.cpp ----
+public:
+    // Content codes 0..7 of Vout0..Vout3, written to their registers by set_time10.
+    int m_oscChannelContentCodes[4] = {0, 0, 0, 0};
+    // The channel-content write last built.
+    QByteArray m_oscWriteFrame;
+    // One function-06 write of `value` (16 bits, two's complement) to register `reg`, sent at once.
+    void sendSingleWrite(int reg, int value);
+    // Puts `value` into the table cell of 10D0..10D3 for index 1..4; sends nothing.
+    void setCurveTestValue(int index, QString value);
+    // The reply check of the channel-content writes.
+    void handleOSC_Data(const QByteArray &reply);
+    // Sets or clears bit `bit` of command word `address` ("1001", "1002") in the table and
+    // writes the word; callers ask the busy guard first.
+    void handleCommand(bool value, int bit, QString address);
+
+signals:
+    // A write of the oscilloscope was confirmed by the drive's echo (ok) or refused, answered
+    // wrongly or lost. `what` is the register, or the first content register for the
+    // channel-content transfer.
+    void scopeWriteFinished(int what, bool ok);
+
+private:
+    // The link broke during the channel-content transfer.
+    void runScopeFailureSteps();
+    void answerScopeWrite(const QByteArray &sent, const QByteArray &reply);
+    void failScopeWrites();
+    // Expects the echo of the frame a timer has just queued, when it was queued.
+    void awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what);
+    scopewrites::Ledger m_scopeLedger;
+    // ---- end oscilloscope writes ----
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -648,6 +768,12 @@ protected:
 private:
     // Records the view's current cell as the clicked one; false when there is none.
     bool takeClickedCell();
+    // Enter on the table view writes the pending edit; an edit key opens the right editor.
+    void tableViewKeyPressed(QKeyEvent *event);
+    // After a confirmed edit: the next row (the previous one for the last row) is selected.
+    void selectNextRow();
+    // A question with "是" and "否"; true for "是".
+    bool askYesNo(const QString &title, const QString &text);
 
     QScopedPointer<TableWindowMessageSink> m_defaultSink;
     TableMessageSink *m_sink = nullptr;

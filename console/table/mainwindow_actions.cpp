@@ -6,7 +6,6 @@
 #include "initpataconfigmotordialog.h"
 #include "mainwindow1.h"
 #include "tablemessagesink.h"
-#include "yesnobox.h"
 
 #include <QDebug>
 #include <QDir>
@@ -46,10 +45,6 @@ void MainWindow::saveActionClick()
         m_sink->error(QStringLiteral("错误"), QStringLiteral("保存表格数据失败：%1\n%2").arg(QDir::toNativeSeparators(path), error));
 }
 
-void MainWindow::noteActionClick()
-{
-}
-
 void MainWindow::printActionClick()
 {
     if (refuseWhileDescriptionShown())
@@ -84,22 +79,14 @@ void MainWindow::initializeActionClick()
     downloadInitTable();
 }
 
-void MainWindow::eepActionClick()
-{
-}
-
 void MainWindow::compareActionClick()
 {
     if (m_owner && m_owner->checkTransferBusy(this) != 0)
         return;
-    if (!tablewindow::askYesNo(this, QStringLiteral("提示"), QStringLiteral("是否需要比较参数表？两个参数表格式应该一致！")))
+    if (!askYesNo(QStringLiteral("提示"), QStringLiteral("是否需要比较参数表？两个参数表格式应该一致！")))
         return;
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开需要比较的参数表"), QString(),
                                                       QStringLiteral("Excel Files(*.xls);; Excel Files (*.xlsx)"));
     if (!path.isEmpty())
         compareWithWorkbook(path);
-}
-
-void MainWindow::loginActionClick()
-{
 }

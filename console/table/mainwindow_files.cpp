@@ -2,11 +2,12 @@
 // start-up table. The data core loads and writes; the window shows and reports.
 
 #include "mainwindow.h"
+
+#include "mainwindow1.h"
 #include "ui_mainwindow.h"
 
 #include "initpataconfigmotordialog.h"
 #include "tablemessagesink.h"
-#include "yesnobox.h"
 
 #include <QDebug>
 #include <QDir>
@@ -109,11 +110,13 @@ bool MainWindow::saveTableFile(const QString &path, QString *error)
 
 void MainWindow::on_pushButton_15_clicked()
 {
-    if (refuseWhileDescriptionShown())
+    if (!m_isLogin || refuseWhileDescriptionShown())
         return;
-    if (!tablewindow::askYesNo(this, QStringLiteral("提示"),
-                               QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：") + m_para_type
-                                   + QStringLiteral("对应的默认参数表？")))
+    // A table half read or half downloaded must never become the start-up table.
+    if (m_owner && m_owner->checkTableTransferBusy(this) != 0)
+        return;
+    if (!askYesNo(QStringLiteral("提示"), QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：") + m_para_type
+                                             + QStringLiteral("对应的默认参数表？")))
         return;
     // m_tablePath is a plain name inside file/ or empty (the constructor refused the name).
     QString error = QStringLiteral("no start-up table file");

@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "categorytree.h"
+#include "itemdelegates.h"
 #include "mainwindow1.h"
 #include "readonlyparatablemainwindow.h"
 #include "tablemessagesink.h"
@@ -15,7 +16,6 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 
 namespace {
 
@@ -95,12 +95,13 @@ void MainWindow::loadParameterSheet(const workbook::Reader *table)
     }
     m_parameterTable.loadRows(*table, sheet);
     if (!m_spinDelegate) {
-        m_spinDelegate = new QStyledItemDelegate(this);
-        m_comBoxDelegate = new QStyledItemDelegate(this);
-        m_unitComBoxDelegate = new QStyledItemDelegate(this);
-        m_comBoxBitChooseDelegate = new QStyledItemDelegate(this);
+        m_spinDelegate = new SpinDelegate(this);
+        m_comBoxDelegate = new comBoxDelegate(this);
+        m_unitComBoxDelegate = new unitComBoxDelegate(this);
+        m_comBoxBitChooseDelegate = new comBoxBitChooseDelegate(this);
     }
     ui->m_tableView->setItemDelegateForColumn(ParameterTable::ValueCol, m_spinDelegate);
+    connectItemChanged();
     connect(ui->m_tableView, SIGNAL(doubleClicked(QModelIndex)), this, SLOT(slotRowDoubleClicked(QModelIndex)),
             Qt::UniqueConnection);
     connect(ui->m_tableView, SIGNAL(clicked(QModelIndex)), this, SLOT(slotRowClicked(QModelIndex)),
@@ -263,6 +264,7 @@ void MainWindow::slotRowClicked(const QModelIndex &)
     if (!takeClickedCell())
         return;
     m_currentTableView_row_click = m_clickedRow;
+    showRowNotes(m_clickedRow);
     ui->textEdit_3->setEnabled(false);
     ui->pushButton_9->setEnabled(false);
     ui->pushButton_10->setEnabled(false);
@@ -285,12 +287,15 @@ void MainWindow::slotRowDoubleClicked(const QModelIndex &)
 {
     if (!takeClickedCell())
         return;
-    const int row = m_clickedRow;
+    chooseValueDelegate(m_clickedRow);
+}
 
+void MainWindow::chooseValueDelegate(int row)
+{
     const QStandardItemModel *model = m_tableModelMap.value(m_currentTreeView_x);
     const QString method = cellText(model, row, m_parameterTable.column(ParameterTable::DisplayMethodCol));
     const QString option = cellText(model, row, m_parameterTable.column(ParameterTable::OptionCol));
-    QStyledItemDelegate *delegate = m_spinDelegate;
+    QItemDelegate *delegate = m_spinDelegate;
     switch (valueEditorFor(m_isShowDescription, method, option)) {
     case ValueEditorKind::Hex:
         delegate = m_editDelegate;

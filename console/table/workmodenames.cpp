@@ -48,7 +48,8 @@ QString labelForWrittenValue(bool descriptionShown, const QString &valueText, co
         const int key = optiontext::choiceKey(valueText).toInt(&ok, 10);
         if (!ok || key < 0 || key > 7)
             return currentLabel;
-        return workModeLabelNames().value(key);
+        // The key is the mode written: the label names that mode as the drive will report it.
+        return buildWorkModeNames().value(key);
     }
     const int value = paramvalue::parseInt32(valueText, 16);
     return buildWorkModeNames().value(value & 7);

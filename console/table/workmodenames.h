@@ -15,8 +15,9 @@ QMap<int, QString> workModeLabelNames();
 // The number whose name equals the label text, first match from 0 up; -1 when none.
 int currentWorkModeIndex(const QMap<int, QString> &names, const QString &labelText);
 
-// The label text after writing a work-mode value: from a choice line ("3:...") while the
-// description column is shown, else from the raw hexadecimal value's low three bits.
+// The label text after writing a work-mode value: the name of the mode written, from the key
+// of a choice line ("3:...") while the description column is shown, else from the raw
+// hexadecimal value's low three bits.
 // Returns currentLabel when the value names no mode.
 QString labelForWrittenValue(bool descriptionShown, const QString &valueText, const QString &currentLabel);
 

@@ -178,9 +178,9 @@ void TestCanLink::samplesReachSeriesOnGuiThread()
     unmarked.data[7] = 0;
     frames.insert(10, unmarked);
     adapter->queueFrames(frames);
-    window->m_oscChannelFactor[1] = 0.5;
+    window->scopeSamples().m_oscChannelFactor[1] = 0.5;
     open();
-    const ScopeSampleSeries &series = window->canLink()->series;
+    const ScopeSamples &series = window->scopeSamples();
     QTRY_COMPARE(series.count(), 50);
     QCOMPARE(window->canLink()->framesReceived.load(), 50u);
     QCOMPARE(series.y(1).size(), 50);

@@ -56,7 +56,7 @@ void TestCanSim::streamFillsScopeSeries()
              QString("ok sent 4500 overrun 0 commands 0 last - vout4 0000 vout5 0000"));
 
     // The 1000th channel-1 sample handed the series over and they started again at x 0.
-    const ScopeSampleSeries &series = link->series;
+    const ScopeSamples &series = window.scopeSamples();
     QCOMPARE(series.count(), 500);
     QCOMPARE(series.x(1).size(), 500);
     for (int j = 0; j < 500; ++j) {

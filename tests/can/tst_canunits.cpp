@@ -181,16 +181,18 @@ void TestCanUnits::seriesHandOverAtRightEnd()
     QFETCH(int, rightEnd);
     QFETCH(int, firstHandOver);
     QFETCH(int, clearAt);
-    ScopeSampleSeries s;
+    ScopeSamples s;
+    s.m_OSC_Cure_X_Right = rightEnd;
+    s.m_oscChannelFactor[1] = 2.0;
     for (int i = 1; i <= clearAt; ++i) {
-        QCOMPARE(s.append(2, 7, 2.0, true, rightEnd), ScopeSampleSeries::Step::Stored);
-        const ScopeSampleSeries::Step step = s.append(1, i, 1.0, true, rightEnd);
+        QCOMPARE(s.append(2, 7, true), ScopeSamples::Step::Stored);
+        const ScopeSamples::Step step = s.append(1, i, true);
         if (i < firstHandOver)
-            QCOMPARE(step, ScopeSampleSeries::Step::Stored);
+            QCOMPARE(step, ScopeSamples::Step::Stored);
         else if (i < clearAt)
-            QCOMPARE(step, ScopeSampleSeries::Step::HandOver);
+            QCOMPARE(step, ScopeSamples::Step::HandOver);
         else
-            QCOMPARE(step, ScopeSampleSeries::Step::HandOverAndClear);
+            QCOMPARE(step, ScopeSamples::Step::HandOverAndClear);
     }
     // What is handed over at the right end: x 0 to clearAt-1 on channel 1.
     QCOMPARE(s.x(1).size(), clearAt);
@@ -198,19 +200,20 @@ void TestCanUnits::seriesHandOverAtRightEnd()
     QCOMPARE(s.x(1).last(), double(clearAt - 1));
     QCOMPARE(s.y(2).first(), 14.0);
     QCOMPARE(s.points(1).last(), QPointF(clearAt - 1, clearAt));
-    s.clear();
-    s.append(1, 5, 1.0, true, rightEnd);
+    s.clearScopeBuffers();
+    s.append(1, 5, true);
     QCOMPARE(s.x(1), QVector<double>{0.0});
     QCOMPARE(s.count(), 1);
 }
 
 void TestCanUnits::seriesChannelNotSetStillCounts()
 {
-    ScopeSampleSeries s;
-    s.append(1, 10, 1.0, false, 1000);
-    s.append(1, 11, 1.0, false, 1000);
-    s.append(3, 12, 0.5, true, 1000);
-    s.append(7, 12, 1.0, true, 1000);
+    ScopeSamples s;
+    s.m_oscChannelFactor[2] = 0.5;
+    s.append(1, 10, false);
+    s.append(1, 11, false);
+    s.append(3, 12, true);
+    s.append(7, 12, true);
     QVERIFY(s.x(1).isEmpty());
     QCOMPARE(s.count(), 2);
     QCOMPARE(s.x(3), QVector<double>{2.0});

@@ -109,6 +109,7 @@ void TestReplyDispatch::init()
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell));
     // Only the dispatcher under test acts on the link.
+    m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
     for (QTimer *t : {table()->m_timer1, table()->m_timer3, table()->m_timer5, table()->m_timer8})
         t->stop();

@@ -4,8 +4,8 @@
 // Besides the dual-axis-console program itself, the test starts consoles that are this very
 // program run with "--console": the same console start-up and edition, plus a few commands on
 // stdin to read the link label and to queue a register write as the console's write timers do.
-#include "linerelay.h"
-#include "simprocess.h"
+#include "hubprogram.h"
+#include "e2efixture.h"
 
 #include "edition.h"
 #include "form.h"
@@ -37,13 +37,6 @@
 #include <cmath>
 #include <cstdio>
 
-namespace {
-
-constexpr int kWait = 20000;
-const QString kLinkOk = QStringLiteral("通讯正常");
-const QString kLinkLost = QStringLiteral("通讯超时");
-const QString kTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
-
 MainWindow *consoleWindow()
 {
     for (QWidget *w : QApplication::allWidgets())
@@ -72,6 +65,17 @@ void answer(const QString &line)
     const QByteArray bytes = (line + QLatin1Char('\n')).toUtf8();
     fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     fflush(stdout);
+}
+
+namespace {
+
+QMessageBox *visibleMessageBox()
+{
+    QMessageBox *box = nullptr;
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top->isVisible() && qobject_cast<QMessageBox *>(top))
+            box = static_cast<QMessageBox *>(top);
+    return box;
 }
 
 // One command of the console probe.
@@ -201,20 +205,28 @@ void probeCommand(const QString &line)
         answer(QStringLiteral("saved %1").arg(window->m_eepromSaveSource));
     } else if (w.value(0) == QLatin1String("box")) {
         // The text of a message box that is up, which is then closed ("-" for none).
-        QMessageBox *box = nullptr;
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (top->isVisible() && qobject_cast<QMessageBox *>(top))
-                box = static_cast<QMessageBox *>(top);
+        QMessageBox *box = visibleMessageBox();
         answer(QStringLiteral("box %1").arg(box ? box->text() : QStringLiteral("-")));
         if (box)
             box->close();
+    } else if (w.value(0) == QLatin1String("answer") && w.size() == 2) {
+        // The question box that is up, answered with the button of that text ("-" for none).
+        QMessageBox *box = visibleMessageBox();
+        QAbstractButton *chosen = nullptr;
+        if (box)
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == w.at(1))
+                    chosen = b;
+        answer(QStringLiteral("answer %1").arg(chosen ? box->text() : box ? QStringLiteral("other ") + box->text() : QStringLiteral("-")));
+        if (chosen)
+            chosen->click();
     } else if (w.value(0) == QLatin1String("quit")) {
         // As the exit dialog ends the console: release the address, leave the hub.
         if (window)
             window->closeHubClient();
         answer(QStringLiteral("ok"));
         ::_exit(0);
-    } else {
+    } else if (!monitorProbeCommand(w, window)) {
         answer(QStringLiteral("err"));
     }
 }
@@ -245,99 +257,9 @@ int runConsoleProbe(int argc, char **argv)
     return startConsole(args, Edition::dualAxis());
 }
 
-// A child program talked to over stdin/stdout without blocking the event loop, which the
-// line relay needs.
-class Child
-{
-public:
-    ~Child() { stop(); }
-    bool start(const QString &program, const QStringList &args,
-               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
-    {
-        process.setProcessEnvironment(env);
-        process.setWorkingDirectory(QDir::currentPath());
-        process.start(program, args);
-        return process.waitForStarted(10000);
-    }
-    QString command(const QString &line)
-    {
-        process.write((line + QLatin1Char('\n')).toUtf8());
-        QString reply;
-        (void)QTest::qWaitFor(
-            [&] {
-                m_out += process.readAllStandardOutput();
-                const int end = m_out.indexOf('\n');
-                if (end < 0)
-                    return false;
-                reply = QString::fromUtf8(m_out.left(end)).trimmed();
-                m_out.remove(0, end + 1);
-                return true;
-            },
-            5000);
-        return reply;
-    }
-    QString errors()
-    {
-        m_err += process.readAllStandardError();
-        return QString::fromLocal8Bit(m_err);
-    }
-    void stop()
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-    QProcess process;
-
-private:
-    QByteArray m_out;
-    QByteArray m_err;
-};
-
-// The link label text the console shows.
-QString linkText(Child &console)
-{
-    return console.command(QStringLiteral("link")).section(QLatin1Char(' '), 1, 1);
-}
 
 } // namespace
 
-class TstE2e : public QObject
-{
-    Q_OBJECT
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void twoConsolesTwoDrives_data();
-    void twoConsolesTwoDrives();
-    void consoleProgramPollsThroughTheHub();
-    void liveValuesReachMonitorAndReadOnlyView();
-    void wholeTableReadAndDownload_data();
-    void wholeTableReadAndDownload();
-    void needleAndLampsFollowTheDrive();
-
-private:
-    friend class TstE2eCommands;
-    // One console polling drive 01 through the hub.
-    Child *startConsoleOnDriveA();
-    bool startLine(const QString &mode);
-    bool startHub(const QString &mode);
-    bool startProbe(Child *console, const QString &station, const QString &mode);
-    // Simulators, hub and one probe console on station 01 in ASCII, polling with a good link.
-    void startPolledConsole(Child **console);
-
-    std::unique_ptr<SimProcess> m_simA, m_simB;
-    std::unique_ptr<LineRelay> m_relay;
-    std::unique_ptr<Child> m_hub;
-    QList<Child *> m_consoles;
-    QString m_linePath;
-    QString m_serverName;
-};
 
 void TstE2e::initTestCase()
 {
@@ -391,41 +313,16 @@ bool TstE2e::startLine(const QString &mode)
 
 bool TstE2e::startHub(const QString &mode)
 {
-    // The hub's stored settings, in the test's own settings scope.
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope,
-                       QStringLiteral("Calvenor v1.0.B"));
-    settings.clear();
-    settings.setValue(QStringLiteral("auto_com_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("baudrate_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("modbus_mode_config_flag"),
-                      mode == QLatin1String("rtu") ? QStringLiteral("1") : QStringLiteral("0"));
-    settings.sync();
-
+    hubprogram::resetSettings(mode == QLatin1String("rtu"));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DRIVE_HUB_EXTRA_PORTS"), m_linePath);
     if (!m_hub->start(QStringLiteral(SUITE_RUN_DIR "/drive-hub"), {}, env))
         return false;
     // The hub names its server after its start time and says so on its debug output.
-    const QRegularExpression name(QStringLiteral("m_controlName: \"(QJX_[^\"]+)\""));
-    if (!QTest::qWaitFor(
-            [&] {
-                const QRegularExpressionMatch m = name.match(m_hub->errors());
-                if (m.hasMatch())
-                    m_serverName = m.captured(1);
-                return m.hasMatch();
-            },
-            kWait))
+    if (!QTest::qWaitFor([&] { return !(m_serverName = hubprogram::serverNameIn(m_hub->errors())).isEmpty(); },
+                         kWait))
         return false;
-    // The name is told before the server listens, and a console connects only once: on a
-    // busy machine one started now may find nobody there. Wait for the socket itself (a
-    // test connection would count as a console, and its end would close the hub).
-    const QString socketPath = QDir::tempPath() + QLatin1Char('/') + m_serverName;
-    return QTest::qWaitFor(
-        [&] {
-            const QFileInfo info(socketPath);
-            return info.exists() && !info.isFile() && !info.isDir();
-        },
-        kWait);
+    return hubprogram::waitForSocket(m_serverName, kWait);
 }
 
 bool TstE2e::startProbe(Child *console, const QString &station, const QString &mode)
@@ -629,6 +526,21 @@ void TstE2e::wholeTableReadAndDownload()
     QCOMPARE(m_simA->values(QStringLiteral("get 1071")), QStringList{"0042"});
     QCOMPARE(m_simA->values(QStringLiteral("get 106A")), QStringList{calibration});
     QCOMPARE(m_simA->values(QStringLiteral("get 10E2 2")), (QStringList{"E240", "0001"}));
+
+    // The download offers the EEPROM save; taken, the drive keeps the new values.
+    QString answered;
+    const bool asked = QTest::qWaitFor([&] {
+        answered = console->command(QStringLiteral("answer 是"));
+        return answered != QStringLiteral("answer -");
+    }, kWait);
+    QVERIFY(asked);
+    QCOMPARE(answered, QStringLiteral("answer 是否保存EEPROM数据？"));
+    if (!fault.isEmpty())
+        return; // a save whose answer is lost waits out the hub's long save time-out
+    QTRY_COMPARE_WITH_TIMEOUT(m_simA->command(QStringLiteral("eeprom 1070")), QStringLiteral("ok 00AB"), kWait);
+    QCOMPARE(m_simA->command(QStringLiteral("eeprom 10E2")), QStringLiteral("ok E240"));
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("saved")), QStringLiteral("saved 6"), kWait);
+    QCOMPARE(console->command(QStringLiteral("cell 10C0")).section(QLatin1Char(' '), 1, 1), QStringLiteral("0000"));
 }
 
 // The speed needle and the status lamps follow what the drive reports within one poll cycle.
@@ -774,6 +686,10 @@ int main(int argc, char **argv)
         return runConsoleProbe(argc, argv);
     QApplication app(argc, argv);
     QTEST_SET_MAIN_SOURCE_PATH
+    if (argc > 1 && QByteArray(argv[1]) == "--monitor") {
+        argv[1] = argv[0];
+        return runMonitorTests(argc - 1, argv + 1);
+    }
     if (argc > 1 && QByteArray(argv[1]) == "--commands") {
         argv[1] = argv[0];
         TstE2eCommands test;

@@ -318,6 +318,12 @@ void TstHubFraming::gateOrder_data()
     // The answer to the earlier send may have been lost: the next answer may be it, so it is
     // not taken; the resend's answer is.
     QTest::newRow("an answer that may be an earlier send's") << "s1 r1 a1 s2 a2 r2 a2" << "RSR";
+    // The drive answers at once when asked once: an answer as prompt after the resend is the
+    // resend's, the first send was lost, and the next request's answer is taken.
+    QTest::newRow("lost send, prompt answer to the resend") << "s1 a1 s2 t300 r2 a2 s1 a1"
+                                                              << "RRR";
+    QTest::newRow("lost send, answer slower than the drive's") << "s1 a1 s2 t300 r2 t100 a2 s1 a1 a1"
+                                                                << "RRSR";
     QTest::newRow("same question asked again") << "s1 r1 r1 d s1 a1" << "R";
     QTest::newRow("old sends forgotten") << "s1 r1 a1 t6000 s2 a2" << "RR";
 }

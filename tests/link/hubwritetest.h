@@ -3,6 +3,7 @@
 // every box the window shows is recorded, and the commands it sent can be read back.
 
 #include "linkglobals.h"
+#include "hubrings.h"
 #include "mainwindow.h"
 #include "scriptedhub.h"
 #include "tablemessagesink.h"
@@ -65,6 +66,14 @@ protected:
             if (out.isEmpty() || out.last() != p)
                 out << p;
         return out;
+    }
+
+    // Queueing runs on the GUI thread: a command the window did not queue is neither waiting
+    // in the command ring nor in flight, so its absence needs no waiting.
+    bool noCommandQueued() const
+    {
+        const HubRings *rings = window->hubRings();
+        return rings && rings->unsentCommands() == 0 && !rings->commandReplyPending();
     }
 
     std::unique_ptr<ScriptedHub> hub;

@@ -164,7 +164,7 @@ void TestCanDialogs::cancelSendsNothing()
     window->loadCanDialogValues(1);
     QVERIFY(cancelled);
     QVERIFY(!dialog->isVisible());
-    QTest::qWait(100);
+    QVERIFY(noCommandQueued());
     QVERIFY(writes().isEmpty());
     QCOMPARE(window->m_parameterTable.valueText("10BC"), QString("7"));
 }
@@ -196,8 +196,8 @@ void TestCanDialogs::activationButtonsWriteAtOnce_data()
     QTest::addColumn<int>("button"); // 0 "激活CANOPEN功能", 1 "激活自定义CAN功能"
     QTest::addColumn<QStringList>("sent");
     QTest::newRow("CANopen") << 0 << QStringList{"105A0003"};
-    // 1083 holds decimal text: "1239" goes out as 04D7.
-    QTest::newRow("custom CAN") << 1 << QStringList{"10610009", "108304D7", "109A0002"};
+    // 1083 is shown in hex: its first three digits stay, the fourth becomes 9.
+    QTest::newRow("custom CAN") << 1 << QStringList{"10610009", "10831239", "109A0002"};
 }
 
 void TestCanDialogs::activationButtonsWriteAtOnce()

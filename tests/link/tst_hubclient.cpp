@@ -109,7 +109,9 @@ void TestHubClient::claimRefusedStopsQueueing()
              HubRings::Enqueued::NotConnected);
     QCOMPARE(host->queue(modbus::buildWriteSingleFrame("01", 0x10C0, 1), 5, 2, 33, 50),
              HubRings::Enqueued::NotConnected);
-    QTest::qWait(300);
+    // Refused at the ring: nothing waits to go out, so nothing can reach the hub later.
+    QCOMPARE(host->rings.unsentPolls(), 0);
+    QCOMPARE(host->rings.unsentCommands(), 0);
     QVERIFY(hub->requests().isEmpty());
 
     // A later accepted claim (after an address change) lets packets through again.
@@ -156,9 +158,8 @@ void TestHubClient::probeEchoKeepsLink()
     connectAndClaim();
     host->queue(modbus::buildReadFrame("01", 0x100E, 2), 1, 9, 11, 2);
     QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() >= 3, 15000);
-    QTest::qWait(100);
+    QTRY_COMPARE_WITH_TIMEOUT(client->probeCount(), 0, 10000);
     QCOMPARE(host->tongXun, 1000);
-    QCOMPARE(client->probeCount(), 0);
 }
 
 void TestHubClient::resendThreshold_data()

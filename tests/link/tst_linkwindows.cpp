@@ -162,7 +162,10 @@ void TestLinkWindows::busyApplySendsNoClaim()
     QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{text}, 10000);
     QVERIFY(dialog()->isVisible());
     QCOMPARE(g_485Address, QString("01"));
-    QTest::qWait(100);
+    // The client writes in order: once a later probe is at the hub, a claim would be too.
+    const int probes = hub->controls("@FEPY").size();
+    window->m_tcpClient->set_time3();
+    QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
     QCOMPARE(hub->controls("@FCG").size(), claims);
 }
 

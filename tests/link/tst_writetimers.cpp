@@ -219,7 +219,7 @@ void TestWriteTimers::brokenLinkSendsNothing()
         QVERIFY(sink.texts.isEmpty());
     } else {
         QCOMPARE(sink.texts, QStringList{kBroken});
-        QTest::qWait(100);
+        QVERIFY(noCommandQueued());
         QVERIFY(commands().isEmpty());
     }
 }
@@ -306,7 +306,7 @@ void TestWriteTimers::runWritesOnlyMarkedOffsets()
     window->m_setTimer7_index = 0;
     window->set_time7();
     QCOMPARE(result.size(), 2);
-    QTest::qWait(100);
+    QVERIFY(noCommandQueued());
     QCOMPARE(commands().size(), 2);
 }
 
@@ -426,7 +426,7 @@ void TestWriteTimers::refusedPreparedWriteLeavesNothingToResend()
     window->m_tongXun = 0;
     window->m_setTimer6_flag = 1;
     window->set_time6();
-    QTest::qWait(100);
+    QVERIFY(noCommandQueued());
     QVERIFY(commands().isEmpty());
 }
 

@@ -140,9 +140,12 @@ void TestMonitorLive::init()
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell));
     // Only what the test feeds reaches the monitor.
+    m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
     for (QTimer *t : {table()->m_timer1, table()->m_timer3, table()->m_timer5, table()->m_timer8})
         t->stop();
+    // Kind 3 runs the alarm read through the busy guard: a link that counts as up.
+    table()->m_tongXun = 0;
 }
 
 void TestMonitorLive::cleanup()
@@ -262,7 +265,7 @@ void TestMonitorLive::updateKinds()
         if (what == QLatin1String("spinBox_2"))
             return QString::number(m->ui->spinBox_2->value());
         if (what == QLatin1String("alarmWord1"))
-            return m_shell->m_alarmWindow->m_faultWords[1];
+            return AlarmMainWindow::shownText(m_shell->m_alarmWindow->lcdNumber_5);
         // Everything a kind could touch.
         return QStringLiteral("%1 %2 %3 %4 %5 %6")
             .arg(m->ui->stateNumberLcdNumber->intValue())
@@ -283,7 +286,7 @@ void TestMonitorLive::statusAndFaultLamps()
     QCOMPARE(lampColour(m->ui->pushButton_18), QColor(Qt::red));
     QCOMPARE(lampColour(m->ui->pushButton_7), QColor(Qt::green));
     QCOMPARE(m->ui->pushButton_39->styleSheet(), EnableOn);
-    QCOMPARE(m_shell->m_alarmWindow->m_faultWords[0], QStringLiteral("0001"));
+    QCOMPARE(AlarmMainWindow::shownText(m_shell->m_alarmWindow->lcdNumber_4), QStringLiteral("0001"));
     const QList<QPushButton *> others = {
         m->ui->pushButton_6,  m->ui->pushButton_8,  m->ui->pushButton_9,  m->ui->pushButton_10, m->ui->pushButton_11,
         m->ui->pushButton_12, m->ui->pushButton_13, m->ui->pushButton_14, m->ui->pushButton_15, m->ui->pushButton_16,
@@ -368,7 +371,11 @@ void TestMonitorLive::ioLampsAndCommandBits()
     m->updateIoLamps();
     for (int k = 0; k < 16; ++k)
         QCOMPARE(m->m_ioLampMap.value(k)->styleSheet(), k == 0 || k == 15 ? IoOn : IoOff);
-    QCOMPARE(m->m_dixDoxConfigDialog->m_commandBits, QStringLiteral("00A50100"));
+    // 00A5: bits 0, 2, 5 and 7 of the first word; 0100: bit 8 of the second.
+    for (int bit = 0; bit < 16; ++bit) {
+        QCOMPARE(m->m_dixDoxConfigDialog->m_commandBoxMap1001.value(bit)->isChecked(), bool((0x00A5 >> bit) & 1));
+        QCOMPARE(m->m_dixDoxConfigDialog->m_commandBoxMap1002.value(bit)->isChecked(), bit == 8);
+    }
     // DI9 is the highest DI lamp; bit 10 of 1000 has none.
     setCell(QStringLiteral("1000"), QStringLiteral("0600"));
     setCell(QStringLiteral("1004"), QStringLiteral("0040"));
@@ -416,10 +423,10 @@ void TestMonitorLive::setpointsFromTable()
         QCOMPARE(r.box->value(), QString::fromLatin1(r.text).toInt());
         QCOMPARE(r.form->m_setpointValue, r.needle);
     }
-    QVERIFY(m->m_dixDoxConfigDialog->m_diControlOn);
+    QCOMPARE(m->m_dixDoxConfigDialog->pushButton->styleSheet(), QStringLiteral("background-color: rgb(61, 245, 0);"));
     setCell(QStringLiteral("105A"), QStringLiteral("10"));
     m->readSetpoints();
-    QVERIFY(!m->m_dixDoxConfigDialog->m_diControlOn);
+    QCOMPARE(m->m_dixDoxConfigDialog->pushButton->styleSheet(), QStringLiteral("background-color: rgb(255, 255, 255);"));
 }
 
 void TestMonitorLive::angleDials_data()

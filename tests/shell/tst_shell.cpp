@@ -92,6 +92,9 @@ void TestShell::init()
                                  QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    // The alarm action reads the alarm registers through the busy guard: with a link that
+    // counts as up, no refusal box waits for an answer.
+    m_shell->m_monitor->m_MainWindow->m_tongXun = 0;
 }
 
 void TestShell::cleanup()

@@ -167,7 +167,7 @@ void TestShellLink::linkFailureStopsTransfer()
 void TestShellLink::deviceGoneRearmsUsbOpen()
 {
     m_shell->m_linkWindow->m_usbOpenPending = 0;
-    m_shell->m_monitor->m_operationModeDialog->m_highlightedMode = 3;
+    m_shell->m_monitor->m_operationModeDialog->recSignal2(3, 1, 0);
     m_shell->m_monitor->m_startupReadState = 10;
     QString box;
     answerNextModal([&](QWidget *modal) {
@@ -179,7 +179,7 @@ void TestShellLink::deviceGoneRearmsUsbOpen()
     table()->handleLinkFailure(1);
     QCOMPARE(box, QStringLiteral("USB设备被拔出"));
     QCOMPARE(m_shell->m_linkWindow->m_usbOpenPending, 2);
-    QCOMPARE(m_shell->m_monitor->m_operationModeDialog->m_highlightedMode, -1);
+    QCOMPARE(m_shell->m_monitor->m_operationModeDialog->highlightedMode(), -1);
     QVERIFY(table()->m_timer3->isActive());
     QVERIFY(!table()->m_timer1->isActive());
     QCOMPARE(lost.emitted(), QStringList());
@@ -192,16 +192,16 @@ void TestShellLink::brokenLinkClearsModeHighlightOnce()
     UnreceivedSignals lost(watchedRoots());
     table()->m_tongXun = 0;
     table()->set_time();
-    modes->m_highlightedMode = 3;
+    modes->recSignal2(3, 1, 0);
     table()->m_tongXun = 1000;
     table()->set_time();
-    QCOMPARE(modes->m_highlightedMode, -1);
-    modes->m_highlightedMode = 3;
+    QCOMPARE(modes->highlightedMode(), -1);
+    modes->recSignal2(3, 1, 0);
     table()->set_time();
-    QCOMPARE(modes->m_highlightedMode, 3);
+    QCOMPARE(modes->highlightedMode(), 3);
     table()->m_timer3->start();
     table()->set_time3();
-    QCOMPARE(modes->m_highlightedMode, 3);
+    QCOMPARE(modes->highlightedMode(), 3);
     QCOMPARE(lost.emitted(), QStringList());
 }
 

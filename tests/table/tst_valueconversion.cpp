@@ -154,9 +154,11 @@ void TestValueConversion::workModeFromWrite_data()
     QTest::newRow("raw low bits 5") << false << "0015" << "自动校对UVW线序";
     QTest::newRow("raw 8 is mode 0") << false << "0008" << "位置环";
     QTest::newRow("raw decimal-looking 10 is hex") << false << "10" << "位置环";
-    QTest::newRow("choice 3") << true << "3:自动校对UVW线序" << "自动校对UVW线序";
-    QTest::newRow("choice 4") << true << "4:专用模式1" << "专用模式1";
-    QTest::newRow("choice 5") << true << "5:专用模式2" << "专用模式2";
+    // The choice texts of keys 3 to 5 differ from the modes' names: the mode written counts.
+    QTest::newRow("choice 3") << true << "3:自动校对UVW线序" << "独立模式";
+    QTest::newRow("choice 4") << true << "4:专用模式1" << "混合模式";
+    QTest::newRow("choice 5") << true << "5:专用模式2" << "自动校对UVW线序";
+    QTest::newRow("choice 0") << true << "0:位置环" << "位置环";
     QTest::newRow("choice 9 leaves label") << true << "9:其他" << "旧";
 }
 
@@ -172,8 +174,11 @@ void TestValueConversion::workModeIndex()
 {
     const auto names = workmode::buildWorkModeNames();
     QCOMPARE(names.size(), 8);
-    // A choice line of key 3 shows the name that the drive reports as mode 5.
-    QCOMPARE(workmode::currentWorkModeIndex(names, workmode::labelForWrittenValue(true, "3:x", "")), 5);
+    // A written choice key reads back as that very mode, not as the mode whose name its text has.
+    for (int key : {3, 4, 5})
+        QCOMPARE(workmode::currentWorkModeIndex(
+                     names, workmode::labelForWrittenValue(true, QString::number(key) + ":x", "")),
+                 key);
     QCOMPARE(workmode::currentWorkModeIndex(names, QStringLiteral("专用模式1")), -1);
     QCOMPARE(workmode::currentWorkModeIndex(names, QStringLiteral("位置环")), 0);
     QCOMPARE(workmode::currentWorkModeIndex(names, QStringLiteral("混合模式")), 4);

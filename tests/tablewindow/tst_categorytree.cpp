@@ -281,7 +281,7 @@ void TestCategoryTree::doubleClickPicksEditor()
     const QRect cell = view->visualRect(view->model()->index(row, 2));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
-    const QMap<QString, QStyledItemDelegate *> delegates{
+    const QMap<QString, QAbstractItemDelegate *> delegates{
         {"edit", w->m_editDelegate}, {"spin", w->m_spinDelegate}, {"combo", w->m_comBoxDelegate}};
     QTRY_COMPARE(view->itemDelegateForColumn(2), static_cast<QAbstractItemDelegate *>(delegates.value(delegate)));
     QCOMPARE(w->m_clickedRow, row);

@@ -2,19 +2,24 @@
 // link: what goes out per block and per row, what lands in the table, and how faults end.
 // A small drive in the test answers the packets the request pump emits.
 
+#include "commandwords.h"
 #include "hubrings.h"
+#include "informationdialog.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
 #include "initreadtablewindow.h"
 #include "modbus.h"
+#include "tcpclient.h"
 #include "tcpqthread.h"
 #include "ui_mainwindow.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../table/recordingsink.h"
 
 #include <QAction>
+#include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -47,6 +52,28 @@ QString replyLine(const Packet &p, QByteArray body)
         + QString::fromLatin1(frame);
 }
 
+// Answers every question box the window puts up with `answer`, and records what was asked.
+class QuestionAnswerer : public QObject
+{
+public:
+    explicit QuestionAnswerer(QMessageBox::StandardButton answer) : m_answer(answer)
+    {
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->button(m_answer))
+                return;
+            asked << box->windowTitle() + QLatin1Char('|') + box->text();
+            box->button(m_answer)->click();
+        });
+        m_poll.start(20);
+    }
+    QStringList asked;
+
+private:
+    QMessageBox::StandardButton m_answer;
+    QTimer m_poll;
+};
+
 } // namespace
 
 class TestTransferWindow : public QObject
@@ -60,6 +87,7 @@ private slots:
 
     void readPlacesEveryRow();
     void failedBlockIsAskedAgain();
+    void blockWaitingInRingIsNotAskedAgain();
     void blockThatKeepsFailingIsNamed();
     void missingAddressIsReported();
     void readRefusals_data();
@@ -69,6 +97,10 @@ private slots:
     void calibrationMismatchAsks();
     void emptyWorkbookIsRefused();
     void unechoedRowIsNotPiledUp();
+    void brokenLinkEndsTransfer_data();
+    void brokenLinkEndsTransfer();
+    void eepromSave_data();
+    void eepromSave();
 
 private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
@@ -103,6 +135,9 @@ void TestTransferWindow::init()
     MainWindow *t = table();
     for (QTimer *timer : {t->m_timer1, t->m_timer3})
         timer->stop();
+    // The hub client's resend of an unanswered packet is the hub link's business, not what
+    // these tests count; on a loaded machine it would add copies.
+    t->m_tcpClient->resendTimer()->stop();
     t->m_linkMode = 1;
     t->hubRings()->reset();
     t->hubRings()->setConnectCalvenor(true);
@@ -256,6 +291,24 @@ void TestTransferWindow::failedBlockIsAskedAgain()
     QCOMPARE(t->m_parameterTable.valueText(QStringLiteral("1020")).isEmpty(), false);
 }
 
+// A block queued but not yet taken by the pump is in flight: the next tick adds no copy.
+void TestTransferWindow::blockWaitingInRingIsNotAskedAgain()
+{
+    MainWindow *t = table();
+    t->recTableModle();
+    t->m_timer2->stop();
+    t->m_linkMode = 0; // holds the pump
+    t->readTableStepHub();
+    t->readTableStepHub();
+    QCOMPARE(t->hubRings()->unsentPolls(), 1);
+    t->m_linkMode = 1;
+    t->m_tcpQThread->startPump();
+    QTRY_COMPARE(m_packets.size(), 1);
+    QCOMPARE(m_packets.first().step(), 0);
+    t->on_pushButton_21_clicked();
+    QVERIFY(!t->m_isReadingTable);
+}
+
 // A block that never passes ends the read with a warning naming its registers; the start-up
 // panel says the read did not complete.
 void TestTransferWindow::blockThatKeepsFailingIsNamed()
@@ -360,8 +413,12 @@ void TestTransferWindow::downloadWritesRowsInSheetOrder()
     QVERIFY(t->loadDownloadWorkbook(path));
     t->startCalibrationRead();
     QVERIFY(t->m_isDownloading);
+    QuestionAnswerer answerer(QMessageBox::No);
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
                   [t] { return !t->m_isDownloading; }));
+    // The rows written are offered for the EEPROM, once.
+    QCOMPARE(answerer.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    QVERIFY(!t->m_timer5->isActive());
 
     QStringList calibration, writes;
     for (const Packet &p : qAsConst(m_packets)) {
@@ -395,21 +452,11 @@ void TestTransferWindow::calibrationMismatchAsks()
     MainWindow *t = table();
     m_image[0x106A] = 0x012D;
     QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("106A", "Uint16", "1", "300")})));
-    QString question;
-    auto *poll = new QTimer(this);
-    connect(poll, &QTimer::timeout, this, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        question = box->windowTitle() + QLatin1Char('|') + box->text();
-        box->button(QMessageBox::No)->click();
-    });
-    poll->start(20);
+    QuestionAnswerer answerer(QMessageBox::No);
     t->startCalibrationRead();
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
                   [t] { return t->m_calibDownloadStarted && !t->m_isDownloading; }));
-    delete poll;
-    QCOMPARE(question, QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？"));
+    QCOMPARE(answerer.asked, QStringList{QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？")});
     QVERIFY(!t->m_timer4->isActive());
     QVERIFY(t->m_timer1->isActive());
     for (const Packet &p : qAsConst(m_packets))
@@ -450,6 +497,113 @@ void TestTransferWindow::unechoedRowIsNotPiledUp()
     QCOMPARE(m_packets.at(1).text, m_packets.at(0).text);
     t->on_pushButton_21_clicked();
     QVERIFY(!t->m_isDownloading);
+}
+
+void TestTransferWindow::brokenLinkEndsTransfer_data()
+{
+    QTest::addColumn<bool>("download");
+    QTest::newRow("read") << false;
+    QTest::newRow("download") << true;
+}
+
+// A link that breaks under a read or a download ends it: nothing is left busy or shown.
+void TestTransferWindow::brokenLinkEndsTransfer()
+{
+    QFETCH(bool, download);
+    MainWindow *t = table();
+    if (download) {
+        QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("1070"), paramRow("1071")})));
+        t->m_fileCalibrationValue = QStringLiteral("0");
+        t->m_isDownloading = true;
+        t->startTableDownload(QStringLiteral("0000"));
+    } else {
+        t->recTableModle();
+    }
+    QVERIFY(!t->ui->progressBar->isHidden());
+    QTRY_VERIFY(!m_packets.isEmpty());
+    t->m_tongXun = 100;
+    QTRY_VERIFY(!t->m_isReadingTable && !t->m_isDownloading);
+    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
+    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(t->ui->label_3->isHidden());
+    QVERIFY(t->ui->pushButton_21->isHidden());
+    QVERIFY(!t->m_timer2->isActive() && !t->m_timer4->isActive());
+    QVERIFY(t->m_timer1->isActive());
+    t->m_tongXun = 0;
+    QCOMPARE(m_shell->m_monitor->checkTransferBusy(t), 0);
+}
+
+void TestTransferWindow::eepromSave_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QString>("drive"); // "echo", "other" (another value echoed), "none"
+    QTest::addColumn<QStringList>("reported");
+    QTest::newRow("否") << false << "" << QStringList();
+    QTest::newRow("是, echoed") << true << "echo" << QStringList();
+    QTest::newRow("是, another value echoed")
+        << true << "other" << QStringList{QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！")};
+    QTest::newRow("是, unanswered until the link breaks")
+        << true << "none" << QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")};
+}
+
+// The tool bar's save asks first, writes the save word to 10C0 as a command packet, and
+// reports success only on the drive's echo, in the table window's notice.
+void TestTransferWindow::eepromSave()
+{
+    QFETCH(bool, yes);
+    QFETCH(QString, drive);
+    QFETCH(QStringList, reported);
+    MainWindow *t = table();
+    const QString reg = QStringLiteral("10C0");
+    QVERIFY(t->storeValue(reg, QStringLiteral("1234")));
+    t->m_timer1->start();
+    QuestionAnswerer answerer(yes ? QMessageBox::Yes : QMessageBox::No);
+    t->m_eepAction->trigger();
+    QCOMPARE(answerer.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    auto saves = [this] {
+        QList<Packet> found;
+        for (const Packet &p : qAsConst(m_packets))
+            if (p.cls() == QLatin1String("05"))
+                found << p;
+        return found;
+    };
+    if (!yes) {
+        QVERIFY(!t->m_timer5->isActive());
+        QVERIFY(t->m_timer1->isActive());
+        QCoreApplication::processEvents();
+        QVERIFY(saves().isEmpty());
+        return;
+    }
+    QTRY_COMPARE(saves().size(), 1);
+    const Packet p = saves().first();
+    QCOMPARE(p.code(), QStringLiteral("03"));
+    QCOMPARE(p.kind(), QStringLiteral("21")); // 33
+    QCOMPARE(p.step(), 2);
+    QCOMPARE(p.count(), QStringLiteral("32")); // the hub's 20 s class
+    QCOMPARE(p.function(), QStringLiteral("06"));
+    QCOMPARE(p.reg(), 0x10C0);
+    QCOMPARE(QString::fromLatin1(p.frame().mid(9, 4)), commandword::text(commandword::EepromSave));
+    QCOMPARE(t->hubRings()->resendThreshold(), 80);
+    QVERIFY(t->m_timer1->isActive());
+
+    const QByteArray head = ":" + g_485Address.toLatin1();
+    if (drive == QLatin1String("echo"))
+        t->parseHubMessage(replyLine(p, head + p.frame().mid(3, 10)));
+    else if (drive == QLatin1String("other"))
+        t->parseHubMessage(replyLine(p, head + "0610C00000"));
+    else {
+        t->m_tongXun = 100;
+        t->set_time();
+    }
+    QCOMPARE(m_sink.texts(), reported);
+    QCOMPARE(t->hubRings()->resendThreshold(), 5);
+    QVERIFY(!t->m_timer5->isActive());
+    const bool saved = reported.isEmpty();
+    QCOMPARE(!t->m_informationDialog->isHidden(), saved);
+    if (saved)
+        QCOMPARE(t->m_informationDialog->m_labelMap.value(0)->text(), QStringLiteral("保存EEPROM成功！"));
+    QCOMPARE(t->m_parameterTable.valueText(reg), saved ? QStringLiteral("0000") : QStringLiteral("1234"));
+    QCOMPARE(saves().size(), 1);
 }
 
 QTEST_MAIN(TestTransferWindow)

@@ -26,6 +26,12 @@ constexpr quint16 kSpeedSetRight = 0x10E5, kSpeedRight = 0x10E4, kCurrentRight =
 constexpr quint16 kDriveTemperature = 0x1010, kMotorTemperature = 0x1011;
 constexpr quint16 kStatusWord = 0x1006, kStartMode = 0x105A, kCommandWord = 0x10C0;
 constexpr quint16 kEnableOn = 0x000A;
+// The commissioning test modes: the current-loop test turns each motor at the speed its test
+// frequency and its own pole pairs give, with the set current; angle zeroing holds the rated
+// current at standstill.
+constexpr quint16 kWorkMode = 0x101C, kTestFrequency = 0x105B, kRatedCurrent = 0x105E;
+constexpr quint16 kCurrentSetLeft = 0x100F, kCurrentSetRight = 0x10E7;
+constexpr quint16 kCurrentLoopTestMode = 6, kAngleZeroingMode = 7;
 constexpr quint16 kFaultWord = 0x1005, kUnderVoltageBit = 0x0001;
 
 qint16 signedValue(quint16 v) { return qint16(v); }
@@ -273,8 +279,27 @@ void DriveSim::tickLiveValues()
             m_image.set(currentReg,
                         quint16(qint16(enabled ? 20 + std::abs(target - speed) / 4 + ripple : 0)));
     };
-    follow(kSpeedSetLeft, kSpeedLeft, kCurrentLeft);
-    follow(kSpeedSetRight, kSpeedRight, kCurrentRight);
+    const int mode = m_image.has(kWorkMode) ? m_image.value(kWorkMode) & 7 : 0;
+    auto test = [this, enabled, mode](int motor, quint16 currentSet, quint16 speedReg, quint16 currentReg) {
+        const int ripple = int(2 * std::sin(m_liveTick * 0.7));
+        int speed = 0;
+        int current = 0;
+        if (enabled && mode == kCurrentLoopTestMode) {
+            speed = int(m_image.value(kTestFrequency)) * 60 / qMax(1, m_motorPolePairs[motor]) + ripple;
+            current = signedValue(m_image.value(currentSet)) + ripple;
+        } else if (enabled) {
+            current = signedValue(m_image.value(kRatedCurrent)) + ripple;
+        }
+        m_image.set(speedReg, quint16(qint16(speed)));
+        m_image.set(currentReg, quint16(qint16(current)));
+    };
+    if (mode == kCurrentLoopTestMode || mode == kAngleZeroingMode) {
+        test(0, kCurrentSetLeft, kSpeedLeft, kCurrentLeft);
+        test(1, kCurrentSetRight, kSpeedRight, kCurrentRight);
+    } else {
+        follow(kSpeedSetLeft, kSpeedLeft, kCurrentLeft);
+        follow(kSpeedSetRight, kSpeedRight, kCurrentRight);
+    }
     if (m_image.has(kDriveTemperature))
         m_image.set(kDriveTemperature, quint16(35 + (enabled ? 5 : 0) + (m_liveTick / 10) % 3));
     if (m_image.has(kMotorTemperature))
@@ -309,6 +334,15 @@ QString DriveSim::command(const QString &line)
         if (!ok1 || !ok2 || address > 0xFFFF || value > 0xFFFF)
             return QStringLiteral("err usage: set ADDR VALUE");
         m_image.set(quint16(address), quint16(value));
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("poles")) {
+        // The simulated motors' own pole pairs, left and right.
+        const int left = w.value(1).toInt(&ok1), right = w.value(2).toInt(&ok2);
+        if (!ok1 || !ok2 || left < 1 || right < 1)
+            return QStringLiteral("err usage: poles LEFT RIGHT");
+        m_motorPolePairs[0] = left;
+        m_motorPolePairs[1] = right;
         return QStringLiteral("ok");
     }
     if (verb == QLatin1String("eeprom")) {

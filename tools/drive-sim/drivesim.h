@@ -89,6 +89,7 @@ private:
     int m_requests = 0;
     int m_replies = 0;
     int m_liveTick = 0;
+    int m_motorPolePairs[2] = {4, 4};
     int m_baudRate = 0;
     QByteArray m_previousReply;
     QElapsedTimer m_clock;

@@ -14,20 +14,56 @@ QByteArray AwaitedEchoes::takeOldest(int timer)
     return {};
 }
 
+namespace {
+
+// A write is echoed by its own station, function, register and value (or count).
+bool echoes(const QByteArray &write, const QByteArray &reply)
+{
+    const QByteArray function = write.mid(3, 2);
+    return (function == "06" || function == "10") && reply.startsWith(write.left(13));
+}
+
+} // namespace
+
+QByteArray AwaitedEchoes::takeAnswered(int timer, const QByteArray &reply, bool *repeated)
+{
+    if (repeated)
+        *repeated = false;
+    int last = -1;
+    for (int i = 0; i < m_lastTaken.size(); ++i)
+        if (m_lastTaken.at(i).timer == timer)
+            last = i;
+    const QByteArray oldest = [&] {
+        for (const Awaited &e : m_entries)
+            if (e.timer == timer)
+                return e.frame;
+        return QByteArray();
+    }();
+    if (!echoes(oldest, reply) && last >= 0 && echoes(m_lastTaken.at(last).frame, reply)) {
+        if (repeated)
+            *repeated = true;
+        return {};
+    }
+    const QByteArray taken = takeOldest(timer);
+    if (last >= 0)
+        m_lastTaken.removeAt(last);
+    if (!taken.isEmpty())
+        m_lastTaken.append({timer, taken});
+    return taken;
+}
+
 int AwaitedEchoes::pending(int timer) const
 {
     int n = 0;
-    for (const Entry &e : m_entries)
+    for (const Awaited &e : m_entries)
         n += e.timer == timer ? 1 : 0;
     return n;
 }
 
-QVector<int> AwaitedEchoes::takeAll()
+QVector<AwaitedEchoes::Awaited> AwaitedEchoes::takeAllFrames()
 {
-    QVector<int> timers;
-    for (const Entry &e : m_entries)
-        if (!timers.contains(e.timer))
-            timers.append(e.timer);
+    const QVector<Awaited> all = m_entries.toVector();
     m_entries.clear();
-    return timers;
+    m_lastTaken.clear();
+    return all;
 }

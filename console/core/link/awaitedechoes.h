@@ -13,15 +13,20 @@ public:
     void add(int timer, const QByteArray &frame);
     // The oldest awaited frame of `timer`, removed; empty when none was awaited.
     QByteArray takeOldest(int timer);
+    // The frame `reply` answers, removed: the oldest of `timer`, unless the reply repeats the
+    // echo of the write answered last (its request was resent), which takes nothing and
+    // returns empty.
+    QByteArray takeAnswered(int timer, const QByteArray &reply, bool *repeated = nullptr);
     int pending(int timer) const;
-    // Every timer that still awaits a reply, in order of first send; all are forgotten.
-    QVector<int> takeAll();
-
-private:
-    struct Entry
+    struct Awaited
     {
         int timer;
         QByteArray frame;
     };
-    QList<Entry> m_entries;
+    // Every awaited frame in order of sending; all are forgotten.
+    QVector<Awaited> takeAllFrames();
+
+private:
+    QList<Awaited> m_entries;
+    QList<Awaited> m_lastTaken;
 };

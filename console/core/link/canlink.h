@@ -47,7 +47,8 @@ public:
     quint32 openIndex = 0;
     quint32 openChannel = 0;
 
-    ScopeSampleSeries series;
+    // The sample buffers of a table window without a monitor; the monitor's otherwise.
+    ScopeSamples ownSamples;
     std::atomic<quint64> framesReceived{0};
     std::atomic<quint64> samplesDropped{0};
     quint64 samplesDelivered = 0;

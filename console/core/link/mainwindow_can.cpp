@@ -136,25 +136,24 @@ void MainWindow::drainCanSamples()
         receive_to_read_return_data(s.channel, s.value);
 }
 
+ScopeSamples &MainWindow::scopeSamples()
+{
+    return m_owner ? m_owner->m_scopeSamples : m_canLink->ownSamples;
+}
+
 void MainWindow::receive_to_read_return_data(int t_flag, int t_data)
 {
-    if (m_owner && m_owner->m_oscPaused)
+    ScopeSamples &samples = scopeSamples();
+    if (samples.m_oscSamplingPaused || t_flag < 1 || t_flag > ScopeSamples::kChannels)
         return;
-    if (t_flag < 1 || t_flag > ScopeSampleSeries::kChannels)
+    // Without a monitor (a table window on its own) every channel is kept.
+    const bool channelSet = m_owner ? m_owner->isScopeChannelSet(t_flag) : true;
+    const ScopeSamples::Step step = samples.append(t_flag, t_data, channelSet);
+    if (step == ScopeSamples::Step::Stored || step == ScopeSamples::Step::Dropped)
         return;
-    // Without an oscilloscope (a table window on its own) every channel is kept.
-    MainMainWindow *shell = m_owner ? m_owner->m_MainMainWindow : nullptr;
-    const bool channelSet = shell ? shell->isScopeChannelSet(t_flag) : true;
-    ScopeSampleSeries &series = m_canLink->series;
-    const ScopeSampleSeries::Step step = series.append(
-        t_flag, t_data, m_oscChannelFactor[t_flag - 1], channelSet, m_OSC_Cure_X_Right);
-    if (step == ScopeSampleSeries::Step::Stored)
-        return;
-    if (shell) {
-        for (int channel = 1; channel <= ScopeSampleSeries::kChannels; ++channel)
-            shell->forwardScopeSamples(channel, series.points(channel));
-        shell->replotScope();
-    }
-    if (step == ScopeSampleSeries::Step::HandOverAndClear)
-        series.clear();
+    const bool clear = step == ScopeSamples::Step::HandOverAndClear;
+    if (m_owner)
+        m_owner->handScopeSamplesOver(clear);
+    if (clear)
+        samples.clearScopeBuffers();
 }

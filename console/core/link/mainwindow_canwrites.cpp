@@ -7,6 +7,7 @@
 #include "modbus.h"
 #include "wizard_candialog.h"
 
+#include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -17,26 +18,25 @@ bool MainWindow::writeTableRegister(const QString &address, const QString &text,
     QStandardItemModel *model = m_parameterTable.modelOf(address);
     if (!model || !m_addressRowMap.contains(address))
         return false;
-    m_parameterTable.setValueText(address, text);
-    const QString hex =
-        textIsHex ? text : m_parameterTable.rowValueToHex(model, m_addressRowMap.value(address), text);
+    const int row = m_addressRowMap.value(address);
+    // A row shown in hex holds hex digits: read as decimal, "0019" would go out as 0013.
+    const QStandardItem *method = model->item(row, m_parameterTable.column(ParameterTable::DisplayMethodCol));
+    const bool hexRow = textIsHex || (method && method->text().trimmed() != QLatin1String("D"));
+    static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]{1,8}$"));
+    if (hexRow && !hexDigits.match(text).hasMatch())
+        return false;
+    const QString hex = hexRow ? text : m_parameterTable.rowValueToHex(model, row, text);
     if (hex.isEmpty())
         return false;
-    if (hex.size() > 4) {
-        m_timer6SendTwoData = modbus::buildWriteDoubleFrame(g_485Address, address, hex.toUpper());
-        m_setTimer6_flag = 2;
-    } else {
-        m_timer6SendOneData = modbus::buildWriteSingleFrame(
-            g_485Address, quint64(address.toUInt(nullptr, 16)), quint64(hex.toUInt(nullptr, 16)));
-        m_setTimer6_flag = 1;
-    }
+    m_parameterTable.setValueText(address, text);
+    const bool two = hex.size() > 4;
+    const QByteArray frame = two ? modbus::buildWriteDoubleFrame(g_485Address, address, hex.toUpper())
+                                 : modbus::buildWriteSingleFrame(g_485Address, quint64(address.toUInt(nullptr, 16)),
+                                                                 quint64(hex.toUInt(nullptr, 16)));
     m_requestKind = requestkind::PreparedWrite;
-    if (!m_timer6)
-        createTimers();
-    if (m_timer1)
-        m_timer1->stop();
-    m_timer6->setInterval(m_replyTimeouts[0]);
-    m_timer6->start();
+    if (!handOverPreparedWrite(frame, two))
+        return false;
+    // Sent at once: the dialogs write several rows one after the other.
     set_time6();
     return true;
 }

@@ -45,6 +45,7 @@ QString whatTimerWrites(int timer)
     case 7: return QStringLiteral("DI/DO配置写入");
     case 8: return QStringLiteral("配置写入");
     case 9: return QStringLiteral("警报读取");
+    case 10: return QStringLiteral("通道内容写入");
     default: return QString();
     }
 }
@@ -84,14 +85,29 @@ void MainWindow::reportWriteFailed(int timer)
                                .arg(whatTimerWrites(timer)));
 }
 
+void MainWindow::reportFrameFailed(int timer, const QByteArray &frame)
+{
+    // The register sits after the colon, station and function code.
+    emit writeUnconfirmed(timer, QString::fromLatin1(frame.mid(5, 4)).toUpper());
+    reportWriteFailed(timer);
+}
+
 void MainWindow::reportLostWrites()
 {
+    failScopeWrites();
     AwaitedEchoes *awaited = awaitedEchoes();
     if (!awaited)
         return;
     // Taken before any box: the poll tick runs on under a modal box.
-    const QVector<int> timers = awaited->takeAll();
+    const QVector<AwaitedEchoes::Awaited> lost = awaited->takeAllFrames();
+    QVector<int> timers;
+    for (const AwaitedEchoes::Awaited &a : lost)
+        if (!timers.contains(a.timer))
+            timers.append(a.timer);
     m_commandsInFlight.clear();
+    m_runsInFlight.clear();
+    for (const AwaitedEchoes::Awaited &a : lost)
+        emit writeUnconfirmed(a.timer, QString::fromLatin1(a.frame.mid(5, 4)).toUpper());
     if (timers.contains(5) && m_timer5 && m_timer5->interval() == 8000) {
         m_timer5->setInterval(m_replyTimeouts[1]);
         setResendThreshold(HubRings::NormalResendThreshold);
@@ -100,13 +116,16 @@ void MainWindow::reportLostWrites()
         reportWriteFailed(timer);
 }
 
-void MainWindow::takeAwaitedEcho(int timer)
+bool MainWindow::takeAwaitedEcho(int timer, const QByteArray &reply)
 {
     AwaitedEchoes *awaited = awaitedEchoes();
-    m_echoedFrame = awaited ? awaited->takeOldest(timer) : QByteArray();
-    if (timer == 5 && !m_commandsInFlight.isEmpty())
+    bool repeated = false;
+    m_echoedFrame = awaited ? awaited->takeAnswered(timer, reply, &repeated) : QByteArray();
+    if (timer == 5 && !m_echoedFrame.isEmpty() && !m_commandsInFlight.isEmpty())
         m_lastTimer5Sent = m_commandsInFlight.takeFirst();
+    return !repeated;
 }
+
 
 // ---- command timer ----
 
@@ -131,10 +150,16 @@ bool MainWindow::commandWaiting() const
 
 void MainWindow::startCommand(int code)
 {
-    if (!m_timer5)
-        createTimers();
     Timer5Request request = currentCommand();
     request.code = code;
+    queueCommand(request);
+}
+
+void MainWindow::queueCommand(const Timer5Request &request)
+{
+    if (!m_timer5)
+        createTimers();
+    const int code = request.code;
     if (commandWaiting()) {
         // One is still waiting for its tick: it keeps its values and this one follows,
         // unless it is the very same request.
@@ -190,7 +215,7 @@ void MainWindow::set_time5()
                 m_timer5->setInterval(m_replyTimeouts[1]);
                 setResendThreshold(HubRings::NormalResendThreshold);
             }
-            reportWriteFailed(5);
+            reportFrameFailed(5, frame);
         }
     }
     if (!m_commandBacklog.isEmpty()) {
@@ -238,10 +263,32 @@ void MainWindow::set_time6()
 
 // ---- DI/DO runs ----
 
+void MainWindow::queueDiDoRun(const DiDoRun &run)
+{
+    if (run.flag != 1 && run.flag != 2)
+        return;
+    if (!m_timer7)
+        createTimers();
+    if (m_timer7->isActive() && (m_setTimer7_flag == 1 || m_setTimer7_flag == 2)) {
+        // The run before still waits for its tick: this one follows it.
+        m_diDoBacklog.append(run);
+        return;
+    }
+    m_timer7->setInterval(m_replyTimeouts[0]);
+    m_setTimer7_flag = run.flag;
+    m_setTimer7_data = run.data;
+    m_setTimer7_strFlag = run.rowFlags;
+    m_setTimer7_index = 0;
+    stopIfRunning(m_timer1);
+    m_timer7->start();
+}
+
 void MainWindow::set_time7()
 {
-    if (refuseBrokenLink(m_timer7))
+    if (refuseBrokenLink(m_timer7)) {
+        m_diDoBacklog.clear(); // the box tells the user that nothing was sent
         return;
+    }
     m_requestKind = requestkind::DiDoRunWrite;
     const int mode = m_linkMode.load();
     const int flag = m_setTimer7_flag;
@@ -253,8 +300,8 @@ void MainWindow::set_time7()
     }
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const int base = profile.address(flag == 1 ? Reg::DiAssignFirst : Reg::DoRunFirst);
-    m_runWriteFailed = false;
-    int queued = 0;
+    RunInFlight run{flag, 0, false};
+    QByteArray refused;
     for (const commandframe::RunWrite &write :
          commandframe::runWrites(m_setTimer7_data, m_setTimer7_strFlag)) {
         if (write.index < m_setTimer7_index)
@@ -262,36 +309,71 @@ void MainWindow::set_time7()
         const QByteArray frame =
             modbus::buildWriteSingleFrame(g_485Address, quint64(base + write.index), write.value);
         if (!enqueueHubPacket(frameText(frame), requestkind::DiDoRunWrite, flag, 7, 1)) {
-            m_runWriteFailed = true;
+            refused = frame;
             break;
         }
         awaitedEchoes()->add(7, frame);
-        ++queued;
+        ++run.awaited;
     }
     m_setTimer7_index = m_setTimer7_strFlag.size();
-    resumePolling(m_timer7, m_timer1);
-    if (m_runWriteFailed)
-        reportWriteFailed(7);
-    else if (queued == 0)
+    if (!refused.isEmpty()) {
+        run.failed = true;
+        if (run.awaited == 0)
+            reportFrameFailed(7, refused);
+    }
+    if (run.awaited > 0)
+        m_runsInFlight.append(run); // the echo of its last write reports it (finishRunWrite)
+    else if (refused.isEmpty())
         emit emitSignals(QStringLiteral("00000"), flag == 1 ? 5 : 7);
-    // Otherwise the echo of the run's last write reports it (finishRunWrite).
+    if (!m_diDoBacklog.isEmpty()) {
+        const DiDoRun next = m_diDoBacklog.takeFirst();
+        m_setTimer7_flag = next.flag;
+        m_setTimer7_data = next.data;
+        m_setTimer7_strFlag = next.rowFlags;
+        m_setTimer7_index = 0;
+        m_timer7->setInterval(m_replyTimeouts[0]);
+        startIfStopped(m_timer1); // polls run in between
+        return;
+    }
+    resumePolling(m_timer7, m_timer1);
 }
 
 void MainWindow::finishRunWrite(const QByteArray &reply)
 {
+    if (m_echoedFrame.isEmpty())
+        return; // a repeated answer: the run's own writes decide
     const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
-    if (!echoed)
-        m_runWriteFailed = true;
-    AwaitedEchoes *awaited = awaitedEchoes();
-    if (!awaited || awaited->pending(7) > 0)
+    if (m_runsInFlight.isEmpty())
         return;
-    if (m_runWriteFailed)
-        reportWriteFailed(7);
+    RunInFlight &run = m_runsInFlight.first();
+    if (!echoed)
+        run.failed = true;
+    if (--run.awaited > 0)
+        return;
+    const RunInFlight done = m_runsInFlight.takeFirst();
+    if (done.failed)
+        reportFrameFailed(7, m_echoedFrame);
     else
-        emit emitSignals(QStringLiteral("00000"), m_setTimer7_flag == 1 ? 5 : 7);
+        emit emitSignals(QStringLiteral("00000"), done.flag == 1 ? 5 : 7);
 }
 
 // ---- configuration writes and the calibration read ----
+
+void MainWindow::queueConfigWrite(const Timer8Request &request)
+{
+    if (!m_timer8)
+        createTimers();
+    if (m_timer8->isActive() && m_setTimer8_flag >= 1 && m_setTimer8_flag <= 4) {
+        // The write before still waits for its tick: this one follows it.
+        m_configBacklog.append(request);
+        return;
+    }
+    m_setTimer8_flag = request.flag;
+    m_setTimer8_address = request.address;
+    m_setTimer8_data = request.data;
+    m_setTimer8_text = request.text;
+    startTimer8();
+}
 
 void MainWindow::set_time8()
 {
@@ -304,8 +386,11 @@ void MainWindow::set_time8()
     const int mode = m_linkMode.load();
     if (mode == 2 || mode == 3)
         ++m_tongXun;
-    if (refuseBrokenLink(m_timer8))
+    if (refuseBrokenLink(m_timer8)) {
+        m_configBacklog.clear(); // the box tells the user that nothing was sent
+        m_setTimer8_flag = 0;
         return;
+    }
     if (mode != 1)
         return;
     const linkprofile::LinkProfile &profile = Edition::current().link;
@@ -339,7 +424,18 @@ void MainWindow::set_time8()
     if (queued)
         awaitedEchoes()->add(8, frame);
     else
-        reportWriteFailed(8);
+        reportFrameFailed(8, frame);
+    m_setTimer8_flag = 0; // sent: a later request may take the timer
+    if (!m_configBacklog.isEmpty()) {
+        const Timer8Request next = m_configBacklog.takeFirst();
+        m_setTimer8_flag = next.flag;
+        m_setTimer8_address = next.address;
+        m_setTimer8_data = next.data;
+        m_setTimer8_text = next.text;
+        m_timer8->setInterval(m_replyTimeouts[0]);
+        startIfStopped(m_timer1); // polls run in between
+        return;
+    }
     resumePolling(m_timer8, m_timer1);
 }
 
@@ -371,7 +467,8 @@ void MainWindow::set_time9()
             awaitedEchoes()->add(9, lock);
     }
     if (!queued)
-        reportWriteFailed(9);
+        reportFrameFailed(9, modbus::buildReadFrame(g_485Address, quint64(profile.address(
+                                 m_setTimer9_flag == 1 ? Reg::WarningMask : Reg::FaultLockMask)), 1));
     resumePolling(m_timer9, m_timer1);
 }
 

@@ -5,11 +5,13 @@
 
 #include "mainwindow.h"
 
+#include "awaitedechoes.h"
 #include "commandwords.h"
 #include "edition.h"
 #include "informationdialog.h"
 #include "linktimers.h"
 #include "mainwindow1.h"
+#include "operationmodedialog.h"
 #include "replydecode.h"
 #include "tablemessagesink.h"
 #include "wizardmainwindow.h"
@@ -61,9 +63,10 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
     switch (kind) {
     case requestkind::PreparedWrite:
         if (link == ReplyLink::Hub) {
-            // Several prepared writes may be on their way: the reply answers the oldest.
+            // Several prepared writes may be on their way: the reply answers the oldest. With
+            // none awaited it repeats an answer already taken (a resent request): nothing failed.
             const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
-            if (!echoed)
+            if (!echoed && !m_echoedFrame.isEmpty())
                 reportWriteFailed(6);
             startIfStopped(m_timer1);
         } else if (matchesPreparedWrite(reply)) {
@@ -71,19 +74,30 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
             startIfStopped(m_timer1);
         }
         break;
-    case requestkind::ConfigWrite:
-        if (profile.configWriteEchoes.contains(text.mid(3, 6))
-            || profile.configWriteValueEchoes.contains(text.mid(3, 10))) {
-            if (m_setTimer8_flag == 3)
+    case requestkind::ConfigWrite: {
+        // Through the hub the reply must echo the oldest write in flight, not just any
+        // configuration register.
+        const bool ownEcho = link != ReplyLink::Hub || m_echoedFrame.isEmpty()
+            || reply.startsWith(m_echoedFrame.left(13));
+        const int step = link == ReplyLink::Hub ? m_replyStep : m_setTimer8_flag;
+        if (ownEcho && (profile.configWriteEchoes.contains(text.mid(3, 6))
+                        || profile.configWriteValueEchoes.contains(text.mid(3, 10)))) {
+            if (step == 3)
                 emit emitSignals(QStringLiteral("00000"), 4);
-            else if (m_setTimer8_flag == 4)
+            else if (step == 4)
                 emit emitSignals(QStringLiteral("00000"), 6);
             startIfStopped(m_timer1);
-            stopIfRunning(m_timer8);
+            // On the hub the write left with its tick; a loaded one still waits for its own.
+            if (link != ReplyLink::Hub || m_setTimer8_flag == 0)
+                stopIfRunning(m_timer8);
         } else {
             if (link == ReplyLink::Hub)
-                reportWriteFailed(8);
+                reportFrameFailed(8, m_echoedFrame);
         }
+        break;
+    }
+    case requestkind::ScopeChannelWrite:
+        handleOSC_Data(reply);
         break;
     case requestkind::DiDoRunWrite:
         if (link == ReplyLink::Hub) {
@@ -225,6 +239,8 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
         emit emitSignals(QStringLiteral("00000"), 8);
         break;
     case requestkind::WorkModeWrite:
+        if (m_owner && m_owner->m_operationModeDialog)
+            m_owner->m_operationModeDialog->showApplied();
         break;
     case requestkind::UnderVoltageCancel:
         emit emitFlag1(6);

@@ -12,6 +12,7 @@
 #include "tablemessagesink.h"
 #include "linktimers.h"
 #include "tabletransfer.h"
+#include "timer5command.h"
 #include "workbookreader.h"
 
 #include <QFileDialog>
@@ -24,20 +25,6 @@
 
 using linktimers::startIfStopped;
 using linktimers::stopIfRunning;
-
-namespace {
-
-
-
-bool askYesNo(QWidget *parent, const QString &title, const QString &text)
-{
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("是"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("否"));
-    return box.exec() == QMessageBox::Yes;
-}
-
-} // namespace
 
 void MainWindow::transferActionClick()
 {
@@ -107,7 +94,7 @@ bool MainWindow::loadDownloadWorkbook(const QString &path)
 
 void MainWindow::downloadInitTable()
 {
-    if (!askYesNo(this, QStringLiteral("提示"),
+    if (!askYesNo(QStringLiteral("提示"),
                   QStringLiteral("是否将该初始化参数表下载到驱动器内部？")))
         return;
     if (m_initTablePath.isEmpty() || !QFileInfo::exists(m_initTablePath)) {
@@ -163,7 +150,7 @@ void MainWindow::startTableDownload(const QString &calibrationValue)
     const int file = m_fileCalibrationValue.trimmed().toInt(); // empty or not a number: 0
     if (drive != file) {
         m_isDownloading = false;
-        if (!askYesNo(this, QStringLiteral("警告"),
+        if (!askYesNo(QStringLiteral("警告"),
                       QStringLiteral("下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？"))) {
             startIfStopped(m_timer1);
             return;
@@ -260,6 +247,18 @@ void MainWindow::completeDownload()
     hideTransferProgress();
     m_sink->information(QStringLiteral("参数表信息"),
                         QStringLiteral("已成功把参数表数据传送到驱动器内部！"));
+    // Written rows last only until the drive's next power-up unless saved.
+    eepActionClick();
+}
+
+void MainWindow::eepActionClick()
+{
+    if (checkLinkBusy(this) != 0)
+        return;
+    if (!askYesNo(QStringLiteral("提示"), QStringLiteral("是否保存EEPROM数据？")))
+        return;
+    m_eepromSaveSource = 1;
+    startCommand(EepromSaveCommand);
 }
 
 void MainWindow::stopDownload()

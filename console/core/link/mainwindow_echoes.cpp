@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "commandwords.h"
+#include "dixdoxconfigdialog.h"
 #include "edition.h"
 #include "gaugescale.h"
 #include "mainwindow1.h"
@@ -71,6 +72,9 @@ void MainWindow::applyEnableEcho(int which)
         return;
     // The start-mode register's decimal value after enable on (000A) or off (0001).
     storeValue(roleAddress(Reg::StartMode), which == 1 ? QStringLiteral("10") : QStringLiteral("1"));
+    // Neither enable value is DI control.
+    if (m_owner && m_owner->m_dixDoxConfigDialog)
+        m_owner->m_dixDoxConfigDialog->clearDiControlLamp();
 }
 
 void MainWindow::showWorkMode()

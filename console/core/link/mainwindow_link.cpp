@@ -3,6 +3,8 @@
 
 #include "mainwindow.h"
 
+#include "replydecode.h"
+
 #include "awaitedechoes.h"
 #include "hublinkhost.h"
 #include "hubpacket.h"
@@ -10,6 +12,7 @@
 #include "linkglobals.h"
 #include "pollplan.h"
 #include "replychecks.h"
+#include "replydecode.h"
 #include "tcpclient.h"
 #include "tcpqthread.h"
 
@@ -157,6 +160,17 @@ void MainWindow::parseHubMessage(const QString &line)
 
     bool dispatch = true;
     const QString &cls = reply.transferClass;
+    QByteArray answeredFrame;
+    if (commandCode) {
+        const int timer = cls.toInt(nullptr, 16);
+        if (timer >= 5 && timer <= 10) {
+            // The second echo of a resent write was handled with the first: it changes nothing,
+            // not even the step flags the reply carries.
+            if (!takeAwaitedEcho(timer, replydecode::dropLeadingJunk(reply.frame)))
+                return;
+            answeredFrame = m_echoedFrame;
+        }
+    }
     if (pollCode && cls == QLatin1String("01")) {
         m_timer1SendFlag = reply.step;
         m_requestKind = reply.kind;
@@ -168,11 +182,9 @@ void MainWindow::parseHubMessage(const QString &line)
     } else if (cls == QLatin1String("05") || cls == QLatin1String("06")) {
         // The flag may already hold the next request waiting for its tick: leave it.
         m_requestKind = reply.kind;
-    } else if (cls == QLatin1String("07")) {
-        m_setTimer7_flag = reply.step;
-        m_requestKind = reply.kind;
-    } else if (cls == QLatin1String("08")) {
-        m_setTimer8_flag = reply.step;
+    } else if (cls == QLatin1String("07") || cls == QLatin1String("08")) {
+        // As above: the flags may hold the next request; the reply's own step goes apart.
+        m_replyStep = reply.step;
         m_requestKind = reply.kind;
     } else if (cls == QLatin1String("09")) {
         m_setTimer9_flag = reply.step;
@@ -184,13 +196,10 @@ void MainWindow::parseHubMessage(const QString &line)
     } else {
         dispatch = false;
     }
-    if (dispatch && commandCode) {
-        const int timer = cls.toInt(nullptr, 16);
-        if (timer >= 5 && timer <= 9)
-            takeAwaitedEcho(timer);
-    }
     if (dispatch)
         dispatchHubReply(reply.frame, cls == QLatin1String("02"));
+    if (!answeredFrame.isEmpty())
+        answerScopeWrite(answeredFrame, replydecode::dropLeadingJunk(reply.frame));
 
     if (!m_hubHost)
         return; // the dispatch may have closed the link

@@ -9,6 +9,7 @@
 #include "gaugescale.h"
 #include "mainwindow1.h"
 #include "replydecode.h"
+#include "wizardmainwindow.h"
 #include "workmodenames.h"
 
 #include <QDebug>
@@ -68,11 +69,24 @@ static void showMotion(MainWindow *w, const Motion &m, const QString &feedbackTe
         form->repaintIfChanged();
 }
 
+// The wizard's read-outs follow the poll while it runs; currents in amperes.
+static void showOnWizard(MainWindow *w, int kind, const QString &text)
+{
+    if (w->m_wizardMainWindow)
+        w->m_wizardMainWindow->showLiveValue(kind, text);
+}
+
+static QString ampsText(const QString &tenths)
+{
+    return gaugescale::currentAmpsText(replydecode::decimalValue(tenths));
+}
+
 void MainWindow::handleSpeedReply(const QByteArray &reply)
 {
     const QString v = replydecode::hexToSigned32Text(replyRegister(reply, rk::Speed, Reg::LeftSpeed));
     const QString s = replydecode::hexToSigned32Text(replyRegister(reply, rk::Speed, Reg::LeftSpeedSet));
     showMotion(this, {Reg::LeftSpeed, Reg::LeftSpeedSet, gaugescale::LeftSpeed, {1, 2}, false}, v, s);
+    showOnWizard(this, LiveLeftSpeed, v);
     advancePoll(rk::Speed);
 }
 
@@ -81,6 +95,7 @@ void MainWindow::handleCurrentReply(const QByteArray &reply)
     const QString v = replydecode::hexToSigned32Text(replyRegister(reply, rk::Current, Reg::LeftCurrent));
     const QString s = replydecode::hexToSigned32Text(replyRegister(reply, rk::Current, Reg::LeftCurrentSet));
     showMotion(this, {Reg::LeftCurrent, Reg::LeftCurrentSet, gaugescale::LeftCurrent, {2, 6}, true}, v, s);
+    showOnWizard(this, LiveLeftCurrent, ampsText(v));
     advancePoll(rk::Current);
 }
 
@@ -119,7 +134,10 @@ void MainWindow::handleRightMotorReply(const QByteArray &reply)
     showMotion(this, {Reg::RightCurrent, Reg::RightCurrentSet, gaugescale::RightCurrent, {2, 6}, true},
                signedReg(Reg::RightCurrent), signedReg(Reg::RightCurrentSet));
 
+    showOnWizard(this, LiveRightSpeed, signedReg(Reg::RightSpeed));
+    showOnWizard(this, LiveRightCurrent, ampsText(signedReg(Reg::RightCurrent)));
     const QString fault = reg(Reg::RightFaultWord);
+    showOnWizard(this, LiveRightFault, fault);
     emit emitSignals(fault, 9);
     storeShown(roleAddress(Reg::RightFaultWord), fault);
     storeValue(roleAddress(Reg::Throttle), signedReg(Reg::Throttle));
@@ -191,10 +209,5 @@ void MainWindow::syncMonitorFromTable(int row, int column, QString categoryKey)
 
 void MainWindow::clearScopeBuffers()
 {
-    if (!m_owner)
-        return;
-    for (QVector<QPointF> *series : {&m_owner->m_oscPoints1, &m_owner->m_oscPoints2,
-                                     &m_owner->m_oscPoints3, &m_owner->m_oscPoints4})
-        series->clear();
-    m_owner->m_oscSignalCount = 0;
+    scopeSamples().clearScopeBuffers();
 }

@@ -11,6 +11,7 @@
 #include "pollplan.h"
 #include "replydecode.h"
 #include "valueconversion.h"
+#include "wizardmainwindow.h"
 
 #include <QDebug>
 #include <QLineEdit>
@@ -99,7 +100,10 @@ void MainWindow::handleFaultStatusReply(const QByteArray &reply)
     if (!passesWordCount(reply))
         return;
     const int kind = rk::FaultStatus;
-    storeShown(roleAddress(Reg::FaultWord), replyRegister(reply, kind, Reg::FaultWord));
+    const QString fault = replyRegister(reply, kind, Reg::FaultWord);
+    storeShown(roleAddress(Reg::FaultWord), fault);
+    if (m_wizardMainWindow)
+        m_wizardMainWindow->showLiveValue(LiveLeftFault, fault);
     storeShown(roleAddress(Reg::StateWord), replyRegister(reply, kind, Reg::StateWord));
     emit emitSignals(QString::fromLatin1(reply), 1);
     advancePoll(kind);

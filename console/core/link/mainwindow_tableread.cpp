@@ -2,6 +2,8 @@
 // each block's reply, its end and the stop button.
 
 #include "mainwindow.h"
+
+#include "hubrings.h"
 #include "ui_mainwindow.h"
 
 #include "edition.h"
@@ -126,6 +128,7 @@ void MainWindow::set_time2()
         m_isReadingTable = false;
         m_readRequestSent = false;
         closeStartupRead(false);
+        hideTransferProgress();
         m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         return;
     }
@@ -135,7 +138,10 @@ void MainWindow::set_time2()
 
 void MainWindow::readTableStepHub()
 {
-    if (!isConnectCalvenor() || pollReplyPending())
+    // One block at a time: the pump marks a block pending only once it has sent it, so a
+    // block still waiting in the ring counts as in flight too.
+    const HubRings *rings = hubRings();
+    if (!isConnectCalvenor() || pollReplyPending() || (rings && rings->unsentPolls() > 0))
         return;
     m_requestKind = 0;
     const tabletransfer::ReadPlan plan{tableStartAddress(), m_readCount, HubBlockSize,

@@ -8,6 +8,7 @@
 #include <qwt_transform.h>
 
 #include "gaugegeometry.h"
+#include "mainwindow1.h"
 
 namespace {
 
@@ -162,4 +163,12 @@ void KnobBox::setValue(double v)
     m_knob->setValue(gauge::knobPosition(m_type, v));
     if (!isAngleDial(m_type))
         setNum(v);
+}
+
+void KnobBox::recSignal1(QString t_data, int t_type)
+{
+    if (!m_owner || m_owner->checkLinkBusy(m_owner) != 0)
+        return;
+    m_text = t_data;
+    m_owner->requestSetpointWrite(t_type, t_data);
 }

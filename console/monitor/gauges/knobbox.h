@@ -32,6 +32,8 @@ public:
 
 public slots:
     void setNum(double v);
+    // Asks the owner monitor to write set-point kind `t_type` (1 to 6) with the decimal text.
+    void recSignal1(QString t_data, int t_type);
 
 protected:
     // The dial only shows; its children paint themselves.

@@ -1,0 +1,466 @@
+#include "alarmmainwindow.h"
+
+#include "edition.h"
+#include "escclose.h"
+#include "formparts.h"
+#include "faulthistoryexport.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "titleflash.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDebug>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+
+using configwords::MaskKind;
+using linkprofile::Reg;
+
+namespace {
+
+const QString kTitle = QStringLiteral("警报配置");
+const QString kLcdStyle = QStringLiteral("background-color: rgb(255, 224, 153);");
+const QString kButtonStyle = QStringLiteral("background-color: rgb(225,225,225);");
+const int kColumnWidths[3] = {150, 150, 250};
+
+QString regOf(Reg role)
+{
+    return Edition::current().link.reg(role);
+}
+
+QStandardItem *headerItem(const QString &text)
+{
+    auto *item = new QStandardItem(text);
+    QFont font;
+    font.setPointSize(12);
+    font.setWeight(75);
+    item->setFont(font);
+    return item;
+}
+
+} // namespace
+
+AlarmMainWindow::AlarmMainWindow(QWidget *parent)
+    : QMainWindow(parent), m_mainMainWindow(qobject_cast<MainMainWindow *>(parent))
+{
+    buildForm();
+    installEventFilter(this);
+    for (QPushButton *lamp : m_faultLampMap.values() + m_fault2LampMap.values())
+        paintLamp(lamp, false);
+    m_maskBoxStyleMap.insert(0, QStringLiteral("background-color: rgb(122, 222, 255);"));
+    m_maskBoxStyleMap.insert(1, QStringLiteral("background-color: rgb(224, 224, 224);"));
+    for (QCheckBox *box : m_warningMaskBoxMap.values() + m_faultMaskBoxMap.values()
+                              + m_faultLockBoxMap.values())
+        box->setStyleSheet(m_maskBoxStyleMap.value(1));
+    m_titleTimer = makeTitleTimer(this);
+    connect(m_titleTimer, &QTimer::timeout, this, &AlarmMainWindow::set_timer1);
+    setupHistory();
+    for (QPushButton *b : {pushButton_17, pushButton_18, pushButton_19, pushButton_20})
+        b->setStyleSheet(kButtonStyle);
+    m_exportRowColorMap.insert(0, QColor(179, 198, 255));
+    m_exportRowColorMap.insert(1, QColor(179, 198, 255));
+    for (QLCDNumber *lcd : {lcdNumber, lcdNumber_2, lcdNumber_3, lcdNumber_4, lcdNumber_5})
+        lcd->setStyleSheet(kLcdStyle);
+    setFixedSize(860, 636);
+    setWindowIcon(QIcon(QStringLiteral("://images1/48x48.ico")));
+    setWindowTitle(kTitle);
+    pushButton_17->lower();
+    pushButton_18->lower();
+    for (QCheckBox *box : {checkBox_49, checkBox_50, checkBox_51})
+        box->hide();
+    setWindowModality(Qt::NonModal);
+    tableView->setStyleSheet(QStringLiteral("background-color: rgb(255,250,250);"));
+    if (MainWindow *l = link())
+        connect(l, &MainWindow::writeUnconfirmed, this, &AlarmMainWindow::showWriteFailed);
+}
+
+AlarmMainWindow::~AlarmMainWindow() = default;
+
+MainWindow1 *AlarmMainWindow::monitor() const
+{
+    return m_mainMainWindow ? m_mainMainWindow->m_monitor : nullptr;
+}
+
+MainWindow *AlarmMainWindow::link() const
+{
+    MainWindow1 *m = monitor();
+    return m ? m->m_MainWindow : nullptr;
+}
+
+void AlarmMainWindow::buildForm()
+{
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("centralwidget"));
+    setCentralWidget(central);
+    const ConfigLists &lists = Edition::current().config;
+    const struct
+    {
+        const char *name;
+        QString title;
+    } groups[5] = {{"groupBox_7", QStringLiteral("故障显示")},
+                   {"groupBox_8", QStringLiteral("故障2显示")},
+                   {"groupBox", QStringLiteral("警告屏蔽")},
+                   {"groupBox_2", QStringLiteral("故障屏蔽")},
+                   {"groupBox_3", QStringLiteral("故障锁定")}};
+    QLCDNumber **lcds[5] = {&lcdNumber_4, &lcdNumber_5, &lcdNumber, &lcdNumber_2, &lcdNumber_3};
+    const char *lcdNames[5] = {"lcdNumber_4", "lcdNumber_5", "lcdNumber", "lcdNumber_2", "lcdNumber_3"};
+    QCheckBox **selectAll[3] = {&checkBox_49, &checkBox_50, &checkBox_51};
+    QMap<int, QCheckBox *> *boxMaps[3] = {&m_warningMaskBoxMap, &m_faultMaskBoxMap, &m_faultLockBoxMap};
+    const QString maskRegs[3] = {regOf(Reg::WarningMask), regOf(Reg::FaultMask), regOf(Reg::FaultLockMask)};
+    for (int g = 0; g < 5; ++g) {
+        auto *group = new QGroupBox(groups[g].title, central);
+        group->setObjectName(QString::fromLatin1(groups[g].name));
+        group->setGeometry(6 + 138 * g, 6, 134, 404);
+        for (int bit = 0; bit < 16; ++bit) {
+            const int y = 22 + 21 * bit;
+            if (g < 2) {
+                auto *lamp = new QPushButton(group);
+                lamp->setObjectName(numberedName("pushButton", g == 0 ? bit + 1 : bit + 21));
+                lamp->setGeometry(8, y + 2, 20, 16);
+                lamp->setEnabled(false);
+                auto *label = new QLabel(g == 0 ? lists.alarmBitNames.value(bit)
+                                                : lists.faultLampNames.value(bit),
+                                         group);
+                label->setGeometry(32, y, 100, 20);
+                (g == 0 ? m_faultLampMap : m_fault2LampMap).insert(bit, lamp);
+            } else {
+                const int m = g - 2;
+                auto *box = new QCheckBox(lists.alarmBitNames.value(bit), group);
+                box->setObjectName(numberedName("checkBox", 16 * m + bit + 1));
+                box->setGeometry(6, y, 124, 20);
+                box->setCursor(Qt::PointingHandCursor);
+                boxMaps[m]->insert(bit, box);
+                const QString reg = maskRegs[m];
+                connect(box, &QCheckBox::clicked, this, [this, box, bit, reg](bool ticked) {
+                    maskBoxClicked(box, ticked, bit, reg);
+                });
+            }
+        }
+        if (g >= 2) {
+            const int m = g - 2;
+            auto *all = new QCheckBox(QStringLiteral("全选"), group);
+            all->setObjectName(numberedName("checkBox", 49 + m));
+            all->setGeometry(6, 22 + 21 * 16, 124, 20);
+            all->setCursor(Qt::PointingHandCursor);
+            *selectAll[m] = all;
+            connect(all, &QCheckBox::clicked, this,
+                    [this, all, m](bool ticked) { selectAllClicked(all, ticked, m); });
+        }
+        *lcds[g] = new QLCDNumber(group);
+        (*lcds[g])->setObjectName(QString::fromLatin1(lcdNames[g]));
+        (*lcds[g])->setGeometry(17, 364, 100, 30);
+    }
+
+    auto *label = new QLabel(QStringLiteral("点击下方的“刷新”按钮,\n可以更新当前数据信息。"), central);
+    label->setObjectName(QStringLiteral("label"));
+    label->setGeometry(698, 30, 158, 44);
+    pushButton_17 = makeButton(central, "pushButton_17", QStringLiteral("刷新"), QRect(728, 96, 100, 30));
+    pushButton_18 = makeButton(central, "pushButton_18", QStringLiteral("关闭"), QRect(728, 140, 100, 30));
+    pushButton_19 = makeButton(central, "pushButton_19", QStringLiteral("清空"), QRect(728, 470, 100, 30));
+    pushButton_20 = makeButton(central, "pushButton_20", QStringLiteral("保存"), QRect(728, 520, 100, 30));
+    for (QPushButton *b : {pushButton_17, pushButton_18, pushButton_19, pushButton_20})
+        b->setCursor(Qt::PointingHandCursor);
+    tableView = new QTableView(central);
+    tableView->setObjectName(QStringLiteral("tableView"));
+    tableView->setGeometry(6, 418, 700, 210);
+    QMetaObject::connectSlotsByName(this);
+}
+
+void AlarmMainWindow::setupHistory()
+{
+    if (!m_historyModel)
+        m_historyModel = new QStandardItemModel(this);
+    m_historyModel->clear();
+    m_historyModel->setColumnCount(3);
+    const QString headers[3] = {QStringLiteral("编号"), QStringLiteral("故障代码"), QStringLiteral("时间")};
+    for (int c = 0; c < 3; ++c)
+        m_historyModel->setHorizontalHeaderItem(c, headerItem(headers[c]));
+    tableView->setModel(m_historyModel);
+    for (int c = 0; c < 3; ++c)
+        tableView->setColumnWidth(c, kColumnWidths[c]);
+    m_historyRowCount = 0;
+    m_faultCodes.reset();
+}
+
+void AlarmMainWindow::paintLamp(QPushButton *lamp, bool on)
+{
+    lamp->setAutoFillBackground(true);
+    lamp->setFlat(true);
+    m_lampPalette.setBrush(QPalette::All, QPalette::Button, QBrush(on ? Qt::red : Qt::gray, Qt::SolidPattern));
+    lamp->setPalette(m_lampPalette);
+}
+
+void AlarmMainWindow::showOnLcd(QLCDNumber *lcd, const QString &text)
+{
+    lcd->setProperty("shownText", text);
+    lcd->display(text);
+}
+
+QString AlarmMainWindow::shownText(const QLCDNumber *lcd)
+{
+    return lcd->property("shownText").toString();
+}
+
+void AlarmMainWindow::refreshAlarmIndicators(QString value1005, QString value1046, QString value1047,
+                                             QString value10CF, QString value1007, QString)
+{
+    const quint16 fault = configwords::hexValue(value1005);
+    const quint16 fault2 = configwords::hexValue(value1007);
+    const quint16 masks[3] = {configwords::hexValue(value1046), configwords::hexValue(value1047),
+                              configwords::hexValue(value10CF)};
+    const MaskKind kinds[3] = {MaskKind::Warning, MaskKind::Fault, MaskKind::FaultLock};
+    QMap<int, QCheckBox *> *maps[3] = {&m_warningMaskBoxMap, &m_faultMaskBoxMap, &m_faultLockBoxMap};
+    for (int bit = 0; bit < 16; ++bit) {
+        paintLamp(m_faultLampMap.value(bit), (fault >> bit) & 1);
+        paintLamp(m_fault2LampMap.value(bit), (fault2 >> bit) & 1);
+        for (int m = 0; m < 3; ++m) {
+            const bool ticked = configwords::maskBoxTicked(kinds[m], masks[m], bit);
+            QCheckBox *box = maps[m]->value(bit);
+            box->setChecked(ticked);
+            box->setStyleSheet(m_maskBoxStyleMap.value(ticked ? 0 : 1));
+        }
+    }
+    showOnLcd(lcdNumber_4, value1005);
+    showOnLcd(lcdNumber, value1046);
+    showOnLcd(lcdNumber_2, value1047);
+    showOnLcd(lcdNumber_3, value10CF);
+    showOnLcd(lcdNumber_5, value1007);
+}
+
+void AlarmMainWindow::showFaultWord(const QString &value, int group)
+{
+    if (group != 0 && group != 1)
+        return;
+    const quint16 word = configwords::hexValue(value);
+    const QMap<int, QPushButton *> &lamps = group == 0 ? m_faultLampMap : m_fault2LampMap;
+    for (int bit = 0; bit < 16; ++bit)
+        paintLamp(lamps.value(bit), (word >> bit) & 1);
+    showOnLcd(group == 0 ? lcdNumber_4 : lcdNumber_5, value);
+}
+
+void AlarmMainWindow::on_pushButton_17_clicked()
+{
+    MainWindow1 *m = monitor();
+    MainWindow *l = link();
+    if (!m || !l || m->checkLinkBusy(this) != 0)
+        return;
+    if (!l->m_timer9)
+        l->createTimers();
+    l->m_timer9->setInterval(l->m_replyTimeouts[1]);
+    if (l->m_timer1 && l->m_timer1->isActive())
+        l->m_timer1->stop();
+    if (!l->m_timer9->isActive())
+        l->m_timer9->start();
+    l->m_setTimer9_flag = 1;
+}
+
+void AlarmMainWindow::showTitle(const QString &title)
+{
+    setWindowTitle(title);
+    m_titleTimer->start();
+}
+
+void AlarmMainWindow::set_timer1()
+{
+    setWindowTitle(kTitle);
+    m_titleTimer->stop();
+}
+
+void AlarmMainWindow::showWriteFailed(int timer, const QString &address)
+{
+    if (timer == 9)
+        flashTitle(this, m_titleTimer, kTitle, 34, QStringLiteral("刷新失败"));
+    else if (timer == 8 && lcdOf(address))
+        flashTitle(this, m_titleTimer, kTitle, 34, QStringLiteral("屏蔽写入失败"));
+}
+
+MaskKind AlarmMainWindow::kindOf(const QString &reg) const
+{
+    if (reg == regOf(Reg::WarningMask))
+        return MaskKind::Warning;
+    if (reg == regOf(Reg::FaultMask))
+        return MaskKind::Fault;
+    return MaskKind::FaultLock;
+}
+
+QMap<int, QCheckBox *> *AlarmMainWindow::boxMapOf(const QString &reg)
+{
+    if (reg == regOf(Reg::WarningMask))
+        return &m_warningMaskBoxMap;
+    if (reg == regOf(Reg::FaultMask))
+        return &m_faultMaskBoxMap;
+    if (reg == regOf(Reg::FaultLockMask))
+        return &m_faultLockBoxMap;
+    return nullptr;
+}
+
+QLCDNumber *AlarmMainWindow::lcdOf(const QString &reg) const
+{
+    if (reg == regOf(Reg::WarningMask))
+        return lcdNumber;
+    if (reg == regOf(Reg::FaultMask))
+        return lcdNumber_2;
+    if (reg == regOf(Reg::FaultLockMask))
+        return lcdNumber_3;
+    return nullptr;
+}
+
+void AlarmMainWindow::maskBoxClicked(QCheckBox *box, bool ticked, int bit, const QString &reg)
+{
+    MainWindow1 *m = monitor();
+    if (!m || m->checkLinkBusy(this) != 0) {
+        box->setChecked(!ticked);
+        return;
+    }
+    writeMaskBit(ticked, bit, reg);
+}
+
+void AlarmMainWindow::setMaskBoxStyle(bool ticked, int bit, const QString &reg)
+{
+    if (QMap<int, QCheckBox *> *map = boxMapOf(reg))
+        map->value(bit)->setStyleSheet(m_maskBoxStyleMap.value(ticked ? 0 : 1));
+}
+
+void AlarmMainWindow::writeMaskBit(bool ticked, int bit, const QString &reg)
+{
+    MainWindow *l = link();
+    QLCDNumber *lcd = lcdOf(reg);
+    if (!l || !lcd)
+        return;
+    ParameterTable &table = l->m_parameterTable;
+    const quint16 word = configwords::maskWordAfterClick(
+        kindOf(reg), configwords::hexValue(table.valueText(reg)), bit, ticked);
+    setMaskBoxStyle(ticked, bit, reg);
+    const QString text = configwords::upperHex4(word);
+    table.setValueText(reg, text);
+    showOnLcd(lcd, text);
+    l->queueConfigWrite(MainWindow::Timer8Request{1, reg.toInt(nullptr, 16), word, QString()});
+}
+
+void AlarmMainWindow::selectAllClicked(QCheckBox *box, bool ticked, int group)
+{
+    MainWindow1 *m = monitor();
+    if (!m || m->checkLinkBusy(this) != 0) {
+        box->setChecked(!ticked);
+        return;
+    }
+    const Reg roles[3] = {Reg::WarningMask, Reg::FaultMask, Reg::FaultLockMask};
+    writeMaskAll(ticked, regOf(roles[group]), group);
+}
+
+void AlarmMainWindow::writeMaskAll(bool ticked, const QString &reg, int group)
+{
+    MainWindow *l = link();
+    QMap<int, QCheckBox *> *map = boxMapOf(reg);
+    QCheckBox *selectAll[3] = {checkBox_49, checkBox_50, checkBox_51};
+    if (!l || !map || group < 0 || group > 2)
+        return;
+    const quint16 word = configwords::maskWordAll(kindOf(reg), ticked);
+    const QString text = configwords::upperHex4(word);
+    const QString style = m_maskBoxStyleMap.value(ticked ? 0 : 1);
+    for (QCheckBox *box : map->values()) {
+        box->setChecked(ticked);
+        box->setStyleSheet(style);
+    }
+    selectAll[group]->setStyleSheet(style);
+    showOnLcd(lcdOf(reg), text);
+    l->m_parameterTable.setValueText(reg, text);
+    l->queueConfigWrite(MainWindow::Timer8Request{1, reg.toInt(nullptr, 16), word, QString()});
+}
+
+void AlarmMainWindow::checkFaultCodeChange(const QString &code, const QString &replyText)
+{
+    Q_UNUSED(replyText)
+    if (m_faultCodes.accept(code))
+        appendFaultRow(code);
+}
+
+void AlarmMainWindow::appendFaultRow(const QString &code)
+{
+    const int r = m_historyRowCount;
+    const QString texts[3] = {QString::number(r), code,
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss ddd"))};
+    QFont font;
+    font.setPointSize(11);
+    font.setWeight(75);
+    for (int c = 0; c < 3; ++c) {
+        auto *item = new QStandardItem(texts[c]);
+        item->setFont(font);
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+        item->setTextAlignment(Qt::AlignCenter);
+        m_historyModel->setItem(r, c, item);
+    }
+    m_historyModel->setVerticalHeaderItem(r, new QStandardItem(QString()));
+    m_historyRowCount = r + 1;
+}
+
+void AlarmMainWindow::on_pushButton_19_clicked()
+{
+    setupHistory();
+}
+
+void AlarmMainWindow::on_pushButton_20_clicked()
+{
+    MainWindow1 *m = monitor();
+    if (m && m->checkTransferBusy(this) != 0)
+        return;
+    const QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("另存为 xlsx/xlx 文件"), QString(),
+                                                      QStringLiteral("Excel Files(*.xlsx);; Excel Files (*.xls)"));
+    if (!path.isEmpty())
+        exportHistory(path);
+}
+
+void AlarmMainWindow::exportHistory(const QString &path)
+{
+    QStringList headers;
+    for (int c = 0; c < m_historyModel->columnCount(); ++c)
+        headers << m_historyModel->headerData(c, Qt::Horizontal).toString();
+    QVector<QStringList> rows;
+    for (int r = 0; r < m_historyModel->rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < m_historyModel->columnCount(); ++c)
+            row << m_historyModel->index(r, c).data().toString();
+        rows << row;
+    }
+    QString error;
+    if (faulthistory::exportWorkbook(path, headers, rows, &error))
+        QMessageBox::information(this, QStringLiteral("保存成功"), QStringLiteral("已成功保存表格数据！"),
+                                 QMessageBox::Ok);
+    else
+        QMessageBox::warning(this, QStringLiteral("保存失败"),
+                             QStringLiteral("表格数据未能保存：%1").arg(error), QMessageBox::Ok);
+}
+
+void AlarmMainWindow::on_pushButton_18_clicked()
+{
+    close();
+}
+
+bool AlarmMainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    closeOnEscape(this, watched, event);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void AlarmMainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (!acceptEscape(event))
+        QMainWindow::keyPressEvent(event);
+}
+
+void AlarmMainWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (m_mainMainWindow)
+        m_mainMainWindow->showSubWindow(0, this);
+}

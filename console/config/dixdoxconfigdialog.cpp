@@ -1,0 +1,432 @@
+#include "dixdoxconfigdialog.h"
+
+#include "configwords.h"
+#include "edition.h"
+#include "escclose.h"
+#include "formparts.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "titleflash.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDebug>
+#include <QFont>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+using linkprofile::Reg;
+
+namespace {
+
+const QString kTitle = QStringLiteral("DI/DO配置");
+const QString kLampOn = QStringLiteral("background-color: rgb(61, 245, 0);");
+const QString kLampOff = QStringLiteral("background-color: rgb(255, 255, 255);");
+const QString kButtonStyle = QStringLiteral("background-color: rgb(225,225,225);");
+
+// Row enable boxes in row order (DI0-DI9, DO0-DO5), then their level and function combos.
+const int kRowBoxNumbers[16] = {30, 33, 34, 36, 37, 38, 39, 40, 41, 42, 35, 43, 44, 45, 46, 47};
+const int kLevelComboNumbers[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 21, 22, 23, 24, 25, 26};
+const int kFunctionComboNumbers[16] = {18, 27, 19, 20, 28, 29, 30, 31, 34, 35,
+                                       38, 39, 40, 41, 42, 43};
+// Command boxes by bit: first word, then second word.
+const int kCommandBoxNumbers[32] = {1,  2,  3,  4,  8,  7,  5,  6,  12, 11, 9,  10, 16, 15, 13, 14,
+                                    20, 19, 17, 18, 48, 24, 23, 21, 22, 28, 27, 25, 26, 32, 31, 29};
+
+QString regOf(Reg role)
+{
+    return Edition::current().link.reg(role);
+}
+
+} // namespace
+
+DixDoxConfigDialog::DixDoxConfigDialog(MainWindow1 *monitor, QWidget *parent)
+    : QDialog(parent), m_monitor(monitor)
+{
+    buildForm();
+    installEventFilter(this);
+    m_titleTimer = makeTitleTimer(this);
+    connect(m_titleTimer, &QTimer::timeout, this, &DixDoxConfigDialog::set_timer1);
+    spinBox->setRange(0, 32767);
+    spinBox->installEventFilter(this);
+    m_filterEdited = false;
+    pushButton_8->hide();
+    for (QPushButton *b : {pushButton, pushButton_2, pushButton_5, pushButton_6, pushButton_7})
+        b->setStyleSheet(kButtonStyle);
+    m_rowOnStyle = QStringLiteral("color: rgb(0, 51, 255);");
+    m_boxOffStyle = QStringLiteral("color: rgb(0, 0, 51);");
+    m_boxOnStyle = QStringLiteral("color: rgb(46,138,46);");
+    buildRegisterWidgetMaps();
+    connect(monitor, &MainWindow1::emitSignal_to_dixDoxConfig, this,
+            &DixDoxConfigDialog::recSignal_to_dixDoxConfig);
+    if (MainWindow *l = link())
+        connect(l, &MainWindow::writeUnconfirmed, this, &DixDoxConfigDialog::showWriteFailed);
+    checkBox_49->hide();
+    setWindowTitle(kTitle);
+    setFixedSize(817, 708);
+    lower();
+    hide();
+}
+
+DixDoxConfigDialog::~DixDoxConfigDialog() = default;
+
+MainWindow *DixDoxConfigDialog::link() const
+{
+    return m_monitor ? m_monitor->m_MainWindow : nullptr;
+}
+
+QString DixDoxConfigDialog::rowKey(int row) const
+{
+    const bool di = row < 10;
+    const int first = Edition::current().link.address(di ? Reg::DiAssignFirst : Reg::DoRunFirst);
+    return configwords::upperHex4(quint16(first + (di ? row : row - 10)));
+}
+
+void DixDoxConfigDialog::buildForm()
+{
+    const ConfigLists &lists = Edition::current().config;
+    auto *diGroup = new QGroupBox(QStringLiteral("DIx配置"), this);
+    diGroup->setObjectName(QStringLiteral("groupBox_2"));
+    diGroup->setGeometry(10, 8, 472, 336);
+    auto *doGroup = new QGroupBox(QStringLiteral("DOx配置"), this);
+    doGroup->setObjectName(QStringLiteral("groupBox_3"));
+    doGroup->setGeometry(10, 392, 472, 200);
+    for (int row = 0; row < 16; ++row) {
+        const bool di = row < 10;
+        QGroupBox *group = di ? diGroup : doGroup;
+        const int y = 26 + 28 * (di ? row : row - 10);
+        const QString name = di ? QStringLiteral("DI%1").arg(row) : QStringLiteral("DO%1").arg(row - 10);
+        auto *box = new QCheckBox(name + QStringLiteral("------>有效电平"), group);
+        box->setObjectName(numberedName("checkBox", kRowBoxNumbers[row]));
+        box->setGeometry(10, y, 140, 22);
+        auto *level = new QComboBox(group);
+        level->setObjectName(numberedName("comboBox", kLevelComboNumbers[row]));
+        level->addItems({QStringLiteral("0"), QStringLiteral("1")});
+        level->setGeometry(152, y, 46, 22);
+        level->setEnabled(false);
+        auto *caption = new QLabel(QStringLiteral("功能选择"), group);
+        caption->setGeometry(206, y, 60, 22);
+        auto *function = new QComboBox(group);
+        function->setObjectName(numberedName("comboBox", kFunctionComboNumbers[row]));
+        function->addItem(QString());
+        function->addItems(di ? lists.diFunctions : lists.doFunctions);
+        function->setGeometry(266, y, 196, 22);
+        function->setEnabled(false);
+        m_rowBoxes.insert(row, box);
+        m_rowLevels.insert(row, level);
+        m_rowFunctions.insert(row, function);
+    }
+    auto *filterLabel = new QLabel(QStringLiteral("DIx输入滤波响应时间"), diGroup);
+    filterLabel->setObjectName(QStringLiteral("label_17"));
+    filterLabel->setGeometry(10, 304, 150, 22);
+    spinBox = new QSpinBox(diGroup);
+    spinBox->setObjectName(QStringLiteral("spinBox"));
+    spinBox->setGeometry(164, 304, 90, 22);
+    auto *ms = new QLabel(QStringLiteral("ms"), diGroup);
+    ms->setObjectName(QStringLiteral("label_18"));
+    ms->setGeometry(260, 304, 30, 22);
+
+    auto *commands = new QGroupBox(QStringLiteral("COMMAND"), this);
+    commands->setObjectName(QStringLiteral("groupBox"));
+    commands->setGeometry(492, 8, 315, 640);
+    for (int i = 0; i < 32; ++i) {
+        auto *box = new QCheckBox(lists.commandBitTexts.value(i), commands);
+        box->setObjectName(numberedName("checkBox", kCommandBoxNumbers[i]));
+        box->setGeometry(40, 22 + 19 * i, 268, 19);
+        m_commandBoxByName.insert(box->objectName(), box);
+    }
+    checkBox_49 = new QCheckBox(QStringLiteral("全选"), commands);
+    checkBox_49->setObjectName(QStringLiteral("checkBox_49"));
+    checkBox_49->setGeometry(40, 630 - 22, 100, 19);
+    pushButton_8 = new QPushButton(QStringLiteral("激\n活\n软\n件\n命\n令"), commands);
+    pushButton_8->setObjectName(QStringLiteral("pushButton_8"));
+    pushButton_8->setGeometry(8, 200, 26, 140);
+    pushButton_8->setFocusPolicy(Qt::NoFocus);
+    pushButton_8->setAutoDefault(false);
+    // The run mode is not offered: the button exists for the lamp pair only.
+    pushButton_8->setEnabled(false);
+
+    pushButton = makeButton(this, "pushButton", QStringLiteral("激活外部控制使能"), QRect(10, 352, 170, 32));
+    pushButton_2 = makeButton(this, "pushButton_2", QStringLiteral("设置DIx配置"), QRect(312, 352, 170, 32));
+    pushButton_5 = makeButton(this, "pushButton_5", QStringLiteral("设置DOx配置"), QRect(312, 600, 170, 32));
+    pushButton_6 = makeButton(this, "pushButton_6", QStringLiteral("刷新"), QRect(492, 660, 150, 32));
+    pushButton_7 = makeButton(this, "pushButton_7", QStringLiteral("关闭窗口"), QRect(657, 660, 150, 32));
+    QMetaObject::connectSlotsByName(this);
+}
+
+void DixDoxConfigDialog::buildRegisterWidgetMaps()
+{
+    for (int row = 0; row < 16; ++row) {
+        const QString key = rowKey(row);
+        QCheckBox *box = m_rowBoxes.value(row);
+        m_rowCheckBoxMap.insert(key, box);
+        m_levelComboMap.insert(key, m_rowLevels.value(row));
+        m_functionComboMap.insert(key, m_rowFunctions.value(row));
+        QFont normal = box->font();
+        normal.setWeight(QFont::Normal);
+        box->setFont(normal);
+        connect(box, &QCheckBox::clicked, this, [this, key](bool ticked) { rowToggled(key, ticked); });
+    }
+    const QString first = regOf(Reg::CommandWord1);
+    const QString second = regOf(Reg::CommandWord2);
+    for (int i = 0; i < 32; ++i) {
+        QCheckBox *box = m_commandBoxByName.value(numberedName("checkBox", kCommandBoxNumbers[i]));
+        const int bit = i % 16;
+        (i < 16 ? m_commandBoxMap1001 : m_commandBoxMap1002).insert(bit, box);
+        QFont normal = box->font();
+        normal.setWeight(QFont::Normal);
+        box->setFont(normal);
+        const QString address = i < 16 ? first : second;
+        connect(box, &QCheckBox::clicked, this, [this, box, bit, address](bool checked) {
+            commandBoxClicked(box, checked, bit, address);
+        });
+    }
+}
+
+void DixDoxConfigDialog::rowToggled(const QString &key, bool ticked)
+{
+    m_rowCheckBoxMap.value(key)->setStyleSheet(ticked ? m_rowOnStyle : m_boxOffStyle);
+    m_levelComboMap.value(key)->setEnabled(ticked);
+    m_functionComboMap.value(key)->setEnabled(ticked);
+}
+
+void DixDoxConfigDialog::showTitle(const QString &title)
+{
+    setWindowTitle(title);
+    m_titleTimer->start();
+}
+
+void DixDoxConfigDialog::set_timer1()
+{
+    setWindowTitle(kTitle);
+    m_titleTimer->stop();
+}
+
+void DixDoxConfigDialog::recSignal_to_dixDoxConfig(QString t_str1, QString t_str2)
+{
+    for (int i = 0; i < 16 && !t_str1.mid(4 * i, 4).isEmpty(); ++i) {
+        const quint16 word = configwords::hexValue(t_str1.mid(4 * i, 4));
+        const int function = configwords::functionOf(word);
+        const QString key = rowKey(i);
+        QComboBox *functions = m_functionComboMap.value(key);
+        functions->setCurrentIndex(function < functions->count() ? function : -1);
+        m_levelComboMap.value(key)->setCurrentIndex(configwords::levelOf(word) ? 1 : 0);
+    }
+    showCommandBits(t_str2);
+    // The monitor fills the window from the table when it shows it or on "刷新".
+    flashTitle(this, m_titleTimer, kTitle, 58, QStringLiteral("刷新成功"));
+}
+
+void DixDoxConfigDialog::showCommandBits(const QString &text)
+{
+    const configwords::CommandWords words = configwords::commandWords(text);
+    for (int bit = 0; bit < 16; ++bit) {
+        for (const auto &pair : {qMakePair(&m_commandBoxMap1001, words.first),
+                                 qMakePair(&m_commandBoxMap1002, words.second)}) {
+            QCheckBox *box = pair.first->value(bit);
+            const bool on = (pair.second >> bit) & 1;
+            box->setChecked(on);
+            box->setStyleSheet(on ? m_boxOnStyle : m_boxOffStyle);
+        }
+    }
+    // The oscilloscope's curve-test box shows the same bit.
+    m_monitor->syncCurveTestCheckBox((words.second >> 15) & 1 ? 1 : 2);
+}
+
+void DixDoxConfigDialog::commandBoxClicked(QCheckBox *box, bool checked, int bit,
+                                           const QString &address)
+{
+    if (m_monitor->checkLinkBusy(this) != 0) {
+        box->setChecked(!checked);
+        return;
+    }
+    box->setStyleSheet(checked ? m_boxOnStyle : m_boxOffStyle);
+    if (box == m_commandBoxMap1002.value(15))
+        m_monitor->syncCurveTestCheckBox(checked ? 1 : 2);
+    handleCommand(checked, bit, address);
+}
+
+void DixDoxConfigDialog::handleCommand(bool value, int bit, const QString &address)
+{
+    MainWindow *l = link();
+    if (!l)
+        return;
+    ParameterTable &table = l->m_parameterTable;
+    const quint16 word = configwords::withBit(configwords::hexValue(table.valueText(address)), bit, value);
+    table.setValueText(address, configwords::lowerHex4(word));
+    l->queueConfigWrite(MainWindow::Timer8Request{1, address.toInt(nullptr, 16), word, QString()});
+}
+
+void DixDoxConfigDialog::on_checkBox_49_clicked(bool checked)
+{
+    if (m_monitor->checkLinkBusy(this) != 0) {
+        checkBox_49->setChecked(!checked);
+        checkBox_49->setStyleSheet(!checked ? m_boxOnStyle : m_boxOffStyle);
+        return;
+    }
+    const QString style = checked ? m_boxOnStyle : m_boxOffStyle;
+    for (QCheckBox *box : m_commandBoxMap1001.values() + m_commandBoxMap1002.values()) {
+        box->setChecked(checked);
+        box->setStyleSheet(style);
+    }
+    checkBox_49->setStyleSheet(style);
+    m_monitor->syncCurveTestCheckBox(checked ? 1 : 2);
+    const QString word = checked ? QStringLiteral("FFFF") : QStringLiteral("0000");
+    if (MainWindow *l = link()) {
+        l->m_parameterTable.setValueText(regOf(Reg::CommandWord1), word);
+        l->m_parameterTable.setValueText(regOf(Reg::CommandWord2), word);
+        l->queueConfigWrite(MainWindow::Timer8Request{2, 0, 0, word + word});
+    }
+}
+
+void DixDoxConfigDialog::writeDiControlMode(int mode)
+{
+    MainWindow *l = link();
+    if (!l || (mode != 0 && mode != 1))
+        return;
+    const bool described = l->m_parameterTable.descriptionShown();
+    const QString text = mode == 0 ? (described ? QStringLiteral("0: DI控制") : QStringLiteral("0"))
+                                   : (described ? QStringLiteral("10: 运行") : QStringLiteral("10"));
+    l->m_parameterTable.setValueText(regOf(Reg::StartMode), text);
+}
+
+void DixDoxConfigDialog::on_pushButton_clicked()
+{
+    if (m_monitor->checkLinkBusy(this) != 0)
+        return;
+    pushButton->setStyleSheet(kLampOn);
+    pushButton_8->setStyleSheet(kLampOff);
+    writeDiControlMode(0);
+    if (MainWindow *l = link())
+        l->queueConfigWrite(MainWindow::Timer8Request{3, 0, 0, QString()});
+}
+
+void DixDoxConfigDialog::setDiControlLamp(bool on)
+{
+    pushButton->setStyleSheet(on ? kLampOn : kLampOff);
+}
+
+void DixDoxConfigDialog::clearDiControlLamp()
+{
+    setDiControlLamp(false);
+}
+
+void DixDoxConfigDialog::on_pushButton_2_clicked()
+{
+    writeRows(true);
+}
+
+void DixDoxConfigDialog::on_pushButton_5_clicked()
+{
+    writeRows(false);
+}
+
+void DixDoxConfigDialog::writeRows(bool di)
+{
+    MainWindow *l = link();
+    if (m_monitor->checkLinkBusy(this) != 0 || !l)
+        return;
+    QVector<configwords::AssignmentRow> rows;
+    const int first = di ? 0 : 10;
+    const int count = di ? 10 : 6;
+    for (int row = first; row < first + count; ++row) {
+        const QString key = rowKey(row);
+        configwords::AssignmentRow r;
+        r.ticked = m_rowCheckBoxMap.value(key)->isChecked();
+        r.function = configwords::functionNumber(m_functionComboMap.value(key)->currentText());
+        r.levelOne = m_levelComboMap.value(key)->currentText() == QLatin1String("1");
+        rows << r;
+    }
+    const configwords::AssignmentRun run = configwords::buildAssignmentRun(rows);
+    if (!run.anyTicked()) {
+        if (di)
+            flashTitle(this, m_titleTimer, kTitle, 58, QStringLiteral("当前未勾选任何DIx配置"));
+        else
+            flashTitle(this, m_titleTimer, kTitle, 40, QStringLiteral("当前未勾选任何DOx配置"));
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        if (run.flags.at(i) == QLatin1Char('1'))
+            l->m_parameterTable.setValueText(rowKey(first + i), run.data.mid(4 * i, 4));
+    emit emitSignal_DI_DO(di ? 1 : 2, run.data, run.flags);
+}
+
+void DixDoxConfigDialog::on_pushButton_6_clicked()
+{
+    if (m_monitor->checkLinkBusy(this) != 0)
+        return;
+    m_monitor->on_pushButton_36_clicked();
+}
+
+void DixDoxConfigDialog::on_pushButton_7_clicked()
+{
+    close();
+}
+
+void DixDoxConfigDialog::on_spinBox_valueChanged(const QString &)
+{
+    m_filterEdited = true;
+}
+
+void DixDoxConfigDialog::sendFilterTime()
+{
+    if (!m_filterEdited || m_monitor->checkLinkBusy(this) != 0)
+        return;
+    m_filterEdited = false;
+    const QString text = spinBox->text();
+    MainWindow *l = link();
+    if (text.isEmpty() || !l)
+        return;
+    l->m_parameterTable.setValueText(regOf(Reg::DiFilterTime), text);
+    MainWindow::Timer5Request request;
+    request.code = DiFilterTimeCommand;
+    request.data = text.toInt();
+    l->queueCommand(request);
+}
+
+void DixDoxConfigDialog::showWriteFailed(int timer, const QString &address)
+{
+    const Edition &edition = Edition::current();
+    const int reg = address.toInt(nullptr, 16);
+    const int diFirst = edition.link.address(Reg::DiAssignFirst);
+    const int doFirst = edition.link.address(Reg::DoRunFirst);
+    if (timer == 7 && reg >= diFirst && reg < diFirst + 10)
+        flashTitle(this, m_titleTimer, kTitle, 44, QStringLiteral("设置DIx配置失败"));
+    else if (timer == 7 && reg >= doFirst && reg < doFirst + 6)
+        flashTitle(this, m_titleTimer, kTitle, 42, QStringLiteral("设置DOx配置失败"));
+    else if (timer == 8 && (address == regOf(Reg::CommandWord1) || address == regOf(Reg::CommandWord2)))
+        flashTitle(this, m_titleTimer, kTitle, 43, QStringLiteral("软件命令写入失败"));
+    else if (timer == 8 && address == regOf(Reg::StartMode))
+        flashTitle(this, m_titleTimer, kTitle, 30, QStringLiteral("激活外部DIx控制失败"));
+    else if (timer == 5 && address == regOf(Reg::DiFilterTime))
+        flashTitle(this, m_titleTimer, kTitle, 40, QStringLiteral("DIx滤波响应时间设置失败"));
+}
+
+bool DixDoxConfigDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == spinBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            sendFilterTime();
+        return false;
+    }
+    closeOnEscape(this, watched, event);
+    return QDialog::eventFilter(watched, event);
+}
+
+void DixDoxConfigDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Esc closes through the filter; Return must not press a button of the form.
+    if (!acceptEscape(event) && event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        QDialog::keyPressEvent(event);
+}
+
+void DixDoxConfigDialog::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    m_monitor->showSubWindow(0, this);
+}

@@ -1,0 +1,191 @@
+// MainWindow, the oscilloscope's writes over the register link: the test-waveform registers as
+// single writes, the four channel contents as one transfer on m_timer10, and the command-word
+// bit of the curve test. Every write the hub queued is answered by the drive's echo; the
+// oscilloscope hears of each outcome through scopeWriteFinished.
+// The direct USB and USB-SPI links send through their transports, which arrive with those links.
+
+#include "mainwindow.h"
+
+#include "awaitedechoes.h"
+#include "linkglobals.h"
+#include "linktimers.h"
+#include "mainwindow1.h"
+#include "modbus.h"
+#include "requestkind.h"
+#include "tablemessagesink.h"
+
+#include <QTimer>
+
+using linktimers::startIfStopped;
+using linktimers::stopIfRunning;
+
+namespace {
+
+constexpr int kContentSteps = 4;
+constexpr int kContentDone = 5;
+
+} // namespace
+
+void MainWindow::setCurveTestValue(int index, QString value)
+{
+    const QString address = scopewrites::curveTestAddress(index);
+    if (!address.isEmpty())
+        m_parameterTable.setValueText(address, value);
+}
+
+void MainWindow::awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what)
+{
+    AwaitedEchoes *awaited = awaitedEchoes();
+    if (awaited && awaited->pending(timer) > pendingBefore)
+        m_scopeLedger.add(frame, what);
+    else if (m_linkMode.load() == 1)
+        emit scopeWriteFinished(what, false); // not queued: the timer has said so
+}
+
+void MainWindow::sendSingleWrite(int reg, int value)
+{
+    m_requestKind = requestkind::PreparedWrite;
+    const QByteArray frame =
+        modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(quint16(value)));
+    if (!m_timer6)
+        createTimers();
+    AwaitedEchoes *awaited = awaitedEchoes();
+    const int before = awaited ? awaited->pending(6) : 0;
+    // Sent at once, so that no prepared write waits to be replaced by the next one.
+    m_timer6SendOneData = frame;
+    m_setTimer6_flag = 1;
+    stopIfRunning(m_timer1);
+    m_timer6->setInterval(m_replyTimeouts[0]);
+    startIfStopped(m_timer6);
+    set_time6();
+    awaitScopeEcho(6, before, frame, reg);
+}
+
+void MainWindow::handleCommand(bool value, int bit, QString address)
+{
+    bool parsed = false;
+    int word = m_parameterTable.valueText(address).toInt(&parsed, 16);
+    if (!parsed)
+        word = 0;
+    if (value)
+        word |= 1 << bit;
+    else
+        word &= ~(1 << bit);
+    word &= 0xFFFF;
+    m_parameterTable.setValueText(address, QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')));
+    if (!m_timer8)
+        createTimers();
+    const int reg = address.toInt(nullptr, 16);
+    // Writes still waiting for the configuration timer's tick leave first: none is replaced.
+    for (int left = m_configBacklog.size() + 1;
+         left > 0 && m_timer8->isActive() && m_setTimer8_flag >= 1 && m_setTimer8_flag <= 4; --left)
+        set_time8();
+    AwaitedEchoes *awaited = awaitedEchoes();
+    const int before = awaited ? awaited->pending(8) : 0;
+    m_setTimer8_flag = 1;
+    m_setTimer8_address = reg;
+    m_setTimer8_data = word;
+    startTimer8();
+    // The one request of m_timer8 leaves now, before another caller could overwrite it.
+    set_time8();
+    awaitScopeEcho(8, before,
+                   modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(word)), reg);
+}
+
+void MainWindow::set_time10()
+{
+    m_requestKind = requestkind::ScopeChannelWrite;
+    const int mode = m_linkMode.load();
+    if (mode == 2 || mode == 3)
+        ++m_tongXun; // the direct links count every request
+    if (m_tongXun >= 20) {
+        runScopeFailureSteps();
+        return;
+    }
+    if (mode != 1)
+        return;
+    if (m_setTimer10_flag != 1) {
+        stopIfRunning(m_timer10);
+        startIfStopped(m_timer1);
+        return;
+    }
+    const int group = m_scopeLedger.newGroup();
+    bool queued = true;
+    for (int step = 1; step <= kContentSteps && queued; ++step) {
+        m_setTimer10_flag = step;
+        m_oscWriteFrame = modbus::buildWriteSingleFrame(
+            g_485Address, quint64(scopewrites::kContentRegisters[step - 1]),
+            quint64(quint16(m_oscChannelContentCodes[step - 1])));
+        queued = enqueueHubPacket(QString::fromLatin1(m_oscWriteFrame), requestkind::ScopeChannelWrite,
+                                  step, 10, 1);
+        if (queued) {
+            awaitedEchoes()->add(10, m_oscWriteFrame);
+            m_scopeLedger.add(m_oscWriteFrame, scopewrites::kContentTransfer, group, step == kContentSteps);
+        }
+    }
+    stopIfRunning(m_timer10);
+    startIfStopped(m_timer1);
+    if (!queued) {
+        // The writes already queued still answer; the transfer as a whole did not go out.
+        reportWriteFailed(10);
+        emit scopeWriteFinished(scopewrites::kContentTransfer, false);
+    }
+}
+
+void MainWindow::handleOSC_Data(const QByteArray &reply)
+{
+    const int step = m_setTimer10_flag;
+    if (step < 1 || step > kContentSteps)
+        return;
+    const bool hub = m_linkMode.load() == 1;
+    AwaitedEchoes *awaited = awaitedEchoes();
+    if (hub && m_echoedFrame.isEmpty()) {
+        // A repeat of an answer already taken (the request was resent): nothing is decided by
+        // it, and the step it carried is not the transfer's.
+        if (!awaited || awaited->pending(10) == 0)
+            m_setTimer10_flag = kContentDone;
+        return;
+    }
+    // Each write is compared with its own frame; on the hub that is the awaited one.
+    const QByteArray sent = hub ? m_echoedFrame : m_oscWriteFrame;
+    if (!scopewrites::isEchoOf(sent, reply)) {
+        if (hub)
+            reportWriteFailed(10);
+        return;
+    }
+    if (step < kContentSteps) {
+        if (!hub)
+            m_setTimer10_flag = step + 1;
+        return;
+    }
+    m_setTimer10_flag = kContentDone;
+    stopIfRunning(m_timer10);
+    startIfStopped(m_timer1);
+}
+
+void MainWindow::runScopeFailureSteps()
+{
+    m_isReadingOscData = false;
+    stopIfRunning(m_timer10);
+    startIfStopped(m_timer1);
+    if (m_owner) {
+        m_owner->setScopeReadButtonText(1);
+        m_owner->clearScopeSamples();
+        m_owner->updateScopeReadProgress(2);
+    }
+    emit scopeWriteFinished(scopewrites::kContentTransfer, false);
+    messageSink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+}
+
+void MainWindow::answerScopeWrite(const QByteArray &sent, const QByteArray &reply)
+{
+    scopewrites::Ledger::Outcome outcome;
+    if (m_scopeLedger.answer(sent, reply, &outcome))
+        emit scopeWriteFinished(outcome.what, outcome.ok);
+}
+
+void MainWindow::failScopeWrites()
+{
+    for (const scopewrites::Ledger::Outcome &outcome : m_scopeLedger.failAll())
+        emit scopeWriteFinished(outcome.what, false);
+}

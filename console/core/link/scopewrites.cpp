@@ -1,0 +1,95 @@
+#include "scopewrites.h"
+
+namespace scopewrites {
+
+QString addressText(int reg)
+{
+    return QStringLiteral("%1").arg(reg, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+QString curveTestAddress(int index)
+{
+    if (index < 1 || index > 4)
+        return QString();
+    return addressText(kCurveTestRegisters[index - 1]);
+}
+
+static QString padded(const QString &word)
+{
+    return word.rightJustified(4, QLatin1Char('0'), true);
+}
+
+QString withWaveform(const QString &word, const QString &waveformItem)
+{
+    const QString digit = waveformItem.section(QLatin1Char(':'), 0, 0);
+    return padded(word).left(3) + digit;
+}
+
+QString withPeriod(const QString &word, int period)
+{
+    const QString w = padded(word);
+    return w.left(2) + QString::number(period, 16).toUpper() + w.mid(3, 1);
+}
+
+bool curveTestValueInRange(int index, int value)
+{
+    if (index == 2)
+        return value >= 1 && value <= 65534;
+    if (index == 3 || index == 4)
+        return value >= -32767 && value <= 32766;
+    return false;
+}
+
+bool isStreamAddress(int address)
+{
+    return address >= 0x1000 && address <= 0x119C;
+}
+
+bool isEchoOf(const QByteArray &sent, const QByteArray &reply)
+{
+    return !sent.isEmpty() && reply.startsWith(sent.left(13));
+}
+
+void Ledger::add(const QByteArray &frame, int what, int group, bool lastOfGroup)
+{
+    m_entries.append(Entry{frame, what, group, lastOfGroup});
+}
+
+bool Ledger::answer(const QByteArray &sent, const QByteArray &reply, Outcome *outcome)
+{
+    for (int i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].frame != sent)
+            continue;
+        const Entry e = m_entries.takeAt(i);
+        bool ok = isEchoOf(e.frame, reply);
+        if (e.group != 0) {
+            if (!ok)
+                m_failedGroups.insert(e.group);
+            if (!e.last)
+                return false;
+            ok = !m_failedGroups.remove(e.group);
+        }
+        *outcome = Outcome{e.what, ok};
+        return true;
+    }
+    return false;
+}
+
+QList<Ledger::Outcome> Ledger::failAll()
+{
+    QList<Outcome> out;
+    QSet<int> reported;
+    for (const Entry &e : m_entries) {
+        if (e.group != 0) {
+            if (reported.contains(e.group))
+                continue;
+            reported.insert(e.group);
+        }
+        out.append(Outcome{e.what, false});
+    }
+    m_entries.clear();
+    m_failedGroups.clear();
+    return out;
+}
+
+} // namespace scopewrites

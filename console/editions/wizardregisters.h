@@ -1,0 +1,23 @@
+#pragma once
+// The registers the setup wizard loads and writes, by what they mean; each edition gives its
+// own addresses (four upper-case hexadecimal digits).
+
+#include <QMap>
+#include <QString>
+
+namespace wizardreg {
+
+enum class Field {
+    FeedbackType, EncoderLinesLeft, EncoderLinesRight, PolePairsLeft, PolePairsRight,
+    ResolverPolesLeft, ResolverPolesRight, ResolverPhaseLeft, ResolverPhaseRight,
+    ResolverCompLeft, ResolverCompRight,
+    RatedCurrent, MaxCurrent, OverloadCurrent, OverloadTime, RatedSpeed, MaxSpeed,
+    TestCurrentLeft, TestCurrentRight, WorkMode, CurrentSource, SpeedSource,
+    Acceleration, Deceleration, PositionSource, GearNumerator, GearDenominator, PositionWindow,
+    StartMode, TestFrequency, SpeedSetLeft, SpeedSetRight,
+};
+
+// The two-axis drive's addresses.
+QMap<Field, QString> dualAxis();
+
+} // namespace wizardreg

@@ -1,0 +1,322 @@
+// MainWindow1: the entry boxes. Enter in a set-point, limit or rewrite box writes the value to
+// the drive; the captions, gauges and table cells change only when the drive's echo confirms
+// the write, and a refused, lost or unanswered write shows a failure caption instead.
+
+#include "mainwindow1.h"
+#include "ui_mainwindow1.h"
+
+#include "commandframes.h"
+#include "edition.h"
+#include "form.h"
+#include "gaugescale.h"
+#include "knobbox.h"
+#include "linkglobals.h"
+#include "mainwindow.h"
+#include "modbus.h"
+#include "setpointentry.h"
+
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTimer>
+
+using linkprofile::Reg;
+using monitorwrites::Write;
+using setpointentry::EntryStep;
+
+namespace {
+const QString Confirmed = QStringLiteral("成功");
+const QString Failed = QStringLiteral("失败");
+const QString TitleRule = QStringLiteral("-------------");
+const char *const FailedStyle = "color: rgb(255, 0, 0);";
+} // namespace
+
+void MainWindow1::initEntryWrites()
+{
+    m_writeClock.start();
+    m_writeDeadlineTimer = new QTimer(this);
+    m_writeDeadlineTimer->setInterval(250);
+    connect(m_writeDeadlineTimer, &QTimer::timeout, this, &MainWindow1::expireWrites);
+    if (m_MainWindow)
+        connect(m_MainWindow, &MainWindow::hubReplyDispatched, this, &MainWindow1::checkWriteEcho);
+}
+
+QString MainWindow1::decimalToHexByType(QString type, QString text)
+{
+    return setpointentry::decimalToHexByType(type, text);
+}
+
+// ---- key filter ----
+
+bool MainWindow1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == this) {
+        // Escape closes the monitor and ends there: passed on, it would reach the shell, whose
+        // Escape asks to end the program.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            close();
+            return true;
+        }
+        return QMainWindow::eventFilter(watched, event);
+    }
+    if (watched == ui->groupBox_7 || watched == ui->groupBox || watched == ui->groupBox_2
+        || watched == ui->groupBox_4 || watched == ui->groupBox_6) {
+        return event->type() == QEvent::MouseButtonPress
+            && (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton);
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        auto *box = qobject_cast<QSpinBox *>(watched);
+        if (box && (key == Qt::Key_Return || key == Qt::Key_Enter) && entryField(box) != 0)
+            return enterValue(box);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+int MainWindow1::entryField(QSpinBox *box) const
+{
+    const QSpinBox *const setpoints[] = {m_spinBox1, m_spinBox2, m_spinBox3, m_spinBox4, m_spinBox5, m_spinBox6};
+    for (int kind = 1; kind <= 6; ++kind)
+        if (box == setpoints[kind - 1])
+            return kind;
+    if (box == m_CurrentMaxOutputSpinBox)
+        return monitorwrites::CurrentLimit;
+    if (box == m_SpeedLimitSpinBox)
+        return monitorwrites::SpeedLimit;
+    if (box == ui->spinBox)
+        return monitorwrites::Throttle;
+    if (box == ui->spinBox_2)
+        return monitorwrites::MotorOffset;
+    return 0;
+}
+
+bool MainWindow1::enterValue(QSpinBox *box)
+{
+    if (setpointentry::readEntry(box->text()).step == EntryStep::Empty)
+        return true;
+    if (checkLinkBusy(this) != 0)
+        return false;
+    const setpointentry::Entry entry = setpointentry::readEntry(box->text());
+    if (entry.step != EntryStep::Value)
+        return entry.step == EntryStep::Empty;
+    const int field = entryField(box);
+    if (field >= monitorwrites::Setpoint1 && field <= monitorwrites::Setpoint6) {
+        KnobBox *const knobs[] = {m_knobBox1, m_knobBox2, m_knobBox3, m_knobBox6, m_knobBox7, m_knobBox8};
+        if (KnobBox *knob = knobs[field - 1])
+            knob->recSignal1(setpointentry::decimalForm(entry.text), field);
+        // Enter goes on to the other set-point boxes; the speed boxes keep it.
+        return field == 2 || field == 5;
+    }
+    if (field == monitorwrites::CurrentLimit || field == monitorwrites::SpeedLimit)
+        enterLimit(field, entry.text);
+    else
+        enterRewrite(field, setpointentry::decimalForm(entry.text));
+    return true;
+}
+
+// ---- set-points: pending commands of the command timer ----
+
+void MainWindow1::requestSetpointWrite(int kind, const QString &text)
+{
+    const setpointentry::SetpointKind *k = setpointentry::setpointKind(kind);
+    if (!k || !m_MainWindow)
+        return;
+    MainWindow *link = m_MainWindow;
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const QString hex = setpointentry::decimalToHexByType(
+        k->wide ? QStringLiteral("Int32") : QStringLiteral("Int16"), text);
+    MainWindow::Timer5Request request;
+    request.code = k->command;
+    request.operationMode = link->m_operationModeData;
+    if (k->wide)
+        request.text = setpointentry::lowWordFirst(hex);
+    else
+        request.data = int(hex.toUInt(nullptr, 16));
+    const linkprofile::PendingCommand *command = profile.pendingCommandByCode(k->command);
+    if (!command)
+        return;
+    m_setpointEntryText.insert(k->gaugeKind, text);
+    if (link->commandWaiting()) {
+        // The waiting command keeps its values; this one is sent after it.
+        link->m_commandBacklog.append(request);
+    } else {
+        link->loadCommand(request);
+        link->startCommand(k->command);
+        if (k->wide)
+            link->m_timer5->setInterval(link->m_replyTimeouts[1]);
+    }
+    const QByteArray frame = commandframe::build(
+        *command, profile, g_485Address,
+        commandframe::CommandValues{request.data, request.text, request.operationMode});
+    awaitWrite(kind, frame, profile.reg(k->reg), text, text.toLongLong());
+}
+
+// ---- limits and rewrite values: prepared single writes ----
+
+QString MainWindow1::tableCellText(const QString &address, long long value, QString *dataType) const
+{
+    // The register's own display form, so that a later read, save or download sees the same
+    // number; decimal when the table has no row for it.
+    const ParameterTable &table = m_MainWindow->m_parameterTable;
+    QStandardItemModel *model = table.modelOf(address);
+    if (!model || !table.m_addressRowMap.contains(address))
+        return QString::number(value);
+    const int row = table.m_addressRowMap.value(address);
+    if (dataType) {
+        const QStandardItem *type = model->item(row, table.column(ParameterTable::TypeCol));
+        *dataType = type ? type->text() : QString();
+    }
+    return table.registerHexToDisplay(model, row, setpointentry::registerHex4(value));
+}
+
+void MainWindow1::enterLimit(int field, const QString &text)
+{
+    if (!m_MainWindow)
+        return;
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const QString address = profile.reg(field == monitorwrites::CurrentLimit ? Reg::CurrentMaxOutput : Reg::SpeedLimit);
+    const long long value = text.toLongLong();
+    QString dataType;
+    const QString cell = tableCellText(address, value, &dataType);
+    // One register: never more than sixteen bits, and only what the register can hold.
+    const setpointentry::Range range = setpointentry::registerRange(dataType);
+    const long long low = qMax(range.low, -0x8000ll);
+    const long long high = qMin(range.high, 0xFFFFll);
+    if (value < low || value > high) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"),
+                        QStringLiteral("输入值超出范围，请输入%1到%2之间的数值！").arg(low).arg(high),
+                        QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    if (m_MainWindow->m_tongXun >= busyguard::BrokenLinkThreshold)
+        return;
+    sendSingleWrite(field, address, value, cell);
+}
+
+void MainWindow1::enterRewrite(int field, const QString &text)
+{
+    if (!m_MainWindow)
+        return;
+    const QString hex = setpointentry::decimalToHexByType(QStringLiteral("Int16"), text);
+    const long long value = hex.toLongLong(nullptr, 16);
+    if (m_MainWindow->m_tongXun >= busyguard::BrokenLinkThreshold)
+        return;
+    const QString address =
+        Edition::current().link.reg(field == monitorwrites::Throttle ? Reg::Throttle : Reg::MotorOffset);
+    sendSingleWrite(field, address, value, tableCellText(address, value, nullptr));
+}
+
+void MainWindow1::sendSingleWrite(int field, const QString &address, long long value, const QString &cell)
+{
+    MainWindow *link = m_MainWindow;
+    if (!link->m_timer6)
+        link->createTimers();
+    // A prepared write still waiting for its tick goes now, so that this one does not replace it.
+    if (link->m_timer6->isActive() && link->m_setTimer6_flag != 0)
+        link->set_time6();
+    const QByteArray frame = modbus::buildWriteSingleFrame(g_485Address, quint64(address.toUInt(nullptr, 16)),
+                                                           quint64(quint16(value)));
+    link->m_timer6SendOneData = frame;
+    link->m_setTimer6_flag = 1;
+    if (link->m_timer1 && link->m_timer1->isActive())
+        link->m_timer1->stop();
+    link->m_timer6->setInterval(link->m_replyTimeouts[0]);
+    if (!link->m_timer6->isActive())
+        link->m_timer6->start();
+    awaitWrite(field, frame, address, cell, value);
+}
+
+// ---- confirmation by the drive ----
+
+void MainWindow1::awaitWrite(int field, const QByteArray &frame, const QString &address,
+                             const QString &tableText, long long value)
+{
+    if (frame.isEmpty())
+        return;
+    Write write;
+    write.field = field;
+    write.echo = monitorwrites::echoOf(frame);
+    write.address = address;
+    write.tableText = tableText;
+    write.value = value;
+    write.sentAtMs = m_writeClock.elapsed();
+    m_awaitedWrites.add(write);
+    if (!m_writeDeadlineTimer->isActive())
+        m_writeDeadlineTimer->start();
+}
+
+void MainWindow1::checkWriteEcho(const QByteArray &reply)
+{
+    Write write;
+    if (m_awaitedWrites.take(reply, &write)) {
+        finishWrite(write, true);
+    } else if (monitorwrites::isWriteRefusal(reply) && m_MainWindow
+               && m_awaitedWrites.take(m_MainWindow->m_echoedFrame, &write)) {
+        // The frame this refusal answers is the one the link took off its awaited list.
+        finishWrite(write, false);
+    }
+    if (m_awaitedWrites.isEmpty())
+        m_writeDeadlineTimer->stop();
+}
+
+void MainWindow1::expireWrites()
+{
+    for (const Write &write : m_awaitedWrites.takeExpired(m_writeClock.elapsed()))
+        finishWrite(write, false);
+    if (m_awaitedWrites.isEmpty())
+        m_writeDeadlineTimer->stop();
+}
+
+void MainWindow1::failAwaitedWrites()
+{
+    for (const Write &write : m_awaitedWrites.takeAll())
+        finishWrite(write, false);
+    if (m_writeDeadlineTimer)
+        m_writeDeadlineTimer->stop();
+}
+
+void MainWindow1::finishWrite(const Write &write, bool confirmed)
+{
+    const QString outcome = confirmed ? Confirmed : Failed;
+    if (write.field >= monitorwrites::Setpoint1 && write.field <= monitorwrites::Setpoint6) {
+        QLabel *const captions[] = {m_setOkLabel1, m_setOkLabel2, m_setOkLabel3,
+                                    m_setOkLabel4, m_setOkLabel5, m_setOkLabel6};
+        QLabel *caption = captions[write.field - 1];
+        caption->setText(QStringLiteral("设定") + outcome);
+        caption->setStyleSheet(confirmed ? QString() : QString::fromLatin1(FailedStyle));
+        caption->show();
+        m_setOkTimer->start();
+        if (confirmed)
+            setGaugeSetpoint(setpointentry::setpointKind(write.field)->gaugeKind, write.value);
+        return;
+    }
+    if (confirmed && m_MainWindow)
+        m_MainWindow->storeValue(write.address, write.tableText);
+    if (write.field == monitorwrites::CurrentLimit || write.field == monitorwrites::SpeedLimit) {
+        const bool current = write.field == monitorwrites::CurrentLimit;
+        if (confirmed)
+            setGaugeLimit(current, write.value);
+        // The drawn title strip is hidden inside the shell; the window title is what shows.
+        const QString title = (current ? QStringLiteral("监视器") : QStringLiteral("参数监视器")) + TitleRule + outcome;
+        m_titleLabel->setText(title);
+        setWindowTitle(title);
+        m_titleRestoreTimer->start();
+        return;
+    }
+    ui->groupBox_2->setTitle(QStringLiteral("参数改写") + TitleRule + outcome);
+    m_rewriteTitleTimer->start();
+}
+
+void MainWindow1::setGaugeLimit(bool current, long long value)
+{
+    if (current) {
+        for (Form *form : {m_form1, m_form6})
+            form->m_currentLimit = double(value / 10);
+    } else {
+        for (Form *form : {m_form2, m_form7})
+            form->m_speedLimit = double(value);
+    }
+}

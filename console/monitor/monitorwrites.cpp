@@ -1,0 +1,59 @@
+#include "monitorwrites.h"
+
+namespace monitorwrites {
+
+namespace {
+// ":" + station + function + register + value or count.
+constexpr int EchoLength = 13;
+} // namespace
+
+QByteArray echoOf(const QByteArray &frame)
+{
+    return frame.left(EchoLength).toUpper();
+}
+
+bool isWriteRefusal(const QByteArray &reply)
+{
+    const QByteArray function = reply.mid(3, 2).toUpper();
+    return reply.startsWith(':') && (function == "86" || function == "90");
+}
+
+void AwaitedWrites::add(const Write &write)
+{
+    m_writes.append(write);
+}
+
+bool AwaitedWrites::take(const QByteArray &frame, Write *write)
+{
+    if (frame.size() < EchoLength)
+        return false;
+    const QByteArray echo = echoOf(frame);
+    for (int i = 0; i < m_writes.size(); ++i) {
+        if (m_writes.at(i).echo == echo) {
+            *write = m_writes.takeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+QVector<Write> AwaitedWrites::takeExpired(qint64 nowMs)
+{
+    QVector<Write> expired;
+    for (int i = 0; i < m_writes.size();) {
+        if (nowMs - m_writes.at(i).sentAtMs >= EchoTimeoutMs)
+            expired.append(m_writes.takeAt(i));
+        else
+            ++i;
+    }
+    return expired;
+}
+
+QVector<Write> AwaitedWrites::takeAll()
+{
+    QVector<Write> all(m_writes.begin(), m_writes.end());
+    m_writes.clear();
+    return all;
+}
+
+} // namespace monitorwrites

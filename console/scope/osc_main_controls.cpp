@@ -1,0 +1,418 @@
+// The oscilloscope's controls that reach the drive: the CAN stream switch and the Vout4/Vout5
+// addresses, the channel contents, the test waveform and the curve-test switch. Every write
+// goes through the link; its success title shows when the drive's echo confirms it.
+
+#include "osc_main.h"
+
+#include "canconfigdialog.h"
+#include "dixdoxconfigdialog.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "scopewrites.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegExpValidator>
+#include <QTimer>
+
+namespace {
+
+const QString kWarning = QStringLiteral("警告");
+
+void setRule(QLineEdit *edit, const QString &pattern)
+{
+    edit->setValidator(new QRegExpValidator(QRegExp(pattern), edit));
+}
+
+// A minus sign only in front: the rule follows the first character of the text.
+QString signedRuleFor(const QString &text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("[0-9-]{1,5}");
+    if (text.startsWith(QLatin1Char('-')))
+        return QStringLiteral("[-][0-9]{1,5}");
+    return QStringLiteral("[0-9]{1,5}");
+}
+
+} // namespace
+
+MainWindow1 *OSC_MAIN::monitor() const
+{
+    return m_owner ? m_owner->m_monitor : nullptr;
+}
+
+MainWindow *OSC_MAIN::link() const
+{
+    MainWindow1 *m = monitor();
+    return m ? m->m_MainWindow : nullptr;
+}
+
+int OSC_MAIN::checkLinkBusy()
+{
+    MainWindow1 *m = monitor();
+    return m ? m->checkLinkBusy(this) : -1;
+}
+
+void OSC_MAIN::connectLink()
+{
+    MainWindow *l = link();
+    if (!l) {
+        // Without a drive link these controls could do nothing.
+        for (QWidget *w : std::initializer_list<QWidget *>{
+                 m_can_configl_QPushButton, m_ReadCureDataButton, m_vout4_QLineEdit, m_vout5_QLineEdit,
+                 m_vout5_QCheckBox, m_cureConfigOkQPushButton, m_cureRecordCheckBox, m_cure_WaveformChoose,
+                 m_cure_WaveformChooseQPushButton, m_cure_Waveform_CycleChoose,
+                 m_cure_Waveform_CycleChooseQPushButton, m_curePeakLineEdit, m_cureValleyLineEdit,
+                 m_cureSampingTimeLineEdit})
+            w->setEnabled(false);
+        return;
+    }
+    l->m_isCanScopeMode = false;
+    l->m_vout5Is16Bit = true;
+    connect(l, &MainWindow::scopeWriteFinished, this, &OSC_MAIN::scopeWriteFinished);
+    monitor()->setOscSettingsView(this);
+}
+
+void OSC_MAIN::connectCurveTestPanel()
+{
+    connect(m_can_configl_QPushButton, &QPushButton::clicked, this, &OSC_MAIN::m_can_configl_QPushButtonClicked);
+    connect(m_ReadCureDataButton, &QPushButton::clicked, this, &OSC_MAIN::m_ReadCureDataClicked);
+    // Up to four hex digits; an empty field is accepted too, as Return on it unassigns the channel.
+    for (QLineEdit *edit : {m_vout4_QLineEdit, m_vout5_QLineEdit})
+        setRule(edit, QStringLiteral("[0-9A-Fa-f]{0,4}"));
+    connect(m_vout4_QLineEdit, &QLineEdit::returnPressed, this, &OSC_MAIN::m_vout4_QLineEditReturnPressed);
+    connect(m_vout5_QLineEdit, &QLineEdit::returnPressed, this, &OSC_MAIN::m_vout5_QLineEditReturnPressed);
+    connect(m_vout4_QLineEdit, &QLineEdit::textChanged, this, &OSC_MAIN::m_vout4_QLineEditEditValueChange);
+    connect(m_vout5_QLineEdit, &QLineEdit::textChanged, this, &OSC_MAIN::m_vout5_QLineEditEditValueChange);
+    connect(m_vout5_QCheckBox, &QCheckBox::clicked, this, &OSC_MAIN::m_vout5_QCheckBox_click);
+    connect(m_cureConfigOkQPushButton, &QPushButton::clicked, this, &OSC_MAIN::m_cureConfigOkClicked);
+
+    setRule(m_cureSampingTimeLineEdit, QStringLiteral("[0-9]{1,5}"));
+    setRule(m_curePeakLineEdit, QStringLiteral("[-0-9]{1,5}"));
+    setRule(m_cureValleyLineEdit, QStringLiteral("[-0-9]{1,5}"));
+    connect(m_cureSampingTimeLineEdit, &QLineEdit::textChanged, this, &OSC_MAIN::m_cureSampingTimeLineEditChange);
+    connect(m_curePeakLineEdit, &QLineEdit::textChanged, this, &OSC_MAIN::m_curePeakLineEditValueChange);
+    connect(m_cureValleyLineEdit, &QLineEdit::textChanged, this, &OSC_MAIN::m_cureValleyLineEditChange);
+    connect(m_cureSampingTimeLineEdit, &QLineEdit::returnPressed, this,
+            &OSC_MAIN::m_cureSampingTimeLineEditReturnPressed);
+    connect(m_curePeakLineEdit, &QLineEdit::returnPressed, this, &OSC_MAIN::m_curePeakLineEditReturnPressed);
+    connect(m_cureValleyLineEdit, &QLineEdit::returnPressed, this, &OSC_MAIN::m_cureValleyLineEditReturnPressed);
+    connect(m_cure_WaveformChoose, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { m_cure_WaveformChooseCurrentIndexChanged(m_cure_WaveformChoose->itemText(index)); });
+    connect(m_cure_Waveform_CycleChoose, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
+        m_cure_Waveform_CycleChooseCurrentIndexChanged(m_cure_Waveform_CycleChoose->itemText(index));
+    });
+    connect(m_cure_WaveformChooseQPushButton, &QPushButton::clicked, this,
+            &OSC_MAIN::m_cure_WaveformChooseQPushButtonClicked);
+    connect(m_cure_Waveform_CycleChooseQPushButton, &QPushButton::clicked, this,
+            &OSC_MAIN::m_cure_Waveform_CycleChooseQPushButtonClicked);
+    connect(m_cureRecordCheckBox, &QCheckBox::clicked, this, &OSC_MAIN::m_cureRecordCheckBoxClicked);
+    m_cure_WaveformChoose->installEventFilter(this);
+    m_cure_Waveform_CycleChoose->installEventFilter(this);
+}
+
+void OSC_MAIN::awaitWrite(int what, const QString &success, const QString &failure)
+{
+    m_awaitedTitles[what].append(qMakePair(success, failure));
+}
+
+void OSC_MAIN::scopeWriteFinished(int what, bool ok)
+{
+    auto it = m_awaitedTitles.find(what);
+    if (it == m_awaitedTitles.end() || it->isEmpty())
+        return;
+    const QPair<QString, QString> titles = it->takeFirst();
+    if (it->isEmpty())
+        m_awaitedTitles.erase(it);
+    showTitleMessage(ok ? titles.first : titles.second);
+}
+
+// ---- CAN stream ----
+
+void OSC_MAIN::m_can_configl_QPushButtonClicked()
+{
+    if (MainWindow *l = link()) {
+        l->m_canConfigDialog->show();
+        l->m_canConfigDialog->raise();
+    }
+}
+
+void OSC_MAIN::m_ReadCureDataClicked()
+{
+    MainWindow *l = link();
+    if (!l)
+        return;
+    if (m_ReadCureDataButton->text() == QStringLiteral("开启CAN通讯模式")) {
+        l->m_isCanScopeMode = true;
+        m_ReadCureDataButton->setText(QStringLiteral("关闭CAN通讯模式"));
+        m_clearScreenButtonClicked();
+        l->toggleCanDevice();
+        if (l->m_isCanOpen.load() != 1) {
+            // Nothing would arrive: say so and go back to off.
+            l->m_isCanScopeMode = false;
+            m_ReadCureDataButton->setText(QStringLiteral("开启CAN通讯模式"));
+            QMessageBox::warning(this, kWarning, QStringLiteral("CAN设备打开失败，请检查CAN适配器后重试！"));
+        }
+        return;
+    }
+    l->m_isCanScopeMode = false;
+    m_ReadCureDataButton->setText(QStringLiteral("开启CAN通讯模式"));
+    // Stops the receive thread before the adapter it reads is closed.
+    l->closeCanDevice();
+    m_clearScreenButtonClicked();
+}
+
+void OSC_MAIN::voutAddressReturn(int channel)
+{
+    QLineEdit *edit = channel == 5 ? m_vout4_QLineEdit : m_vout5_QLineEdit;
+    bool &dirty = channel == 5 ? m_vout4Dirty : m_vout5Dirty;
+    const QString name = channel == 5 ? QStringLiteral("Vout4") : QStringLiteral("Vout5");
+    const QString text = edit->text();
+    if (text.isEmpty()) {
+        m_voutLabels[channel - 1]->setText(name + QStringLiteral("测试选择"));
+        return;
+    }
+    const int address = text.toInt(nullptr, 16);
+    if (!scopewrites::isStreamAddress(address)) {
+        showTitleMessage(QStringLiteral("地址设置范围不正确，请重试！"));
+        return;
+    }
+    if (!dirty)
+        return;
+    MainWindow *l = link();
+    if (l && l->sendCanFrame(channel == 5 ? 4 : 5, address)) {
+        dirty = false;
+        m_voutLabels[channel - 1]->setText(text);
+        showTitleMessage(name + QStringLiteral("地址设置成功"));
+    } else {
+        showTitleMessage(name + QStringLiteral("地址设置失败"));
+    }
+}
+
+void OSC_MAIN::m_vout4_QLineEditReturnPressed()
+{
+    voutAddressReturn(5);
+}
+
+void OSC_MAIN::m_vout5_QLineEditReturnPressed()
+{
+    voutAddressReturn(6);
+}
+
+void OSC_MAIN::m_vout4_QLineEditEditValueChange(QString)
+{
+    m_vout4Dirty = true;
+}
+
+void OSC_MAIN::m_vout5_QLineEditEditValueChange(QString)
+{
+    m_vout5Dirty = true;
+}
+
+void OSC_MAIN::m_vout5_QCheckBox_click(bool t_check)
+{
+    if (MainWindow *l = link())
+        l->m_vout5Is16Bit = t_check;
+}
+
+// ---- channel contents ----
+
+void OSC_MAIN::m_cureConfigOkClicked()
+{
+    MainWindow *l = link();
+    if (!l || checkLinkBusy() != 0)
+        return;
+    QComboBox *const boxes[4] = {m_vout0_QComboBox, m_vout1_QComboBox, m_vout2_QComboBox, m_vout3_QComboBox};
+    for (int i = 0; i < 4; ++i) {
+        const QString text = boxes[i]->currentText();
+        m_voutLabels[i]->setText(text);
+        const int code = text.isEmpty() ? 0 : text.left(1).toInt();
+        l->m_oscChannelContentCodes[i] = code;
+        QString cell;
+        if (l->m_parameterTable.descriptionShown())
+            cell = text.isEmpty() ? boxes[i]->itemText(1) : text;
+        else
+            cell = text.isEmpty() ? QStringLiteral("0") : text.left(1);
+        l->m_parameterTable.setValueText(scopewrites::addressText(scopewrites::kContentRegisters[i]), cell);
+    }
+    awaitWrite(scopewrites::kContentTransfer, QStringLiteral("通道内容设置成功"), QStringLiteral("通道内容设置失败"));
+    l->m_timer10->setInterval(l->m_linkMode.load() == 1 ? l->m_replyTimeouts[0] : 25);
+    l->m_timer1->stop();
+    l->m_setTimer10_flag = 1;
+    if (!l->m_timer10->isActive())
+        l->m_timer10->start();
+    // On the hub the four writes leave now, so that a second press queues behind them
+    // instead of replacing codes not sent yet.
+    if (l->m_linkMode.load() == 1)
+        l->set_time10();
+}
+
+// ---- test waveform ----
+
+void OSC_MAIN::m_cureSampingTimeLineEditChange(QString)
+{
+    m_samplingTimeChanged = true;
+}
+
+void OSC_MAIN::m_curePeakLineEditValueChange(QString t_data)
+{
+    m_peakChanged = true;
+    setRule(m_curePeakLineEdit, signedRuleFor(t_data));
+}
+
+void OSC_MAIN::m_cureValleyLineEditChange(QString t_data)
+{
+    m_valleyChanged = true;
+    setRule(m_cureValleyLineEdit, signedRuleFor(t_data));
+}
+
+void OSC_MAIN::m_cure_WaveformChooseCurrentIndexChanged(QString)
+{
+    m_waveformChanged = true;
+}
+
+void OSC_MAIN::m_cure_Waveform_CycleChooseCurrentIndexChanged(QString)
+{
+    m_periodChanged = true;
+}
+
+void OSC_MAIN::curveTestValueReturn(int index)
+{
+    QLineEdit *const edits[5] = {nullptr, nullptr, m_cureSampingTimeLineEdit, m_curePeakLineEdit,
+                                 m_cureValleyLineEdit};
+    bool *const flags[5] = {nullptr, nullptr, &m_samplingTimeChanged, &m_peakChanged, &m_valleyChanged};
+    const QString names[5] = {QString(), QString(), QStringLiteral("曲线采样时间"), QStringLiteral("曲线峰值"),
+                              QStringLiteral("曲线谷值")};
+    MainWindow *l = link();
+    if (!l || checkLinkBusy() != 0)
+        return;
+    const QString text = edits[index]->text();
+    if (text.isEmpty()) {
+        QMessageBox::warning(this, kWarning, QStringLiteral("当前内容为空，不能发送！"));
+        return;
+    }
+    if (!*flags[index])
+        return;
+    *flags[index] = false;
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || !scopewrites::curveTestValueInRange(index, value)) {
+        QMessageBox::warning(this, kWarning, QStringLiteral("该数值已超过范围！"));
+        return;
+    }
+    l->setCurveTestValue(index, text);
+    const int reg = scopewrites::kCurveTestRegisters[index - 1];
+    awaitWrite(reg, names[index] + QStringLiteral("设置成功"), names[index] + QStringLiteral("设置失败"));
+    l->sendSingleWrite(reg, value);
+}
+
+void OSC_MAIN::m_cureSampingTimeLineEditReturnPressed()
+{
+    curveTestValueReturn(2);
+}
+
+void OSC_MAIN::m_curePeakLineEditReturnPressed()
+{
+    curveTestValueReturn(3);
+}
+
+void OSC_MAIN::m_cureValleyLineEditReturnPressed()
+{
+    curveTestValueReturn(4);
+}
+
+void OSC_MAIN::writeTestWord(QComboBox *choice, const QString &message)
+{
+    MainWindow *l = link();
+    if (!l || checkLinkBusy() != 0)
+        return;
+    const QString item = choice->currentText();
+    if (item.isEmpty()) {
+        QMessageBox::warning(this, kWarning, QStringLiteral("当前内容为空，不能发送！"));
+        return;
+    }
+    // One digit of 10D0 changes; the others stay as the table holds them.
+    const QString old = l->m_parameterTable.valueText(scopewrites::curveTestAddress(1));
+    const QString word = choice == m_cure_WaveformChoose ? scopewrites::withWaveform(old, item)
+                                                         : scopewrites::withPeriod(old, item.toInt());
+    const int reg = scopewrites::kCurveTestRegisters[0];
+    l->setCurveTestValue(1, word);
+    awaitWrite(reg, message + QStringLiteral("设置成功"), message + QStringLiteral("设置失败"));
+    l->sendSingleWrite(reg, word.toInt(nullptr, 16));
+}
+
+void OSC_MAIN::m_cure_WaveformChooseQPushButtonClicked()
+{
+    writeTestWord(m_cure_WaveformChoose, QStringLiteral("曲线类型"));
+}
+
+void OSC_MAIN::m_cure_Waveform_CycleChooseQPushButtonClicked()
+{
+    writeTestWord(m_cure_Waveform_CycleChoose, QStringLiteral("波形周期"));
+}
+
+void OSC_MAIN::m_cureRecordCheckBoxClicked(bool checked)
+{
+    MainWindow *l = link();
+    if (!l || checkLinkBusy() != 0) {
+        m_cureRecordCheckBox->setChecked(!checked);
+        return;
+    }
+    m_cureRecordCheckBox->setStyleSheet(checked ? commandBoxOnStyle() : commandBoxOffStyle());
+    // The DI/DO window's box of the same bit follows at once.
+    if (DixDoxConfigDialog *dido = l->m_owner ? l->m_owner->m_dixDoxConfigDialog : nullptr) {
+        if (QCheckBox *bit15 = dido->m_commandBoxMap1002.value(15)) {
+            bit15->setChecked(checked);
+            bit15->setStyleSheet(checked ? dido->m_boxOnStyle : dido->m_boxOffStyle);
+        }
+    }
+    awaitWrite(scopewrites::kCommandWord2,
+               checked ? QStringLiteral("曲线测试打开成功") : QStringLiteral("曲线测试已取消"),
+               QStringLiteral("曲线测试设置失败"));
+    l->handleCommand(checked, 15, scopewrites::addressText(scopewrites::kCommandWord2));
+}
+
+// ---- read-back from the table ----
+
+void OSC_MAIN::showOscSetting(const monitorstatus::OscSetting &setting)
+{
+    using monitorstatus::OscSetting;
+    switch (setting.field) {
+    case OscSetting::Waveform:
+        if (!setting.text.isEmpty())
+            m_cure_WaveformChoose->setCurrentText(setting.text);
+        break;
+    case OscSetting::CycleCount: {
+        // The period digit is hexadecimal: "A" is the tenth item.
+        bool ok = false;
+        const int period = setting.text.toInt(&ok, 16);
+        const int index = ok ? m_cure_Waveform_CycleChoose->findText(QString::number(period)) : -1;
+        if (index >= 0)
+            m_cure_Waveform_CycleChoose->setCurrentIndex(index);
+        break;
+    }
+    case OscSetting::Period:
+        m_cureSampingTimeLineEdit->setText(setting.text);
+        break;
+    case OscSetting::Peak:
+        m_curePeakLineEdit->setText(setting.text);
+        break;
+    case OscSetting::Valley:
+        m_cureValleyLineEdit->setText(setting.text);
+        break;
+    case OscSetting::ChannelContent: {
+        QComboBox *const boxes[4] = {m_vout0_QComboBox, m_vout1_QComboBox, m_vout2_QComboBox, m_vout3_QComboBox};
+        if (setting.channel < 1 || setting.channel > 4)
+            break;
+        QComboBox *box = boxes[setting.channel - 1];
+        box->setCurrentIndex(qMax(0, setting.text.isEmpty() ? 0 : box->findText(setting.text)));
+        break;
+    }
+    }
+}

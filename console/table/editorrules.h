@@ -1,0 +1,41 @@
+#pragma once
+// What the table's editors offer for a row: the spin box's range by data type, the width of
+// the hexadecimal editor, and the lines of the choice, unit and bit-choice lists of an
+// option text. Pure functions; the delegates build their widgets from them.
+
+#include <QString>
+#include <QStringList>
+
+namespace editorrules {
+
+struct SpinRange
+{
+    bool decimal = false; // a QDoubleSpinBox for the "Q" types
+    int decimals = 0;
+    double step = 1;
+    bool ranged = false;  // false: the toolkit's default range
+    double minimum = 0;
+    double maximum = 0;
+};
+
+SpinRange spinRangeFor(const QString &dataType);
+
+// Hex digits the editor of an "H" row takes: eight for 32-bit types, four for all others.
+int hexWidthFor(const QString &dataType);
+// The validator's pattern for that width.
+QString hexPatternFor(const QString &dataType);
+// The cell's text as the hex editor shows it: zero-filled to the width; empty when the
+// text is empty or longer than the width.
+QString hexEditorText(const QString &dataType, const QString &cellText);
+
+// The choice lines of an option text (line 0 is its header), up to the first empty line,
+// "$$$" line or list marker.
+QStringList choiceLines(const QString &optionText);
+// The lines of the "&" unit list and of the "#" bit-choice list, up to "$$$" or an empty
+// line; empty when the text has no such list before its end of choices.
+QStringList unitLines(const QString &optionText);
+QStringList bitChoiceLines(const QString &optionText);
+// True when the choice lines end at an "&" line: the row's unit cell is edited too.
+bool hasUnitList(const QString &optionText);
+
+} // namespace editorrules

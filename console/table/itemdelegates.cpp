@@ -1,0 +1,242 @@
+#include "itemdelegates.h"
+
+#include "editorrules.h"
+#include "mainwindow.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QRegExpValidator>
+#include <QSpinBox>
+#include <QStandardItemModel>
+
+TableItemDelegate::TableItemDelegate(MainWindow *window) : QItemDelegate(window), m_window(window) {}
+
+TableItemDelegate::~TableItemDelegate() = default;
+
+void TableItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                             const QModelIndex &) const
+{
+    editor->setGeometry(option.rect);
+}
+
+QString TableItemDelegate::rowCell(const QModelIndex &index, int plainColumn) const
+{
+    const int column = m_window->m_parameterTable.column(ParameterTable::ModelColumn(plainColumn));
+    return index.sibling(index.row(), column).data(Qt::DisplayRole).toString();
+}
+
+void TableItemDelegate::styleEditor(QWidget *editor) const
+{
+    QFont font = editor->font();
+    font.setPointSize(13);
+    font.setWeight(60);
+    editor->setFont(font);
+}
+
+void TableItemDelegate::beginEditor() const
+{
+    m_window->m_editorOpen = false;
+    m_window->m_editorSetDataCount = 0;
+}
+
+void TableItemDelegate::editorBuilt() const
+{
+    m_window->m_editorOpen = true;
+    m_window->m_valueEdited = true;
+}
+
+void TableItemDelegate::countSetEditorData() const
+{
+    if (++m_window->m_editorSetDataCount == 2)
+        m_window->m_editorOpen = true;
+}
+
+bool TableItemDelegate::linkBroken() const
+{
+    if (m_window->m_tongXun < 20)
+        return false;
+    emit m_window->emitFlag(2);
+    return true;
+}
+
+// ---- spin box ----
+
+QWidget *SpinDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                    const QModelIndex &index) const
+{
+    beginEditor();
+    const editorrules::SpinRange range = editorrules::spinRangeFor(rowCell(index, ParameterTable::TypeCol));
+    QWidget *editor = nullptr;
+    if (range.decimal) {
+        auto *box = new QDoubleSpinBox(parent);
+        box->setDecimals(range.decimals);
+        box->setSingleStep(range.step);
+        if (range.ranged)
+            box->setRange(range.minimum, range.maximum);
+        box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        editor = box;
+    } else {
+        auto *box = new QSpinBox(parent);
+        box->setSingleStep(1);
+        if (range.ranged)
+            box->setRange(int(range.minimum), int(range.maximum));
+        box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        editor = box;
+    }
+    styleEditor(editor);
+    editorBuilt();
+    return editor;
+}
+
+void SpinDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    countSetEditorData();
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (auto *box = qobject_cast<QDoubleSpinBox *>(editor))
+        box->setValue(text.toDouble());
+    else if (auto *box = qobject_cast<QSpinBox *>(editor))
+        box->setValue(text.toInt());
+}
+
+void SpinDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (linkBroken())
+        return;
+    if (auto *box = qobject_cast<QDoubleSpinBox *>(editor)) {
+        box->interpretText();
+        model->setData(index, box->value(), Qt::EditRole);
+    } else if (auto *box = qobject_cast<QSpinBox *>(editor)) {
+        box->interpretText();
+        model->setData(index, box->value(), Qt::EditRole);
+    }
+}
+
+// ---- hexadecimal line edit ----
+
+QWidget *EditDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                    const QModelIndex &index) const
+{
+    beginEditor();
+    auto *edit = new QLineEdit(parent);
+    edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    // Every type gets digits of its own width: nothing else can reach the cell.
+    const QString type = rowCell(index, ParameterTable::TypeCol);
+    edit->setValidator(new QRegExpValidator(QRegExp(editorrules::hexPatternFor(type)), edit));
+    styleEditor(edit);
+    editorBuilt();
+    return edit;
+}
+
+void EditDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    countSetEditorData();
+    if (auto *edit = qobject_cast<QLineEdit *>(editor))
+        edit->setText(editorrules::hexEditorText(rowCell(index, ParameterTable::TypeCol),
+                                                 index.data(Qt::DisplayRole).toString()));
+}
+
+void EditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    // An emptied editor keeps the old value: an empty text is never written as 0.
+    if (!edit || edit->text().isEmpty())
+        return;
+    model->setData(index, edit->text(), Qt::EditRole);
+}
+
+// ---- combo boxes ----
+
+bool &ListDelegate::captureFlag() const
+{
+    switch (list()) {
+    case List::Choice: return m_window->m_captureChoiceOldText;
+    case List::Unit: return m_window->m_captureUnitOldText;
+    case List::BitChoice: break;
+    }
+    return m_window->m_captureBitOldText;
+}
+
+QString &ListDelegate::oldText() const
+{
+    switch (list()) {
+    case List::Choice: return m_window->m_choiceOldText;
+    case List::Unit: return m_window->m_unitOldText;
+    case List::BitChoice: break;
+    }
+    return m_window->m_bitOldText;
+}
+
+QWidget *ListDelegate::comboOf(QWidget *parent, const QStringList &items) const
+{
+    auto *box = new QComboBox(parent);
+    box->addItems(items);
+    styleEditor(box);
+    captureFlag() = true;
+    return box;
+}
+
+void ListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
+{
+    if (list() != List::Unit)
+        countSetEditorData();
+    auto *box = qobject_cast<QComboBox *>(editor);
+    if (!box)
+        return;
+    const QString text = index.data(Qt::DisplayRole).toString();
+    box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    if (captureFlag()) {
+        oldText() = text;
+        captureFlag() = false;
+    }
+}
+
+void ListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    if (list() != List::Unit && linkBroken())
+        return;
+    auto *box = qobject_cast<QComboBox *>(editor);
+    if (!box)
+        return;
+    const QString text = box->currentText();
+    model->setData(index, text.isEmpty() ? oldText() : text, Qt::EditRole);
+    if (list() == List::Choice && !text.isEmpty())
+        m_window->m_addressChangedMap.insert(rowCell(index, ParameterTable::AddressCol), QStringLiteral("T"));
+}
+
+QWidget *comBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                      const QModelIndex &index) const
+{
+    beginEditor();
+    const QString option = rowCell(index, ParameterTable::OptionCol);
+    if (!option.startsWith(QLatin1Char('*')))
+        return nullptr;
+    if (editorrules::hasUnitList(option)) {
+        // The unit field is chosen from the row's own unit lines.
+        if (auto *model = qobject_cast<const QStandardItemModel *>(index.model())) {
+            const int unitColumn = m_window->m_parameterTable.column(ParameterTable::UnitCol);
+            if (QStandardItem *unit = const_cast<QStandardItemModel *>(model)->item(index.row(), unitColumn))
+                unit->setFlags(unit->flags() | Qt::ItemIsEditable);
+        }
+    }
+    QWidget *box = comboOf(parent, editorrules::choiceLines(option));
+    editorBuilt();
+    return box;
+}
+
+QWidget *unitComBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                          const QModelIndex &index) const
+{
+    QWidget *box = comboOf(parent, editorrules::unitLines(rowCell(index, ParameterTable::OptionCol)));
+    m_window->m_valueEdited = true;
+    return box;
+}
+
+QWidget *comBoxBitChooseDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
+                                               const QModelIndex &index) const
+{
+    beginEditor();
+    QWidget *box = comboOf(parent, editorrules::bitChoiceLines(rowCell(index, ParameterTable::OptionCol)));
+    editorBuilt();
+    return box;
+}

@@ -1,0 +1,308 @@
+// The wizard window: its pages, the moves between them, the change flags, the live read-outs
+// and what closing it does to a running test.
+
+#include "wizardmainwindow.h"
+
+#include "ui_wizardmainwindow.h"
+
+#include "mainwindow.h"
+#include "tablemessagesink.h"
+#include "timer5command.h"
+#include "wizard1dialog.h"
+#include "wizardrules.h"
+#include "wizardtestdialog.h"
+
+#include <QCloseEvent>
+#include <QMessageBox>
+
+namespace {
+
+const QString kReadOutStyle = QStringLiteral("background-color:rgb(255, 224, 153);");
+
+} // namespace
+
+WizardMainWindow::WizardMainWindow(MainWindow *owner)
+    : QMainWindow(owner), ui(new Ui::WizardMainWindow)
+{
+    ui->setupUi(this);
+    m_owner = owner;
+    buildCodeTextMaps();
+    m_wizard1Dialog = new Wizard1Dialog(this);
+    m_wizard1Dialog->hide();
+    m_wizardTestDialog = new WizardTestDialog(this);
+    m_wizardTestDialog->hide();
+    setFixedSize(590, 480);
+    setWindowTitle(QStringLiteral("配置向导"));
+    ui->label_47->setStyleSheet(
+        QStringLiteral("color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);"));
+    showWizardStartPage();
+    m_changed.clear();
+
+    m_readOuts = {
+        {LiveLeftCurrent, {ui->lineEdit, ui->lineEdit_3, ui->lineEdit_5}},
+        {LiveLeftSpeed, {ui->lineEdit_2, ui->lineEdit_8}},
+        {LiveLeftFault, {ui->lineEdit_11, ui->lineEdit_7, ui->lineEdit_14}},
+        {LiveRightFault, {ui->lineEdit_16, ui->lineEdit_17, ui->lineEdit_18}},
+        {LiveRightCurrent, {ui->lineEdit_20, ui->lineEdit_19, ui->lineEdit_23}},
+        {LiveRightSpeed, {ui->lineEdit_21, ui->lineEdit_22}},
+    };
+    for (const QList<QLineEdit *> &edits : qAsConst(m_readOuts))
+        for (QLineEdit *edit : edits)
+            edit->setStyleSheet(kReadOutStyle);
+    for (QWidget *field : ui->groupBox_9->findChildren<QAbstractSpinBox *>())
+        field->setStyleSheet(kReadOutStyle);
+    for (QComboBox *box : ui->groupBox_9->findChildren<QComboBox *>()) {
+        box->setStyleSheet(kReadOutStyle);
+        box->setEnabled(false);
+    }
+    hide();
+}
+
+WizardMainWindow::~WizardMainWindow()
+{
+    delete ui;
+}
+
+void WizardMainWindow::buildCodeTextMaps()
+{
+    m_workModeTexts = wizardrules::workModeTexts();
+    m_speedSourceTexts = wizardrules::speedSourceTexts();
+    m_currentSourceTexts = wizardrules::currentSourceTexts();
+    m_positionSourceTexts = wizardrules::positionSourceTexts();
+}
+
+bool WizardMainWindow::isChanged(const QObject *field) const
+{
+    if (field == ui->comboBox_2)
+        field = ui->comboBox;
+    return m_changed.value(field, false);
+}
+
+// ---- pages and layouts ----
+
+static QList<QGroupBox *> pagesOf(Ui::WizardMainWindow *ui)
+{
+    return {ui->groupBox_config, ui->groupBox,    ui->groupBox_2,  ui->groupBox_3,  ui->groupBox_4,
+            ui->groupBox_5,      ui->groupBox_7,  ui->groupBox_16, ui->groupBox_12, ui->groupBox_13,
+            ui->groupBox_14,     ui->groupBox_15, ui->groupBox_9,  ui->groupBox_10};
+}
+
+void WizardMainWindow::showWizardStartPage()
+{
+    for (QGroupBox *page : pagesOf(ui))
+        page->hide();
+    ui->groupBox_config->move(10, 10);
+    ui->groupBox_config->show();
+}
+
+void WizardMainWindow::resetWizard()
+{
+    showWizardStartPage();
+}
+
+QGroupBox *WizardMainWindow::currentPage() const
+{
+    for (QGroupBox *page : pagesOf(ui))
+        if (!page->isHidden())
+            return page;
+    return nullptr;
+}
+
+void WizardMainWindow::dockWizardMonitor(int mode)
+{
+    switch (mode) {
+    case 0:
+    case 1: {
+        const bool wide = mode == 1;
+        if (m_owner) {
+            m_owner->resizeWizardSubWindow(mode);
+            // The extra window the console keeps for the wizard: none is given yet.
+            if (m_owner->m_wizardDockWindow)
+                m_owner->m_wizardDockWindow->setFixedSize(wide ? 910 : 615, 405);
+        }
+        setFixedSize(wide ? 910 : 590, 405);
+        break;
+    }
+    case 2:
+        m_wizard1Dialog->show();
+        break;
+    default:
+        break;
+    }
+}
+
+void WizardMainWindow::showPage(QGroupBox *page)
+{
+    if (QGroupBox *shown = currentPage())
+        shown->hide();
+    page->move(10, 10);
+    page->show();
+    dockWizardMonitor(page == ui->groupBox_9 ? 1 : 0);
+}
+
+void WizardMainWindow::cancelWizard()
+{
+    if (m_owner)
+        m_owner->m_wizardActive = false;
+    if (QGroupBox *shown = currentPage())
+        shown->hide();
+    showWizardStartPage();
+    dockWizardMonitor(0);
+}
+
+bool WizardMainWindow::guardRefuses()
+{
+    return m_owner && m_owner->checkLinkBusy(this) != 0;
+}
+
+// ---- live values ----
+
+void WizardMainWindow::showLiveValue(int kind, const QString &text)
+{
+    if (!m_owner || !m_owner->m_wizardActive)
+        return;
+    for (QLineEdit *edit : m_readOuts.value(kind))
+        edit->setText(text);
+}
+
+// ---- closing ----
+
+void WizardMainWindow::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (!m_owner) {
+        hide();
+        return;
+    }
+    m_owner->showSubWindow(0, this);
+    if (!m_owner->m_wizardActive)
+        return;
+    m_owner->m_wizardActive = false;
+    // A test may be running: the enable goes off as a direct command, past the busy guard
+    // that would refuse a table read or download; only a broken link stops it.
+    if (m_owner->m_tongXun >= 20) {
+        m_owner->messageSink()->warning(
+            QStringLiteral("警告"),
+            QStringLiteral("通讯异常，未能关闭电机使能，驱动器可能仍处于使能状态！请恢复通讯后关闭使能。"));
+        return;
+    }
+    m_owner->startCommand(EnableOffCommand);
+    sendStoredCommand();
+}
+
+// ---- start and the moves without writes ----
+
+void WizardMainWindow::on_pushButton_11_clicked()
+{
+    if (guardRefuses())
+        return;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"),
+                    QStringLiteral("是否开启配置，开启后将自动关闭电机使能？"), QMessageBox::NoButton, this);
+    QPushButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    box.exec();
+    if (box.clickedButton() != yes)
+        return;
+    if (m_owner)
+        m_owner->runWizardCommand(0); // enable off, sent by the command timer
+    loadWizardMotorPage();
+    ui->groupBox_config->hide();
+    ui->groupBox->move(10, 10);
+    ui->groupBox->show();
+    if (m_owner)
+        m_owner->m_wizardActive = true;
+    dockWizardMonitor(0);
+}
+
+void WizardMainWindow::on_pushButton_12_clicked()
+{
+    if (m_owner)
+        m_owner->m_wizardActive = false;
+    showPage(ui->groupBox_config);
+}
+
+void WizardMainWindow::on_pushButton_3_clicked() { cancelWizard(); }
+void WizardMainWindow::on_pushButton_4_clicked() { showPage(ui->groupBox); }
+void WizardMainWindow::on_pushButton_6_clicked() { cancelWizard(); }
+void WizardMainWindow::on_pushButton_7_clicked() { showPage(ui->groupBox_2); }
+void WizardMainWindow::on_pushButton_9_clicked() { cancelWizard(); }
+void WizardMainWindow::on_pushButton_13_clicked() { showPage(ui->groupBox_3); }
+void WizardMainWindow::on_pushButton_15_clicked() { cancelWizard(); }
+void WizardMainWindow::on_pushButton_20_clicked() { showPage(ui->groupBox_4); }
+void WizardMainWindow::on_pushButton_22_clicked() { cancelWizard(); }
+void WizardMainWindow::on_pushButton_39_clicked() { cancelWizard(); }
+void WizardMainWindow::on_pushButton_73_clicked() { showPage(ui->groupBox_7); }
+void WizardMainWindow::on_pushButton_71_clicked() { cancelWizard(); }
+void WizardMainWindow::on_pushButton_56_clicked() { showPage(ui->groupBox_16); }
+void WizardMainWindow::on_pushButton_55_clicked() { cancelWizard(); }
+void WizardMainWindow::on_pushButton_65_clicked() { showPage(ui->groupBox_12); }
+void WizardMainWindow::on_pushButton_66_clicked() { showPage(ui->groupBox_12); }
+void WizardMainWindow::on_pushButton_69_clicked() { showPage(ui->groupBox_12); }
+void WizardMainWindow::on_pushButton_48_clicked() { showPage(ui->groupBox_12); }
+void WizardMainWindow::on_pushButton_53_clicked() { cancelWizard(); }
+void WizardMainWindow::on_pushButton_25_clicked() { showPage(ui->groupBox_9); }
+
+void WizardMainWindow::on_pushButton_14_clicked()
+{
+    if (guardRefuses())
+        return;
+    prepareTestPage(5); // switch off, navigation on, checks off
+    showPage(ui->groupBox_5);
+}
+
+void WizardMainWindow::on_pushButton_37_clicked()
+{
+    if (guardRefuses())
+        return;
+    prepareTestPage(5);
+    showPage(ui->groupBox_5);
+}
+
+void WizardMainWindow::on_pushButton_52_clicked()
+{
+    if (guardRefuses())
+        return;
+    showPage(ui->groupBox_10);
+}
+
+void WizardMainWindow::on_pushButton_28_clicked()
+{
+    if (m_owner)
+        m_owner->m_wizardActive = false;
+    ui->groupBox_10->hide();
+    close();
+}
+
+// ---- change flags ----
+
+void WizardMainWindow::on_spinBox_valueChanged(int) { setChanged(ui->spinBox); }
+void WizardMainWindow::on_spinBox_2_valueChanged(int) { setChanged(ui->spinBox_2); }
+void WizardMainWindow::on_spinBox_13_valueChanged(const QString &) { setChanged(ui->spinBox_13); }
+void WizardMainWindow::on_spinBox_14_valueChanged(const QString &) { setChanged(ui->spinBox_14); }
+void WizardMainWindow::on_spinBox_15_valueChanged(const QString &) { setChanged(ui->spinBox_15); }
+void WizardMainWindow::on_spinBox_16_valueChanged(const QString &) { setChanged(ui->spinBox_16); }
+void WizardMainWindow::on_spinBox_31_valueChanged(const QString &) { setChanged(ui->spinBox_31); }
+void WizardMainWindow::on_spinBox_32_valueChanged(const QString &) { setChanged(ui->spinBox_32); }
+void WizardMainWindow::on_spinBox_33_valueChanged(const QString &) { setChanged(ui->spinBox_33); }
+void WizardMainWindow::on_spinBox_34_valueChanged(const QString &) { setChanged(ui->spinBox_34); }
+void WizardMainWindow::on_comboBox_currentIndexChanged(int) { setChanged(ui->comboBox); }
+void WizardMainWindow::on_comboBox_2_currentIndexChanged(int) { setChanged(ui->comboBox); }
+void WizardMainWindow::on_doubleSpinBox_6_valueChanged(double) { setChanged(ui->doubleSpinBox_6); }
+void WizardMainWindow::on_doubleSpinBox_3_valueChanged(double) { setChanged(ui->doubleSpinBox_3); }
+void WizardMainWindow::on_doubleSpinBox_4_valueChanged(double) { setChanged(ui->doubleSpinBox_4); }
+void WizardMainWindow::on_spinBox_17_valueChanged(const QString &) { setChanged(ui->spinBox_17); }
+void WizardMainWindow::on_spinBox_5_valueChanged(const QString &) { setChanged(ui->spinBox_5); }
+void WizardMainWindow::on_spinBox_4_valueChanged(const QString &) { setChanged(ui->spinBox_4); }
+void WizardMainWindow::on_doubleSpinBox_7_valueChanged(double) { setChanged(ui->doubleSpinBox_7); }
+void WizardMainWindow::on_doubleSpinBox_11_valueChanged(const QString &) { setChanged(ui->doubleSpinBox_11); }
+void WizardMainWindow::on_spinBox_9_valueChanged(const QString &) { setChanged(ui->spinBox_9); }
+void WizardMainWindow::on_spinBox_12_valueChanged(const QString &) { setChanged(ui->spinBox_12); }
+void WizardMainWindow::on_comboBox_8_currentTextChanged(const QString &) { setChanged(ui->comboBox_8); }
+void WizardMainWindow::on_comboBox_7_currentTextChanged(const QString &) { setChanged(ui->comboBox_7); }
+void WizardMainWindow::on_comboBox_11_currentTextChanged(const QString &) { setChanged(ui->comboBox_11); }
+void WizardMainWindow::on_spinBox_26_valueChanged(const QString &) { setChanged(ui->spinBox_26); }
+void WizardMainWindow::on_spinBox_27_editingFinished() { setChanged(ui->spinBox_27); }
+void WizardMainWindow::on_comboBox_12_currentTextChanged(const QString &) { setChanged(ui->comboBox_12); }
+void WizardMainWindow::on_spinBox_29_valueChanged(const QString &) { setChanged(ui->spinBox_29); }
+void WizardMainWindow::on_spinBox_28_valueChanged(const QString &) { setChanged(ui->spinBox_28); }
+void WizardMainWindow::on_spinBox_30_valueChanged(const QString &) { setChanged(ui->spinBox_30); }

@@ -1,0 +1,214 @@
+#pragma once
+// The setup wizard: leads a technician page by page through the first set-up of a two-motor
+// drive. It never talks to the drive itself: it reads the parameter table, writes fields as
+// table writes and sends commands through the owning MainWindow.
+
+#include <QMainWindow>
+#include <QMap>
+
+#include "wizard1dialog.h"
+#include "wizardregisters.h"
+#include "wizardtestdialog.h"
+
+class MainWindow;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+
+namespace Ui {
+class WizardMainWindow;
+}
+
+// Live values the poll replies pass to showLiveValue.
+enum WizardLiveValueKind : int {
+    LiveLeftCurrent = 0,
+    LiveLeftSpeed = 1,
+    LiveLeftFault = 2,
+    LivePosition = 3,
+    LiveRightFault = 10,
+    LiveRightCurrent = 11,
+    LiveRightSpeed = 12,
+};
+
+class WizardMainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit WizardMainWindow(MainWindow *owner);
+    ~WizardMainWindow() override;
+
+    void showWizardStartPage();
+    void resetWizard();
+    // 0 narrow layout, 1 wide layout, 2 the saved notice.
+    void dockWizardMonitor(int mode);
+    void showLiveValue(int kind, const QString &text);
+
+    void loadWizardMotorPage();
+    void loadAllWizardValues();
+
+    // The change flag of an editable field (comboBox and comboBox_2 share one).
+    bool isChanged(const QObject *field) const;
+
+    MainWindow *m_owner = nullptr;
+    Wizard1Dialog *m_wizard1Dialog = nullptr;
+    WizardTestDialog *m_wizardTestDialog = nullptr;
+    QMap<QString, QString> m_workModeTexts;
+    QMap<QString, QString> m_speedSourceTexts;
+    QMap<QString, QString> m_currentSourceTexts;
+    QMap<QString, QString> m_positionSourceTexts;
+    Ui::WizardMainWindow *ui;
+
+public slots:
+    // Start, steps 1 to 3.
+    void on_pushButton_11_clicked();
+    void on_pushButton_2_clicked();
+    void on_pushButton_12_clicked();
+    void on_pushButton_3_clicked();
+    void on_pushButton_5_clicked();
+    void on_pushButton_4_clicked();
+    void on_pushButton_6_clicked();
+    void on_pushButton_8_clicked();
+    void on_pushButton_7_clicked();
+    void on_pushButton_9_clicked();
+    // Step 4: current-loop test.
+    void on_pushButton_14_clicked();
+    void on_pushButton_13_clicked();
+    void on_pushButton_15_clicked();
+    void on_pushButton_17_clicked();
+    void on_pushButton_18_clicked();
+    void on_pushButton_27_clicked();
+    void on_pushButton_19_clicked();
+    void on_pushButton_29_clicked();
+    // Step 5: electrical-angle zeroing.
+    void on_pushButton_21_clicked();
+    void on_pushButton_20_clicked();
+    void on_pushButton_22_clicked();
+    void on_pushButton_24_clicked();
+    void on_pushButton_26_clicked();
+    void on_pushButton_76_clicked();
+    // Step 6: speed-loop trial.
+    void on_pushButton_38_clicked();
+    void on_pushButton_37_clicked();
+    void on_pushButton_39_clicked();
+    void on_pushButton_41_clicked();
+    void on_pushButton_49_clicked();
+    void on_pushButton_75_clicked();
+    void on_pushButton_42_clicked();
+    void on_pushButton_77_clicked();
+    // Step 7, application parameters and the loop pages.
+    void on_pushButton_72_clicked();
+    void on_pushButton_73_clicked();
+    void on_pushButton_71_clicked();
+    void on_pushButton_54_clicked();
+    void on_pushButton_57_clicked();
+    void on_pushButton_56_clicked();
+    void on_pushButton_55_clicked();
+    void on_pushButton_63_clicked();
+    void on_pushButton_61_clicked();
+    void on_pushButton_62_clicked();
+    void on_pushButton_67_clicked();
+    void on_pushButton_68_clicked();
+    void on_pushButton_70_clicked();
+    void on_pushButton_65_clicked();
+    void on_pushButton_66_clicked();
+    void on_pushButton_69_clicked();
+    // Confirmation and save.
+    void on_pushButton_52_clicked();
+    void on_pushButton_48_clicked();
+    void on_pushButton_53_clicked();
+    void on_pushButton_30_clicked();
+    void on_pushButton_25_clicked();
+    void on_pushButton_28_clicked();
+
+    // Change flags.
+    void on_spinBox_valueChanged(int);
+    void on_spinBox_2_valueChanged(int);
+    void on_spinBox_13_valueChanged(const QString &);
+    void on_spinBox_14_valueChanged(const QString &);
+    void on_spinBox_15_valueChanged(const QString &);
+    void on_spinBox_16_valueChanged(const QString &);
+    void on_spinBox_31_valueChanged(const QString &);
+    void on_spinBox_32_valueChanged(const QString &);
+    void on_spinBox_33_valueChanged(const QString &);
+    void on_spinBox_34_valueChanged(const QString &);
+    void on_comboBox_currentIndexChanged(int);
+    void on_comboBox_2_currentIndexChanged(int);
+    void on_doubleSpinBox_6_valueChanged(double);
+    void on_doubleSpinBox_3_valueChanged(double);
+    void on_doubleSpinBox_4_valueChanged(double);
+    void on_spinBox_17_valueChanged(const QString &);
+    void on_spinBox_5_valueChanged(const QString &);
+    void on_spinBox_4_valueChanged(const QString &);
+    void on_doubleSpinBox_7_valueChanged(double);
+    void on_doubleSpinBox_11_valueChanged(const QString &);
+    void on_spinBox_9_valueChanged(const QString &);
+    void on_spinBox_12_valueChanged(const QString &);
+    void on_comboBox_8_currentTextChanged(const QString &);
+    void on_comboBox_7_currentTextChanged(const QString &);
+    void on_comboBox_11_currentTextChanged(const QString &);
+    void on_spinBox_26_valueChanged(const QString &);
+    void on_spinBox_27_editingFinished();
+    void on_comboBox_12_currentTextChanged(const QString &);
+    void on_spinBox_29_valueChanged(const QString &);
+    void on_spinBox_28_valueChanged(const QString &);
+    void on_spinBox_30_valueChanged(const QString &);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    using Field = wizardreg::Field;
+
+    void buildCodeTextMaps();
+    // Page moves: hide the shown page, show `page` at (10, 10) in its layout.
+    void showPage(QGroupBox *page);
+    QGroupBox *currentPage() const;
+    void cancelWizard();
+    bool guardRefuses();
+
+    // Parameter-table access by role. A register missing from the table reads as absent.
+    bool hasRegister(Field field) const;
+    QString tableText(Field field) const;
+    long long tableNumber(Field field) const;
+    // Writes `text` to the register as a table write sent at once; false when nothing went
+    // out, and then the table keeps its old text.
+    bool writeRegister(Field field, const QString &text);
+    // Writes the field when its flag is set; the flag is cleared only when the write went out.
+    void writeFlagged(QObject *flagKey, Field field, const QString &text);
+    void setChanged(QObject *field) { m_changed[field] = true; }
+
+    void setSpin(Field field, class QSpinBox *box);
+    void setTenths(Field field, class QDoubleSpinBox *box);
+    void selectCode(QComboBox *box, const QMap<QString, QString> &texts, const QString &code);
+    void loadFeedbackType(QComboBox *encoder, QComboBox *motor);
+
+    // The monitor's enable commands and the operation-mode dialog's work modes, each sent at once.
+    void sendWorkMode(int wizardCommand);
+    void sendEnable(bool on);
+    void sendStoredCommand();
+    // The enable switch of a test page: on, off or nothing by its text.
+    struct TestPage
+    {
+        QPushButton *toggle;
+        QList<QPushButton *> navigation;
+        QList<QPushButton *> checks;
+    };
+    TestPage testPage(int step) const;
+    void prepareTestPage(int step);
+    void toggleTestPage(int step);
+    void setTestRunning(const TestPage &page, bool running);
+
+    // The check-run frame: false when the enable is off (the dialog then shows only that).
+    bool beginCheckRun();
+    void endCheckRun();
+    void checkCurrentLoop(QLineEdit *fault, QLineEdit *speed, QLineEdit *current, Field poles,
+                          Field setCurrent);
+    void checkAngleZeroing(QLineEdit *fault, QLineEdit *current);
+    void checkSpeedTrial(QLineEdit *fault, class QSpinBox *setSpeed, QLineEdit *speed);
+    void applySetpoint(QObject *field, int monitorIndex, Field register_, const QString &text);
+
+    QMap<const QObject *, bool> m_changed;
+    QMap<int, QList<QLineEdit *>> m_readOuts;
+};

@@ -1,0 +1,327 @@
+// The pages that load from the parameter table and write their changed fields: motor and
+// encoder, currents, speeds, work mode, the three loop pages, confirmation and save.
+
+#include "wizardmainwindow.h"
+
+#include "ui_wizardmainwindow.h"
+
+#include "awaitedechoes.h"
+#include "edition.h"
+#include "mainwindow.h"
+#include "timer5command.h"
+#include "wizardrules.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+using wizardrules::codeOf;
+using wizardrules::itemCode;
+
+// ---- the parameter table ----
+
+static QString addressOf(wizardreg::Field field)
+{
+    return Edition::current().wizardRegisters.value(field);
+}
+
+bool WizardMainWindow::hasRegister(Field field) const
+{
+    return m_owner && m_owner->m_parameterTable.valueItem(addressOf(field));
+}
+
+QString WizardMainWindow::tableText(Field field) const
+{
+    return m_owner ? m_owner->m_parameterTable.valueText(addressOf(field)) : QString();
+}
+
+long long WizardMainWindow::tableNumber(Field field) const
+{
+    return wizardrules::wholeNumber(tableText(field));
+}
+
+// The one place the wizard hands a field to the drive link.
+bool WizardMainWindow::writeRegister(Field field, const QString &text)
+{
+    if (!hasRegister(field) || text.isEmpty())
+        return false;
+    const QString address = addressOf(field);
+    const QString before = tableText(field);
+    AwaitedEchoes *awaited = m_owner->awaitedEchoes();
+    const int waiting = awaited ? awaited->pending(6) : 0;
+    // Rows shown in hexadecimal hold the register's digits already.
+    const bool hexRow = m_owner->m_address_showFangshiMap.value(address) == QLatin1String("H");
+    m_owner->writeTableRegister(address, text, hexRow);
+    // Sent only when the write now waits for its echo; a refusal has shown its own box.
+    awaited = m_owner->awaitedEchoes();
+    const bool sent = awaited && awaited->pending(6) > waiting;
+    if (!sent)
+        m_owner->m_parameterTable.setValueText(address, before);
+    return sent;
+}
+
+void WizardMainWindow::writeFlagged(QObject *flagKey, Field field, const QString &text)
+{
+    if (!m_changed.value(flagKey, false))
+        return;
+    if (writeRegister(field, text))
+        m_changed[flagKey] = false;
+}
+
+void WizardMainWindow::setSpin(Field field, QSpinBox *box)
+{
+    if (hasRegister(field))
+        box->setValue(int(qBound<long long>(INT_MIN, tableNumber(field), INT_MAX)));
+}
+
+void WizardMainWindow::setTenths(Field field, QDoubleSpinBox *box)
+{
+    if (hasRegister(field))
+        box->setValue(wizardrules::ampsFromTenths(tableText(field)));
+}
+
+void WizardMainWindow::selectCode(QComboBox *box, const QMap<QString, QString> &texts,
+                                  const QString &code)
+{
+    box->setCurrentText(texts.value(code));
+}
+
+void WizardMainWindow::loadFeedbackType(QComboBox *encoder, QComboBox *motor)
+{
+    if (!hasRegister(Field::FeedbackType))
+        return;
+    const QString text = tableText(Field::FeedbackType);
+    encoder->setCurrentIndex(wizardrules::encoderIndex(text));
+    motor->setCurrentIndex(wizardrules::motorIndex(text));
+}
+
+// ---- step 1: motor and encoder ----
+
+void WizardMainWindow::loadWizardMotorPage()
+{
+    loadFeedbackType(ui->comboBox, ui->comboBox_2);
+    setSpin(Field::EncoderLinesLeft, ui->spinBox);
+    setSpin(Field::EncoderLinesRight, ui->spinBox_13);
+    setSpin(Field::PolePairsLeft, ui->spinBox_2);
+    setSpin(Field::PolePairsRight, ui->spinBox_32);
+    setSpin(Field::ResolverPolesLeft, ui->spinBox_14);
+    setSpin(Field::ResolverPolesRight, ui->spinBox_31);
+    setSpin(Field::ResolverPhaseLeft, ui->spinBox_16);
+    setSpin(Field::ResolverPhaseRight, ui->spinBox_33);
+    setSpin(Field::ResolverCompLeft, ui->spinBox_15);
+    setSpin(Field::ResolverCompRight, ui->spinBox_34);
+}
+
+void WizardMainWindow::on_pushButton_2_clicked()
+{
+    if (guardRefuses())
+        return;
+    setTenths(Field::RatedCurrent, ui->doubleSpinBox_6);
+    setTenths(Field::MaxCurrent, ui->doubleSpinBox_3);
+    setTenths(Field::OverloadCurrent, ui->doubleSpinBox_4);
+    setSpin(Field::OverloadTime, ui->spinBox_17);
+
+    // A type the lists do not hold leaves its box empty and nothing is written for 1070.
+    writeFlagged(ui->comboBox, Field::FeedbackType,
+                 wizardrules::feedbackTypeText(ui->comboBox_2->currentText(), ui->comboBox->currentText()));
+    const struct {
+        QSpinBox *box;
+        Field field;
+    } fields[] = {{ui->spinBox, Field::EncoderLinesLeft},    {ui->spinBox_13, Field::EncoderLinesRight},
+                  {ui->spinBox_2, Field::PolePairsLeft},     {ui->spinBox_32, Field::PolePairsRight},
+                  {ui->spinBox_14, Field::ResolverPolesLeft}, {ui->spinBox_31, Field::ResolverPolesRight},
+                  {ui->spinBox_16, Field::ResolverPhaseLeft}, {ui->spinBox_33, Field::ResolverPhaseRight},
+                  {ui->spinBox_15, Field::ResolverCompLeft},  {ui->spinBox_34, Field::ResolverCompRight}};
+    for (const auto &f : fields)
+        writeFlagged(f.box, f.field, f.box->text());
+    showPage(ui->groupBox_2);
+}
+
+// ---- step 2: currents ----
+
+void WizardMainWindow::on_pushButton_5_clicked()
+{
+    if (guardRefuses())
+        return;
+    setSpin(Field::RatedSpeed, ui->spinBox_5);
+    setSpin(Field::MaxSpeed, ui->spinBox_4);
+    writeFlagged(ui->doubleSpinBox_6, Field::RatedCurrent, wizardrules::tenthsText(ui->doubleSpinBox_6->value()));
+    writeFlagged(ui->doubleSpinBox_3, Field::MaxCurrent, wizardrules::tenthsText(ui->doubleSpinBox_3->value()));
+    writeFlagged(ui->doubleSpinBox_4, Field::OverloadCurrent,
+                 wizardrules::tenthsText(ui->doubleSpinBox_4->value()));
+    writeFlagged(ui->spinBox_17, Field::OverloadTime, ui->spinBox_17->text());
+    showPage(ui->groupBox_3);
+}
+
+// ---- step 3: speeds, then the current-loop test is prepared ----
+
+void WizardMainWindow::on_pushButton_8_clicked()
+{
+    if (guardRefuses())
+        return;
+    writeFlagged(ui->spinBox_5, Field::RatedSpeed, ui->spinBox_5->text());
+    writeFlagged(ui->spinBox_4, Field::MaxSpeed, ui->spinBox_4->text());
+    sendWorkMode(2); // mode 6, the current-loop test
+
+    const double test = wizardrules::ampsFromTenths(tableText(Field::RatedCurrent)) * 0.5;
+    ui->doubleSpinBox_7->setValue(test);
+    writeRegister(Field::TestCurrentLeft, wizardrules::tenthsText(test));
+    ui->doubleSpinBox_11->setValue(test);
+    writeRegister(Field::TestCurrentRight, wizardrules::tenthsText(test));
+
+    prepareTestPage(4);
+    showPage(ui->groupBox_4);
+}
+
+// ---- step 7: work mode ----
+
+void WizardMainWindow::on_pushButton_38_clicked()
+{
+    if (guardRefuses())
+        return;
+    selectCode(ui->comboBox_8, m_workModeTexts, codeOf(tableText(Field::WorkMode)));
+    showPage(ui->groupBox_16);
+}
+
+void WizardMainWindow::on_pushButton_72_clicked()
+{
+    if (guardRefuses())
+        return;
+    if (isChanged(ui->comboBox_8)) {
+        const QString code = itemCode(ui->comboBox_8->currentText());
+        if (code.isEmpty())
+            return;
+        writeFlagged(ui->comboBox_8, Field::WorkMode, QStringLiteral("000") + code);
+    }
+    showPage(ui->groupBox_12);
+}
+
+// ---- application parameters and the loop pages ----
+
+void WizardMainWindow::on_pushButton_63_clicked()
+{
+    if (guardRefuses())
+        return;
+    selectCode(ui->comboBox_7, m_currentSourceTexts, codeOf(tableText(Field::CurrentSource)));
+    showPage(ui->groupBox_13);
+}
+
+void WizardMainWindow::on_pushButton_61_clicked()
+{
+    if (guardRefuses())
+        return;
+    selectCode(ui->comboBox_11, m_speedSourceTexts, codeOf(tableText(Field::SpeedSource)));
+    setSpin(Field::Acceleration, ui->spinBox_26);
+    setSpin(Field::Deceleration, ui->spinBox_27);
+    showPage(ui->groupBox_14);
+}
+
+void WizardMainWindow::on_pushButton_62_clicked()
+{
+    if (guardRefuses())
+        return;
+    selectCode(ui->comboBox_12, m_positionSourceTexts, tableText(Field::PositionSource).trimmed());
+    setSpin(Field::GearNumerator, ui->spinBox_29);
+    setSpin(Field::GearDenominator, ui->spinBox_28);
+    setSpin(Field::PositionWindow, ui->spinBox_30);
+    showPage(ui->groupBox_15);
+}
+
+void WizardMainWindow::on_pushButton_67_clicked()
+{
+    if (guardRefuses())
+        return;
+    if (isChanged(ui->comboBox_7)) {
+        const QString code = itemCode(ui->comboBox_7->currentText());
+        if (code.isEmpty())
+            return;
+        writeFlagged(ui->comboBox_7, Field::CurrentSource, code);
+    }
+    showPage(ui->groupBox_12);
+}
+
+void WizardMainWindow::on_pushButton_68_clicked()
+{
+    if (guardRefuses())
+        return;
+    const QString code = itemCode(ui->comboBox_11->currentText());
+    if (!code.isEmpty())
+        writeFlagged(ui->comboBox_11, Field::SpeedSource,
+                     wizardrules::speedSourceText(tableText(Field::SpeedSource), code));
+    writeFlagged(ui->spinBox_26, Field::Acceleration, ui->spinBox_26->text());
+    writeFlagged(ui->spinBox_27, Field::Deceleration, ui->spinBox_27->text());
+    showPage(ui->groupBox_12);
+}
+
+void WizardMainWindow::on_pushButton_70_clicked()
+{
+    if (guardRefuses())
+        return;
+    const QString code = itemCode(ui->comboBox_12->currentText());
+    if (!code.isEmpty())
+        writeFlagged(ui->comboBox_12, Field::PositionSource, code);
+    writeFlagged(ui->spinBox_29, Field::GearNumerator, ui->spinBox_29->text());
+    writeFlagged(ui->spinBox_28, Field::GearDenominator, ui->spinBox_28->text());
+    writeFlagged(ui->spinBox_30, Field::PositionWindow, ui->spinBox_30->text());
+    showPage(ui->groupBox_12);
+}
+
+// ---- confirmation ----
+
+void WizardMainWindow::on_pushButton_54_clicked()
+{
+    ui->groupBox_12->hide();
+    loadAllWizardValues();
+}
+
+void WizardMainWindow::on_pushButton_57_clicked()
+{
+    on_pushButton_54_clicked();
+}
+
+void WizardMainWindow::loadAllWizardValues()
+{
+    setTenths(Field::RatedCurrent, ui->doubleSpinBox_9);
+    setTenths(Field::MaxCurrent, ui->doubleSpinBox_5);
+    setTenths(Field::OverloadCurrent, ui->doubleSpinBox_10);
+    setSpin(Field::RatedSpeed, ui->spinBox_8);
+    setSpin(Field::MaxSpeed, ui->spinBox_7);
+    loadFeedbackType(ui->comboBox_4, ui->comboBox_3);
+    setSpin(Field::EncoderLinesLeft, ui->spinBox_3);
+    setSpin(Field::PolePairsLeft, ui->spinBox_6);
+    setSpin(Field::ResolverPolesLeft, ui->spinBox_20);
+    setSpin(Field::ResolverPhaseLeft, ui->spinBox_18);
+    setSpin(Field::ResolverCompLeft, ui->spinBox_19);
+    setSpin(Field::EncoderLinesRight, ui->spinBox_38);
+    setSpin(Field::PolePairsRight, ui->spinBox_36);
+    setSpin(Field::ResolverPolesRight, ui->spinBox_39);
+    setSpin(Field::ResolverPhaseRight, ui->spinBox_37);
+    setSpin(Field::ResolverCompRight, ui->spinBox_35);
+    selectCode(ui->comboBox_5, m_workModeTexts, codeOf(tableText(Field::WorkMode)));
+    selectCode(ui->comboBox_6, m_currentSourceTexts, codeOf(tableText(Field::CurrentSource)));
+    selectCode(ui->comboBox_9, m_speedSourceTexts, codeOf(tableText(Field::SpeedSource)));
+    setSpin(Field::Acceleration, ui->spinBox_21);
+    setSpin(Field::Deceleration, ui->spinBox_22);
+    selectCode(ui->comboBox_10, m_positionSourceTexts, tableText(Field::PositionSource).trimmed());
+    setSpin(Field::GearNumerator, ui->spinBox_23);
+    setSpin(Field::GearDenominator, ui->spinBox_24);
+    setSpin(Field::PositionWindow, ui->spinBox_25);
+    showPage(ui->groupBox_9);
+}
+
+// ---- save ----
+
+void WizardMainWindow::on_pushButton_30_clicked()
+{
+    if (guardRefuses() || !m_owner)
+        return;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否保存EEPROM数据？"),
+                    QMessageBox::NoButton, this);
+    QPushButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    box.exec();
+    if (box.clickedButton() != yes)
+        return;
+    // The notice comes when the drive confirms the save (dockWizardMonitor with 2).
+    m_owner->m_eepromSaveSource = 3;
+    m_owner->startCommand(EepromSaveCommand);
+}

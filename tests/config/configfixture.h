@@ -1,0 +1,112 @@
+#pragma once
+// The console's shell on a scripted hub, for tests of the configuration windows: the poll
+// stays quiet, so every packet the hub sees is one the windows asked for, and a write is
+// echoed only when the test says so.
+
+#include "../link/scriptedhub.h"
+#include "../monitor/windowtesthelpers.h"
+
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "modbus.h"
+#include "tablemessagesink.h"
+#include "tcpclient.h"
+
+#include <QStandardItem>
+#include <QtTest>
+
+#include <memory>
+
+class BoxTexts : public TableMessageSink
+{
+public:
+    void warning(const QString &, const QString &text) override { texts << text; }
+    void information(const QString &, const QString &text) override { texts << text; }
+    void error(const QString &, const QString &text) override { texts << text; }
+    QStringList texts;
+};
+
+class ConfigFixture
+{
+public:
+    ConfigFixture()
+    {
+        g_485Address = QStringLiteral("01");
+        hub = std::make_unique<ScriptedHub>();
+        shell = new MainMainWindow(nullptr, QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("00"),
+                                   hub->serverName(), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    }
+    ~ConfigFixture()
+    {
+        delete shell;
+        hub.reset();
+    }
+
+    // Shown, claimed by the hub, and quiet.
+    bool start()
+    {
+        shell->show();
+        if (!QTest::qWaitForWindowExposed(shell))
+            return false;
+        shell->m_startTimer->stop(); // it would arm the start-up read again
+        monitor()->m_startupReadState = 10;
+        table()->setMessageSink(&boxes);
+        if (!QTest::qWaitFor([this] { return table()->m_tcpClient && table()->m_tcpClient->resendTimer()->isActive(); },
+                             15000))
+            return false;
+        table()->m_tcpClient->resendTimer()->stop(); // no resends: every packet is a window's
+        for (QTimer *t : {table()->m_timer1, table()->m_timer3})
+            t->stop();
+        table()->m_timer1->setInterval(3600 * 1000);
+        table()->m_tongXun = 0;
+        hub->messages.clear();
+        return true;
+    }
+
+    MainWindow1 *monitor() const { return shell->m_monitor; }
+    MainWindow *table() const { return monitor()->m_MainWindow; }
+
+    void setCell(const QString &address, const QString &text)
+    {
+        QVERIFY2(table()->m_parameterTable.setValueText(address, text), qPrintable(address));
+    }
+    QString cell(const QString &address) const { return table()->m_parameterTable.valueText(address); }
+
+    // The MODBUS frames the windows sent, in order, without the pump's repeats.
+    QList<QByteArray> sent() const
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &p : packets())
+            out << p.mid(15);
+        return out;
+    }
+    QList<QByteArray> packets() const
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &p : hub->controls("#03"))
+            if (out.isEmpty() || out.last() != p)
+                out << p;
+        return out;
+    }
+    // The drive's echo of the n-th packet sent.
+    void echo(int n) { hub->send(ScriptedHub::replyFor(packets().at(n))); }
+    // The hub passes one command at a time: each is echoed as it comes, `count` in all.
+    void echoEach(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(sent().size() > i, 10000);
+            echo(i);
+        }
+    }
+
+    static QByteArray write(int reg, int value)
+    {
+        return modbus::buildWriteSingleFrame("01", quint64(reg), quint64(value));
+    }
+
+    std::unique_ptr<ScriptedHub> hub;
+    MainMainWindow *shell = nullptr;
+    BoxTexts boxes;
+};

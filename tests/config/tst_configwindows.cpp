@@ -1,0 +1,666 @@
+// The operation-mode dialog, the DI/DO window and the alarm window as a user drives them on a
+// scripted hub: what they show, what they put in the table, what goes out on the wire, and
+// that a success shows only when the drive's echo came back.
+
+#include "configfixture.h"
+
+#include "alarmmainwindow.h"
+#include "awaitedechoes.h"
+#include "dixdoxconfigdialog.h"
+#include "edition.h"
+#include "operationmodedialog.h"
+#include "osc_main.h"
+#include "mainmainwindow.h"
+#include "timer5command.h"
+#include "../textfit/textfit.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
+
+namespace {
+
+QString titled(const QString &plain, int blanks, const QString &message)
+{
+    return plain + QString(blanks, QLatin1Char(' ')) + message;
+}
+
+const QString kModeTitle = QStringLiteral("工作模式配置");
+const QString kDiDoTitle = QStringLiteral("DI/DO配置");
+const QString kAlarmTitle = QStringLiteral("警报配置");
+const QString kHighlight = QStringLiteral("color: rgb(0, 51, 255);");
+
+QString statusReply(const QString &fault)
+{
+    return QStringLiteral(":010304") + fault + QStringLiteral("000000\r\n");
+}
+
+// A click where the box or the round button is drawn: a click beside a short text misses.
+void clickIndicator(QAbstractButton *b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+}
+
+QColor lampColour(QPushButton *lamp)
+{
+    return lamp->palette().color(QPalette::Active, QPalette::Button);
+}
+
+} // namespace
+
+class TestConfigWindows : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void modeReadBackAndApply_data();
+    void modeReadBackAndApply();
+    void modeFiveShowsItsName();
+    void applyWithoutChoiceWritesModeZero();
+    void directionActsAsOneChoice();
+    void wizardModeCommandThenOk();
+    void twoAppliesBothSentInOrder();
+    void pendingSaveNotReplacedByMode();
+    void unansweredModeWriteShowsFailure();
+
+    void assignmentReadBack_data();
+    void assignmentReadBack();
+    void writeRowThreeOnly();
+    void nothingTicked_data();
+    void nothingTicked();
+    void refreshTitle();
+    void commandBoxBits_data();
+    void commandBoxBits();
+    void commandTextsLowerCase();
+    void curveTestBoxesFollowEachOther();
+    void refusedCommandClickFlipsBack();
+    void startModeEchoAndLamp();
+    void filterTimeOnEnter();
+    void twoRunsBothSent();
+    void hiddenRunButtonStaysHidden();
+
+    void faultWords();
+    void maskDisplay();
+    void maskClickWritesWord();
+    void twoMaskClicksInTwoColumns();
+    void alarmRefreshTitleOnReply();
+    void historyFromThePoll();
+    void exportThroughButton();
+    void exportToUnwritableTarget();
+    void titleMessageKeepsItsSecond();
+    void screenshotsShowNoCutText();
+
+private:
+    DixDoxConfigDialog *dido() const { return f->monitor()->m_dixDoxConfigDialog; }
+    operationModeDialog *modes() const { return f->monitor()->m_operationModeDialog; }
+    AlarmMainWindow *alarm() const { return f->shell->m_alarmWindow; }
+    QCheckBox *box(QWidget *in, const QString &name) { return in->findChild<QCheckBox *>(name); }
+    QComboBox *combo(const QString &name) { return dido()->findChild<QComboBox *>(name); }
+
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ConfigFixture> f;
+    QString m_outputDir;
+};
+
+void TestConfigWindows::initTestCase()
+{
+    m_outputDir = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(m_outputDir);
+    m_folder = std::make_unique<ShippedTableFolder>();
+}
+
+void TestConfigWindows::init()
+{
+    f = std::make_unique<ConfigFixture>();
+    QVERIFY(f->start());
+}
+
+void TestConfigWindows::cleanup()
+{
+    f.reset();
+}
+
+// ---- operation mode ----
+
+void TestConfigWindows::modeReadBackAndApply_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("cw");
+    QTest::addColumn<int>("written");
+    QTest::newRow("0013 independent, CW") << "0013" << 3 << true << 0x0013;
+    QTest::newRow("0008 position loop, CCW") << "0008" << 0 << false << 0x0000;
+}
+
+void TestConfigWindows::modeReadBackAndApply()
+{
+    QFETCH(QString, value);
+    QFETCH(int, mode);
+    QFETCH(bool, cw);
+    QFETCH(int, written);
+    const uint word = value.toUInt(nullptr, 16);
+    emit f->monitor()->emitSignal2(int(word & 7), int((word >> 4) & 1), 0);
+    operationModeDialog *d = modes();
+    QVERIFY(d->m_modeButtons.at(mode)->isChecked());
+    QCOMPARE(d->m_modeButtons.at(mode)->styleSheet(), kHighlight);
+    QCOMPARE(d->highlightedMode(), mode);
+    QCOMPARE(d->checkBox_2->isChecked(), cw);
+    QCOMPARE(d->checkBox_3->isChecked(), !cw);
+
+    d->show();
+    QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
+    QVERIFY(d->isVisible()); // "应用" keeps the dialog open
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x101C, written)});
+    QCOMPARE(f->cell(QStringLiteral("101C")), QStringLiteral("%1").arg(written, 4, 16, QLatin1Char('0')).toUpper());
+    // Queued is not done: the title waits for the drive.
+    QCOMPARE(d->windowTitle(), kModeTitle);
+    f->echo(0);
+    QTRY_COMPARE(d->windowTitle(), titled(kModeTitle, 13, QStringLiteral("应用成功")));
+    QTRY_COMPARE_WITH_TIMEOUT(d->windowTitle(), kModeTitle, 3000);
+}
+
+void TestConfigWindows::modeFiveShowsItsName()
+{
+    operationModeDialog *d = modes();
+    d->show();
+    clickIndicator(d->m_modeButtons.at(5));
+    QCOMPARE(d->m_modeButtons.at(5)->text(), QStringLiteral("专用模式2"));
+    QCOMPARE(d->highlightedMode(), 5);
+    QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
+    QCOMPARE(f->monitor()->m_workModeLabel->text(), QStringLiteral("自动校对UVW线序"));
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x101C, 5)});
+}
+
+void TestConfigWindows::applyWithoutChoiceWritesModeZero()
+{
+    operationModeDialog *d = modes();
+    QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
+    QCOMPARE(f->monitor()->m_workModeLabel->text(), QStringLiteral("位置环"));
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x101C, 0)});
+}
+
+void TestConfigWindows::directionActsAsOneChoice()
+{
+    operationModeDialog *d = modes();
+    d->show();
+    clickIndicator(d->checkBox_2);
+    clickIndicator(d->checkBox_2);
+    QVERIFY(d->checkBox_2->isChecked());
+    QVERIFY(!d->checkBox_3->isChecked());
+    clickIndicator(d->checkBox_3);
+    QVERIFY(!d->checkBox_2->isChecked());
+    QVERIFY(d->checkBox_3->isChecked());
+    QCOMPARE(d->checkBox_3->styleSheet(), kHighlight);
+}
+
+void TestConfigWindows::wizardModeCommandThenOk()
+{
+    operationModeDialog *d = modes();
+    emit f->monitor()->emitSignal2(3, 1, 0);
+    d->show();
+    // The wizard's mode command ticks CCW; its OK applies and closes.
+    f->table()->runWizardCommand(2);
+    f->table()->runWizardCommand(3);
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->highlightedMode(), -1);
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x101C, 6)});
+}
+
+void TestConfigWindows::twoAppliesBothSentInOrder()
+{
+    operationModeDialog *d = modes();
+    d->show();
+    clickIndicator(d->m_modeButtons.at(3));
+    QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
+    clickIndicator(d->m_modeButtons.at(1));
+    QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
+    f->echoEach(2);
+    QCOMPARE(f->sent(), (QList<QByteArray>{ConfigFixture::write(0x101C, 3), ConfigFixture::write(0x101C, 1)}));
+    QCOMPARE(f->cell(QStringLiteral("101C")), QStringLiteral("0001"));
+}
+
+void TestConfigWindows::pendingSaveNotReplacedByMode()
+{
+    f->table()->m_eepromSaveSource = 2;
+    f->table()->startCommand(EepromSaveCommand);
+    QTest::mouseClick(modes()->pushButton_3, Qt::LeftButton);
+    f->echoEach(2);
+    QCOMPARE(f->sent().size(), 2);
+    QCOMPARE(f->sent().at(0).mid(5, 4), QByteArray("10C0"));
+    QCOMPARE(f->sent().at(1), ConfigFixture::write(0x101C, 0));
+}
+
+void TestConfigWindows::unansweredModeWriteShowsFailure()
+{
+    operationModeDialog *d = modes();
+    QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
+    QTRY_COMPARE(f->sent().size(), 1);
+    // The link breaks before any echo came back.
+    f->table()->m_tongXun = 21;
+    f->table()->set_time();
+    QCOMPARE(d->windowTitle(), titled(kModeTitle, 13, QStringLiteral("应用失败")));
+    QVERIFY(!f->boxes.texts.isEmpty());
+}
+
+// ---- DI/DO ----
+
+void TestConfigWindows::assignmentReadBack_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("level");
+    QTest::newRow("0108") << "0108" << 8 << "1";
+    QTest::newRow("0020") << "0020" << 32 << "0";
+    QTest::newRow("0000") << "0000" << 0 << "0";
+    QTest::newRow("00FF no item") << "00FF" << -1 << "0";
+    QTest::newRow("FE80 ignored bits") << "FE80" << 0 << "0";
+}
+
+void TestConfigWindows::assignmentReadBack()
+{
+    QFETCH(QString, value);
+    QFETCH(int, index);
+    QFETCH(QString, level);
+    // DI2 (1038) and DO5 (1045) carry the value; the other rows 0000.
+    QString words;
+    for (int i = 0; i < 16; ++i)
+        words += i == 2 || i == 15 ? value : QStringLiteral("0000");
+    emit f->monitor()->emitSignal_to_dixDoxConfig(words, QStringLiteral("00000000"));
+    for (const char *fn : {"comboBox_19", "comboBox_43"})
+        QCOMPARE(combo(QString::fromLatin1(fn))->currentIndex(), index);
+    QCOMPARE(combo(QStringLiteral("comboBox_3"))->currentText(), level);
+    QCOMPARE(combo(QStringLiteral("comboBox_26"))->currentText(), level);
+    QCOMPARE(combo(QStringLiteral("comboBox_18"))->currentIndex(), 0);
+    // Filling changes neither the ticks nor the enabled state.
+    QVERIFY(!combo(QStringLiteral("comboBox_19"))->isEnabled());
+}
+
+void TestConfigWindows::writeRowThreeOnly()
+{
+    DixDoxConfigDialog *d = dido();
+    f->monitor()->showSubWindow(1, d);
+    box(d, QStringLiteral("checkBox_36"))->click(); // DI3
+    QVERIFY(combo(QStringLiteral("comboBox_20"))->isEnabled());
+    combo(QStringLiteral("comboBox_20"))->setCurrentText(QStringLiteral("5-转矩限制（TRQLM）"));
+    combo(QStringLiteral("comboBox_4"))->setCurrentText(QStringLiteral("1"));
+    QTest::mouseClick(d->pushButton_2, Qt::LeftButton);
+    QCOMPARE(f->cell(QStringLiteral("1039")), QStringLiteral("0105"));
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1039, 0x0105)});
+    QCOMPARE(d->windowTitle(), kDiDoTitle);
+    f->echo(0);
+    QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 44, QStringLiteral("设置DIx配置成功")));
+}
+
+void TestConfigWindows::nothingTicked_data()
+{
+    QTest::addColumn<bool>("di");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("DI") << true << titled(kDiDoTitle, 58, QStringLiteral("当前未勾选任何DIx配置"));
+    QTest::newRow("DO") << false << titled(kDiDoTitle, 40, QStringLiteral("当前未勾选任何DOx配置"));
+}
+
+void TestConfigWindows::nothingTicked()
+{
+    QFETCH(bool, di);
+    QFETCH(QString, title);
+    DixDoxConfigDialog *d = dido();
+    const QString before = f->cell(QStringLiteral("1040"));
+    QTest::mouseClick(di ? d->pushButton_2 : d->pushButton_5, Qt::LeftButton);
+    QCOMPARE(d->windowTitle(), title);
+    QCoreApplication::processEvents();
+    QVERIFY(f->sent().isEmpty());
+    QCOMPARE(f->cell(QStringLiteral("1040")), before);
+    QTRY_COMPARE_WITH_TIMEOUT(d->windowTitle(), kDiDoTitle, 3000);
+}
+
+void TestConfigWindows::refreshTitle()
+{
+    DixDoxConfigDialog *d = dido();
+    f->setCell(QStringLiteral("1037"), QStringLiteral("0103"));
+    f->monitor()->showSubWindow(1, d);
+    QTest::mouseClick(d->pushButton_6, Qt::LeftButton);
+    QCOMPARE(d->windowTitle(), titled(kDiDoTitle, 58, QStringLiteral("刷新成功")));
+    QCOMPARE(combo(QStringLiteral("comboBox_27"))->currentIndex(), 3);
+    QCOMPARE(combo(QStringLiteral("comboBox_2"))->currentText(), QStringLiteral("1"));
+    QVERIFY(d->isVisible());
+}
+
+void TestConfigWindows::commandBoxBits_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("bit");
+    const int order[32] = {1, 2, 3, 4, 8, 7, 5, 6, 12, 11, 9, 10, 16, 15, 13, 14,
+                           20, 19, 17, 18, 48, 24, 23, 21, 22, 28, 27, 25, 26, 32, 31, 29};
+    for (int i = 0; i < 32; ++i) {
+        const QString name = order[i] == 1 ? QStringLiteral("checkBox") : QStringLiteral("checkBox_%1").arg(order[i]);
+        QTest::newRow(qPrintable(name)) << name << (i < 16 ? 0x1001 : 0x1002) << i % 16;
+    }
+}
+
+void TestConfigWindows::commandBoxBits()
+{
+    QFETCH(QString, name);
+    QFETCH(int, reg);
+    QFETCH(int, bit);
+    const QString address = QString::number(reg, 16).toUpper();
+    f->setCell(address, QStringLiteral("0000"));
+    QCheckBox *b = box(dido()->findChild<QGroupBox *>(QStringLiteral("groupBox")), name);
+    QVERIFY(b);
+    QCOMPARE(b->text(), Edition::current().config.commandBitTexts.at((reg - 0x1001) * 16 + bit));
+    b->click();
+    QCOMPARE(f->cell(address), QStringLiteral("%1").arg(1u << bit, 4, 16, QLatin1Char('0')));
+    QCOMPARE(b->styleSheet(), dido()->m_boxOnStyle);
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(reg, 1 << bit)});
+}
+
+void TestConfigWindows::commandTextsLowerCase()
+{
+    DixDoxConfigDialog *d = dido();
+    f->setCell(QStringLiteral("1001"), QStringLiteral("0005"));
+    box(d, QStringLiteral("checkBox_2"))->click();
+    QCOMPARE(f->cell(QStringLiteral("1001")), QStringLiteral("0007"));
+    box(d, QStringLiteral("checkBox_2"))->click();
+    QCOMPARE(f->cell(QStringLiteral("1001")), QStringLiteral("0005"));
+    f->setCell(QStringLiteral("1001"), QStringLiteral("0000"));
+    for (const char *name : {"checkBox_9", "checkBox_11", "checkBox_10"})
+        box(d, QString::fromLatin1(name))->click();
+    QCOMPARE(f->cell(QStringLiteral("1001")), QStringLiteral("0e00"));
+    // Five clicks, five words on the wire, none replaced by the next.
+    f->echoEach(5);
+    QCOMPARE(f->sent().size(), 5);
+    QCOMPARE(f->sent().at(1), ConfigFixture::write(0x1001, 5));
+    QCOMPARE(f->sent().at(4), ConfigFixture::write(0x1001, 0x0e00));
+}
+
+// Bit 15 of 1002 runs the drive's test curve: the oscilloscope's "打开曲线测试" and the DI/DO
+// window's box show it alike, whichever is clicked or read back.
+void TestConfigWindows::curveTestBoxesFollowEachOther()
+{
+    OSC_MAIN *scope = f->shell->m_oscWindow;
+    QVERIFY(scope);
+    QCheckBox *curve = scope->m_cureRecordCheckBox;
+    QCheckBox *bit15 = box(dido(), QStringLiteral("checkBox_29"));
+    f->setCell(QStringLiteral("1002"), QStringLiteral("0000"));
+    bit15->click();
+    QVERIFY(curve->isChecked());
+    QCOMPARE(curve->styleSheet(), dido()->m_boxOnStyle);
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1002, 0x8000)});
+    // Read back from the table: the bit is clear, both boxes follow without a write.
+    dido()->recSignal_to_dixDoxConfig(QString(64, QLatin1Char('0')), QStringLiteral("00000000"));
+    QVERIFY(!curve->isChecked());
+    QVERIFY(!bit15->isChecked());
+    QCOMPARE(curve->styleSheet(), dido()->m_boxOffStyle);
+    f->echoEach(1);
+    // Clicked on the oscilloscope, the DI/DO box follows at once.
+    curve->click();
+    QVERIFY(bit15->isChecked());
+    QCOMPARE(bit15->styleSheet(), dido()->m_boxOnStyle);
+}
+
+void TestConfigWindows::refusedCommandClickFlipsBack()
+{
+    ModalAnswerer answerer;
+    f->table()->m_tongXun = 20;
+    QCheckBox *b = box(dido(), QStringLiteral("checkBox_2"));
+    const QString before = f->cell(QStringLiteral("1001"));
+    b->click();
+    QVERIFY(!b->isChecked());
+    QCOMPARE(f->cell(QStringLiteral("1001")), before);
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().title, QStringLiteral("错误"));
+    QCoreApplication::processEvents();
+    QVERIFY(f->sent().isEmpty());
+}
+
+void TestConfigWindows::startModeEchoAndLamp()
+{
+    DixDoxConfigDialog *d = dido();
+    QTest::mouseClick(d->pushButton, Qt::LeftButton);
+    QCOMPARE(d->pushButton->styleSheet(), QStringLiteral("background-color: rgb(61, 245, 0);"));
+    QCOMPARE(f->cell(QStringLiteral("105A")), QStringLiteral("0"));
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x105A, 0)});
+    QCOMPARE(d->windowTitle(), kDiDoTitle);
+    f->echo(0);
+    QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 30, QStringLiteral("激活外部DIx控制成功")));
+}
+
+void TestConfigWindows::filterTimeOnEnter()
+{
+    DixDoxConfigDialog *d = dido();
+    f->monitor()->showSubWindow(1, d);
+    QTest::keyClick(d->spinBox, Qt::Key_Return); // no change yet: nothing
+    d->spinBox->selectAll();
+    QTest::keyClicks(d->spinBox, QStringLiteral("20"));
+    QTest::keyClick(d->spinBox, Qt::Key_Return);
+    QTest::keyClick(d->spinBox, Qt::Key_Return); // no new change: nothing
+    QCOMPARE(f->cell(QStringLiteral("1035")), QStringLiteral("20"));
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1035, 20)});
+    QCOMPARE(d->windowTitle(), kDiDoTitle);
+    f->echo(0);
+    QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 40, QStringLiteral("DIx滤波响应时间设置成功")));
+    QCOMPARE(f->sent().size(), 1);
+}
+
+void TestConfigWindows::twoRunsBothSent()
+{
+    DixDoxConfigDialog *d = dido();
+    box(d, QStringLiteral("checkBox_30"))->click(); // DI0
+    combo(QStringLiteral("comboBox_18"))->setCurrentIndex(1);
+    box(d, QStringLiteral("checkBox_47"))->click(); // DO5
+    combo(QStringLiteral("comboBox_43"))->setCurrentIndex(17);
+    QTest::mouseClick(d->pushButton_2, Qt::LeftButton);
+    QTest::mouseClick(d->pushButton_5, Qt::LeftButton);
+    QTRY_COMPARE(f->sent().size(), 1);
+    f->echo(0);
+    QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 44, QStringLiteral("设置DIx配置成功")));
+    QTRY_COMPARE(f->sent(), (QList<QByteArray>{ConfigFixture::write(0x1036, 1), ConfigFixture::write(0x1045, 17)}));
+    f->echo(1);
+    QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 42, QStringLiteral("设置DOx配置成功")));
+}
+
+void TestConfigWindows::hiddenRunButtonStaysHidden()
+{
+    DixDoxConfigDialog *d = dido();
+    f->monitor()->showSubWindow(1, d);
+    QTest::mouseClick(d->pushButton_6, Qt::LeftButton);
+    d->showCommandBits(QStringLiteral("FFFFFFFF"));
+    d->setDiControlLamp(true);
+    QTest::mouseClick(d->pushButton, Qt::LeftButton);
+    f->monitor()->showSubWindow(0, d);
+    f->monitor()->showSubWindow(1, d);
+    QVERIFY(d->isVisible());
+    QVERIFY(!d->pushButton_8->isVisible());
+    QVERIFY(!d->pushButton_8->isEnabled());
+    QVERIFY(!d->checkBox_49->isVisible());
+}
+
+// ---- alarms ----
+
+void TestConfigWindows::faultWords()
+{
+    AlarmMainWindow *a = alarm();
+    a->showFaultWord(QStringLiteral("8001"), 0);
+    for (int bit = 0; bit < 16; ++bit)
+        QCOMPARE(lampColour(a->m_faultLampMap.value(bit)), QColor(bit == 0 || bit == 15 ? Qt::red : Qt::gray));
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_4), QStringLiteral("8001"));
+    a->showFaultWord(QStringLiteral("F000"), 1);
+    for (int bit = 0; bit < 16; ++bit)
+        QCOMPARE(lampColour(a->m_fault2LampMap.value(bit)), QColor(bit >= 12 ? Qt::red : Qt::gray));
+    a->showFaultWord(QStringLiteral("FFFF"), 2);
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_4), QStringLiteral("8001"));
+    QCOMPARE(lampColour(a->m_faultLampMap.value(1)), QColor(Qt::gray));
+    // The poll's status reply reaches the lamps through the monitor.
+    emit f->table()->emitSignals(statusReply(QStringLiteral("0002")), 1);
+    QCOMPARE(lampColour(a->m_faultLampMap.value(1)), QColor(Qt::red));
+}
+
+void TestConfigWindows::maskDisplay()
+{
+    AlarmMainWindow *a = alarm();
+    a->refreshAlarmIndicators(QStringLiteral("0000"), QStringLiteral("0003"), QStringLiteral("0000"),
+                              QStringLiteral("0003"), QStringLiteral("0000"), QStringLiteral("0000"));
+    for (int bit = 0; bit < 16; ++bit) {
+        QCOMPARE(a->m_warningMaskBoxMap.value(bit)->isChecked(), bit >= 2);
+        QCOMPARE(a->m_faultMaskBoxMap.value(bit)->isChecked(), true);
+        QCOMPARE(a->m_faultLockBoxMap.value(bit)->isChecked(), bit < 2);
+        QCOMPARE(a->m_warningMaskBoxMap.value(bit)->styleSheet(), a->m_maskBoxStyleMap.value(bit >= 2 ? 0 : 1));
+    }
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_3), QStringLiteral("0003"));
+    QCoreApplication::processEvents();
+    QVERIFY(f->sent().isEmpty()); // showing writes nothing
+}
+
+void TestConfigWindows::maskClickWritesWord()
+{
+    AlarmMainWindow *a = alarm();
+    f->setCell(QStringLiteral("1046"), QStringLiteral("0000"));
+    f->setCell(QStringLiteral("10CF"), QStringLiteral("0000"));
+    a->refreshAlarmIndicators(QStringLiteral("0000"), QStringLiteral("0000"), QStringLiteral("FFFF"),
+                              QStringLiteral("0000"), QStringLiteral("0000"));
+    box(a, QStringLiteral("checkBox_3"))->click(); // unticked: bit 2 set
+    QCOMPARE(f->cell(QStringLiteral("1046")), QStringLiteral("0004"));
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber), QStringLiteral("0004"));
+    QCOMPARE(box(a, QStringLiteral("checkBox_3"))->styleSheet(), a->m_maskBoxStyleMap.value(1));
+    box(a, QStringLiteral("checkBox_2"))->click();
+    box(a, QStringLiteral("checkBox_4"))->click();
+    QCOMPARE(f->cell(QStringLiteral("1046")), QStringLiteral("000E"));
+    box(a, QStringLiteral("checkBox_33"))->click(); // ticked: bit 0 of the lock set
+    QCOMPARE(f->cell(QStringLiteral("10CF")), QStringLiteral("0001"));
+    QCOMPARE(box(a, QStringLiteral("checkBox_33"))->styleSheet(), a->m_maskBoxStyleMap.value(0));
+    f->echoEach(4);
+    QCOMPARE(f->sent().at(0), ConfigFixture::write(0x1046, 4));
+    QCOMPARE(f->sent().at(2), ConfigFixture::write(0x1046, 0xE));
+    QCOMPARE(f->sent().at(3), ConfigFixture::write(0x10CF, 1));
+}
+
+void TestConfigWindows::twoMaskClicksInTwoColumns()
+{
+    AlarmMainWindow *a = alarm();
+    f->setCell(QStringLiteral("1046"), QStringLiteral("0000"));
+    f->setCell(QStringLiteral("1047"), QStringLiteral("FFFF"));
+    a->refreshAlarmIndicators(QStringLiteral("0000"), QStringLiteral("0000"), QStringLiteral("FFFF"),
+                              QStringLiteral("0000"), QStringLiteral("0000"));
+    // Both before the write timer's tick.
+    box(a, QStringLiteral("checkBox_2"))->click();
+    box(a, QStringLiteral("checkBox_17"))->click();
+    f->echoEach(2);
+    QCOMPARE(f->sent(), (QList<QByteArray>{ConfigFixture::write(0x1046, 2), ConfigFixture::write(0x1047, 0xFFFE)}));
+    QTRY_COMPARE(f->table()->awaitedEchoes()->pending(8), 0);
+    QVERIFY(f->boxes.texts.isEmpty());
+}
+
+void TestConfigWindows::alarmRefreshTitleOnReply()
+{
+    AlarmMainWindow *a = alarm();
+    f->shell->showSubWindow(1, a);
+    QTest::mouseClick(a->pushButton_17, Qt::LeftButton);
+    QTRY_COMPARE(f->sent().size(), 1);
+    QCOMPARE(a->windowTitle(), kAlarmTitle);
+    f->echoEach(2); // the two reads
+    QTRY_COMPARE(a->windowTitle(), titled(kAlarmTitle, 34, QStringLiteral("刷新成功")));
+    QCOMPARE(f->cell(QStringLiteral("10CF")), QStringLiteral("0000"));
+    // One refresh, one read: the read the refresh asked for from the reply is cancelled.
+    QVERIFY(!f->table()->m_timer9->isActive());
+}
+
+void TestConfigWindows::historyFromThePoll()
+{
+    AlarmMainWindow *a = alarm();
+    for (const char *code : {"0000", "0004", "0004", "0000", "0004", "0010"})
+        emit f->table()->emitSignals(statusReply(QString::fromLatin1(code)), 1);
+    QStandardItemModel *m = a->m_historyModel;
+    QCOMPARE(m->rowCount(), 3);
+    const QStringList codes{"0004", "0004", "0010"};
+    for (int r = 0; r < 3; ++r) {
+        QCOMPARE(m->item(r, 0)->text(), QString::number(r));
+        QCOMPARE(m->item(r, 1)->text(), codes.at(r));
+        QVERIFY(!m->item(r, 2)->text().isEmpty());
+        QVERIFY(!(m->item(r, 1)->flags() & Qt::ItemIsEditable));
+    }
+    QTest::mouseClick(a->pushButton_19, Qt::LeftButton); // 清空
+    QCOMPARE(m->rowCount(), 0);
+    QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("故障代码"));
+    emit f->table()->emitSignals(statusReply(QStringLiteral("0010")), 1);
+    QCOMPARE(m->rowCount(), 1);
+    QCOMPARE(m->item(0, 0)->text(), QStringLiteral("0"));
+}
+
+void TestConfigWindows::exportThroughButton()
+{
+    AlarmMainWindow *a = alarm();
+    emit f->table()->emitSignals(statusReply(QStringLiteral("0004")), 1);
+    ModalAnswerer answerer;
+    const QString path = QDir::currentPath() + QStringLiteral("/history.xlsx");
+    QFile::remove(path);
+    a->exportHistory(path); // what "保存" does with the name its dialog gave
+    QTRY_COMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().title, QStringLiteral("保存成功"));
+    QCOMPARE(answerer.boxes.first().text, QStringLiteral("已成功保存表格数据！"));
+    QVERIFY(QFileInfo(path).size() > 0);
+    // A cancelled dialog does nothing.
+    QTest::mouseClick(a->pushButton_20, Qt::LeftButton);
+    QCOMPARE(answerer.fileDialogs, 1);
+    QCOMPARE(answerer.boxes.size(), 1);
+}
+
+void TestConfigWindows::exportToUnwritableTarget()
+{
+    AlarmMainWindow *a = alarm();
+    ModalAnswerer answerer;
+    // A folder's name: no file can take its place.
+    const QString path = QDir::currentPath() + QStringLiteral("/taken.xlsx");
+    QDir().mkpath(path + QStringLiteral("/inside"));
+    a->exportHistory(path);
+    QTRY_COMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().title, QStringLiteral("保存失败"));
+    QVERIFY(answerer.boxes.first().text != QStringLiteral("已成功保存表格数据！"));
+    QVERIFY(QFileInfo(path + QStringLiteral("/inside")).isDir());
+}
+
+void TestConfigWindows::titleMessageKeepsItsSecond()
+{
+    DixDoxConfigDialog *d = dido();
+    d->showTitle(QStringLiteral("first"));
+    QTRY_VERIFY(d->m_titleTimer->remainingTime() < 500);
+    d->showTitle(QStringLiteral("second"));
+    QCOMPARE(d->windowTitle(), QStringLiteral("second"));
+    // The second message gets its full second.
+    QVERIFY(d->m_titleTimer->remainingTime() > 900);
+    AlarmMainWindow *a = alarm();
+    emit f->table()->emitSignals(QStringLiteral("00000000"), 3);
+    QTRY_VERIFY(a->m_titleTimer->remainingTime() < 500);
+    emit f->table()->emitSignals(QStringLiteral("00000000"), 3);
+    QVERIFY(a->m_titleTimer->remainingTime() > 900);
+    QTRY_COMPARE_WITH_TIMEOUT(a->windowTitle(), kAlarmTitle, 3000);
+}
+
+void TestConfigWindows::screenshotsShowNoCutText()
+{
+    f->shell->on_pushButton_5_clicked();
+    emit f->table()->emitSignals(statusReply(QStringLiteral("8005")), 1);
+    emit f->table()->emitSignals(QStringLiteral("0021"), 15);
+    f->monitor()->showSubWindow(1, dido());
+    box(dido(), QStringLiteral("checkBox_30"))->click();
+    modes()->show();
+    for (QWidget *w : {static_cast<QWidget *>(alarm()), static_cast<QWidget *>(dido()),
+                       static_cast<QWidget *>(modes())}) {
+        QVERIFY(w->grab().save(m_outputDir + QLatin1Char('/') + QString::fromLatin1(w->metaObject()->className())
+                               + QStringLiteral(".png")));
+        const QStringList cut = textfit::cutTexts(w);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+}
+
+TEXTFIT_MAIN(TestConfigWindows)
+#include "tst_configwindows.moc"

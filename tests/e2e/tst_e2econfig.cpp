@@ -1,0 +1,157 @@
+// The configuration windows end to end: drive-sim on a pseudo-terminal, the real drive-hub
+// program, and the console's shell in this process talking to the hub. What the simulated
+// drive holds reaches the alarm window, the monitor and the fault history; what the windows
+// write lands in the drive's registers.
+#include "hubprogram.h"
+#include "simprocess.h"
+
+#include "alarmmainwindow.h"
+#include "dixdoxconfigdialog.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "operationmodedialog.h"
+#include "ui_mainwindow1.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardItemModel>
+#include <QtTest>
+
+namespace {
+constexpr int kWait = 30000;
+const QString kTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+
+QColor lampColour(QPushButton *lamp)
+{
+    return lamp->palette().color(QPalette::Active, QPalette::Button);
+}
+} // namespace
+
+class TstE2eConfig : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void configWindowsReadAndWriteTheDrive();
+
+private:
+    bool startHub();
+    QString simValue(const QString &address) { return m_sim.values(QStringLiteral("get ") + address).value(0); }
+    MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
+
+    SimProcess m_sim;
+    QProcess m_hub;
+    QByteArray m_hubOutput;
+    QString m_serverName;
+    MainMainWindow *m_shell = nullptr;
+};
+
+void TstE2eConfig::initTestCase()
+{
+    QFile::remove(QStringLiteral("file"));
+    QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+}
+
+void TstE2eConfig::init()
+{
+    QVERIFY2(m_sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
+                         {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
+                          QStringLiteral("01"), QStringLiteral("--static")},
+                         QDir::currentPath() + QStringLiteral("/sim")),
+             qPrintable(m_sim.output()));
+    QVERIFY2(startHub(), m_hubOutput.constData());
+    g_485Address = QStringLiteral("01");
+    m_shell = new MainMainWindow(nullptr, QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("00"),
+                                 m_serverName, kTable);
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    m_shell->m_startTimer->stop(); // it would arm the start-up read again
+    m_shell->m_monitor->m_startupReadState = 10; // no start-up table read
+    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯正常"), kWait);
+}
+
+void TstE2eConfig::cleanup()
+{
+    if (QTest::currentTestFailed())
+        qWarning().noquote() << "drive-hub output:\n" << QString::fromLocal8Bit(m_hubOutput.right(6000));
+    if (m_shell) {
+        table()->closeHubClient();
+        delete m_shell;
+        m_shell = nullptr;
+    }
+    m_hub.terminate();
+    if (!m_hub.waitForFinished(5000)) {
+        m_hub.kill();
+        m_hub.waitForFinished(5000);
+    }
+    m_sim.stop();
+}
+
+bool TstE2eConfig::startHub()
+{
+    return hubprogram::start(m_hub, m_sim.link(), &m_hubOutput, &m_serverName, kWait);
+}
+
+void TstE2eConfig::configWindowsReadAndWriteTheDrive()
+{
+    MainWindow1 *monitor = m_shell->m_monitor;
+    AlarmMainWindow *alarm = m_shell->m_alarmWindow;
+
+    // A fault in the drive: alarm lamps, the monitor's fault lamp and the history follow.
+    QCOMPARE(m_sim.command(QStringLiteral("set 1005 0004")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(lampColour(alarm->m_faultLampMap.value(2)), QColor(Qt::red), kWait);
+    QCOMPARE(lampColour(monitor->ui->pushButton_23), QColor(Qt::red));
+    QTRY_COMPARE_WITH_TIMEOUT(alarm->m_historyModel->rowCount(), 1, kWait);
+    QCOMPARE(alarm->m_historyModel->item(0, 1)->text(), QStringLiteral("0004"));
+    QCOMPARE(m_sim.command(QStringLiteral("set 1005 0000")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(lampColour(alarm->m_faultLampMap.value(2)), QColor(Qt::gray), kWait);
+    QCOMPARE(m_sim.command(QStringLiteral("set 1005 0010")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(alarm->m_historyModel->rowCount(), 2, kWait);
+
+    // The alarm window reads its masks from the drive; a click lands in its register.
+    QCOMPARE(m_sim.command(QStringLiteral("set 1046 0000")), QStringLiteral("ok"));
+    m_shell->on_pushButton_5_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(alarm->windowTitle().endsWith(QStringLiteral("刷新成功")), kWait);
+    QVERIFY(alarm->findChild<QCheckBox *>(QStringLiteral("checkBox_3"))->isChecked());
+    alarm->findChild<QCheckBox *>(QStringLiteral("checkBox_3"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("1046")), QStringLiteral("0004"), kWait);
+
+    // A DI function word written from the DI/DO window is held by the drive.
+    DixDoxConfigDialog *dido = monitor->m_dixDoxConfigDialog;
+    monitor->on_pushButton_36_clicked();
+    dido->findChild<QCheckBox *>(QStringLiteral("checkBox_36"))->click();
+    dido->findChild<QComboBox *>(QStringLiteral("comboBox_20"))->setCurrentIndex(5);
+    dido->findChild<QComboBox *>(QStringLiteral("comboBox_4"))->setCurrentIndex(1);
+    QTest::mouseClick(dido->pushButton_2, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("1039")), QStringLiteral("0105"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(dido->windowTitle().endsWith(QStringLiteral("设置DIx配置成功")), kWait);
+
+    // The work mode applied from the dialog is read back by the poll and shown on the monitor.
+    operationModeDialog *modes = monitor->m_operationModeDialog;
+    emit monitor->emitSignal2(3, 1, 0);
+    QTest::mouseClick(modes->pushButton_3, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("101C")), QStringLiteral("0013"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(modes->windowTitle().endsWith(QStringLiteral("应用成功")), kWait);
+    // The poll reads the work mode when the link (re)starts: the drive goes quiet and comes
+    // back, and the monitor shows what the drive holds.
+    monitor->setWorkModeLabel(QStringLiteral("------"));
+    QCOMPARE(m_sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯超时"), kWait);
+    QCOMPARE(m_sim.command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯正常"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->m_workModeLabel->text(), QStringLiteral("独立模式"), kWait);
+    QCOMPARE(table()->m_parameterTable.valueText(QStringLiteral("101C")), QStringLiteral("0013"));
+}
+
+QTEST_MAIN(TstE2eConfig)
+#include "tst_e2econfig.moc"

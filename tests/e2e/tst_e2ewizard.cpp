@@ -1,0 +1,359 @@
+// The setup wizard end to end: drive-sim on a pseudo-terminal, the real drive-hub on it, and
+// the console in this process, driven by clicks. A technician commissions the simulated
+// motors from the start page to the EEPROM save; every page's fields are checked in the
+// drive's registers, and the checks judge the drive's live values.
+
+#include "hubprogram.h"
+#include "simprocess.h"
+
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "tablemessagesink.h"
+#include "wizardmainwindow.h"
+#include "wizardtestdialog.h"
+#include "ui_wizardmainwindow.h"
+#include "ui_wizardtestdialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWait = 20000;
+const QString kTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+
+// Answers every question box with "是" while it lives.
+class YesToQuestions : public QObject
+{
+public:
+    YesToQuestions()
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box->icon() != QMessageBox::Question)
+                return;
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == QStringLiteral("是"))
+                    b->click();
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// The link's boxes, recorded instead of shown: a commissioning run shows none.
+class LinkBoxes : public TableMessageSink
+{
+public:
+    void warning(const QString &, const QString &text) override { texts << text; }
+    void information(const QString &, const QString &text) override { texts << text; }
+    void error(const QString &, const QString &text) override { texts << text; }
+    QStringList texts;
+};
+
+} // namespace
+
+class TstE2eWizard : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void commissionFromStartToSave();
+    void closingDuringATestSwitchesTheDriveOff();
+
+private:
+    bool startHub();
+    void startConsole();
+    // The drive's register as four hex digits.
+    QString reg(const QString &address) { return m_sim->command(QStringLiteral("get ") + address).mid(3); }
+    void expectRegisters(const QStringList &pairs); // "ADDR=VALUE"
+    void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
+    int readOut(QLineEdit *e) { return qRound(e->text().toDouble()); }
+    // The check dialog's lines after a check button, empty when it shows "检测正常".
+    QStringList check(QPushButton *button);
+    void switchTest(QPushButton *toggle, const QString &enable);
+
+    MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
+    WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
+    Ui::WizardMainWindow *ui() const { return wizard()->ui; }
+
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<QProcess> m_hub;
+    std::unique_ptr<MainMainWindow> m_shell;
+    QString m_serverName;
+    QString m_eepromFile;
+    LinkBoxes m_boxes;
+};
+
+void TstE2eWizard::initTestCase()
+{
+    QFile::remove(QStringLiteral("file"));
+    QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+}
+
+void TstE2eWizard::init()
+{
+    m_eepromFile = QDir::currentPath() + QStringLiteral("/eeprom.txt");
+    QFile::remove(m_eepromFile);
+    m_sim = std::make_unique<SimProcess>();
+    QVERIFY(m_sim->start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
+                         {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
+                          QStringLiteral("01"), QStringLiteral("--eeprom"), m_eepromFile},
+                         QDir::currentPath() + QStringLiteral("/sim")));
+    QVERIFY(startHub());
+    startConsole();
+}
+
+void TstE2eWizard::cleanup()
+{
+    if (QTest::currentTestFailed() && m_hub)
+        qWarning().noquote() << "drive-hub output:\n" << QString::fromLocal8Bit(m_hub->readAllStandardError()).right(6000);
+    m_shell.reset();
+    if (m_hub) {
+        m_hub->terminate();
+        if (!m_hub->waitForFinished(5000))
+            m_hub->kill();
+        m_hub->waitForFinished(5000);
+    }
+    m_hub.reset();
+    m_sim.reset();
+}
+
+bool TstE2eWizard::startHub()
+{
+    m_hub = std::make_unique<QProcess>();
+    QByteArray said;
+    return hubprogram::start(*m_hub, m_sim->link(), &said, &m_serverName, kWait);
+}
+
+void TstE2eWizard::startConsole()
+{
+    g_485Address = QStringLiteral("01");
+    m_shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("00"),
+                                               m_serverName, kTable);
+    m_shell->m_startTimer->stop(); // it would arm the start-up read again
+    m_shell->m_monitor->m_startupReadState = 10; // the table is the drive's: no start-up read
+    m_boxes.texts.clear();
+    table()->setMessageSink(&m_boxes);
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯正常"), kWait);
+    m_shell->showSubWindow(1, wizard());
+    QVERIFY(wizard()->isVisible());
+}
+
+void TstE2eWizard::expectRegisters(const QStringList &pairs)
+{
+    for (const QString &p : pairs)
+        QTRY_COMPARE_WITH_TIMEOUT(reg(p.section('=', 0, 0)) + QLatin1Char(' ') + m_boxes.texts.join('|'),
+                                  p.section('=', 1) + QLatin1Char(' '), kWait);
+}
+
+QStringList TstE2eWizard::check(QPushButton *button)
+{
+    click(button);
+    WizardTestDialog *d = wizard()->m_wizardTestDialog;
+    QStringList lines;
+    for (QLabel *label : d->m_messageLabelMap)
+        if (!label->isHidden())
+            lines << label->text();
+    if (lines.isEmpty() && d->ui->label_6->isHidden())
+        lines << QStringLiteral("no verdict");
+    d->close();
+    return lines;
+}
+
+void TstE2eWizard::switchTest(QPushButton *toggle, const QString &enable)
+{
+    click(toggle);
+    expectRegisters({QStringLiteral("105A=") + enable});
+    // The console's table follows once the drive's echo has confirmed the command.
+    QTRY_COMPARE_WITH_TIMEOUT(table()->m_parameterTable.valueText(QStringLiteral("105A")),
+                              enable == QLatin1String("000A") ? QStringLiteral("10") : QStringLiteral("1"), kWait);
+}
+
+void TstE2eWizard::commissionFromStartToSave()
+{
+    YesToQuestions yes;
+    click(ui()->pushButton_11);
+    QVERIFY(table()->m_wizardActive);
+    expectRegisters({"105A=0001"});
+
+    // Step 1: motor and encoder.
+    ui()->comboBox->setCurrentIndex(3);
+    ui()->spinBox->setValue(5000);
+    ui()->spinBox_13->setValue(4096);
+    ui()->spinBox_2->setValue(4);
+    ui()->spinBox_32->setValue(4);
+    ui()->spinBox_14->setValue(2);
+    ui()->spinBox_31->setValue(3);
+    ui()->spinBox_16->setValue(100);
+    ui()->spinBox_33->setValue(100);
+    ui()->spinBox_15->setValue(10);
+    ui()->spinBox_34->setValue(20);
+    click(ui()->pushButton_2);
+    expectRegisters({"1070=0003", "106E=1388", "11FA=1000", "107F=0004", "107C=0004", "1080=0002", "1015=0003",
+                     "10FD=0064", "1103=0064", "10CC=000A", "10D6=0014"});
+
+    // Step 2: currents in tenths.
+    ui()->doubleSpinBox_6->setValue(5.0);
+    ui()->doubleSpinBox_3->setValue(10.0);
+    ui()->doubleSpinBox_4->setValue(9.5);
+    ui()->spinBox_17->setValue(60);
+    click(ui()->pushButton_5);
+    expectRegisters({"105E=0032", "106B=0064", "105D=005F", "105F=003C"});
+
+    // Step 3: speeds; the test currents become half the rated current.
+    ui()->spinBox_5->setValue(1500);
+    ui()->spinBox_4->setValue(2000);
+    click(ui()->pushButton_8);
+    expectRegisters({"108E=05DC", "108F=07D0", "100F=0019", "10E7=0019"});
+    QCOMPARE(ui()->doubleSpinBox_7->value(), 2.5);
+
+    // Step 4: the current-loop test at 20 Hz. The drive's test mode is set here as the
+    // operation-mode dialog writes it.
+    QCOMPARE(m_sim->command("set 101C 0006"), QString("ok"));
+
+    QCOMPARE(m_sim->command("set 105B 0014"), QString("ok"));
+    QVERIFY(table()->m_parameterTable.setValueText("105B", "20"));
+    switchTest(ui()->pushButton_17, "000A");
+    expectRegisters({"1061=0004"});
+    // 20 Hz x 60 / 4 pole pairs: 300 r/min; the current follows its set value of 2.5 A.
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(readOut(ui()->lineEdit_2) - 300) <= 3, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(ui()->lineEdit->text().toDouble() - 2.5) <= 0.3, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(readOut(ui()->lineEdit_21) - 300) <= 3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(ui()->lineEdit_11->text(), QString("0000"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(ui()->lineEdit_16->text(), QString("0000"), kWait);
+    QCOMPARE(check(ui()->pushButton_19), QStringList());
+    QCOMPARE(check(ui()->pushButton_29), QStringList());
+    // A motor with twice the pole pairs entered turns at half the speed: the check says so.
+    QCOMPARE(m_sim->command("poles 4 8"), QString("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(readOut(ui()->lineEdit_21) - 150) <= 3, kWait);
+    QCOMPARE(check(ui()->pushButton_29),
+             QStringList{"转速波动很大，请检查输入的电机极对数是否与电机参数匹配"});
+    QCOMPARE(check(ui()->pushButton_19), QStringList());
+    QCOMPARE(m_sim->command("poles 4 4"), QString("ok"));
+    // A new right test current is applied while the test runs.
+    ui()->doubleSpinBox_11->setValue(3.0);
+    click(ui()->pushButton_27);
+    expectRegisters({"10E7=001E"});
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(ui()->lineEdit_20->text().toDouble() - 3.0) <= 0.3, kWait);
+    switchTest(ui()->pushButton_17, "0001");
+
+    // Step 5: angle zeroing holds the rated current.
+    click(ui()->pushButton_14);
+    QCOMPARE(m_sim->command("set 101C 0007"), QString("ok"));
+
+    switchTest(ui()->pushButton_24, "000A");
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(ui()->lineEdit_3->text().toDouble() - 5.0) <= 0.3, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(ui()->lineEdit_19->text().toDouble() - 5.0) <= 0.3, kWait);
+    QCOMPARE(check(ui()->pushButton_26), QStringList());
+    QCOMPARE(check(ui()->pushButton_76), QStringList());
+    switchTest(ui()->pushButton_24, "0001");
+
+    // Step 6: the speed-loop trial from the host reference at 50 r/min, then 500.
+    click(ui()->pushButton_21);
+    expectRegisters({"1083=0004", "100D=0032", "10E5=0032"});
+    QCOMPARE(m_sim->command("set 101C 0001"), QString("ok"));
+    switchTest(ui()->pushButton_41, "000A");
+    ui()->spinBox_9->setValue(500);
+    click(ui()->pushButton_49);
+    expectRegisters({"100D=01F4"});
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(readOut(ui()->lineEdit_8) - 500) <= 5, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(readOut(ui()->lineEdit_22) - 50) <= 5, kWait);
+    QCOMPARE(check(ui()->pushButton_42), QStringList());
+    QCOMPARE(check(ui()->pushButton_77), QStringList());
+    switchTest(ui()->pushButton_41, "0001");
+
+    // Step 7 and the loop pages.
+    click(ui()->pushButton_38);
+    QCOMPARE(ui()->groupBox_16->isVisible(), true);
+    ui()->comboBox_8->setCurrentIndex(0);
+    ui()->comboBox_8->setCurrentText("0: 位置环");
+    click(ui()->pushButton_72);
+    expectRegisters({"101C=0000"});
+    click(ui()->pushButton_63);
+    QCOMPARE(ui()->comboBox_7->currentText(), QString("4: 上位机给定"));
+    ui()->comboBox_7->setCurrentText("1: 外部模拟给定");
+    click(ui()->pushButton_67);
+    expectRegisters({"1061=0001"});
+    click(ui()->pushButton_61);
+    ui()->comboBox_11->setCurrentText("1: 外部模拟给定");
+    ui()->spinBox_26->setValue(2000);
+    ui()->spinBox_27->setFocus();
+    ui()->spinBox_27->selectAll();
+    QTest::keyClicks(ui()->spinBox_27, "1500");
+    QTest::keyClick(ui()->spinBox_27, Qt::Key_Return);
+    click(ui()->pushButton_68);
+    expectRegisters({"1083=0001", "1084=07D0", "11C8=05DC"});
+    click(ui()->pushButton_62);
+    ui()->comboBox_12->setCurrentText("1: 方向+脉冲(增量式位置环)");
+    ui()->spinBox_29->setValue(3);
+    ui()->spinBox_28->setValue(2);
+    ui()->spinBox_30->setValue(20);
+    click(ui()->pushButton_70);
+    expectRegisters({"109A=0001", "109C=0003", "109F=0002", "10A8=0014"});
+
+    // Confirmation shows what the drive now holds.
+    click(ui()->pushButton_54);
+    QCOMPARE(ui()->doubleSpinBox_9->value(), 5.0);
+    QCOMPARE(ui()->doubleSpinBox_10->value(), 9.5);
+    QCOMPARE(ui()->spinBox_7->value(), 2000);
+    QCOMPARE(ui()->comboBox_4->currentText(), QString("3: 旋变编码器"));
+    QCOMPARE(ui()->comboBox_5->currentText(), QString("0: 位置环"));
+    QCOMPARE(ui()->comboBox_6->currentText(), QString("1: 外部模拟给定"));
+    QCOMPARE(ui()->comboBox_9->currentText(), QString("1: 外部模拟给定"));
+    QCOMPARE(ui()->comboBox_10->currentText(), QString("1: 方向+脉冲(增量式位置环)"));
+    QCOMPARE(ui()->spinBox_22->value(), 1500);
+    QCOMPARE(ui()->spinBox_37->value(), 100);
+    QCOMPARE(wizard()->width(), 910);
+
+    // Save: the drive writes its EEPROM, then the wizard's notice shows.
+    click(ui()->pushButton_52);
+    click(ui()->pushButton_30);
+    QTRY_VERIFY_WITH_TIMEOUT(wizard()->m_wizard1Dialog->isVisible(), kWait);
+    QCOMPARE(m_sim->command("eeprom 106E"), QString("ok 1388"));
+    QCOMPARE(m_sim->command("eeprom 10A8"), QString("ok 0014"));
+    QVERIFY(QFileInfo(m_eepromFile).size() > 0);
+    click(ui()->pushButton_28);
+    QVERIFY(!wizard()->isVisible());
+    QVERIFY(!table()->m_wizardActive);
+    QCOMPARE(reg("105A"), QString("0001"));
+}
+
+void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
+{
+    YesToQuestions yes;
+    click(ui()->pushButton_11);
+    click(ui()->pushButton_2);
+    click(ui()->pushButton_5);
+    click(ui()->pushButton_8);
+    switchTest(ui()->pushButton_17, "000A");
+    // A table read is running: other actions are refused, the enable still goes off.
+    table()->m_isReadingTable = true;
+    m_shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder).at(8)->close();
+    QVERIFY(!wizard()->isVisible());
+    expectRegisters({"105A=0001"});
+    table()->m_isReadingTable = false;
+}
+
+QTEST_MAIN(TstE2eWizard)
+#include "tst_e2ewizard.moc"

@@ -1,0 +1,700 @@
+// The monitor's command buttons and entry boxes as the user drives them: what each leaves for
+// the table window's write timers, and what the monitor shows once the drive's echo confirms
+// the write, refuses it, or the link breaks before it was confirmed.
+
+#include "edition.h"
+#include "form.h"
+#include "knobbox.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "modbus.h"
+#include "operationmodedialog.h"
+#include "dixdoxconfigdialog.h"
+#include "ui_mainwindow1.h"
+#include "windowtesthelpers.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <memory>
+
+class TestMonitorEntry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void commandButtons_data();
+    void commandButtons();
+    void underVoltageFollowsTheDrive();
+    void eepromQuestion_data();
+    void eepromQuestion();
+    void diDoDialogFilledFromTable();
+    void diDoDialogOpensWhenRefused();
+    void workModeDialogGetsTableMode();
+    void workModeRelay_data();
+    void workModeRelay();
+    void diDoRunRelay();
+    void setpointEntry_data();
+    void setpointEntry();
+    void setpointShownOnlyAfterEcho_data();
+    void setpointShownOnlyAfterEcho();
+    void setpointNotConfirmed_data();
+    void setpointNotConfirmed();
+    void setpointQueuedBehindWaitingCommand();
+    void entryIgnored_data();
+    void entryIgnored();
+    void brokenLinkSendsNothing_data();
+    void brokenLinkSendsNothing();
+    void limitEntry_data();
+    void limitEntry();
+    void limitOutOfRangeRefused();
+    void limitNotConfirmed();
+    void rewriteStoresDisplayForm_data();
+    void rewriteStoresDisplayForm();
+    void knobOutsideKindsSendsNothing();
+    void escapeClosesMonitor();
+
+private:
+    MainWindow1 *monitor() const { return m_shell->m_monitor; }
+    MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
+    QSpinBox *box(const QString &name) const;
+    // Types `text` into the box and presses Enter; true when the key reached the box.
+    bool enter(QSpinBox *box, const QString &text);
+    // The write timers stopped, so that nothing goes out while the test looks.
+    void stopWriteTimers();
+    void echo(const QByteArray &frame);
+    QLabel *setpointCaption(int kind) const;
+    void setTableValue(const QString &address, const QString &text);
+
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    MainMainWindow *m_shell = nullptr;
+};
+
+void TestMonitorEntry::initTestCase()
+{
+    m_folder = std::make_unique<ShippedTableFolder>();
+}
+
+void TestMonitorEntry::init()
+{
+    g_485Address = QStringLiteral("01");
+    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    // A free link through the hub, with nothing on it yet.
+    table()->m_tongXun = 0;
+    table()->m_linkMode = 1;
+    m_shell->m_startTimer->stop(); // it would arm the start-up read again
+    monitor()->m_startupReadState = 10;
+    table()->m_setTimer5_flag = 0;
+}
+
+void TestMonitorEntry::cleanup()
+{
+    delete m_shell;
+    m_shell = nullptr;
+}
+
+QSpinBox *TestMonitorEntry::box(const QString &name) const
+{
+    MainWindow1 *m = monitor();
+    const QMap<QString, QSpinBox *> boxes = {
+        {"m_spinBox1", m->m_spinBox1}, {"m_spinBox2", m->m_spinBox2}, {"m_spinBox3", m->m_spinBox3},
+        {"m_spinBox4", m->m_spinBox4}, {"m_spinBox5", m->m_spinBox5}, {"m_spinBox6", m->m_spinBox6},
+        {"limit106B", m->m_CurrentMaxOutputSpinBox}, {"limit108F", m->m_SpeedLimitSpinBox},
+        {"spinBox", m->ui->spinBox}, {"spinBox_2", m->ui->spinBox_2}};
+    return boxes.value(name);
+}
+
+bool TestMonitorEntry::enter(QSpinBox *box, const QString &text)
+{
+    box->show(); // as a double-click on its gauge or its check box does
+    box->setEnabled(true);
+    box->clear();
+    if (!text.isEmpty())
+        QTest::keyClicks(box, text);
+    QSignalSpy reached(box, &QAbstractSpinBox::editingFinished);
+    QTest::keyClick(box, Qt::Key_Return);
+    return !reached.isEmpty();
+}
+
+void TestMonitorEntry::stopWriteTimers()
+{
+    for (QTimer *timer : {table()->m_timer5, table()->m_timer6, table()->m_timer7})
+        timer->stop();
+}
+
+void TestMonitorEntry::echo(const QByteArray &frame)
+{
+    emit table()->hubReplyDispatched(frame, false);
+}
+
+QLabel *TestMonitorEntry::setpointCaption(int kind) const
+{
+    MainWindow1 *m = monitor();
+    QLabel *const captions[] = {m->m_setOkLabel1, m->m_setOkLabel2, m->m_setOkLabel3,
+                                m->m_setOkLabel4, m->m_setOkLabel5, m->m_setOkLabel6};
+    return captions[kind - 1];
+}
+
+void TestMonitorEntry::setTableValue(const QString &address, const QString &text)
+{
+    QVERIFY(table()->m_parameterTable.setValueText(address, text));
+}
+
+// ---- command buttons ----
+
+void TestMonitorEntry::commandButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("buttonText"); // "" leaves the form's text
+    QTest::addColumn<int>("command");
+    QTest::newRow("开使能") << "pushButton_3" << "" << 5;
+    QTest::newRow("关使能") << "pushButton_4" << "" << 4;
+    QTest::newRow("取消欠压") << "pushButton_35" << "取消欠压" << 3;
+    QTest::newRow("恢复欠压状态") << "pushButton_35" << "恢复欠压状态" << 10;
+}
+
+void TestMonitorEntry::commandButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, buttonText);
+    QFETCH(int, command);
+    auto *b = monitor()->findChild<QPushButton *>(button);
+    QVERIFY(b);
+    if (!buttonText.isEmpty())
+        b->setText(buttonText);
+    table()->m_timer1->start();
+    ModalAnswerer answerer;
+    QTest::mouseClick(b, Qt::LeftButton);
+    const bool started = table()->m_timer5->isActive();
+    stopWriteTimers();
+    QVERIFY(answerer.boxes.isEmpty());
+    QVERIFY(started);
+    QCOMPARE(table()->m_setTimer5_flag, command);
+    QCOMPARE(table()->m_timer5->interval(), table()->m_replyTimeouts[0]);
+    QVERIFY(!table()->m_timer1->isActive());
+}
+
+void TestMonitorEntry::underVoltageFollowsTheDrive()
+{
+    MainWindow1 *m = monitor();
+    m->recSignal(6); // the drive confirmed the cancel
+    QCOMPARE(m->ui->pushButton_35->text(), QStringLiteral("恢复欠压状态"));
+    QTest::mouseClick(m->ui->pushButton_35, Qt::LeftButton);
+    stopWriteTimers();
+    QCOMPARE(table()->m_setTimer5_flag, 10);
+    m->recSignal(7); // and the restore
+    QCOMPARE(m->ui->pushButton_35->text(), QStringLiteral("取消欠压"));
+    table()->m_setTimer5_flag = 0;
+    QTest::mouseClick(m->ui->pushButton_35, Qt::LeftButton);
+    stopWriteTimers();
+    QCOMPARE(table()->m_setTimer5_flag, 3);
+}
+
+void TestMonitorEntry::eepromQuestion_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("command");
+    QTest::newRow("是") << "是" << 2;
+    QTest::newRow("否") << "否" << 0;
+}
+
+void TestMonitorEntry::eepromQuestion()
+{
+    QFETCH(QString, answer);
+    QFETCH(int, command);
+    QString title, text;
+    QStringList buttons;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        text = box->text();
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == answer)
+                b->click();
+    });
+    answerer.start(20);
+    QTest::mouseClick(monitor()->ui->pushButton, Qt::LeftButton);
+    const bool started = table()->m_timer5->isActive();
+    stopWriteTimers();
+    QCOMPARE(title, QStringLiteral("提示"));
+    QCOMPARE(text, QStringLiteral("是否保存EEPROM数据"));
+    QCOMPARE(buttons.size(), 2);
+    QVERIFY(buttons.contains(QStringLiteral("是")) && buttons.contains(QStringLiteral("否")));
+    QCOMPARE(table()->m_setTimer5_flag, command);
+    QCOMPARE(started, command != 0);
+    if (command)
+        QCOMPARE(table()->m_eepromSaveSource, 2);
+}
+
+void TestMonitorEntry::diDoDialogFilledFromTable()
+{
+    MainWindow1 *m = monitor();
+    QString expected;
+    for (int i = 0; i < 16; ++i) {
+        const QString address = QString::number(0x1036 + i, 16).toUpper();
+        const QString value = QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0'));
+        setTableValue(address, value);
+        expected += value;
+    }
+    setTableValue(QStringLiteral("1001"), QStringLiteral("00A1"));
+    setTableValue(QStringLiteral("1002"), QStringLiteral("00B2"));
+    QSignalSpy filled(m, &MainWindow1::emitSignal_to_dixDoxConfig);
+    ModalAnswerer answerer;
+    QTest::mouseClick(m->ui->pushButton_36, Qt::LeftButton);
+    QVERIFY(answerer.boxes.isEmpty());
+    QCOMPARE(filled.size(), 1);
+    QCOMPARE(filled.first().at(0).toString(), expected);
+    QCOMPARE(filled.first().at(1).toString(), QStringLiteral("00A100B2"));
+    QVERIFY(m->m_dixDoxConfigDialog->isVisible());
+    QCOMPARE(m->m_dixDoxConfigDialog->windowTitle(),
+             QStringLiteral("DI/DO配置") + QString(58, QLatin1Char(' ')) + QStringLiteral("刷新成功"));
+    QTRY_COMPARE_WITH_TIMEOUT(m->m_dixDoxConfigDialog->windowTitle(), QStringLiteral("DI/DO配置"), 3000);
+}
+
+void TestMonitorEntry::diDoDialogOpensWhenRefused()
+{
+    MainWindow1 *m = monitor();
+    table()->m_tongXun = 1000;
+    QSignalSpy filled(m, &MainWindow1::emitSignal_to_dixDoxConfig);
+    ModalAnswerer answerer;
+    QTest::mouseClick(m->ui->pushButton_36, Qt::LeftButton);
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().title, QStringLiteral("错误"));
+    QVERIFY(filled.isEmpty());
+    QVERIFY(m->m_dixDoxConfigDialog->isVisible());
+    QCOMPARE(m->m_dixDoxConfigDialog->windowTitle(), QStringLiteral("DI/DO配置"));
+}
+
+void TestMonitorEntry::workModeDialogGetsTableMode()
+{
+    MainWindow1 *m = monitor();
+    setTableValue(QStringLiteral("101C"), QStringLiteral("0013"));
+    QSignalSpy told(m, &MainWindow1::emitSignal2);
+    bool wasOpen = false;
+    QTimer closer;
+    connect(&closer, &QTimer::timeout, [&] {
+        if (m->m_operationModeDialog->isVisible()) {
+            wasOpen = true;
+            m->m_operationModeDialog->reject();
+        }
+    });
+    closer.start(20);
+    QTest::mouseClick(m->ui->pushButton_37, Qt::LeftButton);
+    QVERIFY(wasOpen);
+    QCOMPARE(told.size(), 1);
+    QCOMPARE(told.first(), (QList<QVariant>{3, 1, 0}));
+}
+
+void TestMonitorEntry::workModeRelay_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("1") << 1 << false;
+    QTest::newRow("2") << 2 << true;
+    QTest::newRow("3") << 3 << false;
+}
+
+void TestMonitorEntry::workModeRelay()
+{
+    QFETCH(int, flag);
+    QFETCH(bool, starts);
+    table()->m_setTimer5_flag = 6; // the dialog stored its write
+    table()->m_timer1->start();
+    emit monitor()->m_operationModeDialog->emitSignal2(flag);
+    const bool started = table()->m_timer5->isActive();
+    stopWriteTimers();
+    QCOMPARE(started, starts);
+    QCOMPARE(!table()->m_timer1->isActive(), starts);
+    if (starts) {
+        QCOMPARE(table()->m_setTimer5_flag, 6);
+        QCOMPARE(table()->m_timer5->interval(), table()->m_replyTimeouts[0]);
+    }
+}
+
+void TestMonitorEntry::diDoRunRelay()
+{
+    MainWindow1 *m = monitor();
+    table()->m_timer1->start();
+    emit m->m_dixDoxConfigDialog->emitSignal_DI_DO(2, QStringLiteral("00010002"), QStringLiteral("01"));
+    const bool started = table()->m_timer7->isActive();
+    stopWriteTimers();
+    QVERIFY(started);
+    QVERIFY(!table()->m_timer1->isActive());
+    QCOMPARE(table()->m_setTimer7_flag, 2);
+    QCOMPARE(table()->m_setTimer7_data, QStringLiteral("00010002"));
+    QCOMPARE(table()->m_setTimer7_strFlag, QStringLiteral("01"));
+    QCOMPARE(table()->m_setTimer7_index, 0);
+    QCOMPARE(table()->m_timer7->interval(), table()->m_replyTimeouts[0]);
+}
+
+// ---- set-points ----
+
+void TestMonitorEntry::setpointEntry_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("data");     // 16-bit set values
+    QTest::addColumn<QString>("text"); // 32-bit set values, low word first
+    QTest::addColumn<int>("timeout");  // index into the reply time-outs
+    QTest::addColumn<bool>("reachesBox");
+    QTest::newRow("speed -1") << "m_spinBox2" << "-1" << 8 << 65535 << "" << 0 << false;
+    QTest::newRow("speed -256") << "m_spinBox2" << "-256" << 8 << 65280 << "" << 0 << false;
+    QTest::newRow("current -0") << "m_spinBox1" << "-0" << 7 << 0 << "" << 0 << true;
+    QTest::newRow("current 007") << "m_spinBox1" << "007" << 7 << 7 << "" << 0 << true;
+    QTest::newRow("position 100000") << "m_spinBox3" << "100000" << 9 << 0 << "86a00001" << 1 << true;
+    QTest::newRow("position -1") << "m_spinBox3" << "-1" << 9 << 0 << "ffffffff" << 1 << true;
+    QTest::newRow("position min") << "m_spinBox3" << "-2147483648" << 9 << 0 << "00008000" << 1 << true;
+    QTest::newRow("right current 5") << "m_spinBox4" << "5" << 12 << 5 << "" << 0 << true;
+    QTest::newRow("right speed -200") << "m_spinBox5" << "-200" << 13 << 0xFF38 << "" << 0 << false;
+    QTest::newRow("right position 70000") << "m_spinBox6" << "70000" << 14 << 0 << "11700001" << 1 << true;
+}
+
+void TestMonitorEntry::setpointEntry()
+{
+    QFETCH(QString, boxName);
+    QFETCH(QString, typed);
+    QFETCH(int, command);
+    QFETCH(int, data);
+    QFETCH(QString, text);
+    QFETCH(int, timeout);
+    QFETCH(bool, reachesBox);
+    table()->m_timer1->start();
+    ModalAnswerer answerer;
+    const bool reached = enter(box(boxName), typed);
+    const bool started = table()->m_timer5->isActive();
+    stopWriteTimers();
+    QVERIFY(answerer.boxes.isEmpty());
+    QVERIFY(started);
+    QVERIFY(!table()->m_timer1->isActive());
+    QCOMPARE(table()->m_setTimer5_flag, command);
+    if (text.isEmpty())
+        QCOMPARE(table()->m_setTimer5_data, data);
+    else
+        QCOMPARE(table()->m_setTimer5_text, text);
+    QCOMPARE(table()->m_timer5->interval(), table()->m_replyTimeouts[timeout]);
+    QCOMPARE(reached, reachesBox);
+}
+
+void TestMonitorEntry::setpointShownOnlyAfterEcho_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QByteArray>("echo");
+    QTest::addColumn<double>("needle");
+    QTest::newRow("current -15") << "m_spinBox1" << 1 << "-15"
+                                 << modbus::buildWriteSingleFrame("01", 0x100F, 0xFFF1) << -1.5;
+    QTest::newRow("speed 1234") << "m_spinBox2" << 2 << "1234"
+                                << modbus::buildWriteSingleFrame("01", 0x100D, 1234) << 1234.0;
+    QTest::newRow("position 100000") << "m_spinBox3" << 3 << "100000"
+                                     << QByteArray(":0110100A0002E3\r\n") << 100000.0;
+    QTest::newRow("right current 25") << "m_spinBox4" << 4 << "25"
+                                      << modbus::buildWriteSingleFrame("01", 0x10E7, 25) << 2.5;
+}
+
+void TestMonitorEntry::setpointShownOnlyAfterEcho()
+{
+    QFETCH(QString, boxName);
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, echo);
+    QFETCH(double, needle);
+    MainWindow1 *m = monitor();
+    const int gaugeKind = QList<int>{1, 2, 3, 6, 7, 8}.at(kind - 1);
+    Form *gauge = m->gauge(gaugeKind);
+    gauge->setSetpoint(0);
+    enter(box(boxName), typed);
+    stopWriteTimers();
+    // Queued, not confirmed: nothing shows yet.
+    QVERIFY(setpointCaption(kind)->isHidden());
+    QCOMPARE(gauge->m_setpointValue, 0.0);
+    // Another register's echo confirms nothing.
+    this->echo(modbus::buildWriteSingleFrame("01", 0x1035, 3));
+    QVERIFY(setpointCaption(kind)->isHidden());
+
+    this->echo(echo);
+    QVERIFY(setpointCaption(kind)->isVisible());
+    QCOMPARE(setpointCaption(kind)->text(), QStringLiteral("设定成功"));
+    QCOMPARE(gauge->m_setpointValue, needle);
+    QVERIFY(m->m_awaitedWrites.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(setpointCaption(kind)->isHidden(), 3000);
+}
+
+void TestMonitorEntry::setpointNotConfirmed_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("refused") << "refused";
+    QTest::newRow("link broken") << "link broken";
+    QTest::newRow("no echo in time") << "no echo in time";
+}
+
+void TestMonitorEntry::setpointNotConfirmed()
+{
+    QFETCH(QString, how);
+    MainWindow1 *m = monitor();
+    m->m_form2->setSetpoint(300);
+    setTableValue(QStringLiteral("100D"), QStringLiteral("300"));
+    enter(m->m_spinBox2, QStringLiteral("1234"));
+    stopWriteTimers();
+    if (how == QLatin1String("refused")) {
+        // The link hands the frame that the refusal answers.
+        table()->m_echoedFrame = modbus::buildWriteSingleFrame("01", 0x100D, 1234);
+        echo(QByteArrayLiteral(":018602770\r\n"));
+    } else if (how == QLatin1String("link broken")) {
+        m->recSignal(3);
+    } else {
+        // As if sent long ago: the deadline check finds it.
+        QVector<monitorwrites::Write> waiting = m->m_awaitedWrites.takeAll();
+        QCOMPARE(waiting.size(), 1);
+        waiting[0].sentAtMs -= monitorwrites::AwaitedWrites::EchoTimeoutMs;
+        m->m_awaitedWrites.add(waiting.first());
+        QTRY_VERIFY_WITH_TIMEOUT(m->m_awaitedWrites.isEmpty(), 3000);
+    }
+    QVERIFY(m->m_setOkLabel2->isVisible());
+    QCOMPARE(m->m_setOkLabel2->text(), QStringLiteral("设定失败"));
+    QCOMPARE(m->m_form2->m_setpointValue, 300.0);
+    QCOMPARE(table()->m_parameterTable.valueText(QStringLiteral("100D")), QStringLiteral("300"));
+    QVERIFY(m->m_awaitedWrites.isEmpty());
+    // A later echo of that write no longer has anything to confirm.
+    echo(modbus::buildWriteSingleFrame("01", 0x100D, 1234));
+    QCOMPARE(m->m_form2->m_setpointValue, 300.0);
+}
+
+// A command that waits for its tick keeps its own code and value; the set-point follows it.
+void TestMonitorEntry::setpointQueuedBehindWaitingCommand()
+{
+    MainWindow1 *m = monitor();
+    QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton); // enable on, not sent yet
+    enter(m->m_spinBox2, QStringLiteral("-1"));
+    enter(m->m_spinBox1, QStringLiteral("5"));
+    stopWriteTimers();
+    QCOMPARE(table()->m_setTimer5_flag, 5);
+    QCOMPARE(table()->m_commandBacklog.size(), 2);
+    QCOMPARE(table()->m_commandBacklog.at(0).code, 8);
+    QCOMPARE(table()->m_commandBacklog.at(0).data, 65535);
+    QCOMPARE(table()->m_commandBacklog.at(1).code, 7);
+    QCOMPARE(table()->m_commandBacklog.at(1).data, 5);
+    table()->m_commandBacklog.clear();
+}
+
+void TestMonitorEntry::entryIgnored_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("reachesBox");
+    QTest::newRow("empty set-point") << "m_spinBox1" << "" << false;
+    QTest::newRow("empty limit") << "limit106B" << "" << false;
+    QTest::newRow("empty rewrite") << "spinBox" << "" << false;
+    QTest::newRow("+ set-point") << "m_spinBox2" << "+" << true;
+    QTest::newRow("- set-point") << "m_spinBox3" << "-" << true;
+    QTest::newRow("- limit") << "limit108F" << "-" << true;
+    QTest::newRow("- rewrite") << "spinBox_2" << "-" << true;
+}
+
+void TestMonitorEntry::entryIgnored()
+{
+    QFETCH(QString, boxName);
+    QFETCH(QString, typed);
+    QFETCH(bool, reachesBox);
+    ModalAnswerer answerer;
+    const bool reached = enter(box(boxName), typed);
+    QCOMPARE(reached, reachesBox);
+    QVERIFY(answerer.boxes.isEmpty());
+    QVERIFY(!table()->m_timer5->isActive());
+    QVERIFY(!table()->m_timer6->isActive());
+    QCOMPARE(table()->m_setTimer5_flag, 0);
+    QVERIFY(table()->m_timer6SendOneData.isEmpty());
+    QVERIFY(monitor()->m_awaitedWrites.isEmpty());
+}
+
+void TestMonitorEntry::brokenLinkSendsNothing_data()
+{
+    QTest::addColumn<QString>("boxName");
+    for (const char *name : {"m_spinBox1", "m_spinBox5", "limit106B", "spinBox"})
+        QTest::newRow(name) << name;
+}
+
+void TestMonitorEntry::brokenLinkSendsNothing()
+{
+    QFETCH(QString, boxName);
+    table()->m_tongXun = 1000;
+    ModalAnswerer answerer;
+    enter(box(boxName), QStringLiteral("12"));
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().title, QStringLiteral("错误"));
+    QVERIFY(!table()->m_timer5->isActive());
+    QVERIFY(!table()->m_timer6->isActive());
+    QCOMPARE(table()->m_setTimer5_flag, 0);
+    QVERIFY(table()->m_timer6SendOneData.isEmpty());
+    QVERIFY(monitor()->m_awaitedWrites.isEmpty());
+}
+
+// ---- limits and rewrite values ----
+
+void TestMonitorEntry::limitEntry_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<double>("limit");
+    QTest::newRow("106B 25") << "limit106B" << "25" << "106B" << "监视器-------------成功" << 2.0;
+    QTest::newRow("106B 0") << "limit106B" << "-0" << "106B" << "监视器-------------成功" << 0.0;
+    QTest::newRow("108F 3500") << "limit108F" << "3500" << "108F" << "参数监视器-------------成功" << 3500.0;
+}
+
+void TestMonitorEntry::limitEntry()
+{
+    QFETCH(QString, boxName);
+    QFETCH(QString, typed);
+    QFETCH(QString, address);
+    QFETCH(QString, title);
+    QFETCH(double, limit);
+    MainWindow1 *m = monitor();
+    const bool current = address == QLatin1String("106B");
+    const QString before = table()->m_parameterTable.valueText(address);
+    const long long value = typed.toLongLong();
+    const QByteArray frame = modbus::buildWriteSingleFrame("01", address.toUInt(nullptr, 16), quint64(value));
+    table()->m_timer1->start();
+    QVERIFY(!enter(box(boxName), typed));
+    const bool started = table()->m_timer6->isActive();
+    stopWriteTimers();
+    QVERIFY(started);
+    QVERIFY(!table()->m_timer1->isActive());
+    QCOMPARE(table()->m_timer6SendOneData, frame);
+    QCOMPARE(table()->m_setTimer6_flag, 1);
+    QCOMPARE(table()->m_timer6->interval(), table()->m_replyTimeouts[0]);
+    // Nothing changes before the drive confirms.
+    QCOMPARE(table()->m_parameterTable.valueText(address), before);
+    QCOMPARE(current ? m->m_form1->m_currentLimit : m->m_form2->m_speedLimit, current ? 600.0 : 6000.0);
+
+    echo(frame);
+    QCOMPARE(table()->m_parameterTable.valueText(address), QString::number(value));
+    if (current) {
+        QCOMPARE(m->m_form1->m_currentLimit, limit);
+        QCOMPARE(m->m_form6->m_currentLimit, limit);
+    } else {
+        QCOMPARE(m->m_form2->m_speedLimit, limit);
+        QCOMPARE(m->m_form7->m_speedLimit, limit);
+    }
+    QCOMPARE(m->m_titleLabel->text(), title);
+    QCOMPARE(m->windowTitle(), title);
+    QTRY_COMPARE_WITH_TIMEOUT(m->windowTitle(), QStringLiteral("监视器"), 3000);
+    QCOMPARE(m->m_titleLabel->text(), QStringLiteral("监视器"));
+}
+
+void TestMonitorEntry::limitOutOfRangeRefused()
+{
+    MainWindow1 *m = monitor();
+    ModalAnswerer answerer;
+    QVERIFY(!enter(m->m_CurrentMaxOutputSpinBox, QStringLiteral("-5")));
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().title, QStringLiteral("警告"));
+    QCOMPARE(answerer.boxes.first().text, QStringLiteral("输入值超出范围，请输入0到65535之间的数值！"));
+    QVERIFY(!table()->m_timer6->isActive());
+    QVERIFY(table()->m_timer6SendOneData.isEmpty());
+    QVERIFY(m->m_awaitedWrites.isEmpty());
+}
+
+void TestMonitorEntry::limitNotConfirmed()
+{
+    MainWindow1 *m = monitor();
+    setTableValue(QStringLiteral("108F"), QStringLiteral("3000"));
+    enter(m->m_SpeedLimitSpinBox, QStringLiteral("4000"));
+    stopWriteTimers();
+    table()->m_echoedFrame = modbus::buildWriteSingleFrame("01", 0x108F, 4000);
+    echo(QByteArrayLiteral(":018602770\r\n"));
+    QCOMPARE(m->windowTitle(), QStringLiteral("参数监视器-------------失败"));
+    QCOMPARE(table()->m_parameterTable.valueText(QStringLiteral("108F")), QStringLiteral("3000"));
+    QCOMPARE(m->m_form2->m_speedLimit, 6000.0);
+}
+
+void TestMonitorEntry::rewriteStoresDisplayForm_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("method"); // display method of the row
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("cell");
+    QTest::newRow("10E9 300 decimal row") << "spinBox" << "300" << "D"
+                                          << modbus::buildWriteSingleFrame("01", 0x10E9, 0x012C) << "300";
+    QTest::newRow("10E9 300 hex row") << "spinBox" << "300" << "H"
+                                      << modbus::buildWriteSingleFrame("01", 0x10E9, 0x012C) << "012C";
+    QTest::newRow("10EA -200 decimal row") << "spinBox_2" << "-200" << "D"
+                                           << modbus::buildWriteSingleFrame("01", 0x10EA, 0xFF38) << "-200";
+    QTest::newRow("10EA -200 hex row") << "spinBox_2" << "-200" << "H"
+                                       << modbus::buildWriteSingleFrame("01", 0x10EA, 0xFF38) << "FF38";
+}
+
+void TestMonitorEntry::rewriteStoresDisplayForm()
+{
+    QFETCH(QString, boxName);
+    QFETCH(QString, typed);
+    QFETCH(QString, method);
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, cell);
+    MainWindow1 *m = monitor();
+    const QString address = boxName == QLatin1String("spinBox") ? QStringLiteral("10E9") : QStringLiteral("10EA");
+    ParameterTable &rows = table()->m_parameterTable;
+    QStandardItemModel *model = rows.modelOf(address);
+    QVERIFY(model);
+    const int row = rows.m_addressRowMap.value(address);
+    model->item(row, rows.column(ParameterTable::DisplayMethodCol))->setText(method);
+    const QString before = rows.valueText(address);
+    QVERIFY(!enter(box(boxName), typed));
+    stopWriteTimers();
+    QCOMPARE(table()->m_timer6SendOneData, frame);
+    QCOMPARE(rows.valueText(address), before);
+    QCOMPARE(m->ui->groupBox_2->title(), QStringLiteral("参数改写"));
+
+    echo(frame);
+    QCOMPARE(rows.valueText(address), cell);
+    QCOMPARE(m->ui->groupBox_2->title(), QStringLiteral("参数改写-------------成功"));
+    QTRY_COMPARE_WITH_TIMEOUT(m->ui->groupBox_2->title(), QStringLiteral("参数改写"), 3000);
+}
+
+void TestMonitorEntry::knobOutsideKindsSendsNothing()
+{
+    MainWindow1 *m = monitor();
+    m->m_knobBox2->recSignal1(QStringLiteral("77"), 7);
+    QCOMPARE(m->m_knobBox2->m_text, QStringLiteral("77"));
+    QVERIFY(!table()->m_timer5->isActive());
+    QCOMPARE(table()->m_setTimer5_flag, 0);
+    QVERIFY(m->m_awaitedWrites.isEmpty());
+    // A kind of another gauge's dial is that kind's write: the kinds, not the dials, decide.
+    m->m_knobBox2->recSignal1(QStringLiteral("-1"), 4);
+    stopWriteTimers();
+    QCOMPARE(table()->m_setTimer5_flag, 12);
+    QCOMPARE(table()->m_setTimer5_data, 65535);
+}
+
+void TestMonitorEntry::escapeClosesMonitor()
+{
+    MainWindow1 *m = monitor();
+    QVERIFY(m->isVisible());
+    ModalAnswerer answerer; // the shell's exit question would be a modal dialog of its own
+    QTest::keyClick(m, Qt::Key_Escape);
+    QVERIFY(m->isHidden());
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(m_shell->isVisible());
+}
+
+QTEST_MAIN(TestMonitorEntry)
+#include "tst_monitorentry.moc"

@@ -1,0 +1,453 @@
+// The oscilloscope's drive controls as a user works them, in the console with its link on a
+// scripted hub: channel contents, test waveform, curve test, the Vout4/Vout5 address fields
+// and their input rules, the CAN switch without an adapter, and the read-back from the table.
+// Success titles show only once the drive's echo has come back.
+
+#include "../link/scriptedhub.h"
+#include "../monitor/windowtesthelpers.h"
+#include "awaitedechoes.h"
+#include "hubpacket.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "modbus.h"
+#include "osc_main.h"
+#include "tcpclient.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QString titleWith(const QString &message)
+{
+    return QStringLiteral("示波器") + QString(38, QLatin1Char(' ')) + message;
+}
+
+QByteArray regAndValue(const QByteArray &packet)
+{
+    return packet.mid(15 + 5, 8);
+}
+
+} // namespace
+
+class TestScopeControls : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void contentsWrittenTitleAfterEcho();
+    void contentsRefusedEchoShowsFailure();
+    void contentsRefusedWhileLinkBroken();
+    void testValueEnter_data();
+    void testValueEnter();
+    void enterAgainWithoutEditSendsNothing();
+    void signedInputRules_data();
+    void signedInputRules();
+    void waveformAndPeriodPackInto10D0();
+    void comboReturnSendsOnlyAfterChange();
+    void curveTestBoxSetsCommandBit();
+    void curveTestBoxRevertsWhenRefused();
+    void voutAddress_data();
+    void voutAddress();
+    void emptyVoutFieldUnassignsChannel();
+    void canSwitchWithoutAdapterGoesBack();
+    void sixteenBitBoxSetsChannel6Width();
+    void readBackFromTable_data();
+    void readBackFromTable();
+
+private:
+    MainWindow *link() const { return m_shell->m_monitor->m_MainWindow; }
+    OSC_MAIN *scope() const { return m_shell->m_oscWindow; }
+    // Command packets sent since the test began, without the pump's repeats.
+    QList<QByteArray> commands() const
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &p : m_hub->controls("#03"))
+            if (out.isEmpty() || out.last() != p)
+                out << p;
+        return out;
+    }
+    // Answers the commands from the `from`-th (counted from 1) to the `to`-th with their echoes.
+    void answer(int from, int to)
+    {
+        for (int i = from; i <= to; ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(commands().size() >= i, 10000);
+            m_hub->send(ScriptedHub::replyFor(commands().at(i - 1)));
+        }
+    }
+    void pressEnter(QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }
+
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ScriptedHub> m_hub;
+    std::unique_ptr<MainMainWindow> m_shell;
+    std::unique_ptr<ModalAnswerer> m_boxes;
+};
+
+void TestScopeControls::init()
+{
+    g_485Address = QStringLiteral("01");
+    m_folder = std::make_unique<ShippedTableFolder>();
+    m_hub = std::make_unique<ScriptedHub>();
+    m_shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("0"), QStringLiteral("01"),
+                                               QStringLiteral("666"), m_hub->serverName(),
+                                               QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+    QTRY_VERIFY(!m_shell->m_startTimer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(link()->m_tcpClient->resendTimer()->isActive(), 10000);
+    link()->m_tcpClient->resendTimer()->stop(); // every request is the test's own
+    link()->m_timer1->stop();
+    link()->m_linkMode = 1;
+    link()->m_tongXun = 0;
+    m_shell->showSubWindow(1, scope());
+    QTest::mouseClick(scope()->m_cureButton, Qt::LeftButton);
+    m_boxes = std::make_unique<ModalAnswerer>();
+    m_hub->messages.clear();
+}
+
+void TestScopeControls::cleanup()
+{
+    m_boxes.reset();
+    m_shell.reset();
+    m_hub.reset();
+    m_folder.reset();
+}
+
+void TestScopeControls::contentsWrittenTitleAfterEcho()
+{
+    scope()->m_vout0_QComboBox->setCurrentIndex(4); // "3: Q轴电流给定"
+    scope()->m_vout2_QComboBox->setCurrentIndex(7); // "6: HALL电角度区间"
+    QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
+    QCOMPARE(scope()->m_voutLabels[0]->text(), QStringLiteral("3: Q轴电流给定"));
+    QCOMPARE(scope()->m_voutLabels[1]->text(), QString());
+    QCOMPARE(link()->m_parameterTable.valueText("1048"), QStringLiteral("3"));
+    QCOMPARE(link()->m_parameterTable.valueText("104A"), QStringLiteral("0"));
+    QCOMPARE(link()->m_parameterTable.valueText("104C"), QStringLiteral("6"));
+    QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器")); // queued is not done
+    answer(1, 3);
+    QTRY_COMPARE(link()->m_setTimer10_flag, 3);
+    QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
+    answer(4, 4);
+    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("通道内容设置成功")));
+    QStringList sent;
+    for (const QByteArray &p : commands())
+        sent << QString::fromLatin1(regAndValue(p));
+    QCOMPARE(sent, (QStringList{"10480003", "104A0000", "104C0006", "104E0000"}));
+    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), 5000);
+}
+
+void TestScopeControls::contentsRefusedEchoShowsFailure()
+{
+    QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
+    for (int i = 1; i <= 4; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(commands().size() >= i, 10000);
+        QByteArray reply = ScriptedHub::replyFor(commands().at(i - 1));
+        if (i == 4)
+            reply[reply.indexOf(':') + 12] = '5';
+        m_hub->send(reply);
+    }
+    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("通道内容设置失败")));
+}
+
+void TestScopeControls::contentsRefusedWhileLinkBroken()
+{
+    link()->m_tongXun = 25;
+    scope()->m_vout0_QComboBox->setCurrentIndex(2);
+    const QString before = link()->m_parameterTable.valueText("1048");
+    QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
+    QTRY_COMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("当前通信异常！请解决网络通信问题后再重试!"));
+    QCOMPARE(link()->m_parameterTable.valueText("1048"), before);
+    QCOMPARE(scope()->m_voutLabels[0]->text(), QStringLiteral("Vout0测试选择"));
+    QVERIFY(!link()->m_timer10->isActive());
+}
+
+void TestScopeControls::testValueEnter_data()
+{
+    QTest::addColumn<int>("edit"); // 2 sampling time, 3 peak, 4 valley
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("box");  // refusal text, or empty when written
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("sampling 1") << 2 << "1" << "" << QByteArray("10D10001") << "曲线采样时间设置成功";
+    QTest::newRow("sampling 65534") << 2 << "65534" << "" << QByteArray("10D1FFFE") << "曲线采样时间设置成功";
+    QTest::newRow("sampling 0") << 2 << "0" << "该数值已超过范围！" << QByteArray() << "";
+    QTest::newRow("sampling 65535") << 2 << "65535" << "该数值已超过范围！" << QByteArray() << "";
+    QTest::newRow("peak 32766") << 3 << "32766" << "" << QByteArray("10D27FFE") << "曲线峰值设置成功";
+    QTest::newRow("peak -32767") << 3 << "-32767" << "" << QByteArray("10D28001") << "曲线峰值设置成功";
+    QTest::newRow("peak 32767") << 3 << "32767" << "该数值已超过范围！" << QByteArray() << "";
+    QTest::newRow("valley -100") << 4 << "-100" << "" << QByteArray("10D3FF9C") << "曲线谷值设置成功";
+    QTest::newRow("valley -32768") << 4 << "-32768" << "该数值已超过范围！" << QByteArray() << "";
+}
+
+void TestScopeControls::testValueEnter()
+{
+    QFETCH(int, edit);
+    QFETCH(QString, typed);
+    QFETCH(QString, box);
+    QFETCH(QByteArray, frame);
+    QFETCH(QString, title);
+    QLineEdit *const edits[5] = {nullptr, nullptr, scope()->m_cureSampingTimeLineEdit, scope()->m_curePeakLineEdit,
+                                 scope()->m_cureValleyLineEdit};
+    const char *const addresses[5] = {nullptr, nullptr, "10D1", "10D2", "10D3"};
+    QLineEdit *e = edits[edit];
+    const QString before = link()->m_parameterTable.valueText(addresses[edit]);
+    e->setText(QStringLiteral("9"));
+    e->clear();
+    QTest::keyClicks(e, typed);
+    QCOMPARE(e->text(), typed);
+    pressEnter(e);
+    if (!box.isEmpty()) {
+        QTRY_COMPARE(m_boxes->boxes.size(), 1);
+        QCOMPARE(m_boxes->boxes.first().text, box);
+        QCOMPARE(link()->m_parameterTable.valueText(addresses[edit]), before);
+        QVERIFY(commands().isEmpty());
+        return;
+    }
+    QCOMPARE(link()->m_parameterTable.valueText(addresses[edit]), typed);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(regAndValue(commands().first()), frame);
+    QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
+    m_hub->send(ScriptedHub::replyFor(commands().first()));
+    QTRY_COMPARE(scope()->windowTitle(), titleWith(title));
+    QVERIFY(m_boxes->boxes.isEmpty());
+}
+
+void TestScopeControls::enterAgainWithoutEditSendsNothing()
+{
+    m_hub->autoReply = true;
+    QLineEdit *e = scope()->m_curePeakLineEdit;
+    QTest::keyClicks(e, QStringLiteral("40000"));
+    pressEnter(e);
+    QTRY_COMPARE(m_boxes->boxes.size(), 1); // out of range
+    pressEnter(e);                          // the refusal cleared the flag
+    QTest::keyClicks(e, QStringLiteral("\b\b\b\b\b12"));
+    pressEnter(e);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    pressEnter(e);
+    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线峰值设置成功")));
+    QCOMPARE(commands().size(), 1);
+    QCOMPARE(m_boxes->boxes.size(), 1);
+}
+
+void TestScopeControls::signedInputRules_data()
+{
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("peak minus in front") << 3 << "-123" << "-123";
+    QTest::newRow("peak minus later refused") << 3 << "12-3" << "123";
+    QTest::newRow("peak six digits") << 3 << "123456" << "12345";
+    QTest::newRow("valley minus later refused") << 4 << "5-" << "5";
+    QTest::newRow("sampling no minus") << 2 << "-70" << "70";
+    QTest::newRow("sampling letters") << 2 << "1a2" << "12";
+    QTest::newRow("vout4 hex") << 5 << "1aF" << "1aF";
+    QTest::newRow("vout4 four digits, no G") << 5 << "10G9C7" << "109C";
+}
+
+void TestScopeControls::signedInputRules()
+{
+    QFETCH(int, edit);
+    QFETCH(QString, keys);
+    QFETCH(QString, shown);
+    QLineEdit *const edits[6] = {nullptr, nullptr, scope()->m_cureSampingTimeLineEdit, scope()->m_curePeakLineEdit,
+                                 scope()->m_cureValleyLineEdit, scope()->m_vout4_QLineEdit};
+    QLineEdit *e = edits[edit];
+    e->clear();
+    QTest::keyClicks(e, keys);
+    QCOMPARE(e->text(), shown);
+}
+
+void TestScopeControls::waveformAndPeriodPackInto10D0()
+{
+    m_hub->autoReply = true;
+    QSignalSpy finished(link(), &MainWindow::scopeWriteFinished);
+    link()->m_parameterTable.setValueText("10D0", "0051");
+    scope()->m_cure_WaveformChoose->setCurrentIndex(2); // "2:三角波"
+    QTest::mouseClick(scope()->m_cure_WaveformChooseQPushButton, Qt::LeftButton);
+    QCOMPARE(link()->m_parameterTable.valueText("10D0"), QStringLiteral("0052"));
+    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线类型设置成功")));
+    scope()->m_cure_Waveform_CycleChoose->setCurrentIndex(9); // "10"
+    QTest::mouseClick(scope()->m_cure_Waveform_CycleChooseQPushButton, Qt::LeftButton);
+    QCOMPARE(link()->m_parameterTable.valueText("10D0"), QStringLiteral("00A2"));
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
+    QCOMPARE(regAndValue(commands().at(0)), QByteArray("10D00052"));
+    QCOMPARE(regAndValue(commands().at(1)), QByteArray("10D000A2"));
+    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("波形周期设置成功")));
+    // Pressing the period button again without a change still writes.
+    QTest::mouseClick(scope()->m_cure_Waveform_CycleChooseQPushButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 10000);
+    QCOMPARE(finished.last(), (QList<QVariant>{0x10D0, true}));
+}
+
+void TestScopeControls::comboReturnSendsOnlyAfterChange()
+{
+    m_hub->autoReply = true;
+    QComboBox *box = scope()->m_cure_WaveformChoose;
+    box->setFocus();
+    scope()->m_waveformChanged = false;
+    QTest::keyClick(box, Qt::Key_Return);
+    QTest::keyClick(scope()->m_cure_Waveform_CycleChoose, Qt::Key_Return);
+    box->setCurrentIndex(3);
+    QVERIFY(scope()->m_waveformChanged);
+    QTest::keyClick(box, Qt::Key_Return);
+    QVERIFY(!scope()->m_waveformChanged);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(regAndValue(commands().first()).left(4), QByteArray("10D0"));
+    QCOMPARE(regAndValue(commands().first()).right(1), QByteArray("3"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线类型设置成功")));
+    QCOMPARE(commands().size(), 1);
+}
+
+void TestScopeControls::curveTestBoxSetsCommandBit()
+{
+    link()->m_parameterTable.setValueText("1002", "0005");
+    QCheckBox *box = scope()->m_cureRecordCheckBox;
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked());
+    QCOMPARE(box->styleSheet(), QStringLiteral("color: rgb(46,138,46);"));
+    QCOMPARE(link()->m_parameterTable.valueText("1002"), QStringLiteral("8005"));
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(regAndValue(commands().first()), QByteArray("10028005"));
+    QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
+    m_hub->send(ScriptedHub::replyFor(commands().first()));
+    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线测试打开成功")));
+    m_hub->autoReply = true;
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(box->styleSheet(), QStringLiteral("color: rgb(0, 0, 51);"));
+    QCOMPARE(link()->m_parameterTable.valueText("1002"), QStringLiteral("0005"));
+    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线测试已取消")));
+}
+
+void TestScopeControls::curveTestBoxRevertsWhenRefused()
+{
+    link()->m_tongXun = 25;
+    const QString before = link()->m_parameterTable.valueText("1002");
+    QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
+    QTRY_COMPARE(m_boxes->boxes.size(), 1);
+    QVERIFY(!scope()->m_cureRecordCheckBox->isChecked());
+    QCOMPARE(link()->m_parameterTable.valueText("1002"), before);
+    QVERIFY(commands().isEmpty());
+}
+
+void TestScopeControls::voutAddress_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<QString>("typed"); // empty: the start text, no edit
+    QTest::addColumn<QString>("title");
+    // No adapter: an address in range is sent and refused, and the field stays dirty.
+    QTest::newRow("start text sent at once") << 5 << "" << "Vout4地址设置失败";
+    QTest::newRow("119C in range") << 6 << "119C" << "Vout5地址设置失败";
+    QTest::newRow("119D refused") << 5 << "119D" << "地址设置范围不正确，请重试！";
+    QTest::newRow("FFF refused") << 6 << "FFF" << "地址设置范围不正确，请重试！";
+}
+
+void TestScopeControls::voutAddress()
+{
+    QFETCH(int, channel);
+    QFETCH(QString, typed);
+    QFETCH(QString, title);
+    QLineEdit *e = channel == 5 ? scope()->m_vout4_QLineEdit : scope()->m_vout5_QLineEdit;
+    const bool &dirty = channel == 5 ? scope()->m_vout4Dirty : scope()->m_vout5Dirty;
+    QVERIFY(dirty);
+    if (!typed.isEmpty()) {
+        e->clear();
+        QTest::keyClicks(e, typed);
+    }
+    pressEnter(e);
+    QCOMPARE(scope()->windowTitle(), titleWith(title));
+    QVERIFY(dirty);
+    QCOMPARE(scope()->m_voutLabels[channel - 1]->text(), channel == 5 ? QStringLiteral("Vout4测试选择")
+                                                                       : QStringLiteral("Vout5测试选择"));
+}
+
+void TestScopeControls::emptyVoutFieldUnassignsChannel()
+{
+    scope()->m_voutLabels[5]->setText(QStringLiteral("10E4"));
+    scope()->m_vout5_QLineEdit->clear();
+    pressEnter(scope()->m_vout5_QLineEdit);
+    QCOMPARE(scope()->m_voutLabels[5]->text(), QStringLiteral("Vout5测试选择"));
+    QVERIFY(!m_shell->m_monitor->isScopeChannelSet(6));
+}
+
+void TestScopeControls::canSwitchWithoutAdapterGoesBack()
+{
+    ScopeSamples &s = m_shell->m_monitor->m_scopeSamples;
+    s.m_oscCurveX[0] << 1;
+    s.m_oscCurveY[0] << 1;
+    QTest::mouseClick(scope()->m_ReadCureDataButton, Qt::LeftButton);
+    QTRY_COMPARE(m_boxes->boxes.size(), 1);
+    QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("CAN设备打开失败，请检查CAN适配器后重试！"));
+    QCOMPARE(scope()->m_ReadCureDataButton->text(), QStringLiteral("开启CAN通讯模式"));
+    QVERIFY(!link()->m_isCanScopeMode.load());
+    QCOMPARE(link()->m_isCanOpen.load(), 0);
+    QVERIFY(s.x(1).isEmpty()); // switching empties the buffers
+}
+
+void TestScopeControls::sixteenBitBoxSetsChannel6Width()
+{
+    QVERIFY(scope()->m_vout5_QCheckBox->isChecked());
+    QVERIFY(link()->m_vout5Is16Bit.load());
+    QTest::mouseClick(scope()->m_vout5_QCheckBox, Qt::LeftButton);
+    QVERIFY(!link()->m_vout5Is16Bit.load());
+    QTest::mouseClick(scope()->m_vout5_QCheckBox, Qt::LeftButton);
+    QVERIFY(link()->m_vout5Is16Bit.load());
+}
+
+void TestScopeControls::readBackFromTable_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("waveform");
+    QTest::addColumn<QString>("period");
+    QTest::addColumn<QString>("content0");
+    QTest::newRow("0082") << 1 << "82" << "2:三角波" << "8" << "";
+    // The period digit A is the tenth item.
+    QTest::newRow("00A2") << 1 << "A2" << "2:三角波" << "10" << "";
+    QTest::newRow("waveform 7 unchanged") << 1 << "17" << "0:方波" << "1" << "";
+    QTest::newRow("content 3") << 5 << "3" << "0:方波" << "1" << "3: Q轴电流给定";
+    QTest::newRow("content 8 empty") << 5 << "8" << "0:方波" << "1" << "";
+}
+
+void TestScopeControls::readBackFromTable()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, value);
+    QFETCH(QString, waveform);
+    QFETCH(QString, period);
+    QFETCH(QString, content0);
+    scope()->m_vout0_QComboBox->setCurrentIndex(2);
+    scope()->m_waveformChanged = false;
+    m_shell->m_monitor->changedOSC_DATA(kind, value);
+    QCOMPARE(scope()->m_cure_WaveformChoose->currentText(), waveform);
+    QCOMPARE(scope()->m_cure_Waveform_CycleChoose->currentText(), period);
+    if (kind == 5)
+        QCOMPARE(scope()->m_vout0_QComboBox->currentText(), content0);
+    // The whole panel from the table.
+    link()->m_parameterTable.setValueText("10D1", "250");
+    link()->m_parameterTable.setValueText("10D2", "-300");
+    link()->m_parameterTable.setValueText("104E", "7");
+    m_shell->m_monitor->updateOSCValue();
+    QCOMPARE(scope()->m_cureSampingTimeLineEdit->text(), QStringLiteral("250"));
+    QCOMPARE(scope()->m_curePeakLineEdit->text(), QStringLiteral("-300"));
+    QCOMPARE(scope()->m_vout3_QComboBox->currentText(), QStringLiteral("7: HALL电角度"));
+    // Read-back sets the change flags: Enter sends what is shown.
+    QVERIFY(scope()->m_samplingTimeChanged);
+    QVERIFY(scope()->m_peakChanged);
+}
+
+QTEST_MAIN(TestScopeControls)
+#include "tst_scopecontrols.moc"

@@ -1,0 +1,168 @@
+// End to end through drive-hub and drive-sim: the oscilloscope's channel contents land in
+// 1048..104E and its test-waveform controls in 10D0..10D3 of the simulated drive, and each
+// success title shows once the drive has echoed the write.
+
+#include "../e2e/hubprogram.h"
+#include "../monitor/windowtesthelpers.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "osc_main.h"
+#include "simprocess.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWait = 30000;
+
+QString titleWith(const QString &message)
+{
+    return QStringLiteral("示波器") + QString(38, QLatin1Char(' ')) + message;
+}
+
+} // namespace
+
+class TestScopeE2e : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void contentsLandInDrive();
+    void testWaveformLandsInDrive_data();
+    void testWaveformLandsInDrive();
+
+private:
+    bool startHub();
+    MainWindow *link() const { return m_shell->m_monitor->m_MainWindow; }
+    OSC_MAIN *scope() const { return m_shell->m_oscWindow; }
+
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<SimProcess> m_sim;
+    QProcess m_hub;
+    QByteArray m_hubOutput;
+    QString m_serverName;
+    std::unique_ptr<MainMainWindow> m_shell;
+    std::unique_ptr<ModalAnswerer> m_boxes; // a box would otherwise hold the test
+};
+
+bool TestScopeE2e::startHub()
+{
+    return hubprogram::start(m_hub, m_sim->link(), &m_hubOutput, &m_serverName, kWait);
+}
+
+void TestScopeE2e::initTestCase()
+{
+    m_folder = std::make_unique<ShippedTableFolder>();
+    m_sim = std::make_unique<SimProcess>();
+    QVERIFY2(m_sim->start(SUITE_RUN_DIR "/drive-sim",
+                          {"--mode", "ascii", "--static", "--station", "01"},
+                          m_folder->path() + QStringLiteral("/drive")),
+             qPrintable(m_sim->output()));
+    QVERIFY2(startHub(), m_hubOutput.constData());
+    g_485Address = QStringLiteral("01");
+    m_shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("1"), QStringLiteral("01"),
+                                               QStringLiteral("00"), m_serverName,
+                                               QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    m_shell->m_startTimer->stop(); // it would arm the start-up read again
+    m_shell->m_monitor->m_startupReadState = 10; // no whole-table read: the test writes
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+    QSignalSpy replies(link(), &MainWindow::hubReplyDispatched);
+    QTRY_VERIFY_WITH_TIMEOUT(replies.size() > 10, kWait);
+    QCOMPARE(link()->m_tongXun, 0);
+    m_shell->showSubWindow(1, scope());
+    QTest::mouseClick(scope()->m_cureButton, Qt::LeftButton);
+    m_boxes = std::make_unique<ModalAnswerer>();
+}
+
+void TestScopeE2e::cleanupTestCase()
+{
+    QStringList seen;
+    for (const SeenBox &box : m_boxes->boxes)
+        seen << box.text;
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join(QLatin1Char(','))));
+    m_boxes.reset();
+    m_shell.reset();
+    m_hub.terminate();
+    if (!m_hub.waitForFinished(5000))
+        m_hub.kill();
+    m_hub.waitForFinished(5000);
+    m_sim.reset();
+    m_folder.reset();
+}
+
+void TestScopeE2e::contentsLandInDrive()
+{
+    const int choices[4] = {4, 0, 7, 8}; // "3: ...", empty, "6: ...", "7: ..."
+    QComboBox *const boxes[4] = {scope()->m_vout0_QComboBox, scope()->m_vout1_QComboBox,
+                                 scope()->m_vout2_QComboBox, scope()->m_vout3_QComboBox};
+    for (int i = 0; i < 4; ++i)
+        boxes[i]->setCurrentIndex(choices[i]);
+    QCOMPARE(m_sim->command("set 104A 0005"), QStringLiteral("ok"));
+    QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), titleWith(QStringLiteral("通道内容设置成功")), kWait);
+    QCOMPARE(m_sim->command("get 1048"), QStringLiteral("ok 0003"));
+    QCOMPARE(m_sim->command("get 104A"), QStringLiteral("ok 0000"));
+    QCOMPARE(m_sim->command("get 104C"), QStringLiteral("ok 0006"));
+    QCOMPARE(m_sim->command("get 104E"), QStringLiteral("ok 0007"));
+}
+
+void TestScopeE2e::testWaveformLandsInDrive_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("sampling time") << "sampling" << "250" << "10D1" << "00FA" << "曲线采样时间设置成功";
+    QTest::newRow("peak") << "peak" << "1000" << "10D2" << "03E8" << "曲线峰值设置成功";
+    QTest::newRow("valley") << "valley" << "-100" << "10D3" << "FF9C" << "曲线谷值设置成功";
+    QTest::newRow("waveform") << "waveform" << "2" << "10D0" << "0052" << "曲线类型设置成功";
+    QTest::newRow("period") << "period" << "9" << "10D0" << "00A2" << "波形周期设置成功";
+}
+
+void TestScopeE2e::testWaveformLandsInDrive()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, input);
+    QFETCH(QString, reg);
+    QFETCH(QString, held);
+    QFETCH(QString, title);
+    if (control == QLatin1String("waveform"))
+        link()->m_parameterTable.setValueText(QStringLiteral("10D0"), QStringLiteral("0051"));
+    // Wait for the previous row's title to clear, so that this one's is its own.
+    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), kWait);
+    if (control == QLatin1String("waveform") || control == QLatin1String("period")) {
+        QComboBox *box = control == QLatin1String("waveform") ? scope()->m_cure_WaveformChoose
+                                                              : scope()->m_cure_Waveform_CycleChoose;
+        box->setCurrentIndex(input.toInt());
+        QTest::mouseClick(control == QLatin1String("waveform") ? scope()->m_cure_WaveformChooseQPushButton
+                                                               : scope()->m_cure_Waveform_CycleChooseQPushButton,
+                          Qt::LeftButton);
+    } else {
+        QLineEdit *edit = control == QLatin1String("sampling") ? scope()->m_cureSampingTimeLineEdit
+                          : control == QLatin1String("peak")   ? scope()->m_curePeakLineEdit
+                                                               : scope()->m_cureValleyLineEdit;
+        edit->clear();
+        QTest::keyClicks(edit, input);
+        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), titleWith(title), kWait);
+    QCOMPARE(m_sim->command(QStringLiteral("get ") + reg), QStringLiteral("ok ") + held);
+}
+
+QTEST_MAIN(TestScopeE2e)
+#include "tst_scopee2e.moc"

@@ -1,0 +1,390 @@
+// The oscilloscope's writes over the register link against a scripted hub: the four
+// channel-content writes, the test-waveform single writes and the curve-test command bit, and
+// that each is reported as done only by the drive's echo.
+
+#include "../link/hubwritetest.h"
+#include "awaitedechoes.h"
+#include "hubpacket.h"
+#include "modbus.h"
+#include "scopewrites.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+const QString kBroken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
+
+QByteArray packet(const QByteArray &frame, int cls, int step, int kind, int count)
+{
+    return hubpacket::buildHubPacket(QString::fromLatin1(frame), "01", cls, step, kind, count).toLatin1();
+}
+
+QByteArray write(int reg, int value)
+{
+    return modbus::buildWriteSingleFrame("01", quint64(reg), quint64(quint16(value)));
+}
+
+// The reply to a request with one digit of the echoed value changed.
+QByteArray wrongEcho(const QByteArray &request)
+{
+    QByteArray reply = ScriptedHub::replyFor(request);
+    const int digit = reply.indexOf(':') + 12;
+    reply[digit] = reply[digit] == '0' ? '1' : '0';
+    return reply;
+}
+
+} // namespace
+
+using Outcome = QList<QVariant>;
+
+class TestScopeWrites : public HubWriteTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { linkShippedTables(); }
+    void init() { startWindow(); }
+    void cleanup() { stopWindow(); }
+
+    void testWordPacking_data();
+    void testWordPacking();
+    void valueRanges_data();
+    void valueRanges();
+    void ledgerGroupsAnswerTogether();
+
+    void contentWritesFourPacketsInOrder();
+    void onlyLastEchoCompletes();
+    void wrongContentEchoFails();
+    void contentFailureStepsOnBrokenLink();
+    void singleWriteConfirmedByEcho_data();
+    void singleWriteConfirmedByEcho();
+    void refusedSingleWriteReported();
+    void repeatedEchoIsNoFailure_data();
+    void repeatedEchoIsNoFailure();
+    void repeatWhileNextIsAwaited();
+    void lostWritesReportedWhenLinkBreaks();
+    void curveTestValueGoesToTable_data();
+    void curveTestValueGoesToTable();
+    void commandBitWritesWholeWord_data();
+    void commandBitWritesWholeWord();
+};
+
+void TestScopeWrites::testWordPacking_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("waveform");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("triangle") << "0051" << "2:三角波" << 0 << "0052";
+    QTest::newRow("period 10") << "0052" << "" << 10 << "00A2";
+    QTest::newRow("period 1") << "00A2" << "" << 1 << "0012";
+    QTest::newRow("square keeps high byte") << "3F13" << "0:方波" << 0 << "3F10";
+    QTest::newRow("short text padded") << "51" << "3:梯形波" << 0 << "0053";
+}
+
+void TestScopeWrites::testWordPacking()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, waveform);
+    QFETCH(int, period);
+    QFETCH(QString, expected);
+    QCOMPARE(period ? scopewrites::withPeriod(word, period) : scopewrites::withWaveform(word, waveform), expected);
+}
+
+void TestScopeWrites::valueRanges_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("inRange");
+    QTest::newRow("sampling 1") << 2 << 1 << true;
+    QTest::newRow("sampling 65534") << 2 << 65534 << true;
+    QTest::newRow("sampling 0") << 2 << 0 << false;
+    QTest::newRow("sampling 65535") << 2 << 65535 << false;
+    QTest::newRow("peak -32767") << 3 << -32767 << true;
+    QTest::newRow("peak 32766") << 3 << 32766 << true;
+    QTest::newRow("peak -32768") << 3 << -32768 << false;
+    QTest::newRow("peak 32767") << 3 << 32767 << false;
+    QTest::newRow("valley -32767") << 4 << -32767 << true;
+    QTest::newRow("valley 32767") << 4 << 32767 << false;
+}
+
+void TestScopeWrites::valueRanges()
+{
+    QFETCH(int, index);
+    QFETCH(int, value);
+    QFETCH(bool, inRange);
+    QCOMPARE(scopewrites::curveTestValueInRange(index, value), inRange);
+}
+
+void TestScopeWrites::ledgerGroupsAnswerTogether()
+{
+    scopewrites::Ledger ledger;
+    const int group = ledger.newGroup();
+    for (int i = 0; i < 4; ++i)
+        ledger.add(write(0x1048 + 2 * i, i), 0x1048, group, i == 3);
+    ledger.add(write(0x10D1, 5), 0x10D1);
+    scopewrites::Ledger::Outcome outcome;
+    QVERIFY(!ledger.answer(write(0x1048, 0), write(0x1048, 0), &outcome));
+    QVERIFY(!ledger.answer(write(0x104A, 1), write(0x104A, 9), &outcome)); // wrong echo
+    QVERIFY(!ledger.answer(write(0x104C, 2), write(0x104C, 2), &outcome));
+    QVERIFY(ledger.answer(write(0x104E, 3), write(0x104E, 3), &outcome));
+    QCOMPARE(outcome.what, 0x1048);
+    QVERIFY(!outcome.ok);
+    QVERIFY(!ledger.answer(write(0x1234, 1), write(0x1234, 1), &outcome)); // not ours
+    const QList<scopewrites::Ledger::Outcome> lost = ledger.failAll();
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost.first().what, 0x10D1);
+    QVERIFY(ledger.isEmpty());
+}
+
+void TestScopeWrites::contentWritesFourPacketsInOrder()
+{
+    openLink();
+    hub->autoReply = true;
+    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    const int codes[4] = {3, 0, 6, 7};
+    for (int i = 0; i < 4; ++i)
+        window->m_oscChannelContentCodes[i] = codes[i];
+    window->m_setTimer10_flag = 1;
+    window->m_timer10->start();
+    window->set_time10();
+    QVERIFY(!window->m_timer10->isActive());
+    QVERIFY(window->m_timer1->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first(), (Outcome{0x1048, true}));
+    const QList<QByteArray> sent = commands();
+    QCOMPARE(sent.size(), 4);
+    const int regs[4] = {0x1048, 0x104A, 0x104C, 0x104E};
+    for (int step = 1; step <= 4; ++step)
+        QCOMPARE(sent[step - 1], packet(write(regs[step - 1], codes[step - 1]), 10, step, 24, 1));
+    QCOMPARE(window->m_setTimer10_flag, 5);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestScopeWrites::onlyLastEchoCompletes()
+{
+    openLink();
+    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    window->m_setTimer10_flag = 1;
+    window->set_time10();
+    for (int step = 1; step <= 4; ++step) {
+        QTRY_COMPARE_WITH_TIMEOUT(commands().size(), step, 10000);
+        QCOMPARE(finished.size(), 0);
+        hub->send(ScriptedHub::replyFor(commands().last()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first(), (Outcome{0x1048, true}));
+    QCOMPARE(window->m_setTimer10_flag, 5);
+}
+
+void TestScopeWrites::wrongContentEchoFails()
+{
+    openLink();
+    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    window->m_setTimer10_flag = 1;
+    window->set_time10();
+    for (int step = 1; step <= 4; ++step) {
+        QTRY_COMPARE_WITH_TIMEOUT(commands().size(), step, 10000);
+        const QByteArray request = commands().last();
+        hub->send(step == 2 ? wrongEcho(request) : ScriptedHub::replyFor(request));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first(), (Outcome{0x1048, false}));
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("通道内容写入未得到驱动器确认，操作失败，请重试！")});
+}
+
+void TestScopeWrites::contentFailureStepsOnBrokenLink()
+{
+    openLink();
+    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    window->m_isReadingOscData = true;
+    window->m_setTimer10_flag = 1;
+    window->m_timer1->stop();
+    window->m_timer10->start();
+    window->m_tongXun = 25;
+    window->set_time10();
+    QCOMPARE(sink.texts, QStringList{kBroken});
+    QVERIFY(!window->m_isReadingOscData);
+    QVERIFY(!window->m_timer10->isActive());
+    QVERIFY(window->m_timer1->isActive());
+    QCOMPARE(window->m_setTimer10_flag, 1);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first(), (Outcome{0x1048, false}));
+    QTest::qWait(50);
+    QVERIFY(commands().isEmpty());
+}
+
+void TestScopeWrites::singleWriteConfirmedByEcho_data()
+{
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("regAndValue");
+    QTest::newRow("10D1 100") << 0x10D1 << 100 << QByteArray("10D10064");
+    QTest::newRow("10D3 -100") << 0x10D3 << -100 << QByteArray("10D3FF9C");
+    QTest::newRow("10D0 0x00A2") << 0x10D0 << 0xA2 << QByteArray("10D000A2");
+}
+
+void TestScopeWrites::singleWriteConfirmedByEcho()
+{
+    QFETCH(int, reg);
+    QFETCH(int, value);
+    QFETCH(QByteArray, regAndValue);
+    openLink();
+    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    window->sendSingleWrite(reg, value);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    const QByteArray sent = commands().first();
+    QCOMPARE(sent.mid(15 + 5, 8), regAndValue);
+    QCOMPARE(sent, packet(write(reg, value), 6, 1, 5, 1));
+    QCOMPARE(finished.size(), 0); // queued is not done
+    hub->send(ScriptedHub::replyFor(sent));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first(), (Outcome{reg, true}));
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestScopeWrites::refusedSingleWriteReported()
+{
+    openLink();
+    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    window->sendSingleWrite(0x10D2, 500);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    hub->send(wrongEcho(commands().first()));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first(), (Outcome{0x10D2, false}));
+}
+
+void TestScopeWrites::repeatedEchoIsNoFailure_data()
+{
+    QTest::addColumn<bool>("content");
+    QTest::newRow("single write") << false;
+    QTest::newRow("channel contents") << true;
+}
+
+// A resent request is answered twice: the second answer finds nothing awaited and must not be
+// taken for a refused write.
+void TestScopeWrites::repeatedEchoIsNoFailure()
+{
+    QFETCH(bool, content);
+    openLink();
+    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    const int writes = content ? 4 : 1;
+    if (content) {
+        window->m_setTimer10_flag = 1;
+        window->set_time10();
+    } else {
+        window->sendSingleWrite(0x10D1, 100);
+    }
+    for (int i = 1; i <= writes; ++i) {
+        QTRY_COMPARE_WITH_TIMEOUT(commands().size(), i, 10000);
+        hub->send(ScriptedHub::replyFor(commands().last()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QSignalSpy dispatched(window.get(), &MainWindow::hubReplyDispatched);
+    hub->send(ScriptedHub::replyFor(commands().last()));
+    // A probe's echo behind it: once that is handled, so is the repeat.
+    window->m_tcpClient->set_time3();
+    hub->send("@FEPY01");
+    QTRY_COMPARE_WITH_TIMEOUT(window->m_tcpClient->probeCount(), 0, 10000);
+    // The repeat answers nothing and is not dispatched again.
+    QCOMPARE(dispatched.size(), 0);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().at(1).toBool(), true);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+    if (content)
+        QCOMPARE(window->m_setTimer10_flag, 5);
+}
+
+// The repeat of the first write's echo arrives while the second write waits for its own.
+void TestScopeWrites::repeatWhileNextIsAwaited()
+{
+    openLink();
+    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    window->sendSingleWrite(0x10D1, 1);
+    window->sendSingleWrite(0x10D2, 2);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    const QByteArray first = commands().first();
+    hub->send(ScriptedHub::replyFor(first));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    hub->send(ScriptedHub::replyFor(first));
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
+    QCOMPARE(window->awaitedEchoes()->pending(6), 1);
+    hub->send(ScriptedHub::replyFor(commands().at(1)));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
+    QCOMPARE(finished.at(0), (Outcome{0x10D1, true}));
+    QCOMPARE(finished.at(1), (Outcome{0x10D2, true}));
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestScopeWrites::lostWritesReportedWhenLinkBreaks()
+{
+    openLink();
+    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    window->sendSingleWrite(0x10D1, 7);
+    window->m_setTimer10_flag = 1;
+    window->set_time10();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    hub->send("$04"); // the hub lost the drive
+    QTRY_COMPARE_WITH_TIMEOUT(window->m_tongXun, 100, 10000);
+    window->m_timer1->stop();
+    window->set_time();
+    QTRY_COMPARE(finished.size(), 2);
+    QCOMPARE(finished.at(0), (Outcome{0x10D1, false}));
+    QCOMPARE(finished.at(1), (Outcome{0x1048, false}));
+}
+
+void TestScopeWrites::curveTestValueGoesToTable_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("address");
+    QTest::newRow("1 10D0") << 1 << "10D0";
+    QTest::newRow("2 10D1") << 2 << "10D1";
+    QTest::newRow("3 10D2") << 3 << "10D2";
+    QTest::newRow("4 10D3") << 4 << "10D3";
+    QTest::newRow("0 nothing") << 0 << "";
+    QTest::newRow("5 nothing") << 5 << "";
+}
+
+void TestScopeWrites::curveTestValueGoesToTable()
+{
+    QFETCH(int, index);
+    QFETCH(QString, address);
+    QStringList before;
+    for (const char *a : {"10D0", "10D1", "10D2", "10D3"})
+        before << window->m_parameterTable.valueText(a);
+    window->setCurveTestValue(index, QStringLiteral("-100"));
+    for (int i = 0; i < 4; ++i) {
+        const QString a = scopewrites::curveTestAddress(i + 1);
+        QCOMPARE(window->m_parameterTable.valueText(a), a == address ? QStringLiteral("-100") : before[i]);
+    }
+    QVERIFY(commands().isEmpty());
+}
+
+void TestScopeWrites::commandBitWritesWholeWord_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("set bit 15") << "0005" << true << "8005";
+    QTest::newRow("clear bit 15") << "80a5" << false << "00a5";
+    QTest::newRow("unparsable counts as 0") << "zz" << true << "8000";
+}
+
+void TestScopeWrites::commandBitWritesWholeWord()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, on);
+    QFETCH(QString, after);
+    openLink();
+    hub->autoReply = true;
+    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    window->m_parameterTable.setValueText("1002", before);
+    window->handleCommand(on, 15, "1002");
+    QCOMPARE(window->m_parameterTable.valueText("1002"), after);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first(), (Outcome{0x1002, true}));
+    QCOMPARE(commands().first(), packet(write(0x1002, after.toInt(nullptr, 16)), 8, 1, 8, 1));
+}
+
+QTEST_MAIN(TestScopeWrites)
+#include "tst_scopewrites.moc"

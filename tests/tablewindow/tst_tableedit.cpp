@@ -1,0 +1,313 @@
+// Editing values in the table window as a user does it: double-click the value, type, press
+// Enter (or the button "设定值变更"), and the write frame goes to a scripted hub; the echo
+// confirms it, a refused or unanswered write is reported.
+
+#include "awaitedechoes.h"
+#include "hubwritetest.h"
+#include "modbus.h"
+#include "tableedithelpers.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTreeView>
+#include <QtTest>
+
+class TestTableEdit : public HubWriteTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void typedValueGoesOutOnEnter_data();
+    void typedValueGoesOutOnEnter();
+    void enterMovesSelection_data();
+    void enterMovesSelection();
+    void buttonWritesPendingEdit();
+    void enterAfterClickingElsewhereWritesNothing();
+    void brokenLinkRefusesEnter();
+    void emptiedHexEditorKeepsOldValue();
+    void choiceEditorWritesField();
+    void requestFromAnotherWindow();
+    void writesInARowAllGoOut();
+    void nothingSentRestartsPolling_data();
+    void nothingSentRestartsPolling();
+    void refusedWriteReported();
+    void repeatedEchoIsNoFailure();
+    void unansweredWriteReportedWhenLinkBreaks();
+
+private:
+    QTableView *view() const { return window->ui->m_tableView; }
+    int rowOf(const QString &address) const { return tableuser::rowOf(window.get(), address); }
+    int categoryOf(const QString &address) const { return tableuser::categoryOf(window.get(), address); }
+    QPoint cellCentre(const QString &address, int column) { return tableuser::cellCentre(window.get(), address, column); }
+    QWidget *openEditor(const QString &address) { return tableuser::openEditor(window.get(), address); }
+    void editAndEnter(const QString &address, const QString &text);
+    // Function, register and data of each write frame sent.
+    QStringList writes() const;
+};
+
+void TestTableEdit::initTestCase()
+{
+    linkShippedTables();
+}
+
+void TestTableEdit::init()
+{
+    startWindow();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    openLink();
+    hub->autoReply = true;
+    window->m_timer1->stop(); // the tests look only at the writes
+}
+
+void TestTableEdit::cleanup()
+{
+    stopWindow();
+}
+
+void TestTableEdit::editAndEnter(const QString &address, const QString &text)
+{
+    QWidget *editor = openEditor(address);
+    QVERIFY(editor);
+    tableuser::typeInto(editor, text);
+    QTest::keyClick(editor, Qt::Key_Enter);
+}
+
+QStringList TestTableEdit::writes() const
+{
+    QStringList out;
+    for (const QByteArray &p : commands()) {
+        const QByteArray frame = p.mid(15);
+        const QByteArray function = frame.mid(3, 2);
+        out << QString::fromLatin1(function + " " + frame.mid(5, 4) + " "
+                                   + (function == "10" ? frame.mid(15, 8) : frame.mid(9, 4)));
+    }
+    return out;
+}
+
+void TestTableEdit::typedValueGoesOutOnEnter_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("cell");
+
+    QTest::newRow("H Uint16 5") << "1001" << "5" << "06 1001 0005" << "0005";
+    QTest::newRow("H Uint16 letters") << "1001" << "aB" << "06 1001 00AB" << "00aB";
+    QTest::newRow("D Int16 -200") << "10D2" << "-200" << "06 10D2 FF38" << "-200";
+    QTest::newRow("D Int32 100000, low word first") << "100A" << "100000" << "10 100A 86A00001" << "100000";
+    QTest::newRow("D Int32 -1") << "100A" << "-1" << "10 100A FFFFFFFF" << "-1";
+    QTest::newRow("D Q13 -1") << "10FC" << "-1" << "06 10FC E000" << "-1";
+}
+
+void TestTableEdit::typedValueGoesOutOnEnter()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    QFETCH(QString, cell);
+    editAndEnter(address, typed);
+    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent}, 10000);
+    QCOMPARE(window->m_parameterTable.valueText(address), cell);
+    // Confirmed by the echo: nothing reported, nothing left waiting.
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+    QVERIFY(!window->m_valueEdited);
+}
+
+void TestTableEdit::enterMovesSelection_data()
+{
+    QTest::addColumn<bool>("last");
+    QTest::newRow("a middle row: the next one") << false;
+    QTest::newRow("the last row: the one above") << true;
+}
+
+void TestTableEdit::enterMovesSelection()
+{
+    QFETCH(bool, last);
+    QStandardItemModel *model = window->m_tableModelMap.value(categoryOf("1001"));
+    int row = rowOf("1001");
+    if (last)
+        row = model->rowCount() - 1;
+    const QString address = model->item(row, 0)->text();
+    QVERIFY(model->item(row, 2)->isEditable());
+    editAndEnter(address, "1");
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10000);
+    QCOMPARE(view()->currentIndex().row(), last ? row - 1 : row + 1);
+    QVERIFY(view()->selectionModel()->isRowSelected(last ? row - 1 : row + 1, QModelIndex()));
+}
+
+void TestTableEdit::buttonWritesPendingEdit()
+{
+    QWidget *editor = openEditor("10D2");
+    QVERIFY(editor);
+    tableuser::typeInto(editor, "321");
+    QTest::mouseClick(window->ui->pushButton, Qt::LeftButton); // "设定值变更"
+    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{"06 10D2 0141"}, 10000);
+    QVERIFY(!window->m_valueEdited);
+    // A second press has nothing pending.
+    QTest::mouseClick(window->ui->pushButton, Qt::LeftButton);
+    QTest::qWait(50);
+    QCOMPARE(writes().size(), 1);
+}
+
+void TestTableEdit::enterAfterClickingElsewhereWritesNothing()
+{
+    QWidget *editor = openEditor("10D2");
+    QVERIFY(editor);
+    tableuser::typeInto(editor, "77");
+    QTest::keyClick(editor, Qt::Key_Tab); // commits without Enter
+    QTRY_COMPARE(window->m_parameterTable.valueText("10D2"), QString("77"));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre("10D2", 1));
+    QTest::keyClick(view(), Qt::Key_Enter);
+    QTest::qWait(50);
+    QVERIFY(writes().isEmpty());
+}
+
+void TestTableEdit::brokenLinkRefusesEnter()
+{
+    window->m_tongXun = 25;
+    editAndEnter("1001", "12");
+    QTRY_COMPARE(sink.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
+    QTest::qWait(50);
+    QVERIFY(writes().isEmpty());
+    QVERIFY(window->m_valueEdited); // still pending
+}
+
+void TestTableEdit::emptiedHexEditorKeepsOldValue()
+{
+    window->m_parameterTable.setValueText("1001", "00AB");
+    QWidget *editor = openEditor("1001");
+    auto *edit = qobject_cast<QLineEdit *>(editor);
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), QString("00AB"));
+    tableuser::typeInto(edit, "");
+    QCOMPARE(edit->text(), QString());
+    QTest::keyClick(edit, Qt::Key_Enter);
+    QTest::qWait(100);
+    QCOMPARE(window->m_parameterTable.valueText("1001"), QString("00AB"));
+    for (const QString &w : writes())
+        QCOMPARE(w, QString("06 1001 00AB"));
+}
+
+void TestTableEdit::choiceEditorWritesField()
+{
+    window->ui->checkBox_2->click(); // "显示--设定值说明"
+    QVERIFY(window->m_isShowDescription);
+    QCOMPARE(window->m_parameterTable.valueText("10D0"), QString("0:方波"));
+    auto *box = qobject_cast<QComboBox *>(openEditor("10D0"));
+    QVERIFY(box);
+    QCOMPARE(box->currentText(), QString("0:方波"));
+    box->setCurrentIndex(box->findText("1:正弦波"));
+    QTest::keyClick(box, Qt::Key_Enter);
+    // Bit 4 lies outside the field and stays as the drive had it.
+    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{"06 10D0 0011"}, 10000);
+    QCOMPARE(window->m_addressChangedMap.value("10D0"), QString("T"));
+}
+
+void TestTableEdit::requestFromAnotherWindow()
+{
+    window->m_parameterTable.setValueText("100A", "-100000");
+    window->requestParameterWrite(rowOf("100A"), 2, categoryOf("100A"));
+    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{"10 100A 7960FFFE"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QVERIFY(sink.texts.isEmpty());
+}
+
+// No write waiting for the timer's tick is replaced by the next one.
+void TestTableEdit::writesInARowAllGoOut()
+{
+    for (const char *value : {"1", "2", "3"}) {
+        window->m_parameterTable.setValueText("10D2", value);
+        window->requestParameterWrite(rowOf("10D2"), 2, categoryOf("10D2"));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(writes(), (QStringList{"06 10D2 0001", "06 10D2 0002", "06 10D2 0003"}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QVERIFY(sink.texts.isEmpty());
+}
+
+void TestTableEdit::nothingSentRestartsPolling_data()
+{
+    QTest::addColumn<bool>("description");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("choice without colon") << true << "105A" << "IO启动" << QStringList{};
+    QTest::newRow("not a number") << false << "10D2" << "abc"
+                                  << QStringList{QStringLiteral("设定值无效，未写入驱动器！")};
+    QTest::newRow("empty hex") << false << "1001" << "" << QStringList{QStringLiteral("设定值无效，未写入驱动器！")};
+}
+
+void TestTableEdit::nothingSentRestartsPolling()
+{
+    QFETCH(bool, description);
+    QFETCH(QString, address);
+    QFETCH(QString, text);
+    if (description)
+        window->ui->checkBox_2->click();
+    window->m_parameterTable.setValueText(address, text);
+    window->m_timer1->start();
+    window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
+    QVERIFY(window->m_timer1->isActive());
+    QVERIFY(!window->m_timer6->isActive());
+    QTEST(sink.texts, "boxes");
+    window->m_timer1->stop();
+    QTest::qWait(50);
+    QVERIFY(writes().isEmpty());
+}
+
+void TestTableEdit::refusedWriteReported()
+{
+    hub->autoReply = false;
+    editAndEnter("10D2", "5");
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    // The drive answers with an exception instead of the echo.
+    const QByteArray request = commands().first();
+    const QByteArray refusal = request.left(15) + modbus::finishAsciiFrame(":01860200", 8);
+    hub->send(ScriptedHub::replyFor(refusal));
+    QTRY_COMPARE_WITH_TIMEOUT(sink.texts, QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")}, 10000);
+}
+
+// The pump sent the write again before its echo came: both echoes come back, and the second
+// answers a write that is already confirmed, not the next one.
+void TestTableEdit::repeatedEchoIsNoFailure()
+{
+    hub->autoReply = false;
+    window->m_parameterTable.setValueText("10D2", "7");
+    window->requestParameterWrite(rowOf("10D2"), 2, categoryOf("10D2"));
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    const QByteArray first = commands().first();
+    window->m_parameterTable.setValueText("10D2", "8");
+    window->requestParameterWrite(rowOf("10D2"), 2, categoryOf("10D2"));
+    hub->send(ScriptedHub::replyFor(first));
+    hub->send(ScriptedHub::replyFor(first));
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
+    hub->send(ScriptedHub::replyFor(commands().at(1)));
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QTest::qWait(100);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestTableEdit::unansweredWriteReportedWhenLinkBreaks()
+{
+    hub->autoReply = false;
+    editAndEnter("10D2", "6");
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(window->awaitedEchoes()->pending(6), 1);
+    QVERIFY(sink.texts.isEmpty()); // nothing claimed yet, either way
+    hub->send("$04");              // the hub lost the drive
+    QTRY_COMPARE_WITH_TIMEOUT(window->m_tongXun, 100, 10000);
+    window->m_timer1->stop();
+    window->set_time();
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")});
+}
+
+QTEST_MAIN(TestTableEdit)
+#include "tst_tableedit.moc"

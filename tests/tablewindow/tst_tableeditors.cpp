@@ -1,0 +1,717 @@
+// The table window's editors, the back-end login and the row notes, driven as a user in the
+// shell: what each double-click opens, what the write changes on the monitor, who may log in
+// and how notes are kept.
+
+#include "linkglobals.h"
+#include "logincredential.h"
+#include "logindialog.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "monitorstatus.h"
+#include "recordingsink.h"
+#include "tableedithelpers.h"
+#include "windowtesthelpers.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTextEdit>
+#include <QTreeView>
+#include <QValidator>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Answers every message box by the button with `answer` as its text (the first one when
+// empty) and remembers the texts.
+class BoxAnswerer : public QObject
+{
+public:
+    explicit BoxAnswerer(const QString &answer = QString()) : m_answer(answer)
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::poll);
+        m_timer.start();
+    }
+    QStringList texts;
+
+private:
+    void poll()
+    {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        texts << box->text();
+        QAbstractButton *pick = box->buttons().value(0);
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == m_answer)
+                pick = b;
+        if (pick)
+            pick->click();
+        else
+            box->close();
+    }
+    QString m_answer;
+    QTimer m_timer;
+};
+
+class SettingsRecorder : public OscSettingsView
+{
+public:
+    void showOscSetting(const monitorstatus::OscSetting &setting) override { seen << setting; }
+    QVector<monitorstatus::OscSetting> seen;
+};
+
+// The factory password, kept out of the sources' plain text.
+QString factoryPassword()
+{
+    return QString::fromLatin1(QByteArray::fromBase64("NTMwMjE3"));
+}
+
+} // namespace
+
+class TestTableEditors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void spinEditorRanges_data();
+    void spinEditorRanges();
+    void hexEditorTakesDigitsOfItsWidth();
+    void descriptionLayoutEditors_data();
+    void descriptionLayoutEditors();
+    void unitEditorListsItsOwnRow();
+    void bitChoiceListEveryOpening();
+    void editKeyOpensCurrentRowsEditor();
+    void brokenLinkSpinEditLeavesCell();
+    void busyTransferRefusesWrite_data();
+    void busyTransferRefusesWrite();
+    void workModeLabelAfterWrite_data();
+    void workModeLabelAfterWrite();
+    void oscilloscopeFieldsFollowWrites();
+
+    void loginAcceptsFactoryAccount_data();
+    void loginAcceptsFactoryAccount();
+    void loginRefusals_data();
+    void loginRefusals();
+    void loginWaitGrowsAfterFailures();
+    void storedCredentialReplacesFactory();
+    void noClearPasswordInProgram();
+    void loginThroughToolBarShowsHiddenCategory();
+    void abandonedLoginRestartsPolling();
+    void logoutAsksAndHidesAgain();
+    void defaultTableButtonOnlyWhenLoggedIn();
+
+    void notesShownSplit();
+    void notesStored_data();
+    void notesStored();
+    void emptyNoteAsksFirst();
+    void noteStoredIntoItsOwnRow();
+    void colourResetRefusedWithDescription();
+
+private:
+    MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
+    QTableView *view() const { return table()->ui->m_tableView; }
+    int rowOf(const QString &a) const { return tableuser::rowOf(table(), a); }
+    int categoryOf(const QString &a) const { return tableuser::categoryOf(table(), a); }
+    void showCategory(int category);
+    QPoint cellCentre(const QString &address, int column) { return tableuser::cellCentre(table(), address, column); }
+    QWidget *openEditor(const QString &address, int column = 2) { return tableuser::openEditor(table(), address, column); }
+    void closeEditor(QWidget *editor);
+    loginDialog *login() const { return qobject_cast<loginDialog *>(table()->m_loginDialog); }
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    MainMainWindow *m_shell = nullptr;
+};
+
+void TestTableEditors::initTestCase()
+{
+    m_folder = std::make_unique<ShippedTableFolder>();
+}
+
+void TestTableEditors::init()
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("servo-console")).clear();
+    g_485Address = QStringLiteral("01");
+    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    m_shell->showSubWindow(1, table());
+    QTRY_VERIFY(table()->isVisible());
+    table()->m_timer1->stop();
+}
+
+void TestTableEditors::cleanup()
+{
+    delete m_shell;
+    m_shell = nullptr;
+}
+
+void TestTableEditors::showCategory(int category)
+{
+    tableuser::showCategory(table(), category);
+    QCOMPARE(table()->m_currentTreeView_x, category);
+}
+
+void TestTableEditors::closeEditor(QWidget *editor)
+{
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!view()->viewport()->isAncestorOf(QApplication::focusWidget()));
+}
+
+void TestTableEditors::spinEditorRanges_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("decimal");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("maximum");
+    QTest::addColumn<double>("shown");
+    QTest::newRow("Int32") << "100A" << false << 0 << -2147483648.0 << 2147483647.0 << 0.0;
+    QTest::newRow("Int16") << "10D2" << false << 0 << -32768.0 << 32767.0 << 100.0;
+    QTest::newRow("Uint16") << "105A" << false << 0 << 0.0 << 65535.0 << 0.0;
+    QTest::newRow("Q13") << "10FC" << true << 4 << -3.45 << 3.45 << 1.0;
+}
+
+void TestTableEditors::spinEditorRanges()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, decimal);
+    QWidget *editor = openEditor(address);
+    QVERIFY(editor);
+    QCOMPARE(editor->font().pointSize(), 13);
+    if (decimal) {
+        auto *box = qobject_cast<QDoubleSpinBox *>(editor);
+        QVERIFY(box);
+        QTEST(box->decimals(), "decimals");
+        QTEST(box->minimum(), "minimum");
+        QTEST(box->maximum(), "maximum");
+        QTEST(box->value(), "shown");
+    } else {
+        auto *box = qobject_cast<QSpinBox *>(editor);
+        QVERIFY(box);
+        QTEST(double(box->minimum()), "minimum");
+        QTEST(double(box->maximum()), "maximum");
+        QTEST(double(box->value()), "shown");
+    }
+    QVERIFY(table()->m_valueEdited);
+    QVERIFY(table()->m_editorOpen);
+    closeEditor(editor);
+}
+
+void TestTableEditors::hexEditorTakesDigitsOfItsWidth()
+{
+    table()->m_parameterTable.setValueText("1001", "1F");
+    auto *edit = qobject_cast<QLineEdit *>(openEditor("1001"));
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), QString("001F"));
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, "12g345");
+    QCOMPARE(edit->text(), QString("1234")); // no letter beyond f, no fifth digit
+    closeEditor(edit);
+}
+
+void TestTableEditors::descriptionLayoutEditors_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("choice row") << "105A" << "combo";
+    QTest::newRow("hex row without choices") << "1001" << "line";
+    QTest::newRow("decimal row") << "10D2" << "spin";
+}
+
+void TestTableEditors::descriptionLayoutEditors()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, kind);
+    table()->ui->checkBox_2->click();
+    QVERIFY(table()->m_isShowDescription);
+    QWidget *editor = openEditor(address);
+    QVERIFY(editor);
+    if (kind == "combo") {
+        auto *box = qobject_cast<QComboBox *>(editor);
+        QVERIFY(box);
+        QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(address));
+        const QString text = model->item(rowOf(address), 9)->text();
+        QStringList expected = text.mid(1).split('\n').mid(1);
+        while (!expected.isEmpty() && (expected.last().isEmpty() || expected.last().startsWith("$$$")))
+            expected.removeLast();
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        QCOMPARE(items, expected);
+        QCOMPARE(box->currentText(), model->item(rowOf(address), 2)->text());
+    } else if (kind == "line") {
+        QVERIFY(qobject_cast<QLineEdit *>(editor));
+    } else {
+        QVERIFY(qobject_cast<QSpinBox *>(editor));
+    }
+    closeEditor(editor);
+}
+
+void TestTableEditors::unitEditorListsItsOwnRow()
+{
+    // Two option rows with unit lists of their own.
+    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf("10D2"));
+    model->item(rowOf("10D2"), 8)->setText("*\n0:a\n&\n0:毫秒\n1:秒\n$$$");
+    model->item(rowOf("10D3"), 8)->setText("*\n0:b\n&\n0:米\n1:厘米\n2:毫米\n$$$");
+    table()->ui->checkBox_2->click();
+    // The choice editor of each row opens its unit cell; the last one opened is 10D2's.
+    for (const char *address : {"10D3", "10D2"}) {
+        QWidget *choice = openEditor(address);
+        QVERIFY(qobject_cast<QComboBox *>(choice));
+        closeEditor(choice);
+    }
+    QVERIFY(model->item(rowOf("10D3"), 4)->isEditable());
+    auto *units = qobject_cast<QComboBox *>(openEditor("10D3", 4));
+    QVERIFY(units);
+    QStringList items;
+    for (int i = 0; i < units->count(); ++i)
+        items << units->itemText(i);
+    QCOMPARE(items, (QStringList{"0:米", "1:厘米", "2:毫米"}));
+    units->setCurrentIndex(2);
+    QTest::keyClick(units, Qt::Key_Tab);
+    QTRY_COMPARE(model->item(rowOf("10D3"), 4)->text(), QString("2:毫米"));
+}
+
+void TestTableEditors::bitChoiceListEveryOpening()
+{
+    table()->ui->checkBox_2->click();
+    for (int opening = 0; opening < 2; ++opening) {
+        auto *box = qobject_cast<QComboBox *>(openEditor("1070", 3));
+        QVERIFY(box);
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(1), QString("1:直流电机"));
+        closeEditor(box);
+    }
+}
+
+void TestTableEditors::editKeyOpensCurrentRowsEditor()
+{
+    QWidget *hex = openEditor("1001");
+    QVERIFY(qobject_cast<QLineEdit *>(hex));
+    closeEditor(hex);
+    // Another row of the same category, reached by a single click and opened by F2.
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre("100A", 2));
+    QTest::keyClick(view(), Qt::Key_F2);
+    QWidget *editor = nullptr;
+    QTRY_VERIFY((editor = QApplication::focusWidget()) && view()->viewport()->isAncestorOf(editor));
+    auto *spin = qobject_cast<QSpinBox *>(editor);
+    QVERIFY(spin);
+    QCOMPARE(spin->minimum(), -2147483647 - 1);
+    QCOMPARE(table()->m_clickedRow, rowOf("100A"));
+    closeEditor(editor);
+}
+
+void TestTableEditors::brokenLinkSpinEditLeavesCell()
+{
+    table()->m_tongXun = 25;
+    QWidget *editor = openEditor("10D2");
+    QVERIFY(qobject_cast<QSpinBox *>(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "55");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTest::qWait(50);
+    QCOMPARE(table()->m_parameterTable.valueText("10D2"), QString("100"));
+}
+
+void TestTableEditors::busyTransferRefusesWrite_data()
+{
+    QTest::addColumn<int>("transfer");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("table read") << 0 << "当前正在读取参数表,请稍后重试！";
+    QTest::newRow("download") << 1 << "当前正在下载参数表,请稍后重试！";
+    QTest::newRow("oscilloscope read") << 2 << "当前正在读取示波器测试数据,请测试完成后重试！";
+}
+
+void TestTableEditors::busyTransferRefusesWrite()
+{
+    QFETCH(int, transfer);
+    table()->m_tongXun = 0;
+    QWidget *editor = openEditor("10D2");
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "55");
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QTRY_COMPARE(table()->m_parameterTable.valueText("10D2"), QString("55"));
+    bool *flags[] = {&table()->m_isReadingTable, &table()->m_isDownloading, &table()->m_isReadingOscData};
+    *flags[transfer] = true;
+    QFETCH(QString, box);
+    BoxAnswerer answerer;
+    QTest::mouseClick(table()->ui->pushButton, Qt::LeftButton); // "设定值变更"
+    QTRY_COMPARE(answerer.texts, QStringList{box});
+    QCOMPARE(table()->m_setTimer6_flag, 0);
+    QVERIFY(!table()->m_timer6->isActive());
+    QVERIFY(table()->m_valueEdited); // refused by the button: still pending
+    *flags[transfer] = false;
+}
+
+void TestTableEditors::workModeLabelAfterWrite_data()
+{
+    QTest::addColumn<bool>("description");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("raw 0015") << false << "0015" << "自动校对UVW线序" << 5;
+    QTest::newRow("raw 0008") << false << "0008" << "位置环" << 0;
+    QTest::newRow("choice 3") << true << "3:自动校对UVW线序" << "独立模式" << 3;
+    QTest::newRow("choice 4") << true << "4:专用模式1" << "混合模式" << 4;
+    QTest::newRow("choice 5") << true << "5:专用模式2" << "自动校对UVW线序" << 5;
+}
+
+void TestTableEditors::workModeLabelAfterWrite()
+{
+    QFETCH(bool, description);
+    QFETCH(QString, value);
+    RecordingSink sink;
+    table()->setMessageSink(&sink); // no hub here: the write itself is reported as lost
+    if (description)
+        table()->ui->checkBox_2->click();
+    table()->m_parameterTable.setValueText("101C", value);
+    table()->requestParameterWrite(rowOf("101C"), 2, categoryOf("101C"));
+    QTEST(m_shell->m_monitor->m_workModeLabel->text(), "label");
+    QTEST(table()->currentWorkModeIndex(), "mode");
+}
+
+void TestTableEditors::oscilloscopeFieldsFollowWrites()
+{
+    RecordingSink sink;
+    table()->setMessageSink(&sink);
+    SettingsRecorder fields;
+    m_shell->m_monitor->setOscSettingsView(&fields);
+    table()->m_parameterTable.setValueText("10D3", "-50");
+    table()->requestParameterWrite(rowOf("10D3"), 2, categoryOf("10D3"));
+    m_shell->m_monitor->setOscSettingsView(nullptr);
+    QCOMPARE(fields.seen.size(), 1);
+    QCOMPARE(fields.seen.first().field, monitorstatus::OscSetting::Valley);
+    QCOMPARE(fields.seen.first().text, QString("-50"));
+}
+
+// ---- login ----
+
+void TestTableEditors::loginAcceptsFactoryAccount_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::newRow("lower case") << "qjx";
+    QTest::newRow("upper case") << "QJX";
+}
+
+void TestTableEditors::loginAcceptsFactoryAccount()
+{
+    QFETCH(QString, account);
+    loginDialog *d = login();
+    QVERIFY(d);
+    QCOMPARE(d->windowTitle(), QString("参数表后台登陆"));
+    QVERIFY(d->lineEdit->text().isEmpty()); // nothing offered to a passer-by
+    QSignalSpy spy(d, &loginDialog::emitIsLogin);
+    d->show();
+    QTest::keyClicks(d->lineEdit, account);
+    QTest::keyClicks(d->lineEdit_2, factoryPassword());
+    QTest::keyClick(d->lineEdit_2, Qt::Key_Return);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.first().first().toBool(), true);
+    QVERIFY(!d->isVisible());
+    QVERIFY(d->lineEdit_2->text().isEmpty());
+    QVERIFY(table()->m_isLogin);
+    QVERIFY(!table()->m_loginAction->isEnabled());
+    QVERIFY(table()->ui->pushButton_14->isVisible());
+}
+
+void TestTableEditors::loginRefusals_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("passwordAfter");
+    QTest::newRow("mixed case account") << "Qjx" << factoryPassword() << "账户或者密码错误，请重新输入！" << "";
+    QTest::newRow("wrong password") << "qjx" << "123456" << "账户或者密码错误，请重新输入！" << "";
+    QTest::newRow("empty password") << "qjx" << "" << "账户或者密码为空，请重新输入！" << "";
+    QTest::newRow("empty account") << "" << "abc" << "账户或者密码为空，请重新输入！" << "abc";
+}
+
+void TestTableEditors::loginRefusals()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, password);
+    loginDialog *d = login();
+    RecordingSink sink;
+    d->setMessageSink(&sink);
+    QSignalSpy spy(d, &loginDialog::emitIsLogin);
+    d->show();
+    d->lineEdit->setText(account);
+    d->lineEdit_2->setText(password);
+    QFETCH(QString, box);
+    QTest::mouseClick(d->pushButton, Qt::LeftButton);
+    QCOMPARE(sink.texts(), QStringList{box});
+    QTEST(d->lineEdit_2->text(), "passwordAfter");
+    QCOMPARE(d->lineEdit->text(), account);
+    QVERIFY(d->isVisible());
+    QVERIFY(spy.isEmpty());
+    QVERIFY(!table()->m_isLogin);
+    d->setMessageSink(nullptr);
+}
+
+void TestTableEditors::loginWaitGrowsAfterFailures()
+{
+    loginDialog *d = login();
+    RecordingSink sink;
+    d->setMessageSink(&sink);
+    qint64 now = 1000;
+    d->setClock([&now] { return now; });
+    QSignalSpy spy(d, &loginDialog::emitIsLogin);
+    d->show();
+    const int waits[] = {1, 2, 4, 8, 16, 30, 30};
+    for (int wait : waits) {
+        d->lineEdit->setText("qjx");
+        d->lineEdit_2->setText("000000");
+        QTest::mouseClick(d->pushButton, Qt::LeftButton);
+        QCOMPARE(d->m_waitLabel->text(), QStringLiteral("登录失败，请等待%1秒后再试").arg(wait));
+        // Even the right password is not checked before the wait is over.
+        sink.messages.clear();
+        d->lineEdit_2->setText(factoryPassword());
+        now += wait * 1000 - 1;
+        QTest::mouseClick(d->pushButton, Qt::LeftButton);
+        QVERIFY(spy.isEmpty());
+        QVERIFY(sink.messages.isEmpty());
+        QCOMPARE(d->m_waitLabel->text(), QStringLiteral("请等待1秒后再试"));
+        now += 1;
+    }
+    d->lineEdit_2->setText(factoryPassword());
+    QTest::mouseClick(d->pushButton, Qt::LeftButton);
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(spy.first().first().toBool(), true);
+    d->setMessageSink(nullptr);
+    d->setClock(nullptr);
+}
+
+void TestTableEditors::storedCredentialReplacesFactory()
+{
+    const QByteArray salt = QByteArray::fromHex("00112233445566778899aabbccddeeff");
+    {
+        QSettings s(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("servo-console"));
+        s.setValue("backend/account", "tech");
+        s.setValue("backend/salt", salt.toHex());
+        s.setValue("backend/hash", logincredential::derive("neu-2026", salt, 1000).toHex());
+        s.setValue("backend/iterations", 1000);
+    }
+    loginDialog *d = login();
+    RecordingSink sink;
+    d->setMessageSink(&sink);
+    qint64 now = 0;
+    d->setClock([&now] { return now; });
+    QSignalSpy spy(d, &loginDialog::emitIsLogin);
+    d->show();
+    d->lineEdit->setText("qjx");
+    d->lineEdit_2->setText(factoryPassword());
+    QTest::mouseClick(d->pushButton, Qt::LeftButton);
+    QCOMPARE(sink.texts(), QStringList{"账户或者密码错误，请重新输入！"});
+    now += 1000;
+    d->lineEdit->setText("tech");
+    d->lineEdit_2->setText("neu-2026");
+    QTest::mouseClick(d->pushButton, Qt::LeftButton);
+    QCOMPARE(spy.size(), 1);
+    d->setMessageSink(nullptr);
+    d->setClock(nullptr);
+}
+
+void TestTableEditors::noClearPasswordInProgram()
+{
+    QFile program(QStringLiteral(SUITE_RUN_DIR "/dual-axis-console"));
+    QVERIFY2(program.open(QIODevice::ReadOnly), qPrintable(program.fileName()));
+    const QByteArray bytes = program.readAll();
+    QVERIFY(bytes.size() > 100000);
+    const QString password = factoryPassword();
+    QVERIFY(!bytes.contains(password.toLatin1()));
+    QVERIFY(!bytes.contains(QByteArray(reinterpret_cast<const char *>(password.utf16()), password.size() * 2)));
+    // What the program does hold: the hash of it.
+    QVERIFY(bytes.contains(logincredential::factoryCredential().hash) || bytes.contains("d182a7fdeff983b3"));
+}
+
+void TestTableEditors::loginThroughToolBarShowsHiddenCategory()
+{
+    QTreeView *tree = table()->ui->m_treeView;
+    QVERIFY(tree->isRowHidden(7, QModelIndex()));
+    loginDialog *d = login();
+    QTimer::singleShot(0, d, [d] {
+        QTest::keyClicks(d->lineEdit, "qjx");
+        QTest::keyClicks(d->lineEdit_2, factoryPassword());
+        QTest::keyClick(d->lineEdit_2, Qt::Key_Enter);
+    });
+    table()->m_loginAction->trigger();
+    QVERIFY(table()->m_isLogin);
+    QVERIFY(!tree->isRowHidden(7, QModelIndex()));
+    QVERIFY(table()->ui->pushButton_14->isVisible());
+}
+
+void TestTableEditors::abandonedLoginRestartsPolling()
+{
+    table()->m_tongXun = 0;
+    table()->m_timer1->stop();
+    loginDialog *d = login();
+    QTimer::singleShot(0, d, [d] { QTest::keyClick(d->lineEdit_2, Qt::Key_Escape); });
+    table()->m_loginAction->trigger();
+    QVERIFY(!d->isVisible());
+    QVERIFY(!table()->m_isLogin);
+    QVERIFY(table()->m_loginAction->isEnabled());
+    QVERIFY(table()->m_timer1->isActive());
+    table()->m_timer1->stop();
+}
+
+void TestTableEditors::logoutAsksAndHidesAgain()
+{
+    table()->receiveIslogin(true);
+    showCategory(7);
+    {
+        BoxAnswerer no(QStringLiteral("否"));
+        QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
+        QCOMPARE(no.texts, QStringList{"确定退出后台操作？"});
+    }
+    QVERIFY(table()->m_isLogin);
+    BoxAnswerer yes(QStringLiteral("是"));
+    QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
+    QVERIFY(!table()->m_isLogin);
+    QVERIFY(table()->ui->m_treeView->isRowHidden(7, QModelIndex()));
+    QCOMPARE(table()->m_currentTreeView_x, 0);
+    QCOMPARE(view()->model(), table()->m_tableModelMap.value(0));
+    QVERIFY(!view()->isColumnHidden(2));
+    QVERIFY(view()->isColumnHidden(5));
+    QVERIFY(!table()->ui->pushButton_14->isVisible());
+    QVERIFY(table()->m_loginAction->isEnabled());
+}
+
+void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
+{
+    QPushButton *button = table()->ui->pushButton_15;
+    QVERIFY(!button->isVisible());
+    table()->receiveIslogin(true);
+    QVERIFY(button->isVisible());
+    // Never while the table is half read: the start-up table stays as it is.
+    const QByteArray before = [] {
+        QFile f(QStringLiteral("file/TwoMonitorParameter-KMR15D60-2.xls"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    table()->m_parameterTable.setValueText("10D2", "77");
+    table()->m_isReadingTable = true;
+    {
+        BoxAnswerer answerer;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(answerer.texts, QStringList{"当前正在读取参数表,请稍后重试！"});
+    }
+    table()->m_isReadingTable = false;
+    QFile after(QStringLiteral("file/TwoMonitorParameter-KMR15D60-2.xls"));
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
+    BoxAnswerer yes(QStringLiteral("是"));
+    QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
+    QVERIFY(!button->isVisible());
+}
+
+// ---- notes ----
+
+void TestTableEditors::notesShownSplit()
+{
+    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf("10D2"));
+    model->item(rowOf("10D2"), 8)->setText("出厂\n$$$\n自己的");
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre("10D2", 1));
+    QCOMPARE(table()->ui->textEdit_2->toPlainText(), QString("出厂"));
+    QCOMPARE(table()->ui->textEdit_3->toPlainText(), QString("自己的"));
+    QVERIFY(!table()->ui->textEdit_3->isEnabled());
+    QVERIFY(!table()->ui->pushButton_9->isEnabled());
+}
+
+void TestTableEditors::notesStored_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("first custom note") << "出厂" << "new" << "出厂\n$$$\nnew";
+    QTest::newRow("replaces the custom part") << "出厂\n$$$\n旧" << "new" << "出厂\n$$$\nnew";
+    QTest::newRow("marker in custom text") << "出厂" << "a$$$b" << "出厂\n$$$\na$$$b";
+    QTest::newRow("option lists kept") << "*\n0:关\n1:开" << "note" << "*\n0:关\n1:开\n$$$\nnote";
+}
+
+void TestTableEditors::notesStored()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, typed);
+    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf("10D2"));
+    model->item(rowOf("10D2"), 8)->setText(cell);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre("10D2", 1));
+    QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton); // "添加注释"
+    QVERIFY(table()->ui->textEdit_3->isEnabled());
+    table()->ui->textEdit_3->clear();
+    QTest::keyClicks(table()->ui->textEdit_3, typed);
+    QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton); // "添加完成"
+    QTEST(model->item(rowOf("10D2"), 8)->text(), "stored");
+    QVERIFY(!table()->ui->textEdit_3->isEnabled());
+    // Stored twice: still one marker, no blank line.
+    QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton);
+    QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
+    QTEST(model->item(rowOf("10D2"), 8)->text(), "stored");
+}
+
+void TestTableEditors::emptyNoteAsksFirst()
+{
+    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf("10D2"));
+    model->item(rowOf("10D2"), 8)->setText("出厂\n$$$\n旧");
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre("10D2", 1));
+    QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton);
+    QTest::mouseClick(table()->ui->pushButton_10, Qt::LeftButton); // "清空当前文本"
+    QCOMPARE(model->item(rowOf("10D2"), 8)->text(), QString("出厂\n$$$\n旧"));
+    {
+        BoxAnswerer no(QStringLiteral("否"));
+        QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
+        QCOMPARE(no.texts, QStringList{"警告！当前输入为空，是否清空该行的自定义注释？"});
+    }
+    QCOMPARE(model->item(rowOf("10D2"), 8)->text(), QString("出厂\n$$$\n旧"));
+    QVERIFY(table()->ui->textEdit_3->isEnabled());
+    BoxAnswerer yes(QStringLiteral("是"));
+    QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
+    QCOMPARE(model->item(rowOf("10D2"), 8)->text(), QString("出厂\n$$$\n"));
+}
+
+void TestTableEditors::noteStoredIntoItsOwnRow()
+{
+    QStandardItemModel *first = table()->m_tableModelMap.value(0);
+    QStandardItemModel *third = table()->m_tableModelMap.value(2);
+    const QString firstBefore = first->item(3, 8)->text();
+    const QString thirdBefore = third->item(3, 8)->text();
+    QVERIFY(firstBefore != thirdBefore);
+    showCategory(0);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(first->index(3, 1)).center());
+    QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton);
+    QTest::keyClicks(table()->ui->textEdit_3, "mine");
+    showCategory(2); // another category before storing
+    QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
+    QCOMPARE(first->item(3, 8)->text(), firstBefore + "\n$$$\nmine");
+    QCOMPARE(third->item(3, 8)->text(), thirdBefore);
+}
+
+void TestTableEditors::colourResetRefusedWithDescription()
+{
+    table()->ui->pushButton_22->show();
+    table()->ui->checkBox_2->click();
+    {
+        BoxAnswerer answerer;
+        QTest::mouseClick(table()->ui->pushButton_22, Qt::LeftButton);
+        QCOMPARE(answerer.texts, QStringList{"当前已选择右下角复选框，请尝试取消选项值复选框后，再重试！"});
+    }
+    QVERIFY(table()->ui->pushButton_22->isVisible());
+    table()->ui->checkBox_2->click();
+    QTest::mouseClick(table()->ui->pushButton_22, Qt::LeftButton);
+    QVERIFY(!table()->ui->pushButton_22->isVisible());
+}
+
+QTEST_MAIN(TestTableEditors)
+#include "tst_tableeditors.moc"

@@ -1,0 +1,391 @@
+// The wizard's form: pages, titles, ranges, initial values, lists, read-only fields, the
+// slots bound by name and that no page shows a text cut.
+
+#include "formfonts.h"
+#include "wizardmainwindow.h"
+#include "ui_wizardmainwindow.h"
+#include "ui_wizard1dialog.h"
+#include "../textfit/textfit.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMetaMethod>
+#include <QSpinBox>
+#include <QtTest>
+
+class TestWizardForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void window();
+    void pages_data();
+    void pages();
+    void spinBoxes_data();
+    void spinBoxes();
+    void doubleSpinBoxes();
+    void lists_data();
+    void lists();
+    void confirmationIsReadOnly();
+    void readOutsAreReadOnly();
+    void valuesClampToRange();
+    void slotBindings_data();
+    void slotBindings();
+    void savedNotice();
+    void nothingCut_data();
+    void nothingCut();
+
+private:
+    WizardMainWindow *m_wizard = nullptr;
+    template <typename T> T *child(const QString &name) const
+    {
+        T *w = m_wizard->findChild<T *>(name);
+        if (!w)
+            qWarning("no %s", qPrintable(name));
+        return w;
+    }
+};
+
+void TestWizardForm::init()
+{
+    m_wizard = new WizardMainWindow(nullptr);
+}
+
+void TestWizardForm::cleanup()
+{
+    delete m_wizard;
+    m_wizard = nullptr;
+}
+
+void TestWizardForm::window()
+{
+    QCOMPARE(m_wizard->windowTitle(), QString("配置向导"));
+    QCOMPARE(m_wizard->objectName(), QString("WizardMainWindow"));
+    QCOMPARE(m_wizard->size(), QSize(590, 480));
+    QVERIFY(m_wizard->isHidden());
+    QVERIFY(m_wizard->ui->menubar);
+    QVERIFY(m_wizard->ui->statusbar);
+    QCOMPARE(m_wizard->ui->label_47->styleSheet(),
+             QString("color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);"));
+    // Only the start page is shown, at the top left.
+    const QList<QGroupBox *> pages = m_wizard->ui->centralwidget->findChildren<QGroupBox *>(
+        QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(pages.size(), 14);
+    for (QGroupBox *page : pages)
+        QCOMPARE(page->isHidden(), page != m_wizard->ui->groupBox_config);
+    QCOMPARE(m_wizard->ui->groupBox_config->pos(), QPoint(10, 10));
+    QVERIFY(m_wizard->m_wizard1Dialog->isHidden());
+    QVERIFY(m_wizard->m_wizardTestDialog->isHidden());
+    QCOMPARE(m_wizard->m_workModeTexts.value("2"), QString("2: 电流环"));
+    QCOMPARE(m_wizard->m_positionSourceTexts.value("1"), QString("1: 方向+脉冲(增量式位置环)"));
+    QCOMPARE(m_wizard->m_currentSourceTexts.value("3"), QString());
+}
+
+void TestWizardForm::pages_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QStringList>("buttons"); // navigation, left to right
+    const QSize s(580, 350);
+    QTest::newRow("start") << "groupBox_config" << "开启配置向导" << s << QStringList{"开启"};
+    QTest::newRow("1") << "groupBox" << "步骤一  电机参数与驱动器匹配" << s << QStringList{"上一步", "下一步", "取消"};
+    QTest::newRow("2") << "groupBox_2" << "步骤二  设置电流相关参数" << s << QStringList{"上一步", "下一步", "取消"};
+    QTest::newRow("3") << "groupBox_3" << "步骤三  设置速度相关参数" << s << QStringList{"上一步", "下一步", "取消"};
+    QTest::newRow("4") << "groupBox_4" << "步骤四  执行测试电流环工作模式" << s
+                       << QStringList{"上一步", "下一步", "取消"};
+    QTest::newRow("5") << "groupBox_5" << "步骤五  执行电角度对零工作模式" << s
+                       << QStringList{"上一步", "下一步", "取消"};
+    QTest::newRow("6") << "groupBox_7" << "步骤六  “速度环”模式试运行" << QSize(581, 350)
+                       << QStringList{"上一步", "下一步", "取消"};
+    QTest::newRow("7") << "groupBox_16" << "步骤七  选择工作模式" << s << QStringList{"上一步", "下一步", "取消"};
+    QTest::newRow("app") << "groupBox_12" << "配置驱动器应用参数" << s
+                         << QStringList{"完成", "上一步", "下一步", "取消"};
+    QTest::newRow("current") << "groupBox_13" << "“电流环”参数配置" << s << QStringList{"完成", "取消"};
+    QTest::newRow("speed") << "groupBox_14" << "“速度环”参数配置" << s << QStringList{"完成", "取消"};
+    QTest::newRow("position") << "groupBox_15" << "“位置环”参数配置" << s << QStringList{"完成", "取消"};
+    QTest::newRow("confirm") << "groupBox_9" << "参数确认" << QSize(870, 350) << QStringList{"上一步", "下一步", "取消"};
+    QTest::newRow("save") << "groupBox_10" << "保存参数到外部存储器" << s << QStringList{"上一步", "关闭向导"};
+}
+
+void TestWizardForm::pages()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+    QFETCH(QStringList, buttons);
+    auto *page = child<QGroupBox>(name);
+    QVERIFY(page);
+    QCOMPARE(page->title(), title);
+    QCOMPARE(page->size(), size);
+    QCOMPARE(page->parentWidget(), m_wizard->ui->centralwidget);
+    // The navigation buttons stand on the bottom edge, in this order from the left.
+    QList<QPushButton *> bottom;
+    for (QPushButton *b : page->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->geometry().bottom() > size.height() - 45)
+            bottom << b;
+    std::sort(bottom.begin(), bottom.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
+    QStringList texts;
+    for (QPushButton *b : bottom)
+        texts << b->text();
+    if (name == "groupBox_config")
+        QVERIFY(texts.isEmpty());
+    else
+        QCOMPARE(texts, buttons);
+}
+
+void TestWizardForm::spinBoxes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    const struct {
+        const char *names;
+        int lo, hi, v;
+    } groups[] = {
+        {"spinBox spinBox_13 spinBox_3 spinBox_38", 0, 10000000, 2500},
+        {"spinBox_2 spinBox_32 spinBox_14 spinBox_31 spinBox_6 spinBox_36 spinBox_20 spinBox_39", 0, 1000, 5},
+        {"spinBox_16 spinBox_33 spinBox_18 spinBox_37", -30000, 30000, 0},
+        {"spinBox_15 spinBox_34 spinBox_19 spinBox_35", 0, 5000, 0},
+        {"spinBox_17 spinBox_5 spinBox_4 spinBox_8 spinBox_7", 0, 30000, 0},
+        {"spinBox_9 spinBox_12", -30000, 30000, 0},
+        {"spinBox_26 spinBox_27 spinBox_21 spinBox_22", 0, 300000000, 0},
+        {"spinBox_29 spinBox_28 spinBox_23 spinBox_24", 1, 30000, 1},
+        {"spinBox_30 spinBox_25", 1, 3000000, 1},
+    };
+    for (const auto &g : groups)
+        for (const QString &n : QString(g.names).split(' '))
+            QTest::newRow(qPrintable(n)) << n << g.lo << g.hi << g.v;
+}
+
+void TestWizardForm::spinBoxes()
+{
+    QFETCH(QString, name);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    auto *box = child<QSpinBox>(name);
+    QVERIFY(box);
+    QCOMPARE(box->minimum(), minimum);
+    QCOMPARE(box->maximum(), maximum);
+    QCOMPARE(box->value(), value);
+    QCOMPARE(box->singleStep(), 1);
+    QCOMPARE(box->alignment(), Qt::AlignCenter);
+    QVERIFY(box->prefix().isEmpty() && box->suffix().isEmpty());
+}
+
+void TestWizardForm::doubleSpinBoxes()
+{
+    const QList<QDoubleSpinBox *> boxes = m_wizard->findChildren<QDoubleSpinBox *>();
+    QCOMPARE(boxes.size(), 8);
+    for (QDoubleSpinBox *box : boxes) {
+        QCOMPARE(box->minimum(), 0.0);
+        QCOMPARE(box->maximum(), 10000.0);
+        QCOMPARE(box->decimals(), 1);
+        QCOMPARE(box->singleStep(), 0.1);
+        QCOMPARE(box->value(), 0.0);
+        QCOMPARE(box->alignment(), Qt::AlignCenter);
+    }
+    QCOMPARE(m_wizard->findChildren<QSpinBox *>().size(), 37);
+}
+
+void TestWizardForm::lists_data()
+{
+    QTest::addColumn<QString>("names");
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<QString>("current");
+    const QStringList encoder{"0: 霍尔",     "1: ABZUVW编码器", "2: ABZ编码器",    "3: 旋变编码器",
+                              "4: 模似量0",  "5: 模似量1",      "6: 模似量2",      "7: 模似量3",
+                              "8: 绝对值编码器", "9: AB+UVW编码器", "A: SSI编码器"};
+    QTest::newRow("encoder") << "comboBox comboBox_4" << encoder << "0: 霍尔";
+    QTest::newRow("motor") << "comboBox_2 comboBox_3" << QStringList{"0: 永磁同步电机", "1: 直流电机"}
+                           << "0: 永磁同步电机";
+    QTest::newRow("work mode") << "comboBox_5 comboBox_8" << QStringList{"", "0: 位置环", "1: 速度环", "2: 电流环"}
+                               << "";
+    QTest::newRow("sources") << "comboBox_6 comboBox_7 comboBox_9 comboBox_11"
+                             << QStringList{"", "1: 外部模拟给定", "4: 上位机给定"} << "";
+    QTest::newRow("position") << "comboBox_10 comboBox_12"
+                              << QStringList{"", "1: 方向+脉冲(增量式位置环)", "2: 上位机(绝对位置环)给定"} << "";
+}
+
+void TestWizardForm::lists()
+{
+    QFETCH(QString, names);
+    QFETCH(QStringList, items);
+    QFETCH(QString, current);
+    for (const QString &name : names.split(' ')) {
+        auto *box = child<QComboBox>(name);
+        QVERIFY(box);
+        QStringList got;
+        for (int i = 0; i < box->count(); ++i)
+            got << box->itemText(i);
+        QCOMPARE(got, items);
+        QCOMPARE(box->currentIndex(), 0);
+        QCOMPARE(box->currentText(), current);
+    }
+    QCOMPARE(m_wizard->ui->comboBox->itemText(10), QString("A: SSI编码器"));
+}
+
+void TestWizardForm::confirmationIsReadOnly()
+{
+    const QString style = "background-color:rgb(255, 224, 153);";
+    QGroupBox *page = m_wizard->ui->groupBox_9;
+    const QList<QAbstractSpinBox *> fields = page->findChildren<QAbstractSpinBox *>();
+    QCOMPARE(fields.size(), 20);
+    for (QAbstractSpinBox *f : fields) {
+        QVERIFY2(f->isReadOnly(), qPrintable(f->objectName()));
+        QCOMPARE(f->styleSheet(), style);
+    }
+    const QList<QComboBox *> combos = page->findChildren<QComboBox *>();
+    QCOMPARE(combos.size(), 6);
+    for (QComboBox *c : combos) {
+        QVERIFY(!c->isEnabled());
+        QCOMPARE(c->styleSheet(), style);
+    }
+    // Typing into a read-only field changes nothing.
+    m_wizard->show();
+    m_wizard->ui->groupBox_9->show();
+    m_wizard->ui->spinBox_8->setValue(1200);
+    m_wizard->ui->spinBox_8->setFocus();
+    QTest::keyClicks(m_wizard->ui->spinBox_8, "77");
+    QCOMPARE(m_wizard->ui->spinBox_8->value(), 1200);
+    // No other page holds a read-only field or a disabled one.
+    for (QSpinBox *box : m_wizard->ui->groupBox->findChildren<QSpinBox *>())
+        QVERIFY(!box->isReadOnly() && box->isEnabled());
+}
+
+void TestWizardForm::readOutsAreReadOnly()
+{
+    const QList<QLineEdit *> edits = m_wizard->findChildren<QLineEdit *>(QRegularExpression("^lineEdit"));
+    QCOMPARE(edits.size(), 16);
+    for (QLineEdit *e : edits) {
+        QVERIFY(e->isReadOnly());
+        QVERIFY(e->text().isEmpty());
+        QCOMPARE(e->alignment(), Qt::AlignCenter);
+        QCOMPARE(e->styleSheet(), QString("background-color:rgb(255, 224, 153);"));
+    }
+}
+
+void TestWizardForm::valuesClampToRange()
+{
+    m_wizard->ui->spinBox->setValue(20000000);
+    QCOMPARE(m_wizard->ui->spinBox->value(), 10000000);
+    m_wizard->ui->spinBox->setValue(-5);
+    QCOMPARE(m_wizard->ui->spinBox->value(), 0);
+    m_wizard->ui->doubleSpinBox_6->setValue(12345.6);
+    QCOMPARE(m_wizard->ui->doubleSpinBox_6->value(), 10000.0);
+    m_wizard->ui->doubleSpinBox_6->setValue(2.56);
+    QCOMPARE(m_wizard->ui->doubleSpinBox_6->text(), QString("2.6"));
+}
+
+void TestWizardForm::slotBindings_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<bool>("flagged");
+    const struct {
+        const char *names;
+        const char *signal;
+        bool flagged;
+    } bindings[] = {
+        {"spinBox spinBox_2", "valueChanged(int)", true},
+        {"spinBox_13 spinBox_14 spinBox_15 spinBox_16 spinBox_31 spinBox_32 spinBox_33 spinBox_34 spinBox_17 "
+         "spinBox_5 spinBox_4 spinBox_9 spinBox_12 spinBox_26 spinBox_29 spinBox_28 spinBox_30 doubleSpinBox_11",
+         "valueChanged(QString)", true},
+        {"doubleSpinBox_6 doubleSpinBox_3 doubleSpinBox_4 doubleSpinBox_7", "valueChanged(double)", true},
+        {"spinBox_27", "editingFinished()", true},
+        {"comboBox comboBox_2", "currentIndexChanged(int)", true},
+        {"comboBox_7 comboBox_8 comboBox_11 comboBox_12", "currentTextChanged(QString)", true},
+    };
+    for (const auto &b : bindings)
+        for (const QString &n : QString(b.names).split(' '))
+            QTest::newRow(qPrintable(n + " " + b.signal)) << n << QString(b.signal) << b.flagged;
+    WizardMainWindow form(nullptr);
+    for (QPushButton *button : form.ui->centralwidget->findChildren<QPushButton *>())
+        QTest::newRow(qPrintable(button->objectName())) << button->objectName() << "clicked()" << false;
+}
+
+// Every slot is bound by name to its widget's signal with exactly this signature, and the
+// change-flag slots set the field's flag.
+void TestWizardForm::slotBindings()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, signal);
+    QFETCH(bool, flagged);
+    QObject *w = m_wizard->findChild<QObject *>(widget);
+    QVERIFY(w);
+    const QByteArray slot = QMetaObject::normalizedSignature(
+        qPrintable(QStringLiteral("on_%1_%2").arg(widget, signal)));
+    QVERIFY2(m_wizard->metaObject()->indexOfSlot(slot) >= 0, slot.constData());
+    QVERIFY(w->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(qPrintable(signal))) >= 0);
+    QVERIFY(QObject::connect(w, qPrintable("2" + signal), m_wizard, qPrintable("1" + QString(slot))));
+    if (!flagged)
+        return;
+    QVERIFY(!m_wizard->isChanged(w));
+    if (auto *s = qobject_cast<QSpinBox *>(w))
+        signal.startsWith("editing") ? emit s->editingFinished() : s->setValue(s->value() + 1);
+    else if (auto *d = qobject_cast<QDoubleSpinBox *>(w))
+        d->setValue(d->value() + 1.0);
+    else if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setCurrentIndex(1);
+    QVERIFY(m_wizard->isChanged(w));
+}
+
+void TestWizardForm::savedNotice()
+{
+    Wizard1Dialog *notice = m_wizard->m_wizard1Dialog;
+    QCOMPARE(notice->windowTitle(), QString("提示"));
+    QCOMPARE(notice->size(), QSize(342, 189));
+    QCOMPARE(notice->ui->label->text(), QString("保存成功！已配置的参数重上后仍然有效。"));
+    QCOMPARE(notice->ui->pushButton->text(), QString("确定"));
+    QCOMPARE(notice->ui->pushButton->font().pointSize(), 12);
+    m_wizard->dockWizardMonitor(2);
+    QVERIFY(notice->isVisible());
+    QVERIFY(!notice->isModal());
+    QTest::mouseClick(notice->ui->pushButton, Qt::LeftButton);
+    QVERIFY(notice->isHidden());
+}
+
+void TestWizardForm::nothingCut_data()
+{
+    QTest::addColumn<QString>("page");
+    WizardMainWindow form(nullptr);
+    for (QGroupBox *page :
+         form.ui->centralwidget->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
+        QTest::newRow(qPrintable(page->objectName())) << page->objectName();
+}
+
+void TestWizardForm::nothingCut()
+{
+    QFETCH(QString, page);
+    auto *shown = child<QGroupBox>(page);
+    m_wizard->ui->groupBox_config->hide();
+    shown->show();
+    m_wizard->dockWizardMonitor(page == "groupBox_9" ? 1 : 0);
+    m_wizard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_wizard));
+    const QStringList cut = textfit::cutTexts(m_wizard);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+    // Each page fits the window of its layout, below the menu bar (step 6 is one pixel wider).
+    const QRect room = m_wizard->ui->centralwidget->rect().adjusted(0, 0, 1, 0);
+    QVERIFY(room.contains(shown->geometry()));
+    const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    m_wizard->grab().save(dir + QLatin1Char('/') + page + QStringLiteral(".png"));
+    for (QWidget *dialog : {static_cast<QWidget *>(m_wizard->m_wizard1Dialog),
+                            static_cast<QWidget *>(m_wizard->m_wizardTestDialog)}) {
+        dialog->show();
+        const QStringList cutInDialog = textfit::cutTexts(dialog);
+        QVERIFY2(cutInDialog.isEmpty(), qPrintable(cutInDialog.join('\n')));
+        dialog->hide();
+    }
+}
+
+TEXTFIT_MAIN(TestWizardForm)
+#include "tst_wizardform.moc"

@@ -1,0 +1,178 @@
+#pragma once
+// The whole console on a scripted hub that answers every request, with the wizard shown as the
+// shell shows it: what the wizard's buttons put on the wire can be read back.
+
+#include "hubrings.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "hubwritetest.h"
+#include "scriptedhub.h"
+#include "tablemessagesink.h"
+#include "tcpclient.h"
+#include "wizardmainwindow.h"
+#include "ui_wizardmainwindow.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItem>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+// Answers the next message box with the button of `text` and remembers what it asked.
+class BoxAnswer : public QObject
+{
+public:
+    explicit BoxAnswer(const QString &text) : m_text(text)
+    {
+        m_timer.setInterval(10);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            asked << box->windowTitle() + QLatin1Char('|') + box->text();
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == m_text) {
+                    b->click();
+                    return;
+                }
+            box->close();
+        });
+        m_timer.start();
+    }
+    QStringList asked;
+
+private:
+    QString m_text;
+    QTimer m_timer;
+};
+
+class WizardFixture : public QObject
+{
+protected:
+    static void linkShippedTables()
+    {
+        QFile::remove(QStringLiteral("file"));
+        QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+    }
+
+    void startShell()
+    {
+        g_485Address = QStringLiteral("01");
+        hub = std::make_unique<ScriptedHub>();
+        hub->autoReply = true;
+        shell = std::make_unique<MainMainWindow>(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                                                 hub->serverName(),
+                                                 QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+        shell->m_startTimer->stop(); // it would arm the start-up read again
+        monitor()->m_startupReadState = 10; // no start-up table read
+        shell->show();
+        QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(table()->m_tcpClient && table()->m_tcpClient->resendTimer()->isActive(), 10000);
+        table()->m_tcpClient->resendTimer()->stop(); // no resends: every request is a button's own
+        table()->m_tongXun = 0;
+        sink.texts.clear();
+        table()->setMessageSink(&sink);
+        shell->showSubWindow(1, wizard());
+        QVERIFY(wizard()->isVisible());
+        hub->messages.clear();
+    }
+
+    void stopShell()
+    {
+        shell.reset();
+        hub.reset();
+    }
+
+    MainWindow1 *monitor() const { return shell->m_monitor; }
+    MainWindow *table() const { return monitor()->m_MainWindow; }
+    // Whether the console has no command queued or waiting for its echo.
+    bool commandsIdle() const
+    {
+        const HubRings *rings = table()->hubRings();
+        return rings && rings->unsentCommands() == 0 && !rings->commandReplyPending();
+    }
+    // Forgets what was written so far, once nothing of it can still arrive: the pump repeats a
+    // command while its echo is awaited, and the client writes in order, so after the echo and
+    // a probe that reached the hub no earlier write is on its way.
+    void clearWrites()
+    {
+        settle();
+        hub->messages.clear();
+    }
+    // Returns once everything the console sent so far has reached the hub.
+    void settle()
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(commandsIdle(), 10000);
+        const int probes = hub->controls("@FEPY").size();
+        table()->m_tcpClient->set_time3();
+        QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
+    }
+    WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
+    Ui::WizardMainWindow *ui() const { return wizard()->ui; }
+    QMdiSubWindow *wizardFrame() const
+    {
+        return shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder).at(8);
+    }
+
+    QString cell(const QString &address) const { return table()->m_parameterTable.valueText(address); }
+    void setCell(const QString &address, const QString &text)
+    {
+        QVERIFY2(table()->m_parameterTable.setValueText(address, text), qPrintable(address));
+    }
+
+    // The single-register writes that went out, as register and value ("107F0004"), in order.
+    QStringList writes() const
+    {
+        QStringList out;
+        QByteArray last;
+        for (const QByteArray &p : hub->controls("#03")) {
+            if (p == last)
+                continue; // the pump's repeat of the packet in flight
+            last = p;
+            const QByteArray frame = p.mid(15);
+            if (frame.mid(3, 2) == "06")
+                out << QString::fromLatin1(frame.mid(5, 8));
+        }
+        return out;
+    }
+
+    // Clicks the start button and answers its question.
+    void startWizard(const QString &answer = QStringLiteral("是"))
+    {
+        BoxAnswer box(answer);
+        QTest::mouseClick(ui()->pushButton_11, Qt::LeftButton);
+        QCOMPARE(box.asked, QStringList{"提示|是否开启配置，开启后将自动关闭电机使能？"});
+    }
+
+    // The one page shown, or null.
+    QGroupBox *shownPage() const
+    {
+        QGroupBox *shown = nullptr;
+        for (QGroupBox *page : ui()->centralwidget->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
+            if (!page->isHidden()) {
+                if (shown)
+                    return nullptr;
+                shown = page;
+            }
+        return shown;
+    }
+
+    void showOnly(QGroupBox *page)
+    {
+        for (QGroupBox *p : ui()->centralwidget->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
+            p->hide();
+        page->show();
+    }
+
+    std::unique_ptr<ScriptedHub> hub;
+    std::unique_ptr<MainMainWindow> shell;
+    BoxRecorder sink;
+};
