@@ -103,9 +103,11 @@ void TestScopeControls::init()
     m_shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("0"), QStringLiteral("01"),
                                                QStringLiteral("666"), m_hub->serverName(),
                                                QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    // No start-up table read: it would hold the link the scope's writes need.
+    m_shell->m_startTimer->stop();
+    m_shell->m_monitor->m_startupReadState = 10;
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
-    QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(link()->m_tcpClient->resendTimer()->isActive(), 10000);
     link()->m_tcpClient->resendTimer()->stop(); // every request is the test's own
     link()->m_timer1->stop();
