@@ -515,6 +515,9 @@ void TestTableFiles::saveFailureKeepsOldFile()
 void TestTableFiles::setDefaultTable()
 {
     QVERIFY(window->m_parameterTable.setValueText("1000", "2468"));
+    // The button is the back-end login's.
+    window->m_isLogin = true;
+    window->ui->pushButton_15->show();
     Answerer answerer;
     QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
     QCOMPARE(answerer.boxes.value(0).text,
