@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
   libqwt-qt5-dev libusb-1.0-0-dev libxlsxwriter-dev libminizip-dev zlib1g-dev
-  python3 python3-openpyxl
+  python3 python3-openpyxl poppler-utils
   xvfb xauth x11-utils xdotool imagemagick fonts-arphic-uming
   # clang and its sanitizer and fuzzer runtimes: only scripts/sanitize.sh fuzz uses them
   clang libclang-rt-14-dev

@@ -11,6 +11,7 @@
 #include "comconfigform.h"
 #include "edition.h"
 #include "informationdialog.h"
+#include "initpataconfigmotordialog.h"
 #include "itemdelegates.h"
 #include "logindialog.h"
 #include "initreadtablewindow.h"
@@ -37,19 +38,6 @@
 #include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
-
-namespace {
-
-// Windows whose own work comes later: an empty dialog that keeps its place in the tree.
-QDialog *placeholderDialog(QWidget *parent, const QString &title)
-{
-    auto *d = new QDialog(parent);
-    d->setWindowTitle(title);
-    d->hide();
-    return d;
-}
-
-} // namespace
 
 MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     : QMainWindow(parent), m_owner(owner), m_tableFile(tableFile)
@@ -129,7 +117,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
 
     buildUiRegisterDictionary();
 
-    m_initMotorDialog = placeholderDialog(this, QStringLiteral("电机参数表"));
+    m_initMotorDialog = new InitPataConfigMotorDialog(this);
 
     m_linkMode = 1;
     m_itemChangeEnabled = true;

@@ -18,6 +18,7 @@
 
 #include "canframes.h"
 #include "spiframe.h"
+#include "initpataconfigmotordialog.h"
 #include "scopewrites.h"
 #include "linkprofile.h"
 #include "parametertable.h"
@@ -80,6 +81,8 @@ public:
     // Both take the table's workbook, or null when it could not be read. The tree loads the
     // categories (false when there are none to load rows into); the sheet adds the rows.
     bool buildCategoryTree(const workbook::Reader *table);
+    // The tree items of the table's categories; the "*" ones hidden when asked.
+    void fillCategoryTree(bool hideMarked);
     void loadParameterSheet(const workbook::Reader *table);
     void highlightFirstTreeItem();
     void highlightTreeItem(int category);
@@ -100,6 +103,23 @@ public:
     // Editor for the value column by the row's display method and option text.
     static ValueEditorKind valueEditorFor(bool descriptionShown, const QString &displayMethod,
                                           const QString &optionText);
+
+    // Table files (mainwindow_files.cpp, mainwindow_compare.cpp, mainwindow_print.cpp).
+    // Each load reports its own failure and leaves the table as it was; true when loaded.
+    void importParameterTable();
+    bool importTableFile(const QString &path);
+    bool initializeParameterTable();
+    // After a load replaced the table: tree, view, fonts, status text, read-only view.
+    void showLoadedTable();
+    // Writes the shown table through the table's workbook writer; false with *error.
+    bool saveTableFile(const QString &path, QString *error);
+    // Marks red the rows whose value differs from a workbook's; false when it cannot be read.
+    bool compareWithWorkbook(const QString &path);
+    void printParameterTable(QStandardItemModel *t_tableModel, QString t_title);
+    // The painting half of a print, on tablePrinter(); false when the printer did not open.
+    bool paintParameterTable(QStandardItemModel *t_tableModel, const QString &t_title);
+    QPrinter *tablePrinter();
+    bool m_tableImported = false;
 
     // Where the refusal boxes and rule messages go; tests put a recorder here.
     void setMessageSink(TableMessageSink *sink);
@@ -210,7 +230,7 @@ public:
     QDialog *m_canConfigDialog = nullptr;
     QDialog *m_wizardCan2Dialog = nullptr;
     QDialog *m_comOutTestDialog = nullptr;
-    QDialog *m_initMotorDialog = nullptr;
+    InitPataConfigMotorDialog *m_initMotorDialog = nullptr;
     ReadOnlyParaTableMainWindow *m_readOnlyWindow = nullptr;
     ComConfigForm *m_comConfigForm = nullptr;
     WizardMainWindow *m_wizardMainWindow = nullptr;
@@ -677,12 +697,13 @@ public slots:
     void on_pushButton_22_clicked();
     void receiveIslogin(bool t_isLogin);
     void on_pushButton_14_clicked();
-    void on_pushButton_15_clicked();
 
     void on_m_treeView_clicked(const QModelIndex &index);
     void slotRowClicked(const QModelIndex &index);
     void slotRowDoubleClicked(const QModelIndex &index);
     void on_checkBox_2_clicked(bool checked);
+    // "设置默认参数表": the shown table becomes the start-up table of this drive model.
+    void on_pushButton_15_clicked();
 
     // Tool-bar actions whose work lives with the table transfers, files and notes.
     void readActionClick();

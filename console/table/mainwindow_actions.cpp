@@ -1,37 +1,92 @@
-// MainWindow tool-bar actions whose work (files, transfers, notes, printing, login) is built
-// elsewhere; until then each keeps only the refusal that the description column imposes.
+// MainWindow tool-bar actions: their guards, then the work, which lives with its concern
+// (files: mainwindow_files.cpp, compare: mainwindow_compare.cpp, print: mainwindow_print.cpp).
 
 #include "mainwindow.h"
 
+#include "initpataconfigmotordialog.h"
 #include "mainwindow1.h"
 #include "tablemessagesink.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardItem>
 
 void MainWindow::readActionClick()
 {
     if (refuseWhileDescriptionShown())
         return;
+    if (m_owner && m_owner->checkTransferBusy(this) != 0)
+        return;
+    m_tableImported = false;
+    m_tableLoadMark = 5;
+    importParameterTable();
+    if (m_linkMode.load() == 1)
+        m_startUpdateFlag = 4;
+    else if (m_linkMode.load() == 2)
+        m_startUpdateFlag = 5;
+    showWorkMode();
 }
 
 void MainWindow::saveActionClick()
 {
     if (refuseWhileDescriptionShown())
         return;
+    if (m_owner && m_owner->checkTransferBusy(this) != 0)
+        return;
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("另存为 xlsx/xlx 文件"), QString(),
+                                                      QStringLiteral("Excel Files(*.xlsx);; Excel Files (*.xls)"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (saveTableFile(path, &error))
+        m_sink->information(QStringLiteral("保存成功"), QStringLiteral("已成功保存表格数据！"));
+    else
+        m_sink->error(QStringLiteral("错误"), QStringLiteral("保存表格数据失败：%1\n%2").arg(QDir::toNativeSeparators(path), error));
 }
 
 void MainWindow::printActionClick()
 {
     if (refuseWhileDescriptionShown())
         return;
+    if (m_owner && m_owner->checkTransferBusy(this) != 0)
+        return;
+    QStandardItem *category = m_treeItemMap.value(m_currentTreeView_x);
+    if (!category)
+        return;
+    printParameterTable(m_tableModelMap.value(m_currentTreeView_x),
+                        QStringLiteral("参数表") + QStringLiteral("------") + category->text());
 }
 
 void MainWindow::initializeActionClick()
 {
     if (refuseWhileDescriptionShown())
         return;
+    if (m_owner && m_owner->checkTransferBusy(this) != 0)
+        return;
+    m_initMotorDialog->m_confirmed = false;
+    m_initMotorDialog->buildMotorChoices();
+    m_initMotorDialog->exec();
+    if (!m_initMotorDialog->m_confirmed)
+        return;
+    m_itemChangeArmed = false;
+    m_requestKind = 0;
+    const bool loaded = initializeParameterTable();
+    m_itemChangeArmed = true;
+    if (!loaded)
+        return;
+    m_requestKind = 0;
+    downloadInitTable();
 }
 
 void MainWindow::compareActionClick()
 {
+    if (m_owner && m_owner->checkTransferBusy(this) != 0)
+        return;
+    if (!askYesNo(QStringLiteral("提示"), QStringLiteral("是否需要比较参数表？两个参数表格式应该一致！")))
+        return;
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开需要比较的参数表"), QString(),
+                                                      QStringLiteral("Excel Files(*.xls);; Excel Files (*.xlsx)"));
+    if (!path.isEmpty())
+        compareWithWorkbook(path);
 }

@@ -136,19 +136,3 @@ void MainWindow::on_pushButton_14_clicked()
     ui->pushButton_14->hide();
     m_loginAction->setEnabled(true);
 }
-
-void MainWindow::on_pushButton_15_clicked()
-{
-    if (!m_isLogin || refuseWhileDescriptionShown())
-        return;
-    // A table half read or half downloaded must never become the start-up table.
-    if (m_owner && m_owner->checkTableTransferBusy(this) != 0)
-        return;
-    if (!askYesNo(QStringLiteral("提示"), QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：") + m_para_type
-                                             + QStringLiteral("对应的默认参数表？")))
-        return;
-    const bool saved = !m_tablePath.isEmpty() && m_parameterTable.saveTableWorkbook(m_tablePath);
-    m_sink->information(QStringLiteral("提示"),
-                        saved ? QStringLiteral("设置成功！")
-                              : QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！"));
-}

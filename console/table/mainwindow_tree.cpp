@@ -60,6 +60,15 @@ bool MainWindow::buildCategoryTree(const workbook::Reader *table)
         return false;
     }
 
+    fillCategoryTree(true);
+    return result == ParameterTable::LoadResult::Loaded;
+}
+
+void MainWindow::fillCategoryTree(bool hideMarked)
+{
+    QStandardItemModel *treeModel = m_treeModelMap.value(0);
+    treeModel->clear();
+    m_treeItemMap.clear();
     const QIcon icon = m_treeIconMap.value(QStringLiteral("treeItem_Project"));
     const QVector<paramsheet::CategoryDefinition> &definitions = m_parameterTable.m_categoryDefinitions;
     for (int k = 0; k < definitions.size(); ++k) {
@@ -69,9 +78,10 @@ bool MainWindow::buildCategoryTree(const workbook::Reader *table)
         treeModel->appendRow(item);
     }
     ui->m_treeView->setModel(treeModel);
+    if (!hideMarked)
+        return;
     for (int row : paramsheet::hiddenTreeRows(m_fenleiNum, definitions.size()))
         ui->m_treeView->setRowHidden(row, QModelIndex(), true);
-    return result == ParameterTable::LoadResult::Loaded;
 }
 
 void MainWindow::loadParameterSheet(const workbook::Reader *table)

@@ -2,7 +2,15 @@
 
 #include "workbookwriter.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "workbookreader.h"
 
@@ -29,6 +37,11 @@ CategoryDefinition parseCategoryEntry(const QString &cell)
     }
     def.name = cell.mid(i);
     return def;
+}
+
+QString categoryEntryText(const CategoryDefinition &definition)
+{
+    return definition.number + (definition.hidden ? QStringLiteral("*") : QString()) + definition.name;
 }
 
 QVector<CategoryDefinition> readCategoryDefinitions(const workbook::Reader &reader, int sheet)
@@ -130,7 +143,22 @@ bool writeTableWorkbook(const QString &path, const QStringList &header,
                         QString *error)
 {
     using namespace workbook;
-    Writer writer(path);
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // A name in the target's own folder: the rename below then replaces the target in one step.
+    const QFileInfo target(path);
+    QString temporary;
+    {
+        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open())
+            return fail(QStringLiteral("cannot write in %1: %2").arg(QDir::toNativeSeparators(target.absolutePath()), reserve.errorString()));
+        temporary = reserve.fileName();
+    }
+    Writer writer(temporary);
     const int sheet = writer.addSheet();
     CellFormat head;
     head.fontSize = 15;
@@ -162,10 +190,19 @@ bool writeTableWorkbook(const QString &path, const QStringList &header,
     const QMap<int, double> widths{{1, 16}, {2, 40}, {3, 20}, {4, 35}, {5, 20}, {9, 50}, {10, 20}, {11, 20}, {12, 20}};
     for (auto it = widths.cbegin(); it != widths.cend(); ++it)
         writer.setColumnWidth(sheet, it.key(), it.value());
-    const bool ok = writer.save();
-    if (!ok && error)
-        *error = writer.errorString();
-    return ok;
+    if (!writer.save()) {
+        QFile::remove(temporary);
+        return fail(writer.errorString().replace(temporary, path));
+    }
+    // The reserved name was made private to the user; a table gets the usual permissions.
+    QFile::setPermissions(temporary, target.exists() ? QFile::permissions(path)
+                                                      : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(temporary);
+        return fail(QStringLiteral("cannot replace %1: %2").arg(QDir::toNativeSeparators(path), why));
+    }
+    return true;
 }
 
 } // namespace paramsheet

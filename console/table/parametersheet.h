@@ -44,6 +44,8 @@ struct CategoryDefinition
 };
 
 CategoryDefinition parseCategoryEntry(const QString &cell);
+// The cell text an entry was read from: number, "*" when hidden, name.
+QString categoryEntryText(const CategoryDefinition &definition);
 // Column 12 from row 2 down to the first empty cell.
 QVector<CategoryDefinition> readCategoryDefinitions(const workbook::Reader &reader, int sheet);
 // m_fenleiNum: "1-2*-3" for three entries with the second hidden.
@@ -72,7 +74,9 @@ MotorChoiceEntry readMotorIndex(const workbook::Reader &reader, const QString &m
 
 // Writes a parameter table in the saved layout: the header row, then one row per parameter
 // filled with its colour (none for an invalid colour), fixed row heights and column widths.
-// False with *error when the file cannot be written.
+// The workbook is written to a temporary file in the target's folder and renamed over the
+// target, so a failed save leaves the old file as it was. False with *error when the file
+// cannot be written.
 bool writeTableWorkbook(const QString &path, const QStringList &header,
                         const QVector<QStringList> &rows, const QVector<QColor> &fills,
                         QString *error);

@@ -195,6 +195,8 @@ void ParameterTable::loadTableRows(const workbook::Reader &reader, int sheet)
                     item->setFlags(ReadOnlyFlags);
                 if (c == NameColumn)
                     item->setToolTip(item->text());
+                if (c == CategoryListColumn && row - 2 < n)
+                    item->setData(true, DefinitionCellRole);
                 int &col = m_tableColumnCountMap[index];
                 model->setItem(modelRow, col, item);
                 ++col;
@@ -524,6 +526,21 @@ QString ParameterTable::rowValueToHex(QStandardItemModel *model, int row, const 
     return paramvalue::downloadValueToHex(cellText(model, row, column(TypeCol)), text);
 }
 
+QStringList ParameterTable::differingAddresses(const workbook::Reader &reader, int sheet) const
+{
+    QStringList out;
+    for (int row = 2;; ++row) {
+        const QString address = reader.cell(sheet, row, paramsheet::AddressColumn);
+        if (address.isEmpty())
+            break;
+        // Compared as text: "100" and "100.0" differ.
+        if (modelOf(address) && valueText(address) != reader.cell(sheet, row, paramsheet::ValueColumn)
+            && !out.contains(address))
+            out << address;
+    }
+    return out;
+}
+
 bool ParameterTable::saveTableWorkbook(const QString &path, QString *error) const
 {
     QStringList header;
@@ -534,6 +551,7 @@ bool ParameterTable::saveTableWorkbook(const QString &path, QString *error) cons
     }
     QVector<QStringList> rows;
     QVector<QColor> fills;
+    const int definitions = m_categoryDefinitions.size();
     for (int k = 0; k < m_treeStandardItemModel_count; ++k) {
         QStandardItemModel *model = m_tableModelMap.value(k);
         if (!model)
@@ -544,8 +562,26 @@ bool ParameterTable::saveTableWorkbook(const QString &path, QString *error) cons
             // The description column is not part of the workbook.
             for (int c = 0; c < paramsheet::ColumnCount; ++c)
                 cells << cellText(model, j, column(ModelColumn(c)));
+            // Rows are written by category: a definition entry read from an interleaved
+            // table would land elsewhere and define other categories. The list is written
+            // in its own place instead, and ends with the first empty cell after it.
+            const int at = rows.size();
+            const QStandardItem *listCell = model->item(j, column(CategoryListCol));
+            if (at < definitions)
+                cells[CategoryListCol] = paramsheet::categoryEntryText(m_categoryDefinitions.at(at));
+            else if (at == definitions || (listCell && listCell->data(DefinitionCellRole).toBool()))
+                cells[CategoryListCol].clear();
             rows << cells;
         }
+    }
+    // More categories than rows: the rest of the list goes below, in rows without an address.
+    for (int at = rows.size(); at < definitions; ++at) {
+        QStringList cells;
+        for (int c = 0; c < paramsheet::ColumnCount; ++c)
+            cells << QString();
+        cells[CategoryListCol] = paramsheet::categoryEntryText(m_categoryDefinitions.at(at));
+        rows << cells;
+        fills << QColor();
     }
     return paramsheet::writeTableWorkbook(path, header, rows, fills, error);
 }

@@ -57,6 +57,8 @@ public:
     };
 
     static constexpr int DescriptionColumn = 3; // only while it is shown
+    // Set on the column-12 item of a row whose sheet row held a category definition entry.
+    static constexpr int DefinitionCellRole = Qt::UserRole + 40;
 
     explicit ParameterTable(QObject *parent = nullptr);
     ~ParameterTable() override;
@@ -108,7 +110,14 @@ public:
     QString registerHexToDisplay(QStandardItemModel *model, int row, const QString &hex) const;
     QString rowValueToHex(QStandardItemModel *model, int row, const QString &text) const;
 
+    // Rows of a worksheet (address in column 1, value in column 3, from row 2 down to the
+    // first empty address) whose value text differs from the table's; addresses the table
+    // does not hold are left out.
+    QStringList differingAddresses(const workbook::Reader &reader, int sheet) const;
+
     // Writes the table in its workbook layout (header row, then every category's rows).
+    // Column 12 starts with the category definitions, whatever rows they were read from,
+    // so the saved workbook defines the same categories.
     bool saveTableWorkbook(const QString &path, QString *error = nullptr) const;
 
 signals:

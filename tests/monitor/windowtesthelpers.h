@@ -40,7 +40,8 @@ struct SeenBox
 };
 
 // Closes every message box that comes up, as a user pressing its first button, and
-// remembers what it said. File dialogs are answered with `saveAs` (empty: cancelled).
+// remembers what it said. File dialogs are answered with `saveAs` (empty: cancelled),
+// other dialogs cancelled.
 class ModalAnswerer : public QObject
 {
 public:
@@ -75,6 +76,9 @@ private:
                 dialog->selectFile(saveAs);
                 static_cast<QDialog *>(dialog)->accept();
             }
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            // Any other dialog (the print dialog, for one) is cancelled.
+            dialog->reject();
         }
     }
     QTimer m_timer;

@@ -1,0 +1,129 @@
+// MainWindow: opening a table file, initialising the table, saving it and setting it as the
+// start-up table. The data core loads and writes; the window shows and reports.
+
+#include "mainwindow.h"
+
+#include "mainwindow1.h"
+#include "ui_mainwindow.h"
+
+#include "initpataconfigmotordialog.h"
+#include "tablemessagesink.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
+#include <QTimer>
+
+namespace {
+
+const QString ImportTitle = QStringLiteral("导入参数表");
+const QString ImportDone = QStringLiteral("已成功将该EXCEL数据导入到参数表中！");
+
+} // namespace
+
+void MainWindow::importParameterTable()
+{
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("打开参数表"), QString(),
+                                                      QStringLiteral("Excel File(*.xls *.xlsx)"));
+    if (path.isEmpty()) {
+        m_tableImported = false;
+        m_tableLoadMark = 0;
+        return;
+    }
+    m_tableImported = importTableFile(path);
+    if (!m_tableImported)
+        return;
+    m_tableLoadMark = 5;
+    if (m_timer11) {
+        m_timer11_is_active = true;
+        m_timer11->start();
+    }
+    m_sink->information(ImportTitle, ImportDone);
+}
+
+bool MainWindow::importTableFile(const QString &path)
+{
+    const QString before = ui->textEdit_2->toPlainText();
+    ui->textEdit_2->setPlainText(QStringLiteral("正在打开参数表，请稍后!"));
+    const ParameterTable::LoadResult result = m_parameterTable.importParameterTable(path);
+    if (result != ParameterTable::LoadResult::Loaded) {
+        // The header mismatch was reported by the table; a file that is no workbook is told here.
+        if (result == ParameterTable::LoadResult::Unreadable)
+            m_sink->error(QStringLiteral("错误"), QStringLiteral("无法读取参数表文件：%1\n%2")
+                                                      .arg(QDir::toNativeSeparators(path), m_parameterTable.lastReadError()));
+        ui->textEdit_2->setPlainText(before);
+        return false;
+    }
+    showLoadedTable();
+    return true;
+}
+
+bool MainWindow::initializeParameterTable()
+{
+    const QString before = ui->textEdit_2->toPlainText();
+    if (QFileInfo::exists(m_initTablePath))
+        ui->textEdit_2->setPlainText(QStringLiteral("正在初始化参数表，请稍后!"));
+    const ParameterTable::LoadResult result = m_parameterTable.initializeParameterTable(m_initTablePath);
+    if (result != ParameterTable::LoadResult::Loaded) {
+        // A missing file and a header mismatch were reported by the table.
+        if (result == ParameterTable::LoadResult::Unreadable)
+            m_sink->error(QStringLiteral("错误"), QStringLiteral("无法读取初始化参数表文件：%1\n%2")
+                                                      .arg(QDir::toNativeSeparators(m_initTablePath),
+                                                           m_parameterTable.lastReadError()));
+        ui->textEdit_2->setPlainText(before);
+        return false;
+    }
+    showLoadedTable();
+    m_sink->information(ImportTitle, ImportDone);
+    return true;
+}
+
+void MainWindow::showLoadedTable()
+{
+    m_currentTreeView_x = 0;
+    // Hidden categories stay out of the tree only while the back-end login is off.
+    fillCategoryTree(!m_isLogin);
+    if (m_spinDelegate)
+        ui->m_tableView->setItemDelegateForColumn(ParameterTable::ValueCol, m_spinDelegate);
+    QTableView *view = ui->m_tableView;
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setModel(m_tableModelMap.value(0));
+    for (int c = 4; c <= 11; ++c)
+        view->setColumnHidden(c, true);
+    const int widths[] = {50, 200, 220, 220, 200};
+    for (int c = 0; c < 5; ++c)
+        view->setColumnWidth(c, widths[c]);
+    ui->textEdit_2->setPlainText(QStringLiteral("打开参数表完成!"));
+    applyTableFonts();
+    highlightTreeItem(0);
+    buildReadOnlyModel();
+}
+
+bool MainWindow::saveTableFile(const QString &path, QString *error)
+{
+    return m_parameterTable.saveTableWorkbook(path, error);
+}
+
+void MainWindow::on_pushButton_15_clicked()
+{
+    if (!m_isLogin || refuseWhileDescriptionShown())
+        return;
+    // A table half read or half downloaded must never become the start-up table.
+    if (m_owner && m_owner->checkTableTransferBusy(this) != 0)
+        return;
+    if (!askYesNo(QStringLiteral("提示"), QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：") + m_para_type
+                                             + QStringLiteral("对应的默认参数表？")))
+        return;
+    // m_tablePath is a plain name inside file/ or empty (the constructor refused the name).
+    QString error = QStringLiteral("no start-up table file");
+    const bool written = !m_tablePath.isEmpty() && saveTableFile(m_tablePath, &error);
+    if (!written)
+        qDebug() << "set default table:" << error;
+    m_sink->information(QStringLiteral("提示"),
+                        written ? QStringLiteral("设置成功！")
+                                : QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！"));
+}

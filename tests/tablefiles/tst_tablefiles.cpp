@@ -1,0 +1,846 @@
+// The table window's file actions as a user runs them: opening a table, initialising it from
+// the motor index (ending in a download), saving and setting the start-up table, comparing
+// with a workbook and printing to a PDF file. Workbooks made by openpyxl are read and read
+// back; printed PDFs are read with pdftotext.
+
+#include "../link/hubwritetest.h"
+#include "../monitor/windowtesthelpers.h"
+#include "../table/recordingsink.h"
+
+#include "initpataconfigmotordialog.h"
+#include "printlayout.h"
+#include "ui_initpataconfigmotordialog.h"
+#include "ui_mainwindow.h"
+#include "workbookreader.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QtTest>
+
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const QString Python = QStringLiteral("/usr/bin/python3");
+const QString TableFile = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+
+QByteArray run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        qWarning() << program << "failed:" << p.readAllStandardError();
+        return QByteArray("FAILED");
+    }
+    return p.readAllStandardOutput();
+}
+
+QByteArray python(const QString &script, const QStringList &args = {})
+{
+    return run(Python, QStringList{QStringLiteral("-c"), script} + args);
+}
+
+// A table written by openpyxl: header, rows (12 cells each), category list in column 12.
+const char *OpenpyxlTable = R"(
+import sys, json, openpyxl
+path, rows = sys.argv[1], json.loads(sys.argv[2])
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'params'
+ws.append(['地址','参数名','设定值','单位','数据类型','读写','颜色','类别','说明','显示方式','显示小数位','参数名称'])
+for r in rows:
+    ws.append([int(c) if c.isdigit() and len(c) < 4 else c for c in r])
+wb.save(path)
+)";
+
+QString rowsJson(const QVector<QStringList> &rows)
+{
+    QStringList out;
+    for (const QStringList &r : rows) {
+        QStringList cells;
+        for (const QString &c : r)
+            cells << QLatin1Char('"') + c + QLatin1Char('"');
+        out << QLatin1Char('[') + cells.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    return QLatin1Char('[') + out.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
+QStringList withList(QStringList row, const QString &entry)
+{
+    row[11] = entry;
+    return row;
+}
+
+// Answers what comes up modally as a user would: message boxes with their first button, file
+// dialogs with `file` (empty: cancelled), the print dialog with "Print" (or cancelled).
+class Answerer : public QObject
+{
+public:
+    Answerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &Answerer::poll);
+        m_timer.start(20);
+    }
+    QList<SeenBox> boxes;
+    int fileDialogs = 0;
+    QString file;
+    int printDialogs = 0;
+    bool cancelPrint = false;
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            boxes << SeenBox{box->windowTitle(), box->text(), box->icon()};
+            box->buttons().first()->click();
+        } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+            if (m_answered != dialog)
+                ++fileDialogs;
+            if (file.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            // Typed as a full path, as a user may: no wait for the dialog's folder scan. A
+            // name the dialog will not take by itself (a folder) is forced through.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            name->setText(file);
+            if (m_answered == dialog)
+                static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+            else
+                static_cast<QDialog *>(dialog)->accept();
+            m_answered = dialog;
+        } else if (auto *dialog = qobject_cast<QPrintDialog *>(modal)) {
+            ++printDialogs;
+            if (cancelPrint)
+                dialog->reject();
+            else
+                dialog->accept();
+        }
+    }
+    QTimer m_timer;
+    QPointer<QFileDialog> m_answered;
+};
+
+} // namespace
+
+class TestTableFiles : public HubWriteTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void openLoadsTable_data();
+    void openLoadsTable();
+    void openFailureKeepsTable_data();
+    void openFailureKeepsTable();
+    void openCancelledChangesNothing();
+
+    void saveRoundTrip();
+    void saveReadByOpenpyxl();
+    void saveInterleavedCategories();
+    void saveFailureKeepsOldFile();
+    void setDefaultTable();
+
+    void compareMarksRows();
+    void compareTwoSheets();
+    void compareUnreadable();
+
+    void pageSplit_data();
+    void pageSplit();
+    void printOnePage();
+    void printSeveralPages();
+    void printEmptyCategory();
+    void printFailureRestoresView();
+
+    void motorChooser();
+    void initialiseDownloads();
+    void initialiseFailureStartsNoDownload_data();
+    void initialiseFailureStartsNoDownload();
+
+private:
+    QString filePath(const QString &name) const { return m_folder->filePath(name); }
+    QString makeTable(const QString &name, const QVector<QStringList> &rows, const QStringList &categories);
+    bool makeOpenpyxlTable(const QString &path, const QVector<QStringList> &rows);
+    // The texts the window said, through its sink and through boxes of its own.
+    QStringList said(const Answerer &answerer) const;
+    QString pdfText(const QString &path, bool layout = false) const;
+    int pdfPages(const QString &path) const;
+    void printToPdf(const QString &path);
+
+    std::unique_ptr<ShippedTableFolder> m_folder;
+};
+
+void TestTableFiles::initTestCase()
+{
+    QVERIFY2(QFileInfo::exists(Python), "no /usr/bin/python3: run scripts/setup.sh");
+    QVERIFY2(python(QStringLiteral("import openpyxl")) != "FAILED", "no openpyxl: run scripts/setup.sh");
+    QVERIFY2(QFileInfo::exists(QStringLiteral("/usr/bin/pdftotext")), "no pdftotext: run scripts/setup.sh");
+}
+
+void TestTableFiles::init()
+{
+    m_folder = std::make_unique<ShippedTableFolder>();
+    startWindow();
+}
+
+void TestTableFiles::cleanup()
+{
+    stopWindow();
+    m_folder.reset();
+}
+
+QString TestTableFiles::makeTable(const QString &name, const QVector<QStringList> &rows, const QStringList &categories)
+{
+    const QString path = m_folder->path() + QLatin1Char('/') + name;
+    QFile::remove(path);
+    return writeTable(path, rows, categories) ? path : QString();
+}
+
+bool TestTableFiles::makeOpenpyxlTable(const QString &path, const QVector<QStringList> &rows)
+{
+    return python(QString::fromUtf8(OpenpyxlTable), {path, rowsJson(rows)}) != "FAILED";
+}
+
+QStringList TestTableFiles::said(const Answerer &answerer) const
+{
+    QStringList out = sink.texts;
+    for (const SeenBox &b : answerer.boxes)
+        out << b.text;
+    return out;
+}
+
+QString TestTableFiles::pdfText(const QString &path, bool layout) const
+{
+    QStringList args;
+    if (layout)
+        args << QStringLiteral("-layout");
+    return QString::fromUtf8(run(QStringLiteral("/usr/bin/pdftotext"), args << path << QStringLiteral("-")));
+}
+
+int TestTableFiles::pdfPages(const QString &path) const
+{
+    const QString info = QString::fromUtf8(run(QStringLiteral("/usr/bin/pdfinfo"), {path}));
+    const QRegularExpression pages(QStringLiteral("Pages:\\s+(\\d+)"));
+    return pages.match(info).captured(1).toInt();
+}
+
+void TestTableFiles::printToPdf(const QString &path)
+{
+    QPrinter *printer = window->tablePrinter();
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    Answerer answerer;
+    window->m_printAction->trigger();
+    QCOMPARE(answerer.printDialogs, 1);
+}
+
+// ---- open ----
+
+void TestTableFiles::openLoadsTable_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("shipped table") << "shipped";
+    QTest::newRow("openpyxl table") << "openpyxl";
+}
+
+void TestTableFiles::openLoadsTable()
+{
+    QFETCH(QString, source);
+    QString path;
+    QStringList categories;
+    QString value;
+    if (source == QLatin1String("shipped")) {
+        path = filePath(QStringLiteral("TwoMonitorParameter-KMR30D60E-2.xls"));
+        workbook::Reader reader;
+        QVERIFY(reader.open(path));
+        for (const auto &d : paramsheet::readCategoryDefinitions(reader, 0))
+            categories << d.name;
+        value = reader.cell(0, 2, 3);
+    } else {
+        path = m_folder->path() + QStringLiteral("/made.xlsx");
+        QVERIFY(makeOpenpyxlTable(path, {withList(paramRow("1000", "Uint16", "2", "17"), "1第一"),
+                                         withList(paramRow("1001", "Int16", "1", "-3"), "2*第二")}));
+        categories = QStringList{"第一", "第二"};
+    }
+    const QStandardItemModel *before = window->m_tableModelMap.value(0);
+    window->ui->textEdit_2->setPlainText(QStringLiteral("旧"));
+    Answerer answerer;
+    answerer.file = path;
+    window->m_readAction->trigger();
+    QCOMPARE(answerer.fileDialogs, 1);
+    QVERIFY(window->m_tableImported);
+    QCOMPARE(window->m_tableLoadMark, 5);
+    QVERIFY(said(answerer).contains(QStringLiteral("已成功将该EXCEL数据导入到参数表中！")));
+    QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("打开参数表完成!"));
+    QVERIFY(window->m_tableModelMap.value(0) != before);
+
+    // The tree shows the new categories, the view the first of them.
+    QStandardItemModel *tree = window->m_treeModelMap.value(0);
+    QCOMPARE(tree->rowCount(), categories.size());
+    for (int k = 0; k < categories.size(); ++k)
+        QCOMPARE(tree->item(k)->text(), categories.at(k));
+    QCOMPARE(window->ui->m_tableView->model(), window->m_tableModelMap.value(0));
+    QCOMPARE(window->ui->m_tableView->columnWidth(2), 220);
+    QVERIFY(window->ui->m_tableView->isColumnHidden(4));
+    if (source == QLatin1String("openpyxl")) {
+        // Hidden category out of the tree without the back-end login; numbers read as text.
+        QVERIFY(window->ui->m_treeView->isRowHidden(1, QModelIndex()));
+        QCOMPARE(window->m_parameterTable.valueText("1000"), QStringLiteral("17"));
+        QCOMPARE(window->m_tableModelMap.value(1)->item(0, 0)->text(), QStringLiteral("1000"));
+        // With the back-end login on, the same table keeps its hidden category in the tree.
+        window->m_isLogin = true;
+        QVERIFY(window->importTableFile(path));
+        QVERIFY(!window->ui->m_treeView->isRowHidden(1, QModelIndex()));
+    } else {
+        QCOMPARE(window->m_tableModelMap.value(0)->item(0, 2)->text(), value);
+    }
+}
+
+void TestTableFiles::openFailureKeepsTable_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // what the box says besides the file name
+    QTest::newRow("text file") << "text" << "错误" << "无法读取参数表文件";
+    QTest::newRow("truncated zip") << "truncated" << "错误" << "无法读取参数表文件";
+    QTest::newRow("no worksheet") << "chart" << "打开参数表" << "参数表不符合规则！";
+    QTest::newRow("header mismatch") << "header" << "打开参数表" << "参数表不符合规则！";
+}
+
+void TestTableFiles::openFailureKeepsTable()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    const QString path = m_folder->path() + QStringLiteral("/bad.xlsx");
+    if (kind == QLatin1String("text")) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("地址\t参数名\n1000\t名\n");
+    } else if (kind == QLatin1String("truncated")) {
+        QVERIFY(QFile::copy(filePath(TableFile), path));
+        QFile f(path);
+        QVERIFY(f.resize(f.size() / 2));
+    } else if (kind == QLatin1String("chart")) {
+        QVERIFY(python(QStringLiteral("import sys, openpyxl\n"
+                                      "wb = openpyxl.Workbook()\n"
+                                      "wb.create_chartsheet('chart')\n"
+                                      "wb.remove(wb['Sheet'])\n"
+                                      "wb.save(sys.argv[1])\n"),
+                       {path}) != "FAILED");
+    } else {
+        QStringList header = standardHeader();
+        header[0] = QStringLiteral("地址 ");
+        QVERIFY(writeTable(path, {paramRow("1000")}, {"1基本"}, header));
+    }
+    RecordingSink boxes;
+    window->setMessageSink(&boxes);
+    const QStandardItemModel *before = window->m_tableModelMap.value(0);
+    const QString value = window->m_parameterTable.valueText("1000");
+    const int categories = window->m_treeModelMap.value(0)->rowCount();
+    window->ui->textEdit_2->setPlainText(QStringLiteral("旧"));
+    Answerer answerer;
+    answerer.file = path;
+    window->m_readAction->trigger();
+    QCOMPARE(boxes.messages.size(), 1);
+    QCOMPARE(boxes.messages.first().kind, QStringLiteral("error"));
+    QCOMPARE(boxes.messages.first().title, title);
+    QVERIFY2(boxes.messages.first().text.startsWith(text), qPrintable(boxes.messages.first().text));
+    if (title == QLatin1String("错误"))
+        QVERIFY(boxes.messages.first().text.contains(path));
+    QVERIFY(!window->m_tableImported);
+    QCOMPARE(window->m_tableModelMap.value(0), before);
+    QCOMPARE(window->m_parameterTable.valueText("1000"), value);
+    QCOMPARE(window->m_treeModelMap.value(0)->rowCount(), categories);
+    QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("旧"));
+    window->setMessageSink(&sink);
+}
+
+void TestTableFiles::openCancelledChangesNothing()
+{
+    const QStandardItemModel *before = window->m_tableModelMap.value(0);
+    Answerer answerer;
+    window->m_readAction->trigger();
+    QCOMPARE(answerer.fileDialogs, 1);
+    QCOMPARE(window->m_tableLoadMark, 0);
+    QVERIFY(!window->m_tableImported);
+    QCOMPARE(window->m_tableModelMap.value(0), before);
+    QVERIFY(said(answerer).isEmpty());
+}
+
+// ---- save and set default ----
+
+void TestTableFiles::saveRoundTrip()
+{
+    // Values edited in the table are what gets saved.
+    QVERIFY(window->m_parameterTable.setValueText("1000", "4321"));
+    const QString path = m_folder->path() + QStringLiteral("/saved.xlsx");
+    Answerer answerer;
+    answerer.file = path;
+    window->m_saveAction->trigger();
+    QCOMPARE(said(answerer), QStringList{QStringLiteral("已成功保存表格数据！")});
+    QVERIFY(QFileInfo::exists(path));
+    // No temporary file is left next to it.
+    QCOMPARE(QDir(m_folder->path()).entryList(QStringList{".saved.xlsx*"}, QDir::Files | QDir::Hidden), QStringList());
+
+    ParameterTable again;
+    RecordingSink rules;
+    again.setMessageSink(&rules);
+    QCOMPARE(again.importParameterTable(path), ParameterTable::LoadResult::Loaded);
+    const ParameterTable &shown = window->m_parameterTable;
+    QCOMPARE(again.m_fenleiNum, shown.m_fenleiNum);
+    QCOMPARE(again.m_treeStandardItemModel_count, shown.m_treeStandardItemModel_count);
+    for (int k = 0; k < shown.m_treeStandardItemModel_count; ++k) {
+        QCOMPARE(again.m_categoryDefinitions.at(k).name, shown.m_categoryDefinitions.at(k).name);
+        QStandardItemModel *a = again.m_tableModelMap.value(k), *b = shown.m_tableModelMap.value(k);
+        QCOMPARE(a->rowCount(), b->rowCount());
+        for (int r = 0; r < b->rowCount(); ++r) {
+            for (int c = 0; c < 11; ++c)
+                QCOMPARE(a->item(r, c)->text(), b->item(r, c)->text());
+            QCOMPARE(a->item(r, 2)->background().color(), b->item(r, 2)->background().color());
+        }
+    }
+    QCOMPARE(again.valueText("1000"), QStringLiteral("4321"));
+}
+
+// openpyxl sees the formats, heights and widths the saved layout asks for.
+void TestTableFiles::saveReadByOpenpyxl()
+{
+    const QString path = m_folder->path() + QStringLiteral("/saved.xlsx");
+    QString error;
+    QVERIFY2(window->saveTableFile(path, &error), qPrintable(error));
+    const QByteArray out = python(QStringLiteral(R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+h, d = ws.cell(1, 1), ws.cell(2, 1)
+print(h.value, h.font.sz, h.font.b, h.font.color.rgb[-6:], h.alignment.horizontal, h.alignment.vertical,
+      h.fill.fill_type, h.border.right.style, h.border.bottom.style, h.border.right.color.rgb[-6:],
+      h.border.left.style)
+print(d.font.b, d.alignment.horizontal, d.alignment.vertical, d.fill.fill_type, d.fill.fgColor.rgb[-6:],
+      d.border.right.style, d.border.bottom.style, d.data_type)
+print(ws.row_dimensions[1].height, ws.row_dimensions[2].height, ws.row_dimensions[ws.max_row].height)
+# The library stores Excel's width with its padding: the whole part is the width asked for.
+print(' '.join('%s:%d' % (c, int(ws.column_dimensions[c].width)) for c in 'ABCDEIJKL'))
+print(' '.join(c for c in 'FGH' if c in ws.column_dimensions))
+)"),
+                                    {path});
+    const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), QStringLiteral("地址 15.0 True FFFFFF center center solid thin thin 808080 None"));
+    const QColor first = window->m_tableModelMap.value(0)->item(0, 0)->background().color();
+    QCOMPARE(lines.value(1), QStringLiteral("False center center solid %1 thin thin s").arg(first.name().mid(1).toUpper()));
+    QCOMPARE(lines.value(2), QStringLiteral("26.0 20.0 20.0"));
+    QCOMPARE(lines.value(3), QStringLiteral("A:16 B:40 C:20 D:35 E:20 I:50 J:20 K:20 L:20"));
+    QCOMPARE(lines.value(4), QString());
+}
+
+// Categories read from interleaved rows come back the same after a save.
+void TestTableFiles::saveInterleavedCategories()
+{
+    QVector<QStringList> rows = {withList(paramRow("1000", "Uint16", "2", "5", "", "D", "读写", "2"), "1甲"),
+                                 withList(paramRow("1001", "Uint16", "1", "6", "", "D", "读写", "4"), "2*乙"),
+                                 withList(paramRow("1002", "Uint16", "3", "7"), "3丙"),
+                                 paramRow("1003", "Uint16", "1", "8")};
+    const QString made = m_folder->path() + QStringLiteral("/interleaved.xlsx");
+    QVERIFY(makeOpenpyxlTable(made, rows));
+    QVERIFY(window->importTableFile(made));
+    const QString saved = m_folder->path() + QStringLiteral("/again.xlsx");
+    QString error;
+    QVERIFY2(window->saveTableFile(saved, &error), qPrintable(error));
+
+    ParameterTable again;
+    QCOMPARE(again.importParameterTable(saved), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(again.m_fenleiNum, QStringLiteral("1-2*-3"));
+    QCOMPARE(again.m_treeStandardItemModel_count, 3);
+    QCOMPARE(again.m_categoryDefinitions.at(1).name, QStringLiteral("乙"));
+    QCOMPARE(again.m_addressCategoryMap.value("1000"), QStringLiteral("2"));
+    QCOMPARE(again.m_addressRowMap.value("1003"), 1);
+    QCOMPARE(again.valueText("1002"), QStringLiteral("7"));
+    QCOMPARE(again.valueItem("1000")->background().color(), QColor(255, 153, 255));
+    QCOMPARE(again.valueItem("1001")->background().color(), QColor(255, 224, 153));
+}
+
+void TestTableFiles::saveFailureKeepsOldFile()
+{
+    // A target that cannot be replaced (here a folder of that name, which stops root too):
+    // the failure is told, what was there stays and no temporary file is left.
+    const QString blocked = m_folder->path() + QStringLiteral("/blocked.xlsx");
+    QVERIFY(QDir().mkpath(blocked + QStringLiteral("/inside")));
+    {
+        Answerer answerer;
+        answerer.file = blocked;
+        window->m_saveAction->trigger();
+        const QStringList texts = said(answerer);
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.first().startsWith(QStringLiteral("保存表格数据失败：") + blocked), qPrintable(texts.first()));
+        QVERIFY(QFileInfo(blocked + QStringLiteral("/inside")).isDir());
+        QCOMPARE(QDir(m_folder->path()).entryList(QStringList{".blocked.xlsx*"}, QDir::Files | QDir::Hidden), QStringList());
+    }
+    sink.texts.clear();
+
+    if (::geteuid() == 0)
+        QSKIP("a read-only folder does not stop root");
+    const QString dir = m_folder->path() + QStringLiteral("/locked");
+    QVERIFY(QDir().mkpath(dir));
+    const QString path = dir + QStringLiteral("/old.xlsx");
+    QVERIFY(QFile::copy(filePath(TableFile), path));
+    const QByteArray old = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
+    Answerer answerer;
+    answerer.file = path;
+    window->m_saveAction->trigger();
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QStringList texts = said(answerer);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith(QStringLiteral("保存表格数据失败：") + path), qPrintable(texts.first()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+}
+
+void TestTableFiles::setDefaultTable()
+{
+    QVERIFY(window->m_parameterTable.setValueText("1000", "2468"));
+    // The button is the back-end login's.
+    window->m_isLogin = true;
+    window->ui->pushButton_15->show();
+    Answerer answerer;
+    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QCOMPARE(answerer.boxes.value(0).text,
+             QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：KMR15D60-2对应的默认参数表？"));
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
+    ParameterTable again;
+    QCOMPARE(again.loadParameterSheet(filePath(TableFile)), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
+    QCOMPARE(QDir(m_folder->path() + "/file").entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".Two")),
+             QStringList());
+
+    // A start-up table that cannot be replaced: the failure message, the file as it was.
+    if (::geteuid() == 0)
+        return;
+    sink.texts.clear();
+    QVERIFY(window->m_parameterTable.setValueText("1000", "1357"));
+    const QString folder = m_folder->path() + QStringLiteral("/file");
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！")});
+    QCOMPARE(again.loadParameterSheet(filePath(TableFile)), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
+}
+
+// ---- compare ----
+
+void TestTableFiles::compareMarksRows()
+{
+    ParameterTable &t = window->m_parameterTable;
+    const QString same = t.valueText("1001");
+    const QString path = makeTable(QStringLiteral("other.xlsx"),
+                                   {paramRow("1000", "Uint16", "1", t.valueText("1000") + ".0"),
+                                    paramRow("1001", "Uint16", "1", same), paramRow("9999", "Uint16", "1", "1"),
+                                    paramRow("1002", "Uint16", "1", t.valueText("1002")),
+                                    paramRow("1002", "Uint16", "1", "x")},
+                                   {});
+    QVERIFY(!path.isEmpty());
+    const int addresses = t.m_addressModelMap.size();
+    Answerer answerer;
+    answerer.file = path;
+    window->m_compareAction->trigger();
+    QCOMPARE(answerer.boxes.value(0).text, QStringLiteral("是否需要比较参数表？两个参数表格式应该一致！"));
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("已经所以匹配地址数据比较完成！")});
+    QVERIFY(!window->ui->pushButton_22->isHidden());
+    for (const char *address : {"1000", "1002"}) {
+        QStandardItemModel *m = t.modelOf(address);
+        for (int c = 0; c < m->columnCount(); ++c)
+            QCOMPARE(m->item(t.m_addressRowMap.value(address), c)->background().color(), QColor(255, 0, 0));
+    }
+    QVERIFY(t.valueItem("1001")->background().color() != QColor(255, 0, 0));
+    QCOMPARE(t.m_addressModelMap.size(), addresses);
+    QVERIFY(!t.modelOf("9999"));
+}
+
+void TestTableFiles::compareTwoSheets()
+{
+    const QString path = m_folder->path() + QStringLiteral("/two.xlsx");
+    QVERIFY(python(QStringLiteral("import sys, openpyxl\n"
+                                  "wb = openpyxl.Workbook()\n"
+                                  "wb.active.append(['地址', '参数名', '设定值'])\n"
+                                  "wb.active.append(['1000', 'a', 'x1'])\n"
+                                  "wb.create_chartsheet('chart')\n"
+                                  "s = wb.create_sheet('second')\n"
+                                  "s.append(['地址', '参数名', '设定值'])\n"
+                                  "s.append(['1001', 'b', 'x2'])\n"
+                                  "wb.save(sys.argv[1])\n"),
+                   {path}) != "FAILED");
+    QVERIFY(window->compareWithWorkbook(path));
+    QCOMPARE(sink.texts, (QStringList{QStringLiteral("已经所以匹配地址数据比较完成！"), QStringLiteral("已经所以匹配地址数据比较完成！")}));
+    ParameterTable &t = window->m_parameterTable;
+    QCOMPARE(t.valueItem("1000")->background().color(), QColor(255, 0, 0));
+    QCOMPARE(t.valueItem("1001")->background().color(), QColor(255, 0, 0));
+}
+
+void TestTableFiles::compareUnreadable()
+{
+    const QString path = m_folder->path() + QStringLiteral("/broken.xls");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("PK\x03\x04 not really");
+    f.close();
+    QVERIFY(!window->compareWithWorkbook(path));
+    QCOMPARE(sink.texts.size(), 1);
+    QVERIFY(sink.texts.first().contains(path));
+    QVERIFY(window->ui->pushButton_22->isHidden());
+}
+
+// ---- print ----
+
+void TestTableFiles::pageSplit_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("pages");
+    // 30-pixel rows on a 1000-pixel page: the first page has 831 pixels for rows, later 881.
+    QTest::newRow("none") << 0 << 30 << "";
+    QTest::newRow("one row") << 1 << 30 << "0-0";
+    QTest::newRow("fits") << 27 << 30 << "0-26";
+    QTest::newRow("two pages") << 40 << 30 << "0-25 26-39";
+    QTest::newRow("three pages") << 80 << 30 << "0-25 26-53 54-79";
+    QTest::newRow("rows taller than the page") << 3 << 2000 << "0-0 1-1 2-2";
+}
+
+void TestTableFiles::pageSplit()
+{
+    QFETCH(int, rows);
+    QFETCH(int, height);
+    QFETCH(QString, pages);
+    QStringList got;
+    for (const printlayout::PageRows &p : printlayout::splitPages(QVector<int>(rows, height), 1000))
+        got << QStringLiteral("%1-%2").arg(p.first).arg(p.last);
+    QCOMPARE(got.join(QLatin1Char(' ')), pages);
+}
+
+void TestTableFiles::printOnePage()
+{
+    // The shipped table's second category is short.
+    const int category = 1;
+    window->m_currentTreeView_x = category;
+    QStandardItemModel *model = window->m_tableModelMap.value(category);
+    window->ui->m_tableView->setModel(model);
+    const QString path = m_folder->path() + QStringLiteral("/one.pdf");
+    printToPdf(path);
+    QCOMPARE(pdfPages(path), 1);
+    const QString text = pdfText(path);
+    QVERIFY2(text.contains(QStringLiteral("参数表------") + window->m_treeItemMap.value(category)->text()), qPrintable(text));
+    QVERIFY(text.contains(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString first = model->item(0, 1)->text();
+    QVERIFY2(text.contains(first), qPrintable(text));
+    // Only the six printed columns: the option text and full name never appear.
+    QVERIFY(text.contains(model->horizontalHeaderItem(5)->text()));
+    QVERIFY(!text.contains(model->horizontalHeaderItem(8)->text()));
+    QVERIFY(!text.contains(model->horizontalHeaderItem(10)->text()));
+}
+
+void TestTableFiles::printSeveralPages()
+{
+    QVector<QStringList> rows;
+    for (int a = 0x1000; a < 0x1000 + 90; ++a)
+        rows << paramRow(QString::number(a, 16).toUpper(), "Uint16", "1", QString::number(a % 97));
+    QVERIFY(window->importTableFile(makeTable(QStringLiteral("long.xlsx"), rows, {"1长"})));
+    QStandardItemModel *model = window->m_tableModelMap.value(0);
+    const QString path = m_folder->path() + QStringLiteral("/many.pdf");
+    printToPdf(path);
+    const int pages = pdfPages(path);
+    QVERIFY(pages >= 2);
+    const QString header = model->horizontalHeaderItem(1)->text();
+    QStringList texts;
+    for (int p = 1; p <= pages; ++p) {
+        const QString page = QString::fromUtf8(run(QStringLiteral("/usr/bin/pdftotext"),
+                                                   {QStringLiteral("-f"), QString::number(p), QStringLiteral("-l"),
+                                                    QString::number(p), QStringLiteral("-layout"), path, QStringLiteral("-")}));
+        QVERIFY2(page.contains(header), qPrintable(page));
+        // The page number stands alone on its line.
+        QVERIFY2(page.contains(QRegularExpression(QStringLiteral("(^|\\n)\\s*%1\\s*(\\n|$)").arg(p))), qPrintable(page));
+        texts << page;
+    }
+    // Every row is printed once, numbered on across the pages.
+    QString all = texts.join(QLatin1Char('\n'));
+    const QString last = model->item(model->rowCount() - 1, 0)->text();
+    QVERIFY(all.contains(last));
+    QVERIFY(all.contains(QRegularExpression(QStringLiteral("\\b%1\\s+%2\\b").arg(model->rowCount()).arg(last))));
+    int firstAddress = 0;
+    for (auto it = QRegularExpression(QStringLiteral("(^|\\s)1000\\s")).globalMatch(all); it.hasNext(); it.next())
+        ++firstAddress;
+    QCOMPARE(firstAddress, 1);
+}
+
+void TestTableFiles::printEmptyCategory()
+{
+    // A table with an empty second category.
+    const QString path = makeTable(QStringLiteral("empty.xlsx"), {paramRow("1000")}, {"1甲", "2乙"});
+    QVERIFY(window->importTableFile(path));
+    window->m_currentTreeView_x = 1;
+    window->ui->m_tableView->setModel(window->m_tableModelMap.value(1));
+    const QString pdf = m_folder->path() + QStringLiteral("/empty.pdf");
+    printToPdf(pdf);
+    QCOMPARE(pdfPages(pdf), 1);
+    const QString text = pdfText(pdf).simplified();
+    QVERIFY(text.startsWith(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    QVERIFY(!text.contains(QStringLiteral("参数表------")));
+}
+
+void TestTableFiles::printFailureRestoresView()
+{
+    QTableView *view = window->ui->m_tableView;
+    view->setColumnWidth(3, 99);
+    window->tablePrinter()->setOutputFormat(QPrinter::PdfFormat);
+    window->tablePrinter()->setOutputFileName(m_folder->path() + QStringLiteral("/no/such/dir/x.pdf"));
+    QVERIFY(!window->paintParameterTable(window->m_tableModelMap.value(0), QStringLiteral("t")));
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("错误！当前未成功连接打印机，请检查打印设备再重试重试")});
+    for (int c = 4; c <= 10; ++c)
+        QVERIFY(view->isColumnHidden(c));
+    const int widths[] = {50, 200, 220, 240, 200};
+    for (int c = 0; c < 4; ++c)
+        QCOMPARE(view->columnWidth(c), widths[c]);
+
+    // A cancelled dialog prints nothing.
+    Answerer answerer;
+    answerer.cancelPrint = true;
+    const QString pdf = m_folder->path() + QStringLiteral("/cancelled.pdf");
+    window->tablePrinter()->setOutputFileName(pdf);
+    window->m_printAction->trigger();
+    QCOMPARE(answerer.printDialogs, 1);
+    QVERIFY(!QFileInfo::exists(pdf));
+}
+
+// ---- initialise ----
+
+void TestTableFiles::motorChooser()
+{
+    // An index with three motors for this model; the window reads it when it is built.
+    stopWindow();
+    QVERIFY(python(QStringLiteral("import sys, openpyxl\n"
+                                  "wb = openpyxl.Workbook(); ws = wb.active\n"
+                                  "ws.append(['索引']); ws.append(['序号', '型号'])\n"
+                                  "ws.append([1, 'KMR15D60-2', 3, '电机A', 'a_init.xls', '电机B', 'b_init.xls', '电机C', '../c.xls'])\n"
+                                  "wb.save(sys.argv[1])\n"),
+                   {filePath(QStringLiteral("Init_Parameter_Config_Motor.xlsx"))}) != "FAILED");
+    startWindow();
+    InitPataConfigMotorDialog *d = window->m_initMotorDialog;
+    QCOMPARE(d->windowTitle(), QStringLiteral("选择初始化参数表"));
+    // A file name that leaves file/ is not offered.
+    QCOMPARE(d->m_motorEntries.value(0).count, 2);
+    d->buildMotorChoices();
+    QCOMPARE(d->m_radioButtons.size(), 2);
+    QCOMPARE(d->m_radioButtons.value(0)->text(), QStringLiteral("电机A"));
+    QCOMPARE(d->m_radioButtons.value(1)->pos(), QPoint(20, 50));
+    QVERIFY(d->m_radioButtons.value(0)->isChecked());
+    QCOMPARE(d->ui->pushButton->pos(), QPoint(80, 90));
+    QCOMPARE(d->height(), 140);
+
+    // Choosing the second motor and confirming names its table; cancelling changes nothing.
+    QTimer::singleShot(0, d, [d] {
+        d->m_radioButtons.value(1)->click();
+        d->ui->pushButton->click();
+    });
+    RecordingSink boxes;
+    window->setMessageSink(&boxes);
+    window->m_initializeAction->trigger();
+    QCOMPARE(window->m_initTablePath, QDir::currentPath() + QStringLiteral("/file/b_init.xls"));
+    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("用于初始化的参数表文件不存在，请检查后重试")});
+    QTimer::singleShot(0, d, [d] { d->ui->pushButton_2->click(); });
+    window->m_initializeAction->trigger();
+    QVERIFY(!d->isVisible());
+    QCOMPARE(boxes.messages.size(), 1);
+    window->setMessageSink(&sink);
+}
+
+// The chosen initialisation table is loaded and then downloaded row by row through the hub.
+void TestTableFiles::initialiseDownloads()
+{
+    const QString init = filePath(QStringLiteral("TwoMonitorParameter-KMR15D60-2_init.xls"));
+    QFile::remove(init);
+    // No calibration row in the file and none in the drive (the hub answers reads with zeros).
+    QVERIFY(writeTable(init, {paramRow("1000", "Uint16", "1", "11"), paramRow("1001", "Uint16", "1", "22"),
+                              paramRow("1002", "Int32", "2", "-2")},
+                       {"1基本", "2高级"}));
+    hub->autoReply = true;
+    openLink();
+    QTimer::singleShot(0, window->m_initMotorDialog, [this] { window->m_initMotorDialog->ui->pushButton->click(); });
+    Answerer answerer;
+    window->m_initializeAction->trigger();
+    QCOMPARE(window->m_initTablePath, init);
+    QCOMPARE(answerer.boxes.value(0).text, QStringLiteral("是否将该初始化参数表下载到驱动器内部？"));
+    QCOMPARE(window->m_parameterTable.valueText("1001"), QStringLiteral("22"));
+    QCOMPARE(window->m_treeModelMap.value(0)->rowCount(), 2);
+    QVERIFY(sink.texts.contains(QStringLiteral("已成功将该EXCEL数据导入到参数表中！")));
+    QTRY_VERIFY_WITH_TIMEOUT(sink.texts.contains(QStringLiteral("已成功把参数表数据传送到驱动器内部！")), 20000);
+    QStringList writes;
+    for (const QByteArray &r : hub->requests()) {
+        const QByteArray frame = r.mid(15);
+        const QByteArray function = frame.mid(3, 2);
+        if ((function == "06" || function == "10") && !writes.contains(QString::fromLatin1(frame.mid(3, frame.size() - 7))))
+            writes << QString::fromLatin1(frame.mid(3, frame.size() - 7));
+    }
+    QCOMPARE(writes, (QStringList{"061000000B", "0610010016", "101002000208FFFEFFFF"}));
+}
+
+void TestTableFiles::initialiseFailureStartsNoDownload_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("missing") << "missing" << "用于初始化的参数表文件不存在，请检查后重试";
+    QTest::newRow("not a workbook") << "text" << "无法读取初始化参数表文件：";
+    QTest::newRow("header") << "header" << "初始化参数表分类不符合规则！";
+}
+
+void TestTableFiles::initialiseFailureStartsNoDownload()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, text);
+    const QString init = filePath(QStringLiteral("TwoMonitorParameter-KMR15D60-2_init.xls"));
+    QFile::remove(init);
+    if (kind == QLatin1String("text")) {
+        QFile f(init);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not a workbook");
+    } else if (kind == QLatin1String("header")) {
+        QStringList header = standardHeader();
+        header[11] = QStringLiteral("名称");
+        QVERIFY(writeTable(init, {paramRow("1000")}, {"1基本"}, header));
+    }
+    openLink();
+    const QString value = window->m_parameterTable.valueText("1000");
+    window->ui->textEdit_2->setPlainText(QStringLiteral("旧"));
+    QTimer::singleShot(0, window->m_initMotorDialog, [this] { window->m_initMotorDialog->ui->pushButton->click(); });
+    Answerer answerer;
+    window->m_initializeAction->trigger();
+    QCOMPARE(said(answerer).size(), 1);
+    QVERIFY2(said(answerer).first().startsWith(text), qPrintable(said(answerer).first()));
+    if (kind == QLatin1String("text"))
+        QVERIFY(said(answerer).first().contains(init));
+    QVERIFY(!window->m_isDownloading);
+    QCOMPARE(window->m_downloadModel->rowCount(), 0);
+    QCOMPARE(window->m_parameterTable.valueText("1000"), value);
+    QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("旧"));
+    QVERIFY(window->m_itemChangeArmed);
+    // Nothing went to the drive but polls.
+    for (const QByteArray &r : hub->requests())
+        QCOMPARE(r.mid(15).mid(3, 2), QByteArray("03"));
+}
+
+QTEST_MAIN(TestTableFiles)
+#include "tst_tablefiles.moc"
