@@ -67,45 +67,29 @@ linkprofile::LinkProfile linkProfile()
         {rk::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
     };
 
-    const QString currentOk = QStringLiteral("电流给定值成功.");
-    const QString currentFail = QStringLiteral("电流给定值失败.");
-    const QString speedOk = QStringLiteral("速度设定值成功.");
-    const QString speedFail = QStringLiteral("速度设定值失败.");
-    const QString positionOk = QStringLiteral("位置设定值成功.");
-    const QString positionFail = QStringLiteral("位置设定值失败.");
-    const QString underVoltageOk = QStringLiteral("表示取消欠压 success");
-    const QString underVoltageFail = QStringLiteral("表示取消欠压fail.");
-    const QString filterTime = QStringLiteral("DIx输入滤波响应时间.");
     using E = EchoCheck;
     using V = CommandValue;
     p.pendingCommands = {
-        {rk::CurrentSetpoint, LeftCurrentSetCommand, E::CurrentSet, currentOk, currentFail,
-         Reg::LeftCurrentSet, V::SetValue16, 0, 1, false},
-        {rk::SpeedSetpoint, LeftSpeedSetCommand, E::SpeedSet, speedOk, speedFail,
-         Reg::LeftSpeedSet, V::SetValue16, 0, 1, false},
-        {rk::PositionSetpoint, LeftPositionSetCommand, E::PositionSet, positionOk, positionFail,
-         Reg::LeftPositionSet, V::SetValue32, 0, 2, false},
-        {rk::RightCurrentSetpoint, RightCurrentSetCommand, E::RightCurrentSet, currentOk, currentFail,
-         Reg::RightCurrentSet, V::SetValue16, 0, 1, true},
-        {rk::RightSpeedSetpoint, RightSpeedSetCommand, E::RightSpeedSet, speedOk, speedFail,
-         Reg::RightSpeedSet, V::SetValue16, 0, 1, true},
-        {rk::RightPositionSetpoint, RightPositionSetCommand, E::RightPositionSet, positionOk,
-         positionFail, Reg::RightPositionSet, V::SetValue32, 0, 2, true},
-        {rk::DiFilterTime, DiFilterTimeCommand, E::DiFilterTime, filterTime, filterTime,
-         Reg::DiFilterTime, V::SetValue16, 0, 1, false},
-        {rk::WorkModeWrite, WorkModeCommand, E::WorkModeWrite, QStringLiteral(" //ddd success ."),
-         QStringLiteral(" //ddd fail."), Reg::WorkMode, V::WorkModeData, 0, 1, false},
-        {rk::UnderVoltageCancel, UnderVoltageCancelCommand, E::UnderVoltageCancel, underVoltageOk,
-         underVoltageFail, Reg::CommandRegister, V::UnderVoltageCancelWord, 0, 1, false},
-        {rk::UnderVoltageRestore, UnderVoltageRestoreCommand, E::UnderVoltageRestore,
-         underVoltageOk, underVoltageFail, Reg::CommandRegister, V::Fixed, 0x0000, 1, false},
-        {rk::EnableOff, EnableOffCommand, E::EnableOff, QStringLiteral("表示关使能成功."),
-         QStringLiteral("表示关使能失败."), Reg::StartMode, V::Fixed, 0x0001, 1, false},
-        {rk::EnableOn, EnableOnCommand, E::EnableOn, QStringLiteral("表示开使能成功."),
-         QStringLiteral("表示开使能失败."), Reg::StartMode, V::Fixed, 0x000A, 1, false},
+        {rk::CurrentSetpoint, LeftCurrentSetCommand, E::CurrentSet, Reg::LeftCurrentSet, V::SetValue16, 0, 1, false},
+        {rk::SpeedSetpoint, LeftSpeedSetCommand, E::SpeedSet, Reg::LeftSpeedSet, V::SetValue16, 0, 1, false},
+        {rk::PositionSetpoint, LeftPositionSetCommand, E::PositionSet, Reg::LeftPositionSet, V::SetValue32, 0, 2,
+         false},
+        {rk::RightCurrentSetpoint, RightCurrentSetCommand, E::RightCurrentSet, Reg::RightCurrentSet, V::SetValue16,
+         0, 1, true},
+        {rk::RightSpeedSetpoint, RightSpeedSetCommand, E::RightSpeedSet, Reg::RightSpeedSet, V::SetValue16, 0, 1,
+         true},
+        {rk::RightPositionSetpoint, RightPositionSetCommand, E::RightPositionSet, Reg::RightPositionSet,
+         V::SetValue32, 0, 2, true},
+        {rk::DiFilterTime, DiFilterTimeCommand, E::DiFilterTime, Reg::DiFilterTime, V::SetValue16, 0, 1, false},
+        {rk::WorkModeWrite, WorkModeCommand, E::WorkModeWrite, Reg::WorkMode, V::WorkModeData, 0, 1, false},
+        {rk::UnderVoltageCancel, UnderVoltageCancelCommand, E::UnderVoltageCancel, Reg::CommandRegister,
+         V::UnderVoltageCancelWord, 0, 1, false},
+        {rk::UnderVoltageRestore, UnderVoltageRestoreCommand, E::UnderVoltageRestore, Reg::CommandRegister,
+         V::Fixed, 0x0000, 1, false},
+        {rk::EnableOff, EnableOffCommand, E::EnableOff, Reg::StartMode, V::Fixed, 0x0001, 1, false},
+        {rk::EnableOn, EnableOnCommand, E::EnableOn, Reg::StartMode, V::Fixed, 0x000A, 1, false},
         // Count 50 picks the hub's long reply time-out: the drive writes its EEPROM first.
-        {rk::EepromSave, EepromSaveCommand, E::EepromSave, QStringLiteral("表示保存成功."),
-         QStringLiteral("表示保存失败."), Reg::CommandRegister, V::EepromSaveWord, 0, 50, false},
+        {rk::EepromSave, EepromSaveCommand, E::EepromSave, Reg::CommandRegister, V::EepromSaveWord, 0, 50, false},
     };
 
     p.configWriteEchoes = QStringList{QStringLiteral("061001"), QStringLiteral("061002"), QStringLiteral("061046"),

@@ -70,8 +70,6 @@ struct PendingCommand
     RequestKind kind;
     Timer5Command timer5Command;
     EchoCheck check;
-    QString successText;
-    QString mismatchText;
     Reg target;
     CommandValue value;
     quint16 fixedValue;

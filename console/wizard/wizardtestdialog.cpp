@@ -3,7 +3,6 @@
 #include "ui_wizardtestdialog.h"
 #include "wizardrules.h"
 
-#include <QDebug>
 
 namespace {
 
@@ -53,12 +52,10 @@ void WizardTestDialog::checkWizardTest(int code, int value, int reference, const
 {
     switch (code) {
     case TestFaultCode:
-        qDebug() << 0 << faultCode;
         if (faultCode != QLatin1String("0000"))
             addMessage(QStringLiteral("故障码不为0，请查看监视器右侧显示的具体故障类型"));
         break;
     case TestRotation:
-        qDebug() << 1 << value;
         if (value < 0)
             addMessage(QStringLiteral("当前转速为负转，请检查电机动力线U与驱动器的接口是否相符"));
         else if (value == 0)
@@ -67,13 +64,11 @@ void WizardTestDialog::checkWizardTest(int code, int value, int reference, const
     case TestFrequencySpeed: {
         if (divisor == 0) {
             // No expected speed without a pole-pair count: say what is wrong instead.
-            qDebug() << 2 << "pole pairs 0";
             addMessage(QStringLiteral("电机极对数为0，请检查输入的电机极对数是否正确"));
             break;
         }
         const int expected = wizardrules::expectedSpeed(value, divisor);
         const long long difference = (long long)expected - reference;
-        qDebug() << 2 << expected << difference << value << divisor << reference;
         if (outside(difference, 10))
             addMessage(kSpeedMessage);
         break;
@@ -109,7 +104,6 @@ void WizardTestDialog::checkCurrentRipple(int mode, double setCurrent, double me
         return;
     const double difference = setCurrent - measuredCurrent;
     const double limit = setCurrent * 0.2;
-    qDebug() << mode << setCurrent << measuredCurrent << difference << limit;
     if (difference < -limit || difference > limit)
         addMessage(QStringLiteral("反馈电流波动幅度较大，请检查电机动力线是否接触良好"));
 }

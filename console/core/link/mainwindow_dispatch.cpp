@@ -16,7 +16,6 @@
 #include "tablemessagesink.h"
 #include "wizardmainwindow.h"
 
-#include <QDebug>
 #include <QLabel>
 #include <QTimer>
 
@@ -236,7 +235,6 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
     const bool hub = link == ReplyLink::Hub;
     const int kind = command.kind;
     if (!pendingCommandEchoed(command, reply)) {
-        qDebug() << command.mismatchText;
         if (kind != requestkind::EepromSave) {
             rearmCommand(command.timer5Command);
             return;
@@ -253,7 +251,6 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
                                QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！"));
         return;
     }
-    qDebug() << command.successText;
     switch (kind) {
     case requestkind::DiFilterTime:
         emit emitSignals(QStringLiteral("00000"), 8);
