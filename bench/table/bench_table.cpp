@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -96,6 +97,13 @@ int runMode(const QString &mode)
     MainWindow *table = shell->m_monitor->m_MainWindow;
     QuietSink sink;
     table->setMessageSink(&sink);
+    // The EEPROM save offered after the download is declined: it is not part of the transfer.
+    QTimer answerer;
+    QObject::connect(&answerer, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->done(QMessageBox::No);
+    });
+    answerer.start(20);
 
     // The start-up read, from its first block to its end.
     if (!waitFor([&] { return table->m_isReadingTable; }, 30000)) {
@@ -153,6 +161,7 @@ int runMode(const QString &mode)
 
 int main(int argc, char **argv)
 {
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());

@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -36,6 +37,7 @@ private slots:
     void controlAndLineInOneRead();
     void forcedResendOfCommand();
     void otherLinkModeLeavesDataUnread();
+    void boxInReplyHandlerKeepsLinkAnswering();
     void releaseOnClose();
 
 private:
@@ -315,6 +317,58 @@ void TestHubClient::releaseOnClose()
     client->close();
     QTRY_VERIFY_WITH_TIMEOUT(hub->disconnected, 10000);
     QCOMPARE(hub->controls("@FFY"), QList<QByteArray>{"@FFY0C"});
+}
+
+// A window's reply handler that opens a modal box (a question after a finished download, a
+// failure message) must not stall the link: later replies are handled inside the box's loop,
+// in order.
+void TestHubClient::boxInReplyHandlerKeepsLinkAnswering()
+{
+    struct BoxingHost : FakeHost
+    {
+        using FakeHost::FakeHost;
+        void parseHubMessage(const QString &line) override
+        {
+            FakeHost::parseHubMessage(line);
+            if (parsed.size() == 1) {
+                QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("?"));
+                box.exec();
+                boxClosedAfter = parsed;
+            }
+        }
+        QStringList boxClosedAfter;
+    };
+    host = std::make_unique<BoxingHost>(hub->serverName());
+    auto *boxing = static_cast<BoxingHost *>(host.get());
+    connectAndClaim();
+    host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    waitForRequests(1);
+    const QByteArray first = ScriptedHub::replyFor(hub->requests().first());
+
+    // Once the box is up a second reply comes; the box is closed when it was handled, or after
+    // ten seconds, so a stalled link fails instead of hanging.
+    QTimer driver;
+    QElapsedTimer open;
+    bool sent = false;
+    connect(&driver, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (!sent) {
+            sent = true;
+            open.start();
+            hub->send("#second\r\n");
+            return;
+        }
+        if (host->parsed.size() == 2 || open.elapsed() > 10000)
+            box->close();
+    });
+    driver.start(20);
+    hub->send(first);
+    QTRY_VERIFY_WITH_TIMEOUT(!boxing->boxClosedAfter.isEmpty(), 20000);
+    QCOMPARE(boxing->boxClosedAfter.size(), 2);
+    QCOMPARE(boxing->boxClosedAfter.at(0).trimmed(), QString::fromLatin1(first).trimmed());
+    QVERIFY(boxing->boxClosedAfter.at(1).startsWith(QStringLiteral("#second")));
 }
 
 QTEST_MAIN(TestHubClient)

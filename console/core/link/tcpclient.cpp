@@ -14,7 +14,9 @@ TcpClient::TcpClient(HubLinkHost *owner)
       m_timer1(new QTimer(this)), m_timer2(new QTimer(this)), m_timer3(new QTimer(this))
 {
     connect(m_socket, &QLocalSocket::connected, this, &TcpClient::slotConnected);
-    connect(m_socket, &QLocalSocket::readyRead, this, &TcpClient::dataReceived);
+    // Queued: the socket does not signal new data again while a slot of its readyRead runs,
+    // and a reply handler may sit in a modal box.
+    connect(m_socket, &QLocalSocket::readyRead, this, &TcpClient::dataReceived, Qt::QueuedConnection);
     m_timer1->setInterval(2000);
     m_timer2->setInterval(100);
     m_timer3->setInterval(500);
@@ -57,9 +59,9 @@ void TcpClient::dataReceived()
     if (m_owner->hubLinkMode() != 1)
         return;
     m_rxBuffer += m_socket->readAll();
-    const QList<QByteArray> messages = hubpacket::takeHubMessages(m_rxBuffer);
-    for (const QByteArray &message : messages)
-        handleReceive(message);
+    m_pendingMessages += hubpacket::takeHubMessages(m_rxBuffer);
+    while (!m_pendingMessages.isEmpty())
+        handleReceive(m_pendingMessages.takeFirst());
 }
 
 void TcpClient::handleReceive(const QByteArray &message)

@@ -53,6 +53,10 @@ private:
     QTimer *m_timer2;
     QTimer *m_timer3;
     QByteArray m_rxBuffer;
+    // Messages read but not handled yet, oldest first. A handler may open a modal box; the
+    // messages that arrive meanwhile are handled inside its loop, in order, so the link keeps
+    // answering the hub.
+    QList<QByteArray> m_pendingMessages;
     int m_tickCount = 0;
     int m_probeCount = 0;
     bool m_refused = false;

@@ -1,0 +1,156 @@
+// End to end: initialising the table from the motor index loads the chosen motor's table and
+// downloads it through the real drive-hub into the simulated drive, row by row; the EEPROM
+// save offered afterwards lands in the drive's EEPROM.
+
+#include "../e2e/hubprogram.h"
+#include "initpataconfigmotordialog.h"
+#include "linkglobals.h"
+#include "mainwindow.h"
+#include "../table/recordingsink.h"
+#include "simprocess.h"
+#include "ui_initpataconfigmotordialog.h"
+#include "../monitor/windowtesthelpers.h"
+
+#include <QAction>
+#include <QProcess>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int kWait = 30000;
+const QString TableFile = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+
+// Chooses the second motor in the motor chooser; message boxes get their first button ("是").
+class InitAnswerer : public QObject
+{
+public:
+    InitAnswerer()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &InitAnswerer::poll);
+        m_timer.start(20);
+    }
+    QStringList questions;
+
+private:
+    void poll()
+    {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto *chooser = qobject_cast<InitPataConfigMotorDialog *>(modal)) {
+            chooser->m_radioButtons.value(1)->click();
+            chooser->ui->pushButton->click();
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            questions << box->text();
+            box->buttons().first()->click();
+        }
+    }
+    QTimer m_timer;
+};
+
+} // namespace
+
+class TestTableFilesE2e : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void initialiseLandsInDrive();
+
+private:
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    SimProcess m_sim;
+    QProcess m_hub;
+    QByteArray m_hubOutput;
+    QString m_serverName;
+    std::unique_ptr<MainWindow> m_window;
+    RecordingSink m_boxes;
+};
+
+void TestTableFilesE2e::init()
+{
+    m_folder = std::make_unique<ShippedTableFolder>();
+    QVERIFY(m_sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
+                        {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
+                         QStringLiteral("01"), QStringLiteral("--static")},
+                        m_folder->path() + QStringLiteral("/drive-link")));
+    QVERIFY2(hubprogram::start(m_hub, m_sim.link(), &m_hubOutput, &m_serverName, kWait),
+             m_hubOutput.right(4000).constData());
+}
+
+void TestTableFilesE2e::cleanup()
+{
+    if (QTest::currentTestFailed())
+        qWarning().noquote() << "drive-hub output:\n" << (m_hubOutput + m_hub.readAllStandardError()).right(6000);
+    if (m_window)
+        m_window->closeHubClient();
+    m_window.reset();
+    if (m_hub.state() != QProcess::NotRunning) {
+        m_hub.terminate();
+        if (!m_hub.waitForFinished(5000)) {
+            m_hub.kill();
+            m_hub.waitForFinished(5000);
+        }
+    }
+    m_hubOutput.clear();
+    m_sim.stop();
+    m_boxes.messages.clear();
+    m_folder.reset();
+}
+
+void TestTableFilesE2e::initialiseLandsInDrive()
+{
+    // The motor index names two tables for this model; the second is chosen.
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, openpyxl\n"
+                                 "wb = openpyxl.Workbook(); ws = wb.active\n"
+                                 "ws.append(['索引']); ws.append(['序号', '型号'])\n"
+                                 "ws.append([1, 'KMR15D60-2', 2, '电机A', 'a_init.xls', '电机B', 'b_init.xls'])\n"
+                                 "wb.save(sys.argv[1])\n"),
+                  m_folder->filePath(QStringLiteral("Init_Parameter_Config_Motor.xlsx"))});
+    QVERIFY(python.waitForFinished(60000) && python.exitCode() == 0);
+    // The drive's own current calibration, so the download asks nothing about it.
+    const QString calibration = QString::number(m_sim.values(QStringLiteral("get 106A")).value(0).toInt(nullptr, 16));
+    QVERIFY(writeTable(m_folder->filePath(QStringLiteral("b_init.xls")),
+                       {paramRow("1070", "Uint16", "1", "00AB", "", "H"),
+                        paramRow("100A", "Int32", "1", "-123456"),
+                        paramRow("106A", "Uint16", "2", calibration),
+                        paramRow("10E2", "Uint32", "2", "0001E240", "", "H")},
+                       {"1基本", "2高级"}));
+
+    g_485Address = QStringLiteral("01");
+    m_window = std::make_unique<MainWindow>(nullptr, nullptr, TableFile);
+    m_window->m_serverName = m_serverName;
+    m_window->setMessageSink(&m_boxes);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->createHubLink();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isConnectCalvenor(), kWait);
+    m_window->on_openSerial_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->m_tongXun < 20, kWait);
+
+    InitAnswerer answerer;
+    m_window->m_initializeAction->trigger();
+    QCOMPARE(m_window->m_initTablePath, m_folder->filePath(QStringLiteral("b_init.xls")));
+    QCOMPARE(answerer.questions.value(0), QStringLiteral("是否将该初始化参数表下载到驱动器内部？"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_boxes.texts().contains(QStringLiteral("已成功把参数表数据传送到驱动器内部！")), kWait);
+    QCOMPARE(m_sim.values(QStringLiteral("get 1070")), QStringList{"00AB"});
+    QCOMPARE(m_sim.values(QStringLiteral("get 100A 2")), (QStringList{"1DC0", "FFFE"}));
+    QCOMPARE(m_sim.values(QStringLiteral("get 10E2 2")), (QStringList{"E240", "0001"}));
+
+    // The save offered after the download, taken, puts the new values into the EEPROM.
+    QTRY_VERIFY_WITH_TIMEOUT(answerer.questions.contains(QStringLiteral("是否保存EEPROM数据？")), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.command(QStringLiteral("eeprom 1070")), QStringLiteral("ok 00AB"), kWait);
+    QCOMPARE(m_sim.command(QStringLiteral("eeprom 10E2")), QStringLiteral("ok E240"));
+    QVERIFY2(!m_boxes.texts().join(' ').contains(QStringLiteral("失败")), qPrintable(m_boxes.texts().join(',')));
+}
+
+QTEST_MAIN(TestTableFilesE2e)
+#include "tst_tablefilese2e.moc"
