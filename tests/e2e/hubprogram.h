@@ -62,4 +62,16 @@ inline bool start(QProcess &hub, const QString &linePath, QByteArray *output, QS
     return waitForSocket(*serverName, ms);
 }
 
+// Ends the hub: asked first, killed if it does not go within five seconds.
+inline void stop(QProcess &hub)
+{
+    if (hub.state() == QProcess::NotRunning)
+        return;
+    hub.terminate();
+    if (!hub.waitForFinished(5000)) {
+        hub.kill();
+        hub.waitForFinished(5000);
+    }
+}
+
 } // namespace hubprogram

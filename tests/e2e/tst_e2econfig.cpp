@@ -89,11 +89,7 @@ void TstE2eConfig::cleanup()
         delete m_shell;
         m_shell = nullptr;
     }
-    m_hub.terminate();
-    if (!m_hub.waitForFinished(5000)) {
-        m_hub.kill();
-        m_hub.waitForFinished(5000);
-    }
+    hubprogram::stop(m_hub);
     m_sim.stop();
 }
 

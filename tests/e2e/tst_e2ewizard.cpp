@@ -127,12 +127,8 @@ void TstE2eWizard::cleanup()
     if (QTest::currentTestFailed() && m_hub)
         qWarning().noquote() << "drive-hub output:\n" << QString::fromLocal8Bit(m_hub->readAllStandardError()).right(6000);
     m_shell.reset();
-    if (m_hub) {
-        m_hub->terminate();
-        if (!m_hub->waitForFinished(5000))
-            m_hub->kill();
-        m_hub->waitForFinished(5000);
-    }
+    if (m_hub)
+        hubprogram::stop(*m_hub);
     m_hub.reset();
     m_sim.reset();
 }

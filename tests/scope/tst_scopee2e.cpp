@@ -96,10 +96,7 @@ void TestScopeE2e::cleanupTestCase()
     QVERIFY2(seen.isEmpty(), qPrintable(seen.join(QLatin1Char(','))));
     m_boxes.reset();
     m_shell.reset();
-    m_hub.terminate();
-    if (!m_hub.waitForFinished(5000))
-        m_hub.kill();
-    m_hub.waitForFinished(5000);
+    hubprogram::stop(m_hub);
     m_sim.reset();
     m_folder.reset();
 }

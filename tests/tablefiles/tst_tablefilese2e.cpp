@@ -90,13 +90,7 @@ void TestTableFilesE2e::cleanup()
     if (m_window)
         m_window->closeHubClient();
     m_window.reset();
-    if (m_hub.state() != QProcess::NotRunning) {
-        m_hub.terminate();
-        if (!m_hub.waitForFinished(5000)) {
-            m_hub.kill();
-            m_hub.waitForFinished(5000);
-        }
-    }
+    hubprogram::stop(m_hub);
     m_hubOutput.clear();
     m_sim.stop();
     m_boxes.messages.clear();
