@@ -2,23 +2,14 @@
 // writes land in the drive, success is shown only once the echo is in, a refused or missing
 // echo is reported, and the timers hand the link back to polling with nothing left busy.
 
+#include "../link/hubwritetest.h" // BoxRecorder
 #include "modbus.h"
-#include "tablemessagesink.h"
 #include "usbsimfixture.h"
 
 #include <QSignalSpy>
 #include <QTimer>
 
 namespace {
-
-class BoxRecorder : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &text) override { texts << text; }
-    void information(const QString &, const QString &text) override { texts << text; }
-    void error(const QString &, const QString &text) override { texts << text; }
-    QStringList texts;
-};
 
 const QString kBroken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
 
@@ -51,6 +42,9 @@ private slots:
     void refusedWriteReported();
     void silentDriveDuringTransfer_data();
     void silentDriveDuringTransfer();
+    void refusalTriedAgain_data();
+    void refusalTriedAgain();
+    void unconfirmedSingleWriteNotReplaced();
 
 private:
     void start(Transfer transfer);
@@ -348,6 +342,58 @@ void TestUsbCommands::silentDriveDuringTransfer()
     const QStringList log = takeLog(link, 10);
     QVERIFY2(log.filter(QRegularExpression("^(06|10):")).isEmpty(), qPrintable(log.join(' ')));
     QCOMPARE(lost.size(), 1);
+}
+
+// A refusal is tried again at the next tick: one that passes ends in the drive's echo.
+void TestUsbCommands::refusalTriedAgain_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("spi") << "spi";
+}
+
+void TestUsbCommands::refusalTriedAgain()
+{
+    QFETCH(QString, link);
+    QCOMPARE(m_sim.command("set 10D1 0"), QString("ok"));
+    QVERIFY(open(link));
+    takeLog(link, 3);
+    QSignalSpy scope(m_window.get(), &MainWindow::scopeWriteFinished);
+    QCOMPARE(m_sim.command(link + " refuse on"), QString("ok"));
+    // Without the event loop no tick runs: the one exchange is the call's own.
+    m_window->sendSingleWrite(0x10D1, 100);
+    QVERIFY(scope.isEmpty());
+    QCOMPARE(m_window->m_setTimer6_flag, 1);
+    QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
+    QTRY_COMPARE(scope.size(), 1);
+    QCOMPARE(scope.first().at(1).toBool(), true);
+    QCOMPARE(m_sim.values("get 10D1").value(0), QString("0064"));
+    QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join(',')));
+    QTRY_VERIFY(timersIdle());
+}
+
+// A second single write while the first still waits for its echo is refused with a message;
+// the first keeps its frame and lands once the adapter answers again.
+void TestUsbCommands::unconfirmedSingleWriteNotReplaced()
+{
+    QCOMPARE(m_sim.command("set 10D1 0"), QString("ok"));
+    QCOMPARE(m_sim.command("set 10D2 0"), QString("ok"));
+    QVERIFY(open("spi"));
+    takeLog("spi", 3);
+    QSignalSpy scope(m_window.get(), &MainWindow::scopeWriteFinished);
+    QCOMPARE(m_sim.command("spi silent on"), QString("ok"));
+    m_window->sendSingleWrite(0x10D1, 100);
+    m_window->sendSingleWrite(0x10D2, 5);
+    QCOMPARE(m_sink.texts, QStringList{QStringLiteral("上一个参数写入尚未得到确认，请稍后重试！")});
+    QCOMPARE(scope.size(), 1);
+    QCOMPARE(scope.first().at(0).toInt(), 0x10D2);
+    QCOMPARE(scope.first().at(1).toBool(), false);
+    QCOMPARE(m_sim.command("spi silent off"), QString("ok"));
+    QTRY_COMPARE(scope.size(), 2);
+    QCOMPARE(scope.at(1).at(0).toInt(), 0x10D1);
+    QCOMPARE(scope.at(1).at(1).toBool(), true);
+    QCOMPARE(m_sim.values("get 10D1").value(0), QString("0064"));
+    QCOMPARE(m_sim.values("get 10D2").value(0), QString("0000"));
 }
 
 QTEST_MAIN(TestUsbCommands)

@@ -50,9 +50,10 @@ void MainWindow::sendSingleWrite(int reg, int value)
     if (!m_timer6)
         createTimers();
     const int mode = m_linkMode.load();
-    if (mode == 2 || mode == 3) {
-        // Answered inside the tick: the outcome is awaited before the first exchange. A write
-        // still unconfirmed is not replaced; this one waits for the link's next chance.
+    const bool direct = mode == 2 || mode == 3;
+    if (direct) {
+        // Answered inside the tick, so the ledger expects the echo before the first exchange.
+        // A write still unconfirmed is not replaced: this one is refused.
         if (m_timer6->isActive() && m_setTimer6_flag != 0) {
             set_time6();
             if (m_setTimer6_flag != 0) {
@@ -63,13 +64,6 @@ void MainWindow::sendSingleWrite(int reg, int value)
             }
         }
         m_scopeLedger.add(frame, reg);
-        m_timer6SendOneData = frame;
-        m_setTimer6_flag = 1;
-        stopIfRunning(m_timer1);
-        m_timer6->setInterval(m_replyTimeouts[0]);
-        startIfStopped(m_timer6);
-        set_time6();
-        return;
     }
     AwaitedEchoes *awaited = awaitedEchoes();
     const int before = awaited ? awaited->pending(6) : 0;
@@ -80,7 +74,8 @@ void MainWindow::sendSingleWrite(int reg, int value)
     m_timer6->setInterval(m_replyTimeouts[0]);
     startIfStopped(m_timer6);
     set_time6();
-    awaitScopeEcho(6, before, frame, reg);
+    if (!direct)
+        awaitScopeEcho(6, before, frame, reg);
 }
 
 void MainWindow::handleCommand(bool value, int bit, QString address)
