@@ -19,7 +19,7 @@ QString unconfirmed(const QString &what)
 }
 
 // The transfers of the write timers, as their windows start them.
-enum Transfer { PreparedOne, PreparedTwo, RunDi, RunDo, ConfigBacklog, AlarmRead, ChannelContents, SingleWrite };
+enum Transfer { PreparedOne, PreparedTwo, RunDi, RunDo, ConfigBacklog, AlarmRead, ChannelContents, SingleWrite, CommandBit };
 
 // Register=value pairs.
 using Registers = QStringList;
@@ -117,6 +117,10 @@ void TestUsbCommands::start(Transfer transfer)
     case SingleWrite:
         w->sendSingleWrite(0x10D1, 100);
         break;
+    case CommandBit:
+        w->m_parameterTable.setValueText("1002", "0001");
+        w->handleCommand(true, 3, "1002");
+        break;
     }
 }
 
@@ -166,6 +170,7 @@ void TestUsbCommands::transferLandsAfterEcho_data()
         row("channel contents") << ChannelContents
                                  << Registers{"1048=0001", "104A=0002", "104C=0003", "104E=0004"} << 0 << 0x1048;
         row("single write 10D1") << SingleWrite << Registers{"10D1=0064"} << 0 << 0x10D1;
+        row("curve test command bit") << CommandBit << Registers{"1002=0009"} << 0 << 0x1002;
     }
 }
 
