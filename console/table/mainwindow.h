@@ -378,6 +378,30 @@ public:
     // The command timer's tick on the direct links.
     void sendCommandDirect();
     void startNextDirectCommand();
+    // Replies the direct dispatchers took, decoded or not (settling drops aside), and the
+    // reply text of the last one (empty when it stood for no request of this link).
+    int m_directRepliesTaken = 0;
+    QByteArray m_directReply;
+    // The request each transfer timer (6 to 10) has in flight on a direct link, and how often
+    // the drive answered it with something else than its echo.
+    struct DirectRequest
+    {
+        QByteArray frame;
+        int refusals = 0;
+    };
+    QMap<int, DirectRequest> m_directRequests;
+    enum class DirectOutcome { Confirmed, Pending, Failed };
+    // One request of transfer timer `timer`, answered inside the tick. Pending: no answer, or
+    // a refusal to be tried again at the next tick; Failed: refused too often, reported.
+    DirectOutcome exchangeTransferRequest(int timer, const QByteArray &frame, int kind);
+    // The timer's request is no longer awaited; `lost` tells the windows that wait for it.
+    void dropDirectRequest(int timer, bool lost);
+    // The write timers' ticks on the direct links.
+    void sendPreparedWriteDirect();
+    void sendRunWriteDirect();
+    void sendConfigWriteDirect();
+    void sendAlarmReadDirect();
+    void sendScopeContentDirect();
     // Status reads of the direct links only (1042 on USB and USB-SPI, the rest USB-SPI).
     void handleDoConfigReply1042(const QByteArray &reply);
     void handleIoOutputReplySpi(const QByteArray &reply);
@@ -602,6 +626,12 @@ public:
         bool failed = false;
     };
     QList<RunInFlight> m_runsInFlight;
+    // The next run or configuration write of the backlog goes into the timer's members, the
+    // timer keeps running and polls run in between; false when none waits.
+    bool loadNextDiDoRun();
+    bool loadNextConfigWrite();
+    // The frame of configuration write `flag` (1 to 4); empty for any other flag.
+    QByteArray configWriteFrame(int flag) const;
     // The step field of the class 7 or 8 reply being dispatched; the timers' own flags may
     // already hold the next request.
     int m_replyStep = 0;

@@ -4,13 +4,10 @@
 
 #include "../hub/boxcatcher.h"
 #include "mainmainwindow.h"
-#include "mainwindow.h"
 #include "mainwindow1.h"
 #include "tongxinmainwindow.h"
-#include "simprocess.h"
 #include "timer5command.h"
-#include "usbport.h"
-#include "usbspiadapter.h"
+#include "usbsimfixture.h"
 
 #include <QDir>
 #include <QLabel>
@@ -51,7 +48,7 @@ QStringList settleRun()
 
 } // namespace
 
-class TestUsbSim : public QObject
+class TestUsbSim : public UsbSimFixture
 {
     Q_OBJECT
 
@@ -75,67 +72,21 @@ private slots:
     void rightMotorCommandRefused();
     void eepromSaveSettles();
     void linkWindowOpensQuietly();
-
-private:
-    // Requests the far end took since the last call, waiting until there are at least `n`.
-    QStringList takeLog(const QString &link, int n);
-    bool open(const QString &link);
-
-    SimProcess m_sim;
-    QString m_usbPath;
-    QString m_spiPath;
-    std::unique_ptr<MainWindow> m_window;
 };
 
 void TestUsbSim::initTestCase()
 {
-    // The shipped table, so that polled values have rows to land in.
-    QFile::remove(QStringLiteral("file"));
-    QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
-    m_usbPath = QDir::temp().filePath(QStringLiteral("usb"));
-    m_spiPath = QDir::temp().filePath(QStringLiteral("spi"));
-    QVERIFY2(m_sim.start(SUITE_RUN_DIR "/drive-sim",
-                         {"--static", "--usb", m_usbPath, "--usbspi", m_spiPath},
-                         QDir::temp().filePath(QStringLiteral("drive"))),
-             qPrintable(m_sim.output()));
+    startSim();
 }
 
 void TestUsbSim::init()
 {
-    qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
-    qputenv(usbspi::kSimulatorVariable, m_spiPath.toLocal8Bit());
-    m_window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
-    qunsetenv(usbport::kSimulatorVariable);
-    qunsetenv(usbspi::kSimulatorVariable);
-    QCOMPARE(m_sim.command("usb silent off"), QString("ok"));
-    QCOMPARE(m_sim.command("spi silent off"), QString("ok"));
+    makeWindow();
 }
 
 void TestUsbSim::cleanup()
 {
-    m_window.reset();
-    m_sim.command("usb log");
-    m_sim.command("spi log");
-}
-
-QStringList TestUsbSim::takeLog(const QString &link, int n)
-{
-    QStringList log;
-    QElapsedTimer clock;
-    clock.start();
-    while (log.size() < n && clock.elapsed() < 20000) {
-        QTest::qWait(20);
-        log += m_sim.values(link + " log");
-    }
-    return log;
-}
-
-bool TestUsbSim::open(const QString &link)
-{
-    const bool opened =
-        link == QLatin1String("usb") ? m_window->openUsbDevice() : m_window->openUsbSpiDevice();
-    m_sim.command(link + " log");
-    return opened;
+    dropWindow();
 }
 
 void TestUsbSim::pollOrder_data()

@@ -16,6 +16,8 @@ constexpr int kUsbReplyBuffer = 64;
 // The start-up control transfer: vendor request 14, device to host.
 constexpr quint8 kStartRequestType = 0xC0;
 constexpr quint8 kStartRequest = 14;
+// The exception code of a refused write.
+constexpr int kDeviceFailure = 0x04;
 
 QByteArray record(usbsimwire::Kind kind, quint8 endpoint, const QByteArray &payload)
 {
@@ -70,6 +72,11 @@ void DirectFarEnd::note(int function, int address, int countOrValue)
         m_log.removeFirst();
 }
 
+bool DirectFarEnd::refuses(int function) const
+{
+    return m_refuseWrites && (function == 0x06 || function == 0x10);
+}
+
 bool DirectFarEnd::handles(const QString &line) const
 {
     return line == m_name || line.startsWith(m_name + QLatin1Char(' '));
@@ -93,9 +100,14 @@ QString DirectFarEnd::command(const QString &line)
             socket->abort();
         return QStringLiteral("ok");
     }
-    if (words.size() == 3 && words[1] == QLatin1String("silent")
-        && (words[2] == QLatin1String("on") || words[2] == QLatin1String("off"))) {
+    const bool onOff = words.size() == 3
+        && (words[2] == QLatin1String("on") || words[2] == QLatin1String("off"));
+    if (onOff && words[1] == QLatin1String("silent")) {
         m_silent = words[2] == QLatin1String("on");
+        return QStringLiteral("ok");
+    }
+    if (onOff && words[1] == QLatin1String("refuse")) {
+        m_refuseWrites = words[2] == QLatin1String("on");
         return QStringLiteral("ok");
     }
     return QStringLiteral("err %1: unknown command").arg(m_name);
@@ -138,7 +150,10 @@ void UsbFarEnd::take(QLocalSocket *socket, QByteArray &in)
             ++m_requests;
             note(request.function, request.address,
                  request.function == 0x06 ? request.values.value(0) : request.count);
-            const slave::Reply reply = m_drive->answerDirect(request);
+            const slave::Reply reply = refuses(request.function)
+                ? slave::Reply{slave::exceptionReply(slave::Mode::Ascii, request.station,
+                                                     request.function, kDeviceFailure), {}}
+                : m_drive->answerDirect(request);
             if (m_silent || reply.frame.isEmpty())
                 continue;
             socket->write(record(usbsimwire::Bulk, quint8(0x80 | endpoint),
@@ -204,6 +219,16 @@ bool SpiFarEnd::answerFrame(const spiframe::SpiFrame &request, spiframe::SpiFram
     }
     ++m_requests;
     note(r.function, r.address, r.function == 6 ? r.values.value(0) : r.count);
+    if (refuses(r.function)) {
+        // The drive's exception: the function with its top bit set, the code in the data.
+        *reply = request;
+        reply->bytes[2] = quint8(r.function | 0x80);
+        for (int i = 5; i <= 13; ++i)
+            reply->bytes[i] = 0;
+        reply->bytes[6] = kDeviceFailure;
+        spiframe::seal(reply, spiframe::kReplyMark);
+        return true;
+    }
     const slave::Reply answered = m_drive->answerDirect(r);
     // An exception reply carries the function with its top bit set.
     if (answered.frame.size() < 5

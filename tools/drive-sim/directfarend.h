@@ -30,7 +30,9 @@ public:
     // True for the lines `command` answers: the name alone or followed by arguments.
     bool handles(const QString &line) const;
     // NAME: "ok requests N control N connected N"; NAME unplug: drops every console (the
-    // device is pulled out); NAME silent on|off: takes requests but answers none; NAME log:
+    // device is pulled out); NAME silent on|off: takes requests but answers none; NAME refuse
+    // on|off: answers every write with an exception (device failure) and leaves the register
+    // as it was; NAME log:
     // "ok" and the requests taken since the last log, each as function, register and count
     // or value ("03:1005:0002"), oldest first.
     QString command(const QString &line);
@@ -39,11 +41,14 @@ protected:
     // Takes complete requests off `in` and writes their answers to `socket`.
     virtual void take(QLocalSocket *socket, QByteArray &in) = 0;
 
+    // Whether a request of `function` is answered with a refusal.
+    bool refuses(int function) const;
     // Notes a request for the log; the log keeps the latest requests only.
     void note(int function, int address, int countOrValue);
 
     DriveSim *m_drive;
     bool m_silent = false;
+    bool m_refuseWrites = false;
     QStringList m_log;
     int m_requests = 0;
     int m_controls = 0;

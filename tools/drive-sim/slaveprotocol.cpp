@@ -141,6 +141,11 @@ QVector<Request> takeRequests(Mode mode, QByteArray &buffer)
 
 // The hub's address scan and port search read these on every station (ASCII: two registers
 // from 100E, RTU: one from 1000); a drive answers them whatever its table holds.
+QByteArray exceptionReply(Mode mode, int station, int function, int code)
+{
+    return exception(mode, station, function, code);
+}
+
 static bool isAddressProbe(Mode mode, const Request &request)
 {
     if (request.function != 0x03)

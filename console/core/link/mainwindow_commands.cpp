@@ -1,7 +1,7 @@
 // The write timers 5 to 9 on the hub link: pending commands, the prepared write, DI/DO
 // runs, configuration writes and the alarm reads. Each tick queues its packets and polling
 // resumes at once; the replies are confirmed by the dispatch against what was sent.
-// Direct USB and USB-SPI send through their transports, which arrive with those links.
+// On direct USB and USB-SPI each tick is one exchange (mainwindow_directcommands.cpp).
 
 #include "mainwindow.h"
 
@@ -21,6 +21,8 @@
 #include <QMap>
 #include <QSpinBox>
 #include <QTimer>
+
+#include <utility>
 
 using linktimers::startIfStopped;
 using linktimers::stopIfRunning;
@@ -95,19 +97,31 @@ void MainWindow::reportFrameFailed(int timer, const QByteArray &frame)
 void MainWindow::reportLostWrites()
 {
     failScopeWrites();
-    AwaitedEchoes *awaited = awaitedEchoes();
-    if (!awaited)
-        return;
     // Taken before any box: the poll tick runs on under a modal box.
-    const QVector<AwaitedEchoes::Awaited> lost = awaited->takeAllFrames();
+    QVector<AwaitedEchoes::Awaited> lost;
+    if (AwaitedEchoes *awaited = awaitedEchoes())
+        lost = awaited->takeAllFrames();
+    const QMap<int, DirectRequest> direct = std::exchange(m_directRequests, {});
+    for (auto it = direct.cbegin(); it != direct.cend(); ++it)
+        lost.append({it.key(), it.value().frame});
+    // Reported lost, a direct request must not go out later after all.
+    if (direct.contains(6))
+        clearPreparedWrite();
+    if (direct.contains(7))
+        m_setTimer7_index = m_setTimer7_strFlag.size();
+    if (direct.contains(8))
+        m_setTimer8_flag = 0;
+    m_commandsInFlight.clear();
+    m_runsInFlight.clear();
     QVector<int> timers;
     for (const AwaitedEchoes::Awaited &a : lost)
         if (!timers.contains(a.timer))
             timers.append(a.timer);
-    m_commandsInFlight.clear();
-    m_runsInFlight.clear();
     for (const AwaitedEchoes::Awaited &a : lost)
         emit writeUnconfirmed(a.timer, QString::fromLatin1(a.frame.mid(5, 4)).toUpper());
+    // On the hub the channel-content transfer is in the scope's ledger; directly it is here.
+    if (direct.contains(10))
+        emit scopeWriteFinished(scopewrites::kContentTransfer, false);
     if (timers.contains(5) && m_timer5 && m_timer5->interval() == 8000) {
         m_timer5->setInterval(m_replyTimeouts[1]);
         setResendThreshold(HubRings::NormalResendThreshold);
@@ -245,11 +259,15 @@ void MainWindow::clearPreparedWrite()
 void MainWindow::set_time6()
 {
     m_requestKind = requestkind::PreparedWrite;
+    const int mode = m_linkMode.load();
+    if (mode == 2 || mode == 3) {
+        sendPreparedWriteDirect();
+        return;
+    }
     if (refuseBrokenLink(m_timer6)) {
         clearPreparedWrite();
         return;
     }
-    const int mode = m_linkMode.load();
     if (mode != 1)
         return;
     const int flag = m_setTimer6_flag;
@@ -290,12 +308,16 @@ void MainWindow::queueDiDoRun(const DiDoRun &run)
 
 void MainWindow::set_time7()
 {
+    const int mode = m_linkMode.load();
+    if (mode == 2 || mode == 3) {
+        sendRunWriteDirect();
+        return;
+    }
     if (refuseBrokenLink(m_timer7)) {
         m_diDoBacklog.clear(); // the box tells the user that nothing was sent
         return;
     }
     m_requestKind = requestkind::DiDoRunWrite;
-    const int mode = m_linkMode.load();
     const int flag = m_setTimer7_flag;
     if (mode != 1)
         return;
@@ -330,17 +352,22 @@ void MainWindow::set_time7()
         m_runsInFlight.append(run); // the echo of its last write reports it (finishRunWrite)
     else if (refused.isEmpty())
         emit emitSignals(QStringLiteral("00000"), flag == 1 ? 5 : 7);
-    if (!m_diDoBacklog.isEmpty()) {
-        const DiDoRun next = m_diDoBacklog.takeFirst();
-        m_setTimer7_flag = next.flag;
-        m_setTimer7_data = next.data;
-        m_setTimer7_strFlag = next.rowFlags;
-        m_setTimer7_index = 0;
-        m_timer7->setInterval(m_replyTimeouts[0]);
-        startIfStopped(m_timer1); // polls run in between
-        return;
-    }
-    resumePolling(m_timer7, m_timer1);
+    if (!loadNextDiDoRun())
+        resumePolling(m_timer7, m_timer1);
+}
+
+bool MainWindow::loadNextDiDoRun()
+{
+    if (m_diDoBacklog.isEmpty())
+        return false;
+    const DiDoRun next = m_diDoBacklog.takeFirst();
+    m_setTimer7_flag = next.flag;
+    m_setTimer7_data = next.data;
+    m_setTimer7_strFlag = next.rowFlags;
+    m_setTimer7_index = 0;
+    m_timer7->setInterval(m_replyTimeouts[0]);
+    startIfStopped(m_timer1); // polls run in between
+    return true;
 }
 
 void MainWindow::finishRunWrite(const QByteArray &reply)
@@ -394,32 +421,20 @@ void MainWindow::set_time8()
     if (refuseBrokenLink(m_timer8)) {
         m_configBacklog.clear(); // the box tells the user that nothing was sent
         m_setTimer8_flag = 0;
+        dropDirectRequest(8, true);
+        return;
+    }
+    if (mode == 2 || mode == 3) {
+        sendConfigWriteDirect();
         return;
     }
     if (mode != 1)
         return;
-    const linkprofile::LinkProfile &profile = Edition::current().link;
-    const QString station = g_485Address;
     const int flag = m_setTimer8_flag;
-    QByteArray frame;
+    const QByteArray frame = configWriteFrame(flag);
     const int kind = requestkind::ConfigWrite;
-    int count = 1;
-    switch (flag) {
-    case 1:
-        frame = modbus::buildWriteSingleFrame(station, quint64(m_setTimer8_address),
-                                              quint64(quint16(m_setTimer8_data)));
-        break;
-    case 2:
-        frame = modbus::buildWriteDoubleFrame(station, profile.reg(Reg::CommandWord1),
-                                              m_setTimer8_text);
-        count = 2;
-        break;
-    case 3:
-    case 4:
-        frame = modbus::buildWriteSingleFrame(station, quint64(profile.address(Reg::StartMode)),
-                                              flag == 3 ? 0x0000 : 0x000A);
-        break;
-    default:
+    const int count = flag == 2 ? 2 : 1;
+    if (frame.isEmpty()) {
         resumePolling(m_timer8, m_timer1);
         return;
     }
@@ -431,23 +446,53 @@ void MainWindow::set_time8()
     else
         reportFrameFailed(8, frame);
     m_setTimer8_flag = 0; // sent: a later request may take the timer
-    if (!m_configBacklog.isEmpty()) {
-        const Timer8Request next = m_configBacklog.takeFirst();
-        m_setTimer8_flag = next.flag;
-        m_setTimer8_address = next.address;
-        m_setTimer8_data = next.data;
-        m_setTimer8_text = next.text;
-        m_timer8->setInterval(m_replyTimeouts[0]);
-        startIfStopped(m_timer1); // polls run in between
-        return;
+    if (!loadNextConfigWrite())
+        resumePolling(m_timer8, m_timer1);
+}
+
+QByteArray MainWindow::configWriteFrame(int flag) const
+{
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const QString station = g_485Address;
+    switch (flag) {
+    case 1:
+        return modbus::buildWriteSingleFrame(station, quint64(m_setTimer8_address),
+                                             quint64(quint16(m_setTimer8_data)));
+    case 2:
+        return modbus::buildWriteDoubleFrame(station, profile.reg(Reg::CommandWord1),
+                                             m_setTimer8_text);
+    case 3:
+    case 4:
+        return modbus::buildWriteSingleFrame(station, quint64(profile.address(Reg::StartMode)),
+                                             flag == 3 ? 0x0000 : 0x000A);
+    default:
+        return QByteArray();
     }
-    resumePolling(m_timer8, m_timer1);
+}
+
+bool MainWindow::loadNextConfigWrite()
+{
+    if (m_configBacklog.isEmpty())
+        return false;
+    const Timer8Request next = m_configBacklog.takeFirst();
+    m_setTimer8_flag = next.flag;
+    m_setTimer8_address = next.address;
+    m_setTimer8_data = next.data;
+    m_setTimer8_text = next.text;
+    m_timer8->setInterval(m_replyTimeouts[0]);
+    startIfStopped(m_timer1); // polls run in between
+    return true;
 }
 
 // ---- alarm reads ----
 
 void MainWindow::set_time9()
 {
+    const int mode = m_linkMode.load();
+    if (mode == 2 || mode == 3) {
+        sendAlarmReadDirect();
+        return;
+    }
     if (!checkThenCountTick(m_timer9))
         return;
     const linkprofile::LinkProfile &profile = Edition::current().link;

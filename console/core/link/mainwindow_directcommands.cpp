@@ -1,12 +1,16 @@
-// The command timer on the direct links: one command per tick, written and answered inside
-// the tick; the reply dispatch confirms it, re-arms it on a wrong echo, or leaves the timer
-// to send it again when nothing came back.
+// The command and write timers on the direct links: one request per tick, written and
+// answered inside the tick. For the command timer the reply dispatch confirms it, re-arms it
+// on a wrong echo, or leaves the timer to send it again when nothing came back. The write
+// timers 6 to 10 hold their request until its echo confirms it: a refusal is tried again a
+// few times and then reported, no answer leaves it to the link supervision.
 
 #include "mainwindow.h"
 
 #include "commandframes.h"
 #include "edition.h"
 #include "linkglobals.h"
+#include "modbus.h"
+#include "replychecks.h"
 #include "linktimers.h"
 #include "tablemessagesink.h"
 #include "timer5command.h"
@@ -19,8 +23,30 @@ using linktimers::stopIfRunning;
 
 namespace {
 
-// Write time-out of a pending command on the USB link.
+// Write time-outs on the USB link: a pending command, any other transfer request.
 constexpr int kCommandWriteTimeoutMs = 16;
+constexpr int kTransferWriteTimeoutMs = 3;
+// A write the drive refuses this often in a row is reported instead of sent again.
+constexpr int kDirectRefusals = 3;
+// The configuration timer's interval on USB and on USB-SPI.
+constexpr int kConfigIntervalUsbMs = 60;
+constexpr int kConfigIntervalSpiMs = 30;
+
+// Whether `reply` confirms `request`: a write's echo (station, function, register and value
+// or count), or a read of the same registers with as many words as asked for.
+bool confirms(const QByteArray &request, const QByteArray &reply)
+{
+    if (request.mid(3, 2) != "03")
+        return reply.size() >= 13 && reply.left(13).toUpper() == request.left(13).toUpper();
+    return reply.mid(0, 5).toUpper() == request.left(5).toUpper()
+        && replycheck::replyWordCount(reply) == request.mid(9, 4).toInt(nullptr, 16);
+}
+
+void resumePolling(QTimer *own, QTimer *poll)
+{
+    stopIfRunning(own);
+    startIfStopped(poll);
+}
 
 } // namespace
 
@@ -95,4 +121,172 @@ void MainWindow::startNextDirectCommand()
     loadCommand(m_commandBacklog.takeFirst());
     m_timer5->setInterval(m_replyTimeouts[0]);
     m_timer5->start();
+}
+
+// ---- the write timers 6 to 10 ----
+
+MainWindow::DirectOutcome MainWindow::exchangeTransferRequest(int timer, const QByteArray &frame,
+                                                              int kind)
+{
+    auto held = m_directRequests.find(timer);
+    if (held != m_directRequests.end() && held->frame != frame) {
+        // A caller put another request in place of one still unconfirmed: that one is lost.
+        const QByteArray replaced = held->frame;
+        m_directRequests.erase(held);
+        reportFrameFailed(timer, replaced);
+    }
+    if (!m_directRequests.contains(timer))
+        m_directRequests.insert(timer, DirectRequest{frame, 0});
+    m_requestKind = kind;
+    m_directReply.clear();
+    const int before = m_directRepliesTaken;
+    if (!sendDirect(frame, 1, kTransferWriteTimeoutMs)) {
+        m_requestKind = 0;
+        m_directRequests.remove(timer);
+        reportFrameFailed(timer, frame);
+        return DirectOutcome::Failed;
+    }
+    // The link failure handling may have reported it lost meanwhile.
+    held = m_directRequests.find(timer);
+    if (held == m_directRequests.end() || m_directRepliesTaken == before)
+        return DirectOutcome::Pending;
+    if (confirms(frame, m_directReply)) {
+        m_directRequests.erase(held);
+        return DirectOutcome::Confirmed;
+    }
+    if (++held->refusals < kDirectRefusals)
+        return DirectOutcome::Pending;
+    m_directRequests.erase(held);
+    reportFrameFailed(timer, frame);
+    return DirectOutcome::Failed;
+}
+
+void MainWindow::dropDirectRequest(int timer, bool lost)
+{
+    const auto held = m_directRequests.constFind(timer);
+    if (held == m_directRequests.cend())
+        return;
+    const QByteArray frame = held->frame;
+    m_directRequests.remove(timer);
+    if (lost) {
+        emit writeUnconfirmed(timer, QString::fromLatin1(frame.mid(5, 4)).toUpper());
+        answerScopeWrite(frame, QByteArray());
+    }
+}
+
+void MainWindow::sendPreparedWriteDirect()
+{
+    if (refuseBrokenLink(m_timer6)) {
+        dropDirectRequest(6, true);
+        clearPreparedWrite();
+        return;
+    }
+    ++m_tongXun;
+    const int flag = m_setTimer6_flag;
+    const QByteArray frame =
+        flag == 1 ? m_timer6SendOneData : flag == 2 ? m_timer6SendTwoData : QByteArray();
+    if (frame.isEmpty()) {
+        resumePolling(m_timer6, m_timer1);
+        return;
+    }
+    const DirectOutcome outcome = exchangeTransferRequest(6, frame, requestkind::PreparedWrite);
+    if (outcome == DirectOutcome::Pending)
+        return;
+    answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_directReply : QByteArray());
+    clearPreparedWrite();
+    resumePolling(m_timer6, m_timer1);
+}
+
+void MainWindow::sendRunWriteDirect()
+{
+    if (refuseBrokenLink(m_timer7)) {
+        m_diDoBacklog.clear(); // the box tells the user that nothing was confirmed
+        dropDirectRequest(7, true);
+        return;
+    }
+    ++m_tongXun;
+    const int flag = m_setTimer7_flag;
+    if (flag != 1 && flag != 2) {
+        resumePolling(m_timer7, m_timer1);
+        return;
+    }
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const int base = profile.address(flag == 1 ? linkprofile::Reg::DiAssignFirst
+                                               : linkprofile::Reg::DoRunFirst);
+    const QVector<commandframe::RunWrite> writes =
+        commandframe::runWrites(m_setTimer7_data, m_setTimer7_strFlag);
+    int next = 0;
+    while (next < writes.size() && writes.at(next).index < m_setTimer7_index)
+        ++next;
+    bool done = next == writes.size();
+    bool failed = false;
+    if (!done) {
+        const commandframe::RunWrite &write = writes.at(next);
+        const QByteArray frame =
+            modbus::buildWriteSingleFrame(g_485Address, quint64(base + write.index), write.value);
+        const DirectOutcome outcome =
+            exchangeTransferRequest(7, frame, requestkind::DiDoRunWrite);
+        // The run moves on only over a confirmed write; the dispatch's count is not trusted.
+        m_setTimer7_index = outcome == DirectOutcome::Confirmed ? write.index + 1 : write.index;
+        done = outcome == DirectOutcome::Confirmed && next + 1 == writes.size();
+        failed = outcome == DirectOutcome::Failed;
+        if (outcome == DirectOutcome::Pending || (!done && !failed))
+            return;
+    }
+    if (!failed)
+        emit emitSignals(QStringLiteral("00000"), flag == 1 ? 5 : 7); // after the last echo
+    if (!loadNextDiDoRun())
+        resumePolling(m_timer7, m_timer1);
+}
+
+void MainWindow::sendConfigWriteDirect()
+{
+    m_timer8->setInterval(m_linkMode.load() == 2 ? kConfigIntervalUsbMs : kConfigIntervalSpiMs);
+    const QByteArray frame = configWriteFrame(m_setTimer8_flag);
+    if (frame.isEmpty()) {
+        resumePolling(m_timer8, m_timer1);
+        return;
+    }
+    const DirectOutcome outcome = exchangeTransferRequest(8, frame, requestkind::ConfigWrite);
+    if (outcome == DirectOutcome::Pending)
+        return;
+    answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_directReply : QByteArray());
+    m_setTimer8_flag = 0;
+    if (loadNextConfigWrite())
+        startIfStopped(m_timer8);
+    else
+        resumePolling(m_timer8, m_timer1);
+}
+
+void MainWindow::sendAlarmReadDirect()
+{
+    if (refuseBrokenLink(m_timer9)) {
+        dropDirectRequest(9, true);
+        return;
+    }
+    ++m_tongXun;
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const int flag = m_setTimer9_flag;
+    if (flag != 1 && flag != 2) {
+        resumePolling(m_timer9, m_timer1);
+        return;
+    }
+    // The masks first, then the fault-lock mask; one read per tick, each until answered.
+    const bool masks = flag == 1;
+    m_readRegisterCount = masks ? 2 : 1;
+    const QByteArray frame = modbus::buildReadFrame(
+        g_485Address,
+        quint64(profile.address(masks ? linkprofile::Reg::WarningMask
+                                      : linkprofile::Reg::FaultLockMask)),
+        quint64(m_readRegisterCount));
+    const DirectOutcome outcome = exchangeTransferRequest(
+        9, frame, masks ? requestkind::AlarmMask : requestkind::FaultLock);
+    if (outcome == DirectOutcome::Pending)
+        return;
+    if (outcome == DirectOutcome::Confirmed && masks) {
+        m_setTimer9_flag = 2;
+        return;
+    }
+    // The fault-lock reply's handler has told the alarm window; a failure was reported.
+    resumePolling(m_timer9, m_timer1);
 }

@@ -2,7 +2,7 @@
 // single writes, the four channel contents as one transfer on m_timer10, and the command-word
 // bit of the curve test. Every write the hub queued is answered by the drive's echo; the
 // oscilloscope hears of each outcome through scopeWriteFinished.
-// The direct USB and USB-SPI links send through their transports, which arrive with those links.
+// On direct USB and USB-SPI each tick sends one write and takes its echo at once.
 
 #include "mainwindow.h"
 
@@ -49,6 +49,22 @@ void MainWindow::sendSingleWrite(int reg, int value)
         modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(quint16(value)));
     if (!m_timer6)
         createTimers();
+    const int mode = m_linkMode.load();
+    const bool direct = mode == 2 || mode == 3;
+    if (direct) {
+        // Answered inside the tick, so the ledger expects the echo before the first exchange.
+        // A write still unconfirmed is not replaced: this one is refused.
+        if (m_timer6->isActive() && m_setTimer6_flag != 0) {
+            set_time6();
+            if (m_setTimer6_flag != 0) {
+                messageSink()->warning(QStringLiteral("警告"),
+                                       QStringLiteral("上一个参数写入尚未得到确认，请稍后重试！"));
+                emit scopeWriteFinished(reg, false);
+                return;
+            }
+        }
+        m_scopeLedger.add(frame, reg);
+    }
     AwaitedEchoes *awaited = awaitedEchoes();
     const int before = awaited ? awaited->pending(6) : 0;
     // Sent at once, so that no prepared write waits to be replaced by the next one.
@@ -58,7 +74,8 @@ void MainWindow::sendSingleWrite(int reg, int value)
     m_timer6->setInterval(m_replyTimeouts[0]);
     startIfStopped(m_timer6);
     set_time6();
-    awaitScopeEcho(6, before, frame, reg);
+    if (!direct)
+        awaitScopeEcho(6, before, frame, reg);
 }
 
 void MainWindow::handleCommand(bool value, int bit, QString address)
@@ -76,6 +93,13 @@ void MainWindow::handleCommand(bool value, int bit, QString address)
     if (!m_timer8)
         createTimers();
     const int reg = address.toInt(nullptr, 16);
+    const int mode = m_linkMode.load();
+    if (mode == 2 || mode == 3) {
+        // Written one per tick until echoed: queued behind a write still unconfirmed.
+        m_scopeLedger.add(modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(word)), reg);
+        queueConfigWrite(Timer8Request{1, reg, word, QString()});
+        return;
+    }
     // Writes still waiting for the configuration timer's tick leave first: none is replaced.
     for (int left = m_configBacklog.size() + 1;
          left > 0 && m_timer8->isActive() && m_setTimer8_flag >= 1 && m_setTimer8_flag <= 4; --left)
@@ -99,7 +123,12 @@ void MainWindow::set_time10()
     if (mode == 2 || mode == 3)
         ++m_tongXun; // the direct links count every request
     if (m_tongXun >= 20) {
+        dropDirectRequest(10, true);
         runScopeFailureSteps();
+        return;
+    }
+    if (mode == 2 || mode == 3) {
+        sendScopeContentDirect();
         return;
     }
     if (mode != 1)
@@ -129,6 +158,33 @@ void MainWindow::set_time10()
         // The writes already queued still answer; the transfer as a whole did not go out.
         reportWriteFailed(10);
         emit scopeWriteFinished(scopewrites::kContentTransfer, false);
+    }
+}
+
+void MainWindow::sendScopeContentDirect()
+{
+    const int step = m_setTimer10_flag;
+    if (step < 1 || step > kContentSteps) {
+        stopIfRunning(m_timer10);
+        startIfStopped(m_timer1);
+        return;
+    }
+    m_oscWriteFrame = modbus::buildWriteSingleFrame(
+        g_485Address, quint64(scopewrites::kContentRegisters[step - 1]),
+        quint64(quint16(m_oscChannelContentCodes[step - 1])));
+    // handleOSC_Data moves the step on over each echo and ends the transfer after the last.
+    switch (exchangeTransferRequest(10, m_oscWriteFrame, requestkind::ScopeChannelWrite)) {
+    case DirectOutcome::Pending:
+        return;
+    case DirectOutcome::Confirmed:
+        if (m_setTimer10_flag == kContentDone)
+            emit scopeWriteFinished(scopewrites::kContentTransfer, true);
+        return;
+    case DirectOutcome::Failed:
+        stopIfRunning(m_timer10);
+        startIfStopped(m_timer1);
+        emit scopeWriteFinished(scopewrites::kContentTransfer, false);
+        return;
     }
 }
 

@@ -143,6 +143,9 @@ void MainWindow::dispatchSpiReply()
         ++m_directRepliesDecoded;
         dispatchReplyKind(requestkind::ReplyLink::Spi, text);
     }
+    // Marked but standing for no request sent (a refusal): an answer all the same.
+    ++m_directRepliesTaken;
+    m_directReply = text;
     m_requestKind = 0;
     m_tongXun = 0;
     // The transfers take the reply as the text it stands for, like on the other links.

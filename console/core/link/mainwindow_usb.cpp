@@ -170,6 +170,8 @@ void MainWindow::dispatchUsbReply()
     }
     m_usbReplyData = QByteArray(reinterpret_cast<const char *>(buffer), result);
     ++m_directRepliesDecoded;
+    ++m_directRepliesTaken;
+    m_directReply = m_usbReplyData;
     dispatchReplyKind(requestkind::ReplyLink::Usb, m_usbReplyData);
     m_requestKind = 0;
     m_tongXun = 0;

@@ -1,0 +1,405 @@
+// The write timers 6 to 10 on the direct links against drive-sim's far ends: each transfer's
+// writes land in the drive, success is shown only once the echo is in, a refused or missing
+// echo is reported, and the timers hand the link back to polling with nothing left busy.
+
+#include "../link/hubwritetest.h" // BoxRecorder
+#include "modbus.h"
+#include "usbsimfixture.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace {
+
+const QString kBroken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
+
+QString unconfirmed(const QString &what)
+{
+    return what + QStringLiteral("未得到驱动器确认，操作失败，请重试！");
+}
+
+// The transfers of the write timers, as their windows start them.
+enum Transfer { PreparedOne, PreparedTwo, RunDi, RunDo, ConfigBacklog, AlarmRead, ChannelContents, SingleWrite, CommandBit };
+
+// Register=value pairs.
+using Registers = QStringList;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Transfer)
+
+class TestUsbCommands : public UsbSimFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void transferLandsAfterEcho_data();
+    void transferLandsAfterEcho();
+    void refusedWriteReported_data();
+    void refusedWriteReported();
+    void silentDriveDuringTransfer_data();
+    void silentDriveDuringTransfer();
+    void refusalTriedAgain_data();
+    void refusalTriedAgain();
+    void unconfirmedSingleWriteNotReplaced();
+
+private:
+    void start(Transfer transfer);
+    // The registers' values in drive-sim's image, as "ADDR=VALUE".
+    Registers image(const Registers &expected);
+    void clearImage(const Registers &registers);
+    bool timersIdle() const;
+
+    BoxRecorder m_sink;
+};
+
+void TestUsbCommands::initTestCase()
+{
+    startSim();
+}
+
+void TestUsbCommands::init()
+{
+    makeWindow();
+    m_window->setMessageSink(&m_sink);
+    m_sink.texts.clear();
+}
+
+void TestUsbCommands::cleanup()
+{
+    dropWindow();
+}
+
+void TestUsbCommands::start(Transfer transfer)
+{
+    MainWindow *w = m_window.get();
+    const auto startTimer = [w](QTimer *timer, int interval) {
+        w->m_timer1->stop();
+        timer->setInterval(interval);
+        timer->start();
+    };
+    switch (transfer) {
+    case PreparedOne:
+    case PreparedTwo:
+        if (transfer == PreparedOne)
+            w->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x10D2, 0x0123);
+        else
+            w->m_timer6SendTwoData = modbus::buildWriteDoubleFrame("01", "100A", "00012345");
+        w->m_setTimer6_flag = transfer == PreparedOne ? 1 : 2;
+        startTimer(w->m_timer6, w->m_replyTimeouts[0]);
+        break;
+    case RunDi:
+        w->queueDiDoRun({1, "0011002200330044", "0101"});
+        break;
+    case RunDo:
+        w->queueDiDoRun({2, "0011002200330044", "1001"});
+        break;
+    case ConfigBacklog:
+        w->queueConfigWrite({1, 0x1046, 0x00FF, QString()});
+        w->queueConfigWrite({2, 0, 0, "00010002"});
+        w->queueConfigWrite({3, 0, 0, QString()});
+        // None replaced: the two behind the first wait for their turn.
+        QCOMPARE(w->m_configBacklog.size(), 2);
+        break;
+    case AlarmRead:
+        w->m_setTimer9_flag = 1;
+        startTimer(w->m_timer9, 80);
+        break;
+    case ChannelContents:
+        for (int i = 0; i < 4; ++i)
+            w->m_oscChannelContentCodes[i] = i + 1;
+        w->m_setTimer10_flag = 1;
+        startTimer(w->m_timer10, 25);
+        break;
+    case SingleWrite:
+        w->sendSingleWrite(0x10D1, 100);
+        break;
+    case CommandBit:
+        w->m_parameterTable.setValueText("1002", "0001");
+        w->handleCommand(true, 3, "1002");
+        break;
+    }
+}
+
+Registers TestUsbCommands::image(const Registers &expected)
+{
+    Registers now;
+    for (const QString &pair : expected) {
+        const QString reg = pair.section('=', 0, 0);
+        now << reg + '=' + m_sim.values("get " + reg).value(0);
+    }
+    return now;
+}
+
+void TestUsbCommands::clearImage(const Registers &registers)
+{
+    for (const QString &pair : registers)
+        QCOMPARE(m_sim.command("set " + pair.section('=', 0, 0) + " 0"), QString("ok"));
+}
+
+bool TestUsbCommands::timersIdle() const
+{
+    const MainWindow *w = m_window.get();
+    for (QTimer *timer : {w->m_timer6, w->m_timer7, w->m_timer8, w->m_timer9, w->m_timer10})
+        if (timer->isActive())
+            return false;
+    return w->m_timer1->isActive();
+}
+
+void TestUsbCommands::transferLandsAfterEcho_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<Transfer>("transfer");
+    QTest::addColumn<Registers>("expected"); // in the drive, or for the alarm read in the table
+    QTest::addColumn<int>("resultFlag");     // emitSignals' flag of the window's success, or 0
+    QTest::addColumn<int>("scopeWhat");      // scopeWriteFinished's register, or 0
+    for (const QString link : {"usb", "spi"}) {
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s %s", qPrintable(link), name) << link;
+        };
+        row("prepared write") << PreparedOne << Registers{"10D2=0123"} << 0 << 0;
+        row("prepared two-register write") << PreparedTwo << Registers{"100A=0001", "100B=2345"} << 0 << 0;
+        row("DI run") << RunDi << Registers{"1036=0000", "1037=0022", "1038=0000", "1039=0044"} << 5 << 0;
+        row("DO run") << RunDo << Registers{"1040=0011", "1041=0000", "1043=0044"} << 7 << 0;
+        row("configuration backlog") << ConfigBacklog
+                                      << Registers{"1046=00FF", "1001=0001", "1002=0002", "105A=0000"} << 4 << 0;
+        row("alarm read") << AlarmRead << Registers{"1046=0A0B", "1047=0C0D", "10CF=000E"} << 3 << 0;
+        row("channel contents") << ChannelContents
+                                 << Registers{"1048=0001", "104A=0002", "104C=0003", "104E=0004"} << 0 << 0x1048;
+        row("single write 10D1") << SingleWrite << Registers{"10D1=0064"} << 0 << 0x10D1;
+        row("curve test command bit") << CommandBit << Registers{"1002=0009"} << 0 << 0x1002;
+    }
+}
+
+void TestUsbCommands::transferLandsAfterEcho()
+{
+    QFETCH(QString, link);
+    QFETCH(Transfer, transfer);
+    QFETCH(Registers, expected);
+    QFETCH(int, resultFlag);
+    QFETCH(int, scopeWhat);
+    const bool alarm = transfer == AlarmRead;
+    clearImage(expected);
+    if (alarm) {
+        for (const QString &pair : expected)
+            QCOMPARE(m_sim.command("set " + QString(pair).replace('=', ' ')), QString("ok"));
+    }
+    QVERIFY(open(link));
+    takeLog(link, 3);
+
+    // What the drive (or for a read, the table) holds the moment the window hears of success.
+    QList<Registers> atSuccess;
+    const auto snapshot = [&] {
+        if (!alarm) {
+            atSuccess << image(expected);
+            return;
+        }
+        Registers table;
+        for (const QString &pair : expected) {
+            const QString reg = pair.section('=', 0, 0);
+            table << reg + '=' + m_window->m_parameterTable.valueText(reg).toUpper();
+        }
+        atSuccess << table;
+    };
+    QObject context; // the connections end with this test function
+    connect(m_window.get(), &MainWindow::emitSignals, &context, [&](QString, int flag) {
+        if (flag == resultFlag)
+            snapshot();
+    });
+    QSignalSpy scope(m_window.get(), &MainWindow::scopeWriteFinished);
+    connect(m_window.get(), &MainWindow::scopeWriteFinished, &context, [&](int what, bool ok) {
+        if (what == scopeWhat && ok)
+            snapshot();
+    });
+    QSignalSpy lost(m_window.get(), &MainWindow::writeUnconfirmed);
+
+    start(transfer);
+    QTRY_VERIFY_WITH_TIMEOUT(timersIdle(), 10000);
+    if (resultFlag || scopeWhat) {
+        QCOMPARE(atSuccess.size(), 1);
+        QCOMPARE(atSuccess.first(), expected);
+    }
+    if (!alarm)
+        QCOMPARE(image(expected), expected);
+    if (scopeWhat)
+        QCOMPARE(scope.size(), 1);
+    QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join(',')));
+    QVERIFY(lost.isEmpty());
+    QVERIFY(m_window->m_directRequests.isEmpty());
+    QCOMPARE(m_window->m_setTimer6_flag, 0);
+    QCOMPARE(m_window->m_setTimer8_flag, 0);
+    if (transfer == ChannelContents)
+        QCOMPARE(m_window->m_setTimer10_flag, 5);
+    QVERIFY(m_window->m_tongXun < 20);
+}
+
+void TestUsbCommands::refusedWriteReported_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<Transfer>("transfer");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("timer");
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<int>("scopeWhat");
+    for (const QString link : {"usb", "spi"}) {
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s %s", qPrintable(link), name) << link;
+        };
+        row("prepared write") << PreparedOne << unconfirmed("参数写入") << 6 << "10D2" << 0;
+        row("DI run") << RunDi << unconfirmed("DI/DO配置写入") << 7 << "1037" << 0;
+        row("configuration write") << ConfigBacklog << unconfirmed("配置写入") << 8 << "1046" << 0;
+        row("channel contents") << ChannelContents << unconfirmed("通道内容写入") << 10 << "1048" << 0x1048;
+        row("single write 10D1") << SingleWrite << unconfirmed("参数写入") << 6 << "10D1" << 0x10D1;
+    }
+}
+
+void TestUsbCommands::refusedWriteReported()
+{
+    QFETCH(QString, link);
+    QFETCH(Transfer, transfer);
+    QFETCH(QString, box);
+    QFETCH(int, timer);
+    QFETCH(QString, reg);
+    QFETCH(int, scopeWhat);
+    QCOMPARE(m_sim.command("set " + reg + " 0"), QString("ok"));
+    QVERIFY(open(link));
+    takeLog(link, 3);
+    QCOMPARE(m_sim.command(link + " refuse on"), QString("ok"));
+    QSignalSpy results(m_window.get(), &MainWindow::emitSignals);
+    QSignalSpy scope(m_window.get(), &MainWindow::scopeWriteFinished);
+    QSignalSpy lost(m_window.get(), &MainWindow::writeUnconfirmed);
+
+    start(transfer);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sink.texts.isEmpty(), 10000);
+    QCOMPARE(m_sink.texts.first(), box);
+    QCOMPARE(lost.first().at(0).toInt(), timer);
+    QCOMPARE(lost.first().at(1).toString(), reg);
+    if (scopeWhat) {
+        QTRY_COMPARE(scope.size(), 1);
+        QCOMPARE(scope.first().at(0).toInt(), scopeWhat);
+        QCOMPARE(scope.first().at(1).toBool(), false);
+    }
+    // Refused, not repeated for ever: the link goes back to polling.
+    QTRY_VERIFY_WITH_TIMEOUT(timersIdle(), 10000);
+    QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
+    for (const QList<QVariant> &r : results)
+        QVERIFY(r.at(1).toInt() < 4 || r.at(1).toInt() > 8); // no window was told of success
+    QCOMPARE(m_sim.values("get " + reg).value(0), QString("0000"));
+    QCOMPARE(m_window->m_setTimer6_flag, 0);
+    QVERIFY(m_window->m_tongXun < 20);
+}
+
+void TestUsbCommands::silentDriveDuringTransfer_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<Transfer>("transfer");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("timer");
+    QTest::addColumn<QString>("reg");
+    // Directly a read time-out breaks the link at once; the adapter counts twenty ticks.
+    QTest::newRow("usb prepared write") << "usb" << PreparedOne << unconfirmed("参数写入") << 6 << "10D2";
+    QTest::newRow("spi prepared write") << "spi" << PreparedOne << kBroken << 6 << "10D2";
+    QTest::newRow("usb channel contents") << "usb" << ChannelContents << unconfirmed("通道内容写入") << 10 << "1048";
+    QTest::newRow("spi channel contents") << "spi" << ChannelContents << kBroken << 10 << "1048";
+    QTest::newRow("usb DI run") << "usb" << RunDi << unconfirmed("DI/DO配置写入") << 7 << "1037";
+    QTest::newRow("spi DI run") << "spi" << RunDi << kBroken << 7 << "1037";
+}
+
+void TestUsbCommands::silentDriveDuringTransfer()
+{
+    QFETCH(QString, link);
+    QFETCH(Transfer, transfer);
+    QFETCH(QString, box);
+    QFETCH(int, timer);
+    QFETCH(QString, reg);
+    QVERIFY(open(link));
+    takeLog(link, 3);
+    QCOMPARE(m_sim.command(link + " silent on"), QString("ok"));
+    QSignalSpy scope(m_window.get(), &MainWindow::scopeWriteFinished);
+    QSignalSpy lost(m_window.get(), &MainWindow::writeUnconfirmed);
+    m_window->m_isReadingOscData = transfer == ChannelContents;
+
+    start(transfer);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sink.texts.isEmpty(), 10000);
+    QCOMPARE(m_sink.texts.first(), box);
+    QTRY_COMPARE(lost.size(), 1);
+    QCOMPARE(lost.first().at(0).toInt(), timer);
+    QCOMPARE(lost.first().at(1).toString(), reg);
+    if (transfer == ChannelContents) {
+        QCOMPARE(scope.size(), 1);
+        QCOMPARE(scope.first().at(1).toBool(), false);
+    }
+    // The failure steps ran: the transfer's timer stopped, polling on, nothing left busy.
+    QVERIFY(timersIdle());
+    QVERIFY(!m_window->m_isReadingOscData);
+    QVERIFY(!m_window->m_isReadingTable);
+    QVERIFY(!m_window->m_isDownloading);
+    QVERIFY(m_window->m_directRequests.isEmpty());
+    QCOMPARE(m_window->m_setTimer6_flag, 0);
+
+    // Nothing reported lost goes out later: the drive answers again and hears only polls.
+    m_sim.command(link + " log");
+    QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->m_tongXun < 20, 10000);
+    const QStringList log = takeLog(link, 10);
+    QVERIFY2(log.filter(QRegularExpression("^(06|10):")).isEmpty(), qPrintable(log.join(' ')));
+    QCOMPARE(lost.size(), 1);
+}
+
+// A refusal is tried again at the next tick: one that passes ends in the drive's echo.
+void TestUsbCommands::refusalTriedAgain_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("spi") << "spi";
+}
+
+void TestUsbCommands::refusalTriedAgain()
+{
+    QFETCH(QString, link);
+    QCOMPARE(m_sim.command("set 10D1 0"), QString("ok"));
+    QVERIFY(open(link));
+    takeLog(link, 3);
+    QSignalSpy scope(m_window.get(), &MainWindow::scopeWriteFinished);
+    QCOMPARE(m_sim.command(link + " refuse on"), QString("ok"));
+    // Without the event loop no tick runs: the one exchange is the call's own.
+    m_window->sendSingleWrite(0x10D1, 100);
+    QVERIFY(scope.isEmpty());
+    QCOMPARE(m_window->m_setTimer6_flag, 1);
+    QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
+    QTRY_COMPARE(scope.size(), 1);
+    QCOMPARE(scope.first().at(1).toBool(), true);
+    QCOMPARE(m_sim.values("get 10D1").value(0), QString("0064"));
+    QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join(',')));
+    QTRY_VERIFY(timersIdle());
+}
+
+// A second single write while the first still waits for its echo is refused with a message;
+// the first keeps its frame and lands once the adapter answers again.
+void TestUsbCommands::unconfirmedSingleWriteNotReplaced()
+{
+    QCOMPARE(m_sim.command("set 10D1 0"), QString("ok"));
+    QCOMPARE(m_sim.command("set 10D2 0"), QString("ok"));
+    QVERIFY(open("spi"));
+    takeLog("spi", 3);
+    QSignalSpy scope(m_window.get(), &MainWindow::scopeWriteFinished);
+    QCOMPARE(m_sim.command("spi silent on"), QString("ok"));
+    m_window->sendSingleWrite(0x10D1, 100);
+    m_window->sendSingleWrite(0x10D2, 5);
+    QCOMPARE(m_sink.texts, QStringList{QStringLiteral("上一个参数写入尚未得到确认，请稍后重试！")});
+    QCOMPARE(scope.size(), 1);
+    QCOMPARE(scope.first().at(0).toInt(), 0x10D2);
+    QCOMPARE(scope.first().at(1).toBool(), false);
+    QCOMPARE(m_sim.command("spi silent off"), QString("ok"));
+    QTRY_COMPARE(scope.size(), 2);
+    QCOMPARE(scope.at(1).at(0).toInt(), 0x10D1);
+    QCOMPARE(scope.at(1).at(1).toBool(), true);
+    QCOMPARE(m_sim.values("get 10D1").value(0), QString("0064"));
+    QCOMPARE(m_sim.values("get 10D2").value(0), QString("0000"));
+}
+
+QTEST_MAIN(TestUsbCommands)
+#include "tst_usbcommands.moc"

@@ -1,0 +1,76 @@
+#pragma once
+// A table window with the shipped table on drive-sim's USB and USB-SPI far ends, through the
+// simulator back ends: the simulator runs for the whole test program, a fresh window for
+// each test.
+
+#include "mainwindow.h"
+#include "simprocess.h"
+#include "usbport.h"
+#include "usbspiadapter.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QtTest>
+
+#include <memory>
+
+class UsbSimFixture : public QObject
+{
+protected:
+    void startSim()
+    {
+        // The shipped table, so that polled values have rows to land in.
+        QFile::remove(QStringLiteral("file"));
+        QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+        m_usbPath = QDir::temp().filePath(QStringLiteral("usb"));
+        m_spiPath = QDir::temp().filePath(QStringLiteral("spi"));
+        QVERIFY2(m_sim.start(SUITE_RUN_DIR "/drive-sim",
+                             {"--static", "--usb", m_usbPath, "--usbspi", m_spiPath},
+                             QDir::temp().filePath(QStringLiteral("drive"))),
+                 qPrintable(m_sim.output()));
+    }
+
+    void makeWindow()
+    {
+        qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
+        qputenv(usbspi::kSimulatorVariable, m_spiPath.toLocal8Bit());
+        m_window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+        qunsetenv(usbport::kSimulatorVariable);
+        qunsetenv(usbspi::kSimulatorVariable);
+        for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off"})
+            QCOMPARE(m_sim.command(QLatin1String(line)), QString("ok"));
+    }
+
+    void dropWindow()
+    {
+        m_window.reset();
+        m_sim.command("usb log");
+        m_sim.command("spi log");
+    }
+
+    // Requests the far end took since the last call, waiting until there are at least `n`.
+    QStringList takeLog(const QString &link, int n)
+    {
+        QStringList log;
+        QElapsedTimer clock;
+        clock.start();
+        while (log.size() < n && clock.elapsed() < 20000) {
+            QTest::qWait(20);
+            log += m_sim.values(link + " log");
+        }
+        return log;
+    }
+
+    bool open(const QString &link)
+    {
+        const bool opened =
+            link == QLatin1String("usb") ? m_window->openUsbDevice() : m_window->openUsbSpiDevice();
+        m_sim.command(link + " log");
+        return opened;
+    }
+
+    SimProcess m_sim;
+    QString m_usbPath;
+    QString m_spiPath;
+    std::unique_ptr<MainWindow> m_window;
+};
