@@ -368,10 +368,10 @@ void TstE2e::twoConsolesTwoDrives()
     // Drive 02 goes quiet: only console two loses its link, and gets it back.
     QCOMPARE(m_simB->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(linkText(*two), kLinkLost, kWait);
-    for (int i = 0; i < 5; ++i) {
-        QCOMPARE(linkText(*one), kLinkOk);
-        QTest::qWait(200);
-    }
+    // Console one keeps its link over a stretch of its own polls meanwhile.
+    const int polled = m_simA->requestCount();
+    QTRY_VERIFY_WITH_TIMEOUT(linkText(*one) != kLinkOk || m_simA->requestCount() > polled + 2, kWait);
+    QCOMPARE(linkText(*one), kLinkOk);
     const int stillPolled = m_simA->requestCount();
     QTRY_VERIFY_WITH_TIMEOUT(m_simA->requestCount() > stillPolled + 5, kWait);
     QCOMPARE(m_simB->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
@@ -381,7 +381,9 @@ void TstE2e::twoConsolesTwoDrives()
     // The hub ends when its last console has gone.
     one->command(QStringLiteral("quit"));
     QTRY_COMPARE_WITH_TIMEOUT(one->process.state(), QProcess::NotRunning, kWait);
-    QTest::qWait(500);
+    // The hub goes on serving console two after the end of one's connection came in.
+    const int served = m_simB->requestCount();
+    QTRY_VERIFY_WITH_TIMEOUT(m_simB->requestCount() > served + 5, kWait);
     QCOMPARE(m_hub->process.state(), QProcess::Running);
     two->command(QStringLiteral("quit"));
     QTRY_COMPARE_WITH_TIMEOUT(two->process.state(), QProcess::NotRunning, kWait);

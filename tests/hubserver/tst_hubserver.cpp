@@ -93,6 +93,8 @@ private slots:
 private:
     // Starts the hub and a console that has claimed `station` and holds the turn.
     ScriptedConsole *claimed(const QString &station, bool expectTurn = true);
+    bool caughtUp(ScriptedConsole *c);
+    bool lineCaughtUp(ScriptedConsole *holder, const QString &station);
     bool startHub(const QString &mode = QStringLiteral("ascii"),
                   const QString &stations = QStringLiteral("01,02,0A"));
 
@@ -133,6 +135,25 @@ ScriptedConsole *TstHubServer::claimed(const QString &station, bool expectTurn)
     if (expectTurn && !QTest::qWaitFor([&] { return c->has(kTurn); }, kWait))
         return nullptr;
     return c;
+}
+
+// Whether the hub has dealt with all `c` wrote before and `c` has all the hub wrote to it
+// before: the hub echoes c's probe on c's socket in order.
+bool TstHubServer::caughtUp(ScriptedConsole *c)
+{
+    static int serial = 0;
+    const QByteArray probe = "@FEPY" + QByteArray::number(++serial % 100).rightJustified(2, '0');
+    c->write(probe);
+    return QTest::qWaitFor([&] { return c->has(probe); }, kWait);
+}
+
+// Whether the drive has answered all the hub put on the line before: `holder`, which holds
+// `station`, writes a command that goes out behind it and waits for its answer.
+bool TstHubServer::lineCaughtUp(ScriptedConsole *holder, const QString &station)
+{
+    const int packets = holder->packets().size();
+    holder->command(station, 0x10C0, 1);
+    return QTest::qWaitFor([&] { return holder->packets().size() > packets; }, kWait);
 }
 
 void TstHubServer::messageSplitting_data()
@@ -269,7 +290,12 @@ void TstHubServer::claimQueryEvery300ms()
     c->claim(QStringLiteral("01"));
     QTRY_VERIFY_WITH_TIMEOUT(c->has("@FCY01"), kWait);
     const int queries = c->count("@FCG00");
-    QTest::qWait(1000);
+    // Another console, unclaimed, is asked on the same cadence meanwhile.
+    auto *other = new ScriptedConsole(m_hub->name);
+    m_consoles << other;
+    QVERIFY(other->connected());
+    QTRY_VERIFY_WITH_TIMEOUT(other->count("@FCG00") >= 4, kWait);
+    QVERIFY(caughtUp(c));
     QCOMPARE(c->count("@FCG00"), queries);
 }
 
@@ -319,8 +345,9 @@ void TstHubServer::secondClaimRefusedAndOwnClaimLost()
     QVERIFY(!m_hub->server->clientSlot(1).isValid);
     const int before = m_hub->sim.requestCount();
     b->command(QStringLiteral("02"), 0x105A, 2);
-    QTest::qWait(600);
-    QCOMPARE(m_hub->sim.requestCount(), before);
+    QVERIFY(caughtUp(b));
+    QVERIFY(lineCaughtUp(a, QStringLiteral("01")));
+    QCOMPARE(m_hub->sim.requestCount(), before + 1); // a's alone
     QVERIFY(b->packets().isEmpty());
     // 02 is free again and can be claimed anew.
     b->write("@FCG02");
@@ -351,10 +378,12 @@ void TstHubServer::unclaimedAndForeignPacketsDropped()
     // a console may only talk to its own drive
     a->command(QStringLiteral("02"), 0x105A, 3);
     a->poll(QStringLiteral("02"));
-    QTest::qWait(800);
-    QCOMPARE(m_hub->sim.requestCount(), before);
+    QVERIFY(caughtUp(idle));
+    QVERIFY(caughtUp(a));
+    QVERIFY(lineCaughtUp(a, QStringLiteral("01")));
+    QCOMPARE(m_hub->sim.requestCount(), before + 1); // the last command alone
     QVERIFY(idle->packets().isEmpty());
-    QVERIFY(a->packets().isEmpty());
+    QCOMPARE(a->packets().size(), 1);
     QVERIFY(!a->has(kRefused));
     QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0001"));
 }
@@ -442,7 +471,8 @@ void TstHubServer::replyReachesOnlyTheClaimingConsole()
     QTRY_COMPARE_WITH_TIMEOUT(a->packets().size(), 1, kWait);
     b->command(QStringLiteral("02"), 0x105A, 9);
     QTRY_COMPARE_WITH_TIMEOUT(b->packets().size(), 1, kWait);
-    QTest::qWait(300);
+    QVERIFY(caughtUp(a));
+    QVERIFY(caughtUp(idle));
     QCOMPARE(a->packets().size(), 1);
     QVERIFY(a->packets().first().mid(3, 2) == "01");
     QVERIFY(b->packets().first().mid(3, 2) == "02");
@@ -536,7 +566,7 @@ void TstHubServer::closeTellsClaimedConsolesOnly()
     QTRY_COMPARE_WITH_TIMEOUT(m_hub->server->clientCount(), 3, kWait);
     m_hub->server->broadcastClose();
     QTRY_VERIFY_WITH_TIMEOUT(a->has(kLinkDown) && b->has(kLinkDown), kWait);
-    QTest::qWait(200);
+    QVERIFY(caughtUp(idle));
     QVERIFY(!idle->has(kLinkDown));
     QVERIFY(!m_hub->server->isListening());
 }

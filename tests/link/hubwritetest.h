@@ -2,6 +2,7 @@
 // A table window with the shipped table on a scripted hub, for tests of what windows write:
 // every box the window shows is recorded, and the commands it sent can be read back.
 
+#include "awaitedechoes.h"
 #include "linkglobals.h"
 #include "hubrings.h"
 #include "mainwindow.h"
@@ -74,6 +75,27 @@ protected:
     {
         const HubRings *rings = window->hubRings();
         return rings && rings->unsentCommands() == 0 && !rings->commandReplyPending();
+    }
+
+    // The probe write below, as its command frame shows it: function, register and value.
+    static bool isProbe(const QByteArray &command) { return command.mid(18, 10) == "0610D2007B"; }
+
+    // Writes a value of its own through the window's write path, posted behind whatever the
+    // event loop still holds (Enter writes a turn later), and waits until its echo is taken.
+    // Writes leave in order and echoes come back in order, so after it everything the test's
+    // action wrote has reached the hub and every earlier echo has been dealt with.
+    void probeWrite()
+    {
+        QTimer::singleShot(0, window.get(), [this] {
+            const QString address = QStringLiteral("10D2");
+            window->m_parameterTable.setValueText(address, QStringLiteral("123"));
+            window->requestParameterWrite(window->m_addressRowMap.value(address), 2,
+                                          window->m_addressCategoryMap.value(address).toInt() - 1);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!commands().isEmpty() && isProbe(commands().last()), 10000);
+        if (!hub->autoReply)
+            hub->send(ScriptedHub::replyFor(commands().last()));
+        QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
     }
 
     std::unique_ptr<ScriptedHub> hub;

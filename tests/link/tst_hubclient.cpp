@@ -44,6 +44,7 @@ private:
     // Connects a client to the hub and waits for the claim to be accepted.
     void connectAndClaim(bool waitForClaim = true);
     void waitForRequests(int n);
+    void hubHasAllSent();
 
     std::unique_ptr<ScriptedHub> hub;
     std::unique_ptr<FakeHost> host;
@@ -81,6 +82,17 @@ void TestHubClient::connectAndClaim(bool waitForClaim)
 void TestHubClient::waitForRequests(int n)
 {
     QTRY_VERIFY_WITH_TIMEOUT(hub->requests().size() >= n, 10000);
+}
+
+// Returns once all the client and its pump sent so far has reached the hub: the pump has
+// finished its passes, and a probe posted behind what they handed to the socket's thread
+// came in after it.
+void TestHubClient::hubHasAllSent()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!host->pump.isRunning() && !host->rings.pumpRequested(), 10000);
+    const int probes = hub->controls("@FEPY").size();
+    QMetaObject::invokeMethod(client.get(), &TcpClient::set_time3, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
 }
 
 void TestHubClient::claimQueryAnswered()
@@ -181,7 +193,7 @@ void TestHubClient::resendThreshold()
     waitForRequests(1);
     for (int tick = 0; tick < threshold; ++tick)
         client->set_time2();
-    QTest::qWait(100);
+    hubHasAllSent();
     QCOMPARE(hub->requests().size(), 1);
     client->set_time2();
     waitForRequests(2);
@@ -256,7 +268,6 @@ void TestHubClient::driveLinkState()
     hub->send("@FEPY01"); // a marker: once it is handled, the data before it was too
     client->set_time3();  // probe count 1; the echo brings it back to 0
     QTRY_COMPARE_WITH_TIMEOUT(client->probeCount(), 0, 10000);
-    QTest::qWait(50);
     QCOMPARE(host->tongXun, tongXun);
 }
 
@@ -284,13 +295,13 @@ void TestHubClient::forcedResendOfCommand()
     host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
     waitForRequests(2);
     QCOMPARE(hub->requests().at(1), hub->requests().at(0));
-    QTest::qWait(100);
+    hubHasAllSent();
     QCOMPARE(hub->requests().size(), 2);
 
     // Not while the EEPROM save is awaited.
     host->rings.setResendThreshold(80);
     host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
-    QTest::qWait(200);
+    hubHasAllSent();
     QCOMPARE(hub->requests().size(), 2);
 
     hub->send(ScriptedHub::replyFor(hub->requests().first()));

@@ -40,6 +40,7 @@ private slots:
 
 private:
     void openLink();
+    void hubCaughtUp();
     static QLabel *label(MainWindow &w) { return w.findChild<QLabel *>("label_5"); }
 
     std::unique_ptr<ScriptedHub> hub;
@@ -77,6 +78,17 @@ void TestMainWindowLink::openLink()
     window->createHubLink();
     QTRY_VERIFY_WITH_TIMEOUT(window->m_tcpClient->resendTimer()->isActive(), 10000);
     window->m_tcpClient->resendTimer()->stop(); // no resends: every request is the poll's own
+}
+
+// Returns once the console has taken in all the hub sent before: the hub echoes a probe on
+// the same socket, behind what it had sent.
+void TestMainWindowLink::hubCaughtUp()
+{
+    TcpClient *client = window->m_tcpClient;
+    QCOMPARE(client->probeCount(), 0);
+    client->set_time3();
+    QCOMPARE(client->probeCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(client->probeCount(), 0, 10000);
 }
 
 struct Wire
@@ -186,7 +198,7 @@ void TestMainWindowLink::replyForOtherStationIgnored()
     window->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     hub->send(ScriptedHub::replyFor(hub->requests().first(), "02"));
-    QTest::qWait(200);
+    hubCaughtUp();
     QVERIFY(window->pollReplyPending());
     QCOMPARE(window->m_tongXun, 1000);
     QCOMPARE(window->m_timer1SendFlag, 0);
@@ -219,7 +231,11 @@ void TestMainWindowLink::reconnectLoopRecoversQuietly()
     window->set_time3();
     QVERIFY(!window->m_timer3->isActive());
     QVERIFY(window->m_timer1->isActive());
-    QTest::qWait(200);
+    // Polling runs a few turns, and the box watcher looks after them.
+    QSignalSpy polls(window->m_timer1, &QTimer::timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 2, 10000);
+    QSignalSpy watched(&boxCloser, &QTimer::timeout);
+    QVERIFY(watched.wait());
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(',')));
 }
 

@@ -335,7 +335,11 @@ void TestMonitorWindow::screenshots()
 // The program ends when the shell closes: nothing the monitor builds may stay visible on its own.
 void TestMonitorWindow::onlyTheShellIsATopWindow()
 {
-    QTest::qWait(300);
+    // Start-up has had its turns: the shell's start timer fired, and the poll, which brings up
+    // what start-up shows, ticked a few times after it.
+    QTRY_VERIFY(!m_shell->m_startTimer->isActive());
+    QSignalSpy polls(monitor()->m_MainWindow->m_timer1, &QTimer::timeout);
+    QTRY_VERIFY(polls.size() >= 3);
     QStringList visible;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && w != m_shell)

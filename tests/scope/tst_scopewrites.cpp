@@ -210,7 +210,7 @@ void TestScopeWrites::contentFailureStepsOnBrokenLink()
     QCOMPARE(window->m_setTimer10_flag, 1);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first(), (Outcome{0x1048, false}));
-    QTest::qWait(50);
+    QVERIFY(noCommandQueued()); // and with its timer stopped, none will be
     QVERIFY(commands().isEmpty());
 }
 

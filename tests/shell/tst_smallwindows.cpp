@@ -139,7 +139,8 @@ void TestSmallWindows::secondNoticeKeepsFirstDeadline()
     owner.show();
     InformationDialog notice(&owner);
     notice.showNotice();
-    QTest::qWait(200);
+    // Far enough into the deadline that a restarted one would be seen to be later.
+    QTRY_VERIFY(notice.m_closeTimer->remainingTime() <= notice.m_closeTimer->interval() - 100);
     const int left = notice.m_closeTimer->remainingTime();
     QVERIFY(left >= 0);
     notice.showNotice();

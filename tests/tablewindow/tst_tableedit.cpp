@@ -16,6 +16,9 @@
 #include <QTreeView>
 #include <QtTest>
 
+// What probeWrite() writes.
+const QString kProbe = QStringLiteral("06 10D2 007B");
+
 class TestTableEdit : public HubWriteTest
 {
     Q_OBJECT
@@ -154,8 +157,8 @@ void TestTableEdit::buttonWritesPendingEdit()
     QVERIFY(!window->m_valueEdited);
     // A second press has nothing pending.
     QTest::mouseClick(window->ui->pushButton, Qt::LeftButton);
-    QTest::qWait(50);
-    QCOMPARE(writes().size(), 1);
+    probeWrite();
+    QCOMPARE(writes(), (QStringList{"06 10D2 0141", kProbe}));
 }
 
 void TestTableEdit::enterAfterClickingElsewhereWritesNothing()
@@ -167,8 +170,8 @@ void TestTableEdit::enterAfterClickingElsewhereWritesNothing()
     QTRY_COMPARE(window->m_parameterTable.valueText("10D2"), QString("77"));
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre("10D2", 1));
     QTest::keyClick(view(), Qt::Key_Enter);
-    QTest::qWait(50);
-    QVERIFY(writes().isEmpty());
+    probeWrite();
+    QCOMPARE(writes(), QStringList{kProbe});
 }
 
 void TestTableEdit::brokenLinkRefusesEnter()
@@ -176,7 +179,9 @@ void TestTableEdit::brokenLinkRefusesEnter()
     window->m_tongXun = 25;
     editAndEnter("1001", "12");
     QTRY_COMPARE(sink.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
-    QTest::qWait(50);
+    // The box comes from Enter's own turn; nothing was handed on to be written after it.
+    QVERIFY(!window->m_timer6->isActive());
+    QVERIFY(noCommandQueued());
     QVERIFY(writes().isEmpty());
     QVERIFY(window->m_valueEdited); // still pending
 }
@@ -191,9 +196,11 @@ void TestTableEdit::emptiedHexEditorKeepsOldValue()
     tableuser::typeInto(edit, "");
     QCOMPARE(edit->text(), QString());
     QTest::keyClick(edit, Qt::Key_Enter);
-    QTest::qWait(100);
+    probeWrite();
     QCOMPARE(window->m_parameterTable.valueText("1001"), QString("00AB"));
-    for (const QString &w : writes())
+    QStringList sent = writes();
+    QCOMPARE(sent.takeLast(), kProbe);
+    for (const QString &w : qAsConst(sent))
         QCOMPARE(w, QString("06 1001 00AB"));
 }
 
@@ -259,8 +266,8 @@ void TestTableEdit::nothingSentRestartsPolling()
     QVERIFY(!window->m_timer6->isActive());
     QTEST(sink.texts, "boxes");
     window->m_timer1->stop();
-    QTest::qWait(50);
-    QVERIFY(writes().isEmpty());
+    probeWrite();
+    QCOMPARE(writes(), QStringList{kProbe});
 }
 
 void TestTableEdit::refusedWriteReported()
@@ -291,7 +298,7 @@ void TestTableEdit::repeatedEchoIsNoFailure()
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
     hub->send(ScriptedHub::replyFor(commands().at(1)));
     QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
-    QTest::qWait(100);
+    probeWrite(); // every echo of the hub's is dealt with
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
 

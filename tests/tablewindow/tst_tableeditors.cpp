@@ -18,6 +18,7 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -321,8 +322,9 @@ void TestTableEditors::brokenLinkSpinEditLeavesCell()
     QVERIFY(qobject_cast<QSpinBox *>(editor));
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "55");
+    QPointer<QWidget> closing = editor;
     QTest::keyClick(editor, Qt::Key_Tab);
-    QTest::qWait(50);
+    QTRY_VERIFY(!closing); // the view commits an editor before it lets it go
     QCOMPARE(table()->m_parameterTable.valueText("10D2"), QString("100"));
 }
 

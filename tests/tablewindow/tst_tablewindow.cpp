@@ -260,7 +260,7 @@ void TestTableWindow::resizeColumns()
     w->resize(900, 640);
     w->show();
     QTRY_COMPARE(w->size(), QSize(900, 640));
-    QTest::qWait(50);
+    QTRY_COMPARE(QSize(w->m_windowWidth, w->m_windowHeight), QSize(900, 640)); // its resize came in
     QTableView *view = w->ui->m_tableView;
     // Leaving the sub-window resized it on the way; start from the constructor's widths.
     const int widths[] = {50, 200, 220, 220, 200};
