@@ -70,6 +70,14 @@ void DirectFarEnd::note(int function, int address, int countOrValue)
         m_log.removeFirst();
 }
 
+bool DirectFarEnd::refuses(int address)
+{
+    if (address != m_refuseAddress || m_refuseCount <= 0)
+        return false;
+    --m_refuseCount;
+    return true;
+}
+
 bool DirectFarEnd::handles(const QString &line) const
 {
     return line == m_name || line.startsWith(m_name + QLatin1Char(' '));
@@ -97,6 +105,16 @@ QString DirectFarEnd::command(const QString &line)
         && (words[2] == QLatin1String("on") || words[2] == QLatin1String("off"))) {
         m_silent = words[2] == QLatin1String("on");
         return QStringLiteral("ok");
+    }
+    if (words.size() == 4 && words[1] == QLatin1String("refuse")) {
+        bool okAddress = false, okCount = false;
+        const int address = words[2].toInt(&okAddress, 16);
+        const int count = words[3].toInt(&okCount);
+        if (okAddress && okCount && count >= 0) {
+            m_refuseAddress = address;
+            m_refuseCount = count;
+            return QStringLiteral("ok");
+        }
     }
     return QStringLiteral("err %1: unknown command").arg(m_name);
 }
@@ -138,7 +156,10 @@ void UsbFarEnd::take(QLocalSocket *socket, QByteArray &in)
             ++m_requests;
             note(request.function, request.address,
                  request.function == 0x06 ? request.values.value(0) : request.count);
-            const slave::Reply reply = m_drive->answerDirect(request);
+            const slave::Reply reply = refuses(request.address)
+                ? slave::Reply{slave::exceptionReply(slave::Mode::Ascii, request.station,
+                                                     request.function, 0x04), {}}
+                : m_drive->answerDirect(request);
             if (m_silent || reply.frame.isEmpty())
                 continue;
             socket->write(record(usbsimwire::Bulk, quint8(0x80 | endpoint),
@@ -204,6 +225,8 @@ bool SpiFarEnd::answerFrame(const spiframe::SpiFrame &request, spiframe::SpiFram
     }
     ++m_requests;
     note(r.function, r.address, r.function == 6 ? r.values.value(0) : r.count);
+    if (refuses(r.address))
+        return false;
     const slave::Reply answered = m_drive->answerDirect(r);
     // An exception reply carries the function with its top bit set.
     if (answered.frame.size() < 5

@@ -32,7 +32,8 @@ public:
     // NAME: "ok requests N control N connected N"; NAME unplug: drops every console (the
     // device is pulled out); NAME silent on|off: takes requests but answers none; NAME log:
     // "ok" and the requests taken since the last log, each as function, register and count
-    // or value ("03:1005:0002"), oldest first.
+    // or value ("03:1005:0002"), oldest first; NAME refuse ADDR N: the next N requests for
+    // register ADDR are refused (an exception reply on USB, an idle line on USB-SPI).
     QString command(const QString &line);
 
 protected:
@@ -41,12 +42,16 @@ protected:
 
     // Notes a request for the log; the log keeps the latest requests only.
     void note(int function, int address, int countOrValue);
+    // True when a request for `address` is to be refused; counts the refusal.
+    bool refuses(int address);
 
     DriveSim *m_drive;
     bool m_silent = false;
     QStringList m_log;
     int m_requests = 0;
     int m_controls = 0;
+    int m_refuseAddress = -1;
+    int m_refuseCount = 0;
 
 private:
     QString m_name;

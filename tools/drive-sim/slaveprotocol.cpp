@@ -157,6 +157,11 @@ static bool holdsAll(const RegisterImage &image, const Request &request)
     return true;
 }
 
+QByteArray exceptionReply(Mode mode, int station, int function, int code)
+{
+    return exception(mode, station, function, code);
+}
+
 Reply answer(Mode mode, const Request &request, RegisterImage &image, int replyStation)
 {
     Reply reply;
