@@ -42,28 +42,6 @@ QString hex4(int value)
     return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-// Answers every yes/no box with `answer` and records its title and text.
-class QuestionAnswerer : public QObject
-{
-public:
-    explicit QuestionAnswerer(QMessageBox::StandardButton answer) : m_answer(answer)
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->button(m_answer))
-                return;
-            asked << box->windowTitle() + QLatin1Char('|') + box->text();
-            box->button(m_answer)->click();
-        });
-        m_poll.start(20);
-    }
-    QStringList asked;
-
-private:
-    QMessageBox::StandardButton m_answer;
-    QTimer m_poll;
-};
-
 } // namespace
 
 class TestUsbTransfer : public QObject
@@ -83,8 +61,8 @@ private slots:
     void refusedBlockIsAskedAgain();
     void downloadAndSave_data();
     void downloadAndSave();
-    void brokenLinkEndsDownload_data();
-    void brokenLinkEndsDownload();
+    void brokenLinkEndsTransfer_data();
+    void brokenLinkEndsTransfer();
 
 private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
@@ -424,22 +402,28 @@ void TestUsbTransfer::downloadAndSave()
     QCOMPARE(m_sink.messages.size(), 1);
 }
 
-void TestUsbTransfer::brokenLinkEndsDownload_data()
+void TestUsbTransfer::brokenLinkEndsTransfer_data()
 {
     QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("download");
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("said");
     QTest::addColumn<bool>("polling");
-    QTest::newRow("usb falls silent") << "usb" << "silent on" << "通讯异常，请检测通讯设备后重试！" << true;
-    QTest::newRow("usb-spi falls silent") << "spi" << "silent on" << "通讯异常，请检测通讯设备后重试！" << true;
-    QTest::newRow("usb unplugged") << "usb" << "unplug" << "USB设备被拔出" << false;
+    const QString broken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
+    QTest::newRow("usb read, falls silent") << "usb" << false << "silent on" << broken << true;
+    QTest::newRow("usb-spi read, falls silent") << "spi" << false << "silent on" << broken << true;
+    QTest::newRow("usb download, falls silent") << "usb" << true << "silent on" << broken << true;
+    QTest::newRow("usb-spi download, falls silent") << "spi" << true << "silent on" << broken << true;
+    QTest::newRow("usb download, unplugged") << "usb" << true << "unplug" << "USB设备被拔出" << false;
 }
 
-// A link that goes in the middle of a download ends it: nothing is left busy or shown, and
-// the user is told; a lost device leaves the reconnect loop running instead of polling.
-void TestUsbTransfer::brokenLinkEndsDownload()
+// A link that goes in the middle of a read or a download ends it: nothing is left busy or
+// shown, the user is told, and the start-up panel does not say the table was updated; a lost
+// device leaves the reconnect loop running instead of polling.
+void TestUsbTransfer::brokenLinkEndsTransfer()
 {
     QFETCH(QString, link);
+    QFETCH(bool, download);
     QFETCH(QString, fault);
     QFETCH(QString, said);
     QFETCH(bool, polling);
@@ -450,20 +434,33 @@ void TestUsbTransfer::brokenLinkEndsDownload()
     QVERIFY(t->loadDownloadWorkbook(writeWorkbook(rows)));
     QVERIFY(open(link));
     m_sim.command(link + " log");
-    t->m_fileCalibrationValue = QStringLiteral("0");
-    t->m_isDownloading = true;
-    t->startTableDownload(QStringLiteral("0000"));
-    QVERIFY(t->m_timer4->isActive());
+    if (download) {
+        t->m_fileCalibrationValue = QStringLiteral("0");
+        t->m_isDownloading = true;
+        t->startTableDownload(QStringLiteral("0000"));
+        QVERIFY(t->m_timer4->isActive());
+    } else {
+        m_shell->m_monitor->m_startupReadState = 2;
+        t->recTableModle();
+        QVERIFY(t->m_isReadingTable);
+    }
     QVERIFY(takeLog(link, 3).size() >= 3);
     BoxCatcher boxes;
     QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading && !t->m_isReadingTable, 10000);
     QTRY_VERIFY(m_sink.texts().contains(said) || boxes.text == said);
-    QVERIFY(t->m_downloadRow < rows.size());
+    QVERIFY(!t->m_timer2->isActive());
     QVERIFY(!t->m_timer4->isActive());
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->ui->label_3->isHidden());
     QVERIFY(t->ui->pushButton_21->isHidden());
+    if (download) {
+        QVERIFY(t->m_downloadRow < rows.size());
+    } else {
+        QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
+        QCOMPARE(m_shell->m_monitor->m_initReadTableWindow->windowTitle(),
+                 QStringLiteral("Update Parameter Table stopped!"));
+    }
     // Polling, or the reconnect loop that brings it back.
     if (polling)
         QVERIFY(t->m_timer1->isActive());
