@@ -405,16 +405,18 @@ void TestUsbTransfer::downloadAndSave()
 void TestUsbTransfer::brokenLinkEndsTransfer_data()
 {
     QTest::addColumn<QString>("link");
-    QTest::addColumn<bool>("download");
+    QTest::addColumn<QString>("transfer"); // "read", "calibration" or "download"
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("said");
     QTest::addColumn<bool>("polling");
     const QString broken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
-    QTest::newRow("usb read, falls silent") << "usb" << false << "silent on" << broken << true;
-    QTest::newRow("usb-spi read, falls silent") << "spi" << false << "silent on" << broken << true;
-    QTest::newRow("usb download, falls silent") << "usb" << true << "silent on" << broken << true;
-    QTest::newRow("usb-spi download, falls silent") << "spi" << true << "silent on" << broken << true;
-    QTest::newRow("usb download, unplugged") << "usb" << true << "unplug" << "USB设备被拔出" << false;
+    QTest::newRow("usb read, falls silent") << "usb" << "read" << "silent on" << broken << true;
+    QTest::newRow("usb-spi read, falls silent") << "spi" << "read" << "silent on" << broken << true;
+    QTest::newRow("usb calibration, silent") << "usb" << "calibration" << "silent on" << broken << true;
+    QTest::newRow("usb-spi calibration, silent") << "spi" << "calibration" << "silent on" << broken << true;
+    QTest::newRow("usb download, falls silent") << "usb" << "download" << "silent on" << broken << true;
+    QTest::newRow("usb-spi download, falls silent") << "spi" << "download" << "silent on" << broken << true;
+    QTest::newRow("usb download, unplugged") << "usb" << "download" << "unplug" << "USB设备被拔出" << false;
 }
 
 // A link that goes in the middle of a read or a download ends it: nothing is left busy or
@@ -423,7 +425,7 @@ void TestUsbTransfer::brokenLinkEndsTransfer_data()
 void TestUsbTransfer::brokenLinkEndsTransfer()
 {
     QFETCH(QString, link);
-    QFETCH(bool, download);
+    QFETCH(QString, transfer);
     QFETCH(QString, fault);
     QFETCH(QString, said);
     QFETCH(bool, polling);
@@ -434,19 +436,26 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
     QVERIFY(t->loadDownloadWorkbook(writeWorkbook(rows)));
     QVERIFY(open(link));
     m_sim.command(link + " log");
-    if (download) {
-        t->m_fileCalibrationValue = QStringLiteral("0");
-        t->m_isDownloading = true;
-        t->startTableDownload(QStringLiteral("0000"));
-        QVERIFY(t->m_timer4->isActive());
-    } else {
-        m_shell->m_monitor->m_startupReadState = 2;
-        t->recTableModle();
-        QVERIFY(t->m_isReadingTable);
-    }
-    QVERIFY(takeLog(link, 3).size() >= 3);
     BoxCatcher boxes;
-    QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
+    if (transfer == QLatin1String("calibration")) {
+        // Gone before the calibration value came: the download never starts.
+        QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
+        t->startCalibrationRead();
+        QVERIFY(t->m_isDownloading);
+    } else {
+        if (transfer == QLatin1String("download")) {
+            t->m_fileCalibrationValue = QStringLiteral("0");
+            t->m_isDownloading = true;
+            t->startTableDownload(QStringLiteral("0000"));
+            QVERIFY(t->m_timer4->isActive());
+        } else {
+            m_shell->m_monitor->m_startupReadState = 2;
+            t->recTableModle();
+            QVERIFY(t->m_isReadingTable);
+        }
+        QVERIFY(takeLog(link, 3).size() >= 3);
+        QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading && !t->m_isReadingTable, 10000);
     QTRY_VERIFY(m_sink.texts().contains(said) || boxes.text == said);
     QVERIFY(!t->m_timer2->isActive());
@@ -454,8 +463,12 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->ui->label_3->isHidden());
     QVERIFY(t->ui->pushButton_21->isHidden());
-    if (download) {
+    QVERIFY(!t->m_timer8->isActive());
+    if (transfer == QLatin1String("download")) {
         QVERIFY(t->m_downloadRow < rows.size());
+    } else if (transfer == QLatin1String("calibration")) {
+        QVERIFY(!t->m_calibDownloadStarted);
+        QVERIFY(m_sim.values(link + " log").filter(QRegularExpression("^(06|10):")).isEmpty());
     } else {
         QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
         QCOMPARE(m_shell->m_monitor->m_initReadTableWindow->windowTitle(),
