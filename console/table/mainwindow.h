@@ -482,6 +482,8 @@ public:
     int tableStartAddress() const;
     class QProgressBar *startupReadBar() const;
     bool downloadTableFile();
+    // checkLinkBusy, and on the USB-SPI link also a table transfer already running.
+    int checkDownloadBusy();
     // False (with a message) when the workbook is unreadable or has no rows to download.
     bool loadDownloadWorkbook(const QString &path);
     void downloadInitTable();

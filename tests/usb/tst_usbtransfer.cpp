@@ -63,6 +63,7 @@ private slots:
     void downloadAndSave();
     void brokenLinkEndsTransfer_data();
     void brokenLinkEndsTransfer();
+    void secondDownloadRefusedOnSpi();
 
 private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
@@ -480,6 +481,30 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
     else
         QVERIFY(t->m_timer3->isActive() || t->m_timer1->isActive());
     QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
+}
+
+// The USB-SPI link lets other drive actions run beside a transfer, but not a second download,
+// which would replace the rows of the one running.
+void TestUsbTransfer::secondDownloadRefusedOnSpi()
+{
+    MainWindow *t = table();
+    QVector<QStringList> rows;
+    for (int a = 0x1100; a < 0x1140; ++a)
+        rows << paramRow(hex4(a), "Uint16", "1", "1", QString(), "H");
+    QVERIFY(t->loadDownloadWorkbook(writeWorkbook(rows)));
+    QVERIFY(open("spi"));
+    t->m_fileCalibrationValue = QStringLiteral("0");
+    t->m_isDownloading = true;
+    t->startTableDownload(QStringLiteral("0000"));
+    ModalAnswerer answerer;
+    t->m_transferAction->trigger();
+    QCOMPARE(answerer.fileDialogs, 0);
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在下载参数表,请稍后重试！"));
+    QVERIFY(t->m_isDownloading);
+    QCOMPARE(t->m_downloadModel->rowCount(), rows.size());
+    QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading, 10000);
+    QCOMPARE(m_sim.values("get 1100 64"), QStringList(QVector<QString>(64, "0001").toList()));
 }
 
 QTEST_MAIN(TestUsbTransfer)

@@ -46,10 +46,20 @@ void MainWindow::transferActionClick()
 {
     if (refuseWhileDescriptionShown())
         return;
-    if (checkLinkBusy(this) != 0)
+    if (checkDownloadBusy() != 0)
         return;
     if (!downloadTableFile())
         startCalibrationRead();
+}
+
+int MainWindow::checkDownloadBusy()
+{
+    const int busy = checkLinkBusy(this);
+    // The USB-SPI link's guard lets transfers overlap, its exchanges being synchronous; a
+    // second download would still replace the rows of the one running.
+    if (busy != 0 || m_linkMode.load() != 3 || !m_owner)
+        return busy;
+    return m_owner->checkTransferBusy(this);
 }
 
 bool MainWindow::downloadTableFile()
@@ -112,7 +122,7 @@ void MainWindow::downloadInitTable()
         return;
     if (refuseWhileDescriptionShown())
         return;
-    if (checkLinkBusy(this) == 0)
+    if (checkDownloadBusy() == 0)
         startCalibrationRead();
 }
 
