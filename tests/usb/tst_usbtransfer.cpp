@@ -75,6 +75,8 @@ private:
     // Leaves only the rows from `first` to `last` in the read's range.
     void keepRange(int first, int last);
     QString writeWorkbook(const QVector<QStringList> &rows);
+    // Loads 64 rows (1100 to 113F, each 1) and starts writing them, the calibration passed.
+    int startLongDownload();
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     SimProcess m_sim;
@@ -181,6 +183,20 @@ QString TestUsbTransfer::writeWorkbook(const QVector<QStringList> &rows)
     const QString path = m_folder->path() + QStringLiteral("/download.xlsx");
     QFile::remove(path);
     return writeTable(path, rows, {}) ? path : QString();
+}
+
+int TestUsbTransfer::startLongDownload()
+{
+    MainWindow *t = table();
+    QVector<QStringList> rows;
+    for (int a = 0x1100; a < 0x1140; ++a)
+        rows << paramRow(hex4(a), "Uint16", "1", "1", QString(), "H");
+    if (!t->loadDownloadWorkbook(writeWorkbook(rows)))
+        return 0;
+    t->m_fileCalibrationValue = QStringLiteral("0");
+    t->m_isDownloading = true;
+    t->startTableDownload(QStringLiteral("0000"));
+    return rows.size();
 }
 
 void TestUsbTransfer::readPlacesEveryRow_data()
@@ -431,23 +447,19 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
     QFETCH(QString, said);
     QFETCH(bool, polling);
     MainWindow *t = table();
-    QVector<QStringList> rows;
-    for (int a = 0x1100; a < 0x1140; ++a)
-        rows << paramRow(hex4(a), "Uint16", "1", "1", QString(), "H");
-    QVERIFY(t->loadDownloadWorkbook(writeWorkbook(rows)));
     QVERIFY(open(link));
     m_sim.command(link + " log");
     BoxCatcher boxes;
+    int rows = 0;
     if (transfer == QLatin1String("calibration")) {
         // Gone before the calibration value came: the download never starts.
         QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
+        QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("1100")})));
         t->startCalibrationRead();
         QVERIFY(t->m_isDownloading);
     } else {
         if (transfer == QLatin1String("download")) {
-            t->m_fileCalibrationValue = QStringLiteral("0");
-            t->m_isDownloading = true;
-            t->startTableDownload(QStringLiteral("0000"));
+            rows = startLongDownload();
             QVERIFY(t->m_timer4->isActive());
         } else {
             m_shell->m_monitor->m_startupReadState = 2;
@@ -466,7 +478,7 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
     QVERIFY(t->ui->pushButton_21->isHidden());
     QVERIFY(!t->m_timer8->isActive());
     if (transfer == QLatin1String("download")) {
-        QVERIFY(t->m_downloadRow < rows.size());
+        QVERIFY(t->m_downloadRow < rows);
     } else if (transfer == QLatin1String("calibration")) {
         QVERIFY(!t->m_calibDownloadStarted);
         QVERIFY(m_sim.values(link + " log").filter(QRegularExpression("^(06|10):")).isEmpty());
@@ -488,21 +500,16 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
 void TestUsbTransfer::secondDownloadRefusedOnSpi()
 {
     MainWindow *t = table();
-    QVector<QStringList> rows;
-    for (int a = 0x1100; a < 0x1140; ++a)
-        rows << paramRow(hex4(a), "Uint16", "1", "1", QString(), "H");
-    QVERIFY(t->loadDownloadWorkbook(writeWorkbook(rows)));
     QVERIFY(open("spi"));
-    t->m_fileCalibrationValue = QStringLiteral("0");
-    t->m_isDownloading = true;
-    t->startTableDownload(QStringLiteral("0000"));
+    const int rows = startLongDownload();
+    QVERIFY(t->m_isDownloading);
     ModalAnswerer answerer;
     t->m_transferAction->trigger();
     QCOMPARE(answerer.fileDialogs, 0);
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在下载参数表,请稍后重试！"));
     QVERIFY(t->m_isDownloading);
-    QCOMPARE(t->m_downloadModel->rowCount(), rows.size());
+    QCOMPARE(t->m_downloadModel->rowCount(), rows);
     QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading, 10000);
     QCOMPARE(m_sim.values("get 1100 64"), QStringList(QVector<QString>(64, "0001").toList()));
 }
