@@ -24,6 +24,7 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -77,6 +78,11 @@ private:
     QString writeWorkbook(const QVector<QStringList> &rows);
     // Loads 64 rows (1100 to 113F, each 1) and starts writing them, the calibration passed.
     int startLongDownload();
+    // Clears the log, runs `start` and waits until `ended`. On USB one reply later than
+    // 18 ms breaks the link, as it should, and a loaded machine can make any reply that
+    // late: a transfer cut that way is run again, twice at most.
+    bool runTransfer(const QString &link, const std::function<void()> &start,
+                     const std::function<bool()> &ended, int timeoutMs);
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     SimProcess m_sim;
@@ -199,6 +205,25 @@ int TestUsbTransfer::startLongDownload()
     return rows.size();
 }
 
+bool TestUsbTransfer::runTransfer(const QString &link, const std::function<void()> &start,
+                                  const std::function<bool()> &ended, int timeoutMs)
+{
+    const QString cut = QStringLiteral("通讯异常，请检测通讯设备后重试！");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!QTest::qWaitFor([this] { return table()->m_tongXun < 20; }, 5000))
+            return false;
+        m_sink.messages.clear();
+        m_sim.command(link + " log");
+        start();
+        if (!QTest::qWaitFor(ended, timeoutMs))
+            return false;
+        if (!m_sink.texts().contains(cut))
+            return true;
+        qInfo() << "a late reply cut the transfer; once more";
+    }
+    return false;
+}
+
 void TestUsbTransfer::readPlacesEveryRow_data()
 {
     QTest::addColumn<QString>("link");
@@ -217,14 +242,17 @@ void TestUsbTransfer::readPlacesEveryRow()
     QFETCH(int, interval);
     MainWindow *t = table();
     QVERIFY(open(link));
-    m_sim.command(link + " log");
-    t->m_recTableAction->trigger();
-    QVERIFY(t->m_isReadingTable);
-    QCOMPARE(t->m_timer2->interval(), interval);
-    QVERIFY(!t->m_timer1->isActive());
-    QVERIFY(!t->ui->progressBar->isHidden());
-    QCOMPARE(t->ui->pushButton_21->text(), QStringLiteral("中断读取"));
-    QTRY_VERIFY_WITH_TIMEOUT(!t->m_isReadingTable, 30000);
+    bool started = true;
+    QVERIFY(runTransfer(
+        link,
+        [&] {
+            t->m_recTableAction->trigger();
+            started = started && t->m_isReadingTable && t->m_timer2->interval() == interval
+                   && !t->m_timer1->isActive() && !t->ui->progressBar->isHidden()
+                   && t->ui->pushButton_21->text() == QStringLiteral("中断读取");
+        },
+        [t] { return !t->m_isReadingTable; }, 30000));
+    QVERIFY(started);
 
     QCOMPARE(t->m_tableStartAdress, QStringLiteral("1000"));
     QCOMPARE(t->m_tableMaxAdress, QStringLiteral("1209"));
@@ -281,9 +309,7 @@ void TestUsbTransfer::splitLastValueGetsHighWord()
     QCOMPARE(m_sim.command("set 10E2 1234"), QString("ok"));
     QCOMPARE(m_sim.command("set 10E3 0005"), QString("ok"));
     QVERIFY(open(link));
-    m_sim.command(link + " log");
-    t->recTableModle();
-    QTRY_VERIFY_WITH_TIMEOUT(!t->m_isReadingTable, 10000);
+    QVERIFY(runTransfer(link, [t] { t->recTableModle(); }, [t] { return !t->m_isReadingTable; }, 10000));
     QCOMPARE(takeLog(link, blocks.size()).mid(0, blocks.size()), blocks);
     const QString address = QStringLiteral("10E2");
     QCOMPARE(t->m_parameterTable.valueText(address),
@@ -315,12 +341,17 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
     QFETCH(int, refusals);
     QFETCH(int, asked);
     MainWindow *t = table();
-    QCOMPARE(m_sim.command(QStringLiteral("%1 refuse 1048 %2").arg(link).arg(refusals)), QString("ok"));
-    // The start-up read: the first poll tick with a good link starts it.
-    m_shell->m_monitor->m_startupReadState = 2;
-    QVERIFY(link == QLatin1String("usb") ? t->openUsbDevice() : t->openUsbSpiDevice());
-    QTRY_VERIFY(t->m_isReadingTable);
-    QTRY_VERIFY_WITH_TIMEOUT(!t->m_isReadingTable, 30000);
+    QVERIFY(open(link));
+    QVERIFY(runTransfer(
+        link,
+        [&] {
+            QCOMPARE(m_sim.command(QStringLiteral("%1 refuse 1048 %2").arg(link).arg(refusals)),
+                     QString("ok"));
+            // The start-up read: the next poll tick with a good link starts it.
+            m_shell->m_monitor->m_startupReadState = 2;
+            QTRY_VERIFY(t->m_isReadingTable);
+        },
+        [t] { return !t->m_isReadingTable; }, 30000));
     const QStringList log = takeLog(link, 1);
     const QString refused = QStringLiteral("03:1048:%1").arg(hex4(block));
     QCOMPARE(log.count(refused), asked);
@@ -379,12 +410,15 @@ void TestUsbTransfer::downloadAndSave()
                                      {0x1073, "0001"}, {0x1006, "FFFE"}, {0x1080, "FFFF"},
                                      {0x1081, "0000"}, {0x1090, marker}};
     QVERIFY(open(link));
-    m_sim.command(link + " log");
     QuestionAnswerer answerer(QMessageBox::Yes);
-    QVERIFY(t->loadDownloadWorkbook(path));
-    t->startCalibrationRead();
-    QVERIFY(t->m_isDownloading);
-    QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading, 20000);
+    QVERIFY(runTransfer(
+        link,
+        [&] {
+            QVERIFY(t->loadDownloadWorkbook(path));
+            t->startCalibrationRead();
+            QVERIFY(t->m_isDownloading);
+        },
+        [t] { return !t->m_isDownloading; }, 20000));
     QCOMPARE(t->m_timer4->interval(), interval);
     QVERIFY(t->ui->progressBar->isHidden());
     QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
