@@ -487,21 +487,30 @@ public:
     // Failed replies of the block in flight, and the registers of blocks given up.
     int m_readAttempts = 0;
     QStringList m_unreadRegisters;
+    // Registers per full block on the link the read started on (16 hub, 12 USB, 4 USB-SPI).
+    int m_readBlockFull = 16;
+    // Replies the placement took: a direct-link step tells an unanswered block by it.
+    int m_readRepliesTaken = 0;
     QString m_fileCalibrationValue;
     int m_downloadRow = 0;
     QString m_downloadAddress;
     QString m_downloadValue; // a single write's value, which its echo repeats
     void readTableStepHub();
+    // One block on direct USB or USB-SPI, sent and answered inside the tick.
+    void readTableStepDirect();
+    // The block just asked for got no usable reply: asked again, or given up and named.
+    void readBlockFailed();
     void handleTableReadReply(const QByteArray &reply);
     void placeReadValue(const QString &address, const QString &hex);
     void applyReadToMonitor();
     int tableStartAddress() const;
     class QProgressBar *startupReadBar() const;
     bool downloadTableFile();
+    // checkLinkBusy, and on the USB-SPI link also a table transfer already running.
+    int checkDownloadBusy();
     // False (with a message) when the workbook is unreadable or has no rows to download.
     bool loadDownloadWorkbook(const QString &path);
     void downloadInitTable();
-    bool refuseDownloadOffHub();
     void startCalibrationRead();
     void sendCalibrationRead();
     void downloadTableStep();
@@ -509,6 +518,11 @@ public:
     void completeDownload();
     void stopDownload();
     void onHubReplyDispatched(const QByteArray &reply, bool tableRead);
+    // The direct links' closing steps: a reply of `kind` to the calibration read, the table
+    // read or the download.
+    void onDirectReplyDispatched(int kind, const QByteArray &reply);
+    // A direct-link exchange in which the link-failure handling ended the running transfer.
+    void reportTransferCutByLink();
 
     bool receiveKind6Reply(const QByteArray &reply);
     bool receiveKind9Reply(const QByteArray &reply);

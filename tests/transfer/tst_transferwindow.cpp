@@ -52,28 +52,6 @@ QString replyLine(const Packet &p, QByteArray body)
         + QString::fromLatin1(frame);
 }
 
-// Answers every question box the window puts up with `answer`, and records what was asked.
-class QuestionAnswerer : public QObject
-{
-public:
-    explicit QuestionAnswerer(QMessageBox::StandardButton answer) : m_answer(answer)
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->button(m_answer))
-                return;
-            asked << box->windowTitle() + QLatin1Char('|') + box->text();
-            box->button(m_answer)->click();
-        });
-        m_poll.start(20);
-    }
-    QStringList asked;
-
-private:
-    QMessageBox::StandardButton m_answer;
-    QTimer m_poll;
-};
-
 } // namespace
 
 class TestTransferWindow : public QObject

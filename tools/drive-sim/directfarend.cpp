@@ -72,9 +72,17 @@ void DirectFarEnd::note(int function, int address, int countOrValue)
         m_log.removeFirst();
 }
 
-bool DirectFarEnd::refuses(int function) const
+bool DirectFarEnd::refusesWrite(int function) const
 {
     return m_refuseWrites && (function == 0x06 || function == 0x10);
+}
+
+bool DirectFarEnd::refusesAddress(int address)
+{
+    if (address != m_refuseAddress || m_refuseCount <= 0)
+        return false;
+    --m_refuseCount;
+    return true;
 }
 
 bool DirectFarEnd::handles(const QString &line) const
@@ -109,6 +117,16 @@ QString DirectFarEnd::command(const QString &line)
     if (onOff && words[1] == QLatin1String("refuse")) {
         m_refuseWrites = words[2] == QLatin1String("on");
         return QStringLiteral("ok");
+    }
+    if (words.size() == 4 && words[1] == QLatin1String("refuse")) {
+        bool okAddress = false, okCount = false;
+        const int address = words[2].toInt(&okAddress, 16);
+        const int count = words[3].toInt(&okCount);
+        if (okAddress && okCount && count >= 0) {
+            m_refuseAddress = address;
+            m_refuseCount = count;
+            return QStringLiteral("ok");
+        }
     }
     return QStringLiteral("err %1: unknown command").arg(m_name);
 }
@@ -150,7 +168,7 @@ void UsbFarEnd::take(QLocalSocket *socket, QByteArray &in)
             ++m_requests;
             note(request.function, request.address,
                  request.function == 0x06 ? request.values.value(0) : request.count);
-            const slave::Reply reply = refuses(request.function)
+            const slave::Reply reply = refusesWrite(request.function) || refusesAddress(request.address)
                 ? slave::Reply{slave::exceptionReply(slave::Mode::Ascii, request.station,
                                                      request.function, kDeviceFailure), {}}
                 : m_drive->answerDirect(request);
@@ -219,7 +237,7 @@ bool SpiFarEnd::answerFrame(const spiframe::SpiFrame &request, spiframe::SpiFram
     }
     ++m_requests;
     note(r.function, r.address, r.function == 6 ? r.values.value(0) : r.count);
-    if (refuses(r.function)) {
+    if (refusesWrite(r.function)) {
         // The drive's exception: the function with its top bit set, the code in the data.
         *reply = request;
         reply->bytes[2] = quint8(r.function | 0x80);
@@ -229,6 +247,8 @@ bool SpiFarEnd::answerFrame(const spiframe::SpiFrame &request, spiframe::SpiFram
         spiframe::seal(reply, spiframe::kReplyMark);
         return true;
     }
+    if (refusesAddress(r.address))
+        return false;
     const slave::Reply answered = m_drive->answerDirect(r);
     // An exception reply carries the function with its top bit set.
     if (answered.frame.size() < 5

@@ -34,17 +34,20 @@ public:
     // on|off: answers every write with an exception (device failure) and leaves the register
     // as it was; NAME log:
     // "ok" and the requests taken since the last log, each as function, register and count
-    // or value ("03:1005:0002"), oldest first.
+    // or value ("03:1005:0002"), oldest first; NAME refuse ADDR N: the next N requests for
+    // register ADDR are refused (an exception reply on USB, an idle line on USB-SPI).
     QString command(const QString &line);
 
 protected:
     // Takes complete requests off `in` and writes their answers to `socket`.
     virtual void take(QLocalSocket *socket, QByteArray &in) = 0;
 
-    // Whether a request of `function` is answered with a refusal.
-    bool refuses(int function) const;
+    // Whether a request of `function` is answered with an exception ("refuse on").
+    bool refusesWrite(int function) const;
     // Notes a request for the log; the log keeps the latest requests only.
     void note(int function, int address, int countOrValue);
+    // True when a request for `address` is to be refused; counts the refusal.
+    bool refusesAddress(int address);
 
     DriveSim *m_drive;
     bool m_silent = false;
@@ -52,6 +55,8 @@ protected:
     QStringList m_log;
     int m_requests = 0;
     int m_controls = 0;
+    int m_refuseAddress = -1;
+    int m_refuseCount = 0;
 
 private:
     QString m_name;

@@ -141,11 +141,6 @@ QVector<Request> takeRequests(Mode mode, QByteArray &buffer)
 
 // The hub's address scan and port search read these on every station (ASCII: two registers
 // from 100E, RTU: one from 1000); a drive answers them whatever its table holds.
-QByteArray exceptionReply(Mode mode, int station, int function, int code)
-{
-    return exception(mode, station, function, code);
-}
-
 static bool isAddressProbe(Mode mode, const Request &request)
 {
     if (request.function != 0x03)
@@ -160,6 +155,11 @@ static bool holdsAll(const RegisterImage &image, const Request &request)
         if (!image.has(quint16(request.address + i)))
             return false;
     return true;
+}
+
+QByteArray exceptionReply(Mode mode, int station, int function, int code)
+{
+    return exception(mode, station, function, code);
 }
 
 Reply answer(Mode mode, const Request &request, RegisterImage &image, int replyStation)

@@ -33,7 +33,7 @@ struct Reply
 // Answers 03, 06 and 10; an exception reply (01 function, 02 address, 03 count) otherwise.
 Reply answer(Mode mode, const Request &request, RegisterImage &image, int replyStation);
 
-// The exception reply to `function` with exception `code`.
+// The exception reply of `station` to `function` with exception `code`.
 QByteArray exceptionReply(Mode mode, int station, int function, int code);
 
 // The reply with its LRC or CRC made wrong.

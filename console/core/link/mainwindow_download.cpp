@@ -26,24 +26,40 @@
 using linktimers::startIfStopped;
 using linktimers::stopIfRunning;
 
+namespace {
+
+constexpr int UsbDownloadIntervalMs = 22;
+constexpr int SpiDownloadIntervalMs = 18;
+// Row writes go to the USB device's second endpoint; the calibration read to the first.
+constexpr int UsbDownloadEndpoint = 2;
+constexpr int UsbCalibrationEndpoint = 1;
+constexpr int UsbTransferWriteTimeoutMs = 3;
+
+bool isDirectLink(int mode)
+{
+    return mode == 2 || mode == 3;
+}
+
+} // namespace
+
 void MainWindow::transferActionClick()
 {
     if (refuseWhileDescriptionShown())
         return;
-    if (checkLinkBusy(this) != 0)
+    if (checkDownloadBusy() != 0)
         return;
-    if (!refuseDownloadOffHub() && !downloadTableFile())
+    if (!downloadTableFile())
         startCalibrationRead();
 }
 
-bool MainWindow::refuseDownloadOffHub()
+int MainWindow::checkDownloadBusy()
 {
-    // The drive's calibration value, which the download compares first, is read only
-    // through the hub.
-    if (m_linkMode.load() == 1)
-        return false;
-    m_sink->warning(QStringLiteral("警告"), QStringLiteral("参数表下载只能通过485通讯进行！"));
-    return true;
+    const int busy = checkLinkBusy(this);
+    // The USB-SPI link's guard lets transfers overlap, its exchanges being synchronous; a
+    // second download would still replace the rows of the one running.
+    if (busy != 0 || m_linkMode.load() != 3 || !m_owner)
+        return busy;
+    return m_owner->checkTransferBusy(this);
 }
 
 bool MainWindow::downloadTableFile()
@@ -106,7 +122,7 @@ void MainWindow::downloadInitTable()
         return;
     if (refuseWhileDescriptionShown())
         return;
-    if (checkLinkBusy(this) == 0 && !refuseDownloadOffHub())
+    if (checkDownloadBusy() == 0)
         startCalibrationRead();
 }
 
@@ -126,7 +142,9 @@ void MainWindow::startCalibrationRead()
 
 void MainWindow::sendCalibrationRead()
 {
-    if (m_tongXun >= 20) {
+    const int mode = m_linkMode.load();
+    // A link mode with no open link ends the download here as a broken link does.
+    if (m_tongXun >= 20 || (mode != 1 && !isDirectLink(mode))) {
         m_timer8->stop();
         startIfStopped(m_timer1);
         m_isDownloading = false;
@@ -134,13 +152,18 @@ void MainWindow::sendCalibrationRead()
         m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         return;
     }
-    if (m_linkMode.load() != 1)
-        return;
     ++m_calibrationReadCount;
     m_requestKind = requestkind::CalibrationRead;
     const QString reg = Edition::current().link.calibrationReg(m_para_type);
     const QByteArray frame = modbus::buildReadFrame(g_485Address, reg.toUInt(nullptr, 16), 1);
-    enqueueHubPacket(QString::fromLatin1(frame), requestkind::CalibrationRead, 5, 8, 1);
+    if (mode == 1) {
+        enqueueHubPacket(QString::fromLatin1(frame), requestkind::CalibrationRead, 5, 8, 1);
+        return;
+    }
+    ++m_tongXun; // every reply sets it back
+    sendDirect(frame, UsbCalibrationEndpoint, UsbTransferWriteTimeoutMs);
+    if (!m_isDownloading)
+        reportTransferCutByLink();
 }
 
 void MainWindow::startTableDownload(const QString &calibrationValue)
@@ -167,7 +190,10 @@ void MainWindow::startTableDownload(const QString &calibrationValue)
     ui->progressBar->show();
     ui->pushButton_21->show();
     m_timer1->stop();
-    m_timer4->setInterval(m_replyTimeouts[1]);
+    const int mode = m_linkMode.load();
+    m_timer4->setInterval(mode == 2   ? UsbDownloadIntervalMs
+                          : mode == 3 ? SpiDownloadIntervalMs
+                                      : m_replyTimeouts[1]);
     m_timer4->start();
 }
 
@@ -185,14 +211,19 @@ void MainWindow::set_time4()
 
 void MainWindow::downloadTableStep()
 {
-    if (m_linkMode.load() != 1)
-        return;
-    // One write in flight: the row goes out again only after its reply came back unechoed.
-    if (pollReplyPending())
-        return;
-    if (HubRings *rings = hubRings())
-        if (rings->commandReplyPending() || rings->unsentCommands() > 0)
+    const int mode = m_linkMode.load();
+    if (mode == 1) {
+        // One write in flight: the row goes out again only after its reply came back unechoed.
+        if (pollReplyPending())
             return;
+        if (HubRings *rings = hubRings())
+            if (rings->commandReplyPending() || rings->unsentCommands() > 0)
+                return;
+    } else if (isDirectLink(mode)) {
+        ++m_tongXun; // every reply sets it back
+    } else {
+        return;
+    }
     m_requestKind = 0;
     if (m_downloadRow >= m_downloadModel->rowCount()) {
         completeDownload();
@@ -222,7 +253,13 @@ void MainWindow::downloadTableStep()
         frame = modbus::buildWriteSingleFrame(g_485Address, quint64(write.address),
                                               write.value.toUInt(nullptr, 16));
     m_downloadValue = write.twoRegisters ? QString() : write.value;
-    enqueueHubPacket(QString::fromLatin1(frame), 0, r, 4, write.twoRegisters ? 2 : 1);
+    if (mode == 1) {
+        enqueueHubPacket(QString::fromLatin1(frame), 0, r, 4, write.twoRegisters ? 2 : 1);
+        return;
+    }
+    sendDirect(frame, UsbDownloadEndpoint, UsbTransferWriteTimeoutMs);
+    if (!m_isDownloading)
+        reportTransferCutByLink();
 }
 
 void MainWindow::handleTransferTable_to_dsp(const QByteArray &reply)
@@ -230,6 +267,11 @@ void MainWindow::handleTransferTable_to_dsp(const QByteArray &reply)
     if (!m_isDownloading || m_downloadRow >= m_downloadModel->rowCount())
         return;
     if (!tabletransfer::isWriteEcho(reply, m_downloadAddress, m_downloadValue))
+        return;
+    // The USB-SPI echo of a two-register write also repeats the value, as the text does not.
+    if (m_linkMode.load() == 3 && m_downloadValue.isEmpty()
+        && (spiframe::word(m_spiFrame, 6) != spiframe::word(m_spiRequest, 6)
+            || spiframe::word(m_spiFrame, 8) != spiframe::word(m_spiRequest, 8)))
         return;
     ++m_downloadRow;
     ui->progressBar->setValue(m_progressCount++);
@@ -247,8 +289,10 @@ void MainWindow::completeDownload()
     hideTransferProgress();
     m_sink->information(QStringLiteral("参数表信息"),
                         QStringLiteral("已成功把参数表数据传送到驱动器内部！"));
-    // Written rows last only until the drive's next power-up unless saved.
-    eepActionClick();
+    // Written rows last only until the drive's next power-up unless saved. The USB-SPI
+    // link's download ends without the question; the tool bar's save serves it.
+    if (m_linkMode.load() != 3)
+        eepActionClick();
 }
 
 void MainWindow::eepActionClick()

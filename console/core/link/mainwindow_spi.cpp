@@ -149,10 +149,7 @@ void MainWindow::dispatchSpiReply()
     m_requestKind = 0;
     m_tongXun = 0;
     // The transfers take the reply as the text it stands for, like on the other links.
-    if (m_isReadingTable)
-        handleTableReadReply(text);
-    if (m_isDownloading)
-        handleTransferTable_to_dsp(text);
+    onDirectReplyDispatched(kind, text);
 }
 
 // ---- status reads of the direct links only ----

@@ -22,10 +22,20 @@
 #include <QTimer>
 
 using linktimers::startIfStopped;
+using linktimers::stopIfRunning;
 
 namespace {
 
 constexpr int HubBlockSize = 16;
+constexpr int UsbBlockSize = 12;
+constexpr int SpiBlockSize = 4;
+constexpr int UsbReadIntervalMs = 80;
+constexpr int SpiReadIntervalMs = 15;
+// Block reads go to the USB device's second endpoint.
+constexpr int UsbReadEndpoint = 2;
+constexpr int UsbReadWriteTimeoutMs = 12;
+// Polling after a read over USB.
+constexpr int UsbPollAfterReadMs = 60;
 // A block whose reply fails its check is asked for this many times in all.
 constexpr int BlockAttempts = 3;
 
@@ -39,8 +49,8 @@ bool is32Bit(const QString &type)
 void MainWindow::recTableModle()
 {
     const int mode = m_linkMode.load();
-    if (mode != 1)
-        return; // the direct links' read steps come with their transports
+    if (mode < 1 || mode > 3)
+        return;
     if (m_tongXun >= 20) {
         if (m_owner)
             m_owner->m_startupReadState = 10;
@@ -49,10 +59,13 @@ void MainWindow::recTableModle()
     }
     if (refuseWhileDescriptionShown())
         return;
-    if (m_owner && m_owner->checkTransferBusy(this) != 0)
+    if (m_owner
+        && (mode == 1 ? m_owner->checkTransferBusy(this) : m_owner->checkTableReadBusy(this)) != 0)
         return;
     if (!m_timer1)
         createTimers();
+    if (mode != 1)
+        m_requestKind = 0;
 
     // Range over every row of every category.
     int start = -1, max = -1, rows = 0;
@@ -80,12 +93,16 @@ void MainWindow::recTableModle()
     }
     m_tableStartAdress = tabletransfer::hex4(start);
     m_tableMaxAdress = tabletransfer::hex4(max);
+    const int blockSize = mode == 1 ? HubBlockSize : mode == 2 ? UsbBlockSize : SpiBlockSize;
+    // Every link counts the second register of a 32-bit last row, so that its high word is
+    // asked for even when its low word ends a full block; nothing past the table is asked.
     const tabletransfer::ReadPlan plan = tabletransfer::planRead(
-        start, max, is32Bit(m_addressTypeMap.value(m_tableMaxAdress)), HubBlockSize);
+        start, max, is32Bit(m_addressTypeMap.value(m_tableMaxAdress)), blockSize);
     m_readCount = plan.count;
     m_zhengshu = plan.whole;
     m_yushu = plan.rest;
-    m_readBlockSize = HubBlockSize;
+    m_readBlockSize = blockSize;
+    m_readBlockFull = blockSize;
     m_countRead = 0;
     m_progressCount = 0;
     m_lastReadBlock = false;
@@ -100,7 +117,7 @@ void MainWindow::recTableModle()
     ui->label_3->show();
     ui->progressBar->show();
     ui->pushButton_21->show();
-    const int maximum = qMax(1, m_readCount - 3);
+    const int maximum = qMax(1, mode == 1 ? m_readCount - 3 : rows - 4);
     ui->progressBar->setRange(0, maximum);
     ui->progressBar->setValue(0);
     if (QProgressBar *bar = startupReadBar()) {
@@ -109,7 +126,10 @@ void MainWindow::recTableModle()
     }
 
     m_timer1->stop();
-    m_timer2->setInterval(m_replyTimeouts[6]);
+    if (mode == 2)
+        stopIfRunning(m_timer3);
+    m_timer2->setInterval(mode == 1 ? m_replyTimeouts[6]
+                                    : mode == 2 ? UsbReadIntervalMs : SpiReadIntervalMs);
     m_timer2->start();
 }
 
@@ -132,8 +152,13 @@ void MainWindow::set_time2()
         m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         return;
     }
-    if (m_linkMode.load() == 1)
+    const int mode = m_linkMode.load();
+    if (mode == 1) {
         readTableStepHub();
+    } else if (mode == 2 || mode == 3) {
+        ++m_tongXun; // every reply sets it back
+        readTableStepDirect();
+    }
 }
 
 void MainWindow::readTableStepHub()
@@ -167,6 +192,41 @@ void MainWindow::readTableStepHub()
         m_readRequestSent = true;
 }
 
+void MainWindow::readTableStepDirect()
+{
+    const tabletransfer::ReadPlan plan{tableStartAddress(), m_readCount, m_readBlockFull,
+                                       m_zhengshu, m_yushu};
+    const int block = m_countRead;
+    const tabletransfer::BlockStep step = tabletransfer::stepFor(plan, block);
+    if (step.action != tabletransfer::BlockStep::Send) {
+        m_readBlockSize = 0;
+        finishTableRead();
+        return;
+    }
+    m_readBlockSize = step.placed;
+    m_readAddress = step.address;
+    m_lastReadBlock = step.last;
+    m_countRead = block + 1;
+    m_readRequestSent = true;
+    m_requestKind = 0;
+    const int taken = m_readRepliesTaken;
+    const int settle = m_usbSettleCount;
+    sendDirect(modbus::buildReadFrame(g_485Address, quint64(step.address), quint64(step.registers)),
+               UsbReadEndpoint, UsbReadWriteTimeoutMs);
+    if (!m_isReadingTable) {
+        reportTransferCutByLink();
+        return;
+    }
+    if (m_readRepliesTaken != taken)
+        return; // placed, or counted as failed by the placement
+    if (m_linkMode.load() == 2 && m_usbSettleCount != settle) {
+        // Taken by the USB link's settling after a save: no fault of the block's.
+        m_countRead = block;
+        return;
+    }
+    readBlockFailed();
+}
+
 int MainWindow::tableStartAddress() const
 {
     return m_tableStartAdress.toInt(nullptr, 16);
@@ -176,37 +236,23 @@ void MainWindow::handleTableReadReply(const QByteArray &reply)
 {
     if (!m_isReadingTable || !m_readRequestSent)
         return;
+    ++m_readRepliesTaken;
+    const bool hub = m_linkMode.load() == 1;
     const int block = m_countRead - 1;
-    const int first = tableStartAddress() + block * HubBlockSize;
+    const int first = tableStartAddress() + block * m_readBlockFull;
     const bool lastBlock = block == m_zhengshu;
-    const int registers = lastBlock ? m_yushu : HubBlockSize;
+    const int registers = lastBlock ? m_yushu : m_readBlockFull;
     const QVector<QString> words = tabletransfer::blockWords(reply, registers);
     if (words.isEmpty()) {
-        // Ask for the same block again; a block that keeps failing is named at the end.
-        if (++m_readAttempts < BlockAttempts) {
-            m_countRead = block;
-            m_lastReadBlock = false;
-            return;
-        }
-        m_readAttempts = 0;
-        for (int i = 0; i < registers; ++i) {
-            const QString address = tabletransfer::hex4(first + i);
-            if (m_addressModelMap.contains(address))
-                m_unreadRegisters << address;
-        }
-        if (m_strDataPending == 5) {
-            m_unreadRegisters << m_strData_Address;
-            m_strDataPending = 0;
-        }
-        if (lastBlock)
-            finishTableRead();
+        readBlockFailed();
         return;
     }
     m_readAttempts = 0;
     m_readBlockSize = registers;
     const int maximum = ui->progressBar->maximum();
-    const int progress = qMin(m_countRead * HubBlockSize, maximum);
     for (int i = 0; i < registers; ++i) {
+        // Through the hub by blocks; on the direct links one step per register.
+        const int progress = hub ? qMin(m_countRead * m_readBlockFull, maximum) : m_progressCount++;
         ui->progressBar->setValue(progress);
         if (QProgressBar *bar = startupReadBar())
             bar->setValue(progress);
@@ -217,7 +263,8 @@ void MainWindow::handleTableReadReply(const QByteArray &reply)
                 m_strData2 = words.at(0);
                 m_strDataPending = 0;
                 placeReadValue(m_strData_Address, m_strData2 + m_strData1);
-            } else {
+            } else if (hub) {
+                // The direct links skip such a register without a word.
                 m_sink->error(QStringLiteral("参数表"),
                               QStringLiteral("读取参数表内没有该地址，不符合规则！") + address);
             }
@@ -247,6 +294,32 @@ void MainWindow::handleTableReadReply(const QByteArray &reply)
     }
 }
 
+void MainWindow::readBlockFailed()
+{
+    const int block = m_countRead - 1;
+    const bool lastBlock = block == m_zhengshu;
+    // Ask for the same block again; a block that keeps failing is named at the end.
+    if (++m_readAttempts < BlockAttempts) {
+        m_countRead = block;
+        m_lastReadBlock = false;
+        return;
+    }
+    m_readAttempts = 0;
+    const int first = tableStartAddress() + block * m_readBlockFull;
+    const int registers = lastBlock ? m_yushu : m_readBlockFull;
+    for (int i = 0; i < registers; ++i) {
+        const QString address = tabletransfer::hex4(first + i);
+        if (m_addressModelMap.contains(address))
+            m_unreadRegisters << address;
+    }
+    if (m_strDataPending == 5) {
+        m_unreadRegisters << m_strData_Address;
+        m_strDataPending = 0;
+    }
+    if (lastBlock)
+        finishTableRead();
+}
+
 void MainWindow::placeReadValue(const QString &address, const QString &hex)
 {
     QStandardItemModel *model = m_addressModelMap.value(address);
@@ -266,13 +339,15 @@ void MainWindow::finishTableRead()
 {
     if (m_timer2)
         m_timer2->stop();
+    if (m_linkMode.load() == 2 && m_timer1)
+        m_timer1->setInterval(UsbPollAfterReadMs);
     startIfStopped(m_timer1);
     const bool wasReading = m_isReadingTable;
     m_isReadingTable = false;
     m_readRequestSent = false;
     const bool complete = wasReading && m_unreadRegisters.isEmpty()
         && m_countRead >= m_zhengshu + (m_yushu > 0 ? 1 : 0);
-    if (m_linkMode.load() == 1 && complete)
+    if (complete)
         applyReadToMonitor();
     closeStartupRead(complete);
     hideTransferProgress();
@@ -288,14 +363,17 @@ void MainWindow::finishTableRead()
 
 void MainWindow::applyReadToMonitor()
 {
-    checkAddressConflict(1);
-    if (m_owner) {
-        const QString current = roleValue(linkprofile::Reg::CurrentMaxOutput);
-        const QString speed = roleValue(linkprofile::Reg::SpeedLimit);
-        if (m_owner->m_CurrentMaxOutputSpinBox && !current.isEmpty())
-            m_owner->m_CurrentMaxOutputSpinBox->setValue(current.toInt());
-        if (m_owner->m_SpeedLimitSpinBox && !speed.isEmpty())
-            m_owner->m_SpeedLimitSpinBox->setValue(speed.toInt());
+    // The station check and the limits follow the table read through the hub only.
+    if (m_linkMode.load() == 1) {
+        checkAddressConflict(1);
+        if (m_owner) {
+            const QString current = roleValue(linkprofile::Reg::CurrentMaxOutput);
+            const QString speed = roleValue(linkprofile::Reg::SpeedLimit);
+            if (m_owner->m_CurrentMaxOutputSpinBox && !current.isEmpty())
+                m_owner->m_CurrentMaxOutputSpinBox->setValue(current.toInt());
+            if (m_owner->m_SpeedLimitSpinBox && !speed.isEmpty())
+                m_owner->m_SpeedLimitSpinBox->setValue(speed.toInt());
+        }
     }
     showWorkMode();
     if (m_owner)
@@ -348,4 +426,25 @@ void MainWindow::onHubReplyDispatched(const QByteArray &reply, bool tableRead)
         handleTableReadReply(reply);
     if (m_isDownloading)
         handleTransferTable_to_dsp(reply);
+}
+
+void MainWindow::onDirectReplyDispatched(int kind, const QByteArray &reply)
+{
+    if (kind == requestkind::CalibrationRead) {
+        if (m_isDownloading && m_setTimer8_flag == 5)
+            handleCalibrationReply(reply);
+        return;
+    }
+    if (m_isReadingTable)
+        handleTableReadReply(reply);
+    if (m_isDownloading)
+        handleTransferTable_to_dsp(reply);
+}
+
+void MainWindow::reportTransferCutByLink()
+{
+    // A lost device has said so itself and stopped polling; a timed-out one keeps polling
+    // with nothing shown but the link label.
+    if (m_tongXun >= 1000 && m_timer1 && m_timer1->isActive())
+        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
 }

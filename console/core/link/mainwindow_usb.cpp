@@ -172,12 +172,10 @@ void MainWindow::dispatchUsbReply()
     ++m_directRepliesDecoded;
     ++m_directRepliesTaken;
     m_directReply = m_usbReplyData;
+    const int kind = m_requestKind;
     dispatchReplyKind(requestkind::ReplyLink::Usb, m_usbReplyData);
     m_requestKind = 0;
     m_tongXun = 0;
-    if (m_isReadingTable)
-        handleTableReadReply(m_usbReplyData);
-    if (m_isDownloading)
-        handleTransferTable_to_dsp(m_usbReplyData);
+    onDirectReplyDispatched(kind, m_usbReplyData);
     m_usbReplyData.clear();
 }

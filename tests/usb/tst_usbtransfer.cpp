@@ -1,0 +1,552 @@
+// The table transfers on the direct links against drive-sim's far ends, through the
+// simulator back ends: the whole-table read, the download with its calibration read and the
+// EEPROM save, on USB and on USB-SPI, every value checked against the simulated drive's
+// registers; and how a read or a download ends when a block is refused or the link goes.
+
+#include "../hub/boxcatcher.h"
+#include "../monitor/windowtesthelpers.h"
+#include "../table/recordingsink.h"
+#include "informationdialog.h"
+#include "initreadtablewindow.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "simprocess.h"
+#include "ui_mainwindow.h"
+#include "usbport.h"
+#include "usbspiadapter.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int ImageFirst = 0x1000;
+constexpr int ImageLast = 0x120F;
+
+// The simulated drive's registers: none of them what the shipped table holds.
+quint16 imageValue(int address)
+{
+    return quint16((address * 7919) ^ 0x5A5A);
+}
+
+QString hex4(int value)
+{
+    return QStringLiteral("%1").arg(value & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+class TestUsbTransfer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void readPlacesEveryRow_data();
+    void readPlacesEveryRow();
+    void splitLastValueGetsHighWord_data();
+    void splitLastValueGetsHighWord();
+    void refusedBlockIsAskedAgain_data();
+    void refusedBlockIsAskedAgain();
+    void downloadAndSave_data();
+    void downloadAndSave();
+    void brokenLinkEndsTransfer_data();
+    void brokenLinkEndsTransfer();
+    void secondDownloadRefusedOnSpi();
+
+private:
+    MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
+    bool open(const QString &link);
+    // Requests the far end took since the last call, waiting until there are at least `n`.
+    QStringList takeLog(const QString &link, int n);
+    // The drive's registers from `first` on.
+    QMap<int, QString> driveImage(int first, int count);
+    // Leaves only the rows from `first` to `last` in the read's range.
+    void keepRange(int first, int last);
+    QString writeWorkbook(const QVector<QStringList> &rows);
+    // Loads 64 rows (1100 to 113F, each 1) and starts writing them, the calibration passed.
+    int startLongDownload();
+    // Clears the log, runs `start` and waits until `ended`. On USB one reply later than
+    // 18 ms breaks the link, as it should, and a loaded machine can make any reply that
+    // late: a transfer cut that way is run again, twice at most.
+    bool runTransfer(const QString &link, const std::function<void()> &start,
+                     const std::function<bool()> &ended, int timeoutMs);
+
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    SimProcess m_sim;
+    QString m_usbPath;
+    QString m_spiPath;
+    MainMainWindow *m_shell = nullptr;
+    RecordingSink m_sink;
+};
+
+void TestUsbTransfer::initTestCase()
+{
+    m_folder = std::make_unique<ShippedTableFolder>();
+    const QString list = m_folder->path() + QStringLiteral("/registers.txt");
+    QFile file(list);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
+    for (int a = ImageFirst; a <= ImageLast; ++a)
+        file.write(QStringLiteral("%1 %2\n").arg(hex4(a), hex4(imageValue(a))).toLatin1());
+    file.close();
+    m_usbPath = QDir::temp().filePath(QStringLiteral("usb"));
+    m_spiPath = QDir::temp().filePath(QStringLiteral("spi"));
+    QVERIFY2(m_sim.start(SUITE_RUN_DIR "/drive-sim",
+                         {"--static", "--registers", list, "--usb", m_usbPath, "--usbspi", m_spiPath},
+                         QDir::temp().filePath(QStringLiteral("drive"))),
+             qPrintable(m_sim.output()));
+}
+
+void TestUsbTransfer::init()
+{
+    qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
+    qputenv(usbspi::kSimulatorVariable, m_spiPath.toLocal8Bit());
+    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    qunsetenv(usbport::kSimulatorVariable);
+    qunsetenv(usbspi::kSimulatorVariable);
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    QTRY_VERIFY(!m_shell->m_startTimer->isActive());
+    m_shell->m_monitor->m_startupReadState = 10;
+    MainWindow *t = table();
+    t->m_timer1->stop();
+    t->m_timer3->stop();
+    t->setMessageSink(&m_sink);
+    m_sink.messages.clear();
+    for (const QString &link : {QStringLiteral("usb"), QStringLiteral("spi")}) {
+        QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
+        QCOMPARE(m_sim.command(link + " refuse 0 0"), QString("ok"));
+    }
+}
+
+void TestUsbTransfer::cleanup()
+{
+    table()->setMessageSink(nullptr);
+    delete m_shell;
+    m_shell = nullptr;
+    m_sim.command("usb log");
+    m_sim.command("spi log");
+}
+
+bool TestUsbTransfer::open(const QString &link)
+{
+    MainWindow *t = table();
+    const bool opened = link == QLatin1String("usb") ? t->openUsbDevice() : t->openUsbSpiDevice();
+    takeLog(link, 3);
+    return opened && t->m_tongXun < 20;
+}
+
+QStringList TestUsbTransfer::takeLog(const QString &link, int n)
+{
+    QStringList log;
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        QTest::qWait(10);
+        log += m_sim.values(link + " log");
+    } while (log.size() < n && clock.elapsed() < 20000);
+    return log;
+}
+
+QMap<int, QString> TestUsbTransfer::driveImage(int first, int count)
+{
+    const QStringList values = m_sim.values(QStringLiteral("get %1 %2").arg(hex4(first)).arg(count));
+    QMap<int, QString> image;
+    for (int i = 0; i < values.size(); ++i)
+        image[first + i] = values.at(i);
+    return image;
+}
+
+void TestUsbTransfer::keepRange(int first, int last)
+{
+    MainWindow *t = table();
+    for (QStandardItemModel *model : t->m_tableModelMap) {
+        const QSignalBlocker quiet(model);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStandardItem *item = model->item(r, 0);
+            const int a = item ? item->text().toInt(nullptr, 16) : 0;
+            if (item && (a < first || a > last))
+                item->setText(QString());
+        }
+    }
+}
+
+QString TestUsbTransfer::writeWorkbook(const QVector<QStringList> &rows)
+{
+    const QString path = m_folder->path() + QStringLiteral("/download.xlsx");
+    QFile::remove(path);
+    return writeTable(path, rows, {}) ? path : QString();
+}
+
+int TestUsbTransfer::startLongDownload()
+{
+    MainWindow *t = table();
+    QVector<QStringList> rows;
+    for (int a = 0x1100; a < 0x1140; ++a)
+        rows << paramRow(hex4(a), "Uint16", "1", "1", QString(), "H");
+    if (!t->loadDownloadWorkbook(writeWorkbook(rows)))
+        return 0;
+    t->m_fileCalibrationValue = QStringLiteral("0");
+    t->m_isDownloading = true;
+    t->startTableDownload(QStringLiteral("0000"));
+    return rows.size();
+}
+
+bool TestUsbTransfer::runTransfer(const QString &link, const std::function<void()> &start,
+                                  const std::function<bool()> &ended, int timeoutMs)
+{
+    const QString cut = QStringLiteral("通讯异常，请检测通讯设备后重试！");
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!QTest::qWaitFor([this] { return table()->m_tongXun < 20; }, 5000))
+            return false;
+        m_sink.messages.clear();
+        m_sim.command(link + " log");
+        start();
+        if (!QTest::qWaitFor(ended, timeoutMs))
+            return false;
+        if (!m_sink.texts().contains(cut))
+            return true;
+        qInfo() << "a late reply cut the transfer; once more";
+    }
+    return false;
+}
+
+void TestUsbTransfer::readPlacesEveryRow_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("usb") << "usb" << 12 << 80;
+    QTest::newRow("usb-spi") << "spi" << 4 << 15;
+}
+
+// Every block is asked for once, none past the table's last register; every row gets the
+// drive's value, 32-bit rows high word first, read-only rows also in the read-only view.
+void TestUsbTransfer::readPlacesEveryRow()
+{
+    QFETCH(QString, link);
+    QFETCH(int, block);
+    QFETCH(int, interval);
+    MainWindow *t = table();
+    QVERIFY(open(link));
+    bool started = true;
+    QVERIFY(runTransfer(
+        link,
+        [&] {
+            t->m_recTableAction->trigger();
+            started = started && t->m_isReadingTable && t->m_timer2->interval() == interval
+                   && !t->m_timer1->isActive() && !t->ui->progressBar->isHidden()
+                   && t->ui->pushButton_21->text() == QStringLiteral("中断读取");
+        },
+        [t] { return !t->m_isReadingTable; }, 30000));
+    QVERIFY(started);
+
+    QCOMPARE(t->m_tableStartAdress, QStringLiteral("1000"));
+    QCOMPARE(t->m_tableMaxAdress, QStringLiteral("1209"));
+    const int count = 0x1209 - 0x1000 + 1;
+    QStringList expected;
+    for (int first = 0x1000; first <= 0x1209; first += block)
+        expected << QStringLiteral("03:%1:%2").arg(hex4(first), hex4(qMin(block, 0x1000 + count - first)));
+    const QStringList log = takeLog(link, expected.size());
+    QCOMPARE(log.mid(0, expected.size()), expected);
+
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(t->m_timer1->isActive());
+    QVERIFY(!t->m_timer2->isActive());
+    if (link == QLatin1String("usb"))
+        QCOMPARE(t->m_timer1->interval(), 60);
+
+    const QMap<int, QString> image = driveImage(0x1000, count + 1);
+    for (auto it = t->m_addressModelMap.constBegin(); it != t->m_addressModelMap.constEnd(); ++it) {
+        const QString address = it.key();
+        const int a = address.toInt(nullptr, 16);
+        const QString type = t->m_addressTypeMap.value(address);
+        const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
+        const QString expectedText = t->m_parameterTable.registerHexToDisplay(
+            it.value(), t->m_addressRowMap.value(address),
+            wide ? image.value(a + 1) + image.value(a) : image.value(a));
+        QCOMPARE(t->m_parameterTable.valueText(address), expectedText);
+        const int roRow = t->m_readOnlyRowMap.value(address, -1);
+        if (roRow >= 0)
+            QCOMPARE(t->m_readOnlyModel->item(roRow, 2)->text(), expectedText);
+    }
+}
+
+void TestUsbTransfer::splitLastValueGetsHighWord_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<QStringList>("blocks");
+    // 10E2 is a 32-bit row whose low word ends the only full block.
+    QTest::newRow("usb") << "usb" << 0x10D7 << QStringList{"03:10D7:000C", "03:10E3:0001"};
+    QTest::newRow("usb-spi") << "spi" << 0x10DF << QStringList{"03:10DF:0004", "03:10E3:0001"};
+}
+
+// The last row is 32-bit and its low word ends a full block: its high word is asked for in a
+// block of its own, and the row gets the whole value.
+void TestUsbTransfer::splitLastValueGetsHighWord()
+{
+    QFETCH(QString, link);
+    QFETCH(int, first);
+    QFETCH(QStringList, blocks);
+    MainWindow *t = table();
+    QCOMPARE(t->m_addressTypeMap.value(QStringLiteral("10E2")), QStringLiteral("Int32"));
+    keepRange(first, 0x10E2);
+    QCOMPARE(m_sim.command("set 10E2 1234"), QString("ok"));
+    QCOMPARE(m_sim.command("set 10E3 0005"), QString("ok"));
+    QVERIFY(open(link));
+    QVERIFY(runTransfer(link, [t] { t->recTableModle(); }, [t] { return !t->m_isReadingTable; }, 10000));
+    QCOMPARE(takeLog(link, blocks.size()).mid(0, blocks.size()), blocks);
+    const QString address = QStringLiteral("10E2");
+    QCOMPARE(t->m_parameterTable.valueText(address),
+             t->m_parameterTable.registerHexToDisplay(t->m_addressModelMap.value(address),
+                                                      t->m_addressRowMap.value(address),
+                                                      QStringLiteral("00051234")));
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+}
+
+void TestUsbTransfer::refusedBlockIsAskedAgain_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("block");
+    QTest::addColumn<int>("refusals");
+    QTest::addColumn<int>("asked");
+    QTest::newRow("usb, refused once") << "usb" << 12 << 1 << 2;
+    QTest::newRow("usb-spi, refused once") << "spi" << 4 << 1 << 2;
+    QTest::newRow("usb, always refused") << "usb" << 12 << 99 << 3;
+    QTest::newRow("usb-spi, always refused") << "spi" << 4 << 99 << 3;
+}
+
+// A block whose reply fails is asked for again; one that keeps failing is given up after
+// three tries, the rest is read, and the end names its registers: the start-up panel does
+// not say the table was updated.
+void TestUsbTransfer::refusedBlockIsAskedAgain()
+{
+    QFETCH(QString, link);
+    QFETCH(int, block);
+    QFETCH(int, refusals);
+    QFETCH(int, asked);
+    MainWindow *t = table();
+    QVERIFY(open(link));
+    QVERIFY(runTransfer(
+        link,
+        [&] {
+            QCOMPARE(m_sim.command(QStringLiteral("%1 refuse 1048 %2").arg(link).arg(refusals)),
+                     QString("ok"));
+            // The start-up read: the next poll tick with a good link starts it.
+            m_shell->m_monitor->m_startupReadState = 2;
+            QTRY_VERIFY(t->m_isReadingTable);
+        },
+        [t] { return !t->m_isReadingTable; }, 30000));
+    const QStringList log = takeLog(link, 1);
+    const QString refused = QStringLiteral("03:1048:%1").arg(hex4(block));
+    QCOMPARE(log.count(refused), asked);
+    // Every other block once, and the last one too.
+    QCOMPARE(log.count(QStringLiteral("03:%1:%2").arg(hex4(0x1048 - block), hex4(block))), 1);
+    QVERIFY2(log.filter(QRegularExpression("^03:120[0-9]:")).size() >= 1, qPrintable(log.join(" ") + " label " + t->label_5->text()));
+
+    InitReadTableWindow *panel = m_shell->m_monitor->m_initReadTableWindow;
+    QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
+    const QMap<int, QString> image = driveImage(0x1048, block);
+    if (refusals < asked) {
+        QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+        QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table OK!"));
+        QCOMPARE(t->m_parameterTable.valueText(QStringLiteral("1048")).isEmpty(), false);
+    } else {
+        QCOMPARE(m_sink.messages.size(), 1);
+        QCOMPARE(m_sink.messages.first().kind, QStringLiteral("warning"));
+        for (int a = 0x1048; a < 0x1048 + block; ++a)
+            QVERIFY2(m_sink.messages.first().text.contains(hex4(a)), qPrintable(m_sink.texts().join('|')));
+        QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
+    }
+    QVERIFY(t->m_timer1->isActive());
+    QVERIFY(!t->m_timer2->isActive());
+}
+
+void TestUsbTransfer::downloadAndSave_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("marker"); // a value of this link's own, so that its save shows
+    QTest::addColumn<int>("interval");
+    QTest::newRow("usb") << "usb" << "BEEF" << 22;
+    QTest::newRow("usb-spi") << "spi" << "CAFE" << 18;
+}
+
+// The calibration register is read on the link itself until its seventh reply; the rows go
+// out in sheet order, each after the previous one's echo, and land in the drive; the USB
+// link then offers the EEPROM save, the USB-SPI link leaves it to the tool bar; the save
+// stores the written values in the drive's EEPROM and says so over the table window.
+void TestUsbTransfer::downloadAndSave()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, marker);
+    QFETCH(int, interval);
+    MainWindow *t = table();
+    QCOMPARE(m_sim.command("set 106A 012C"), QString("ok"));
+    const QString path = writeWorkbook({
+        paramRow("106A", "Uint16", "1", "300"),
+        paramRow("1070", "Uint16", "1", "4660"),
+        paramRow("1072", "Uint32", "1", "0001E240", QString(), "H"),
+        paramRow("1006", "Int16", "1", "-2", QString(), "D", "读"),
+        paramRow("1080", "Int32", "1", "0000FFFF", QString(), "H"),
+        paramRow("1090", "Uint16", "1", marker, QString(), "H"),
+    });
+    QVERIFY(!path.isEmpty());
+    const QMap<int, QString> written{{0x106A, "012C"}, {0x1070, "1234"}, {0x1072, "E240"},
+                                     {0x1073, "0001"}, {0x1006, "FFFE"}, {0x1080, "FFFF"},
+                                     {0x1081, "0000"}, {0x1090, marker}};
+    QVERIFY(open(link));
+    QuestionAnswerer answerer(QMessageBox::Yes);
+    QVERIFY(runTransfer(
+        link,
+        [&] {
+            QVERIFY(t->loadDownloadWorkbook(path));
+            t->startCalibrationRead();
+            QVERIFY(t->m_isDownloading);
+        },
+        [t] { return !t->m_isDownloading; }, 20000));
+    QCOMPARE(t->m_timer4->interval(), interval);
+    QVERIFY(t->ui->progressBar->isHidden());
+    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
+
+    const bool usb = link == QLatin1String("usb");
+    if (usb) {
+        QCOMPARE(answerer.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    } else {
+        QVERIFY(answerer.asked.isEmpty());
+        t->m_eepAction->trigger();
+        QCOMPARE(answerer.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(t->m_informationDialog->m_labelMap.value(0)->text(),
+                              QStringLiteral("保存EEPROM成功！"), 10000);
+    QTRY_VERIFY(!t->m_timer5->isActive());
+    QVERIFY(t->m_timer1->isActive());
+
+    const QStringList log = takeLog(link, 1);
+    int calibrations = 0;
+    while (calibrations < log.size() && log.at(calibrations) == QLatin1String("03:106A:0001"))
+        ++calibrations;
+    QVERIFY(calibrations >= 7);
+    QCOMPARE(log.mid(calibrations, 6),
+             (QStringList{"06:106A:012C", "06:1070:1234", "10:1072:0002", "06:1006:FFFE",
+                          "10:1080:0002", "06:1090:" + marker}));
+    QCOMPARE(log.filter(QRegularExpression("^06:10C0:")), QStringList{"06:10C0:5AA5"});
+
+    for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
+        QCOMPARE(m_sim.values(QStringLiteral("get %1").arg(hex4(it.key()))), QStringList{it.value()});
+        QCOMPARE(m_sim.values(QStringLiteral("eeprom %1").arg(hex4(it.key()))), QStringList{it.value()});
+    }
+    QCOMPARE(m_sink.messages.size(), 1);
+}
+
+void TestUsbTransfer::brokenLinkEndsTransfer_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("transfer"); // "read", "calibration" or "download"
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("said");
+    QTest::addColumn<bool>("polling");
+    const QString broken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
+    QTest::newRow("usb read, falls silent") << "usb" << "read" << "silent on" << broken << true;
+    QTest::newRow("usb-spi read, falls silent") << "spi" << "read" << "silent on" << broken << true;
+    QTest::newRow("usb calibration, silent") << "usb" << "calibration" << "silent on" << broken << true;
+    QTest::newRow("usb-spi calibration, silent") << "spi" << "calibration" << "silent on" << broken << true;
+    QTest::newRow("usb download, falls silent") << "usb" << "download" << "silent on" << broken << true;
+    QTest::newRow("usb-spi download, falls silent") << "spi" << "download" << "silent on" << broken << true;
+    QTest::newRow("usb download, unplugged") << "usb" << "download" << "unplug" << "USB设备被拔出" << false;
+}
+
+// A link that goes in the middle of a read or a download ends it: nothing is left busy or
+// shown, the user is told, and the start-up panel does not say the table was updated; a lost
+// device leaves the reconnect loop running instead of polling.
+void TestUsbTransfer::brokenLinkEndsTransfer()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, transfer);
+    QFETCH(QString, fault);
+    QFETCH(QString, said);
+    QFETCH(bool, polling);
+    MainWindow *t = table();
+    QVERIFY(open(link));
+    m_sim.command(link + " log");
+    BoxCatcher boxes;
+    int rows = 0;
+    if (transfer == QLatin1String("calibration")) {
+        // Gone before the calibration value came: the download never starts.
+        QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
+        QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("1100")})));
+        t->startCalibrationRead();
+        QVERIFY(t->m_isDownloading);
+    } else {
+        if (transfer == QLatin1String("download")) {
+            rows = startLongDownload();
+            QVERIFY(t->m_timer4->isActive());
+        } else {
+            m_shell->m_monitor->m_startupReadState = 2;
+            t->recTableModle();
+            QVERIFY(t->m_isReadingTable);
+        }
+        QVERIFY(takeLog(link, 3).size() >= 3);
+        QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading && !t->m_isReadingTable, 10000);
+    QTRY_VERIFY(m_sink.texts().contains(said) || boxes.text == said);
+    QVERIFY(!t->m_timer2->isActive());
+    QVERIFY(!t->m_timer4->isActive());
+    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(t->ui->label_3->isHidden());
+    QVERIFY(t->ui->pushButton_21->isHidden());
+    QVERIFY(!t->m_timer8->isActive());
+    if (transfer == QLatin1String("download")) {
+        QVERIFY(t->m_downloadRow < rows);
+    } else if (transfer == QLatin1String("calibration")) {
+        QVERIFY(!t->m_calibDownloadStarted);
+        QVERIFY(m_sim.values(link + " log").filter(QRegularExpression("^(06|10):")).isEmpty());
+    } else {
+        QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
+        QCOMPARE(m_shell->m_monitor->m_initReadTableWindow->windowTitle(),
+                 QStringLiteral("Update Parameter Table stopped!"));
+    }
+    // Polling, or the reconnect loop that brings it back.
+    if (polling)
+        QVERIFY(t->m_timer1->isActive());
+    else
+        QVERIFY(t->m_timer3->isActive() || t->m_timer1->isActive());
+    QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
+}
+
+// The USB-SPI link lets other drive actions run beside a transfer, but not a second download,
+// which would replace the rows of the one running.
+void TestUsbTransfer::secondDownloadRefusedOnSpi()
+{
+    MainWindow *t = table();
+    QVERIFY(open("spi"));
+    const int rows = startLongDownload();
+    QVERIFY(t->m_isDownloading);
+    ModalAnswerer answerer;
+    t->m_transferAction->trigger();
+    QCOMPARE(answerer.fileDialogs, 0);
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在下载参数表,请稍后重试！"));
+    QVERIFY(t->m_isDownloading);
+    QCOMPARE(t->m_downloadModel->rowCount(), rows);
+    QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading, 10000);
+    QCOMPARE(m_sim.values("get 1100 64"), QStringList(QVector<QString>(64, "0001").toList()));
+}
+
+QTEST_MAIN(TestUsbTransfer)
+#include "tst_usbtransfer.moc"
