@@ -175,6 +175,7 @@ private:
     // Writes `text` to the register as a table write sent at once; false when nothing went
     // out, and then the table keeps its old text.
     bool writeRegister(Field field, const QString &text);
+    void withdrawDirectWrite(const QString &address);
     // Writes the field when its flag is set; the flag is cleared only when the write went out.
     void writeFlagged(QObject *flagKey, Field field, const QString &text);
     void setChanged(QObject *field) { m_changed[field] = true; }
