@@ -6,11 +6,16 @@
 #include "edition.h"
 #include "mainmainwindow.h"
 #include "mainwindow1.h"
+#include "osc_main.h"
+#include "scopewrites.h"
 #include "ui_wizardmainwindow.h"
 #include "usbsimfixture.h"
 #include "wizardmainwindow.h"
 
+#include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -35,6 +40,8 @@ private slots:
     void monitorEntry();
     void wizardStepWrites_data();
     void wizardStepWrites();
+    void scopeContentsSecondPressRefused_data();
+    void scopeContentsSecondPressRefused();
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
@@ -208,6 +215,51 @@ void TestUsbWindows::wizardStepWrites()
     QVERIFY(!wizard()->isChanged(ui->spinBox_2));
     QVERIFY(!wizard()->isChanged(ui->spinBox_32));
     QCOMPARE(ui->groupBox_2->isVisible(), true);
+}
+
+// ---- the oscilloscope ----
+
+void TestUsbWindows::scopeContentsSecondPressRefused_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("spi") << "spi";
+}
+
+// The four channel contents leave one per tick: a second press meanwhile is refused with a box
+// and the first press gets its outcome once the drive echoed the last write.
+void TestUsbWindows::scopeContentsSecondPressRefused()
+{
+    QFETCH(QString, link);
+    for (int reg : scopewrites::kContentRegisters)
+        QCOMPARE(m_sim.command("set " + scopewrites::addressText(reg) + " 0"), QString("ok"));
+    openLink(link);
+    OSC_MAIN *scope = m_shell->m_oscWindow;
+    QComboBox *const boxes[4] = {scope->m_vout0_QComboBox, scope->m_vout1_QComboBox,
+                                 scope->m_vout2_QComboBox, scope->m_vout3_QComboBox};
+    QStringList expected;
+    for (int i = 0; i < 4; ++i) {
+        boxes[i]->setCurrentIndex(i + 1);
+        expected << QStringLiteral("%1").arg(boxes[i]->currentText().left(1).toInt(), 4, 10, QLatin1Char('0'));
+    }
+    QStringList asked;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked << box->text();
+            box->close();
+        }
+    });
+    answerer.start(20);
+    QTest::mouseClick(scope->m_cureConfigOkQPushButton, Qt::LeftButton);
+    QTest::mouseClick(scope->m_cureConfigOkQPushButton, Qt::LeftButton);
+    QCOMPARE(asked, QStringList{QStringLiteral("通道内容设置尚未完成，请稍后重试！")});
+    QTRY_VERIFY_WITH_TIMEOUT(scope->windowTitle().endsWith(QStringLiteral("通道内容设置成功")), kOutcomeMs);
+    QStringList drive;
+    for (int reg : scopewrites::kContentRegisters)
+        drive << driveValue(scopewrites::addressText(reg));
+    QCOMPARE(drive, expected);
+    QTRY_VERIFY(!table()->m_timer10->isActive());
 }
 
 QTEST_MAIN(TestUsbWindows)
