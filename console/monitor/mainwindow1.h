@@ -307,6 +307,9 @@ private:
     void awaitWrite(int field, const QByteArray &frame, const QString &address, const QString &tableText,
                     long long value);
     void checkWriteEcho(const QByteArray &reply);
+    // A reply of any link: the echo confirms the oldest write it matches, a refusal fails the
+    // write `request` was.
+    void takeWriteEcho(const QByteArray &reply, const QByteArray &request);
     void expireWrites();
     void failAwaitedWrites();
     void finishWrite(const monitorwrites::Write &write, bool confirmed);

@@ -39,8 +39,10 @@ void MainWindow1::initEntryWrites()
     m_writeDeadlineTimer = new QTimer(this);
     m_writeDeadlineTimer->setInterval(250);
     connect(m_writeDeadlineTimer, &QTimer::timeout, this, &MainWindow1::expireWrites);
-    if (m_MainWindow)
+    if (m_MainWindow) {
         connect(m_MainWindow, &MainWindow::hubReplyDispatched, this, &MainWindow1::checkWriteEcho);
+        connect(m_MainWindow, &MainWindow::directReplyDispatched, this, &MainWindow1::takeWriteEcho);
+    }
 }
 
 QString MainWindow1::decimalToHexByType(QString type, QString text)
@@ -250,14 +252,18 @@ void MainWindow1::awaitWrite(int field, const QByteArray &frame, const QString &
 
 void MainWindow1::checkWriteEcho(const QByteArray &reply)
 {
+    // Through the hub the frame a refusal answers is the one the link took off its awaited list.
+    if (m_MainWindow)
+        takeWriteEcho(reply, m_MainWindow->m_echoedFrame);
+}
+
+void MainWindow1::takeWriteEcho(const QByteArray &reply, const QByteArray &request)
+{
     Write write;
-    if (m_awaitedWrites.take(reply, &write)) {
+    if (m_awaitedWrites.take(reply, &write))
         finishWrite(write, true);
-    } else if (monitorwrites::isWriteRefusal(reply) && m_MainWindow
-               && m_awaitedWrites.take(m_MainWindow->m_echoedFrame, &write)) {
-        // The frame this refusal answers is the one the link took off its awaited list.
+    else if (monitorwrites::isWriteRefusal(reply) && m_awaitedWrites.take(request, &write))
         finishWrite(write, false);
-    }
     if (m_awaitedWrites.isEmpty())
         m_writeDeadlineTimer->stop();
 }

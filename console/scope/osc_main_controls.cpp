@@ -228,6 +228,14 @@ void OSC_MAIN::m_cureConfigOkClicked()
     MainWindow *l = link();
     if (!l || checkLinkBusy() != 0)
         return;
+    // Directly the four writes go one per tick: a press meanwhile would restart the transfer
+    // and leave the first press without its outcome.
+    const int mode = l->m_linkMode.load();
+    const int step = l->m_setTimer10_flag;
+    if ((mode == 2 || mode == 3) && l->m_timer10->isActive() && step >= 1 && step <= 4) {
+        QMessageBox::warning(this, kWarning, QStringLiteral("通道内容设置尚未完成，请稍后重试！"));
+        return;
+    }
     QComboBox *const boxes[4] = {m_vout0_QComboBox, m_vout1_QComboBox, m_vout2_QComboBox, m_vout3_QComboBox};
     for (int i = 0; i < 4; ++i) {
         const QString text = boxes[i]->currentText();

@@ -357,6 +357,8 @@ public:
     // Writes a frame to the device and reads and decodes its reply at once.
     void sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs);
     void dispatchUsbReply();
+    // The MODBUS ASCII request in flight on a direct link, which a refusal answers.
+    QByteArray m_directSentFrame;
     // The USB-SPI frame: the request, and after the exchange the reply in its place.
     spiframe::SpiFrame m_spiFrame;
     spiframe::SpiFrame m_spiRequest; // the request in flight, for the reply's register test
@@ -691,6 +693,9 @@ signals:
     void writeUnconfirmed(int timer, QString address);
     // Every hub reply after the dispatch's closing steps (table read, download).
     void hubReplyDispatched(QByteArray reply, bool tableRead);
+    // The same on USB and USB-SPI, with the request the reply answers; a refusal comes as
+    // its MODBUS ASCII text on both.
+    void directReplyDispatched(QByteArray reply, QByteArray request);
 
 public slots:
     void receiveTcpDataPacket(QString t_TcpData, QString t_485Address);

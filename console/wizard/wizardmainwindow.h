@@ -173,8 +173,11 @@ private:
     QString tableText(Field field) const;
     long long tableNumber(Field field) const;
     // Writes `text` to the register as a table write sent at once; false when nothing went
-    // out, and then the table keeps its old text.
+    // out (on USB and USB-SPI: when the drive did not echo it), and then the table keeps its
+    // old text.
     bool writeRegister(Field field, const QString &text);
+    // Takes back the direct link's unconfirmed write of `address` and reports it.
+    void withdrawDirectWrite(const QString &address);
     // Writes the field when its flag is set; the flag is cleared only when the write went out.
     void writeFlagged(QObject *flagKey, Field field, const QString &text);
     void setChanged(QObject *field) { m_changed[field] = true; }

@@ -46,17 +46,56 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text)
         return false;
     const QString address = addressOf(field);
     const QString before = tableText(field);
+    const int mode = m_owner->m_linkMode.load();
+    const bool direct = mode == 2 || mode == 3;
     AwaitedEchoes *awaited = m_owner->awaitedEchoes();
     const int waiting = awaited ? awaited->pending(6) : 0;
+    // Directly the write is answered inside the call: its echo is the confirmation.
+    bool echoed = false;
+    QMetaObject::Connection echoes;
+    if (direct) {
+        echoes = connect(m_owner, &MainWindow::directReplyDispatched, this,
+                         [&echoed, &address](const QByteArray &reply, const QByteArray &request) {
+                             const QByteArray function = request.mid(3, 2);
+                             echoed = echoed
+                                 || ((function == "06" || function == "10")
+                                     && request.mid(5, 4).toUpper() == address.toLatin1()
+                                     && reply.left(13).toUpper() == request.left(13).toUpper());
+                         });
+    }
     // Rows shown in hexadecimal hold the register's digits already.
     const bool hexRow = m_owner->m_address_showFangshiMap.value(address) == QLatin1String("H");
     m_owner->writeTableRegister(address, text, hexRow);
-    // Sent only when the write now waits for its echo; a refusal has shown its own box.
-    awaited = m_owner->awaitedEchoes();
-    const bool sent = awaited && awaited->pending(6) > waiting;
+    bool sent;
+    if (direct) {
+        disconnect(echoes);
+        sent = echoed;
+        if (!sent)
+            withdrawDirectWrite(address);
+    } else {
+        // Sent only when the write now waits for its echo; a refusal has shown its own box.
+        awaited = m_owner->awaitedEchoes();
+        sent = awaited && awaited->pending(6) > waiting;
+    }
     if (!sent)
         m_owner->m_parameterTable.setValueText(address, before);
     return sent;
+}
+
+void WizardMainWindow::withdrawDirectWrite(const QString &address)
+{
+    // Not confirmed at once (refused, or no answer): it must not land later behind the table's
+    // back, and the field stays changed for the next try. Gone already, the link reported it.
+    const auto held = m_owner->m_directRequests.constFind(6);
+    if (held == m_owner->m_directRequests.cend() || held->frame.mid(5, 4).toUpper() != address.toLatin1())
+        return;
+    m_owner->dropDirectRequest(6, true);
+    m_owner->clearPreparedWrite();
+    if (m_owner->m_timer6)
+        m_owner->m_timer6->stop();
+    if (m_owner->m_timer1 && !m_owner->m_timer1->isActive())
+        m_owner->m_timer1->start();
+    m_owner->reportWriteFailed(6);
 }
 
 void WizardMainWindow::writeFlagged(QObject *flagKey, Field field, const QString &text)

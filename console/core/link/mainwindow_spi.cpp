@@ -34,6 +34,18 @@ uint8_t stationByte()
     return ok ? uint8_t(station) : 0;
 }
 
+// The drive's refusal of `sent` as the MODBUS ASCII exception it stands for, or empty when
+// `reply` is no refusal of it.
+QByteArray refusalText(const spiframe::SpiFrame &reply, const spiframe::SpiFrame &sent)
+{
+    if (reply.bytes[2] != (sent.bytes[2] | 0x80) || reply.bytes[3] != sent.bytes[3]
+        || reply.bytes[4] != sent.bytes[4])
+        return QByteArray();
+    const auto two = [](uint8_t b) { return QByteArray::number(b, 16).rightJustified(2, '0').toUpper(); };
+    const QByteArray text = ':' + two(reply.bytes[1]) + two(reply.bytes[2]) + two(reply.bytes[6]);
+    return modbus::finishAsciiFrame(text, text.size() - 1);
+}
+
 } // namespace
 
 SpiTransport::SpiTransport(MainWindow *window, std::unique_ptr<UsbSpiAdapter> adapter)
@@ -121,6 +133,7 @@ bool MainWindow::sendSpiFrame(const QByteArray &asciiRequest)
         return false;
     m_spiFrame = frame;
     m_spiRequest = frame;
+    m_directSentFrame = asciiRequest;
     exchangeSpiFrame();
     dispatchSpiReply();
     return true;
@@ -148,6 +161,9 @@ void MainWindow::dispatchSpiReply()
     m_directReply = text;
     m_requestKind = 0;
     m_tongXun = 0;
+    const QByteArray answer = text.isEmpty() ? refusalText(m_spiFrame, sent) : text;
+    if (!answer.isEmpty())
+        emit directReplyDispatched(answer, m_directSentFrame);
     // The transfers take the reply as the text it stands for, like on the other links.
     onDirectReplyDispatched(kind, text);
 }

@@ -125,6 +125,7 @@ void MainWindow::sendUsbFrame(const QByteArray &frame, int endpoint, int writeTi
 {
     if (!m_usbPort)
         return;
+    m_directSentFrame = frame;
     m_usbPort->bulkWrite(uint8_t(endpoint), reinterpret_cast<const uint8_t *>(frame.constData()),
                          frame.size(), unsigned(writeTimeoutMs));
     // A write to endpoint 2 is answered on 0x82.
@@ -176,6 +177,7 @@ void MainWindow::dispatchUsbReply()
     dispatchReplyKind(requestkind::ReplyLink::Usb, m_usbReplyData);
     m_requestKind = 0;
     m_tongXun = 0;
+    emit directReplyDispatched(m_usbReplyData, m_directSentFrame);
     onDirectReplyDispatched(kind, m_usbReplyData);
     m_usbReplyData.clear();
 }

@@ -1,0 +1,266 @@
+// The monitor's entry boxes and the setup wizard on the direct USB and USB-SPI links against
+// drive-sim's far ends: success is shown only once the drive's echo came back through the
+// link in use, a refused write is shown as failed and leaves the table as it was.
+
+#include "../link/hubwritetest.h" // BoxRecorder
+#include "edition.h"
+#include "mainmainwindow.h"
+#include "mainwindow1.h"
+#include "osc_main.h"
+#include "scopewrites.h"
+#include "ui_wizardmainwindow.h"
+#include "usbsimfixture.h"
+#include "wizardmainwindow.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimer>
+
+namespace {
+
+const QString kUnconfirmedWrite = QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！");
+
+// Well under the monitor's own deadline for an echo: an outcome within it came from the drive.
+constexpr int kOutcomeMs = 5000;
+
+} // namespace
+
+class TestUsbWindows : public UsbSimFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { startSim(); }
+    void init();
+    void cleanup();
+    void monitorEntry_data();
+    void monitorEntry();
+    void wizardStepWrites_data();
+    void wizardStepWrites();
+    void scopeContentsSecondPressRefused_data();
+    void scopeContentsSecondPressRefused();
+
+private:
+    MainWindow1 *monitor() const { return m_shell->m_monitor; }
+    MainWindow *table() const { return monitor()->m_MainWindow; }
+    WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
+    void openLink(const QString &name);
+    void enter(QSpinBox *box, const QString &text);
+    QString driveValue(const QString &reg) { return m_sim.values("get " + reg).value(0); }
+
+    std::unique_ptr<MainMainWindow> m_shell;
+    BoxRecorder m_sink;
+};
+
+void TestUsbWindows::init()
+{
+    g_485Address = QStringLiteral("01");
+    qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
+    qputenv(usbspi::kSimulatorVariable, m_spiPath.toLocal8Bit());
+    m_shell = std::make_unique<MainMainWindow>(nullptr, QString(), "01", "666", "667",
+                                               "TwoMonitorParameter-KMR15D60-2.xls");
+    qunsetenv(usbport::kSimulatorVariable);
+    qunsetenv(usbspi::kSimulatorVariable);
+    m_shell->m_startTimer->stop(); // no start-up table read
+    monitor()->m_startupReadState = 10;
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+    m_sink.texts.clear();
+    table()->setMessageSink(&m_sink);
+    for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off"})
+        QCOMPARE(m_sim.command(QLatin1String(line)), QString("ok"));
+}
+
+void TestUsbWindows::cleanup()
+{
+    m_shell.reset();
+    m_sim.command("usb refuse off");
+    m_sim.command("spi refuse off");
+    m_sim.command("usb log");
+    m_sim.command("spi log");
+}
+
+void TestUsbWindows::openLink(const QString &name)
+{
+    QVERIFY(name == QLatin1String("usb") ? table()->openUsbDevice() : table()->openUsbSpiDevice());
+    takeLog(name, 3);
+    table()->m_tongXun = 0;
+}
+
+void TestUsbWindows::enter(QSpinBox *box, const QString &text)
+{
+    box->show(); // as a double-click on its gauge does
+    box->setEnabled(true);
+    box->clear();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+// ---- the monitor ----
+
+void TestUsbWindows::monitorEntry_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("field"); // 1 to 6 set-point boxes, 7 the current limit
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<QString>("value"); // in the drive once confirmed
+    QTest::addColumn<bool>("refused");
+    for (const QString link : {"usb", "spi"}) {
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::addRow("%s %s", qPrintable(link), name) << link;
+        };
+        row("speed set-point") << 2 << "1234" << "100D" << "04D2" << false;
+        row("current set-point") << 1 << "25" << "100F" << "0019" << false;
+        row("current limit") << 7 << "100" << "106B" << "0064" << false;
+        row("speed set-point refused") << 2 << "1234" << "100D" << "0000" << true;
+        row("current limit refused") << 7 << "100" << "106B" << "0000" << true;
+    }
+}
+
+void TestUsbWindows::monitorEntry()
+{
+    QFETCH(QString, link);
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, reg);
+    QFETCH(QString, value);
+    QFETCH(bool, refused);
+    QCOMPARE(m_sim.command("set " + reg + " 0"), QString("ok"));
+    openLink(link);
+    if (refused)
+        QCOMPARE(m_sim.command(link + " refuse on"), QString("ok"));
+    MainWindow1 *m = monitor();
+    const QString shown = field == 7 ? QStringLiteral("监视器-------------") : QStringLiteral("设定");
+    QLabel *caption = field == 1 ? m->m_setOkLabel1 : m->m_setOkLabel2;
+    caption->clear();
+    const auto outcome = [&]() -> QString {
+        if (field == 7)
+            return m->windowTitle().startsWith(shown) ? m->windowTitle() : QString();
+        return caption->text();
+    };
+    QSpinBox *const boxes[] = {m->m_spinBox1, m->m_spinBox2, m->m_CurrentMaxOutputSpinBox};
+    QSpinBox *box = boxes[field == 7 ? 2 : field - 1];
+
+    enter(box, text);
+    // Nothing is confirmed before the drive answered.
+    QCOMPARE(outcome(), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(!outcome().isEmpty(), kOutcomeMs);
+    QCOMPARE(outcome(), shown + (refused ? QStringLiteral("失败") : QStringLiteral("成功")));
+    QCOMPARE(driveValue(reg), value);
+    if (refused)
+        QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
+}
+
+// ---- the wizard ----
+
+void TestUsbWindows::wizardStepWrites_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("refused");
+    for (const QString link : {"usb", "spi"}) {
+        QTest::addRow("%s", qPrintable(link)) << link << false;
+        QTest::addRow("%s refused", qPrintable(link)) << link << true;
+    }
+}
+
+void TestUsbWindows::wizardStepWrites()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, refused);
+    const auto address = [](wizardreg::Field f) { return Edition::current().wizardRegisters.value(f); };
+    const QString left = address(wizardreg::Field::PolePairsLeft);
+    const QString right = address(wizardreg::Field::PolePairsRight);
+    MainWindow *w = table();
+    for (const QString &reg : {left, right}) {
+        QCOMPARE(m_sim.command("set " + reg + " 0"), QString("ok"));
+        QVERIFY(w->m_parameterTable.setValueText(reg, "3"));
+    }
+    openLink(link);
+    m_shell->showSubWindow(1, wizard());
+    Ui::WizardMainWindow *ui = wizard()->ui;
+    for (QGroupBox *p : ui->centralwidget->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
+        p->setVisible(p == ui->groupBox);
+    w->m_wizardActive = true;
+    ui->spinBox_2->setValue(7);
+    ui->spinBox_32->setValue(9);
+    if (refused)
+        QCOMPARE(m_sim.command(link + " refuse on"), QString("ok"));
+
+    QTest::mouseClick(ui->pushButton_2, Qt::LeftButton);
+    if (refused) {
+        // Nothing landed and nothing is held back to land later: the table keeps its text,
+        // the fields stay changed for the next "下一步", and the user is told.
+        QVERIFY(m_sink.texts.contains(kUnconfirmedWrite));
+        QCOMPARE(w->m_parameterTable.valueText(left), QString("3"));
+        QCOMPARE(w->m_parameterTable.valueText(right), QString("3"));
+        QVERIFY(wizard()->isChanged(ui->spinBox_2));
+        QVERIFY(wizard()->isChanged(ui->spinBox_32));
+        QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
+        QVERIFY(!w->m_timer6->isActive());
+        QVERIFY(w->m_directRequests.isEmpty());
+        QTRY_VERIFY(w->m_timer1->isActive());
+        QCOMPARE(driveValue(left), QString("0000"));
+        QCOMPARE(driveValue(right), QString("0000"));
+        return;
+    }
+    QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join('|')));
+    QCOMPARE(driveValue(left), QString("0007"));
+    QCOMPARE(driveValue(right), QString("0009"));
+    QCOMPARE(w->m_parameterTable.valueText(left), QString("7"));
+    QCOMPARE(w->m_parameterTable.valueText(right), QString("9"));
+    QVERIFY(!wizard()->isChanged(ui->spinBox_2));
+    QVERIFY(!wizard()->isChanged(ui->spinBox_32));
+    QCOMPARE(ui->groupBox_2->isVisible(), true);
+}
+
+// ---- the oscilloscope ----
+
+void TestUsbWindows::scopeContentsSecondPressRefused_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("spi") << "spi";
+}
+
+// The four channel contents leave one per tick: a second press meanwhile is refused with a box
+// and the first press gets its outcome once the drive echoed the last write.
+void TestUsbWindows::scopeContentsSecondPressRefused()
+{
+    QFETCH(QString, link);
+    for (int reg : scopewrites::kContentRegisters)
+        QCOMPARE(m_sim.command("set " + scopewrites::addressText(reg) + " 0"), QString("ok"));
+    openLink(link);
+    OSC_MAIN *scope = m_shell->m_oscWindow;
+    QComboBox *const boxes[4] = {scope->m_vout0_QComboBox, scope->m_vout1_QComboBox,
+                                 scope->m_vout2_QComboBox, scope->m_vout3_QComboBox};
+    QStringList expected;
+    for (int i = 0; i < 4; ++i) {
+        boxes[i]->setCurrentIndex(i + 1);
+        expected << QStringLiteral("%1").arg(boxes[i]->currentText().left(1).toInt(), 4, 10, QLatin1Char('0'));
+    }
+    QStringList asked;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            asked << box->text();
+            box->close();
+        }
+    });
+    answerer.start(20);
+    QTest::mouseClick(scope->m_cureConfigOkQPushButton, Qt::LeftButton);
+    QTest::mouseClick(scope->m_cureConfigOkQPushButton, Qt::LeftButton);
+    QCOMPARE(asked, QStringList{QStringLiteral("通道内容设置尚未完成，请稍后重试！")});
+    QTRY_VERIFY_WITH_TIMEOUT(scope->windowTitle().endsWith(QStringLiteral("通道内容设置成功")), kOutcomeMs);
+    QStringList drive;
+    for (int reg : scopewrites::kContentRegisters)
+        drive << driveValue(scopewrites::addressText(reg));
+    QCOMPARE(drive, expected);
+    QTRY_VERIFY(!table()->m_timer10->isActive());
+}
+
+QTEST_MAIN(TestUsbWindows)
+#include "tst_usbwindows.moc"
