@@ -657,8 +657,12 @@ public:
     bool commandWaiting() const;
     void loadCommand(const Timer5Request &request);
     Timer5Request currentCommand() const;
-    // A command whose reply did not confirm it goes again, without displacing a newer one.
+    // A command whose reply did not confirm it goes again, without displacing a newer one;
+    // one the drive keeps refusing is reported and given up (true) so that polling resumes.
     void rearmCommand(int code);
+    bool giveUpRefusedCommand(int code);
+    int m_refusedCommand = 0;
+    int m_commandRefusals = 0;
     // True (and the tick ends) when the link is broken.
     bool refuseBrokenLink(class QTimer *own);
     // The check of the command and alarm-read timers: the link first, then the tick counted

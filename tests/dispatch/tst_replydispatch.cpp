@@ -74,6 +74,7 @@ private slots:
     void currentGaugesShowAmperesFromEveryPath();
     void pendingCommands_data();
     void pendingCommands();
+    void refusedCommandGivenUp();
     void eepromSaveNotice_data();
     void eepromSaveNotice();
     void failedEepromSaveIsReported();
@@ -464,6 +465,37 @@ void TestReplyDispatch::pendingCommands()
     }
     if (!cell.isEmpty())
         QCOMPARE(this->cell(cell.section('=', 0, 0)), cell.section('=', 1));
+}
+
+// A drive that keeps refusing a command answers every try: the third refusal in a row is
+// reported and polling resumes; a confirmed command starts the count again.
+void TestReplyDispatch::refusedCommandGivenUp()
+{
+    monitor()->m_setpointEntryText.insert(1, "25");
+    const QByteArray refused = writeEcho("100D", "0019");
+    auto refuse = [&] {
+        // Sent: on the hub the command timer stops once its packet is out.
+        table()->m_setTimer5_flag = 7;
+        table()->m_timer5->stop();
+        dispatch(rk::CurrentSetpoint, refused, 1);
+    };
+    refuse();
+    refuse();
+    table()->m_timer5->stop();
+    dispatch(rk::CurrentSetpoint, writeEcho("100F", "0123"), 1);
+    refuse();
+    refuse();
+    QVERIFY(table()->m_timer5->isActive());
+    QCOMPARE(table()->m_setTimer5_flag, 7);
+    QVERIFY(m_answerer->boxes.isEmpty());
+    table()->m_timer1->stop();
+    refuse();
+    QVERIFY(!table()->m_timer5->isActive());
+    QCOMPARE(table()->m_setTimer5_flag, 0);
+    QVERIFY(table()->m_timer1->isActive());
+    QTRY_COMPARE(m_answerer->boxes.size(), 1);
+    QVERIFY2(m_answerer->boxes.first().text.contains(QStringLiteral("未得到驱动器确认")),
+             qPrintable(m_answerer->boxes.first().text));
 }
 
 void TestReplyDispatch::eepromSaveNotice_data()

@@ -151,8 +151,17 @@ void TestUsbWindows::monitorEntry()
     QTRY_VERIFY_WITH_TIMEOUT(!outcome().isEmpty(), kOutcomeMs);
     QCOMPARE(outcome(), shown + (refused ? QStringLiteral("失败") : QStringLiteral("成功")));
     QCOMPARE(driveValue(reg), value);
-    if (refused)
-        QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
+    if (!refused)
+        return;
+    // Given up, not sent for ever: polling resumes, and nothing lands once the drive would
+    // take it.
+    MainWindow *t = m->m_MainWindow;
+    QTRY_VERIFY_WITH_TIMEOUT(!t->m_timer5->isActive() && t->m_timer1->isActive(), kOutcomeMs);
+    QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
+    const auto requests = [&] { return m_sim.command(link).section(' ', 2, 2).toInt(); };
+    const int before = requests();
+    QTRY_VERIFY_WITH_TIMEOUT(requests() >= before + 10, kOutcomeMs);
+    QCOMPARE(driveValue(reg), value);
 }
 
 // ---- the wizard ----

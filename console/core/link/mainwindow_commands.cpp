@@ -190,8 +190,32 @@ void MainWindow::queueCommand(const Timer5Request &request)
     m_timer5->start();
 }
 
+bool MainWindow::giveUpRefusedCommand(int code)
+{
+    // A drive that refuses a command answers every try, so nothing else would ever end it.
+    constexpr int kRefusals = 3;
+    m_commandRefusals = code == m_refusedCommand ? m_commandRefusals + 1 : 1;
+    m_refusedCommand = code;
+    if (m_commandRefusals < kRefusals)
+        return false;
+    m_refusedCommand = 0;
+    m_commandRefusals = 0;
+    m_setTimer5_flag = NoTimer5Command;
+    stopIfRunning(m_timer5);
+    if (!m_commandBacklog.isEmpty()) {
+        loadCommand(m_commandBacklog.takeFirst());
+        startIfStopped(m_timer5);
+    } else {
+        startIfStopped(m_timer1);
+    }
+    reportWriteFailed(5);
+    return true;
+}
+
 void MainWindow::rearmCommand(int code)
 {
+    if (giveUpRefusedCommand(code))
+        return;
     Timer5Request again = m_lastTimer5Sent.code == code ? m_lastTimer5Sent : currentCommand();
     again.code = code;
     if (commandWaiting()) {

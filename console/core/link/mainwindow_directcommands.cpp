@@ -91,6 +91,7 @@ void MainWindow::sendCommandDirect()
         m_usbReplyWait = 2;
     m_requestKind = command->kind;
     const int decodedBefore = m_directRepliesDecoded;
+    const int takenBefore = m_directRepliesTaken;
     if (!sendDirect(frame, 1, kCommandWriteTimeoutMs)) {
         m_requestKind = 0;
         m_setTimer5_flag = NoTimer5Command;
@@ -102,6 +103,9 @@ void MainWindow::sendCommandDirect()
     // (the link failure handling stops the timer when the device is gone).
     if (m_directRepliesDecoded == decodedBefore) {
         m_requestKind = 0;
+        // Answered but not decoded: the drive refused it (USB-SPI), as often as it may.
+        if (m_directRepliesTaken != takenBefore && giveUpRefusedCommand(m_setTimer5_flag))
+            return;
         const int mode = m_linkMode.load();
         if (mode == 3 || (mode == 2 && m_usbPort && m_usbPort->isOpen()))
             startIfStopped(m_timer5);
