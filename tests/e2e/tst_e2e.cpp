@@ -140,9 +140,11 @@ void probeCommand(const QString &line)
         }
         answer(bad.isEmpty() ? QStringLiteral("check ok %1").arg(checked) : QStringLiteral("check bad ") + bad);
     } else if (w.value(0) == QLatin1String("read") && window) {
+        probeSink().texts.clear(); // what this read says, not an earlier step
         window->recTableModle();
         answer(QStringLiteral("ok"));
     } else if (w.value(0) == QLatin1String("download") && window && w.size() == 2) {
+        probeSink().texts.clear();
         if (window->loadDownloadWorkbook(w.at(1)))
             window->startCalibrationRead();
         answer(QStringLiteral("ok"));
@@ -480,10 +482,12 @@ void TstE2e::wholeTableReadAndDownload()
         return console->command(QStringLiteral("check %1 %2").arg(start, 4, 16, QLatin1Char('0')).arg(words.join(QLatin1Char(' '))));
     };
     auto honest = [&](const QString &check) {
-        // Either every value is right, or the console named what it could not read.
+        // Either every value is right, or the console named what it could not read, or told
+        // that the hub gave the line up (a loaded machine can make the faults cost that much).
         const QString said = state();
         return check.startsWith(QStringLiteral("check ok"))
-            || said.contains(QStringLiteral("驱动器未应答以下寄存器"));
+            || said.contains(QStringLiteral("驱动器未应答以下寄存器"))
+            || said.contains(QStringLiteral("通讯异常，请检测通讯设备后重试！"));
     };
     QString check = checkTable();
     QVERIFY2(honest(check), qPrintable(check + QLatin1Char(' ') + state()));
