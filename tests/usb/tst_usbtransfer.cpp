@@ -6,6 +6,7 @@
 #include "../hub/boxcatcher.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../table/recordingsink.h"
+#include "farendlog.h"
 #include "informationdialog.h"
 #include "initreadtablewindow.h"
 #include "mainmainwindow.h"
@@ -151,14 +152,7 @@ bool TestUsbTransfer::open(const QString &link)
 
 QStringList TestUsbTransfer::takeLog(const QString &link, int n)
 {
-    QStringList log;
-    QElapsedTimer clock;
-    clock.start();
-    do {
-        QTest::qWait(10);
-        log += m_sim.values(link + " log");
-    } while (log.size() < n && clock.elapsed() < 20000);
-    return log;
+    return takeFarEndLog(m_sim, link, n);
 }
 
 QMap<int, QString> TestUsbTransfer::driveImage(int first, int count)

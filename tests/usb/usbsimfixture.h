@@ -3,13 +3,13 @@
 // simulator back ends: the simulator runs for the whole test program, a fresh window for
 // each test.
 
+#include "farendlog.h"
 #include "mainwindow.h"
 #include "simprocess.h"
 #include "usbport.h"
 #include "usbspiadapter.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QtTest>
 
 #include <memory>
@@ -49,17 +49,7 @@ protected:
     }
 
     // Requests the far end took since the last call, waiting until there are at least `n`.
-    QStringList takeLog(const QString &link, int n)
-    {
-        QStringList log;
-        QElapsedTimer clock;
-        clock.start();
-        while (log.size() < n && clock.elapsed() < 20000) {
-            QTest::qWait(20);
-            log += m_sim.values(link + " log");
-        }
-        return log;
-    }
+    QStringList takeLog(const QString &link, int n) { return takeFarEndLog(m_sim, link, n); }
 
     bool open(const QString &link)
     {
