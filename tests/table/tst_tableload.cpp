@@ -8,6 +8,7 @@
 #include "dualaxis_registers.h"
 #include "parametertable.h"
 #include "recordingsink.h"
+#include "singleaxis_registers.h"
 #include "workbookreader.h"
 
 using Rows = QVector<QStringList>;
@@ -28,6 +29,7 @@ private slots:
     void categoryDefinitions();
     void registerDictionary();
     void registerDictionaryReportsFirstMissing();
+    void singleAxisRegisterDictionary();
     void importChecksHeader_data();
     void importChecksHeader();
     void importOfUnreadableFileKeepsTable();
@@ -293,6 +295,57 @@ void TestTableLoad::registerDictionaryReportsFirstMissing()
     sink.messages.clear();
     table.importParameterTable(write(rows, {"1基本"}));
     QCOMPARE(sink.messages.last().text, QStringLiteral("没有该地址，不符合规则！1008左电机当前位置值"));
+}
+
+void TestTableLoad::singleAxisRegisterDictionary()
+{
+    const auto dictionary = singleaxis::uiRegisterDictionary();
+    QCOMPARE(dictionary.size(), 106);
+    QSet<QString> addresses;
+    int reserved = 0;
+    for (const UiRegisterEntry &e : dictionary) {
+        QVERIFY2(QRegularExpression("^[0-9A-F]{4}$").match(e.address).hasMatch(), qPrintable(e.address));
+        QVERIFY2(!addresses.contains(e.address), qPrintable(e.address));
+        addresses << e.address;
+        reserved += e.name == QStringLiteral("保留");
+    }
+    QCOMPARE(reserved, 12);
+    // The check order decides which missing register is named first.
+    QCOMPARE(dictionary[0].address, QStringLiteral("12B1"));
+    QCOMPARE(dictionary[4].address, QStringLiteral("1000"));
+    QCOMPARE(dictionary[4].name, QStringLiteral("工作模式"));
+    QCOMPARE(dictionary[30].address, QStringLiteral("1133"));
+    QCOMPARE(dictionary[39].name, QStringLiteral("DI9"));
+    QCOMPARE(dictionary[45].address, QStringLiteral("1142"));
+    QCOMPARE(dictionary[53].address, QStringLiteral("1297"));
+    QCOMPARE(dictionary[57].address, QStringLiteral("129C"));
+    QCOMPARE(dictionary[68].name, QStringLiteral("模似输入1电压值"));
+    QCOMPARE(dictionary[77].address, QStringLiteral("12B6"));
+    QCOMPARE(dictionary[86].address, QStringLiteral("12BF"));
+    QCOMPARE(dictionary[89].address, QStringLiteral("1282"));
+    QCOMPARE(dictionary[105].address, QStringLiteral("1281"));
+    QCOMPARE(dictionary[105].name, QStringLiteral("电流标定值"));
+    for (const QString &word : singleaxis::reservedWords())
+        QVERIFY2(addresses.contains(word), qPrintable(word));
+
+    // A table without 1000 and 1281 names 1000 only; with 1000 back, 1281.
+    Rows rows;
+    for (int a = 0x1000; a <= 0x12C1; ++a) {
+        const QString address = QString::number(a, 16).toUpper();
+        if (address != "1000" && address != "1281")
+            rows << paramRow(address);
+    }
+    RecordingSink sink;
+    ParameterTable table;
+    table.setMessageSink(&sink);
+    table.setUiRegisterDictionary(dictionary);
+    table.loadParameterSheet(write(rows, {"1基本"}));
+    QCOMPARE(sink.messages.last().title, QStringLiteral("检测UI配置"));
+    QCOMPARE(sink.messages.last().text, QStringLiteral("没有该地址，不符合规则！1000工作模式"));
+    rows.prepend(paramRow("1000"));
+    sink.messages.clear();
+    table.importParameterTable(write(rows, {"1基本"}));
+    QCOMPARE(sink.messages.last().text, QStringLiteral("没有该地址，不符合规则！1281电流标定值"));
 }
 
 void TestTableLoad::importChecksHeader_data()
