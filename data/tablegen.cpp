@@ -1,6 +1,7 @@
 // Builds the shipped workbooks from their TSV sources, so that every shipped value is text
 // that can be reviewed in a diff.
-//   tablegen OUTDIR PARAMETERS.tsv TABLES.tsv MOTORS.tsv MODELS.tsv
+//   tablegen OUTDIR PARAMETERS.tsv TABLES.tsv MOTORS.tsv MODELS.tsv [PARAMETERS.tsv TABLES.tsv]...
+// Each further pair is the register set and the shipped tables of another edition.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -86,22 +87,14 @@ bool writePlain(const QString &path, const QVector<QStringList> &rows)
     return w.save() || fail(w.errorString());
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Every table of TABLES is the PARAMETERS rows with that table's overrides.
+bool writeEditionTables(const QDir &out, const QString &parametersPath, const QString &tablesPath)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() != 6)
-        return fail(QStringLiteral(
-                   "usage: tablegen OUTDIR PARAMETERS.tsv TABLES.tsv MOTORS.tsv MODELS.tsv")), 2;
-    const QDir out(args[1]);
-    QVector<QStringList> parameters, tables, motors, models;
-    if (!readTsv(args[2], parameters) || !readTsv(args[3], tables) || !readTsv(args[4], motors)
-        || !readTsv(args[5], models))
-        return 1;
+    QVector<QStringList> parameters, tables;
+    if (!readTsv(parametersPath, parameters) || !readTsv(tablesPath, tables))
+        return false;
     if (parameters.isEmpty())
-        return fail(QStringLiteral("no header row in ") + args[2]), 1;
+        return fail(QStringLiteral("no header row in ") + parametersPath);
 
     QStringList order;
     QMap<QString, QMap<QString, QString>> overrides;
@@ -119,10 +112,31 @@ int main(int argc, char **argv)
                 rows[r][2] = left.take(rows[r][0]);
         }
         if (!left.isEmpty())
-            return fail(file + QStringLiteral(": no row for ") + left.firstKey()), 1;
+            return fail(file + QStringLiteral(": no row for ") + left.firstKey());
         if (!writeParameterTable(out.filePath(file), rows))
-            return 1;
+            return false;
     }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 6 || args.size() % 2 != 0)
+        return fail(QStringLiteral("usage: tablegen OUTDIR PARAMETERS.tsv TABLES.tsv MOTORS.tsv "
+                                   "MODELS.tsv [PARAMETERS.tsv TABLES.tsv]...")), 2;
+    const QDir out(args[1]);
+    QVector<QStringList> motors, models;
+    if (!readTsv(args[4], motors) || !readTsv(args[5], models))
+        return 1;
+    if (!writeEditionTables(out, args[2], args[3]))
+        return 1;
+    for (int i = 6; i + 1 < args.size(); i += 2)
+        if (!writeEditionTables(out, args[i], args[i + 1]))
+            return 1;
     if (!writePlain(out.filePath(QStringLiteral("Init_Parameter_Config_Motor.xlsx")), motors))
         return 1;
     if (!writePlain(out.filePath(QStringLiteral("CalvenorParameter.xlsx")), models))

@@ -5,13 +5,16 @@
 #include "registerimage.h"
 #include "simprocess.h"
 #include "slaveprotocol.h"
+#include "spiframe.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QtTest>
 
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -73,6 +76,68 @@ struct Client
         }
     }
 };
+// The console's side of the USB-SPI adapter's far end: one 16-byte frame each way, each
+// record a 2-byte little-endian length and the bytes.
+struct SpiClient
+{
+    QLocalSocket socket;
+    bool connectTo(const QString &path)
+    {
+        socket.connectToServer(path);
+        return socket.waitForConnected(5000);
+    }
+    spiframe::SpiFrame exchange(const spiframe::SpiFrame &request)
+    {
+        QByteArray out;
+        out.append(char(spiframe::kSize)).append(char(0));
+        out.append(reinterpret_cast<const char *>(request.bytes), spiframe::kSize);
+        socket.write(out);
+        socket.flush();
+        QByteArray in;
+        while (in.size() < 2 + spiframe::kSize && socket.waitForReadyRead(5000))
+            in += socket.readAll();
+        spiframe::SpiFrame reply;
+        if (in.size() == 2 + spiframe::kSize)
+            std::memcpy(reply.bytes, in.constData() + 2, spiframe::kSize);
+        return reply;
+    }
+};
+
+// The shipped single-axis table, where the simulator looks for its default table.
+bool provideSingleAxisTable()
+{
+    const QString name = QStringLiteral("GeneralServoParameter-KMR15D72-1_7.xls");
+    QDir().mkpath(QStringLiteral("file"));
+    QFile::remove(QStringLiteral("file/") + name);
+    return QFile::copy(QStringLiteral(SUITE_RUN_DIR "/file/") + name, QStringLiteral("file/") + name);
+}
+
+// "ADDR VALUE" lines of an EEPROM file.
+QMap<QString, QString> readEeprom(const QString &path)
+{
+    QMap<QString, QString> values;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2)
+            values.insert(QString::fromLatin1(parts[0]), QString::fromLatin1(parts[1]));
+    }
+    return values;
+}
+
+// The register words of a MODBUS ASCII read reply.
+QStringList replyWords(const QByteArray &reply)
+{
+    QStringList words;
+    const int count = reply.mid(5, 2).toInt(nullptr, 16) / 2;
+    for (int k = 0; k < count; ++k)
+        words << QString::fromLatin1(reply.mid(7 + 4 * k, 4));
+    return words;
+}
+
+using WordValues = QMap<int, QString>; // word index in a reply -> its four digits
 } // namespace
 
 class TstDriveSim : public QObject
@@ -90,6 +155,12 @@ private slots:
     void faults();
     void commandRegisters();
     void liveValuesMove();
+    void singleAxisStatusBlocks_data();
+    void singleAxisStatusBlocks();
+    void singleAxisCommandRegister();
+    void singleAxisOnTheUsbSpiFarEnd();
+    void singleAxisLiveValues();
+    void unknownEditionRefused();
 };
 
 void TstDriveSim::protocol_data()
@@ -335,6 +406,162 @@ void TstDriveSim::liveValuesMove()
     QCOMPARE(sim.command(QStringLiteral("set 105A 0001")), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(sim.command(QStringLiteral("get 100C")) == QLatin1String("ok 0000"),
                              15000);
+}
+
+void TstDriveSim::singleAxisStatusBlocks_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<WordValues>("expected");
+    // The table's values: ready status, temperatures 25, bus voltage 72, versions 0100.
+    QTest::newRow("status block 1") << 0x1297 << 16
+                                    << WordValues{{2, "0000"}, {3, "0001"}, {12, "0019"},
+                                                          {13, "0019"}, {15, "0048"}};
+    QTest::newRow("status block 2") << 0x12A7 << 15 << WordValues{{9, "0000"}, {11, "0000"}};
+    QTest::newRow("reserved block") << 0x12B6 << 10 << WordValues{{9, "0000"}};
+    QTest::newRow("versions") << 0x12C0 << 2 << WordValues{{0, "0100"}, {1, "0100"}};
+}
+
+void TstDriveSim::singleAxisStatusBlocks()
+{
+    QFETCH(int, first);
+    QFETCH(int, count);
+    QFETCH(WordValues, expected);
+    QVERIFY(provideSingleAxisTable());
+    SimProcess sim;
+    const QString link = QDir::currentPath() + QStringLiteral("/sim/single-blocks");
+    QVERIFY2(sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
+                       {QStringLiteral("--edition"), QStringLiteral("single"), QStringLiteral("--static")},
+                       link),
+             qPrintable(sim.output()));
+    Client client(link);
+    const QByteArray reply = client.exchange(modbus::buildReadFrame("01", quint16(first), count));
+    QVERIFY2(reply.startsWith(":0103"), reply.constData());
+    const QStringList words = replyWords(reply);
+    QCOMPARE(words.size(), count);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        QCOMPARE(words.at(it.key()), it.value());
+}
+
+void TstDriveSim::singleAxisCommandRegister()
+{
+    QVERIFY(provideSingleAxisTable());
+    const QString eeprom = QDir::currentPath() + QStringLiteral("/single-eeprom.txt");
+    QFile::remove(eeprom);
+    SimProcess sim;
+    const QString link = QDir::currentPath() + QStringLiteral("/sim/single-commands");
+    QVERIFY2(sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
+                       {QStringLiteral("--edition"), QStringLiteral("single"), QStringLiteral("--static"),
+                        QStringLiteral("--eeprom"), eeprom},
+                       link),
+             qPrintable(sim.output()));
+    Client client(link);
+
+    // The two-axis save register is a reserved word on this drive: the save word there saves
+    // nothing.
+    QVERIFY(!client.exchange(modbus::buildWriteSingleFrame("01", 0x10C0, commandword::EepromSave)).isEmpty());
+    QCOMPARE(sim.command(QStringLiteral("eeprom 1000")).left(3), QStringLiteral("err"));
+    QVERIFY(!QFile::exists(eeprom));
+
+    // A changed work mode, then the save word to 1282: the file holds the image as it was,
+    // status words included, and the command register goes back to its state.
+    QCOMPARE(client.exchange(modbus::buildWriteSingleFrame("01", 0x1000, 0x0012)),
+             modbus::buildWriteSingleFrame("01", 0x1000, 0x0012));
+    const QByteArray save = modbus::buildWriteSingleFrame("01", 0x1282, commandword::EepromSave);
+    QCOMPARE(client.exchange(save), save);
+    QTRY_VERIFY(QFile::exists(eeprom));
+    const QMap<QString, QString> saved = readEeprom(eeprom);
+    QCOMPARE(saved.value("1000"), QStringLiteral("0012"));
+    QCOMPARE(saved.value("129A"), QStringLiteral("0001"));
+    QCOMPARE(saved.value("12A3"), QStringLiteral("0019"));
+    QCOMPARE(saved.value("12C1"), QStringLiteral("0100"));
+    QVERIFY(!saved.contains("1282"));
+    QCOMPARE(sim.command(QStringLiteral("eeprom 1000")), QStringLiteral("ok 0012"));
+    QCOMPARE(sim.command(QStringLiteral("get 1282")), QStringLiteral("ok 0000"));
+
+    // Under-voltage cancel clears bit 0 of fault word 1 and stays in 1282; 0000 restores.
+    QCOMPARE(sim.command(QStringLiteral("set 1299 0003")), QStringLiteral("ok"));
+    QVERIFY(!client.exchange(modbus::buildWriteSingleFrame("01", 0x1282, commandword::UnderVoltageCancel)).isEmpty());
+    QCOMPARE(sim.command(QStringLiteral("get 1299")), QStringLiteral("ok 0002"));
+    QCOMPARE(sim.command(QStringLiteral("get 1282")),
+             QStringLiteral("ok ") + commandword::text(commandword::UnderVoltageCancel));
+    QVERIFY(!client.exchange(modbus::buildWriteSingleFrame("01", 0x1282, commandword::UnderVoltageRestore)).isEmpty());
+    QCOMPARE(sim.command(QStringLiteral("get 1282")), QStringLiteral("ok 0000"));
+
+    // Enable on and off through the start mode: bit 1 ("running") of status word 1 follows,
+    // bit 0 ("ready") stays.
+    QVERIFY(!client.exchange(modbus::buildWriteSingleFrame("01", 0x1012, 0x000A)).isEmpty());
+    QCOMPARE(sim.command(QStringLiteral("get 129A")), QStringLiteral("ok 0003"));
+    QVERIFY(!client.exchange(modbus::buildWriteSingleFrame("01", 0x1012, 0x0001)).isEmpty());
+    QCOMPARE(sim.command(QStringLiteral("get 129A")), QStringLiteral("ok 0001"));
+}
+
+void TstDriveSim::singleAxisOnTheUsbSpiFarEnd()
+{
+    QVERIFY(provideSingleAxisTable());
+    const QString eeprom = QDir::currentPath() + QStringLiteral("/single-spi-eeprom.txt");
+    QFile::remove(eeprom);
+    const QString spiPath = QDir::currentPath() + QStringLiteral("/single-spi");
+    SimProcess sim;
+    QVERIFY2(sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
+                       {QStringLiteral("--edition"), QStringLiteral("single"), QStringLiteral("--static"),
+                        QStringLiteral("--eeprom"), eeprom, QStringLiteral("--usbspi"), spiPath},
+                       QDir::currentPath() + QStringLiteral("/sim/single-spi")),
+             qPrintable(sim.output()));
+    SpiClient spi;
+    QVERIFY(spi.connectTo(spiPath));
+
+    // Fault word 1 and status word 1, the adapter's poll.
+    QCOMPARE(sim.command(QStringLiteral("set 1299 0001")), QStringLiteral("ok"));
+    const spiframe::SpiFrame status = spi.exchange(spiframe::readFrame(1, 0x1299, 2));
+    QVERIFY(spiframe::hasReplyMarks(status));
+    QCOMPARE(spiframe::word(status, 6), quint16(0x0001));
+    QCOMPARE(spiframe::word(status, 8), quint16(0x0001));
+
+    // Under-voltage cancel, then the save word, both to 1282 and echoed.
+    spiframe::SpiFrame reply = spi.exchange(spiframe::writeFrame(1, 0x1282, commandword::UnderVoltageCancel));
+    QVERIFY(spiframe::hasReplyMarks(reply));
+    QCOMPARE(spiframe::word(reply, 3), quint16(0x1282));
+    QCOMPARE(spiframe::word(reply, 6), commandword::UnderVoltageCancel);
+    QCOMPARE(sim.command(QStringLiteral("get 1299")), QStringLiteral("ok 0000"));
+    reply = spi.exchange(spiframe::writeFrame(1, 0x1282, commandword::EepromSave));
+    QCOMPARE(spiframe::word(reply, 6), commandword::EepromSave);
+    QTRY_VERIFY(QFile::exists(eeprom));
+    QCOMPARE(readEeprom(eeprom).value("1299"), QStringLiteral("0000"));
+    // After the save the register reports the under-voltage state again.
+    reply = spi.exchange(spiframe::readFrame(1, 0x1282, 1));
+    QCOMPARE(spiframe::word(reply, 6), commandword::UnderVoltageCancel);
+}
+
+void TstDriveSim::singleAxisLiveValues()
+{
+    QVERIFY(provideSingleAxisTable());
+    SimProcess sim;
+    QVERIFY2(sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
+                       {QStringLiteral("--edition"), QStringLiteral("single")},
+                       QDir::currentPath() + QStringLiteral("/sim/single-live")),
+             qPrintable(sim.output()));
+    // The one motor follows its speed set point while enabled; the two-axis registers stay.
+    QCOMPARE(sim.command(QStringLiteral("set 12B0 0064")), QStringLiteral("ok"));
+    QCOMPARE(sim.command(QStringLiteral("set 1012 000A")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.command(QStringLiteral("get 129E")).mid(3).toInt(nullptr, 16) > 50,
+                             15000);
+    QVERIFY(sim.command(QStringLiteral("get 129F")).mid(3).toInt(nullptr, 16) > 0);
+    QCOMPARE(sim.command(QStringLiteral("get 100C")), QStringLiteral("ok 0000"));
+    QCOMPARE(sim.command(QStringLiteral("poles 1 2")), QStringLiteral("err usage: poles N"));
+    QCOMPARE(sim.command(QStringLiteral("poles 2")), QStringLiteral("ok"));
+    QCOMPARE(sim.command(QStringLiteral("set 1012 0001")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.command(QStringLiteral("get 129E")) == QLatin1String("ok 0000"),
+                             15000);
+}
+
+void TstDriveSim::unknownEditionRefused()
+{
+    QProcess sim;
+    sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), {QStringLiteral("--edition"), QStringLiteral("triple")});
+    QVERIFY(sim.waitForFinished(20000));
+    QCOMPARE(sim.exitCode(), 2);
+    QVERIFY(sim.readAllStandardError().contains("--edition"));
 }
 
 QTEST_MAIN(TstDriveSim)

@@ -240,6 +240,9 @@ void TstHubModelTable::shippedTable()
     const ModelFamily single = table.families.value(table.familyNames.at(1));
     QCOMPARE(single.modelCount, 1);
     QCOMPARE(single.consolePrograms.value(0), QStringLiteral("single-axis-console"));
+    // Its table is shipped, whether or not its console is built.
+    QCOMPARE(single.tableFiles.value(0), QStringLiteral("GeneralServoParameter-KMR15D72-1_7.xls"));
+    QVERIFY(QFileInfo::exists(run.filePath(QStringLiteral("file/") + single.tableFiles.value(0))));
 }
 
 QTEST_MAIN(TstHubModelTable)

@@ -8,10 +8,33 @@
 #include "dualaxis_registers.h"
 #include "parametertable.h"
 #include "recordingsink.h"
+#include "singleaxis_registers.h"
 #include "workbookreader.h"
 
 using Rows = QVector<QStringList>;
 Q_DECLARE_METATYPE(Rows)
+
+namespace {
+// The edition data of the shipped tables, by the name the data rows give.
+QVector<UiRegisterEntry> dictionaryOf(const QString &edition)
+{
+    return edition == QLatin1String("single") ? singleaxis::uiRegisterDictionary()
+                                              : dualaxis::uiRegisterDictionary();
+}
+
+QString shippedPath(const QString &file)
+{
+    return QStringLiteral(SUITE_RUN_DIR "/file/") + file;
+}
+
+QString rowName(const ParameterTable &table, const QString &address)
+{
+    QStandardItemModel *model = table.modelOf(address);
+    const QStandardItem *item =
+        model ? model->item(table.m_addressRowMap.value(address), ParameterTable::NameCol) : nullptr;
+    return item ? item->text() : QString();
+}
+} // namespace
 
 class TestTableLoad : public QObject
 {
@@ -28,6 +51,7 @@ private slots:
     void categoryDefinitions();
     void registerDictionary();
     void registerDictionaryReportsFirstMissing();
+    void singleAxisRegisterDictionary();
     void importChecksHeader_data();
     void importChecksHeader();
     void importOfUnreadableFileKeepsTable();
@@ -37,7 +61,9 @@ private slots:
     void fileNames();
     void shippedTablesLoadCleanly_data();
     void shippedTablesLoadCleanly();
+    void shippedMotorIndex_data();
     void shippedMotorIndex();
+    void singleAxisShippedTableHoldsEveryRole();
 
 private:
     QString write(const Rows &rows, const QStringList &categories, const QStringList &header = standardHeader());
@@ -295,6 +321,57 @@ void TestTableLoad::registerDictionaryReportsFirstMissing()
     QCOMPARE(sink.messages.last().text, QStringLiteral("没有该地址，不符合规则！1008左电机当前位置值"));
 }
 
+void TestTableLoad::singleAxisRegisterDictionary()
+{
+    const auto dictionary = singleaxis::uiRegisterDictionary();
+    QCOMPARE(dictionary.size(), 106);
+    QSet<QString> addresses;
+    int reserved = 0;
+    for (const UiRegisterEntry &e : dictionary) {
+        QVERIFY2(QRegularExpression("^[0-9A-F]{4}$").match(e.address).hasMatch(), qPrintable(e.address));
+        QVERIFY2(!addresses.contains(e.address), qPrintable(e.address));
+        addresses << e.address;
+        reserved += e.name == QStringLiteral("保留");
+    }
+    QCOMPARE(reserved, 12);
+    // The check order decides which missing register is named first.
+    QCOMPARE(dictionary[0].address, QStringLiteral("12B1"));
+    QCOMPARE(dictionary[4].address, QStringLiteral("1000"));
+    QCOMPARE(dictionary[4].name, QStringLiteral("工作模式"));
+    QCOMPARE(dictionary[30].address, QStringLiteral("1133"));
+    QCOMPARE(dictionary[39].name, QStringLiteral("DI9"));
+    QCOMPARE(dictionary[45].address, QStringLiteral("1142"));
+    QCOMPARE(dictionary[53].address, QStringLiteral("1297"));
+    QCOMPARE(dictionary[57].address, QStringLiteral("129C"));
+    QCOMPARE(dictionary[68].name, QStringLiteral("模似输入1电压值"));
+    QCOMPARE(dictionary[77].address, QStringLiteral("12B6"));
+    QCOMPARE(dictionary[86].address, QStringLiteral("12BF"));
+    QCOMPARE(dictionary[89].address, QStringLiteral("1282"));
+    QCOMPARE(dictionary[105].address, QStringLiteral("1281"));
+    QCOMPARE(dictionary[105].name, QStringLiteral("电流标定值"));
+    for (const QString &word : singleaxis::reservedWords())
+        QVERIFY2(addresses.contains(word), qPrintable(word));
+
+    // A table without 1000 and 1281 names 1000 only; with 1000 back, 1281.
+    Rows rows;
+    for (int a = 0x1000; a <= 0x12C1; ++a) {
+        const QString address = QString::number(a, 16).toUpper();
+        if (address != "1000" && address != "1281")
+            rows << paramRow(address);
+    }
+    RecordingSink sink;
+    ParameterTable table;
+    table.setMessageSink(&sink);
+    table.setUiRegisterDictionary(dictionary);
+    table.loadParameterSheet(write(rows, {"1基本"}));
+    QCOMPARE(sink.messages.last().title, QStringLiteral("检测UI配置"));
+    QCOMPARE(sink.messages.last().text, QStringLiteral("没有该地址，不符合规则！1000工作模式"));
+    rows.prepend(paramRow("1000"));
+    sink.messages.clear();
+    table.importParameterTable(write(rows, {"1基本"}));
+    QCOMPARE(sink.messages.last().text, QStringLiteral("没有该地址，不符合规则！1281电流标定值"));
+}
+
 void TestTableLoad::importChecksHeader_data()
 {
     QTest::addColumn<int>("column");
@@ -428,35 +505,55 @@ void TestTableLoad::fileNames()
 void TestTableLoad::shippedTablesLoadCleanly_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::newRow("default") << dualaxis::defaultTableFile();
-    QTest::newRow("default init") << paramsheet::initTableFileName(dualaxis::defaultTableFile());
-    QTest::newRow("KMR30D60E-2") << dualaxis::tableFileForModel("KMR30D60E-2");
-    QTest::newRow("KMR30D60E-2 init") << paramsheet::initTableFileName(dualaxis::tableFileForModel("KMR30D60E-2"));
+    QTest::addColumn<QString>("edition");
+    QTest::addColumn<QString>("maxAddress");
+    QTest::addColumn<QString>("workMode");
+    const QString dual = dualaxis::defaultTableFile();
+    const QString other = dualaxis::tableFileForModel("KMR30D60E-2");
+    const QString single = singleaxis::defaultTableFile();
+    QTest::newRow("default") << dual << "dual" << "1209" << "101C";
+    QTest::newRow("default init") << paramsheet::initTableFileName(dual) << "dual" << "1209" << "101C";
+    QTest::newRow("KMR30D60E-2") << other << "dual" << "1209" << "101C";
+    QTest::newRow("KMR30D60E-2 init") << paramsheet::initTableFileName(other) << "dual" << "1209" << "101C";
+    QTest::newRow("single-axis") << single << "single" << "12C1" << "1000";
+    QTest::newRow("single-axis init") << paramsheet::initTableFileName(single) << "single" << "12C1"
+                                      << "1000";
 }
 
 void TestTableLoad::shippedTablesLoadCleanly()
 {
     QFETCH(QString, file);
-    const QString path = QStringLiteral(SUITE_RUN_DIR "/file/") + file;
+    QFETCH(QString, edition);
+    QFETCH(QString, workMode);
+    const QString path = shippedPath(file);
     QVERIFY2(QFileInfo::exists(path), qPrintable(path));
+    const QVector<UiRegisterEntry> dictionary = dictionaryOf(edition);
     RecordingSink sink;
     ParameterTable table;
     table.setMessageSink(&sink);
-    table.setUiRegisterDictionary(dualaxis::uiRegisterDictionary());
+    table.setUiRegisterDictionary(dictionary);
     // Every loader accepts it: the start-up load, the open and the initialisation.
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QCOMPARE(table.importParameterTable(path), ParameterTable::LoadResult::Loaded);
     QCOMPARE(table.initializeParameterTable(path), ParameterTable::LoadResult::Loaded);
     QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join('\n')));
     QVERIFY(table.m_treeStandardItemModel_count >= 2);
-    for (const UiRegisterEntry &e : dualaxis::uiRegisterDictionary()) {
+    // Every register of the edition's dictionary has its row, under the dictionary's name.
+    for (const UiRegisterEntry &e : dictionary) {
         QVERIFY2(table.valueItem(e.address), qPrintable(e.address));
+        QCOMPARE(rowName(table, e.address), e.name);
         QVERIFY(table.m_addressTypeMap.contains(e.address));
         QVERIFY(table.m_address_showFangshiMap.contains(e.address));
         QCOMPARE(table.m_addressChangedMap.value(e.address), QStringLiteral("F"));
     }
-    QCOMPARE(table.m_tableMaxAdress, QStringLiteral("1209"));
-    QVERIFY(table.m_workModeOptionRecord >= 0);
+    QTEST(table.m_tableMaxAdress, "maxAddress");
+    // The back-end category is there and hidden until the login.
+    QVERIFY2(table.m_fenleiNum.contains(QLatin1Char('*')), qPrintable(table.m_fenleiNum));
+    // The work mode is an option row, the one the operation-mode dialog reads.
+    bool workModeHasOptions = false;
+    for (int i = 0; i < table.m_optionRecordCount; ++i)
+        workModeHasOptions = workModeHasOptions || table.m_optionRecords.at(i).address == workMode;
+    QVERIFY(workModeHasOptions);
     // Every option row survives the description column shown and hidden.
     QMap<QString, QString> before;
     for (const OptionRowRecord &r : table.m_optionRecords)
@@ -467,12 +564,21 @@ void TestTableLoad::shippedTablesLoadCleanly()
         QCOMPARE(table.valueText(it.key()), it.value());
 }
 
+void TestTableLoad::shippedMotorIndex_data()
+{
+    QTest::addColumn<QStringList>("models");
+    QTest::newRow("two-axis") << dualaxis::modelNames();
+    // The single-axis console's model is the second "-" section of its table file alone.
+    QTest::newRow("single-axis") << singleaxis::modelNames();
+}
+
 void TestTableLoad::shippedMotorIndex()
 {
+    QFETCH(QStringList, models);
     workbook::Reader reader;
     QVERIFY2(reader.open(QStringLiteral(SUITE_RUN_DIR "/file/Init_Parameter_Config_Motor.xlsx")),
              qPrintable(reader.errorString()));
-    for (const QString &model : dualaxis::modelNames()) {
+    for (const QString &model : models) {
         const auto entry = paramsheet::readMotorIndex(reader, model);
         QVERIFY2(entry.count >= 1, qPrintable(model));
         for (int i = 0; i < entry.count; ++i) {
@@ -482,6 +588,49 @@ void TestTableLoad::shippedMotorIndex()
         }
     }
     QCOMPARE(paramsheet::readMotorIndex(reader, "NOPE").count, 0);
+}
+
+void TestTableLoad::singleAxisShippedTableHoldsEveryRole()
+{
+    const QString file = singleaxis::defaultTableFile();
+    QCOMPARE(singleaxis::tableFileForModel(singleaxis::modelNames().value(0)), file);
+    RecordingSink sink;
+    ParameterTable table;
+    table.setMessageSink(&sink);
+    QCOMPARE(table.loadParameterSheet(shippedPath(file)), ParameterTable::LoadResult::Loaded);
+    QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join('\n')));
+
+    // Registers the windows use beside the dictionary's (the valley, the wizard's test value
+    // and resolver phase) have their rows too.
+    const QMap<singleaxis::Role, QString> roles = singleaxis::registersByRole();
+    QSet<QString> distinct;
+    for (auto it = roles.cbegin(); it != roles.cend(); ++it) {
+        QVERIFY2(table.valueItem(it.value()), qPrintable(it.value()));
+        distinct << it.value();
+    }
+    QCOMPARE(distinct.size(), roles.size());
+    // The set points and the position are 32-bit where the status blocks say so; the words
+    // they cover have no row of their own.
+    using R = singleaxis::Role;
+    QCOMPARE(table.m_addressTypeMap.value(singleaxis::registerOf(R::PositionSet)), QStringLiteral("Int32"));
+    QCOMPARE(table.m_addressTypeMap.value(singleaxis::registerOf(R::Position)), QStringLiteral("Int32"));
+    QVERIFY(!table.valueItem("12A1"));
+    QVERIFY(!table.valueItem("12B3"));
+    for (R r : {R::SpeedSet, R::CurrentSet, R::SpeedFeedback, R::ActualCurrent})
+        QCOMPARE(table.m_addressTypeMap.value(singleaxis::registerOf(r)), QStringLiteral("Int16"));
+    // Bit words are shown as four hexadecimal digits.
+    for (R r : {R::WorkMode, R::SpeedSource, R::FaultWord1, R::FaultWord2, R::FaultWord3,
+                R::StatusWord1, R::WarningMask, R::FaultMask, R::FaultLock, R::CommandWord1,
+                R::CommandWord2, R::TimeoutState, R::FeedbackType, R::SaveRegister}) {
+        const QString a = singleaxis::registerOf(r);
+        QCOMPARE(table.m_address_showFangshiMap.value(a), QStringLiteral("H"));
+        QCOMPARE(table.valueText(a).size(), 4);
+    }
+    // The calibration value sits in the back-end category.
+    const QString calibration = singleaxis::registerOf(R::CalibrationCurrent);
+    const int category = table.m_addressCategoryMap.value(calibration).toInt();
+    QVERIFY(category >= 1 && category <= table.m_categoryDefinitions.size());
+    QVERIFY(table.m_categoryDefinitions.at(category - 1).hidden);
 }
 
 QTEST_MAIN(TestTableLoad)

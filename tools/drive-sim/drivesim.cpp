@@ -11,6 +11,7 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -20,19 +21,12 @@
 #include <unistd.h>
 
 namespace {
-// Registers a drive keeps moving, and the command words it acts on.
-constexpr quint16 kSpeedSetLeft = 0x100D, kSpeedLeft = 0x100C, kCurrentLeft = 0x100E;
-constexpr quint16 kSpeedSetRight = 0x10E5, kSpeedRight = 0x10E4, kCurrentRight = 0x10E6;
-constexpr quint16 kDriveTemperature = 0x1010, kMotorTemperature = 0x1011;
-constexpr quint16 kStatusWord = 0x1006, kStartMode = 0x105A, kCommandWord = 0x10C0;
+// The enable-on value of the start mode; the commissioning test modes of the work mode: the
+// current-loop test turns each motor at the speed its test frequency and its own pole pairs
+// give, with the set current; angle zeroing holds the rated current at standstill.
 constexpr quint16 kEnableOn = 0x000A;
-// The commissioning test modes: the current-loop test turns each motor at the speed its test
-// frequency and its own pole pairs give, with the set current; angle zeroing holds the rated
-// current at standstill.
-constexpr quint16 kWorkMode = 0x101C, kTestFrequency = 0x105B, kRatedCurrent = 0x105E;
-constexpr quint16 kCurrentSetLeft = 0x100F, kCurrentSetRight = 0x10E7;
 constexpr quint16 kCurrentLoopTestMode = 6, kAngleZeroingMode = 7;
-constexpr quint16 kFaultWord = 0x1005, kUnderVoltageBit = 0x0001;
+constexpr quint16 kUnderVoltageBit = 0x0001;
 
 qint16 signedValue(quint16 v) { return qint16(v); }
 } // namespace
@@ -89,6 +83,12 @@ bool DriveSim::open(const QString &linkPath, QString *error)
     m_notifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &DriveSim::readPty);
     return true;
+}
+
+void DriveSim::setProfile(const DriveProfile &profile)
+{
+    m_profile = profile;
+    m_motorPolePairs = QVector<int>(profile.motors.size(), 4);
 }
 
 void DriveSim::setLiveValues(bool on)
@@ -234,30 +234,33 @@ void DriveSim::writeNow(const QByteArray &bytes)
 
 void DriveSim::actOnWrites(const QVector<quint16> &written)
 {
+    const DriveProfile &p = m_profile;
     for (quint16 address : written) {
-        if (address == kStartMode && m_image.has(kStatusWord)) {
-            const quint16 status = m_image.value(kStatusWord);
-            const bool on = m_image.value(kStartMode) == kEnableOn;
-            m_image.set(kStatusWord, on ? quint16(status | 1) : quint16(status & ~1));
-        } else if (address == kCommandWord) {
-            actOnCommandWord(m_image.value(kCommandWord));
+        if (address == p.startMode && m_image.has(p.statusWord)) {
+            const quint16 status = m_image.value(p.statusWord);
+            const bool on = m_image.value(p.startMode) == kEnableOn;
+            m_image.set(p.statusWord, on ? quint16(status | p.runningBit)
+                                         : quint16(status & ~p.runningBit));
+        } else if (address == p.commandRegister) {
+            actOnCommandWord(m_image.value(p.commandRegister));
         }
     }
 }
 
 void DriveSim::actOnCommandWord(quint16 word)
 {
+    const DriveProfile &p = m_profile;
     if (word == commandword::UnderVoltageCancel || word == commandword::UnderVoltageRestore) {
         // The command register then reports whether the under-voltage state is cancelled.
         m_underVoltageCancelled = word == commandword::UnderVoltageCancel;
-        if (m_underVoltageCancelled && m_image.has(kFaultWord))
-            m_image.set(kFaultWord, quint16(m_image.value(kFaultWord) & ~kUnderVoltageBit));
+        if (m_underVoltageCancelled && m_image.has(p.faultWord))
+            m_image.set(p.faultWord, quint16(m_image.value(p.faultWord) & ~kUnderVoltageBit));
         return;
     }
     if (word != commandword::EepromSave)
         return;
     m_eeprom = m_image.registers();
-    m_eeprom.remove(kCommandWord);
+    m_eeprom.remove(p.commandRegister);
     if (!m_eepromFile.isEmpty()) {
         QFile file(m_eepromFile);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
@@ -269,52 +272,54 @@ void DriveSim::actOnCommandWord(quint16 word)
         }
     }
     // Saving is a one-shot command: the register goes back to the under-voltage state.
-    m_image.set(kCommandWord, m_underVoltageCancelled ? commandword::UnderVoltageCancel
-                                                      : commandword::UnderVoltageRestore);
+    m_image.set(p.commandRegister, m_underVoltageCancelled ? commandword::UnderVoltageCancel
+                                                           : commandword::UnderVoltageRestore);
 }
 
 void DriveSim::tickLiveValues()
 {
+    const DriveProfile &p = m_profile;
     ++m_liveTick;
-    const bool enabled = m_image.value(kStartMode) == kEnableOn;
-    auto follow = [this, enabled](quint16 setReg, quint16 speedReg, quint16 currentReg) {
-        if (!m_image.has(speedReg))
+    const bool enabled = m_image.value(p.startMode) == kEnableOn;
+    auto follow = [this, enabled](const DriveMotor &m) {
+        if (!m_image.has(m.speed))
             return;
-        const int target = enabled && m_image.has(setReg) ? signedValue(m_image.value(setReg)) : 0;
-        int speed = signedValue(m_image.value(speedReg));
+        const int target = enabled && m_image.has(m.speedSet) ? signedValue(m_image.value(m.speedSet)) : 0;
+        int speed = signedValue(m_image.value(m.speed));
         const int step = qBound(1, std::abs(target - speed) / 5, 200);
         speed += target > speed ? qMin(step, target - speed) : -qMin(step, speed - target);
         const int ripple = enabled ? int(3 * std::sin(m_liveTick * 0.7)) : 0;
-        m_image.set(speedReg, quint16(qint16(speed + ripple)));
-        if (m_image.has(currentReg))
-            m_image.set(currentReg,
+        m_image.set(m.speed, quint16(qint16(speed + ripple)));
+        if (m_image.has(m.current))
+            m_image.set(m.current,
                         quint16(qint16(enabled ? 20 + std::abs(target - speed) / 4 + ripple : 0)));
     };
-    const int mode = m_image.has(kWorkMode) ? m_image.value(kWorkMode) & 7 : 0;
-    auto test = [this, enabled, mode](int motor, quint16 currentSet, quint16 speedReg, quint16 currentReg) {
+    const int mode = m_image.has(p.workMode) ? m_image.value(p.workMode) & 7 : 0;
+    auto test = [this, &p, enabled, mode](int motor) {
+        const DriveMotor &m = p.motors.at(motor);
         const int ripple = int(2 * std::sin(m_liveTick * 0.7));
         int speed = 0;
         int current = 0;
         if (enabled && mode == kCurrentLoopTestMode) {
-            speed = int(m_image.value(kTestFrequency)) * 60 / qMax(1, m_motorPolePairs[motor]) + ripple;
-            current = signedValue(m_image.value(currentSet)) + ripple;
+            speed = int(m_image.value(p.testFrequency)) * 60 / qMax(1, m_motorPolePairs.value(motor))
+                    + ripple;
+            current = signedValue(m_image.value(m.currentSet)) + ripple;
         } else if (enabled) {
-            current = signedValue(m_image.value(kRatedCurrent)) + ripple;
+            current = signedValue(m_image.value(p.ratedCurrent)) + ripple;
         }
-        m_image.set(speedReg, quint16(qint16(speed)));
-        m_image.set(currentReg, quint16(qint16(current)));
+        m_image.set(m.speed, quint16(qint16(speed)));
+        m_image.set(m.current, quint16(qint16(current)));
     };
-    if (mode == kCurrentLoopTestMode || mode == kAngleZeroingMode) {
-        test(0, kCurrentSetLeft, kSpeedLeft, kCurrentLeft);
-        test(1, kCurrentSetRight, kSpeedRight, kCurrentRight);
-    } else {
-        follow(kSpeedSetLeft, kSpeedLeft, kCurrentLeft);
-        follow(kSpeedSetRight, kSpeedRight, kCurrentRight);
+    for (int motor = 0; motor < p.motors.size(); ++motor) {
+        if (mode == kCurrentLoopTestMode || mode == kAngleZeroingMode)
+            test(motor);
+        else
+            follow(p.motors.at(motor));
     }
-    if (m_image.has(kDriveTemperature))
-        m_image.set(kDriveTemperature, quint16(35 + (enabled ? 5 : 0) + (m_liveTick / 10) % 3));
-    if (m_image.has(kMotorTemperature))
-        m_image.set(kMotorTemperature, quint16(30 + (enabled ? 8 : 0) + (m_liveTick / 15) % 2));
+    if (m_image.has(p.driveTemperature))
+        m_image.set(p.driveTemperature, quint16(35 + (enabled ? 5 : 0) + (m_liveTick / 10) % 3));
+    if (m_image.has(p.motorTemperature))
+        m_image.set(p.motorTemperature, quint16(30 + (enabled ? 8 : 0) + (m_liveTick / 15) % 2));
 }
 
 QString DriveSim::command(const QString &line)
@@ -348,12 +353,16 @@ QString DriveSim::command(const QString &line)
         return QStringLiteral("ok");
     }
     if (verb == QLatin1String("poles")) {
-        // The simulated motors' own pole pairs, left and right.
-        const int left = w.value(1).toInt(&ok1), right = w.value(2).toInt(&ok2);
-        if (!ok1 || !ok2 || left < 1 || right < 1)
-            return QStringLiteral("err usage: poles LEFT RIGHT");
-        m_motorPolePairs[0] = left;
-        m_motorPolePairs[1] = right;
+        // The simulated motors' own pole pairs: left and right, or the one motor's.
+        QVector<int> poles;
+        for (int i = 1; i < w.size(); ++i)
+            poles << w.at(i).toInt();
+        const bool usable = poles.size() == m_motorPolePairs.size()
+                            && std::all_of(poles.cbegin(), poles.cend(), [](int n) { return n >= 1; });
+        if (!usable)
+            return m_motorPolePairs.size() == 1 ? QStringLiteral("err usage: poles N")
+                                                : QStringLiteral("err usage: poles LEFT RIGHT");
+        m_motorPolePairs = poles;
         return QStringLiteral("ok");
     }
     if (verb == QLatin1String("eeprom")) {

@@ -1,6 +1,7 @@
 #pragma once
 // A simulated drive (one or more stations) on a pseudo-terminal.
 
+#include "driveprofile.h"
 #include "registerimage.h"
 #include "slaveprotocol.h"
 
@@ -39,6 +40,10 @@ public:
     QString ptyPath() const { return m_ptyPath; }
 
     RegisterImage &image() { return m_image; }
+    // Which drive it is: the registers its commands and live values act on. The two-axis
+    // drive until set.
+    void setProfile(const DriveProfile &profile);
+    const DriveProfile &profile() const { return m_profile; }
     FaultPlan &faults() { return m_faults; }
     void setMode(slave::Mode mode) { m_mode = mode; m_buffer.clear(); }
     void setStations(const QSet<int> &stations) { m_stations = stations; }
@@ -94,7 +99,8 @@ private:
     int m_requests = 0;
     int m_replies = 0;
     int m_liveTick = 0;
-    int m_motorPolePairs[2] = {4, 4};
+    DriveProfile m_profile = DriveProfile::dualAxis();
+    QVector<int> m_motorPolePairs{4, 4}; // the simulated motors' own, one per motor
     int m_baudRate = 0;
     QByteArray m_previousReply;
     QElapsedTimer m_clock;

@@ -33,9 +33,8 @@ static QString defaultLinkPath()
     return base + QStringLiteral("/drive-sim-%1/drive0").arg(::getuid());
 }
 
-static QString defaultTable()
+static QString defaultTable(const QString &name)
 {
-    const QString name = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
     const QString inWorkDir = QDir::currentPath() + QStringLiteral("/file/") + name;
     if (QFileInfo::exists(inWorkDir))
         return inWorkDir;
@@ -52,7 +51,7 @@ int main(int argc, char *argv[])
         "Simulated servo drive on a pseudo-terminal. Prints \"pty PATH\", \"link PATH\" and "
         "\"ready\", then takes commands on stdin (and on --control): get ADDR [N], "
         "set ADDR VALUE, eeprom ADDR, fault NAME VALUE, clear, stats, mode ascii|rtu, "
-        "baud RATE, gaps, live on|off, poles LEFT RIGHT, path, quit."));
+        "baud RATE, gaps, live on|off, poles LEFT RIGHT (single: poles N), path, quit."));
     parser.addHelpOption();
     const QCommandLineOption modeOpt("mode", "ascii (default) or rtu.", "mode", "ascii");
     const QCommandLineOption stationOpt("station", "Stations answered, hex, comma-separated.",
@@ -76,9 +75,12 @@ int main(int argc, char *argv[])
                                        "Nth reply.", "n");
     const QCommandLineOption baudOpt("baud", "Pace replies to a line of this baud rate "
                                      "(0: at once).", "rate", "0");
+    const QCommandLineOption editionOpt("edition", "dual (default): the two-axis drive; single: "
+                                        "the single-axis drive, with its own default table.",
+                                        "edition", "dual");
     parser.addOptions({modeOpt, stationOpt, tableOpt, listOpt, linkOpt, controlOpt, eepromOpt,
                        staticOpt, dropOpt, delayOpt, corruptOpt, garbageOpt, silentOpt, asOpt,
-                       splitOpt, staleOpt, nonHexOpt, baudOpt});
+                       splitOpt, staleOpt, nonHexOpt, baudOpt, editionOpt});
     const QCommandLineOption canOpt("can", "Serve the CAN adapter's far end on this socket path.",
                                     "path");
     const QCommandLineOption canRateOpt("can-rate", "CAN sample frames per second of each "
@@ -93,13 +95,19 @@ int main(int argc, char *argv[])
     parser.addOptions({usbOpt, spiOpt});
     parser.process(app);
 
+    DriveProfile profile;
+    if (!DriveProfile::byName(parser.value(editionOpt).toLower(), &profile)) {
+        fprintf(stderr, "drive-sim: --edition must be dual or single\n");
+        return 2;
+    }
     DriveSim sim;
+    sim.setProfile(profile);
     QString error;
     const bool loaded = parser.isSet(listOpt)
                             ? sim.image().loadList(parser.value(listOpt), &error)
                             : sim.image().loadWorkbook(parser.isSet(tableOpt)
                                                            ? parser.value(tableOpt)
-                                                           : defaultTable(),
+                                                           : defaultTable(profile.defaultTable),
                                                        &error);
     if (!loaded) {
         fprintf(stderr, "drive-sim: %s\n", qPrintable(error));
