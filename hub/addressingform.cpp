@@ -48,8 +48,15 @@ AddressingForm::AddressingForm(SettingSerialForm *form)
     pushButton->setCursor(Qt::PointingHandCursor);
     QMetaObject::connectSlotsByName(this);
 
+    outcomeLabel = new QLabel(this);
+    outcomeLabel->setObjectName(QStringLiteral("outcomeLabel"));
+    outcomeLabel->setGeometry(10, 30, 281, 23);
+    outcomeLabel->setAlignment(Qt::AlignCenter);
+    outcomeLabel->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
+
     label_2->hide();
     progressBar->hide();
+    outcomeLabel->hide();
     setFixedSize(300, 220);
     setWindowTitle(QStringLiteral("寻址结果"));
     setWindowIcon(QIcon(QStringLiteral("://images1/48x48.ico")));
@@ -75,6 +82,8 @@ void AddressingForm::setScanning(bool scanning)
     label_2->setVisible(scanning);
     progressBar->setVisible(scanning);
     if (scanning) {
+        outcomeLabel->clear();
+        outcomeLabel->hide();
         progressBar->setRange(0, kAddressCount);
         progressBar->setValue(0);
     }
@@ -100,6 +109,12 @@ void AddressingForm::addFoundAddress(const QString &address)
     }
     m_model->appendRow(row);
     ++m_rowCount;
+}
+
+void AddressingForm::showOutcome(const QString &text)
+{
+    outcomeLabel->setText(text);
+    outcomeLabel->setVisible(!text.isEmpty());
 }
 
 void AddressingForm::closeEvent(QCloseEvent *event)

@@ -21,11 +21,14 @@ public:
     void setScanning(bool scanning);
     void setProgress(int value);
     void addFoundAddress(const QString &address);
+    // Why a scan found nothing: shown where the progress was, until the next scan starts.
+    void showOutcome(const QString &text);
 
     QLabel *label_2 = nullptr;
     QProgressBar *progressBar = nullptr;
     QTableView *tableView = nullptr;
     QPushButton *pushButton = nullptr;
+    QLabel *outcomeLabel = nullptr;
     QStandardItemModel *m_model = nullptr;
     int m_rowCount = 0;
     TitleStrip *m_titleStrip = nullptr;

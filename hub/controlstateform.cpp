@@ -2,7 +2,6 @@
 
 #include "server.h"
 
-#include <QDebug>
 #include <QDoubleSpinBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -201,7 +200,8 @@ void ControlStateForm::set_time1()
 
 void ControlStateForm::CheckBox_clicked(bool t_bool)
 {
-    qDebug() << "CheckBox_clicked:" << t_bool;
+    // Connected to nothing: no check box of this window exists any more.
+    Q_UNUSED(t_bool)
 }
 
 bool ControlStateForm::eventFilter(QObject *watched, QEvent *event)

@@ -101,15 +101,20 @@ QByteArray firstAsciiFrame(const QByteArray &buffer)
     return end < 0 ? buffer : buffer.left(end + 2);
 }
 
-QVector<QByteArray> takeAsciiFrames(QByteArray &buffer)
+QVector<QByteArray> takeAsciiFrames(QByteArray &buffer, QByteArray *noise)
 {
     QVector<QByteArray> frames;
     for (;;) {
         const int colon = buffer.indexOf(':');
         if (colon < 0) {
-            buffer.clear(); // noise: nothing here can start a frame
+            // noise: nothing here can start a frame
+            if (noise)
+                *noise += buffer;
+            buffer.clear();
             break;
         }
+        if (noise && colon > 6)
+            *noise += buffer.left(colon);
         buffer.remove(0, colon);
         const int end = buffer.indexOf("\r\n");
         const int next = buffer.indexOf(':', 1);

@@ -35,8 +35,9 @@ constexpr int kMaxAsciiFrame = 520;
 
 // Takes every complete frame, ":" through CR LF, off the front of the collected bytes, each to
 // be judged on its own. Bytes before a ":" and a frame cut short by the next ":" are dropped;
-// an unfinished frame stays in the buffer.
-QVector<QByteArray> takeAsciiFrames(QByteArray &buffer);
+// an unfinished frame stays in the buffer. `noise` gets the dropped bytes that no alignment
+// explains: more than six in front of a ":", or bytes with no ":" at all.
+QVector<QByteArray> takeAsciiFrames(QByteArray &buffer, QByteArray *noise = nullptr);
 // The same for RTU: complete replies by their announced length; bytes that cannot be a reply
 // empty the buffer.
 QVector<QByteArray> takeRtuFrames(QByteArray &buffer);

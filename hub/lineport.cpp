@@ -1,5 +1,6 @@
 #include "lineport.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -43,6 +44,16 @@ bool framingHeld(int descriptor, int dataBits, int parity)
     if (::tcgetattr(descriptor, &settings) != 0)
         return false;
     return framingHeld(settings, dataBits, parity);
+}
+
+bool hungUp(int descriptor)
+{
+    pollfd entry {};
+    entry.fd = descriptor;
+    entry.events = POLLIN;
+    if (::poll(&entry, 1, 0) < 0)
+        return false;
+    return (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 } // namespace lineport

@@ -19,4 +19,8 @@ bool framingHeld(const termios &settings, int dataBits, int parity);
 // The same, read from an open descriptor; false when it cannot be read.
 bool framingHeld(int descriptor, int dataBits, int parity);
 
+// Whether the device behind an open descriptor has gone: unplugged, or the far end of a
+// pseudo-terminal closed. The descriptor stays open and says so only when asked.
+bool hungUp(int descriptor);
+
 } // namespace lineport

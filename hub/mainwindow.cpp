@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QDir>
-#include <QDebug>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -70,7 +69,6 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::HubMai
     if (auto *server = dynamic_cast<Server *>(m_engine->m_localServer))
         if (server->isListening())
             m_controlName = server->serverName();
-    qDebug() << "m_controlName:" << m_controlName << m_controlName.size();
 
     createTrayIcon();
 

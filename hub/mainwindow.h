@@ -61,7 +61,8 @@ public:
     int m_dragOffset[2] = {0, 0};
     bool m_dragging = false;
     Ui::HubMainWindow *ui = nullptr;
-    // Where the consoles are looked up and started: the hub's own program folder.
+    // Where the consoles are looked up: the hub's own program folder. They run in the hub's
+    // working directory.
     QString m_programDir;
 
     void loadModelTable();
@@ -96,6 +97,7 @@ private:
     void showSettingsFormBelow();
     void fillModelList(const QString &family);
     void hideHubWindows();
+    void reportStartFailure(const QString &program, const QString &why);
     // A line edit that shows a list's current entry centred and read-only.
     QLineEdit *centredDisplay(QComboBox *list);
     // The blocks of the colour cycle in table order: icon block, tiles, button block.

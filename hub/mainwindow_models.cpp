@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -127,29 +128,39 @@ void MainWindow::on_pushButton_clicked()
     }
 
     const modeltable::Launch launch = modeltable::consoleLaunch(
-        m_programDir, record.consolePrograms.value(model),
+        m_programDir, QDir::currentPath(), record.consolePrograms.value(model),
         m_engine->m_settingForm->driveAddress(), m_engine->m_modbus_mode, m_controlName,
         record.tableFiles.value(model));
 
-    QString failure = unstartable(launch.program);
-    auto *process = new QProcess;
-    if (failure.isEmpty()) {
-        process->setProgram(launch.program);
-        process->setArguments(launch.arguments);
-        process->setWorkingDirectory(launch.workingDirectory);
-        // The hub never reads the console's output; passed through, it cannot fill a pipe.
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start();
-        if (!process->waitForStarted(10000))
-            failure = process->errorString();
-    }
+    const QString failure = unstartable(launch.program);
     if (!failure.isEmpty()) {
-        delete process;
-        qDebug() << "on_pushButton_clicked: cannot start" << launch.program << failure;
-        QMessageBox::critical(this, QStringLiteral("错误"),
-                              launch.program + QStringLiteral(" 启动失败：") + failure);
+        reportStartFailure(launch.program, failure);
         return;
     }
-    m_processes.insert(m_processCount++, process);
-    hideHubWindows();
+    auto *process = new QProcess;
+    process->setProgram(launch.program);
+    process->setArguments(launch.arguments);
+    process->setWorkingDirectory(launch.workingDirectory);
+    // The hub never reads the console's output; passed through, it cannot fill a pipe.
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    // The outcome comes when the process tells it; the hub's windows stay live meanwhile.
+    connect(process, &QProcess::started, this, [this, process] {
+        m_processes.insert(m_processCount++, process);
+        hideHubWindows();
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return; // a started console's own end is not the hub's to report
+        const QString why = process->errorString();
+        process->deleteLater();
+        reportStartFailure(process->program(), why);
+    });
+    process->start();
+}
+
+void MainWindow::reportStartFailure(const QString &program, const QString &why)
+{
+    qWarning().noquote() << "on_pushButton_clicked: cannot start" << program << why;
+    QMessageBox::critical(this, QStringLiteral("错误"),
+                          program + QStringLiteral(" 启动失败：") + why);
 }

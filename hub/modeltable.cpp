@@ -81,9 +81,9 @@ bool isPlainFileName(const QString &name)
            && !name.contains(QLatin1Char(':')) && !name.contains(QChar(0));
 }
 
-Launch consoleLaunch(const QString &programDir, const QString &programName,
-                     const QString &station, int modbusMode, const QString &serverName,
-                     const QString &tableFile)
+Launch consoleLaunch(const QString &programDir, const QString &workingDirectory,
+                     const QString &programName, const QString &station, int modbusMode,
+                     const QString &serverName, const QString &tableFile)
 {
     Launch launch;
     QString file = programName;
@@ -91,7 +91,7 @@ Launch consoleLaunch(const QString &programDir, const QString &programName,
     file += QStringLiteral(".exe");
 #endif
     launch.program = QDir(programDir).filePath(file);
-    launch.workingDirectory = programDir;
+    launch.workingDirectory = workingDirectory;
     launch.arguments = QStringList{QStringLiteral("01"), station,
                                    modbusMode != 0 ? QStringLiteral("01") : QStringLiteral("00"),
                                    serverName, tableFile};

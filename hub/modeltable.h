@@ -43,13 +43,14 @@ bool isPlainFileName(const QString &name);
 struct Launch
 {
     QString program;          // full path in the hub's program folder
-    QString workingDirectory; // the program folder, where the console finds file/
+    QString workingDirectory; // the hub's own, so that hub and console read one file/ folder
     QStringList arguments;    // link mode, station, MODBUS mode, server name, table file
 };
 
-// The start of a console: `modbusMode` 0 ASCII, else RTU.
-Launch consoleLaunch(const QString &programDir, const QString &programName,
-                     const QString &station, int modbusMode, const QString &serverName,
-                     const QString &tableFile);
+// The start of a console: the program is looked up in `programDir` only, and runs in
+// `workingDirectory`; `modbusMode` 0 ASCII, else RTU.
+Launch consoleLaunch(const QString &programDir, const QString &workingDirectory,
+                     const QString &programName, const QString &station, int modbusMode,
+                     const QString &serverName, const QString &tableFile);
 
 } // namespace modeltable

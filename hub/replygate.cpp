@@ -83,10 +83,7 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
 {
     if (answerFollows && answersCurrent(reply))
         return Verdict::Stale;
-    int drop = 0;
-    while (drop < m_unanswered.size() && nowMs - m_unanswered.at(drop).at > m_maxAge)
-        ++drop;
-    m_unanswered.remove(0, drop);
+    forgetOld(nowMs);
 
     for (int i = 0; i < m_unanswered.size(); ++i) {
         if (!answers(m_unanswered.at(i).request, reply))
@@ -120,6 +117,24 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
         return Verdict::Route;
     }
     return Verdict::Unexpected;
+}
+
+void Gate::forgetOld(qint64 nowMs)
+{
+    int drop = 0;
+    while (drop < m_unanswered.size() && nowMs - m_unanswered.at(drop).at > m_maxAge)
+        ++drop;
+    m_unanswered.remove(0, drop);
+}
+
+void Gate::garbled(qint64 nowMs)
+{
+    // Left awaited, a send whose answer came spoilt would take the next answer of its shape
+    // for its own, and the one after for the next such send, so that every answer to the
+    // requests that follow would be judged stale.
+    forgetOld(nowMs);
+    if (!m_unanswered.isEmpty())
+        m_unanswered.remove(0);
 }
 
 QByteArray Gate::shape(const QByteArray &request)

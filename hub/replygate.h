@@ -42,6 +42,9 @@ public:
     Verdict judge(const QByteArray &reply, qint64 nowMs, bool answerFollows = false);
     // Whether a reply answers the request in flight.
     bool answersCurrent(const QByteArray &reply) const;
+    // A reply came spoilt (wrong checksum): it was the answer to the oldest send still
+    // awaited, which is answered now, if uselessly.
+    void garbled(qint64 nowMs);
     // The request in flight is given up; its replies that still come are stale.
     void drop();
 
@@ -55,6 +58,7 @@ private:
         QByteArray request;
         qint64 at = 0;
     };
+    void forgetOld(qint64 nowMs);
     // How long the drive took to answer a question of each shape when it was asked once.
     static QByteArray shape(const QByteArray &request);
     QHash<QByteArray, qint64> m_promptMs;

@@ -136,7 +136,6 @@ bool Server::listenUnderFreeName(const QString &name)
         if (!start.isValid())
             return false; // not a start-time name: there is no next one to take
         const QDateTime next = start.addSecs(1);
-        qDebug() << "Server: another hub serves" << candidate << "; waiting for the next second";
         while (QDateTime::currentDateTime() < next)
             QThread::msleep(20);
         candidate = nameForStart(QDateTime::currentDateTime());

@@ -8,8 +8,6 @@
 #include "tcpclientsocket.h"
 #include "tcpserver.h"
 
-#include <QDebug>
-
 void Server::updateClients(QString line, int length, int index)
 {
     const QString text = line.left(length);
@@ -45,7 +43,8 @@ void Server::updateClients(QString line, int length, int index)
         // A frame the drive would reject (or worse, misread) never goes on the line.
         if (!lineframing::asciiDigitsValid(request.frame)
             || !lineframing::asciiChecksumOk(request.frame)) {
-            qDebug() << "Server: frame with a bad LRC from console" << index << "dropped";
+            ratelimitedlog::write("Server: frame with a bad LRC dropped",
+                                  QStringLiteral("from console %1").arg(index));
             return;
         }
         const QString &code = request.packetCode;
@@ -125,10 +124,9 @@ void Server::routeReply(const QByteArray &reply)
         const bool held = target >= 0 && target < kTableSize
                           && m__TcpClientSocketMap[target].isValid
                           && m__TcpClientSocketMap[target].address == station;
-        if (!held) {
-            qDebug() << "Server: reply of" << station << "held by no console, dropped";
+        // A console that gave the address up meanwhile no longer wants the answer.
+        if (!held)
             return;
-        }
         TurnRecord &turn = m_turns[target];
         turn.reportedLinkUp = true;
         turn.noReplyCount = 0;

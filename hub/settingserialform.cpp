@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDebug>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -57,7 +56,6 @@ SettingSerialForm::SettingSerialForm(TcpServer *engine)
         QStringLiteral("当前版本暂时只支持同一种波特率，不能选择多个波特率"));
 
     const QString autoCom = hubsettings::readOrInit(hubsettings::kAutoComKey, QStringLiteral("1"));
-    qDebug() << "auto_com_flag:" << autoCom;
     m_autoPortSearch = hubsettings::autoPortSearchFromText(autoCom);
     m_lineReady = !m_autoPortSearch;
     ui->pushButton_7->setText(m_autoPortSearch ? QStringLiteral("关闭自动寻找串口")
@@ -67,7 +65,6 @@ SettingSerialForm::SettingSerialForm(TcpServer *engine)
     fillPortsInfo();
 
     const QString baud = hubsettings::readOrInit(hubsettings::kBaudRateKey, QStringLiteral("0"));
-    qDebug() << "_Init_baudrate_regedit value:" << baud;
     ui->baudRateBox->setCurrentIndex(
         hubsettings::baudIndexFromText(baud, ui->baudRateBox->count()));
 
@@ -239,7 +236,6 @@ void SettingSerialForm::on_serialPortInfoListBox_currentTextChanged(const QStrin
 void SettingSerialForm::on_baudRateBox_activated(int index)
 {
     hubsettings::write(hubsettings::kBaudRateKey, QString::number(index));
-    qDebug() << "baudRateBox:" << index << ui->baudRateBox->itemText(index);
     updateSettings();
 }
 
@@ -299,6 +295,11 @@ void SettingSerialForm::on_pushButton_3_clicked()
 {
     if (ui->pushButton_3->text() != QStringLiteral("开启寻址")) {
         stopAddressing();
+        return;
+    }
+    if (!m_engine->linePortUsable()) {
+        QMessageBox::warning(this, QStringLiteral("错误"),
+                             QStringLiteral("串口未打开或已断开，无法寻址"));
         return;
     }
     // Both would write their probes on the one line.

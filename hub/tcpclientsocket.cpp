@@ -91,10 +91,12 @@ void TcpClientSocket::dataReceived()
             } else if (m_localServer->isClaimed(m_index)) {
                 const QString line = QString::fromLatin1(m.text);
                 emit updateClients(line, line.size(), m_index);
-            } else {
+            } else if (m_localServer->clientSlot(m_index).claimedOnce) {
+                // A console that gave its address up, or lost it, and talks on.
                 ratelimitedlog::write("TcpClientSocket: packet dropped",
                                       QStringLiteral("console %1 holds no address").arg(m_index));
             }
+            // A console's first polls may come before its claim: dropped without a word.
             break;
         case hubmessages::Kind::Other:
             break;

@@ -5,7 +5,6 @@
 #include "settingserialform.h"
 
 #include <QCoreApplication>
-#include <QDebug>
 #include <QSerialPort>
 #include <QTimer>
 #include <QWidget>
@@ -22,7 +21,6 @@ TcpServer::TcpServer(QWidget *parent, QWidget *mainWindow, const QString &server
         m_localServer = session;
     else
         m_localServer = new Server(this, serverName);
-    qDebug() << "TcpServer: local server" << serverName;
 
     m_openCount = 0;
     m_modbus_mode = 0;

@@ -48,6 +48,9 @@ public:
     // The engine's side of starting and stopping the address scan.
     void startAddressScan();
     void stopAddressScan();
+    // Whether the line's port is open and still there (a device unplugged, or the far end of
+    // a pseudo-terminal gone, leaves it open but useless).
+    bool linePortUsable() const;
     // A line in the settings form's frame log.
     void logLine(const QString &text);
     void _Close_sever();
@@ -81,9 +84,6 @@ public:
     // Sends of one request before it is given up and reported unanswered.
     static constexpr int kMaxSends = 5;
 
-signals:
-    void badReply(const QByteArray &reply);
-
 public slots:
     void updateServer(QString, int, int) {}
     void readData();
@@ -101,7 +101,8 @@ private:
     QByteArray checkedPdu(const QByteArray &frame, bool rtu);
     void handReply(const QByteArray &reply, const QByteArray &pdu, bool answerFollows);
     void handleScanReply(const QByteArray &reply);
-    void finishAddressScan();
+    // `outcome`: why the scan found nothing, shown in its result window; empty when it did.
+    void finishAddressScan(const QString &outcome);
     void writeProbe(const QString &address);
     // A reply time-out: the next send of the request in flight, or after the last one the
     // no-reply report and the end of that request.
@@ -112,11 +113,11 @@ private:
     qint64 silenceStillNeededUs() const;
 
     bool m_ownsSession = false;
+    QString m_openFailure;          // why the last open failed
     replygate::Gate m_replyGate;
     QElapsedTimer m_lineClock;
     qint64 m_lineActiveUntilNs = 0; // when the last byte went or came over the line
     bool m_resending = false;
     QByteArray m_heldFrame;         // an RTU frame waiting for the silent interval
     QTimer *m_silenceTimer = nullptr;
-    QElapsedTimer m_staleLog;
 };

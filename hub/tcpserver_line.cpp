@@ -6,7 +6,6 @@
 #include "modbus.h"
 #include "settingserialform.h"
 
-#include <QDebug>
 #include <QSerialPort>
 #include <QThread>
 #include <QTimer>
@@ -105,14 +104,21 @@ void TcpServer::readData()
         m_lineActiveUntilNs = m_lineClock.nsecsElapsed();
         m_replyBuffer += bytes;
         const bool rtu = m_modbus_mode == 1;
+        QByteArray noise;
         const QVector<QByteArray> frames = rtu ? lineframing::takeRtuFrames(m_replyBuffer)
-                                               : lineframing::takeAsciiFrames(m_replyBuffer);
+                                               : lineframing::takeAsciiFrames(m_replyBuffer, &noise);
+        // The scan's log keeps its raw traffic, what could not be read as a reply included.
+        if (!noise.isEmpty() && m_localServer->m_addressing)
+            logLine(QStringLiteral(": no equal readData() ") + QString::fromLatin1(noise));
         QVector<QByteArray> pdus;
         for (const QByteArray &frame : frames)
             pdus << checkedPdu(frame, rtu);
         for (int i = 0; i < frames.size(); ++i) {
-            if (pdus.at(i).isEmpty())
+            if (pdus.at(i).isEmpty()) {
+                if (!m_localServer->m_addressing && m_settingForm->m_lineReady)
+                    m_replyGate.garbled(m_lineClock.elapsed());
                 continue;
+            }
             bool answerFollows = false;
             for (int j = i + 1; j < pdus.size() && !answerFollows; ++j)
                 answerFollows = m_replyGate.answersCurrent(pdus.at(j));
@@ -130,7 +136,6 @@ QByteArray TcpServer::checkedPdu(const QByteArray &frame, bool rtu)
         // Corrupted on the line: as if the drive had not answered, the reply timer resends,
         // and the send without a reply shows in the error rate.
         ++m_badReplies;
-        emit badReply(frame);
         return {};
     }
     return rtu ? replygate::rtuPdu(frame) : replygate::asciiPdu(frame);
@@ -154,11 +159,6 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
         != replygate::Verdict::Route) {
         // Late, or answering nothing in flight: no console asked for this.
         ++m_staleReplies;
-        if (!m_staleLog.isValid() || m_staleLog.elapsed() >= 1000) {
-            qDebug() << "readData: reply to no request in flight dropped, so far"
-                     << m_staleReplies;
-            m_staleLog.start();
-        }
         return;
     }
     // Before routing: the console may put its next request on the line from inside it.

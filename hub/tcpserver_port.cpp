@@ -35,19 +35,21 @@ bool TcpServer::configureAndOpen(const QString &portName, const SerialSettings &
     }
     if (opened)
         return true;
-    qDebug() << "openSerialPort:" << portName << "does not open with" << int(dataBits)
-             << "data bits, parity" << int(parity) << m_serialPort->errorString();
-    if (!lineport::isPseudoTerminal(portName))
+    if (!lineport::isPseudoTerminal(portName)) {
+        m_openFailure = QStringLiteral("does not open with %1 data bits, parity %2: %3")
+                            .arg(int(dataBits))
+                            .arg(int(parity))
+                            .arg(m_serialPort->errorString());
         return false;
+    }
     // A pseudo-terminal has no framing to set and refuses 7 data bits with parity; it is let
     // through with the framing it takes.
     m_serialPort->setDataBits(QSerialPort::Data8);
     m_serialPort->setParity(QSerialPort::NoParity);
     if (!m_serialPort->open(QIODevice::ReadWrite)) {
-        qDebug() << "openSerialPort:" << portName << m_serialPort->errorString();
+        m_openFailure = m_serialPort->errorString();
         return false;
     }
-    qDebug() << "openSerialPort:" << portName << "is a pseudo-terminal, running it at 8N1";
     m_serialPort->clearError();
     return true;
 }
@@ -67,6 +69,7 @@ void TcpServer::openSerialPort()
         m_settingForm->showStatus(10, settings.portName);
     } else {
         m_settingForm->showStatus(11, settings.portName);
+        qWarning().noquote() << "openSerialPort:" << settings.portName << m_openFailure;
         QMessageBox::critical(m_settingForm, QStringLiteral("错误"),
                               settings.portName + QStringLiteral(" ")
                                   + QStringLiteral("端口打开失败"));

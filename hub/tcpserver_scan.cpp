@@ -4,9 +4,11 @@
 
 #include "addressingform.h"
 #include "debugform.h"
+#include "lineport.h"
 #include "settingserialform.h"
 
 #include <QSerialPort>
+#include <QStandardItemModel>
 #include <QTimer>
 
 namespace {
@@ -37,10 +39,17 @@ void TcpServer::stopAddressScan()
     m_idleTicks = 0;
 }
 
-void TcpServer::finishAddressScan()
+bool TcpServer::linePortUsable() const
+{
+    return m_serialPort->isOpen() && m_serialPort->error() != QSerialPort::ResourceError
+           && !lineport::hungUp(int(m_serialPort->handle()));
+}
+
+void TcpServer::finishAddressScan(const QString &outcome)
 {
     stopAddressScan();
     m_settingForm->m_addressingForm->setScanning(false);
+    m_settingForm->m_addressingForm->showOutcome(outcome);
     m_settingForm->addressingFinished();
 }
 
@@ -52,11 +61,17 @@ void TcpServer::sendAddressProbe()
     }
     m_settingForm->m_addressingForm->setProgress(m_scanIndex);
     if (m_scanIndex >= kAddressCount) {
-        finishAddressScan();
+        const bool none = m_settingForm->m_addressingForm->m_model->rowCount() == 0;
+        finishAddressScan(none ? QStringLiteral("没有驱动器应答") : QString());
         return;
     }
     m_replyBuffer.clear();
     writeProbe(m_addressTexts.value(m_scanIndex));
+    if (!linePortUsable()) {
+        finishAddressScan(QStringLiteral("串口") + m_serialPort->portName()
+                          + QStringLiteral("已断开，寻址停止"));
+        return;
+    }
     if (m_modbus_mode == 0)
         logLine(QStringLiteral("send data  ") + QString::fromLatin1(m_probeFrame));
 }

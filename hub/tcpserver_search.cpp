@@ -81,4 +81,6 @@ void TcpServer::writeProbe(const QString &address)
         rtu += QByteArray::fromHex("0310000001");
         m_serialPort->write(modbus::appendCrc16(rtu));
     }
+    // Out now, so that a port that has gone says so at this probe.
+    m_serialPort->flush();
 }

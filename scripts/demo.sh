@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The suite's run command: set up, then start the programs from build/run: the frame tools,
-# and a simulated drive with the hub on its pseudo-terminal and a console polling it through
+# and simulated drives with the hub on their pseudo-terminal and consoles polling them through
 # the hub. Without a display it runs them under Xvfb and saves a PNG of each window into
 # build/demo/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" != "--under-xvfb" ]; then
-  "$top/scripts/setup.sh"
+  # The programs and their data only; the tests are built by scripts/test.sh.
+  "$top/scripts/setup.sh" run_dir
 fi
 
 run="$top/build/run"
@@ -20,8 +21,12 @@ fi
 cd "$run"
 out="$top/build/demo"
 mkdir -p "$out"
-# The hub's stored settings for the demo stay apart from the user's.
+# The hub's stored settings for the demo stay apart from the user's, and so does the folder
+# of its local socket, where the consoles look for it.
 export XDG_CONFIG_HOME="$out/config"
+export TMPDIR="$out/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
 pids=()
 cleanup() {
   # The consoles the hub started are its children and outlive it by design.
@@ -40,17 +45,37 @@ wait_for() {
   return 1
 }
 
-# Drive simulator, then the hub on its line; the hub starts the console of the model chosen
-# in its lists (the first two-axis model) when its "启动" button is pressed.
+# Two simulated drives (stations 01 and 02) on one line, then the hub on it; the hub starts
+# the console of the model chosen in its lists (the first two-axis model) for the drive
+# address of its settings (01) when its "启动" button is pressed.
 start_line() {
-  ./drive-sim --link "$out/drive0" --station 01 > "$out/drive-sim.log" 2>&1 < /dev/null &
+  ./drive-sim --link "$out/drive0" --station 01,02 > "$out/drive-sim.log" 2>&1 < /dev/null &
   pids+=($!)
   wait_for '^ready' 20 "$out/drive-sim.log"
   DRIVE_HUB_EXTRA_PORTS="$out/drive0" ./drive-hub > "$out/drive-hub.log" 2>&1 &
   pids+=($!)
-  wait_for 'm_controlName' 20 "$out/drive-hub.log"
-  server=$(sed -n 's/.*m_controlName: "\(QJX_[^"]*\)".*/\1/p' "$out/drive-hub.log" | head -1)
+  # The hub's server is named after its start time: its socket is the one in $TMPDIR.
+  server=""
+  for _ in $(seq 1 200); do
+    for s in "$TMPDIR"/QJX_*; do
+      [ -S "$s" ] && server=$(basename "$s")
+    done
+    [ -n "$server" ] && break
+    sleep 0.1
+  done
+  if [ -z "$server" ]; then
+    echo "demo: the hub does not listen" >&2
+    return 1
+  fi
   echo "hub serves $server on $(readlink "$out/drive0")"
+}
+
+# A console for the second drive, started by hand with the arguments the hub gives its own
+# (link through the hub, station, ASCII, the hub's server name; the default table).
+start_console_by_hand() {
+  ./dual-axis-console 01 02 00 "$server" > "$out/console-02.log" 2>&1 &
+  pids+=($!)
+  window_id '地址：02' >/dev/null
 }
 
 start_console() {
@@ -70,7 +95,7 @@ start_console() {
   # goes to the hub's log.
   xdotool windowraise "$(window_id '^Tessolinv1\.0\.B$')"
   xdotool mousemove --sync $((hx + 221)) $((hy + 241)) click 1
-  window_id '^双电机Velmorav1\.0\.B' >/dev/null
+  window_id '地址：01' >/dev/null
 }
 
 # The visible window whose title matches the pattern $1, waiting up to 20 s for it.
@@ -124,19 +149,32 @@ if [ "${1:-}" = "--under-xvfb" ]; then
 
   start_line
   shoot '^Tessolinv1\.0\.B$' drive-hub
-  # The hub's "状态查询" button opens its link status window, which refreshes every 6 s.
+  # While the console of drive 02 polls, the hub's "状态查询" button opens its link status
+  # window with a row for it; "刷新" brings its error rate up to date.
+  start_console_by_hand || true
+  sleep 8
   geometry=$(xwininfo -name "Tessolinv1.0.B" 2>/dev/null || true)
   hx=$(echo "$geometry" | sed -n 's/.*Absolute upper-left X: *//p')
   hy=$(echo "$geometry" | sed -n 's/.*Absolute upper-left Y: *//p')
   if [ -n "$hx" ] && [ -n "$hy" ]; then
+    xdotool windowraise "$(window_id '^Tessolinv1\.0\.B$')"
     xdotool mousemove --sync $((hx + 269)) $((hy + 200)) click 1
+  fi
+  if status=$(window_id '^状态查询$'); then
+    xdotool windowraise "$status"
+    sleep 1
+    # "刷新" sits below the rows: one row, so at y 130 + 50.
+    geometry=$(xwininfo -id "$status")
+    sx=$(echo "$geometry" | sed -n 's/.*Absolute upper-left X: *//p')
+    sy=$(echo "$geometry" | sed -n 's/.*Absolute upper-left Y: *//p')
+    xdotool mousemove --sync $((sx + 219)) $((sy + 198)) click 1
   fi
   shoot '^状态查询$' link-status
   # Starting the console hides the hub's windows to the tray, the status window with them.
   # The console's title goes on with its station and drive model.
   start_console || true
   sleep 12
-  shoot '^双电机Velmorav1\.0\.B' dual-axis-console
+  shoot '地址：01' dual-axis-console
   exit 0
 fi
 

@@ -192,7 +192,10 @@ void TestReplyDispatch::statusReplies()
     table()->m_timer1SendFlag = 99;
     table()->m_startUpdateFlag = 0;
     table()->m_tongXun = 1000;
+    table()->m_tableLoadMark = 5; // a table was opened meanwhile
     dispatch(kind, readReply(words));
+    // The drive answered: a later broken link resets the poll sub-step again.
+    QCOMPARE(table()->m_tableLoadMark, 0);
     for (const QString &c : cells) {
         const QString address = c.section('=', 0, 0);
         const QString value = c.section('=', 1);

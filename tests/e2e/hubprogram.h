@@ -1,13 +1,17 @@
 #pragma once
 // drive-hub as a program for end-to-end tests: its stored settings reset, a simulator's line
-// offered as a port, its server name read from its output and its socket waited for.
+// offered as a port, its server name found from the socket it listens on.
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace hubprogram {
 
@@ -23,15 +27,39 @@ inline void resetSettings(bool rtu = false)
     settings.sync();
 }
 
-// The server name the hub tells on its debug output; empty until it has.
-inline QString serverNameIn(const QString &output)
+// The name the hub's server listens under (its start time, which only the hub knows): the
+// socket in the temporary folder that the hub process holds. Empty until it listens.
+inline QString serverNameOf(const QProcess &hub)
 {
-    static const QRegularExpression name(QStringLiteral("m_controlName: \"(QJX_[^\"]+)\""));
-    return name.match(output).captured(1);
+    if (hub.processId() <= 0)
+        return {};
+    QSet<QByteArray> held;
+    const QDir fds(QStringLiteral("/proc/%1/fd").arg(hub.processId()));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray link = fds.filePath(fd).toLocal8Bit();
+        if (::readlink(link.constData(), target, sizeof target - 1) > 0
+            && qstrncmp(target, "socket:[", 8) == 0)
+            held.insert(QByteArray(target + 8).chopped(1));
+    }
+    QFile table(QStringLiteral("/proc/net/unix"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    // Num RefCount Protocol Flags Type St Inode Path; the path may hold spaces.
+    static const QRegularExpression row(
+        QStringLiteral("^\\S+:(?:\\s+\\S+){5}\\s+(\\d+)\\s+(.+)$"));
+    const QString prefix = QDir::tempPath() + QStringLiteral("/QJX_");
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QRegularExpressionMatch m = row.match(QString::fromLocal8Bit(line));
+        if (m.hasMatch() && held.contains(m.captured(1).toLatin1())
+            && m.captured(2).startsWith(prefix))
+            return m.captured(2).mid(QDir::tempPath().size() + 1);
+    }
+    return {};
 }
 
-// The name is told before the server listens, and a console connects only once: wait for the
-// socket itself (a test connection would count as a console, and its end would close the hub).
+// A console connects only once: wait for the socket itself (a test connection would count as
+// a console, and its end would close the hub).
 inline bool waitForSocket(const QString &serverName, int ms)
 {
     const QString path = QDir::tempPath() + QLatin1Char('/') + serverName;
@@ -55,7 +83,7 @@ inline bool start(QProcess &hub, const QString &linePath, QByteArray *output, QS
         return false;
     if (!QTest::qWaitFor([&] {
             *output += hub.readAllStandardError();
-            *serverName = serverNameIn(QString::fromLocal8Bit(*output));
+            *serverName = serverNameOf(hub);
             return !serverName->isEmpty();
         }, ms))
         return false;

@@ -320,8 +320,8 @@ bool TstE2e::startHub(const QString &mode)
     env.insert(QStringLiteral("DRIVE_HUB_EXTRA_PORTS"), m_linePath);
     if (!m_hub->start(QStringLiteral(SUITE_RUN_DIR "/drive-hub"), {}, env))
         return false;
-    // The hub names its server after its start time and says so on its debug output.
-    if (!QTest::qWaitFor([&] { return !(m_serverName = hubprogram::serverNameIn(m_hub->errors())).isEmpty(); },
+    // The hub names its server after its start time.
+    if (!QTest::qWaitFor([&] { return !(m_serverName = hubprogram::serverNameOf(m_hub->process)).isEmpty(); },
                          kWait))
         return false;
     return hubprogram::waitForSocket(m_serverName, kWait);

@@ -2,6 +2,7 @@
 // table names comes up polling the simulated drive through the hub; the MODBUS mode is
 // switched under it.
 #include "enginefixture.h"
+#include "hubprogram.h"
 #include "../hub/boxcatcher.h"
 
 #include "mainwindow.h"
@@ -28,6 +29,7 @@ private slots:
     void cleanup();
     void startedConsolePollsAndFollowsTheModeSwitch();
     void singleAxisConsoleNotBuiltYet();
+    void quietRunWithAConsole();
 
 private:
     bool startHub();
@@ -92,7 +94,7 @@ void TstE2eHub::startedConsolePollsAndFollowsTheModeSwitch()
     auto *models = m_window->findChild<QComboBox *>("comboBox_2");
     QCOMPARE(models->currentText(), QStringLiteral("KMR15D60-2"));
     QTest::mouseClick(button(m_window.get(), "pushButton"), Qt::LeftButton);
-    QCOMPARE(m_window->m_processCount, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->m_processCount, 1, kWait);
     QVERIFY(m_window->isHidden());
     QProcess *console = m_window->m_processes.value(0);
     QCOMPARE(console->program(), QStringLiteral(SUITE_RUN_DIR "/dual-axis-console"));
@@ -150,6 +152,48 @@ void TstE2eHub::singleAxisConsoleNotBuiltYet()
              qPrintable(box.text));
     QVERIFY(m_window->isVisible());
     QCOMPARE(m_window->m_processCount, 0);
+}
+
+// drive-hub as a program: a console starts, polls for a while and leaves, which ends the hub.
+// The hub prints nothing of its own on the way: it has no failure or refusal to tell.
+void TstE2eHub::quietRunWithAConsole()
+{
+    QVERIFY2(m_sim.start(fixture::simProgram(),
+                         {QStringLiteral("--mode"), QStringLiteral("ascii"),
+                          QStringLiteral("--station"), QStringLiteral("01"),
+                          QStringLiteral("--static")},
+                         fixture::linkPath()),
+             qPrintable(m_sim.output()));
+    QProcess hub;
+    QByteArray said;
+    QString serverName;
+    QVERIFY2(hubprogram::start(hub, fixture::linkPath(), &said, &serverName, kWait),
+             said.constData());
+
+    QProcess console;
+    console.setWorkingDirectory(QDir::currentPath());
+    console.start(QStringLiteral(SUITE_RUN_DIR "/dual-axis-console"),
+                  {QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("00"), serverName,
+                   QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls")});
+    QVERIFY(console.waitForStarted(kWait));
+    QTRY_VERIFY_WITH_TIMEOUT(m_sim.requestCount() > 30, kWait);
+    console.terminate();
+    QVERIFY(console.waitForFinished(kWait));
+    // The last console's end closes the hub.
+    QTRY_COMPARE_WITH_TIMEOUT(hub.state(), QProcess::NotRunning, kWait);
+    QCOMPARE(hub.exitStatus(), QProcess::NormalExit);
+    said += hub.readAllStandardError() + hub.readAllStandardOutput();
+
+    // What Qt itself may say on a machine without a desktop session and its tray.
+    static const QRegularExpression qtOwn(QStringLiteral(
+        "^(QStandardPaths: |QSystemTrayIcon::|This plugin does not support |"
+        "QObject::connect: No such signal QPlatformNativeInterface::systemTrayWindowChanged)"));
+    QStringList own;
+    for (const QString &line : QString::fromLocal8Bit(said).split(QLatin1Char('\n'),
+                                                                  Qt::SkipEmptyParts))
+        if (!qtOwn.match(line).hasMatch())
+            own << line;
+    QVERIFY2(own.isEmpty(), qPrintable(own.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TstE2eHub)

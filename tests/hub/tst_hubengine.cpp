@@ -226,7 +226,6 @@ void TstHubEngine::badChecksumCountsAsNoReply()
     TcpServer &engine = *m_line->engine;
     QSignalSpy replies(m_line->session, &DirectLineSession::replied);
     QSignalSpy noReply(m_line->session, &DirectLineSession::noReply);
-    QSignalSpy bad(&engine, &TcpServer::badReply);
     const HubRequest request = HubRequest::forFrame(
         modbus::buildReadFrame(QStringLiteral("01"), 0x100E, 2), QStringLiteral("01"), 2);
     m_line->session->submit(request);
@@ -234,16 +233,25 @@ void TstHubEngine::badChecksumCountsAsNoReply()
     // Every spoilt reply is dropped and the request goes out again, five times in all.
     QTRY_VERIFY_WITH_TIMEOUT(noReply.count() == 1, 10000);
     QCOMPARE(replies.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(bad.count(), 5, 10000);
-    QCOMPARE(engine.m_badReplies, 5);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.m_badReplies, 5, 10000);
     QCOMPARE(engine.m_addressStats.value(QStringLiteral("01")).sent, 5);
 
-    // Once the line is clean the console's next try is answered.
+    // Once the line is clean the next request, for other registers of the same size, is
+    // answered at its first send: the spoilt replies answered the sends given up.
     QCOMPARE(m_line->sim.command(QStringLiteral("clear")), QStringLiteral("ok"));
-    m_line->session->submit(request);
-    QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= 1, 10000);
+    m_line->session->submit(HubRequest::forFrame(
+        modbus::buildReadFrame(QStringLiteral("01"), 0x1010, 2), QStringLiteral("01"), 2));
+    QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= 1 || noReply.count() > 1, 10000);
+    QCOMPARE(noReply.count(), 1);
     const QByteArray text = replies.at(0).at(0).toByteArray();
-    QVERIFY2(text.startsWith(":010304000A000B"), text.constData());
+    QVERIFY2(text.startsWith(":0103040023001E"), text.constData());
+    QCOMPARE(engine.m_staleReplies, 0);
+    QCOMPARE(m_line->sim.requestCount(), 6);
+
+    // And so is the first request once more.
+    m_line->session->submit(request);
+    QTRY_COMPARE_WITH_TIMEOUT(replies.count(), 2, 10000);
+    QVERIFY(replies.at(1).at(0).toByteArray().startsWith(":010304000A000B"));
 }
 
 void TstHubEngine::silentDrive_data()

@@ -305,8 +305,8 @@ void TstHubFraming::replyAnswersRequest()
 void TstHubFraming::gateOrder_data()
 {
     // Events: "sN" a first send of request N, "rN" a resend, "aN" the answer to request N
-    // arrives, "d" the request in flight is given up, "tMS" time passes. Verdicts: R route,
-    // S stale, U unexpected, one per answer.
+    // arrives, "g" a spoilt answer arrives, "d" the request in flight is given up, "tMS" time
+    // passes. Verdicts: R route, S stale, U unexpected, one per answer.
     QTest::addColumn<QString>("events");
     QTest::addColumn<QString>("verdicts");
     QTest::newRow("answered at once") << "s1 a1 s2 a2" << "RR";
@@ -326,6 +326,11 @@ void TstHubFraming::gateOrder_data()
                                                                 << "RRSR";
     QTest::newRow("same question asked again") << "s1 r1 r1 d s1 a1" << "R";
     QTest::newRow("old sends forgotten") << "s1 r1 a1 t6000 s2 a2" << "RR";
+    // A spoilt answer answers the oldest send awaited.
+    QTest::newRow("every answer spoilt, given up") << "s1 g r1 g r1 g d s2 a2 s1 a1" << "RR";
+    QTest::newRow("first answer spoilt, the resend's taken") << "s1 g r1 a1" << "R";
+    QTest::newRow("spoilt answer, a later send's answer still due")
+        << "s1 r1 d s2 g a2 a2" << "SR";
 }
 
 void TstHubFraming::gateOrder()
@@ -347,6 +352,7 @@ void TstHubFraming::gateOrder()
         case 's': gate.sent(requests[n], false, now); break;
         case 'r': gate.sent(requests[n], true, now); break;
         case 'd': gate.drop(); break;
+        case 'g': gate.garbled(now); break;
         case 't': now += n; break;
         case 'a': {
             const replygate::Verdict v = gate.judge(answer, now);

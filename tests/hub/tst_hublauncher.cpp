@@ -19,12 +19,14 @@ QString runDir()
     return QDir::currentPath() + QStringLiteral("/programs");
 }
 
-// A stand-in console that writes where it runs and what it was given.
-void writeStandIn(const QString &name, bool executable)
+// A stand-in console that writes where it runs and what it was given, into launched.txt of
+// the folder it runs in.
+void writeStandIn(const QString &name, bool executable,
+                  const QByteArray &interpreter = QByteArrayLiteral("/bin/sh"))
 {
     QFile f(QDir(runDir()).filePath(name));
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write("#!/bin/sh\n"
+    f.write("#!" + interpreter + "\n"
             "{ pwd; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } > launched.tmp\n"
             "mv launched.tmp launched.txt\n");
     f.close();
@@ -42,13 +44,14 @@ void writeModelTable()
     workbook::Writer w(path);
     const int s = w.addSheet();
     const QList<QStringList> rows{
-        {"1", "Dual", "6",
+        {"1", "Dual", "7",
          "first", "stand-in", "help of first", "t0.xls",
          "second", "stand-in", "help of second", "t1.xls",
          "unsafe", "../programs/stand-in", "", "t2.xls",
          "missing", "not-there", "", "t3.xls",
          "noexec", "noexec", "", "t4.xls",
-         "single", "single-axis-console", "", "t5.xls"},
+         "single", "single-axis-console", "", "t5.xls",
+         "broken", "broken", "", "t6.xls"},
         {"2", "Empty", "0"}};
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows.at(r).size(); ++c)
@@ -107,6 +110,9 @@ void TstHubLauncher::init()
     QVERIFY(QDir().mkpath(runDir()));
     writeStandIn(QStringLiteral("stand-in"), true);
     writeStandIn(QStringLiteral("noexec"), false);
+    // Found and executable, but the system cannot run it: only the start itself tells.
+    writeStandIn(QStringLiteral("broken"), true, "/nonexistent/interpreter");
+    QFile::remove(QStringLiteral("launched.txt"));
     writeModelTable();
     m_port.reset(new fixture::SparePort);
     m_window.reset(new MainWindow);
@@ -132,7 +138,7 @@ void TstHubLauncher::listsFamiliesAndModels()
     QCOMPARE(entries(list("comboBox")), (QStringList{"Dual", "Empty"}));
     // The model with a path for a program is not offered.
     QCOMPARE(entries(list("comboBox_2")),
-             (QStringList{"first", "second", "missing", "noexec", "single"}));
+             (QStringList{"first", "second", "missing", "noexec", "single", "broken"}));
     auto *help = m_window->findChild<QTextEdit *>("textEdit");
     QCOMPARE(help->toPlainText(), QStringLiteral("help of first"));
     QVERIFY(help->isReadOnly());
@@ -153,7 +159,7 @@ void TstHubLauncher::pickingAFamilyRefillsTheModels()
     QCOMPARE(list("comboBox")->currentText(), QStringLiteral("Empty"));
     QCOMPARE(list("comboBox_2")->count(), 0);
     pick(list("comboBox"), 0);
-    QCOMPARE(list("comboBox_2")->count(), 5);
+    QCOMPARE(list("comboBox_2")->count(), 6);
     pick(list("comboBox_2"), 1);
     QCOMPARE(list("comboBox_2")->currentIndex(), 1);
     // Picking the family again starts its models over at the first.
@@ -185,25 +191,30 @@ void TstHubLauncher::startsTheConsole()
         pick(list("comboBox_2"), model);
 
     QTest::mouseClick(startButton(), Qt::LeftButton);
-    QFile launched(QDir(runDir()).filePath(QStringLiteral("launched.txt")));
+    // The press returns at once: the hub hides when the process says it has started.
+    QVERIFY(m_window->isVisible());
+    QTRY_VERIFY(m_window->isHidden());
+    QCOMPARE(m_window->m_processCount, 1);
+    QVERIFY(form->isHidden());
+
+    QFile launched(QStringLiteral("launched.txt"));
     QTRY_VERIFY(launched.exists());
     QVERIFY(launched.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(launched.readAll()).split('\n', Qt::SkipEmptyParts);
-    // It runs in the program folder, where its file/ folder is.
-    QCOMPARE(QDir(lines.value(0)).canonicalPath(), QDir(runDir()).canonicalPath());
+    // Found in the hub's program folder, it runs in the hub's working directory, so that
+    // both read one file/ folder.
+    QVERIFY(QDir(runDir()) != QDir::current());
+    QCOMPARE(QDir(lines.value(0)).canonicalPath(), QDir::current().canonicalPath());
     QCOMPARE(lines.mid(1), arguments);
-    QCOMPARE(m_window->m_processCount, 1);
-    QVERIFY(m_window->isHidden());
-    QVERIFY(form->isHidden());
 }
 
 void TstHubLauncher::everyPressStartsOneMore()
 {
     QTest::mouseClick(startButton(), Qt::LeftButton);
-    QCOMPARE(m_window->m_processCount, 1);
+    QTRY_COMPARE(m_window->m_processCount, 1);
     m_window->openMain();
     QTest::mouseClick(startButton(), Qt::LeftButton);
-    QCOMPARE(m_window->m_processCount, 2);
+    QTRY_COMPARE(m_window->m_processCount, 2);
     QCOMPARE(m_window->m_processes.value(0)->arguments(), m_window->m_processes.value(1)->arguments());
 }
 
@@ -214,6 +225,7 @@ void TstHubLauncher::failedStartIsReported_data()
     QTest::newRow("missing") << 2 << "not-there";
     QTest::newRow("not executable") << 3 << "noexec";
     QTest::newRow("single-axis console not built") << 4 << "single-axis-console";
+    QTest::newRow("the system cannot run it") << 5 << "broken";
 }
 
 void TstHubLauncher::failedStartIsReported()

@@ -195,10 +195,12 @@ void TstHubModelTable::launchArguments()
     QFETCH(int, mode);
     QFETCH(QString, marker);
     const modeltable::Launch launch = modeltable::consoleLaunch(
-        QStringLiteral("/opt/suite"), QStringLiteral("dual-axis-console"), QStringLiteral("0A"),
-        mode, QStringLiteral("QJX_2024-01-02 03:04:05"), QStringLiteral("t.xls"));
+        QStringLiteral("/opt/suite"), QStringLiteral("/home/tech/drives"),
+        QStringLiteral("dual-axis-console"), QStringLiteral("0A"), mode,
+        QStringLiteral("QJX_2024-01-02 03:04:05"), QStringLiteral("t.xls"));
     QCOMPARE(launch.program, QStringLiteral("/opt/suite/dual-axis-console"));
-    QCOMPARE(launch.workingDirectory, QStringLiteral("/opt/suite"));
+    // It reads the file/ folder the hub reads.
+    QCOMPARE(launch.workingDirectory, QStringLiteral("/home/tech/drives"));
     QCOMPARE(launch.arguments,
              (QStringList{"01", "0A", marker, "QJX_2024-01-02 03:04:05", "t.xls"}));
 }

@@ -1,10 +1,12 @@
 // The drive-address scan against the drive simulator, as started from the settings form.
 #include "addressingform.h"
+#include "boxcatcher.h"
 #include "debugform.h"
 #include "enginefixture.h"
 #include "server.h"
 #include "settingserialform.h"
 
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -50,6 +52,10 @@ private slots:
     void replyFromAnotherStation();
     void closingTheWindowStopsTheScan();
     void scanWithoutDrivesRunsToTheEnd();
+    void unreadableReplyLogged();
+    void noScanOnAPortThatIsGone();
+    void portGoneDuringTheScan_data();
+    void portGoneDuringTheScan();
     void busyWatchdogPausesDuringTheScan();
 
 private:
@@ -138,6 +144,7 @@ void TstHubScan::listsTheAnsweringStations()
     QCOMPARE(rows(results()), expectedRows());
     QCOMPARE(results()->progressBar->value(), 250);
     QVERIFY(!results()->progressBar->isVisible());
+    QVERIFY(!results()->outcomeLabel->isVisible());
     QVERIFY(results()->isVisible());
     QCOMPARE(scanButton()->text(), QStringLiteral("开启寻址"));
     QVERIFY(!engine.m_replyTimer->isActive());
@@ -222,9 +229,75 @@ void TstHubScan::scanWithoutDrivesRunsToTheEnd()
     QCOMPARE(results()->m_model->rowCount(), 0);
     QVERIFY(results()->isVisible());
     QVERIFY(!m_line->session->m_addressing);
+    // Why the list is empty.
+    QVERIFY(results()->outcomeLabel->isVisible());
+    QCOMPARE(results()->outcomeLabel->text(), QStringLiteral("没有驱动器应答"));
     // One entry per probe and nothing else: 2 ticks for the first address, 3 for the others.
     QCOMPARE(log().count(QStringLiteral("send data  ")), 2 + 249 * 3);
     QVERIFY(!log().contains(QStringLiteral("readData()")));
+}
+
+// A reply that cannot be read at all is kept in the scan's log, as it came.
+void TstHubScan::unreadableReplyLogged()
+{
+    QVERIFY2(start(QStringLiteral("ascii"), 0, {QStringLiteral("01")}),
+             qPrintable(m_line->sim.output()));
+    TcpServer &engine = *m_line->engine;
+    QCOMPARE(m_line->sim.command(QStringLiteral("fault garbage 1")), QStringLiteral("ok"));
+    QTest::mouseClick(scanButton(), Qt::LeftButton);
+    engine.m_replyTimer->stop();
+    engine.sendAddressProbe();
+    QTRY_VERIFY(log().contains(QStringLiteral(": no equal readData() #~?zqxx")));
+    QVERIFY(!log().contains(QStringLiteral("76 readData()")));
+    QCOMPARE(results()->m_model->rowCount(), 0);
+}
+
+// The drive's line has gone (its far end closed): the scan does not start and says why.
+void TstHubScan::noScanOnAPortThatIsGone()
+{
+    QVERIFY2(start(QStringLiteral("ascii"), 0), qPrintable(m_line->sim.output()));
+    m_line->sim.stop();
+    BoxCatcher box;
+    QTest::mouseClick(scanButton(), Qt::LeftButton);
+    QTRY_COMPARE(box.seen, 1);
+    QCOMPARE(box.title, QStringLiteral("错误"));
+    QCOMPARE(box.text, QStringLiteral("串口未打开或已断开，无法寻址"));
+    QCOMPARE(scanButton()->text(), QStringLiteral("开启寻址"));
+    QVERIFY(!m_line->session->m_addressing);
+    QVERIFY(results()->isHidden());
+}
+
+void TstHubScan::portGoneDuringTheScan_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("ascii") << "ascii";
+    QTest::newRow("rtu") << "rtu";
+}
+
+// The line goes while the scan runs: the scan stops at once and its window says why.
+void TstHubScan::portGoneDuringTheScan()
+{
+    QFETCH(QString, mode);
+    QVERIFY2(start(mode, 0), qPrintable(m_line->sim.output()));
+    TcpServer &engine = *m_line->engine;
+    QTest::mouseClick(scanButton(), Qt::LeftButton);
+    engine.m_replyTimer->stop();
+    engine.sendAddressProbe();
+    QTRY_COMPARE(results()->m_model->rowCount(), 1);
+    const int reached = engine.m_scanIndex;
+    m_line->sim.stop();
+    // The next probe finds the port gone.
+    engine.sendAddressProbe();
+    QVERIFY(!m_line->session->m_addressing);
+    QCOMPARE(engine.m_scanIndex, reached);
+    QCOMPARE(scanButton()->text(), QStringLiteral("开启寻址"));
+    QVERIFY(results()->isVisible());
+    QVERIFY(!results()->progressBar->isVisible());
+    QVERIFY(results()->outcomeLabel->isVisible());
+    QCOMPARE(results()->outcomeLabel->text(),
+             QStringLiteral("串口") + fixture::linkPath() + QStringLiteral("已断开，寻址停止"));
+    // What was found before stays listed.
+    QCOMPARE(rows(results()), QStringList{QStringLiteral("01 在线")});
 }
 
 void TstHubScan::busyWatchdogPausesDuringTheScan()

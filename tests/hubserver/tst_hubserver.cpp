@@ -844,6 +844,7 @@ void TstHubServer::diagnosticsLimiter()
 }
 
 // A console without a claim that sends packets without end once wrote a log line for each.
+// One that has not claimed yet is a console starting up: its packets go without a word.
 void TstHubServer::floodOfDroppedPacketsLogsLittle()
 {
     QVERIFY(startHub());
@@ -854,6 +855,13 @@ void TstHubServer::floodOfDroppedPacketsLogsLittle()
         serverfixture::packet(QStringLiteral("01"),
                               modbus::buildReadFrame(QStringLiteral("01"), 0x1000, 2), 1, 0, 7, 2)
             .toLatin1();
+    idle->write(poll + poll + "@FEPY54");
+    QTRY_VERIFY_WITH_TIMEOUT(idle->has("@FEPY54"), kWait);
+    QCOMPARE(logLines(QStringLiteral("packet dropped")), 0);
+    // Its address given up, it talks on.
+    idle->claim(QStringLiteral("01"));
+    QTRY_VERIFY_WITH_TIMEOUT(idle->has("@FCY01"), kWait);
+    idle->release(QStringLiteral("01"));
     QByteArray many;
     for (int i = 0; i < 2000; ++i)
         many += poll;

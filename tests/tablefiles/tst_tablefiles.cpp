@@ -531,7 +531,7 @@ void TestTableFiles::setDefaultTable()
 
     // A start-up table that cannot be replaced: the failure message, the file as it was.
     if (::geteuid() == 0)
-        return;
+        QSKIP("run as root, which may write into a read-only folder: the failed replacement is not checked");
     sink.texts.clear();
     QVERIFY(window->m_parameterTable.setValueText("1000", "1357"));
     const QString folder = m_folder->path() + QStringLiteral("/file");
