@@ -91,11 +91,12 @@ private:
     int startLongDownload();
     // Clears the log, runs `start` and waits until `ended`. On USB one reply later than
     // 18 ms breaks the link, as it should, and a loaded machine can make any reply that
-    // late: a transfer cut that way is run again, twice at most. After every run, cut or
-    // not, `sound` must hold: a run again does not hide what a cut one did wrong.
+    // late: a transfer cut that way is run again, twice at most. With the drive's registers
+    // in `image`, every run of a read, cut or not, must place nothing but the drive's values:
+    // a run again does not hide what a cut one did wrong.
     bool runTransfer(const QString &link, const std::function<void()> &start,
                      const std::function<bool()> &ended, int timeoutMs,
-                     const std::function<bool()> &sound = [] { return true; });
+                     const QMap<int, QString> &image = {});
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     SimProcess m_sim;
@@ -245,7 +246,7 @@ int TestUsbTransfer::startLongDownload()
 
 bool TestUsbTransfer::runTransfer(const QString &link, const std::function<void()> &start,
                                   const std::function<bool()> &ended, int timeoutMs,
-                                  const std::function<bool()> &sound)
+                                  const QMap<int, QString> &image)
 {
     const QString cut = QStringLiteral("通讯异常，请检测通讯设备后重试！");
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -253,9 +254,15 @@ bool TestUsbTransfer::runTransfer(const QString &link, const std::function<void(
             return false;
         m_sink.messages.clear();
         m_sim.command(link + " log");
+        const QMap<QString, QString> before = rowValues();
         start();
-        if (!QTest::qWaitFor(ended, timeoutMs) || !sound())
+        if (!QTest::qWaitFor(ended, timeoutMs))
             return false;
+        const QStringList misplaced = image.isEmpty() ? QStringList() : misplacedRows(before, image);
+        if (!misplaced.isEmpty()) {
+            qWarning() << "values from other registers:" << misplaced;
+            return false;
+        }
         if (!m_sink.texts().contains(cut))
             return true;
         qInfo() << "a late reply cut the transfer; once more";
@@ -284,24 +291,15 @@ void TestUsbTransfer::readPlacesEveryRow()
     const int count = 0x1209 - 0x1000 + 1;
     const QMap<int, QString> image = driveImage(0x1000, count + 1);
     bool started = true;
-    QMap<QString, QString> before;
-    QStringList misplaced;
-    QVERIFY2(runTransfer(
-                 link,
-                 [&] {
-                     before = rowValues();
-                     t->m_recTableAction->trigger();
-                     started = started && t->m_isReadingTable
-                            && t->m_timer2->interval() == interval && !t->m_timer1->isActive()
-                            && !t->ui->progressBar->isHidden()
-                            && t->ui->pushButton_21->text() == QStringLiteral("中断读取");
-                 },
-                 [t] { return !t->m_isReadingTable; }, 30000,
-                 [&] {
-                     misplaced = misplacedRows(before, image);
-                     return misplaced.isEmpty();
-                 }),
-             qPrintable(misplaced.join(' ')));
+    QVERIFY(runTransfer(
+        link,
+        [&] {
+            t->m_recTableAction->trigger();
+            started = started && t->m_isReadingTable && t->m_timer2->interval() == interval
+                   && !t->m_timer1->isActive() && !t->ui->progressBar->isHidden()
+                   && t->ui->pushButton_21->text() == QStringLiteral("中断读取");
+        },
+        [t] { return !t->m_isReadingTable; }, 30000, image));
     QVERIFY(started);
 
     QCOMPARE(t->m_tableStartAdress, QStringLiteral("1000"));
@@ -332,9 +330,9 @@ void TestUsbTransfer::readPlacesEveryRow()
 void TestUsbTransfer::lateReplyLandsInNoRow_data()
 {
     QTest::addColumn<QString>("link");
-    QTest::addColumn<QString>("late"); // the register whose block is answered late
-    QTest::newRow("usb") << "usb" << "1048";
-    QTest::newRow("usb-spi") << "spi" << "1048";
+    QTest::addColumn<QString>("late"); // the block answered late, as the far end logs it
+    QTest::newRow("usb") << "usb" << "03:1048:000C";
+    QTest::newRow("usb-spi") << "spi" << "03:1048:0004";
 }
 
 // The drive answers one block after the console stopped waiting for it. That answer lands in
@@ -347,7 +345,8 @@ void TestUsbTransfer::lateReplyLandsInNoRow()
     MainWindow *t = table();
     QVERIFY(open(link));
     const QMap<int, QString> image = driveImage(0x1000, 0x1209 - 0x1000 + 2);
-    QCOMPARE(m_sim.command(QStringLiteral("%1 late %2 1").arg(link, late)), QString("ok"));
+    QCOMPARE(m_sim.command(QStringLiteral("%1 late %2 1").arg(link, late.section(':', 1, 1))),
+             QString("ok"));
     m_sim.command(link + " log");
     for (int read = 1; read <= 2; ++read) {
         // A cut read leaves the link broken until a poll is answered again.
@@ -362,17 +361,16 @@ void TestUsbTransfer::lateReplyLandsInNoRow()
 
         const QString said = m_sink.texts().join(QLatin1Char('|'));
         const bool cut = said.contains(QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+        const QString where = QStringLiteral("read %1: ").arg(read);
         const QStringList misplaced = misplacedRows(before, image);
-        QVERIFY2(misplaced.isEmpty(), qPrintable(QStringLiteral("read %1: %2").arg(read).arg(misplaced.join(' '))));
+        QVERIFY2(misplaced.isEmpty(), qPrintable(where + misplaced.join(' ')));
         const QMap<QString, QString> now = rowValues();
         for (auto it = now.constBegin(); it != now.constEnd(); ++it)
             if (it.value() != driveText(it.key(), image))
                 QVERIFY2(cut || said.contains(it.key()),
-                         qPrintable(QStringLiteral("read %1: %2 unread, said %3").arg(read).arg(it.key(), said)));
-        if (read == 1) {
-            const QString asked = QStringLiteral("03:%1:%2").arg(late, link == QLatin1String("usb") ? "000C" : "0004");
-            QVERIFY(takeLog(link, 1).contains(asked));
-        }
+                         qPrintable(where + it.key() + " not read, said: " + said));
+        if (read == 1)
+            QVERIFY(takeLog(link, 1).contains(late));
     }
 }
 
@@ -399,7 +397,8 @@ void TestUsbTransfer::splitLastValueGetsHighWord()
     QCOMPARE(m_sim.command("set 10E2 1234"), QString("ok"));
     QCOMPARE(m_sim.command("set 10E3 0005"), QString("ok"));
     QVERIFY(open(link));
-    QVERIFY(runTransfer(link, [t] { t->recTableModle(); }, [t] { return !t->m_isReadingTable; }, 10000));
+    QVERIFY(runTransfer(link, [t] { t->recTableModle(); }, [t] { return !t->m_isReadingTable; },
+                        10000, driveImage(first, 0x10E3 - first + 1)));
     QCOMPARE(takeLog(link, blocks.size()).mid(0, blocks.size()), blocks);
     const QString address = QStringLiteral("10E2");
     QCOMPARE(t->m_parameterTable.valueText(address),
@@ -441,7 +440,7 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
             m_shell->m_monitor->m_startupReadState = 2;
             QTRY_VERIFY(t->m_isReadingTable);
         },
-        [t] { return !t->m_isReadingTable; }, 30000));
+        [t] { return !t->m_isReadingTable; }, 30000, driveImage(0x1000, 0x1209 - 0x1000 + 2)));
     const QStringList log = takeLog(link, 1);
     const QString refused = QStringLiteral("03:1048:%1").arg(hex4(block));
     QCOMPARE(log.count(refused), asked);

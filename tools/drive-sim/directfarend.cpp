@@ -211,8 +211,9 @@ void UsbFarEnd::take(QLocalSocket *socket, QByteArray &in)
                 : m_drive->answerDirect(request);
             if (m_silent || reply.frame.isEmpty())
                 continue;
+            const QByteArray frame = reply.frame.left(kUsbReplyBuffer);
             answer(socket, endpoint, request.address,
-                   record(usbsimwire::Bulk, quint8(0x80 | endpoint), reply.frame.left(kUsbReplyBuffer)));
+                   record(usbsimwire::Bulk, quint8(0x80 | endpoint), frame));
         }
     }
 }
@@ -244,7 +245,8 @@ void SpiFarEnd::take(QLocalSocket *socket, QByteArray &in)
             if (spiframe::isSoundRequest(request)) {
                 address = spiframe::word(request, 3);
                 if (answerFrame(request, &reply))
-                    answered = QByteArray(reinterpret_cast<const char *>(reply.bytes), spiframe::kSize);
+                    answered = QByteArray(reinterpret_cast<const char *>(reply.bytes),
+                                          spiframe::kSize);
             }
         }
         QByteArray out;

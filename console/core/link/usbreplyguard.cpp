@@ -142,7 +142,8 @@ int UsbReplyGuard::bulkRead(uint8_t endpoint, uint8_t *data, int size, unsigned 
         const int result = m_port->bulkRead(endpoint, data, size, wait);
         if (result < 0)
             return result; // still owed when it timed out
-        if (usbreply::mayAnswer(p.request, QByteArray(reinterpret_cast<const char *>(data), result))) {
+        const QByteArray reply(reinterpret_cast<const char *>(data), result);
+        if (usbreply::mayAnswer(p.request, reply)) {
             p.owed = false;
             return result;
         }
