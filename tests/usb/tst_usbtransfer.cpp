@@ -57,6 +57,8 @@ private slots:
 
     void readPlacesEveryRow_data();
     void readPlacesEveryRow();
+    void lateReplyLandsInNoRow_data();
+    void lateReplyLandsInNoRow();
     void splitLastValueGetsHighWord_data();
     void splitLastValueGetsHighWord();
     void refusedBlockIsAskedAgain_data();
@@ -76,14 +78,25 @@ private:
     QMap<int, QString> driveImage(int first, int count);
     // Leaves only the rows from `first` to `last` in the read's range.
     void keepRange(int first, int last);
+    // Every row's value text, by address.
+    QMap<QString, QString> rowValues() const;
+    // The text a row shows for the drive's registers in `image` (32-bit rows high word first).
+    QString driveText(const QString &address, const QMap<int, QString> &image) const;
+    // Rows that hold neither the drive's value nor the one they held in `before`: a value
+    // that came from other registers than the row's.
+    QStringList misplacedRows(const QMap<QString, QString> &before,
+                              const QMap<int, QString> &image) const;
     QString writeWorkbook(const QVector<QStringList> &rows);
     // Loads 64 rows (1100 to 113F, each 1) and starts writing them, the calibration passed.
     int startLongDownload();
     // Clears the log, runs `start` and waits until `ended`. On USB one reply later than
     // 18 ms breaks the link, as it should, and a loaded machine can make any reply that
-    // late: a transfer cut that way is run again, twice at most.
+    // late: a transfer cut that way is run again, twice at most. With the drive's registers
+    // in `image`, every run of a read, cut or not, must place nothing but the drive's values:
+    // a run again does not hide what a cut one did wrong.
     bool runTransfer(const QString &link, const std::function<void()> &start,
-                     const std::function<bool()> &ended, int timeoutMs);
+                     const std::function<bool()> &ended, int timeoutMs,
+                     const QMap<int, QString> &image = {});
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     SimProcess m_sim;
@@ -178,6 +191,38 @@ void TestUsbTransfer::keepRange(int first, int last)
     }
 }
 
+QMap<QString, QString> TestUsbTransfer::rowValues() const
+{
+    QMap<QString, QString> values;
+    const MainWindow *t = table();
+    for (auto it = t->m_addressModelMap.constBegin(); it != t->m_addressModelMap.constEnd(); ++it)
+        values[it.key()] = t->m_parameterTable.valueText(it.key());
+    return values;
+}
+
+QString TestUsbTransfer::driveText(const QString &address, const QMap<int, QString> &image) const
+{
+    const MainWindow *t = table();
+    const int a = address.toInt(nullptr, 16);
+    const QString type = t->m_addressTypeMap.value(address);
+    const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
+    return t->m_parameterTable.registerHexToDisplay(t->m_addressModelMap.value(address),
+                                                    t->m_addressRowMap.value(address),
+                                                    wide ? image.value(a + 1) + image.value(a)
+                                                         : image.value(a));
+}
+
+QStringList TestUsbTransfer::misplacedRows(const QMap<QString, QString> &before,
+                                           const QMap<int, QString> &image) const
+{
+    QStringList misplaced;
+    const QMap<QString, QString> now = rowValues();
+    for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+        if (it.value() != before.value(it.key()) && it.value() != driveText(it.key(), image))
+            misplaced << it.key() + QLatin1Char('=') + it.value();
+    return misplaced;
+}
+
 QString TestUsbTransfer::writeWorkbook(const QVector<QStringList> &rows)
 {
     const QString path = m_folder->path() + QStringLiteral("/download.xlsx");
@@ -200,7 +245,8 @@ int TestUsbTransfer::startLongDownload()
 }
 
 bool TestUsbTransfer::runTransfer(const QString &link, const std::function<void()> &start,
-                                  const std::function<bool()> &ended, int timeoutMs)
+                                  const std::function<bool()> &ended, int timeoutMs,
+                                  const QMap<int, QString> &image)
 {
     const QString cut = QStringLiteral("通讯异常，请检测通讯设备后重试！");
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -208,9 +254,15 @@ bool TestUsbTransfer::runTransfer(const QString &link, const std::function<void(
             return false;
         m_sink.messages.clear();
         m_sim.command(link + " log");
+        const QMap<QString, QString> before = rowValues();
         start();
         if (!QTest::qWaitFor(ended, timeoutMs))
             return false;
+        const QStringList misplaced = image.isEmpty() ? QStringList() : misplacedRows(before, image);
+        if (!misplaced.isEmpty()) {
+            qWarning() << "values from other registers:" << misplaced;
+            return false;
+        }
         if (!m_sink.texts().contains(cut))
             return true;
         qInfo() << "a late reply cut the transfer; once more";
@@ -236,6 +288,8 @@ void TestUsbTransfer::readPlacesEveryRow()
     QFETCH(int, interval);
     MainWindow *t = table();
     QVERIFY(open(link));
+    const int count = 0x1209 - 0x1000 + 1;
+    const QMap<int, QString> image = driveImage(0x1000, count + 1);
     bool started = true;
     QVERIFY(runTransfer(
         link,
@@ -245,12 +299,11 @@ void TestUsbTransfer::readPlacesEveryRow()
                    && !t->m_timer1->isActive() && !t->ui->progressBar->isHidden()
                    && t->ui->pushButton_21->text() == QStringLiteral("中断读取");
         },
-        [t] { return !t->m_isReadingTable; }, 30000));
+        [t] { return !t->m_isReadingTable; }, 30000, image));
     QVERIFY(started);
 
     QCOMPARE(t->m_tableStartAdress, QStringLiteral("1000"));
     QCOMPARE(t->m_tableMaxAdress, QStringLiteral("1209"));
-    const int count = 0x1209 - 0x1000 + 1;
     QStringList expected;
     for (int first = 0x1000; first <= 0x1209; first += block)
         expected << QStringLiteral("03:%1:%2").arg(hex4(first), hex4(qMin(block, 0x1000 + count - first)));
@@ -264,19 +317,60 @@ void TestUsbTransfer::readPlacesEveryRow()
     if (link == QLatin1String("usb"))
         QCOMPARE(t->m_timer1->interval(), 60);
 
-    const QMap<int, QString> image = driveImage(0x1000, count + 1);
     for (auto it = t->m_addressModelMap.constBegin(); it != t->m_addressModelMap.constEnd(); ++it) {
         const QString address = it.key();
-        const int a = address.toInt(nullptr, 16);
-        const QString type = t->m_addressTypeMap.value(address);
-        const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
-        const QString expectedText = t->m_parameterTable.registerHexToDisplay(
-            it.value(), t->m_addressRowMap.value(address),
-            wide ? image.value(a + 1) + image.value(a) : image.value(a));
+        const QString expectedText = driveText(address, image);
         QCOMPARE(t->m_parameterTable.valueText(address), expectedText);
         const int roRow = t->m_readOnlyRowMap.value(address, -1);
         if (roRow >= 0)
             QCOMPARE(t->m_readOnlyModel->item(roRow, 2)->text(), expectedText);
+    }
+}
+
+void TestUsbTransfer::lateReplyLandsInNoRow_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("late"); // the block answered late, as the far end logs it
+    QTest::newRow("usb") << "usb" << "03:1048:000C";
+    QTest::newRow("usb-spi") << "spi" << "03:1048:0004";
+}
+
+// The drive answers one block after the console stopped waiting for it. That answer lands in
+// no row: not in the next block asked for, nor in a read started again after a cut one.
+// After each read every row holds the drive's value, or the read said it could not read it.
+void TestUsbTransfer::lateReplyLandsInNoRow()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, late);
+    MainWindow *t = table();
+    QVERIFY(open(link));
+    const QMap<int, QString> image = driveImage(0x1000, 0x1209 - 0x1000 + 2);
+    QCOMPARE(m_sim.command(QStringLiteral("%1 late %2 1").arg(link, late.section(':', 1, 1))),
+             QString("ok"));
+    m_sim.command(link + " log");
+    for (int read = 1; read <= 2; ++read) {
+        // A cut read leaves the link broken until a poll is answered again.
+        QTRY_VERIFY_WITH_TIMEOUT(t->m_tongXun < 20, 10000);
+        m_sink.messages.clear();
+        const QMap<QString, QString> before = rowValues();
+        t->m_recTableAction->trigger();
+        QVERIFY(t->m_isReadingTable);
+        QTRY_VERIFY_WITH_TIMEOUT(!t->m_isReadingTable, 30000);
+        // The late answer has gone out before anything else is asked for.
+        QTRY_VERIFY(m_sim.command(link).endsWith(QLatin1String(" late 0")));
+
+        const QString said = m_sink.texts().join(QLatin1Char('|'));
+        const bool cut = said.contains(QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+        const QString where = QStringLiteral("read %1: ").arg(read);
+        const QStringList misplaced = misplacedRows(before, image);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(where + misplaced.join(' ')));
+        const QMap<QString, QString> now = rowValues();
+        for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+            if (it.value() != driveText(it.key(), image))
+                QVERIFY2(cut || said.contains(it.key()),
+                         qPrintable(where + it.key() + " not read, said: " + said));
+        if (read == 1)
+            QVERIFY(takeLog(link, 1).contains(late));
     }
 }
 
@@ -303,7 +397,8 @@ void TestUsbTransfer::splitLastValueGetsHighWord()
     QCOMPARE(m_sim.command("set 10E2 1234"), QString("ok"));
     QCOMPARE(m_sim.command("set 10E3 0005"), QString("ok"));
     QVERIFY(open(link));
-    QVERIFY(runTransfer(link, [t] { t->recTableModle(); }, [t] { return !t->m_isReadingTable; }, 10000));
+    QVERIFY(runTransfer(link, [t] { t->recTableModle(); }, [t] { return !t->m_isReadingTable; },
+                        10000, driveImage(first, 0x10E3 - first + 1)));
     QCOMPARE(takeLog(link, blocks.size()).mid(0, blocks.size()), blocks);
     const QString address = QStringLiteral("10E2");
     QCOMPARE(t->m_parameterTable.valueText(address),
@@ -345,7 +440,7 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
             m_shell->m_monitor->m_startupReadState = 2;
             QTRY_VERIFY(t->m_isReadingTable);
         },
-        [t] { return !t->m_isReadingTable; }, 30000));
+        [t] { return !t->m_isReadingTable; }, 30000, driveImage(0x1000, 0x1209 - 0x1000 + 2)));
     const QStringList log = takeLog(link, 1);
     const QString refused = QStringLiteral("03:1048:%1").arg(hex4(block));
     QCOMPARE(log.count(refused), asked);

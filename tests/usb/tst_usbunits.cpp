@@ -1,13 +1,18 @@
 // The direct links' pure parts: libusb's errors as the link's two causes, the libusb device
-// look-up on a machine without the drive, the USB-SPI frames and their text forms.
+// look-up on a machine without the drive, the USB reply guard over a scripted port, the
+// USB-SPI frames and their text forms.
 
 #include "libusbport.h"
 #include "spiframe.h"
 #include "spitext.h"
+#include "usbreplyguard.h"
 
 #include <libusb.h>
 
 #include <QtTest>
+
+#include <deque>
+#include <map>
 
 Q_DECLARE_METATYPE(spiframe::SpiFrame)
 
@@ -26,6 +31,94 @@ spiframe::SpiFrame fromHex(const char *hex)
     return f;
 }
 
+// A device whose replies the test puts in its endpoints; a read of an empty endpoint times
+// out at once. Every transfer is written down in order.
+class ScriptedPort : public UsbPort
+{
+public:
+    bool open(uint16_t, uint16_t) override { return m_open = true; }
+    bool isOpen() const override { return m_open; }
+    int setConfiguration(int) override { return 0; }
+    int claimInterface(int) override { return 0; }
+    int releaseInterface(int) override { return 0; }
+    int controlTransfer(uint8_t, uint8_t, uint16_t, uint16_t, uint8_t *, uint16_t, unsigned) override
+    {
+        return 0;
+    }
+    int bulkWrite(uint8_t endpoint, const uint8_t *data, int size, unsigned) override
+    {
+        if (gone)
+            return usbport::kNoDevice;
+        const QByteArray frame(reinterpret_cast<const char *>(data), size);
+        transfers << QStringLiteral("write %1 %2").arg(endpoint).arg(QString::fromLatin1(frame));
+        // The device's answer, when the script has one for this request.
+        const auto answer = answers.find(frame);
+        if (answer != answers.end())
+            replies[uint8_t(0x80 | endpoint)].push_back(answer->second);
+        return size;
+    }
+    int bulkRead(uint8_t endpoint, uint8_t *data, int size, unsigned timeoutMs) override
+    {
+        waits << timeoutMs;
+        if (gone)
+            return usbport::kNoDevice;
+        std::deque<QByteArray> &queue = replies[endpoint];
+        if (queue.empty()) {
+            transfers << QStringLiteral("read %1 none").arg(endpoint, 0, 16);
+            return usbport::kTimeout;
+        }
+        const QByteArray reply = queue.front().left(size);
+        queue.pop_front();
+        memcpy(data, reply.constData(), size_t(reply.size()));
+        transfers << QStringLiteral("read %1 %2").arg(endpoint, 0, 16).arg(QString::fromLatin1(reply));
+        return reply.size();
+    }
+    void close() override { m_open = false; }
+
+    std::map<QByteArray, QByteArray> answers;
+    std::map<uint8_t, std::deque<QByteArray>> replies;
+    QStringList transfers;
+    QVector<unsigned> waits;
+    bool gone = false;
+
+private:
+    bool m_open = false;
+};
+
+constexpr unsigned kLateWait = 18;
+
+// A guard over a scripted port, opened.
+struct GuardedPort
+{
+    GuardedPort()
+    {
+        auto owned = std::make_unique<ScriptedPort>();
+        port = owned.get();
+        guard = std::make_unique<UsbReplyGuard>(std::move(owned), kLateWait);
+        guard->open(usbport::kVendor, usbport::kProduct);
+    }
+    int write(uint8_t endpoint, const QByteArray &frame)
+    {
+        return guard->bulkWrite(endpoint, reinterpret_cast<const uint8_t *>(frame.constData()),
+                                frame.size(), 12);
+    }
+    // The reply read as the console reads it, or the negative result as text.
+    QByteArray read(uint8_t endpoint)
+    {
+        uint8_t buffer[64];
+        const int n = guard->bulkRead(endpoint, buffer, 64, 18);
+        return n < 0 ? QByteArray::number(n) : QByteArray(reinterpret_cast<const char *>(buffer), n);
+    }
+
+    ScriptedPort *port;
+    std::unique_ptr<UsbReplyGuard> guard;
+};
+
+const QByteArray kReadA = ":010310000004E8\r\n";
+const QByteArray kReadB = ":010310040004E4\r\n";
+const QByteArray kReplyA = ":01030811112222333344443C\r\n";
+const QByteArray kReplyB = ":010308555566667777888800\r\n";
+
 } // namespace
 
 class TestUsbUnits : public QObject
@@ -36,6 +129,12 @@ private slots:
     void libusbErrors_data();
     void libusbErrors();
     void libusbFindsNoDrive();
+    void lateReplyDroppedBeforeNextRequest_data();
+    void lateReplyDroppedBeforeNextRequest();
+    void lostReplyIsForgotten();
+    void replyForAnotherRequestPassedOver_data();
+    void replyForAnotherRequestPassedOver();
+    void guardReportsDeviceGone();
     void requestFrames_data();
     void requestFrames();
     void replyMarks_data();
@@ -73,6 +172,118 @@ void TestUsbUnits::libusbFindsNoDrive()
     uint8_t buffer[64];
     QCOMPARE(port.bulkRead(0x81, buffer, 64, 18), usbport::kNoDevice);
     port.close(); // closing what never opened does nothing
+}
+
+void TestUsbUnits::lateReplyDroppedBeforeNextRequest_data()
+{
+    QTest::addColumn<int>("endpoint");
+    QTest::newRow("endpoint 1") << 1;
+    QTest::newRow("endpoint 2") << 2;
+}
+
+// Block A's reply comes after its read gave up; block B, of the same size, gets B's values,
+// not A's. Other endpoints do not owe anything and keep their replies.
+void TestUsbUnits::lateReplyDroppedBeforeNextRequest()
+{
+    QFETCH(int, endpoint);
+    const uint8_t in = uint8_t(0x80 | endpoint);
+    const uint8_t other = endpoint == 1 ? 0x82 : 0x81;
+    GuardedPort g;
+    QCOMPARE(g.write(uint8_t(endpoint), kReadA), kReadA.size());
+    QCOMPARE(g.read(in), QByteArray::number(usbport::kTimeout));
+    g.port->replies[in].push_back(kReplyA);         // A's answer, late
+    g.port->replies[other].push_back("untouched");  // nothing owed there
+    g.port->answers[kReadB] = kReplyB;
+    QCOMPARE(g.write(uint8_t(endpoint), kReadB), kReadB.size());
+    QCOMPARE(g.read(in), kReplyB);
+    QCOMPARE(g.port->replies[other].size(), size_t(1));
+    // A is read and dropped before B goes out.
+    const QStringList expected{
+        QStringLiteral("write %1 %2").arg(endpoint).arg(QString::fromLatin1(kReadA)),
+        QStringLiteral("read %1 none").arg(in, 0, 16),
+        QStringLiteral("read %1 %2").arg(in, 0, 16).arg(QString::fromLatin1(kReplyA)),
+        QStringLiteral("read %1 none").arg(in, 0, 16),
+        QStringLiteral("write %1 %2").arg(endpoint).arg(QString::fromLatin1(kReadB)),
+        QStringLiteral("read %1 %2").arg(in, 0, 16).arg(QString::fromLatin1(kReplyB))};
+    QCOMPARE(g.port->transfers, expected);
+    // libusb waits for ever on 0; the late reply is waited for one reply time-out at most.
+    for (unsigned wait : qAsConst(g.port->waits))
+        QVERIFY2(wait > 0 && wait <= kLateWait, qPrintable(QString::number(wait)));
+}
+
+// A reply that never comes is waited for once, before the next request, and then forgotten:
+// the request after that goes out without a wait.
+void TestUsbUnits::lostReplyIsForgotten()
+{
+    GuardedPort g;
+    g.write(2, kReadA);
+    QCOMPARE(g.read(0x82), QByteArray::number(usbport::kTimeout));
+    g.port->answers[kReadB] = kReplyB;
+    g.write(2, kReadB);
+    QCOMPARE(g.read(0x82), kReplyB);
+    g.port->transfers.clear();
+    g.write(2, kReadB);
+    QCOMPARE(g.read(0x82), kReplyB);
+    QCOMPARE(g.port->transfers,
+             (QStringList{QStringLiteral("write 2 ") + QString::fromLatin1(kReadB),
+                          QStringLiteral("read 82 ") + QString::fromLatin1(kReplyB)}));
+    // Opening again owes nothing either.
+    g.write(1, kReadA);
+    QCOMPARE(g.read(0x81), QByteArray::number(usbport::kTimeout));
+    QVERIFY(g.guard->open(usbport::kVendor, usbport::kProduct));
+    g.port->transfers.clear();
+    g.write(1, kReadB);
+    QCOMPARE(g.port->transfers.first(), QStringLiteral("write 1 ") + QString::fromLatin1(kReadB));
+}
+
+void TestUsbUnits::replyForAnotherRequestPassedOver_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("early"); // in the endpoint before the request's own reply
+    QTest::addColumn<bool>("taken");       // whether the read returns it as the reply
+    const QByteArray read4 = kReadA;
+    const QByteArray write = ":0106105A0001xx\r\n";
+    QTest::newRow("read, fewer words") << read4 << QByteArray(":010304AAAABBBBxx\r\n") << false;
+    QTest::newRow("read, more words")
+        << read4 << QByteArray(":01030C111122223333444455556666xx\r\n") << false;
+    QTest::newRow("read, a write's echo") << read4 << write << false;
+    QTest::newRow("write, a read's reply") << write << kReplyA << false;
+    QTest::newRow("write, a double write's echo") << write << QByteArray(":0110100A0002xx\r\n") << false;
+    QTest::newRow("read, its refusal") << read4 << QByteArray(":018302xx\r\n") << true;
+    QTest::newRow("write, its refusal") << write << QByteArray(":018604xx\r\n") << true;
+    // As many words from other registers: only the wait before the request tells them apart.
+    QTest::newRow("read, same size") << read4 << kReplyB << true;
+    QTest::newRow("write, other register") << write << QByteArray(":010610350064xx\r\n") << true;
+    QTest::newRow("not a frame") << read4 << QByteArray("OK") << true;
+}
+
+// A reply whose function or size cannot answer the request in flight counts as no reply:
+// the read goes on and takes the request's own reply.
+void TestUsbUnits::replyForAnotherRequestPassedOver()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, early);
+    QFETCH(bool, taken);
+    GuardedPort g;
+    const QByteArray own = request.startsWith(":0103") ? kReplyA : request;
+    g.write(1, request);
+    g.port->replies[0x81] = {early, own};
+    QCOMPARE(g.read(0x81), taken ? early : own);
+    // Nothing comes in its place: a time-out, as when nothing came at all.
+    g.write(1, request);
+    g.port->replies[0x81] = {early};
+    QCOMPARE(g.read(0x81), taken ? early : QByteArray::number(usbport::kTimeout));
+}
+
+// A device that goes while a late reply is awaited is gone for the request too.
+void TestUsbUnits::guardReportsDeviceGone()
+{
+    GuardedPort g;
+    g.write(2, kReadA);
+    QCOMPARE(g.read(0x82), QByteArray::number(usbport::kTimeout));
+    g.port->gone = true;
+    QCOMPARE(g.write(2, kReadB), usbport::kNoDevice);
+    QCOMPARE(g.read(0x82), QByteArray::number(usbport::kNoDevice));
 }
 
 void TestUsbUnits::requestFrames_data()

@@ -5,9 +5,12 @@
 #include "usbsimwire.h"
 
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+
+#include <algorithm>
 #include <cstring>
 #include <memory>
-#include <QLocalSocket>
 
 namespace {
 
@@ -18,6 +21,10 @@ constexpr quint8 kStartRequestType = 0xC0;
 constexpr quint8 kStartRequest = 14;
 // The exception code of a refused write.
 constexpr int kDeviceFailure = 0x04;
+// A late answer: past the console's 18 ms reply read on USB, past the simulator adapter's
+// 100 ms exchange wait on USB-SPI, and yet before the console's next request.
+constexpr int kUsbLateMs = 40;
+constexpr int kSpiLateMs = 150;
 
 QByteArray record(usbsimwire::Kind kind, quint8 endpoint, const QByteArray &payload)
 {
@@ -28,9 +35,12 @@ QByteArray record(usbsimwire::Kind kind, quint8 endpoint, const QByteArray &payl
 
 } // namespace
 
-DirectFarEnd::DirectFarEnd(const QString &name, DriveSim *drive, QObject *parent)
-    : QObject(parent), m_drive(drive), m_name(name), m_server(new QLocalServer(this))
+DirectFarEnd::DirectFarEnd(const QString &name, int lateMs, DriveSim *drive, QObject *parent)
+    : QObject(parent), m_drive(drive), m_name(name), m_server(new QLocalServer(this)),
+      m_lateMs(lateMs), m_lateTimer(new QTimer(this))
 {
+    m_lateTimer->setSingleShot(true);
+    connect(m_lateTimer, &QTimer::timeout, this, &DirectFarEnd::sendHeld);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
@@ -85,6 +95,30 @@ bool DirectFarEnd::refusesAddress(int address)
     return true;
 }
 
+void DirectFarEnd::answer(QLocalSocket *socket, int lane, int address, const QByteArray &bytes)
+{
+    const bool late = address == m_lateAddress && m_lateCount > 0;
+    if (late)
+        --m_lateCount;
+    const bool behind = std::any_of(m_held.cbegin(), m_held.cend(),
+                                    [lane](const Held &held) { return held.lane == lane; });
+    if (!late && !behind) {
+        socket->write(bytes);
+        return;
+    }
+    m_held.append(Held{socket, lane, bytes});
+    if (late && !m_lateTimer->isActive())
+        m_lateTimer->start(m_lateMs);
+}
+
+void DirectFarEnd::sendHeld()
+{
+    for (const Held &held : qAsConst(m_held))
+        if (held.socket)
+            held.socket->write(held.bytes);
+    m_held.clear();
+}
+
 bool DirectFarEnd::handles(const QString &line) const
 {
     return line == m_name || line.startsWith(m_name + QLatin1Char(' '));
@@ -94,10 +128,11 @@ QString DirectFarEnd::command(const QString &line)
 {
     const QStringList words = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.size() == 1)
-        return QStringLiteral("ok requests %1 control %2 connected %3")
+        return QStringLiteral("ok requests %1 control %2 connected %3 late %4")
             .arg(m_requests)
             .arg(m_controls)
-            .arg(m_clients.size());
+            .arg(m_clients.size())
+            .arg(m_held.size());
     if (words.size() == 2 && words[1] == QLatin1String("log")) {
         const QString answer = (QStringList{QStringLiteral("ok")} + m_log).join(QLatin1Char(' '));
         m_log.clear();
@@ -118,13 +153,15 @@ QString DirectFarEnd::command(const QString &line)
         m_refuseWrites = words[2] == QLatin1String("on");
         return QStringLiteral("ok");
     }
-    if (words.size() == 4 && words[1] == QLatin1String("refuse")) {
+    if (words.size() == 4
+        && (words[1] == QLatin1String("refuse") || words[1] == QLatin1String("late"))) {
         bool okAddress = false, okCount = false;
         const int address = words[2].toInt(&okAddress, 16);
         const int count = words[3].toInt(&okCount);
         if (okAddress && okCount && count >= 0) {
-            m_refuseAddress = address;
-            m_refuseCount = count;
+            const bool refuse = words[1] == QLatin1String("refuse");
+            (refuse ? m_refuseAddress : m_lateAddress) = address;
+            (refuse ? m_refuseCount : m_lateCount) = count;
             return QStringLiteral("ok");
         }
     }
@@ -132,7 +169,7 @@ QString DirectFarEnd::command(const QString &line)
 }
 
 UsbFarEnd::UsbFarEnd(DriveSim *drive, QObject *parent)
-    : DirectFarEnd(QStringLiteral("usb"), drive, parent)
+    : DirectFarEnd(QStringLiteral("usb"), kUsbLateMs, drive, parent)
 {
 }
 
@@ -174,14 +211,15 @@ void UsbFarEnd::take(QLocalSocket *socket, QByteArray &in)
                 : m_drive->answerDirect(request);
             if (m_silent || reply.frame.isEmpty())
                 continue;
-            socket->write(record(usbsimwire::Bulk, quint8(0x80 | endpoint),
-                                 reply.frame.left(kUsbReplyBuffer)));
+            const QByteArray frame = reply.frame.left(kUsbReplyBuffer);
+            answer(socket, endpoint, request.address,
+                   record(usbsimwire::Bulk, quint8(0x80 | endpoint), frame));
         }
     }
 }
 
 SpiFarEnd::SpiFarEnd(DriveSim *drive, QObject *parent)
-    : DirectFarEnd(QStringLiteral("spi"), drive, parent)
+    : DirectFarEnd(QStringLiteral("spi"), kSpiLateMs, drive, parent)
 {
 }
 
@@ -198,17 +236,22 @@ void SpiFarEnd::take(QLocalSocket *socket, QByteArray &in)
             continue;
         // Full duplex: what comes back is as long as what went out. A frame the drive cannot
         // take is answered with an idle line.
-        QByteArray answer(length, '\0');
+        QByteArray answered(length, '\0');
+        int address = -1;
         if (length == spiframe::kSize) {
             SpiFrame request;
             std::memcpy(request.bytes, bytes.constData(), spiframe::kSize);
             SpiFrame reply;
-            if (spiframe::isSoundRequest(request) && answerFrame(request, &reply))
-                answer = QByteArray(reinterpret_cast<const char *>(reply.bytes), spiframe::kSize);
+            if (spiframe::isSoundRequest(request)) {
+                address = spiframe::word(request, 3);
+                if (answerFrame(request, &reply))
+                    answered = QByteArray(reinterpret_cast<const char *>(reply.bytes),
+                                          spiframe::kSize);
+            }
         }
         QByteArray out;
-        out.append(char(length & 0xFF)).append(char(length >> 8)).append(answer);
-        socket->write(out);
+        out.append(char(length & 0xFF)).append(char(length >> 8)).append(answered);
+        answer(socket, 0, address, out);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "spiframe.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -15,27 +16,32 @@
 class DriveSim;
 class QLocalServer;
 class QLocalSocket;
+class QTimer;
 
 class DirectFarEnd : public QObject
 {
     Q_OBJECT
 
 public:
-    // `name` is "usb" or "spi": the socket's role and the prefix of its commands.
-    DirectFarEnd(const QString &name, DriveSim *drive, QObject *parent = nullptr);
+    // `name` is "usb" or "spi": the socket's role and the prefix of its commands; `lateMs`:
+    // how long after its request a late answer goes out, past the console's wait.
+    DirectFarEnd(const QString &name, int lateMs, DriveSim *drive, QObject *parent = nullptr);
     ~DirectFarEnd() override;
 
     bool listen(const QString &path, QString *error);
 
     // True for the lines `command` answers: the name alone or followed by arguments.
     bool handles(const QString &line) const;
-    // NAME: "ok requests N control N connected N"; NAME unplug: drops every console (the
+    // NAME: "ok requests N control N connected N late N" (late: replies held back, not yet
+    // sent); NAME unplug: drops every console (the
     // device is pulled out); NAME silent on|off: takes requests but answers none; NAME refuse
     // on|off: answers every write with an exception (device failure) and leaves the register
     // as it was; NAME log:
     // "ok" and the requests taken since the last log, each as function, register and count
     // or value ("03:1005:0002"), oldest first; NAME refuse ADDR N: the next N requests for
-    // register ADDR are refused (an exception reply on USB, an idle line on USB-SPI).
+    // register ADDR are refused (an exception reply on USB, an idle line on USB-SPI); NAME
+    // late ADDR N: the next N requests for register ADDR are answered only after the
+    // console's read has given up on them, and the replies to later requests wait behind.
     QString command(const QString &line);
 
 protected:
@@ -48,6 +54,10 @@ protected:
     void note(int function, int address, int countOrValue);
     // True when a request for `address` is to be refused; counts the refusal.
     bool refusesAddress(int address);
+    // Writes `bytes`, the answer to a request for `address`, to `socket`: now, or late when
+    // the request is to be answered late or a late answer on the same `lane` (the reply
+    // endpoint) is still held.
+    void answer(QLocalSocket *socket, int lane, int address, const QByteArray &bytes);
 
     DriveSim *m_drive;
     bool m_silent = false;
@@ -59,9 +69,22 @@ protected:
     int m_refuseCount = 0;
 
 private:
+    struct Held
+    {
+        QPointer<QLocalSocket> socket;
+        int lane;
+        QByteArray bytes;
+    };
+    void sendHeld();
+
     QString m_name;
     QLocalServer *m_server;
     QVector<QLocalSocket *> m_clients;
+    int m_lateAddress = -1;
+    int m_lateCount = 0;
+    int m_lateMs;
+    QVector<Held> m_held;
+    QTimer *m_lateTimer;
 };
 
 class UsbFarEnd : public DirectFarEnd

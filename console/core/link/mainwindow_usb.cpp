@@ -9,6 +9,7 @@
 #include "pollplan.h"
 #include "usblink.h"
 #include "usbport.h"
+#include "usbreplyguard.h"
 #include "usbspiadapter.h"
 
 #include <QTimer>
@@ -54,7 +55,9 @@ void MainWindow::createDirectLinks()
 {
     if (m_usbLink)
         return;
-    auto *usb = new UsbTransport(this, usbport::createPort());
+    // A reply that outlived its read must not answer the next request.
+    auto *usb = new UsbTransport(
+        this, std::make_unique<UsbReplyGuard>(usbport::createPort(), kReplyTimeoutMs));
     m_usbPort = usb->port();
     m_usbLink = usb;
     auto *spi = new SpiTransport(this, usbspi::createAdapter());
