@@ -8,6 +8,7 @@
 #include "dualaxis_registers.h"
 #include "parametertable.h"
 #include "recordingsink.h"
+#include "workmodenames.h"
 #include "workbookreader.h"
 
 using Rows = QVector<QStringList>;
@@ -37,6 +38,10 @@ private slots:
     void fileNames();
     void shippedTablesLoadCleanly_data();
     void shippedTablesLoadCleanly();
+    void shippedOverloadTimeIsInSeconds_data();
+    void shippedOverloadTimeIsInSeconds();
+    void shippedWorkModesAreTheDialogs_data();
+    void shippedWorkModesAreTheDialogs();
     void shippedMotorIndex();
 
 private:
@@ -485,6 +490,45 @@ void TestTableLoad::shippedTablesLoadCleanly()
     table.setDescriptionShown(false);
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QCOMPARE(table.valueText(it.key()), it.value());
+}
+
+void TestTableLoad::shippedOverloadTimeIsInSeconds_data()
+{
+    shippedTablesLoadCleanly_data();
+}
+
+// The wizard's overload time is typed in seconds (0 to 30000) and written to 105F as typed:
+// the shipped tables hold it in seconds too.
+void TestTableLoad::shippedOverloadTimeIsInSeconds()
+{
+    QFETCH(QString, file);
+    ParameterTable table;
+    QCOMPARE(table.loadParameterSheet(QStringLiteral(SUITE_RUN_DIR "/file/") + file), ParameterTable::LoadResult::Loaded);
+    const QString overload = QStringLiteral("105F");
+    QStandardItemModel *model = table.modelOf(overload);
+    QVERIFY(model);
+    QCOMPARE(model->item(table.m_addressRowMap.value(overload), ParameterTable::UnitCol)->text(), QStringLiteral("s"));
+    bool ok = false;
+    const int seconds = table.valueText(overload).toInt(&ok);
+    QVERIFY2(ok && seconds >= 1 && seconds <= 60, qPrintable(table.valueText(overload)));
+}
+
+void TestTableLoad::shippedWorkModesAreTheDialogs_data()
+{
+    shippedTablesLoadCleanly_data();
+}
+
+// The work modes' choice texts are the names the operation-mode dialog and the monitor give.
+void TestTableLoad::shippedWorkModesAreTheDialogs()
+{
+    QFETCH(QString, file);
+    ParameterTable table;
+    QCOMPARE(table.loadParameterSheet(QStringLiteral(SUITE_RUN_DIR "/file/") + file), ParameterTable::LoadResult::Loaded);
+    QVERIFY(table.m_workModeOptionRecord >= 0);
+    const OptionRowRecord &modes = table.m_optionRecords.at(table.m_workModeOptionRecord);
+    const QMap<int, QString> names = workmode::buildWorkModeNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        QCOMPARE(modes.choiceMap.value(QString::number(it.key())), QString::number(it.key()) + QLatin1Char(':') + it.value());
 }
 
 void TestTableLoad::shippedMotorIndex()
