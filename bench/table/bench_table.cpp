@@ -130,9 +130,6 @@ int runMode(const QString &mode)
     // The same table back into the drive.
     if (!table->loadDownloadWorkbook(QStringLiteral("file/") + kTable))
         return 1;
-    // The shipped table holds the calibration in hex; the drive's own value passes the check.
-    table->m_fileCalibrationValue =
-        QString::number(sim.values(QStringLiteral("get 106A")).value(0).toInt(nullptr, 16));
     sink.texts.clear();
     const int rows = table->m_downloadModel->rowCount();
     table->startCalibrationRead();

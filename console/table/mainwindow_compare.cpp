@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "parametersheet.h"
 #include "tablemessagesink.h"
 #include "workbookreader.h"
 
@@ -34,6 +35,10 @@ bool MainWindow::compareWithWorkbook(const QString &path)
                 if (QStandardItem *item = model->item(row, c))
                     item->setBackground(red);
         }
+        // Rows below the first empty address are not compared; that is said, not left silent.
+        if (const int below = paramsheet::firstRowBelowTable(reader, s))
+            m_sink->error(QStringLiteral("参数表"),
+                          ParameterTable::rowsBelowTableMessage(reader, s, below, QStringLiteral("未比较")));
         ui->pushButton_22->setVisible(true);
         m_sink->information(QStringLiteral("比较完成"), QStringLiteral("已经所以匹配地址数据比较完成！"));
     }

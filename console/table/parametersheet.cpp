@@ -24,6 +24,31 @@ bool headerMatches(const workbook::Reader &reader, int sheet)
         && reader.cell(sheet, 1, CategoryListColumn) == QStringLiteral("参数名称");
 }
 
+bool isRegisterText(const QString &address)
+{
+    if (address.isEmpty())
+        return false;
+    for (const QChar c : address) {
+        const bool digit = c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        const bool letter = c >= QLatin1Char('A') && c <= QLatin1Char('F');
+        if (!digit && !letter)
+            return false;
+    }
+    return true;
+}
+
+int firstRowBelowTable(const workbook::Reader &reader, int sheet)
+{
+    int row = 2;
+    while (!reader.cell(sheet, row, AddressColumn).isEmpty())
+        ++row;
+    for (const int last = reader.rowCount(sheet); row <= last; ++row)
+        for (int c = AddressColumn; c < CategoryListColumn; ++c)
+            if (!reader.cell(sheet, row, c).trimmed().isEmpty())
+                return row;
+    return 0;
+}
+
 CategoryDefinition parseCategoryEntry(const QString &cell)
 {
     CategoryDefinition def;

@@ -46,6 +46,14 @@ struct CategoryDefinition
 CategoryDefinition parseCategoryEntry(const QString &cell);
 // The cell text an entry was read from: number, "*" when hidden, name.
 QString categoryEntryText(const CategoryDefinition &definition);
+// A register text a table row can be placed under: upper-case hexadecimal digits only, the
+// form every window looks parameters up by.
+bool isRegisterText(const QString &address);
+// A table ends at its first row without an address. The first row from there down that still
+// holds anything in columns 1 to 11, or 0 when none does; the category list in column 12 may
+// run on below the last parameter and does not count.
+int firstRowBelowTable(const workbook::Reader &reader, int sheet);
+
 // Column 12 from row 2 down to the first empty cell.
 QVector<CategoryDefinition> readCategoryDefinitions(const workbook::Reader &reader, int sheet);
 // m_fenleiNum: "1-2*-3" for three entries with the second hidden.

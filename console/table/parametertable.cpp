@@ -156,7 +156,9 @@ void ParameterTable::loadTableRows(const workbook::Reader &reader, int sheet)
             break;
         for (int i = placed.value(address); i > 0; --i)
             report(RuleTitle, QStringLiteral("参数表内包含相同的地址，不符合规则！") + address);
-        if (address.size() != 4)
+        // No window would ever find a row under a text that is not a register number.
+        const bool registerText = isRegisterText(address);
+        if (address.size() != 4 || !registerText)
             report(RuleTitle, QStringLiteral("参数表地址不符合规则！") + address);
 
         const QString categoryText = reader.cell(sheet, row, CategoryColumn);
@@ -172,7 +174,7 @@ void ParameterTable::loadTableRows(const workbook::Reader &reader, int sheet)
             place = false;
         }
 
-        QStandardItemModel *model = place ? m_tableModelMap.value(k - 1) : nullptr;
+        QStandardItemModel *model = place && registerText ? m_tableModelMap.value(k - 1) : nullptr;
         if (model) {
             const int index = k - 1;
             const int modelRow = m_tableRowCountMap.value(index);
@@ -216,6 +218,16 @@ void ParameterTable::loadTableRows(const workbook::Reader &reader, int sheet)
         if (!knownType(reader.cell(sheet, row, TypeColumn)))
             report(RuleTitle, QStringLiteral("参数表的数据类型不正确，不符合规则！") + address);
     }
+    // The table ends at the first empty address, as stored workbooks expect; what lies below
+    // is not loaded, and is said so.
+    if (const int below = firstRowBelowTable(reader, sheet))
+        report(RuleTitle, rowsBelowTableMessage(reader, sheet, below, QStringLiteral("未载入")));
+}
+
+QString ParameterTable::rowsBelowTableMessage(const workbook::Reader &reader, int sheet, int row, const QString &what)
+{
+    return QStringLiteral("参数表在地址为空的行之后还有参数，%1，不符合规则！第%2行").arg(what).arg(row)
+        + reader.cell(sheet, row, paramsheet::AddressColumn);
 }
 
 bool ParameterTable::checkAddressContinuity()

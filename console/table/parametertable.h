@@ -114,6 +114,9 @@ public:
     // first empty address) whose value text differs from the table's; addresses the table
     // does not hold are left out.
     QStringList differingAddresses(const workbook::Reader &reader, int sheet) const;
+    // The rule message for rows that lie below a worksheet's first empty address, naming the
+    // first of them; `what` says what became of them.
+    static QString rowsBelowTableMessage(const workbook::Reader &reader, int sheet, int row, const QString &what);
 
     // Writes the table in its workbook layout (header row, then every category's rows).
     // Column 12 starts with the category definitions, whatever rows they were read from,

@@ -39,6 +39,31 @@ QString hexDigits(quint64 v, int width)
     return QString::number(v, 16).rightJustified(width, QLatin1Char('0'));
 }
 
+// A count of steps rounded to the nearest whole one and held inside [low, high]: a value
+// beyond the type's range stops at its limit instead of wrapping round to the other sign.
+qint64 clampedSteps(double steps, qint64 low, qint64 high)
+{
+    if (!(steps > double(low)))
+        return low;
+    if (!(steps < double(high)))
+        return high;
+    return std::llround(steps);
+}
+
+// A typed number for an integer register, rounded and held inside [low, high]; text that is
+// not a number reads as 0.
+qint64 typedInteger(const QString &text, qint64 low, qint64 high)
+{
+    bool ok = false;
+    const qint64 whole = text.toLongLong(&ok, 10);
+    if (ok)
+        return qBound(low, whole, high);
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return 0;
+    return clampedSteps(value, low, high);
+}
+
 } // namespace
 
 int parseInt32(const QString &text, int base)
@@ -63,9 +88,20 @@ int fractionBits(const QString &dataType)
 QString hexTwosComplementToDecimal(const QString &hex, int n)
 {
     const qint64 s = signedHex(hex);
-    const double x = double(s < 0 ? -s : s) / std::pow(2.0, n);
-    const QString text = QString::number(x, 'g', n == 15 ? 6 : 4);
-    return s < 0 ? QLatin1Char('-') + text : text;
+    const double scale = std::pow(2.0, n);
+    const double x = double(s < 0 ? -s : s) / scale;
+    // The short form where it leads back to the same word; more digits where it would not,
+    // so that a value read and written back unedited stays what it was.
+    QString text;
+    for (int digits = n == 15 ? 6 : 4; digits <= 17; ++digits) {
+        text = QString::number(x, 'g', digits);
+        if (s < 0)
+            text.prepend(QLatin1Char('-'));
+        const double back = text.toDouble() * scale;
+        if (clampedSteps(back, -0x8000, 0x7FFF) == s || std::llround(back) == s)
+            break;
+    }
+    return text;
 }
 
 QString registerHexToDisplay(const QString &dataType, const QString &displayMethod, const QString &hex)
@@ -89,47 +125,27 @@ QString displayToRegisterHex(const QString &text, int n)
     double value = t.toDouble(&ok);
     if (!ok || !std::isfinite(value))
         value = 0;
-    const bool negative = t.startsWith(QLatin1Char('-')) || value < 0;
-    const double scaled = std::trunc(std::fabs(value) * std::pow(2.0, n));
-    if (!negative) {
-        const quint64 v = scaled <= double(0xFFFFFFFFu) ? quint64(scaled) : 0;
-        return QString::number(v, 16);
-    }
-    const quint64 magnitude = scaled <= double(0xFFFFFFFFu) ? quint64(scaled) : 0;
-    return hexDigits((0x10000ull - (magnitude & 0xFFFF)) & 0xFFFF, 4);
+    const qint64 steps = clampedSteps(value * std::pow(2.0, n), -0x8000, 0x7FFF);
+    if (steps < 0 || t.startsWith(QLatin1Char('-')))
+        return hexDigits(quint64(steps & 0xFFFF), 4);
+    return QString::number(steps, 16);
 }
 
 QString downloadValueToHex(const QString &dataType, const QString &text)
 {
     const QString t = text.trimmed();
-    const bool negative = t.startsWith(QLatin1Char('-'));
-    const QString body = negative ? t.mid(1) : t;
-
-    if (dataType == Uint16 || dataType == Int16) {
-        const int v = parseInt32(body, 10);
-        if (v < 0)
-            return QStringLiteral("0");
-        if (!negative)
-            return QString::number(v, 16);
-        // An unsigned register has no negative values; such a text writes 0.
-        if (dataType == Uint16)
-            return QStringLiteral("0");
-        return hexDigits((0x10000ull - quint64(v)) & 0xFFFF, 4);
+    if (dataType == Uint16)
+        return QString::number(typedInteger(t, 0, 0xFFFF), 16);
+    if (dataType == Int16) {
+        const qint64 v = typedInteger(t, -0x8000, 0x7FFF);
+        if (v < 0 || t.startsWith(QLatin1Char('-')))
+            return hexDigits(quint64(v & 0xFFFF), 4);
+        return QString::number(v, 16);
     }
-    if (dataType == Int32) {
-        bool ok = false;
-        qint64 v = body.toLongLong(&ok, 10);
-        if (!ok || v < 0 || v > (negative ? 0x80000000ll : 0x7FFFFFFFll))
-            v = 0;
-        return hexDigits(negative ? ((0x100000000ull - quint64(v)) & 0xFFFFFFFFull) : quint64(v), 8);
-    }
-    if (dataType == Uint32) {
-        bool ok = false;
-        quint64 v = body.toULongLong(&ok, 10);
-        if (!ok || negative || v > 0xFFFFFFFFull)
-            v = 0;
-        return hexDigits(v, 8);
-    }
+    if (dataType == Int32)
+        return hexDigits(quint64(typedInteger(t, -0x80000000ll, 0x7FFFFFFFll) & 0xFFFFFFFFll), 8);
+    if (dataType == Uint32)
+        return hexDigits(quint64(typedInteger(t, 0, 0xFFFFFFFFll)), 8);
     const int n = fractionBits(dataType);
     if (n >= 0 && n <= 15)
         return displayToRegisterHex(t, n);

@@ -12,13 +12,18 @@ int fractionBits(const QString &dataType);
 // Register text -> display text, by data type and display method ("D" decimal, else as is).
 QString registerHexToDisplay(const QString &dataType, const QString &displayMethod, const QString &hex);
 
-// Signed fixed-point register text -> decimal text; n fraction bits, 0 to 15.
+// Signed fixed-point register text -> decimal text; n fraction bits, 0 to 15. Four significant
+// digits (six for n = 15), or as many more as it takes for the text to convert back to the
+// same register value.
 QString hexTwosComplementToDecimal(const QString &hex, int n);
 
-// Decimal text -> fixed-point register text; negatives are always 16-bit two's complement.
+// Decimal text -> fixed-point register text: rounded to the nearest step and held inside
+// -32768 .. 32767 steps; negatives are always 16-bit two's complement.
 QString displayToRegisterHex(const QString &text, int n);
 
-// Typed value text -> register text, lower case; 16-bit results are not zero-filled.
+// Typed value text -> register text, lower case; 16-bit results are not zero-filled. A value
+// is rounded to the type's step and held inside its range, never wrapped; text that is not a
+// number writes 0.
 QString downloadValueToHex(const QString &dataType, const QString &text);
 
 // "f" -> "000f"; other lengths unchanged.

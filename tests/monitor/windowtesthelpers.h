@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -91,17 +93,28 @@ private:
             else
                 box->close();
         } else if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
-            ++fileDialogs;
+            if (m_answered != dialog)
+                ++fileDialogs;
             if (saveAs.isEmpty()) {
                 dialog->reject();
-            } else {
-                dialog->selectFile(saveAs);
-                static_cast<QDialog *>(dialog)->accept();
+                return;
             }
+            // Typed as a full path, as a user may: no wait for the dialog's folder scan. A
+            // dialog still open at the next look is closed with what was typed.
+            if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                name->setText(saveAs);
+            else
+                dialog->selectFile(saveAs);
+            if (m_answered == dialog)
+                static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+            else
+                static_cast<QDialog *>(dialog)->accept();
+            m_answered = dialog;
         } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
             // Any other dialog (the print dialog, for one) is cancelled.
             dialog->reject();
         }
     }
     QTimer m_timer;
+    QPointer<QFileDialog> m_answered;
 };

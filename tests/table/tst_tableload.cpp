@@ -9,6 +9,7 @@
 #include "parametertable.h"
 #include "recordingsink.h"
 #include "singleaxis_registers.h"
+#include "workmodenames.h"
 #include "workbookreader.h"
 
 using Rows = QVector<QStringList>;
@@ -61,6 +62,10 @@ private slots:
     void fileNames();
     void shippedTablesLoadCleanly_data();
     void shippedTablesLoadCleanly();
+    void shippedOverloadTimeIsInSeconds_data();
+    void shippedOverloadTimeIsInSeconds();
+    void shippedWorkModesAreTheDialogs_data();
+    void shippedWorkModesAreTheDialogs();
     void shippedMotorIndex_data();
     void shippedMotorIndex();
     void singleAxisShippedTableHoldsEveryRole();
@@ -113,11 +118,26 @@ void TestTableLoad::rules_data()
     QTest::newRow("below 1000 never checked") << Rows{paramRow("0001"), paramRow("0FFF")} << QStringList{};
     QTest::newRow("check starts at 1000") << Rows{paramRow("1001")}
                                           << QStringList{"参数表的地址数据不连续，不符合规则！1000"};
-    QTest::newRow("lower case address is another key")
+    // Keys are upper-case: a lower-case text is no key any window looks up.
+    QTest::newRow("lower case address is not placed")
         << Rows{paramRow("1000"), paramRow("100a"), paramRow("1001"), paramRow("1002"), paramRow("1003"),
                 paramRow("1004"), paramRow("1005"), paramRow("1006"), paramRow("1007"), paramRow("1008"),
                 paramRow("1009"), paramRow("100B")}
-        << QStringList{"参数表的地址数据不连续，不符合规则！100A"};
+        << QStringList{"参数表地址不符合规则！100a", "参数表的地址数据不连续，不符合规则！100A"};
+    QTest::newRow("register text not hexadecimal")
+        << Rows{paramRow("1000"), paramRow("ZZZZ"), paramRow("10G0"), paramRow("1e10"), paramRow("1001"),
+                paramRow("Z")}
+        << QStringList{"参数表地址不符合规则！ZZZZ", "参数表地址不符合规则！10G0", "参数表地址不符合规则！1e10",
+                       "参数表地址不符合规则！Z"};
+    // The table ends at the first empty address; what lies below is said, naming its first row.
+    QTest::newRow("rows below an empty address")
+        << Rows{paramRow("1000"), paramRow("1001"), QStringList(), paramRow("1002"), paramRow("1003")}
+        << QStringList{"参数表在地址为空的行之后还有参数，未载入，不符合规则！第5行1002"};
+    QTest::newRow("a row without its address")
+        << Rows{paramRow("1000"), paramRow(""), paramRow("1001")}
+        << QStringList{"参数表在地址为空的行之后还有参数，未载入，不符合规则！第3行"};
+    QTest::newRow("category list running on below is no row")
+        << Rows{paramRow("1000")} << QStringList{};
 }
 
 void TestTableLoad::rules()
@@ -135,13 +155,18 @@ void TestTableLoad::rules()
         QCOMPARE(m.kind, QStringLiteral("error"));
         QCOMPARE(m.title, QStringLiteral("参数表"));
     }
-    // Rows that break rules 1, 2 or 4 still load.
+    // Rows that break rules 1, 2 or 4 still load; rows under texts that are no register
+    // number do not, nor do rows below the first empty address.
     int placed = 0;
     for (QStandardItemModel *m : table.m_tableModelMap)
         placed += m->rowCount();
     int expected = 0;
-    for (const QStringList &r : rows)
-        expected += (r[7].toInt() >= 1 && r[7].toInt() <= 2) ? 1 : 0;
+    const QRegularExpression registerText(QStringLiteral("^[0-9A-F]+$"));
+    for (const QStringList &r : rows) {
+        if (r.value(0).isEmpty())
+            break;
+        expected += (r[7].toInt() >= 1 && r[7].toInt() <= 2 && registerText.match(r[0]).hasMatch()) ? 1 : 0;
+    }
     QCOMPARE(placed, expected);
 }
 
@@ -562,6 +587,57 @@ void TestTableLoad::shippedTablesLoadCleanly()
     table.setDescriptionShown(false);
     for (auto it = before.cbegin(); it != before.cend(); ++it)
         QCOMPARE(table.valueText(it.key()), it.value());
+}
+
+// The two-axis shipped tables, which hold the wizard's overload time and the work modes at 101C.
+static void twoAxisShippedTables()
+{
+    QTest::addColumn<QString>("file");
+    const QString dual = dualaxis::defaultTableFile();
+    const QString other = dualaxis::tableFileForModel("KMR30D60E-2");
+    QTest::newRow("default") << dual;
+    QTest::newRow("default init") << paramsheet::initTableFileName(dual);
+    QTest::newRow("KMR30D60E-2") << other;
+    QTest::newRow("KMR30D60E-2 init") << paramsheet::initTableFileName(other);
+}
+
+void TestTableLoad::shippedOverloadTimeIsInSeconds_data()
+{
+    twoAxisShippedTables();
+}
+
+// The wizard's overload time is typed in seconds (0 to 30000) and written to 105F as typed:
+// the shipped tables hold it in seconds too.
+void TestTableLoad::shippedOverloadTimeIsInSeconds()
+{
+    QFETCH(QString, file);
+    ParameterTable table;
+    QCOMPARE(table.loadParameterSheet(QStringLiteral(SUITE_RUN_DIR "/file/") + file), ParameterTable::LoadResult::Loaded);
+    const QString overload = QStringLiteral("105F");
+    QStandardItemModel *model = table.modelOf(overload);
+    QVERIFY(model);
+    QCOMPARE(model->item(table.m_addressRowMap.value(overload), ParameterTable::UnitCol)->text(), QStringLiteral("s"));
+    bool ok = false;
+    const int seconds = table.valueText(overload).toInt(&ok);
+    QVERIFY2(ok && seconds >= 1 && seconds <= 60, qPrintable(table.valueText(overload)));
+}
+
+void TestTableLoad::shippedWorkModesAreTheDialogs_data()
+{
+    twoAxisShippedTables();
+}
+
+// The work modes' choice texts are the names the operation-mode dialog and the monitor give.
+void TestTableLoad::shippedWorkModesAreTheDialogs()
+{
+    QFETCH(QString, file);
+    ParameterTable table;
+    QCOMPARE(table.loadParameterSheet(QStringLiteral(SUITE_RUN_DIR "/file/") + file), ParameterTable::LoadResult::Loaded);
+    QVERIFY(table.m_workModeOptionRecord >= 0);
+    const OptionRowRecord &modes = table.m_optionRecords.at(table.m_workModeOptionRecord);
+    const QMap<int, QString> names = workmode::buildWorkModeNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        QCOMPARE(modes.choiceMap.value(QString::number(it.key())), QString::number(it.key()) + QLatin1Char(':') + it.value());
 }
 
 void TestTableLoad::shippedMotorIndex_data()

@@ -1,10 +1,27 @@
 // Value conversions between register text and table text, by data type.
 #include <QtTest>
 
+#include <cmath>
+
 #include "valueconversion.h"
 #include "workmodenames.h"
 
 using namespace paramvalue;
+
+namespace {
+
+// Significant digits of a decimal text: "0.0003662" has 4, "3.277e+04" 4, "32765" 5.
+int significantDigits(const QString &text)
+{
+    QString mantissa = text.section(QLatin1Char('e'), 0, 0);
+    mantissa.remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    int lead = 0;
+    while (lead < mantissa.size() && mantissa.at(lead) == QLatin1Char('0'))
+        ++lead;
+    return mantissa.size() - lead;
+}
+
+} // namespace
 
 class TestValueConversion : public QObject
 {
@@ -19,6 +36,8 @@ private slots:
     void padHex();
     void uint32RoundTrip_data();
     void uint32RoundTrip();
+    void unchangedValueRoundTrips_data();
+    void unchangedValueRoundTrips();
     void workModeFromWrite_data();
     void workModeFromWrite();
     void workModeIndex();
@@ -50,6 +69,11 @@ void TestValueConversion::display_data()
     row("q10 negative", "Q10", "D", "8000", "-32");
     row("q0", "Q0", "D", "0064", "100");
     row("q0 top uses exponent", "Q0", "D", "7FFF", "3.277e+04");
+    // Where the short form would come back as another word, as many digits as it takes.
+    row("q0 below top gets its digits", "Q0", "D", "7FFD", "32765");
+    row("q13 below top gets its digits", "Q13", "D", "7FFD", "3.9996");
+    row("q13 smallest", "Q13", "D", "0001", "0.0001221");
+    row("q13 bottom", "Q13", "D", "8000", "-4");
     row("hex method unchanged", "Uint16", "H", "00FF", "00FF");
     row("short text keeps its sign digit", "Int16", "D", "F38", "-200");
     row("lower case accepted", "Int16", "D", "ff38", "-200");
@@ -86,8 +110,24 @@ void TestValueConversion::toRegister_data()
     row("uint32", "Uint32", "100000", "000186a0");
     row("q15 half", "Q15", "0.5", "4000");
     row("q15 minus half", "Q15", "-0.5", "c000");
-    row("q15 truncates", "Q15", "0.1", "ccc");
-    row("q15 negative truncates", "Q15", "-0.1", "f334");
+    row("q15 rounds to the nearest step", "Q15", "0.1", "ccd");
+    row("q15 negative rounds to the nearest step", "Q15", "-0.1", "f333");
+    row("q15 one stops at the top", "Q15", "1", "7fff");
+    row("q15 minus one", "Q15", "-1", "8000");
+    row("q13 shown top stops at the top", "Q13", "4", "7fff");
+    row("q13 above range stops at the top", "Q13", "5", "7fff");
+    row("q13 below range stops at the bottom", "Q13", "-5", "8000");
+    row("q0 shown top", "Q0", "3.277e+04", "7fff");
+    row("q0 huge stops at the top", "Q0", "1e9", "7fff");
+    row("q0 half rounds away from zero", "Q0", "-2.5", "fffd");
+    row("q0 not a number", "Q0", "abc", "0");
+    row("int16 above range stops at the top", "Int16", "40000", "7fff");
+    row("int16 below range stops at the bottom", "Int16", "-40000", "8000");
+    row("int16 fraction rounds", "Int16", "-1.6", "fffe");
+    row("uint16 above range stops at the top", "Uint16", "70000", "ffff");
+    row("uint16 fraction rounds", "Uint16", "1.6", "2");
+    row("int32 above range stops at the top", "Int32", "3000000000", "7fffffff");
+    row("int32 below range stops at the bottom", "Int32", "-3000000000", "80000000");
     row("q13", "Q13", "-1", "e000");
     row("q10", "Q10", "2.5", "a00");
     row("q0 negative", "Q0", "-100", "ff9c");
@@ -96,7 +136,7 @@ void TestValueConversion::toRegister_data()
     row("int32 not a number", "Int32", "abc", "00000000");
     row("uint16 negative writes 0", "Uint16", "-5", "0");
     row("uint32 negative writes 0", "Uint32", "-5", "00000000");
-    row("uint32 too large writes 0", "Uint32", "4294967296", "00000000");
+    row("uint32 too large stops at the top", "Uint32", "4294967296", "ffffffff");
     row("q above 15 unchanged", "Q16", "1.5", "1.5");
     row("unknown type unchanged", "Text", "abc", "abc");
 }
@@ -144,6 +184,73 @@ void TestValueConversion::uint32RoundTrip()
     QFETCH(QString, decimal);
     QCOMPARE(registerHexToDisplay("Uint32", "D", hex), decimal);
     QCOMPARE(downloadValueToHex("Uint32", decimal), hex.toLower());
+}
+
+void TestValueConversion::unchangedValueRoundTrips_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<quint32>("stride"); // 1: every 16-bit word
+    for (const char *t : {"Uint16", "Int16", "Q"})
+        QTest::newRow(t) << QString(t) << 1u;
+    for (int n = 0; n <= 15; ++n)
+        QTest::newRow(qPrintable(QStringLiteral("Q%1").arg(n))) << QStringLiteral("Q%1").arg(n) << 1u;
+    // 32-bit: a prime stride through the whole range, and the words around every limit.
+    QTest::newRow("Uint32") << "Uint32" << 65521u;
+    QTest::newRow("Int32") << "Int32" << 65521u;
+}
+
+// A value shown from the drive and written back unedited gives the drive the same word. A Q
+// value is shown in the short form (four significant digits, six for Q15) wherever that form
+// itself converts back to the word, and with the fewest digits that do elsewhere.
+void TestValueConversion::unchangedValueRoundTrips()
+{
+    QFETCH(QString, type);
+    QFETCH(quint32, stride);
+    const bool wide = type.endsWith(QLatin1String("32"));
+    const int n = fractionBits(type);
+    QVector<quint32> words;
+    if (wide) {
+        for (quint64 w = 0; w <= 0xFFFFFFFFull; w += stride)
+            words << quint32(w);
+        for (quint32 edge : {0u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0x0000FFFFu, 0x00010000u})
+            for (int d = -2; d <= 2; ++d)
+                words << edge + quint32(d);
+    } else {
+        for (quint32 w = 0; w <= 0xFFFF; w += stride)
+            words << w;
+    }
+    int changed = 0, longer = 0;
+    for (const quint32 w : qAsConst(words)) {
+        const QString hex = QStringLiteral("%1").arg(w, wide ? 8 : 4, 16, QLatin1Char('0')).toUpper();
+        const QString shown = registerHexToDisplay(type, QStringLiteral("D"), hex);
+        const QString back = padHexTo4(downloadValueToHex(type, shown)).toUpper();
+        if (back != hex && ++changed <= 5)
+            qWarning() << type << hex << "shows" << shown << "and writes" << back;
+        if (n < 0)
+            continue;
+        const qint16 s = qint16(quint16(w));
+        QString part = QString::number(std::abs(double(s)) / std::pow(2.0, n), 'g', n == 15 ? 6 : 4);
+        if (s < 0)
+            part.prepend(QLatin1Char('-'));
+        auto writes = [&](const QString &text) { return padHexTo4(downloadValueToHex(type, text)).toUpper(); };
+        const bool partExact = writes(part) == hex;
+        bool fewest = shown == part;
+        if (!partExact) {
+            // More digits than the short form, and one digit fewer would not do.
+            const int digits = significantDigits(shown);
+            QString fewer = QString::number(std::abs(double(s)) / std::pow(2.0, n), 'g', digits - 1);
+            if (s < 0)
+                fewer.prepend(QLatin1Char('-'));
+            fewest = digits > (n == 15 ? 6 : 4) && writes(fewer) != hex;
+        }
+        if (!fewest && ++changed <= 5)
+            qWarning() << type << hex << "shows" << shown << "where the short form is" << part;
+        longer += !partExact;
+    }
+    QCOMPARE(changed, 0);
+    // Q15's six digits always suffice.
+    if (n == 15)
+        QCOMPARE(longer, 0);
 }
 
 void TestValueConversion::workModeFromWrite_data()

@@ -159,6 +159,7 @@ private slots:
     void compareMarksRows();
     void compareTwoSheets();
     void compareUnreadable();
+    void openAndCompareSayWhatLiesBelowAGap();
 
     void pageSplit_data();
     void pageSplit();
@@ -604,6 +605,33 @@ void TestTableFiles::compareUnreadable()
     QCOMPARE(sink.texts.size(), 1);
     QVERIFY(sink.texts.first().contains(path));
     QVERIFY(window->ui->pushButton_22->isHidden());
+}
+
+// A workbook with an empty address in the middle: the table ends there as before, but opening
+// and comparing it say that rows below were left out, naming the first of them.
+void TestTableFiles::openAndCompareSayWhatLiesBelowAGap()
+{
+    const QString path = makeTable(QStringLiteral("gap.xlsx"),
+                                   {paramRow("1000", "Uint16", "1", "5"), paramRow("1001", "Uint16", "1", "6"),
+                                    QStringList(), paramRow("1002", "Uint16", "1", "7")},
+                                   {"1基本"});
+    QVERIFY(!path.isEmpty());
+    {
+        Answerer answerer;
+        answerer.file = path;
+        window->m_readAction->trigger();
+        QVERIFY(said(answerer).contains(QStringLiteral("参数表在地址为空的行之后还有参数，未载入，不符合规则！第5行1002")));
+    }
+    ParameterTable &t = window->m_parameterTable;
+    QCOMPARE(t.valueText("1001"), QStringLiteral("6"));
+    QVERIFY(!t.modelOf("1002"));
+
+    sink.texts.clear();
+    Answerer answerer;
+    answerer.file = path;
+    window->m_compareAction->trigger();
+    QCOMPARE(sink.texts, (QStringList{QStringLiteral("参数表在地址为空的行之后还有参数，未比较，不符合规则！第5行1002"),
+                                      QStringLiteral("已经所以匹配地址数据比较完成！")}));
 }
 
 // ---- print ----

@@ -6,6 +6,7 @@
 #include "initpataconfigmotordialog.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "parametertable.h"
 #include "../table/recordingsink.h"
 #include "simprocess.h"
 #include "ui_initpataconfigmotordialog.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QProcess>
 #include <QRadioButton>
+#include <QStandardItemModel>
 #include <QtTest>
 
 #include <memory>
@@ -61,8 +63,11 @@ private slots:
     void init();
     void cleanup();
     void initialiseLandsInDrive();
+    void readSavedAndDownloadedLeavesDriveAsItWas();
 
 private:
+    // The console's table window on the hub, polling with a good link.
+    void startWindow();
     std::unique_ptr<ShippedTableFolder> m_folder;
     SimProcess m_sim;
     QProcess m_hub;
@@ -119,16 +124,9 @@ void TestTableFilesE2e::initialiseLandsInDrive()
                         paramRow("10E2", "Uint32", "2", "0001E240", "", "H")},
                        {"1基本", "2高级"}));
 
-    g_485Address = QStringLiteral("01");
-    m_window = std::make_unique<MainWindow>(nullptr, nullptr, TableFile);
-    m_window->m_serverName = m_serverName;
-    m_window->setMessageSink(&m_boxes);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->isConnectCalvenor(), kWait);
-    m_window->on_openSerial_clicked();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->m_tongXun < 20, kWait);
+    startWindow();
+    if (QTest::currentTestFailed())
+        return;
 
     InitAnswerer answerer;
     m_window->m_initializeAction->trigger();
@@ -144,6 +142,106 @@ void TestTableFilesE2e::initialiseLandsInDrive()
     QTRY_COMPARE_WITH_TIMEOUT(m_sim.command(QStringLiteral("eeprom 1070")), QStringLiteral("ok 00AB"), kWait);
     QCOMPARE(m_sim.command(QStringLiteral("eeprom 10E2")), QStringLiteral("ok E240"));
     QVERIFY2(!m_boxes.texts().join(' ').contains(QStringLiteral("失败")), qPrintable(m_boxes.texts().join(',')));
+}
+
+void TestTableFilesE2e::startWindow()
+{
+    g_485Address = QStringLiteral("01");
+    m_window = std::make_unique<MainWindow>(nullptr, nullptr, TableFile);
+    m_window->m_serverName = m_serverName;
+    m_window->setMessageSink(&m_boxes);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->createHubLink();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isConnectCalvenor(), kWait);
+    m_window->on_openSerial_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->m_tongXun < 20, kWait);
+}
+
+// A whole table read from the drive, saved, opened again and downloaded, gives every register
+// of the drive the word it held, fixed-point values at the ends of their range included; and
+// the drive's own calibration value raises no question.
+void TestTableFilesE2e::readSavedAndDownloadedLeavesDriveAsItWas()
+{
+    // The shipped table with rows of every fixed-point format the drive uses, and the words
+    // that did not come back before: at or near the top and bottom, and small steps.
+    struct Cell
+    {
+        const char *address, *type, *word, *shown;
+    };
+    const QVector<Cell> cells = {
+        {"10FC", "Q13", "7FFF", "4"},     {"109C", "Q0", "7FFD", "32765"}, {"109D", "Q8", "7FFF", "128"},
+        {"109E", "Q12", "8001", "-7.9998"}, {"109F", "Q14", "7FFF", "2"},  {"10A8", "Q15", "7FFF", "0.999969"},
+        {"10BA", "Q10", "8000", "-32"},   {"10BC", "Q13", "0003", "0.0003662"}, {"10D2", "Int16", "8000", "-32768"},
+    };
+    {
+        ParameterTable table;
+        QCOMPARE(table.loadParameterSheet(m_folder->filePath(TableFile)), ParameterTable::LoadResult::Loaded);
+        for (const Cell &c : cells) {
+            QStandardItemModel *model = table.modelOf(QLatin1String(c.address));
+            QVERIFY2(model, c.address);
+            model->item(table.m_addressRowMap.value(QLatin1String(c.address)), ParameterTable::TypeCol)
+                ->setText(QLatin1String(c.type));
+        }
+        QString error;
+        QVERIFY2(table.saveTableWorkbook(m_folder->filePath(TableFile), &error), qPrintable(error));
+    }
+    for (const Cell &c : cells)
+        QCOMPARE(m_sim.command(QStringLiteral("set %1 %2").arg(QLatin1String(c.address), QLatin1String(c.word))),
+                 QStringLiteral("ok"));
+    m_sim.command(QStringLiteral("set 100A 0000"));
+    m_sim.command(QStringLiteral("set 100B 8000")); // Int32 at its bottom
+
+    startWindow();
+    if (QTest::currentTestFailed())
+        return;
+    m_window->m_recTableAction->trigger();
+    QVERIFY(m_window->m_isReadingTable);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->m_isReadingTable, 2 * kWait);
+    QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts().join('|')));
+    ParameterTable &t = m_window->m_parameterTable;
+    for (const Cell &c : cells)
+        QCOMPARE(t.valueText(QLatin1String(c.address)), QLatin1String(c.shown));
+    QCOMPARE(t.valueText(QStringLiteral("100A")), QStringLiteral("-2147483648"));
+
+    const int start = m_window->m_tableStartAdress.toInt(nullptr, 16);
+    const QString last = m_window->m_tableMaxAdress;
+    const bool wide = t.m_addressTypeMap.value(last).endsWith(QLatin1String("32"));
+    const QString image = QStringLiteral("get %1 %2").arg(start, 4, 16, QLatin1Char('0')).arg(last.toInt(nullptr, 16) - start + 1 + wide);
+    const QStringList before = m_sim.values(image);
+    QVERIFY(before.size() > 500);
+
+    // Saved, opened again and downloaded through the table window's own actions.
+    const QString saved = m_folder->path() + QStringLiteral("/read.xlsx");
+    {
+        ModalAnswerer files;
+        files.saveAs = saved;
+        m_window->m_saveAction->trigger();
+    }
+    {
+        ModalAnswerer files;
+        files.saveAs = saved;
+        m_window->m_readAction->trigger();
+        QCOMPARE(files.fileDialogs, 1);
+    }
+    QVERIFY(m_window->m_tableImported);
+    m_boxes.messages.clear();
+    {
+        ModalAnswerer files;
+        files.saveAs = saved;
+        m_window->m_transferAction->trigger();
+    }
+    QVERIFY(m_window->m_isDownloading);
+    QuestionAnswerer questions(QMessageBox::No);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->m_isDownloading && !questions.asked.isEmpty(), 3 * kWait);
+    QCOMPARE(questions.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    QCOMPARE(m_boxes.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
+    const QStringList after = m_sim.values(image);
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i)
+        QVERIFY2(after.at(i) == before.at(i), qPrintable(QStringLiteral("%1: %2 became %3")
+                                                             .arg(start + i, 4, 16, QLatin1Char('0'))
+                                                             .arg(before.at(i), after.at(i))));
 }
 
 QTEST_MAIN(TestTableFilesE2e)

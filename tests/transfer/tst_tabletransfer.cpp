@@ -1,6 +1,7 @@
 // The read's block arithmetic, the reply words of a block and the encoding of download rows.
 
 #include "tabletransfer.h"
+#include "valueconversion.h"
 
 #include <QtTest>
 
@@ -18,6 +19,8 @@ private slots:
     void blockWordsCheckTheReply();
     void rowEncoding_data();
     void rowEncoding();
+    void readRowWritesItsWordBack_data();
+    void readRowWritesItsWordBack();
     void writeEcho_data();
     void writeEcho();
 };
@@ -121,6 +124,44 @@ void TestTableTransfer::rowEncoding()
     QCOMPARE(row.address, 0x1070);
     QCOMPARE(row.twoRegisters, two);
     QCOMPARE(row.value, value);
+}
+
+void TestTableTransfer::readRowWritesItsWordBack_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<int>("stride"); // through the 16-bit words; 32-bit types pair them
+    const QStringList types{"Uint16", "Int16", "Q",   "Q0",  "Q8",  "Q10",    "Q12",  "Q13",
+                            "Q14",    "Q15",   "Q16", "Uint32", "Int32", "Float"};
+    for (const QString &type : types) {
+        for (const char *method : {"D", "H", ""}) {
+            const bool converted = QLatin1String(method) == QLatin1String("D") && !type.endsWith(QLatin1String("32"));
+            QTest::newRow(qPrintable(type + QLatin1Char(' ') + QLatin1String(method)))
+                << type << QString(method) << (converted ? 1 : 251);
+        }
+    }
+}
+
+// A row as the whole-table read leaves it, downloaded unedited, writes the word it was read
+// from, for every data type and display method.
+void TestTableTransfer::readRowWritesItsWordBack()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, method);
+    QFETCH(int, stride);
+    const bool wide = type.endsWith(QLatin1String("32"));
+    int wrong = 0;
+    for (int w = 0; w <= 0xFFFF; w += stride) {
+        // 32-bit rows: low words near every limit paired with a sweep of high words.
+        const QString low = hex4(wide ? 0xFFFF - w : w);
+        const QString word = wide ? hex4(w ^ 0x8000) + low : low;
+        const QString shown = paramvalue::registerHexToDisplay(type, method, word);
+        const RowWrite row = encodeRow(QStringLiteral("10FC"), shown, type, method);
+        const QString expected = wide ? word.mid(4) + word.left(4) : word;
+        if ((!row.valid || row.value != expected) && ++wrong <= 5)
+            qWarning() << type << method << word << "shows" << shown << "and writes" << row.value;
+    }
+    QCOMPARE(wrong, 0);
 }
 
 void TestTableTransfer::writeEcho_data()

@@ -73,6 +73,9 @@ private slots:
     void stopDuringStartupRead();
     void downloadWritesRowsInSheetOrder();
     void calibrationMismatchAsks();
+    void calibrationComparedAsTheRowIsWritten_data();
+    void calibrationComparedAsTheRowIsWritten();
+    void readSavedTableDownloadsWithoutAsking();
     void emptyWorkbookIsRefused();
     void unechoedRowIsNotPiledUp();
     void brokenLinkEndsTransfer_data();
@@ -87,6 +90,9 @@ private:
                const std::function<bool()> &done, int timeoutMs = 8000);
     QByteArray driveAnswer(const Packet &p);
     QString writeWorkbook(const QVector<QStringList> &rows);
+    // Chooses `path` in the download's file dialog and serves the drive until the writes have
+    // begun or the download was given up; what the window asked on the way.
+    QStringList downloadThroughWindow(const QString &path);
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     MainMainWindow *m_shell = nullptr;
@@ -442,6 +448,73 @@ void TestTransferWindow::calibrationMismatchAsks()
 }
 
 // A workbook with no rows is refused and leaves nothing of an earlier download behind.
+QStringList TestTransferWindow::downloadThroughWindow(const QString &path)
+{
+    MainWindow *t = table();
+    ModalAnswerer answerer;
+    answerer.saveAs = path;
+    t->m_transferAction->trigger();
+    const bool compared = serve([this](const Packet &p) { return driveAnswer(p); },
+                                [t] { return t->m_calibDownloadStarted && (t->m_timer4->isActive() || !t->m_isDownloading); });
+    QStringList asked;
+    for (const SeenBox &b : qAsConst(answerer.boxes))
+        asked << b.text;
+    if (!compared)
+        asked << QStringLiteral("(the calibration read did not end)");
+    if (t->m_isDownloading)
+        QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
+    return asked;
+}
+
+void TestTransferWindow::calibrationComparedAsTheRowIsWritten_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("drive");
+    QTest::addColumn<bool>("asks");
+    QTest::newRow("hex digits as read") << "H" << "0800" << 0x0800 << false;
+    QTest::newRow("hex digits, lower case") << "H" << "0a00" << 0x0A00 << false;
+    QTest::newRow("hex digits differ") << "H" << "0801" << 0x0800 << true;
+    QTest::newRow("decimal, the same number") << "D" << "2048" << 0x0800 << false;
+    QTest::newRow("decimal 800 is not 0800") << "D" << "800" << 0x0800 << true;
+    QTest::newRow("hex text that is no number") << "H" << "08G0" << 0x0800 << true;
+}
+
+// The table's calibration value is compared with the drive's as the number its row would
+// write: a match starts the writes without a question, a real difference still asks.
+void TestTransferWindow::calibrationComparedAsTheRowIsWritten()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, value);
+    QFETCH(int, drive);
+    QFETCH(bool, asks);
+    m_image[0x106A] = quint16(drive);
+    const QString path = writeWorkbook({paramRow("1070"), paramRow("106A", "Uint16", "1", value, QString(), method)});
+    const QString question = QStringLiteral("下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？");
+    QCOMPARE(downloadThroughWindow(path), asks ? QStringList{question} : QStringList());
+}
+
+// A table read from the drive and saved downloads back into the same drive without the
+// calibration question.
+void TestTransferWindow::readSavedTableDownloadsWithoutAsking()
+{
+    MainWindow *t = table();
+    m_image[0x106A] = 0x0800;
+    m_image[0x105C] = 0x0A00;
+    t->recTableModle();
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->m_isReadingTable; }));
+    QCOMPARE(t->m_parameterTable.valueText(QStringLiteral("106A")), QStringLiteral("0800"));
+    const QString path = m_folder->path() + QStringLiteral("/read.xlsx");
+    {
+        ModalAnswerer answerer;
+        answerer.saveAs = path;
+        t->m_saveAction->trigger();
+    }
+    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功保存表格数据！")});
+    QCOMPARE(downloadThroughWindow(path), QStringList());
+    QVERIFY(t->m_calibDownloadStarted);
+}
+
 void TestTransferWindow::emptyWorkbookIsRefused()
 {
     MainWindow *t = table();

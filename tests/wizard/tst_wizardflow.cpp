@@ -332,12 +332,12 @@ void TestWizardFlow::currentsInTenthsAndTestCurrents()
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
     QCOMPARE(ui()->doubleSpinBox_6->value(), 3.0);
     QCOMPARE(ui()->doubleSpinBox_3->value(), 0.0); // not a whole number: 0
-    QCOMPARE(ui()->spinBox_17->value(), 1000);
+    QCOMPARE(ui()->spinBox_17->value(), 1); // the shipped overload time, in seconds
     clearWrites();
     ui()->doubleSpinBox_4->setValue(2.36);
     QTest::mouseClick(ui()->pushButton_5, Qt::LeftButton);
     // 105E and 105F loaded the same as before? 105E 3.0 differs from 0.0, 106B stays 0.0.
-    QTRY_COMPARE(writes(), (QStringList{"105E001E", "105D0018", "105F03E8"}));
+    QTRY_COMPARE(writes(), (QStringList{"105E001E", "105D0018", "105F0001"}));
     QCOMPARE(cell("105D"), QString("24"));
     QCOMPARE(ui()->spinBox_5->value(), 3000);
     clearWrites();

@@ -169,9 +169,31 @@ void MainWindow::sendCalibrationRead()
 void MainWindow::startTableDownload(const QString &calibrationValue)
 {
     m_setTimer8_flag = 0;
-    const int drive = calibrationValue.toInt(nullptr, 16);
-    const int file = m_fileCalibrationValue.trimmed().toInt(); // empty or not a number: 0
-    if (drive != file) {
+    // The file's value is read as its row would be written: through the row's data type and
+    // display method, so that "0800" shown in hex is the drive's 0800 and not 800.
+    const QString calibration = Edition::current().link.calibrationReg(m_para_type);
+    QString type, method;
+    for (int r = m_downloadModel->rowCount() - 1; r >= 0; --r) {
+        const QStandardItem *address = m_downloadModel->item(r, 0);
+        if (address && address->text().compare(calibration, Qt::CaseInsensitive) == 0) {
+            const QStandardItem *typeItem = m_downloadModel->item(r, 2);
+            const QStandardItem *methodItem = m_downloadModel->item(r, 3);
+            type = typeItem ? typeItem->text() : QString();
+            method = methodItem ? methodItem->text() : QString();
+            break;
+        }
+    }
+    bool driveOk = false;
+    const uint drive = calibrationValue.toUInt(&driveOk, 16);
+    bool same = false;
+    if (m_fileCalibrationValue.trimmed().isEmpty()) {
+        same = driveOk && drive == 0; // a table without the value counts it as 0
+    } else {
+        const tabletransfer::RowWrite file =
+            tabletransfer::encodeRow(calibration, m_fileCalibrationValue, type, method);
+        same = driveOk && file.valid && file.value.left(4).toUInt(nullptr, 16) == drive;
+    }
+    if (!same) {
         m_isDownloading = false;
         if (!askYesNo(QStringLiteral("警告"),
                       QStringLiteral("下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？"))) {
