@@ -77,6 +77,7 @@ private slots:
     void calibrationComparedAsTheRowIsWritten();
     void readSavedTableDownloadsWithoutAsking();
     void emptyWorkbookIsRefused();
+    void rowsBelowAGapRefuseTheDownload();
     void unechoedRowIsNotPiledUp();
     void brokenLinkEndsTransfer_data();
     void brokenLinkEndsTransfer();
@@ -525,6 +526,24 @@ void TestTransferWindow::emptyWorkbookIsRefused()
     QVERIFY(!t->m_isDownloading);
     QVERIFY(!t->m_timer8->isActive());
     QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("该参数表文件中没有可下载的参数，未下载！")});
+}
+
+// A workbook whose rows go on below an empty address is not downloaded in part: it is
+// refused, naming the first row left behind, and nothing is written.
+void TestTransferWindow::rowsBelowAGapRefuseTheDownload()
+{
+    MainWindow *t = table();
+    const QString path = writeWorkbook({paramRow("1070"), QStringList(), paramRow("1071")});
+    ModalAnswerer answerer;
+    answerer.saveAs = path;
+    t->m_transferAction->trigger();
+    QTRY_COMPARE(m_sink.texts(),
+                 QStringList{QStringLiteral("参数表在地址为空的行之后还有参数，未下载，不符合规则！第4行1071")});
+    QCOMPARE(t->m_downloadModel->rowCount(), 0);
+    QVERIFY(!t->m_isDownloading);
+    QVERIFY(!t->m_timer8->isActive());
+    for (const Packet &p : qAsConst(m_packets))
+        QCOMPARE(p.cls(), QStringLiteral("01"));
 }
 
 // While a row's echo is outstanding the ticks queue nothing more.

@@ -9,6 +9,7 @@
 #include "linkglobals.h"
 #include "mainwindow1.h"
 #include "modbus.h"
+#include "parametersheet.h"
 #include "tablemessagesink.h"
 #include "linktimers.h"
 #include "tabletransfer.h"
@@ -98,6 +99,14 @@ bool MainWindow::loadDownloadWorkbook(const QString &path)
             m_downloadModel->appendRow(items);
             if (address.compare(calibration, Qt::CaseInsensitive) == 0)
                 m_fileCalibrationValue = value;
+        }
+        // Rows below an empty address would silently stay behind: the download is refused.
+        if (const int below = paramsheet::firstRowBelowTable(reader, s)) {
+            m_downloadModel->clear();
+            m_fileCalibrationValue.clear();
+            m_sink->warning(QStringLiteral("参数表信息"),
+                            ParameterTable::rowsBelowTableMessage(reader, s, below, QStringLiteral("未下载")));
+            return false;
         }
     }
     if (m_downloadModel->rowCount() == 0) {
