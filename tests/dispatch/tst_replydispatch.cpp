@@ -151,7 +151,10 @@ void TestReplyDispatch::statusReplies_data()
     QTest::newRow("fault and state") << int(rk::FaultStatus) << QStringList{"0012", "8001"}
                                      << QStringList{"1005=0012", "1006=8001"} << 1 << 0;
     QTest::newRow("temperatures") << int(rk::TemperatureAngle) << QStringList{"0023", "FFFE", "4000"}
-                                  << QStringList{"1010=35", "1011=-2", "1012=0.5"} << 7 << 0;
+                                  << QStringList{"1010=35", "1011=-2", "1012=16384"} << 7 << 0;
+    // Each cell holds its own row's conversion (both Uint16, decimal), not the monitor's.
+    QTest::newRow("angle past the half turn") << int(rk::TemperatureAngle) << QStringList{"0023", "FFFE", "4D65"}
+                                              << QStringList{"1012=19813"} << 7 << 0;
     QTest::newRow("work mode") << int(rk::WorkMode) << QStringList{"0011"} << QStringList{"101C=0011"} << 7 << 1;
     QTest::newRow("io words") << int(rk::IoSignal) << QStringList{"0201", "0003", "0004", "0000", "0020"}
                               << QStringList{"1000=0201", "1001=0003", "1002=0004", "1004=0020"} << 10 << 0;
@@ -163,6 +166,9 @@ void TestReplyDispatch::statusReplies_data()
                                       << QStringList{"FFFF", "04B0", "0001", "0002", "0003", "8000"}
                                       << QStringList{"1013=-1", "1014=1200", "1015=1", "1016=2", "1017=3", "1018=-32768"}
                                       << 9 << 0;
+    QTest::newRow("voltage past 8000") << int(rk::HallVoltage)
+                                       << QStringList{"0000", "EC01", "0000", "0000", "0000", "0000"}
+                                       << QStringList{"1014=60417"} << 9 << 0;
     QTest::newRow("phase U") << int(rk::PhaseCurrentU) << QStringList{"FFF6"} << QStringList{"1021=-10"} << 11 << 0;
     QTest::newRow("phase W ends the common cycle") << int(rk::PhaseCurrentW) << QStringList{"000A"}
                                                    << QStringList{"1024=10"} << 15 << 0;
@@ -211,19 +217,28 @@ void TestReplyDispatch::wrongWordCountChangesNothing_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("address");
-    QTest::newRow("fault word") << int(rk::FaultStatus) << QStringLiteral("1005");
-    QTest::newRow("speed (wrapper)") << int(rk::Speed) << QStringLiteral("100C");
-    QTest::newRow("position (wrapper)") << int(rk::Position) << QStringLiteral("1007");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("count");
+    const QByteArray oneWord = readReply({"0012"});
+    QTest::newRow("fault word") << int(rk::FaultStatus) << QStringLiteral("1005") << oneWord << 5;
+    QTest::newRow("speed (wrapper)") << int(rk::Speed) << QStringLiteral("100C") << oneWord << 5;
+    QTest::newRow("position (wrapper)") << int(rk::Position) << QStringLiteral("1007") << oneWord << 5;
+    // A refused one-register read: its exception code 02 stands where a byte count of 2 would.
+    const QByteArray refusal(":01830200\r\n");
+    QTest::newRow("work mode refused") << int(rk::WorkMode) << QStringLiteral("101C") << refusal << 1;
+    QTest::newRow("phase U refused") << int(rk::PhaseCurrentU) << QStringLiteral("1021") << refusal << 1;
 }
 
 void TestReplyDispatch::wrongWordCountChangesNothing()
 {
     QFETCH(int, kind);
     QFETCH(QString, address);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, count);
     const QString before = cell(address);
     table()->m_timer1SendFlag = 42;
     QSignalSpy spy(table(), &MainWindow::emitSignals);
-    dispatch(kind, readReply({"0012"}), 5);
+    dispatch(kind, reply, count);
     QCOMPARE(cell(address), before);
     QCOMPARE(spy.count(), 0);
     QCOMPARE(table()->m_timer1SendFlag, 42);
@@ -249,21 +264,23 @@ void TestReplyDispatch::leadingJunkDropped()
 void TestReplyDispatch::angles_data()
 {
     QTest::addColumn<QString>("angleWord");
-    QTest::addColumn<QString>("fraction");
+    QTest::addColumn<QString>("cellText");
     QTest::addColumn<QString>("degrees");
-    QTest::newRow("4000") << "4000" << "0.5" << "180.0";
-    QTest::newRow("C000") << "C000" << "-0.5" << "-180.0";
+    // The dial turns by the fraction of a turn; the cell keeps its row's conversion.
+    QTest::newRow("4000") << "4000" << "16384" << "180.0";
+    QTest::newRow("C000") << "C000" << "49152" << "-180.0";
     QTest::newRow("0000") << "0000" << "0" << "0.0";
+    QTest::newRow("4D65") << "4D65" << "19813" << "217.7";
 }
 
 void TestReplyDispatch::angles()
 {
     QFETCH(QString, angleWord);
-    QFETCH(QString, fraction);
+    QFETCH(QString, cellText);
     QFETCH(QString, degrees);
     QSignalSpy spy(table(), &MainWindow::emitSignals);
     dispatch(rk::TemperatureAngle, readReply({"0023", "001E", angleWord}));
-    QCOMPARE(cell("1012"), fraction);
+    QCOMPARE(cell("1012"), cellText);
     QCOMPARE(monitor()->m_angleValueLabels.value(4)->text(), degrees);
     // The temperatures reach the monitor's fields through the signal.
     QCOMPARE(spy.count(), 1);
