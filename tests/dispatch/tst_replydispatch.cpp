@@ -14,6 +14,7 @@
 #include "ui_mainwindow1.h"
 #include "../monitor/windowtesthelpers.h"
 
+#include <QAbstractSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -70,6 +71,7 @@ private slots:
     void workModeNamesByLink_data();
     void workModeNamesByLink();
     void rightMotorBlock();
+    void samePollRepaintsNoSpinBox();
     void statusAndFaultLamps();
     void currentGaugesShowAmperesFromEveryPath();
     void pendingCommands_data();
@@ -373,6 +375,51 @@ void TestReplyDispatch::rightMotorBlock()
         faultSent = faultSent || (args.at(1).toInt() == 9 && args.at(0).toString() == QLatin1String("0004"));
     QVERIFY(faultSent);
     QCOMPARE(table()->m_timer1SendFlag, 0);
+}
+
+// A poll that brings the same values again repaints no spin box: every repaint of a styled
+// spin box leaves a new pixmap in the style's cache, and the console polls all day.
+void TestReplyDispatch::samePollRepaintsNoSpinBox()
+{
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    int shown = 0;
+    for (QAbstractSpinBox *box : monitor()->findChildren<QAbstractSpinBox *>()) {
+        box->installEventFilter(&counter);
+        shown += box->isVisible() ? 1 : 0;
+    }
+    QVERIFY(shown > 0);
+    QStringList words;
+    for (int k = 0; k < 16; ++k)
+        words << QStringLiteral("0000");
+    words[12] = "03E8"; // 10E7 current set value
+    words[14] = "0005"; // 10E9
+    words[15] = "0007"; // 10EA
+    const auto pollAndPaint = [&] {
+        for (int cycle = 0; cycle < 10; ++cycle) {
+            dispatch(rk::RightMotorBlock, readReply(words));
+            dispatch(rk::Position, readReply({"0000", "0010", "0000", "0064", "0000"}));
+            dispatch(rk::Speed, readReply({"0190", "01F4"}));
+            dispatch(rk::Current, readReply({"0064", "0032"}));
+        }
+        QCoreApplication::sendPostedEvents(); // the update requests: what changed is painted now
+    };
+    pollAndPaint();
+    const int first = counter.paints;
+    QVERIFY(first > 0);
+    pollAndPaint();
+    QCOMPARE(counter.paints, first);
+    words[14] = "0006"; // a value that changes is shown
+    pollAndPaint();
+    QVERIFY(counter.paints > first);
+    QCOMPARE(monitor()->ui->spinBox->value(), 6);
 }
 
 void TestReplyDispatch::statusAndFaultLamps()

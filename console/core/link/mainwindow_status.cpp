@@ -9,6 +9,7 @@
 #include "gaugescale.h"
 #include "mainwindow1.h"
 #include "pollplan.h"
+#include "quietwidgets.h"
 #include "replydecode.h"
 #include "valueconversion.h"
 #include "wizardmainwindow.h"
@@ -215,7 +216,7 @@ void MainWindow::handlePositionReply(const QByteArray &reply)
         if (m_owner && m_owner->m_positionSetLineEdit)
             m_owner->m_positionSetLineEdit->setText(QString::number(s));
         if (box) {
-            box->setValue(int(s));
+            setValueIfChanged(box, int(s));
             box->setEnabled(false);
         }
         if (QStandardItem *item = m_parameterTable.valueItem(setAddress))
