@@ -27,8 +27,9 @@ StartupArguments chooseStartupArguments(const QStringList &args, const QString &
 // One or two hex digits from 01 to FA, upper-cased and padded to two; empty when not a station.
 QString normalisedStation(const QString &text);
 
-// Takes link mode, station and server name into the table window, as the shell does after
-// building its windows. A station that is no valid address leaves the current one.
+// Takes link mode, station, the hub's MODBUS mode (marker "01" RTU) and server name into the
+// table window, as the shell does after building its windows. A station that is no valid
+// address leaves the current one.
 void applyStartupArguments(MainWindow *window, const StartupArguments &args);
 
 // The console's main once the application object exists: table check, splash, shell, event

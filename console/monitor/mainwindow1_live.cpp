@@ -16,6 +16,7 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "monitorstatus.h"
+#include "quietwidgets.h"
 #include "setpointentry.h"
 
 #include <QLCDNumber>
@@ -349,7 +350,7 @@ void MainWindow1::recSignals(QString t_data, int t_flag2)
         const int raw = t_data.left(4).toInt(&ok, 16);
         const int value = qint16(quint16(raw)); // the spin boxes show the register as signed
         if (ok)
-            (t_flag2 == 10 ? ui->spinBox : ui->spinBox_2)->setValue(value);
+            setValueIfChanged(t_flag2 == 10 ? ui->spinBox : ui->spinBox_2, value);
         break;
     }
     default:

@@ -290,6 +290,9 @@ public:
     // request pump reads it on its own thread.
     std::atomic<int> m_linkMode{1};
     QString m_serverName;
+    // The hub that started the console runs MODBUS RTU (start-up marker "01"): the replies it
+    // converts carry "00" in place of their LRC.
+    bool m_hubRunsRtu = false;
     // Link-failure counter: 20 or more is a broken link.
     int m_tongXun = 1000;
     int m_requestKind = 0;
@@ -425,7 +428,8 @@ public:
                           int count);
     static QString toHex2(int value);
     QString rebuildHubPacket(const struct HubPacketRecord &record);
-    void parseHubMessage(const QString &line);
+    // False when the line answers no request in flight: the resend stays due.
+    bool parseHubMessage(const QString &line);
     void dispatchHubReply(const QByteArray &reply, bool tableRead);
     void handleLinkFailure(int cause);
     void pollStatusGroup();
@@ -570,6 +574,11 @@ public:
     QString roleValue(linkprofile::Reg role) const;
     bool storeValue(const QString &address, const QString &text);
     void storeShown(const QString &address, const QString &text);
+    // The row's own conversion of a register text: what its table cell holds for it. The
+    // register text itself when the table has no such row.
+    QString rowConversion(const QString &address, const QString &hex) const;
+    // A polled register into its cell and the read-only view, by its row's own conversion.
+    void storeRegisterShown(linkprofile::Reg role, const QString &hex);
     void addEditableFlag(const QString &address);
     // Register `role` of the read of `kind` in a reply; empty when the reply is too short.
     QString replyRegister(const QByteArray &reply, int kind, linkprofile::Reg role) const;

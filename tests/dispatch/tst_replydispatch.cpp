@@ -14,6 +14,7 @@
 #include "ui_mainwindow1.h"
 #include "../monitor/windowtesthelpers.h"
 
+#include <QAbstractSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -70,6 +71,7 @@ private slots:
     void workModeNamesByLink_data();
     void workModeNamesByLink();
     void rightMotorBlock();
+    void samePollRepaintsNoSpinBox();
     void statusAndFaultLamps();
     void currentGaugesShowAmperesFromEveryPath();
     void pendingCommands_data();
@@ -151,7 +153,10 @@ void TestReplyDispatch::statusReplies_data()
     QTest::newRow("fault and state") << int(rk::FaultStatus) << QStringList{"0012", "8001"}
                                      << QStringList{"1005=0012", "1006=8001"} << 1 << 0;
     QTest::newRow("temperatures") << int(rk::TemperatureAngle) << QStringList{"0023", "FFFE", "4000"}
-                                  << QStringList{"1010=35", "1011=-2", "1012=0.5"} << 7 << 0;
+                                  << QStringList{"1010=35", "1011=-2", "1012=16384"} << 7 << 0;
+    // Each cell holds its own row's conversion (both Uint16, decimal), not the monitor's.
+    QTest::newRow("angle past the half turn") << int(rk::TemperatureAngle) << QStringList{"0023", "FFFE", "4D65"}
+                                              << QStringList{"1012=19813"} << 7 << 0;
     QTest::newRow("work mode") << int(rk::WorkMode) << QStringList{"0011"} << QStringList{"101C=0011"} << 7 << 1;
     QTest::newRow("io words") << int(rk::IoSignal) << QStringList{"0201", "0003", "0004", "0000", "0020"}
                               << QStringList{"1000=0201", "1001=0003", "1002=0004", "1004=0020"} << 10 << 0;
@@ -163,6 +168,9 @@ void TestReplyDispatch::statusReplies_data()
                                       << QStringList{"FFFF", "04B0", "0001", "0002", "0003", "8000"}
                                       << QStringList{"1013=-1", "1014=1200", "1015=1", "1016=2", "1017=3", "1018=-32768"}
                                       << 9 << 0;
+    QTest::newRow("voltage past 8000") << int(rk::HallVoltage)
+                                       << QStringList{"0000", "EC01", "0000", "0000", "0000", "0000"}
+                                       << QStringList{"1014=60417"} << 9 << 0;
     QTest::newRow("phase U") << int(rk::PhaseCurrentU) << QStringList{"FFF6"} << QStringList{"1021=-10"} << 11 << 0;
     QTest::newRow("phase W ends the common cycle") << int(rk::PhaseCurrentW) << QStringList{"000A"}
                                                    << QStringList{"1024=10"} << 15 << 0;
@@ -214,19 +222,28 @@ void TestReplyDispatch::wrongWordCountChangesNothing_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("address");
-    QTest::newRow("fault word") << int(rk::FaultStatus) << QStringLiteral("1005");
-    QTest::newRow("speed (wrapper)") << int(rk::Speed) << QStringLiteral("100C");
-    QTest::newRow("position (wrapper)") << int(rk::Position) << QStringLiteral("1007");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("count");
+    const QByteArray oneWord = readReply({"0012"});
+    QTest::newRow("fault word") << int(rk::FaultStatus) << QStringLiteral("1005") << oneWord << 5;
+    QTest::newRow("speed (wrapper)") << int(rk::Speed) << QStringLiteral("100C") << oneWord << 5;
+    QTest::newRow("position (wrapper)") << int(rk::Position) << QStringLiteral("1007") << oneWord << 5;
+    // A refused one-register read: its exception code 02 stands where a byte count of 2 would.
+    const QByteArray refusal(":01830200\r\n");
+    QTest::newRow("work mode refused") << int(rk::WorkMode) << QStringLiteral("101C") << refusal << 1;
+    QTest::newRow("phase U refused") << int(rk::PhaseCurrentU) << QStringLiteral("1021") << refusal << 1;
 }
 
 void TestReplyDispatch::wrongWordCountChangesNothing()
 {
     QFETCH(int, kind);
     QFETCH(QString, address);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, count);
     const QString before = cell(address);
     table()->m_timer1SendFlag = 42;
     QSignalSpy spy(table(), &MainWindow::emitSignals);
-    dispatch(kind, readReply({"0012"}), 5);
+    dispatch(kind, reply, count);
     QCOMPARE(cell(address), before);
     QCOMPARE(spy.count(), 0);
     QCOMPARE(table()->m_timer1SendFlag, 42);
@@ -252,21 +269,23 @@ void TestReplyDispatch::leadingJunkDropped()
 void TestReplyDispatch::angles_data()
 {
     QTest::addColumn<QString>("angleWord");
-    QTest::addColumn<QString>("fraction");
+    QTest::addColumn<QString>("cellText");
     QTest::addColumn<QString>("degrees");
-    QTest::newRow("4000") << "4000" << "0.5" << "180.0";
-    QTest::newRow("C000") << "C000" << "-0.5" << "-180.0";
+    // The dial turns by the fraction of a turn; the cell keeps its row's conversion.
+    QTest::newRow("4000") << "4000" << "16384" << "180.0";
+    QTest::newRow("C000") << "C000" << "49152" << "-180.0";
     QTest::newRow("0000") << "0000" << "0" << "0.0";
+    QTest::newRow("4D65") << "4D65" << "19813" << "217.7";
 }
 
 void TestReplyDispatch::angles()
 {
     QFETCH(QString, angleWord);
-    QFETCH(QString, fraction);
+    QFETCH(QString, cellText);
     QFETCH(QString, degrees);
     QSignalSpy spy(table(), &MainWindow::emitSignals);
     dispatch(rk::TemperatureAngle, readReply({"0023", "001E", angleWord}));
-    QCOMPARE(cell("1012"), fraction);
+    QCOMPARE(cell("1012"), cellText);
     QCOMPARE(monitor()->m_angleValueLabels.value(4)->text(), degrees);
     // The temperatures reach the monitor's fields through the signal.
     QCOMPARE(spy.count(), 1);
@@ -359,6 +378,51 @@ void TestReplyDispatch::rightMotorBlock()
         faultSent = faultSent || (args.at(1).toInt() == 9 && args.at(0).toString() == QLatin1String("0004"));
     QVERIFY(faultSent);
     QCOMPARE(table()->m_timer1SendFlag, 0);
+}
+
+// A poll that brings the same values again repaints no spin box: every repaint of a styled
+// spin box leaves a new pixmap in the style's cache, and the console polls all day.
+void TestReplyDispatch::samePollRepaintsNoSpinBox()
+{
+    struct PaintCounter : QObject
+    {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            paints += event->type() == QEvent::Paint ? 1 : 0;
+            return false;
+        }
+    } counter;
+    int shown = 0;
+    for (QAbstractSpinBox *box : monitor()->findChildren<QAbstractSpinBox *>()) {
+        box->installEventFilter(&counter);
+        shown += box->isVisible() ? 1 : 0;
+    }
+    QVERIFY(shown > 0);
+    QStringList words;
+    for (int k = 0; k < 16; ++k)
+        words << QStringLiteral("0000");
+    words[12] = "03E8"; // 10E7 current set value
+    words[14] = "0005"; // 10E9
+    words[15] = "0007"; // 10EA
+    const auto pollAndPaint = [&] {
+        for (int cycle = 0; cycle < 10; ++cycle) {
+            dispatch(rk::RightMotorBlock, readReply(words));
+            dispatch(rk::Position, readReply({"0000", "0010", "0000", "0064", "0000"}));
+            dispatch(rk::Speed, readReply({"0190", "01F4"}));
+            dispatch(rk::Current, readReply({"0064", "0032"}));
+        }
+        QCoreApplication::sendPostedEvents(); // the update requests: what changed is painted now
+    };
+    pollAndPaint();
+    const int first = counter.paints;
+    QVERIFY(first > 0);
+    pollAndPaint();
+    QCOMPARE(counter.paints, first);
+    words[14] = "0006"; // a value that changes is shown
+    pollAndPaint();
+    QVERIFY(counter.paints > first);
+    QCOMPARE(monitor()->ui->spinBox->value(), 6);
 }
 
 void TestReplyDispatch::statusAndFaultLamps()

@@ -25,12 +25,16 @@ public:
         events << QStringLiteral("resend");
         return hubpacket::readdressHubPacket(record.packet, station);
     }
-    void parseHubMessage(const QString &line) override
+    // Takes every line as a reply, unless told to take none.
+    bool parseHubMessage(const QString &line) override
     {
         events << QStringLiteral("parse");
         parsed << line;
+        if (!acceptReplies)
+            return false;
         rings.replyParsed(line.mid(1, 2) == QLatin1String("03"));
         pump.startPump();
+        return true;
     }
     void setLinkCounter(int value) override { tongXun = value; }
     void checkAddressConflict(int source) override { conflicts << source; }
@@ -54,6 +58,7 @@ public:
     HubRings rings;
     TcpQThread pump;
     int tongXun = 1000;
+    bool acceptReplies = true;
     QList<int> conflicts;
     QStringList parsed;
     QStringList events;

@@ -111,6 +111,16 @@ void ScriptedHub::handle(const QByteArray &message)
     }
 }
 
+QByteArray ScriptedHub::withFreshLrc(const QByteArray &packet)
+{
+    const int colon = packet.indexOf(':');
+    const int end = packet.indexOf("\r\n", colon);
+    if (colon < 0 || end < colon + 3)
+        return packet;
+    const QByteArray body = packet.mid(colon, end - 2 - colon);
+    return packet.left(colon) + modbus::finishAsciiFrame(body, body.size() - 1) + packet.mid(end + 2);
+}
+
 QByteArray ScriptedHub::replyFor(const QByteArray &request, const QByteArray &station)
 {
     const QByteArray st = station.isEmpty() ? request.mid(3, 2) : station;
@@ -120,6 +130,10 @@ QByteArray ScriptedHub::replyFor(const QByteArray &request, const QByteArray &st
         const int count = frame.mid(9, 4).toInt(nullptr, 16);
         reply = ":" + st + "03" + modbus::padHex(QString::number(2 * count, 16), 2).toLatin1()
             + QByteArray(4 * count, '0');
+        reply = modbus::finishAsciiFrame(reply, reply.size() - 1);
+    } else if (frame.mid(3, 2) == "10") {
+        // A write of several registers is answered by its register and count.
+        reply = ":" + st + "10" + frame.mid(5, 8);
         reply = modbus::finishAsciiFrame(reply, reply.size() - 1);
     } else {
         reply = ":" + st + frame.mid(3, frame.size() - 3 - 4);

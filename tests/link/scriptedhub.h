@@ -1,7 +1,7 @@
 #pragma once
 // A hub stand-in for tests: a local server that speaks the hub's side of the console
 // protocol (claim query, accept or refuse, probe echo, release, refusals, turns, link state)
-// and can answer every "#" request with a reply of zero registers.
+// and can answer every "#" request with a reply of zero registers or the write's echo.
 
 #include <QByteArray>
 #include <QList>
@@ -39,6 +39,9 @@ public:
     // A reply packet for a request line: routing fields repeated, zero registers for a read,
     // the echo for a write; `station` replaces the request's when given.
     static QByteArray replyFor(const QByteArray &request, const QByteArray &station = {});
+    // A reply packet whose frame was changed, with the LRC its frame now needs: what a drive
+    // that answers something else sends.
+    static QByteArray withFreshLrc(const QByteArray &packet);
 
 signals:
     void messageReceived(QByteArray message);

@@ -27,6 +27,8 @@ private slots:
     void packetWrittenReaddressed();
     void resendProbeAndBrokenLinkOnSilence();
     void probeEchoKeepsLink();
+    void lineThatAnswersNothingLeavesResendDue_data();
+    void lineThatAnswersNothingLeavesResendDue();
     void resendThreshold_data();
     void resendThreshold();
     void refusalResendsBeforeNextLine();
@@ -174,6 +176,29 @@ void TestHubClient::probeEchoKeepsLink()
     QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() >= 3, 15000);
     QTRY_COMPARE_WITH_TIMEOUT(client->probeCount(), 0, 10000);
     QCOMPARE(host->tongXun, 1000);
+}
+
+void TestHubClient::lineThatAnswersNothingLeavesResendDue_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::newRow("reply taken") << true;
+    QTest::newRow("reply refused by its checks") << false;
+}
+
+void TestHubClient::lineThatAnswersNothingLeavesResendDue()
+{
+    QFETCH(bool, answers);
+    connectAndClaim();
+    client->resendTimer()->stop(); // ticks by hand
+    host->acceptReplies = answers;
+    host->queue(modbus::buildReadFrame("01", 0x100E, 2), 1, 9, 11, 2);
+    waitForRequests(1);
+    for (int tick = 0; tick < 3; ++tick)
+        client->set_time2();
+    QCOMPARE(client->tickCount(), 3);
+    hub->send(ScriptedHub::replyFor(hub->requests().first()));
+    QTRY_COMPARE_WITH_TIMEOUT(host->parsed.size(), 1, 10000);
+    QCOMPARE(client->tickCount(), answers ? 0 : 3);
 }
 
 void TestHubClient::resendThreshold_data()
@@ -338,14 +363,15 @@ void TestHubClient::boxInReplyHandlerKeepsLinkAnswering()
     struct BoxingHost : FakeHost
     {
         using FakeHost::FakeHost;
-        void parseHubMessage(const QString &line) override
+        bool parseHubMessage(const QString &line) override
         {
-            FakeHost::parseHubMessage(line);
+            const bool taken = FakeHost::parseHubMessage(line);
             if (parsed.size() == 1) {
                 QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("?"));
                 box.exec();
                 boxClosedAfter = parsed;
             }
+            return taken;
         }
         QStringList boxClosedAfter;
     };

@@ -10,7 +10,19 @@
 #include <QtTest>
 
 using pollplan::Transport;
+using replycheck::ReplyFault;
 Q_DECLARE_METATYPE(Transport)
+Q_DECLARE_METATYPE(ReplyFault)
+
+namespace {
+
+// A reply frame: ":" + the digits + their LRC + CR LF.
+QByteArray framed(const QByteArray &digits)
+{
+    return modbus::finishAsciiFrame(":" + digits, digits.size());
+}
+
+} // namespace
 
 class TestLinkUnits : public QObject
 {
@@ -30,6 +42,10 @@ private slots:
     void replyChecks();
     void preparedWrite_data();
     void preparedWrite();
+    void replyAgainstRequest_data();
+    void replyAgainstRequest();
+    void routingCompared_data();
+    void routingCompared();
     void pollOrder_data();
     void pollOrder();
     void replyTimeouts_data();
@@ -38,6 +54,7 @@ private slots:
     void ringFullRefusesWithoutOverwrite();
     void ringDropsWhileNotConnected();
     void ringResendRecord();
+    void ringAwaitedRecord();
 };
 
 void TestLinkUnits::routingField_data()
@@ -260,6 +277,93 @@ void TestLinkUnits::preparedWrite()
     QCOMPARE(replycheck::matchesPreparedWrite(reply, flag, one, two, "10050001"), match);
 }
 
+void TestLinkUnits::replyAgainstRequest_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("zeroLrcPasses");
+    QTest::addColumn<ReplyFault>("fault");
+
+    const QByteArray read2 = modbus::buildReadFrame("01", 0x1005, 2);
+    const QByteArray write = modbus::buildWriteSingleFrame("01", 0x105A, 1);
+    const QByteArray write2 = modbus::buildWriteDoubleFrame("01", "100A", "0001E240");
+    const QByteArray good = framed("01030400128001");
+    QByteArray badLrc = good;
+    badLrc[badLrc.size() - 3] = badLrc.at(badLrc.size() - 3) == '0' ? '1' : '0';
+    QByteArray zeroLrc = good;
+    zeroLrc.replace(zeroLrc.size() - 4, 2, "00");
+
+    QTest::newRow("read answered") << read2 << good << false << ReplyFault::None;
+    QTest::newRow("lower-case digits") << read2 << framed("010304001a8001").toLower() << false
+                                       << ReplyFault::None;
+    QTest::newRow("LRC off") << read2 << badLrc << false << ReplyFault::Checksum;
+    QTest::newRow("LRC 00 from an ASCII hub") << read2 << zeroLrc << false << ReplyFault::Checksum;
+    QTest::newRow("LRC 00 from an RTU hub") << read2 << zeroLrc << true << ReplyFault::None;
+    QTest::newRow("wrong LRC from an RTU hub") << read2 << badLrc << true << ReplyFault::Checksum;
+    QTest::newRow("no line end") << read2 << good.left(good.size() - 2) << false
+                                 << ReplyFault::Checksum;
+    QTest::newRow("odd digits") << read2 << QByteArray(":0103040012800\r\n") << false
+                                << ReplyFault::Checksum;
+    QTest::newRow("not hex") << read2 << framed("0103040012800G") << false << ReplyFault::Checksum;
+    QTest::newRow("other station") << read2 << framed("02030400128001") << false
+                                   << ReplyFault::Station;
+    QTest::newRow("other function") << read2 << framed("01040400128001") << false
+                                    << ReplyFault::Function;
+    QTest::newRow("read refused") << read2 << framed("018302") << false << ReplyFault::None;
+    QTest::newRow("refusal with a byte more") << read2 << framed("01830200") << false
+                                              << ReplyFault::None;
+    QTest::newRow("refusal with a bad LRC") << read2 << QByteArray(":01830200\r\n") << false
+                                            << ReplyFault::Checksum;
+    QTest::newRow("one register for two") << read2 << framed("0103020012") << false
+                                          << ReplyFault::ByteCount;
+    QTest::newRow("count says two, one sent") << read2 << framed("0103040012") << false
+                                              << ReplyFault::ByteCount;
+    QTest::newRow("three registers for two") << read2 << framed("010306001280010000") << false
+                                             << ReplyFault::ByteCount;
+    QTest::newRow("write echoed") << write << write << false << ReplyFault::None;
+    QTest::newRow("write echo cut") << write << framed("0106105A00") << false << ReplyFault::ByteCount;
+    QTest::newRow("write refused") << write << framed("018602") << false << ReplyFault::None;
+    QTest::newRow("write answered as read") << write << good << false << ReplyFault::Function;
+    QTest::newRow("two-register write answered") << write2 << framed("0110100A0002") << false
+                                                 << ReplyFault::None;
+}
+
+void TestLinkUnits::replyAgainstRequest()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, zeroLrcPasses);
+    QFETCH(ReplyFault, fault);
+    QCOMPARE(replycheck::replyFault(request, reply, zeroLrcPasses), fault);
+}
+
+void TestLinkUnits::routingCompared_data()
+{
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("same");
+    const QString frame = QString::fromLatin1(modbus::buildReadFrame("01", 0x1005, 2));
+    QTest::newRow("same fields") << "#02010203001110" + frame << true;
+    QTest::newRow("upper-cased by an RTU hub") << "#02010203001110" + frame.toUpper() << true;
+    QTest::newRow("step off by one") << "#02010204001110" + frame << false;
+    QTest::newRow("other kind") << "#02010203011110" + frame << false;
+    QTest::newRow("other count") << "#02010203001102" + frame << false;
+    QTest::newRow("other class") << "#02010103001110" + frame << false;
+    QTest::newRow("other code") << "#01010203001110" + frame << false;
+}
+
+void TestLinkUnits::routingCompared()
+{
+    QFETCH(QString, reply);
+    QFETCH(bool, same);
+    const QString request =
+        hubpacket::buildHubPacket(QString::fromLatin1(modbus::buildReadFrame("01", 0x1005, 2)),
+                                  "01", 2, 3, 0, 16);
+    hubpacket::HubReply sent, answer;
+    QVERIFY(hubpacket::parseHubReply(request, &sent));
+    QVERIFY(hubpacket::parseHubReply(reply, &answer));
+    QCOMPARE(hubpacket::sameRouting(sent, answer), same);
+}
+
 struct Read
 {
     int reg, count, kind, timing;
@@ -458,6 +562,26 @@ void TestLinkUnits::ringResendRecord()
     rings.pumpPass(true);
     QVERIFY(rings.resendRecord(&r));
     QCOMPARE(r.packet, QString("alarm"));
+}
+
+void TestLinkUnits::ringAwaitedRecord()
+{
+    HubRings rings;
+    rings.setConnectCalvenor(true);
+    HubPacketRecord r;
+    rings.enqueue(1, rec("poll"));
+    QVERIFY(!rings.awaitedRecord(false, &r)); // queued, not sent: nothing awaited
+    rings.pumpPass(true);
+    QVERIFY(rings.awaitedRecord(false, &r));
+    QCOMPARE(r.packet, QString("poll"));
+    QVERIFY(!rings.awaitedRecord(true, &r));
+    rings.enqueue(6, rec("write"));
+    rings.pumpPass(true);
+    QVERIFY(rings.awaitedRecord(true, &r));
+    QCOMPARE(r.packet, QString("write"));
+    rings.replyParsed(true); // a command reply frees both rings
+    QVERIFY(!rings.awaitedRecord(true, &r));
+    QVERIFY(!rings.awaitedRecord(false, &r));
 }
 
 QTEST_GUILESS_MAIN(TestLinkUnits)

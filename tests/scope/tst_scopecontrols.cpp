@@ -156,8 +156,10 @@ void TestScopeControls::contentsRefusedEchoShowsFailure()
     for (int i = 1; i <= 4; ++i) {
         QTRY_VERIFY_WITH_TIMEOUT(commands().size() >= i, 10000);
         QByteArray reply = ScriptedHub::replyFor(commands().at(i - 1));
-        if (i == 4)
+        if (i == 4) {
             reply[reply.indexOf(':') + 12] = '5';
+            reply = ScriptedHub::withFreshLrc(reply);
+        }
         m_hub->send(reply);
     }
     QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("通道内容设置失败")));

@@ -30,7 +30,7 @@ QByteArray wrongEcho(const QByteArray &request)
     QByteArray reply = ScriptedHub::replyFor(request);
     const int digit = reply.indexOf(':') + 12;
     reply[digit] = reply[digit] == '0' ? '1' : '0';
-    return reply;
+    return ScriptedHub::withFreshLrc(reply);
 }
 
 } // namespace

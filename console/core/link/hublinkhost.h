@@ -16,8 +16,8 @@ public:
     virtual HubRings *hubRings() = 0;
     // The record re-addressed to the current station with a fresh LRC.
     virtual QString rebuildHubPacket(const HubPacketRecord &record) = 0;
-    // A "#" line from the hub.
-    virtual void parseHubMessage(const QString &line) = 0;
+    // A "#" line from the hub; false when it answers no request in flight.
+    virtual bool parseHubMessage(const QString &line) = 0;
     // The link-failure counter (`m_tongXun`).
     virtual void setLinkCounter(int value) = 0;
     // Station shown normal (2) or as in conflict (3).

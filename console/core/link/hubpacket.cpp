@@ -83,6 +83,12 @@ bool parseHubReply(const QString &line, HubReply *reply)
     return true;
 }
 
+bool sameRouting(const HubReply &request, const HubReply &reply)
+{
+    return request.code == reply.code && request.transferClass == reply.transferClass
+        && request.step == reply.step && request.kind == reply.kind && request.count == reply.count;
+}
+
 QByteArray claimAnswer(const QString &station) { return control("@FCG", station, "00"); }
 QByteArray claim(const QString &station) { return control("@FCG", station); }
 QByteArray probe(const QString &station) { return control("@FEPY", station); }

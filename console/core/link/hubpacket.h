@@ -49,6 +49,10 @@ struct HubReply
 };
 bool parseHubReply(const QString &line, HubReply *reply);
 
+// Whether a reply carries the routing fields of its request, both taken apart as above: code,
+// class, step, kind and count.
+bool sameRouting(const HubReply &request, const HubReply &reply);
+
 // Control messages the console writes.
 QByteArray claimAnswer(const QString &station); // answer to the hub's claim query
 QByteArray claim(const QString &station);       // new claim after an address change

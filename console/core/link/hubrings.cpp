@@ -94,6 +94,16 @@ bool HubRings::resendRecord(HubPacketRecord *record) const
     return true;
 }
 
+bool HubRings::awaitedRecord(bool command, HubPacketRecord *record) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const HubRing &ring = command ? m_commandQueue : m_pollQueue;
+    if (!ring.replyPending)
+        return false;
+    *record = ring.records.at(ring.sentIndex);
+    return true;
+}
+
 void HubRings::replyParsed(bool commandCode)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -57,6 +57,10 @@ public:
     // The record a resend repeats: the command in flight, else the last poll sent.
     bool resendRecord(HubPacketRecord *record) const;
 
+    // The record whose reply the command ring (or the poll ring) awaits; false when that
+    // ring awaits none, so that a reply then answers nothing.
+    bool awaitedRecord(bool command, HubPacketRecord *record) const;
+
     // A reply was parsed: code "01"/"02" frees the poll ring, "03" both.
     void replyParsed(bool commandCode);
 

@@ -43,7 +43,7 @@ public:
     {
         return m_window->rebuildHubPacket(record);
     }
-    void parseHubMessage(const QString &line) override { m_window->parseHubMessage(line); }
+    bool parseHubMessage(const QString &line) override { return m_window->parseHubMessage(line); }
     void setLinkCounter(int value) override { m_window->m_tongXun = value; }
     void checkAddressConflict(int source) override { m_window->checkAddressConflict(source); }
 
@@ -146,17 +146,31 @@ void MainWindow::receiveTcpDataPacket(QString t_TcpData, QString t_485Address)
         m_tcpClient->writeHubPacket(packet);
 }
 
-void MainWindow::parseHubMessage(const QString &line)
+bool MainWindow::parseHubMessage(const QString &line)
 {
     hubpacket::HubReply reply;
     if (!m_hubHost || !hubpacket::parseHubReply(line, &reply))
-        return;
+        return false;
     const bool pollCode = reply.code == QLatin1String("01") || reply.code == QLatin1String("02");
     const bool commandCode = reply.code == QLatin1String("03");
     if (!pollCode && !commandCode)
-        return;
+        return false;
     if (reply.station != g_485Address)
-        return;
+        return false;
+    // Whatever the peer on the socket, a reply counts only when it answers the request in
+    // flight of its ring: its own routing fields, station, function, length and LRC.
+    HubPacketRecord awaited;
+    if (!m_hubHost->rings.awaitedRecord(commandCode, &awaited))
+        return false;
+    const QString sent = hubpacket::readdressHubPacket(awaited.packet, g_485Address);
+    hubpacket::HubReply request;
+    if (!hubpacket::parseHubReply(sent, &request) || !hubpacket::sameRouting(request, reply))
+        return false;
+    // The request's length field holds "00" for a frame of 256 characters or more: take it whole.
+    const QByteArray requestFrame = sent.mid(15).toLatin1();
+    const QByteArray frame = replydecode::dropLeadingJunk(reply.frame);
+    if (replycheck::replyFault(requestFrame, frame, m_hubRunsRtu) != replycheck::ReplyFault::None)
+        return false;
 
     bool dispatch = true;
     const QString &cls = reply.transferClass;
@@ -166,8 +180,8 @@ void MainWindow::parseHubMessage(const QString &line)
         if (timer >= 5 && timer <= 10) {
             // The second echo of a resent write was handled with the first: it changes nothing,
             // not even the step flags the reply carries.
-            if (!takeAwaitedEcho(timer, replydecode::dropLeadingJunk(reply.frame)))
-                return;
+            if (!takeAwaitedEcho(timer, frame))
+                return true;
             answeredFrame = m_echoedFrame;
         }
     }
@@ -178,6 +192,8 @@ void MainWindow::parseHubMessage(const QString &line)
     } else if (pollCode && cls == QLatin1String("02")) {
         m_countRead = reply.step + 1;
         m_requestKind = reply.kind;
+        // The block is placed where its request asked, never by a number the reply carries.
+        m_readAddress = requestFrame.mid(5, 4).toInt(nullptr, 16);
     } else if (cls == QLatin1String("04")) {
     } else if (cls == QLatin1String("05") || cls == QLatin1String("06")) {
         // The flag may already hold the next request waiting for its tick: leave it.
@@ -199,12 +215,13 @@ void MainWindow::parseHubMessage(const QString &line)
     if (dispatch)
         dispatchHubReply(reply.frame, cls == QLatin1String("02"));
     if (!answeredFrame.isEmpty())
-        answerScopeWrite(answeredFrame, replydecode::dropLeadingJunk(reply.frame));
+        answerScopeWrite(answeredFrame, frame);
 
     if (!m_hubHost)
-        return; // the dispatch may have closed the link
+        return true; // the dispatch may have closed the link
     m_hubHost->rings.replyParsed(commandCode);
     m_tcpQThread->startPump();
+    return true;
 }
 
 void MainWindow::closeHubClient()

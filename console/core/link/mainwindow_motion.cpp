@@ -8,6 +8,7 @@
 #include "form.h"
 #include "gaugescale.h"
 #include "mainwindow1.h"
+#include "quietwidgets.h"
 #include "replydecode.h"
 #include "wizardmainwindow.h"
 #include "workmodenames.h"
@@ -61,7 +62,7 @@ static void showMotion(MainWindow *w, const Motion &m, const QString &feedbackTe
     } else if (box) {
         box->setEnabled(false);
         if (m.showDriveSetpoint)
-            box->setValue(int(s));
+            setValueIfChanged(box, int(s));
     }
     if (w->m_owner)
         w->m_owner->setGaugeSetpoint(m.gaugeKind, s);
@@ -121,7 +122,7 @@ void MainWindow::handleRightMotorReply(const QByteArray &reply)
             positionBox->setEnabled(true);
         addEditableFlag(roleAddress(Reg::RightPositionSet));
     } else if (positionBox) {
-        positionBox->setValue(int(ps));
+        setValueIfChanged(positionBox, int(ps));
         positionBox->setEnabled(false);
     }
     if (position) {

@@ -9,6 +9,7 @@
 #include "gaugescale.h"
 #include "mainwindow1.h"
 #include "pollplan.h"
+#include "quietwidgets.h"
 #include "replydecode.h"
 #include "valueconversion.h"
 #include "wizardmainwindow.h"
@@ -49,6 +50,20 @@ void MainWindow::storeShown(const QString &address, const QString &text)
     setReadOnlyValue(address, text);
 }
 
+QString MainWindow::rowConversion(const QString &address, const QString &hex) const
+{
+    QStandardItemModel *model = m_parameterTable.modelOf(address);
+    if (!model)
+        return hex;
+    return m_parameterTable.registerHexToDisplay(model, m_addressRowMap.value(address), hex);
+}
+
+void MainWindow::storeRegisterShown(linkprofile::Reg role, const QString &hex)
+{
+    const QString address = roleAddress(role);
+    storeShown(address, rowConversion(address, hex));
+}
+
 void MainWindow::addEditableFlag(const QString &address)
 {
     if (QStandardItem *item = m_parameterTable.valueItem(address))
@@ -81,7 +96,9 @@ qint64 MainWindow::replyValue32(const QByteArray &reply, int kind, Reg lowRole) 
 
 bool MainWindow::passesWordCount(const QByteArray &reply) const
 {
-    return m_linkMode.load() == 3 || replyWordCount(reply) == m_readRegisterCount;
+    // A refusal (function 83) has its exception code where a read has its byte count.
+    return m_linkMode.load() == 3
+        || (reply.mid(3, 2) == "03" && replyWordCount(reply) == m_readRegisterCount);
 }
 
 void MainWindow::advancePoll(int kind)
@@ -114,16 +131,14 @@ void MainWindow::handleTemperatureAngleReply(const QByteArray &reply)
     if (!passesWordCount(reply))
         return;
     const int kind = rk::TemperatureAngle;
-    storeShown(roleAddress(Reg::DriveTemperature),
-               replydecode::hexToSigned32Text(replyRegister(reply, kind, Reg::DriveTemperature)));
-    storeShown(roleAddress(Reg::MotorTemperature),
-               replydecode::hexToSigned32Text(replyRegister(reply, kind, Reg::MotorTemperature)));
+    storeRegisterShown(Reg::DriveTemperature, replyRegister(reply, kind, Reg::DriveTemperature));
+    storeRegisterShown(Reg::MotorTemperature, replyRegister(reply, kind, Reg::MotorTemperature));
     emit emitSignals(QString::fromLatin1(reply.left(15)), 2);
-    const QString fraction =
-        paramvalue::hexTwosComplementToDecimal(replyRegister(reply, kind, Reg::ElectricalAngle), 15);
-    storeShown(roleAddress(Reg::ElectricalAngle), fraction);
+    const QString angle = replyRegister(reply, kind, Reg::ElectricalAngle);
+    storeRegisterShown(Reg::ElectricalAngle, angle);
+    // The dial reads the register as a fraction of one electrical turn, whatever the row shows.
     if (m_owner)
-        m_owner->setElectricalAngle(fraction.toDouble() * 360.0);
+        m_owner->setElectricalAngle(paramvalue::hexTwosComplementToDecimal(angle, 15).toDouble() * 360.0);
     advancePoll(kind);
 }
 
@@ -201,7 +216,7 @@ void MainWindow::handlePositionReply(const QByteArray &reply)
         if (m_owner && m_owner->m_positionSetLineEdit)
             m_owner->m_positionSetLineEdit->setText(QString::number(s));
         if (box) {
-            box->setValue(int(s));
+            setValueIfChanged(box, int(s));
             box->setEnabled(false);
         }
         if (QStandardItem *item = m_parameterTable.valueItem(setAddress))
@@ -221,11 +236,14 @@ void MainWindow::handleHallVoltageReply(const QByteArray &reply)
     if (m_linkMode.load() != 3)
         roles << Reg::AnalogInput2 << Reg::AnalogInput3;
     for (Reg role : roles) {
-        const QString text = replydecode::hexToSigned32Text(replyRegister(reply, kind, role));
-        storeShown(roleAddress(role), text);
-        if (role == Reg::BusVoltage && m_owner)
+        const QString hex = replyRegister(reply, kind, role);
+        storeRegisterShown(role, hex);
+        // The gauge keeps its own signed reading.
+        if (role == Reg::BusVoltage && m_owner) {
+            const QString text = replydecode::hexToSigned32Text(hex);
             if (Form *form = m_owner->gauge(gaugescale::Voltage))
                 form->showFeedback(text.toDouble(), text);
+        }
     }
     advancePoll(kind);
 }
@@ -234,8 +252,7 @@ void MainWindow::handlePhaseCurrentUReply(const QByteArray &reply)
 {
     if (!passesWordCount(reply))
         return;
-    storeShown(roleAddress(Reg::PhaseCurrentU),
-               replydecode::hexToSigned32Text(replyRegister(reply, rk::PhaseCurrentU, Reg::PhaseCurrentU)));
+    storeRegisterShown(Reg::PhaseCurrentU, replyRegister(reply, rk::PhaseCurrentU, Reg::PhaseCurrentU));
     advancePoll(rk::PhaseCurrentU);
 }
 
@@ -243,8 +260,7 @@ void MainWindow::handlePhaseCurrentWReply(const QByteArray &reply)
 {
     if (!passesWordCount(reply))
         return;
-    storeShown(roleAddress(Reg::PhaseCurrentW),
-               replydecode::hexToSigned32Text(replyRegister(reply, rk::PhaseCurrentW, Reg::PhaseCurrentW)));
+    storeRegisterShown(Reg::PhaseCurrentW, replyRegister(reply, rk::PhaseCurrentW, Reg::PhaseCurrentW));
     advancePoll(rk::PhaseCurrentW);
 }
 

@@ -238,7 +238,8 @@ void MainWindow::handleTableReadReply(const QByteArray &reply)
         return;
     ++m_readRepliesTaken;
     const bool hub = m_linkMode.load() == 1;
-    const int block = m_countRead - 1;
+    // Through the hub the block is the one whose first register the answered request asked for.
+    const int block = hub ? (m_readAddress - tableStartAddress()) / m_readBlockFull : m_countRead - 1;
     const int first = tableStartAddress() + block * m_readBlockFull;
     const bool lastBlock = block == m_zhengshu;
     const int registers = lastBlock ? m_yushu : m_readBlockFull;

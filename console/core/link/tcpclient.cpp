@@ -76,8 +76,11 @@ void TcpClient::handleReceive(const QByteArray &message)
             set_time2();
         }
         m_refused = false;
+        const int ticks = m_tickCount;
         m_tickCount = 0;
-        m_owner->parseHubMessage(QString::fromLatin1(message));
+        // A line that answers nothing in flight is no reply: the resend stays as due as it was.
+        if (!m_owner->parseHubMessage(QString::fromLatin1(message)))
+            m_tickCount = ticks;
     } else if (first == '$') {
         const QByteArray code = message.mid(1, 2);
         if (code == "01")

@@ -1,0 +1,336 @@
+// A console started by a hub whose socket also carries faulty replies: a reply with a bad LRC,
+// another station or function, a wrong byte count or another request's routing fields places
+// nothing, the request goes out again, and the good reply after it is placed. And what the
+// poll places: each cell its own row's conversion of the register.
+
+#include "form.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "modbus.h"
+#include "scriptedhub.h"
+#include "../monitor/windowtesthelpers.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QSet>
+#include <QSignalSpy>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+enum class Fault {
+    None,
+    BadLrc,
+    ZeroLrc,
+    OtherStation,
+    OtherFunction,
+    ByteCountOff, // the byte count of one register more than asked for, the data as asked
+    DataShort,    // the byte count as asked, the data one register short
+    StepOffByOne
+};
+
+// The drive behind the hub: every register holds its own value, so that a block placed one
+// step off shows, unless a test sets it.
+QHash<int, quint16> g_driveWords;
+
+quint16 driveWord(int reg)
+{
+    return g_driveWords.value(reg, quint16(reg * 3 + 0x0101));
+}
+
+QByteArray hex2(int value)
+{
+    return QByteArray::number(value & 0xFF, 16).rightJustified(2, '0').toUpper();
+}
+
+QByteArray hex4(int value)
+{
+    return QByteArray::number(value & 0xFFFF, 16).rightJustified(4, '0').toUpper();
+}
+
+// The reply to a read packet; with a fault, the faulty peer's one, whose words are not the
+// drive's either.
+QByteArray answerRead(const QByteArray &request, Fault fault)
+{
+    const QByteArray frame = request.mid(15);
+    const int reg = frame.mid(5, 4).toInt(nullptr, 16);
+    int count = frame.mid(9, 4).toInt(nullptr, 16);
+    const int offset = fault == Fault::None ? 0 : 0x1111;
+    QByteArray station = frame.mid(1, 2);
+    QByteArray function = "03";
+    if (fault == Fault::OtherStation)
+        station = station == "02" ? "03" : "02";
+    if (fault == Fault::OtherFunction)
+        function = "04";
+    QByteArray digits = station + function + hex2(2 * count + (fault == Fault::ByteCountOff ? 2 : 0));
+    if (fault == Fault::DataShort)
+        --count;
+    for (int i = 0; i < count; ++i)
+        digits += hex4(driveWord(reg + i) + offset);
+    QByteArray reply = modbus::finishAsciiFrame(":" + digits, digits.size());
+    const int lrc = reply.size() - 4;
+    if (fault == Fault::BadLrc)
+        reply.replace(lrc, 2, hex2(reply.mid(lrc, 2).toInt(nullptr, 16) + 1));
+    if (fault == Fault::ZeroLrc)
+        reply.replace(lrc, 2, "00");
+    int step = request.mid(7, 2).toInt(nullptr, 16);
+    if (fault == Fault::StepOffByOne)
+        ++step;
+    return request.left(7) + hex2(step).toLower() + request.mid(9, 2) + hex2(reply.size()).toLower()
+        + request.mid(13, 2) + reply;
+}
+
+int requestedRegister(const QByteArray &request)
+{
+    return request.mid(20, 4).toInt(nullptr, 16);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TestReplyFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void faultyPollReplyCountsAsNoReply_data();
+    void faultyPollReplyCountsAsNoReply();
+    void faultyTableBlockCountsAsNoReply_data();
+    void faultyTableBlockCountsAsNoReply();
+    void zeroLrcTakenOnlyFromAnRtuHub_data();
+    void zeroLrcTakenOnlyFromAnRtuHub();
+    void polledCellsHoldTheirRowsConversion();
+
+private:
+    // A console as the hub starts it (marker "00" ASCII, "01" RTU), polling through `hub`, which
+    // answers every read from the drive; `faultFor` picks the fault of each request.
+    void startConsole(const QString &marker);
+    MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
+    QString cell(const QString &address) const { return table()->m_parameterTable.valueText(address); }
+    // What the cell of `address` shows for the drive's words.
+    QString driveText(const QString &address) const;
+    // Records every text the value cells take from now on.
+    void recordCells();
+    // The requests on the wire that ask for register `reg`.
+    int requestsFor(int reg) const;
+
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    std::unique_ptr<ScriptedHub> m_hub;
+    MainMainWindow *m_shell = nullptr;
+    std::function<Fault(const QByteArray &)> m_faultFor;
+    QList<QByteArray> m_faulted; // requests answered with a fault
+    QMap<QString, QStringList> m_cellTexts;
+};
+
+void TestReplyFaults::initTestCase()
+{
+    m_folder = std::make_unique<ShippedTableFolder>();
+}
+
+void TestReplyFaults::cleanup()
+{
+    m_answerer.reset();
+    delete m_shell;
+    m_shell = nullptr;
+    m_hub.reset();
+    m_faulted.clear();
+    m_cellTexts.clear();
+    m_faultFor = nullptr;
+    g_driveWords.clear();
+}
+
+void TestReplyFaults::startConsole(const QString &marker)
+{
+    g_485Address = QStringLiteral("01");
+    m_hub = std::make_unique<ScriptedHub>();
+    connect(m_hub.get(), &ScriptedHub::messageReceived, this, [this](const QByteArray &message) {
+        if (!message.startsWith('#') || message.mid(18, 2) != "03")
+            return;
+        const Fault fault = m_faultFor ? m_faultFor(message) : Fault::None;
+        if (fault != Fault::None)
+            m_faulted << message;
+        m_hub->send(answerRead(message, fault));
+    });
+    m_answerer = std::make_unique<ModalAnswerer>();
+    m_shell = new MainMainWindow(nullptr, QStringLiteral("01"), QStringLiteral("01"), marker,
+                                 m_hub->serverName(), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    m_shell->m_startTimer->stop(); // no start-up read
+    m_shell->m_monitor->m_startupReadState = 10;
+    table()->setReplyTimeouts(115200);
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+}
+
+QString TestReplyFaults::driveText(const QString &address) const
+{
+    const int reg = address.toInt(nullptr, 16);
+    const QString type = table()->m_addressTypeMap.value(address);
+    QString hex = QString::fromLatin1(hex4(driveWord(reg)));
+    if (type == QLatin1String("Uint32") || type == QLatin1String("Int32"))
+        hex = QString::fromLatin1(hex4(driveWord(reg + 1))) + hex;
+    return table()->rowConversion(address, hex);
+}
+
+void TestReplyFaults::recordCells()
+{
+    QHash<QStandardItem *, QString> addressOf;
+    for (const QString &address : table()->m_addressModelMap.keys())
+        if (QStandardItem *item = table()->m_parameterTable.valueItem(address))
+            addressOf.insert(item, address);
+    QSet<QStandardItemModel *> models;
+    for (QStandardItemModel *model : table()->m_addressModelMap)
+        models.insert(model);
+    for (QStandardItemModel *model : models)
+        connect(model, &QStandardItemModel::itemChanged, this, [this, addressOf](QStandardItem *item) {
+            const QString address = addressOf.value(item);
+            if (!address.isEmpty())
+                m_cellTexts[address] << item->text();
+        });
+}
+
+int TestReplyFaults::requestsFor(int reg) const
+{
+    int n = 0;
+    for (const QByteArray &request : m_hub->requests())
+        if (requestedRegister(request) == reg)
+            ++n;
+    return n;
+}
+
+void TestReplyFaults::faultyPollReplyCountsAsNoReply_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::newRow("bad LRC") << Fault::BadLrc;
+    QTest::newRow("LRC 00 from an ASCII hub") << Fault::ZeroLrc;
+    QTest::newRow("other station") << Fault::OtherStation;
+    QTest::newRow("other function") << Fault::OtherFunction;
+    QTest::newRow("byte count off") << Fault::ByteCountOff;
+    QTest::newRow("data short of its byte count") << Fault::DataShort;
+    QTest::newRow("step off by one") << Fault::StepOffByOne;
+}
+
+// The poll's first read, the fault and state words, gets the fault.
+void TestReplyFaults::faultyPollReplyCountsAsNoReply()
+{
+    QFETCH(Fault, fault);
+    m_faultFor = [this, fault](const QByteArray &request) {
+        return requestedRegister(request) == 0x1005 && m_faulted.isEmpty() ? fault : Fault::None;
+    };
+    startConsole(QStringLiteral("00"));
+    QSignalSpy monitorTexts(table(), &MainWindow::emitSignals);
+    recordCells();
+    const QString before = cell(QStringLiteral("1005"));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_faulted.size(), 1, 10000);
+    // Nothing else went out meanwhile: the same read is sent again, then answered.
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->requests().size() >= 2, 10000);
+    QCOMPARE(m_hub->requests().at(1), m_faulted.first());
+    const QString good = driveText(QStringLiteral("1005"));
+    QVERIFY(good != before);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(QStringLiteral("1005")), good, 10000);
+    QCOMPARE(m_cellTexts.value(QStringLiteral("1005")).first(), good);
+    QCOMPARE(cell(QStringLiteral("1006")), driveText(QStringLiteral("1006")));
+    // The monitor was handed the good words only.
+    for (const QList<QVariant> &signal : qAsConst(monitorTexts))
+        if (signal.at(1).toInt() == 1)
+            QCOMPARE(signal.at(0).toString().mid(7, 8), good + driveText(QStringLiteral("1006")));
+    QCOMPARE(table()->m_tongXun, 0);
+}
+
+void TestReplyFaults::faultyTableBlockCountsAsNoReply_data()
+{
+    faultyPollReplyCountsAsNoReply_data();
+}
+
+// The sixth block of a whole-table read gets the fault; no cell of it or of the block after
+// it ever shows another value than the drive's.
+void TestReplyFaults::faultyTableBlockCountsAsNoReply()
+{
+    QFETCH(Fault, fault);
+    int faultedBlock = -1;
+    m_faultFor = [this, fault, &faultedBlock](const QByteArray &request) {
+        const bool block = request.mid(5, 2) == "02";
+        return block && requestedRegister(request) == faultedBlock && m_faulted.isEmpty() ? fault
+                                                                                       : Fault::None;
+    };
+    startConsole(QStringLiteral("00"));
+    QTRY_COMPARE_WITH_TIMEOUT(table()->m_tongXun, 0, 10000);
+    const int start = table()->m_addressModelMap.firstKey().toInt(nullptr, 16);
+    faultedBlock = start + 5 * 16;
+    recordCells();
+
+    table()->m_replyTimeouts[6] = 20; // the read's pace: the scripted hub answers at once
+    table()->m_recTableAction->trigger();
+    QVERIFY(table()->m_isReadingTable);
+    QTRY_COMPARE_WITH_TIMEOUT(m_faulted.size(), 1, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsFor(faultedBlock) == 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!table()->m_isReadingTable, 30000);
+    QCOMPARE(requestsFor(faultedBlock), 2);
+    QCOMPARE(requestsFor(faultedBlock + 16), 1);
+
+    int checked = 0;
+    for (int reg = faultedBlock; reg < faultedBlock + 32; ++reg) {
+        const QString address = QString::fromLatin1(hex4(reg));
+        if (!table()->m_addressModelMap.contains(address))
+            continue;
+        const QStringList texts = m_cellTexts.value(address);
+        for (const QString &text : texts)
+            QVERIFY2(text == driveText(address), qPrintable(address + ": " + texts.join(',')));
+        QCOMPARE(cell(address), driveText(address));
+        ++checked;
+    }
+    QVERIFY(checked >= 16);
+}
+
+void TestReplyFaults::zeroLrcTakenOnlyFromAnRtuHub_data()
+{
+    QTest::addColumn<QString>("marker");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("RTU hub") << "01" << true;
+    QTest::newRow("ASCII hub") << "00" << false;
+}
+
+// A hub that runs RTU puts "00" where the LRC stands; only a console told so takes that.
+void TestReplyFaults::zeroLrcTakenOnlyFromAnRtuHub()
+{
+    QFETCH(QString, marker);
+    QFETCH(bool, taken);
+    m_faultFor = [](const QByteArray &) { return Fault::ZeroLrc; };
+    startConsole(marker);
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->requests().size() >= 2, 10000);
+    // Taken, the poll moves on to its next read; refused, the same read goes again.
+    QCOMPARE(requestedRegister(m_hub->requests().at(1)) == 0x1005, !taken);
+    QCOMPARE(table()->m_tongXun == 0, taken);
+}
+
+// 1012 and 1014 are Uint16 rows shown in decimal; the monitor reads them its own way.
+void TestReplyFaults::polledCellsHoldTheirRowsConversion()
+{
+    g_driveWords = {{0x1012, 0x4D65}, {0x1014, 0xEC01}};
+    startConsole(QStringLiteral("00"));
+    MainWindow1 *monitor = m_shell->m_monitor;
+    QTRY_COMPARE_WITH_TIMEOUT(cell(QStringLiteral("1012")), QStringLiteral("19813"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(QStringLiteral("1014")), QStringLiteral("60417"), 10000);
+    for (const QString &address : {QStringLiteral("1012"), QStringLiteral("1014")}) {
+        const int row = table()->m_readOnlyRowMap.value(address, -1);
+        QVERIFY(row >= 0);
+        QCOMPARE(table()->m_readOnlyModel->item(row, 2)->text(), cell(address));
+    }
+    QCOMPARE(monitor->m_angleValueLabels.value(4)->text(), QStringLiteral("217.7"));
+    QCOMPARE(monitor->m_form0->m_valueLabel->text(), QStringLiteral("-5119"));
+}
+
+QTEST_MAIN(TestReplyFaults)
+#include "tst_replyfaults.moc"
