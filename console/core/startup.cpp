@@ -61,7 +61,6 @@ void applyStartupArguments(MainWindow *window, const StartupArguments &args)
         const QString station = normalisedStation(args.station);
         if (!station.isEmpty())
             g_485Address = station;
-        window->m_hubRunsRtu = args.marker == QLatin1String("01");
     }
     window->m_serverName = args.serverName;
 }

@@ -290,9 +290,6 @@ public:
     // request pump reads it on its own thread.
     std::atomic<int> m_linkMode{1};
     QString m_serverName;
-    // The hub that started the console runs MODBUS RTU (start-up marker "01"): the replies it
-    // converts carry "00" in place of their LRC.
-    bool m_hubRunsRtu = false;
     // Link-failure counter: 20 or more is a broken link.
     int m_tongXun = 1000;
     int m_requestKind = 0;

@@ -281,7 +281,6 @@ void TestLinkUnits::replyAgainstRequest_data()
 {
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<bool>("zeroLrcPasses");
     QTest::addColumn<ReplyFault>("fault");
 
     const QByteArray read2 = modbus::buildReadFrame("01", 0x1005, 2);
@@ -293,38 +292,37 @@ void TestLinkUnits::replyAgainstRequest_data()
     QByteArray zeroLrc = good;
     zeroLrc.replace(zeroLrc.size() - 4, 2, "00");
 
-    QTest::newRow("read answered") << read2 << good << false << ReplyFault::None;
-    QTest::newRow("lower-case digits") << read2 << framed("010304001a8001").toLower() << false
+    QTest::newRow("read answered") << read2 << good << ReplyFault::None;
+    QTest::newRow("lower-case digits") << read2 << framed("010304001a8001").toLower()
                                        << ReplyFault::None;
-    QTest::newRow("LRC off") << read2 << badLrc << false << ReplyFault::Checksum;
-    QTest::newRow("LRC 00 from an ASCII hub") << read2 << zeroLrc << false << ReplyFault::Checksum;
-    QTest::newRow("LRC 00 from an RTU hub") << read2 << zeroLrc << true << ReplyFault::None;
-    QTest::newRow("wrong LRC from an RTU hub") << read2 << badLrc << true << ReplyFault::Checksum;
-    QTest::newRow("no line end") << read2 << good.left(good.size() - 2) << false
+    QTest::newRow("LRC off") << read2 << badLrc << ReplyFault::Checksum;
+    // A hub running RTU writes "00" in the LRC place of the replies it converts.
+    QTest::newRow("LRC 00 from an RTU hub") << read2 << zeroLrc << ReplyFault::None;
+    QTest::newRow("no line end") << read2 << good.left(good.size() - 2)
                                  << ReplyFault::Checksum;
-    QTest::newRow("odd digits") << read2 << QByteArray(":0103040012800\r\n") << false
+    QTest::newRow("odd digits") << read2 << QByteArray(":0103040012800\r\n")
                                 << ReplyFault::Checksum;
-    QTest::newRow("not hex") << read2 << framed("0103040012800G") << false << ReplyFault::Checksum;
-    QTest::newRow("other station") << read2 << framed("02030400128001") << false
+    QTest::newRow("not hex") << read2 << framed("0103040012800G") << ReplyFault::Checksum;
+    QTest::newRow("other station") << read2 << framed("02030400128001")
                                    << ReplyFault::Station;
-    QTest::newRow("other function") << read2 << framed("01040400128001") << false
+    QTest::newRow("other function") << read2 << framed("01040400128001")
                                     << ReplyFault::Function;
-    QTest::newRow("read refused") << read2 << framed("018302") << false << ReplyFault::None;
-    QTest::newRow("refusal with a byte more") << read2 << framed("01830200") << false
+    QTest::newRow("read refused") << read2 << framed("018302") << ReplyFault::None;
+    QTest::newRow("refusal with a byte more") << read2 << framed("01830200")
                                               << ReplyFault::None;
-    QTest::newRow("refusal with a bad LRC") << read2 << QByteArray(":01830200\r\n") << false
+    QTest::newRow("refusal with a bad LRC") << read2 << QByteArray(":01830211\r\n")
                                             << ReplyFault::Checksum;
-    QTest::newRow("one register for two") << read2 << framed("0103020012") << false
+    QTest::newRow("one register for two") << read2 << framed("0103020012")
                                           << ReplyFault::ByteCount;
-    QTest::newRow("count says two, one sent") << read2 << framed("0103040012") << false
+    QTest::newRow("count says two, one sent") << read2 << framed("0103040012")
                                               << ReplyFault::ByteCount;
-    QTest::newRow("three registers for two") << read2 << framed("010306001280010000") << false
+    QTest::newRow("three registers for two") << read2 << framed("010306001280010000")
                                              << ReplyFault::ByteCount;
-    QTest::newRow("write echoed") << write << write << false << ReplyFault::None;
-    QTest::newRow("write echo cut") << write << framed("0106105A00") << false << ReplyFault::ByteCount;
-    QTest::newRow("write refused") << write << framed("018602") << false << ReplyFault::None;
-    QTest::newRow("write answered as read") << write << good << false << ReplyFault::Function;
-    QTest::newRow("two-register write answered") << write2 << framed("0110100A0002") << false
+    QTest::newRow("write echoed") << write << write << ReplyFault::None;
+    QTest::newRow("write echo cut") << write << framed("0106105A00") << ReplyFault::ByteCount;
+    QTest::newRow("write refused") << write << framed("018602") << ReplyFault::None;
+    QTest::newRow("write answered as read") << write << good << ReplyFault::Function;
+    QTest::newRow("two-register write answered") << write2 << framed("0110100A0002")
                                                  << ReplyFault::None;
 }
 
@@ -332,9 +330,8 @@ void TestLinkUnits::replyAgainstRequest()
 {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, reply);
-    QFETCH(bool, zeroLrcPasses);
     QFETCH(ReplyFault, fault);
-    QCOMPARE(replycheck::replyFault(request, reply, zeroLrcPasses), fault);
+    QCOMPARE(replycheck::replyFault(request, reply), fault);
 }
 
 void TestLinkUnits::routingCompared_data()

@@ -108,8 +108,8 @@ private slots:
     void faultyPollReplyCountsAsNoReply();
     void faultyTableBlockCountsAsNoReply_data();
     void faultyTableBlockCountsAsNoReply();
-    void zeroLrcTakenOnlyFromAnRtuHub_data();
-    void zeroLrcTakenOnlyFromAnRtuHub();
+    void zeroLrcTakenFromEitherHub_data();
+    void zeroLrcTakenFromEitherHub();
     void polledCellsHoldTheirRowsConversion();
 
 private:
@@ -213,7 +213,6 @@ void TestReplyFaults::faultyPollReplyCountsAsNoReply_data()
 {
     QTest::addColumn<Fault>("fault");
     QTest::newRow("bad LRC") << Fault::BadLrc;
-    QTest::newRow("LRC 00 from an ASCII hub") << Fault::ZeroLrc;
     QTest::newRow("other station") << Fault::OtherStation;
     QTest::newRow("other function") << Fault::OtherFunction;
     QTest::newRow("byte count off") << Fault::ByteCountOff;
@@ -294,25 +293,25 @@ void TestReplyFaults::faultyTableBlockCountsAsNoReply()
     QVERIFY(checked >= 16);
 }
 
-void TestReplyFaults::zeroLrcTakenOnlyFromAnRtuHub_data()
+void TestReplyFaults::zeroLrcTakenFromEitherHub_data()
 {
     QTest::addColumn<QString>("marker");
-    QTest::addColumn<bool>("taken");
-    QTest::newRow("RTU hub") << "01" << true;
-    QTest::newRow("ASCII hub") << "00" << false;
+    QTest::newRow("RTU hub") << "01";
+    // The hub may have changed to RTU since it started the console.
+    QTest::newRow("ASCII hub") << "00";
 }
 
-// A hub that runs RTU puts "00" where the LRC stands; only a console told so takes that.
-void TestReplyFaults::zeroLrcTakenOnlyFromAnRtuHub()
+// A hub that runs RTU puts "00" where the LRC stands; the console takes that whatever mode
+// the hub ran when it started the console, since the hub can change its mode without a word.
+void TestReplyFaults::zeroLrcTakenFromEitherHub()
 {
     QFETCH(QString, marker);
-    QFETCH(bool, taken);
     m_faultFor = [](const QByteArray &) { return Fault::ZeroLrc; };
     startConsole(marker);
     QTRY_VERIFY_WITH_TIMEOUT(m_hub->requests().size() >= 2, 10000);
-    // Taken, the poll moves on to its next read; refused, the same read goes again.
-    QCOMPARE(requestedRegister(m_hub->requests().at(1)) == 0x1005, !taken);
-    QCOMPARE(table()->m_tongXun == 0, taken);
+    // Taken, the poll moves on to its next read; refused, the same read would go again.
+    QVERIFY(requestedRegister(m_hub->requests().at(1)) != 0x1005);
+    QCOMPARE(table()->m_tongXun, 0);
 }
 
 // 1012 and 1014 are Uint16 rows shown in decimal; the monitor reads them its own way.

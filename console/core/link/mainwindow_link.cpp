@@ -169,7 +169,7 @@ bool MainWindow::parseHubMessage(const QString &line)
     // The request's length field holds "00" for a frame of 256 characters or more: take it whole.
     const QByteArray requestFrame = sent.mid(15).toLatin1();
     const QByteArray frame = replydecode::dropLeadingJunk(reply.frame);
-    if (replycheck::replyFault(requestFrame, frame, m_hubRunsRtu) != replycheck::ReplyFault::None)
+    if (replycheck::replyFault(requestFrame, frame) != replycheck::ReplyFault::None)
         return false;
 
     bool dispatch = true;

@@ -36,7 +36,7 @@ int frameDigits(const QByteArray &frame)
     return end - 1;
 }
 
-bool checksumPasses(const QByteArray &reply, int digits, bool zeroLrcPasses)
+bool checksumPasses(const QByteArray &reply, int digits)
 {
     // Station, function and at least one more byte, then the LRC.
     if (digits < 8 || digits % 2 != 0)
@@ -44,17 +44,17 @@ bool checksumPasses(const QByteArray &reply, int digits, bool zeroLrcPasses)
     const int lrc = hexField(reply, digits - 1, 2);
     if (lrc < 0)
         return false;
-    if (zeroLrcPasses && lrc == 0)
+    if (lrc == 0)
         return true;
     return modbus::asciiLrcValue(reply, digits - 2) == lrc;
 }
 
 } // namespace
 
-ReplyFault replyFault(const QByteArray &request, const QByteArray &reply, bool zeroLrcPasses)
+ReplyFault replyFault(const QByteArray &request, const QByteArray &reply)
 {
     const int digits = frameDigits(reply);
-    if (digits < 0 || !checksumPasses(reply, digits, zeroLrcPasses))
+    if (digits < 0 || !checksumPasses(reply, digits))
         return ReplyFault::Checksum;
     if (reply.mid(1, 2).toUpper() != request.mid(1, 2).toUpper())
         return ReplyFault::Station;
