@@ -22,6 +22,7 @@
 #include "scopewrites.h"
 #include "linkprofile.h"
 #include "parametertable.h"
+#include "refusalcount.h"
 
 class QAction;
 class QDialog;
@@ -389,7 +390,7 @@ public:
     struct DirectRequest
     {
         QByteArray frame;
-        int refusals = 0;
+        RefusalCount refusals;
     };
     QMap<int, DirectRequest> m_directRequests;
     enum class DirectOutcome { Confirmed, Pending, Failed };
@@ -497,6 +498,11 @@ public:
     int m_downloadRow = 0;
     QString m_downloadAddress;
     QString m_downloadValue; // a single write's value, which its echo repeats
+    // The row's write is out and its answer not yet taken; a row the drive keeps refusing is
+    // given up and named.
+    bool m_downloadRowAwaited = false;
+    RefusalCount m_downloadRefusals;
+    void downloadRowRefused();
     void readTableStepHub();
     // One block on direct USB or USB-SPI, sent and answered inside the tick.
     void readTableStepDirect();
@@ -661,8 +667,7 @@ public:
     // one the drive keeps refusing is reported and given up (true) so that polling resumes.
     void rearmCommand(int code);
     bool giveUpRefusedCommand(int code);
-    int m_refusedCommand = 0;
-    int m_commandRefusals = 0;
+    RefusalCount m_commandRefusals;
     // True (and the tick ends) when the link is broken.
     bool refuseBrokenLink(class QTimer *own);
     // The check of the command and alarm-read timers: the link first, then the tick counted

@@ -26,8 +26,6 @@ namespace {
 // Write time-outs on the USB link: a pending command, any other transfer request.
 constexpr int kCommandWriteTimeoutMs = 16;
 constexpr int kTransferWriteTimeoutMs = 3;
-// A write the drive refuses this often in a row is reported instead of sent again.
-constexpr int kDirectRefusals = 3;
 // The configuration timer's interval on USB and on USB-SPI.
 constexpr int kConfigIntervalUsbMs = 60;
 constexpr int kConfigIntervalSpiMs = 30;
@@ -140,7 +138,7 @@ MainWindow::DirectOutcome MainWindow::exchangeTransferRequest(int timer, const Q
         reportFrameFailed(timer, replaced);
     }
     if (!m_directRequests.contains(timer))
-        m_directRequests.insert(timer, DirectRequest{frame, 0});
+        m_directRequests.insert(timer, DirectRequest{frame, {}});
     m_requestKind = kind;
     m_directReply.clear();
     const int before = m_directRepliesTaken;
@@ -158,7 +156,8 @@ MainWindow::DirectOutcome MainWindow::exchangeTransferRequest(int timer, const Q
         m_directRequests.erase(held);
         return DirectOutcome::Confirmed;
     }
-    if (++held->refusals < kDirectRefusals)
+    // Refused: tried again at the next tick, as often as a refused command is.
+    if (!held->refusals.refused(timer))
         return DirectOutcome::Pending;
     m_directRequests.erase(held);
     reportFrameFailed(timer, frame);

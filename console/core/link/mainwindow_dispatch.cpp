@@ -251,8 +251,7 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
                                QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！"));
         return;
     }
-    m_refusedCommand = 0;
-    m_commandRefusals = 0;
+    m_commandRefusals.clear();
     switch (kind) {
     case requestkind::DiFilterTime:
         emit emitSignals(QStringLiteral("00000"), 8);
