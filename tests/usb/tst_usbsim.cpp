@@ -72,6 +72,8 @@ private slots:
     void rightMotorCommandRefused();
     void eepromSaveSettles();
     void linkWindowOpensQuietly();
+    void openingStartsTheDevice();
+    void pollTransferTimeouts();
 };
 
 void TestUsbSim::initTestCase()
@@ -316,6 +318,47 @@ void TestUsbSim::linkWindowOpensQuietly()
     QCOMPARE(boxes.seen, 0);
     QCOMPARE(link->label_5->text(), QStringLiteral("通讯正常"));
     QVERIFY(!link->m_timer3->isActive());
+}
+
+// The device is started with the vendor request it knows, and its greeting is waited for
+// long enough; the far end sees each transfer with the time-out the console allowed.
+void TestUsbSim::openingStartsTheDevice()
+{
+    takeTransfers(0);
+    QVERIFY(m_window->openUsbDevice());
+    const QStringList transfers = takeTransfers(2);
+    const int start = transfers.indexOf(QRegularExpression("^CTL:.*"));
+    QVERIFY2(start >= 0, qPrintable(transfers.join(' ')));
+    QCOMPARE(transfers.mid(start, 2), (QStringList{"CTL:C0:0E:0001:0000:0001:1000", "R:81:5000"}));
+    QCOMPARE(transfers.filter(QRegularExpression("^CTL:")).size(), 1);
+}
+
+// Every poll reply is read with 18 ms; each poll read is written with its own time-out.
+void TestUsbSim::pollTransferTimeouts()
+{
+    QVERIFY(open("usb"));
+    takeTransfers(0);
+    const QStringList transfers = takeTransfers(4 * usbStart.size());
+    // From the first write on: what the open's greeting read left is older.
+    const int first = transfers.indexOf(QRegularExpression("^W:.*"));
+    QVERIFY(first >= 0);
+    const QStringList polled = transfers.mid(first);
+    const QMap<QString, int> writeTimeouts{
+        {"1005", 12}, {"1010", 13}, {"101C", 13}, {"100C", 13}, {"1013", 13},
+        {"100E", 13}, {"1008", 18}, {"1000", 13}, {"1036", 15}, {"1042", 15},
+        {"1021", 16}, {"10CD", 16}, {"10C0", 16}, {"109A", 16}, {"1024", 16}};
+    int reads = 0;
+    for (int i = 0; i + 1 < polled.size(); i += 2) {
+        const QStringList write = polled.at(i).split(':');
+        QCOMPARE(write.size(), 5);
+        QCOMPARE(write.at(0), QString("W"));
+        QCOMPARE(write.at(3), QString("03"));
+        QVERIFY2(writeTimeouts.contains(write.at(4)), qPrintable(polled.at(i)));
+        QCOMPARE(write.at(2).toInt(), writeTimeouts.value(write.at(4)));
+        QCOMPARE(polled.at(i + 1), QString("R:81:18"));
+        ++reads;
+    }
+    QVERIFY(reads >= usbStart.size());
 }
 
 QTEST_MAIN(TestUsbSim)
