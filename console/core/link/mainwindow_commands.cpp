@@ -198,6 +198,7 @@ bool MainWindow::giveUpRefusedCommand(int code)
     stopIfRunning(m_timer5);
     if (!m_commandBacklog.isEmpty()) {
         loadCommand(m_commandBacklog.takeFirst());
+        m_timer5->setInterval(m_replyTimeouts[0]); // not the given-up save's seconds
         startIfStopped(m_timer5);
     } else {
         startIfStopped(m_timer1);
