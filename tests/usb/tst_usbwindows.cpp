@@ -38,6 +38,8 @@ private slots:
     void cleanup();
     void monitorEntry_data();
     void monitorEntry();
+    void spiEchoOfAnotherValueConfirmsNothing_data();
+    void spiEchoOfAnotherValueConfirmsNothing();
     void wizardStepWrites_data();
     void wizardStepWrites();
     void scopeContentsSecondPressRefused_data();
@@ -70,7 +72,8 @@ void TestUsbWindows::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
     m_sink.texts.clear();
     table()->setMessageSink(&m_sink);
-    for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off"})
+    for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off",
+                             "spi misecho 0 0"})
         QCOMPARE(m_sim.command(QLatin1String(line)), QString("ok"));
 }
 
@@ -162,6 +165,43 @@ void TestUsbWindows::monitorEntry()
     const int before = requests();
     QTRY_VERIFY_WITH_TIMEOUT(requests() >= before + 10, kOutcomeMs);
     QCOMPARE(driveValue(reg), value);
+}
+
+void TestUsbWindows::spiEchoOfAnotherValueConfirmsNothing_data()
+{
+    QTest::addColumn<int>("field"); // 1 current, 2 speed set-point box
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("speed set-point") << 2 << "1234" << "100D" << "04D2";
+    QTest::newRow("current set-point") << 1 << "25" << "100F" << "0019";
+}
+
+// On USB-SPI a set value's echo must repeat the value written, not only its register: an
+// echo of another value confirms nothing, the write goes again and, echoed so three times,
+// is given up and reported; the table does not take the entered value.
+void TestUsbWindows::spiEchoOfAnotherValueConfirmsNothing()
+{
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, reg);
+    QFETCH(QString, value);
+    QCOMPARE(m_sim.command("set " + reg + " 0"), QString("ok"));
+    openLink("spi");
+    MainWindow *t = table();
+    const QString before = t->m_parameterTable.valueText(reg);
+    QCOMPARE(m_sim.command("spi misecho " + reg + " 99"), QString("ok"));
+    MainWindow1 *m = monitor();
+    QLabel *caption = field == 1 ? m->m_setOkLabel1 : m->m_setOkLabel2;
+    caption->clear();
+    enter(field == 1 ? m->m_spinBox1 : m->m_spinBox2, text);
+    QTRY_VERIFY_WITH_TIMEOUT(!t->m_timer5->isActive() && t->m_timer1->isActive(), kOutcomeMs);
+    QCOMPARE(takeLog("spi", 1).count(QStringLiteral("06:%1:%2").arg(reg, value)), 3);
+    QCOMPARE(m_sink.texts.size(), 1);
+    QVERIFY2(m_sink.texts.first().contains(QStringLiteral("未得到驱动器确认")), qPrintable(m_sink.texts.first()));
+    QCOMPARE(t->m_parameterTable.valueText(reg), before);
+    QVERIFY(caption->text() != QStringLiteral("设定成功"));
+    QCOMPARE(m_sim.command("spi misecho 0 0"), QString("ok"));
 }
 
 // ---- the wizard ----

@@ -123,6 +123,16 @@ QString DirectFarEnd::command(const QString &line)
         m_refuseWrites = words[2] == QLatin1String("on");
         return QStringLiteral("ok");
     }
+    if (words.size() == 4 && words[1] == QLatin1String("misecho") && m_name == QLatin1String("spi")) {
+        bool okAddress = false, okCount = false;
+        const int address = words[2].toInt(&okAddress, 16);
+        const int count = words[3].toInt(&okCount);
+        if (okAddress && okCount && count >= 0) {
+            m_misechoAddress = address;
+            m_misechoCount = count;
+            return QStringLiteral("ok");
+        }
+    }
     if (words.size() == 4 && words[1] == QLatin1String("refuse")) {
         bool okAddress = false, okCount = false;
         const int address = words[2].toInt(&okAddress, 16);
@@ -296,6 +306,10 @@ bool SpiFarEnd::answerFrame(const spiframe::SpiFrame &request, spiframe::SpiFram
         || answered.frame.mid(3, 2).toInt(nullptr, 16) != r.function)
         return false;
     *reply = request;
+    if (r.function != 3 && r.address == m_misechoAddress && m_misechoCount > 0) {
+        --m_misechoCount;
+        reply->bytes[7] ^= 0x01;
+    }
     if (r.function == 3) {
         for (int i = 6; i <= 13; ++i)
             reply->bytes[i] = 0;

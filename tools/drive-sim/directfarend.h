@@ -36,6 +36,8 @@ public:
     // "ok" and the requests taken since the last log, each as function, register and count
     // or value ("03:1005:0002"), oldest first; NAME refuse ADDR N: the next N requests for
     // register ADDR are refused (an exception reply on USB, an idle line on USB-SPI);
+    // spi misecho ADDR N: the next N writes of register ADDR are stored but echoed with
+    // another value (the lowest bit of the echoed value's second byte flipped);
     // usb transfers: "ok" and the console's USB transfers since the last call with the
     // time-out it allowed each, oldest first: "CTL:C0:0E:0001:0000:0001:1000" (a control
     // transfer: request type, request, value, index, length, time-out), "W:01:16:06:100F" (a
@@ -63,6 +65,8 @@ protected:
     int m_refuseAddress = -1;
     int m_refuseCount = 0;
     QStringList m_transfers;
+    int m_misechoAddress = -1;
+    int m_misechoCount = 0;
 
 private:
     QString m_name;

@@ -280,11 +280,6 @@ void MainWindow::handleTransferTable_to_dsp(const QByteArray &reply)
             downloadRowRefused();
         return;
     }
-    // The USB-SPI echo of a two-register write also repeats the value, as the text does not.
-    if (m_linkMode.load() == 3 && m_downloadValue.isEmpty()
-        && (spiframe::word(m_spiFrame, 6) != spiframe::word(m_spiRequest, 6)
-            || spiframe::word(m_spiFrame, 8) != spiframe::word(m_spiRequest, 8)))
-        return;
     m_downloadRefusals.clear();
     ++m_downloadRow;
     ui->progressBar->setValue(m_progressCount++);
