@@ -2,6 +2,7 @@
 // drive-sim's far ends: success is shown only once the drive's echo came back through the
 // link in use, a refused write is shown as failed and leaves the table as it was.
 
+#include "../hub/boxcatcher.h"
 #include "../link/hubwritetest.h" // BoxRecorder
 #include "edition.h"
 #include "mainmainwindow.h"
@@ -42,6 +43,10 @@ private slots:
     void spiEchoOfAnotherValueConfirmsNothing();
     void wizardStepWrites_data();
     void wizardStepWrites();
+    void wizardSaveShowsNotice_data();
+    void wizardSaveShowsNotice();
+    void wizardWritesWaitForTransfers_data();
+    void wizardWritesWaitForTransfers();
     void scopeContentsSecondPressRefused_data();
     void scopeContentsSecondPressRefused();
 
@@ -50,6 +55,7 @@ private:
     MainWindow *table() const { return monitor()->m_MainWindow; }
     WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
     void openLink(const QString &name);
+    void showWizardPage(QGroupBox *page);
     void enter(QSpinBox *box, const QString &text);
     QString driveValue(const QString &reg) { return m_sim.values("get " + reg).value(0); }
 
@@ -264,6 +270,85 @@ void TestUsbWindows::wizardStepWrites()
     QVERIFY(!wizard()->isChanged(ui->spinBox_2));
     QVERIFY(!wizard()->isChanged(ui->spinBox_32));
     QCOMPARE(ui->groupBox_2->isVisible(), true);
+}
+
+void TestUsbWindows::showWizardPage(QGroupBox *page)
+{
+    m_shell->showSubWindow(1, wizard());
+    for (QGroupBox *p : wizard()->ui->centralwidget->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
+        p->setVisible(p == page);
+    table()->m_wizardActive = true;
+}
+
+void TestUsbWindows::wizardSaveShowsNotice_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("usb-spi") << "spi";
+}
+
+// The wizard's EEPROM save says "保存成功" once the drive confirmed it, on the direct links as
+// through the hub.
+void TestUsbWindows::wizardSaveShowsNotice()
+{
+    QFETCH(QString, link);
+    openLink(link);
+    Ui::WizardMainWindow *ui = wizard()->ui;
+    showWizardPage(ui->groupBox_10);
+    QStringList asked;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked << box->text();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == QStringLiteral("是"))
+                b->click();
+    });
+    answerer.start(20);
+    QTest::mouseClick(ui->pushButton_30, Qt::LeftButton);
+    QCOMPARE(asked, QStringList{QStringLiteral("是否保存EEPROM数据？")});
+    QVERIFY(!wizard()->m_wizard1Dialog->isVisible()); // not before the drive's echo
+    QTRY_VERIFY_WITH_TIMEOUT(wizard()->m_wizard1Dialog->isVisible(), 10000);
+    QVERIFY(takeLog(link, 1).contains("06:10C0:5AA5"));
+    QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join('|')));
+}
+
+void TestUsbWindows::wizardWritesWaitForTransfers_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("download");
+    for (const QString link : {"usb", "spi"}) {
+        QTest::addRow("%s, table read", qPrintable(link)) << link << false;
+        QTest::addRow("%s, download", qPrintable(link)) << link << true;
+    }
+}
+
+// While a table read or download runs the wizard writes nothing, on USB-SPI as on the other
+// links: "下一步" is refused with the guard's box and the page stays.
+void TestUsbWindows::wizardWritesWaitForTransfers()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, download);
+    openLink(link);
+    MainWindow *w = table();
+    Ui::WizardMainWindow *ui = wizard()->ui;
+    showWizardPage(ui->groupBox);
+    ui->spinBox_32->setValue(ui->spinBox_32->value() + 1);
+    w->m_timer1->stop(); // only what the wizard would send
+    takeLog(link, 0);
+    (download ? w->m_isDownloading : w->m_isReadingTable) = true;
+    BoxCatcher boxes;
+    QTest::mouseClick(ui->pushButton_2, Qt::LeftButton);
+    w->m_isDownloading = false;
+    w->m_isReadingTable = false;
+    QCOMPARE(boxes.seen, 1);
+    QCOMPARE(boxes.text, download ? QStringLiteral("当前正在下载参数表,请稍后重试！")
+                                  : QStringLiteral("当前正在读取参数表,请稍后重试！"));
+    QVERIFY(ui->groupBox->isVisible());
+    QVERIFY(wizard()->isChanged(ui->spinBox_32));
+    QVERIFY(takeLog(link, 0).filter(QRegularExpression("^(06|10):")).isEmpty());
 }
 
 // ---- the oscilloscope ----

@@ -305,7 +305,7 @@ void MainWindow::showEepromSavedNotice(ReplyLink link)
 {
     const bool hub = link == ReplyLink::Hub;
     if (m_eepromSaveSource == 3) {
-        if (hub && m_wizardMainWindow)
+        if (m_wizardMainWindow)
             m_wizardMainWindow->dockWizardMonitor(2);
         return;
     }
