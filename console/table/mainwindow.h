@@ -690,6 +690,8 @@ public:
     // The busy guard's result: 0 when the rows went out (or the choice writes nothing).
     int writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime);
     int applyCanFunctionChoice(int choice);
+    // The CAN dialogs' row writes, in order; registers the table lacks are named to the user.
+    void writeCanRows(const QVector<QPair<QString, QString>> &rows);
     // Fills the CAN settings dialog from the table; layout 0..2 arranges and runs it.
     void loadCanDialogValues(int layout);
     // Shows a set value on the monitor's field and gauge, without drive traffic.

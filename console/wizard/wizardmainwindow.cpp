@@ -168,6 +168,7 @@ void WizardMainWindow::showLiveValue(int kind, const QString &text)
 {
     if (!m_owner || !m_owner->m_wizardActive)
         return;
+    m_liveValues[kind] = text;
     for (QLineEdit *edit : m_readOuts.value(kind))
         edit->setText(text);
 }

@@ -11,6 +11,7 @@
 #include "scopewrites.h"
 #include "ui_wizardmainwindow.h"
 #include "usbsimfixture.h"
+#include "wizard_candialog.h"
 #include "wizardmainwindow.h"
 
 #include <QComboBox>
@@ -43,10 +44,13 @@ private slots:
     void spiEchoOfAnotherValueConfirmsNothing();
     void wizardStepWrites_data();
     void wizardStepWrites();
+    void wizardFollowsPosition_data();
+    void wizardFollowsPosition();
     void wizardSaveShowsNotice_data();
     void wizardSaveShowsNotice();
     void wizardWritesWaitForTransfers_data();
     void wizardWritesWaitForTransfers();
+    void canSettingsCloseOnRefusal();
     void scopeContentsSecondPressRefused_data();
     void scopeContentsSecondPressRefused();
 
@@ -280,6 +284,26 @@ void TestUsbWindows::showWizardPage(QGroupBox *page)
     table()->m_wizardActive = true;
 }
 
+void TestUsbWindows::wizardFollowsPosition_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("usb-spi") << "spi";
+}
+
+// The left motor's position from the poll reaches the running wizard with the other live
+// values, as the text the monitor shows.
+void TestUsbWindows::wizardFollowsPosition()
+{
+    QFETCH(QString, link);
+    QCOMPARE(m_sim.command("set 1008 1234"), QString("ok"));
+    QCOMPARE(m_sim.command("set 1009 0001"), QString("ok"));
+    showWizardPage(wizard()->ui->groupBox_4);
+    openLink(link);
+    QTRY_COMPARE_WITH_TIMEOUT(wizard()->liveValue(LivePosition), QStringLiteral("70196"), kOutcomeMs);
+    QCOMPARE(table()->m_parameterTable.valueText("1008"), QStringLiteral("70196"));
+}
+
 void TestUsbWindows::wizardSaveShowsNotice_data()
 {
     QTest::addColumn<QString>("link");
@@ -349,6 +373,43 @@ void TestUsbWindows::wizardWritesWaitForTransfers()
     QVERIFY(ui->groupBox->isVisible());
     QVERIFY(wizard()->isChanged(ui->spinBox_32));
     QVERIFY(takeLog(link, 0).filter(QRegularExpression("^(06|10):")).isEmpty());
+}
+
+// ---- the CAN settings ----
+
+// Confirmed while the busy guard refuses, the CAN settings write nothing and the dialog closes
+// all the same; the guard's box has said why.
+void TestUsbWindows::canSettingsCloseOnRefusal()
+{
+    openLink("usb");
+    MainWindow *w = table();
+    auto *dialog = qobject_cast<Wizard_CAN_Dialog *>(w->m_wizardCanDialog);
+    QVERIFY(dialog);
+    const QString before = w->m_parameterTable.valueText("10BC");
+    bool hidden = false;
+    QTimer step;
+    connect(&step, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != dialog)
+            return;
+        step.stop();
+        dialog->spinBox->setValue(before.toInt() + 1);
+        w->m_isReadingTable = true;
+        QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+        w->m_isReadingTable = false;
+        hidden = !dialog->isVisible();
+        dialog->hide(); // ends the dialog if it stayed
+    });
+    step.start(10);
+    BoxCatcher boxes;
+    w->m_timer1->stop(); // only what the dialog would send
+    takeLog("usb", 0);
+    dialog->m_canFunction = 0;
+    w->loadCanDialogValues(1);
+    QVERIFY(hidden);
+    QCOMPARE(boxes.seen, 1);
+    QCOMPARE(boxes.text, QStringLiteral("当前正在读取参数表,请稍后重试！"));
+    QCOMPARE(w->m_parameterTable.valueText("10BC"), before);
+    QVERIFY(takeLog("usb", 0).filter(QRegularExpression("^(06|10):")).isEmpty());
 }
 
 // ---- the oscilloscope ----
