@@ -841,9 +841,11 @@ public:
     void setCurveTestValue(int index, QString value);
     // The reply check of the channel-content writes.
     void handleOSC_Data(const QByteArray &reply);
-    // Sets or clears bit `bit` of command word `address` ("1001", "1002") in the table and
-    // writes the word; callers ask the busy guard first.
-    void handleCommand(bool value, int bit, QString address);
+    // Writes a whole command word that a command bit was set or cleared in (the DI/DO dialog's
+    // handleCommand, also for the oscilloscope's curve test): sent at once through the hub,
+    // one per tick directly, its echo reported to the oscilloscope. Callers ask the busy
+    // guard first.
+    void writeCommandWord(int reg, quint16 word);
 
 signals:
     // A write of the oscilloscope was confirmed by the drive's echo (ok) or refused, answered
