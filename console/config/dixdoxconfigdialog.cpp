@@ -258,7 +258,7 @@ void DixDoxConfigDialog::handleCommand(bool value, int bit, const QString &addre
     ParameterTable &table = l->m_parameterTable;
     const quint16 word = configwords::withBit(configwords::hexValue(table.valueText(address)), bit, value);
     table.setValueText(address, configwords::lowerHex4(word));
-    l->queueConfigWrite(MainWindow::Timer8Request{1, address.toInt(nullptr, 16), word, QString()});
+    l->writeCommandWord(address.toInt(nullptr, 16), word);
 }
 
 void DixDoxConfigDialog::on_checkBox_49_clicked(bool checked)

@@ -28,7 +28,8 @@ public:
     ~DixDoxConfigDialog() override;
 
     // Sets or clears one bit of a command word (register key as four upper-case digits) in
-    // the table and queues the write of the whole word. Callers ask the busy guard first.
+    // the table and writes the whole word: the one bit writer, of the 32 boxes and of the
+    // oscilloscope's curve test. Callers ask the busy guard first.
     void handleCommand(bool value, int bit, const QString &address);
     // The two command words as eight hexadecimal digits, onto the 32 boxes.
     void showCommandBits(const QString &text);

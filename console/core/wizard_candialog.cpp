@@ -94,8 +94,7 @@ void Wizard_CAN_Dialog::on_pushButton_clicked()
         return;
     const QString code = comboBox->currentText().left(1);
     const QString reportTime = m_canFunction == 1 ? QStringLiteral("1") : spinBox_2->text();
-    // The guard has said why it refused; the settings stay on screen to try again.
-    if (m_owner->writeCanSettings(m_canFunction, spinBox->text(), code, reportTime) != 0)
-        return;
+    // A busy link's guard has said why nothing was written; the dialog closes either way.
+    m_owner->writeCanSettings(m_canFunction, spinBox->text(), code, reportTime);
     hide();
 }

@@ -373,17 +373,19 @@ void OSC_MAIN::m_cureRecordCheckBoxClicked(bool checked)
         return;
     }
     m_cureRecordCheckBox->setStyleSheet(checked ? commandBoxOnStyle() : commandBoxOffStyle());
+    DixDoxConfigDialog *dido = l->m_owner ? l->m_owner->m_dixDoxConfigDialog : nullptr;
+    if (!dido)
+        return;
     // The DI/DO window's box of the same bit follows at once.
-    if (DixDoxConfigDialog *dido = l->m_owner ? l->m_owner->m_dixDoxConfigDialog : nullptr) {
-        if (QCheckBox *bit15 = dido->m_commandBoxMap1002.value(15)) {
-            bit15->setChecked(checked);
-            bit15->setStyleSheet(checked ? dido->m_boxOnStyle : dido->m_boxOffStyle);
-        }
+    if (QCheckBox *bit15 = dido->m_commandBoxMap1002.value(15)) {
+        bit15->setChecked(checked);
+        bit15->setStyleSheet(checked ? dido->m_boxOnStyle : dido->m_boxOffStyle);
     }
     awaitWrite(scopewrites::kCommandWord2,
                checked ? QStringLiteral("曲线测试打开成功") : QStringLiteral("曲线测试已取消"),
                QStringLiteral("曲线测试设置失败"));
-    l->handleCommand(checked, 15, scopewrites::addressText(scopewrites::kCommandWord2));
+    // The bit is written by the DI/DO window's own command-bit writer.
+    dido->handleCommand(checked, 15, scopewrites::addressText(scopewrites::kCommandWord2));
 }
 
 // ---- read-back from the table ----

@@ -22,6 +22,7 @@
 #include "scopewrites.h"
 #include "linkprofile.h"
 #include "parametertable.h"
+#include "refusalcount.h"
 
 class QAction;
 class QDialog;
@@ -389,7 +390,7 @@ public:
     struct DirectRequest
     {
         QByteArray frame;
-        int refusals = 0;
+        RefusalCount refusals;
     };
     QMap<int, DirectRequest> m_directRequests;
     enum class DirectOutcome { Confirmed, Pending, Failed };
@@ -498,6 +499,11 @@ public:
     int m_downloadRow = 0;
     QString m_downloadAddress;
     QString m_downloadValue; // a single write's value, which its echo repeats
+    // The row's write is out and its answer not yet taken; a row the drive keeps refusing is
+    // given up and named.
+    bool m_downloadRowAwaited = false;
+    RefusalCount m_downloadRefusals;
+    void downloadRowRefused();
     void readTableStepHub();
     // One block on direct USB or USB-SPI, sent and answered inside the tick.
     void readTableStepDirect();
@@ -667,8 +673,7 @@ public:
     // one the drive keeps refusing is reported and given up (true) so that polling resumes.
     void rearmCommand(int code);
     bool giveUpRefusedCommand(int code);
-    int m_refusedCommand = 0;
-    int m_commandRefusals = 0;
+    RefusalCount m_commandRefusals;
     // True (and the tick ends) when the link is broken.
     bool refuseBrokenLink(class QTimer *own);
     // The check of the command and alarm-read timers: the link first, then the tick counted
@@ -691,6 +696,8 @@ public:
     // The busy guard's result: 0 when the rows went out (or the choice writes nothing).
     int writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime);
     int applyCanFunctionChoice(int choice);
+    // The CAN dialogs' row writes, in order; registers the table lacks are named to the user.
+    void writeCanRows(const QVector<QPair<QString, QString>> &rows);
     // Fills the CAN settings dialog from the table; layout 0..2 arranges and runs it.
     void loadCanDialogValues(int layout);
     // Shows a set value on the monitor's field and gauge, without drive traffic.
@@ -840,9 +847,11 @@ public:
     void setCurveTestValue(int index, QString value);
     // The reply check of the channel-content writes.
     void handleOSC_Data(const QByteArray &reply);
-    // Sets or clears bit `bit` of command word `address` ("1001", "1002") in the table and
-    // writes the word; callers ask the busy guard first.
-    void handleCommand(bool value, int bit, QString address);
+    // Writes a whole command word that a command bit was set or cleared in (the DI/DO dialog's
+    // handleCommand, also for the oscilloscope's curve test): sent at once through the hub,
+    // one per tick directly, its echo reported to the oscilloscope. Callers ask the busy
+    // guard first.
+    void writeCommandWord(int reg, quint16 word);
 
 signals:
     // A write of the oscilloscope was confirmed by the drive's echo (ok) or refused, answered

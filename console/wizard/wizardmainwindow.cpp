@@ -6,6 +6,7 @@
 #include "ui_wizardmainwindow.h"
 
 #include "mainwindow.h"
+#include "mainwindow1.h"
 #include "tablemessagesink.h"
 #include "timer5command.h"
 #include "wizard1dialog.h"
@@ -152,7 +153,13 @@ void WizardMainWindow::cancelWizard()
 
 bool WizardMainWindow::guardRefuses()
 {
-    return m_owner && m_owner->checkLinkBusy(this) != 0;
+    if (!m_owner)
+        return false;
+    if (m_owner->checkLinkBusy(this) != 0)
+        return true;
+    // The link guard lets the USB-SPI link's transfers overlap other writes; the wizard's
+    // writes wait for a table read or download on every link.
+    return m_owner->m_owner && m_owner->m_owner->checkTransferBusy(this) != 0;
 }
 
 // ---- live values ----
@@ -161,6 +168,7 @@ void WizardMainWindow::showLiveValue(int kind, const QString &text)
 {
     if (!m_owner || !m_owner->m_wizardActive)
         return;
+    m_liveValues[kind] = text;
     for (QLineEdit *edit : m_readOuts.value(kind))
         edit->setText(text);
 }

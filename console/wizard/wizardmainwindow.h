@@ -44,6 +44,8 @@ public:
     // 0 narrow layout, 1 wide layout, 2 the saved notice.
     void dockWizardMonitor(int mode);
     void showLiveValue(int kind, const QString &text);
+    // The latest value of `kind` passed while the wizard ran, also of a kind no page shows.
+    QString liveValue(int kind) const { return m_liveValues.value(kind); }
 
     void loadWizardMotorPage();
     void loadAllWizardValues();
@@ -214,4 +216,5 @@ private:
 
     QMap<const QObject *, bool> m_changed;
     QMap<int, QList<QLineEdit *>> m_readOuts;
+    QMap<int, QString> m_liveValues;
 };

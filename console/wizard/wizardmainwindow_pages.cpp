@@ -8,6 +8,7 @@
 #include "awaitedechoes.h"
 #include "edition.h"
 #include "mainwindow.h"
+#include "tablemessagesink.h"
 #include "timer5command.h"
 #include "wizardrules.h"
 
@@ -159,9 +160,14 @@ void WizardMainWindow::on_pushButton_2_clicked()
     setTenths(Field::OverloadCurrent, ui->doubleSpinBox_4);
     setSpin(Field::OverloadTime, ui->spinBox_17);
 
-    // A type the lists do not hold leaves its box empty and nothing is written for 1070.
-    writeFlagged(ui->comboBox, Field::FeedbackType,
-                 wizardrules::feedbackTypeText(ui->comboBox_2->currentText(), ui->comboBox->currentText()));
+    // A type the lists do not hold leaves its box empty: nothing can be written for it, and
+    // the user is told so; the other fields go on.
+    const QString feedback =
+        wizardrules::feedbackTypeText(ui->comboBox_2->currentText(), ui->comboBox->currentText());
+    if (feedback.isEmpty() && isChanged(ui->comboBox) && m_owner)
+        m_owner->messageSink()->warning(QStringLiteral("警告"),
+                                        QStringLiteral("编码器类型或电机类型未选择，反馈类型未写入驱动器！"));
+    writeFlagged(ui->comboBox, Field::FeedbackType, feedback);
     const struct {
         QSpinBox *box;
         Field field;

@@ -68,12 +68,12 @@ int SimUsbPort::controlTransfer(uint8_t requestType, uint8_t request, uint16_t v
                               uint8_t(index & 0xFF), uint8_t(index >> 8),
                               uint8_t(size & 0xFF), uint8_t(size >> 8)};
     const std::vector<uint8_t> record = usbsimwire::encode(usbsimwire::Control, 0, setup, 8);
-    if (!simsocket::writeAll(m_fd, record.data(), record.size()))
+    if (!announceTimeout(0, timeoutMs) || !simsocket::writeAll(m_fd, record.data(), record.size()))
         return fail();
     return take(usbsimwire::Control, 0, data, size, timeoutMs);
 }
 
-int SimUsbPort::bulkWrite(uint8_t endpoint, const uint8_t *data, int size, unsigned)
+int SimUsbPort::bulkWrite(uint8_t endpoint, const uint8_t *data, int size, unsigned timeoutMs)
 {
     if (m_fd < 0 || m_gone)
         return usbport::kNoDevice;
@@ -81,7 +81,8 @@ int SimUsbPort::bulkWrite(uint8_t endpoint, const uint8_t *data, int size, unsig
         return usbport::kFailed;
     const std::vector<uint8_t> record =
         usbsimwire::encode(usbsimwire::Bulk, uint8_t(endpoint & 0x7F), data, size);
-    if (!simsocket::writeAll(m_fd, record.data(), record.size()))
+    if (!announceTimeout(uint8_t(endpoint & 0x7F), timeoutMs)
+        || !simsocket::writeAll(m_fd, record.data(), record.size()))
         return fail();
     return size;
 }
@@ -90,7 +91,17 @@ int SimUsbPort::bulkRead(uint8_t endpoint, uint8_t *data, int size, unsigned tim
 {
     if (m_fd < 0 || m_gone)
         return usbport::kNoDevice;
+    if (!announceTimeout(uint8_t(endpoint | 0x80), timeoutMs))
+        return fail();
     return take(usbsimwire::Bulk, uint8_t(endpoint | 0x80), data, size, timeoutMs);
+}
+
+bool SimUsbPort::announceTimeout(uint8_t endpoint, unsigned timeoutMs)
+{
+    const uint8_t ms[4] = {uint8_t(timeoutMs & 0xFF), uint8_t((timeoutMs >> 8) & 0xFF),
+                           uint8_t((timeoutMs >> 16) & 0xFF), uint8_t((timeoutMs >> 24) & 0xFF)};
+    const std::vector<uint8_t> record = usbsimwire::encode(usbsimwire::Timeout, endpoint, ms, 4);
+    return simsocket::writeAll(m_fd, record.data(), record.size());
 }
 
 int SimUsbPort::take(int kind, uint8_t endpoint, uint8_t *data, int size, unsigned timeoutMs)

@@ -38,6 +38,8 @@ private:
     // Reads one record within `waitMs`: 0 read, else kTimeout or kNoDevice.
     int receive(int waitMs);
     int fail();
+    // Tells the far end the time-out of the transfer on `endpoint`; false when it is gone.
+    bool announceTimeout(uint8_t endpoint, unsigned timeoutMs);
 
     std::string m_path;
     int m_fd = -1;

@@ -16,7 +16,7 @@ std::vector<uint8_t> encode(Kind kind, uint8_t endpoint, const uint8_t *payload,
 
 bool decodeHead(const uint8_t *in, Head *head)
 {
-    if (in[0] != Control && in[0] != Bulk)
+    if (in[0] != Control && in[0] != Bulk && in[0] != Timeout)
         return false;
     head->kind = Kind(in[0]);
     head->endpoint = in[1];

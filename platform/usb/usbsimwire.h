@@ -4,6 +4,10 @@
 //   Control, console to device: the setup bytes (request type, request, value, index and
 //   length, each 16-bit little-endian). Device to console: the data stage's bytes.
 //   Bulk: the transfer's bytes; the endpoint is the one written or the one the data is for.
+//   Timeout, console to device only: the time-out in ms (32-bit little-endian) of the console's
+//   transfer on the endpoint (0 for control): sent before each control transfer and bulk
+//   write, and for each bulk read, whose data never crosses the wire as a request. The device
+//   only notes it, so that tests can see the times the console allows.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +16,7 @@
 namespace usbsimwire {
 
 constexpr int kHeadSize = 4;
-enum Kind : uint8_t { Control = 1, Bulk = 2 };
+enum Kind : uint8_t { Control = 1, Bulk = 2, Timeout = 3 };
 
 std::vector<uint8_t> encode(Kind kind, uint8_t endpoint, const uint8_t *payload, int size);
 

@@ -8,6 +8,7 @@
 #include "awaitedechoes.h"
 #include "dixdoxconfigdialog.h"
 #include "edition.h"
+#include "hubrings.h"
 #include "operationmodedialog.h"
 #include "osc_main.h"
 #include "mainmainwindow.h"
@@ -83,6 +84,8 @@ private slots:
     void commandBoxBits();
     void commandTextsLowerCase();
     void curveTestBoxesFollowEachOther();
+    void commandBitsShareOneWriter_data();
+    void commandBitsShareOneWriter();
     void refusedCommandClickFlipsBack();
     void startModeEchoAndLamp();
     void filterTimeOnEnter();
@@ -406,6 +409,32 @@ void TestConfigWindows::curveTestBoxesFollowEachOther()
     curve->click();
     QVERIFY(bit15->isChecked());
     QCOMPARE(bit15->styleSheet(), dido()->m_boxOnStyle);
+}
+
+void TestConfigWindows::commandBitsShareOneWriter_data()
+{
+    QTest::addColumn<bool>("fromScope");
+    QTest::newRow("DI/DO box of bit 15") << false;
+    QTest::newRow("oscilloscope's curve test") << true;
+}
+
+// The DI/DO window's bit boxes and the oscilloscope's curve test write the bit with one
+// writer: the table's word with the bit changed, queued for the drive at the click.
+void TestConfigWindows::commandBitsShareOneWriter()
+{
+    QFETCH(bool, fromScope);
+    f->setCell(QStringLiteral("1002"), QStringLiteral("00a5"));
+    QCheckBox *clicked = fromScope ? f->shell->m_oscWindow->m_cureRecordCheckBox
+                                   : box(dido(), QStringLiteral("checkBox_29"));
+    clicked->click();
+    const HubRings *rings = f->table()->hubRings();
+    QVERIFY(rings->unsentCommands() > 0 || rings->commandReplyPending());
+    QCOMPARE(f->cell(QStringLiteral("1002")), QStringLiteral("80a5"));
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1002, 0x80a5)});
+    f->echo(0);
+    if (fromScope)
+        QTRY_VERIFY(f->shell->m_oscWindow->windowTitle().endsWith(QStringLiteral("曲线测试打开成功")));
+    QVERIFY2(f->boxes.texts.isEmpty(), qPrintable(f->boxes.texts.join('|')));
 }
 
 void TestConfigWindows::refusedCommandClickFlipsBack()

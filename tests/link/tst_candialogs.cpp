@@ -52,6 +52,8 @@ private slots:
     void unansweredSettingsReportedWhenLinkBreaks();
     void activationButtonsWriteAtOnce_data();
     void activationButtonsWriteAtOnce();
+    void missingRowIsNamed_data();
+    void missingRowIsNamed();
     void otherLayoutOnlyFills();
     void unknownBitRateLeavesNothingToApply();
 
@@ -219,6 +221,43 @@ void TestCanDialogs::activationButtonsWriteAtOnce()
     QVERIFY(!settings()->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestCanDialogs::missingRowIsNamed_data()
+{
+    QTest::addColumn<int>("button"); // -1 the settings' "确定设置" (custom CAN), 1 "激活自定义CAN功能"
+    QTest::addColumn<QString>("missing");
+    QTest::addColumn<QStringList>("sent");
+    QTest::newRow("settings without the report time") << -1 << "1104" << QStringList{"10BC0007", "10BE0002", "10BD0000"};
+    QTest::newRow("custom CAN without the position-loop source")
+        << 1 << "109A" << QStringList{"10610009", "10831239"};
+}
+
+// A row the loaded table lacks cannot be written: the others go out, and the user is told
+// which one did not.
+void TestCanDialogs::missingRowIsNamed()
+{
+    QFETCH(int, button);
+    QFETCH(QString, missing);
+    QFETCH(QStringList, sent);
+    openLinkAnswering();
+    window->m_parameterTable.setValueText("1083", "1234");
+    window->m_addressModelMap.remove(missing);
+    window->m_addressRowMap.remove(missing);
+    if (button < 0) {
+        Wizard_CAN_Dialog *dialog = settings();
+        whenModal(dialog, [&] { QTest::mouseClick(dialog->pushButton, Qt::LeftButton); });
+        dialog->m_canFunction = 0;
+        window->loadCanDialogValues(1);
+        QVERIFY(!dialog->isVisible());
+    } else {
+        chooser()->show();
+        QTest::mouseClick(chooser()->pushButton_3, Qt::LeftButton);
+    }
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("参数表内没有该地址，未写入驱动器：") + missing});
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), sent.size(), 10000);
+    QCOMPARE(writes(), sent);
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
 }
 
 void TestCanDialogs::otherLayoutOnlyFills()

@@ -546,11 +546,14 @@ void TestTransferWindow::rowsBelowAGapRefuseTheDownload()
         QCOMPARE(p.cls(), QStringLiteral("01"));
 }
 
-// While a row's echo is outstanding the ticks queue nothing more.
+// While a row's echo is outstanding the ticks queue nothing more. A row the drive refuses goes
+// out again, and after its third refusal the download ends and names it instead of sending it
+// for ever.
 void TestTransferWindow::unechoedRowIsNotPiledUp()
 {
     MainWindow *t = table();
-    QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("1070"), paramRow("1071")})));
+    QVERIFY(t->loadDownloadWorkbook(writeWorkbook(
+        {paramRow("1070", "Uint16", "1", "7"), paramRow("1071", "Uint16", "1", "8"), paramRow("1072", "Uint16", "1", "9")})));
     t->m_fileCalibrationValue = QStringLiteral("0");
     t->m_isDownloading = true;
     t->startTableDownload(QStringLiteral("0000"));
@@ -561,12 +564,35 @@ void TestTransferWindow::unechoedRowIsNotPiledUp()
     QCoreApplication::processEvents();
     QCOMPARE(m_packets.size(), 1);
     QCOMPARE(t->hubRings()->unsentCommands(), 0);
-    // An exception reply: the same row goes out once more.
-    table()->parseHubMessage(replyLine(m_packets.first(), ":" + g_485Address.toLatin1() + "8602"));
+    // The first row is echoed; the second is refused.
+    table()->parseHubMessage(replyLine(m_packets.first(), driveAnswer(m_packets.first())));
     QTRY_COMPARE(m_packets.size(), 2);
-    QCOMPARE(m_packets.at(1).text, m_packets.at(0).text);
-    t->on_pushButton_21_clicked();
+    const QByteArray refusal = ":" + g_485Address.toLatin1() + "8602";
+    // An exception reply: the same row goes out once more, and after a second one again.
+    for (int refused = 1; refused <= 2; ++refused) {
+        table()->parseHubMessage(replyLine(m_packets.last(), refusal));
+        QTRY_COMPARE(m_packets.size(), 2 + refused);
+        QCOMPARE(m_packets.last().text, m_packets.at(1).text);
+        QCOMPARE(m_packets.last().reg(), 0x1071);
+    }
+    QVERIFY(m_sink.messages.isEmpty());
+    // The third refusal: given up and named, nothing left running.
+    table()->parseHubMessage(replyLine(m_packets.last(), refusal));
     QVERIFY(!t->m_isDownloading);
+    QCOMPARE(m_sink.texts(),
+             QStringList{QStringLiteral("参数表第3行（地址1071）的数值“8”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")});
+    QVERIFY(!t->m_timer4->isActive());
+    QVERIFY(t->m_timer1->isActive());
+    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(t->ui->pushButton_21->isHidden());
+    t->m_timer1->stop(); // only what the download sends
+    QCoreApplication::processEvents();
+    int rowPackets = 0;
+    for (const Packet &p : qAsConst(m_packets))
+        rowPackets += p.cls() == QLatin1String("04") ? 1 : 0;
+    QCOMPARE(rowPackets, 4);
+    QCOMPARE(m_image.value(0x1070), quint16(7));
+    QVERIFY(m_image.value(0x1072) != 9);
 }
 
 void TestTransferWindow::brokenLinkEndsTransfer_data()

@@ -118,8 +118,8 @@ void TestUsbCommands::start(Transfer transfer)
         w->sendSingleWrite(0x10D1, 100);
         break;
     case CommandBit:
-        w->m_parameterTable.setValueText("1002", "0001");
-        w->handleCommand(true, 3, "1002");
+        // What the DI/DO window's bit writer hands over for bit 3 set in 0001.
+        w->writeCommandWord(0x1002, 0x0009);
         break;
     }
 }

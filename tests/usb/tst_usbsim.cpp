@@ -72,6 +72,12 @@ private slots:
     void rightMotorCommandRefused();
     void eepromSaveSettles();
     void linkWindowOpensQuietly();
+    void openingStartsTheDevice();
+    void pollTransferTimeouts();
+    void commandTransferTimeouts_data();
+    void commandTransferTimeouts();
+    void unansweredSaveWaitsForItsInterval_data();
+    void unansweredSaveWaitsForItsInterval();
 };
 
 void TestUsbSim::initTestCase()
@@ -113,6 +119,12 @@ void TestUsbSim::pollOrder()
     m_window->m_timer1->stop();
     QCOMPARE(m_window->m_linkMode.load(), mode);
     QCOMPARE(m_window->m_timer1->interval(), openInterval);
+    // The poll interval as each reply leaves it, by the register read.
+    QMap<QString, QSet<int>> intervals;
+    const QMetaObject::Connection watch = connect(m_window.get(), &MainWindow::directReplyDispatched, this,
+            [&](const QByteArray &, const QByteArray &request) {
+                intervals[QString::fromLatin1(request.mid(5, 4))] << m_window->m_timer1->interval();
+            });
     m_window->m_timer1->start();
 
     const QStringList log = takeLog(link, start.size() + 2 * cycle.size());
@@ -121,8 +133,18 @@ void TestUsbSim::pollOrder()
     QCOMPARE(log.mid(start.size() + cycle.size(), cycle.size()), cycle);
     QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
     QVERIFY(m_window->m_tongXun < 20);
-    if (mode == 2)
-        QCOMPARE(m_window->m_timer1->interval(), 70);
+    m_window->m_timer1->stop();
+    disconnect(watch);
+    if (mode == 2) {
+        // 70 ms from the I/O block's read on, 80 ms after each HALL and bus-voltage reply.
+        QCOMPARE(intervals.value("1000"), QSet<int>{70});
+        QCOMPARE(intervals.value("1013"), QSet<int>{80});
+        QCOMPARE(intervals.value("1008"), QSet<int>{80});
+        QCOMPARE(intervals.value("1005"), (QSet<int>{openInterval, 70}));
+    } else {
+        for (auto it = intervals.cbegin(); it != intervals.cend(); ++it)
+            QCOMPARE(it.value(), QSet<int>{openInterval});
+    }
 }
 
 void TestUsbSim::pollFillsTable_data()
@@ -316,6 +338,107 @@ void TestUsbSim::linkWindowOpensQuietly()
     QCOMPARE(boxes.seen, 0);
     QCOMPARE(link->label_5->text(), QStringLiteral("通讯正常"));
     QVERIFY(!link->m_timer3->isActive());
+}
+
+// The device is started with the vendor request it knows, and its greeting is waited for
+// long enough; the far end sees each transfer with the time-out the console allowed.
+void TestUsbSim::openingStartsTheDevice()
+{
+    takeTransfers(0);
+    QVERIFY(m_window->openUsbDevice());
+    const QStringList transfers = takeTransfers(2);
+    const int start = transfers.indexOf(QRegularExpression("^CTL:.*"));
+    QVERIFY2(start >= 0, qPrintable(transfers.join(' ')));
+    QCOMPARE(transfers.mid(start, 2), (QStringList{"CTL:C0:0E:0001:0000:0001:1000", "R:81:5000"}));
+    QCOMPARE(transfers.filter(QRegularExpression("^CTL:")).size(), 1);
+}
+
+// Every poll reply is read with 18 ms; each poll read is written with its own time-out.
+void TestUsbSim::pollTransferTimeouts()
+{
+    QVERIFY(open("usb"));
+    takeTransfers(0);
+    const QStringList transfers = takeTransfers(4 * usbStart.size());
+    // From the first write on: what the open's greeting read left is older.
+    const int first = transfers.indexOf(QRegularExpression("^W:.*"));
+    QVERIFY(first >= 0);
+    const QStringList polled = transfers.mid(first);
+    const QMap<QString, int> writeTimeouts{
+        {"1005", 12}, {"1010", 13}, {"101C", 13}, {"100C", 13}, {"1013", 13},
+        {"100E", 13}, {"1008", 18}, {"1000", 13}, {"1036", 15}, {"1042", 15},
+        {"1021", 16}, {"10CD", 16}, {"10C0", 16}, {"109A", 16}, {"1024", 16}};
+    int reads = 0;
+    for (int i = 0; i + 1 < polled.size(); i += 2) {
+        const QStringList write = polled.at(i).split(':');
+        QCOMPARE(write.size(), 5);
+        QCOMPARE(write.at(0), QString("W"));
+        QCOMPARE(write.at(3), QString("03"));
+        QVERIFY2(writeTimeouts.contains(write.at(4)), qPrintable(polled.at(i)));
+        QCOMPARE(write.at(2).toInt(), writeTimeouts.value(write.at(4)));
+        QCOMPARE(polled.at(i + 1), QString("R:81:18"));
+        ++reads;
+    }
+    QVERIFY(reads >= usbStart.size());
+}
+
+void TestUsbSim::commandTransferTimeouts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("write"); // function and register
+    QTest::addColumn<int>("writeTimeout");
+    QTest::addColumn<int>("readTimeout");
+    QTest::newRow("left current set-point") << int(LeftCurrentSetCommand) << "06:100F" << 6 << 18;
+    QTest::newRow("left speed set-point") << int(LeftSpeedSetCommand) << "06:100D" << 16 << 18;
+    QTest::newRow("enable off") << int(EnableOffCommand) << "06:105A" << 16 << 18;
+    QTest::newRow("EEPROM save") << int(EepromSaveCommand) << "06:10C0" << 16 << 3000;
+}
+
+// The command timer's write time-out, and how long the reply to it is waited for.
+void TestUsbSim::commandTransferTimeouts()
+{
+    QFETCH(int, code);
+    QFETCH(QString, write);
+    QFETCH(int, writeTimeout);
+    QFETCH(int, readTimeout);
+    QVERIFY(open("usb"));
+    takeLog("usb", 3);
+    m_window->startCommand(code);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->m_timer5->isActive(), 10000);
+    QStringList transfers = takeTransfers(1);
+    QTRY_VERIFY((transfers += takeTransfers(0)).filter(":" + write).size() >= 1);
+    const int sent = transfers.indexOf(QRegularExpression("^W:01:\\d+:" + write + "$"));
+    QVERIFY2(sent >= 0 && sent + 1 < transfers.size(), qPrintable(transfers.join(' ')));
+    QCOMPARE(transfers.at(sent), QStringLiteral("W:01:%1:%2").arg(writeTimeout).arg(write));
+    QCOMPARE(transfers.at(sent + 1), QStringLiteral("R:81:%1").arg(readTimeout));
+}
+
+void TestUsbSim::unansweredSaveWaitsForItsInterval_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("fault");
+    QTest::newRow("usb") << "usb" << "silent on";
+    QTest::newRow("usb-spi") << "spi" << "refuse 10C0 99"; // an idle line for the save
+}
+
+// A save the drive leaves unanswered is sent again only after the save's own interval: the
+// drive may still be storing.
+void TestUsbSim::unansweredSaveWaitsForItsInterval()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, fault);
+    QVERIFY(open(link));
+    takeLog(link, 3);
+    m_window->m_timer1->stop(); // no poll meets the fault first
+    BoxCatcher boxes;
+    QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
+    m_window->startCommand(EepromSaveCommand);
+    QStringList log;
+    QTRY_VERIFY_WITH_TIMEOUT((log += takeLog(link, 0)).contains("06:10C0:5AA5"), 10000);
+    QVERIFY(m_window->m_timer5->isActive());
+    QCOMPARE(m_window->m_timer5->interval(), 5000);
+    QCOMPARE(log.count("06:10C0:5AA5"), 1);
+    QCOMPARE(boxes.seen, 0);
+    m_window->m_timer5->stop();
 }
 
 QTEST_MAIN(TestUsbSim)

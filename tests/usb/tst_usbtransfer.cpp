@@ -65,6 +65,8 @@ private slots:
     void refusedBlockIsAskedAgain();
     void downloadAndSave_data();
     void downloadAndSave();
+    void refusedRowIsGivenUp_data();
+    void refusedRowIsGivenUp();
     void brokenLinkEndsTransfer_data();
     void brokenLinkEndsTransfer();
     void secondDownloadRefusedOnSpi();
@@ -143,6 +145,7 @@ void TestUsbTransfer::init()
     for (const QString &link : {QStringLiteral("usb"), QStringLiteral("spi")}) {
         QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
         QCOMPARE(m_sim.command(link + " refuse 0 0"), QString("ok"));
+        QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     }
 }
 
@@ -540,6 +543,56 @@ void TestUsbTransfer::downloadAndSave()
         QCOMPARE(m_sim.values(QStringLiteral("eeprom %1").arg(hex4(it.key()))), QStringList{it.value()});
     }
     QCOMPARE(m_sink.messages.size(), 1);
+}
+
+void TestUsbTransfer::refusedRowIsGivenUp_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("row"); // of the 64 rows 1100.., the one given up; -1 none
+    QTest::addColumn<int>("sends");
+    QTest::newRow("usb, refused twice") << "usb" << "refuse 1101 2" << -1 << 3;
+    QTest::newRow("usb, always refused") << "usb" << "refuse 1101 99" << 1 << 3;
+    QTest::newRow("usb-spi, every write refused") << "spi" << "refuse on" << 0 << 3;
+}
+
+// A row the drive refuses goes out again at the next tick; refused three times in a row it is
+// given up: the download ends, names the row and writes nothing after it.
+void TestUsbTransfer::refusedRowIsGivenUp()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, fault);
+    QFETCH(int, row);
+    QFETCH(int, sends);
+    MainWindow *t = table();
+    for (int a = 0x1100; a < 0x1140; ++a)
+        QCOMPARE(m_sim.command(QStringLiteral("set %1 0").arg(hex4(a))), QString("ok"));
+    QVERIFY(open(link));
+    QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
+    QuestionAnswerer answerer(QMessageBox::No); // the EEPROM save offered after a download
+    int rows = 0;
+    QVERIFY(runTransfer(link, [&] { rows = startLongDownload(); }, [t] { return !t->m_isDownloading; },
+                        20000));
+    QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
+    const int given = row < 0 ? 1 : row;
+    const QString address = hex4(0x1100 + given);
+    QCOMPARE(takeLog(link, 1).count("06:" + address + ":0001"), sends);
+    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(!t->m_timer4->isActive());
+    QVERIFY(t->m_timer1->isActive());
+    const QStringList image = m_sim.values("get 1100 64");
+    if (row < 0) {
+        QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
+        QCOMPARE(image, QStringList(QVector<QString>(rows, "0001").toList()));
+        return;
+    }
+    QCOMPARE(m_sink.texts(),
+             QStringList{QStringLiteral("参数表第%1行（地址%2）的数值“1”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")
+                             .arg(row + 2)
+                             .arg(address)});
+    // The rows before it landed, nothing after it.
+    QCOMPARE(image.mid(0, row), QStringList(QVector<QString>(row, "0001").toList()));
+    QCOMPARE(image.mid(row), QStringList(QVector<QString>(rows - row, "0000").toList()));
 }
 
 void TestUsbTransfer::brokenLinkEndsTransfer_data()

@@ -141,6 +141,8 @@ private slots:
     void replyMarks();
     void replyText_data();
     void replyText();
+    void replyAnswersRequest_data();
+    void replyAnswersRequest();
     void hexHelpers();
 };
 
@@ -360,6 +362,35 @@ void TestUsbUnits::replyText()
     QVERIFY2(got.startsWith(text), got.constData());
     QVERIFY(got.endsWith("\r\n"));
     QCOMPARE(got.size(), text.size() + 4); // LRC and CR LF
+}
+
+void TestUsbUnits::replyAnswersRequest_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("answers");
+    const QByteArray read = "3a010310050200000000000000001baa";
+    const QByteArray one = "3a0106100d0004d200000000000000aa";
+    const QByteArray two = "3a0110100a040001e2400000000000aa";
+    QTest::newRow("read, its data") << read << QByteArray("4001031005020abc00ff0000000000aa") << true;
+    QTest::newRow("read, another register") << read << QByteArray("4001031006020abc00ff0000000000aa") << false;
+    QTest::newRow("one register, echoed") << one << QByteArray("400106100d0004d200000000000000aa") << true;
+    QTest::newRow("one register, another value") << one << QByteArray("400106100d0004d300000000000000aa") << false;
+    QTest::newRow("one register, high byte") << one << QByteArray("400106100d0014d200000000000000aa") << false;
+    QTest::newRow("one register, refused") << one << QByteArray("400186100d0004d200000000000000aa") << false;
+    QTest::newRow("two registers, echoed") << two << QByteArray("400110100a040001e2400000000000aa") << true;
+    QTest::newRow("two registers, low word") << two << QByteArray("400110100a040001e2410000000000aa") << false;
+    QTest::newRow("two registers, high word") << two << QByteArray("400110100a040101e2400000000000aa") << false;
+    QTest::newRow("two registers, another register") << two << QByteArray("400110100b040001e2400000000000aa") << false;
+}
+
+// A write is answered only by the echo of what was written: the register and the value.
+void TestUsbUnits::replyAnswersRequest()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, answers);
+    QCOMPARE(spitext::answers(fromHex(reply.constData()), fromHex(sent.constData())), answers);
 }
 
 void TestUsbUnits::hexHelpers()

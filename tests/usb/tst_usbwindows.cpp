@@ -2,6 +2,7 @@
 // drive-sim's far ends: success is shown only once the drive's echo came back through the
 // link in use, a refused write is shown as failed and leaves the table as it was.
 
+#include "../hub/boxcatcher.h"
 #include "../link/hubwritetest.h" // BoxRecorder
 #include "edition.h"
 #include "mainmainwindow.h"
@@ -10,6 +11,7 @@
 #include "scopewrites.h"
 #include "ui_wizardmainwindow.h"
 #include "usbsimfixture.h"
+#include "wizard_candialog.h"
 #include "wizardmainwindow.h"
 
 #include <QComboBox>
@@ -38,8 +40,17 @@ private slots:
     void cleanup();
     void monitorEntry_data();
     void monitorEntry();
+    void spiEchoOfAnotherValueConfirmsNothing_data();
+    void spiEchoOfAnotherValueConfirmsNothing();
     void wizardStepWrites_data();
     void wizardStepWrites();
+    void wizardFollowsPosition_data();
+    void wizardFollowsPosition();
+    void wizardSaveShowsNotice_data();
+    void wizardSaveShowsNotice();
+    void wizardWritesWaitForTransfers_data();
+    void wizardWritesWaitForTransfers();
+    void canSettingsCloseOnRefusal();
     void scopeContentsSecondPressRefused_data();
     void scopeContentsSecondPressRefused();
 
@@ -48,6 +59,7 @@ private:
     MainWindow *table() const { return monitor()->m_MainWindow; }
     WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
     void openLink(const QString &name);
+    void showWizardPage(QGroupBox *page);
     void enter(QSpinBox *box, const QString &text);
     QString driveValue(const QString &reg) { return m_sim.values("get " + reg).value(0); }
 
@@ -70,7 +82,8 @@ void TestUsbWindows::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
     m_sink.texts.clear();
     table()->setMessageSink(&m_sink);
-    for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off"})
+    for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off",
+                             "spi misecho 0 0"})
         QCOMPARE(m_sim.command(QLatin1String(line)), QString("ok"));
 }
 
@@ -164,6 +177,43 @@ void TestUsbWindows::monitorEntry()
     QCOMPARE(driveValue(reg), value);
 }
 
+void TestUsbWindows::spiEchoOfAnotherValueConfirmsNothing_data()
+{
+    QTest::addColumn<int>("field"); // 1 current, 2 speed set-point box
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("speed set-point") << 2 << "1234" << "100D" << "04D2";
+    QTest::newRow("current set-point") << 1 << "25" << "100F" << "0019";
+}
+
+// On USB-SPI a set value's echo must repeat the value written, not only its register: an
+// echo of another value confirms nothing, the write goes again and, echoed so three times,
+// is given up and reported; the table does not take the entered value.
+void TestUsbWindows::spiEchoOfAnotherValueConfirmsNothing()
+{
+    QFETCH(int, field);
+    QFETCH(QString, text);
+    QFETCH(QString, reg);
+    QFETCH(QString, value);
+    QCOMPARE(m_sim.command("set " + reg + " 0"), QString("ok"));
+    openLink("spi");
+    MainWindow *t = table();
+    const QString before = t->m_parameterTable.valueText(reg);
+    QCOMPARE(m_sim.command("spi misecho " + reg + " 99"), QString("ok"));
+    MainWindow1 *m = monitor();
+    QLabel *caption = field == 1 ? m->m_setOkLabel1 : m->m_setOkLabel2;
+    caption->clear();
+    enter(field == 1 ? m->m_spinBox1 : m->m_spinBox2, text);
+    QTRY_VERIFY_WITH_TIMEOUT(!t->m_timer5->isActive() && t->m_timer1->isActive(), kOutcomeMs);
+    QCOMPARE(takeLog("spi", 1).count(QStringLiteral("06:%1:%2").arg(reg, value)), 3);
+    QCOMPARE(m_sink.texts.size(), 1);
+    QVERIFY2(m_sink.texts.first().contains(QStringLiteral("未得到驱动器确认")), qPrintable(m_sink.texts.first()));
+    QCOMPARE(t->m_parameterTable.valueText(reg), before);
+    QVERIFY(caption->text() != QStringLiteral("设定成功"));
+    QCOMPARE(m_sim.command("spi misecho 0 0"), QString("ok"));
+}
+
 // ---- the wizard ----
 
 void TestUsbWindows::wizardStepWrites_data()
@@ -224,6 +274,142 @@ void TestUsbWindows::wizardStepWrites()
     QVERIFY(!wizard()->isChanged(ui->spinBox_2));
     QVERIFY(!wizard()->isChanged(ui->spinBox_32));
     QCOMPARE(ui->groupBox_2->isVisible(), true);
+}
+
+void TestUsbWindows::showWizardPage(QGroupBox *page)
+{
+    m_shell->showSubWindow(1, wizard());
+    for (QGroupBox *p : wizard()->ui->centralwidget->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
+        p->setVisible(p == page);
+    table()->m_wizardActive = true;
+}
+
+void TestUsbWindows::wizardFollowsPosition_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("usb-spi") << "spi";
+}
+
+// The left motor's position from the poll reaches the running wizard with the other live
+// values, as the text the monitor shows.
+void TestUsbWindows::wizardFollowsPosition()
+{
+    QFETCH(QString, link);
+    QCOMPARE(m_sim.command("set 1008 1234"), QString("ok"));
+    QCOMPARE(m_sim.command("set 1009 0001"), QString("ok"));
+    showWizardPage(wizard()->ui->groupBox_4);
+    openLink(link);
+    QTRY_COMPARE_WITH_TIMEOUT(wizard()->liveValue(LivePosition), QStringLiteral("70196"), kOutcomeMs);
+    QCOMPARE(table()->m_parameterTable.valueText("1008"), QStringLiteral("70196"));
+}
+
+void TestUsbWindows::wizardSaveShowsNotice_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("usb-spi") << "spi";
+}
+
+// The wizard's EEPROM save says "保存成功" once the drive confirmed it, on the direct links as
+// through the hub.
+void TestUsbWindows::wizardSaveShowsNotice()
+{
+    QFETCH(QString, link);
+    openLink(link);
+    Ui::WizardMainWindow *ui = wizard()->ui;
+    showWizardPage(ui->groupBox_10);
+    QStringList asked;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        asked << box->text();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == QStringLiteral("是"))
+                b->click();
+    });
+    answerer.start(20);
+    QTest::mouseClick(ui->pushButton_30, Qt::LeftButton);
+    QCOMPARE(asked, QStringList{QStringLiteral("是否保存EEPROM数据？")});
+    QVERIFY(!wizard()->m_wizard1Dialog->isVisible()); // not before the drive's echo
+    QTRY_VERIFY_WITH_TIMEOUT(wizard()->m_wizard1Dialog->isVisible(), 10000);
+    QVERIFY(takeLog(link, 1).contains("06:10C0:5AA5"));
+    QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join('|')));
+}
+
+void TestUsbWindows::wizardWritesWaitForTransfers_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("download");
+    for (const QString link : {"usb", "spi"}) {
+        QTest::addRow("%s, table read", qPrintable(link)) << link << false;
+        QTest::addRow("%s, download", qPrintable(link)) << link << true;
+    }
+}
+
+// While a table read or download runs the wizard writes nothing, on USB-SPI as on the other
+// links: "下一步" is refused with the guard's box and the page stays.
+void TestUsbWindows::wizardWritesWaitForTransfers()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, download);
+    openLink(link);
+    MainWindow *w = table();
+    Ui::WizardMainWindow *ui = wizard()->ui;
+    showWizardPage(ui->groupBox);
+    ui->spinBox_32->setValue(ui->spinBox_32->value() + 1);
+    w->m_timer1->stop(); // only what the wizard would send
+    takeLog(link, 0);
+    (download ? w->m_isDownloading : w->m_isReadingTable) = true;
+    BoxCatcher boxes;
+    QTest::mouseClick(ui->pushButton_2, Qt::LeftButton);
+    w->m_isDownloading = false;
+    w->m_isReadingTable = false;
+    QCOMPARE(boxes.seen, 1);
+    QCOMPARE(boxes.text, download ? QStringLiteral("当前正在下载参数表,请稍后重试！")
+                                  : QStringLiteral("当前正在读取参数表,请稍后重试！"));
+    QVERIFY(ui->groupBox->isVisible());
+    QVERIFY(wizard()->isChanged(ui->spinBox_32));
+    QVERIFY(takeLog(link, 0).filter(QRegularExpression("^(06|10):")).isEmpty());
+}
+
+// ---- the CAN settings ----
+
+// Confirmed while the busy guard refuses, the CAN settings write nothing and the dialog closes
+// all the same; the guard's box has said why.
+void TestUsbWindows::canSettingsCloseOnRefusal()
+{
+    openLink("usb");
+    MainWindow *w = table();
+    auto *dialog = qobject_cast<Wizard_CAN_Dialog *>(w->m_wizardCanDialog);
+    QVERIFY(dialog);
+    const QString before = w->m_parameterTable.valueText("10BC");
+    bool hidden = false;
+    QTimer step;
+    connect(&step, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() != dialog)
+            return;
+        step.stop();
+        dialog->spinBox->setValue(before.toInt() + 1);
+        w->m_isReadingTable = true;
+        QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+        w->m_isReadingTable = false;
+        hidden = !dialog->isVisible();
+        dialog->hide(); // ends the dialog if it stayed
+    });
+    step.start(10);
+    BoxCatcher boxes;
+    w->m_timer1->stop(); // only what the dialog would send
+    takeLog("usb", 0);
+    dialog->m_canFunction = 0;
+    w->loadCanDialogValues(1);
+    QVERIFY(hidden);
+    QCOMPARE(boxes.seen, 1);
+    QCOMPARE(boxes.text, QStringLiteral("当前正在读取参数表,请稍后重试！"));
+    QCOMPARE(w->m_parameterTable.valueText("10BC"), before);
+    QVERIFY(takeLog("usb", 0).filter(QRegularExpression("^(06|10):")).isEmpty());
 }
 
 // ---- the oscilloscope ----

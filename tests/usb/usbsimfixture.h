@@ -37,7 +37,8 @@ protected:
         m_window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
         qunsetenv(usbport::kSimulatorVariable);
         qunsetenv(usbspi::kSimulatorVariable);
-        for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off"})
+        for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off",
+                                 "usb refuse 0 0", "spi refuse 0 0"})
             QCOMPARE(m_sim.command(QLatin1String(line)), QString("ok"));
     }
 
@@ -50,6 +51,8 @@ protected:
 
     // Requests the far end took since the last call, waiting until there are at least `n`.
     QStringList takeLog(const QString &link, int n) { return takeFarEndLog(m_sim, link, n); }
+    // The console's USB transfers since the last call, with their time-outs, at least `n`.
+    QStringList takeTransfers(int n) { return takeFarEndLog(m_sim, QStringLiteral("usb"), n, QStringLiteral("transfers")); }
 
     bool open(const QString &link)
     {

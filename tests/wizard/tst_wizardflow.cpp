@@ -321,6 +321,10 @@ void TestWizardFlow::codesOutsideTheListsLeaveEmptyItems()
     for (const QString &w : writes())
         QVERIFY2(!w.startsWith("1070"), qPrintable(w));
     QCOMPARE(cell("1070"), feedback);
+    // Not written, and the user is told so; the page moves on with the other fields.
+    QCOMPARE(sink.texts, QStringList{"编码器类型或电机类型未选择，反馈类型未写入驱动器！"});
+    QCOMPARE(shownPage(), ui()->groupBox_2);
+    QVERIFY(wizard()->isChanged(ui()->comboBox));
 }
 
 void TestWizardFlow::currentsInTenthsAndTestCurrents()

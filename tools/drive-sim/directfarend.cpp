@@ -138,6 +138,11 @@ QString DirectFarEnd::command(const QString &line)
         m_log.clear();
         return answer;
     }
+    if (words.size() == 2 && words[1] == QLatin1String("transfers")) {
+        const QString answer = (QStringList{QStringLiteral("ok")} + m_transfers).join(QLatin1Char(' '));
+        m_transfers.clear();
+        return answer;
+    }
     if (words.size() == 2 && words[1] == QLatin1String("unplug")) {
         for (QLocalSocket *socket : m_clients)
             socket->abort();
@@ -152,6 +157,16 @@ QString DirectFarEnd::command(const QString &line)
     if (onOff && words[1] == QLatin1String("refuse")) {
         m_refuseWrites = words[2] == QLatin1String("on");
         return QStringLiteral("ok");
+    }
+    if (words.size() == 4 && words[1] == QLatin1String("misecho") && m_name == QLatin1String("spi")) {
+        bool okAddress = false, okCount = false;
+        const int address = words[2].toInt(&okAddress, 16);
+        const int count = words[3].toInt(&okCount);
+        if (okAddress && okCount && count >= 0) {
+            m_misechoAddress = address;
+            m_misechoCount = count;
+            return QStringLiteral("ok");
+        }
     }
     if (words.size() == 4
         && (words[1] == QLatin1String("refuse") || words[1] == QLatin1String("late"))) {
@@ -173,8 +188,19 @@ UsbFarEnd::UsbFarEnd(DriveSim *drive, QObject *parent)
 {
 }
 
+void UsbFarEnd::noteTransfer(const QString &transfer)
+{
+    constexpr int kLogSize = 400;
+    m_transfers << transfer;
+    if (m_transfers.size() > kLogSize)
+        m_transfers.removeFirst();
+}
+
 void UsbFarEnd::take(QLocalSocket *socket, QByteArray &in)
 {
+    const auto hex = [](int value, int digits) {
+        return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+    };
     while (in.size() >= usbsimwire::kHeadSize) {
         usbsimwire::Head head;
         if (!usbsimwire::decodeHead(reinterpret_cast<const uint8_t *>(in.constData()), &head)) {
@@ -186,8 +212,27 @@ void UsbFarEnd::take(QLocalSocket *socket, QByteArray &in)
         const QByteArray payload = in.mid(usbsimwire::kHeadSize, head.length);
         in.remove(0, usbsimwire::kHeadSize + head.length);
 
+        if (head.kind == usbsimwire::Timeout) {
+            quint32 ms = 0;
+            for (int i = payload.size() - 1; i >= 0; --i)
+                ms = (ms << 8) | quint8(payload[i]);
+            if (head.endpoint == 0)
+                m_controlTimeout = ms;
+            else if (head.endpoint & 0x80)
+                noteTransfer(QStringLiteral("R:%1:%2").arg(hex(head.endpoint, 2)).arg(ms));
+            else
+                m_writeTimeout = ms;
+            continue;
+        }
         if (head.kind == usbsimwire::Control) {
             ++m_controls;
+            if (payload.size() >= 8) {
+                const auto setupWord = [&](int at) { return quint8(payload[at]) | (quint8(payload[at + 1]) << 8); };
+                noteTransfer(QStringLiteral("CTL:%1:%2:%3:%4:%5:%6")
+                                 .arg(hex(quint8(payload[0]), 2), hex(quint8(payload[1]), 2),
+                                      hex(setupWord(2), 4), hex(setupWord(4), 4), hex(setupWord(6), 4))
+                                 .arg(m_controlTimeout));
+            }
             const bool start = payload.size() >= 2 && quint8(payload[0]) == kStartRequestType
                             && quint8(payload[1]) == kStartRequest;
             if (m_silent)
@@ -199,6 +244,12 @@ void UsbFarEnd::take(QLocalSocket *socket, QByteArray &in)
             continue;
         }
         const int endpoint = head.endpoint == 2 ? 2 : 1;
+        // A write of one whole frame also names its function and register.
+        QString written = QStringLiteral("W:%1:%2").arg(hex(head.endpoint, 2)).arg(m_writeTimeout);
+        if (payload.startsWith(':') && payload.size() >= 9)
+            written += QLatin1Char(':') + QString::fromLatin1(payload.mid(3, 2)) + QLatin1Char(':')
+                     + QString::fromLatin1(payload.mid(5, 4)).toUpper();
+        noteTransfer(written);
         QByteArray &text = m_frames[endpoint];
         text += payload;
         for (const slave::Request &request : slave::takeRequests(slave::Mode::Ascii, text)) {
@@ -298,6 +349,10 @@ bool SpiFarEnd::answerFrame(const spiframe::SpiFrame &request, spiframe::SpiFram
         || answered.frame.mid(3, 2).toInt(nullptr, 16) != r.function)
         return false;
     *reply = request;
+    if (r.function != 3 && r.address == m_misechoAddress && m_misechoCount > 0) {
+        --m_misechoCount;
+        reply->bytes[7] ^= 0x01;
+    }
     if (r.function == 3) {
         for (int i = 6; i <= 13; ++i)
             reply->bytes[i] = 0;

@@ -41,7 +41,14 @@ public:
     // or value ("03:1005:0002"), oldest first; NAME refuse ADDR N: the next N requests for
     // register ADDR are refused (an exception reply on USB, an idle line on USB-SPI); NAME
     // late ADDR N: the next N requests for register ADDR are answered only after the
-    // console's read has given up on them, and the replies to later requests wait behind.
+    // console's read has given up on them, and the replies to later requests wait behind;
+    // spi misecho ADDR N: the next N writes of register ADDR are stored but echoed with
+    // another value (the lowest bit of the echoed value's second byte flipped);
+    // usb transfers: "ok" and the console's USB transfers since the last call with the
+    // time-out it allowed each, oldest first: "CTL:C0:0E:0001:0000:0001:1000" (a control
+    // transfer: request type, request, value, index, length, time-out), "W:01:16:06:100F" (a
+    // bulk write: endpoint, time-out, and the function and register of the frame it carries),
+    // "R:81:18" (a bulk read).
     QString command(const QString &line);
 
 protected:
@@ -67,6 +74,9 @@ protected:
     int m_controls = 0;
     int m_refuseAddress = -1;
     int m_refuseCount = 0;
+    QStringList m_transfers;
+    int m_misechoAddress = -1;
+    int m_misechoCount = 0;
 
 private:
     struct Held
@@ -96,7 +106,13 @@ protected:
     void take(QLocalSocket *socket, QByteArray &in) override;
 
 private:
+    // Notes a transfer for the transfers log, which keeps the latest only.
+    void noteTransfer(const QString &transfer);
+
     QByteArray m_frames[3]; // MODBUS text received on endpoints 1 and 2, not yet a frame
+    // The announced time-out of the next control transfer and of the next bulk write.
+    quint32 m_controlTimeout = 0;
+    quint32 m_writeTimeout = 0;
 };
 
 class SpiFarEnd : public DirectFarEnd

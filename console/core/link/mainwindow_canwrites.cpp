@@ -5,6 +5,7 @@
 
 #include "linkglobals.h"
 #include "modbus.h"
+#include "tablemessagesink.h"
 #include "wizard_candialog.h"
 
 #include <QRegularExpression>
@@ -64,9 +65,26 @@ int MainWindow::writeCanSettings(int choice, QString nodeAddress, QString bitRat
     const int busy = checkLinkBusy(this);
     if (busy != 0)
         return busy;
-    for (const auto &row : rows)
-        writeTableRegister(row.first, row.second);
+    writeCanRows(rows);
     return 0;
+}
+
+void MainWindow::writeCanRows(const QVector<QPair<QString, QString>> &rows)
+{
+    QStringList missing;
+    for (const auto &row : rows) {
+        if (!m_parameterTable.valueItem(row.first)) {
+            missing << row.first;
+            continue;
+        }
+        writeTableRegister(row.first, row.second);
+    }
+    // A table without the row cannot write it: the user is told which, not left to think
+    // the drive took the setting.
+    if (!missing.isEmpty())
+        messageSink()->warning(QStringLiteral("警告"),
+                               QStringLiteral("参数表内没有该地址，未写入驱动器：")
+                                   + missing.join(QStringLiteral("、")));
 }
 
 int MainWindow::applyCanFunctionChoice(int choice)
@@ -75,12 +93,12 @@ int MainWindow::applyCanFunctionChoice(int choice)
     if (busy != 0)
         return busy;
     if (choice == 0) {
-        writeTableRegister(roleAddress(Reg::StartMode), QStringLiteral("3"));
+        writeCanRows({{roleAddress(Reg::StartMode), QStringLiteral("3")}});
     } else if (choice == 1) {
-        writeTableRegister(roleAddress(Reg::CanOpenControl), QStringLiteral("0009"));
         const QString mode = m_parameterTable.valueText(roleAddress(Reg::ControlSource));
-        writeTableRegister(roleAddress(Reg::ControlSource), mode.left(3) + QLatin1Char('9'));
-        writeTableRegister(roleAddress(Reg::PositionLoopSource), QStringLiteral("2"));
+        writeCanRows({{roleAddress(Reg::CanOpenControl), QStringLiteral("0009")},
+                      {roleAddress(Reg::ControlSource), mode.left(3) + QLatin1Char('9')},
+                      {roleAddress(Reg::PositionLoopSource), QStringLiteral("2")}});
     }
     return 0;
 }

@@ -192,18 +192,13 @@ void MainWindow::queueCommand(const Timer5Request &request)
 
 bool MainWindow::giveUpRefusedCommand(int code)
 {
-    // A drive that refuses a command answers every try, so nothing else would ever end it.
-    constexpr int kRefusals = 3;
-    m_commandRefusals = code == m_refusedCommand ? m_commandRefusals + 1 : 1;
-    m_refusedCommand = code;
-    if (m_commandRefusals < kRefusals)
+    if (!m_commandRefusals.refused(code))
         return false;
-    m_refusedCommand = 0;
-    m_commandRefusals = 0;
     m_setTimer5_flag = NoTimer5Command;
     stopIfRunning(m_timer5);
     if (!m_commandBacklog.isEmpty()) {
         loadCommand(m_commandBacklog.takeFirst());
+        m_timer5->setInterval(m_replyTimeouts[0]); // not the given-up save's seconds
         startIfStopped(m_timer5);
     } else {
         startIfStopped(m_timer1);

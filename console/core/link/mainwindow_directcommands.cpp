@@ -23,11 +23,13 @@ using linktimers::stopIfRunning;
 
 namespace {
 
-// Write time-outs on the USB link: a pending command, any other transfer request.
+// Write time-outs on the USB link: a pending command (the left current set-point shorter),
+// any other transfer request.
 constexpr int kCommandWriteTimeoutMs = 16;
+constexpr int kCurrentSetWriteTimeoutMs = 6;
 constexpr int kTransferWriteTimeoutMs = 3;
-// A write the drive refuses this often in a row is reported instead of sent again.
-constexpr int kDirectRefusals = 3;
+// The EEPROM save's reply takes seconds: the command timer does not send it again sooner.
+constexpr int kEepromSaveIntervalMs = 5000;
 // The configuration timer's interval on USB and on USB-SPI.
 constexpr int kConfigIntervalUsbMs = 60;
 constexpr int kConfigIntervalSpiMs = 30;
@@ -87,12 +89,17 @@ void MainWindow::sendCommandDirect()
     // Stopped while the exchange runs, so that a wrong echo re-arms it instead of queueing
     // a second copy behind itself.
     stopIfRunning(m_timer5);
-    if (command->kind == requestkind::EepromSave)
+    if (command->kind == requestkind::EepromSave) {
         m_usbReplyWait = 2;
+        m_timer5->setInterval(kEepromSaveIntervalMs);
+    }
     m_requestKind = command->kind;
     const int decodedBefore = m_directRepliesDecoded;
     const int takenBefore = m_directRepliesTaken;
-    if (!sendDirect(frame, 1, kCommandWriteTimeoutMs)) {
+    const int writeTimeoutMs = command->timer5Command == LeftCurrentSetCommand
+        ? kCurrentSetWriteTimeoutMs
+        : kCommandWriteTimeoutMs;
+    if (!sendDirect(frame, 1, writeTimeoutMs)) {
         m_requestKind = 0;
         m_setTimer5_flag = NoTimer5Command;
         reportWriteFailed(5);
@@ -140,7 +147,7 @@ MainWindow::DirectOutcome MainWindow::exchangeTransferRequest(int timer, const Q
         reportFrameFailed(timer, replaced);
     }
     if (!m_directRequests.contains(timer))
-        m_directRequests.insert(timer, DirectRequest{frame, 0});
+        m_directRequests.insert(timer, DirectRequest{frame, {}});
     m_requestKind = kind;
     m_directReply.clear();
     const int before = m_directRepliesTaken;
@@ -158,7 +165,8 @@ MainWindow::DirectOutcome MainWindow::exchangeTransferRequest(int timer, const Q
         m_directRequests.erase(held);
         return DirectOutcome::Confirmed;
     }
-    if (++held->refusals < kDirectRefusals)
+    // Refused: tried again at the next tick, as often as a refused command is.
+    if (!held->refusals.refused(timer))
         return DirectOutcome::Pending;
     m_directRequests.erase(held);
     reportFrameFailed(timer, frame);

@@ -251,8 +251,7 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
                                QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！"));
         return;
     }
-    m_refusedCommand = 0;
-    m_commandRefusals = 0;
+    m_commandRefusals.clear();
     switch (kind) {
     case requestkind::DiFilterTime:
         emit emitSignals(QStringLiteral("00000"), 8);
@@ -306,7 +305,7 @@ void MainWindow::showEepromSavedNotice(ReplyLink link)
 {
     const bool hub = link == ReplyLink::Hub;
     if (m_eepromSaveSource == 3) {
-        if (hub && m_wizardMainWindow)
+        if (m_wizardMainWindow)
             m_wizardMainWindow->dockWizardMonitor(2);
         return;
     }

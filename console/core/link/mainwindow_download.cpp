@@ -24,6 +24,8 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
+#include <utility>
+
 using linktimers::startIfStopped;
 using linktimers::stopIfRunning;
 
@@ -221,6 +223,8 @@ void MainWindow::startTableDownload(const QString &calibrationValue)
     ui->progressBar->show();
     ui->pushButton_21->show();
     m_timer1->stop();
+    m_downloadRowAwaited = false;
+    m_downloadRefusals.clear();
     const int mode = m_linkMode.load();
     m_timer4->setInterval(mode == 2   ? UsbDownloadIntervalMs
                           : mode == 3 ? SpiDownloadIntervalMs
@@ -285,10 +289,14 @@ void MainWindow::downloadTableStep()
                                               write.value.toUInt(nullptr, 16));
     m_downloadValue = write.twoRegisters ? QString() : write.value;
     if (mode == 1) {
-        enqueueHubPacket(QString::fromLatin1(frame), 0, r, 4, write.twoRegisters ? 2 : 1);
+        m_downloadRowAwaited =
+            enqueueHubPacket(QString::fromLatin1(frame), 0, r, 4, write.twoRegisters ? 2 : 1);
         return;
     }
+    m_downloadRowAwaited = true;
     sendDirect(frame, UsbDownloadEndpoint, UsbTransferWriteTimeoutMs);
+    // Answered inside the tick, or not at all: a later reply answers something else.
+    m_downloadRowAwaited = false;
     if (!m_isDownloading)
         reportTransferCutByLink();
 }
@@ -297,17 +305,31 @@ void MainWindow::handleTransferTable_to_dsp(const QByteArray &reply)
 {
     if (!m_isDownloading || m_downloadRow >= m_downloadModel->rowCount())
         return;
-    if (!tabletransfer::isWriteEcho(reply, m_downloadAddress, m_downloadValue))
+    const bool awaited = std::exchange(m_downloadRowAwaited, false);
+    if (!tabletransfer::isWriteEcho(reply, m_downloadAddress, m_downloadValue)) {
+        if (awaited)
+            downloadRowRefused();
         return;
-    // The USB-SPI echo of a two-register write also repeats the value, as the text does not.
-    if (m_linkMode.load() == 3 && m_downloadValue.isEmpty()
-        && (spiframe::word(m_spiFrame, 6) != spiframe::word(m_spiRequest, 6)
-            || spiframe::word(m_spiFrame, 8) != spiframe::word(m_spiRequest, 8)))
-        return;
+    }
+    m_downloadRefusals.clear();
     ++m_downloadRow;
     ui->progressBar->setValue(m_progressCount++);
     if (m_downloadRow >= m_downloadModel->rowCount())
         completeDownload();
+}
+
+void MainWindow::downloadRowRefused()
+{
+    if (!m_downloadRefusals.refused(m_downloadRow))
+        return; // the row goes out again at the next tick
+    const int r = m_downloadRow;
+    const QStandardItem *value = m_downloadModel->item(r, 1);
+    stopDownload();
+    hideTransferProgress();
+    m_sink->error(QStringLiteral("参数表信息"),
+                  QStringLiteral("参数表第%1行（地址%2）的数值“%3”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")
+                      .arg(r + 2)
+                      .arg(m_downloadAddress, value ? value->text() : QString()));
 }
 
 void MainWindow::completeDownload()
@@ -345,4 +367,5 @@ void MainWindow::stopDownload()
     }
     startIfStopped(m_timer1);
     m_isDownloading = false;
+    m_downloadRowAwaited = false;
 }

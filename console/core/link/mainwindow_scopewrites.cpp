@@ -78,21 +78,10 @@ void MainWindow::sendSingleWrite(int reg, int value)
         awaitScopeEcho(6, before, frame, reg);
 }
 
-void MainWindow::handleCommand(bool value, int bit, QString address)
+void MainWindow::writeCommandWord(int reg, quint16 word)
 {
-    bool parsed = false;
-    int word = m_parameterTable.valueText(address).toInt(&parsed, 16);
-    if (!parsed)
-        word = 0;
-    if (value)
-        word |= 1 << bit;
-    else
-        word &= ~(1 << bit);
-    word &= 0xFFFF;
-    m_parameterTable.setValueText(address, QStringLiteral("%1").arg(word, 4, 16, QLatin1Char('0')));
     if (!m_timer8)
         createTimers();
-    const int reg = address.toInt(nullptr, 16);
     const int mode = m_linkMode.load();
     if (mode == 2 || mode == 3) {
         // Written one per tick until echoed: queued behind a write still unconfirmed.

@@ -144,10 +144,9 @@ void MainWindow::dispatchSpiReply()
     if (!spiframe::hasReplyMarks(m_spiFrame))
         return; // unanswered: the sender's count stands
     const spiframe::SpiFrame &sent = m_spiRequest;
-    const int function = m_spiFrame.bytes[2];
-    // A reply to another request than the one in flight is not decoded.
-    const bool answersRequest = function == sent.bytes[2] && m_spiFrame.bytes[3] == sent.bytes[3]
-                             && m_spiFrame.bytes[4] == sent.bytes[4];
+    // A reply to another request than the one in flight, or a write's echo of another value,
+    // is not decoded.
+    const bool answersRequest = spitext::answers(m_spiFrame, sent);
     const int kind = m_requestKind;
     const bool uncheckedKind = kind == requestkind::PhaseCurrentU || kind == requestkind::ScopeChannelWrite;
     const QByteArray text =

@@ -197,6 +197,8 @@ void MainWindow::handlePositionReply(const QByteArray &reply)
     Form *form = m_owner ? m_owner->gauge(gaugescale::LeftPosition) : nullptr;
     if (form)
         form->showFeedback(double(p), pText);
+    if (m_wizardMainWindow)
+        m_wizardMainWindow->showLiveValue(LivePosition, pText);
 
     const long long lines = replydecode::decimalValue(roleValue(Reg::EncoderLines));
     const int direction = m_owner ? m_owner->readWorkingModeBit() : 0;

@@ -24,8 +24,10 @@ constexpr int kReplyTimeoutMs = 18;
 constexpr int kSaveReplyTimeoutMs = 3000;
 constexpr int kStartupReadTimeoutMs = 5000;
 constexpr int kOpenPollIntervalMs = 55;
-// From the first read of the I/O block on, the cycle runs slower.
+// From the first read of the I/O block on, the cycle runs slower; the reply of the HALL and
+// bus-voltage block slows it once more until the next read of the I/O block.
 constexpr int kSteadyPollIntervalMs = 70;
+constexpr int kAfterHallVoltageIntervalMs = 80;
 
 } // namespace
 
@@ -178,6 +180,8 @@ void MainWindow::dispatchUsbReply()
     m_directReply = m_usbReplyData;
     const int kind = m_requestKind;
     dispatchReplyKind(requestkind::ReplyLink::Usb, m_usbReplyData);
+    if (kind == requestkind::HallVoltage && m_timer1)
+        m_timer1->setInterval(kAfterHallVoltageIntervalMs);
     m_requestKind = 0;
     m_tongXun = 0;
     emit directReplyDispatched(m_usbReplyData, m_directSentFrame);

@@ -83,6 +83,19 @@ QByteArray replyText(const spiframe::SpiFrame &reply, int count)
     return modbus::finishAsciiFrame(text, text.size() - 1);
 }
 
+bool answers(const spiframe::SpiFrame &reply, const spiframe::SpiFrame &sent)
+{
+    const int function = sent.bytes[2];
+    if (reply.bytes[2] != function || reply.bytes[3] != sent.bytes[3] || reply.bytes[4] != sent.bytes[4])
+        return false;
+    // The echo's text form carries no value of a two-register write: it is compared here.
+    const int valueBytes = function == 0x06 ? 2 : function == 0x10 ? 4 : 0;
+    for (int i = 6; i < 6 + valueBytes; ++i)
+        if (reply.bytes[i] != sent.bytes[i])
+            return false;
+    return true;
+}
+
 QString bytesToHex(const spiframe::SpiFrame &frame, int hiIndex, int loIndex)
 {
     const auto two = [](uint8_t b) { return QString::number(b, 16).rightJustified(2, QLatin1Char('0')); };

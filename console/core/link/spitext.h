@@ -18,6 +18,10 @@ bool requestFrame(const QByteArray &asciiRequest, spiframe::SpiFrame *frame);
 // register write's echo, or a two-register write's echo. Empty for any other function.
 QByteArray replyText(const spiframe::SpiFrame &reply, int count);
 
+// Whether `reply` answers the request `sent`: the same function and register and, for a
+// write, the written value bytes echoed (two for one register, four for two).
+bool answers(const spiframe::SpiFrame &reply, const spiframe::SpiFrame &sent);
+
 // The frame bytes at the two positions as four lower-case hex digits.
 QString bytesToHex(const spiframe::SpiFrame &frame, int hiIndex, int loIndex);
 
