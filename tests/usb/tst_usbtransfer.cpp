@@ -568,11 +568,16 @@ void TestUsbTransfer::refusedRowIsGivenUp()
     for (int a = 0x1100; a < 0x1140; ++a)
         QCOMPARE(m_sim.command(QStringLiteral("set %1 0").arg(hex4(a))), QString("ok"));
     QVERIFY(open(link));
-    QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
     QuestionAnswerer answerer(QMessageBox::No); // the EEPROM save offered after a download
     int rows = 0;
-    QVERIFY(runTransfer(link, [&] { rows = startLongDownload(); }, [t] { return !t->m_isDownloading; },
-                        20000));
+    QVERIFY(runTransfer(
+        link,
+        [&] {
+            // Armed again for a download run once more after a late reply.
+            QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
+            rows = startLongDownload();
+        },
+        [t] { return !t->m_isDownloading; }, 20000));
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     const int given = row < 0 ? 1 : row;
     const QString address = hex4(0x1100 + given);
