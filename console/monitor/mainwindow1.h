@@ -91,6 +91,11 @@ public:
     QSpinBox *setpointSpinBox(int kind) const;
     // The set-point needle from a register value, in the gauge's own unit.
     void setGaugeSetpoint(int kind, long long registerValue);
+    // A limit register's value (106B current in 0.1 A, 108F speed) in its spin box and as
+    // the scale of both gauges of its kind.
+    void showLimit(bool current, long long value);
+    // The DI/DO dialog's DI-control lamp.
+    void setDiControlLamp(bool on);
 
     // Colours a status or fault lamp through its own palette.
     void setLampColour(QPushButton *lamp, const QColor &colour);

@@ -515,8 +515,13 @@ void MainWindow1::readSetpoints()
             box->setValue(int(value));
         setGaugeSetpoint(s.kind, value);
     }
+    setDiControlLamp(tableValue(Reg::StartMode).left(1) == QLatin1String("0"));
+}
+
+void MainWindow1::setDiControlLamp(bool on)
+{
     if (m_dixDoxConfigDialog)
-        m_dixDoxConfigDialog->setDiControlLamp(tableValue(Reg::StartMode).left(1) == QLatin1String("0"));
+        m_dixDoxConfigDialog->setDiControlLamp(on);
 }
 
 void MainWindow1::changedOSC_DATA(int which, QString value)
