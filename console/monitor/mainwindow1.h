@@ -78,6 +78,9 @@ public:
     void setElectricalAngle(double degrees);
     void setMechanicalAngle(double degrees);
     void readSetpoints();
+    // The link is lost: the live readouts (gauges, temperatures) are greyed, each until the
+    // next reply brings its value.
+    void markReadoutsStale();
     // Mirrors one written oscilloscope register (1 10D0, 2 10D1, 3 10D2, 4 10D3, 5..8 the
     // channel contents) into the oscilloscope's settings; updateOSCValue fills them all from
     // the table.

@@ -1,7 +1,7 @@
 // The monitor and the oscilloscope follow the table window, in the console with its link on a
 // scripted hub: a value edited in the table reaches them only once the drive's echo confirms
 // the write, and a refused, lost or guarded-off write leaves them and the table's cell as they
-// were.
+// were. A lost link greys the live readouts until replies bring their values again.
 
 #include "../link/scriptedhub.h"
 #include "../tablewindow/tableedithelpers.h"
@@ -15,9 +15,11 @@
 #include "osc_main.h"
 #include "tcpclient.h"
 #include "ui_mainwindow1.h"
+#include "wheelbox.h"
 #include "windowtesthelpers.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
@@ -39,6 +41,16 @@ Shown parse(const QStringList &pairs)
     return out;
 }
 
+// A class-1 hub reply of a poll read of `kind` with the given register words.
+QByteArray pollReply(int kind, const QStringList &words)
+{
+    QByteArray frame = ":0103" + QByteArray::number(words.size() * 2, 16).rightJustified(2, '0').toUpper()
+        + words.join(QString()).toLatin1();
+    frame = modbus::finishAsciiFrame(frame, frame.size() - 1);
+    const auto hex2 = [](int v) { return QByteArray::number(v, 16).rightJustified(2, '0'); };
+    return "#010101" + hex2(0) + hex2(kind) + hex2(frame.size()) + hex2(words.size()) + frame;
+}
+
 } // namespace
 
 class TestMonitorTable : public QObject
@@ -57,6 +69,7 @@ private slots:
     void refusedEditChangesNothing();
     void editLostWithLinkChangesNothing();
     void guardedEditKeepsOldText();
+    void lostLinkGreysReadouts();
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
@@ -316,6 +329,52 @@ void TestMonitorTable::guardedEditKeepsOldText()
     QCOMPARE(cell("100D"), old);
     QCOMPARE(shown(keys), before);
     QVERIFY(commands().isEmpty());
+}
+
+// The link lost, the live readouts are greyed; each comes back with its next reply.
+void TestMonitorTable::lostLinkGreysReadouts()
+{
+    MainWindow1 *m = monitor();
+    const QList<Form *> forms = {m->m_form0, m->m_form1, m->m_form2, m->m_form3,
+                                 m->m_form6, m->m_form7, m->m_form8};
+    m_hub->send(pollReply(11, {"0064", "0000"})); // the left current: 10 A
+    QTRY_COMPARE(m->m_form1->m_valueLabel->text(), QStringLiteral("10"));
+    m_hub->send(pollReply(2, {"0023", "001E", "0000"})); // 35 and 30 degrees
+    QTRY_COMPARE(m->ui->lineEdit_2->text(), QStringLiteral("35"));
+    const QString liveStyle = m->m_form1->m_valueLabel->styleSheet();
+    const QString liveEdit = m->ui->lineEdit->styleSheet();
+    QVERIFY(!m->m_form1->feedbackStale());
+    QVERIFY(liveEdit != Form::staleStyle());
+
+    m_hub->send("$04"); // the hub lost the drive
+    table()->m_timer1->start();
+    QTRY_VERIFY_WITH_TIMEOUT(m->m_form1->feedbackStale(), 10000);
+    table()->m_timer1->stop();
+    QCOMPARE(m->ui->label_2->text(), QStringLiteral("通讯超时"));
+    for (Form *f : forms) {
+        QVERIFY(f->feedbackStale());
+        QCOMPARE(f->m_valueLabel->styleSheet(), Form::staleStyle());
+    }
+    QCOMPARE(m->m_form1->m_valueLabel->text(), QStringLiteral("10")); // the last value, greyed
+    for (QLineEdit *edit : {m->ui->lineEdit, m->ui->lineEdit_2})
+        QCOMPARE(edit->styleSheet(), Form::staleStyle());
+    QVERIFY(m->m_wheelBox0->isStale() && m->m_wheelBox1->isStale());
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    QVERIFY(m->grab().save(dir + QStringLiteral("/monitor-link-lost.png")));
+
+    // Back: only what a reply brought is live again.
+    m_hub->send("$03");
+    m_hub->send(pollReply(11, {"0032", "0000"}));
+    QTRY_VERIFY(!m->m_form1->feedbackStale());
+    QCOMPARE(m->m_form1->m_valueLabel->text(), QStringLiteral("5"));
+    QCOMPARE(m->m_form1->m_valueLabel->styleSheet(), liveStyle);
+    QVERIFY(m->m_form2->feedbackStale());
+    QCOMPARE(m->ui->lineEdit->styleSheet(), Form::staleStyle());
+    m_hub->send(pollReply(2, {"0024", "001F", "0000"}));
+    QTRY_COMPARE(m->ui->lineEdit->styleSheet(), liveEdit);
+    QCOMPARE(m->ui->lineEdit_2->styleSheet(), liveEdit);
+    QVERIFY(!m->m_wheelBox0->isStale() && !m->m_wheelBox1->isStale());
 }
 
 QTEST_MAIN(TestMonitorTable)
