@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -95,7 +96,12 @@ private:
             if (saveAs.isEmpty()) {
                 dialog->reject();
             } else {
-                dialog->selectFile(saveAs);
+                // Typed as a full path, as a user may: no wait for the dialog's folder scan,
+                // which a loaded machine may not have finished.
+                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    name->setText(saveAs);
+                else
+                    dialog->selectFile(saveAs);
                 static_cast<QDialog *>(dialog)->accept();
             }
         } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
