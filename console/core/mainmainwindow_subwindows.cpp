@@ -13,6 +13,7 @@
 #include "tongxinmainwindow.h"
 #include "wizardmainwindow.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -58,6 +59,19 @@ protected:
         return false;
     }
 };
+
+// The first widget of the window that takes the focus by Tab, else the window itself.
+void focusInside(QWidget *w)
+{
+    for (QWidget *next = w->nextInFocusChain(); next && next != w; next = next->nextInFocusChain()) {
+        if (w->isAncestorOf(next) && next->isVisible() && next->isEnabled()
+            && (next->focusPolicy() & Qt::TabFocus)) {
+            next->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    w->setFocus(Qt::OtherFocusReason);
+}
 
 } // namespace
 
@@ -141,14 +155,18 @@ void MainMainWindow::showSubWindow(int mode, QWidget *w)
     }
     if (!sub->isVisible()) {
         fitIntoWorkArea(sub, w);
-        m_mdiArea->setActiveSubWindow(sub);
         sub->setVisible(true);
         sub->showNormal();
     }
     if (sub->isMinimized())
         sub->showNormal();
-    sub->raise();
     w->setVisible(true);
+    // Shown, it comes to the front with the focus: the window that kept the focus (the one
+    // whose button asked) would otherwise take the front back when it is next activated.
+    m_mdiArea->setActiveSubWindow(sub);
+    sub->raise();
+    if (!w->isAncestorOf(QApplication::focusWidget()))
+        focusInside(w);
 }
 
 void MainMainWindow::fitIntoWorkArea(QMdiSubWindow *sub, QWidget *w)

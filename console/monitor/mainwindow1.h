@@ -78,6 +78,9 @@ public:
     void setElectricalAngle(double degrees);
     void setMechanicalAngle(double degrees);
     void readSetpoints();
+    // The link is lost: the live readouts (gauges, temperatures) are greyed, each until the
+    // next reply brings its value.
+    void markReadoutsStale();
     // Mirrors one written oscilloscope register (1 10D0, 2 10D1, 3 10D2, 4 10D3, 5..8 the
     // channel contents) into the oscilloscope's settings; updateOSCValue fills them all from
     // the table.
@@ -91,6 +94,11 @@ public:
     QSpinBox *setpointSpinBox(int kind) const;
     // The set-point needle from a register value, in the gauge's own unit.
     void setGaugeSetpoint(int kind, long long registerValue);
+    // A limit register's value (106B current in 0.1 A, 108F speed) in its spin box and as
+    // the scale of both gauges of its kind.
+    void showLimit(bool current, long long value);
+    // The DI/DO dialog's DI-control lamp.
+    void setDiControlLamp(bool on);
 
     // Colours a status or fault lamp through its own palette.
     void setLampColour(QPushButton *lamp, const QColor &colour);

@@ -316,6 +316,13 @@ void MainWindow1::finishWrite(const Write &write, bool confirmed)
     m_rewriteTitleTimer->start();
 }
 
+void MainWindow1::showLimit(bool current, long long value)
+{
+    if (QSpinBox *box = current ? m_CurrentMaxOutputSpinBox : m_SpeedLimitSpinBox)
+        box->setValue(int(value));
+    setGaugeLimit(current, value);
+}
+
 void MainWindow1::setGaugeLimit(bool current, long long value)
 {
     if (current) {

@@ -317,6 +317,8 @@ void MainWindow1::recSignals(QString t_data, int t_flag2)
         m_wheelBox1->recSignal1(drive);
         setTextIfChanged(ui->lineEdit, QString::number(motor));
         m_wheelBox0->recSignal1(motor);
+        for (QLineEdit *edit : {ui->lineEdit, ui->lineEdit_2})
+            setStyleIfChanged(edit, QString::fromLatin1(EntryStyle));
         break;
     }
     case 3:
@@ -498,6 +500,19 @@ void MainWindow1::setMechanicalAngle(double degrees)
         label->setText(QString::number(degrees, 'f', 1));
 }
 
+void MainWindow1::markReadoutsStale()
+{
+    // Until a reply brings each value again, none of them may pass for the drive's present one.
+    for (Form *form : {m_form0, m_form1, m_form2, m_form3, m_form6, m_form7, m_form8})
+        if (form)
+            form->markFeedbackStale();
+    for (QLineEdit *edit : {ui->lineEdit, ui->lineEdit_2})
+        setStyleIfChanged(edit, Form::staleStyle());
+    for (WheelBox *wheel : {m_wheelBox0, m_wheelBox1})
+        if (wheel)
+            wheel->markStale();
+}
+
 void MainWindow1::readSetpoints()
 {
     const struct
@@ -516,8 +531,13 @@ void MainWindow1::readSetpoints()
             box->setValue(int(value));
         setGaugeSetpoint(s.kind, value);
     }
+    setDiControlLamp(tableValue(Reg::StartMode).left(1) == QLatin1String("0"));
+}
+
+void MainWindow1::setDiControlLamp(bool on)
+{
     if (m_dixDoxConfigDialog)
-        m_dixDoxConfigDialog->setDiControlLamp(tableValue(Reg::StartMode).left(1) == QLatin1String("0"));
+        m_dixDoxConfigDialog->setDiControlLamp(on);
 }
 
 void MainWindow1::changedOSC_DATA(int which, QString value)

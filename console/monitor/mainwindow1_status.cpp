@@ -36,6 +36,7 @@ void MainWindow1::recSignal(int t_flag)
         ui->label_2->setText(QStringLiteral("通讯超时"));
         // Whatever the drive has not confirmed by now is lost with the link.
         failAwaitedWrites();
+        markReadoutsStale();
         break;
     case 4:
         ui->pushButton_39->setStyleSheet(QStringLiteral("background-color: rgb(0,255,0);"));

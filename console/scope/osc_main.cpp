@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
@@ -162,7 +163,8 @@ QWidget *OSC_MAIN::buildSidePanel()
         &m_oscChannelAmplificationFactorSpinBox5, &m_oscChannelAmplificationFactorSpinBox6};
     for (int i = 0; i < kChannels; ++i) {
         const scopelook::ChannelLook &look = kChannelLooks[i];
-        m_voutLabels[i] = new QLabel(QString::fromUtf8(look.label));
+        m_voutLabels[i] = new QLabel;
+        showChannelName(i + 1, QString::fromUtf8(look.label));
         m_voutLabels[i]->setStyleSheet(QString::fromUtf8(look.style));
         m_voutLabels[i]->setAlignment(Qt::AlignCenter);
         auto *box = new QDoubleSpinBox;
@@ -258,6 +260,13 @@ void OSC_MAIN::loadChannel(int channel)
     curve->setSamples(m_scopeSamples.m_oscCurveX[channel - 1], m_scopeSamples.m_oscCurveY[channel - 1]);
 }
 
+void OSC_MAIN::showChannelName(int channel, const QString &name)
+{
+    m_voutLabels[channel - 1]->setText(name);
+    if (Curve *curve = d_plot->d_curveSlots[channel - 1])
+        curve->setTitle(name);
+}
+
 void OSC_MAIN::setChannelSamples(int channel, QVector<QPointF>)
 {
     if (channel >= 1 && channel <= kChannels)
@@ -289,11 +298,26 @@ void OSC_MAIN::setTimer2()
     setWindowTitle(kTitle);
 }
 
+void OSC_MAIN::growToFitContent()
+{
+    // Squeezed below its content's minimum, the side panel would crush the channel names.
+    auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
+    if (!frame || !frame->parentWidget())
+        return;
+    const QSize decoration = frame->size() - size();
+    const QSize room = frame->parentWidget()->size() - QSize(frame->x(), frame->y());
+    const QSize wanted =
+        (minimumSizeHint() + decoration).boundedTo(room).expandedTo(frame->size());
+    if (wanted != frame->size())
+        frame->resize(wanted);
+}
+
 void OSC_MAIN::m_cureButtonClick()
 {
     if (m_cureButton->text() == QStringLiteral("打开曲线设置")) {
         m_cureButton->setText(QStringLiteral("关闭曲线设置"));
         m_curePanel->show();
+        growToFitContent();
     } else {
         m_cureButton->setText(QStringLiteral("打开曲线设置"));
         m_curePanel->hide();

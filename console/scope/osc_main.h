@@ -167,6 +167,10 @@ private:
     QWidget *buildAxisGroup();
     void buildCurveTestPanel();
     QDoubleSpinBox *factorSpinBox(int channel) const;
+    // The name of channel 1..6 beside its factor and on its curve in the legend.
+    void showChannelName(int channel, const QString &name);
+    // The frame grows, as far as the work area lets it, until the content has its room.
+    void growToFitContent();
     void loadChannel(int channel);
 
     // The monitor and the link; null for a window without a shell.

@@ -9,6 +9,7 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
+#include "scopelook.h"
 #include "scopewrites.h"
 
 #include <QCheckBox>
@@ -175,7 +176,7 @@ void OSC_MAIN::voutAddressReturn(int channel)
     const QString name = channel == 5 ? QStringLiteral("Vout4") : QStringLiteral("Vout5");
     const QString text = edit->text();
     if (text.isEmpty()) {
-        m_voutLabels[channel - 1]->setText(name + QStringLiteral("测试选择"));
+        showChannelName(channel, name + QStringLiteral("测试选择"));
         return;
     }
     const int address = text.toInt(nullptr, 16);
@@ -188,7 +189,7 @@ void OSC_MAIN::voutAddressReturn(int channel)
     MainWindow *l = link();
     if (l && l->sendCanFrame(channel == 5 ? 4 : 5, address)) {
         dirty = false;
-        m_voutLabels[channel - 1]->setText(text);
+        showChannelName(channel, text);
         showTitleMessage(name + QStringLiteral("地址设置成功"));
     } else {
         showTitleMessage(name + QStringLiteral("地址设置失败"));
@@ -239,7 +240,8 @@ void OSC_MAIN::m_cureConfigOkClicked()
     QComboBox *const boxes[4] = {m_vout0_QComboBox, m_vout1_QComboBox, m_vout2_QComboBox, m_vout3_QComboBox};
     for (int i = 0; i < 4; ++i) {
         const QString text = boxes[i]->currentText();
-        m_voutLabels[i]->setText(text);
+        // A channel without content keeps its name.
+        showChannelName(i + 1, text.isEmpty() ? QString::fromUtf8(scopelook::kChannelLooks[i].label) : text);
         const int code = text.isEmpty() ? 0 : text.left(1).toInt();
         l->m_oscChannelContentCodes[i] = code;
         QString cell;

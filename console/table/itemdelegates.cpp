@@ -66,6 +66,7 @@ QWidget *SpinDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
                                     const QModelIndex &index) const
 {
     beginEditor();
+    m_window->noteEditStart(index);
     const editorrules::SpinRange range = editorrules::spinRangeFor(rowCell(index, ParameterTable::TypeCol));
     QWidget *editor = nullptr;
     if (range.decimal) {
@@ -118,6 +119,7 @@ QWidget *EditDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
                                     const QModelIndex &index) const
 {
     beginEditor();
+    m_window->noteEditStart(index);
     auto *edit = new QLineEdit(parent);
     edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     // Every type gets digits of its own width: nothing else can reach the cell.
@@ -208,6 +210,7 @@ QWidget *comBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
                                       const QModelIndex &index) const
 {
     beginEditor();
+    m_window->noteEditStart(index);
     const QString option = rowCell(index, ParameterTable::OptionCol);
     if (!option.startsWith(QLatin1Char('*')))
         return nullptr;
@@ -227,6 +230,7 @@ QWidget *comBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
 QWidget *unitComBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                           const QModelIndex &index) const
 {
+    m_window->noteEditStart(index);
     QWidget *box = comboOf(parent, editorrules::unitLines(rowCell(index, ParameterTable::OptionCol)));
     m_window->m_valueEdited = true;
     return box;
@@ -236,6 +240,7 @@ QWidget *comBoxBitChooseDelegate::createEditor(QWidget *parent, const QStyleOpti
                                                const QModelIndex &index) const
 {
     beginEditor();
+    m_window->noteEditStart(index);
     QWidget *box = comboOf(parent, editorrules::bitChoiceLines(rowCell(index, ParameterTable::OptionCol)));
     editorBuilt();
     return box;

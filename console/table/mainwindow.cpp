@@ -382,7 +382,19 @@ void MainWindow::recSignals(int t_flag)
         m_settingDialog->exec();
 }
 
-void MainWindow::recFlag(int) {}
+void MainWindow::recFlag(int t_flag)
+{
+    if (t_flag != 2)
+        return;
+    // An editor dropped its value on a broken link: nothing is pending, the row shows the
+    // drive's value, and the user hears why.
+    m_valueEdited = false;
+    restoreEditOrigin(m_editOrigin.category, m_editOrigin.row);
+    // Told once the editor has closed, not from inside its commit.
+    QTimer::singleShot(0, this, [this] {
+        m_sink->error(QStringLiteral("警告"), QStringLiteral("当前通讯异常，请检查通讯情况后重试！"));
+    });
+}
 
 // ---- events ----
 

@@ -214,6 +214,43 @@ public:
     // The caller of writeParameter stopped polling for it: a write that sends nothing
     // starts it again.
     bool m_pollStoppedForWrite = false;
+    // The texts of the row an editor opened on, as they were before the edit: the drive's
+    // value as the table knew it. A write refused, failed or never sent puts them back.
+    struct EditOrigin
+    {
+        int category = -1;
+        int row = -1;
+        QStringList texts;
+    };
+    EditOrigin m_editOrigin;
+    // Called by the value editors as they open; an edit already pending on the row keeps
+    // the texts from before it.
+    void noteEditStart(const QModelIndex &index);
+    // The edit of the row is given up: its texts from before the edit come back.
+    void restoreEditOrigin(int category, int row);
+    // A table write on its way to the drive: what the other windows show of it once the
+    // drive's echo confirms it, and what the row goes back to when it fails.
+    struct TableWrite
+    {
+        int category = -1;
+        int row = -1;
+        QStringList before; // empty: nothing known to go back to
+        QStringList sent;
+        QString address;
+        QString valueText;
+        bool workMode = false;
+        bool descriptionShown = false;
+        QString workModeText;
+        int oscKind = 0;
+        QString oscValue;
+    };
+    QMap<int, TableWrite> m_tableWrites;
+    int m_lastTableWrite = 0;
+    scopewrites::Ledger m_tableWriteLedger;
+    QStringList rowTexts(int category, int row) const;
+    // Puts `texts` back into the row's cells that still show `unless` (all cells when empty).
+    void putRowTexts(int category, int row, const QStringList &texts, const QStringList &unless);
+    void finishTableWrite(int id, bool confirmed);
 
     // Row notes (mainwindow_notes.cpp).
     void showRowNotes(int row);
@@ -568,6 +605,8 @@ public:
     void applyEnableEcho(int which);
     void showWorkMode();
     void syncMonitorFromTable(int row, int column, QString categoryKey);
+    // The same for a register's value text.
+    void syncMonitorFromValue(const QString &address, const QString &text);
     void clearScopeBuffers();
     int currentWorkModeIndex() const;
 
@@ -862,8 +901,12 @@ signals:
 private:
     // The link broke during the channel-content transfer.
     void runScopeFailureSteps();
+    // The reply to a frame the write timers sent (empty: none will come): the oscilloscope's
+    // writes and the table's.
     void answerScopeWrite(const QByteArray &sent, const QByteArray &reply);
     void failScopeWrites();
+    // The prepared write goes nowhere: a table write waiting for it has failed.
+    void dropPreparedWrite();
     // Expects the echo of the frame a timer has just queued, when it was queued.
     void awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what);
     scopewrites::Ledger m_scopeLedger;

@@ -91,9 +91,11 @@ void MainWindow::tableViewKeyPressed(QKeyEvent *event)
         selectNextRow();
         m_valueEdited = false;
         m_editorOpen = false;
-        syncMonitorFromTable(row, column, QString::number(category));
-        if (m_owner && m_owner->checkTransferBusy(this) != 0)
+        if (m_owner && m_owner->checkTransferBusy(this) != 0) {
+            // Nothing stays pending: the row shows the drive's value again.
+            restoreEditOrigin(category, row);
             return;
+        }
         m_pollStoppedForWrite = m_timer1 && m_timer1->isActive();
         stopIfRunning(m_timer1);
         writeParameter(row, column, category);
@@ -112,12 +114,12 @@ void MainWindow::selectNextRow()
 void MainWindow::on_pushButton_clicked()
 {
     if (m_valueEdited && m_clickedCategory == m_currentTreeView_x) {
+        // Refused, the edit stays pending: a later press writes it.
         if (m_owner && m_owner->checkTransferBusy(this) != 0)
             return;
         selectNextRow();
         m_valueEdited = false;
         m_editorOpen = false;
-        syncMonitorFromTable(m_clickedRow, m_clickedColumn, QString::number(m_currentTreeView_x));
         m_pollStoppedForWrite = m_timer1 && m_timer1->isActive();
         stopIfRunning(m_timer1);
         m_requestKind = 0;
@@ -142,31 +144,52 @@ void MainWindow::writeParameter(int row, int column, int categoryIndex)
     m_pollStoppedForWrite = false;
     const paramwrite::ParameterWrite write = paramwrite::planWrite(m_parameterTable, categoryIndex, row, column);
     if (write.outcome != paramwrite::Outcome::Send) {
-        // Nothing goes out: polling goes on as before.
+        // Nothing goes out: polling goes on as before, and the row keeps the drive's value.
         if (pollStopped)
             startIfStopped(m_timer1);
         if (write.outcome == paramwrite::Outcome::Invalid)
             m_sink->warning(QStringLiteral("警告"), QStringLiteral("设定值无效，未写入驱动器！"));
+        restoreEditOrigin(categoryIndex, row);
         return;
     }
     QStandardItemModel *model = m_tableModelMap.value(categoryIndex);
+    TableWrite pending;
+    pending.category = categoryIndex;
+    pending.row = row;
+    pending.address = write.address;
+    if (m_editOrigin.category == categoryIndex && m_editOrigin.row == row)
+        pending.before = m_editOrigin.texts;
+    m_editOrigin = EditOrigin();
     if (write.address == roleAddress(linkprofile::Reg::WorkMode)) {
         const QStandardItem *value = model->item(row, ParameterTable::ValueCol);
-        showWorkModeFromText(m_isShowDescription, value ? value->text() : QString());
+        pending.workMode = true;
+        pending.descriptionShown = m_isShowDescription;
+        pending.workModeText = value ? value->text() : QString();
     }
     if (write.rewriteColumn >= 0)
         if (QStandardItem *cell = model->item(row, write.rewriteColumn))
             cell->setText(write.rewriteText);
-    if (write.oscKind > 0 && m_owner)
-        m_owner->changedOSC_DATA(write.oscKind, write.oscValue);
+    pending.oscKind = write.oscKind;
+    pending.oscValue = write.oscValue;
+    const QStandardItem *value = model->item(row, m_parameterTable.column(ParameterTable::ValueCol));
+    pending.valueText = value ? value->text() : QString();
+    pending.sent = rowTexts(categoryIndex, row);
 
     m_lastParameterWriteText = (write.address + (write.twoRegisters ? QString() : write.word)).toLatin1();
     const QByteArray frame = write.twoRegisters
         ? modbus::buildWriteDoubleFrame(g_485Address, write.address, write.data)
         : modbus::buildWriteSingleFrame(g_485Address, write.address.toULongLong(nullptr, 16),
                                         write.word.toULongLong(nullptr, 16));
-    if (!handOverPreparedWrite(frame, write.twoRegisters) && pollStopped)
-        startIfStopped(m_timer1);
+    if (!handOverPreparedWrite(frame, write.twoRegisters)) {
+        if (pollStopped)
+            startIfStopped(m_timer1);
+        putRowTexts(categoryIndex, row, pending.before, pending.sent);
+        return;
+    }
+    // The other windows follow once the drive's echo confirms the write.
+    const int id = ++m_lastTableWrite;
+    m_tableWrites.insert(id, pending);
+    m_tableWriteLedger.add(frame, id);
 }
 
 bool MainWindow::handOverPreparedWrite(const QByteArray &frame, bool twoRegisters)
@@ -197,4 +220,71 @@ void MainWindow::showWorkModeFromText(bool descriptionShown, const QString &valu
         return;
     m_owner->setWorkModeLabel(
         workmode::labelForWrittenValue(descriptionShown, valueText, m_owner->m_workModeLabel->text()));
+}
+
+// ---- the edited row before the edit, and the write's outcome ----
+
+QStringList MainWindow::rowTexts(int category, int row) const
+{
+    QStringList texts;
+    const QStandardItemModel *model = m_tableModelMap.value(category);
+    if (!model || row < 0 || row >= model->rowCount())
+        return texts;
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QStandardItem *item = model->item(row, c);
+        texts << (item ? item->text() : QString());
+    }
+    return texts;
+}
+
+void MainWindow::putRowTexts(int category, int row, const QStringList &texts, const QStringList &unless)
+{
+    QStandardItemModel *model = m_tableModelMap.value(category);
+    if (!model || texts.isEmpty() || row < 0 || row >= model->rowCount())
+        return;
+    const bool enabled = m_itemChangeEnabled;
+    m_itemChangeEnabled = false; // no edit of the user's
+    for (int c = 0; c < texts.size() && c < model->columnCount(); ++c) {
+        QStandardItem *item = model->item(row, c);
+        // A cell changed since (a newer edit or a read) keeps what it shows now.
+        if (!item || item->text() == texts.at(c) || (!unless.isEmpty() && item->text() != unless.value(c)))
+            continue;
+        item->setText(texts.at(c));
+    }
+    m_itemChangeEnabled = enabled;
+}
+
+void MainWindow::noteEditStart(const QModelIndex &index)
+{
+    const int category = m_currentTreeView_x;
+    if (m_valueEdited && m_editOrigin.category == category && m_editOrigin.row == index.row())
+        return;
+    m_editOrigin.category = category;
+    m_editOrigin.row = index.row();
+    m_editOrigin.texts = rowTexts(category, index.row());
+}
+
+void MainWindow::restoreEditOrigin(int category, int row)
+{
+    if (m_editOrigin.category != category || m_editOrigin.row != row)
+        return;
+    const EditOrigin origin = m_editOrigin;
+    m_editOrigin = EditOrigin();
+    putRowTexts(category, row, origin.texts, QStringList());
+}
+
+void MainWindow::finishTableWrite(int id, bool confirmed)
+{
+    if (!m_tableWrites.contains(id))
+        return;
+    const TableWrite write = m_tableWrites.take(id);
+    if (!confirmed) {
+        putRowTexts(write.category, write.row, write.before, write.sent);
+        return;
+    }
+    if (write.workMode)
+        showWorkModeFromText(write.descriptionShown, write.workModeText);
+    if (write.oscKind > 0 && m_owner)
+        m_owner->changedOSC_DATA(write.oscKind, write.oscValue);
+    syncMonitorFromValue(write.address, write.valueText);
 }

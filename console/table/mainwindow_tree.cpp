@@ -251,8 +251,10 @@ bool MainWindow::takeClickedCell()
     if (!index.isValid() || index.row() < 0 || index.column() < 0 || !index.model())
         return false;
     // Another cell than the last one clicked: an edit there no longer counts.
-    if (index.row() != m_clickedRow || index.column() != m_clickedColumn)
+    if (index.row() != m_clickedRow || index.column() != m_clickedColumn) {
         m_valueEdited = false;
+        m_editOrigin = EditOrigin();
+    }
     m_clickedRow = index.row();
     m_clickedCategory = m_currentTreeView_x;
     m_clickedColumn = index.column();

@@ -74,6 +74,8 @@ private slots:
     void samePollRepaintsNoSpinBox();
     void statusAndFaultLamps();
     void currentGaugesShowAmperesFromEveryPath();
+    void underVoltageStateLamp_data();
+    void underVoltageStateLamp();
     void pendingCommands_data();
     void pendingCommands();
     void refusedCommandGivenUp();
@@ -463,6 +465,31 @@ void TestReplyDispatch::currentGaugesShowAmperesFromEveryPath()
     table()->m_parameterTable.setValueText("10E7", "250");
     monitor()->readSetpoints();
     QCOMPARE(monitor()->m_form6->m_setpointValue, 25.0);
+}
+
+void TestReplyDispatch::underVoltageStateLamp_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QColor>("lamp");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("cancel in force") << commandword::text(commandword::UnderVoltageCancel) << QColor(Qt::green)
+                                     << QStringLiteral("恢复欠压状态");
+    QTest::newRow("not cancelled") << QStringLiteral("0000") << QColor(Qt::red) << QStringLiteral("取消欠压");
+}
+
+// The poll's read of 10C0 tells the monitor whether the under-voltage cancel is in force.
+void TestReplyDispatch::underVoltageStateLamp()
+{
+    QFETCH(QString, word);
+    QFETCH(QColor, lamp);
+    QFETCH(QString, button);
+    // The other state first, so that the reply has something to change.
+    const bool cancelled = lamp == QColor(Qt::green);
+    monitor()->setLampColour(monitor()->ui->pushButton_40, cancelled ? Qt::red : Qt::green);
+    monitor()->ui->pushButton_35->setText(cancelled ? QStringLiteral("取消欠压") : QStringLiteral("恢复欠压状态"));
+    dispatch(rk::UnderVoltageState, readReply({word}));
+    QCOMPARE(lampColour(monitor()->ui->pushButton_40), lamp);
+    QCOMPARE(monitor()->ui->pushButton_35->text(), button);
 }
 
 void TestReplyDispatch::pendingCommands_data()

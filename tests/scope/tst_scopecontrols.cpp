@@ -13,15 +13,19 @@
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "osc_main.h"
+#include "plot.h"
 #include "tcpclient.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QImage>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
+#include <qwt_legend_data.h>
 
 #include <memory>
 
@@ -49,6 +53,7 @@ private slots:
 
     void contentsWrittenTitleAfterEcho();
     void contentsRefusedEchoShowsFailure();
+    void channelsKeepNamesAndLegendShowsThem();
     void contentsRefusedWhileLinkBroken();
     void testValueEnter_data();
     void testValueEnter();
@@ -133,7 +138,7 @@ void TestScopeControls::contentsWrittenTitleAfterEcho()
     scope()->m_vout2_QComboBox->setCurrentIndex(7); // "6: HALL电角度区间"
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
     QCOMPARE(scope()->m_voutLabels[0]->text(), QStringLiteral("3: Q轴电流给定"));
-    QCOMPARE(scope()->m_voutLabels[1]->text(), QString());
+    QCOMPARE(scope()->m_voutLabels[1]->text(), QStringLiteral("Vout1测试选择")); // no content: its name
     QCOMPARE(link()->m_parameterTable.valueText("1048"), QStringLiteral("3"));
     QCOMPARE(link()->m_parameterTable.valueText("104A"), QStringLiteral("0"));
     QCOMPARE(link()->m_parameterTable.valueText("104C"), QStringLiteral("6"));
@@ -148,6 +153,42 @@ void TestScopeControls::contentsWrittenTitleAfterEcho()
         sent << QString::fromLatin1(regAndValue(p));
     QCOMPARE(sent, (QStringList{"10480003", "104A0000", "104C0006", "104E0000"}));
     QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), 5000);
+}
+
+// After one channel's content is set, every channel still shows its name beside its factor,
+// and the legend names each curve in its colour.
+void TestScopeControls::channelsKeepNamesAndLegendShowsThem()
+{
+    m_shell->resize(1280, 1000);
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+    // The curve settings opened again in the larger shell: the window makes room for them.
+    QTest::mouseClick(scope()->m_cureButton, Qt::LeftButton);
+    QTest::mouseClick(scope()->m_cureButton, Qt::LeftButton);
+    QVERIFY(scope()->m_curePanel->isVisible());
+    scope()->m_vout0_QComboBox->setCurrentIndex(4); // "3: Q轴电流给定"
+    QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
+    const QStringList names = {"3: Q轴电流给定", "Vout1测试选择", "Vout2测试选择",
+                               "Vout3测试选择", "Vout4测试选择", "Vout5测试选择"};
+    Plot *plot = scope()->d_plot;
+    QVERIFY(plot->d_canvasLegend);
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(scope()->m_voutLabels[i]->text(), names.at(i));
+        const Curve *curve = plot->d_curveSlots[i];
+        QVERIFY(curve);
+        const QList<QwtLegendData> entries = curve->legendData();
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().title().text(), names.at(i));
+        // The legend's mark is drawn in the curve's own colour, the one of the channel's label.
+        const QImage icon = curve->legendIcon(0, QSizeF(8, 8)).toImage();
+        QCOMPARE(icon.pixelColor(icon.width() / 2, icon.height() / 2).rgb(), curve->pen().color().rgb());
+    }
+    QVERIFY(plot->d_canvasLegend->isVisible());
+    // No name is squeezed out of sight.
+    for (QLabel *label : scope()->m_voutLabels)
+        QTRY_VERIFY2(label->height() >= label->minimumSizeHint().height(), qPrintable(label->text()));
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    QVERIFY(scope()->grab().save(dir + QStringLiteral("/scope-channel-names.png")));
 }
 
 void TestScopeControls::contentsRefusedEchoShowsFailure()

@@ -19,6 +19,7 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QSpinBox>
 #include <QToolBar>
 #include <QtTest>
 
@@ -66,6 +67,8 @@ private slots:
     void toolBar();
     void actionShowsWindowAtFirstPlace_data();
     void actionShowsWindowAtFirstPlace();
+    void shownWindowInFrontWithFocus_data();
+    void shownWindowInFrontWithFocus();
     void linkWindowFirstPlace();
     void visibleWindowOnlyRaised();
     void tableWindowFitsTheWorkArea();
@@ -225,6 +228,43 @@ void TestShell::actionShowsWindowAtFirstPlace()
     QVERIFY(w->isVisible());
     QCOMPARE(sub->pos(), place);
     QCOMPARE(m_shell->m_mdiArea->subWindowList(QMdiArea::StackingOrder).last(), sub);
+}
+
+void TestShell::shownWindowInFrontWithFocus_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("index");
+    QTest::newRow("parameter table") << 1 << 1;
+    QTest::newRow("oscilloscope") << 3 << 3;
+    QTest::newRow("help") << 6 << 5;
+}
+
+// The user works in the monitor, then asks for another window: it comes to the front and
+// takes the focus, and stays there when the events have settled.
+void TestShell::shownWindowInFrontWithFocus()
+{
+    QFETCH(int, action);
+    QFETCH(int, index);
+    QApplication::setActiveWindow(m_shell);
+    QVERIFY(QTest::qWaitForWindowActive(m_shell));
+    MainWindow1 *monitor = m_shell->m_monitor;
+    QSpinBox *field = monitor->findChild<QSpinBox *>(QStringLiteral("spinBox"));
+    QVERIFY(field);
+    QTest::mouseClick(field, Qt::LeftButton);
+    QTRY_VERIFY(monitor->isAncestorOf(QApplication::focusWidget()));
+
+    QWidget *w = widgetAt(index);
+    QMdiSubWindow *sub = subOf(w);
+    QTest::mouseClick(m_shell->m_toolBar->widgetForAction(m_shell->m_toolBar->actions().at(action)),
+                      Qt::LeftButton);
+    QTRY_VERIFY(sub->isVisible());
+    QTRY_VERIFY(w->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w);
+    QCOMPARE(m_shell->m_mdiArea->activeSubWindow(), sub);
+    QCOMPARE(m_shell->m_mdiArea->subWindowList(QMdiArea::StackingOrder).last(), sub);
+    // Nothing left in the queue takes the front back.
+    QCoreApplication::processEvents();
+    QCOMPARE(m_shell->m_mdiArea->subWindowList(QMdiArea::StackingOrder).last(), sub);
+    QCOMPARE(m_shell->m_mdiArea->activeSubWindow(), sub);
 }
 
 void TestShell::linkWindowFirstPlace()

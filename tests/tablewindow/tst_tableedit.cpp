@@ -34,6 +34,8 @@ private slots:
     void buttonWritesPendingEdit();
     void enterAfterClickingElsewhereWritesNothing();
     void brokenLinkRefusesEnter();
+    void brokenLinkDropsSpinOrChoiceEdit_data();
+    void brokenLinkDropsSpinOrChoiceEdit();
     void emptiedHexEditorKeepsOldValue();
     void choiceEditorWritesField();
     void requestFromAnotherWindow();
@@ -184,6 +186,44 @@ void TestTableEdit::brokenLinkRefusesEnter()
     QVERIFY(noCommandQueued());
     QVERIFY(writes().isEmpty());
     QVERIFY(window->m_valueEdited); // still pending
+}
+
+void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit_data()
+{
+    QTest::addColumn<bool>("choice");
+    QTest::addColumn<int>("key");
+    QTest::newRow("spin box, Tab") << false << int(Qt::Key_Tab);
+    QTest::newRow("spin box, Enter") << false << int(Qt::Key_Enter);
+    QTest::newRow("choice, Tab") << true << int(Qt::Key_Tab);
+    QTest::newRow("choice, Enter") << true << int(Qt::Key_Enter);
+}
+
+// A spin box or a choice drops its value while the link is broken: the user is told once,
+// whether the edit ended with Enter or not, and nothing is written.
+void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
+{
+    QFETCH(bool, choice);
+    QFETCH(int, key);
+    if (choice)
+        window->ui->checkBox_2->click(); // "显示--设定值说明"
+    const QString address = choice ? QStringLiteral("10D0") : QStringLiteral("10D2");
+    const QString old = window->m_parameterTable.valueText(address);
+    window->m_tongXun = 25;
+    QWidget *editor = openEditor(address);
+    QVERIFY(editor);
+    if (auto *box = qobject_cast<QComboBox *>(editor)) {
+        box->setCurrentIndex(box->findText("1:正弦波"));
+        QVERIFY(box->currentText() != old);
+    } else {
+        tableuser::typeInto(editor, "321");
+    }
+    QTest::keyClick(editor, Qt::Key(key));
+    QTRY_COMPARE(sink.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
+    QCOMPARE(window->m_parameterTable.valueText(address), old);
+    window->m_tongXun = 0;
+    probeWrite();
+    QCOMPARE(writes(), QStringList{kProbe});
+    QCOMPARE(sink.texts.size(), 1);
 }
 
 void TestTableEdit::emptiedHexEditorKeepsOldValue()

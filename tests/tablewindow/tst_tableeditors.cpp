@@ -98,9 +98,9 @@ private slots:
     void brokenLinkSpinEditLeavesCell();
     void busyTransferRefusesWrite_data();
     void busyTransferRefusesWrite();
-    void workModeLabelAfterWrite_data();
-    void workModeLabelAfterWrite();
-    void oscilloscopeFieldsFollowWrites();
+    void workModeLabelWaitsForEcho_data();
+    void workModeLabelWaitsForEcho();
+    void oscilloscopeFieldsWaitForEcho();
 
     void loginAcceptsFactoryAccount_data();
     void loginAcceptsFactoryAccount();
@@ -323,9 +323,12 @@ void TestTableEditors::brokenLinkSpinEditLeavesCell()
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "55");
     QPointer<QWidget> closing = editor;
+    BoxAnswerer answerer;
     QTest::keyClick(editor, Qt::Key_Tab);
     QTRY_VERIFY(!closing); // the view commits an editor before it lets it go
     QCOMPARE(table()->m_parameterTable.valueText("10D2"), QString("100"));
+    // The dropped value is not dropped silently.
+    QTRY_COMPARE(answerer.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
 }
 
 void TestTableEditors::busyTransferRefusesWrite_data()
@@ -359,7 +362,7 @@ void TestTableEditors::busyTransferRefusesWrite()
     *flags[transfer] = false;
 }
 
-void TestTableEditors::workModeLabelAfterWrite_data()
+void TestTableEditors::workModeLabelWaitsForEcho_data()
 {
     QTest::addColumn<bool>("description");
     QTest::addColumn<QString>("value");
@@ -372,21 +375,24 @@ void TestTableEditors::workModeLabelAfterWrite_data()
     QTest::newRow("choice 5") << true << "5:专用模式2" << "自动校对UVW线序" << 5;
 }
 
-void TestTableEditors::workModeLabelAfterWrite()
+void TestTableEditors::workModeLabelWaitsForEcho()
 {
     QFETCH(bool, description);
     QFETCH(QString, value);
+    QFETCH(QString, label);
     RecordingSink sink;
     table()->setMessageSink(&sink); // no hub here: the write itself is reported as lost
     if (description)
         table()->ui->checkBox_2->click();
+    const QString before = m_shell->m_monitor->m_workModeLabel->text();
+    QVERIFY(before != label);
     table()->m_parameterTable.setValueText("101C", value);
     table()->requestParameterWrite(rowOf("101C"), 2, categoryOf("101C"));
-    QTEST(m_shell->m_monitor->m_workModeLabel->text(), "label");
-    QTEST(table()->currentWorkModeIndex(), "mode");
+    // The label follows the drive's echo (see the monitor's table tests), which never comes.
+    QCOMPARE(m_shell->m_monitor->m_workModeLabel->text(), before);
 }
 
-void TestTableEditors::oscilloscopeFieldsFollowWrites()
+void TestTableEditors::oscilloscopeFieldsWaitForEcho()
 {
     RecordingSink sink;
     table()->setMessageSink(&sink);
@@ -394,10 +400,11 @@ void TestTableEditors::oscilloscopeFieldsFollowWrites()
     m_shell->m_monitor->setOscSettingsView(&fields);
     table()->m_parameterTable.setValueText("10D3", "-50");
     table()->requestParameterWrite(rowOf("10D3"), 2, categoryOf("10D3"));
+    // Mirrored once the drive's echo confirms it (see the monitor's table tests); no hub here
+    // answers, so the field keeps what it showed.
+    QCoreApplication::processEvents();
     m_shell->m_monitor->setOscSettingsView(nullptr);
-    QCOMPARE(fields.seen.size(), 1);
-    QCOMPARE(fields.seen.first().field, monitorstatus::OscSetting::Valley);
-    QCOMPARE(fields.seen.first().text, QString("-50"));
+    QCOMPARE(fields.seen.size(), 0);
 }
 
 // ---- login ----

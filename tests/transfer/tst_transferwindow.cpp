@@ -3,6 +3,9 @@
 // A small drive in the test answers the packets the request pump emits.
 
 #include "commandwords.h"
+#include "dixdoxconfigdialog.h"
+#include "form.h"
+#include "osc_main.h"
 #include "hubrings.h"
 #include "informationdialog.h"
 #include "linkglobals.h"
@@ -18,6 +21,9 @@
 #include "../table/recordingsink.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -83,6 +89,9 @@ private slots:
     void brokenLinkEndsTransfer();
     void eepromSave_data();
     void eepromSave();
+    void readEndRefreshesMonitorAndScope();
+    void stopRefreshesScope();
+    void openedTableRefreshesMonitorAndScope();
 
 private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
@@ -94,6 +103,8 @@ private:
     // Chooses `path` in the download's file dialog and serves the drive until the writes have
     // begun or the download was given up; what the window asked on the way.
     QStringList downloadThroughWindow(const QString &path);
+    // What the monitor and the oscilloscope show of the values the refresh tests use.
+    QStringList refreshed() const;
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     MainMainWindow *m_shell = nullptr;
@@ -700,6 +711,97 @@ void TestTransferWindow::eepromSave()
         QCOMPARE(t->m_informationDialog->m_labelMap.value(0)->text(), QStringLiteral("保存EEPROM成功！"));
     QCOMPARE(t->m_parameterTable.valueText(reg), saved ? QStringLiteral("0000") : QStringLiteral("1234"));
     QCOMPARE(saves().size(), 1);
+}
+
+QStringList TestTransferWindow::refreshed() const
+{
+    const MainWindow1 *m = m_shell->m_monitor;
+    const OSC_MAIN *scope = m_shell->m_oscWindow;
+    return {QStringLiteral("current limit %1, scales %2 %3").arg(m->m_CurrentMaxOutputSpinBox->value())
+                .arg(m->m_form1->m_currentLimit).arg(m->m_form6->m_currentLimit),
+            QStringLiteral("speed limit %1, scales %2 %3").arg(m->m_SpeedLimitSpinBox->value())
+                .arg(m->m_form2->m_speedLimit).arg(m->m_form7->m_speedLimit),
+            QStringLiteral("left current set %1, needle %2").arg(m->m_spinBox1->value()).arg(m->m_form1->m_setpointValue),
+            QStringLiteral("work mode ") + m->m_workModeLabel->text(),
+            QStringLiteral("DI control lamp ")
+                + (m->m_dixDoxConfigDialog->pushButton->styleSheet().contains(QLatin1String("61, 245, 0"))
+                       ? QStringLiteral("on") : QStringLiteral("off")),
+            QStringLiteral("sampling time ") + scope->m_cureSampingTimeLineEdit->text(),
+            QStringLiteral("Vout0 ") + scope->m_vout0_QComboBox->currentText()};
+}
+
+// The end of a whole read brings the limits (106B a tenth, whole amperes, as the current
+// scale), the set-points, the work mode and the oscilloscope's settings into the windows.
+void TestTransferWindow::readEndRefreshesMonitorAndScope()
+{
+    MainWindow *t = table();
+    m_image[0x106B] = 155;    // 15.5 A: the scale is 15
+    m_image[0x108F] = 2500;
+    m_image[0x100F] = 155;    // the set-point needle at 15.5 A
+    m_image[0x101C] = 0x0002; // current loop
+    m_image[0x105A] = 0;      // IO start: DI control
+    m_image[0x10D1] = 500;
+    m_image[0x1048] = 3;
+    m_shell->m_monitor->setDiControlLamp(false);
+    t->m_recTableAction->trigger(); // "读取"
+    QVERIFY(t->m_isReadingTable);
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->m_isReadingTable; }));
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+    QCOMPARE(refreshed(), (QStringList{"current limit 155, scales 15 15", "speed limit 2500, scales 2500 2500",
+                                       "left current set 155, needle 15.5", "work mode 电流环", "DI control lamp on",
+                                       "sampling time 500", "Vout0 3: Q轴电流给定"}));
+}
+
+// "中断读取" puts what was read so far into the oscilloscope's settings.
+void TestTransferWindow::stopRefreshesScope()
+{
+    MainWindow *t = table();
+    m_image[0x10D1] = 500;
+    m_image[0x1048] = 3;
+    t->m_recTableAction->trigger();
+    const int start = t->m_tableStartAdress.toInt(nullptr, 16);
+    const int lastNeeded = (0x10D1 - start) / 16;
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
+                  [t, lastNeeded] { return t->m_countRead > lastNeeded; }));
+    QVERIFY(t->m_isReadingTable);
+    QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
+    QVERIFY(!t->m_isReadingTable);
+    QCOMPARE(m_shell->m_oscWindow->m_cureSampingTimeLineEdit->text(), QStringLiteral("500"));
+    QCOMPARE(m_shell->m_oscWindow->m_vout0_QComboBox->currentText(), QStringLiteral("3: Q轴电流给定"));
+}
+
+// A table opened from a file brings its set-points, work mode and oscilloscope settings.
+void TestTransferWindow::openedTableRefreshesMonitorAndScope()
+{
+    MainWindow *t = table();
+    ParameterTable &pt = t->m_parameterTable;
+    const QMap<QString, QString> values = {{"100F", "155"}, {"101C", "0002"}, {"105A", "0"},
+                                           {"10D1", "500"}, {"1048", "3"}};
+    QMap<QString, QString> shipped;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        shipped.insert(it.key(), pt.valueText(it.key()));
+        pt.setValueText(it.key(), it.value());
+    }
+    const QString path = m_folder->path() + QStringLiteral("/opened.xlsx");
+    QString error;
+    QVERIFY2(t->saveTableFile(path, &error), qPrintable(error));
+    for (auto it = shipped.cbegin(); it != shipped.cend(); ++it)
+        pt.setValueText(it.key(), it.value());
+    m_shell->m_monitor->setDiControlLamp(false);
+    const QStringList before = refreshed();
+
+    ModalAnswerer answerer;
+    answerer.saveAs = path;
+    t->m_readAction->trigger(); // "打开"
+    QCOMPARE(answerer.fileDialogs, 1);
+    QCOMPARE(pt.valueText("10D1"), QStringLiteral("500"));
+    QStringList expected = before;
+    expected[2] = QStringLiteral("left current set 155, needle 15.5");
+    expected[3] = QStringLiteral("work mode 电流环");
+    expected[4] = QStringLiteral("DI control lamp on");
+    expected[5] = QStringLiteral("sampling time 500");
+    expected[6] = QStringLiteral("Vout0 3: Q轴电流给定");
+    QCOMPARE(refreshed(), expected);
 }
 
 QTEST_MAIN(TestTransferWindow)

@@ -4,6 +4,8 @@
 
 #include "../hub/boxcatcher.h"
 #include "../link/hubwritetest.h" // BoxRecorder
+#include "../tablewindow/tableedithelpers.h"
+#include "form.h"
 #include "edition.h"
 #include "mainmainwindow.h"
 #include "mainwindow1.h"
@@ -53,6 +55,8 @@ private slots:
     void canSettingsCloseOnRefusal();
     void scopeContentsSecondPressRefused_data();
     void scopeContentsSecondPressRefused();
+    void tableEditReachesMonitorOnEcho_data();
+    void tableEditReachesMonitorOnEcho();
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
@@ -455,6 +459,53 @@ void TestUsbWindows::scopeContentsSecondPressRefused()
         drive << driveValue(scopewrites::addressText(reg));
     QCOMPARE(drive, expected);
     QTRY_VERIFY(!table()->m_timer10->isActive());
+}
+
+// ---- the table window ----
+
+void TestUsbWindows::tableEditReachesMonitorOnEcho_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("refused");
+    for (const QString link : {"usb", "spi"}) {
+        QTest::addRow("%s confirmed", qPrintable(link)) << link << false;
+        QTest::addRow("%s refused", qPrintable(link)) << link << true;
+    }
+}
+
+// A limit edited in the table reaches the monitor once the drive echoed it over the link in
+// use; refused, it leaves the monitor and the drive alone and the cell shows the old value.
+void TestUsbWindows::tableEditReachesMonitorOnEcho()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, refused);
+    QCOMPARE(m_sim.command("set 106B 012C"), QString("ok"));
+    openLink(link);
+    table()->m_parameterTable.setValueText("106B", "300");
+    m_shell->showSubWindow(1, table());
+    if (refused)
+        QCOMPARE(m_sim.command(link + " refuse on"), QString("ok"));
+    MainWindow1 *m = monitor();
+    const int boxBefore = m->m_CurrentMaxOutputSpinBox->value();
+    const double scaleBefore = m->m_form1->m_currentLimit;
+    QWidget *editor = tableuser::openEditor(table(), "106B");
+    QVERIFY(editor);
+    tableuser::typeInto(editor, "155");
+    QTest::keyClick(editor, Qt::Key_Enter);
+    if (!refused) {
+        QTRY_COMPARE_WITH_TIMEOUT(m->m_CurrentMaxOutputSpinBox->value(), 155, kOutcomeMs);
+        QCOMPARE(m->m_form1->m_currentLimit, 15.0);
+        QCOMPARE(m->m_form6->m_currentLimit, 15.0);
+        QCOMPARE(driveValue("106B"), QStringLiteral("009B"));
+        QCOMPARE(table()->m_parameterTable.valueText("106B"), QStringLiteral("155"));
+        QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join('|')));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_sink.texts, QStringList{kUnconfirmedWrite}, kOutcomeMs);
+    QCOMPARE(table()->m_parameterTable.valueText("106B"), QStringLiteral("300"));
+    QCOMPARE(m->m_CurrentMaxOutputSpinBox->value(), boxBefore);
+    QCOMPARE(m->m_form1->m_currentLimit, scaleBefore);
+    QCOMPARE(driveValue("106B"), QStringLiteral("012C"));
 }
 
 QTEST_MAIN(TestUsbWindows)

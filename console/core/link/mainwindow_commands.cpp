@@ -284,7 +284,7 @@ void MainWindow::set_time6()
         return;
     }
     if (refuseBrokenLink(m_timer6)) {
-        clearPreparedWrite();
+        dropPreparedWrite();
         return;
     }
     if (mode != 1)
@@ -293,10 +293,12 @@ void MainWindow::set_time6()
     const QByteArray frame =
         flag == 1 ? m_timer6SendOneData : flag == 2 ? m_timer6SendTwoData : QByteArray();
     if (!frame.isEmpty()) {
-        if (enqueueHubPacket(frameText(frame), requestkind::PreparedWrite, flag, 6, flag))
+        if (enqueueHubPacket(frameText(frame), requestkind::PreparedWrite, flag, 6, flag)) {
             awaitedEchoes()->add(6, frame);
-        else
+        } else {
             reportWriteFailed(6);
+            dropPreparedWrite();
+        }
     }
     // Sent or not, the frame is used up: a later tick must never send it again.
     clearPreparedWrite();

@@ -190,7 +190,7 @@ void MainWindow::sendPreparedWriteDirect()
 {
     if (refuseBrokenLink(m_timer6)) {
         dropDirectRequest(6, true);
-        clearPreparedWrite();
+        dropPreparedWrite();
         return;
     }
     ++m_tongXun;

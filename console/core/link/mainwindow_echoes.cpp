@@ -87,6 +87,8 @@ void MainWindow::showWorkMode()
         const int mode = (ok && text.size() > 3 ? digit : 0) & 7;
         m_owner->setWorkModeLabel(Edition::current().link.workModeNames.value(mode));
     }
-    if (m_owner)
+    if (m_owner) {
         m_owner->readSetpoints();
+        m_owner->updateOSCValue();
+    }
 }

@@ -163,12 +163,17 @@ void MainWindow::syncMonitorFromTable(int row, int column, QString categoryKey)
 {
     Q_UNUSED(column)
     QStandardItemModel *model = m_tableModelMap.value(categoryKey.toInt());
-    if (!model || !m_owner || row < 0 || row >= model->rowCount())
+    if (!model || row < 0 || row >= model->rowCount())
         return;
     const QStandardItem *addressItem = model->item(row, 0);
     const QStandardItem *valueItem = model->item(row, m_parameterTable.column(ParameterTable::ValueCol));
-    const QString address = addressItem ? addressItem->text() : QString();
-    const QString text = valueItem ? valueItem->text() : QString();
+    syncMonitorFromValue(addressItem ? addressItem->text() : QString(), valueItem ? valueItem->text() : QString());
+}
+
+void MainWindow::syncMonitorFromValue(const QString &address, const QString &text)
+{
+    if (!m_owner)
+        return;
     const long long n = replydecode::decimalValue(text);
     const linkprofile::LinkProfile &link = Edition::current().link;
     const struct
@@ -189,23 +194,16 @@ void MainWindow::syncMonitorFromTable(int row, int column, QString categoryKey)
         m_owner->setGaugeSetpoint(s.kind, n);
         return;
     }
-    if (address == link.reg(Reg::Throttle)) {
+    if (address == link.reg(Reg::Throttle))
         m_owner->setRewriteValue(1, int(n));
-    } else if (address == link.reg(Reg::MotorOffset)) {
+    else if (address == link.reg(Reg::MotorOffset))
         m_owner->setRewriteValue(2, int(n));
-    } else if (address == link.reg(Reg::CurrentMaxOutput)) {
-        for (int kind : {gaugescale::LeftCurrent, gaugescale::RightCurrent})
-            if (Form *form = m_owner->gauge(kind))
-                form->m_currentLimit = double(n / 10);
-        if (m_owner->m_CurrentMaxOutputSpinBox)
-            m_owner->m_CurrentMaxOutputSpinBox->setValue(int(n));
-    } else if (address == link.reg(Reg::SpeedLimit)) {
-        for (int kind : {gaugescale::LeftSpeed, gaugescale::RightSpeed})
-            if (Form *form = m_owner->gauge(kind))
-                form->m_speedLimit = double(n);
-        if (m_owner->m_SpeedLimitSpinBox)
-            m_owner->m_SpeedLimitSpinBox->setValue(int(n));
-    }
+    else if (address == link.reg(Reg::CurrentMaxOutput))
+        m_owner->showLimit(true, n);
+    else if (address == link.reg(Reg::SpeedLimit))
+        m_owner->showLimit(false, n);
+    else if (address == link.reg(Reg::StartMode))
+        m_owner->setDiControlLamp(text.left(1) == QLatin1String("0"));
 }
 
 void MainWindow::clearScopeBuffers()

@@ -227,10 +227,26 @@ void MainWindow::answerScopeWrite(const QByteArray &sent, const QByteArray &repl
     scopewrites::Ledger::Outcome outcome;
     if (m_scopeLedger.answer(sent, reply, &outcome))
         emit scopeWriteFinished(outcome.what, outcome.ok);
+    if (m_tableWriteLedger.answer(sent, reply, &outcome))
+        finishTableWrite(outcome.what, outcome.ok);
 }
 
 void MainWindow::failScopeWrites()
 {
     for (const scopewrites::Ledger::Outcome &outcome : m_scopeLedger.failAll())
         emit scopeWriteFinished(outcome.what, false);
+    for (const scopewrites::Ledger::Outcome &outcome : m_tableWriteLedger.failAll())
+        finishTableWrite(outcome.what, false);
+}
+
+void MainWindow::dropPreparedWrite()
+{
+    const QByteArray frame = m_setTimer6_flag == 1 ? m_timer6SendOneData
+        : m_setTimer6_flag == 2                    ? m_timer6SendTwoData
+                                                   : QByteArray();
+    clearPreparedWrite();
+    // The oscilloscope's own single writes hear of an unsent frame from awaitScopeEcho.
+    scopewrites::Ledger::Outcome outcome;
+    if (!frame.isEmpty() && m_tableWriteLedger.answer(frame, QByteArray(), &outcome))
+        finishTableWrite(outcome.what, false);
 }

@@ -370,15 +370,14 @@ void MainWindow::applyReadToMonitor()
         if (m_owner) {
             const QString current = roleValue(linkprofile::Reg::CurrentMaxOutput);
             const QString speed = roleValue(linkprofile::Reg::SpeedLimit);
-            if (m_owner->m_CurrentMaxOutputSpinBox && !current.isEmpty())
-                m_owner->m_CurrentMaxOutputSpinBox->setValue(current.toInt());
-            if (m_owner->m_SpeedLimitSpinBox && !speed.isEmpty())
-                m_owner->m_SpeedLimitSpinBox->setValue(speed.toInt());
+            if (!current.isEmpty())
+                m_owner->showLimit(true, current.toInt());
+            if (!speed.isEmpty())
+                m_owner->showLimit(false, speed.toInt());
         }
     }
+    // The work mode, the set-points and the oscilloscope's settings.
     showWorkMode();
-    if (m_owner)
-        m_owner->readSetpoints();
 }
 
 void MainWindow::closeStartupRead(bool complete)
@@ -415,6 +414,9 @@ void MainWindow::on_pushButton_21_clicked()
         m_readRequestSent = false;
         m_unreadRegisters.clear();
         m_timer1SendFlag = 0;
+        // What was read so far reaches the oscilloscope's settings.
+        if (m_owner)
+            m_owner->updateOSCValue();
     } else if (text == QStringLiteral("中断下载")) {
         stopDownload();
     }

@@ -19,6 +19,7 @@ const QSize kGaugeSize(240, 165);
 const QColor kCoverColour(184, 216, 211);
 const QColor kSetpointColour(245, 0, 184);
 const QColor kFeedbackOutline(0, 0, 255);
+const QColor kStaleNeedle(170, 170, 170);
 const int kTextWeight = 65;
 
 // The lower part of the gauge holds the set-point entry, the upper right part the limit box.
@@ -79,9 +80,14 @@ Form::Form(QWidget *parent, int kind, MainWindow1 *owner)
     m_valueLabel->setFont(f);
     m_valueLabel->setAlignment(Qt::AlignHCenter);
     m_valueLabel->setText(QStringLiteral("-----"));
-    m_valueLabel->setStyleSheet(
-        QStringLiteral("color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);"));
+    m_liveLabelStyle = QStringLiteral("color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);");
+    m_valueLabel->setStyleSheet(m_liveLabelStyle);
     m_valueLabel->setGeometry(valueLabelRect(dial));
+}
+
+QString Form::staleStyle()
+{
+    return QStringLiteral("color:rgb(120, 120, 120);background-color:rgb(215, 215, 215);");
 }
 
 Form::~Form() = default;
@@ -97,12 +103,25 @@ void Form::showFeedback(double value, const QString &text)
 {
     m_feedbackValue = gaugescale::clamp(m_kind, value);
     m_valueLabel->setText(text); // a label repaints itself only when its text changes
+    if (m_feedbackStale) {
+        m_feedbackStale = false;
+        m_valueLabel->setStyleSheet(m_liveLabelStyle);
+    }
+    repaintIfChanged();
+}
+
+void Form::markFeedbackStale()
+{
+    if (m_feedbackStale || gauge::dialOf(m_kind) == gauge::Dial::None)
+        return;
+    m_feedbackStale = true;
+    m_valueLabel->setStyleSheet(staleStyle());
     repaintIfChanged();
 }
 
 Form::Shown Form::current() const
 {
-    return {m_feedbackValue, m_setpointValue, m_currentLimit, m_speedLimit, size()};
+    return {m_feedbackValue, m_setpointValue, m_currentLimit, m_speedLimit, size(), m_feedbackStale};
 }
 
 void Form::repaintIfChanged()
@@ -361,6 +380,9 @@ void Form::paintNeedle(QPainter &p, double angle, bool setpoint) const
     if (setpoint) {
         p.setPen(QPen(kSetpointColour, 1));
         p.setBrush(kSetpointColour);
+    } else if (m_feedbackStale) {
+        p.setPen(QPen(kStaleNeedle, 2));
+        p.setBrush(kStaleNeedle);
     } else {
         p.setPen(QPen(kFeedbackOutline, 2));
         p.setBrush(Qt::black);

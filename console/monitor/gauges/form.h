@@ -25,7 +25,13 @@ public:
     void setEntryWidgets(QWidget *setpointCaption, QWidget *setpointBox, QWidget *limitBox);
 
     // The feedback value limited to the gauge's range and its text as reported; repaints.
+    // A stale gauge is live again.
     void showFeedback(double value, const QString &text);
+    // The link is lost: the feedback needle and value are greyed until the next value.
+    void markFeedbackStale();
+    bool feedbackStale() const { return m_feedbackStale; }
+    // How a readout the link no longer refreshes looks.
+    static QString staleStyle();
     // The set-point value limited to the gauge's range; shows at the next repaint.
     void setSetpoint(double value);
     // Asks for a paint only when a field differs from what the last paint showed, so a poll
@@ -79,10 +85,11 @@ private:
     {
         double feedback, setpoint, currentLimit, speedLimit;
         QSize size;
+        bool stale;
         bool operator==(const Shown &o) const
         {
             return feedback == o.feedback && setpoint == o.setpoint && currentLimit == o.currentLimit
-                && speedLimit == o.speedLimit && size == o.size;
+                && speedLimit == o.speedLimit && size == o.size && stale == o.stale;
         }
     };
     Shown current() const;
@@ -91,6 +98,8 @@ private:
     QSize m_dialCacheSize;
     double m_dialCacheLimit = 0.0;
     bool m_painted = false;
+    bool m_feedbackStale = false;
+    QString m_liveLabelStyle;
 
     QPointer<QWidget> m_setpointCaption;
     QPointer<QWidget> m_setpointBox;

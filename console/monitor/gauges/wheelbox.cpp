@@ -78,7 +78,20 @@ QWidget *WheelBox::buildWheel(Qt::Orientation orientation, int type)
     return box;
 }
 
+void WheelBox::markStale()
+{
+    if (m_stale)
+        return;
+    m_stale = true;
+    const QColor grey(190, 190, 190);
+    m_thermo->setColorMap(new QwtLinearColorMap(grey, grey));
+}
+
 void WheelBox::recSignal1(double t_data)
 {
+    if (m_stale) {
+        m_stale = false;
+        m_thermo->setColorMap(new QwtLinearColorMap(Qt::blue, Qt::red));
+    }
     m_wheel->setValue(t_data);
 }

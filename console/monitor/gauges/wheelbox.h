@@ -21,9 +21,14 @@ public:
     QwtThermo *m_thermo = nullptr;
     QLabel *m_label = nullptr;
 
+    // The link is lost: the liquid is greyed until the next value.
+    void markStale();
+    bool isStale() const { return m_stale; }
+
 public slots:
     void recSignal1(double t_data);
 
 private:
     QWidget *buildWheel(Qt::Orientation orientation, int type);
+    bool m_stale = false;
 };

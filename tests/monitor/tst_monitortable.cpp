@@ -1,0 +1,381 @@
+// The monitor and the oscilloscope follow the table window, in the console with its link on a
+// scripted hub: a value edited in the table reaches them only once the drive's echo confirms
+// the write, and a refused, lost or guarded-off write leaves them and the table's cell as they
+// were. A lost link greys the live readouts until replies bring their values again.
+
+#include "../link/scriptedhub.h"
+#include "../tablewindow/tableedithelpers.h"
+#include "dixdoxconfigdialog.h"
+#include "form.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "modbus.h"
+#include "osc_main.h"
+#include "tcpclient.h"
+#include "ui_mainwindow1.h"
+#include "wheelbox.h"
+#include "windowtesthelpers.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// "key=value" pairs of what the windows show.
+using Shown = QMap<QString, QString>;
+
+Shown parse(const QStringList &pairs)
+{
+    Shown out;
+    for (const QString &p : pairs)
+        out.insert(p.section(QLatin1Char('='), 0, 0), p.section(QLatin1Char('='), 1));
+    return out;
+}
+
+// A class-1 hub reply of a poll read of `kind` with the given register words.
+QByteArray pollReply(int kind, const QStringList &words)
+{
+    QByteArray frame = ":0103" + QByteArray::number(words.size() * 2, 16).rightJustified(2, '0').toUpper()
+        + words.join(QString()).toLatin1();
+    frame = modbus::finishAsciiFrame(frame, frame.size() - 1);
+    const auto hex2 = [](int v) { return QByteArray::number(v, 16).rightJustified(2, '0'); };
+    return "#010101" + hex2(0) + hex2(kind) + hex2(frame.size()) + hex2(words.size()) + frame;
+}
+
+} // namespace
+
+class TestMonitorTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void editReachesWindowsOnEcho_data();
+    void editReachesWindowsOnEcho();
+    void workModeLabelAfterEcho_data();
+    void workModeLabelAfterEcho();
+    void refusedEditChangesNothing_data();
+    void refusedEditChangesNothing();
+    void editLostWithLinkChangesNothing();
+    void guardedEditKeepsOldText();
+    void lostLinkGreysReadouts();
+
+private:
+    MainWindow1 *monitor() const { return m_shell->m_monitor; }
+    MainWindow *table() const { return monitor()->m_MainWindow; }
+    OSC_MAIN *scope() const { return m_shell->m_oscWindow; }
+    QList<QByteArray> commands() const
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &p : m_hub->controls("#03"))
+            if (out.isEmpty() || out.last() != p)
+                out << p;
+        return out;
+    }
+    QString cell(const QString &address) const { return table()->m_parameterTable.valueText(address); }
+    // What the windows show under `keys`.
+    Shown shown(const QStringList &keys) const;
+    QString show(const QString &key) const;
+    // Double-click the value, type, Enter: waits until the write went to the hub.
+    void editAndEnter(const QString &address, const QString &text);
+    // The start mode's cell and lamp show the other state first, so that a change can be seen.
+    void startFromOtherState(const QString &address, const QString &typed)
+    {
+        if (address != QLatin1String("105A"))
+            return;
+        const bool typedIsDi = typed == QLatin1String("0");
+        table()->m_parameterTable.setValueText(address, typedIsDi ? QStringLiteral("10") : QStringLiteral("0"));
+        monitor()->setDiControlLamp(!typedIsDi);
+    }
+    QStringList boxTexts() const
+    {
+        QStringList out;
+        for (const SeenBox &b : m_boxes->boxes)
+            out << b.text;
+        return out;
+    }
+
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ScriptedHub> m_hub;
+    std::unique_ptr<MainMainWindow> m_shell;
+    std::unique_ptr<ModalAnswerer> m_boxes;
+};
+
+void TestMonitorTable::init()
+{
+    g_485Address = QStringLiteral("01");
+    m_folder = std::make_unique<ShippedTableFolder>();
+    m_hub = std::make_unique<ScriptedHub>();
+    m_shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("0"), QStringLiteral("01"),
+                                               QStringLiteral("666"), m_hub->serverName(),
+                                               QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    m_shell->m_startTimer->stop();
+    monitor()->m_startupReadState = 10;
+    m_shell->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+    QTRY_VERIFY_WITH_TIMEOUT(table()->m_tcpClient->resendTimer()->isActive(), 10000);
+    table()->m_tcpClient->resendTimer()->stop(); // every request is the test's own
+    table()->m_timer1->stop();
+    table()->m_linkMode = 1;
+    table()->m_tongXun = 0;
+    m_boxes = std::make_unique<ModalAnswerer>();
+    m_shell->m_toolBar->actions().at(1)->trigger(); // "参数"
+    QTRY_VERIFY(table()->isVisible());
+    m_hub->messages.clear();
+}
+
+void TestMonitorTable::cleanup()
+{
+    m_boxes.reset();
+    m_shell.reset();
+    m_hub.reset();
+    m_folder.reset();
+}
+
+QString TestMonitorTable::show(const QString &key) const
+{
+    MainWindow1 *m = monitor();
+    const QMap<QString, QSpinBox *> boxes = {
+        {"leftCurrentBox", m->m_spinBox1}, {"leftSpeedBox", m->m_spinBox2}, {"rightCurrentBox", m->m_spinBox4},
+        {"currentLimitBox", m->m_CurrentMaxOutputSpinBox}, {"speedLimitBox", m->m_SpeedLimitSpinBox},
+        {"throttle", m->ui->spinBox}, {"offset", m->ui->spinBox_2}};
+    if (boxes.contains(key))
+        return QString::number(boxes.value(key)->value());
+    const QMap<QString, Form *> forms = {{"form1", m->m_form1}, {"form2", m->m_form2}, {"form6", m->m_form6},
+                                         {"form7", m->m_form7}};
+    const QString form = key.section(QLatin1Char('.'), 0, 0);
+    const QString field = key.section(QLatin1Char('.'), 1);
+    if (forms.contains(form)) {
+        const Form *f = forms.value(form);
+        const double v = field == QLatin1String("setpoint") ? f->m_setpointValue
+            : field == QLatin1String("currentLimit")        ? f->m_currentLimit
+                                                            : f->m_speedLimit;
+        return QString::number(v);
+    }
+    if (key == QLatin1String("diLamp"))
+        return m->m_dixDoxConfigDialog->pushButton->styleSheet().contains(QLatin1String("61, 245, 0"))
+            ? QStringLiteral("green") : QStringLiteral("white");
+    if (key == QLatin1String("workMode"))
+        return m->m_workModeLabel->text();
+    if (key == QLatin1String("samplingTime"))
+        return scope()->m_cureSampingTimeLineEdit->text();
+    if (key == QLatin1String("valley"))
+        return scope()->m_cureValleyLineEdit->text();
+    if (key == QLatin1String("vout0"))
+        return scope()->m_vout0_QComboBox->currentText();
+    return QStringLiteral("<unknown %1>").arg(key);
+}
+
+Shown TestMonitorTable::shown(const QStringList &keys) const
+{
+    Shown out;
+    for (const QString &k : keys)
+        out.insert(k, show(k));
+    return out;
+}
+
+void TestMonitorTable::editAndEnter(const QString &address, const QString &text)
+{
+    const int before = commands().size();
+    QWidget *editor = tableuser::openEditor(table(), address);
+    QVERIFY(editor);
+    tableuser::typeInto(editor, text);
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), before + 1, 10000);
+}
+
+void TestMonitorTable::editReachesWindowsOnEcho_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("after");
+
+    // Current set values count in 0.1 A: 155 is 15.5 A on the needle, not 15.
+    QTest::newRow("left current") << "100F" << "155" << QStringList{"leftCurrentBox=155", "form1.setpoint=15.5"};
+    QTest::newRow("right current") << "10E7" << "-155" << QStringList{"rightCurrentBox=-155", "form6.setpoint=-15.5"};
+    QTest::newRow("left speed") << "100D" << "1234" << QStringList{"leftSpeedBox=1234", "form2.setpoint=1234"};
+    // 10E9 and 10EA each have their own rewrite box.
+    QTest::newRow("throttle") << "10E9" << "-300" << QStringList{"throttle=-300", "offset=0"};
+    QTest::newRow("offset") << "10EA" << "250" << QStringList{"offset=250", "throttle=0"};
+    // The current limit in 0.1 A: a tenth of it, whole amperes, is the scale of both gauges.
+    QTest::newRow("current limit") << "106B" << "155"
+                                   << QStringList{"currentLimitBox=155", "form1.currentLimit=15", "form6.currentLimit=15"};
+    QTest::newRow("speed limit") << "108F" << "2500"
+                                 << QStringList{"speedLimitBox=2500", "form2.speedLimit=2500", "form7.speedLimit=2500"};
+    QTest::newRow("start mode IO: DI control lamp on") << "105A" << "0" << QStringList{"diLamp=green"};
+    QTest::newRow("start mode run: lamp off") << "105A" << "10" << QStringList{"diLamp=white"};
+    QTest::newRow("work mode") << "101C" << "2" << QStringList{"workMode=电流环"};
+    QTest::newRow("sampling time") << "10D1" << "500" << QStringList{"samplingTime=500"};
+    QTest::newRow("valley") << "10D3" << "-50" << QStringList{"valley=-50"};
+    QTest::newRow("Vout0 content") << "1048" << "3" << QStringList{"vout0=3: Q轴电流给定"};
+}
+
+// Nothing changes before the echo; the echo brings it all.
+void TestMonitorTable::editReachesWindowsOnEcho()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, after);
+    const Shown expected = parse(after);
+    startFromOtherState(address, typed);
+    const Shown before = shown(expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        if (it.key() != QLatin1String("throttle") && it.key() != QLatin1String("offset"))
+            QVERIFY2(before.value(it.key()) != it.value(), qPrintable(it.key()));
+    editAndEnter(address, typed);
+    QCOMPARE(shown(expected.keys()), before);
+    m_hub->send(ScriptedHub::replyFor(commands().last()));
+    QTRY_COMPARE_WITH_TIMEOUT(shown(expected.keys()), expected, 10000);
+    QVERIFY2(m_boxes->boxes.isEmpty(), qPrintable(boxTexts().join('|')));
+}
+
+void TestMonitorTable::workModeLabelAfterEcho_data()
+{
+    QTest::addColumn<bool>("description");
+    QTest::addColumn<QString>("value"); // typed, or the choice picked
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("raw 0015") << false << "15" << "自动校对UVW线序" << 5;
+    QTest::newRow("raw 0008") << false << "8" << "位置环" << 0;
+    QTest::newRow("choice 3") << true << "3:自动校对UVW线序" << "独立模式" << 3;
+    QTest::newRow("choice 4") << true << "4:专用模式1" << "混合模式" << 4;
+    QTest::newRow("choice 5") << true << "5:专用模式2" << "自动校对UVW线序" << 5;
+}
+
+void TestMonitorTable::workModeLabelAfterEcho()
+{
+    QFETCH(bool, description);
+    QFETCH(QString, value);
+    QFETCH(QString, label);
+    if (description)
+        table()->ui->checkBox_2->click(); // "显示--设定值说明"
+    monitor()->setWorkModeLabel(QStringLiteral("速度环"));
+    QWidget *editor = tableuser::openEditor(table(), "101C");
+    QVERIFY(editor);
+    if (auto *box = qobject_cast<QComboBox *>(editor))
+        box->setCurrentIndex(box->findText(value));
+    else
+        tableuser::typeInto(editor, value);
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(monitor()->m_workModeLabel->text(), QStringLiteral("速度环"));
+    m_hub->send(ScriptedHub::replyFor(commands().last()));
+    QTRY_COMPARE_WITH_TIMEOUT(monitor()->m_workModeLabel->text(), label, 10000);
+    QTEST(table()->currentWorkModeIndex(), "mode");
+}
+
+void TestMonitorTable::refusedEditChangesNothing_data()
+{
+    editReachesWindowsOnEcho_data();
+}
+
+// The drive refuses the write: the windows keep what they showed and the cell its old text.
+void TestMonitorTable::refusedEditChangesNothing()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, after);
+    const QStringList keys = parse(after).keys();
+    startFromOtherState(address, typed);
+    const Shown before = shown(keys);
+    const QString old = cell(address);
+    editAndEnter(address, typed);
+    QVERIFY(cell(address) != old);
+    const QByteArray request = commands().last();
+    m_hub->send(request.left(15) + modbus::finishAsciiFrame(":01860200", 8));
+    QTRY_COMPARE_WITH_TIMEOUT(boxTexts(), QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")},
+                              10000);
+    QCOMPARE(cell(address), old);
+    QCOMPARE(shown(keys), before);
+}
+
+void TestMonitorTable::editLostWithLinkChangesNothing()
+{
+    const QStringList keys = {"currentLimitBox", "form1.currentLimit"};
+    const Shown before = shown(keys);
+    const QString old = cell("106B");
+    editAndEnter("106B", "90");
+    m_hub->send("$04"); // the hub lost the drive
+    table()->m_timer1->start();
+    QTRY_VERIFY_WITH_TIMEOUT(boxTexts().contains(QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")), 10000);
+    QCOMPARE(cell("106B"), old);
+    QCOMPARE(shown(keys), before);
+}
+
+// A write the busy guard refuses (a table read runs) leaves the cell and the monitor alone.
+void TestMonitorTable::guardedEditKeepsOldText()
+{
+    const QStringList keys = {"leftSpeedBox", "form2.setpoint"};
+    const Shown before = shown(keys);
+    const QString old = cell("100D");
+    table()->m_recTableAction->trigger(); // "读取": the read waits for the hub's replies
+    QVERIFY(table()->m_isReadingTable);
+    QWidget *editor = tableuser::openEditor(table(), "100D");
+    QVERIFY(editor);
+    tableuser::typeInto(editor, "777");
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes->boxes.size(), 1, 10000);
+    QCOMPARE(cell("100D"), old);
+    QCOMPARE(shown(keys), before);
+    QVERIFY(commands().isEmpty());
+}
+
+// The link lost, the live readouts are greyed; each comes back with its next reply.
+void TestMonitorTable::lostLinkGreysReadouts()
+{
+    MainWindow1 *m = monitor();
+    const QList<Form *> forms = {m->m_form0, m->m_form1, m->m_form2, m->m_form3,
+                                 m->m_form6, m->m_form7, m->m_form8};
+    m_hub->send(pollReply(11, {"0064", "0000"})); // the left current: 10 A
+    QTRY_COMPARE(m->m_form1->m_valueLabel->text(), QStringLiteral("10"));
+    m_hub->send(pollReply(2, {"0023", "001E", "0000"})); // 35 and 30 degrees
+    QTRY_COMPARE(m->ui->lineEdit_2->text(), QStringLiteral("35"));
+    const QString liveStyle = m->m_form1->m_valueLabel->styleSheet();
+    const QString liveEdit = m->ui->lineEdit->styleSheet();
+    QVERIFY(!m->m_form1->feedbackStale());
+    QVERIFY(liveEdit != Form::staleStyle());
+
+    m_hub->send("$04"); // the hub lost the drive
+    table()->m_timer1->start();
+    QTRY_VERIFY_WITH_TIMEOUT(m->m_form1->feedbackStale(), 10000);
+    table()->m_timer1->stop();
+    QCOMPARE(m->ui->label_2->text(), QStringLiteral("通讯超时"));
+    for (Form *f : forms) {
+        QVERIFY(f->feedbackStale());
+        QCOMPARE(f->m_valueLabel->styleSheet(), Form::staleStyle());
+    }
+    QCOMPARE(m->m_form1->m_valueLabel->text(), QStringLiteral("10")); // the last value, greyed
+    for (QLineEdit *edit : {m->ui->lineEdit, m->ui->lineEdit_2})
+        QCOMPARE(edit->styleSheet(), Form::staleStyle());
+    QVERIFY(m->m_wheelBox0->isStale() && m->m_wheelBox1->isStale());
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    QVERIFY(m->grab().save(dir + QStringLiteral("/monitor-link-lost.png")));
+
+    // Back: only what a reply brought is live again.
+    m_hub->send("$03");
+    m_hub->send(pollReply(11, {"0032", "0000"}));
+    QTRY_VERIFY(!m->m_form1->feedbackStale());
+    QCOMPARE(m->m_form1->m_valueLabel->text(), QStringLiteral("5"));
+    QCOMPARE(m->m_form1->m_valueLabel->styleSheet(), liveStyle);
+    QVERIFY(m->m_form2->feedbackStale());
+    QCOMPARE(m->ui->lineEdit->styleSheet(), Form::staleStyle());
+    m_hub->send(pollReply(2, {"0024", "001F", "0000"}));
+    QTRY_COMPARE(m->ui->lineEdit->styleSheet(), liveEdit);
+    QCOMPARE(m->ui->lineEdit_2->styleSheet(), liveEdit);
+    QVERIFY(!m->m_wheelBox0->isStale() && !m->m_wheelBox1->isStale());
+}
+
+QTEST_MAIN(TestMonitorTable)
+#include "tst_monitortable.moc"
