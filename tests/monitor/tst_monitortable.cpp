@@ -13,6 +13,7 @@
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "osc_main.h"
+#include "pollplan.h"
 #include "tcpclient.h"
 #include "ui_mainwindow1.h"
 #include "wheelbox.h"
@@ -42,13 +43,15 @@ Shown parse(const QStringList &pairs)
 }
 
 // A class-1 hub reply of a poll read of `kind` with the given register words.
-QByteArray pollReply(int kind, const QStringList &words)
+// The drive's answer to a poll request: the request's routing fields, then a read reply
+// of `words`.
+QByteArray pollReply(const QByteArray &request, const QStringList &words)
 {
     QByteArray frame = ":0103" + QByteArray::number(words.size() * 2, 16).rightJustified(2, '0').toUpper()
         + words.join(QString()).toLatin1();
     frame = modbus::finishAsciiFrame(frame, frame.size() - 1);
     const auto hex2 = [](int v) { return QByteArray::number(v, 16).rightJustified(2, '0'); };
-    return "#010101" + hex2(0) + hex2(kind) + hex2(frame.size()) + hex2(words.size()) + frame;
+    return request.left(11) + hex2(frame.size()) + request.mid(13, 2) + frame;
 }
 
 } // namespace
@@ -106,6 +109,48 @@ private:
         return out;
     }
 
+    // Lets the poll send its request of `kind` and answers it with `words`: a reply counts
+    // only as the answer to the request in flight.
+    bool answerPoll(int kind, const QStringList &words)
+    {
+        MainWindow *t = table();
+        if (!settlePoll())
+            return false;
+        for (int step = 0; step < 32; ++step)
+            for (int sub = 0; sub < 16; ++sub) {
+                const pollplan::PollRead read = pollplan::pick(pollplan::Transport::Hub, step, sub);
+                if (!read.valid || read.kind != kind)
+                    continue;
+                const int seen = m_hub->requests().size();
+                t->m_timer1SendFlag = step;
+                t->m_startUpdateFlag = sub;
+                t->m_timer1->start();
+                const bool sent = QTest::qWaitFor([&] { return m_hub->requests().size() > seen; }, 10000);
+                t->m_timer1->stop();
+                if (!sent || m_hub->requests().at(seen).mid(9, 2).toInt(nullptr, 16) != kind)
+                    return false;
+                m_hub->send(pollReply(m_hub->requests().at(seen), words));
+                return true;
+            }
+        return false;
+    }
+
+    // A poll request still waiting for its answer gets one of zeros, so that the test's own
+    // polls can go out.
+    bool settlePoll()
+    {
+        if (!table()->pollReplyPending())
+            return true;
+        if (!QTest::qWaitFor([this] { return !m_hub->requests().isEmpty(); }, 10000))
+            return false;
+        const QByteArray last = m_hub->requests().constLast();
+        QStringList zeros;
+        for (int n = last.mid(13, 2).toInt(nullptr, 16); n > 0; --n)
+            zeros << QStringLiteral("0000");
+        m_hub->send(pollReply(last, zeros));
+        return QTest::qWaitFor([this] { return !table()->pollReplyPending(); }, 10000);
+    }
+
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ScriptedHub> m_hub;
     std::unique_ptr<MainMainWindow> m_shell;
@@ -127,6 +172,7 @@ void TestMonitorTable::init()
     QTRY_VERIFY_WITH_TIMEOUT(table()->m_tcpClient->resendTimer()->isActive(), 10000);
     table()->m_tcpClient->resendTimer()->stop(); // every request is the test's own
     table()->m_timer1->stop();
+    QVERIFY(settlePoll());
     table()->m_linkMode = 1;
     table()->m_tongXun = 0;
     m_boxes = std::make_unique<ModalAnswerer>();
@@ -248,9 +294,9 @@ void TestMonitorTable::workModeLabelAfterEcho_data()
     QTest::addColumn<int>("mode");
     QTest::newRow("raw 0015") << false << "15" << "自动校对UVW线序" << 5;
     QTest::newRow("raw 0008") << false << "8" << "位置环" << 0;
-    QTest::newRow("choice 3") << true << "3:自动校对UVW线序" << "独立模式" << 3;
-    QTest::newRow("choice 4") << true << "4:专用模式1" << "混合模式" << 4;
-    QTest::newRow("choice 5") << true << "5:专用模式2" << "自动校对UVW线序" << 5;
+    QTest::newRow("choice 3") << true << "3:独立模式" << "独立模式" << 3;
+    QTest::newRow("choice 4") << true << "4:混合模式" << "混合模式" << 4;
+    QTest::newRow("choice 5") << true << "5:自动校对UVW线序" << "自动校对UVW线序" << 5;
 }
 
 void TestMonitorTable::workModeLabelAfterEcho()
@@ -337,9 +383,9 @@ void TestMonitorTable::lostLinkGreysReadouts()
     MainWindow1 *m = monitor();
     const QList<Form *> forms = {m->m_form0, m->m_form1, m->m_form2, m->m_form3,
                                  m->m_form6, m->m_form7, m->m_form8};
-    m_hub->send(pollReply(11, {"0064", "0000"})); // the left current: 10 A
+    QVERIFY(answerPoll(11, {"0064", "0000"})); // the left current: 10 A
     QTRY_COMPARE(m->m_form1->m_valueLabel->text(), QStringLiteral("10"));
-    m_hub->send(pollReply(2, {"0023", "001E", "0000"})); // 35 and 30 degrees
+    QVERIFY(answerPoll(2, {"0023", "001E", "0000"})); // 35 and 30 degrees
     QTRY_COMPARE(m->ui->lineEdit_2->text(), QStringLiteral("35"));
     const QString liveStyle = m->m_form1->m_valueLabel->styleSheet();
     const QString liveEdit = m->ui->lineEdit->styleSheet();
@@ -365,13 +411,13 @@ void TestMonitorTable::lostLinkGreysReadouts()
 
     // Back: only what a reply brought is live again.
     m_hub->send("$03");
-    m_hub->send(pollReply(11, {"0032", "0000"}));
+    QVERIFY(answerPoll(11, {"0032", "0000"}));
     QTRY_VERIFY(!m->m_form1->feedbackStale());
     QCOMPARE(m->m_form1->m_valueLabel->text(), QStringLiteral("5"));
     QCOMPARE(m->m_form1->m_valueLabel->styleSheet(), liveStyle);
     QVERIFY(m->m_form2->feedbackStale());
     QCOMPARE(m->ui->lineEdit->styleSheet(), Form::staleStyle());
-    m_hub->send(pollReply(2, {"0024", "001F", "0000"}));
+    QVERIFY(answerPoll(2, {"0024", "001F", "0000"}));
     QTRY_COMPARE(m->ui->lineEdit->styleSheet(), liveEdit);
     QCOMPARE(m->ui->lineEdit_2->styleSheet(), liveEdit);
     QVERIFY(!m->m_wheelBox0->isStale() && !m->m_wheelBox1->isStale());
