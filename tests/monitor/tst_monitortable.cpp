@@ -13,6 +13,7 @@
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "osc_main.h"
+#include "quietshell.h"
 #include "pollplan.h"
 #include "tcpclient.h"
 #include "ui_mainwindow1.h"
@@ -159,22 +160,10 @@ private:
 
 void TestMonitorTable::init()
 {
-    g_485Address = QStringLiteral("01");
     m_folder = std::make_unique<ShippedTableFolder>();
     m_hub = std::make_unique<ScriptedHub>();
-    m_shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("0"), QStringLiteral("01"),
-                                               QStringLiteral("666"), m_hub->serverName(),
-                                               QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
-    m_shell->m_startTimer->stop();
-    monitor()->m_startupReadState = 10;
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(table()->m_tcpClient->resendTimer()->isActive(), 10000);
-    table()->m_tcpClient->resendTimer()->stop(); // every request is the test's own
-    table()->m_timer1->stop();
+    QVERIFY(startQuietShell(m_shell, *m_hub));
     QVERIFY(settlePoll());
-    table()->m_linkMode = 1;
-    table()->m_tongXun = 0;
     m_boxes = std::make_unique<ModalAnswerer>();
     m_shell->m_toolBar->actions().at(1)->trigger(); // "参数"
     QTRY_VERIFY(table()->isVisible());

@@ -4,6 +4,7 @@
 // Success titles show only once the drive's echo has come back.
 
 #include "../link/scriptedhub.h"
+#include "../monitor/quietshell.h"
 #include "../monitor/windowtesthelpers.h"
 #include "awaitedechoes.h"
 #include "hubpacket.h"
@@ -102,22 +103,9 @@ private:
 
 void TestScopeControls::init()
 {
-    g_485Address = QStringLiteral("01");
     m_folder = std::make_unique<ShippedTableFolder>();
     m_hub = std::make_unique<ScriptedHub>();
-    m_shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("0"), QStringLiteral("01"),
-                                               QStringLiteral("666"), m_hub->serverName(),
-                                               QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
-    // No start-up table read: it would hold the link the scope's writes need.
-    m_shell->m_startTimer->stop();
-    m_shell->m_monitor->m_startupReadState = 10;
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
-    QTRY_VERIFY_WITH_TIMEOUT(link()->m_tcpClient->resendTimer()->isActive(), 10000);
-    link()->m_tcpClient->resendTimer()->stop(); // every request is the test's own
-    link()->m_timer1->stop();
-    link()->m_linkMode = 1;
-    link()->m_tongXun = 0;
+    QVERIFY(startQuietShell(m_shell, *m_hub));
     m_shell->showSubWindow(1, scope());
     QTest::mouseClick(scope()->m_cureButton, Qt::LeftButton);
     m_boxes = std::make_unique<ModalAnswerer>();
