@@ -18,7 +18,6 @@
 
 #include "canframes.h"
 #include "spiframe.h"
-#include "initpataconfigmotordialog.h"
 #include "scopewrites.h"
 #include "linkprofile.h"
 #include "parametertable.h"
@@ -37,6 +36,7 @@ class QToolButton;
 class MainWindow1;
 class ReadOnlyParaTableMainWindow;
 class ComConfigForm;
+class InitPataConfigMotorDialog;
 class WizardMainWindow;
 class InformationDialog;
 class TableWindowMessageSink;

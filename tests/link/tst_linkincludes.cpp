@@ -78,88 +78,141 @@ QMap<QString, QStringList> declaredClasses(const QString &text)
     return classes;
 }
 
+const QRegularExpression &includeLine()
+{
+    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
+    return include;
+}
+
+// The quoted includes of a text, with their 1-based lines.
+QList<QPair<int, QString>> quotedIncludes(const QString &text)
+{
+    QList<QPair<int, QString>> includes;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = includeLine().match(lines.at(i));
+        if (m.hasMatch())
+            includes << qMakePair(i + 1, m.captured(1));
+    }
+    return includes;
+}
+
 struct Header
 {
     QString path; // relative to the source root
     QStringList widgetClasses;
+    QStringList includes;
 };
 
-// Every header under console/ by file name, with the widget classes it declares; a class
-// is a widget when one of its bases is, ours or Qt's.
-QMultiMap<QString, Header> consoleHeaders(const QString &root)
+// Every header under console/, with the widget classes it declares and what it includes; a
+// class is a widget when one of its bases is, ours or Qt's.
+class ConsoleHeaders
 {
-    QMap<QString, QMap<QString, QStringList>> classesOf; // header path -> class -> bases
-    QDirIterator files(root + QStringLiteral("/console"), {QStringLiteral("*.h")}, QDir::Files,
-                       QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        const QString path = files.next();
-        classesOf.insert(QDir(root).relativeFilePath(path), declaredClasses(readText(path)));
-    }
-    QSet<QString> widgets = widgetBases();
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const auto &classes : classesOf) {
-            for (auto c = classes.cbegin(); c != classes.cend(); ++c) {
-                if (widgets.contains(c.key()))
-                    continue;
-                for (const QString &base : c.value()) {
-                    if (widgets.contains(base)) {
-                        widgets.insert(c.key());
-                        grew = true;
-                        break;
+public:
+    explicit ConsoleHeaders(const QString &root)
+    {
+        QMap<QString, QMap<QString, QStringList>> classesOf; // header -> class -> bases
+        QDirIterator files(root + QStringLiteral("/console"), {QStringLiteral("*.h")}, QDir::Files,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            const QString text = readText(path);
+            const QString relative = QDir(root).relativeFilePath(path);
+            classesOf.insert(relative, declaredClasses(text));
+            Header header{relative, {}, {}};
+            for (const auto &include : quotedIncludes(text))
+                header.includes << include.second;
+            m_byName.insert(QFileInfo(relative).fileName(), header);
+        }
+        QSet<QString> widgets = widgetBases();
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const auto &classes : classesOf) {
+                for (auto c = classes.cbegin(); c != classes.cend(); ++c) {
+                    if (widgets.contains(c.key()))
+                        continue;
+                    for (const QString &base : c.value()) {
+                        if (widgets.contains(base)) {
+                            widgets.insert(c.key());
+                            grew = true;
+                            break;
+                        }
                     }
                 }
             }
         }
+        for (auto h = m_byName.begin(); h != m_byName.end(); ++h) {
+            const QMap<QString, QStringList> classes = classesOf.value(h->path);
+            for (auto c = classes.cbegin(); c != classes.cend(); ++c)
+                if (widgets.contains(c.key()))
+                    h->widgetClasses << c.key();
+        }
     }
-    QMultiMap<QString, Header> headers;
-    for (auto h = classesOf.cbegin(); h != classesOf.cend(); ++h) {
-        Header header{h.key(), {}};
-        for (auto c = h.value().cbegin(); c != h.value().cend(); ++c)
-            if (widgets.contains(c.key()))
-                header.widgetClasses << c.key();
-        headers.insert(QFileInfo(h.key()).fileName(), header);
+
+    // The headers under console/ an include names (none for Qt's or other folders').
+    QList<Header> resolve(const QString &name) const
+    {
+        QList<Header> found;
+        for (const Header &h : m_byName.values(QFileInfo(name).fileName()))
+            if (h.path == name || h.path.endsWith(QLatin1Char('/') + name))
+                found << h;
+        return found;
     }
-    return headers;
+
+private:
+    QMultiMap<QString, Header> m_byName;
+};
+
+// A widget reached from `header` through our headers: "<path>, which declares <classes>" with
+// the headers passed on the way; empty when none. The table window's header itself is allowed,
+// not what it includes.
+QString widgetReached(const ConsoleHeaders &headers, const Header &header, QSet<QString> *seen)
+{
+    static const QString allowed = QStringLiteral("console/table/mainwindow.h");
+    if (seen->contains(header.path))
+        return QString();
+    seen->insert(header.path);
+    if (header.path != allowed && !header.widgetClasses.isEmpty())
+        return QStringLiteral("%1, which declares %2")
+            .arg(header.path, header.widgetClasses.join(QStringLiteral(", ")));
+    for (const QString &name : header.includes) {
+        for (const Header &next : headers.resolve(name)) {
+            const QString found = widgetReached(headers, next, seen);
+            if (!found.isEmpty())
+                return header.path + QStringLiteral(" -> ") + found;
+        }
+    }
+    return QString();
 }
 
-// "file:line: ..." for every include of a widget header or a form in console/core/link.
+// "file:line: ..." for every include in console/core/link that reaches a widget header, or
+// names a form other than the table window's.
 QStringList windowIncludes(const QString &root)
 {
-    static const QString allowedHeader = QStringLiteral("console/table/mainwindow.h");
     static const QString allowedForm = QStringLiteral("ui_mainwindow.h");
-    static const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
-    const QMultiMap<QString, Header> headers = consoleHeaders(root);
-    QStringList found;
+    const ConsoleHeaders headers(root);
+    QStringList paths;
     QDirIterator files(root + QStringLiteral("/console/core/link"), QDir::Files,
                        QDirIterator::Subdirectories);
-    QStringList paths;
     while (files.hasNext())
         paths << files.next();
     paths.sort();
+    QStringList found;
     for (const QString &path : paths) {
         const QString relative = QDir(root).relativeFilePath(path);
-        const QStringList lines = readText(path).split(QLatin1Char('\n'));
-        for (int i = 0; i < lines.size(); ++i) {
-            const QRegularExpressionMatch m = include.match(lines.at(i));
-            if (!m.hasMatch())
-                continue;
-            const QString name = m.captured(1);
-            const QString fileName = QFileInfo(name).fileName();
-            const QString where = QStringLiteral("%1:%2: ").arg(relative).arg(i + 1);
-            if (fileName.startsWith(QLatin1String("ui_"))) {
-                if (fileName != allowedForm)
-                    found << where + QStringLiteral("includes the form %1").arg(name);
+        for (const auto &include : quotedIncludes(readText(path))) {
+            const QString &name = include.second;
+            const QString where = QStringLiteral("%1:%2: includes ").arg(relative).arg(include.first);
+            if (QFileInfo(name).fileName().startsWith(QLatin1String("ui_"))) {
+                if (QFileInfo(name).fileName() != allowedForm)
+                    found << where + QStringLiteral("the form ") + name;
                 continue;
             }
-            for (const Header &header : headers.values(fileName)) {
-                if (header.path == allowedHeader || header.widgetClasses.isEmpty())
-                    continue;
-                if (!header.path.endsWith(QLatin1Char('/') + name) && header.path != name)
-                    continue;
-                found << where
-                             + QStringLiteral("includes %1, which declares %2")
-                                   .arg(header.path, header.widgetClasses.join(QStringLiteral(", ")));
+            for (const Header &header : headers.resolve(name)) {
+                QSet<QString> seen;
+                const QString widget = widgetReached(headers, header, &seen);
+                if (!widget.isEmpty())
+                    found << where + widget;
             }
         }
     }
@@ -188,38 +241,48 @@ private slots:
 void TestLinkIncludes::scannerFindsWindowIncludes_data()
 {
     QTest::addColumn<QByteArray>("include");
+    QTest::addColumn<QByteArray>("tableWindowIncludes");
     QTest::addColumn<QString>("expected"); // empty: allowed
 
-    QTest::newRow("dialog") << QByteArray("#include \"panel.h\"")
-                            << QStringLiteral("console/core/link/mainwindow_x.cpp:3: includes "
-                                              "console/monitor/panel.h, which declares Panel");
+    const QString at3 = QStringLiteral("console/core/link/mainwindow_x.cpp:3: includes ");
+    QTest::newRow("dialog") << QByteArray("#include \"panel.h\"") << QByteArray()
+                            << at3 + QStringLiteral("console/monitor/panel.h, which declares Panel");
     QTest::newRow("derived from our widget, spaced")
-        << QByteArray("#  include \"gauges/dial.h\"")
-        << QStringLiteral("console/core/link/mainwindow_x.cpp:3: includes "
-                          "console/monitor/gauges/dial.h, which declares Dial");
-    QTest::newRow("second base") << QByteArray("#include \"mixed.h\"")
-                                 << QStringLiteral("console/core/link/mainwindow_x.cpp:3: includes "
-                                                   "console/wizard/mixed.h, which declares Mixed");
-    QTest::newRow("another form") << QByteArray("#include \"ui_mainwindow1.h\"")
-                                  << QStringLiteral("console/core/link/mainwindow_x.cpp:3: includes "
-                                                    "the form ui_mainwindow1.h");
-    QTest::newRow("table window") << QByteArray("#include \"mainwindow.h\"") << QString();
-    QTest::newRow("table form") << QByteArray("#include \"ui_mainwindow.h\"") << QString();
-    QTest::newRow("pure data") << QByteArray("#include \"samples.h\"") << QString();
-    QTest::newRow("widget named in a comment only") << QByteArray("#include \"note.h\"") << QString();
-    QTest::newRow("outside console") << QByteArray("#include \"modbus.h\"") << QString();
-    QTest::newRow("commented out") << QByteArray("// #include \"panel.h\"") << QString();
+        << QByteArray("#  include \"gauges/dial.h\"") << QByteArray()
+        << at3 + QStringLiteral("console/monitor/gauges/dial.h, which declares Dial");
+    QTest::newRow("second base") << QByteArray("#include \"mixed.h\"") << QByteArray()
+                                 << at3 + QStringLiteral("console/wizard/mixed.h, which declares Mixed");
+    QTest::newRow("through a data header")
+        << QByteArray("#include \"wrapper.h\"") << QByteArray()
+        << at3 + QStringLiteral("console/core/wrapper.h -> console/monitor/panel.h, which declares Panel");
+    QTest::newRow("through the table window")
+        << QByteArray("#include \"samples.h\"") << QByteArray("#include \"panel.h\"\n")
+        << QStringLiteral("console/core/link/mainwindow_x.cpp:2: includes console/table/mainwindow.h"
+                          " -> console/monitor/panel.h, which declares Panel");
+    QTest::newRow("another form") << QByteArray("#include \"ui_mainwindow1.h\"") << QByteArray()
+                                  << at3 + QStringLiteral("the form ui_mainwindow1.h");
+    QTest::newRow("table window") << QByteArray("#include \"mainwindow.h\"")
+                                  << QByteArray("#include \"samples.h\"\n") << QString();
+    QTest::newRow("table form") << QByteArray("#include \"ui_mainwindow.h\"") << QByteArray() << QString();
+    QTest::newRow("pure data") << QByteArray("#include \"samples.h\"") << QByteArray() << QString();
+    QTest::newRow("widget named in a comment only")
+        << QByteArray("#include \"note.h\"") << QByteArray() << QString();
+    QTest::newRow("outside console") << QByteArray("#include \"modbus.h\"") << QByteArray() << QString();
+    QTest::newRow("commented out") << QByteArray("// #include \"panel.h\"") << QByteArray() << QString();
 }
 
 void TestLinkIncludes::scannerFindsWindowIncludes()
 {
     QFETCH(QByteArray, include);
+    QFETCH(QByteArray, tableWindowIncludes);
     QFETCH(QString, expected);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString root = dir.path();
     const QMap<QString, QByteArray> tree = {
-        {"console/table/mainwindow.h", "class MainWindow : public QMainWindow\n{\n};\n"},
+        {"console/table/mainwindow.h",
+         tableWindowIncludes + "class MainWindow : public QMainWindow\n{\n};\n"},
+        {"console/core/wrapper.h", "#include \"samples.h\"\n#include \"panel.h\"\nstruct Wrap {};\n"},
         {"console/monitor/panel.h", "#include <QDialog>\nclass Panel : public QDialog\n{\n};\n"},
         {"console/monitor/gauges/base.h", "class GaugeBase\n    : public QFrame\n{\n};\n"},
         {"console/monitor/gauges/dial.h", "class Dial final : public GaugeBase\n{\n};\n"},
