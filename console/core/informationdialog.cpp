@@ -53,6 +53,14 @@ void InformationDialog::showNotice()
         m_closeTimer->start();
 }
 
+void InformationDialog::showOver(const QRect &frame, const QString &text, int leftOfCentre, int below)
+{
+    move(frame.x() + (frame.width() + 1) / 2 - leftOfCentre, frame.y() + below);
+    if (QLabel *l = m_labelMap.value(0))
+        l->setText(text);
+    showNotice();
+}
+
 void InformationDialog::setTimer1()
 {
     if (m_closeTimer->isActive())

@@ -7,6 +7,7 @@
 
 class QLabel;
 class QPushButton;
+class QRect;
 class QTimer;
 
 class InformationDialog : public QDialog
@@ -18,6 +19,9 @@ public:
 
     // The caller sets the text of m_labelMap[0] first.
     void showNotice();
+    // Sets the text and shows the notice with its left edge `leftOfCentre` pixels left of the
+    // centre of `frame` and `below` pixels under its top.
+    void showOver(const QRect &frame, const QString &text, int leftOfCentre, int below);
 
     QMap<int, QLabel *> m_labelMap;
     QTimer *m_closeTimer = nullptr;

@@ -8,6 +8,7 @@
 #include "exitdialog.h"
 #include "alarmmainwindow.h"
 #include "helpmainwindow.h"
+#include "initpataconfigmotordialog.h"
 #include "initreadtablewindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"

@@ -4,13 +4,15 @@
 
 #include <QDialog>
 
+#include "cansettingslink.h"
+
 class MainWindow;
 class QComboBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
 
-class Wizard_CAN_Dialog : public QDialog
+class Wizard_CAN_Dialog : public QDialog, public CanSettingsLink
 {
     Q_OBJECT
 
@@ -19,7 +21,8 @@ public:
 
     // 0 node address, 1 bit-rate index, 2 report time := value; 10, 11, 12 arrange the fields
     // for CANopen, custom CAN and oscilloscope; anything else does nothing.
-    void setCanDialogMode(int what, int value);
+    void setCanDialogMode(int what, int value) override;
+    void runCanDialog() override { exec(); }
 
     // 0 custom CAN, 1 CANopen, 2 oscilloscope: what the apply button writes.
     int m_canFunction = 0;

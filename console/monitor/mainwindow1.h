@@ -16,8 +16,10 @@
 
 #include "busyguard.h"
 #include "linkprofile.h"
+#include "monitorlink.h"
 #include "monitorwrites.h"
 #include "setpointentry.h"
+#include "scopelink.h"
 #include "scopesamples.h"
 
 class QAction;
@@ -43,7 +45,7 @@ namespace Ui {
 class MainWindow1;
 }
 
-class MainWindow1 : public QMainWindow
+class MainWindow1 : public QMainWindow, public MonitorLink, public ScopeLink
 {
     Q_OBJECT
 
@@ -53,9 +55,9 @@ public:
 
     // Busy guards: 0 free, else a BusyCheckResult after the refusal box was closed.
     int checkLinkBusy(QWidget *window);
-    int checkTransferBusy(QWidget *window);
+    int checkTransferBusy(QWidget *window) override;
     int checkTableTransferBusy(QWidget *window);
-    int checkTableReadBusy(QWidget *window);
+    int checkTableReadBusy(QWidget *window) override;
     // The link state the guards read, from the table window and this window.
     LinkBusyState busyState() const;
 
@@ -63,21 +65,21 @@ public:
     void showSubWindow(int mode, QWidget *w);
     void showStationTitle(QString address, int mode);
     void armStartupRead();
-    void setWorkModeLabel(const QString &text);
-    void rearmUsbOpen();
-    void setRewriteValue(int which, int value);
+    void setWorkModeLabel(const QString &text) override;
+    void rearmUsbOpen() override;
+    void setRewriteValue(int which, int value) override;
     QRect shellGeometry() const;
     static QString toBinary16(int value);
     void closeLinkWindow();
     void resizeWizardSubWindow(int mode);
 
     // Readers the link's reply handlers call after they stored values in the table.
-    void updateIoLamps();
+    void updateIoLamps() override;
     void forwardCommandBits();
-    int readWorkingModeBit() const;
-    void setElectricalAngle(double degrees);
-    void setMechanicalAngle(double degrees);
-    void readSetpoints();
+    int readWorkingModeBit() const override;
+    void setElectricalAngle(double degrees) override;
+    void setMechanicalAngle(double degrees) override;
+    void readSetpoints() override;
     // The link is lost: the live readouts (gauges, temperatures) are greyed, each until the
     // next reply brings its value.
     void markReadoutsStale();
@@ -85,7 +87,7 @@ public:
     // channel contents) into the oscilloscope's settings; updateOSCValue fills them all from
     // the table.
     void changedOSC_DATA(int which, QString value);
-    void updateOSCValue();
+    void updateOSCValue() override;
     // Where the oscilloscope settings are shown; none until the oscilloscope window offers it.
     void setOscSettingsView(OscSettingsView *view) { m_oscSettingsView = view; }
     // The gauge of a kind (0 voltage, 1/6 current, 2/7 speed, 3/8 position) and its
@@ -93,12 +95,34 @@ public:
     Form *gauge(int kind) const;
     QSpinBox *setpointSpinBox(int kind) const;
     // The set-point needle from a register value, in the gauge's own unit.
-    void setGaugeSetpoint(int kind, long long registerValue);
+    void setGaugeSetpoint(int kind, long long registerValue) override;
     // A limit register's value (106B current in 0.1 A, 108F speed) in its spin box and as
     // the scale of both gauges of its kind.
-    void showLimit(bool current, long long value);
+    void showLimit(bool current, long long value) override;
     // The DI/DO dialog's DI-control lamp.
-    void setDiControlLamp(bool on);
+    void setDiControlLamp(bool on) override;
+
+    // The rest of what the drive link hands over (mainwindow1_link.cpp).
+    void showGaugeFeedback(int kind, double value, const QString &text) override;
+    void setGaugeNeedle(int kind, double value) override;
+    void repaintGauge(int kind) override;
+    void setSetpointEnabled(int kind, bool enabled) override;
+    void showDriveSetpoint(int kind, int value) override;
+    void setSetpointValue(int kind, int value) override;
+    void showPositionSetText(const QString &text) override;
+    QString setpointEntryText(int kind) const override;
+    QString workModeText() const override;
+    void clearDiControlLamp() override;
+    void showWorkModeApplied() override;
+    void clearWorkModeHighlight() override;
+    int startupReadState() const override;
+    void setStartupReadState(int state) override;
+    void showStartupReadPanel() override;
+    void setStartupReadRange(int maximum) override;
+    void setStartupReadProgress(int value) override;
+    void endStartupReadPanel(bool complete) override;
+    void showNotice(const QString &text, int leftOfCentre, int below) override;
+    ScopeSamples &scopeSampleBuffers() override;
 
     // Colours a status or fault lamp through its own palette.
     void setLampColour(QPushButton *lamp, const QColor &colour);
@@ -217,15 +241,15 @@ public:
     QVector<QPointF> m_oscPoints1, m_oscPoints2, m_oscPoints3, m_oscPoints4, m_oscPoints5, m_oscPoints6;
     QVector<QPointF> m_oscLastPoints1, m_oscLastPoints2, m_oscLastPoints3, m_oscLastPoints4;
     void forwardScopeSamples(int channel, QVector<QPointF> points);
-    bool isScopeChannelSet(int channel);
+    bool isScopeChannelSet(int channel) override;
     // Replots at once, or once when 20 ms have passed since the last replot.
     void replotScope();
     // Hands the six channels to the oscilloscope; at most once per 20 ms unless the buffers
     // are about to be emptied.
-    void handScopeSamplesOver(bool beforeClear);
-    void clearScopeSamples();
-    void setScopeReadButtonText(int which);
-    void updateScopeReadProgress(int step);
+    void handScopeSamplesOver(bool beforeClear) override;
+    void clearScopeSamples() override;
+    void setScopeReadButtonText(int which) override;
+    void updateScopeReadProgress(int step) override;
     void syncCurveTestCheckBox(int state);
     // Hand-overs and replots done (for the benchmarks and tests).
     int m_scopeHandOvers = 0;

@@ -8,6 +8,7 @@
 #include "wizard_candialog.h"
 #include "ui_mainwindow.h"
 
+#include "canconfigdialog.h"
 #include "comconfigform.h"
 #include "edition.h"
 #include "informationdialog.h"
@@ -42,6 +43,8 @@
 MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     : QMainWindow(parent), m_owner(owner), m_tableFile(tableFile)
 {
+    m_monitorLink = owner;
+    m_scopeLink = owner;
     m_defaultSink.reset(new TableWindowMessageSink(this));
     m_sink = m_defaultSink.data();
     m_parameterTable.setMessageSink(m_sink);
@@ -107,11 +110,15 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     if (tableFile == QLatin1String("TwoMonitorParameter-KMR30D60E-2.xls"))
         m_comConfigForm->disableExtraOptions(0);
 
-    m_wizardCanDialog = new Wizard_CAN_Dialog(this);
+    auto *canSettings = new Wizard_CAN_Dialog(this);
+    m_wizardCanDialog = canSettings;
+    m_canSettingsLink = canSettings;
     m_wizardCanDialog->hide();
     createCanLink();
+    m_canConfigDialog = new CANConfigDialog(this);
 
     m_wizardMainWindow = new WizardMainWindow(this);
+    m_wizardLink = m_wizardMainWindow;
     m_wizardCan2Dialog = new Wizard_can2Dialog(this);
     m_comOutTestDialog = new ComOutTestDialog(this);
 
@@ -302,6 +309,12 @@ void MainWindow::resizeWizardSubWindow(int mode)
 QRect MainWindow::shellGeometry() const
 {
     return m_owner ? m_owner->shellGeometry() : QRect();
+}
+
+void MainWindow::showOwnNotice(const QString &text, int leftOfCentre, int below)
+{
+    if (m_informationDialog)
+        m_informationDialog->showOver(geometry(), text, leftOfCentre, below);
 }
 
 void MainWindow::checkAddressConflict(int source)

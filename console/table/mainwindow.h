@@ -18,7 +18,6 @@
 
 #include "canframes.h"
 #include "spiframe.h"
-#include "initpataconfigmotordialog.h"
 #include "scopewrites.h"
 #include "linkprofile.h"
 #include "parametertable.h"
@@ -37,9 +36,14 @@ class QToolButton;
 class MainWindow1;
 class ReadOnlyParaTableMainWindow;
 class ComConfigForm;
+class InitPataConfigMotorDialog;
 class WizardMainWindow;
 class InformationDialog;
 class TableWindowMessageSink;
+class MonitorLink;
+class ScopeLink;
+class WizardLink;
+class CanSettingsLink;
 
 namespace Ui {
 class MainWindow;
@@ -277,6 +281,14 @@ public:
     InformationDialog *m_informationDialog = nullptr;
     // Resized by the wizard together with itself; the shell has none to give, so it stays null.
     QWidget *m_wizardDockWindow = nullptr;
+    // What the drive link hands to the monitor, the oscilloscope's buffers, the wizard and the
+    // wizard's CAN settings dialog goes through these; null when there is no such window.
+    MonitorLink *m_monitorLink = nullptr;
+    ScopeLink *m_scopeLink = nullptr;
+    WizardLink *m_wizardLink = nullptr;
+    CanSettingsLink *m_canSettingsLink = nullptr;
+    // The table window's own notice panel, placed as MonitorLink::showNotice places the monitor's.
+    void showOwnNotice(const QString &text, int leftOfCentre, int below);
 
     // Drawn title bar: built and hidden; the MDI sub-window frames the window.
     QLabel *m_iconLabel = nullptr;
@@ -550,7 +562,8 @@ public:
     void placeReadValue(const QString &address, const QString &hex);
     void applyReadToMonitor();
     int tableStartAddress() const;
-    class QProgressBar *startupReadBar() const;
+    // The start-up read's panel follows the read: the monitor shows it and the read is its.
+    bool startupReadShown() const;
     bool downloadTableFile();
     // checkLinkBusy, and on the USB-SPI link also a table transfer already running.
     int checkDownloadBusy();

@@ -7,6 +7,7 @@
 #include <QMap>
 
 #include "wizard1dialog.h"
+#include "wizardlink.h"
 #include "wizardregisters.h"
 #include "wizardtestdialog.h"
 
@@ -20,18 +21,7 @@ namespace Ui {
 class WizardMainWindow;
 }
 
-// Live values the poll replies pass to showLiveValue.
-enum WizardLiveValueKind : int {
-    LiveLeftCurrent = 0,
-    LiveLeftSpeed = 1,
-    LiveLeftFault = 2,
-    LivePosition = 3,
-    LiveRightFault = 10,
-    LiveRightCurrent = 11,
-    LiveRightSpeed = 12,
-};
-
-class WizardMainWindow : public QMainWindow
+class WizardMainWindow : public QMainWindow, public WizardLink
 {
     Q_OBJECT
 
@@ -43,7 +33,8 @@ public:
     void resetWizard();
     // 0 narrow layout, 1 wide layout, 2 the saved notice.
     void dockWizardMonitor(int mode);
-    void showLiveValue(int kind, const QString &text);
+    void showLiveValue(int kind, const QString &text) override;
+    void showSavedNotice() override { dockWizardMonitor(2); }
     // The latest value of `kind` passed while the wizard ran, also of a kind no page shows.
     QString liveValue(int kind) const { return m_liveValues.value(kind); }
 

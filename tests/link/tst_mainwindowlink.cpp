@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "modbus.h"
 #include "pollplan.h"
+#include "recordinglinks.h"
 #include "scriptedhub.h"
 #include "tcpclient.h"
 
@@ -27,6 +28,8 @@ private slots:
     void cleanup();
     void pollCycleOnTheWire_data();
     void pollCycleOnTheWire();
+    void pollRepliesReachWindowsThroughLinks_data();
+    void pollRepliesReachWindowsThroughLinks();
     void linkLabel_data();
     void linkLabel();
     void hubLinkStateMessages();
@@ -148,6 +151,58 @@ void TestMainWindowLink::pollCycleOnTheWire()
             QCOMPARE(window->m_timer1->interval(), timeouts[0]);
         QCOMPARE(window->m_tongXun, 0);
     }
+}
+
+void TestMainWindowLink::pollRepliesReachWindowsThroughLinks_data()
+{
+    QTest::addColumn<QStringList>("monitor");
+    QTest::addColumn<QStringList>("wizard");
+    // Gauge kinds: 0 voltage, 1/6 current, 2/7 speed, 3/8 position (left/right).
+    QTest::newRow("bus voltage") << QStringList{"feedback 0"} << QStringList{};
+    QTest::newRow("left current and speed")
+        << QStringList{"feedback 1", "disable 1", "driveSetpoint 1", "setpoint 1", "repaint 1",
+                       "feedback 2", "disable 2", "setpoint 2", "repaint 2"}
+        << QStringList{"live 0", "live 1"};
+    QTest::newRow("left position")
+        << QStringList{"feedback 3", "mechanicalAngle", "positionText", "driveSetpoint 3",
+                       "disable 3", "needle 3", "repaint 3"}
+        << QStringList{"live 3"};
+    QTest::newRow("right motor block")
+        << QStringList{"feedback 8", "driveSetpoint 8", "disable 8", "needle 8", "repaint 8",
+                       "feedback 7", "setpoint 7", "feedback 6", "setpoint 6"}
+        << QStringList{"live 12", "live 11", "live 10"};
+    QTest::newRow("status") << QStringList{"workMode", "ioLamps", "electricalAngle"}
+                            << QStringList{"live 2"};
+}
+
+// A table window without monitor or wizard of its own edition hands one poll cycle's values
+// to whatever implements the link's interfaces.
+void TestMainWindowLink::pollRepliesReachWindowsThroughLinks()
+{
+    QFETCH(QStringList, monitor);
+    QFETCH(QStringList, wizard);
+    RecordingMonitor monitorLink;
+    RecordingWizard wizardLink;
+    window->m_monitorLink = &monitorLink;
+    window->m_wizardLink = &wizardLink;
+    window->m_rs485BaudRate = 115200;
+    openLink();
+    hub->autoReply = true;
+    window->on_openSerial_clicked();
+    window->m_timer1->stop(); // ticks by hand
+    const int reads = 15; // the first cycle, which reads every status block
+    for (int i = 0; i < reads; ++i) {
+        window->set_time();
+        QTRY_VERIFY_WITH_TIMEOUT(hub->requests().size() == i + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->pollReplyPending(), 10000);
+    }
+    hubCaughtUp();
+    window->m_monitorLink = nullptr;
+    window->m_wizardLink = nullptr;
+    for (const QString &call : monitor)
+        QVERIFY2(monitorLink.calls.contains(call), qPrintable(call + " not in " + monitorLink.calls.join(", ")));
+    for (const QString &call : wizard)
+        QVERIFY2(wizardLink.calls.contains(call), qPrintable(call + " not in " + wizardLink.calls.join(", ")));
 }
 
 void TestMainWindowLink::linkLabel_data()

@@ -3,6 +3,7 @@
 #include "dixdoxconfigdialog.h"
 #include "exitdialog.h"
 #include "helpmainwindow.h"
+#include "initpataconfigmotordialog.h"
 #include "initreadtablewindow.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"

@@ -1,11 +1,9 @@
 // MainWindow, the CAN half: the adapter state, opening and closing, the command frame and the
 // hand-over of received samples to the oscilloscope.
 
-#include "canconfigdialog.h"
 #include "canlink.h"
 #include "canthread.h"
-#include "mainmainwindow.h"
-#include "mainwindow1.h"
+#include "scopelink.h"
 
 #include <QDebug>
 
@@ -57,7 +55,6 @@ void MainWindow::createCanLink()
     m_canLink.reset(new CanLink(this));
     m_canThread = m_canLink->thread.get();
     connect(m_canThread, SIGNAL(samplesQueued()), this, SLOT(drainCanSamples()));
-    m_canConfigDialog = new CANConfigDialog(this);
 }
 
 MainWindow::CanLink *MainWindow::canLink() const
@@ -138,7 +135,7 @@ void MainWindow::drainCanSamples()
 
 ScopeSamples &MainWindow::scopeSamples()
 {
-    return m_owner ? m_owner->m_scopeSamples : m_canLink->ownSamples;
+    return m_scopeLink ? m_scopeLink->scopeSampleBuffers() : m_canLink->ownSamples;
 }
 
 void MainWindow::receive_to_read_return_data(int t_flag, int t_data)
@@ -147,13 +144,13 @@ void MainWindow::receive_to_read_return_data(int t_flag, int t_data)
     if (samples.m_oscSamplingPaused || t_flag < 1 || t_flag > ScopeSamples::kChannels)
         return;
     // Without a monitor (a table window on its own) every channel is kept.
-    const bool channelSet = m_owner ? m_owner->isScopeChannelSet(t_flag) : true;
+    const bool channelSet = m_scopeLink ? m_scopeLink->isScopeChannelSet(t_flag) : true;
     const ScopeSamples::Step step = samples.append(t_flag, t_data, channelSet);
     if (step == ScopeSamples::Step::Stored || step == ScopeSamples::Step::Dropped)
         return;
     const bool clear = step == ScopeSamples::Step::HandOverAndClear;
-    if (m_owner)
-        m_owner->handScopeSamplesOver(clear);
+    if (m_scopeLink)
+        m_scopeLink->handScopeSamplesOver(clear);
     if (clear)
         samples.clearScopeBuffers();
 }

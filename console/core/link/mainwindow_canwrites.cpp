@@ -6,7 +6,7 @@
 #include "linkglobals.h"
 #include "modbus.h"
 #include "tablemessagesink.h"
-#include "wizard_candialog.h"
+#include "cansettingslink.h"
 
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -105,7 +105,7 @@ int MainWindow::applyCanFunctionChoice(int choice)
 
 void MainWindow::loadCanDialogValues(int layout)
 {
-    auto *dialog = qobject_cast<Wizard_CAN_Dialog *>(m_wizardCanDialog);
+    CanSettingsLink *dialog = m_canSettingsLink;
     if (!dialog)
         return;
     dialog->setCanDialogMode(2, roleValue(Reg::CanReportTime).toInt());
@@ -114,5 +114,5 @@ void MainWindow::loadCanDialogValues(int layout)
     if (layout < 0 || layout > 2)
         return;
     dialog->setCanDialogMode(10 + layout, 0);
-    dialog->exec();
+    dialog->runCanDialog();
 }

@@ -13,13 +13,12 @@
 #include "gaugescale.h"
 #include "hubrings.h"
 #include "linkglobals.h"
-#include "mainwindow1.h"
+#include "monitorlink.h"
 #include "modbus.h"
 #include "tablemessagesink.h"
 #include "timer5command.h"
 
 #include <QMap>
-#include <QSpinBox>
 #include <QTimer>
 
 #include <utility>
@@ -550,11 +549,10 @@ void MainWindow::setMonitorSetpoint(int index, QString value)
     static const QMap<int, int> kinds = {
         {0, gaugescale::LeftCurrent},  {1, gaugescale::LeftSpeed},  {2, gaugescale::LeftPosition},
         {5, gaugescale::RightCurrent}, {6, gaugescale::RightSpeed}, {7, gaugescale::RightPosition}};
-    if (!m_owner || !kinds.contains(index))
+    if (!m_monitorLink || !kinds.contains(index))
         return;
     const int kind = kinds.value(index);
     const long long number = value.toLongLong();
-    if (QSpinBox *box = m_owner->setpointSpinBox(kind))
-        box->setValue(int(number));
-    m_owner->setGaugeSetpoint(kind, number);
+    m_monitorLink->setSetpointValue(kind, int(number));
+    m_monitorLink->setGaugeSetpoint(kind, number);
 }

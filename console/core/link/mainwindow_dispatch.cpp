@@ -8,15 +8,12 @@
 #include "awaitedechoes.h"
 #include "commandwords.h"
 #include "edition.h"
-#include "informationdialog.h"
 #include "linktimers.h"
-#include "mainwindow1.h"
-#include "operationmodedialog.h"
+#include "monitorlink.h"
 #include "replydecode.h"
 #include "tablemessagesink.h"
-#include "wizardmainwindow.h"
+#include "wizardlink.h"
 
-#include <QLabel>
 #include <QTimer>
 
 using requestkind::ReplyLink;
@@ -257,8 +254,8 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
         emit emitSignals(QStringLiteral("00000"), 8);
         break;
     case requestkind::WorkModeWrite:
-        if (m_owner && m_owner->m_operationModeDialog)
-            m_owner->m_operationModeDialog->showApplied();
+        if (m_monitorLink)
+            m_monitorLink->showWorkModeApplied();
         break;
     case requestkind::UnderVoltageCancel:
         emit emitFlag1(6);
@@ -305,28 +302,17 @@ void MainWindow::showEepromSavedNotice(ReplyLink link)
 {
     const bool hub = link == ReplyLink::Hub;
     if (m_eepromSaveSource == 3) {
-        if (m_wizardMainWindow)
-            m_wizardMainWindow->dockWizardMonitor(2);
+        if (m_wizardLink)
+            m_wizardLink->showSavedNotice();
         return;
     }
-    QWidget *window = nullptr;
-    InformationDialog *notice = nullptr;
-    if (m_eepromSaveSource == 1) {
-        window = this;
-        notice = m_informationDialog;
-    } else if (m_eepromSaveSource == 2 && m_owner) {
-        window = m_owner;
-        notice = m_owner->m_informationDialog;
-    }
-    if (!window || !notice)
-        return;
-    const QRect g = window->geometry();
-    const int x = g.x() + (g.width() + 1) / 2 - (hub ? 140 : 100);
-    const int y = g.y() + (hub ? 100 : 200);
-    notice->move(x, y);
-    if (QLabel *label = notice->m_labelMap.value(0))
-        label->setText(QStringLiteral("保存EEPROM成功！"));
-    notice->showNotice();
+    const QString text = QStringLiteral("保存EEPROM成功！");
+    const int leftOfCentre = hub ? 140 : 100;
+    const int below = hub ? 100 : 200;
+    if (m_eepromSaveSource == 1)
+        showOwnNotice(text, leftOfCentre, below);
+    else if (m_eepromSaveSource == 2 && m_monitorLink)
+        m_monitorLink->showNotice(text, leftOfCentre, below);
 }
 
 void MainWindow::handleCalibrationReply(const QByteArray &reply)

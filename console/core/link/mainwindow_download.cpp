@@ -7,7 +7,7 @@
 #include "edition.h"
 #include "hubrings.h"
 #include "linkglobals.h"
-#include "mainwindow1.h"
+#include "monitorlink.h"
 #include "modbus.h"
 #include "parametersheet.h"
 #include "tablemessagesink.h"
@@ -60,9 +60,9 @@ int MainWindow::checkDownloadBusy()
     const int busy = checkLinkBusy(this);
     // The USB-SPI link's guard lets transfers overlap, its exchanges being synchronous; a
     // second download would still replace the rows of the one running.
-    if (busy != 0 || m_linkMode.load() != 3 || !m_owner)
+    if (busy != 0 || m_linkMode.load() != 3 || !m_monitorLink)
         return busy;
-    return m_owner->checkTransferBusy(this);
+    return m_monitorLink->checkTransferBusy(this);
 }
 
 bool MainWindow::downloadTableFile()

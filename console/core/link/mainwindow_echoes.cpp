@@ -3,10 +3,10 @@
 #include "mainwindow.h"
 
 #include "commandwords.h"
-#include "dixdoxconfigdialog.h"
 #include "edition.h"
 #include "gaugescale.h"
-#include "mainwindow1.h"
+#include "monitorlink.h"
+#include "scopelink.h"
 #include "replydecode.h"
 
 #include <QDebug>
@@ -18,7 +18,7 @@ bool MainWindow::checkSetpointEcho(const QByteArray &reply, Reg role, int dialKi
     const QString address = roleAddress(role);
     if (QString::fromLatin1(reply.mid(5, 4)) != address)
         return false;
-    const QString text = m_owner ? m_owner->m_setpointEntryText.value(dialKind) : QString();
+    const QString text = m_monitorLink ? m_monitorLink->setpointEntryText(dialKind) : QString();
     storeValue(address, text);
     return true;
 }
@@ -73,22 +73,22 @@ void MainWindow::applyEnableEcho(int which)
     // The start-mode register's decimal value after enable on (000A) or off (0001).
     storeValue(roleAddress(Reg::StartMode), which == 1 ? QStringLiteral("10") : QStringLiteral("1"));
     // Neither enable value is DI control.
-    if (m_owner && m_owner->m_dixDoxConfigDialog)
-        m_owner->m_dixDoxConfigDialog->clearDiControlLamp();
+    if (m_monitorLink)
+        m_monitorLink->clearDiControlLamp();
 }
 
 void MainWindow::showWorkMode()
 {
     const QString address = roleAddress(Reg::WorkMode);
-    if (m_parameterTable.valueItem(address) && m_owner) {
+    if (m_parameterTable.valueItem(address) && m_monitorLink) {
         const QString text = m_parameterTable.valueText(address);
         bool ok = false;
         const int digit = text.mid(3, 1).toInt(&ok, 16);
         const int mode = (ok && text.size() > 3 ? digit : 0) & 7;
-        m_owner->setWorkModeLabel(Edition::current().link.workModeNames.value(mode));
+        m_monitorLink->setWorkModeLabel(Edition::current().link.workModeNames.value(mode));
     }
-    if (m_owner) {
-        m_owner->readSetpoints();
-        m_owner->updateOSCValue();
-    }
+    if (m_monitorLink)
+        m_monitorLink->readSetpoints();
+    if (m_scopeLink)
+        m_scopeLink->updateOSCValue();
 }

@@ -3,19 +3,15 @@
 
 #include "mainwindow.h"
 
-#include "dixdoxconfigdialog.h"
 #include "edition.h"
-#include "form.h"
 #include "gaugescale.h"
-#include "mainwindow1.h"
-#include "quietwidgets.h"
+#include "monitorlink.h"
 #include "replydecode.h"
-#include "wizardmainwindow.h"
+#include "scopesamples.h"
+#include "wizardlink.h"
 #include "workmodenames.h"
 
 #include <QDebug>
-#include <QLabel>
-#include <QSpinBox>
 #include <QStandardItemModel>
 
 using linkprofile::Reg;
@@ -23,9 +19,10 @@ namespace rk = requestkind;
 
 int MainWindow::currentWorkModeIndex() const
 {
-    if (!m_owner || !m_owner->m_workModeLabel)
+    const QString shown = m_monitorLink ? m_monitorLink->workModeText() : QString();
+    if (shown.isNull())
         return -1;
-    return workmode::currentWorkModeIndex(m_workModeNameMap, m_owner->m_workModeLabel->text());
+    return workmode::currentWorkModeIndex(m_workModeNameMap, shown);
 }
 
 namespace {
@@ -49,32 +46,31 @@ static void showMotion(MainWindow *w, const Motion &m, const QString &feedbackTe
     const bool current = gaugescale::isCurrent(m.gaugeKind);
     const long long v = replydecode::decimalValue(feedbackText);
     w->storeShown(w->roleAddress(m.feedback), feedbackText);
-    Form *form = w->m_owner ? w->m_owner->gauge(m.gaugeKind) : nullptr;
-    if (form)
-        form->showFeedback(current ? gaugescale::currentAmps(v) : double(v),
-                           current ? gaugescale::currentAmpsText(v) : feedbackText);
+    MonitorLink *monitor = w->m_monitorLink;
+    if (monitor)
+        monitor->showGaugeFeedback(m.gaugeKind, current ? gaugescale::currentAmps(v) : double(v),
+                                   current ? gaugescale::currentAmpsText(v) : feedbackText);
     const long long s = replydecode::decimalValue(setpointText);
-    QSpinBox *box = w->m_owner ? w->m_owner->setpointSpinBox(m.gaugeKind) : nullptr;
     if (m.settableModes.contains(w->currentWorkModeIndex())) {
-        if (box)
-            box->setEnabled(true);
+        if (monitor)
+            monitor->setSetpointEnabled(m.gaugeKind, true);
         w->addEditableFlag(w->roleAddress(m.setpoint));
-    } else if (box) {
-        box->setEnabled(false);
+    } else if (monitor) {
+        monitor->setSetpointEnabled(m.gaugeKind, false);
         if (m.showDriveSetpoint)
-            setValueIfChanged(box, int(s));
+            monitor->showDriveSetpoint(m.gaugeKind, int(s));
     }
-    if (w->m_owner)
-        w->m_owner->setGaugeSetpoint(m.gaugeKind, s);
-    if (form)
-        form->repaintIfChanged();
+    if (monitor) {
+        monitor->setGaugeSetpoint(m.gaugeKind, s);
+        monitor->repaintGauge(m.gaugeKind);
+    }
 }
 
 // The wizard's read-outs follow the poll while it runs; currents in amperes.
 static void showOnWizard(MainWindow *w, int kind, const QString &text)
 {
-    if (w->m_wizardMainWindow)
-        w->m_wizardMainWindow->showLiveValue(kind, text);
+    if (w->m_wizardLink)
+        w->m_wizardLink->showLiveValue(kind, text);
 }
 
 static QString ampsText(const QString &tenths)
@@ -112,22 +108,21 @@ void MainWindow::handleRightMotorReply(const QByteArray &reply)
 
     const qint64 p = replyValue32(reply, kind, Reg::RightPosition);
     storeValue(roleAddress(Reg::RightPosition), QString::number(p));
-    Form *position = m_owner ? m_owner->gauge(gaugescale::RightPosition) : nullptr;
-    if (position)
-        position->showFeedback(double(p), QString::number(p));
+    const int positionKind = gaugescale::RightPosition;
+    if (m_monitorLink)
+        m_monitorLink->showGaugeFeedback(positionKind, double(p), QString::number(p));
     const qint64 ps = replyValue32(reply, kind, Reg::RightPositionSet);
-    QSpinBox *positionBox = m_owner ? m_owner->setpointSpinBox(gaugescale::RightPosition) : nullptr;
     if (replydecode::decimalValue(roleValue(Reg::PositionLoopSource)) == 2) {
-        if (positionBox)
-            positionBox->setEnabled(true);
+        if (m_monitorLink)
+            m_monitorLink->setSetpointEnabled(positionKind, true);
         addEditableFlag(roleAddress(Reg::RightPositionSet));
-    } else if (positionBox) {
-        setValueIfChanged(positionBox, int(ps));
-        positionBox->setEnabled(false);
+    } else if (m_monitorLink) {
+        m_monitorLink->showDriveSetpoint(positionKind, int(ps));
+        m_monitorLink->setSetpointEnabled(positionKind, false);
     }
-    if (position) {
-        position->setSetpoint(double(ps));
-        position->repaintIfChanged();
+    if (m_monitorLink) {
+        m_monitorLink->setGaugeNeedle(positionKind, double(ps));
+        m_monitorLink->repaintGauge(positionKind);
     }
 
     showMotion(this, {Reg::RightSpeed, Reg::RightSpeedSet, gaugescale::RightSpeed, {1, 2}, true},
@@ -172,7 +167,8 @@ void MainWindow::syncMonitorFromTable(int row, int column, QString categoryKey)
 
 void MainWindow::syncMonitorFromValue(const QString &address, const QString &text)
 {
-    if (!m_owner)
+    MonitorLink *monitor = m_monitorLink;
+    if (!monitor)
         return;
     const long long n = replydecode::decimalValue(text);
     const linkprofile::LinkProfile &link = Edition::current().link;
@@ -189,21 +185,20 @@ void MainWindow::syncMonitorFromValue(const QString &address, const QString &tex
     for (const auto &s : setpoints) {
         if (address != link.reg(s.reg))
             continue;
-        if (QSpinBox *box = m_owner->setpointSpinBox(s.kind))
-            box->setValue(int(n));
-        m_owner->setGaugeSetpoint(s.kind, n);
+        monitor->setSetpointValue(s.kind, int(n));
+        monitor->setGaugeSetpoint(s.kind, n);
         return;
     }
     if (address == link.reg(Reg::Throttle))
-        m_owner->setRewriteValue(1, int(n));
+        monitor->setRewriteValue(1, int(n));
     else if (address == link.reg(Reg::MotorOffset))
-        m_owner->setRewriteValue(2, int(n));
+        monitor->setRewriteValue(2, int(n));
     else if (address == link.reg(Reg::CurrentMaxOutput))
-        m_owner->showLimit(true, n);
+        monitor->showLimit(true, n);
     else if (address == link.reg(Reg::SpeedLimit))
-        m_owner->showLimit(false, n);
+        monitor->showLimit(false, n);
     else if (address == link.reg(Reg::StartMode))
-        m_owner->setDiControlLamp(text.left(1) == QLatin1String("0"));
+        monitor->setDiControlLamp(text.left(1) == QLatin1String("0"));
 }
 
 void MainWindow::clearScopeBuffers()

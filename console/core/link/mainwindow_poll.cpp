@@ -6,12 +6,10 @@
 
 #include "directlink.h"
 #include "hubrings.h"
-#include "initreadtablewindow.h"
 #include "linkglobals.h"
 #include "linktimers.h"
-#include "mainwindow1.h"
 #include "modbus.h"
-#include "operationmodedialog.h"
+#include "monitorlink.h"
 #include "pollplan.h"
 
 #include <QDebug>
@@ -146,7 +144,7 @@ void MainWindow::set_time()
 
     if (mode == 1 && pollReplyPending())
         return;
-    if (m_owner && m_owner->m_startupReadState == 2)
+    if (m_monitorLink && m_monitorLink->startupReadState() == 2)
         startStartupRead();
 }
 
@@ -154,16 +152,12 @@ void MainWindow::startStartupRead()
 {
     // The state leaves 2 before any box: the poll timer keeps ticking under a modal box.
     if (m_isShowDescription) {
-        m_owner->m_startupReadState = 10;
+        m_monitorLink->setStartupReadState(10);
         refuseWhileDescriptionShown();
         return;
     }
     recTableModle();
-    if (QWidget *panel = m_owner->m_initReadTableWindow) {
-        panel->move(m_owner->width() / 2 - 200, m_owner->height() / 2 - 140);
-        panel->raise();
-        panel->show();
-    }
+    m_monitorLink->showStartupReadPanel();
 }
 
 void MainWindow::pollStatusGroup()
@@ -230,8 +224,8 @@ void MainWindow::set_time3()
 
 void MainWindow::clearOperationModeHighlight()
 {
-    if (m_owner && m_owner->m_operationModeDialog)
-        m_owner->m_operationModeDialog->clearModeHighlight();
+    if (m_monitorLink)
+        m_monitorLink->clearWorkModeHighlight();
 }
 
 void MainWindow::handleLinkFailure(int cause)
@@ -257,13 +251,13 @@ void MainWindow::handleLinkFailure(int cause)
         on_pushButton_21_clicked();
     } else if (cause == 1) {
         stopIfRunning(m_timer1);
-        if (!m_owner || m_owner->m_startupReadState != 2) {
+        if (!m_monitorLink || m_monitorLink->startupReadState() != 2) {
             if (m_usbLink)
                 m_usbLink->close();
             QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("USB设备被拔出"));
         }
-        if (m_owner)
-            m_owner->rearmUsbOpen();
+        if (m_monitorLink)
+            m_monitorLink->rearmUsbOpen();
         startIfStopped(m_timer3);
     }
 }

@@ -9,9 +9,9 @@
 #include "awaitedechoes.h"
 #include "linkglobals.h"
 #include "linktimers.h"
-#include "mainwindow1.h"
 #include "modbus.h"
 #include "requestkind.h"
+#include "scopelink.h"
 #include "tablemessagesink.h"
 
 #include <QTimer>
@@ -213,10 +213,10 @@ void MainWindow::runScopeFailureSteps()
     m_isReadingOscData = false;
     stopIfRunning(m_timer10);
     startIfStopped(m_timer1);
-    if (m_owner) {
-        m_owner->setScopeReadButtonText(1);
-        m_owner->clearScopeSamples();
-        m_owner->updateScopeReadProgress(2);
+    if (m_scopeLink) {
+        m_scopeLink->setScopeReadButtonText(1);
+        m_scopeLink->clearScopeSamples();
+        m_scopeLink->updateScopeReadProgress(2);
     }
     emit scopeWriteFinished(scopewrites::kContentTransfer, false);
     messageSink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));

@@ -6,7 +6,7 @@
 
 #include "linkglobals.h"
 #include "linktimers.h"
-#include "mainwindow1.h"
+#include "monitorlink.h"
 #include "modbus.h"
 #include "pollplan.h"
 #include "replydecode.h"
@@ -204,7 +204,7 @@ void MainWindow::handleAnalogInputReplySpi(const QByteArray &reply)
 void MainWindow::handleIoOutputReplySpi(const QByteArray &reply)
 {
     storeShown(roleAddress(linkprofile::Reg::DoWord), replydecode::registerText(reply, 0));
-    if (m_owner)
-        m_owner->updateIoLamps();
+    if (m_monitorLink)
+        m_monitorLink->updateIoLamps();
     advancePoll(requestkind::IoOutputSpi);
 }

@@ -5,18 +5,14 @@
 
 #include "commandwords.h"
 #include "edition.h"
-#include "form.h"
 #include "gaugescale.h"
-#include "mainwindow1.h"
+#include "monitorlink.h"
 #include "pollplan.h"
-#include "quietwidgets.h"
 #include "replydecode.h"
 #include "valueconversion.h"
-#include "wizardmainwindow.h"
+#include "wizardlink.h"
 
 #include <QDebug>
-#include <QLineEdit>
-#include <QSpinBox>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -119,8 +115,8 @@ void MainWindow::handleFaultStatusReply(const QByteArray &reply)
     const int kind = rk::FaultStatus;
     const QString fault = replyRegister(reply, kind, Reg::FaultWord);
     storeShown(roleAddress(Reg::FaultWord), fault);
-    if (m_wizardMainWindow)
-        m_wizardMainWindow->showLiveValue(LiveLeftFault, fault);
+    if (m_wizardLink)
+        m_wizardLink->showLiveValue(LiveLeftFault, fault);
     storeShown(roleAddress(Reg::StateWord), replyRegister(reply, kind, Reg::StateWord));
     emit emitSignals(QString::fromLatin1(reply), 1);
     advancePoll(kind);
@@ -137,8 +133,8 @@ void MainWindow::handleTemperatureAngleReply(const QByteArray &reply)
     const QString angle = replyRegister(reply, kind, Reg::ElectricalAngle);
     storeRegisterShown(Reg::ElectricalAngle, angle);
     // The dial reads the register as a fraction of one electrical turn, whatever the row shows.
-    if (m_owner)
-        m_owner->setElectricalAngle(paramvalue::hexTwosComplementToDecimal(angle, 15).toDouble() * 360.0);
+    if (m_monitorLink)
+        m_monitorLink->setElectricalAngle(paramvalue::hexTwosComplementToDecimal(angle, 15).toDouble() * 360.0);
     advancePoll(kind);
 }
 
@@ -164,8 +160,8 @@ void MainWindow::handleWorkModeReply(const QByteArray &reply)
     const int mode = replydecode::workModeOf(m_parameterTable.valueText(address));
     const linkprofile::LinkProfile &link = Edition::current().link;
     const QMap<int, QString> &names = m_linkMode.load() == 3 ? link.workModeNamesSpi : link.workModeNames;
-    if (m_owner)
-        m_owner->setWorkModeLabel(names.value(mode));
+    if (m_monitorLink)
+        m_monitorLink->setWorkModeLabel(names.value(mode));
     advancePoll(rk::WorkMode);
 }
 
@@ -177,8 +173,8 @@ void MainWindow::handleIoSignalReply(const QByteArray &reply)
     storeValue(roleAddress(Reg::CommandWord2), replyRegister(reply, kind, Reg::CommandWord2));
     if (m_linkMode.load() != 3) {
         storeShown(roleAddress(Reg::DoWord), replyRegister(reply, kind, Reg::DoWord));
-        if (m_owner)
-            m_owner->updateIoLamps();
+        if (m_monitorLink)
+            m_monitorLink->updateIoLamps();
     }
     advancePoll(kind);
 }
@@ -194,39 +190,38 @@ void MainWindow::handlePositionReply(const QByteArray &reply)
     const qint64 p = replyValue32(reply, kind, Reg::LeftPosition);
     const QString pText = QString::number(p);
     storeShown(roleAddress(Reg::LeftPosition), pText);
-    Form *form = m_owner ? m_owner->gauge(gaugescale::LeftPosition) : nullptr;
-    if (form)
-        form->showFeedback(double(p), pText);
-    if (m_wizardMainWindow)
-        m_wizardMainWindow->showLiveValue(LivePosition, pText);
+    MonitorLink *monitor = m_monitorLink;
+    const int positionKind = gaugescale::LeftPosition;
+    if (monitor)
+        monitor->showGaugeFeedback(positionKind, double(p), pText);
+    if (m_wizardLink)
+        m_wizardLink->showLiveValue(LivePosition, pText);
 
     const long long lines = replydecode::decimalValue(roleValue(Reg::EncoderLines));
-    const int direction = m_owner ? m_owner->readWorkingModeBit() : 0;
+    const int direction = monitor ? monitor->readWorkingModeBit() : 0;
     const double angle = replydecode::mechanicalAngle(p, lines, direction);
-    if (m_owner)
-        m_owner->setMechanicalAngle(angle);
+    if (monitor)
+        monitor->setMechanicalAngle(angle);
 
     const qint64 s = replyValue32(reply, kind, Reg::LeftPositionSet);
     const QString setAddress = roleAddress(Reg::LeftPositionSet);
-    QSpinBox *box = m_owner ? m_owner->m_spinBox3 : nullptr;
     if (replydecode::decimalValue(roleValue(Reg::PositionLoopSource)) == 2) {
-        if (box)
-            box->setEnabled(true);
+        if (monitor)
+            monitor->setSetpointEnabled(positionKind, true);
         addEditableFlag(setAddress);
     } else {
         storeValue(setAddress, QString::number(s));
-        if (m_owner && m_owner->m_positionSetLineEdit)
-            m_owner->m_positionSetLineEdit->setText(QString::number(s));
-        if (box) {
-            setValueIfChanged(box, int(s));
-            box->setEnabled(false);
+        if (monitor) {
+            monitor->showPositionSetText(QString::number(s));
+            monitor->showDriveSetpoint(positionKind, int(s));
+            monitor->setSetpointEnabled(positionKind, false);
         }
         if (QStandardItem *item = m_parameterTable.valueItem(setAddress))
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     }
-    if (form) {
-        form->setSetpoint(double(s));
-        form->repaintIfChanged();
+    if (monitor) {
+        monitor->setGaugeNeedle(positionKind, double(s));
+        monitor->repaintGauge(positionKind);
     }
     advancePoll(kind);
 }
@@ -241,10 +236,9 @@ void MainWindow::handleHallVoltageReply(const QByteArray &reply)
         const QString hex = replyRegister(reply, kind, role);
         storeRegisterShown(role, hex);
         // The gauge keeps its own signed reading.
-        if (role == Reg::BusVoltage && m_owner) {
+        if (role == Reg::BusVoltage && m_monitorLink) {
             const QString text = replydecode::hexToSigned32Text(hex);
-            if (Form *form = m_owner->gauge(gaugescale::Voltage))
-                form->showFeedback(text.toDouble(), text);
+            m_monitorLink->showGaugeFeedback(gaugescale::Voltage, text.toDouble(), text);
         }
     }
     advancePoll(kind);

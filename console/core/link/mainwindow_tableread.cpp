@@ -7,10 +7,10 @@
 #include "ui_mainwindow.h"
 
 #include "edition.h"
-#include "initreadtablewindow.h"
 #include "linkglobals.h"
-#include "mainwindow1.h"
+#include "monitorlink.h"
 #include "modbus.h"
+#include "scopelink.h"
 #include "tablemessagesink.h"
 #include "linktimers.h"
 #include "tabletransfer.h"
@@ -52,15 +52,16 @@ void MainWindow::recTableModle()
     if (mode < 1 || mode > 3)
         return;
     if (m_tongXun >= 20) {
-        if (m_owner)
-            m_owner->m_startupReadState = 10;
+        if (m_monitorLink)
+            m_monitorLink->setStartupReadState(10);
         m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         return;
     }
     if (refuseWhileDescriptionShown())
         return;
-    if (m_owner
-        && (mode == 1 ? m_owner->checkTransferBusy(this) : m_owner->checkTableReadBusy(this)) != 0)
+    if (m_monitorLink
+        && (mode == 1 ? m_monitorLink->checkTransferBusy(this) : m_monitorLink->checkTableReadBusy(this))
+               != 0)
         return;
     if (!m_timer1)
         createTimers();
@@ -120,10 +121,8 @@ void MainWindow::recTableModle()
     const int maximum = qMax(1, mode == 1 ? m_readCount - 3 : rows - 4);
     ui->progressBar->setRange(0, maximum);
     ui->progressBar->setValue(0);
-    if (QProgressBar *bar = startupReadBar()) {
-        bar->setRange(0, maximum);
-        bar->setValue(0);
-    }
+    if (startupReadShown())
+        m_monitorLink->setStartupReadRange(maximum);
 
     m_timer1->stop();
     if (mode == 2)
@@ -133,11 +132,9 @@ void MainWindow::recTableModle()
     m_timer2->start();
 }
 
-QProgressBar *MainWindow::startupReadBar() const
+bool MainWindow::startupReadShown() const
 {
-    if (!m_owner || m_owner->m_startupReadState != 2 || !m_owner->m_initReadTableWindow)
-        return nullptr;
-    return m_owner->m_initReadTableWindow->m_progressBarMap.value(0);
+    return m_monitorLink && m_monitorLink->startupReadState() == 2;
 }
 
 void MainWindow::set_time2()
@@ -255,8 +252,8 @@ void MainWindow::handleTableReadReply(const QByteArray &reply)
         // Through the hub by blocks; on the direct links one step per register.
         const int progress = hub ? qMin(m_countRead * m_readBlockFull, maximum) : m_progressCount++;
         ui->progressBar->setValue(progress);
-        if (QProgressBar *bar = startupReadBar())
-            bar->setValue(progress);
+        if (startupReadShown())
+            m_monitorLink->setStartupReadProgress(progress);
         m_readAddress = first + i;
         const QString address = tabletransfer::hex4(m_readAddress);
         if (!m_addressModelMap.contains(address)) {
@@ -367,13 +364,13 @@ void MainWindow::applyReadToMonitor()
     // The station check and the limits follow the table read through the hub only.
     if (m_linkMode.load() == 1) {
         checkAddressConflict(1);
-        if (m_owner) {
+        if (m_monitorLink) {
             const QString current = roleValue(linkprofile::Reg::CurrentMaxOutput);
             const QString speed = roleValue(linkprofile::Reg::SpeedLimit);
             if (!current.isEmpty())
-                m_owner->showLimit(true, current.toInt());
+                m_monitorLink->showLimit(true, current.toInt());
             if (!speed.isEmpty())
-                m_owner->showLimit(false, speed.toInt());
+                m_monitorLink->showLimit(false, speed.toInt());
         }
     }
     // The work mode, the set-points and the oscilloscope's settings.
@@ -382,17 +379,10 @@ void MainWindow::applyReadToMonitor()
 
 void MainWindow::closeStartupRead(bool complete)
 {
-    if (!m_owner || m_owner->m_startupReadState != 2)
+    if (!startupReadShown())
         return;
-    m_owner->m_startupReadState = 10;
-    if (InitReadTableWindow *panel = m_owner->m_initReadTableWindow) {
-        QPushButton *button = panel->m_stopButtonMap.value(0);
-        button->setText(complete ? QStringLiteral("读取完毕") : QStringLiteral("读取中断"));
-        button->setEnabled(false);
-        panel->setWindowTitle(complete ? QStringLiteral("Update Parameter Table OK!")
-                                       : QStringLiteral("Update Parameter Table stopped!"));
-        panel->m_closeTimer->start();
-    }
+    m_monitorLink->setStartupReadState(10);
+    m_monitorLink->endStartupReadPanel(complete);
 }
 
 void MainWindow::hideTransferProgress()
@@ -415,8 +405,8 @@ void MainWindow::on_pushButton_21_clicked()
         m_unreadRegisters.clear();
         m_timer1SendFlag = 0;
         // What was read so far reaches the oscilloscope's settings.
-        if (m_owner)
-            m_owner->updateOSCValue();
+        if (m_scopeLink)
+            m_scopeLink->updateOSCValue();
     } else if (text == QStringLiteral("中断下载")) {
         stopDownload();
     }

@@ -4,13 +4,12 @@
 #include "hubpacket.h"
 #include "hubrings.h"
 
-#include <QCloseEvent>
 #include <QDebug>
 #include <QLocalSocket>
 #include <QTimer>
 
 TcpClient::TcpClient(HubLinkHost *owner)
-    : QDialog(nullptr), m_owner(owner), m_socket(new QLocalSocket(this)),
+    : QObject(nullptr), m_owner(owner), m_socket(new QLocalSocket(this)),
       m_timer1(new QTimer(this)), m_timer2(new QTimer(this)), m_timer3(new QTimer(this))
 {
     connect(m_socket, &QLocalSocket::connected, this, &TcpClient::slotConnected);
@@ -147,7 +146,7 @@ void TcpClient::resendCommandInFlight(quint64 serial)
     set_time2();
 }
 
-void TcpClient::closeEvent(QCloseEvent *event)
+void TcpClient::close()
 {
     if (!m_released) {
         m_released = true;
@@ -156,5 +155,4 @@ void TcpClient::closeEvent(QCloseEvent *event)
     }
     m_timer2->stop();
     m_timer3->stop();
-    event->accept();
 }

@@ -4,13 +4,14 @@
 // control messages into link state. Connects once and never reconnects.
 
 #include <QByteArray>
-#include <QDialog>
+#include <QList>
+#include <QObject>
 
 class HubLinkHost;
 class QLocalSocket;
 class QTimer;
 
-class TcpClient : public QDialog
+class TcpClient : public QObject
 {
     Q_OBJECT
 
@@ -23,6 +24,8 @@ public:
     void queryHubLinkState();
     // One message from the hub: a "#" line or a control message.
     void handleReceive(const QByteArray &message);
+    // Releases the station and disconnects; the timers stop. Once released, never again.
+    void close();
 
     int tickCount() const { return m_tickCount; }
     int probeCount() const { return m_probeCount; }
@@ -40,9 +43,6 @@ public slots:
     // The pump found a command reply pending: resend it at once, unless it was answered
     // (and another command sent) since.
     void resendCommandInFlight(quint64 serial);
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void writeRaw(const QByteArray &bytes);
