@@ -4,6 +4,8 @@
 #include "dualaxis_link.h"
 #include "dualaxis_registers.h"
 
+#include <QtGlobal>
+
 namespace {
 
 const Edition *g_current = nullptr;
@@ -77,7 +79,11 @@ const Edition &Edition::dualAxis()
 
 const Edition &Edition::current()
 {
-    return g_current ? *g_current : dualAxis();
+    // A window built before its program chose a profile would show another drive's registers.
+    if (!g_current)
+        qFatal("Edition::current(): no edition profile chosen; the program's main (or the test) "
+               "must call Edition::setCurrent() before building windows or reading the profile");
+    return *g_current;
 }
 
 void Edition::setCurrent(const Edition &edition)

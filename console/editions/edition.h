@@ -51,7 +51,7 @@ public:
 
     static const Edition &dualAxis();
 
-    // The profile of the running program; the two-axis one until a main chooses.
+    // The profile of the running program; a fatal error until a main (or a test) chooses.
     static const Edition &current();
     static void setCurrent(const Edition &edition);
 };
