@@ -3,6 +3,7 @@
 #include "configlists.h"
 #include "dualaxis_link.h"
 #include "dualaxis_registers.h"
+#include "parametersheet.h"
 
 #include <QtGlobal>
 
@@ -24,7 +25,10 @@ Edition makeDualAxis()
     e.windowIcon = QStringLiteral("://images1/48x48.ico");
     e.splashImage = QStringLiteral("://images1/load.png");
     e.splashMessage = QStringLiteral("加载中……，请稍后！");
+    e.shellSize = QSize(1150, 665);
+    e.stationTitleLead = QStringLiteral("-----------------------------------当前485通讯地址：");
     e.modelNames = dualaxis::modelNames();
+    e.modelFromTableFile = paramsheet::driveModelFromTableFile;
     e.uiRegisterDictionary = dualaxis::uiRegisterDictionary;
     e.link = dualaxis::linkProfile();
     e.config = dualaxis::configLists();
