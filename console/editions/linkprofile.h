@@ -29,6 +29,8 @@ enum class Reg {
     DoRunFirst, CalibrationCurrent, CalibrationCurrentAlt,
     CanNodeAddress, CanFunction, CanBitRate, CanReportTime, CanOpenControl, ControlSource,
     Rs485Timeout, CanTimeout, CanOpenTimeout, TimeoutActions,
+    // The block of words the drive reserves, polled from its first.
+    ReservedWords,
 };
 
 enum class StatusHandler {
@@ -83,6 +85,8 @@ enum class PollTest { Step, SubStep };
 
 // A sub-step the decoded reply leaves as it is.
 constexpr int kSubStepUnchanged = -1;
+// A step the decoded reply leaves as it is.
+constexpr int kStepUnchanged = -1;
 
 // One read of the status poll cycle on one link, and where its decoded reply moves the cycle.
 struct PollRow
@@ -95,7 +99,7 @@ struct PollRow
     // Hub: index into the reply time-out table, used as the next poll interval.
     // USB: the bulk write time-out in ms. USB-SPI: unused (0).
     int interval;
-    int nextStep;
+    int nextStep;    // or kStepUnchanged
     int nextSubStep; // or kSubStepUnchanged
 };
 

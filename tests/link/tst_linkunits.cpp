@@ -26,7 +26,7 @@ struct EditionRow
 };
 QList<EditionRow> editions()
 {
-    return {{"two-axis", &Edition::dualAxis()}};
+    return {{"two-axis", &Edition::dualAxis()}, {"single-axis", &Edition::singleAxis()}};
 }
 
 // A reply frame: ":" + the digits + their LRC + CR LF.
@@ -63,6 +63,7 @@ private slots:
     void pollOrder();
     void pollPlanSteersByOwnKinds_data();
     void pollPlanSteersByOwnKinds();
+    void singleAxisHubStepKept();
     void replyTimeouts_data();
     void replyTimeouts();
     void linkTraits_data();
@@ -438,6 +439,14 @@ void TestLinkUnits::pollOrder_data()
                                             {0x1008, 4, 9, 0},  {0x1000, 4, 6, 0},
                                             {0x1004, 1, 61, 0}, {0x1021, 1, 16, 0},
                                             {0x10CD, 2, 18, 0}, {0x1024, 1, 17, 0}};
+    // The three status blocks repeat; the once-per-cycle reads come between them after start.
+    QTest::newRow("single-axis hub") << &Edition::singleAxis() << Transport::Hub
+                                     << QList<Read>{{0x1297, 16, 1, 6}, {0x12A7, 15, 2, 6},
+                                                    {0x1000, 1, 4, 0},  {0x1133, 16, 3, 6},
+                                                    {0x1282, 1, 22, 0}, {0x1070, 1, 25, 0},
+                                                    {0x12B6, 10, 10, 6}}
+                                     << QList<Read>{{0x1297, 16, 1, 6}, {0x12A7, 15, 2, 6},
+                                                    {0x12B6, 10, 10, 6}};
 }
 
 void TestLinkUnits::pollOrder()
@@ -474,8 +483,32 @@ void TestLinkUnits::pollPlanSteersByOwnKinds_data()
     const QList<QPair<const char *, Transport>> links = {
         {"hub", Transport::Hub}, {"usb", Transport::Usb}, {"usb-spi", Transport::Spi}};
     for (const EditionRow &row : editions())
-        for (const auto &link : links)
+        for (const auto &link : links) {
+            // The single-axis direct links' cycles are not built yet.
+            if (row.edition == &Edition::singleAxis() && link.second != Transport::Hub)
+                continue;
             QTest::addRow("%s %s", row.name, link.first) << row.edition << link.second;
+        }
+}
+
+// The single-axis hub cycle's once-per-cycle reads leave the step where it is: after a switch
+// from another link (step 7) they run, and then the hub tick sends nothing.
+void TestLinkUnits::singleAxisHubStepKept()
+{
+    const linkprofile::LinkProfile &link = Edition::singleAxis().link;
+    int step = 7, sub = 0;
+    for (int kind : {4, 3, 22, 25}) {
+        const pollplan::PollRead read = pollplan::pick(link, Transport::Hub, step, sub);
+        QVERIFY(read.valid);
+        QCOMPARE(read.kind, kind);
+        pollplan::advance(link, Transport::Hub, read.kind, &step, &sub);
+        QCOMPARE(step, 7);
+    }
+    QCOMPARE(sub, 4);
+    QVERIFY(!pollplan::pick(link, Transport::Hub, step, sub).valid);
+    // Exactly step 2 reads the reserved block; 3 and more with the cycle's reads done, nothing.
+    QCOMPARE(pollplan::pick(link, Transport::Hub, 2, 4).reg, 0x12B6);
+    QVERIFY(!pollplan::pick(link, Transport::Hub, 3, 4).valid);
 }
 
 void TestLinkUnits::pollPlanSteersByOwnKinds()
@@ -531,6 +564,7 @@ void TestLinkUnits::linkTraits_data()
     QTest::addColumn<bool>("timerSlotsRunPendingEvents");
     QTest::addColumn<bool>("hubReplyKeepsRequestKind");
     QTest::newRow("two-axis") << &Edition::dualAxis() << 100 << 500 << 2 << false << false;
+    QTest::newRow("single-axis") << &Edition::singleAxis() << 101 << 2000 << 3 << true << true;
 }
 
 void TestLinkUnits::linkTraits()

@@ -49,7 +49,8 @@ void advance(const LinkProfile &link, Transport transport, int kind, int *step, 
     const PollRow *row = rowOfKind(plan(link, transport), kind);
     if (!row)
         return;
-    *step = row->nextStep;
+    if (row->nextStep != linkprofile::kStepUnchanged)
+        *step = row->nextStep;
     if (row->nextSubStep != linkprofile::kSubStepUnchanged)
         *subStep = row->nextSubStep;
 }
