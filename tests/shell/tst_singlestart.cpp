@@ -75,6 +75,13 @@ QMdiSubWindow *subOf(MainMainWindow *shell, QWidget *w)
     return nullptr;
 }
 
+QStringList g_messages;
+
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_messages << text;
+}
+
 struct Box
 {
     QString title;
@@ -119,6 +126,7 @@ private slots:
     void registerCheck_data();
     void registerCheck();
     void unbuiltWindowsGreyed();
+    void quietStart();
 };
 
 void TestSingleStart::arguments_data()
@@ -345,6 +353,28 @@ void TestSingleStart::unbuiltWindowsGreyed()
     const QString shots = qEnvironmentVariable("SUITE_SHOT_DIR");
     if (!shots.isEmpty())
         shell.grab().save(shots + QStringLiteral("/single-axis-shell.png"));
+}
+
+// Started with its table the console says nothing: no debug chatter, no warning of a form's
+// slot wiring (the model-choice dialog's buttons are wired to nothing, on purpose).
+void TestSingleStart::quietStart()
+{
+    WorkingFolder folder;
+    writeTable(kDefaultTable);
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    {
+        MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                             QStringLiteral("667"), kDefaultTable);
+        shell.show();
+        QTRY_VERIFY(!shell.m_startTimer->isActive());
+        MainWindow *table = shell.m_monitor->m_MainWindow;
+        QVERIFY(!table->m_addressModelMap.isEmpty());
+        for (int i = 0; i < 3; ++i)
+            table->set_time();
+    }
+    qInstallMessageHandler(previous);
+    QCOMPARE(g_messages, QStringList());
 }
 
 QTEST_MAIN(TestSingleStart)
