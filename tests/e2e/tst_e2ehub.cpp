@@ -3,6 +3,7 @@
 // switched under it.
 #include "enginefixture.h"
 #include "hubprogram.h"
+#include "listpick.h"
 #include "../hub/boxcatcher.h"
 
 #include "mainwindow.h"
@@ -141,9 +142,8 @@ void TstE2eHub::singleAxisConsoleStartedByTheHub()
     QVERIFY2(startHub({QStringLiteral("--edition"), QStringLiteral("single")}), qPrintable(m_sim.output()));
     auto *families = m_window->findChild<QComboBox *>("comboBox");
     QCOMPARE(families->count(), 2);
-    families->setCurrentIndex(1);
-    QMetaObject::invokeMethod(m_window.get(), "on_comboBox_activated",
-                              Q_ARG(QString, families->currentText()));
+    fixture::pickEntry(families, 1);
+    QCOMPARE(m_window->findChild<QComboBox *>("comboBox_2")->currentText(), QStringLiteral("KMR15D72-1"));
     QTest::mouseClick(button(m_window.get(), "pushButton"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->m_processCount, 1, kWait);
     QVERIFY(m_window->isHidden());

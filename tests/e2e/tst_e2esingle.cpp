@@ -4,11 +4,11 @@
 // the drive is read off the line between the hub and the simulator.
 #include "enginefixture.h"
 #include "linerelay.h"
+#include "listpick.h"
 
 #include "mainwindow.h"
 #include "server.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QProcess>
@@ -33,16 +33,6 @@ QMap<QString, QString> consoleState()
     return state;
 }
 
-// Opens the list and clicks the entry, as the user picks it.
-void pick(QComboBox *list, int row)
-{
-    list->showPopup();
-    QAbstractItemView *view = list->view();
-    QTRY_VERIFY(view->isVisible());
-    const QRect rect = view->visualRect(view->model()->index(row, 0));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, rect.center());
-    QTRY_VERIFY(!view->isVisible());
-}
 } // namespace
 
 class TstE2eSingle : public QObject
@@ -177,7 +167,7 @@ void TstE2eSingle::startedByTheHub()
     auto *families = m_window->findChild<QComboBox *>("comboBox");
     auto *models = m_window->findChild<QComboBox *>("comboBox_2");
     QCOMPARE(families->itemText(1), QStringLiteral("单轴伺服驱动器"));
-    pick(families, 1);
+    fixture::pickEntry(families, 1);
     QCOMPARE(models->currentText(), QStringLiteral("KMR15D72-1"));
     QTest::mouseClick(m_window->findChild<QPushButton *>("pushButton"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->m_processCount, 1, kWait);
