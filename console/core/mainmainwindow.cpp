@@ -237,10 +237,6 @@ bool MainMainWindow::isBuilt(QWidget *w) const
 
 void MainMainWindow::on_pushButton_5_clicked()
 {
-    // The alarm refresh reads the two-axis alarm registers; an edition without the window
-    // has none of them to read.
-    if (!Edition::current().hasWindow(ConsoleWindow::Alarm))
-        return;
     showSubWindow(1, m_alarmWindow);
     m_alarmWindow->refreshAlarmIndicators(tableValue(QStringLiteral("1005")), tableValue(QStringLiteral("1046")),
                                           tableValue(QStringLiteral("1047")), tableValue(QStringLiteral("10CF")),
