@@ -1,10 +1,15 @@
-# suite_test(<name> SOURCES <files...> LIBS <targets...>)
+# suite_test(<name> SOURCES <files...> LIBS <targets...> [EDITION dual|single])
 # One Qt Test program, registered with CTest, run offscreen in its own temporary working
-# directory so that no test touches the user's files or settings.
+# directory so that no test touches the user's files or settings. EDITION chooses the console
+# profile the program runs with, as that console's main does; a test that builds console
+# windows or reads the profile without one stops at the first read.
 function(suite_test name)
-  cmake_parse_arguments(ST "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ST "" "TIMEOUT;EDITION" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ST_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${ST_LIBS})
+  if(ST_EDITION)
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/edition_${ST_EDITION}.cpp)
+  endif()
   target_compile_definitions(${name} PRIVATE
     SUITE_RUN_DIR="${SUITE_RUN_DIR}" SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(work ${CMAKE_BINARY_DIR}/testwork/${name})

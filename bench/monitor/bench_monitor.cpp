@@ -99,7 +99,8 @@ Result run(MainWindow *table, MainWindow1 *monitor, int cycles, bool repaintAll)
         // One cycle: follow the poll plan until it comes back to its first step.
         for (int guard = 0; guard < 64; ++guard) {
             pollplan::PollRead read =
-                pollplan::pick(pollplan::Transport::Hub, table->m_timer1SendFlag, table->m_startUpdateFlag);
+                pollplan::pick(Edition::current().link, pollplan::Transport::Hub,
+                               table->m_timer1SendFlag, table->m_startUpdateFlag);
             if (!read.valid) {
                 table->m_timer1SendFlag = 0;
                 table->m_startUpdateFlag = 0;

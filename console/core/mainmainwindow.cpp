@@ -3,6 +3,7 @@
 #include "alarmmainwindow.h"
 #include "comconfigform.h"
 #include "consoleimages.h"
+#include "dixdoxconfigdialog.h"
 #include "edition.h"
 #include "exitdialog.h"
 #include "helpmainwindow.h"
@@ -60,14 +61,17 @@ MainMainWindow::MainMainWindow(QWidget *parent, QString linkMode, QString statio
     m_statusBar->addWidget(m_statusLabel, 20);
 
     createToolBar();
+    greyUnbuiltWindows();
 
     setWindowIcon(QIcon(edition.windowIcon));
     setWindowTitle(edition.shellTitle);
     setMinimumSize(500, 400);
-    resize(1150, 665);
+    resize(edition.shellSize);
 
     createStartTimer();
-    m_monitor->show();
+    // The window that opens with the shell: the monitor, or the table where there is none.
+    QWidget *first = isBuilt(m_monitor) ? static_cast<QWidget *>(m_monitor) : m_monitor->m_MainWindow;
+    first->show();
 
     MainWindow *table = m_monitor->m_MainWindow;
     applyStartupArguments(table, StartupArguments{linkMode, station, marker, serverName, tableFile});
@@ -80,8 +84,8 @@ MainMainWindow::MainMainWindow(QWidget *parent, QString linkMode, QString statio
         m_linkWindow->m_usbOpenPending = 0;
     }
 
-    if (!m_monitor->isActiveWindow())
-        m_monitor->activateWindow();
+    if (!first->isActiveWindow())
+        first->activateWindow();
     if (!m_startTimer->isActive())
         m_startTimer->start();
 }
@@ -195,6 +199,40 @@ QString MainMainWindow::tableValue(const QString &address) const
         return QString();
     const QStandardItem *item = model->item(table->m_addressRowMap.value(address), 2);
     return item ? item->text() : QString();
+}
+
+void MainMainWindow::greyUnbuiltWindows()
+{
+    const Edition &edition = Edition::current();
+    const QList<QPair<ConsoleWindow, QAction *>> actions = {
+        {ConsoleWindow::Monitor, m_monitorAction}, {ConsoleWindow::Alarm, m_alarmAction},
+        {ConsoleWindow::Scope, m_scopeAction},     {ConsoleWindow::Wizard, m_wizardAction},
+        {ConsoleWindow::ComConfig, m_comConfigAction}};
+    for (const auto &a : actions) {
+        if (edition.hasWindow(a.first))
+            continue;
+        a.second->setEnabled(false);
+        a.second->setToolTip(edition.unbuiltTip);
+        a.second->setStatusTip(edition.unbuiltTip);
+    }
+}
+
+bool MainMainWindow::isBuilt(QWidget *w) const
+{
+    const Edition &edition = Edition::current();
+    MainWindow *table = m_monitor->m_MainWindow;
+    // The monitor's dialogs come with the monitor.
+    if (w == m_monitor || w == m_monitor->m_dixDoxConfigDialog)
+        return edition.hasWindow(ConsoleWindow::Monitor);
+    if (w == m_alarmWindow)
+        return edition.hasWindow(ConsoleWindow::Alarm);
+    if (w == m_oscWindow)
+        return edition.hasWindow(ConsoleWindow::Scope);
+    if (w == table->m_wizardMainWindow)
+        return edition.hasWindow(ConsoleWindow::Wizard);
+    if (w == table->m_comConfigForm)
+        return edition.hasWindow(ConsoleWindow::ComConfig);
+    return true;
 }
 
 void MainMainWindow::on_pushButton_5_clicked()

@@ -81,6 +81,9 @@ private:
     void createMdiArea();
     void createToolBar();
     void createStartTimer();
+    // Actions of windows the edition has not built yet are greyed with a short tip.
+    void greyUnbuiltWindows();
+    bool isBuilt(QWidget *w) const;
     QAction *addToolAction(const QString &text, const QString &toolTip, const QString &statusTip);
     QString tableValue(const QString &address) const;
 };

@@ -102,8 +102,10 @@ void MainMainWindow::createMdiArea()
         sub->hide();
         sub->widget()->hide();
     }
-    subs.at(0)->show();
-    subs.at(0)->widget()->show();
+    // The monitor opens with the shell; an edition without it opens the parameter table.
+    QMdiSubWindow *first = isBuilt(m_monitor) ? subs.at(0) : subs.at(1);
+    first->show();
+    first->widget()->show();
 
     for (int i = 0; i < 10 && i < subs.size(); ++i) {
         if (kShapes[i].fixedDialog) {
@@ -134,7 +136,7 @@ void MainMainWindow::showSubWindow(int mode, QWidget *w)
         w->hide();
         return;
     }
-    if (mode != 1)
+    if (mode != 1 || !isBuilt(w))
         return;
 
     MainWindow *table = m_monitor->m_MainWindow;

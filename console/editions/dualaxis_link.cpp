@@ -23,6 +23,7 @@ linkprofile::LinkProfile linkProfile()
         {Reg::AnalogInput0, QStringLiteral("1015")},     {Reg::AnalogInput1, QStringLiteral("1016")},
         {Reg::AnalogInput2, QStringLiteral("1017")},     {Reg::AnalogInput3, QStringLiteral("1018")},
         {Reg::WorkMode, QStringLiteral("101C")},         {Reg::DiAssignFirst, QStringLiteral("1036")},
+        {Reg::DiAssign4, QStringLiteral("103A")},        {Reg::DiAssign8, QStringLiteral("103E")},
         {Reg::DoAssignFirst, QStringLiteral("1042")},    {Reg::PhaseCurrentU, QStringLiteral("1021")},
         {Reg::PhaseCurrentW, QStringLiteral("1024")},    {Reg::ResolverSin, QStringLiteral("10CD")},
         {Reg::ResolverCos, QStringLiteral("10CE")},      {Reg::WarningMask, QStringLiteral("1046")},
@@ -101,6 +102,72 @@ linkprofile::LinkProfile linkProfile()
     p.calibrationAltModels = QStringList{QStringLiteral("KMR30D60E-2")};
     p.workModeNames = workmode::buildWorkModeNames();
     p.workModeNamesSpi = workmode::workModeLabelNames();
+
+    // test, value, first register, count, kind, interval, next step, next sub-step
+    constexpr PollTest Step = PollTest::Step;
+    constexpr PollTest Sub = PollTest::SubStep;
+    constexpr int Keep = kSubStepUnchanged;
+    p.hubPoll = {
+        {Step, 0, Reg::FaultWord, 2, rk::FaultStatus, 1, 1, Keep},
+        {Step, 1, Reg::DriveTemperature, 3, rk::TemperatureAngle, 2, 7, Keep},
+        {Sub, 0, Reg::WorkMode, 1, rk::WorkMode, 0, 7, 1},
+        {Step, 7, Reg::LeftSpeed, 2, rk::Speed, 1, 8, Keep},
+        {Step, 8, Reg::HallState, 6, rk::HallVoltage, 5, 9, Keep},
+        {Step, 9, Reg::LeftCurrent, 2, rk::Current, 1, 6, Keep},
+        {Step, 6, Reg::FaultWord2, 5, rk::Position, 3, 4, Keep},
+        {Step, 4, Reg::DiWord, 5, rk::IoSignal, 4, 10, Keep},
+        {Sub, 1, Reg::DiAssignFirst, 16, rk::DiDoConfig, 6, 10, 2},
+        {Step, 10, Reg::PhaseCurrentU, 1, rk::PhaseCurrentU, 0, 11, Keep},
+        {Step, 11, Reg::ResolverSin, 2, rk::Resolver, 1, 12, Keep},
+        {Sub, 2, Reg::CommandRegister, 1, rk::UnderVoltageState, 0, 12, 3},
+        {Sub, 3, Reg::PositionLoopSource, 1, rk::PositionLoopSource, 0, 12, 4},
+        {Step, 12, Reg::PhaseCurrentW, 1, rk::PhaseCurrentW, 0, 15, Keep},
+        {Step, 15, Reg::RightPhaseU, 16, rk::RightMotorBlock, 6, 0, Keep},
+    };
+    p.usbPoll = {
+        {Step, 0, Reg::FaultWord, 2, rk::FaultStatus, 12, 1, Keep},
+        {Step, 1, Reg::DriveTemperature, 3, rk::TemperatureAngle, 13, 7, Keep},
+        {Sub, 0, Reg::WorkMode, 1, rk::WorkMode, 13, 7, 1},
+        {Step, 7, Reg::LeftSpeed, 2, rk::Speed, 13, 8, Keep},
+        {Step, 8, Reg::HallState, 6, rk::HallVoltage, 13, 9, Keep},
+        {Step, 9, Reg::LeftCurrent, 2, rk::Current, 13, 6, Keep},
+        {Step, 6, Reg::LeftPosition, 4, rk::Position, 18, 4, Keep},
+        {Step, 4, Reg::DiWord, 5, rk::IoSignal, 13, 10, Keep},
+        {Sub, 1, Reg::DiAssignFirst, 12, rk::DiDoConfig, 15, 10, 4},
+        {Sub, 4, Reg::DoAssignFirst, 4, rk::DoConfig, 15, 10, 2},
+        {Step, 10, Reg::PhaseCurrentU, 1, rk::PhaseCurrentU, 16, 11, Keep},
+        {Step, 11, Reg::ResolverSin, 2, rk::Resolver, 16, 12, Keep},
+        {Sub, 2, Reg::CommandRegister, 1, rk::UnderVoltageState, 16, 12, 3},
+        {Sub, 3, Reg::PositionLoopSource, 1, rk::PositionLoopSource, 16, 12, 5},
+        {Step, 12, Reg::PhaseCurrentW, 1, rk::PhaseCurrentW, 16, 0, Keep},
+    };
+    p.spiPoll = {
+        {Step, 0, Reg::FaultWord, 2, rk::FaultStatus, 0, 1, Keep},
+        {Step, 1, Reg::DriveTemperature, 3, rk::TemperatureAngle, 0, 7, Keep},
+        {Sub, 0, Reg::WorkMode, 1, rk::WorkMode, 0, 7, 1},
+        {Step, 7, Reg::LeftSpeed, 2, rk::Speed, 0, 8, Keep},
+        {Step, 8, Reg::HallState, 4, rk::HallVoltage, 0, 60, Keep},
+        {Step, 60, Reg::AnalogInput2, 2, rk::AnalogInputSpi, 0, 9, Keep},
+        {Step, 9, Reg::LeftCurrent, 2, rk::Current, 0, 6, Keep},
+        {Step, 6, Reg::LeftPosition, 4, rk::Position, 0, 4, Keep},
+        {Step, 4, Reg::DiWord, 4, rk::IoSignal, 0, 61, Keep},
+        {Step, 61, Reg::DoWord, 1, rk::IoOutputSpi, 0, 10, Keep},
+        {Sub, 1, Reg::DiAssignFirst, 4, rk::DiDoConfig, 0, 10, 41},
+        {Sub, 41, Reg::DiAssign4, 4, rk::DiDoAssignA, 0, 10, 42},
+        {Sub, 42, Reg::DiAssign8, 4, rk::DiDoAssignB, 0, 10, 4},
+        {Sub, 4, Reg::DoAssignFirst, 4, rk::DoConfig, 0, 10, 2},
+        {Step, 10, Reg::PhaseCurrentU, 1, rk::PhaseCurrentU, 0, 11, Keep},
+        {Step, 11, Reg::ResolverSin, 2, rk::Resolver, 0, 12, Keep},
+        {Sub, 2, Reg::CommandRegister, 1, rk::UnderVoltageState, 0, 12, 3},
+        {Sub, 3, Reg::PositionLoopSource, 1, rk::PositionLoopSource, 0, 12, 5},
+        {Step, 12, Reg::PhaseCurrentW, 1, rk::PhaseCurrentW, 0, 0, Keep},
+    };
+
+    p.traits.hubRingSize = 100;
+    p.traits.hubProbeDelayMs = 500;
+    p.traits.hubBrokenAtProbe = 2;
+    p.traits.timerSlotsRunPendingEvents = false;
+    p.traits.hubReplyKeepsRequestKind = false;
     return p;
 }
 

@@ -3,6 +3,9 @@
 #include "configlists.h"
 #include "dualaxis_link.h"
 #include "dualaxis_registers.h"
+#include "parametersheet.h"
+
+#include <QtGlobal>
 
 namespace {
 
@@ -22,7 +25,10 @@ Edition makeDualAxis()
     e.windowIcon = QStringLiteral("://images1/48x48.ico");
     e.splashImage = QStringLiteral("://images1/load.png");
     e.splashMessage = QStringLiteral("加载中……，请稍后！");
+    e.shellSize = QSize(1150, 665);
+    e.stationTitleLead = QStringLiteral("-----------------------------------当前485通讯地址：");
     e.modelNames = dualaxis::modelNames();
+    e.modelFromTableFile = paramsheet::driveModelFromTableFile;
     e.uiRegisterDictionary = dualaxis::uiRegisterDictionary;
     e.link = dualaxis::linkProfile();
     e.config = dualaxis::configLists();
@@ -77,7 +83,11 @@ const Edition &Edition::dualAxis()
 
 const Edition &Edition::current()
 {
-    return g_current ? *g_current : dualAxis();
+    // A window built before its program chose a profile would show another drive's registers.
+    if (!g_current)
+        qFatal("Edition::current(): no edition profile chosen; the program's main (or the test) "
+               "must call Edition::setCurrent() before building windows or reading the profile");
+    return *g_current;
 }
 
 void Edition::setCurrent(const Edition &edition)

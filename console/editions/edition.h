@@ -3,6 +3,7 @@
 // What differs between the two console programs, chosen once by each program's main.
 // Windows read the chosen profile through Edition::current().
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -14,6 +15,11 @@
 #include "wizardregisters.h"
 
 struct UiRegisterEntry;
+class QDialog;
+class QWidget;
+
+// Windows of the console that an edition may not have built yet.
+enum class ConsoleWindow { Monitor, Alarm, Scope, Wizard, ComConfig };
 
 struct HelpManualButton
 {
@@ -33,7 +39,21 @@ public:
     QString windowIcon;
     QString splashImage;
     QString splashMessage;
+    QSize shellSize;
+    // The shell title after the console title, before the station address.
+    QString stationTitleLead;
     QStringList modelNames;
+    // The drive model (m_para_type) a parameter-table file name stands for.
+    std::function<QString(const QString &tableFile)> modelFromTableFile;
+    // The table window's hidden model-choice dialog, built before its other dialogs; null
+    // where the edition has none.
+    std::function<QDialog *(QWidget *tableWindow)> createModelChoiceDialog;
+    // Windows this edition has not built yet: their actions are greyed with the tip and
+    // their sub-windows never show. Buttons of commands the link profile lacks are greyed
+    // with the same tip.
+    QVector<ConsoleWindow> unbuiltWindows;
+    QString unbuiltTip;
+    bool hasWindow(ConsoleWindow w) const { return !unbuiltWindows.contains(w); }
     // The registers every loaded table must hold.
     std::function<QVector<UiRegisterEntry>()> uiRegisterDictionary;
     // Registers by role, reply handlers by request kind, pending commands and echo texts.
@@ -50,8 +70,9 @@ public:
     std::function<QString(const QString &button, const QString &model)> helpManualFile;
 
     static const Edition &dualAxis();
+    static const Edition &singleAxis();
 
-    // The profile of the running program; the two-axis one until a main chooses.
+    // The profile of the running program; a fatal error until a main (or a test) chooses.
     static const Edition &current();
     static void setCurrent(const Edition &edition);
 };

@@ -21,7 +21,7 @@ enum class Reg {
     LeftPosition, LeftPositionSet, LeftSpeed, LeftSpeedSet, LeftCurrent, LeftCurrentSet,
     DriveTemperature, MotorTemperature, ElectricalAngle,
     HallState, BusVoltage, AnalogInput0, AnalogInput1, AnalogInput2, AnalogInput3,
-    WorkMode, DiAssignFirst, DoAssignFirst, PhaseCurrentU, PhaseCurrentW, ResolverSin, ResolverCos,
+    WorkMode, DiAssignFirst, DiAssign4, DiAssign8, DoAssignFirst, PhaseCurrentU, PhaseCurrentW, ResolverSin, ResolverCos,
     WarningMask, FaultMask, FaultLockMask, CommandRegister, PositionLoopSource, EncoderLines,
     DiFilterTime, StartMode, CurrentMaxOutput, SpeedLimit, StationAddress, LineVoltage,
     RightPhaseU, RightPhaseW, RightPosition, RightPositionSet, RightSpeed, RightSpeedSet,
@@ -29,6 +29,8 @@ enum class Reg {
     DoRunFirst, CalibrationCurrent, CalibrationCurrentAlt,
     CanNodeAddress, CanFunction, CanBitRate, CanReportTime, CanOpenControl, ControlSource,
     Rs485Timeout, CanTimeout, CanOpenTimeout, TimeoutActions,
+    // The block of words the drive reserves, polled from its first.
+    ReservedWords,
 };
 
 enum class StatusHandler {
@@ -77,6 +79,45 @@ struct PendingCommand
     bool hubOnly;  // the direct links have no reply rule for it
 };
 
+// Which counter of the status poll picks a row: the step (`m_timer1SendFlag`) or the
+// sub-step (`m_startUpdateFlag`).
+enum class PollTest { Step, SubStep };
+
+// A sub-step the decoded reply leaves as it is.
+constexpr int kSubStepUnchanged = -1;
+// A step the decoded reply leaves as it is.
+constexpr int kStepUnchanged = -1;
+
+// One read of the status poll cycle on one link, and where its decoded reply moves the cycle.
+struct PollRow
+{
+    PollTest test;
+    int value;      // the counter's value that picks the row
+    Reg first;      // the read's first register
+    int count;      // registers read
+    RequestKind kind;
+    // Hub: index into the reply time-out table, used as the next poll interval.
+    // USB: the bulk write time-out in ms. USB-SPI: unused (0).
+    int interval;
+    int nextStep;    // or kStepUnchanged
+    int nextSubStep; // or kSubStepUnchanged
+};
+
+// Rows in the order the poll tries them: the first row whose counter matches is sent.
+using PollPlan = QVector<PollRow>;
+
+// Small behaviour differences of the link, as named switches and numbers.
+struct LinkTraits
+{
+    int hubRingSize = 0;          // slots of each hub packet ring
+    int hubProbeDelayMs = 0;      // the hub is probed this long after a resend
+    int hubBrokenAtProbe = 0;     // the unanswered probe that counts the link as broken
+    // Every timer slot of the table window first lets pending events run.
+    bool timerSlotsRunPendingEvents = false;
+    // The hub dispatcher's closing steps clear the link counter only, not the request kind.
+    bool hubReplyKeepsRequestKind = false;
+};
+
 struct LinkProfile
 {
     QMap<Reg, QString> registers; // four upper-case hexadecimal digits
@@ -95,6 +136,11 @@ struct LinkProfile
     // on USB-SPI.
     QMap<int, QString> workModeNames;
     QMap<int, QString> workModeNamesSpi;
+    // The status poll cycle of each link.
+    PollPlan hubPoll;
+    PollPlan usbPoll;
+    PollPlan spiPoll;
+    LinkTraits traits;
 
     QString reg(Reg role) const { return registers.value(role); }
     int address(Reg role) const { return registers.value(role).toInt(nullptr, 16); }

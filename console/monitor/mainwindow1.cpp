@@ -531,9 +531,9 @@ void MainWindow1::showStationTitle(QString address, int mode)
     }
     if (!m_MainMainWindow)
         return;
-    m_MainMainWindow->setWindowTitle(Edition::current().shellTitle
-                                     + QStringLiteral("-----------------------------------当前485通讯地址：")
-                                     + address + mark + QStringLiteral("  -------------当前驱动器型号：")
+    const Edition &edition = Edition::current();
+    m_MainMainWindow->setWindowTitle(edition.shellTitle + edition.stationTitleLead + address + mark
+                                     + QStringLiteral("  -------------当前驱动器型号：")
                                      + (m_MainWindow ? m_MainWindow->m_para_type : QString()));
 }
 

@@ -64,8 +64,11 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     const QString fileDir = QDir::currentPath() + QStringLiteral("/file/");
     m_tablePath = fileName.isEmpty() ? QString() : fileDir + fileName;
     m_initTablePath = fileName.isEmpty() ? QString() : fileDir + paramsheet::initTableFileName(fileName);
-    m_para_type = paramsheet::driveModelFromTableFile(tableFile);
+    const Edition &edition = Edition::current();
+    m_para_type = edition.modelFromTableFile(tableFile);
 
+    if (edition.createModelChoiceDialog)
+        m_initParaDialog = edition.createModelChoiceDialog(this);
     m_loginDialog = new loginDialog(this);
     connect(m_loginDialog, SIGNAL(emitIsLogin(bool)), this, SLOT(receiveIslogin(bool)));
     m_settingDialog = new settingDialog(this, parent);
@@ -82,6 +85,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     buildTitleBar();
     createToolBar();
     createWindowActions();
+    greyUncarriedCommands();
 
     // The tree and the rows come from one reading of the workbook.
     workbook::Reader table;

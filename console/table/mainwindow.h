@@ -100,6 +100,8 @@ public:
     void buildTitleBar();
     void createToolBar();
     void createWindowActions();
+    // Buttons whose drive command the edition's profile does not carry yet are greyed.
+    void greyUncarriedCommands();
     void arrangeWidgets();
     void createStatusLabel();
 
@@ -266,6 +268,8 @@ public:
     // Made when printing starts: making one contacts the print system.
     QPrinter *m_printer = nullptr;
 
+    // The edition's hidden model-choice dialog, or null.
+    QDialog *m_initParaDialog = nullptr;
     QDialog *m_loginDialog = nullptr;
     QDialog *m_settingDialog = nullptr;
     QDialog *m_wizardCanDialog = nullptr;

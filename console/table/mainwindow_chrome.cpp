@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "edition.h"
 #include "mainwindow1.h"
 
 #include <QAction>
@@ -138,6 +139,34 @@ void MainWindow::createWindowActions()
         action->setVisible(false);
         connect(action, SIGNAL(triggered()), this, a.slot);
         *a.action = action;
+    }
+}
+
+void MainWindow::greyUncarriedCommands()
+{
+    const Edition &edition = Edition::current();
+    const struct
+    {
+        Timer5Command command;
+        QWidget *button;
+        QAction *action;
+    } uses[] = {
+        {EepromSaveCommand, nullptr, m_eepAction},
+        {UnderVoltageCancelCommand, ui->pushButton_20, nullptr},
+    };
+    for (const auto &u : uses) {
+        if (edition.link.pendingCommandByCode(u.command))
+            continue;
+        if (u.button) {
+            u.button->setEnabled(false);
+            u.button->setToolTip(edition.unbuiltTip);
+            u.button->setStatusTip(edition.unbuiltTip);
+        }
+        if (u.action) {
+            u.action->setEnabled(false);
+            u.action->setToolTip(edition.unbuiltTip);
+            u.action->setStatusTip(edition.unbuiltTip);
+        }
     }
 }
 

@@ -55,11 +55,18 @@ public:
         }
         watch(m_master, [this] {
             const QByteArray bytes = readSome(m_master);
+            if (keepToDrives)
+                toDrives += bytes;
             for (int fd : m_fds)
                 writeAll(fd, bytes);
         });
         return path;
     }
+
+    // What the hub wrote towards the drives, kept when asked, so that a test can count the
+    // requests of each kind.
+    bool keepToDrives = false;
+    QByteArray toDrives;
 
 private:
     static int openRaw(const QString &path)

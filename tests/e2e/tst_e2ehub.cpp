@@ -3,6 +3,7 @@
 // switched under it.
 #include "enginefixture.h"
 #include "hubprogram.h"
+#include "listpick.h"
 #include "../hub/boxcatcher.h"
 
 #include "mainwindow.h"
@@ -28,11 +29,11 @@ private slots:
     void init();
     void cleanup();
     void startedConsolePollsAndFollowsTheModeSwitch();
-    void singleAxisConsoleNotBuiltYet();
+    void singleAxisConsoleStartedByTheHub();
     void quietRunWithAConsole();
 
 private:
-    bool startHub();
+    bool startHub(const QStringList &simOptions = {});
     int routedReplies() const { return m_window->m_engine->m_addressStats.value("01").received; }
     QPushButton *button(QWidget *in, const char *name) { return in->findChild<QPushButton *>(name); }
 
@@ -74,11 +75,11 @@ void TstE2eHub::cleanup()
     m_sim.stop();
 }
 
-bool TstE2eHub::startHub()
+bool TstE2eHub::startHub(const QStringList &simOptions)
 {
     if (!m_sim.start(fixture::simProgram(),
-                     {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
-                      QStringLiteral("01"), QStringLiteral("--static")},
+                     QStringList{QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
+                                 QStringLiteral("01"), QStringLiteral("--static")} + simOptions,
                      fixture::linkPath()))
         return false;
     qputenv("DRIVE_HUB_EXTRA_PORTS", fixture::linkPath().toLocal8Bit());
@@ -134,24 +135,29 @@ void TstE2eHub::startedConsolePollsAndFollowsTheModeSwitch()
     QVERIFY(server->clientSlot(0).linkOk);
 }
 
-void TstE2eHub::singleAxisConsoleNotBuiltYet()
+// "启动" on the single-axis model starts the single-axis console, which claims its station and
+// polls the single-axis drive through the hub.
+void TstE2eHub::singleAxisConsoleStartedByTheHub()
 {
-    if (QFileInfo::exists(QStringLiteral(SUITE_RUN_DIR "/single-axis-console")))
-        QSKIP("the single-axis console is built");
-    QVERIFY2(startHub(), qPrintable(m_sim.output()));
+    QVERIFY2(startHub({QStringLiteral("--edition"), QStringLiteral("single")}), qPrintable(m_sim.output()));
     auto *families = m_window->findChild<QComboBox *>("comboBox");
     QCOMPARE(families->count(), 2);
-    families->setCurrentIndex(1);
-    QMetaObject::invokeMethod(m_window.get(), "on_comboBox_activated",
-                              Q_ARG(QString, families->currentText()));
-    BoxCatcher box;
+    fixture::pickEntry(families, 1);
+    QCOMPARE(m_window->findChild<QComboBox *>("comboBox_2")->currentText(), QStringLiteral("KMR15D72-1"));
     QTest::mouseClick(button(m_window.get(), "pushButton"), Qt::LeftButton);
-    QTRY_COMPARE(box.seen, 1);
-    QCOMPARE(box.title, QStringLiteral("错误"));
-    QVERIFY2(box.text.startsWith(QStringLiteral(SUITE_RUN_DIR "/single-axis-console ")),
-             qPrintable(box.text));
-    QVERIFY(m_window->isVisible());
-    QCOMPARE(m_window->m_processCount, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->m_processCount, 1, kWait);
+    QVERIFY(m_window->isHidden());
+    QProcess *console = m_window->m_processes.value(0);
+    QCOMPARE(console->program(), QStringLiteral(SUITE_RUN_DIR "/single-axis-console"));
+    QCOMPARE(console->arguments(),
+             (QStringList{"01", "01", "00", m_window->m_controlName, "GeneralServoParameter-KMR15D72-1_7.xls"}));
+
+    auto *server = dynamic_cast<Server *>(m_window->m_engine->m_localServer);
+    QVERIFY(server);
+    QTRY_VERIFY_WITH_TIMEOUT(server->hasClaims(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(routedReplies() > 20, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(server->clientSlot(0).linkOk, kWait);
+    QCOMPARE(console->state(), QProcess::Running);
 }
 
 // drive-hub as a program: a console starts, polls for a while and leaves, which ends the hub.

@@ -109,6 +109,7 @@ void TstHubLauncher::init()
     QDir(runDir()).removeRecursively();
     QVERIFY(QDir().mkpath(runDir()));
     writeStandIn(QStringLiteral("stand-in"), true);
+    writeStandIn(QStringLiteral("single-axis-console"), true);
     writeStandIn(QStringLiteral("noexec"), false);
     // Found and executable, but the system cannot run it: only the start itself tells.
     writeStandIn(QStringLiteral("broken"), true, "/nonexistent/interpreter");
@@ -175,6 +176,7 @@ void TstHubLauncher::startsTheConsole_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("first, ascii") << 0 << 0 << QStringList{"01", "0A", "00", "", "t0.xls"};
     QTest::newRow("second, rtu") << 1 << 1 << QStringList{"01", "0A", "01", "", "t1.xls"};
+    QTest::newRow("single-axis model") << 4 << 0 << QStringList{"01", "0A", "00", "", "t5.xls"};
 }
 
 void TstHubLauncher::startsTheConsole()
@@ -224,7 +226,6 @@ void TstHubLauncher::failedStartIsReported_data()
     QTest::addColumn<QString>("program");
     QTest::newRow("missing") << 2 << "not-there";
     QTest::newRow("not executable") << 3 << "noexec";
-    QTest::newRow("single-axis console not built") << 4 << "single-axis-console";
     QTest::newRow("the system cannot run it") << 5 << "broken";
 }
 

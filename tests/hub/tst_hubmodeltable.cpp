@@ -225,15 +225,11 @@ void TstHubModelTable::shippedTable()
         QVERIFY(!dual.helpTexts.value(i).isEmpty());
     }
 
-    // Every listed program and table is in build/run, but the single-axis console, which is
-    // not built yet; the hub reports its start as failed.
+    // Every listed program and table is in build/run.
     for (const QString &name : table.familyNames) {
         const ModelFamily f = table.families.value(name);
         for (int i = 0; i < f.modelCount; ++i) {
             const QString program = f.consolePrograms.value(i);
-            if (program == QLatin1String("single-axis-console")
-                && !QFileInfo::exists(run.filePath(program)))
-                continue;
             QVERIFY2(QFileInfo(run.filePath(program)).isExecutable(), qPrintable(program));
             QVERIFY2(QFileInfo::exists(run.filePath(QStringLiteral("file/") + f.tableFiles.value(i))),
                      qPrintable(f.tableFiles.value(i)));
@@ -242,7 +238,6 @@ void TstHubModelTable::shippedTable()
     const ModelFamily single = table.families.value(table.familyNames.at(1));
     QCOMPARE(single.modelCount, 1);
     QCOMPARE(single.consolePrograms.value(0), QStringLiteral("single-axis-console"));
-    // Its table is shipped, whether or not its console is built.
     QCOMPARE(single.tableFiles.value(0), QStringLiteral("GeneralServoParameter-KMR15D72-1_7.xls"));
     QVERIFY(QFileInfo::exists(run.filePath(QStringLiteral("file/") + single.tableFiles.value(0))));
 }

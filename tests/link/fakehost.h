@@ -2,6 +2,7 @@
 // A window stand-in for the hub client: real rings, a real pump, and a record of what the
 // client asked of its owner.
 
+#include "edition.h"
 #include "hublinkhost.h"
 #include "hubpacket.h"
 #include "hubrings.h"
@@ -55,7 +56,7 @@ public:
     QString server;
     QString station = QStringLiteral("01");
     std::atomic<int> linkMode{1};
-    HubRings rings;
+    HubRings rings{Edition::current().link.traits.hubRingSize};
     TcpQThread pump;
     int tongXun = 1000;
     bool acceptReplies = true;

@@ -1,5 +1,6 @@
 // The hub client against a scripted hub: claims, control messages, resends and probes.
 
+#include "edition.h"
 #include "fakehost.h"
 #include "modbus.h"
 #include "scriptedhub.h"
@@ -150,8 +151,10 @@ void TestHubClient::packetWrittenReaddressed()
 
 void TestHubClient::resendProbeAndBrokenLinkOnSilence()
 {
+    const linkprofile::LinkTraits &traits = Edition::current().link.traits;
     hub->echoProbes = false;
     connectAndClaim();
+    QCOMPARE(client->probeTimer()->interval(), traits.hubProbeDelayMs);
     QElapsedTimer clock;
     host->queue(modbus::buildReadFrame("01", 0x100E, 2), 1, 9, 11, 2);
     waitForRequests(1);
@@ -161,10 +164,13 @@ void TestHubClient::resendProbeAndBrokenLinkOnSilence()
     QVERIFY2(resendAt >= 450, QByteArray::number(resendAt));
     QCOMPARE(hub->requests().at(1), hub->requests().at(0));
     QTRY_COMPARE_WITH_TIMEOUT(hub->controls("@FEPY").size(), 1, 10000);
-    QVERIFY(clock.elapsed() - resendAt >= 400);
+    QVERIFY(clock.elapsed() - resendAt >= traits.hubProbeDelayMs - 100);
     QCOMPARE(hub->controls("@FEPY").first(), QByteArray("@FEPY01"));
-    QCOMPARE(host->tongXun, 1000); // one probe without echo is not yet a broken link
-    QTRY_COMPARE_WITH_TIMEOUT(hub->controls("@FEPY").size(), 2, 10000);
+    // Probes without echo before the edition's last one are not yet a broken link.
+    for (int probe = 2; probe <= traits.hubBrokenAtProbe; ++probe) {
+        QCOMPARE(host->tongXun, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(hub->controls("@FEPY").size(), probe, 10000);
+    }
     QTRY_COMPARE_WITH_TIMEOUT(host->tongXun, 100, 5000);
     QVERIFY(hub->requests().size() >= 3);
 }

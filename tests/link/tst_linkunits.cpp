@@ -1,6 +1,7 @@
 // Pure units of the drive link: packet texts, stream splitting, reply checks, the poll plan,
 // the reply time-out table and the packet rings.
 
+#include "edition.h"
 #include "hubpacket.h"
 #include "hubrings.h"
 #include "modbus.h"
@@ -13,8 +14,20 @@ using pollplan::Transport;
 using replycheck::ReplyFault;
 Q_DECLARE_METATYPE(Transport)
 Q_DECLARE_METATYPE(ReplyFault)
+Q_DECLARE_METATYPE(const Edition *)
 
 namespace {
+
+// Every edition the console is built as; a data row per edition names it first.
+struct EditionRow
+{
+    const char *name;
+    const Edition *edition;
+};
+QList<EditionRow> editions()
+{
+    return {{"two-axis", &Edition::dualAxis()}, {"single-axis", &Edition::singleAxis()}};
+}
 
 // A reply frame: ":" + the digits + their LRC + CR LF.
 QByteArray framed(const QByteArray &digits)
@@ -48,9 +61,15 @@ private slots:
     void routingCompared();
     void pollOrder_data();
     void pollOrder();
+    void pollPlanSteersByOwnKinds_data();
+    void pollPlanSteersByOwnKinds();
+    void singleAxisHubStepKept();
     void replyTimeouts_data();
     void replyTimeouts();
+    void linkTraits_data();
+    void linkTraits();
     void ringCommandsFirstAndAlone();
+    void ringFullRefusesWithoutOverwrite_data();
     void ringFullRefusesWithoutOverwrite();
     void ringDropsWhileNotConnected();
     void ringResendRecord();
@@ -369,11 +388,12 @@ Q_DECLARE_METATYPE(QList<Read>)
 
 void TestLinkUnits::pollOrder_data()
 {
+    QTest::addColumn<const Edition *>("edition");
     QTest::addColumn<Transport>("transport");
     QTest::addColumn<QList<Read>>("first");
     QTest::addColumn<QList<Read>>("steady");
 
-    QTest::newRow("hub") << Transport::Hub
+    QTest::newRow("two-axis hub") << &Edition::dualAxis() << Transport::Hub
                          << QList<Read>{{0x1005, 2, 1, 1},   {0x1010, 3, 2, 2},
                                         {0x101C, 1, 4, 0},   {0x100C, 2, 10, 1},
                                         {0x1013, 6, 12, 5},  {0x100E, 2, 11, 1},
@@ -388,7 +408,7 @@ void TestLinkUnits::pollOrder_data()
                                         {0x1000, 5, 6, 4},  {0x1021, 1, 16, 0},
                                         {0x10CD, 2, 18, 1}, {0x1024, 1, 17, 0},
                                         {0x10DB, 16, 40, 6}};
-    QTest::newRow("usb") << Transport::Usb
+    QTest::newRow("two-axis usb") << &Edition::dualAxis() << Transport::Usb
                          << QList<Read>{{0x1005, 2, 1, 12},  {0x1010, 3, 2, 13},
                                         {0x101C, 1, 4, 13},  {0x100C, 2, 10, 13},
                                         {0x1013, 6, 12, 13}, {0x100E, 2, 11, 13},
@@ -402,7 +422,7 @@ void TestLinkUnits::pollOrder_data()
                                         {0x100E, 2, 11, 13}, {0x1008, 4, 9, 18},
                                         {0x1000, 5, 6, 13},  {0x1021, 1, 16, 16},
                                         {0x10CD, 2, 18, 16}, {0x1024, 1, 17, 16}};
-    QTest::newRow("usb-spi") << Transport::Spi
+    QTest::newRow("two-axis usb-spi") << &Edition::dualAxis() << Transport::Spi
                              << QList<Read>{{0x1005, 2, 1, 0},   {0x1010, 3, 2, 0},
                                             {0x101C, 1, 4, 0},   {0x100C, 2, 10, 0},
                                             {0x1013, 4, 12, 0},  {0x1017, 2, 120, 0},
@@ -419,10 +439,19 @@ void TestLinkUnits::pollOrder_data()
                                             {0x1008, 4, 9, 0},  {0x1000, 4, 6, 0},
                                             {0x1004, 1, 61, 0}, {0x1021, 1, 16, 0},
                                             {0x10CD, 2, 18, 0}, {0x1024, 1, 17, 0}};
+    // The three status blocks repeat; the once-per-cycle reads come between them after start.
+    QTest::newRow("single-axis hub") << &Edition::singleAxis() << Transport::Hub
+                                     << QList<Read>{{0x1297, 16, 1, 6}, {0x12A7, 15, 2, 6},
+                                                    {0x1000, 1, 4, 0},  {0x1133, 16, 3, 6},
+                                                    {0x1282, 1, 22, 0}, {0x1070, 1, 25, 0},
+                                                    {0x12B6, 10, 10, 6}}
+                                     << QList<Read>{{0x1297, 16, 1, 6}, {0x12A7, 15, 2, 6},
+                                                    {0x12B6, 10, 10, 6}};
 }
 
 void TestLinkUnits::pollOrder()
 {
+    QFETCH(const Edition *, edition);
     QFETCH(Transport, transport);
     QFETCH(QList<Read>, first);
     QFETCH(QList<Read>, steady);
@@ -430,19 +459,79 @@ void TestLinkUnits::pollOrder()
     int step = 0, sub = 0;
     auto check = [&](const QList<Read> &reads, const char *round) {
         for (int i = 0; i < reads.size(); ++i) {
-            const pollplan::PollRead read = pollplan::pick(transport, step, sub);
+            const pollplan::PollRead read = pollplan::pick(edition->link, transport, step, sub);
             const QByteArray where = QByteArray(round) + " read " + QByteArray::number(i);
             QVERIFY2(read.valid, where);
             QVERIFY2(read.reg == reads[i].reg, where + " register " + QByteArray::number(read.reg, 16));
             QVERIFY2(read.count == reads[i].count, where);
             QVERIFY2(read.kind == reads[i].kind, where);
             QVERIFY2(read.timing == reads[i].timing, where);
-            pollplan::advance(transport, read.kind, &step, &sub);
+            pollplan::advance(edition->link, transport, read.kind, &step, &sub);
         }
     };
     check(first, "from reset");
     check(steady, "steady 1");
     check(steady, "steady 2");
+}
+
+// Each link's rows name a role the profile maps, each kind once, and a reply of a kind the
+// link does not poll leaves the cycle where it is.
+void TestLinkUnits::pollPlanSteersByOwnKinds_data()
+{
+    QTest::addColumn<const Edition *>("edition");
+    QTest::addColumn<Transport>("transport");
+    const QList<QPair<const char *, Transport>> links = {
+        {"hub", Transport::Hub}, {"usb", Transport::Usb}, {"usb-spi", Transport::Spi}};
+    for (const EditionRow &row : editions())
+        for (const auto &link : links) {
+            // The single-axis direct links' cycles are not built yet.
+            if (row.edition == &Edition::singleAxis() && link.second != Transport::Hub)
+                continue;
+            QTest::addRow("%s %s", row.name, link.first) << row.edition << link.second;
+        }
+}
+
+// The single-axis hub cycle's once-per-cycle reads leave the step where it is: after a switch
+// from another link (step 7) they run, and then the hub tick sends nothing.
+void TestLinkUnits::singleAxisHubStepKept()
+{
+    const linkprofile::LinkProfile &link = Edition::singleAxis().link;
+    int step = 7, sub = 0;
+    for (int kind : {4, 3, 22, 25}) {
+        const pollplan::PollRead read = pollplan::pick(link, Transport::Hub, step, sub);
+        QVERIFY(read.valid);
+        QCOMPARE(read.kind, kind);
+        pollplan::advance(link, Transport::Hub, read.kind, &step, &sub);
+        QCOMPARE(step, 7);
+    }
+    QCOMPARE(sub, 4);
+    QVERIFY(!pollplan::pick(link, Transport::Hub, step, sub).valid);
+    // Exactly step 2 reads the reserved block; 3 and more with the cycle's reads done, nothing.
+    QCOMPARE(pollplan::pick(link, Transport::Hub, 2, 4).reg, 0x12B6);
+    QVERIFY(!pollplan::pick(link, Transport::Hub, 3, 4).valid);
+}
+
+void TestLinkUnits::pollPlanSteersByOwnKinds()
+{
+    QFETCH(const Edition *, edition);
+    QFETCH(Transport, transport);
+    const linkprofile::PollPlan &rows = pollplan::plan(edition->link, transport);
+    QVERIFY(!rows.isEmpty());
+    QSet<int> kinds;
+    for (const linkprofile::PollRow &row : rows) {
+        QVERIFY2(!edition->link.reg(row.first).isEmpty(), QByteArray::number(row.kind));
+        QVERIFY2(!kinds.contains(row.kind), QByteArray::number(row.kind));
+        kinds.insert(row.kind);
+        QVERIFY(pollplan::isStatusKind(edition->link, transport, row.kind));
+    }
+    for (int kind : {int(requestkind::PreparedWrite), int(requestkind::ConfigWrite),
+                     int(requestkind::AlarmMask), int(requestkind::CalibrationRead)}) {
+        QVERIFY(!pollplan::isStatusKind(edition->link, transport, kind));
+        int step = 7, sub = 3;
+        pollplan::advance(edition->link, transport, kind, &step, &sub);
+        QCOMPARE(step, 7);
+        QCOMPARE(sub, 3);
+    }
 }
 
 void TestLinkUnits::replyTimeouts_data()
@@ -466,6 +555,29 @@ void TestLinkUnits::replyTimeouts()
     QCOMPARE(QList<int>(got.begin(), got.end()), row);
 }
 
+void TestLinkUnits::linkTraits_data()
+{
+    QTest::addColumn<const Edition *>("edition");
+    QTest::addColumn<int>("ringSize");
+    QTest::addColumn<int>("probeDelayMs");
+    QTest::addColumn<int>("brokenAtProbe");
+    QTest::addColumn<bool>("timerSlotsRunPendingEvents");
+    QTest::addColumn<bool>("hubReplyKeepsRequestKind");
+    QTest::newRow("two-axis") << &Edition::dualAxis() << 100 << 500 << 2 << false << false;
+    QTest::newRow("single-axis") << &Edition::singleAxis() << 101 << 2000 << 3 << true << true;
+}
+
+void TestLinkUnits::linkTraits()
+{
+    QFETCH(const Edition *, edition);
+    const linkprofile::LinkTraits &traits = edition->link.traits;
+    QTEST(traits.hubRingSize, "ringSize");
+    QTEST(traits.hubProbeDelayMs, "probeDelayMs");
+    QTEST(traits.hubBrokenAtProbe, "brokenAtProbe");
+    QTEST(traits.timerSlotsRunPendingEvents, "timerSlotsRunPendingEvents");
+    QTEST(traits.hubReplyKeepsRequestKind, "hubReplyKeepsRequestKind");
+}
+
 static HubPacketRecord rec(const QString &text)
 {
     return HubPacketRecord{text, "01"};
@@ -473,7 +585,7 @@ static HubPacketRecord rec(const QString &text)
 
 void TestLinkUnits::ringCommandsFirstAndAlone()
 {
-    HubRings rings;
+    HubRings rings(Edition::dualAxis().link.traits.hubRingSize);
     rings.setConnectCalvenor(true);
     QCOMPARE(rings.enqueue(1, rec("poll1")), HubRings::Enqueued::Queued);
     QCOMPARE(rings.enqueue(1, rec("poll2")), HubRings::Enqueued::Queued);
@@ -508,13 +620,22 @@ void TestLinkUnits::ringCommandsFirstAndAlone()
     QCOMPARE(rings.pumpPass(false).action, HubRings::PumpStep::Nothing);
 }
 
+void TestLinkUnits::ringFullRefusesWithoutOverwrite_data()
+{
+    QTest::addColumn<int>("ringSize");
+    for (const EditionRow &row : editions())
+        QTest::newRow(row.name) << row.edition->link.traits.hubRingSize;
+}
+
 void TestLinkUnits::ringFullRefusesWithoutOverwrite()
 {
-    HubRings rings;
+    QFETCH(int, ringSize);
+    HubRings rings(ringSize);
+    QCOMPARE(rings.maxUnsent(), ringSize - 1);
     rings.setConnectCalvenor(true);
     QCOMPARE(rings.enqueue(1, rec("p0")), HubRings::Enqueued::Queued);
     QCOMPARE(rings.pumpPass(true).record.packet, QString("p0")); // in flight
-    for (int i = 1; i <= HubRings::MaxUnsent; ++i)
+    for (int i = 1; i <= rings.maxUnsent(); ++i)
         QCOMPARE(rings.enqueue(1, rec(QString("p%1").arg(i))), HubRings::Enqueued::Queued);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("ring full"));
     QCOMPARE(rings.enqueue(1, rec("refused")), HubRings::Enqueued::RingFull);
@@ -523,7 +644,7 @@ void TestLinkUnits::ringFullRefusesWithoutOverwrite()
     HubPacketRecord resend;
     QVERIFY(rings.resendRecord(&resend));
     QCOMPARE(resend.packet, QString("p0"));
-    for (int i = 1; i <= HubRings::MaxUnsent; ++i) {
+    for (int i = 1; i <= rings.maxUnsent(); ++i) {
         rings.replyParsed(false);
         QCOMPARE(rings.pumpPass(true).record.packet, QString("p%1").arg(i));
     }
@@ -533,7 +654,7 @@ void TestLinkUnits::ringFullRefusesWithoutOverwrite()
 
 void TestLinkUnits::ringDropsWhileNotConnected()
 {
-    HubRings rings;
+    HubRings rings(Edition::dualAxis().link.traits.hubRingSize);
     QCOMPARE(rings.enqueue(1, rec("p")), HubRings::Enqueued::NotConnected);
     rings.setConnectCalvenor(true);
     rings.enqueue(1, rec("kept"));
@@ -546,7 +667,7 @@ void TestLinkUnits::ringDropsWhileNotConnected()
 
 void TestLinkUnits::ringResendRecord()
 {
-    HubRings rings;
+    HubRings rings(Edition::dualAxis().link.traits.hubRingSize);
     rings.setConnectCalvenor(true);
     HubPacketRecord r;
     QVERIFY(!rings.resendRecord(&r)); // nothing sent yet: nothing to repeat
@@ -563,7 +684,7 @@ void TestLinkUnits::ringResendRecord()
 
 void TestLinkUnits::ringAwaitedRecord()
 {
-    HubRings rings;
+    HubRings rings(Edition::dualAxis().link.traits.hubRingSize);
     rings.setConnectCalvenor(true);
     HubPacketRecord r;
     rings.enqueue(1, rec("poll"));

@@ -365,7 +365,7 @@ void TestMainWindowLink::fullRingRefusesPacket()
     QVERIFY(window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1));
     // That one is in flight and unanswered; the ring holds every other slot.
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
-    for (int i = 0; i < HubRings::MaxUnsent; ++i)
+    for (int i = 0; i < window->hubRings()->maxUnsent(); ++i)
         QVERIFY2(window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1),
                  qPrintable(QString::number(i)));
     QVERIFY(!window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1));

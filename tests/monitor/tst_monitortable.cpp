@@ -6,6 +6,7 @@
 #include "../link/scriptedhub.h"
 #include "../tablewindow/tableedithelpers.h"
 #include "dixdoxconfigdialog.h"
+#include "edition.h"
 #include "form.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -119,7 +120,7 @@ private:
             return false;
         for (int step = 0; step < 32; ++step)
             for (int sub = 0; sub < 16; ++sub) {
-                const pollplan::PollRead read = pollplan::pick(pollplan::Transport::Hub, step, sub);
+                const pollplan::PollRead read = pollplan::pick(Edition::current().link, pollplan::Transport::Hub, step, sub);
                 if (!read.valid || read.kind != kind)
                     continue;
                 const int seen = m_hub->requests().size();

@@ -5,7 +5,8 @@ execute_process(COMMAND ${NINJA} -C ${BUILD} -t inputs run_dir
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "no run_dir target: ${errors}")
 endif()
-foreach(source hub/main.cpp console/apps/dual_axis_main.cpp frametools/main_ascii.cpp
+foreach(source hub/main.cpp console/apps/dual_axis_main.cpp console/apps/single_axis_main.cpp
+               frametools/main_ascii.cpp
                frametools/main_rtu.cpp tools/drive-sim/main.cpp data/tablegen.cpp)
   string(FIND "${inputs}" "${SOURCE}/${source}" at)
   if(at EQUAL -1)

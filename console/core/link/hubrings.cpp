@@ -3,7 +3,7 @@
 #include <QDebug>
 
 
-HubRings::HubRings()
+HubRings::HubRings(int ringSize) : m_ringSize(ringSize)
 {
     reset();
 }
@@ -13,8 +13,8 @@ void HubRings::reset()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_pollQueue = HubRing();
     m_commandQueue = HubRing();
-    m_pollQueue.records.resize(RingSize);
-    m_commandQueue.records.resize(RingSize);
+    m_pollQueue.records.resize(m_ringSize);
+    m_commandQueue.records.resize(m_ringSize);
     m_isConnectCalvenor = false;
     m_resendThreshold = NormalResendThreshold;
     m_pumpRequested = false;
@@ -30,23 +30,23 @@ HubRings::Enqueued HubRings::enqueue(int transferClass, const HubPacketRecord &r
                                                                : nullptr;
     if (!ring)
         return Enqueued::NoRing;
-    if (ring->unsent >= MaxUnsent) {
+    if (ring->unsent >= maxUnsent()) {
         qWarning() << "hub ring full, packet refused:" << record.packet;
         return Enqueued::RingFull;
     }
     ring->records[ring->writeIndex] = record;
-    ring->writeIndex = (ring->writeIndex + 1) % RingSize;
+    ring->writeIndex = (ring->writeIndex + 1) % m_ringSize;
     ++ring->unsent;
     return Enqueued::Queued;
 }
 
-bool HubRings::takeNext(HubRing &ring, HubPacketRecord *record)
+bool HubRings::takeNext(HubRing &ring, HubPacketRecord *record) const
 {
     if (ring.unsent == 0)
         return false;
     *record = ring.records.at(ring.readIndex);
     ring.sentIndex = ring.readIndex;
-    ring.readIndex = (ring.readIndex + 1) % RingSize;
+    ring.readIndex = (ring.readIndex + 1) % m_ringSize;
     --ring.unsent;
     ring.replyPending = true;
     ring.anySent = true;

@@ -23,9 +23,6 @@ struct HubRing
 class HubRings
 {
 public:
-    static constexpr int RingSize = 100;
-    // The slot of the packet in flight is never reused, so one slot less holds unsent ones.
-    static constexpr int MaxUnsent = RingSize - 1;
     static constexpr int SaveResendThreshold = 80;
     static constexpr int NormalResendThreshold = 5;
 
@@ -38,7 +35,12 @@ public:
         quint64 serial = 0; // ResendCommand: the send the resend is meant for
     };
 
-    HubRings();
+    // `ringSize` slots per ring: the edition's `LinkTraits::hubRingSize`.
+    explicit HubRings(int ringSize);
+
+    int ringSize() const { return m_ringSize; }
+    // The slot of the packet in flight is never reused, so one slot less holds unsent ones.
+    int maxUnsent() const { return m_ringSize - 1; }
 
     // Empties both rings and clears every flag; the threshold goes back to 5.
     void reset();
@@ -79,8 +81,9 @@ public:
     bool pumpRequested() const;
 
 private:
-    static bool takeNext(HubRing &ring, HubPacketRecord *record);
+    bool takeNext(HubRing &ring, HubPacketRecord *record) const;
 
+    const int m_ringSize;
     mutable std::mutex m_mutex;
     HubRing m_pollQueue;
     HubRing m_commandQueue;

@@ -10,6 +10,7 @@
 #include "edition.h"
 #include "linktimers.h"
 #include "monitorlink.h"
+#include "pollplan.h"
 #include "replydecode.h"
 #include "tablemessagesink.h"
 #include "wizardlink.h"
@@ -121,8 +122,16 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
                 storeDiDoAssignments103E(reply);
         }
         break;
-    default:
-        break; // kinds without a rule get only the closing steps
+    default: {
+        // A poll read whose decoder the edition has not got yet: its reply only moves the
+        // cycle on, so that nothing decodes it as another drive's registers.
+        const pollplan::Transport transport = link == ReplyLink::Usb ? pollplan::Transport::Usb
+                                            : link == ReplyLink::Spi ? pollplan::Transport::Spi
+                                                                     : pollplan::Transport::Hub;
+        if (pollplan::isStatusKind(profile, transport, kind) && passesWordCount(reply))
+            advancePoll(kind);
+        break; // other kinds without a rule get only the closing steps
+    }
     }
     return true;
 }

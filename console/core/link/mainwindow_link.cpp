@@ -6,6 +6,7 @@
 #include "replydecode.h"
 
 #include "awaitedechoes.h"
+#include "edition.h"
 #include "hublinkhost.h"
 #include "hubpacket.h"
 #include "hubrings.h"
@@ -47,7 +48,7 @@ public:
     void setLinkCounter(int value) override { m_window->m_tongXun = value; }
     void checkAddressConflict(int source) override { m_window->checkAddressConflict(source); }
 
-    HubRings rings;
+    HubRings rings{Edition::current().link.traits.hubRingSize};
     AwaitedEchoes awaited;
     TcpQThread *pump = nullptr;
     TcpClient *client = nullptr;

@@ -5,6 +5,7 @@
 #include "linktimers.h"
 
 #include "directlink.h"
+#include "edition.h"
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "linktimers.h"
@@ -165,7 +166,8 @@ void MainWindow::pollStatusGroup()
     if (!isConnectCalvenor() || pollReplyPending())
         return;
     const pollplan::PollRead read =
-        pollplan::pick(pollplan::Transport::Hub, m_timer1SendFlag, m_startUpdateFlag);
+        pollplan::pick(Edition::current().link, pollplan::Transport::Hub, m_timer1SendFlag,
+                       m_startUpdateFlag);
     if (!read.valid)
         return;
     m_timer1->setInterval(m_replyTimeouts[read.timing]);

@@ -4,6 +4,7 @@
 
 #include "mainwindow.h"
 
+#include "edition.h"
 #include "linkglobals.h"
 #include "linktimers.h"
 #include "monitorlink.h"
@@ -119,7 +120,8 @@ void MainWindow::exchangeSpiFrame()
 void MainWindow::sendSpiPollRead()
 {
     const pollplan::PollRead read =
-        pollplan::pick(pollplan::Transport::Spi, m_timer1SendFlag, m_startUpdateFlag);
+        pollplan::pick(Edition::current().link, pollplan::Transport::Spi, m_timer1SendFlag,
+                       m_startUpdateFlag);
     if (!read.valid)
         return;
     m_requestKind = read.kind;

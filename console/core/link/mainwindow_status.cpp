@@ -103,7 +103,8 @@ void MainWindow::advancePoll(int kind)
     const pollplan::Transport transport = mode == 2 ? pollplan::Transport::Usb
                                         : mode == 3 ? pollplan::Transport::Spi
                                                     : pollplan::Transport::Hub;
-    pollplan::advance(transport, kind, &m_timer1SendFlag, &m_startUpdateFlag);
+    pollplan::advance(Edition::current().link, transport, kind, &m_timer1SendFlag,
+                      &m_startUpdateFlag);
 }
 
 // ---- handlers ----

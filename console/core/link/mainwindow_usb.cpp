@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "edition.h"
 #include "linkglobals.h"
 #include "linktimers.h"
 #include "modbus.h"
@@ -115,7 +116,8 @@ void MainWindow::closeUsbDevice()
 void MainWindow::sendUsbPollRead()
 {
     const pollplan::PollRead read =
-        pollplan::pick(pollplan::Transport::Usb, m_timer1SendFlag, m_startUpdateFlag);
+        pollplan::pick(Edition::current().link, pollplan::Transport::Usb, m_timer1SendFlag,
+                       m_startUpdateFlag);
     if (!read.valid)
         return;
     if (read.kind == requestkind::IoSignal && m_timer1)

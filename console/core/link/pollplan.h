@@ -1,8 +1,11 @@
 #pragma once
 // The status poll cycle: which read the poll step and sub-step pick on each link, and where
-// a decoded reply moves them. Pure data; the poll timer and the reply handlers call it.
+// a decoded reply moves them. The rows are the edition's data (`LinkProfile`); the poll timer
+// and the reply handlers call these with `Edition::current().link`.
 
 #include <array>
+
+#include "linkprofile.h"
 
 namespace pollplan {
 
@@ -19,16 +22,20 @@ struct PollRead
     int timing = 0;
 };
 
+// The link's rows in the profile.
+const linkprofile::PollPlan &plan(const linkprofile::LinkProfile &link, Transport transport);
+
 // The first row of the link's order that the step (`m_timer1SendFlag`) and sub-step
 // (`m_startUpdateFlag`) match; invalid when none does.
-PollRead pick(Transport transport, int step, int subStep);
+PollRead pick(const linkprofile::LinkProfile &link, Transport transport, int step, int subStep);
 
 // Moves step and sub-step on after a decoded reply of `kind`; kinds that do not steer the
-// cycle leave both alone.
-void advance(Transport transport, int kind, int *step, int *subStep);
+// cycle on that link leave both alone.
+void advance(const linkprofile::LinkProfile &link, Transport transport, int kind, int *step,
+             int *subStep);
 
 // Whether `kind` is one of the status reads of the cycle on that link.
-bool isStatusKind(Transport transport, int kind);
+bool isStatusKind(const linkprofile::LinkProfile &link, Transport transport, int kind);
 
 // Reply time-outs by request size (ms) for a baud rate; 9600 also stands for unlisted rates.
 std::array<int, 7> replyTimeouts(int baudRate);

@@ -1,5 +1,6 @@
 #include "tcpclient.h"
 
+#include "edition.h"
 #include "hublinkhost.h"
 #include "hubpacket.h"
 #include "hubrings.h"
@@ -18,7 +19,9 @@ TcpClient::TcpClient(HubLinkHost *owner)
     connect(m_socket, &QLocalSocket::readyRead, this, &TcpClient::dataReceived, Qt::QueuedConnection);
     m_timer1->setInterval(2000);
     m_timer2->setInterval(100);
-    m_timer3->setInterval(500);
+    const linkprofile::LinkTraits &traits = Edition::current().link.traits;
+    m_brokenAtProbe = traits.hubBrokenAtProbe;
+    m_timer3->setInterval(traits.hubProbeDelayMs);
     connect(m_timer1, &QTimer::timeout, this, &TcpClient::set_time1);
     connect(m_timer2, &QTimer::timeout, this, &TcpClient::set_time2);
     connect(m_timer3, &QTimer::timeout, this, &TcpClient::set_time3);
@@ -134,7 +137,7 @@ void TcpClient::set_time3()
         return;
     writeRaw(hubpacket::probe(m_owner->stationAddress()));
     m_timer3->stop();
-    if (++m_probeCount > 1)
+    if (++m_probeCount >= m_brokenAtProbe)
         m_owner->setLinkCounter(100);
 }
 

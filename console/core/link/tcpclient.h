@@ -59,6 +59,7 @@ private:
     QList<QByteArray> m_pendingMessages;
     int m_tickCount = 0;
     int m_probeCount = 0;
+    int m_brokenAtProbe = 0; // the unanswered probe that counts the link as broken
     bool m_refused = false;
     bool m_released = false;
 };

@@ -1,0 +1,88 @@
+// The single-axis console's profile: one motor, its own register set, tables and texts.
+#include "edition.h"
+
+#include "initparadialog.h"
+#include "singleaxis_link.h"
+#include "singleaxis_registers.h"
+
+namespace {
+
+const QString kManualsFolder = QStringLiteral("Driver_instruction_manual/");
+
+QString controllerManual(const QString &model)
+{
+    static const QMap<QString, QString> manuals = {
+        {QStringLiteral("KMR15D72"), QStringLiteral("KMR15D72系列控制器使用说明书.pdf")},
+        {QStringLiteral("KMR30D72"), QStringLiteral("KMR30D72控制器使用说明书.pdf")},
+        {QStringLiteral("KMR50D72"), QStringLiteral("KMR50D72控制器使用说明书.pdf")},
+        {QStringLiteral("KMR60D96"), QStringLiteral("KMR60D96控制器使用说明书.pdf")},
+        {QStringLiteral("KMR90D72"), QStringLiteral("KMR90D72控制器使用说明书.pdf")},
+    };
+    return manuals.value(model);
+}
+
+Edition makeSingleAxis()
+{
+    Edition e;
+    e.programName = QStringLiteral("single-axis-console");
+    e.defaultTableFile = singleaxis::defaultTableFile();
+    e.shellTitle = QStringLiteral("Velmorav1.0.B");
+    e.helpThanksText =
+        QStringLiteral("感谢使用Velmorav1.0.B 这是最新单路调试版本，\n该版本的485通讯上位机只能通过控制器连接。");
+    e.exitActionText = QStringLiteral("退出Velmora");
+    e.windowIcon = QStringLiteral("://images1/48x48.ico");
+    e.splashImage = QStringLiteral("://images1/load.png");
+    e.splashMessage = QStringLiteral("加载中……，请稍后！");
+    e.shellSize = QSize(915, 700);
+    e.stationTitleLead = QStringLiteral("--------------------------------当前485通讯地址：");
+    e.modelNames = singleaxis::modelNames();
+    // The model is the name's second "-" section alone: "...-KMR15D72-1_7.xls" -> "KMR15D72".
+    e.modelFromTableFile = [](const QString &tableFile) {
+        return tableFile.section(QLatin1Char('-'), 1, 1);
+    };
+    e.createModelChoiceDialog = [](QWidget *tableWindow) -> QDialog * {
+        return new InitParaDialog(tableWindow);
+    };
+    e.uiRegisterDictionary = singleaxis::uiRegisterDictionary;
+    e.link = singleaxis::linkProfile();
+    // Config lists, wizard registers and the status-block decoders stay empty until the
+    // windows that use them are built for this drive.
+    e.unbuiltWindows = {ConsoleWindow::Monitor, ConsoleWindow::Alarm, ConsoleWindow::Scope,
+                        ConsoleWindow::Wizard, ConsoleWindow::ComConfig};
+    e.unbuiltTip = QStringLiteral("单轴版尚未提供此功能");
+
+    // In form order: the software manual and the controller manual on the left, the three
+    // protocol manuals on the right.
+    e.helpButtons = {
+        {QStringLiteral("pushButton_2"), QStringLiteral("打开软件使用手册"), 10},
+        {QStringLiteral("pushButton_5"), QStringLiteral("打开自定义CAN通讯手册"), 10},
+        {QStringLiteral("pushButton_3"), QStringLiteral("打开控制器使用说明书"), 10},
+        {QStringLiteral("pushButton_6"), QStringLiteral("打开CANOPEN通讯手册"), 10},
+        {QStringLiteral("pushButton_7"), QStringLiteral("打开简易自定义CAN通讯手册"), 10},
+    };
+    e.helpButtonVisible = [](const QString &, const QString &) { return true; };
+    e.helpManualFile = [](const QString &button, const QString &model) -> QString {
+        if (button == QLatin1String("pushButton_2"))
+            return QStringLiteral("Tessolinv1.0.A用户手册.pdf");
+        if (button == QLatin1String("pushButton_3")) {
+            const QString manual = controllerManual(model);
+            return manual.isEmpty() ? QString() : kManualsFolder + manual;
+        }
+        if (button == QLatin1String("pushButton_5"))
+            return kManualsFolder + QStringLiteral("QJX_CAN通讯协议.pdf");
+        if (button == QLatin1String("pushButton_6"))
+            return kManualsFolder + QStringLiteral("Zelvaro伺服驱动器CANOPEN说明.pdf");
+        if (button == QLatin1String("pushButton_7"))
+            return kManualsFolder + QStringLiteral("单轴简易版自定义CAN协议.pdf");
+        return QString();
+    };
+    return e;
+}
+
+} // namespace
+
+const Edition &Edition::singleAxis()
+{
+    static const Edition edition = makeSingleAxis();
+    return edition;
+}

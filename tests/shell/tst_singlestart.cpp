@@ -1,0 +1,381 @@
+// The single-axis console as its program starts it: arguments and default table, title and
+// station, the hidden model-choice dialog, the register check of the loaded table, and the
+// windows it has not built yet, greyed.
+#include "alarmmainwindow.h"
+#include "comconfigform.h"
+#include "dixdoxconfigdialog.h"
+#include "edition.h"
+#include "helpmainwindow.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "osc_main.h"
+#include "shelltesthelpers.h"
+#include "startup.h"
+#include "workbookreader.h"
+#include "wizardmainwindow.h"
+#include "workbookwriter.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QToolBar>
+#include <QtTest>
+
+namespace {
+const QString kDefaultTable = QStringLiteral("GeneralServoParameter-KMR15D72-1_7.xls");
+const QString kProgram = QStringLiteral("single-axis-console");
+const QString kLead = QStringLiteral("--------------------------------当前485通讯地址：");
+const QString kModelLead = QStringLiteral("  -------------当前驱动器型号：");
+
+QString shippedTable()
+{
+    return QStringLiteral(SUITE_RUN_DIR "/file/") + kDefaultTable;
+}
+
+// The shipped table under another name, without the row of `dropped` (the rows below move up,
+// the category column stays).
+void writeTable(const QString &name, const QString &dropped = QString())
+{
+    workbook::Reader in;
+    QVERIFY2(in.open(shippedTable()), qPrintable(in.errorString()));
+    const int sheet = in.firstWorksheet();
+    workbook::Writer out(QDir::currentPath() + QStringLiteral("/file/") + name);
+    const int s = out.addSheet(in.sheets().at(sheet).name);
+    int to = 1;
+    for (int row = 1; row <= in.rowCount(sheet); ++row) {
+        if (!dropped.isEmpty() && in.cell(sheet, row, 1) == dropped)
+            continue;
+        for (int c = 1; c <= 11; ++c)
+            out.writeText(s, to, c, in.cell(sheet, row, c));
+        ++to;
+    }
+    for (int row = 1; row <= in.rowCount(sheet); ++row)
+        out.writeText(s, row, 12, in.cell(sheet, row, 12));
+    QVERIFY2(out.save(), qPrintable(out.errorString()));
+}
+
+MainMainWindow *findShell()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *shell = qobject_cast<MainMainWindow *>(w))
+            return shell;
+    return nullptr;
+}
+
+QMdiSubWindow *subOf(MainMainWindow *shell, QWidget *w)
+{
+    for (QMdiSubWindow *sub : shell->m_mdiArea->subWindowList())
+        if (sub->widget() == w)
+            return sub;
+    return nullptr;
+}
+
+QStringList g_messages;
+
+void recordMessage(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    g_messages << text;
+}
+
+struct Box
+{
+    QString title;
+    QString text;
+};
+
+// Answers every message box that opens with OK and records it.
+class BoxRecorder : public QObject
+{
+public:
+    BoxRecorder()
+    {
+        m_timer.setInterval(20);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes.append({box->windowTitle(), box->text()});
+            box->button(QMessageBox::Ok)->click();
+        });
+        m_timer.start();
+    }
+    QVector<Box> boxes;
+
+private:
+    QTimer m_timer;
+};
+} // namespace
+
+class TestSingleStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { g_485Address = QStringLiteral("01"); }
+
+    void arguments_data();
+    void arguments();
+    void missingDefaultTable();
+    void startsWithTheTableAndExits();
+    void modelChoiceDialogHidden();
+    void registerCheck_data();
+    void registerCheck();
+    void unbuiltWindowsGreyed();
+    void quietStart();
+};
+
+void TestSingleStart::arguments_data()
+{
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("linkMode");
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("model");
+    QTest::newRow("none") << QStringList() << kDefaultTable << 1 << "01" << "667" << "KMR15D72";
+    QTest::newRow("two, standalone") << QStringList{"2", "1F"} << kDefaultTable << 1 << "01" << "667"
+                                     << "KMR15D72";
+    QTest::newRow("four, from the hub") << QStringList{"1", "1F", "00", "hubA"} << kDefaultTable << 1 << "1F"
+                                        << "hubA" << "KMR15D72";
+    QTest::newRow("marker 666 ignores mode 02") << QStringList{"2", "1F", "666", "hubB"} << kDefaultTable << 1
+                                                << "01" << "hubB" << "KMR15D72";
+    QTest::newRow("five, other model") << QStringList{"1", "22", "00", "hubC", "GeneralServoParameter-KMR30D72-1_7.xls"}
+                                       << "GeneralServoParameter-KMR30D72-1_7.xls" << 1 << "22" << "hubC"
+                                       << "KMR30D72";
+    QTest::newRow("six is like none") << QStringList{"2", "22", "00", "hubD", "x.xls", "extra"} << kDefaultTable
+                                      << 1 << "01" << "667" << "KMR15D72";
+}
+
+// The shell takes link mode, station and server from the arguments and shows the station and
+// the model from the table file's name in its title.
+void TestSingleStart::arguments()
+{
+    QFETCH(QStringList, given);
+    QFETCH(QString, table);
+    QFETCH(int, linkMode);
+    QFETCH(QString, station);
+    QFETCH(QString, server);
+    QFETCH(QString, model);
+    WorkingFolder folder;
+    writeTable(table);
+
+    const StartupArguments a = chooseStartupArguments(QStringList{kProgram} + given,
+                                                      Edition::current().defaultTableFile);
+    QCOMPARE(a.tableFile, table);
+    MainMainWindow shell(nullptr, a.linkMode, a.station, a.marker, a.serverName, a.tableFile);
+    MainWindow *window = shell.m_monitor->m_MainWindow;
+    QCOMPARE(int(window->m_linkMode), linkMode);
+    QCOMPARE(g_485Address, station);
+    QCOMPARE(window->m_serverName, server);
+    QCOMPARE(window->m_para_type, model);
+    QCOMPARE(shell.windowTitle(), QStringLiteral("Velmorav1.0.B") + kLead + station + kModelLead + model);
+}
+
+void TestSingleStart::missingDefaultTable()
+{
+    WorkingFolder folder;
+    // The two-axis default does not stand in for this console's table.
+    folder.addFile(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    BoxRecorder boxes;
+    QCOMPARE(startConsole(QStringList{kProgram}, Edition::current()), -1);
+    QCOMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.at(0).title, QStringLiteral("错误"));
+    QCOMPARE(boxes.boxes.at(0).text, QStringLiteral("程序安装目录的参数表文件不存在，请检查后重试"));
+    QVERIFY(!findShell());
+}
+
+// The program with its default table: the title with station 01 and the model, the table
+// loaded and shown, and a clean exit through the exit dialog.
+void TestSingleStart::startsWithTheTableAndExits()
+{
+    WorkingFolder folder;
+    writeTable(kDefaultTable);
+
+    QString title;
+    bool tableShown = false;
+    bool monitorShown = true;
+    int visibleSubWindows = -1;
+    int rows = 0;
+    QTimer::singleShot(0, [&]() {
+        answerNextModal([](QWidget *modal) { buttonWithText(modal, QStringLiteral("确定退出"))->click(); });
+        QTimer *poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [&, poll]() {
+            MainMainWindow *shell = findShell();
+            if (!shell || !shell->isVisible() || QThread::currentThread()->loopLevel() == 0)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            title = shell->windowTitle();
+            MainWindow *table = shell->m_monitor->m_MainWindow;
+            tableShown = table->isVisible();
+            monitorShown = shell->m_monitor->isVisible();
+            rows = table->m_addressModelMap.size();
+            visibleSubWindows = 0;
+            for (QMdiSubWindow *sub : shell->m_mdiArea->subWindowList())
+                visibleSubWindows += sub->isVisible() ? 1 : 0;
+            shell->m_exitAction->trigger();
+        });
+        poll->start(50);
+    });
+    QCOMPARE(startConsole(QStringList{kProgram}, Edition::current()), 0);
+    QCOMPARE(title, QStringLiteral("Velmorav1.0.B--------------------------------当前485通讯地址：01"
+                                   "  -------------当前驱动器型号：KMR15D72"));
+    QVERIFY(tableShown);
+    QVERIFY(!monitorShown);
+    QCOMPARE(visibleSubWindows, 1);
+    // Every register from 1000 to 12C1 has its row; the two 32-bit rows cover two each.
+    QCOMPARE(rows, 0x12C1 - 0x1000 + 1 - 2);
+}
+
+void TestSingleStart::modelChoiceDialogHidden()
+{
+    WorkingFolder folder;
+    writeTable(kDefaultTable);
+    MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                         QStringLiteral("667"), kDefaultTable);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    MainWindow *table = shell.m_monitor->m_MainWindow;
+    QDialog *dialog = table->findChild<QDialog *>(QStringLiteral("InitParaDialog"));
+    QVERIFY(dialog);
+    QCOMPARE(table->m_initParaDialog, dialog);
+    QCOMPARE(dialog->parentWidget(), table);
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("初始化配置"));
+    QCOMPARE(dialog->size(), QSize(318, 172));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("label"))->text(), QStringLiteral("选择对应的驱动器型号"));
+    QCOMPARE(dialog->findChild<QComboBox *>(QStringLiteral("comboBox"))->count(), 0);
+    QCOMPARE(buttonWithText(dialog, QStringLiteral("确定"))->objectName(), QStringLiteral("pushButton"));
+    QCOMPARE(buttonWithText(dialog, QStringLiteral("取消"))->objectName(), QStringLiteral("pushButton_2"));
+    // It is built before the table window's other dialogs.
+    const QList<QDialog *> dialogs = table->findChildren<QDialog *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(!dialogs.isEmpty());
+    QCOMPARE(dialogs.first(), dialog);
+}
+
+void TestSingleStart::registerCheck_data()
+{
+    QTest::addColumn<QString>("dropped");
+    QTest::addColumn<QString>("text"); // empty: no box
+    QTest::newRow("all present") << "" << "";
+    QTest::newRow("calibration missing") << "1281" << "没有该地址，不符合规则！1281电流标定值";
+    QTest::newRow("work mode missing") << "1000" << "没有该地址，不符合规则！1000工作模式";
+    QTest::newRow("reserved word missing") << "12BF" << "没有该地址，不符合规则！12BF保留";
+    // Used by this console, but not in the register dictionary.
+    QTest::newRow("curve value missing") << "1161" << "";
+}
+
+// The loaded table is checked against the console's 106 registers; a missing one is named in
+// a box and the table is still loaded.
+void TestSingleStart::registerCheck()
+{
+    QFETCH(QString, dropped);
+    QFETCH(QString, text);
+    WorkingFolder folder;
+    writeTable(kDefaultTable, dropped);
+    BoxRecorder boxes;
+    MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                         QStringLiteral("667"), kDefaultTable);
+    MainWindow *table = shell.m_monitor->m_MainWindow;
+    QVector<Box> checks;
+    for (const Box &b : boxes.boxes)
+        if (b.title == QStringLiteral("检测UI配置"))
+            checks.append(b);
+    if (text.isEmpty()) {
+        QCOMPARE(checks.size(), 0);
+    } else {
+        QCOMPARE(checks.size(), 1);
+        QCOMPARE(checks.at(0).text, text);
+    }
+    // The table is loaded all the same.
+    QVERIFY(table->m_addressModelMap.contains(QStringLiteral("12C1")));
+    if (!dropped.isEmpty())
+        QVERIFY(!table->m_addressModelMap.contains(dropped));
+}
+
+// Windows this console has not built yet cannot be opened: their actions are greyed with a
+// short tip, and a click on them shows nothing.
+void TestSingleStart::unbuiltWindowsGreyed()
+{
+    WorkingFolder folder;
+    writeTable(kDefaultTable);
+    MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                         QStringLiteral("667"), kDefaultTable);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    QCOMPARE(shell.size(), QSize(915, 700));
+    MainWindow *table = shell.m_monitor->m_MainWindow;
+    const QList<QAction *> actions = shell.m_toolBar->actions();
+    QCOMPARE(actions.size(), 8);
+    const QList<QPair<int, QWidget *>> greyed = {
+        {0, shell.m_monitor}, {2, shell.m_alarmWindow}, {3, shell.m_oscWindow},
+        {4, table->m_comConfigForm}, {5, table->m_wizardMainWindow}};
+    for (const auto &g : greyed) {
+        QAction *action = actions.at(g.first);
+        QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
+        QCOMPARE(action->statusTip(), QStringLiteral("单轴版尚未提供此功能"));
+        QTest::mouseClick(shell.m_toolBar->widgetForAction(action), Qt::LeftButton);
+        QVERIFY(!subOf(&shell, g.second)->isVisible());
+        // Nor does a call from inside the console show it.
+        shell.showSubWindow(1, g.second);
+        QVERIFY(!subOf(&shell, g.second)->isVisible());
+    }
+    QVERIFY(!subOf(&shell, shell.m_monitor->m_dixDoxConfigDialog)->isVisible());
+    shell.showSubWindow(1, shell.m_monitor->m_dixDoxConfigDialog);
+    QVERIFY(!subOf(&shell, shell.m_monitor->m_dixDoxConfigDialog)->isVisible());
+
+    // In the table window, the EEPROM save and the under-voltage button, whose commands this
+    // console does not carry yet.
+    QAction *save = nullptr;
+    for (QAction *a : table->findChildren<QAction *>())
+        if (a->text() == QStringLiteral("&保存EEP"))
+            save = a;
+    QVERIFY(save);
+    QVERIFY(!save->isEnabled());
+    QCOMPARE(save->statusTip(), QStringLiteral("单轴版尚未提供此功能"));
+    QAbstractButton *underVoltage = buttonWithText(table, QStringLiteral("取消欠压"));
+    QVERIFY(underVoltage);
+    QVERIFY(!underVoltage->isEnabled());
+    QVERIFY(buttonWithText(table, QStringLiteral("打开只读参数"))->isEnabled());
+
+    // The table, the help and the exit stay live.
+    for (int i : {1, 6, 7})
+        QVERIFY(actions.at(i)->isEnabled());
+    QTest::mouseClick(shell.m_toolBar->widgetForAction(actions.at(6)), Qt::LeftButton);
+    QTRY_VERIFY(subOf(&shell, shell.m_helpWindow)->isVisible());
+    QVERIFY(subOf(&shell, table)->isVisible());
+
+    const QString shots = qEnvironmentVariable("SUITE_SHOT_DIR");
+    if (!shots.isEmpty())
+        shell.grab().save(shots + QStringLiteral("/single-axis-shell.png"));
+}
+
+// Started with its table the console says nothing: no debug chatter, no warning of a form's
+// slot wiring (the model-choice dialog's buttons are wired to nothing, on purpose).
+void TestSingleStart::quietStart()
+{
+    WorkingFolder folder;
+    writeTable(kDefaultTable);
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    {
+        MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                             QStringLiteral("667"), kDefaultTable);
+        shell.show();
+        QTRY_VERIFY(!shell.m_startTimer->isActive());
+        MainWindow *table = shell.m_monitor->m_MainWindow;
+        QVERIFY(!table->m_addressModelMap.isEmpty());
+        for (int i = 0; i < 3; ++i)
+            table->set_time();
+    }
+    qInstallMessageHandler(previous);
+    QCOMPARE(g_messages, QStringList());
+}
+
+QTEST_MAIN(TestSingleStart)
+#include "tst_singlestart.moc"
