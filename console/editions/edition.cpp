@@ -24,6 +24,7 @@ Edition makeDualAxis()
     e.splashMessage = QStringLiteral("加载中……，请稍后！");
     e.modelNames = dualaxis::modelNames();
     e.uiRegisterDictionary = dualaxis::uiRegisterDictionary;
+    e.tableRegisters = dualaxis::tableRegisters();
     e.link = dualaxis::linkProfile();
     e.config = dualaxis::configLists();
     e.wizardRegisters = wizardreg::dualAxis();

@@ -11,9 +11,8 @@
 
 #include "configlists.h"
 #include "linkprofile.h"
+#include "parametertable.h"
 #include "wizardregisters.h"
-
-struct UiRegisterEntry;
 
 struct HelpManualButton
 {
@@ -36,6 +35,8 @@ public:
     QStringList modelNames;
     // The registers every loaded table must hold.
     std::function<QVector<UiRegisterEntry>()> uiRegisterDictionary;
+    // The work-mode register, first address and scope registers of the parameter table.
+    TableRegisters tableRegisters;
     // Registers by role, reply handlers by request kind, pending commands and echo texts.
     linkprofile::LinkProfile link;
     // Function lists, alarm texts and work-mode texts of the configuration windows.

@@ -259,12 +259,13 @@ void TestLinkUnits::replyChecks()
     QFETCH(bool, filter);
     QFETCH(bool, off);
     QFETCH(bool, on);
+    const linkprofile::LinkProfile &link = Edition::dualAxis().link;
     QCOMPARE(replycheck::isWriteSingleReply(reply), single);
     QCOMPARE(replycheck::replyWordCount(reply), words);
-    QCOMPARE(replycheck::checkIsSave(reply), save);
-    QCOMPARE(replycheck::checkDIxInputFilterRespondTime(reply), filter);
-    QCOMPARE(replycheck::isEnableOffEcho(reply), off);
-    QCOMPARE(replycheck::isEnableOnEcho(reply), on);
+    QCOMPARE(replycheck::checkIsSave(link, reply), save);
+    QCOMPARE(replycheck::checkDIxInputFilterRespondTime(link, reply), filter);
+    QCOMPARE(replycheck::isEnableOffEcho(link, reply), off);
+    QCOMPARE(replycheck::isEnableOnEcho(link, reply), on);
 }
 
 void TestLinkUnits::preparedWrite_data()

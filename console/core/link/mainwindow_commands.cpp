@@ -121,7 +121,7 @@ void MainWindow::reportLostWrites()
         emit writeUnconfirmed(a.timer, QString::fromLatin1(a.frame.mid(5, 4)).toUpper());
     // On the hub the channel-content transfer is in the scope's ledger; directly it is here.
     if (direct.contains(10))
-        emit scopeWriteFinished(scopewrites::kContentTransfer, false);
+        emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
     if (timers.contains(5) && m_timer5 && m_timer5->interval() == 8000) {
         m_timer5->setInterval(m_replyTimeouts[1]);
         setResendThreshold(HubRings::NormalResendThreshold);

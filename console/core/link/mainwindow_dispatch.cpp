@@ -107,7 +107,7 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
         break;
     case requestkind::DoConfig:
         if (link != ReplyLink::Hub)
-            handleDoConfigReply1042(reply);
+            handleDoAssignmentReply(reply);
         break;
     case requestkind::IoOutputSpi:
     case requestkind::AnalogInputSpi:
@@ -119,9 +119,9 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
             else if (kind == requestkind::AnalogInputSpi)
                 handleAnalogInputReplySpi(reply);
             else if (kind == requestkind::DiDoAssignA)
-                storeDiDoAssignments103A(reply);
+                storeDiAssignmentsDi4ToDi7(reply);
             else
-                storeDiDoAssignments103E(reply);
+                storeDiDoAssignmentsDi8ToDo1(reply);
         }
         break;
     default:
