@@ -223,6 +223,7 @@ void MainWindow::rearmCommand(int code)
 
 void MainWindow::set_time5()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     const int mode = m_linkMode.load();
     if (mode == 2 || mode == 3) {
         sendCommandDirect();
@@ -277,6 +278,7 @@ void MainWindow::clearPreparedWrite()
 
 void MainWindow::set_time6()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     m_requestKind = requestkind::PreparedWrite;
     const int mode = m_linkMode.load();
     if (mode == 2 || mode == 3) {
@@ -329,6 +331,7 @@ void MainWindow::queueDiDoRun(const DiDoRun &run)
 
 void MainWindow::set_time7()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     const int mode = m_linkMode.load();
     if (mode == 2 || mode == 3) {
         sendRunWriteDirect();
@@ -430,6 +433,7 @@ void MainWindow::queueConfigWrite(const Timer8Request &request)
 
 void MainWindow::set_time8()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     if (m_setTimer8_flag == 5) {
         // The download's calibration read repeats at every tick until its handler has
         // enough replies; it reports a broken link itself.
@@ -509,6 +513,7 @@ bool MainWindow::loadNextConfigWrite()
 
 void MainWindow::set_time9()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     const int mode = m_linkMode.load();
     if (mode == 2 || mode == 3) {
         sendAlarmReadDirect();

@@ -32,7 +32,8 @@ void MainWindow::dispatchHubReply(const QByteArray &reply, bool tableRead)
     m_tableLoadMark = 0;
     if (!dispatchReplyKind(ReplyLink::Hub, frame))
         return;
-    m_requestKind = 0;
+    if (!Edition::current().link.traits.hubReplyKeepsRequestKind)
+        m_requestKind = 0;
     m_tongXun = 0;
     emit hubReplyDispatched(frame, tableRead);
 }

@@ -108,6 +108,7 @@ void MainWindow::writeCommandWord(int reg, quint16 word)
 
 void MainWindow::set_time10()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     m_requestKind = requestkind::ScopeChannelWrite;
     const int mode = m_linkMode.load();
     if (mode == 2 || mode == 3)
