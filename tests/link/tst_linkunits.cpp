@@ -466,8 +466,8 @@ void TestLinkUnits::pollOrder()
     check(steady, "steady 2");
 }
 
-// Each link's rows name a role the profile maps, each kind once, and a reply of a kind the
-// link does not poll leaves the cycle where it is.
+// Each link's rows name a role the profile maps (the one its kind's handler expects), each
+// kind once, and a reply of a kind the link does not poll leaves the cycle where it is.
 void TestLinkUnits::pollPlanSteersByOwnKinds_data()
 {
     QTest::addColumn<const Edition *>("edition");
@@ -491,6 +491,11 @@ void TestLinkUnits::pollPlanSteersByOwnKinds()
         QVERIFY2(!kinds.contains(row.kind), QByteArray::number(row.kind));
         kinds.insert(row.kind);
         QVERIFY(pollplan::isStatusKind(edition->link, transport, row.kind));
+        // A kind that a register handler decodes reads the handler's first register: through
+        // the hub its `first`, on the USB links its `firstDirect`.
+        if (const linkprofile::StatusRead *read = edition->link.statusRead(row.kind))
+            QVERIFY2(row.first == (transport == Transport::Hub ? read->first : read->firstDirect),
+                     QByteArray::number(row.kind));
     }
     for (int kind : {int(requestkind::PreparedWrite), int(requestkind::ConfigWrite),
                      int(requestkind::AlarmMask), int(requestkind::CalibrationRead)}) {
