@@ -7,6 +7,7 @@
 #include "modbus.h"
 #include "pollplan.h"
 #include "replychecks.h"
+#include "scopewrites.h"
 
 #include <QtTest>
 
@@ -67,6 +68,8 @@ private slots:
     void replyTimeouts();
     void linkTraits_data();
     void linkTraits();
+    void registersByRole_data();
+    void registersByRole();
     void ringCommandsFirstAndAlone();
     void ringFullRefusesWithoutOverwrite_data();
     void ringFullRefusesWithoutOverwrite();
@@ -548,6 +551,52 @@ void TestLinkUnits::linkTraits()
     QTEST(traits.hubBrokenAtProbe, "brokenAtProbe");
     QTEST(traits.timerSlotsRunPendingEvents, "timerSlotsRunPendingEvents");
     QTEST(traits.hubReplyKeepsRequestKind, "hubReplyKeepsRequestKind");
+}
+
+// The registers the console's windows and link reach by role, as each edition's drive has them.
+void TestLinkUnits::registersByRole_data()
+{
+    QTest::addColumn<const Edition *>("edition");
+    QTest::addColumn<QStringList>("scopeContents"); // Vout0..3
+    QTest::addColumn<QStringList>("curveTest");     // waveform word, sampling time, peak, valley
+    QTest::addColumn<QStringList>("streamRange");   // Vout4/Vout5: first, last
+    QTest::addColumn<QStringList>("streamDefaults");
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("workMode");
+    QTest::addColumn<QString>("tableStart");
+    QTest::newRow("two-axis") << &Edition::dualAxis() << QStringList{"1048", "104A", "104C", "104E"}
+                              << QStringList{"10D0", "10D1", "10D2", "10D3"} << QStringList{"1000", "119C"}
+                              << QStringList{"100C", "10E4"} << "10BA" << "101C" << "1000";
+}
+
+void TestLinkUnits::registersByRole()
+{
+    QFETCH(const Edition *, edition);
+    const linkprofile::LinkProfile &link = edition->link;
+    QStringList contents, curve;
+    for (int channel = 0; channel < 4; ++channel)
+        contents << scopewrites::addressText(scopewrites::contentRegister(link, channel));
+    for (int index = 1; index <= 4; ++index)
+        curve << scopewrites::curveTestAddress(link, index);
+    QTEST(contents, "scopeContents");
+    QTEST(curve, "curveTest");
+    QCOMPARE(scopewrites::contentTransfer(link), scopewrites::contentRegister(link, 0));
+    QCOMPARE(scopewrites::curveTestAddress(link, 0), QString());
+    QCOMPARE(scopewrites::curveTestAddress(link, 5), QString());
+    // The table mirrors the same registers into the oscilloscope's fields 1..8.
+    QCOMPARE(edition->tableRegisters.scopeMirror, curve + contents);
+    QTEST(QStringList({scopewrites::addressText(link.scopeStreamFirst),
+                       scopewrites::addressText(link.scopeStreamLast)}),
+          "streamRange");
+    QVERIFY(scopewrites::isStreamAddress(link, link.scopeStreamFirst));
+    QVERIFY(scopewrites::isStreamAddress(link, link.scopeStreamLast));
+    QVERIFY(!scopewrites::isStreamAddress(link, link.scopeStreamFirst - 1));
+    QVERIFY(!scopewrites::isStreamAddress(link, link.scopeStreamLast + 1));
+    QTEST(QStringList({link.reg(link.scopeVout4Default), link.reg(link.scopeVout5Default)}), "streamDefaults");
+    QTEST(link.reg(linkprofile::Reg::StationAddress), "station");
+    QTEST(edition->tableRegisters.workMode, "workMode");
+    QCOMPARE(link.reg(linkprofile::Reg::WorkMode), edition->tableRegisters.workMode);
+    QTEST(edition->tableRegisters.firstAddress, "tableStart");
 }
 
 static HubPacketRecord rec(const QString &text)

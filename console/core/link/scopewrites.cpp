@@ -8,20 +8,16 @@ QString addressText(int reg)
 }
 
 using linkprofile::LinkProfile;
-using linkprofile::Reg;
 
+// The oscilloscope's fields 1-4 are the test waveform's registers, 5-8 the channel contents.
 int contentRegister(const LinkProfile &link, int channel)
 {
-    static constexpr Reg roles[4] = {Reg::ScopeContent0, Reg::ScopeContent1, Reg::ScopeContent2,
-                                     Reg::ScopeContent3};
-    return channel >= 0 && channel < 4 ? link.address(roles[channel]) : 0;
+    return channel >= 0 && channel < 4 ? link.address(LinkProfile::scopeMirrorRoles[4 + channel]) : 0;
 }
 
 int curveTestRegister(const LinkProfile &link, int index)
 {
-    static constexpr Reg roles[4] = {Reg::ScopeCurveWord, Reg::ScopeCurveSampling, Reg::ScopeCurvePeak,
-                                     Reg::ScopeCurveValley};
-    return index >= 1 && index <= 4 ? link.address(roles[index - 1]) : 0;
+    return index >= 1 && index <= 4 ? link.address(LinkProfile::scopeMirrorRoles[index - 1]) : 0;
 }
 
 QString curveTestAddress(const LinkProfile &link, int index)
