@@ -211,13 +211,13 @@ QString AlarmMainWindow::shownText(const QLCDNumber *lcd)
     return lcd->property("shownText").toString();
 }
 
-void AlarmMainWindow::refreshAlarmIndicators(QString value1005, QString value1046, QString value1047,
-                                             QString value10CF, QString value1007, QString)
+void AlarmMainWindow::refreshAlarmIndicators(QString faultWord, QString warningMask, QString faultMask,
+                                             QString faultLockMask, QString faultWord2, QString)
 {
-    const quint16 fault = configwords::hexValue(value1005);
-    const quint16 fault2 = configwords::hexValue(value1007);
-    const quint16 masks[3] = {configwords::hexValue(value1046), configwords::hexValue(value1047),
-                              configwords::hexValue(value10CF)};
+    const quint16 fault = configwords::hexValue(faultWord);
+    const quint16 fault2 = configwords::hexValue(faultWord2);
+    const quint16 masks[3] = {configwords::hexValue(warningMask), configwords::hexValue(faultMask),
+                              configwords::hexValue(faultLockMask)};
     const MaskKind kinds[3] = {MaskKind::Warning, MaskKind::Fault, MaskKind::FaultLock};
     QMap<int, QCheckBox *> *maps[3] = {&m_warningMaskBoxMap, &m_faultMaskBoxMap, &m_faultLockBoxMap};
     for (int bit = 0; bit < 16; ++bit) {
@@ -230,11 +230,11 @@ void AlarmMainWindow::refreshAlarmIndicators(QString value1005, QString value104
             box->setStyleSheet(m_maskBoxStyleMap.value(ticked ? 0 : 1));
         }
     }
-    showOnLcd(lcdNumber_4, value1005);
-    showOnLcd(lcdNumber, value1046);
-    showOnLcd(lcdNumber_2, value1047);
-    showOnLcd(lcdNumber_3, value10CF);
-    showOnLcd(lcdNumber_5, value1007);
+    showOnLcd(lcdNumber_4, faultWord);
+    showOnLcd(lcdNumber, warningMask);
+    showOnLcd(lcdNumber_2, faultMask);
+    showOnLcd(lcdNumber_3, faultLockMask);
+    showOnLcd(lcdNumber_5, faultWord2);
 }
 
 void AlarmMainWindow::showFaultWord(const QString &value, int group)

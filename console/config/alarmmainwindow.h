@@ -30,8 +30,8 @@ public:
     ~AlarmMainWindow() override;
 
     // The value texts of fault word 1, the three masks and fault word 2; the sixth is unused.
-    void refreshAlarmIndicators(QString value1005, QString value1046, QString value1047,
-                                QString value10CF, QString value1007, QString unused = QString());
+    void refreshAlarmIndicators(QString faultWord, QString warningMask, QString faultMask,
+                                QString faultLockMask, QString faultWord2, QString unused = QString());
     // Group 0 fault word 1, group 1 fault word 2; other groups change nothing.
     void showFaultWord(const QString &value, int group);
     // The history's entry: a row for every new non-zero fault code.

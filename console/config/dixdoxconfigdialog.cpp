@@ -176,7 +176,7 @@ void DixDoxConfigDialog::buildRegisterWidgetMaps()
     for (int i = 0; i < 32; ++i) {
         QCheckBox *box = m_commandBoxByName.value(numberedName("checkBox", kCommandBoxNumbers[i]));
         const int bit = i % 16;
-        (i < 16 ? m_commandBoxMap1001 : m_commandBoxMap1002).insert(bit, box);
+        (i < 16 ? m_commandWord1Boxes : m_commandWord2Boxes).insert(bit, box);
         QFont normal = box->font();
         normal.setWeight(QFont::Normal);
         box->setFont(normal);
@@ -225,8 +225,8 @@ void DixDoxConfigDialog::showCommandBits(const QString &text)
 {
     const configwords::CommandWords words = configwords::commandWords(text);
     for (int bit = 0; bit < 16; ++bit) {
-        for (const auto &pair : {qMakePair(&m_commandBoxMap1001, words.first),
-                                 qMakePair(&m_commandBoxMap1002, words.second)}) {
+        for (const auto &pair : {qMakePair(&m_commandWord1Boxes, words.first),
+                                 qMakePair(&m_commandWord2Boxes, words.second)}) {
             QCheckBox *box = pair.first->value(bit);
             const bool on = (pair.second >> bit) & 1;
             box->setChecked(on);
@@ -245,7 +245,7 @@ void DixDoxConfigDialog::commandBoxClicked(QCheckBox *box, bool checked, int bit
         return;
     }
     box->setStyleSheet(checked ? m_boxOnStyle : m_boxOffStyle);
-    if (box == m_commandBoxMap1002.value(15))
+    if (box == m_commandWord2Boxes.value(15))
         m_monitor->syncCurveTestCheckBox(checked ? 1 : 2);
     handleCommand(checked, bit, address);
 }
@@ -269,7 +269,7 @@ void DixDoxConfigDialog::on_checkBox_49_clicked(bool checked)
         return;
     }
     const QString style = checked ? m_boxOnStyle : m_boxOffStyle;
-    for (QCheckBox *box : m_commandBoxMap1001.values() + m_commandBoxMap1002.values()) {
+    for (QCheckBox *box : m_commandWord1Boxes.values() + m_commandWord2Boxes.values()) {
         box->setChecked(checked);
         box->setStyleSheet(style);
     }

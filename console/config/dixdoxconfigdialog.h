@@ -48,8 +48,8 @@ public:
     QMap<QString, QCheckBox *> m_rowCheckBoxMap;
     QMap<QString, QComboBox *> m_levelComboMap;
     QMap<QString, QComboBox *> m_functionComboMap;
-    QMap<int, QCheckBox *> m_commandBoxMap1001;
-    QMap<int, QCheckBox *> m_commandBoxMap1002;
+    QMap<int, QCheckBox *> m_commandWord1Boxes;
+    QMap<int, QCheckBox *> m_commandWord2Boxes;
     bool m_filterEdited = false;
 
     // The form's widgets that other code reaches by name.

@@ -8,6 +8,8 @@ CANConfigDialog::CANConfigDialog(MainWindow *owner)
     : QDialog(owner), m_owner(owner), ui(new Ui::CANConfigDialog)
 {
     ui->setupUi(this);
+    for (int kbits : canframes::bitRatesKbit())
+        ui->comboBox_4->addItem(QString::number(kbits));
     ui->pushButton->setEnabled(false);
 }
 

@@ -238,9 +238,12 @@ bool MainMainWindow::isBuilt(QWidget *w) const
 void MainMainWindow::on_pushButton_5_clicked()
 {
     showSubWindow(1, m_alarmWindow);
-    m_alarmWindow->refreshAlarmIndicators(tableValue(QStringLiteral("1005")), tableValue(QStringLiteral("1046")),
-                                          tableValue(QStringLiteral("1047")), tableValue(QStringLiteral("10CF")),
-                                          tableValue(QStringLiteral("1007")), QStringLiteral("0000"));
+    using linkprofile::Reg;
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    m_alarmWindow->refreshAlarmIndicators(
+        tableValue(link.reg(Reg::FaultWord)), tableValue(link.reg(Reg::WarningMask)),
+        tableValue(link.reg(Reg::FaultMask)), tableValue(link.reg(Reg::FaultLockMask)),
+        tableValue(link.reg(Reg::FaultWord2)), QStringLiteral("0000"));
     m_alarmWindow->on_pushButton_17_clicked();
 }
 

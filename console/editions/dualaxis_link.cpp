@@ -1,5 +1,6 @@
 #include "dualaxis_link.h"
 
+#include "dualaxis_registers.h"
 #include "workmodenames.h"
 
 namespace dualaxis {
@@ -46,6 +47,10 @@ linkprofile::LinkProfile linkProfile()
         {Reg::Rs485Timeout, QStringLiteral("1207")},     {Reg::CanTimeout, QStringLiteral("1208")},
         {Reg::CanOpenTimeout, QStringLiteral("1209")},   {Reg::TimeoutActions, QStringLiteral("10C4")},
     };
+
+    const QStringList scope = tableRegisters().scopeMirror;
+    for (int i = 0; i < scope.size(); ++i)
+        p.registers.insert(LinkProfile::scopeMirrorRoles[i], scope.at(i));
 
     using H = StatusHandler;
     p.statusReads = {
@@ -162,6 +167,11 @@ linkprofile::LinkProfile linkProfile()
         {Sub, 3, Reg::PositionLoopSource, 1, rk::PositionLoopSource, 0, 12, 5},
         {Step, 12, Reg::PhaseCurrentW, 1, rk::PhaseCurrentW, 0, 0, Keep},
     };
+
+    p.scopeStreamFirst = 0x1000;
+    p.scopeStreamLast = 0x119C;
+    p.scopeVout4Default = Reg::LeftSpeed;
+    p.scopeVout5Default = Reg::RightSpeed;
 
     p.traits.hubRingSize = 100;
     p.traits.hubProbeDelayMs = 500;

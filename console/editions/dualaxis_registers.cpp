@@ -106,4 +106,16 @@ QString tableFileForModel(const QString &model)
     return QStringLiteral("TwoMonitorParameter-") + model + QStringLiteral(".xls");
 }
 
+TableRegisters tableRegisters()
+{
+    TableRegisters r;
+    r.workMode = QStringLiteral("101C");
+    r.firstAddress = QStringLiteral("1000");
+    // Waveform word, sampling time, peak, valley; then the contents of Vout0..3.
+    r.scopeMirror = QStringList{QStringLiteral("10D0"), QStringLiteral("10D1"), QStringLiteral("10D2"),
+                                QStringLiteral("10D3"), QStringLiteral("1048"), QStringLiteral("104A"),
+                                QStringLiteral("104C"), QStringLiteral("104E")};
+    return r;
+}
+
 } // namespace dualaxis

@@ -13,6 +13,10 @@ namespace dualaxis {
 // The 92 registers every loaded table must hold, in check order.
 QVector<UiRegisterEntry> uiRegisterDictionary();
 
+// The work-mode register, the table's first address and the registers the oscilloscope's
+// fields mirror (the one list of the scope registers; the link profile names them from it).
+TableRegisters tableRegisters();
+
 QString defaultTableFile();   // "TwoMonitorParameter-KMR15D60-2.xls"
 QStringList modelNames();     // drive models with a shipped table
 QString tableFileForModel(const QString &model);

@@ -30,6 +30,7 @@ Edition makeDualAxis()
     e.modelNames = dualaxis::modelNames();
     e.modelFromTableFile = paramsheet::driveModelFromTableFile;
     e.uiRegisterDictionary = dualaxis::uiRegisterDictionary;
+    e.tableRegisters = dualaxis::tableRegisters();
     e.link = dualaxis::linkProfile();
     e.config = dualaxis::configLists();
     e.wizardRegisters = wizardreg::dualAxis();

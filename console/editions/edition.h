@@ -12,9 +12,9 @@
 
 #include "configlists.h"
 #include "linkprofile.h"
+#include "parametertable.h"
 #include "wizardregisters.h"
 
-struct UiRegisterEntry;
 class QDialog;
 class QWidget;
 
@@ -56,6 +56,8 @@ public:
     bool hasWindow(ConsoleWindow w) const { return !unbuiltWindows.contains(w); }
     // The registers every loaded table must hold.
     std::function<QVector<UiRegisterEntry>()> uiRegisterDictionary;
+    // The work-mode register, first address and scope registers of the parameter table.
+    TableRegisters tableRegisters;
     // Registers by role, reply handlers by request kind, pending commands and echo texts.
     linkprofile::LinkProfile link;
     // Function lists, alarm texts and work-mode texts of the configuration windows.

@@ -21,7 +21,8 @@ enum class Reg {
     LeftPosition, LeftPositionSet, LeftSpeed, LeftSpeedSet, LeftCurrent, LeftCurrentSet,
     DriveTemperature, MotorTemperature, ElectricalAngle,
     HallState, BusVoltage, AnalogInput0, AnalogInput1, AnalogInput2, AnalogInput3,
-    WorkMode, DiAssignFirst, DiAssign4, DiAssign8, DoAssignFirst, PhaseCurrentU, PhaseCurrentW, ResolverSin, ResolverCos,
+    WorkMode, DiAssignFirst, DiAssign4, DiAssign8, DoAssignFirst, PhaseCurrentU, PhaseCurrentW,
+    ResolverSin, ResolverCos,
     WarningMask, FaultMask, FaultLockMask, CommandRegister, PositionLoopSource, EncoderLines,
     DiFilterTime, StartMode, CurrentMaxOutput, SpeedLimit, StationAddress, LineVoltage,
     RightPhaseU, RightPhaseW, RightPosition, RightPositionSet, RightSpeed, RightSpeedSet,
@@ -31,6 +32,10 @@ enum class Reg {
     Rs485Timeout, CanTimeout, CanOpenTimeout, TimeoutActions,
     // The block of words the drive reserves, polled from its first.
     ReservedWords,
+    // The oscilloscope: the test waveform's word, sampling time, peak and valley, and the
+    // contents of Vout0..3.
+    ScopeCurveWord, ScopeCurveSampling, ScopeCurvePeak, ScopeCurveValley,
+    ScopeContent0, ScopeContent1, ScopeContent2, ScopeContent3,
 };
 
 enum class StatusHandler {
@@ -141,9 +146,19 @@ struct LinkProfile
     PollPlan usbPoll;
     PollPlan spiPoll;
     LinkTraits traits;
+    // The addresses the oscilloscope's Vout4/Vout5 may stream, and what they show at first.
+    int scopeStreamFirst = 0;
+    int scopeStreamLast = 0;
+    Reg scopeVout4Default = Reg::LeftSpeed;
+    Reg scopeVout5Default = Reg::RightSpeed;
 
     QString reg(Reg role) const { return registers.value(role); }
     int address(Reg role) const { return registers.value(role).toInt(nullptr, 16); }
+    // The roles of the oscilloscope's fields, field 1 first: the waveform word, sampling time,
+    // peak and valley, then the contents of Vout0..3.
+    static constexpr Reg scopeMirrorRoles[8] = {
+        Reg::ScopeCurveWord, Reg::ScopeCurveSampling, Reg::ScopeCurvePeak, Reg::ScopeCurveValley,
+        Reg::ScopeContent0,  Reg::ScopeContent1,      Reg::ScopeContent2,  Reg::ScopeContent3};
     // The drive's current-calibration register for a table model, read before a download.
     QString calibrationReg(const QString &model) const
     {

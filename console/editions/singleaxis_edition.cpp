@@ -44,6 +44,7 @@ Edition makeSingleAxis()
         return new InitParaDialog(tableWindow);
     };
     e.uiRegisterDictionary = singleaxis::uiRegisterDictionary;
+    e.tableRegisters = singleaxis::tableRegisters();
     e.link = singleaxis::linkProfile();
     // Config lists, wizard registers and the status-block decoders stay empty until the
     // windows that use them are built for this drive.

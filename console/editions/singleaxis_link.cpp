@@ -67,6 +67,9 @@ linkprofile::LinkProfile linkProfile()
     // two-axis drive.
     p.registers.insert(Reg::DoAssignFirst,
                        QStringLiteral("%1").arg(p.address(Reg::DoRunFirst) + 2, 4, 16, QLatin1Char('0')).toUpper());
+    const QStringList scope = tableRegisters().scopeMirror;
+    for (int i = 0; i < scope.size(); ++i)
+        p.registers.insert(LinkProfile::scopeMirrorRoles[i], scope.at(i));
     // The ten reserved words 12B6 to 12BF, read as one block by the poll.
     p.registers.insert(Reg::ReservedWords, QStringLiteral("12B6"));
     // Every model keeps its current calibration in the same register.

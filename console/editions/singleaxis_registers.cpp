@@ -223,4 +223,17 @@ QString tableFileForModel(const QString &model)
     return QStringLiteral("GeneralServoParameter-") + model + QStringLiteral("-1_7.xls");
 }
 
+TableRegisters tableRegisters()
+{
+    TableRegisters r;
+    r.workMode = registerOf(Role::WorkMode);
+    r.firstAddress = QStringLiteral("1000");
+    // Waveform word, sampling time, peak, valley; then the contents of Vout0..3.
+    r.scopeMirror = QStringList{registerOf(Role::CurveType), registerOf(Role::CurveSampleTime),
+                                registerOf(Role::CurveAmplitude), registerOf(Role::CurveValley),
+                                registerOf(Role::Vout0Select), registerOf(Role::Vout1Select),
+                                registerOf(Role::Vout2Select), registerOf(Role::Vout3Select)};
+    return r;
+}
+
 } // namespace singleaxis

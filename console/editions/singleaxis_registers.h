@@ -56,6 +56,9 @@ QString registerOf(Role role);
 // Status words that no window names, polled with the blocks around them.
 QStringList reservedWords();
 
+// The work-mode register, first address and scope registers of the parameter table.
+TableRegisters tableRegisters();
+
 QString defaultTableFile();   // "GeneralServoParameter-KMR15D72-1_7.xls"
 QStringList modelNames();     // drive models with a shipped table
 QString tableFileForModel(const QString &model);

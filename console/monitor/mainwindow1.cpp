@@ -442,14 +442,14 @@ void MainWindow1::on_checkBox_clicked(bool checked)
 {
     ui->spinBox->setEnabled(checked);
     if (m_MainWindow)
-        m_MainWindow->m_follow10E9 = !checked;
+        m_MainWindow->m_followThrottle = !checked;
 }
 
 void MainWindow1::on_checkBox_2_clicked(bool checked)
 {
     ui->spinBox_2->setEnabled(checked);
     if (m_MainWindow)
-        m_MainWindow->m_follow10EA = !checked;
+        m_MainWindow->m_followMotorOffset = !checked;
 }
 
 void MainWindow1::set_time1()

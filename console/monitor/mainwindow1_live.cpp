@@ -67,9 +67,6 @@ void displayIfChanged(QLCDNumber *lcd, const QString &text)
     lcd->display(text);
 }
 
-// The oscilloscope registers mirrored into the oscilloscope's settings, by `which`.
-const char *const OscRegisters[] = {"10D0", "10D1", "10D2", "10D3", "1048", "104A", "104C", "104E"};
-
 long long decimalOf(const QString &text)
 {
     bool ok = false;
@@ -179,9 +176,12 @@ void MainWindow1::buildGaugePanel()
         }
         form->setEntryWidgets(caption, *e.box, limit);
     }
+    const linkprofile::LinkProfile &link = Edition::current().link;
     m_CurrentMaxOutputSpinBox->setStatusTip(
-        QStringLiteral("驱动器电流最大输出(单位：0.1A)(在参数表”基本参数，功能项“类的106B地址)"));
-    m_SpeedLimitSpinBox->setStatusTip(QStringLiteral("最高转速限制(单位：R)(在参数表”电机参数“类的108F地址)"));
+        QStringLiteral("驱动器电流最大输出(单位：0.1A)(在参数表”基本参数，功能项“类的%1地址)")
+            .arg(link.reg(linkprofile::Reg::CurrentMaxOutput)));
+    m_SpeedLimitSpinBox->setStatusTip(QStringLiteral("最高转速限制(单位：R)(在参数表”电机参数“类的%1地址)")
+                                          .arg(link.reg(linkprofile::Reg::SpeedLimit)));
     m_positionSetLineEdit = new QLineEdit(ui->widget_4);
     m_positionSetLineEdit->hide();
 
@@ -554,8 +554,10 @@ void MainWindow1::updateOSCValue()
     if (!m_oscSettingsView || !m_MainWindow)
         return;
     const ParameterTable &table = m_MainWindow->m_parameterTable;
-    for (int which = 1; which <= 8; ++which) {
-        const QString value = table.valueText(QString::fromLatin1(OscRegisters[which - 1]));
+    // The oscilloscope registers mirrored into the oscilloscope's settings, by `which`.
+    const QStringList &registers = table.tableRegisters().scopeMirror;
+    for (int which = 1; which <= registers.size(); ++which) {
+        const QString value = table.valueText(registers.at(which - 1));
         for (const monitorstatus::OscSetting &setting :
              monitorstatus::oscSettings(which, value, m_OSC_ComBoxStringMap, false))
             m_oscSettingsView->showOscSetting(setting);

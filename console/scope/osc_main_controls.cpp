@@ -6,6 +6,7 @@
 
 #include "canconfigdialog.h"
 #include "dixdoxconfigdialog.h"
+#include "edition.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
@@ -180,7 +181,7 @@ void OSC_MAIN::voutAddressReturn(int channel)
         return;
     }
     const int address = text.toInt(nullptr, 16);
-    if (!scopewrites::isStreamAddress(address)) {
+    if (!scopewrites::isStreamAddress(Edition::current().link, address)) {
         showTitleMessage(QStringLiteral("地址设置范围不正确，请重试！"));
         return;
     }
@@ -249,9 +250,11 @@ void OSC_MAIN::m_cureConfigOkClicked()
             cell = text.isEmpty() ? boxes[i]->itemText(1) : text;
         else
             cell = text.isEmpty() ? QStringLiteral("0") : text.left(1);
-        l->m_parameterTable.setValueText(scopewrites::addressText(scopewrites::kContentRegisters[i]), cell);
+        l->m_parameterTable.setValueText(
+            scopewrites::addressText(scopewrites::contentRegister(Edition::current().link, i)), cell);
     }
-    awaitWrite(scopewrites::kContentTransfer, QStringLiteral("通道内容设置成功"), QStringLiteral("通道内容设置失败"));
+    awaitWrite(scopewrites::contentTransfer(Edition::current().link), QStringLiteral("通道内容设置成功"),
+               QStringLiteral("通道内容设置失败"));
     l->m_timer10->setInterval(l->m_linkMode.load() == 1 ? l->m_replyTimeouts[0] : 25);
     l->m_timer1->stop();
     l->m_setTimer10_flag = 1;
@@ -317,7 +320,7 @@ void OSC_MAIN::curveTestValueReturn(int index)
         return;
     }
     l->setCurveTestValue(index, text);
-    const int reg = scopewrites::kCurveTestRegisters[index - 1];
+    const int reg = scopewrites::curveTestRegister(Edition::current().link, index);
     awaitWrite(reg, names[index] + QStringLiteral("设置成功"), names[index] + QStringLiteral("设置失败"));
     l->sendSingleWrite(reg, value);
 }
@@ -348,10 +351,11 @@ void OSC_MAIN::writeTestWord(QComboBox *choice, const QString &message)
         return;
     }
     // One digit of 10D0 changes; the others stay as the table holds them.
-    const QString old = l->m_parameterTable.valueText(scopewrites::curveTestAddress(1));
+    const QString old =
+        l->m_parameterTable.valueText(scopewrites::curveTestAddress(Edition::current().link, 1));
     const QString word = choice == m_cure_WaveformChoose ? scopewrites::withWaveform(old, item)
                                                          : scopewrites::withPeriod(old, item.toInt());
-    const int reg = scopewrites::kCurveTestRegisters[0];
+    const int reg = scopewrites::curveTestRegister(Edition::current().link, 1);
     l->setCurveTestValue(1, word);
     awaitWrite(reg, message + QStringLiteral("设置成功"), message + QStringLiteral("设置失败"));
     l->sendSingleWrite(reg, word.toInt(nullptr, 16));
@@ -379,15 +383,16 @@ void OSC_MAIN::m_cureRecordCheckBoxClicked(bool checked)
     if (!dido)
         return;
     // The DI/DO window's box of the same bit follows at once.
-    if (QCheckBox *bit15 = dido->m_commandBoxMap1002.value(15)) {
+    if (QCheckBox *bit15 = dido->m_commandWord2Boxes.value(15)) {
         bit15->setChecked(checked);
         bit15->setStyleSheet(checked ? dido->m_boxOnStyle : dido->m_boxOffStyle);
     }
-    awaitWrite(scopewrites::kCommandWord2,
+    const int commandWord2 = Edition::current().link.address(linkprofile::Reg::CommandWord2);
+    awaitWrite(commandWord2,
                checked ? QStringLiteral("曲线测试打开成功") : QStringLiteral("曲线测试已取消"),
                QStringLiteral("曲线测试设置失败"));
     // The bit is written by the DI/DO window's own command-bit writer.
-    dido->handleCommand(checked, 15, scopewrites::addressText(scopewrites::kCommandWord2));
+    dido->handleCommand(checked, 15, scopewrites::addressText(commandWord2));
 }
 
 // ---- read-back from the table ----

@@ -2,7 +2,10 @@
 // the Vout4/Vout5 addresses, the CAN stream switch and the pause button.
 
 #include "osc_main.h"
+
+#include "edition.h"
 #include "scopelook.h"
+#include "scopewrites.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -114,12 +117,16 @@ void OSC_MAIN::buildCurveTestPanel()
     }
 
     // Right block: the registers streamed as channels 5 and 6.
-    m_vout4_QLineEdit = new QLineEdit(QStringLiteral("100C"));
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    const QString range = QStringLiteral("地址输入范围：0x%1--0x%2，")
+                              .arg(scopewrites::addressText(link.scopeStreamFirst),
+                                   scopewrites::addressText(link.scopeStreamLast));
+    m_vout4_QLineEdit = new QLineEdit(link.reg(link.scopeVout4Default));
     m_vout4_QLineEdit->setAlignment(Qt::AlignCenter);
-    m_vout4_QLineEdit->setToolTip(QStringLiteral("地址输入范围：0x1000--0x119C，该曲线为16位数据，按回车键完成设置"));
-    m_vout5_QLineEdit = new QLineEdit(QStringLiteral("10E4"));
+    m_vout4_QLineEdit->setToolTip(range + QStringLiteral("该曲线为16位数据，按回车键完成设置"));
+    m_vout5_QLineEdit = new QLineEdit(link.reg(link.scopeVout5Default));
     m_vout5_QLineEdit->setAlignment(Qt::AlignCenter);
-    m_vout5_QLineEdit->setToolTip(QStringLiteral("地址输入范围：0x1000--0x119C，该曲线为32位数据，按回车键完成设置"));
+    m_vout5_QLineEdit->setToolTip(range + QStringLiteral("该曲线为32位数据，按回车键完成设置"));
     m_vout5_QCheckBox = new QCheckBox(QStringLiteral("16位"));
     m_vout5_QCheckBox->setChecked(true);
     m_vout5_QCheckBox->setToolTip(QStringLiteral("勾上表示该地址是16位的"));

@@ -41,7 +41,8 @@
 #include <QToolButton>
 
 MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
-    : QMainWindow(parent), m_owner(owner), m_tableFile(tableFile)
+    : QMainWindow(parent), m_owner(owner), m_tableFile(tableFile),
+      m_parameterTable(Edition::current().tableRegisters)
 {
     m_monitorLink = owner;
     m_scopeLink = owner;
@@ -326,8 +327,9 @@ void MainWindow::checkAddressConflict(int source)
     if (!m_owner)
         return;
     if (source == 1) {
-        if (m_addressModelMap.value(QStringLiteral("10BA")))
-            m_owner->showStationTitle(m_parameterTable.valueText(QStringLiteral("10BA")), 0);
+        const QString station = Edition::current().link.reg(linkprofile::Reg::StationAddress);
+        if (m_addressModelMap.value(station))
+            m_owner->showStationTitle(m_parameterTable.valueText(station), 0);
     } else if (source == 2) {
         m_owner->showStationTitle(g_485Address, 0);
     } else if (source == 3) {

@@ -155,9 +155,10 @@ public:
     QMap<int, QString> m_rowStyleSheetMap;
     QMap<int, QPushButton *> m_qianyaButtonMap;
     QMap<int, QString> m_workModeNameMap;
-    // The block read passes 10E9 and 10EA on to the monitor only while these are set.
-    bool m_follow10E9 = true;
-    bool m_follow10EA = true;
+    // The block read passes the throttle and motor offset on to the monitor only while these
+    // are set.
+    bool m_followThrottle = true;
+    bool m_followMotorOffset = true;
 
     // Category tree.
     QMap<int, QStandardItemModel *> m_treeModelMap;
@@ -459,11 +460,11 @@ public:
     void sendAlarmReadDirect();
     void sendScopeContentDirect();
     // Status reads of the direct links only (1042 on USB and USB-SPI, the rest USB-SPI).
-    void handleDoConfigReply1042(const QByteArray &reply);
+    void handleDoAssignmentReply(const QByteArray &reply);
     void handleIoOutputReplySpi(const QByteArray &reply);
     void handleAnalogInputReplySpi(const QByteArray &reply);
-    void storeDiDoAssignments103A(const QByteArray &reply);
-    void storeDiDoAssignments103E(const QByteArray &reply);
+    void storeDiAssignmentsDi4ToDi7(const QByteArray &reply);
+    void storeDiDoAssignmentsDi8ToDo1(const QByteArray &reply);
     // Stores `count` registers from `first` unchanged, then moves the poll on after `kind`.
     void storeReadBlock(const QByteArray &reply, int first, int count, int kind);
 

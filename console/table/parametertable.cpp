@@ -38,7 +38,10 @@ QString cellText(QStandardItemModel *model, int row, int column)
 
 } // namespace
 
-ParameterTable::ParameterTable(QObject *parent) : QObject(parent), m_rowColorMap(defaultRowColors()) {}
+ParameterTable::ParameterTable(const TableRegisters &registers, QObject *parent)
+    : QObject(parent), m_rowColorMap(defaultRowColors()), m_tableRegisters(registers)
+{
+}
 
 ParameterTable::~ParameterTable() = default;
 
@@ -111,7 +114,7 @@ void ParameterTable::registerOptionText(const QString &address, const QString &c
 {
     if (!optiontext::isOptionText(optionText))
         return;
-    if (address == QLatin1String("101C"))
+    if (address == m_tableRegisters.workMode)
         m_workModeOptionRecord = m_optionRecordCount;
     OptionRowRecord rec = optiontext::parse(optionText);
     rec.categoryIndex = paramvalue::parseInt32(category, 10) - 1;
@@ -233,9 +236,10 @@ QString ParameterTable::rowsBelowTableMessage(const workbook::Reader &reader, in
 bool ParameterTable::checkAddressContinuity()
 {
     const int highest = paramvalue::parseInt32(m_tableMaxAdress, 16);
-    if (highest < 0x1000)
+    const int first = paramvalue::parseInt32(m_tableRegisters.firstAddress, 16);
+    if (highest < first)
         return true;
-    for (int a = 0x1000; a <= highest; ++a) {
+    for (int a = first; a <= highest; ++a) {
         const QString key = QStringLiteral("%1").arg(a, 4, 16, QLatin1Char('0')).toUpper();
         if (!m_addressModelMap.value(key)) {
             report(RuleTitle, QStringLiteral("参数表的地址数据不连续，不符合规则！") + key);

@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "optiontext.h"
@@ -25,6 +26,14 @@ struct UiRegisterEntry
 {
     QString address; // four upper-case hexadecimal digits
     QString name;
+};
+
+// Registers the table treats by their role; each edition gives its own.
+struct TableRegisters
+{
+    QString workMode;        // its option row is the list of work modes
+    QString firstAddress;    // the address continuity check starts here
+    QStringList scopeMirror; // what the oscilloscope's fields 1..8 mirror, field 1 first
 };
 
 class ParameterTable : public QObject
@@ -60,10 +69,11 @@ public:
     // Set on the column-12 item of a row whose sheet row held a category definition entry.
     static constexpr int DefinitionCellRole = Qt::UserRole + 40;
 
-    explicit ParameterTable(QObject *parent = nullptr);
+    explicit ParameterTable(const TableRegisters &registers, QObject *parent = nullptr);
     ~ParameterTable() override;
 
     void setMessageSink(TableMessageSink *sink);
+    const TableRegisters &tableRegisters() const { return m_tableRegisters; }
     // The registers the edition's windows need; checked after every load when set.
     void setUiRegisterDictionary(const QVector<UiRegisterEntry> &dictionary);
     static QMap<int, QColor> defaultRowColors();
@@ -164,5 +174,6 @@ private:
 
     TableMessageSink *m_sink = nullptr;
     QVector<UiRegisterEntry> m_uiDictionary;
+    const TableRegisters m_tableRegisters;
     QString m_lastReadError;
 };

@@ -71,9 +71,9 @@ void setDouble(ParameterWrite &w, const QString &hex)
     w.data = eight.mid(4, 4) + eight.left(4);
 }
 
-void mirrorOsc(ParameterWrite &w, const QString &dataType)
+void mirrorOsc(ParameterWrite &w, const QString &dataType, const ParameterTable &table)
 {
-    w.oscKind = oscMirrorKind(w.address);
+    w.oscKind = oscMirrorKind(table.tableRegisters().scopeMirror, w.address);
     if (w.oscKind == 1)
         w.oscValue = w.word.toLower();
     else if (w.oscKind > 1)
@@ -82,13 +82,9 @@ void mirrorOsc(ParameterWrite &w, const QString &dataType)
 
 } // namespace
 
-int oscMirrorKind(const QString &address)
+int oscMirrorKind(const QStringList &scopeMirror, const QString &address)
 {
-    static const char *const registers[] = {"10D0", "10D1", "10D2", "10D3", "1048", "104A", "104C", "104E"};
-    for (int k = 0; k < 8; ++k)
-        if (address == QLatin1String(registers[k]))
-            return k + 1;
-    return 0;
+    return scopeMirror.indexOf(address) + 1;
 }
 
 bool isWritableText(const QString &dataType, const QString &displayMethod, const QString &text)
@@ -161,15 +157,16 @@ ParameterWrite planWrite(const ParameterTable &table, int category, int row, int
                 optiontext::putField(&reg, unitBits.mid(1), key);
             }
             setSingle(w, QString::number(reg & 0xFFFF, 16));
-            if (oscMirrorKind(w.address) >= 1 && oscMirrorKind(w.address) <= 4)
-                mirrorOsc(w, type);
+            const int oscKind = oscMirrorKind(table.tableRegisters().scopeMirror, w.address);
+            if (oscKind >= 1 && oscKind <= 4)
+                mirrorOsc(w, type, table);
             return w;
         }
         if (!choiceNumber(value, &key))
             return refused(w, Outcome::NoChoice);
         setSingle(w, QString::number(key & 0xFFFF, 16));
-        if (oscMirrorKind(w.address) >= 5)
-            mirrorOsc(w, type);
+        if (oscMirrorKind(table.tableRegisters().scopeMirror, w.address) >= 5)
+            mirrorOsc(w, type, table);
         return w;
     }
 
@@ -189,7 +186,7 @@ ParameterWrite planWrite(const ParameterTable &table, int category, int row, int
         }
         setSingle(w, hex);
         if (plain)
-            mirrorOsc(w, type);
+            mirrorOsc(w, type, table);
         return w;
     }
 

@@ -4,6 +4,7 @@
 // No widgets and no link: the table window hands the result to its write timer.
 
 #include <QString>
+#include <QStringList>
 
 class ParameterTable;
 
@@ -40,7 +41,7 @@ ParameterWrite planWrite(const ParameterTable &table, int category, int row, int
 bool isWritableText(const QString &dataType, const QString &displayMethod, const QString &text);
 
 // The oscilloscope field a register feeds (1 waveform, 2-4 period, peak, valley, 5-8 the
-// channel contents); 0 for any other register.
-int oscMirrorKind(const QString &address);
+// channel contents) by the table's `TableRegisters::scopeMirror`; 0 for any other register.
+int oscMirrorKind(const QStringList &scopeMirror, const QString &address);
 
 } // namespace paramwrite

@@ -7,6 +7,7 @@
 #include "modbus.h"
 #include "pollplan.h"
 #include "replychecks.h"
+#include "scopewrites.h"
 
 #include <QtTest>
 
@@ -68,6 +69,8 @@ private slots:
     void replyTimeouts();
     void linkTraits_data();
     void linkTraits();
+    void registersByRole_data();
+    void registersByRole();
     void ringCommandsFirstAndAlone();
     void ringFullRefusesWithoutOverwrite_data();
     void ringFullRefusesWithoutOverwrite();
@@ -260,12 +263,13 @@ void TestLinkUnits::replyChecks()
     QFETCH(bool, filter);
     QFETCH(bool, off);
     QFETCH(bool, on);
+    const linkprofile::LinkProfile &link = Edition::dualAxis().link;
     QCOMPARE(replycheck::isWriteSingleReply(reply), single);
     QCOMPARE(replycheck::replyWordCount(reply), words);
-    QCOMPARE(replycheck::checkIsSave(reply), save);
-    QCOMPARE(replycheck::checkDIxInputFilterRespondTime(reply), filter);
-    QCOMPARE(replycheck::isEnableOffEcho(reply), off);
-    QCOMPARE(replycheck::isEnableOnEcho(reply), on);
+    QCOMPARE(replycheck::checkIsSave(link, reply), save);
+    QCOMPARE(replycheck::checkDIxInputFilterRespondTime(link, reply), filter);
+    QCOMPARE(replycheck::isEnableOffEcho(link, reply), off);
+    QCOMPARE(replycheck::isEnableOnEcho(link, reply), on);
 }
 
 void TestLinkUnits::preparedWrite_data()
@@ -474,8 +478,8 @@ void TestLinkUnits::pollOrder()
     check(steady, "steady 2");
 }
 
-// Each link's rows name a role the profile maps, each kind once, and a reply of a kind the
-// link does not poll leaves the cycle where it is.
+// Each link's rows name a role the profile maps (the one its kind's handler expects), each
+// kind once, and a reply of a kind the link does not poll leaves the cycle where it is.
 void TestLinkUnits::pollPlanSteersByOwnKinds_data()
 {
     QTest::addColumn<const Edition *>("edition");
@@ -523,6 +527,11 @@ void TestLinkUnits::pollPlanSteersByOwnKinds()
         QVERIFY2(!kinds.contains(row.kind), QByteArray::number(row.kind));
         kinds.insert(row.kind);
         QVERIFY(pollplan::isStatusKind(edition->link, transport, row.kind));
+        // A kind that a register handler decodes reads the handler's first register: through
+        // the hub its `first`, on the USB links its `firstDirect`.
+        if (const linkprofile::StatusRead *read = edition->link.statusRead(row.kind))
+            QVERIFY2(row.first == (transport == Transport::Hub ? read->first : read->firstDirect),
+                     QByteArray::number(row.kind));
     }
     for (int kind : {int(requestkind::PreparedWrite), int(requestkind::ConfigWrite),
                      int(requestkind::AlarmMask), int(requestkind::CalibrationRead)}) {
@@ -576,6 +585,52 @@ void TestLinkUnits::linkTraits()
     QTEST(traits.hubBrokenAtProbe, "brokenAtProbe");
     QTEST(traits.timerSlotsRunPendingEvents, "timerSlotsRunPendingEvents");
     QTEST(traits.hubReplyKeepsRequestKind, "hubReplyKeepsRequestKind");
+}
+
+// The registers the console's windows and link reach by role, as each edition's drive has them.
+void TestLinkUnits::registersByRole_data()
+{
+    QTest::addColumn<const Edition *>("edition");
+    QTest::addColumn<QStringList>("scopeContents"); // Vout0..3
+    QTest::addColumn<QStringList>("curveTest");     // waveform word, sampling time, peak, valley
+    QTest::addColumn<QStringList>("streamRange");   // Vout4/Vout5: first, last
+    QTest::addColumn<QStringList>("streamDefaults");
+    QTest::addColumn<QString>("station");
+    QTest::addColumn<QString>("workMode");
+    QTest::addColumn<QString>("tableStart");
+    QTest::newRow("two-axis") << &Edition::dualAxis() << QStringList{"1048", "104A", "104C", "104E"}
+                              << QStringList{"10D0", "10D1", "10D2", "10D3"} << QStringList{"1000", "119C"}
+                              << QStringList{"100C", "10E4"} << "10BA" << "101C" << "1000";
+}
+
+void TestLinkUnits::registersByRole()
+{
+    QFETCH(const Edition *, edition);
+    const linkprofile::LinkProfile &link = edition->link;
+    QStringList contents, curve;
+    for (int channel = 0; channel < 4; ++channel)
+        contents << scopewrites::addressText(scopewrites::contentRegister(link, channel));
+    for (int index = 1; index <= 4; ++index)
+        curve << scopewrites::curveTestAddress(link, index);
+    QTEST(contents, "scopeContents");
+    QTEST(curve, "curveTest");
+    QCOMPARE(scopewrites::contentTransfer(link), scopewrites::contentRegister(link, 0));
+    QCOMPARE(scopewrites::curveTestAddress(link, 0), QString());
+    QCOMPARE(scopewrites::curveTestAddress(link, 5), QString());
+    // The table mirrors the same registers into the oscilloscope's fields 1..8.
+    QCOMPARE(edition->tableRegisters.scopeMirror, curve + contents);
+    QTEST(QStringList({scopewrites::addressText(link.scopeStreamFirst),
+                       scopewrites::addressText(link.scopeStreamLast)}),
+          "streamRange");
+    QVERIFY(scopewrites::isStreamAddress(link, link.scopeStreamFirst));
+    QVERIFY(scopewrites::isStreamAddress(link, link.scopeStreamLast));
+    QVERIFY(!scopewrites::isStreamAddress(link, link.scopeStreamFirst - 1));
+    QVERIFY(!scopewrites::isStreamAddress(link, link.scopeStreamLast + 1));
+    QTEST(QStringList({link.reg(link.scopeVout4Default), link.reg(link.scopeVout5Default)}), "streamDefaults");
+    QTEST(link.reg(linkprofile::Reg::StationAddress), "station");
+    QTEST(edition->tableRegisters.workMode, "workMode");
+    QCOMPARE(link.reg(linkprofile::Reg::WorkMode), edition->tableRegisters.workMode);
+    QTEST(edition->tableRegisters.firstAddress, "tableStart");
 }
 
 static HubPacketRecord rec(const QString &text)

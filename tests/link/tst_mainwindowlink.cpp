@@ -1,6 +1,7 @@
 // MainWindow's drive link against a scripted hub: what goes out on the wire, the poll cycle
 // and its pace, the link label, supervision and failure handling.
 
+#include "edition.h"
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
@@ -40,6 +41,10 @@ private slots:
     void linkFailureStopsTransfers();
     void startedWithoutHubShowsTimeout();
     void fullRingRefusesPacket();
+    void timerSlotsRunPendingEventsByTrait_data();
+    void timerSlotsRunPendingEventsByTrait();
+    void hubReplyKeepsRequestKindByTrait_data();
+    void hubReplyKeepsRequestKindByTrait();
 
 private:
     void openLink();
@@ -74,6 +79,7 @@ void TestMainWindowLink::cleanup()
     boxCloser.stop();
     window.reset();
     hub.reset();
+    Edition::setCurrent(Edition::dualAxis());
 }
 
 void TestMainWindowLink::openLink()
@@ -372,6 +378,82 @@ void TestMainWindowLink::fullRingRefusesPacket()
     // Polls have a ring of their own.
     QVERIFY(window->enqueueHubPacket(QString::fromLatin1(modbus::buildReadFrame("01", 0x1005, 2)),
                                      1, 0, 1, 2));
+}
+
+using TimerSlot = void (MainWindow::*)();
+Q_DECLARE_METATYPE(TimerSlot)
+
+// Every tick of the table window lets pending events run first exactly when the edition says
+// so; the two-axis edition's ticks do not.
+void TestMainWindowLink::timerSlotsRunPendingEventsByTrait_data()
+{
+    QTest::addColumn<TimerSlot>("slot");
+    QTest::addColumn<bool>("trait");
+    const QList<QPair<const char *, TimerSlot>> ticks = {
+        {"set_time", &MainWindow::set_time},     {"set_time2", &MainWindow::set_time2},
+        {"set_time3", &MainWindow::set_time3},   {"set_time4", &MainWindow::set_time4},
+        {"set_time5", &MainWindow::set_time5},   {"set_time6", &MainWindow::set_time6},
+        {"set_time7", &MainWindow::set_time7},   {"set_time8", &MainWindow::set_time8},
+        {"set_time9", &MainWindow::set_time9},   {"set_time10", &MainWindow::set_time10},
+        {"set_time11", &MainWindow::set_time11},
+    };
+    for (const auto &slot : ticks) {
+        QTest::addRow("%s two-axis", slot.first)
+            << slot.second << Edition::dualAxis().link.traits.timerSlotsRunPendingEvents;
+        QTest::addRow("%s switched on", slot.first) << slot.second << true;
+    }
+}
+
+void TestMainWindowLink::timerSlotsRunPendingEventsByTrait()
+{
+    QFETCH(TimerSlot, slot);
+    QFETCH(bool, trait);
+    static Edition edition = Edition::dualAxis();
+    edition.link.traits.timerSlotsRunPendingEvents = trait;
+    Edition::setCurrent(edition);
+    // No link chosen and none broken: the ticks have nothing to send and no box to show.
+    window->m_linkMode = 0;
+    window->m_tongXun = 0;
+    bool ran = false;
+    QMetaObject::invokeMethod(this, [&ran] { ran = true; }, Qt::QueuedConnection);
+    (window.get()->*slot)();
+    QCOMPARE(ran, trait);
+    QTRY_VERIFY(ran);
+}
+
+// After a hub reply the dispatcher clears the link counter, and the request kind unless the
+// edition keeps it.
+void TestMainWindowLink::hubReplyKeepsRequestKindByTrait_data()
+{
+    QTest::addColumn<bool>("trait");
+    QTest::newRow("two-axis") << Edition::dualAxis().link.traits.hubReplyKeepsRequestKind;
+    QTest::newRow("switched on") << true;
+}
+
+void TestMainWindowLink::hubReplyKeepsRequestKindByTrait()
+{
+    QFETCH(bool, trait);
+    static Edition edition = Edition::dualAxis();
+    edition.link.traits.hubReplyKeepsRequestKind = trait;
+    Edition::setCurrent(edition);
+    openLink();
+    window->on_openSerial_clicked();
+    window->m_timer1->stop();
+    window->set_time();
+    QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
+    const int kind = window->m_requestKind;
+    QCOMPARE(kind, int(requestkind::FaultStatus));
+    // What the dispatcher left, taken as it finishes.
+    int kindAfter = -1, counterAfter = -1;
+    connect(window.get(), &MainWindow::hubReplyDispatched, this, [&] {
+        kindAfter = window->m_requestKind;
+        counterAfter = window->m_tongXun;
+    });
+    window->m_tongXun = 5;
+    hub->send(ScriptedHub::replyFor(hub->requests().first()));
+    QTRY_VERIFY_WITH_TIMEOUT(kindAfter >= 0, 10000);
+    QCOMPARE(counterAfter, 0);
+    QCOMPARE(kindAfter, trait ? kind : 0);
 }
 
 QTEST_MAIN(TestMainWindowLink)

@@ -373,8 +373,8 @@ void TestMonitorLive::ioLampsAndCommandBits()
         QCOMPARE(m->m_ioLampMap.value(k)->styleSheet(), k == 0 || k == 15 ? IoOn : IoOff);
     // 00A5: bits 0, 2, 5 and 7 of the first word; 0100: bit 8 of the second.
     for (int bit = 0; bit < 16; ++bit) {
-        QCOMPARE(m->m_dixDoxConfigDialog->m_commandBoxMap1001.value(bit)->isChecked(), bool((0x00A5 >> bit) & 1));
-        QCOMPARE(m->m_dixDoxConfigDialog->m_commandBoxMap1002.value(bit)->isChecked(), bit == 8);
+        QCOMPARE(m->m_dixDoxConfigDialog->m_commandWord1Boxes.value(bit)->isChecked(), bool((0x00A5 >> bit) & 1));
+        QCOMPARE(m->m_dixDoxConfigDialog->m_commandWord2Boxes.value(bit)->isChecked(), bit == 8);
     }
     // DI9 is the highest DI lamp; bit 10 of 1000 has none.
     setCell(QStringLiteral("1000"), QStringLiteral("0600"));

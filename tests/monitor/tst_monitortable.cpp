@@ -120,18 +120,30 @@ private:
             return false;
         for (int step = 0; step < 32; ++step)
             for (int sub = 0; sub < 16; ++sub) {
-                const pollplan::PollRead read = pollplan::pick(Edition::current().link, pollplan::Transport::Hub, step, sub);
+                const pollplan::PollRead read =
+                    pollplan::pick(Edition::current().link, pollplan::Transport::Hub, step, sub);
                 if (!read.valid || read.kind != kind)
                     continue;
                 const int seen = m_hub->requests().size();
                 t->m_timer1SendFlag = step;
                 t->m_startUpdateFlag = sub;
                 t->m_timer1->start();
-                const bool sent = QTest::qWaitFor([&] { return m_hub->requests().size() > seen; }, 10000);
+                // On a loaded machine the client may resend the last poll first.
+                int at = -1;
+                const bool sent = QTest::qWaitFor(
+                    [&] {
+                        for (int i = seen; i < m_hub->requests().size(); ++i)
+                            if (m_hub->requests().at(i).mid(9, 2).toInt(nullptr, 16) == kind) {
+                                at = i;
+                                return true;
+                            }
+                        return false;
+                    },
+                    10000);
                 t->m_timer1->stop();
-                if (!sent || m_hub->requests().at(seen).mid(9, 2).toInt(nullptr, 16) != kind)
+                if (!sent)
                     return false;
-                m_hub->send(pollReply(m_hub->requests().at(seen), words));
+                m_hub->send(pollReply(m_hub->requests().at(at), words));
                 return true;
             }
         return false;

@@ -2,6 +2,7 @@
 // channel-content writes, the test-waveform single writes and the curve-test command bit, and
 // that each is reported as done only by the drive's echo.
 
+#include "edition.h"
 #include "../link/hubwritetest.h"
 #include "awaitedechoes.h"
 #include "hubpacket.h"
@@ -354,7 +355,7 @@ void TestScopeWrites::curveTestValueGoesToTable()
         before << window->m_parameterTable.valueText(a);
     window->setCurveTestValue(index, QStringLiteral("-100"));
     for (int i = 0; i < 4; ++i) {
-        const QString a = scopewrites::curveTestAddress(i + 1);
+        const QString a = scopewrites::curveTestAddress(Edition::current().link, i + 1);
         QCOMPARE(window->m_parameterTable.valueText(a), a == address ? QStringLiteral("-100") : before[i]);
     }
     QVERIFY(commands().isEmpty());

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "dualaxis_registers.h"
 #include "parametertable.h"
 #include "recordingsink.h"
 
@@ -78,7 +79,7 @@ ParameterTable *TestOptionText::loadOne(const QStringList &row, RecordingSink &s
     const QString path = m_dir.filePath(QStringLiteral("t%1.xlsx").arg(m_files++));
     if (!writeTable(path, {row}, {"1基本"}))
         return nullptr;
-    auto *table = new ParameterTable(this);
+    auto *table = new ParameterTable(dualaxis::tableRegisters(), this);
     table->setMessageSink(&sink);
     if (table->loadParameterSheet(path) != ParameterTable::LoadResult::Loaded)
         return nullptr;
@@ -189,7 +190,7 @@ void TestOptionText::manyOptionRows()
     const QString path = m_dir.filePath("many.xlsx");
     QVERIFY(writeTable(path, rows, {"1基本"}));
     RecordingSink sink;
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QCOMPARE(table.m_optionRecordCount, 150);
@@ -209,7 +210,7 @@ void TestOptionText::newLoadClearsOptionMaps()
                        {"1基本"}));
     QVERIFY(writeTable(second, {paramRow("1000"), paramRow("1001")}, {"1基本"}));
     RecordingSink sink;
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(first), ParameterTable::LoadResult::Loaded);
     QCOMPARE(table.m_addressUnitBitsMap.value("1000"), QStringLiteral("&45"));
@@ -227,7 +228,7 @@ void TestOptionText::workModeRecord()
     const QString path = m_dir.filePath("mode.xlsx");
     QVERIFY(writeTable(path, {paramRow("101B", "Uint16", "1", "0", "说明"), paramRow("101C", "Uint16", "1", "0", "*\n0:位置环")},
                        {"1基本"}));
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     // A note that is not an option list gets no record.
     QCOMPARE(table.m_optionRecordCount, 1);

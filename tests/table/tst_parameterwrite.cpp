@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "dualaxis_registers.h"
 #include "editorrules.h"
 #include "parametertable.h"
 #include "parameterwrite.h"
@@ -47,7 +48,7 @@ ParameterTable *TestParameterWrite::loadOne(const QStringList &row)
     const QString path = m_dir.filePath(QStringLiteral("t%1.xlsx").arg(m_files++));
     if (!writeTable(path, {row}, {"1基本"}))
         return nullptr;
-    auto *table = new ParameterTable(this);
+    auto *table = new ParameterTable(dualaxis::tableRegisters(), this);
     table->setMessageSink(&m_sink);
     if (table->loadParameterSheet(path) != ParameterTable::LoadResult::Loaded)
         return nullptr;

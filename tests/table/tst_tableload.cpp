@@ -147,7 +147,7 @@ void TestTableLoad::rules()
     const QString path = write(rows, {"1基本", "2高级"});
     QVERIFY(!path.isEmpty());
     RecordingSink sink;
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QCOMPARE(sink.texts(), messages);
@@ -188,7 +188,7 @@ void TestTableLoad::categoryOutOfRangeIsNotPlaced()
     const QString path = write({paramRow("00FF"), paramRow("0100", "Uint16", category), paramRow("0101", "Uint16", "2")},
                                {"1基本", "2高级"});
     RecordingSink sink;
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QCOMPARE(sink.texts(), QStringList{message});
@@ -204,7 +204,7 @@ void TestTableLoad::duplicateKeepsBothRows()
     const QString path = write({paramRow("1000", "Uint16", "1", "5"), paramRow("1000", "Int16", "2", "7")},
                                {"1基本", "2高级"});
     RecordingSink sink;
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     table.loadParameterSheet(path);
     QCOMPARE(sink.messages.size(), 1);
@@ -224,7 +224,7 @@ void TestTableLoad::modelsAndMaps()
                  paramRow("1003", "Q15", "2", "0.5", "", "D", "读写", "2")};
     const QString path = write(rows, {"1基本", "2*高级", "3其他"});
     RecordingSink sink;
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join('\n')));
@@ -304,7 +304,7 @@ void TestTableLoad::registerDictionary()
     for (int a = 0x1000; a <= 0x10FF; ++a)
         rows << paramRow(QString::number(a, 16).toUpper());
     RecordingSink sink;
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     table.setUiRegisterDictionary(dictionary);
     QCOMPARE(table.loadParameterSheet(write(rows, {"1基本"})), ParameterTable::LoadResult::Loaded);
@@ -322,7 +322,7 @@ void TestTableLoad::registerDictionaryReportsFirstMissing()
         if (e.address != "1007" && e.address != "1008")
             rows << paramRow(e.address, "Uint16", "1");
     RecordingSink sink;
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     table.setUiRegisterDictionary(dualaxis::uiRegisterDictionary());
     table.loadParameterSheet(write(rows, {"1基本"}));
@@ -385,7 +385,7 @@ void TestTableLoad::singleAxisRegisterDictionary()
             rows << paramRow(address);
     }
     RecordingSink sink;
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     table.setUiRegisterDictionary(dictionary);
     table.loadParameterSheet(write(rows, {"1基本"}));
@@ -412,7 +412,7 @@ void TestTableLoad::importChecksHeader()
     QFETCH(int, column);
     QFETCH(QString, title);
     RecordingSink sink;
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(write({paramRow("1000", "Uint16", "1", "42")}, {"1基本"})),
              ParameterTable::LoadResult::Loaded);
@@ -434,7 +434,7 @@ void TestTableLoad::importChecksHeader()
 void TestTableLoad::importOfUnreadableFileKeepsTable()
 {
     RecordingSink sink;
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     table.loadParameterSheet(write({paramRow("1000", "Uint16", "1", "42")}, {"1基本"}));
     const QString text = m_dir.filePath("plain.xls");
@@ -451,7 +451,7 @@ void TestTableLoad::importOfUnreadableFileKeepsTable()
 void TestTableLoad::initialisation()
 {
     RecordingSink sink;
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.initializeParameterTable(m_dir.filePath("absent_init.xls")), ParameterTable::LoadResult::MissingFile);
     QCOMPARE(sink.messages.size(), 1);
@@ -473,7 +473,7 @@ void TestTableLoad::saveAndLoadAgain()
                  paramRow("1001", "Int32", "1", "-5", "注释", "D", "读", "4"),
                  paramRow("1003", "Q15", "2", "0.25", "", "D", "读写", "5")};
     const QString path = write(rows, {"1基本", "2*高级"});
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     table.setValueText("1003", "0.75"); // an edited value is what gets saved
     const QString saved = m_dir.filePath("saved.xlsx");
@@ -481,7 +481,7 @@ void TestTableLoad::saveAndLoadAgain()
     QVERIFY2(table.saveTableWorkbook(saved, &error), qPrintable(error));
 
     RecordingSink sink;
-    ParameterTable again;
+    ParameterTable again(dualaxis::tableRegisters());
     again.setMessageSink(&sink);
     QCOMPARE(again.importParameterTable(saved), ParameterTable::LoadResult::Loaded);
     QVERIFY(sink.messages.isEmpty());
@@ -554,7 +554,7 @@ void TestTableLoad::shippedTablesLoadCleanly()
     QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     const QVector<UiRegisterEntry> dictionary = dictionaryOf(edition);
     RecordingSink sink;
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     table.setUiRegisterDictionary(dictionary);
     // Every loader accepts it: the start-up load, the open and the initialisation.
@@ -611,7 +611,7 @@ void TestTableLoad::shippedOverloadTimeIsInSeconds_data()
 void TestTableLoad::shippedOverloadTimeIsInSeconds()
 {
     QFETCH(QString, file);
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     QCOMPARE(table.loadParameterSheet(QStringLiteral(SUITE_RUN_DIR "/file/") + file), ParameterTable::LoadResult::Loaded);
     const QString overload = QStringLiteral("105F");
     QStandardItemModel *model = table.modelOf(overload);
@@ -631,7 +631,7 @@ void TestTableLoad::shippedWorkModesAreTheDialogs_data()
 void TestTableLoad::shippedWorkModesAreTheDialogs()
 {
     QFETCH(QString, file);
-    ParameterTable table;
+    ParameterTable table(dualaxis::tableRegisters());
     QCOMPARE(table.loadParameterSheet(QStringLiteral(SUITE_RUN_DIR "/file/") + file), ParameterTable::LoadResult::Loaded);
     QVERIFY(table.m_workModeOptionRecord >= 0);
     const OptionRowRecord &modes = table.m_optionRecords.at(table.m_workModeOptionRecord);
@@ -671,10 +671,15 @@ void TestTableLoad::singleAxisShippedTableHoldsEveryRole()
     const QString file = singleaxis::defaultTableFile();
     QCOMPARE(singleaxis::tableFileForModel(singleaxis::modelNames().value(0)), file);
     RecordingSink sink;
-    ParameterTable table;
+    const TableRegisters tableRegs = singleaxis::tableRegisters();
+    ParameterTable table(tableRegs);
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(shippedPath(file)), ParameterTable::LoadResult::Loaded);
     QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join('\n')));
+    // The table's own registers: the work mode, the first row and the scope mirror.
+    for (const QString &reg : QStringList{tableRegs.firstAddress, tableRegs.workMode} + tableRegs.scopeMirror)
+        QVERIFY2(table.valueItem(reg), qPrintable(reg));
+    QCOMPARE(tableRegs.scopeMirror.size(), 8);
 
     // Registers the windows use beside the dictionary's (the valley, the wizard's test value
     // and resolver phase) have their rows too.

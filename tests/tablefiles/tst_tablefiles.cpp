@@ -3,6 +3,7 @@
 // with a workbook and printing to a PDF file. Workbooks made by openpyxl are read and read
 // back; printed PDFs are read with pdftotext.
 
+#include "dualaxis_registers.h"
 #include "../link/hubwritetest.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../table/recordingsink.h"
@@ -399,7 +400,7 @@ void TestTableFiles::saveRoundTrip()
     // No temporary file is left next to it.
     QCOMPARE(QDir(m_folder->path()).entryList(QStringList{".saved.xlsx*"}, QDir::Files | QDir::Hidden), QStringList());
 
-    ParameterTable again;
+    ParameterTable again(dualaxis::tableRegisters());
     RecordingSink rules;
     again.setMessageSink(&rules);
     QCOMPARE(again.importParameterTable(path), ParameterTable::LoadResult::Loaded);
@@ -463,7 +464,7 @@ void TestTableFiles::saveInterleavedCategories()
     QString error;
     QVERIFY2(window->saveTableFile(saved, &error), qPrintable(error));
 
-    ParameterTable again;
+    ParameterTable again(dualaxis::tableRegisters());
     QCOMPARE(again.importParameterTable(saved), ParameterTable::LoadResult::Loaded);
     QCOMPARE(again.m_fenleiNum, QStringLiteral("1-2*-3"));
     QCOMPARE(again.m_treeStandardItemModel_count, 3);
@@ -524,7 +525,7 @@ void TestTableFiles::setDefaultTable()
     QCOMPARE(answerer.boxes.value(0).text,
              QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：KMR15D60-2对应的默认参数表？"));
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
-    ParameterTable again;
+    ParameterTable again(dualaxis::tableRegisters());
     QCOMPARE(again.loadParameterSheet(filePath(TableFile)), ParameterTable::LoadResult::Loaded);
     QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
     QCOMPARE(QDir(m_folder->path() + "/file").entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".Two")),

@@ -2,6 +2,7 @@
 // downloads it through the real drive-hub into the simulated drive, row by row; the EEPROM
 // save offered afterwards lands in the drive's EEPROM.
 
+#include "dualaxis_registers.h"
 #include "../e2e/hubprogram.h"
 #include "initpataconfigmotordialog.h"
 #include "linkglobals.h"
@@ -175,7 +176,7 @@ void TestTableFilesE2e::readSavedAndDownloadedLeavesDriveAsItWas()
         {"10BA", "Q10", "8000", "-32"},   {"10BC", "Q13", "0003", "0.0003662"}, {"10D2", "Int16", "8000", "-32768"},
     };
     {
-        ParameterTable table;
+        ParameterTable table(dualaxis::tableRegisters());
         QCOMPARE(table.loadParameterSheet(m_folder->filePath(TableFile)), ParameterTable::LoadResult::Loaded);
         for (const Cell &c : cells) {
             QStandardItemModel *model = table.modelOf(QLatin1String(c.address));

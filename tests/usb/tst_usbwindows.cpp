@@ -430,8 +430,11 @@ void TestUsbWindows::scopeContentsSecondPressRefused_data()
 void TestUsbWindows::scopeContentsSecondPressRefused()
 {
     QFETCH(QString, link);
-    for (int reg : scopewrites::kContentRegisters)
-        QCOMPARE(m_sim.command("set " + scopewrites::addressText(reg) + " 0"), QString("ok"));
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    for (int channel = 0; channel < 4; ++channel)
+        QCOMPARE(m_sim.command("set " + scopewrites::addressText(scopewrites::contentRegister(profile, channel))
+                               + " 0"),
+                 QString("ok"));
     openLink(link);
     OSC_MAIN *scope = m_shell->m_oscWindow;
     QComboBox *const boxes[4] = {scope->m_vout0_QComboBox, scope->m_vout1_QComboBox,
@@ -455,8 +458,8 @@ void TestUsbWindows::scopeContentsSecondPressRefused()
     QCOMPARE(asked, QStringList{QStringLiteral("通道内容设置尚未完成，请稍后重试！")});
     QTRY_VERIFY_WITH_TIMEOUT(scope->windowTitle().endsWith(QStringLiteral("通道内容设置成功")), kOutcomeMs);
     QStringList drive;
-    for (int reg : scopewrites::kContentRegisters)
-        drive << driveValue(scopewrites::addressText(reg));
+    for (int channel = 0; channel < 4; ++channel)
+        drive << driveValue(scopewrites::addressText(scopewrites::contentRegister(profile, channel)));
     QCOMPARE(drive, expected);
     QTRY_VERIFY(!table()->m_timer10->isActive());
 }

@@ -68,20 +68,36 @@ void canframes::deviceForName(const QString &name, quint32 *deviceType, quint32 
     *channel = first ? 0 : 1;
 }
 
+namespace {
+
+// Bit rates in kbit/s, in the CAN dialog's order, with their second bus timing byte.
+struct BitRate
+{
+    int kbits;
+    quint8 timing1;
+};
+constexpr BitRate kBitRates[] = {{1000, 0x14}, {500, 0x1C}, {800, 0x16}};
+
+} // namespace
+
+QList<int> canframes::bitRatesKbit()
+{
+    QList<int> rates;
+    for (const BitRate &rate : kBitRates)
+        rates << rate.kbits;
+    return rates;
+}
+
 bool canframes::timingForBaud(const QString &kbits, quint8 *timing0, quint8 *timing1)
 {
-    quint8 t1;
-    if (kbits == QLatin1String("1000"))
-        t1 = 0x14;
-    else if (kbits == QLatin1String("500"))
-        t1 = 0x1C;
-    else if (kbits == QLatin1String("800"))
-        t1 = 0x16;
-    else
-        return false;
-    *timing0 = 0x00;
-    *timing1 = t1;
-    return true;
+    for (const BitRate &rate : kBitRates) {
+        if (kbits == QString::number(rate.kbits)) {
+            *timing0 = 0x00;
+            *timing1 = rate.timing1;
+            return true;
+        }
+    }
+    return false;
 }
 
 CanInitRecord canframes::defaultInitRecord()

@@ -5,6 +5,7 @@
 
 #include "canadapter.h"
 
+#include <QList>
 #include <QString>
 #include <QVector>
 
@@ -30,6 +31,8 @@ bool decodeSampleFrame(const CanFrameRecord &frame, const quint32 ids[3], bool v
 
 // "USBCAN1" is device type 3 on channel 0; any other name type 4 on channel 1.
 void deviceForName(const QString &name, quint32 *deviceType, quint32 *channel);
+// The bit rates the CAN dialog offers, in kbit/s, in its order.
+QList<int> bitRatesKbit();
 // Bus timing bytes of a bit rate in kbit/s; false (bytes unchanged) for another text.
 bool timingForBaud(const QString &kbits, quint8 *timing0, quint8 *timing1);
 

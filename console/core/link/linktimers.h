@@ -1,8 +1,11 @@
 #pragma once
 // Starting and stopping the link's timers without restarting one that already runs, which
-// would push its next tick back.
+// would push its next tick back; and the first step of every tick of the table window.
 
+#include <QCoreApplication>
 #include <QTimer>
+
+#include "linkprofile.h"
 
 namespace linktimers {
 
@@ -16,6 +19,14 @@ inline void stopIfRunning(QTimer *timer)
 {
     if (timer && timer->isActive())
         timer->stop();
+}
+
+// An edition may let pending events (replies, other slots) run before a tick reads the link
+// state and its transfer members.
+inline void enterTimerSlot(const linkprofile::LinkTraits &traits)
+{
+    if (traits.timerSlotsRunPendingEvents)
+        QCoreApplication::processEvents();
 }
 
 } // namespace linktimers

@@ -120,7 +120,7 @@ void MainWindow::reportLostWrites()
         emit writeUnconfirmed(a.timer, QString::fromLatin1(a.frame.mid(5, 4)).toUpper());
     // On the hub the channel-content transfer is in the scope's ledger; directly it is here.
     if (direct.contains(10))
-        emit scopeWriteFinished(scopewrites::kContentTransfer, false);
+        emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
     if (timers.contains(5) && m_timer5 && m_timer5->interval() == 8000) {
         m_timer5->setInterval(m_replyTimeouts[1]);
         setResendThreshold(HubRings::NormalResendThreshold);
@@ -222,6 +222,7 @@ void MainWindow::rearmCommand(int code)
 
 void MainWindow::set_time5()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     const int mode = m_linkMode.load();
     if (mode == 2 || mode == 3) {
         sendCommandDirect();
@@ -276,6 +277,7 @@ void MainWindow::clearPreparedWrite()
 
 void MainWindow::set_time6()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     m_requestKind = requestkind::PreparedWrite;
     const int mode = m_linkMode.load();
     if (mode == 2 || mode == 3) {
@@ -328,6 +330,7 @@ void MainWindow::queueDiDoRun(const DiDoRun &run)
 
 void MainWindow::set_time7()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     const int mode = m_linkMode.load();
     if (mode == 2 || mode == 3) {
         sendRunWriteDirect();
@@ -429,6 +432,7 @@ void MainWindow::queueConfigWrite(const Timer8Request &request)
 
 void MainWindow::set_time8()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     if (m_setTimer8_flag == 5) {
         // The download's calibration read repeats at every tick until its handler has
         // enough replies; it reports a broken link itself.
@@ -508,6 +512,7 @@ bool MainWindow::loadNextConfigWrite()
 
 void MainWindow::set_time9()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     const int mode = m_linkMode.load();
     if (mode == 2 || mode == 3) {
         sendAlarmReadDirect();

@@ -30,7 +30,8 @@ void MainWindow::dispatchHubReply(const QByteArray &reply, bool tableRead)
     m_tableLoadMark = 0;
     if (!dispatchReplyKind(ReplyLink::Hub, frame))
         return;
-    m_requestKind = 0;
+    if (!Edition::current().link.traits.hubReplyKeepsRequestKind)
+        m_requestKind = 0;
     m_tongXun = 0;
     emit hubReplyDispatched(frame, tableRead);
 }
@@ -105,7 +106,7 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
         break;
     case requestkind::DoConfig:
         if (link != ReplyLink::Hub)
-            handleDoConfigReply1042(reply);
+            handleDoAssignmentReply(reply);
         break;
     case requestkind::IoOutputSpi:
     case requestkind::AnalogInputSpi:
@@ -117,9 +118,9 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
             else if (kind == requestkind::AnalogInputSpi)
                 handleAnalogInputReplySpi(reply);
             else if (kind == requestkind::DiDoAssignA)
-                storeDiDoAssignments103A(reply);
+                storeDiAssignmentsDi4ToDi7(reply);
             else
-                storeDiDoAssignments103E(reply);
+                storeDiDoAssignmentsDi8ToDo1(reply);
         }
         break;
     default: {

@@ -234,6 +234,7 @@ void MainWindow::startTableDownload(const QString &calibrationValue)
 
 void MainWindow::set_time4()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     if (m_tongXun >= 20) {
         // The download ends here: nothing is left armed for the guards to refuse on.
         stopDownload();

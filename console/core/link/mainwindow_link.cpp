@@ -249,20 +249,20 @@ bool MainWindow::matchesPreparedWrite(const QByteArray &reply) const
 
 bool MainWindow::checkIsSave(const QByteArray &reply) const
 {
-    return replycheck::checkIsSave(reply);
+    return replycheck::checkIsSave(Edition::current().link, reply);
 }
 
 bool MainWindow::checkDIxInputFilterRespondTime(const QByteArray &reply) const
 {
-    return replycheck::checkDIxInputFilterRespondTime(reply);
+    return replycheck::checkDIxInputFilterRespondTime(Edition::current().link, reply);
 }
 
 bool MainWindow::isEnableOffEcho(const QByteArray &reply) const
 {
-    return replycheck::isEnableOffEcho(reply);
+    return replycheck::isEnableOffEcho(Edition::current().link, reply);
 }
 
 bool MainWindow::isEnableOnEcho(const QByteArray &reply) const
 {
-    return replycheck::isEnableOnEcho(reply);
+    return replycheck::isEnableOnEcho(Edition::current().link, reply);
 }

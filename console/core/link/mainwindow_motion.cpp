@@ -137,10 +137,10 @@ void MainWindow::handleRightMotorReply(const QByteArray &reply)
     emit emitSignals(fault, 9);
     storeShown(roleAddress(Reg::RightFaultWord), fault);
     storeValue(roleAddress(Reg::Throttle), signedReg(Reg::Throttle));
-    if (m_follow10E9)
+    if (m_followThrottle)
         emit emitSignals(reg(Reg::Throttle), 10);
     storeValue(roleAddress(Reg::MotorOffset), signedReg(Reg::MotorOffset));
-    if (m_follow10EA)
+    if (m_followMotorOffset)
         emit emitSignals(reg(Reg::MotorOffset), 11);
     advancePoll(kind);
 }

@@ -105,6 +105,7 @@ void MainWindow::startTimer8()
 
 void MainWindow::set_time11()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     m_timer11_is_active = false;
     m_timer11->stop();
 }
@@ -119,6 +120,7 @@ void MainWindow::showLinkLabel(bool normal, const QString &style)
 
 void MainWindow::set_time()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     const int mode = m_linkMode.load();
     if (mode == 1)
         pollStatusGroup();
@@ -204,6 +206,7 @@ void MainWindow::reconnectDirectLink()
 
 void MainWindow::set_time3()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     m_tongXun = qMin(m_tongXun + 1, 2000);
     if (m_tongXun <= 20) {
         // The link came back while the loop ran: poll again, quietly.

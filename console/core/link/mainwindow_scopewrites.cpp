@@ -5,6 +5,7 @@
 // On direct USB and USB-SPI each tick sends one write and takes its echo at once.
 
 #include "mainwindow.h"
+#include "edition.h"
 
 #include "awaitedechoes.h"
 #include "linkglobals.h"
@@ -28,7 +29,7 @@ constexpr int kContentDone = 5;
 
 void MainWindow::setCurveTestValue(int index, QString value)
 {
-    const QString address = scopewrites::curveTestAddress(index);
+    const QString address = scopewrites::curveTestAddress(Edition::current().link, index);
     if (!address.isEmpty())
         m_parameterTable.setValueText(address, value);
 }
@@ -107,6 +108,7 @@ void MainWindow::writeCommandWord(int reg, quint16 word)
 
 void MainWindow::set_time10()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     m_requestKind = requestkind::ScopeChannelWrite;
     const int mode = m_linkMode.load();
     if (mode == 2 || mode == 3)
@@ -132,13 +134,14 @@ void MainWindow::set_time10()
     for (int step = 1; step <= kContentSteps && queued; ++step) {
         m_setTimer10_flag = step;
         m_oscWriteFrame = modbus::buildWriteSingleFrame(
-            g_485Address, quint64(scopewrites::kContentRegisters[step - 1]),
+            g_485Address, quint64(scopewrites::contentRegister(Edition::current().link, step - 1)),
             quint64(quint16(m_oscChannelContentCodes[step - 1])));
         queued = enqueueHubPacket(QString::fromLatin1(m_oscWriteFrame), requestkind::ScopeChannelWrite,
                                   step, 10, 1);
         if (queued) {
             awaitedEchoes()->add(10, m_oscWriteFrame);
-            m_scopeLedger.add(m_oscWriteFrame, scopewrites::kContentTransfer, group, step == kContentSteps);
+            m_scopeLedger.add(m_oscWriteFrame, scopewrites::contentTransfer(Edition::current().link), group,
+                              step == kContentSteps);
         }
     }
     stopIfRunning(m_timer10);
@@ -146,7 +149,7 @@ void MainWindow::set_time10()
     if (!queued) {
         // The writes already queued still answer; the transfer as a whole did not go out.
         reportWriteFailed(10);
-        emit scopeWriteFinished(scopewrites::kContentTransfer, false);
+        emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
     }
 }
 
@@ -159,7 +162,7 @@ void MainWindow::sendScopeContentDirect()
         return;
     }
     m_oscWriteFrame = modbus::buildWriteSingleFrame(
-        g_485Address, quint64(scopewrites::kContentRegisters[step - 1]),
+        g_485Address, quint64(scopewrites::contentRegister(Edition::current().link, step - 1)),
         quint64(quint16(m_oscChannelContentCodes[step - 1])));
     // handleOSC_Data moves the step on over each echo and ends the transfer after the last.
     switch (exchangeTransferRequest(10, m_oscWriteFrame, requestkind::ScopeChannelWrite)) {
@@ -167,12 +170,12 @@ void MainWindow::sendScopeContentDirect()
         return;
     case DirectOutcome::Confirmed:
         if (m_setTimer10_flag == kContentDone)
-            emit scopeWriteFinished(scopewrites::kContentTransfer, true);
+            emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), true);
         return;
     case DirectOutcome::Failed:
         stopIfRunning(m_timer10);
         startIfStopped(m_timer1);
-        emit scopeWriteFinished(scopewrites::kContentTransfer, false);
+        emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
         return;
     }
 }
@@ -218,7 +221,7 @@ void MainWindow::runScopeFailureSteps()
         m_scopeLink->clearScopeSamples();
         m_scopeLink->updateScopeReadProgress(2);
     }
-    emit scopeWriteFinished(scopewrites::kContentTransfer, false);
+    emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
     messageSink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
 }
 

@@ -181,25 +181,29 @@ void MainWindow::storeReadBlock(const QByteArray &reply, int first, int count, i
     advancePoll(kind);
 }
 
-void MainWindow::handleDoConfigReply1042(const QByteArray &reply)
+void MainWindow::handleDoAssignmentReply(const QByteArray &reply)
 {
-    storeReadBlock(reply, 0x1042, 4, requestkind::DoConfig);
+    storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DoAssignFirst), 4,
+                   requestkind::DoConfig);
 }
 
-void MainWindow::storeDiDoAssignments103A(const QByteArray &reply)
+void MainWindow::storeDiAssignmentsDi4ToDi7(const QByteArray &reply)
 {
-    storeReadBlock(reply, 0x103A, 4, requestkind::DiDoAssignA);
+    storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DiAssign4), 4,
+                   requestkind::DiDoAssignA);
 }
 
-void MainWindow::storeDiDoAssignments103E(const QByteArray &reply)
+void MainWindow::storeDiDoAssignmentsDi8ToDo1(const QByteArray &reply)
 {
-    storeReadBlock(reply, 0x103E, 4, requestkind::DiDoAssignB);
+    storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DiAssign8), 4,
+                   requestkind::DiDoAssignB);
 }
 
 void MainWindow::handleAnalogInputReplySpi(const QByteArray &reply)
 {
-    storeShown(QStringLiteral("1017"), replydecode::registerText(reply, 0));
-    storeShown(QStringLiteral("1018"), replydecode::registerText(reply, 1));
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    storeShown(link.reg(linkprofile::Reg::AnalogInput2), replydecode::registerText(reply, 0));
+    storeShown(link.reg(linkprofile::Reg::AnalogInput3), replydecode::registerText(reply, 1));
     advancePoll(requestkind::AnalogInputSpi);
 }
 

@@ -139,6 +139,7 @@ bool MainWindow::startupReadShown() const
 
 void MainWindow::set_time2()
 {
+    linktimers::enterTimerSlot(Edition::current().link.traits);
     if (m_tongXun >= 20) {
         m_timer2->stop();
         startIfStopped(m_timer1);

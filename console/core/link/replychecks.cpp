@@ -105,24 +105,24 @@ bool matchesPreparedWrite(const QByteArray &reply, int preparedFlag,
     return !lastWriteText.isEmpty() && reply.size() >= 13 && reply.mid(5, 8) == lastWriteText;
 }
 
-bool checkIsSave(const QByteArray &reply)
+bool checkIsSave(const linkprofile::LinkProfile &link, const QByteArray &reply)
 {
-    return fieldIs(reply, 5, "10C0");
+    return fieldIs(reply, 5, link.reg(linkprofile::Reg::CommandRegister).toLatin1());
 }
 
-bool checkDIxInputFilterRespondTime(const QByteArray &reply)
+bool checkDIxInputFilterRespondTime(const linkprofile::LinkProfile &link, const QByteArray &reply)
 {
-    return fieldIs(reply, 5, "1035");
+    return fieldIs(reply, 5, link.reg(linkprofile::Reg::DiFilterTime).toLatin1());
 }
 
-bool isEnableOffEcho(const QByteArray &reply)
+bool isEnableOffEcho(const linkprofile::LinkProfile &link, const QByteArray &reply)
 {
-    return fieldIs(reply, 5, "105A0001");
+    return fieldIs(reply, 5, link.reg(linkprofile::Reg::StartMode).toLatin1() + "0001");
 }
 
-bool isEnableOnEcho(const QByteArray &reply)
+bool isEnableOnEcho(const linkprofile::LinkProfile &link, const QByteArray &reply)
 {
-    return fieldIs(reply, 5, "105A000A");
+    return fieldIs(reply, 5, link.reg(linkprofile::Reg::StartMode).toLatin1() + "000A");
 }
 
 } // namespace replycheck

@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include "linkprofile.h"
+
 namespace replycheck {
 
 // Why a reply frame does not answer the request frame it came for.
@@ -25,9 +27,11 @@ int replyWordCount(const QByteArray &reply);        // byte count of an 03 reply
 bool matchesPreparedWrite(const QByteArray &reply, int preparedFlag,
                           const QByteArray &oneRegisterFrame, const QByteArray &twoRegisterFrame,
                           const QByteArray &lastWriteText);
-bool checkIsSave(const QByteArray &reply);                    // register 10C0
-bool checkDIxInputFilterRespondTime(const QByteArray &reply); // register 1035
-bool isEnableOffEcho(const QByteArray &reply);                // 105A := 0001
-bool isEnableOnEcho(const QByteArray &reply);                 // 105A := 000A
+// Echoes of writes to the edition's registers by role.
+bool checkIsSave(const linkprofile::LinkProfile &link, const QByteArray &reply); // command register
+bool checkDIxInputFilterRespondTime(const linkprofile::LinkProfile &link,
+                                    const QByteArray &reply);                     // DI filter time
+bool isEnableOffEcho(const linkprofile::LinkProfile &link, const QByteArray &reply); // start mode := 0001
+bool isEnableOnEcho(const linkprofile::LinkProfile &link, const QByteArray &reply);  // start mode := 000A
 
 } // namespace replycheck

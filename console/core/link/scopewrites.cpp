@@ -7,11 +7,29 @@ QString addressText(int reg)
     return QStringLiteral("%1").arg(reg, 4, 16, QLatin1Char('0')).toUpper();
 }
 
-QString curveTestAddress(int index)
+using linkprofile::LinkProfile;
+
+// The oscilloscope's fields 1-4 are the test waveform's registers, 5-8 the channel contents.
+int contentRegister(const LinkProfile &link, int channel)
+{
+    return channel >= 0 && channel < 4 ? link.address(LinkProfile::scopeMirrorRoles[4 + channel]) : 0;
+}
+
+int curveTestRegister(const LinkProfile &link, int index)
+{
+    return index >= 1 && index <= 4 ? link.address(LinkProfile::scopeMirrorRoles[index - 1]) : 0;
+}
+
+QString curveTestAddress(const LinkProfile &link, int index)
 {
     if (index < 1 || index > 4)
         return QString();
-    return addressText(kCurveTestRegisters[index - 1]);
+    return addressText(curveTestRegister(link, index));
+}
+
+int contentTransfer(const LinkProfile &link)
+{
+    return contentRegister(link, 0);
 }
 
 static QString padded(const QString &word)
@@ -40,9 +58,9 @@ bool curveTestValueInRange(int index, int value)
     return false;
 }
 
-bool isStreamAddress(int address)
+bool isStreamAddress(const LinkProfile &link, int address)
 {
-    return address >= 0x1000 && address <= 0x119C;
+    return address >= link.scopeStreamFirst && address <= link.scopeStreamLast;
 }
 
 bool isEchoOf(const QByteArray &sent, const QByteArray &reply)

@@ -1,39 +1,40 @@
 #pragma once
 // The oscilloscope's register writes over the register link: which registers its controls
-// write, how the test-waveform word 10D0 takes a waveform or a period, the value ranges, and
-// the ledger of writes still waiting for the drive's echo.
+// write, how the test-waveform word takes a waveform or a period, the value ranges, and the
+// ledger of writes still waiting for the drive's echo.
 
 #include <QByteArray>
 #include <QList>
 #include <QSet>
 #include <QString>
 
+#include "linkprofile.h"
+
 namespace scopewrites {
 
-// The registers of the two-axis drive's scope controls. The content registers of Vout0..3.
-constexpr int kContentRegisters[4] = {0x1048, 0x104A, 0x104C, 0x104E};
-// Test waveform: 10D0 waveform and periods, 10D1 sampling time, 10D2 peak, 10D3 valley.
-constexpr int kCurveTestRegisters[4] = {0x10D0, 0x10D1, 0x10D2, 0x10D3};
-// What the outcome of the channel-content transfer is reported as.
-constexpr int kContentTransfer = 0x1048;
-constexpr int kCommandWord2 = 0x1002;
-
-// "10D0".."10D3" for index 1..4; empty otherwise.
-QString curveTestAddress(int index);
+// The content register of Vout0..3 (channel 0..3).
+int contentRegister(const linkprofile::LinkProfile &link, int channel);
+// The test waveform's registers, index 1..4: waveform and periods word, sampling time, peak,
+// valley; 0 otherwise.
+int curveTestRegister(const linkprofile::LinkProfile &link, int index);
+// The same as four upper-case digits; empty for another index.
+QString curveTestAddress(const linkprofile::LinkProfile &link, int index);
+// What the outcome of the channel-content transfer is reported as: Vout0's content register.
+int contentTransfer(const linkprofile::LinkProfile &link);
 // Register address as four upper-case hexadecimal digits.
 QString addressText(int reg);
 
-// 10D0's text with the waveform digit (the text before ":" of a waveform item) as its fourth
+// The waveform word's text with the waveform digit (the text before ":" of a waveform item) as its fourth
 // digit, or the period 1..10 as one hexadecimal digit in its third. A text shorter than four
 // digits is padded with zeros in front first.
 QString withWaveform(const QString &word, const QString &waveformItem);
 QString withPeriod(const QString &word, int period);
 
-// Whether a typed value may be written to 10D1 (1..65534), 10D2 or 10D3 (-32767..32766);
-// index 2..4 as for the table.
+// Whether a typed value may be written to the sampling time (index 2: 1..65534), the peak
+// or the valley (3, 4: -32767..32766).
 bool curveTestValueInRange(int index, int value);
 // A Vout4/Vout5 register address the drive can stream.
-bool isStreamAddress(int address);
+bool isStreamAddress(const linkprofile::LinkProfile &link, int address);
 
 // The function-06 echo repeats the request: station, function, register and value.
 bool isEchoOf(const QByteArray &sent, const QByteArray &reply);

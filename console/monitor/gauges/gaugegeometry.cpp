@@ -91,9 +91,12 @@ LimitScale limitScale(double limit)
 QStringList scaleNumbers(Dial dial, double limit)
 {
     switch (dial) {
-    case Dial::Voltage:
-        return {QStringLiteral("500"), QStringLiteral("750"), QStringLiteral("1000"),
-                QStringLiteral("0"), QStringLiteral("250")};
+    case Dial::Voltage: {
+        QStringList volts;
+        for (int v : {500, 750, 1000, 0, 250})
+            volts << QString::number(v);
+        return volts;
+    }
     case Dial::Current:
     case Dial::Speed: {
         const LimitScale s = limitScale(limit);

@@ -26,9 +26,10 @@ QFont weighted(QFont f, int pointSize, int weight)
     return f;
 }
 
+// A number printed on a dial's scale.
 struct ScaleMark
 {
-    const char *text;
+    int value;
     QRect rect;
     Qt::Alignment align;
 };
@@ -40,28 +41,28 @@ QList<ScaleMark> scaleMarks(int type)
     const Qt::Alignment centred = Qt::AlignCenter;
     switch (type) {
     case gauge::SupplyVoltage:
-        return {{"1000", {136, 132, 70, 22}, left}, {"500", {70, 17, 60, 16}, centred}};
+        return {{1000, {136, 132, 70, 22}, left}, {500, {70, 17, 60, 16}, centred}};
     case gauge::LeftCurrent:
     case gauge::RightCurrent:
-        return {{"0", {70, 20, 60, 16}, centred}};
+        return {{0, {70, 20, 60, 16}, centred}};
     case gauge::LeftSpeed:
     case gauge::RightSpeed:
-        return {{"-3000", {-20, 62, 67, 20}, right}, {"3000", {153, 60, 120, 20}, left},
-                {"-6000", {0, 132, 70, 20}, right}, {"6000", {138, 132, 120, 20}, left},
-                {"0", {56, 20, 90, 14}, centred}};
+        return {{-3000, {-20, 62, 67, 20}, right}, {3000, {153, 60, 120, 20}, left},
+                {-6000, {0, 132, 70, 20}, right}, {6000, {138, 132, 120, 20}, left},
+                {0, {56, 20, 90, 14}, centred}};
     case gauge::LeftPosition:
     case gauge::RightPosition:
-        return {{"-1500000", {-70, 60, 140, 20}, right}, {"1500000", {180, 60, 120, 20}, left},
-                {"-3000000", {-35, 134, 120, 20}, right}, {"3000000", {163, 132, 120, 25}, left},
-                {"0", {80, 14, 90, 18}, centred}};
+        return {{-1500000, {-70, 60, 140, 20}, right}, {1500000, {180, 60, 120, 20}, left},
+                {-3000000, {-35, 134, 120, 20}, right}, {3000000, {163, 132, 120, 25}, left},
+                {0, {80, 14, 90, 18}, centred}};
     case gauge::ElectricalAngle:
-        return {{"300", {-14, 36, 45, 22}, right}, {"60", {116, 34, 45, 24}, left},
-                {"240", {-14, 91, 45, 22}, right}, {"120", {115, 91, 45, 22}, left},
-                {"0", {50, 10, 50, 16}, centred}, {"180", {50, 128, 50, 15}, centred}};
+        return {{300, {-14, 36, 45, 22}, right}, {60, {116, 34, 45, 24}, left},
+                {240, {-14, 91, 45, 22}, right}, {120, {115, 91, 45, 22}, left},
+                {0, {50, 10, 50, 16}, centred}, {180, {50, 128, 50, 15}, centred}};
     case gauge::MechanicalAngle:
-        return {{"300", {-14, 36, 47, 30}, right}, {"60", {118, 36, 47, 30}, left},
-                {"240", {-14, 91, 42, 30}, right}, {"120", {115, 93, 42, 25}, left},
-                {"0", {45, 10, 60, 14}, centred}, {"180", {45, 128, 60, 16}, centred}};
+        return {{300, {-14, 36, 47, 30}, right}, {60, {118, 36, 47, 30}, left},
+                {240, {-14, 91, 42, 30}, right}, {120, {115, 93, 42, 25}, left},
+                {0, {45, 10, 60, 14}, centred}, {180, {45, 128, 60, 16}, centred}};
     default:
         return {};
     }
@@ -144,7 +145,7 @@ void KnobBox::placeScaleLabels()
 {
     const QFont markFont = weighted(font(), isAngleDial(m_type) ? 9 : 11, 70);
     for (const ScaleMark &mark : scaleMarks(m_type)) {
-        auto *label = new QLabel(QString::fromLatin1(mark.text), this);
+        auto *label = new QLabel(QString::number(mark.value), this);
         label->setGeometry(mark.rect);
         label->setAlignment(mark.align);
         label->setFont(markFont);
