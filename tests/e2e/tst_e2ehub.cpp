@@ -2,6 +2,7 @@
 // table names comes up polling the simulated drive through the hub; the MODBUS mode is
 // switched under it.
 #include "enginefixture.h"
+#include "hubwindowfixture.h"
 #include "hubprogram.h"
 #include "listpick.h"
 #include "../hub/boxcatcher.h"
@@ -51,27 +52,12 @@ void TstE2eHub::initTestCase()
 
 void TstE2eHub::init()
 {
-    fixture::clearStoredSettings();
-    hubsettings::write(hubsettings::kAutoComKey, QStringLiteral("0"));
-    hubsettings::write(hubsettings::kBaudRateKey, QStringLiteral("0"));
-    hubsettings::write(hubsettings::kModbusModeKey, QStringLiteral("0"));
+    hubwindow::resetSettings();
 }
 
 void TstE2eHub::cleanup()
 {
-    if (m_window) {
-        // Consoles first: the last one's end closes the hub's window.
-        for (QProcess *p : qAsConst(m_window->m_processes)) {
-            p->kill();
-            p->waitForFinished(10000);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->m_engine->m_localServer->hasClaims(), kWait);
-        TcpServer *engine = m_window->m_engine;
-        const auto processes = m_window->m_processes;
-        m_window.reset();
-        delete engine;
-        qDeleteAll(processes);
-    }
+    hubwindow::close(m_window, kWait);
     m_sim.stop();
 }
 

@@ -3,6 +3,7 @@
 // (the same start-up as single-axis-console, writing what it shows into a file); what reaches
 // the drive is read off the line between the hub and the simulator.
 #include "enginefixture.h"
+#include "hubwindowfixture.h"
 #include "linerelay.h"
 #include "listpick.h"
 
@@ -67,10 +68,7 @@ void TstE2eSingle::initTestCase()
 
 void TstE2eSingle::init()
 {
-    fixture::clearStoredSettings();
-    hubsettings::write(hubsettings::kAutoComKey, QStringLiteral("0"));
-    hubsettings::write(hubsettings::kBaudRateKey, QStringLiteral("0"));
-    hubsettings::write(hubsettings::kModbusModeKey, QStringLiteral("0"));
+    hubwindow::resetSettings();
     QFile::remove(QStringLiteral("single-console-state.txt"));
 }
 
@@ -80,18 +78,7 @@ void TstE2eSingle::cleanup()
         m_console.kill();
         m_console.waitForFinished(10000);
     }
-    if (m_window) {
-        for (QProcess *p : qAsConst(m_window->m_processes)) {
-            p->kill();
-            p->waitForFinished(10000);
-        }
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->m_engine->m_localServer->hasClaims(), kWait);
-        TcpServer *engine = m_window->m_engine;
-        const auto processes = m_window->m_processes;
-        m_window.reset();
-        delete engine;
-        qDeleteAll(processes);
-    }
+    hubwindow::close(m_window, kWait);
     delete m_relay;
     m_relay = nullptr;
     m_sim.stop();
