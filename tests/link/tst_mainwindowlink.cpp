@@ -6,6 +6,7 @@
 #include "linkglobals.h"
 #include "mainwindow.h"
 #include "modbus.h"
+#include "pollpacket.h"
 #include "pollplan.h"
 #include "recordinglinks.h"
 #include "scriptedhub.h"
@@ -144,10 +145,7 @@ void TestMainWindowLink::pollCycleOnTheWire()
         QTRY_VERIFY_WITH_TIMEOUT(hub->requests().size() == i + 1, 10000);
         const QByteArray packet = hub->requests().at(i);
         const Wire &w = reads.at(i);
-        const QByteArray frame = modbus::buildReadFrame("01", quint64(w.reg), quint64(w.count));
-        const QByteArray expected = "#0101" + hubpacket::toHex2(1).toLatin1()
-            + hubpacket::toHex2(step).toLatin1() + hubpacket::toHex2(w.kind).toLatin1() + "11"
-            + hubpacket::toHex2(w.count).toLatin1() + frame;
+        const QByteArray expected = expectedPollPacket(step, w.kind, w.reg, w.count);
         QVERIFY2(packet == expected, where + ": " + packet + " expected " + expected);
         QTRY_VERIFY_WITH_TIMEOUT(!window->pollReplyPending(), 10000);
         if (w.kind != 3) // the interval the poll step chose; kind 3's reply shortens it

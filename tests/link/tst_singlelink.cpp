@@ -5,6 +5,7 @@
 #include "linkglobals.h"
 #include "mainwindow.h"
 #include "modbus.h"
+#include "pollpacket.h"
 #include "scriptedhub.h"
 #include "tcpclient.h"
 
@@ -135,10 +136,7 @@ void TestSingleLink::pollCycleOnTheWire()
         const int step = window->m_timer1SendFlag;
         const QByteArray packet = tick();
         const Wire &w = reads.at(i);
-        const QByteArray frame = modbus::buildReadFrame("01", quint64(w.reg), quint64(w.count));
-        const QByteArray expected = "#0101" + hubpacket::toHex2(1).toLatin1()
-            + hubpacket::toHex2(step).toLatin1() + hubpacket::toHex2(w.kind).toLatin1() + "11"
-            + hubpacket::toHex2(w.count).toLatin1() + frame;
+        const QByteArray expected = expectedPollPacket(step, w.kind, w.reg, w.count);
         QVERIFY2(packet == expected, where + ": " + packet + " expected " + expected);
         hub->send(answer(packet, "7A5B"));
         QTRY_VERIFY_WITH_TIMEOUT(!window->pollReplyPending(), 10000);
