@@ -23,6 +23,10 @@
 #include "parametertable.h"
 #include "refusalcount.h"
 
+namespace pollplan {
+enum class Transport;
+}
+
 class QAction;
 class QDialog;
 class QLabel;
@@ -648,6 +652,8 @@ public:
     // The word count of a read reply against the read in flight (always true on USB-SPI).
     bool passesWordCount(const QByteArray &reply) const;
     // Moves the poll step and sub-step on after a decoded reply of `kind`.
+    // The poll cycle of the link mode in use.
+    pollplan::Transport pollTransport() const;
     void advancePoll(int kind);
     // Set-point echo: the register must match; the dial's entered text goes to the table.
     bool checkSetpointEcho(const QByteArray &reply, linkprofile::Reg role, int dialKind);

@@ -126,10 +126,7 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
     default: {
         // A poll read whose decoder the edition has not got yet: its reply only moves the
         // cycle on, so that nothing decodes it as another drive's registers.
-        const pollplan::Transport transport = link == ReplyLink::Usb ? pollplan::Transport::Usb
-                                            : link == ReplyLink::Spi ? pollplan::Transport::Spi
-                                                                     : pollplan::Transport::Hub;
-        if (pollplan::isStatusKind(profile, transport, kind) && passesWordCount(reply))
+        if (pollplan::isStatusKind(profile, pollTransport(), kind) && passesWordCount(reply))
             advancePoll(kind);
         break; // other kinds without a rule get only the closing steps
     }

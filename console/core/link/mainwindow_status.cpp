@@ -97,13 +97,17 @@ bool MainWindow::passesWordCount(const QByteArray &reply) const
         || (reply.mid(3, 2) == "03" && replyWordCount(reply) == m_readRegisterCount);
 }
 
-void MainWindow::advancePoll(int kind)
+pollplan::Transport MainWindow::pollTransport() const
 {
     const int mode = m_linkMode.load();
-    const pollplan::Transport transport = mode == 2 ? pollplan::Transport::Usb
-                                        : mode == 3 ? pollplan::Transport::Spi
-                                                    : pollplan::Transport::Hub;
-    pollplan::advance(Edition::current().link, transport, kind, &m_timer1SendFlag,
+    return mode == 2 ? pollplan::Transport::Usb
+         : mode == 3 ? pollplan::Transport::Spi
+                     : pollplan::Transport::Hub;
+}
+
+void MainWindow::advancePoll(int kind)
+{
+    pollplan::advance(Edition::current().link, pollTransport(), kind, &m_timer1SendFlag,
                       &m_startUpdateFlag);
 }
 
