@@ -153,16 +153,27 @@ private:
     // polls can go out.
     bool settlePoll()
     {
-        if (!table()->pollReplyPending())
-            return true;
-        if (!QTest::qWaitFor([this] { return !m_hub->requests().isEmpty(); }, 10000))
-            return false;
-        const QByteArray last = m_hub->requests().constLast();
-        QStringList zeros;
-        for (int n = last.mid(13, 2).toInt(nullptr, 16); n > 0; --n)
-            zeros << QStringLiteral("0000");
-        m_hub->send(pollReply(last, zeros));
-        return QTest::qWaitFor([this] { return !table()->pollReplyPending(); }, 10000);
+        // The poll ring's newest send is the one awaited; a poll queued meanwhile goes out on
+        // the reply and is answered in turn.
+        int answered = -1;
+        return QTest::qWaitFor(
+            [this, &answered] {
+                if (!table()->pollReplyPending())
+                    return true;
+                const QList<QByteArray> sent = m_hub->requests();
+                for (int i = sent.size() - 1; i > answered; --i) {
+                    if (sent.at(i).mid(1, 2) != "01")
+                        continue;
+                    QStringList zeros;
+                    for (int n = sent.at(i).mid(13, 2).toInt(nullptr, 16); n > 0; --n)
+                        zeros << QStringLiteral("0000");
+                    m_hub->send(pollReply(sent.at(i), zeros));
+                    answered = i;
+                    break;
+                }
+                return false;
+            },
+            10000);
     }
 
     std::unique_ptr<ShippedTableFolder> m_folder;
