@@ -1,3 +1,22 @@
+# suite_console_edition(<target> dual|single [PROGRAM])
+# Runs <target> as that console: links the edition's form-bound windows (each edition has its
+# own forms of the monitor, the table window and the wizard) and, unless it is a console's own
+# program whose main chooses, chooses the edition's profile at start.
+function(suite_console_edition target edition)
+  cmake_parse_arguments(SCE "PROGRAM" "" "" ${ARGN})
+  if(NOT SCE_PROGRAM)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/edition_${edition}.cpp)
+  endif()
+  if(TARGET suite_console_${edition})
+    target_link_libraries(${target} PRIVATE suite_console_${edition})
+    # Tests reach the forms' widgets through the same generated form headers.
+    set_property(TARGET ${target} APPEND PROPERTY AUTOUIC_SEARCH_PATHS
+      ${PROJECT_SOURCE_DIR}/console/editions/${edition}axis_forms
+      ${PROJECT_SOURCE_DIR}/console/table ${PROJECT_SOURCE_DIR}/console/wizard
+      ${PROJECT_SOURCE_DIR}/console/core)
+  endif()
+endfunction()
+
 # suite_test(<name> SOURCES <files...> LIBS <targets...> [EDITION dual|single])
 # One Qt Test program, registered with CTest, run offscreen in its own temporary working
 # directory so that no test touches the user's files or settings. EDITION chooses the console
@@ -8,7 +27,11 @@ function(suite_test name)
   add_executable(${name} ${ST_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${ST_LIBS})
   if(ST_EDITION)
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/edition_${ST_EDITION}.cpp)
+    suite_console_edition(${name} ${ST_EDITION})
+  elseif("suite_console" IN_LIST ST_LIBS AND TARGET suite_console_dual)
+    # The console library links only with one edition's form-bound windows; a test that
+    # chooses no profile gets the two-axis ones and still no profile.
+    target_link_libraries(${name} PRIVATE suite_console_dual)
   endif()
   target_compile_definitions(${name} PRIVATE
     SUITE_RUN_DIR="${SUITE_RUN_DIR}" SUITE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
