@@ -77,6 +77,7 @@ private slots:
     void filterTimeAndStartMode();
 
     void alarmActionOpensThisDrivesWindow();
+    void alarmWarnsWithoutWarningMask();
     void alarmRefreshReadsTheMasks();
     void maskClickWritesItsRegister_data();
     void maskClickWritesItsRegister();
@@ -434,6 +435,18 @@ void TestConfigSingle::alarmActionOpensThisDrivesWindow()
         labels << l->text();
     QCOMPARE(labels.mid(0, 8), (QStringList{"U相校零异常", "W相校零异常", "COS校零异常", "SIN校零异常",
                                             "ADC1异常", "RS485通讯超时", "CAN通讯超时", "CANOPEN通讯超时"}));
+}
+
+void TestConfigSingle::alarmWarnsWithoutWarningMask()
+{
+    QVERIFY(f->boxes.texts.isEmpty());
+    dropRow(QStringLiteral("1143"));
+    // Built all the same, after the warning; only the warning mask is checked.
+    dropRow(QStringLiteral("1144"));
+    std::unique_ptr<AlarmMainWindow> a(new AlarmMainWindow(f->shell));
+    QCOMPARE(f->boxes.texts, QStringList{QStringLiteral("初始化UI没有该地址，不符合规则！1143")});
+    QCOMPARE(a->windowTitle(), kAlarmTitle);
+    QVERIFY(a->lcdNumber_6);
 }
 
 void TestConfigSingle::alarmRefreshReadsTheMasks()
