@@ -1,5 +1,6 @@
 #include "singleaxis_link.h"
 
+#include "configlists.h"
 #include "singleaxis_registers.h"
 
 namespace singleaxis {
@@ -77,30 +78,28 @@ linkprofile::LinkProfile linkProfile()
     // Every model keeps its current calibration in the same register.
     p.calibrationAltModels.clear();
     p.calibrationReplyHead = QStringLiteral("0302");
-    // The status-block decoders, pending commands and echo texts of this drive come with its
-    // monitor and configuration windows; until then no reply is decoded as a two-axis one.
+    // The status-block decoders and the monitor's commands of this drive come with its
+    // monitor; until then no status reply is decoded as a two-axis one.
 
     // The configuration windows: the alarm window's mask reads, the work-mode and DI filter
     // commands, and the echoes that confirm a mask, command-bit or start-mode write.
-    p.statusReads << StatusRead{requestkind::AlarmMask, StatusHandler::AlarmMask, false, Reg::WarningMask, Reg::WarningMask}
-                  << StatusRead{requestkind::FaultLock, StatusHandler::FaultLock, false, Reg::FaultLockMask,
-                                Reg::FaultLockMask};
-    p.pendingCommands
-        << PendingCommand{requestkind::DiFilterTime, DiFilterTimeCommand, EchoCheck::DiFilterTime, Reg::DiFilterTime,
-                          CommandValue::SetValue16, 0, 1, false}
-        << PendingCommand{requestkind::WorkModeWrite, WorkModeCommand, EchoCheck::WorkModeWrite, Reg::WorkMode,
-                          CommandValue::WorkModeData, 0, 1, false};
-    const QString startMode = p.reg(Reg::StartMode);
+    using H = StatusHandler;
+    p.statusReads << StatusRead{requestkind::AlarmMask, H::AlarmMask, false, Reg::WarningMask, Reg::WarningMask}
+                  << StatusRead{requestkind::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask};
+    p.pendingCommands << PendingCommand{requestkind::DiFilterTime, DiFilterTimeCommand, EchoCheck::DiFilterTime,
+                                        Reg::DiFilterTime, CommandValue::SetValue16, 0, 1, false}
+                      << PendingCommand{requestkind::WorkModeWrite, WorkModeCommand, EchoCheck::WorkModeWrite,
+                                        Reg::WorkMode, CommandValue::WorkModeData, 0, 1, false};
     for (Reg role : {Reg::WarningMask, Reg::FaultMask, Reg::FaultLockMask, Reg::CommandWord1, Reg::CommandWord2})
         p.configWriteEchoes << QStringLiteral("06") + p.reg(role);
     p.configWriteEchoes << QStringLiteral("10") + p.reg(Reg::CommandWord1);
     for (const char *value : {"0000", "0001", "000A"})
-        p.configWriteValueEchoes << QStringLiteral("06") + startMode + QLatin1String(value);
+        p.configWriteValueEchoes << QStringLiteral("06") + p.reg(Reg::StartMode) + QLatin1String(value);
     p.workModeWriteEcho = QStringLiteral("06") + p.reg(Reg::WorkMode);
-    p.workModeNames = {{0, QStringLiteral("位置环")},          {1, QStringLiteral("速度环")},
-                       {2, QStringLiteral("电流环")},          {3, QStringLiteral("自动校对UVW线序")},
-                       {4, QStringLiteral("专用模式1")},       {5, QStringLiteral("专用模式2")},
-                       {6, QStringLiteral("测试模式电流环")},  {7, QStringLiteral("电角度对零")}};
+    // The work-mode names are the operation-mode dialog's radio texts.
+    const QStringList modes = configLists().modeRadioTexts;
+    for (int mode = 0; mode < modes.size(); ++mode)
+        p.workModeNames.insert(mode, modes.at(mode));
 
     // Through the hub the three status blocks repeat; once after start or a link failure the
     // work mode, the DI/DO functions, the save register and the position-loop reference are
