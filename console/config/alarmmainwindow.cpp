@@ -7,6 +7,7 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
+#include "tablemessagesink.h"
 #include "titleflash.h"
 
 #include <QCheckBox>
@@ -55,7 +56,7 @@ AlarmMainWindow::AlarmMainWindow(QWidget *parent)
 {
     buildForm();
     installEventFilter(this);
-    for (QPushButton *lamp : m_faultLampMap.values() + m_fault2LampMap.values())
+    for (QPushButton *lamp : m_faultLampMap.values() + m_fault2LampMap.values() + m_fault3LampMap.values())
         paintLamp(lamp, false);
     m_maskBoxStyleMap.insert(0, QStringLiteral("background-color: rgb(122, 222, 255);"));
     m_maskBoxStyleMap.insert(1, QStringLiteral("background-color: rgb(224, 224, 224);"));
@@ -69,9 +70,12 @@ AlarmMainWindow::AlarmMainWindow(QWidget *parent)
         b->setStyleSheet(kButtonStyle);
     m_exportRowColorMap.insert(0, QColor(179, 198, 255));
     m_exportRowColorMap.insert(1, QColor(179, 198, 255));
-    for (QLCDNumber *lcd : {lcdNumber, lcdNumber_2, lcdNumber_3, lcdNumber_4, lcdNumber_5})
-        lcd->setStyleSheet(kLcdStyle);
-    setFixedSize(860, 636);
+    for (QLCDNumber *lcd : {lcdNumber, lcdNumber_2, lcdNumber_3, lcdNumber_4, lcdNumber_5, lcdNumber_6})
+        if (lcd)
+            lcd->setStyleSheet(kLcdStyle);
+    if (Edition::current().config.alarmChecksWarningMask)
+        checkWarningMaskInTable();
+    setFixedSize(Edition::current().config.alarmWindowSize);
     setWindowIcon(QIcon(QStringLiteral("://images1/48x48.ico")));
     setWindowTitle(kTitle);
     pushButton_17->lower();
@@ -103,41 +107,56 @@ void AlarmMainWindow::buildForm()
     central->setObjectName(QStringLiteral("centralwidget"));
     setCentralWidget(central);
     const ConfigLists &lists = Edition::current().config;
-    const struct
+    // Left to right: a group per fault word, then the warning mask, fault mask and fault lock.
+    struct FaultGroup
     {
         const char *name;
         QString title;
-    } groups[5] = {{"groupBox_7", QStringLiteral("故障显示")},
-                   {"groupBox_8", QStringLiteral("故障2显示")},
-                   {"groupBox", QStringLiteral("警告屏蔽")},
-                   {"groupBox_2", QStringLiteral("故障屏蔽")},
-                   {"groupBox_3", QStringLiteral("故障锁定")}};
-    QLCDNumber **lcds[5] = {&lcdNumber_4, &lcdNumber_5, &lcdNumber, &lcdNumber_2, &lcdNumber_3};
-    const char *lcdNames[5] = {"lcdNumber_4", "lcdNumber_5", "lcdNumber", "lcdNumber_2", "lcdNumber_3"};
+        QStringList lampNames;
+        int firstLamp; // the lamp of bit 0 is pushButton_<firstLamp>
+        QMap<int, QPushButton *> *lamps;
+        QLCDNumber **lcd;
+        const char *lcdName;
+    };
+    QVector<FaultGroup> faults = {
+        {"groupBox_7", lists.faultWord1GroupTitle, lists.alarmBitNames, 1, &m_faultLampMap, &lcdNumber_4,
+         "lcdNumber_4"},
+        {"groupBox_8", QStringLiteral("故障2显示"), lists.faultLampNames, 21, &m_fault2LampMap, &lcdNumber_5,
+         "lcdNumber_5"}};
+    if (!lists.faultLamp3Names.isEmpty())
+        faults.append({"groupBox_9", QStringLiteral("故障3显示"), lists.faultLamp3Names, 37, &m_fault3LampMap,
+                       &lcdNumber_6, "lcdNumber_6"});
+    const char *maskGroups[3] = {"groupBox", "groupBox_2", "groupBox_3"};
+    const QString maskTitles[3] = {QStringLiteral("警告屏蔽"), QStringLiteral("故障屏蔽"), QStringLiteral("故障锁定")};
+    QLCDNumber **maskLcds[3] = {&lcdNumber, &lcdNumber_2, &lcdNumber_3};
+    const char *maskLcdNames[3] = {"lcdNumber", "lcdNumber_2", "lcdNumber_3"};
     QCheckBox **selectAll[3] = {&checkBox_49, &checkBox_50, &checkBox_51};
     QMap<int, QCheckBox *> *boxMaps[3] = {&m_warningMaskBoxMap, &m_faultMaskBoxMap, &m_faultLockBoxMap};
     const QString maskRegs[3] = {regOf(Reg::WarningMask), regOf(Reg::FaultMask), regOf(Reg::FaultLockMask)};
-    for (int g = 0; g < 5; ++g) {
-        auto *group = new QGroupBox(groups[g].title, central);
-        group->setObjectName(QString::fromLatin1(groups[g].name));
-        group->setGeometry(6 + 138 * g, 6, 134, 404);
+    const int pitch = lists.alarmGroupPitch;
+    const int width = lists.alarmGroupWidth;
+    const int groupCount = faults.size() + 3;
+    for (int g = 0; g < groupCount; ++g) {
+        const bool fault = g < faults.size();
+        const int m = g - faults.size();
+        auto *group = new QGroupBox(fault ? faults.at(g).title : maskTitles[m], central);
+        group->setObjectName(QString::fromLatin1(fault ? faults.at(g).name : maskGroups[m]));
+        group->setGeometry(6 + pitch * g, 6, width, 404);
         for (int bit = 0; bit < 16; ++bit) {
             const int y = 22 + 21 * bit;
-            if (g < 2) {
+            if (fault) {
+                const FaultGroup &f = faults.at(g);
                 auto *lamp = new QPushButton(group);
-                lamp->setObjectName(numberedName("pushButton", g == 0 ? bit + 1 : bit + 21));
+                lamp->setObjectName(numberedName("pushButton", f.firstLamp + bit));
                 lamp->setGeometry(8, y + 2, 20, 16);
                 lamp->setEnabled(false);
-                auto *label = new QLabel(g == 0 ? lists.alarmBitNames.value(bit)
-                                                : lists.faultLampNames.value(bit),
-                                         group);
-                label->setGeometry(32, y, 100, 20);
-                (g == 0 ? m_faultLampMap : m_fault2LampMap).insert(bit, lamp);
+                auto *label = new QLabel(f.lampNames.value(bit), group);
+                label->setGeometry(32, y, width - 34, 20);
+                f.lamps->insert(bit, lamp);
             } else {
-                const int m = g - 2;
                 auto *box = new QCheckBox(lists.alarmBitNames.value(bit), group);
                 box->setObjectName(numberedName("checkBox", 16 * m + bit + 1));
-                box->setGeometry(6, y, 124, 20);
+                box->setGeometry(6, y, width - 10, 20);
                 box->setCursor(Qt::PointingHandCursor);
                 boxMaps[m]->insert(bit, box);
                 const QString reg = maskRegs[m];
@@ -146,34 +165,62 @@ void AlarmMainWindow::buildForm()
                 });
             }
         }
-        if (g >= 2) {
-            const int m = g - 2;
+        if (!fault) {
             auto *all = new QCheckBox(QStringLiteral("全选"), group);
             all->setObjectName(numberedName("checkBox", 49 + m));
-            all->setGeometry(6, 22 + 21 * 16, 124, 20);
+            all->setGeometry(6, 22 + 21 * 16, width - 10, 20);
             all->setCursor(Qt::PointingHandCursor);
             *selectAll[m] = all;
             connect(all, &QCheckBox::clicked, this,
                     [this, all, m](bool ticked) { selectAllClicked(all, ticked, m); });
         }
-        *lcds[g] = new QLCDNumber(group);
-        (*lcds[g])->setObjectName(QString::fromLatin1(lcdNames[g]));
-        (*lcds[g])->setGeometry(17, 364, 100, 30);
+        QLCDNumber **lcd = fault ? faults.at(g).lcd : maskLcds[m];
+        *lcd = new QLCDNumber(group);
+        (*lcd)->setObjectName(QString::fromLatin1(fault ? faults.at(g).lcdName : maskLcdNames[m]));
+        (*lcd)->setGeometry(17, 364, 100, 30);
     }
 
+    // The hint and the two upper buttons stand right of the groups.
+    const int right = 6 + pitch * groupCount + 2;
     auto *label = new QLabel(QStringLiteral("点击下方的“刷新”按钮,\n可以更新当前数据信息。"), central);
     label->setObjectName(QStringLiteral("label"));
-    label->setGeometry(698, 30, 158, 44);
-    pushButton_17 = makeButton(central, "pushButton_17", QStringLiteral("刷新"), QRect(728, 96, 100, 30));
-    pushButton_18 = makeButton(central, "pushButton_18", QStringLiteral("关闭"), QRect(728, 140, 100, 30));
+    label->setGeometry(right, 30, qMin(158, lists.alarmWindowSize.width() - right - 2), 44);
+    pushButton_17 = makeButton(central, "pushButton_17", QStringLiteral("刷新"), QRect(right + 30, 96, 100, 30));
+    pushButton_18 = makeButton(central, "pushButton_18", QStringLiteral("关闭"), QRect(right + 30, 140, 100, 30));
     pushButton_19 = makeButton(central, "pushButton_19", QStringLiteral("清空"), QRect(728, 470, 100, 30));
     pushButton_20 = makeButton(central, "pushButton_20", QStringLiteral("保存"), QRect(728, 520, 100, 30));
     for (QPushButton *b : {pushButton_17, pushButton_18, pushButton_19, pushButton_20})
         b->setCursor(Qt::PointingHandCursor);
     tableView = new QTableView(central);
     tableView->setObjectName(QStringLiteral("tableView"));
-    tableView->setGeometry(6, 418, 700, 210);
+    tableView->setGeometry(6, 418, 700, lists.alarmWindowSize.height() - 418 - 8);
     QMetaObject::connectSlotsByName(this);
+}
+
+void AlarmMainWindow::checkWarningMaskInTable()
+{
+    // Only the warning mask is checked: a table without it is not this drive's.
+    const QString reg = regOf(Reg::WarningMask);
+    MainWindow *l = link();
+    if (!l || l->m_parameterTable.modelOf(reg))
+        return;
+    l->messageSink()->error(QStringLiteral("参数表"), QStringLiteral("初始化UI没有该地址，不符合规则！") + reg);
+}
+
+const QMap<int, QPushButton *> *AlarmMainWindow::lampsOf(int group) const
+{
+    switch (group) {
+    case 0: return &m_faultLampMap;
+    case 1: return &m_fault2LampMap;
+    case 2: return m_fault3LampMap.isEmpty() ? nullptr : &m_fault3LampMap;
+    default: return nullptr;
+    }
+}
+
+QLCDNumber *AlarmMainWindow::faultLcdOf(int group) const
+{
+    const QLCDNumber *lcds[3] = {lcdNumber_4, lcdNumber_5, lcdNumber_6};
+    return group >= 0 && group < 3 ? const_cast<QLCDNumber *>(lcds[group]) : nullptr;
 }
 
 void AlarmMainWindow::setupHistory()
@@ -212,17 +259,13 @@ QString AlarmMainWindow::shownText(const QLCDNumber *lcd)
 }
 
 void AlarmMainWindow::refreshAlarmIndicators(QString faultWord, QString warningMask, QString faultMask,
-                                             QString faultLockMask, QString faultWord2, QString)
+                                             QString faultLockMask, QString faultWord2, QString faultWord3)
 {
-    const quint16 fault = configwords::hexValue(faultWord);
-    const quint16 fault2 = configwords::hexValue(faultWord2);
     const quint16 masks[3] = {configwords::hexValue(warningMask), configwords::hexValue(faultMask),
                               configwords::hexValue(faultLockMask)};
     const MaskKind kinds[3] = {MaskKind::Warning, MaskKind::Fault, MaskKind::FaultLock};
     QMap<int, QCheckBox *> *maps[3] = {&m_warningMaskBoxMap, &m_faultMaskBoxMap, &m_faultLockBoxMap};
     for (int bit = 0; bit < 16; ++bit) {
-        paintLamp(m_faultLampMap.value(bit), (fault >> bit) & 1);
-        paintLamp(m_fault2LampMap.value(bit), (fault2 >> bit) & 1);
         for (int m = 0; m < 3; ++m) {
             const bool ticked = configwords::maskBoxTicked(kinds[m], masks[m], bit);
             QCheckBox *box = maps[m]->value(bit);
@@ -230,22 +273,23 @@ void AlarmMainWindow::refreshAlarmIndicators(QString faultWord, QString warningM
             box->setStyleSheet(m_maskBoxStyleMap.value(ticked ? 0 : 1));
         }
     }
-    showOnLcd(lcdNumber_4, faultWord);
+    showFaultWord(faultWord, 0);
     showOnLcd(lcdNumber, warningMask);
     showOnLcd(lcdNumber_2, faultMask);
     showOnLcd(lcdNumber_3, faultLockMask);
-    showOnLcd(lcdNumber_5, faultWord2);
+    showFaultWord(faultWord2, 1);
+    showFaultWord(faultWord3, 2);
 }
 
 void AlarmMainWindow::showFaultWord(const QString &value, int group)
 {
-    if (group != 0 && group != 1)
+    const QMap<int, QPushButton *> *lamps = lampsOf(group);
+    if (!lamps)
         return;
     const quint16 word = configwords::hexValue(value);
-    const QMap<int, QPushButton *> &lamps = group == 0 ? m_faultLampMap : m_fault2LampMap;
     for (int bit = 0; bit < 16; ++bit)
-        paintLamp(lamps.value(bit), (word >> bit) & 1);
-    showOnLcd(group == 0 ? lcdNumber_4 : lcdNumber_5, value);
+        paintLamp(lamps->value(bit), (word >> bit) & 1);
+    showOnLcd(faultLcdOf(group), value);
 }
 
 void AlarmMainWindow::on_pushButton_17_clicked()
@@ -279,9 +323,11 @@ void AlarmMainWindow::set_timer1()
 void AlarmMainWindow::showWriteFailed(int timer, const QString &address)
 {
     if (timer == 9)
-        flashTitle(this, m_titleTimer, kTitle, 34, QStringLiteral("刷新失败"));
+        flashTitle(this, m_titleTimer, kTitle, Edition::current().config.noticeBlanks.alarmRefresh,
+                   QStringLiteral("刷新失败"));
     else if (timer == 8 && lcdOf(address))
-        flashTitle(this, m_titleTimer, kTitle, 34, QStringLiteral("屏蔽写入失败"));
+        flashTitle(this, m_titleTimer, kTitle, Edition::current().config.noticeBlanks.alarmRefresh,
+                   QStringLiteral("屏蔽写入失败"));
 }
 
 MaskKind AlarmMainWindow::kindOf(const QString &reg) const
@@ -322,7 +368,8 @@ void AlarmMainWindow::maskBoxClicked(QCheckBox *box, bool ticked, int bit, const
         box->setChecked(!ticked);
         return;
     }
-    writeMaskBit(ticked, bit, reg);
+    if (!writeMaskBit(ticked, bit, reg))
+        box->setChecked(!ticked);
 }
 
 void AlarmMainWindow::setMaskBoxStyle(bool ticked, int bit, const QString &reg)
@@ -331,13 +378,18 @@ void AlarmMainWindow::setMaskBoxStyle(bool ticked, int bit, const QString &reg)
         map->value(bit)->setStyleSheet(m_maskBoxStyleMap.value(ticked ? 0 : 1));
 }
 
-void AlarmMainWindow::writeMaskBit(bool ticked, int bit, const QString &reg)
+bool AlarmMainWindow::writeMaskBit(bool ticked, int bit, const QString &reg)
 {
     MainWindow *l = link();
     QLCDNumber *lcd = lcdOf(reg);
     if (!l || !lcd)
-        return;
+        return false;
     ParameterTable &table = l->m_parameterTable;
+    if (!table.modelOf(reg)) {
+        // Without the row there is no word to change: nothing is guessed, nothing written.
+        l->messageSink()->error(QStringLiteral("参数表"), QStringLiteral("初始化UI没有该地址，不符合规则！") + reg);
+        return false;
+    }
     const quint16 word = configwords::maskWordAfterClick(
         kindOf(reg), configwords::hexValue(table.valueText(reg)), bit, ticked);
     setMaskBoxStyle(ticked, bit, reg);
@@ -345,6 +397,7 @@ void AlarmMainWindow::writeMaskBit(bool ticked, int bit, const QString &reg)
     table.setValueText(reg, text);
     showOnLcd(lcd, text);
     l->queueConfigWrite(MainWindow::Timer8Request{1, reg.toInt(nullptr, 16), word, QString()});
+    return true;
 }
 
 void AlarmMainWindow::selectAllClicked(QCheckBox *box, bool ticked, int group)

@@ -1,6 +1,6 @@
 #pragma once
 
-// Alarm window: the two fault words as lamps, the warning, fault and fault-lock masks as
+// Alarm window: the drive's fault words as lamps, the warning, fault and fault-lock masks as
 // check boxes, and the history of fault codes with its workbook export. A sub-window of the
 // shell, fed by the monitor on every poll.
 
@@ -29,15 +29,18 @@ public:
     explicit AlarmMainWindow(QWidget *parent);
     ~AlarmMainWindow() override;
 
-    // The value texts of fault word 1, the three masks and fault word 2; the sixth is unused.
+    // The value texts of fault word 1, the three masks and fault words 2 and 3; the third
+    // fault word counts only where the drive has one.
     void refreshAlarmIndicators(QString faultWord, QString warningMask, QString faultMask,
-                                QString faultLockMask, QString faultWord2, QString unused = QString());
-    // Group 0 fault word 1, group 1 fault word 2; other groups change nothing.
+                                QString faultLockMask, QString faultWord2, QString faultWord3 = QString());
+    // Group 0 fault word 1, group 1 fault word 2, group 2 fault word 3 where the drive has
+    // one; other groups change nothing.
     void showFaultWord(const QString &value, int group);
     // The history's entry: a row for every new non-zero fault code.
     void checkFaultCodeChange(const QString &code, const QString &replyText);
     void appendFaultRow(const QString &code);
-    void writeMaskBit(bool ticked, int bit, const QString &reg);
+    // False, with nothing changed or written, for a register the table lacks.
+    bool writeMaskBit(bool ticked, int bit, const QString &reg);
     void setMaskBoxStyle(bool ticked, int bit, const QString &reg);
     void writeMaskAll(bool ticked, const QString &reg, int group);
     // Writes the history to `path` and tells the user how it went ("保存" after its dialog).
@@ -49,6 +52,7 @@ public:
 
     QMap<int, QPushButton *> m_faultLampMap;
     QMap<int, QPushButton *> m_fault2LampMap;
+    QMap<int, QPushButton *> m_fault3LampMap; // empty where the drive has no third fault word
     QMap<int, QCheckBox *> m_warningMaskBoxMap;
     QMap<int, QCheckBox *> m_faultMaskBoxMap;
     QMap<int, QCheckBox *> m_faultLockBoxMap;
@@ -67,6 +71,7 @@ public:
     QLCDNumber *lcdNumber_3 = nullptr; // 10CF
     QLCDNumber *lcdNumber_4 = nullptr; // 1005
     QLCDNumber *lcdNumber_5 = nullptr; // 1007
+    QLCDNumber *lcdNumber_6 = nullptr; // fault word 3, where the drive has one
     QCheckBox *checkBox_49 = nullptr;  // select-all boxes: hidden
     QCheckBox *checkBox_50 = nullptr;
     QCheckBox *checkBox_51 = nullptr;
@@ -98,6 +103,10 @@ private:
     void maskBoxClicked(QCheckBox *box, bool ticked, int bit, const QString &reg);
     void selectAllClicked(QCheckBox *box, bool ticked, int group);
     void showWriteFailed(int timer, const QString &address);
+    void checkWarningMaskInTable();
+    // The lamps of fault group 0-2; null for a group the drive lacks.
+    const QMap<int, QPushButton *> *lampsOf(int group) const;
+    QLCDNumber *faultLcdOf(int group) const;
     configwords::MaskKind kindOf(const QString &reg) const;
     QMap<int, QCheckBox *> *boxMapOf(const QString &reg);
     QLCDNumber *lcdOf(const QString &reg) const;

@@ -6,6 +6,7 @@
 #include "formparts.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
+#include "tablemessagesink.h"
 #include "titleflash.h"
 
 #include <QCheckBox>
@@ -244,21 +245,30 @@ void DixDoxConfigDialog::commandBoxClicked(QCheckBox *box, bool checked, int bit
         box->setChecked(!checked);
         return;
     }
+    if (!handleCommand(checked, bit, address)) {
+        box->setChecked(!checked);
+        return;
+    }
     box->setStyleSheet(checked ? m_boxOnStyle : m_boxOffStyle);
     if (box == m_commandWord2Boxes.value(15))
         m_monitor->syncCurveTestCheckBox(checked ? 1 : 2);
-    handleCommand(checked, bit, address);
 }
 
-void DixDoxConfigDialog::handleCommand(bool value, int bit, const QString &address)
+bool DixDoxConfigDialog::handleCommand(bool value, int bit, const QString &address)
 {
     MainWindow *l = link();
     if (!l)
-        return;
+        return false;
     ParameterTable &table = l->m_parameterTable;
+    if (!table.modelOf(address)) {
+        // The word's other bits are unknown without its row: nothing is written.
+        l->messageSink()->error(QStringLiteral("参数表"), QStringLiteral("初始化UI没有该地址，不符合规则！") + address);
+        return false;
+    }
     const quint16 word = configwords::withBit(configwords::hexValue(table.valueText(address)), bit, value);
     table.setValueText(address, configwords::lowerHex4(word));
     l->writeCommandWord(address.toInt(nullptr, 16), word);
+    return true;
 }
 
 void DixDoxConfigDialog::on_checkBox_49_clicked(bool checked)
@@ -391,19 +401,20 @@ void DixDoxConfigDialog::sendFilterTime()
 void DixDoxConfigDialog::showWriteFailed(int timer, const QString &address)
 {
     const Edition &edition = Edition::current();
+    const ConfigLists::NoticeBlanks &blanks = edition.config.noticeBlanks;
     const int reg = address.toInt(nullptr, 16);
     const int diFirst = edition.link.address(Reg::DiAssignFirst);
     const int doFirst = edition.link.address(Reg::DoRunFirst);
     if (timer == 7 && reg >= diFirst && reg < diFirst + 10)
-        flashTitle(this, m_titleTimer, kTitle, 44, QStringLiteral("设置DIx配置失败"));
+        flashTitle(this, m_titleTimer, kTitle, blanks.diRun, QStringLiteral("设置DIx配置失败"));
     else if (timer == 7 && reg >= doFirst && reg < doFirst + 6)
-        flashTitle(this, m_titleTimer, kTitle, 42, QStringLiteral("设置DOx配置失败"));
+        flashTitle(this, m_titleTimer, kTitle, blanks.doRun, QStringLiteral("设置DOx配置失败"));
     else if (timer == 8 && (address == regOf(Reg::CommandWord1) || address == regOf(Reg::CommandWord2)))
-        flashTitle(this, m_titleTimer, kTitle, 43, QStringLiteral("软件命令写入失败"));
+        flashTitle(this, m_titleTimer, kTitle, blanks.runMode, QStringLiteral("软件命令写入失败"));
     else if (timer == 8 && address == regOf(Reg::StartMode))
-        flashTitle(this, m_titleTimer, kTitle, 30, QStringLiteral("激活外部DIx控制失败"));
+        flashTitle(this, m_titleTimer, kTitle, blanks.diControl, QStringLiteral("激活外部DIx控制失败"));
     else if (timer == 5 && address == regOf(Reg::DiFilterTime))
-        flashTitle(this, m_titleTimer, kTitle, 40, QStringLiteral("DIx滤波响应时间设置失败"));
+        flashTitle(this, m_titleTimer, kTitle, blanks.filterTime, QStringLiteral("DIx滤波响应时间设置失败"));
 }
 
 bool DixDoxConfigDialog::eventFilter(QObject *watched, QEvent *event)

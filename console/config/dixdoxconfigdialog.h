@@ -29,8 +29,9 @@ public:
 
     // Sets or clears one bit of a command word (register key as four upper-case digits) in
     // the table and writes the whole word: the one bit writer, of the 32 boxes and of the
-    // oscilloscope's curve test. Callers ask the busy guard first.
-    void handleCommand(bool value, int bit, const QString &address);
+    // oscilloscope's curve test. Callers ask the busy guard first. False, with nothing
+    // stored or written, for a word the table lacks.
+    bool handleCommand(bool value, int bit, const QString &address);
     // The two command words as eight hexadecimal digits, onto the 32 boxes.
     void showCommandBits(const QString &text);
     // Start mode text of the table: 0 DI control, 1 run.

@@ -221,8 +221,7 @@ bool MainMainWindow::isBuilt(QWidget *w) const
 {
     const Edition &edition = Edition::current();
     MainWindow *table = m_monitor->m_MainWindow;
-    // The monitor's dialogs come with the monitor.
-    if (w == m_monitor || w == m_monitor->m_dixDoxConfigDialog)
+    if (w == m_monitor)
         return edition.hasWindow(ConsoleWindow::Monitor);
     if (w == m_alarmWindow)
         return edition.hasWindow(ConsoleWindow::Alarm);
@@ -243,7 +242,8 @@ void MainMainWindow::on_pushButton_5_clicked()
     m_alarmWindow->refreshAlarmIndicators(
         tableValue(link.reg(Reg::FaultWord)), tableValue(link.reg(Reg::WarningMask)),
         tableValue(link.reg(Reg::FaultMask)), tableValue(link.reg(Reg::FaultLockMask)),
-        tableValue(link.reg(Reg::FaultWord2)), QStringLiteral("0000"));
+        tableValue(link.reg(Reg::FaultWord2)),
+        link.reg(Reg::FaultWord3).isEmpty() ? QStringLiteral("0000") : tableValue(link.reg(Reg::FaultWord3)));
     m_alarmWindow->on_pushButton_17_clicked();
 }
 

@@ -62,6 +62,11 @@ ConfigLists configLists()
     for (const QString &entry : qAsConst(l.diFunctions))
         l.commandBitTexts << entry.section(QLatin1Char('-'), 1);
     l.commandBitTexts[0] = QStringLiteral("伺服启动（SON)");
+    l.faultWord1GroupTitle = QStringLiteral("故障显示");
+    l.alarmGroupPitch = 138;
+    l.alarmGroupWidth = 134;
+    l.alarmWindowSize = QSize(860, 636);
+    l.noticeBlanks = {34, 30, 44, 43, 42, 40};
     return l;
 }
 

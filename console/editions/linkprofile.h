@@ -36,6 +36,8 @@ enum class Reg {
     // contents of Vout0..3.
     ScopeCurveWord, ScopeCurveSampling, ScopeCurvePeak, ScopeCurveValley,
     ScopeContent0, ScopeContent1, ScopeContent2, ScopeContent3,
+    // A third fault word, where the drive has one.
+    FaultWord3,
 };
 
 enum class StatusHandler {

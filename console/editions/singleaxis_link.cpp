@@ -1,5 +1,6 @@
 #include "singleaxis_link.h"
 
+#include "configlists.h"
 #include "singleaxis_registers.h"
 
 namespace singleaxis {
@@ -13,6 +14,8 @@ linkprofile::LinkProfile linkProfile()
     // drive lacks (a second motor, the HALL state) stays without a register.
     const QMap<Reg, Role> sameMeaning = {
         {Reg::FaultWord, Role::FaultWord1},
+        {Reg::FaultWord2, Role::FaultWord2},
+        {Reg::FaultWord3, Role::FaultWord3},
         {Reg::StateWord, Role::StatusWord1},
         {Reg::DiWord, Role::IoInputWord},
         {Reg::DoWord, Role::IoOutputWord},
@@ -75,8 +78,28 @@ linkprofile::LinkProfile linkProfile()
     // Every model keeps its current calibration in the same register.
     p.calibrationAltModels.clear();
     p.calibrationReplyHead = QStringLiteral("0302");
-    // The status-block decoders, pending commands and echo texts of this drive come with its
-    // monitor and configuration windows; until then no reply is decoded as a two-axis one.
+    // The status-block decoders and the monitor's commands of this drive come with its
+    // monitor; until then no status reply is decoded as a two-axis one.
+
+    // The configuration windows: the alarm window's mask reads, the work-mode and DI filter
+    // commands, and the echoes that confirm a mask, command-bit or start-mode write.
+    using H = StatusHandler;
+    p.statusReads << StatusRead{requestkind::AlarmMask, H::AlarmMask, false, Reg::WarningMask, Reg::WarningMask}
+                  << StatusRead{requestkind::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask};
+    p.pendingCommands << PendingCommand{requestkind::DiFilterTime, DiFilterTimeCommand, EchoCheck::DiFilterTime,
+                                        Reg::DiFilterTime, CommandValue::SetValue16, 0, 1, false}
+                      << PendingCommand{requestkind::WorkModeWrite, WorkModeCommand, EchoCheck::WorkModeWrite,
+                                        Reg::WorkMode, CommandValue::WorkModeData, 0, 1, false};
+    for (Reg role : {Reg::WarningMask, Reg::FaultMask, Reg::FaultLockMask, Reg::CommandWord1, Reg::CommandWord2})
+        p.configWriteEchoes << QStringLiteral("06") + p.reg(role);
+    p.configWriteEchoes << QStringLiteral("10") + p.reg(Reg::CommandWord1);
+    for (const char *value : {"0000", "0001", "000A"})
+        p.configWriteValueEchoes << QStringLiteral("06") + p.reg(Reg::StartMode) + QLatin1String(value);
+    p.workModeWriteEcho = QStringLiteral("06") + p.reg(Reg::WorkMode);
+    // The work-mode names are the operation-mode dialog's radio texts.
+    const QStringList modes = configLists().modeRadioTexts;
+    for (int mode = 0; mode < modes.size(); ++mode)
+        p.workModeNames.insert(mode, modes.at(mode));
 
     // Through the hub the three status blocks repeat; once after start or a link failure the
     // work mode, the DI/DO functions, the save register and the position-loop reference are

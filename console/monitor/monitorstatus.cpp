@@ -1,5 +1,7 @@
 #include "monitorstatus.h"
 
+#include "edition.h"
+
 namespace monitorstatus {
 
 namespace {
@@ -12,13 +14,14 @@ QString blanks(int n)
 QString configSuccessTitle(int kind)
 {
     const QString dido = QStringLiteral("DI/DO配置");
+    const ConfigLists::NoticeBlanks &n = Edition::current().config.noticeBlanks;
     switch (kind) {
-    case 3: return QStringLiteral("警报配置") + blanks(34) + QStringLiteral("刷新成功");
-    case 4: return dido + blanks(30) + QStringLiteral("激活外部DIx控制成功");
-    case 5: return dido + blanks(44) + QStringLiteral("设置DIx配置成功");
-    case 6: return dido + blanks(43) + QStringLiteral("激活软件命令成功");
-    case 7: return dido + blanks(42) + QStringLiteral("设置DOx配置成功");
-    case 8: return dido + blanks(40) + QStringLiteral("DIx滤波响应时间设置成功");
+    case 3: return QStringLiteral("警报配置") + blanks(n.alarmRefresh) + QStringLiteral("刷新成功");
+    case 4: return dido + blanks(n.diControl) + QStringLiteral("激活外部DIx控制成功");
+    case 5: return dido + blanks(n.diRun) + QStringLiteral("设置DIx配置成功");
+    case 6: return dido + blanks(n.runMode) + QStringLiteral("激活软件命令成功");
+    case 7: return dido + blanks(n.doRun) + QStringLiteral("设置DOx配置成功");
+    case 8: return dido + blanks(n.filterTime) + QStringLiteral("DIx滤波响应时间设置成功");
     default: return QString();
     }
 }

@@ -1,11 +1,12 @@
 #pragma once
-// The console's shell on a scripted hub, for tests of the configuration windows: the poll
-// stays quiet, so every packet the hub sees is one the windows asked for, and a write is
-// echoed only when the test says so.
+// The console's shell on a scripted hub with the edition's default table, for tests of the
+// configuration windows: the poll stays quiet, so every packet the hub sees is one the windows
+// asked for, and a write is echoed only when the test says so.
 
 #include "../link/scriptedhub.h"
 #include "../monitor/windowtesthelpers.h"
 
+#include "edition.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
@@ -36,7 +37,7 @@ public:
         g_485Address = QStringLiteral("01");
         hub = std::make_unique<ScriptedHub>();
         shell = new MainMainWindow(nullptr, QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("00"),
-                                   hub->serverName(), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+                                   hub->serverName(), Edition::current().defaultTableFile);
     }
     ~ConfigFixture()
     {

@@ -4,57 +4,18 @@
 #include "configwords.h"
 #include "edition.h"
 #include "faulthistoryexport.h"
+#include "monitorstatus.h"
+#include "workbookreadback.h"
 
 #include <QDir>
-#include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace configwords;
 
-namespace {
-
-// What openpyxl reads from a workbook: every cell with its type, the row heights, the column
-// widths, the fill and the font of the first two rows.
-QJsonObject readBack(const QString &path)
-{
-    const QString script = QStringLiteral(R"(
-import json, sys, openpyxl
-wb = openpyxl.load_workbook(sys.argv[1])
-ws = wb.worksheets[0]
-cells = [[[c.value, type(c.value).__name__] for c in row] for row in ws.iter_rows()]
-def fmt(r, c):
-    cell = ws.cell(row=r, column=c)
-    return {'fill': cell.fill.fill_type, 'color': str(cell.fill.fgColor.rgb), 'bold': bool(cell.font.b),
-            'size': cell.font.sz, 'h': cell.alignment.horizontal, 'v': cell.alignment.vertical,
-            'right': cell.border.right.style, 'bottom': cell.border.bottom.style}
-print(json.dumps({'sheets': len(wb.worksheets), 'cells': cells,
-                  'heights': {str(k): v.height for k, v in ws.row_dimensions.items() if v.height},
-                  'widths': {k: v.width for k, v in ws.column_dimensions.items() if v.width},
-                  'header': fmt(1, 1), 'data': fmt(2, 2) if ws.max_row > 1 else None}))
-)");
-    // openpyxl goes by the name's ending: it reads a copy named .xlsx.
-    QString readable = path;
-    if (!path.endsWith(QLatin1String(".xlsx"))) {
-        readable = path + QStringLiteral(".xlsx");
-        QFile::remove(readable);
-        QFile::copy(path, readable);
-    }
-    // Debian's interpreter carries openpyxl; another python3 on PATH may not.
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, readable});
-    if (!python.waitForFinished(60000) || python.exitCode() != 0) {
-        qWarning() << python.readAllStandardError();
-        return {};
-    }
-    return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
-}
-
-} // namespace
+using workbookreadback::readBack;
 
 class TestConfigUnits : public QObject
 {
@@ -72,6 +33,9 @@ private slots:
     void maskRules();
     void historyRowsFromPolls();
     void editionLists();
+    void singleAxisLists();
+    void noticeTitles_data();
+    void noticeTitles();
     void exportReadBackByOpenpyxl();
     void exportEmptyHistory();
     void exportUnwritableKeepsOldFile();
@@ -231,6 +195,65 @@ void TestConfigUnits::editionLists()
     QCOMPARE(l.alarmBitNames.at(15), QStringLiteral("锁定"));
     QCOMPARE(l.faultLampNames.at(5), QStringLiteral("RS485通讯超时"));
     QCOMPARE(l.modeRadioTexts.at(5), QStringLiteral("专用模式2"));
+}
+
+void TestConfigUnits::singleAxisLists()
+{
+    const ConfigLists l = singleaxis::configLists();
+    const ConfigLists dual = dualaxis::configLists();
+    QCOMPARE(l.diFunctions, dual.diFunctions);
+    QCOMPARE(l.doFunctions, dual.doFunctions);
+    QCOMPARE(l.modeRadioTexts, (QStringList{"位置环", "速度环", "电流环", "自动校对UVW线序", "专用模式1",
+                                            "专用模式2", "测试模式电流环", "电角度对零"}));
+    QCOMPARE(l.alarmBitNames, (QStringList{"电源欠压", "位置异常", "反馈错误", "过流", "超载", "EEPROM故障",
+                                           "IGBT故障", "驱动器过热", "电机缺相", "电流超差", "速度超差",
+                                           "电机过热", "电源过压", "ABS通讯故障", "------", "锁定"}));
+    QCOMPARE(l.faultLampNames.size(), 16);
+    QCOMPARE(l.faultLampNames.at(7), QStringLiteral("CANOPEN通讯超时"));
+    QCOMPARE(l.faultLampNames.at(8), QStringLiteral("保留"));
+    QCOMPARE(l.faultLamp3Names.size(), 16);
+    QCOMPARE(l.faultLamp3Names.at(4), QStringLiteral(" 过热"));
+    QCOMPARE(l.faultLamp3Names.at(7), QStringLiteral("电池报警"));
+    QCOMPARE(l.faultLamp3Names.at(15), QStringLiteral("保留"));
+    QVERIFY(dual.faultLamp3Names.isEmpty());
+    // ASCII parentheses; bit 8 of the first word has no closing one.
+    QCOMPARE(l.commandBitTexts.size(), 32);
+    QCOMPARE(l.commandBitTexts.at(0), QStringLiteral("伺服启动(SON)"));
+    QCOMPARE(l.commandBitTexts.at(8), QStringLiteral("位置命令2(POS2"));
+    QCOMPARE(l.commandBitTexts.at(16), QStringLiteral("急停(EMGS)"));
+    QCOMPARE(l.commandBitTexts.at(31), QStringLiteral("曲线记录(GRAPH)"));
+    for (const QString &text : l.commandBitTexts)
+        QVERIFY2(!text.contains(QChar(0xFF08)) && !text.contains(QChar(0xFF09)), qPrintable(text));
+}
+
+void TestConfigUnits::noticeTitles_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("title");
+    auto t = [](const char *plain, int blanks, const char *notice) {
+        return QString::fromUtf8(plain) + QString(blanks, QLatin1Char(' ')) + QString::fromUtf8(notice);
+    };
+    QTest::newRow("two-axis alarm") << false << 3 << t("警报配置", 34, "刷新成功");
+    QTest::newRow("two-axis DI run") << false << 5 << t("DI/DO配置", 44, "设置DIx配置成功");
+    QTest::newRow("single-axis alarm") << true << 3 << t("警报配置", 58, "刷新成功");
+    QTest::newRow("single-axis DI control") << true << 4 << t("DI/DO配置", 46, "激活外部DIx控制成功");
+    QTest::newRow("single-axis DI run") << true << 5 << t("DI/DO配置", 45, "设置DIx配置成功");
+    QTest::newRow("single-axis run mode") << true << 6 << t("DI/DO配置", 58, "激活软件命令成功");
+    QTest::newRow("single-axis DO run") << true << 7 << t("DI/DO配置", 58, "设置DOx配置成功");
+    QTest::newRow("single-axis filter") << true << 8 << t("DI/DO配置", 58, "DIx滤波响应时间设置成功");
+}
+
+void TestConfigUnits::noticeTitles()
+{
+    QFETCH(bool, single);
+    QFETCH(int, kind);
+    QFETCH(QString, title);
+    const Edition &before = Edition::current();
+    Edition::setCurrent(single ? Edition::singleAxis() : Edition::dualAxis());
+    const QString got = monitorstatus::configSuccessTitle(kind);
+    Edition::setCurrent(before);
+    QCOMPARE(got, title);
 }
 
 void TestConfigUnits::exportReadBackByOpenpyxl()

@@ -1,12 +1,14 @@
 // The configuration windows end to end: drive-sim on a pseudo-terminal, the real drive-hub
 // program, and the console's shell in this process talking to the hub. What the simulated
 // drive holds reaches the alarm window, the monitor and the fault history; what the windows
-// write lands in the drive's registers.
+// write lands in the drive's registers. Built once per console: each build drives its own
+// drive.
 #include "hubprogram.h"
 #include "simprocess.h"
 
 #include "alarmmainwindow.h"
 #include "dixdoxconfigdialog.h"
+#include "edition.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
@@ -22,12 +24,22 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QtTest>
 
 namespace {
 constexpr int kWait = 30000;
-const QString kTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+
+bool singleAxis()
+{
+    return &Edition::current() == &Edition::singleAxis();
+}
+
+QString titled(const QString &plain, int blanks, const QString &message)
+{
+    return plain + QString(blanks, QLatin1Char(' ')) + message;
+}
 
 QColor lampColour(QPushButton *lamp)
 {
@@ -43,6 +55,7 @@ private slots:
     void init();
     void cleanup();
     void configWindowsReadAndWriteTheDrive();
+    void singleAxisWindowsWriteTheDrive();
 
 private:
     bool startHub();
@@ -64,15 +77,17 @@ void TstE2eConfig::initTestCase()
 
 void TstE2eConfig::init()
 {
-    QVERIFY2(m_sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
-                         {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
-                          QStringLiteral("01"), QStringLiteral("--static")},
+    QStringList simArgs = {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
+                           QStringLiteral("01"), QStringLiteral("--static")};
+    if (singleAxis())
+        simArgs << QStringLiteral("--edition") << QStringLiteral("single");
+    QVERIFY2(m_sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), simArgs,
                          QDir::currentPath() + QStringLiteral("/sim")),
              qPrintable(m_sim.output()));
     QVERIFY2(startHub(), m_hubOutput.constData());
     g_485Address = QStringLiteral("01");
     m_shell = new MainMainWindow(nullptr, QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("00"),
-                                 m_serverName, kTable);
+                                 m_serverName, Edition::current().defaultTableFile);
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell));
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
@@ -100,6 +115,8 @@ bool TstE2eConfig::startHub()
 
 void TstE2eConfig::configWindowsReadAndWriteTheDrive()
 {
+    if (singleAxis())
+        QSKIP("the two-axis drive's registers");
     MainWindow1 *monitor = m_shell->m_monitor;
     AlarmMainWindow *alarm = m_shell->m_alarmWindow;
 
@@ -147,6 +164,73 @@ void TstE2eConfig::configWindowsReadAndWriteTheDrive()
     QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯正常"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(monitor->m_workModeLabel->text(), QStringLiteral("独立模式"), kWait);
     QCOMPARE(table()->m_parameterTable.valueText(QStringLiteral("101C")), QStringLiteral("0013"));
+}
+
+// The single-axis drive's registers: masks, function words, command bits, work mode, filter
+// time and start mode each land in the drive, and each window's title waits for the echo.
+void TstE2eConfig::singleAxisWindowsWriteTheDrive()
+{
+    if (!singleAxis())
+        QSKIP("the single-axis drive's registers");
+    MainWindow1 *monitor = m_shell->m_monitor;
+    AlarmMainWindow *alarm = m_shell->m_alarmWindow;
+
+    // The alarm window reads its masks from the drive; a click lands in its register.
+    QCOMPARE(m_sim.command(QStringLiteral("set 1143 0000")), QStringLiteral("ok"));
+    QVERIFY(m_shell->m_alarmAction->isEnabled());
+    m_shell->m_alarmAction->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(alarm->windowTitle(), titled(QStringLiteral("警报配置"), 58, QStringLiteral("刷新成功")),
+                              kWait);
+    QCheckBox *lock = alarm->findChild<QCheckBox *>(QStringLiteral("checkBox_16"));
+    QVERIFY(lock->isChecked());
+    lock->click();
+    QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("1143")), QStringLiteral("8000"), kWait);
+    QCOMPARE(m_sim.command(QStringLiteral("set 1145 0000")), QStringLiteral("ok"));
+    m_shell->m_alarmAction->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(table()->m_parameterTable.valueText(QStringLiteral("1145")), QStringLiteral("0000"),
+                              kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!alarm->findChild<QCheckBox *>(QStringLiteral("checkBox_33"))->isChecked(), kWait);
+    alarm->findChild<QCheckBox *>(QStringLiteral("checkBox_33"))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("1145")), QStringLiteral("0001"), kWait);
+
+    // A DI function word written from the DI/DO window is held by the drive.
+    DixDoxConfigDialog *dido = monitor->m_dixDoxConfigDialog;
+    const QString dido0 = QStringLiteral("DI/DO配置");
+    monitor->findChild<QPushButton *>(QStringLiteral("pushButton_36"))->click();
+    QTRY_VERIFY(dido->isVisible());
+    dido->findChild<QCheckBox *>(QStringLiteral("checkBox_34"))->click();
+    dido->findChild<QComboBox *>(QStringLiteral("comboBox_19"))->setCurrentIndex(5);
+    dido->findChild<QComboBox *>(QStringLiteral("comboBox_3"))->setCurrentIndex(1);
+    QTest::mouseClick(dido->pushButton_2, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("1135")), QStringLiteral("0105"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(dido->windowTitle(), titled(dido0, 45, QStringLiteral("设置DIx配置成功")), kWait);
+
+    // A software command bit: its whole word goes to the drive.
+    QCOMPARE(m_sim.command(QStringLiteral("set 12AF 0000")), QStringLiteral("ok"));
+    table()->m_parameterTable.setValueText(QStringLiteral("12AF"), QStringLiteral("0000"));
+    dido->findChild<QCheckBox *>(QStringLiteral("checkBox_20"))->click(); // EMGS, bit 0
+    QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("12AF")), QStringLiteral("0001"), kWait);
+
+    // The filter time on Return, and the start mode from its button.
+    dido->spinBox->selectAll();
+    QTest::keyClicks(dido->spinBox, QStringLiteral("20"));
+    QTest::keyClick(dido->spinBox, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("1132")), QStringLiteral("0014"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(dido->windowTitle(), titled(dido0, 58, QStringLiteral("DIx滤波响应时间设置成功")),
+                              kWait);
+    QCOMPARE(m_sim.command(QStringLiteral("set 1012 000A")), QStringLiteral("ok"));
+    QTest::mouseClick(dido->pushButton, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("1012")), QStringLiteral("0000"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(dido->windowTitle(), titled(dido0, 46, QStringLiteral("激活外部DIx控制成功")), kWait);
+
+    // The work mode applied from the dialog: mode 3 with CW.
+    operationModeDialog *modes = monitor->m_operationModeDialog;
+    emit monitor->emitSignal2(3, 1, 0);
+    QTest::mouseClick(modes->pushButton_3, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("1000")), QStringLiteral("0013"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(modes->windowTitle(), titled(QStringLiteral("工作模式配置"), 13, QStringLiteral("应用成功")),
+                              kWait);
+    QCOMPARE(monitor->m_workModeLabel->text(), QStringLiteral("自动校对UVW线序"));
 }
 
 QTEST_MAIN(TstE2eConfig)

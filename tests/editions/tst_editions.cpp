@@ -164,17 +164,24 @@ void TestEditions::singleAxisCalibrationForEveryModel()
     QCOMPARE(Edition::singleAxis().link.calibrationReg(model), QStringLiteral("1281"));
 }
 
-// Until its windows are built, no reply of this drive is taken for a two-axis one, and no
-// window list shows two-axis entries.
+// Until its windows are built, no reply of this drive is taken for a two-axis one: it decodes
+// only what its configuration windows read and write, on its own registers.
 void TestEditions::singleAxisDecodesNothingYet()
 {
     const Edition &e = Edition::singleAxis();
-    QVERIFY(e.link.statusReads.isEmpty());
-    QVERIFY(e.link.pendingCommands.isEmpty());
-    QVERIFY(e.link.configWriteEchoes.isEmpty());
-    QVERIFY(e.link.workModeNames.isEmpty());
-    QVERIFY(e.config.diFunctions.isEmpty());
-    QVERIFY(e.config.commandBitTexts.isEmpty());
+    QCOMPARE(e.link.statusReads.size(), 2);
+    for (const linkprofile::StatusRead &read : e.link.statusReads)
+        QVERIFY(read.handler == linkprofile::StatusHandler::AlarmMask
+                || read.handler == linkprofile::StatusHandler::FaultLock);
+    QCOMPARE(e.link.statusRead(requestkind::AlarmMask)->first, linkprofile::Reg::WarningMask);
+    QCOMPARE(e.link.pendingCommands.size(), 2);
+    QCOMPARE(e.link.pendingCommand(requestkind::WorkModeWrite)->target, linkprofile::Reg::WorkMode);
+    QCOMPARE(e.link.pendingCommand(requestkind::DiFilterTime)->target, linkprofile::Reg::DiFilterTime);
+    QCOMPARE(e.link.configWriteEchoes, (QStringList{"061143", "061144", "061145", "0612AE", "0612AF", "1012AE"}));
+    QCOMPARE(e.link.configWriteValueEchoes, (QStringList{"0610120000", "0610120001", "061012000A"}));
+    QCOMPARE(e.link.workModeWriteEcho, QStringLiteral("061000"));
+    QCOMPARE(e.link.workModeNames.value(3), QStringLiteral("自动校对UVW线序"));
+    QCOMPARE(e.config.commandBitTexts.value(0), QStringLiteral("伺服启动(SON)"));
     QVERIFY(e.wizardRegisters.isEmpty());
     QVERIFY(!Edition::dualAxis().link.statusReads.isEmpty());
 }
@@ -192,9 +199,10 @@ void TestEditions::windows()
     QFETCH(QString, edition);
     QFETCH(bool, built);
     const Edition &e = profile(edition);
-    for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::Alarm, ConsoleWindow::Scope,
-                            ConsoleWindow::Wizard, ConsoleWindow::ComConfig})
+    for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::Scope, ConsoleWindow::Wizard,
+                            ConsoleWindow::ComConfig})
         QCOMPARE(e.hasWindow(w), built);
+    QVERIFY(e.hasWindow(ConsoleWindow::Alarm)); // built for both
     QCOMPARE(e.unbuiltTip.isEmpty(), built);
     QCOMPARE(bool(e.createModelChoiceDialog), !built);
 }

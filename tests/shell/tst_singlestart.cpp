@@ -18,6 +18,7 @@
 #include "workbookwriter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMdiArea>
@@ -313,8 +314,8 @@ void TestSingleStart::unbuiltWindowsGreyed()
     const QList<QAction *> actions = shell.m_toolBar->actions();
     QCOMPARE(actions.size(), 8);
     const QList<QPair<int, QWidget *>> greyed = {
-        {0, shell.m_monitor}, {2, shell.m_alarmWindow}, {3, shell.m_oscWindow},
-        {4, table->m_comConfigForm}, {5, table->m_wizardMainWindow}};
+        {0, shell.m_monitor}, {3, shell.m_oscWindow}, {4, table->m_comConfigForm},
+        {5, table->m_wizardMainWindow}};
     for (const auto &g : greyed) {
         QAction *action = actions.at(g.first);
         QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
@@ -325,9 +326,22 @@ void TestSingleStart::unbuiltWindowsGreyed()
         shell.showSubWindow(1, g.second);
         QVERIFY(!subOf(&shell, g.second)->isVisible());
     }
+    // The alarm window is built: its action opens it. The DI/DO window is built too and opens
+    // when asked, as the monitor's button does.
+    QAction *alarm = actions.at(2);
+    QVERIFY(alarm->isEnabled());
+    // The mask read it starts may meet the unlinked console's refusal box: answer it.
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    answer.start(20);
+    QTest::mouseClick(shell.m_toolBar->widgetForAction(alarm), Qt::LeftButton);
+    QTRY_VERIFY(subOf(&shell, shell.m_alarmWindow)->isVisible());
     QVERIFY(!subOf(&shell, shell.m_monitor->m_dixDoxConfigDialog)->isVisible());
     shell.showSubWindow(1, shell.m_monitor->m_dixDoxConfigDialog);
-    QVERIFY(!subOf(&shell, shell.m_monitor->m_dixDoxConfigDialog)->isVisible());
+    QVERIFY(subOf(&shell, shell.m_monitor->m_dixDoxConfigDialog)->isVisible());
 
     // In the table window, the EEPROM save and the under-voltage button, whose commands this
     // console does not carry yet.

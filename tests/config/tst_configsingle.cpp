@@ -1,0 +1,598 @@
+// The single-axis console's operation-mode dialog, DI/DO window and alarm window as a user
+// drives them on a scripted hub: this drive's registers, lists and texts, what goes out on
+// the wire, and that a success shows only when the drive's echo came back.
+
+#include "configfixture.h"
+#include "workbookreadback.h"
+
+#include "alarmmainwindow.h"
+#include "awaitedechoes.h"
+#include "dixdoxconfigdialog.h"
+#include "edition.h"
+#include "operationmodedialog.h"
+#include "osc_main.h"
+#include "../textfit/textfit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+
+namespace {
+
+QString titled(const QString &plain, int blanks, const QString &message)
+{
+    return plain + QString(blanks, QLatin1Char(' ')) + message;
+}
+
+const QString kModeTitle = QStringLiteral("工作模式配置");
+const QString kDiDoTitle = QStringLiteral("DI/DO配置");
+const QString kAlarmTitle = QStringLiteral("警报配置");
+const QString kHighlight = QStringLiteral("color: rgb(0, 51, 255);");
+const QString kPlain = QStringLiteral("color: rgb(0, 0, 51);");
+const QString kBitSet = QStringLiteral("color: rgb(46,138,46);");
+
+// A click where the box or the round button is drawn: a click beside a short text misses.
+void clickIndicator(QAbstractButton *b)
+{
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+}
+
+QColor lampColour(QPushButton *lamp)
+{
+    return lamp->palette().color(QPalette::Active, QPalette::Button);
+}
+
+} // namespace
+
+class TestConfigSingle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void modeButtonShowsTheTable_data();
+    void modeButtonShowsTheTable();
+    void modeApplyWaitsForEcho();
+    void modeOkClosesPlain();
+
+    void commandBitWritesItsWord_data();
+    void commandBitWritesItsWord();
+    void commandBitTexts();
+    void commandWordWithoutRowWritesNothing();
+    void unansweredCommandBitShowsFailure();
+    void assignmentRunTitles_data();
+    void assignmentRunTitles();
+    void assignmentReadBack();
+    void filterTimeAndStartMode();
+
+    void alarmActionOpensThisDrivesWindow();
+    void alarmWarnsWithoutWarningMask();
+    void alarmRefreshReadsTheMasks();
+    void maskClickWritesItsRegister_data();
+    void maskClickWritesItsRegister();
+    void maskWithoutRowWritesNothing();
+    void unansweredMaskWriteShowsFailure();
+    void thirdFaultWord();
+    void historyExportReadBack();
+    void screenshotsShowNoCutText();
+
+private:
+    DixDoxConfigDialog *dido() const { return f->monitor()->m_dixDoxConfigDialog; }
+    operationModeDialog *modes() const { return f->monitor()->m_operationModeDialog; }
+    AlarmMainWindow *alarm() const { return f->shell->m_alarmWindow; }
+    QPushButton *monitorButton(const char *name) const
+    {
+        return f->monitor()->findChild<QPushButton *>(QLatin1String(name));
+    }
+    template<class T> T *child(QWidget *in, const QString &name) { return in->findChild<T *>(name); }
+    QCheckBox *box(QWidget *in, const QString &name) { return child<QCheckBox>(in, name); }
+    void dropRow(const QString &address);
+
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ConfigFixture> f;
+    QString m_outputDir;
+};
+
+void TestConfigSingle::initTestCase()
+{
+    m_outputDir = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(m_outputDir);
+    m_folder = std::make_unique<ShippedTableFolder>();
+}
+
+void TestConfigSingle::init()
+{
+    f = std::make_unique<ConfigFixture>();
+    QVERIFY(f->start());
+}
+
+void TestConfigSingle::cleanup()
+{
+    f.reset();
+}
+
+// The loaded table without the register's row, as a table of another drive would be.
+void TestConfigSingle::dropRow(const QString &address)
+{
+    f->table()->m_addressModelMap.remove(address);
+    f->table()->m_addressRowMap.remove(address);
+    QVERIFY(!f->table()->m_parameterTable.modelOf(address));
+}
+
+// ---- operation mode ----
+
+void TestConfigSingle::modeButtonShowsTheTable_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("cw");
+    QTest::newRow("0013: UVW check, CW") << "0013" << 3 << true;
+    QTest::newRow("0008: bit 3 is no mode") << "0008" << 0 << false;
+    QTest::newRow("0017: zero the angle, CW") << "0017" << 7 << true;
+}
+
+void TestConfigSingle::modeButtonShowsTheTable()
+{
+    QFETCH(QString, value);
+    QFETCH(int, mode);
+    QFETCH(bool, cw);
+    f->setCell(QStringLiteral("1000"), value);
+    operationModeDialog *d = modes();
+    QStringList texts;
+    bool checked = false;
+    QString style;
+    bool cwChecked = !cw;
+    // The button runs the dialog modally: look at it while it runs, then close it.
+    QTimer::singleShot(0, d, [&] {
+        for (QRadioButton *r : qAsConst(d->m_modeButtons))
+            texts << r->text();
+        checked = d->m_modeButtons.at(mode)->isChecked();
+        style = d->m_modeButtons.at(mode)->styleSheet();
+        cwChecked = d->checkBox_2->isChecked();
+        QTest::mouseClick(d->pushButton_2, Qt::LeftButton);
+    });
+    QTest::mouseClick(monitorButton("pushButton_37"), Qt::LeftButton);
+    QCOMPARE(texts, (QStringList{"位置环", "速度环", "电流环", "自动校对UVW线序", "专用模式1", "专用模式2",
+                                 "测试模式电流环", "电角度对零"}));
+    QVERIFY(checked);
+    QCOMPARE(style, kHighlight);
+    QCOMPARE(cwChecked, cw);
+    QVERIFY(!d->isVisible());
+    QVERIFY(f->sent().isEmpty()); // showing writes nothing
+}
+
+void TestConfigSingle::modeApplyWaitsForEcho()
+{
+    operationModeDialog *d = modes();
+    d->show();
+    clickIndicator(d->m_modeButtons.at(5));
+    clickIndicator(d->checkBox_3);
+    QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
+    QVERIFY(d->isVisible());
+    QCOMPARE(f->cell(QStringLiteral("1000")), QStringLiteral("0005"));
+    QCOMPARE(f->monitor()->m_workModeLabel->text(), QStringLiteral("专用模式2"));
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1000, 5)});
+    QCOMPARE(d->windowTitle(), kModeTitle); // queued is not done
+    f->echo(0);
+    QTRY_COMPARE(d->windowTitle(), titled(kModeTitle, 13, QStringLiteral("应用成功")));
+    QTRY_COMPARE_WITH_TIMEOUT(d->windowTitle(), kModeTitle, 3000);
+}
+
+void TestConfigSingle::modeOkClosesPlain()
+{
+    operationModeDialog *d = modes();
+    d->show();
+    clickIndicator(d->m_modeButtons.at(6));
+    clickIndicator(d->checkBox_2);
+    QTest::mouseClick(d->pushButton, Qt::LeftButton);
+    QVERIFY(!d->isVisible());
+    QCOMPARE(d->highlightedMode(), -1);
+    QCOMPARE(f->cell(QStringLiteral("1000")), QStringLiteral("0016"));
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1000, 0x16)});
+}
+
+// ---- DI/DO: software command bits ----
+
+void TestConfigSingle::commandBitWritesItsWord_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<int>("bit");
+    QTest::addColumn<bool>("curveTest"); // the scope's curve-test box follows
+    QTest::newRow("SON, first word bit 0") << "checkBox" << 0x12AE << 0 << false;
+    QTest::newRow("POS2, first word bit 8") << "checkBox_12" << 0x12AE << 8 << false;
+    QTest::newRow("T_P, first word bit 15") << "checkBox_14" << 0x12AE << 15 << false;
+    QTest::newRow("EMGS, second word bit 0") << "checkBox_20" << 0x12AF << 0 << false;
+    QTest::newRow("JOGU, second word bit 4") << "checkBox_48" << 0x12AF << 4 << false;
+    QTest::newRow("GRAPH, second word bit 15") << "checkBox_29" << 0x12AF << 15 << true;
+}
+
+void TestConfigSingle::commandBitWritesItsWord()
+{
+    QFETCH(QString, name);
+    QFETCH(int, reg);
+    QFETCH(int, bit);
+    QFETCH(bool, curveTest);
+    const QString address = QString::number(reg, 16).toUpper();
+    f->setCell(QStringLiteral("12AE"), QStringLiteral("0000"));
+    f->setCell(QStringLiteral("12AF"), QStringLiteral("0000"));
+    QTest::mouseClick(monitorButton("pushButton_36"), Qt::LeftButton);
+    DixDoxConfigDialog *d = dido();
+    QTRY_VERIFY(d->isVisible());
+    QCheckBox *b = box(d, name);
+    QVERIFY(!b->isChecked());
+    clickIndicator(b);
+    QVERIFY(b->isChecked());
+    QCOMPARE(b->styleSheet(), kBitSet);
+    QCOMPARE(f->cell(address), QStringLiteral("%1").arg(1 << bit, 4, 16, QLatin1Char('0')));
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(reg, 1 << bit)});
+    QCOMPARE(f->shell->m_oscWindow->m_cureRecordCheckBox->isChecked(), curveTest);
+    // A second bit of the same word (bit 1) keeps the first.
+    clickIndicator(box(d, reg == 0x12AE ? QStringLiteral("checkBox_2") : QStringLiteral("checkBox_19")));
+    f->echoEach(2);
+    QCOMPARE(f->sent().at(1), ConfigFixture::write(reg, (1 << bit) | 2));
+    QTRY_COMPARE(f->table()->awaitedEchoes()->pending(8), 0);
+    QVERIFY(f->boxes.texts.isEmpty());
+}
+
+void TestConfigSingle::commandBitTexts()
+{
+    // Bit order, first word then second: the box and its text.
+    const QStringList names = {"checkBox",    "checkBox_2",  "checkBox_3",  "checkBox_4",  "checkBox_8",
+                               "checkBox_7",  "checkBox_5",  "checkBox_6",  "checkBox_12", "checkBox_11",
+                               "checkBox_9",  "checkBox_10", "checkBox_16", "checkBox_15", "checkBox_13",
+                               "checkBox_14", "checkBox_20", "checkBox_19", "checkBox_17", "checkBox_18",
+                               "checkBox_48", "checkBox_24", "checkBox_23", "checkBox_21", "checkBox_22",
+                               "checkBox_28", "checkBox_27", "checkBox_25", "checkBox_26", "checkBox_32",
+                               "checkBox_31", "checkBox_29"};
+    const QStringList texts = {
+        "伺服启动(SON)", "位置环脉冲误差清除(CCLR)", "零速箝位(ZCLAMP)", "位置命令触发(CTRG)",
+        "转矩限制(TRQLM)", "速度限制(SPDLM)", "位置命令0(POS0)", "位置命令1(POS1)", "位置命令2(POS2",
+        "速度命令0(SPD0)", "速度命令1(SPD1)", "转矩命令0(TCM0)", "转矩命令1(TCM1)", "模式切换命令(S_P)",
+        "模式切换命令(S_T)", "模式切换命令(T_P)", "急停(EMGS)", "反转禁止极限(CWL)", "正向禁止极限(CCWL)",
+        "正向点动(JOGD)", "反向点动(JOGU)", "复归原点(ORGP)", "原点搜寻指令(SHOM)", "脉冲输入禁止(INHP)",
+        "异常重置(ARST)", "速度环增益切换(SPEEDKP1)", "位置环增益切换(POSKP1)", "输入反向命令(CMDINV)",
+        "电子齿轮分子0(GNUM0)", "电子齿轮分子1(GNUM1)", "通讯协议(X14)", "曲线记录(GRAPH)"};
+    DixDoxConfigDialog *d = dido();
+    for (int i = 0; i < 32; ++i) {
+        QCOMPARE(box(d, names.at(i))->text(), texts.at(i));
+        QCOMPARE((i < 16 ? d->m_commandWord1Boxes : d->m_commandWord2Boxes).value(i % 16), box(d, names.at(i)));
+    }
+    // The words the monitor hands over: 0001 and 8000 tick the first and the last box only.
+    d->showCommandBits(QStringLiteral("00018000"));
+    for (int i = 0; i < 32; ++i)
+        QCOMPARE(box(d, names.at(i))->isChecked(), i == 0 || i == 31);
+    QVERIFY(f->shell->m_oscWindow->m_cureRecordCheckBox->isChecked());
+}
+
+void TestConfigSingle::commandWordWithoutRowWritesNothing()
+{
+    dropRow(QStringLiteral("12AF"));
+    DixDoxConfigDialog *d = dido();
+    f->monitor()->showSubWindow(1, d);
+    QCheckBox *b = box(d, QStringLiteral("checkBox_20"));
+    const QString style = b->styleSheet();
+    clickIndicator(b);
+    QVERIFY(!b->isChecked()); // put back
+    QCOMPARE(b->styleSheet(), style);
+    QCOMPARE(f->boxes.texts, QStringList{QStringLiteral("初始化UI没有该地址，不符合规则！12AF")});
+    QCoreApplication::processEvents();
+    QVERIFY(!f->table()->m_timer8->isActive());
+    QVERIFY(f->sent().isEmpty());
+}
+
+void TestConfigSingle::unansweredCommandBitShowsFailure()
+{
+    f->setCell(QStringLiteral("12AF"), QStringLiteral("0000"));
+    DixDoxConfigDialog *d = dido();
+    f->monitor()->showSubWindow(1, d);
+    clickIndicator(box(d, QStringLiteral("checkBox_20")));
+    QTRY_COMPARE(f->sent().size(), 1);
+    QCOMPARE(d->windowTitle(), kDiDoTitle);
+    // The link breaks before any echo came back.
+    f->table()->m_tongXun = 21;
+    f->table()->set_time();
+    QCOMPARE(d->windowTitle(), titled(kDiDoTitle, 58, QStringLiteral("软件命令写入失败")));
+}
+
+// ---- DI/DO: function words, filter time, start mode ----
+
+void TestConfigSingle::assignmentRunTitles_data()
+{
+    QTest::addColumn<QString>("rowBox");
+    QTest::addColumn<QString>("levelBox");
+    QTest::addColumn<QString>("functionBox");
+    QTest::addColumn<int>("function");
+    QTest::addColumn<int>("reg");
+    QTest::addColumn<bool>("di");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("DI2 TRQLM, level 1") << "checkBox_34" << "comboBox_3" << "comboBox_19" << 5 << 0x1135 << true
+                                        << titled(kDiDoTitle, 45, QStringLiteral("设置DIx配置成功"));
+    QTest::newRow("DI9 GRAPH, level 1") << "checkBox_42" << "comboBox_10" << "comboBox_35" << 32 << 0x113C << true
+                                        << titled(kDiDoTitle, 45, QStringLiteral("设置DIx配置成功"));
+    QTest::newRow("DO5 SRDY, level 1") << "checkBox_47" << "comboBox_26" << "comboBox_43" << 17 << 0x1142 << false
+                                       << titled(kDiDoTitle, 58, QStringLiteral("设置DOx配置成功"));
+}
+
+void TestConfigSingle::assignmentRunTitles()
+{
+    QFETCH(QString, rowBox);
+    QFETCH(QString, levelBox);
+    QFETCH(QString, functionBox);
+    QFETCH(int, function);
+    QFETCH(int, reg);
+    QFETCH(bool, di);
+    QFETCH(QString, title);
+    DixDoxConfigDialog *d = dido();
+    f->monitor()->showSubWindow(1, d);
+    clickIndicator(box(d, rowBox));
+    child<QComboBox>(d, functionBox)->setCurrentIndex(function);
+    child<QComboBox>(d, levelBox)->setCurrentIndex(1);
+    QTest::mouseClick(di ? d->pushButton_2 : d->pushButton_5, Qt::LeftButton);
+    QCOMPARE(f->cell(QString::number(reg, 16).toUpper()),
+             QStringLiteral("%1").arg(0x100 | function, 4, 16, QLatin1Char('0')));
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(reg, 0x100 | function)});
+    QCOMPARE(d->windowTitle(), kDiDoTitle);
+    f->echo(0);
+    QTRY_COMPARE(d->windowTitle(), title);
+}
+
+void TestConfigSingle::assignmentReadBack()
+{
+    // DI0 on GRAPH at level 1, DO0 on function 3; the words go by address, DI0 first.
+    f->setCell(QStringLiteral("1133"), QStringLiteral("0120"));
+    f->setCell(QStringLiteral("113D"), QStringLiteral("0003"));
+    f->setCell(QStringLiteral("12AE"), QStringLiteral("0000"));
+    f->setCell(QStringLiteral("12AF"), QStringLiteral("0001"));
+    QTest::mouseClick(monitorButton("pushButton_36"), Qt::LeftButton);
+    DixDoxConfigDialog *d = dido();
+    QTRY_VERIFY(d->isVisible());
+    QCOMPARE(child<QComboBox>(d, QStringLiteral("comboBox_18"))->currentText(), QStringLiteral("32-曲线记录（GRAPH）"));
+    QCOMPARE(child<QComboBox>(d, QStringLiteral("comboBox"))->currentText(), QStringLiteral("1"));
+    QCOMPARE(child<QComboBox>(d, QStringLiteral("comboBox_38"))->currentText(),
+             QStringLiteral("3-霍尔错误(反馈异常) (FdbErr)"));
+    QCOMPARE(box(d, QStringLiteral("checkBox_30"))->text(), QStringLiteral("DI0------>有效电平"));
+    QVERIFY(box(d, QStringLiteral("checkBox_20"))->isChecked()); // EMGS
+    QCOMPARE(d->windowTitle(), titled(kDiDoTitle, 58, QStringLiteral("刷新成功")));
+    QVERIFY(f->sent().isEmpty());
+}
+
+void TestConfigSingle::filterTimeAndStartMode()
+{
+    DixDoxConfigDialog *d = dido();
+    f->monitor()->showSubWindow(1, d);
+    d->spinBox->selectAll();
+    QTest::keyClicks(d->spinBox, QStringLiteral("20"));
+    QTest::keyClick(d->spinBox, Qt::Key_Return);
+    QCOMPARE(f->cell(QStringLiteral("1132")), QStringLiteral("20"));
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1132, 20)});
+    f->echo(0);
+    QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 58, QStringLiteral("DIx滤波响应时间设置成功")));
+
+    QTest::mouseClick(d->pushButton, Qt::LeftButton);
+    QCOMPARE(d->pushButton->styleSheet(), QStringLiteral("background-color: rgb(61, 245, 0);"));
+    QCOMPARE(f->cell(QStringLiteral("1012")).section(QLatin1Char(':'), 0, 0), QStringLiteral("0"));
+    QTRY_COMPARE(f->sent().size(), 2);
+    QCOMPARE(f->sent().at(1), ConfigFixture::write(0x1012, 0));
+    QVERIFY(!d->windowTitle().endsWith(QStringLiteral("激活外部DIx控制成功"))); // not before the echo
+    f->echo(1);
+    QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 46, QStringLiteral("激活外部DIx控制成功")));
+}
+
+// ---- alarms ----
+
+void TestConfigSingle::alarmActionOpensThisDrivesWindow()
+{
+    QVERIFY(f->shell->m_alarmAction->isEnabled());
+    f->setCell(QStringLiteral("1299"), QStringLiteral("2001"));
+    f->setCell(QStringLiteral("129B"), QStringLiteral("0080"));
+    f->setCell(QStringLiteral("129C"), QStringLiteral("0010"));
+    f->shell->m_alarmAction->trigger();
+    AlarmMainWindow *a = alarm();
+    QTRY_VERIFY(a->isVisible());
+    QCOMPARE(a->windowTitle(), kAlarmTitle);
+    QCOMPARE(a->size(), QSize(960, 625));
+    const QList<QPair<QString, QString>> groups = {
+        {"groupBox_7", "故障1显示"}, {"groupBox_8", "故障2显示"}, {"groupBox_9", "故障3显示"},
+        {"groupBox", "警告屏蔽"},    {"groupBox_2", "故障屏蔽"},  {"groupBox_3", "故障锁定"}};
+    int left = -1;
+    for (const auto &g : groups) {
+        QGroupBox *group = child<QGroupBox>(a, g.first);
+        QVERIFY2(group, qPrintable(g.first));
+        QCOMPARE(group->title(), g.second);
+        QVERIFY(group->x() > left); // left to right in this order
+        left = group->x();
+    }
+    // Bit 0 and bit 13 of fault word 1, bit 7 of word 2, bit 4 of word 3.
+    for (int bit = 0; bit < 16; ++bit) {
+        QCOMPARE(lampColour(a->m_faultLampMap.value(bit)), QColor(bit == 0 || bit == 13 ? Qt::red : Qt::gray));
+        QCOMPARE(lampColour(a->m_fault2LampMap.value(bit)), QColor(bit == 7 ? Qt::red : Qt::gray));
+        QCOMPARE(lampColour(a->m_fault3LampMap.value(bit)), QColor(bit == 4 ? Qt::red : Qt::gray));
+        QCOMPARE(a->m_fault3LampMap.value(bit)->objectName(), QStringLiteral("pushButton_%1").arg(37 + bit));
+    }
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_4), QStringLiteral("2001"));
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_6), QStringLiteral("0010"));
+    QCOMPARE(a->m_warningMaskBoxMap.value(13)->text(), QStringLiteral("ABS通讯故障"));
+    QCOMPARE(a->m_faultLockBoxMap.value(14)->text(), QStringLiteral("------"));
+    QStringList labels;
+    for (QLabel *l : child<QGroupBox>(a, QStringLiteral("groupBox_9"))->findChildren<QLabel *>())
+        labels << l->text();
+    QVERIFY(labels.contains(QStringLiteral(" 过热")));
+    QVERIFY(labels.contains(QStringLiteral("完全绝对状态")));
+    labels.clear();
+    for (QLabel *l : child<QGroupBox>(a, QStringLiteral("groupBox_8"))->findChildren<QLabel *>())
+        labels << l->text();
+    QCOMPARE(labels.mid(0, 8), (QStringList{"U相校零异常", "W相校零异常", "COS校零异常", "SIN校零异常",
+                                            "ADC1异常", "RS485通讯超时", "CAN通讯超时", "CANOPEN通讯超时"}));
+}
+
+void TestConfigSingle::alarmWarnsWithoutWarningMask()
+{
+    QVERIFY(f->boxes.texts.isEmpty());
+    dropRow(QStringLiteral("1143"));
+    // Built all the same, after the warning; only the warning mask is checked.
+    dropRow(QStringLiteral("1144"));
+    std::unique_ptr<AlarmMainWindow> a(new AlarmMainWindow(f->shell));
+    QCOMPARE(f->boxes.texts, QStringList{QStringLiteral("初始化UI没有该地址，不符合规则！1143")});
+    QCOMPARE(a->windowTitle(), kAlarmTitle);
+    QVERIFY(a->lcdNumber_6);
+}
+
+void TestConfigSingle::alarmRefreshReadsTheMasks()
+{
+    for (const char *reg : {"1143", "1144", "1145"})
+        f->setCell(QString::fromLatin1(reg), QStringLiteral("FFFF"));
+    f->shell->m_alarmAction->trigger();
+    AlarmMainWindow *a = alarm();
+    QTRY_COMPARE(f->sent().size(), 1);
+    QCOMPARE(f->sent().at(0).left(13), QByteArray(":010311430002"));
+    QCOMPARE(a->windowTitle(), kAlarmTitle);
+    f->echoEach(2); // the drive holds 0000 in all three
+    QTRY_COMPARE(a->windowTitle(), titled(kAlarmTitle, 58, QStringLiteral("刷新成功")));
+    QCOMPARE(f->sent().at(1).left(13), QByteArray(":010311450001"));
+    for (const char *reg : {"1143", "1144", "1145"})
+        QCOMPARE(f->cell(QString::fromLatin1(reg)), QStringLiteral("0000"));
+    // What was read is what the window shows: masks clear (boxes ticked), lock clear.
+    QVERIFY(a->m_warningMaskBoxMap.value(0)->isChecked());
+    QVERIFY(a->m_faultMaskBoxMap.value(15)->isChecked());
+    QVERIFY(!a->m_faultLockBoxMap.value(0)->isChecked());
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_3), QStringLiteral("0000"));
+}
+
+void TestConfigSingle::maskClickWritesItsRegister_data()
+{
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("warning mask: unticking 锁定 sets bit 15") << "1143" << "0000" << "checkBox_16" << "8000";
+    QTest::newRow("fault mask: lower-case text, bit 0") << "1144" << "00a0" << "checkBox_17" << "00A1";
+    QTest::newRow("fault lock: ticking sets bit 0") << "1145" << "0000" << "checkBox_33" << "0001";
+}
+
+void TestConfigSingle::maskClickWritesItsRegister()
+{
+    QFETCH(QString, reg);
+    QFETCH(QString, before);
+    QFETCH(QString, boxName);
+    QFETCH(QString, after);
+    AlarmMainWindow *a = alarm();
+    f->setCell(reg, before);
+    a->refreshAlarmIndicators(QStringLiteral("0000"), f->cell(QStringLiteral("1143")), f->cell(QStringLiteral("1144")),
+                              f->cell(QStringLiteral("1145")), QStringLiteral("0000"), QStringLiteral("0000"));
+    f->shell->showSubWindow(1, a);
+    clickIndicator(box(a, boxName));
+    QCOMPARE(f->cell(reg), after);
+    QLCDNumber *lcd = reg == QLatin1String("1143") ? a->lcdNumber
+                    : reg == QLatin1String("1144") ? a->lcdNumber_2 : a->lcdNumber_3;
+    QCOMPARE(AlarmMainWindow::shownText(lcd), after);
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(reg.toInt(nullptr, 16), after.toInt(nullptr, 16))});
+    f->echo(0);
+    QTRY_COMPARE(f->table()->awaitedEchoes()->pending(8), 0);
+    QCOMPARE(a->windowTitle(), kAlarmTitle);
+    QVERIFY(f->boxes.texts.isEmpty());
+}
+
+void TestConfigSingle::maskWithoutRowWritesNothing()
+{
+    AlarmMainWindow *a = alarm();
+    a->refreshAlarmIndicators(QStringLiteral("0000"), QStringLiteral("0000"), QStringLiteral("0000"),
+                              QStringLiteral("0000"), QStringLiteral("0000"), QStringLiteral("0000"));
+    dropRow(QStringLiteral("1144"));
+    f->shell->showSubWindow(1, a);
+    QCheckBox *b = box(a, QStringLiteral("checkBox_17"));
+    QVERIFY(b->isChecked());
+    clickIndicator(b);
+    QVERIFY(b->isChecked()); // put back
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_2), QStringLiteral("0000"));
+    QCOMPARE(f->boxes.texts, QStringList{QStringLiteral("初始化UI没有该地址，不符合规则！1144")});
+    QCoreApplication::processEvents();
+    QVERIFY(!f->table()->m_timer8->isActive());
+    QVERIFY(f->sent().isEmpty());
+}
+
+void TestConfigSingle::unansweredMaskWriteShowsFailure()
+{
+    AlarmMainWindow *a = alarm();
+    f->setCell(QStringLiteral("1143"), QStringLiteral("0000"));
+    f->shell->showSubWindow(1, a);
+    a->refreshAlarmIndicators(QStringLiteral("0000"), QStringLiteral("0000"), QStringLiteral("0000"),
+                              QStringLiteral("0000"), QStringLiteral("0000"), QStringLiteral("0000"));
+    clickIndicator(box(a, QStringLiteral("checkBox")));
+    QTRY_COMPARE(f->sent().size(), 1);
+    f->table()->m_tongXun = 21;
+    f->table()->set_time();
+    QCOMPARE(a->windowTitle(), titled(kAlarmTitle, 58, QStringLiteral("屏蔽写入失败")));
+}
+
+void TestConfigSingle::thirdFaultWord()
+{
+    AlarmMainWindow *a = alarm();
+    a->showFaultWord(QStringLiteral("8001"), 2);
+    for (int bit = 0; bit < 16; ++bit)
+        QCOMPARE(lampColour(a->m_fault3LampMap.value(bit)), QColor(bit == 0 || bit == 15 ? Qt::red : Qt::gray));
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_6), QStringLiteral("8001"));
+    QCOMPARE(lampColour(a->m_faultLampMap.value(0)), QColor(Qt::gray));
+    a->showFaultWord(QStringLiteral("FFFF"), 3); // no such group
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_6), QStringLiteral("8001"));
+    QCOMPARE(lampColour(a->m_fault3LampMap.value(1)), QColor(Qt::gray));
+}
+
+void TestConfigSingle::historyExportReadBack()
+{
+    AlarmMainWindow *a = alarm();
+    for (const char *code : {"0004", "0004", "0008", "0000", "0004"})
+        a->checkFaultCodeChange(QString::fromLatin1(code), QString::fromLatin1(code));
+    QCOMPARE(a->m_historyModel->rowCount(), 3);
+    ModalAnswerer answerer;
+    const QString path = QDir::currentPath() + QStringLiteral("/single-history.xlsx");
+    QFile::remove(path);
+    a->exportHistory(path);
+    QTRY_COMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().text, QStringLiteral("已成功保存表格数据！"));
+    const QJsonArray cells = workbookreadback::readBack(path).value(QStringLiteral("cells")).toArray();
+    QCOMPARE(cells.size(), 4);
+    const QStringList header{"编号", "故障代码", "时间"};
+    for (int c = 0; c < 3; ++c)
+        QCOMPARE(cells.at(0).toArray().at(c).toArray().at(0).toString(), header.at(c));
+    const QStringList codes{"0004", "0008", "0004"};
+    for (int r = 0; r < 3; ++r) {
+        const QJsonArray row = cells.at(r + 1).toArray();
+        QCOMPARE(row.at(0).toArray().at(0).toString(), QString::number(r));
+        QCOMPARE(row.at(1).toArray().at(0).toString(), codes.at(r));
+        QCOMPARE(row.at(2).toArray().at(0).toString(), a->m_historyModel->item(r, 2)->text());
+    }
+}
+
+void TestConfigSingle::screenshotsShowNoCutText()
+{
+    f->setCell(QStringLiteral("1299"), QStringLiteral("2001"));
+    f->setCell(QStringLiteral("129C"), QStringLiteral("0012"));
+    f->shell->m_alarmAction->trigger();
+    alarm()->checkFaultCodeChange(QStringLiteral("2001"), QString());
+    f->monitor()->showSubWindow(1, dido());
+    clickIndicator(box(dido(), QStringLiteral("checkBox_30")));
+    dido()->showCommandBits(QStringLiteral("01018001"));
+    modes()->show();
+    for (QWidget *w : {static_cast<QWidget *>(alarm()), static_cast<QWidget *>(dido()),
+                       static_cast<QWidget *>(modes())}) {
+        QVERIFY(w->grab().save(m_outputDir + QStringLiteral("/single-")
+                               + QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(".png")));
+        const QStringList cut = textfit::cutTexts(w);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+    }
+}
+
+TEXTFIT_MAIN(TestConfigSingle)
+#include "tst_configsingle.moc"
