@@ -1,5 +1,6 @@
 #include "readonlyparatablemainwindow.h"
 
+#include "edition.h"
 #include "escclose.h"
 #include "mainwindow.h"
 
@@ -123,6 +124,8 @@ void ReadOnlyParaTableMainWindow::resizeEvent(QResizeEvent *event)
 
 void ReadOnlyParaTableMainWindow::mousePressEvent(QMouseEvent *event)
 {
+    if (!Edition::current().smallWindowsDragByBody)
+        return QMainWindow::mousePressEvent(event);
     m_dragOffset = event->globalPos() - pos();
     if (event->button() == Qt::LeftButton)
         m_isDragging = true;
@@ -141,6 +144,9 @@ void ReadOnlyParaTableMainWindow::mouseReleaseEvent(QMouseEvent *)
 
 void ReadOnlyParaTableMainWindow::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    // The drawn title strip is hidden; where the body does not drag, it does not maximise.
+    if (!Edition::current().smallWindowsDragByBody)
+        return QMainWindow::mouseDoubleClickEvent(event);
     if (QRect(0, 0, label->width(), 20).contains(event->pos()))
         showMaxRestore();
 }
