@@ -79,8 +79,8 @@ Edition makeSingleAxis()
     };
     e.helpGeometry = {
         {QStringLiteral("label"), QRect(30, 120, 71, 21)},    {QStringLiteral("label_2"), QRect(30, 60, 71, 21)},
-        {QStringLiteral("label_3"), QRect(30, 0, 324, 54)},   {QStringLiteral("label_4"), QRect(120, 60, 201, 21)},
-        {QStringLiteral("label_5"), QRect(30, 90, 61, 16)},   {QStringLiteral("label_6"), QRect(120, 87, 101, 21)},
+        {QStringLiteral("label_3"), QRect(30, 0, 540, 54)},   {QStringLiteral("label_4"), QRect(120, 60, 201, 21)},
+        {QStringLiteral("label_5"), QRect(30, 87, 85, 21)},   {QStringLiteral("label_6"), QRect(120, 87, 101, 21)},
         {QStringLiteral("label_7"), QRect(120, 120, 231, 21)}, {QStringLiteral("pushButton"), QRect(440, 220, 91, 41)},
     };
     e.helpContactText = QStringLiteral("请联系供应商");

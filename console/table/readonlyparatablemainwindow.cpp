@@ -109,6 +109,11 @@ void ReadOnlyParaTableMainWindow::closeEvent(QCloseEvent *event)
 void ReadOnlyParaTableMainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    // The view keeps its margin inside the window, whatever size the window is given, so that
+    // its lower rows and scroll bar are never cut off.
+    if (QWidget *central = centralWidget())
+        tableView->resize(qMax(tableView->minimumWidth(), central->width() - tableView->x() - 4),
+                          qMax(tableView->minimumHeight(), central->height() - tableView->y() - 4));
     if (m_resizeCount == 0) {
         m_resizeCount = 2;
         return;
@@ -116,7 +121,6 @@ void ReadOnlyParaTableMainWindow::resizeEvent(QResizeEvent *event)
     const QSize delta = event->size() - event->oldSize();
     if (!event->oldSize().isValid())
         return;
-    tableView->resize(tableView->width() + delta.width(), tableView->height() + delta.height());
     label->resize(label->width() + delta.width(), label->height());
     for (QToolButton *b : {toolButton, toolButton_2, toolButton_3})
         b->move(b->x() + delta.width(), b->y());
