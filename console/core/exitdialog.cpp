@@ -1,5 +1,7 @@
 #include "exitdialog.h"
 
+#include "edition.h"
+
 #include <QLabel>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -20,13 +22,14 @@ void ExitDialog::setupUi()
 {
     setObjectName(QStringLiteral("ExitDialog"));
     resize(405, 224);
+    const QMap<QString, QRect> &form = Edition::current().exitDialogGeometry;
 
     QFont big;
     big.setPointSize(12);
     big.setBold(true);
     label_2 = new QLabel(this);
     label_2->setObjectName(QStringLiteral("label_2"));
-    label_2->setGeometry(30, 20, 200, 30);
+    label_2->setGeometry(form.value(QStringLiteral("label_2")));
     label_2->setFont(big);
 
     QFont body;
@@ -34,17 +37,17 @@ void ExitDialog::setupUi()
     body.setBold(true);
     label = new QLabel(this);
     label->setObjectName(QStringLiteral("label"));
-    label->setGeometry(20, 60, 370, 70);
+    label->setGeometry(form.value(QStringLiteral("label")));
     label->setFont(body);
 
     pushButton = new QPushButton(this);
     pushButton->setObjectName(QStringLiteral("pushButton"));
-    pushButton->setGeometry(70, 160, 100, 34);
+    pushButton->setGeometry(form.value(QStringLiteral("pushButton")));
     pushButton->setCursor(Qt::PointingHandCursor);
 
     pushButton_2 = new QPushButton(this);
     pushButton_2->setObjectName(QStringLiteral("pushButton_2"));
-    pushButton_2->setGeometry(235, 160, 100, 34);
+    pushButton_2->setGeometry(form.value(QStringLiteral("pushButton_2")));
     pushButton_2->setCursor(Qt::PointingHandCursor);
 
     retranslateUi();
@@ -73,6 +76,8 @@ void ExitDialog::on_pushButton_2_clicked()
 
 void ExitDialog::mousePressEvent(QMouseEvent *event)
 {
+    if (!Edition::current().smallWindowsDragByBody)
+        return QDialog::mousePressEvent(event);
     if (event->button() == Qt::LeftButton)
         m_dragging = true;
     m_dragOffset = event->globalPos() - pos();

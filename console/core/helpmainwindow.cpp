@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QUrl>
@@ -55,13 +56,14 @@ void HelpMainWindow::setupUi()
     central->setObjectName(QStringLiteral("centralwidget"));
     const Edition &edition = Edition::current();
 
-    addLabel(central, "label_3", QRect(20, 10, 570, 44), edition.helpThanksText);
-    addLabel(central, "label_2", QRect(20, 64, 80, 22), QStringLiteral("软件版本:"));
-    addLabel(central, "label_4", QRect(110, 64, 250, 22), edition.shellTitle);
-    addLabel(central, "label_5", QRect(20, 92, 80, 22), QStringLiteral("联系方式:"));
-    addLabel(central, "label_6", QRect(110, 92, 250, 22), QStringLiteral("400-000-0000"));
-    addLabel(central, "label", QRect(20, 120, 80, 22), QStringLiteral("公司官网:"));
-    QLabel *link = addLabel(central, "label_7", QRect(110, 120, 300, 22),
+    const auto place = [&edition](const char *name) { return edition.helpGeometry.value(QLatin1String(name)); };
+    addLabel(central, "label_3", place("label_3"), edition.helpThanksText);
+    addLabel(central, "label_2", place("label_2"), QStringLiteral("软件版本:"));
+    addLabel(central, "label_4", place("label_4"), edition.shellTitle);
+    addLabel(central, "label_5", place("label_5"), QStringLiteral("联系方式:"));
+    addLabel(central, "label_6", place("label_6"), edition.helpContactText);
+    addLabel(central, "label", place("label"), QStringLiteral("公司官网:"));
+    QLabel *link = addLabel(central, "label_7", place("label_7"),
                             QStringLiteral("<a href=\"https://www.example.com\">www.example.com</a>"));
     link->setStyleSheet(QStringLiteral("color: rgb(20, 60, 225);"));
     QFont linkFont;
@@ -70,11 +72,10 @@ void HelpMainWindow::setupUi()
     link->setFont(linkFont);
     link->setOpenExternalLinks(true);
 
-    int row = 0;
     for (const HelpManualButton &b : edition.helpButtons) {
         auto *button = new QPushButton(central);
         button->setObjectName(b.objectName);
-        button->setGeometry(row % 2 ? 310 : 20, 156 + (row / 2) * 36, 280, 30);
+        button->setGeometry(b.geometry);
         button->setText(b.text);
         QFont f;
         f.setPointSize(b.pointSize);
@@ -83,13 +84,18 @@ void HelpMainWindow::setupUi()
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, this, &HelpMainWindow::openManual);
         m_manualButtons.insert(b.objectName, button);
-        ++row;
     }
 
     pushButton = new QPushButton(central);
     pushButton->setObjectName(QStringLiteral("pushButton"));
-    pushButton->setGeometry(500, 60, 80, 30);
+    pushButton->setGeometry(place("pushButton"));
     pushButton->setText(QStringLiteral("关闭"));
+    if (edition.helpClosePointSize > 0) {
+        QFont f;
+        f.setPointSize(edition.helpClosePointSize);
+        f.setBold(true);
+        pushButton->setFont(f);
+    }
     setCentralWidget(central);
     QMetaObject::connectSlotsByName(this);
 }
@@ -116,9 +122,13 @@ void HelpMainWindow::openManual()
     if (relative.isEmpty())
         return;
     const QString path = QDir::currentPath() + QStringLiteral("/file/") + relative;
-    // A missing manual shows and reports nothing.
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo(path).isFile()) {
+        // Where the edition says so, a missing manual is named; else nothing happens.
+        if (Edition::current().helpTellsMissingManual)
+            QMessageBox::warning(this, QStringLiteral("帮助"),
+                                 QStringLiteral("手册文件不存在：%1").arg(QDir::toNativeSeparators(path)));
         return;
+    }
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 

@@ -1,5 +1,6 @@
 #include "initreadtablewindow.h"
 
+#include "edition.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
 
@@ -21,9 +22,12 @@ InitReadTableWindow::InitReadTableWindow(MainWindow1 *owner, QWidget *parent)
     m_closeTimer = new QTimer(this);
     m_closeTimer->setInterval(1000);
     connect(m_closeTimer, &QTimer::timeout, this, &InitReadTableWindow::setTimer1);
-    setStyleSheet(QStringLiteral("background-color: rgb(248,248,255);"));
+    const bool styled = Edition::current().readProgressPanelStyled;
+    if (styled)
+        setStyleSheet(QStringLiteral("background-color: rgb(248,248,255);"));
     setWindowTitle(QStringLiteral("Update Parameter Table......"));
-    move(350, 200);
+    if (styled)
+        move(350, 200);
     hide();
 }
 

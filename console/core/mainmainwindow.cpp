@@ -237,13 +237,13 @@ bool MainMainWindow::isBuilt(QWidget *w) const
 void MainMainWindow::on_pushButton_5_clicked()
 {
     showSubWindow(1, m_alarmWindow);
-    using linkprofile::Reg;
-    const linkprofile::LinkProfile &link = Edition::current().link;
-    m_alarmWindow->refreshAlarmIndicators(
-        tableValue(link.reg(Reg::FaultWord)), tableValue(link.reg(Reg::WarningMask)),
-        tableValue(link.reg(Reg::FaultMask)), tableValue(link.reg(Reg::FaultLockMask)),
-        tableValue(link.reg(Reg::FaultWord2)),
-        link.reg(Reg::FaultWord3).isEmpty() ? QStringLiteral("0000") : tableValue(link.reg(Reg::FaultWord3)));
+    QStringList values;
+    for (const QString &address : Edition::current().alarmRefreshRegisters)
+        values << (address.isEmpty() ? QStringLiteral("0000") : tableValue(address));
+    while (values.size() < 6)
+        values << QStringLiteral("0000");
+    m_alarmWindow->refreshAlarmIndicators(values.at(0), values.at(1), values.at(2), values.at(3), values.at(4),
+                                          values.at(5));
     m_alarmWindow->on_pushButton_17_clicked();
 }
 

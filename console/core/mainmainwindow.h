@@ -37,6 +37,8 @@ public:
     void fitIntoWorkArea(QMdiSubWindow *sub, QWidget *w);
     // The MDI sub-window that holds w, or w itself.
     QWidget *findSubWindow(QWidget *w);
+    // False for a window the edition has not built yet: it never shows.
+    bool isBuilt(QWidget *w) const;
 
     void forwardScopeSamples(int channel, QVector<QPointF> samples);
     bool isScopeChannelSet(int channel);
@@ -61,6 +63,7 @@ public:
     QAction *m_helpAction = nullptr;
     QAction *m_exitAction = nullptr;
     QTimer *m_startTimer = nullptr;
+    bool m_areaFitted = false;
 
 public slots:
     void on_pushButton_clicked();
@@ -76,6 +79,7 @@ public slots:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void createMdiArea();
@@ -83,7 +87,6 @@ private:
     void createStartTimer();
     // Actions of windows the edition has not built yet are greyed with a short tip.
     void greyUnbuiltWindows();
-    bool isBuilt(QWidget *w) const;
     QAction *addToolAction(const QString &text, const QString &toolTip, const QString &statusTip);
     QString tableValue(const QString &address) const;
 };

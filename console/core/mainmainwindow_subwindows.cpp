@@ -5,6 +5,7 @@
 #include "alarmmainwindow.h"
 #include "comconfigform.h"
 #include "dixdoxconfigdialog.h"
+#include "edition.h"
 #include "helpmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
@@ -20,24 +21,20 @@
 
 namespace {
 
-struct SubWindowShape
-{
-    QSize size;
-    bool fixedDialog; // fixed size, dialog frame with a minimise button; else only resized
-};
-
 // In the order the windows enter the area; other code relies on index 8 being the wizard.
-const SubWindowShape kShapes[10] = {
-    {{1103, 578}, true},  // monitor
-    {{870, 650}, false},  // parameter table
-    {{900, 675}, true},   // alarm
-    {{820, 640}, false},  // oscilloscope
-    {{241, 331}, true},   // link window
-    {{627, 352}, true},   // help
-    {{817, 708}, true},   // DI/DO
-    {{760, 675}, false},  // read-only table
-    {{715, 405}, true},   // setup wizard
-    {{322, 290}, true},   // communication chooser
+// Fixed ones get a dialog frame with a minimise button; the others only a start size. The
+// sizes are the edition's.
+const bool kFixedDialog[10] = {
+    true,  // monitor
+    false, // parameter table
+    true,  // alarm
+    false, // oscilloscope
+    true,  // link window
+    true,  // help
+    true,  // DI/DO
+    false, // read-only table
+    true,  // setup wizard
+    true,  // communication chooser
 };
 
 // A window that hides itself without a close (a dialog that Esc rejects) takes its frame
@@ -107,14 +104,18 @@ void MainMainWindow::createMdiArea()
     first->show();
     first->widget()->show();
 
-    for (int i = 0; i < 10 && i < subs.size(); ++i) {
-        if (kShapes[i].fixedDialog) {
-            subs.at(i)->setFixedSize(kShapes[i].size);
+    const Edition &edition = Edition::current();
+    for (int i = 0; i < 10 && i < subs.size() && i < edition.subWindowSizes.size(); ++i) {
+        const QSize size = edition.subWindowSizes.at(i);
+        if (kFixedDialog[i]) {
+            subs.at(i)->setFixedSize(size);
             subs.at(i)->setWindowFlags(Qt::Dialog | Qt::WindowMinimizeButtonHint);
         } else {
-            subs.at(i)->resize(kShapes[i].size);
+            subs.at(i)->resize(size);
         }
     }
+    if (edition.placeMonitorAtStart)
+        subs.at(0)->move(5, 4);
 }
 
 void MainMainWindow::showSubWindow(int mode, QWidget *w)
@@ -169,6 +170,18 @@ void MainMainWindow::showSubWindow(int mode, QWidget *w)
     sub->raise();
     if (!w->isAncestorOf(QApplication::focusWidget()))
         focusInside(w);
+}
+
+void MainMainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // The window that opens with the shell is fitted once the area has its size.
+    if (m_areaFitted || !m_mdiArea)
+        return;
+    m_areaFitted = true;
+    for (QMdiSubWindow *sub : m_mdiArea->subWindowList(QMdiArea::CreationOrder))
+        if (sub->isVisible())
+            fitIntoWorkArea(sub, sub->widget());
 }
 
 void MainMainWindow::fitIntoWorkArea(QMdiSubWindow *sub, QWidget *w)

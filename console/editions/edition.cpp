@@ -35,13 +35,14 @@ Edition makeDualAxis()
     e.config = dualaxis::configLists();
     e.wizardRegisters = wizardreg::dualAxis();
 
+    // Two columns of buttons below the texts, in form order.
     e.helpButtons = {
-        {QStringLiteral("pushButton_2"), QStringLiteral("打开软件使用手册"), 10},
-        {QStringLiteral("pushButton_3"), QStringLiteral("打开控制器使用说明书"), 10},
-        {QStringLiteral("pushButton_5"), QStringLiteral("打开自定义CAN通讯手册"), 10},
-        {QStringLiteral("pushButton_6"), QStringLiteral("打开CANOPEN通讯手册"), 10},
-        {QStringLiteral("pushButton_7"), QStringLiteral("打开EtherCat通讯手册"), 10},
-        {QStringLiteral("pushButton_8"), QStringLiteral("打开简易版自定义CAN通讯手册"), 9},
+        {QStringLiteral("pushButton_2"), QStringLiteral("打开软件使用手册"), 10, QRect(20, 156, 280, 30)},
+        {QStringLiteral("pushButton_3"), QStringLiteral("打开控制器使用说明书"), 10, QRect(310, 156, 280, 30)},
+        {QStringLiteral("pushButton_5"), QStringLiteral("打开自定义CAN通讯手册"), 10, QRect(20, 192, 280, 30)},
+        {QStringLiteral("pushButton_6"), QStringLiteral("打开CANOPEN通讯手册"), 10, QRect(310, 192, 280, 30)},
+        {QStringLiteral("pushButton_7"), QStringLiteral("打开EtherCat通讯手册"), 10, QRect(20, 228, 280, 30)},
+        {QStringLiteral("pushButton_8"), QStringLiteral("打开简易版自定义CAN通讯手册"), 9, QRect(310, 228, 280, 30)},
     };
     // The EtherCAT model has its own protocol manual in place of the CAN ones.
     e.helpButtonVisible = [](const QString &button, const QString &model) {
@@ -70,6 +71,25 @@ Edition makeDualAxis()
         if (button == QLatin1String("pushButton_8"))
             return kManualsFolder + QStringLiteral("双轴简易版自定义CAN协议.pdf");
         return QString();
+    };
+    e.helpGeometry = {
+        {QStringLiteral("label_3"), QRect(20, 10, 570, 44)}, {QStringLiteral("label_2"), QRect(20, 64, 80, 22)},
+        {QStringLiteral("label_4"), QRect(110, 64, 250, 22)}, {QStringLiteral("label_5"), QRect(20, 92, 80, 22)},
+        {QStringLiteral("label_6"), QRect(110, 92, 250, 22)}, {QStringLiteral("label"), QRect(20, 120, 80, 22)},
+        {QStringLiteral("label_7"), QRect(110, 120, 300, 22)}, {QStringLiteral("pushButton"), QRect(500, 60, 80, 30)},
+    };
+    e.helpContactText = QStringLiteral("400-000-0000");
+
+    e.subWindowSizes = {{1103, 578}, {870, 650}, {900, 675}, {820, 640}, {241, 331},
+                        {627, 352},  {817, 708}, {760, 675}, {715, 405}, {322, 290}};
+    using linkprofile::Reg;
+    // The fifth alarm word has no sixth beside it on this drive.
+    e.alarmRefreshRegisters = QStringList{e.link.reg(Reg::FaultWord), e.link.reg(Reg::WarningMask),
+                               e.link.reg(Reg::FaultMask), e.link.reg(Reg::FaultLockMask),
+                               e.link.reg(Reg::FaultWord2), QString()};
+    e.exitDialogGeometry = {
+        {QStringLiteral("label_2"), QRect(30, 20, 200, 30)}, {QStringLiteral("label"), QRect(20, 60, 370, 70)},
+        {QStringLiteral("pushButton"), QRect(70, 160, 100, 34)}, {QStringLiteral("pushButton_2"), QRect(235, 160, 100, 34)},
     };
     return e;
 }

@@ -3,6 +3,8 @@
 // What differs between the two console programs, chosen once by each program's main.
 // Windows read the chosen profile through Edition::current().
 
+#include <QMap>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -26,6 +28,7 @@ struct HelpManualButton
     QString objectName; // the help window's button
     QString text;
     int pointSize = 10;
+    QRect geometry;
 };
 
 class Edition
@@ -70,6 +73,38 @@ public:
     QVector<HelpManualButton> helpButtons;
     std::function<bool(const QString &button, const QString &model)> helpButtonVisible;
     std::function<QString(const QString &button, const QString &model)> helpManualFile;
+    // The help window's labels and close button by object name, the contact line, the close
+    // button's font (0: the form's) and whether a manual file that is missing is said.
+    QMap<QString, QRect> helpGeometry;
+    QString helpContactText;
+    int helpClosePointSize = 0;
+    bool helpTellsMissingManual = false;
+
+    // The shell's ten sub-windows in the order they enter its area: the fixed or start size of
+    // each, and whether the monitor's is placed at (5, 4) when the area is built.
+    QVector<QSize> subWindowSizes;
+    bool placeMonitorAtStart = false;
+    // What the shell's alarm refresh hands the alarm window, in its order: the table value of
+    // each register; an empty entry stands for a register this drive lacks and passes "0000".
+    QStringList alarmRefreshRegisters;
+    // The exit dialog's form, by object name; the exit dialog and the read-only table window
+    // follow a left-button drag of their body; the start-up read panel has its own background
+    // and first place.
+    QMap<QString, QRect> exitDialogGeometry;
+    bool smallWindowsDragByBody = true;
+    bool readProgressPanelStyled = true;
+
+    // Printing the table: the value column's width in the view the page is measured by, and
+    // the height the rows leave free on the first and on later pages.
+    int printValueColumnWidth = 100;
+    int printFirstPageReserve = 169;
+    int printLaterPageReserve = 119;
+
+    // Opening and initialising a table: the closing text after a table that raised rule
+    // messages (empty: the success text all the same), and whether the initialisation table's
+    // first sheet alone is read (else every sheet must fit and the last one stays).
+    QString tableLoadedWithRuleMessagesText;
+    bool initialisationReadsFirstSheetOnly = false;
 
     static const Edition &dualAxis();
     static const Edition &singleAxis();

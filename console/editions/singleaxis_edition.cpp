@@ -56,11 +56,11 @@ Edition makeSingleAxis()
     // In form order: the software manual and the controller manual on the left, the three
     // protocol manuals on the right.
     e.helpButtons = {
-        {QStringLiteral("pushButton_2"), QStringLiteral("打开软件使用手册"), 10},
-        {QStringLiteral("pushButton_5"), QStringLiteral("打开自定义CAN通讯手册"), 10},
-        {QStringLiteral("pushButton_3"), QStringLiteral("打开控制器使用说明书"), 10},
-        {QStringLiteral("pushButton_6"), QStringLiteral("打开CANOPEN通讯手册"), 10},
-        {QStringLiteral("pushButton_7"), QStringLiteral("打开简易自定义CAN通讯手册"), 10},
+        {QStringLiteral("pushButton_2"), QStringLiteral("打开软件使用手册"), 10, QRect(30, 160, 165, 33)},
+        {QStringLiteral("pushButton_5"), QStringLiteral("打开自定义CAN通讯手册"), 10, QRect(220, 160, 191, 33)},
+        {QStringLiteral("pushButton_3"), QStringLiteral("打开控制器使用说明书"), 10, QRect(30, 200, 165, 33)},
+        {QStringLiteral("pushButton_6"), QStringLiteral("打开CANOPEN通讯手册"), 10, QRect(220, 200, 191, 33)},
+        {QStringLiteral("pushButton_7"), QStringLiteral("打开简易自定义CAN通讯手册"), 10, QRect(220, 240, 191, 33)},
     };
     e.helpButtonVisible = [](const QString &, const QString &) { return true; };
     e.helpManualFile = [](const QString &button, const QString &model) -> QString {
@@ -78,6 +78,36 @@ Edition makeSingleAxis()
             return kManualsFolder + QStringLiteral("单轴简易版自定义CAN协议.pdf");
         return QString();
     };
+    e.helpGeometry = {
+        {QStringLiteral("label"), QRect(30, 120, 71, 21)},    {QStringLiteral("label_2"), QRect(30, 60, 71, 21)},
+        {QStringLiteral("label_3"), QRect(30, 0, 540, 54)},   {QStringLiteral("label_4"), QRect(120, 60, 201, 21)},
+        {QStringLiteral("label_5"), QRect(30, 87, 85, 21)},   {QStringLiteral("label_6"), QRect(120, 87, 101, 21)},
+        {QStringLiteral("label_7"), QRect(120, 120, 231, 21)}, {QStringLiteral("pushButton"), QRect(440, 220, 91, 41)},
+    };
+    e.helpContactText = QStringLiteral("请联系供应商");
+    e.helpClosePointSize = 13;
+    e.helpTellsMissingManual = true;
+
+    e.subWindowSizes = {{900, 620}, {870, 650}, {955, 635}, {820, 640}, {241, 331},
+                        {627, 352}, {817, 708}, {675, 760}, {715, 405}, {322, 290}};
+    e.placeMonitorAtStart = true;
+    using singleaxis::Role;
+    e.alarmRefreshRegisters = QStringList{singleaxis::registerOf(Role::FaultWord1), singleaxis::registerOf(Role::WarningMask),
+                               singleaxis::registerOf(Role::FaultMask),  singleaxis::registerOf(Role::FaultLock),
+                               singleaxis::registerOf(Role::FaultWord2), singleaxis::registerOf(Role::FaultWord3)};
+    e.exitDialogGeometry = {
+        {QStringLiteral("label"), QRect(20, 60, 351, 41)}, {QStringLiteral("label_2"), QRect(20, 30, 81, 31)},
+        {QStringLiteral("pushButton"), QRect(120, 160, 101, 31)}, {QStringLiteral("pushButton_2"), QRect(250, 160, 91, 31)},
+    };
+    e.smallWindowsDragByBody = false;
+    e.readProgressPanelStyled = false;
+
+    e.printValueColumnWidth = 110;
+    e.printFirstPageReserve = 169;
+    e.printLaterPageReserve = 169;
+
+    e.tableLoadedWithRuleMessagesText = QStringLiteral("参数表已导入，但有不符合规则之处，请按提示检查！");
+    e.initialisationReadsFirstSheetOnly = true;
     return e;
 }
 

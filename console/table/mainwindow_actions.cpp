@@ -66,6 +66,12 @@ void MainWindow::initializeActionClick()
         return;
     m_initMotorDialog->m_confirmed = false;
     m_initMotorDialog->buildMotorChoices();
+    // Choices whose table would lie outside file/ are not offered; the user is told which.
+    const QStringList leftOut = m_initMotorDialog->m_motorEntries.value(m_initMotorDialog->m_motorEntryKey).leftOut;
+    if (!leftOut.isEmpty())
+        m_sink->warning(QStringLiteral("选择初始化参数表"),
+                        QStringLiteral("电机索引表中以下电机的初始化参数表不在file文件夹内，未列出：\n")
+                            + leftOut.join(QLatin1Char('\n')));
     m_initMotorDialog->exec();
     if (!m_initMotorDialog->m_confirmed)
         return;

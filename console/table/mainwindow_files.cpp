@@ -6,6 +6,7 @@
 #include "mainwindow1.h"
 #include "ui_mainwindow.h"
 
+#include "edition.h"
 #include "initpataconfigmotordialog.h"
 #include "tablemessagesink.h"
 
@@ -23,6 +24,17 @@ namespace {
 const QString ImportTitle = QStringLiteral("导入参数表");
 const QString ImportDone = QStringLiteral("已成功将该EXCEL数据导入到参数表中！");
 
+// The closing box of a load: success, or where the edition says so, after rule messages a
+// warning that the table is in place with what they named.
+void sayTableLoaded(TableMessageSink *sink, bool raisedRuleMessages)
+{
+    const QString afterRules = Edition::current().tableLoadedWithRuleMessagesText;
+    if (raisedRuleMessages && !afterRules.isEmpty())
+        sink->warning(ImportTitle, afterRules);
+    else
+        sink->information(ImportTitle, ImportDone);
+}
+
 } // namespace
 
 void MainWindow::importParameterTable()
@@ -34,6 +46,7 @@ void MainWindow::importParameterTable()
         m_tableLoadMark = 0;
         return;
     }
+    const int rulesBefore = m_parameterTable.ruleMessageCount();
     m_tableImported = importTableFile(path);
     if (!m_tableImported)
         return;
@@ -42,7 +55,7 @@ void MainWindow::importParameterTable()
         m_timer11_is_active = true;
         m_timer11->start();
     }
-    m_sink->information(ImportTitle, ImportDone);
+    sayTableLoaded(m_sink, m_parameterTable.ruleMessageCount() != rulesBefore);
 }
 
 bool MainWindow::importTableFile(const QString &path)
@@ -67,7 +80,9 @@ bool MainWindow::initializeParameterTable()
     const QString before = ui->textEdit_2->toPlainText();
     if (QFileInfo::exists(m_initTablePath))
         ui->textEdit_2->setPlainText(QStringLiteral("正在初始化参数表，请稍后!"));
-    const ParameterTable::LoadResult result = m_parameterTable.initializeParameterTable(m_initTablePath);
+    const int rulesBefore = m_parameterTable.ruleMessageCount();
+    const ParameterTable::LoadResult result = m_parameterTable.initializeParameterTable(
+        m_initTablePath, Edition::current().initialisationReadsFirstSheetOnly);
     if (result != ParameterTable::LoadResult::Loaded) {
         // A missing file and a header mismatch were reported by the table.
         if (result == ParameterTable::LoadResult::Unreadable)
@@ -78,7 +93,7 @@ bool MainWindow::initializeParameterTable()
         return false;
     }
     showLoadedTable();
-    m_sink->information(ImportTitle, ImportDone);
+    sayTableLoaded(m_sink, m_parameterTable.ruleMessageCount() != rulesBefore);
     return true;
 }
 

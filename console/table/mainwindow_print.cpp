@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "edition.h"
 #include "printlayout.h"
 #include "tablemessagesink.h"
 
@@ -52,7 +53,8 @@ bool MainWindow::paintParameterTable(QStandardItemModel *t_tableModel, const QSt
     QPrinter *printer = tablePrinter();
     for (int c = 4; c <= 10; ++c)
         view->setColumnHidden(c, false);
-    const int printWidths[][2] = {{0, 60}, {1, 240}, {2, 100}, {3, 320}, {4, 100}, {8, 100}};
+    const Edition &edition = Edition::current();
+    const int printWidths[][2] = {{0, 60}, {1, 240}, {2, edition.printValueColumnWidth}, {3, 320}, {4, 100}, {8, 100}};
     for (const auto &w : printWidths)
         view->setColumnWidth(w[0], w[1]);
 
@@ -83,7 +85,8 @@ bool MainWindow::paintParameterTable(QStandardItemModel *t_tableModel, const QSt
         QVector<int> heights;
         for (int r = 0; r < rows; ++r)
             heights << view->rowHeight(r);
-        const QVector<printlayout::PageRows> pages = printlayout::splitPages(heights, page.height());
+        const QVector<printlayout::PageRows> pages = printlayout::splitPages(
+            heights, page.height(), edition.printFirstPageReserve, edition.printLaterPageReserve);
 
         // The view's sizes scaled to the page; an empty category has nothing to scale.
         painter.translate(QPoint((totalWidth ? page.width() / totalWidth : 0) + page.left(),

@@ -150,8 +150,10 @@ MotorChoiceEntry readMotorIndex(const workbook::Reader &reader, const QString &m
             for (int i = 0; ok && i < count; ++i) {
                 const QString label = reader.cell(s, row, 2 * i + 4);
                 const QString file = reader.cell(s, row, 2 * i + 5);
-                if (!isPlainFileName(file))
+                if (!isPlainFileName(file)) {
+                    entry.leftOut << label + QStringLiteral(": ") + file;
                     continue;
+                }
                 entry.labels.insert(kept, label);
                 entry.fileNames.insert(kept, file);
                 ++kept;

@@ -74,6 +74,8 @@ struct MotorChoiceEntry
     QString modelName;
     QMap<int, QString> labels;
     QMap<int, QString> fileNames;
+    // Choices left out because their file name is not a plain name in file/: "label: name".
+    QStringList leftOut;
 };
 
 // The first sheet of "Init_Parameter_Config_Motor.xlsx" that lists the model gives its choices;

@@ -66,6 +66,7 @@ QMap<int, QColor> ParameterTable::defaultRowColors()
 void ParameterTable::report(const QString &title, const QString &text) const
 {
     qDebug() << "ParameterTable rule:" << title << text;
+    ++m_ruleMessageCount;
     if (m_sink)
         m_sink->error(title, text);
 }
@@ -347,7 +348,7 @@ ParameterTable::LoadResult ParameterTable::importParameterTable(const QString &p
     return LoadResult::Loaded;
 }
 
-ParameterTable::LoadResult ParameterTable::initializeParameterTable(const QString &path)
+ParameterTable::LoadResult ParameterTable::initializeParameterTable(const QString &path, bool firstSheetOnly)
 {
     if (!QFileInfo(path).isFile()) {
         if (m_sink)
@@ -363,7 +364,15 @@ ParameterTable::LoadResult ParameterTable::initializeParameterTable(const QStrin
         return LoadResult::Unreadable;
     }
     // Every sheet is checked before the table is touched; each would replace the one before,
-    // so the last sheet is the one that stays.
+    // so the last sheet is the one that stays. Read as an opened table, only the first counts.
+    if (firstSheetOnly) {
+        if (!paramsheet::headerMatches(reader, 0)) {
+            report(QStringLiteral("打开参数表"), QStringLiteral("初始化参数表分类不符合规则！"));
+            return LoadResult::HeaderMismatch;
+        }
+        loadSheet(reader, 0);
+        return LoadResult::Loaded;
+    }
     for (int s = 0; s < sheets.size(); ++s) {
         if (!paramsheet::headerMatches(reader, s)) {
             report(QStringLiteral("打开参数表"), QStringLiteral("初始化参数表分类不符合规则！"));

@@ -88,9 +88,12 @@ public:
     void loadRows(const workbook::Reader &reader, int sheet);
     // Opening a table: the first sheet, header checked; on failure the loaded table stays.
     LoadResult importParameterTable(const QString &path);
-    // Initialisation: every sheet must pass the header check; the last sheet is loaded.
-    LoadResult initializeParameterTable(const QString &path);
+    // Initialisation: every sheet must pass the header check; the last sheet is loaded. With
+    // firstSheetOnly the first sheet alone is checked and loaded, as an opened table.
+    LoadResult initializeParameterTable(const QString &path, bool firstSheetOnly = false);
     QString lastReadError() const { return m_lastReadError; }
+    // Rule messages raised so far: a load that raised one did not load cleanly.
+    int ruleMessageCount() const { return m_ruleMessageCount; }
 
     // Steps shared by the loaders.
     void resetCategories(const QVector<paramsheet::CategoryDefinition> &definitions);
@@ -176,4 +179,5 @@ private:
     QVector<UiRegisterEntry> m_uiDictionary;
     const TableRegisters m_tableRegisters;
     QString m_lastReadError;
+    mutable int m_ruleMessageCount = 0;
 };

@@ -4,14 +4,14 @@
 
 namespace printlayout {
 
-QVector<PageRows> splitPages(const QVector<int> &rowHeights, int pageHeight)
+QVector<PageRows> splitPages(const QVector<int> &rowHeights, int pageHeight, int firstReserve, int laterReserve)
 {
     QVector<PageRows> pages;
     const int rows = rowHeights.size();
     int sum = 0;
     int count = 0;
     for (int r = 0; r < rows; ++r) {
-        const int usable = pageHeight - 119 - (pages.isEmpty() ? 50 : 0);
+        const int usable = pageHeight - (pages.isEmpty() ? firstReserve : laterReserve);
         sum += rowHeights.at(r);
         if (sum > usable || r == rows - 1) {
             sum = rowHeights.at(r);

@@ -13,9 +13,11 @@ struct PageRows
 };
 
 // rowHeights: the table view's height of every row; pageHeight: bottom - top of the page
-// rectangle. The first page keeps 50 pixels more free for the title. A break lands two rows
-// before the row that overflowed the first page and three before it on later pages; the last
-// page ends with the last row, and pages follow without gap or overlap.
-QVector<PageRows> splitPages(const QVector<int> &rowHeights, int pageHeight);
+// rectangle; the rows of the first page may fill it less firstReserve, those of later pages
+// less laterReserve. A break lands two rows before the row that overflowed the first page and
+// three before it on later pages; the last page ends with the last row, and pages follow
+// without gap or overlap.
+QVector<PageRows> splitPages(const QVector<int> &rowHeights, int pageHeight, int firstReserve = 169,
+                             int laterReserve = 119);
 
 } // namespace printlayout

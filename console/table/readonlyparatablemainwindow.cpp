@@ -1,5 +1,6 @@
 #include "readonlyparatablemainwindow.h"
 
+#include "edition.h"
 #include "escclose.h"
 #include "mainwindow.h"
 
@@ -108,6 +109,11 @@ void ReadOnlyParaTableMainWindow::closeEvent(QCloseEvent *event)
 void ReadOnlyParaTableMainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
+    // The view keeps its margin inside the window, whatever size the window is given, so that
+    // its lower rows and scroll bar are never cut off.
+    if (QWidget *central = centralWidget())
+        tableView->resize(qMax(tableView->minimumWidth(), central->width() - tableView->x() - 4),
+                          qMax(tableView->minimumHeight(), central->height() - tableView->y() - 4));
     if (m_resizeCount == 0) {
         m_resizeCount = 2;
         return;
@@ -115,7 +121,6 @@ void ReadOnlyParaTableMainWindow::resizeEvent(QResizeEvent *event)
     const QSize delta = event->size() - event->oldSize();
     if (!event->oldSize().isValid())
         return;
-    tableView->resize(tableView->width() + delta.width(), tableView->height() + delta.height());
     label->resize(label->width() + delta.width(), label->height());
     for (QToolButton *b : {toolButton, toolButton_2, toolButton_3})
         b->move(b->x() + delta.width(), b->y());
@@ -123,6 +128,8 @@ void ReadOnlyParaTableMainWindow::resizeEvent(QResizeEvent *event)
 
 void ReadOnlyParaTableMainWindow::mousePressEvent(QMouseEvent *event)
 {
+    if (!Edition::current().smallWindowsDragByBody)
+        return QMainWindow::mousePressEvent(event);
     m_dragOffset = event->globalPos() - pos();
     if (event->button() == Qt::LeftButton)
         m_isDragging = true;
@@ -141,6 +148,9 @@ void ReadOnlyParaTableMainWindow::mouseReleaseEvent(QMouseEvent *)
 
 void ReadOnlyParaTableMainWindow::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    // The drawn title strip is hidden; where the body does not drag, it does not maximise.
+    if (!Edition::current().smallWindowsDragByBody)
+        return QMainWindow::mouseDoubleClickEvent(event);
     if (QRect(0, 0, label->width(), 20).contains(event->pos()))
         showMaxRestore();
 }

@@ -36,6 +36,8 @@ private slots:
     void windows();
     void singleAxisManuals_data();
     void singleAxisManuals();
+    void alarmRefreshRegisters_data();
+    void alarmRefreshRegisters();
 };
 
 // A main that forgot to choose must not run on with another drive's registers.
@@ -236,6 +238,23 @@ void TestEditions::singleAxisManuals()
         names << b.objectName;
     QCOMPARE(names.size(), 5);
     QVERIFY(!names.contains(QStringLiteral("pushButton_8")));
+}
+
+void TestEditions::alarmRefreshRegisters_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<QStringList>("registers");
+    // Fault word 1, the warning, fault and fault-lock masks, fault words 2 and 3; the two-axis
+    // drive has no third word and passes "0000" for it.
+    QTest::newRow("two-axis") << false << QStringList{"1005", "1046", "1047", "10CF", "1007", ""};
+    QTest::newRow("single-axis") << true << QStringList{"1299", "1143", "1144", "1145", "129B", "129C"};
+}
+
+void TestEditions::alarmRefreshRegisters()
+{
+    QFETCH(bool, single);
+    const Edition &e = single ? Edition::singleAxis() : Edition::dualAxis();
+    QTEST(e.alarmRefreshRegisters, "registers");
 }
 
 QTEST_MAIN(TestEditions)

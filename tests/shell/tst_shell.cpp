@@ -1,6 +1,7 @@
 #include "alarmmainwindow.h"
 #include "comconfigform.h"
 #include "dixdoxconfigdialog.h"
+#include "edition.h"
 #include "exitdialog.h"
 #include "helpmainwindow.h"
 #include "initpataconfigmotordialog.h"
@@ -52,7 +53,19 @@ private:
     QList<QWidget *> m_watched;
 };
 
+bool singleAxis()
+{
+    return Edition::current().programName == QLatin1String("single-axis-console");
+}
+
 } // namespace
+
+// Windows this console has not built yet never show: a test of one is skipped.
+#define SKIP_UNBUILT(w)                                                                            \
+    do {                                                                                           \
+        if (!m_shell->isBuilt(w))                                                                  \
+            QSKIP("this console has not built that window yet");                                   \
+    } while (false)
 
 class TestShell : public QObject
 {
@@ -84,6 +97,10 @@ private slots:
 
 private:
     QWidget *widgetAt(int index) const;
+    // The window to use where a test's own window is one the console has not built yet.
+    QWidget *builtOr(QWidget *w, QWidget *instead) const { return m_shell->isBuilt(w) ? w : instead; }
+    QAction *actionOf(QWidget *w) const;
+
     QMdiSubWindow *subOf(QWidget *w) const { return qobject_cast<QMdiSubWindow *>(m_shell->findSubWindow(w)); }
 
     MainMainWindow *m_shell = nullptr;
@@ -93,7 +110,7 @@ void TestShell::init()
 {
     g_485Address = QStringLiteral("01");
     m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+                                 QStringLiteral("667"), Edition::current().defaultTableFile);
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell));
     // The alarm action reads the alarm registers through the busy guard: with a link that
@@ -117,30 +134,42 @@ QWidget *TestShell::widgetAt(int index) const
     return widgets.at(index);
 }
 
+QAction *TestShell::actionOf(QWidget *w) const
+{
+    if (w == m_shell->m_oscWindow)
+        return m_shell->m_scopeAction;
+    if (w == m_shell->m_alarmWindow)
+        return m_shell->m_alarmAction;
+    return m_shell->m_helpAction;
+}
+
 void TestShell::subWindows_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("dualSize");
+    QTest::addColumn<QSize>("singleSize");
     QTest::addColumn<bool>("fixedDialog");
-    QTest::newRow("monitor") << 0 << "监视器" << QSize(1103, 578) << true;
-    QTest::newRow("parameter table") << 1 << "参数表" << QSize(870, 650) << false;
-    QTest::newRow("alarm") << 2 << "警报配置" << QSize(900, 675) << true;
-    QTest::newRow("oscilloscope") << 3 << "示波器" << QSize(820, 640) << false;
-    QTest::newRow("link") << 4 << "  " << QSize(241, 331) << true;
-    QTest::newRow("help") << 5 << "帮助" << QSize(627, 352) << true;
-    QTest::newRow("DI/DO") << 6 << "DI/DO配置" << QSize(817, 708) << true;
-    QTest::newRow("read-only table") << 7 << "只读参数表" << QSize(760, 675) << false;
-    QTest::newRow("wizard") << 8 << "配置向导" << QSize(715, 405) << true;
-    QTest::newRow("communication") << 9 << "通讯配置" << QSize(322, 290) << true;
+    QTest::newRow("monitor") << 0 << "监视器" << QSize(1103, 578) << QSize(900, 620) << true;
+    QTest::newRow("parameter table") << 1 << "参数表" << QSize(870, 650) << QSize(870, 650) << false;
+    QTest::newRow("alarm") << 2 << "警报配置" << QSize(900, 675) << QSize(955, 635) << true;
+    QTest::newRow("oscilloscope") << 3 << "示波器" << QSize(820, 640) << QSize(820, 640) << false;
+    QTest::newRow("link") << 4 << "  " << QSize(241, 331) << QSize(241, 331) << true;
+    QTest::newRow("help") << 5 << "帮助" << QSize(627, 352) << QSize(627, 352) << true;
+    QTest::newRow("DI/DO") << 6 << "DI/DO配置" << QSize(817, 708) << QSize(817, 708) << true;
+    QTest::newRow("read-only table") << 7 << "只读参数表" << QSize(760, 675) << QSize(675, 760) << false;
+    QTest::newRow("wizard") << 8 << "配置向导" << QSize(715, 405) << QSize(715, 405) << true;
+    QTest::newRow("communication") << 9 << "通讯配置" << QSize(322, 290) << QSize(322, 290) << true;
 }
 
 void TestShell::subWindows()
 {
     QFETCH(int, index);
     QFETCH(QString, title);
-    QFETCH(QSize, size);
+    QFETCH(QSize, dualSize);
+    QFETCH(QSize, singleSize);
     QFETCH(bool, fixedDialog);
+    const QSize size = singleAxis() ? singleSize : dualSize;
 
     const QList<QMdiSubWindow *> subs = m_shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder);
     QCOMPARE(subs.size(), 10);
@@ -150,7 +179,13 @@ void TestShell::subWindows()
     // Neither deletes itself on close: the exit path closes them all again later.
     QVERIFY(!sub->widget()->testAttribute(Qt::WA_DeleteOnClose));
     QVERIFY(!sub->testAttribute(Qt::WA_DeleteOnClose));
-    QCOMPARE(sub->size(), size);
+    if (sub->isVisible() && !fixedDialog) {
+        // The window that opens with the shell is fitted to the work area's height.
+        QCOMPARE(sub->width(), size.width());
+        QVERIFY(sub->height() <= size.height());
+    } else {
+        QCOMPARE(sub->size(), size);
+    }
     // The area keeps every sub-window's type; the hints tell a dialog frame with only a
     // minimise button from an untouched frame.
     const Qt::WindowFlags hints = sub->windowFlags() & ~Qt::WindowType_Mask;
@@ -163,18 +198,23 @@ void TestShell::subWindows()
         QVERIFY(sub->maximumSize() != size);
         QVERIFY(hints.testFlag(Qt::WindowMaximizeButtonHint));
     }
+    // The single-axis monitor has its place from the start.
+    if (index == 0 && singleAxis())
+        QCOMPARE(sub->pos(), QPoint(5, 4));
 }
 
 void TestShell::onlyMonitorVisibleAtStart()
 {
     const QList<QMdiSubWindow *> subs = m_shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder);
+    // A console without its monitor yet opens with the parameter table.
+    const int first = m_shell->isBuilt(m_shell->m_monitor) ? 0 : 1;
     for (int i = 0; i < subs.size(); ++i)
-        QCOMPARE(subs.at(i)->isVisible(), i == 0);
-    QVERIFY(m_shell->m_monitor->isVisible());
+        QCOMPARE(subs.at(i)->isVisible(), i == first);
+    QVERIFY(widgetAt(first)->isVisible());
     for (QWidget *w : QList<QWidget *>{m_shell->m_exitDialog, m_shell->m_monitor->m_initReadTableWindow,
                                        m_shell->m_monitor->m_operationModeDialog})
         QVERIFY(!w->isVisible());
-    QCOMPARE(m_shell->size(), QSize(1150, 665));
+    QCOMPARE(m_shell->size(), singleAxis() ? QSize(915, 700) : QSize(1150, 665));
     QCOMPARE(m_shell->minimumSize(), QSize(500, 400));
 }
 
@@ -192,10 +232,17 @@ void TestShell::toolBar()
                                     "打开帮助", "退出Velmora"};
     const QList<QAction *> actions = m_shell->m_toolBar->actions();
     QCOMPARE(actions.size(), 8);
+    MainWindow *table = m_shell->m_monitor->m_MainWindow;
+    const QList<QWidget *> windows = {m_shell->m_monitor, table, m_shell->m_alarmWindow, m_shell->m_oscWindow,
+                                      table->m_comConfigForm, table->m_wizardMainWindow, m_shell->m_helpWindow,
+                                      m_shell};
     for (int i = 0; i < 8; ++i) {
         QCOMPARE(actions.at(i)->text(), texts.at(i));
-        QCOMPARE(actions.at(i)->toolTip(), tips.at(i));
-        QCOMPARE(actions.at(i)->statusTip(), statusTips.at(i));
+        // A window not built yet has its action greyed with the edition's tip.
+        const bool built = m_shell->isBuilt(windows.at(i));
+        QCOMPARE(actions.at(i)->isEnabled(), built);
+        QCOMPARE(actions.at(i)->toolTip(), built ? tips.at(i) : Edition::current().unbuiltTip);
+        QCOMPARE(actions.at(i)->statusTip(), built ? statusTips.at(i) : Edition::current().unbuiltTip);
         QCOMPARE(actions.at(i)->font().pointSize(), 15);
         QVERIFY(actions.at(i)->font().bold());
     }
@@ -205,13 +252,14 @@ void TestShell::actionShowsWindowAtFirstPlace_data()
 {
     QTest::addColumn<int>("action");
     QTest::addColumn<int>("index");
-    QTest::addColumn<QPoint>("place");
-    QTest::newRow("parameter table") << 1 << 1 << QPoint(5, 4);
-    QTest::newRow("alarm") << 2 << 2 << QPoint(5, 4);
-    QTest::newRow("oscilloscope") << 3 << 3 << QPoint(5, 4);
-    QTest::newRow("communication") << 4 << 9 << QPoint(288, 111);
-    QTest::newRow("wizard") << 5 << 8 << QPoint(288, 111);
-    QTest::newRow("help") << 6 << 5 << QPoint(5, 4);
+    QTest::addColumn<QPoint>("place");       // in the two-axis shell, 1150 x 665
+    QTest::addColumn<QPoint>("singlePlace"); // in the single-axis shell, 915 x 700
+    QTest::newRow("parameter table") << 1 << 1 << QPoint(5, 4) << QPoint(5, 4);
+    QTest::newRow("alarm") << 2 << 2 << QPoint(5, 4) << QPoint(5, 4);
+    QTest::newRow("oscilloscope") << 3 << 3 << QPoint(5, 4) << QPoint(5, 4);
+    QTest::newRow("communication") << 4 << 9 << QPoint(288, 111) << QPoint(229, 117);
+    QTest::newRow("wizard") << 5 << 8 << QPoint(288, 111) << QPoint(229, 117);
+    QTest::newRow("help") << 6 << 5 << QPoint(5, 4) << QPoint(5, 4);
 }
 
 void TestShell::actionShowsWindowAtFirstPlace()
@@ -219,8 +267,14 @@ void TestShell::actionShowsWindowAtFirstPlace()
     QFETCH(int, action);
     QFETCH(int, index);
     QFETCH(QPoint, place);
+    QFETCH(QPoint, singlePlace);
+    if (singleAxis())
+        place = singlePlace;
 
     QWidget *w = widgetAt(index);
+    SKIP_UNBUILT(w);
+    if (index == 1) // the table is already shown where the monitor is not built
+        m_shell->showSubWindow(0, w);
     QMdiSubWindow *sub = subOf(w);
     QVERIFY(sub && !sub->isVisible());
     QWidget *button = m_shell->m_toolBar->widgetForAction(m_shell->m_toolBar->actions().at(action));
@@ -246,6 +300,8 @@ void TestShell::shownWindowInFrontWithFocus()
 {
     QFETCH(int, action);
     QFETCH(int, index);
+    SKIP_UNBUILT(m_shell->m_monitor);
+    SKIP_UNBUILT(widgetAt(index));
     QApplication::setActiveWindow(m_shell);
     QVERIFY(QTest::qWaitForWindowActive(m_shell));
     MainWindow1 *monitor = m_shell->m_monitor;
@@ -273,7 +329,7 @@ void TestShell::linkWindowFirstPlace()
     m_shell->showSubWindow(1, m_shell->m_linkWindow);
     QMdiSubWindow *sub = subOf(m_shell->m_linkWindow);
     QVERIFY(sub->isVisible());
-    QCOMPARE(sub->pos(), QPoint(425, 122));
+    QCOMPARE(sub->pos(), singleAxis() ? QPoint(307, 140) : QPoint(425, 122));
 }
 
 void TestShell::visibleWindowOnlyRaised()
@@ -282,7 +338,7 @@ void TestShell::visibleWindowOnlyRaised()
     parameters->trigger();
     QMdiSubWindow *sub = subOf(m_shell->m_monitor->m_MainWindow);
     sub->move(100, 60);
-    m_shell->m_toolBar->actions().at(3)->trigger(); // the oscilloscope comes on top
+    actionOf(builtOr(m_shell->m_oscWindow, m_shell->m_helpWindow))->trigger(); // another comes on top
     QVERIFY(m_shell->m_mdiArea->subWindowList(QMdiArea::StackingOrder).last() != sub);
     parameters->trigger();
     QCOMPARE(sub->pos(), QPoint(100, 60));
@@ -311,14 +367,15 @@ void TestShell::tableWindowFitsTheWorkArea()
 
 void TestShell::minimisedWindowShownNormal()
 {
-    QAction *alarm = m_shell->m_toolBar->actions().at(2);
-    alarm->trigger();
-    QMdiSubWindow *sub = subOf(m_shell->m_alarmWindow);
+    QWidget *w = builtOr(m_shell->m_alarmWindow, m_shell->m_helpWindow);
+    QAction *action = actionOf(w);
+    action->trigger();
+    QMdiSubWindow *sub = subOf(w);
     sub->showMinimized();
     QTRY_VERIFY(sub->isMinimized());
-    alarm->trigger();
+    action->trigger();
     QTRY_VERIFY(!sub->isMinimized());
-    QVERIFY(m_shell->m_alarmWindow->isVisible());
+    QVERIFY(w->isVisible());
 }
 
 // Closing a window, by its own close or Esc, only hides it; the tool bar brings it back.
@@ -380,6 +437,7 @@ void TestShell::escapeAndCloseEverySubWindowThenExit()
     QPointer<QWidget> w = widgetAt(index);
     QPointer<QMdiSubWindow> sub = subOf(w);
     QVERIFY(sub);
+    SKIP_UNBUILT(w);
     m_shell->showSubWindow(1, w);
     QVERIFY(sub->isVisible());
 
@@ -419,13 +477,14 @@ void TestShell::showSubWindowIgnoresStrangers()
     QCOMPARE(m_shell->findSubWindow(&stranger), &stranger);
     QCOMPARE(m_shell->findSubWindow(m_shell->m_monitor), subOf(m_shell->m_monitor));
 
-    QMdiSubWindow *sub = subOf(m_shell->m_alarmWindow);
-    m_shell->showSubWindow(2, m_shell->m_alarmWindow);
+    QWidget *w = builtOr(m_shell->m_alarmWindow, m_shell->m_helpWindow);
+    QMdiSubWindow *sub = subOf(w);
+    m_shell->showSubWindow(2, w);
     QVERIFY(!sub->isVisible());
-    m_shell->showSubWindow(1, m_shell->m_alarmWindow);
-    m_shell->showSubWindow(7, m_shell->m_alarmWindow);
+    m_shell->showSubWindow(1, w);
+    m_shell->showSubWindow(7, w);
     QVERIFY(sub->isVisible());
-    m_shell->showSubWindow(0, m_shell->m_alarmWindow);
+    m_shell->showSubWindow(0, w);
     QVERIFY(!sub->isVisible());
 }
 

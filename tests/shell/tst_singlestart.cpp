@@ -11,6 +11,7 @@
 #include "mainwindow.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
+#include "readonlyparatablemainwindow.h"
 #include "shelltesthelpers.h"
 #include "startup.h"
 #include "workbookreader.h"
@@ -24,6 +25,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QToolBar>
 #include <QtTest>
 
@@ -127,6 +130,7 @@ private slots:
     void registerCheck_data();
     void registerCheck();
     void unbuiltWindowsGreyed();
+    void readOnlyTableWindow();
     void quietStart();
 };
 
@@ -367,6 +371,53 @@ void TestSingleStart::unbuiltWindowsGreyed()
     const QString shots = qEnvironmentVariable("SUITE_SHOT_DIR");
     if (!shots.isEmpty())
         shell.grab().save(shots + QStringLiteral("/single-axis-shell.png"));
+}
+
+// The read-only table opens from the table window with every "读" row of the table, its own
+// title and size, and Esc hides it again.
+void TestSingleStart::readOnlyTableWindow()
+{
+    WorkingFolder folder;
+    writeTable(kDefaultTable);
+    MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                         QStringLiteral("667"), kDefaultTable);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    MainWindow *table = shell.m_monitor->m_MainWindow;
+    ReadOnlyParaTableMainWindow *readOnly = table->m_readOnlyWindow;
+    QMdiSubWindow *sub = subOf(&shell, readOnly);
+    QVERIFY(!sub->isVisible());
+    QTest::mouseClick(buttonWithText(table, QStringLiteral("打开只读参数")), Qt::LeftButton);
+    QTRY_VERIFY(sub->isVisible());
+    QCOMPARE(readOnly->windowTitle(), QStringLiteral("只读参数表"));
+    QCOMPARE(sub->width(), 675);
+    QCOMPARE(sub->pos(), QPoint(5, 4));
+
+    // Every row whose access is "读", in table order, and nothing else.
+    QStringList expected;
+    for (int c = 0; c < table->m_parameterTable.m_treeStandardItemModel_count; ++c) {
+        QStandardItemModel *m = table->m_tableModelMap.value(c);
+        for (int r = 0; r < m->rowCount(); ++r)
+            if (m->item(r, 5) && m->item(r, 5)->text() == QStringLiteral("读"))
+                expected << m->item(r, 0)->text();
+    }
+    QVERIFY(expected.size() > 10);
+    QAbstractItemModel *shown = readOnly->tableView->model();
+    QStringList rows;
+    for (int r = 0; r < shown->rowCount(); ++r)
+        rows << shown->index(r, 0).data().toString();
+    QCOMPARE(rows, expected);
+    QVERIFY(readOnly->tableView->isColumnHidden(4));
+    QCOMPARE(readOnly->tableView->columnWidth(1), 160);
+    QCOMPARE(readOnly->tableView->columnWidth(3), 260);
+
+    const QString shots = qEnvironmentVariable("SUITE_SHOT_DIR");
+    if (!shots.isEmpty())
+        shell.grab().save(shots + QStringLiteral("/single-axis-readonly-table.png"));
+
+    QTest::keyClick(readOnly->tableView, Qt::Key_Escape);
+    QTRY_VERIFY(!sub->isVisible());
+    QVERIFY(shell.isVisible());
 }
 
 // Started with its table the console says nothing: no debug chatter, no warning of a form's

@@ -1,3 +1,4 @@
+#include "edition.h"
 #include "exitdialog.h"
 #include "helpmainwindow.h"
 #include "informationdialog.h"
@@ -10,6 +11,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -37,7 +39,16 @@ void sendMouse(QWidget *w, QEvent::Type type, Qt::MouseButton button, const QPoi
 }
 
 const QString kEtherCatTable = QStringLiteral("TwoMonitorParameter-KMR30D60E-2.xls");
-const QString kDefaultTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+
+bool singleAxis()
+{
+    return Edition::current().programName == QLatin1String("single-axis-console");
+}
+
+QString defaultTable()
+{
+    return Edition::current().defaultTableFile;
+}
 
 } // namespace
 
@@ -93,6 +104,8 @@ void TestSmallWindows::exitDialogAnswer()
 
 void TestSmallWindows::exitDialogDragsWithLeftButtonOnly()
 {
+    // The single-axis exit dialog does not follow its body at all.
+    const bool drags = !singleAxis();
     ExitDialog dialog(nullptr);
     dialog.show();
     dialog.move(100, 100);
@@ -107,10 +120,11 @@ void TestSmallWindows::exitDialogDragsWithLeftButtonOnly()
 
     sendMouse(&dialog, QEvent::MouseButtonPress, Qt::LeftButton, grab);
     sendMouse(&dialog, QEvent::MouseMove, Qt::LeftButton, grab + QPoint(40, 30));
-    QCOMPARE(dialog.pos(), start + QPoint(40, 30));
+    const QPoint dragged = drags ? start + QPoint(40, 30) : start;
+    QCOMPARE(dialog.pos(), dragged);
     sendMouse(&dialog, QEvent::MouseButtonRelease, Qt::LeftButton, grab + QPoint(40, 30));
     sendMouse(&dialog, QEvent::MouseMove, Qt::NoButton, grab + QPoint(90, 90));
-    QCOMPARE(dialog.pos(), start + QPoint(40, 30));
+    QCOMPARE(dialog.pos(), dragged);
 }
 
 void TestSmallWindows::noticeClosesAfterOneSecond()
@@ -171,22 +185,25 @@ void TestSmallWindows::readProgressPanel()
 {
     QFETCH(QString, button);
     MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                         QStringLiteral("667"), kDefaultTable);
+                         QStringLiteral("667"), defaultTable());
     shell.show();
     InitReadTableWindow *panel = shell.m_monitor->m_initReadTableWindow;
     QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table......"));
     QVERIFY(!panel->isWindow());
-    QCOMPARE(panel->pos(), QPoint(350, 200));
+    // The two-axis panel has its own background and first place; the single-axis one neither.
+    QCOMPARE(panel->pos(), singleAxis() ? QPoint(0, 0) : QPoint(350, 200));
+    QCOMPARE(panel->styleSheet().isEmpty(), singleAxis());
     QCOMPARE(panel->m_progressBarMap.value(0)->value(), 24);
     QCOMPARE(panel->m_stopButtonMap.value(0)->text(), QStringLiteral("停止读取"));
 
+    // Shown and hidden by its own flag: the monitor it sits in may not be built yet.
     panel->show();
-    QVERIFY(panel->isVisible());
+    QVERIFY(!panel->isHidden());
     if (button.isEmpty())
         panel->m_closeTimer->start();
     else
         QTest::mouseClick(buttonWithText(panel, button), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!panel->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->isHidden(), 10000);
     // "停止读取" ends the start-up read, which leaves the close timer to finish.
     QTRY_VERIFY_WITH_TIMEOUT(!panel->m_closeTimer->isActive(), 10000);
 }
@@ -196,9 +213,16 @@ void TestSmallWindows::helpButtonsByModel_data()
     QTest::addColumn<QString>("table");
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QStringList>("hidden");
+    if (singleAxis()) {
+        // Every button for every model.
+        const QStringList all = {"pushButton_2", "pushButton_3", "pushButton_5", "pushButton_6", "pushButton_7"};
+        QTest::newRow("default model") << defaultTable() << all << QStringList();
+        QTest::newRow("unknown model") << "GeneralServoParameter-XYZ-1.xls" << all << QStringList();
+        return;
+    }
     QTest::newRow("EtherCAT model") << kEtherCatTable << QStringList{"pushButton_2", "pushButton_3", "pushButton_7"}
                                     << QStringList{"pushButton_5", "pushButton_6", "pushButton_8"};
-    QTest::newRow("other model") << kDefaultTable
+    QTest::newRow("other model") << defaultTable()
                                  << QStringList{"pushButton_2", "pushButton_3", "pushButton_5", "pushButton_6", "pushButton_8"}
                                  << QStringList{"pushButton_7"};
 }
@@ -216,27 +240,54 @@ void TestSmallWindows::helpButtonsByModel()
     QVERIFY(help->isVisible());
     QCOMPARE(help->windowTitle(), QStringLiteral("帮助"));
     QCOMPARE(help->size(), QSize(607, 308));
-    QCOMPARE(help->findChild<QLabel *>(QStringLiteral("label_4"))->text(), QStringLiteral("双电机Velmorav1.0.B"));
+    QCOMPARE(help->findChild<QLabel *>(QStringLiteral("label_4"))->text(),
+             singleAxis() ? QStringLiteral("Velmorav1.0.B") : QStringLiteral("双电机Velmorav1.0.B"));
     for (const QString &name : shown)
         QVERIFY2(help->findChild<QPushButton *>(name)->isVisible(), qPrintable(name));
     for (const QString &name : hidden)
         QVERIFY2(!help->findChild<QPushButton *>(name)->isVisible(), qPrintable(name));
+    if (singleAxis()) {
+        // The form of this console's help window, in its own places.
+        QVERIFY(!help->findChild<QPushButton *>(QStringLiteral("pushButton_8")));
+        QCOMPARE(help->findChild<QPushButton *>(QStringLiteral("pushButton_5"))->geometry(), QRect(220, 160, 191, 33));
+        QCOMPARE(help->findChild<QPushButton *>(QStringLiteral("pushButton_7"))->text(),
+                 QStringLiteral("打开简易自定义CAN通讯手册"));
+        QCOMPARE(help->findChild<QPushButton *>(QStringLiteral("pushButton"))->font().pointSize(), 13);
+        QCOMPARE(help->findChild<QLabel *>(QStringLiteral("label_3"))->text(),
+                 QStringLiteral("感谢使用Velmorav1.0.B 这是最新单路调试版本，\n该版本的485通讯上位机只能通过控制器连接。"));
+        QCOMPARE(help->findChild<QLabel *>(QStringLiteral("label_6"))->text(), QStringLiteral("请联系供应商"));
+        const QString shots = qEnvironmentVariable("SUITE_SHOT_DIR");
+        if (!shots.isEmpty())
+            help->grab().save(shots + QStringLiteral("/single-axis-help.png"));
+    }
 }
 
 void TestSmallWindows::helpOpensManual_data()
 {
     QTest::addColumn<QString>("table");
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("manual"); // relative to file/
+    QTest::addColumn<QString>("manual"); // relative to file/; empty: nothing to open
     QTest::addColumn<bool>("present");
     const QString folder = QStringLiteral("Driver_instruction_manual/");
-    QTest::newRow("software manual") << kDefaultTable << "pushButton_2" << "Tessolinv1.0.A用户手册.pdf" << true;
-    QTest::newRow("controller manual") << kDefaultTable << "pushButton_3" << folder + "双路系列控制器使用说明书.pdf" << true;
-    QTest::newRow("custom CAN") << kDefaultTable << "pushButton_5" << folder + "QJX_CAN通讯协议.pdf" << true;
-    QTest::newRow("CANopen") << kDefaultTable << "pushButton_6" << folder + "Zelvaro双电机伺服驱动器CANOPEN说明.pdf" << true;
-    QTest::newRow("simple CAN") << kDefaultTable << "pushButton_8" << folder + "双轴简易版自定义CAN协议.pdf" << true;
+    if (singleAxis()) {
+        const QString other = QStringLiteral("GeneralServoParameter-KMR30D72-1_7.xls");
+        QTest::newRow("software manual") << defaultTable() << "pushButton_2" << "Tessolinv1.0.A用户手册.pdf" << true;
+        QTest::newRow("controller manual") << defaultTable() << "pushButton_3" << folder + "KMR15D72系列控制器使用说明书.pdf" << true;
+        QTest::newRow("other model's manual") << other << "pushButton_3" << folder + "KMR30D72控制器使用说明书.pdf" << true;
+        QTest::newRow("custom CAN") << defaultTable() << "pushButton_5" << folder + "QJX_CAN通讯协议.pdf" << true;
+        QTest::newRow("CANopen") << defaultTable() << "pushButton_6" << folder + "Zelvaro伺服驱动器CANOPEN说明.pdf" << true;
+        QTest::newRow("simple CAN") << defaultTable() << "pushButton_7" << folder + "单轴简易版自定义CAN协议.pdf" << true;
+        QTest::newRow("missing manual") << defaultTable() << "pushButton_3" << folder + "KMR15D72系列控制器使用说明书.pdf" << false;
+        QTest::newRow("unknown model") << "GeneralServoParameter-XYZ-1.xls" << "pushButton_3" << "" << false;
+        return;
+    }
+    QTest::newRow("software manual") << defaultTable() << "pushButton_2" << "Tessolinv1.0.A用户手册.pdf" << true;
+    QTest::newRow("controller manual") << defaultTable() << "pushButton_3" << folder + "双路系列控制器使用说明书.pdf" << true;
+    QTest::newRow("custom CAN") << defaultTable() << "pushButton_5" << folder + "QJX_CAN通讯协议.pdf" << true;
+    QTest::newRow("CANopen") << defaultTable() << "pushButton_6" << folder + "Zelvaro双电机伺服驱动器CANOPEN说明.pdf" << true;
+    QTest::newRow("simple CAN") << defaultTable() << "pushButton_8" << folder + "双轴简易版自定义CAN协议.pdf" << true;
     QTest::newRow("EtherCAT") << kEtherCatTable << "pushButton_7" << folder + "双电机伺服驱动器EtherCAT协议说明.pdf" << true;
-    QTest::newRow("missing manual") << kDefaultTable << "pushButton_3" << folder + "双路系列控制器使用说明书.pdf" << false;
+    QTest::newRow("missing manual") << defaultTable() << "pushButton_3" << folder + "双路系列控制器使用说明书.pdf" << false;
 }
 
 void TestSmallWindows::helpOpensManual()
@@ -256,6 +307,17 @@ void TestSmallWindows::helpOpensManual()
                          QStringLiteral("667"), table);
     shell.show();
     shell.m_helpAction->trigger();
+    // A missing manual is named in a box on the single-axis console; the two-axis one and a
+    // model without a manual stay silent.
+    const bool told = singleAxis() && !present && !manual.isEmpty();
+    QString boxText;
+    if (told)
+        answerNextModal([&boxText](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            boxText = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
     QTest::mouseClick(shell.m_helpWindow->findChild<QPushButton *>(button), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
@@ -267,6 +329,10 @@ void TestSmallWindows::helpOpensManual()
         QVERIFY(viewer.opened.isEmpty());
         QVERIFY(!QApplication::activeModalWidget());
     }
+    if (told)
+        QCOMPARE(boxText, QStringLiteral("手册文件不存在：") + folder.path() + QStringLiteral("/file/") + manual);
+    else
+        QVERIFY(boxText.isEmpty());
 }
 
 QTEST_MAIN(TestSmallWindows)

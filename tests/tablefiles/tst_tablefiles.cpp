@@ -3,7 +3,7 @@
 // with a workbook and printing to a PDF file. Workbooks made by openpyxl are read and read
 // back; printed PDFs are read with pdftotext.
 
-#include "dualaxis_registers.h"
+#include "edition.h"
 #include "../link/hubwritetest.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../table/recordingsink.h"
@@ -31,7 +31,16 @@
 namespace {
 
 const QString Python = QStringLiteral("/usr/bin/python3");
-const QString TableFile = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+// Each console opens with its own shipped table.
+QString tableFile()
+{
+    return Edition::current().defaultTableFile;
+}
+
+bool singleAxis()
+{
+    return Edition::current().programName == QLatin1String("single-axis-console");
+}
 
 QByteArray run(const QString &program, const QStringList &args)
 {
@@ -173,6 +182,7 @@ private slots:
     void initialiseDownloads();
     void initialiseFailureStartsNoDownload_data();
     void initialiseFailureStartsNoDownload();
+    void initialiseReadsItsSheets();
 
 private:
     QString filePath(const QString &name) const { return m_folder->filePath(name); }
@@ -267,7 +277,8 @@ void TestTableFiles::openLoadsTable()
     QStringList categories;
     QString value;
     if (source == QLatin1String("shipped")) {
-        path = filePath(QStringLiteral("TwoMonitorParameter-KMR30D60E-2.xls"));
+        // Another shipped table where the console has one.
+        path = filePath(singleAxis() ? tableFile() : QStringLiteral("TwoMonitorParameter-KMR30D60E-2.xls"));
         workbook::Reader reader;
         QVERIFY(reader.open(path));
         for (const auto &d : paramsheet::readCategoryDefinitions(reader, 0))
@@ -287,7 +298,15 @@ void TestTableFiles::openLoadsTable()
     QCOMPARE(answerer.fileDialogs, 1);
     QVERIFY(window->m_tableImported);
     QCOMPARE(window->m_tableLoadMark, 5);
-    QVERIFY(said(answerer).contains(QStringLiteral("已成功将该EXCEL数据导入到参数表中！")));
+    // The shipped table loads cleanly. The made one lacks registers the windows use: the
+    // single-axis console then does not call the load a success.
+    const QString done = QStringLiteral("已成功将该EXCEL数据导入到参数表中！");
+    const QString withRules = QStringLiteral("参数表已导入，但有不符合规则之处，请按提示检查！");
+    const bool clean = source == QLatin1String("shipped") || !singleAxis();
+    QCOMPARE(said(answerer).contains(done), clean);
+    QCOMPARE(said(answerer).contains(withRules), !clean);
+    if (!clean)
+        QCOMPARE(said(answerer).last(), withRules);
     QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("打开参数表完成!"));
     QVERIFY(window->m_tableModelMap.value(0) != before);
 
@@ -335,7 +354,7 @@ void TestTableFiles::openFailureKeepsTable()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("地址\t参数名\n1000\t名\n");
     } else if (kind == QLatin1String("truncated")) {
-        QVERIFY(QFile::copy(filePath(TableFile), path));
+        QVERIFY(QFile::copy(filePath(tableFile()), path));
         QFile f(path);
         QVERIFY(f.resize(f.size() / 2));
     } else if (kind == QLatin1String("chart")) {
@@ -400,7 +419,7 @@ void TestTableFiles::saveRoundTrip()
     // No temporary file is left next to it.
     QCOMPARE(QDir(m_folder->path()).entryList(QStringList{".saved.xlsx*"}, QDir::Files | QDir::Hidden), QStringList());
 
-    ParameterTable again(dualaxis::tableRegisters());
+    ParameterTable again(Edition::current().tableRegisters);
     RecordingSink rules;
     again.setMessageSink(&rules);
     QCOMPARE(again.importParameterTable(path), ParameterTable::LoadResult::Loaded);
@@ -464,7 +483,7 @@ void TestTableFiles::saveInterleavedCategories()
     QString error;
     QVERIFY2(window->saveTableFile(saved, &error), qPrintable(error));
 
-    ParameterTable again(dualaxis::tableRegisters());
+    ParameterTable again(Edition::current().tableRegisters);
     QCOMPARE(again.importParameterTable(saved), ParameterTable::LoadResult::Loaded);
     QCOMPARE(again.m_fenleiNum, QStringLiteral("1-2*-3"));
     QCOMPARE(again.m_treeStandardItemModel_count, 3);
@@ -499,7 +518,7 @@ void TestTableFiles::saveFailureKeepsOldFile()
     const QString dir = m_folder->path() + QStringLiteral("/locked");
     QVERIFY(QDir().mkpath(dir));
     const QString path = dir + QStringLiteral("/old.xlsx");
-    QVERIFY(QFile::copy(filePath(TableFile), path));
+    QVERIFY(QFile::copy(filePath(tableFile()), path));
     const QByteArray old = [&] { QFile f(path); f.open(QIODevice::ReadOnly); return f.readAll(); }();
     QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
     Answerer answerer;
@@ -523,10 +542,10 @@ void TestTableFiles::setDefaultTable()
     Answerer answerer;
     QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
     QCOMPARE(answerer.boxes.value(0).text,
-             QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：KMR15D60-2对应的默认参数表？"));
+             QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：") + window->m_para_type + QStringLiteral("对应的默认参数表？"));
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
-    ParameterTable again(dualaxis::tableRegisters());
-    QCOMPARE(again.loadParameterSheet(filePath(TableFile)), ParameterTable::LoadResult::Loaded);
+    ParameterTable again(Edition::current().tableRegisters);
+    QCOMPARE(again.loadParameterSheet(filePath(tableFile())), ParameterTable::LoadResult::Loaded);
     QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
     QCOMPARE(QDir(m_folder->path() + "/file").entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".Two")),
              QStringList());
@@ -541,7 +560,7 @@ void TestTableFiles::setDefaultTable()
     QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！")});
-    QCOMPARE(again.loadParameterSheet(filePath(TableFile)), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(again.loadParameterSheet(filePath(tableFile())), ParameterTable::LoadResult::Loaded);
     QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
 }
 
@@ -641,14 +660,16 @@ void TestTableFiles::pageSplit_data()
 {
     QTest::addColumn<int>("rows");
     QTest::addColumn<int>("height");
-    QTest::addColumn<QString>("pages");
-    // 30-pixel rows on a 1000-pixel page: the first page has 831 pixels for rows, later 881.
-    QTest::newRow("none") << 0 << 30 << "";
-    QTest::newRow("one row") << 1 << 30 << "0-0";
-    QTest::newRow("fits") << 27 << 30 << "0-26";
-    QTest::newRow("two pages") << 40 << 30 << "0-25 26-39";
-    QTest::newRow("three pages") << 80 << 30 << "0-25 26-53 54-79";
-    QTest::newRow("rows taller than the page") << 3 << 2000 << "0-0 1-1 2-2";
+    QTest::addColumn<QString>("pages");       // two-axis console
+    QTest::addColumn<QString>("singlePages"); // single-axis console
+    // 30-pixel rows on a 1000-pixel page: the first page has 831 pixels for rows, later ones
+    // 881 on the two-axis console and 831 again on the single-axis one.
+    QTest::newRow("none") << 0 << 30 << "" << "";
+    QTest::newRow("one row") << 1 << 30 << "0-0" << "0-0";
+    QTest::newRow("fits") << 27 << 30 << "0-26" << "0-26";
+    QTest::newRow("two pages") << 40 << 30 << "0-25 26-39" << "0-25 26-39";
+    QTest::newRow("three pages") << 80 << 30 << "0-25 26-53 54-79" << "0-25 26-51 52-79";
+    QTest::newRow("rows taller than the page") << 3 << 2000 << "0-0 1-1 2-2" << "0-0 1-1 2-2";
 }
 
 void TestTableFiles::pageSplit()
@@ -656,10 +677,14 @@ void TestTableFiles::pageSplit()
     QFETCH(int, rows);
     QFETCH(int, height);
     QFETCH(QString, pages);
+    QFETCH(QString, singlePages);
+    const Edition &edition = Edition::current();
     QStringList got;
-    for (const printlayout::PageRows &p : printlayout::splitPages(QVector<int>(rows, height), 1000))
+    for (const printlayout::PageRows &p : printlayout::splitPages(QVector<int>(rows, height), 1000,
+                                                                  edition.printFirstPageReserve,
+                                                                  edition.printLaterPageReserve))
         got << QStringLiteral("%1-%2").arg(p.first).arg(p.last);
-    QCOMPARE(got.join(QLatin1Char(' ')), pages);
+    QCOMPARE(got.join(QLatin1Char(' ')), singleAxis() ? singlePages : pages);
 }
 
 void TestTableFiles::printOnePage()
@@ -681,6 +706,27 @@ void TestTableFiles::printOnePage()
     QVERIFY(text.contains(model->horizontalHeaderItem(5)->text()));
     QVERIFY(!text.contains(model->horizontalHeaderItem(8)->text()));
     QVERIFY(!text.contains(model->horizontalHeaderItem(10)->text()));
+
+    // The header texts sit centred in their grid cells, so the centres of the name, value and
+    // unit headers give the printed value column's width: the name column is 240 / 1.4 and the
+    // unit column 320 / 1.4 wide, the value column its console's width / 1.4 (two-axis 100,
+    // single-axis 110).
+    const QString boxes = QString::fromUtf8(run(QStringLiteral("/usr/bin/pdftotext"),
+                                                {QStringLiteral("-bbox"), path, QStringLiteral("-")}));
+    auto centre = [&boxes](const QString &word) {
+        const QRegularExpression re(QStringLiteral("xMin=\"([0-9.]+)\"[^>]*xMax=\"([0-9.]+)\"[^>]*>%1<").arg(word));
+        const QRegularExpressionMatch m = re.match(boxes);
+        return m.hasMatch() ? (m.captured(1).toDouble() + m.captured(2).toDouble()) / 2 : -1.0;
+    };
+    const double name = centre(model->horizontalHeaderItem(1)->text());
+    const double value = centre(model->horizontalHeaderItem(2)->text());
+    const double unit = centre(model->horizontalHeaderItem(3)->text());
+    QVERIFY2(name > 0 && value > name && unit > value, qPrintable(boxes.left(2000)));
+    const int nameWidth = int(240 / 1.4), unitWidth = int(320 / 1.4);
+    const double scale = 2 * ((unit - value) - (value - name)) / (unitWidth - nameWidth);
+    const double valueWidth = 2 * (value - name) / scale - nameWidth;
+    const int expected = int((singleAxis() ? 110 : 100) / 1.4);
+    QVERIFY2(qAbs(valueWidth - expected) < 2.5, qPrintable(QString::number(valueWidth)));
 }
 
 void TestTableFiles::printSeveralPages()
@@ -764,9 +810,10 @@ void TestTableFiles::motorChooser()
     QVERIFY(python(QStringLiteral("import sys, openpyxl\n"
                                   "wb = openpyxl.Workbook(); ws = wb.active\n"
                                   "ws.append(['索引']); ws.append(['序号', '型号'])\n"
-                                  "ws.append([1, 'KMR15D60-2', 3, '电机A', 'a_init.xls', '电机B', 'b_init.xls', '电机C', '../c.xls'])\n"
+                                  "ws.append([1, sys.argv[2], 4, '电机A', 'a_init.xls', '电机B', 'b_init.xls', '电机C', '../c.xls', '电机D', 'sub/d.xls'])\n"
                                   "wb.save(sys.argv[1])\n"),
-                   {filePath(QStringLiteral("Init_Parameter_Config_Motor.xlsx"))}) != "FAILED");
+                   {filePath(QStringLiteral("Init_Parameter_Config_Motor.xlsx")),
+                    Edition::current().modelFromTableFile(tableFile())}) != "FAILED");
     startWindow();
     InitPataConfigMotorDialog *d = window->m_initMotorDialog;
     QCOMPARE(d->windowTitle(), QStringLiteral("选择初始化参数表"));
@@ -789,18 +836,22 @@ void TestTableFiles::motorChooser()
     window->setMessageSink(&boxes);
     window->m_initializeAction->trigger();
     QCOMPARE(window->m_initTablePath, QDir::currentPath() + QStringLiteral("/file/b_init.xls"));
-    QCOMPARE(boxes.texts(), QStringList{QStringLiteral("用于初始化的参数表文件不存在，请检查后重试")});
+    // The user is told which motors were left out, before the choice.
+    const QString leftOut = QStringLiteral("电机索引表中以下电机的初始化参数表不在file文件夹内，未列出：\n"
+                                           "电机C: ../c.xls\n电机D: sub/d.xls");
+    QCOMPARE(boxes.texts(), (QStringList{leftOut, QStringLiteral("用于初始化的参数表文件不存在，请检查后重试")}));
+    QCOMPARE(boxes.messages.first().kind, QStringLiteral("warning"));
     QTimer::singleShot(0, d, [d] { d->ui->pushButton_2->click(); });
     window->m_initializeAction->trigger();
     QVERIFY(!d->isVisible());
-    QCOMPARE(boxes.messages.size(), 1);
+    QCOMPARE(boxes.texts().mid(2), QStringList{leftOut});
     window->setMessageSink(&sink);
 }
 
 // The chosen initialisation table is loaded and then downloaded row by row through the hub.
 void TestTableFiles::initialiseDownloads()
 {
-    const QString init = filePath(QStringLiteral("TwoMonitorParameter-KMR15D60-2_init.xls"));
+    const QString init = window->m_initTablePath; // the table file's own "_init.xls"
     QFile::remove(init);
     // No calibration row in the file and none in the drive (the hub answers reads with zeros).
     QVERIFY(writeTable(init, {paramRow("1000", "Uint16", "1", "11"), paramRow("1001", "Uint16", "1", "22"),
@@ -815,7 +866,10 @@ void TestTableFiles::initialiseDownloads()
     QCOMPARE(answerer.boxes.value(0).text, QStringLiteral("是否将该初始化参数表下载到驱动器内部？"));
     QCOMPARE(window->m_parameterTable.valueText("1001"), QStringLiteral("22"));
     QCOMPARE(window->m_treeModelMap.value(0)->rowCount(), 2);
-    QVERIFY(sink.texts.contains(QStringLiteral("已成功将该EXCEL数据导入到参数表中！")));
+    // Three rows lack the registers the windows use: the single-axis console does not call
+    // that a success.
+    QVERIFY(sink.texts.contains(singleAxis() ? QStringLiteral("参数表已导入，但有不符合规则之处，请按提示检查！")
+                                             : QStringLiteral("已成功将该EXCEL数据导入到参数表中！")));
     QTRY_VERIFY_WITH_TIMEOUT(sink.texts.contains(QStringLiteral("已成功把参数表数据传送到驱动器内部！")), 20000);
     QStringList writes;
     for (const QByteArray &r : hub->requests()) {
@@ -840,7 +894,7 @@ void TestTableFiles::initialiseFailureStartsNoDownload()
 {
     QFETCH(QString, kind);
     QFETCH(QString, text);
-    const QString init = filePath(QStringLiteral("TwoMonitorParameter-KMR15D60-2_init.xls"));
+    const QString init = window->m_initTablePath; // the table file's own "_init.xls"
     QFile::remove(init);
     if (kind == QLatin1String("text")) {
         QFile f(init);
@@ -869,6 +923,30 @@ void TestTableFiles::initialiseFailureStartsNoDownload()
     // Nothing went to the drive but polls.
     for (const QByteArray &r : hub->requests())
         QCOMPARE(r.mid(15).mid(3, 2), QByteArray("03"));
+}
+
+// An initialisation table whose second sheet is no table: the two-axis console checks every
+// sheet and refuses it; the single-axis console reads the first sheet alone, as an opened table.
+void TestTableFiles::initialiseReadsItsSheets()
+{
+    const QString init = window->m_initTablePath;
+    QFile::remove(init);
+    QVERIFY(python(QStringLiteral("import sys, openpyxl\n"
+                                  "wb = openpyxl.Workbook(); ws = wb.active\n"
+                                  "ws.append(['地址','参数名','设定值','单位','数据类型','读写','颜色','类别','说明','显示方式','显示小数位','参数名称'])\n"
+                                  "ws.append(['1000','名','31','','Uint16','读写','1','1','','D','0','1基本'])\n"
+                                  "wb.create_sheet('notes').append(['备注'])\n"
+                                  "wb.save(sys.argv[1])\n"),
+                   {init}) != "FAILED");
+    const QString before = window->m_parameterTable.valueText("1000");
+    QVERIFY(before != QStringLiteral("31"));
+    QTimer::singleShot(0, window->m_initMotorDialog, [this] { window->m_initMotorDialog->ui->pushButton->click(); });
+    Answerer answerer;
+    window->m_initializeAction->trigger();
+    const bool refused = said(answerer).contains(QStringLiteral("初始化参数表分类不符合规则！"));
+    QCOMPARE(refused, !singleAxis());
+    QCOMPARE(window->m_parameterTable.valueText("1000"), singleAxis() ? QStringLiteral("31") : before);
+    QVERIFY(window->m_itemChangeArmed);
 }
 
 QTEST_MAIN(TestTableFiles)
