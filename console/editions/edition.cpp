@@ -34,6 +34,7 @@ Edition makeDualAxis()
     e.link = dualaxis::linkProfile();
     e.config = dualaxis::configLists();
     e.wizardRegisters = wizardreg::dualAxis();
+    e.scope = dualaxis::scopeProfile();
 
     e.helpButtons = {
         {QStringLiteral("pushButton_2"), QStringLiteral("打开软件使用手册"), 10},

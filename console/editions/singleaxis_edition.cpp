@@ -46,10 +46,11 @@ Edition makeSingleAxis()
     e.uiRegisterDictionary = singleaxis::uiRegisterDictionary;
     e.tableRegisters = singleaxis::tableRegisters();
     e.link = singleaxis::linkProfile();
+    e.scope = singleaxis::scopeProfile();
     // Config lists, wizard registers and the status-block decoders stay empty until the
     // windows that use them are built for this drive.
-    e.unbuiltWindows = {ConsoleWindow::Monitor, ConsoleWindow::Alarm, ConsoleWindow::Scope,
-                        ConsoleWindow::Wizard, ConsoleWindow::ComConfig};
+    e.unbuiltWindows = {ConsoleWindow::Monitor, ConsoleWindow::Alarm, ConsoleWindow::Wizard,
+                        ConsoleWindow::ComConfig};
     e.unbuiltTip = QStringLiteral("单轴版尚未提供此功能");
 
     // In form order: the software manual and the controller manual on the left, the three

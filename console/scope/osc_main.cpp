@@ -1,6 +1,7 @@
 #include "osc_main.h"
 
 #include "consoleimages.h"
+#include "edition.h"
 #include "escclose.h"
 #include "mainmainwindow.h"
 #include "mainwindow1.h"
@@ -66,7 +67,8 @@ OSC_MAIN::OSC_MAIN(QWidget *parent)
     initConsoleImages();
     resize(800, 620);
 
-    buildTitleStrip();
+    if (Edition::current().scope.ownTitleStrip)
+        buildTitleStrip();
 
     d_plot = new Plot(this);
     d_plot->applySettings(Settings());
@@ -96,7 +98,8 @@ OSC_MAIN::OSC_MAIN(QWidget *parent)
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(m_titleStrip);
+    if (m_titleStrip)
+        layout->addWidget(m_titleStrip);
     auto *plotRow = new QHBoxLayout;
     plotRow->addWidget(d_plot, 10);
     plotRow->addWidget(sidePanel);
@@ -214,8 +217,9 @@ QWidget *OSC_MAIN::buildAxisGroup()
     auto *yLabel = rowLabel(QStringLiteral("Y轴:"));
     m_xMinSpinBox = axisSpinBox(0);
     m_xMaxSpinBox = axisSpinBox(1000);
-    m_yMinSpinBox = axisSpinBox(-20000);
-    m_yMaxSpinBox = axisSpinBox(20000);
+    const ScopeProfile &scope = Edition::current().scope;
+    m_yMinSpinBox = axisSpinBox(scope.yMin);
+    m_yMaxSpinBox = axisSpinBox(scope.yMax);
     grid->addWidget(xLabel, 2, 0);
     grid->addWidget(m_xMinSpinBox, 2, 1);
     grid->addWidget(m_xMaxSpinBox, 2, 2);

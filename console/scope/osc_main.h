@@ -68,7 +68,7 @@ public:
     Plot *d_plot = nullptr;
     QwtPlotPicker *d_picker = nullptr;
 
-    QWidget *m_titleStrip = nullptr;
+    QWidget *m_titleStrip = nullptr; // null where the window has no strip of its own
     QLabel *m_voutLabels[kChannels] = {};
     QDoubleSpinBox *m_oscChannelAmplificationFactorSpinBox = nullptr;
     QDoubleSpinBox *m_oscChannelAmplificationFactorSpinBox2 = nullptr;

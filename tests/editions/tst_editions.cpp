@@ -171,7 +171,10 @@ void TestEditions::singleAxisDecodesNothingYet()
     const Edition &e = Edition::singleAxis();
     QVERIFY(e.link.statusReads.isEmpty());
     QVERIFY(e.link.pendingCommands.isEmpty());
-    QVERIFY(e.link.configWriteEchoes.isEmpty());
+    // The configuration echoes it has are its own registers' (the curve test writes 12AF).
+    QVERIFY(e.link.configWriteEchoes.contains(QStringLiteral("0612AF")));
+    for (const QString &echo : Edition::dualAxis().link.configWriteEchoes)
+        QVERIFY2(!e.link.configWriteEchoes.contains(echo), qPrintable(echo));
     QVERIFY(e.link.workModeNames.isEmpty());
     QVERIFY(e.config.diFunctions.isEmpty());
     QVERIFY(e.config.commandBitTexts.isEmpty());
@@ -192,9 +195,11 @@ void TestEditions::windows()
     QFETCH(QString, edition);
     QFETCH(bool, built);
     const Edition &e = profile(edition);
-    for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::Alarm, ConsoleWindow::Scope,
-                            ConsoleWindow::Wizard, ConsoleWindow::ComConfig})
+    for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::Alarm, ConsoleWindow::Wizard,
+                            ConsoleWindow::ComConfig})
         QCOMPARE(e.hasWindow(w), built);
+    // The oscilloscope is built for both drives.
+    QVERIFY(e.hasWindow(ConsoleWindow::Scope));
     QCOMPARE(e.unbuiltTip.isEmpty(), built);
     QCOMPARE(bool(e.createModelChoiceDialog), !built);
 }
