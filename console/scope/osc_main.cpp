@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -107,7 +108,13 @@ OSC_MAIN::OSC_MAIN(QWidget *parent)
     layout->addWidget(m_cureButton);
     layout->addWidget(m_curePanel);
     m_curePanel->hide();
-    setCentralWidget(central);
+    // Where the shell leaves less room than the controls need, the window scrolls instead of
+    // crushing the channel names or cutting the curve settings off.
+    m_contentScroll = new QScrollArea;
+    m_contentScroll->setFrameShape(QFrame::NoFrame);
+    m_contentScroll->setWidgetResizable(true);
+    m_contentScroll->setWidget(central);
+    setCentralWidget(m_contentScroll);
 
     setWindowIcon(QIcon(QStringLiteral("://images1/48x48.ico")));
     connectLink();
@@ -308,10 +315,10 @@ void OSC_MAIN::growToFitContent()
     auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
     if (!frame || !frame->parentWidget())
         return;
-    const QSize decoration = frame->size() - size();
+    const QSize decoration = frame->size() - m_contentScroll->size();
     const QSize room = frame->parentWidget()->size() - QSize(frame->x(), frame->y());
     const QSize wanted =
-        (minimumSizeHint() + decoration).boundedTo(room).expandedTo(frame->size());
+        (m_contentScroll->widget()->minimumSizeHint() + decoration).boundedTo(room).expandedTo(frame->size());
     if (wanted != frame->size())
         frame->resize(wanted);
 }

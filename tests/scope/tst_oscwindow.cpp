@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QtTest>
 #include <cmath>
@@ -90,6 +91,10 @@ void openCurvePanel(OSC_MAIN &w)
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::mouseClick(w.m_cureButton, Qt::LeftButton);
     QVERIFY(w.m_curePanel->isVisible());
+    // The window lays its controls out again for the panel, crushing none of them.
+    QWidget *content = w.m_contentScroll->widget();
+    QTRY_VERIFY(content->height() >= content->minimumSizeHint().height());
+    QVERIFY(content->width() >= content->minimumSizeHint().width());
 }
 
 int curveSize(OSC_MAIN &w, int channel)

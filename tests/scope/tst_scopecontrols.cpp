@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QtTest>
 #include <qwt_legend_data.h>
@@ -67,6 +68,7 @@ private slots:
     void contentsWrittenTitleAfterEcho();
     void contentsRefusedEchoShowsFailure();
     void channelsKeepNamesAndLegendShowsThem();
+    void controlsKeepTheirSizeInTheShellsRoom();
     void contentsRefusedWhileLinkBroken();
     void testValueEnter_data();
     void testValueEnter();
@@ -192,6 +194,29 @@ void TestScopeControls::channelsKeepNamesAndLegendShowsThem()
     QDir().mkpath(dir);
     // One picture per console: both builds of this test may run at once.
     QVERIFY(scope()->grab().save(dir + QStringLiteral("/scope-channel-names-%1.png").arg(drive().simEdition)));
+}
+
+// In the shell as it opens, with the curve settings open, no channel name is crushed and no
+// control is cut off: the window scrolls to each of them.
+void TestScopeControls::controlsKeepTheirSizeInTheShellsRoom()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+    QScrollArea *scroll = scope()->m_contentScroll;
+    QWidget *content = scroll->widget();
+    QTRY_VERIFY(scope()->m_curePanel->isVisible());
+    QVERIFY(content->width() >= content->minimumSizeHint().width());
+    QVERIFY(content->height() >= content->minimumSizeHint().height());
+    for (QLabel *label : scope()->m_voutLabels)
+        QVERIFY2(label->height() >= label->minimumSizeHint().height(), qPrintable(label->text()));
+    for (QWidget *w : std::initializer_list<QWidget *>{scope()->m_vout5_QCheckBox, scope()->m_clearScreenButton,
+                                                       scope()->m_cm_oscIsStopQPushButton}) {
+        scroll->ensureWidgetVisible(w);
+        const QRect inViewport(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        QVERIFY2(scroll->viewport()->rect().contains(inViewport), qPrintable(w->objectName()));
+    }
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    QVERIFY(m_shell->grab().save(dir + QStringLiteral("/scope-in-shell-%1.png").arg(drive().simEdition)));
 }
 
 void TestScopeControls::contentsRefusedEchoShowsFailure()
