@@ -80,6 +80,7 @@ private slots:
     void comboReturnSendsOnlyAfterChange();
     void curveTestBoxSetsCommandBit();
     void curveTestBoxRevertsWhenRefused();
+    void curveTestWrongEchoSaysSo();
     void voutAddress_data();
     void voutAddress();
     void emptyVoutFieldUnassignsChannel();
@@ -442,6 +443,18 @@ void TestScopeControls::curveTestBoxSetsCommandBit()
     QCOMPARE(box->styleSheet(), QStringLiteral("color: rgb(0, 0, 51);"));
     QCOMPARE(link()->m_parameterTable.valueText(commandWord), QStringLiteral("0005"));
     QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线测试已取消")));
+}
+
+// The drive answers the command word with another value: the curve test is not reported on.
+void TestScopeControls::curveTestWrongEchoSaysSo()
+{
+    link()->m_parameterTable.setValueText(drive().commandWord, "0005");
+    QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QByteArray reply = ScriptedHub::replyFor(commands().first());
+    reply[reply.indexOf(':') + 9] = '0'; // the echoed word reads 0005, not 8005
+    m_hub->send(ScriptedHub::withFreshLrc(reply));
+    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线测试设置失败")));
 }
 
 void TestScopeControls::curveTestBoxRevertsWhenRefused()
