@@ -34,6 +34,16 @@ QString titleWith(const QString &message)
     return QStringLiteral("示波器") + QString(38, QLatin1Char(' ')) + message;
 }
 
+// Whether the window showed `message` in its title since `titles` began to listen: a message
+// stays for a second only, which a loaded machine may sleep through between two looks.
+bool showed(const QSignalSpy &titles, const QString &message)
+{
+    for (const QList<QVariant> &args : titles)
+        if (args.value(0).toString() == titleWith(message))
+            return true;
+    return false;
+}
+
 } // namespace
 
 class TestScopeE2e : public QObject
@@ -114,8 +124,9 @@ void TestScopeE2e::contentsLandInDrive()
         boxes[i]->setCurrentIndex(choices[i]);
     const QStringList regs = scopeDrive().contents;
     QCOMPARE(m_sim->command("set " + regs[1] + " 0005"), QStringLiteral("ok"));
+    QSignalSpy titles(scope(), &QWidget::windowTitleChanged);
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), titleWith(QStringLiteral("通道内容设置成功")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(showed(titles, QStringLiteral("通道内容设置成功")), kWait);
     QCOMPARE(m_sim->command("get " + regs[0]), QStringLiteral("ok 0003"));
     QCOMPARE(m_sim->command("get " + regs[1]), QStringLiteral("ok 0000"));
     QCOMPARE(m_sim->command("get " + regs[2]), QStringLiteral("ok 0006"));
@@ -150,6 +161,7 @@ void TestScopeE2e::testWaveformLandsInDrive()
         link()->m_parameterTable.setValueText(scopeDrive().curveWord, QStringLiteral("0051"));
     // Wait for the previous row's title to clear, so that this one's is its own.
     QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), kWait);
+    QSignalSpy titles(scope(), &QWidget::windowTitleChanged);
     if (control == QLatin1String("waveform") || control == QLatin1String("period")) {
         QComboBox *box = control == QLatin1String("waveform") ? scope()->m_cure_WaveformChoose
                                                               : scope()->m_cure_Waveform_CycleChoose;
@@ -165,7 +177,7 @@ void TestScopeE2e::testWaveformLandsInDrive()
         QTest::keyClicks(edit, input);
         QTest::keyClick(edit, Qt::Key_Return);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), titleWith(title), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(showed(titles, title), kWait);
     QCOMPARE(m_sim->command(QStringLiteral("get ") + reg), QStringLiteral("ok ") + held);
 }
 
@@ -176,13 +188,12 @@ void TestScopeE2e::curveTestSwitchLandsInDrive()
     const QString word = scopeDrive().commandWord;
     QCOMPARE(m_sim->command("set " + word + " 0005"), QStringLiteral("ok"));
     link()->m_parameterTable.setValueText(word, QStringLiteral("0005"));
-    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), kWait);
+    QSignalSpy titles(scope(), &QWidget::windowTitleChanged);
     QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), titleWith(QStringLiteral("曲线测试打开成功")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(showed(titles, QStringLiteral("曲线测试打开成功")), kWait);
     QCOMPARE(m_sim->command("get " + word), QStringLiteral("ok 8005"));
-    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), kWait);
     QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), titleWith(QStringLiteral("曲线测试已取消")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(showed(titles, QStringLiteral("曲线测试已取消")), kWait);
     QCOMPARE(m_sim->command("get " + word), QStringLiteral("ok 0005"));
 }
 
