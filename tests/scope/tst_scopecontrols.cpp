@@ -110,11 +110,21 @@ private:
         }
     }
     void pressEnter(QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }
+    // Whether the window's title showed `message` since the test began: a message stays for a
+    // second only, which a loaded machine may sleep through between two looks.
+    bool showed(const QString &message) const
+    {
+        for (const QList<QVariant> &args : *m_titles)
+            if (args.value(0).toString() == titleWith(message))
+                return true;
+        return false;
+    }
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ScriptedHub> m_hub;
     std::unique_ptr<MainMainWindow> m_shell;
     std::unique_ptr<ModalAnswerer> m_boxes;
+    std::unique_ptr<QSignalSpy> m_titles;
 };
 
 void TestScopeControls::init()
@@ -125,11 +135,13 @@ void TestScopeControls::init()
     m_shell->showSubWindow(1, scope());
     QTest::mouseClick(scope()->m_cureButton, Qt::LeftButton);
     m_boxes = std::make_unique<ModalAnswerer>();
+    m_titles = std::make_unique<QSignalSpy>(scope(), &QWidget::windowTitleChanged);
     m_hub->messages.clear();
 }
 
 void TestScopeControls::cleanup()
 {
+    m_titles.reset();
     m_boxes.reset();
     m_shell.reset();
     m_hub.reset();
@@ -151,7 +163,7 @@ void TestScopeControls::contentsWrittenTitleAfterEcho()
     QTRY_COMPARE(link()->m_setTimer10_flag, 3);
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
     answer(4, 4);
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("通道内容设置成功")));
+    QTRY_VERIFY(showed(QStringLiteral("通道内容设置成功")));
     QList<QByteArray> sent;
     for (const QByteArray &p : commands())
         sent << regAndValue(p);
@@ -232,7 +244,7 @@ void TestScopeControls::contentsRefusedEchoShowsFailure()
         }
         m_hub->send(reply);
     }
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("通道内容设置失败")));
+    QTRY_VERIFY(showed(QStringLiteral("通道内容设置失败")));
 }
 
 void TestScopeControls::contentsRefusedWhileLinkBroken()
@@ -299,7 +311,7 @@ void TestScopeControls::testValueEnter()
     QCOMPARE(regAndValue(commands().first()), frame);
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
     m_hub->send(ScriptedHub::replyFor(commands().first()));
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(title));
+    QTRY_VERIFY(showed(title));
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 
@@ -315,7 +327,7 @@ void TestScopeControls::enterAgainWithoutEditSendsNothing()
     pressEnter(e);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     pressEnter(e);
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线峰值设置成功")));
+    QTRY_VERIFY(showed(QStringLiteral("曲线峰值设置成功")));
     QCOMPARE(commands().size(), 1);
     QCOMPARE(m_boxes->boxes.size(), 1);
 }
@@ -372,7 +384,7 @@ void TestScopeControls::valleyFieldEditableOnlyWhereWritten()
     }
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     QCOMPARE(regAndValue(commands().first()), written(drive().valley, -120));
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线谷值设置成功")));
+    QTRY_VERIFY(showed(QStringLiteral("曲线谷值设置成功")));
 }
 
 // The count of cycles takes one digit of the curve word on both drives: 10 is the digit A,
@@ -386,14 +398,14 @@ void TestScopeControls::waveformAndPeriodPackIntoTheCurveWord()
     scope()->m_cure_WaveformChoose->setCurrentIndex(2); // "2:三角波"
     QTest::mouseClick(scope()->m_cure_WaveformChooseQPushButton, Qt::LeftButton);
     QCOMPARE(link()->m_parameterTable.valueText(word), QStringLiteral("0052"));
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线类型设置成功")));
+    QTRY_VERIFY(showed(QStringLiteral("曲线类型设置成功")));
     scope()->m_cure_Waveform_CycleChoose->setCurrentIndex(9); // "10"
     QTest::mouseClick(scope()->m_cure_Waveform_CycleChooseQPushButton, Qt::LeftButton);
     QCOMPARE(link()->m_parameterTable.valueText(word), QStringLiteral("00A2"));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
     QCOMPARE(regAndValue(commands().at(0)), written(word, 0x52));
     QCOMPARE(regAndValue(commands().at(1)), written(word, 0xA2));
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("波形周期设置成功")));
+    QTRY_VERIFY(showed(QStringLiteral("波形周期设置成功")));
     // Pressing the period button again without a change still writes.
     QTest::mouseClick(scope()->m_cure_Waveform_CycleChooseQPushButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 10000);
@@ -420,7 +432,7 @@ void TestScopeControls::comboReturnSendsOnlyAfterChange()
     QCOMPARE(regAndValue(commands().first()).left(4), drive().curveWord.toLatin1());
     QCOMPARE(regAndValue(commands().first()).right(1), QByteArray("3"));
     QTest::keyClick(box, Qt::Key_Return);
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线类型设置成功")));
+    QTRY_VERIFY(showed(QStringLiteral("曲线类型设置成功")));
     QCOMPARE(commands().size(), 1);
 }
 
@@ -437,12 +449,12 @@ void TestScopeControls::curveTestBoxSetsCommandBit()
     QCOMPARE(regAndValue(commands().first()), written(commandWord, 0x8005));
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
     m_hub->send(ScriptedHub::replyFor(commands().first()));
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线测试打开成功")));
+    QTRY_VERIFY(showed(QStringLiteral("曲线测试打开成功")));
     m_hub->autoReply = true;
     QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(box->styleSheet(), QStringLiteral("color: rgb(0, 0, 51);"));
     QCOMPARE(link()->m_parameterTable.valueText(commandWord), QStringLiteral("0005"));
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线测试已取消")));
+    QTRY_VERIFY(showed(QStringLiteral("曲线测试已取消")));
 }
 
 // The drive answers the command word with another value: the curve test is not reported on.
@@ -454,7 +466,7 @@ void TestScopeControls::curveTestWrongEchoSaysSo()
     QByteArray reply = ScriptedHub::replyFor(commands().first());
     reply[reply.indexOf(':') + 9] = '0'; // the echoed word reads 0005, not 8005
     m_hub->send(ScriptedHub::withFreshLrc(reply));
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线测试设置失败")));
+    QTRY_VERIFY(showed(QStringLiteral("曲线测试设置失败")));
 }
 
 void TestScopeControls::curveTestBoxRevertsWhenRefused()
