@@ -6,10 +6,13 @@
 // A second stream then goes to the whole console with the oscilloscope window shown offscreen,
 // all six channels assigned and switched on by its CAN button: prints the frames received, the
 // replots per second (capped to the screen rate) and the CPU share.
-// Usage: bench_can [seconds] [frames per second of each identifier]
+// bench_can runs the two-axis console against the two-axis drive, bench_can_single the
+// single-axis console against the single-axis drive.
+// Usage: bench_can[_single] [seconds] [frames per second of each identifier]
 #include "../benchfolder.h"
 #include "canadapter.h"
 #include "canlink.h"
+#include "edition.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
@@ -66,11 +69,17 @@ static quint64 sentBySim(SimProcess &sim)
     return at >= 0 ? words.value(at + 1).toULongLong() : 0;
 }
 
+// drive-sim's name for the drive of the console this benchmark is built as.
+static QString simEdition()
+{
+    return &Edition::current() == &Edition::singleAxis() ? QStringLiteral("single") : QStringLiteral("dual");
+}
+
 // Starts drive-sim streaming `seconds` worth of frames at `rate` on `socketPath` and points
 // the console's simulator back end at it.
 static bool startStream(SimProcess &sim, const QString &socketPath, const QString &link, int seconds, int rate)
 {
-    const QStringList args{"--static", "--can", socketPath, "--can-rate", QString::number(rate),
+    const QStringList args{"--edition", simEdition(), "--static", "--can", socketPath, "--can-rate", QString::number(rate),
                            "--can-frames", QString::number(qint64(rate) * seconds)};
     if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), args, link)) {
         fprintf(stderr, "bench_can: drive-sim did not start\n%s\n", qPrintable(sim.output()));
@@ -90,7 +99,7 @@ static bool runWithWindow(int seconds, int rate)
         return false;
     g_485Address = QStringLiteral("01");
     auto *shell = new MainMainWindow(nullptr, QStringLiteral("0"), QStringLiteral("01"), QStringLiteral("666"),
-                                     QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+                                     QStringLiteral("667"), Edition::current().defaultTableFile);
     MainWindow1 *monitor = shell->m_monitor;
     MainWindow *link = monitor->m_MainWindow;
     link->m_timer1->stop();
@@ -145,7 +154,7 @@ int main(int argc, char *argv[])
     SimProcess sim;
     if (!startStream(sim, dir.filePath(QStringLiteral("can")), dir.filePath(QStringLiteral("drive")), seconds, rate))
         return 1;
-    MainWindow window(nullptr, nullptr, QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    MainWindow window(nullptr, nullptr, Edition::current().defaultTableFile);
     MainWindow::CanLink *link = window.canLink();
     window.m_isCanScopeMode = true;
 
@@ -166,9 +175,9 @@ int main(int argc, char *argv[])
     const quint64 received = link->framesReceived.load();
     window.toggleCanDevice();
 
-    printf("CAN stream through the simulator back end, %d s at %d frames/s per identifier\n"
+    printf("%s, CAN stream through the simulator back end, %d s at %d frames/s per identifier\n"
            "(the table window's receive path alone, into the scope sample buffers)\n",
-           seconds, rate);
+           qPrintable(Edition::current().programName), seconds, rate);
     printf("frames sent      %llu\n", static_cast<unsigned long long>(sent));
     printf("frames received  %llu\n", static_cast<unsigned long long>(received));
     printf("frames lost      %lld\n", static_cast<long long>(sent) - static_cast<long long>(received));

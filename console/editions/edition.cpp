@@ -34,6 +34,7 @@ Edition makeDualAxis()
     e.link = dualaxis::linkProfile();
     e.config = dualaxis::configLists();
     e.wizardRegisters = wizardreg::dualAxis();
+    e.scope = dualaxis::scopeProfile();
 
     // Two columns of buttons below the texts, in form order.
     e.helpButtons = {

@@ -15,6 +15,7 @@
 #include "configlists.h"
 #include "linkprofile.h"
 #include "parametertable.h"
+#include "scopeprofile.h"
 #include "wizardregisters.h"
 
 class QDialog;
@@ -67,6 +68,8 @@ public:
     ConfigLists config;
     // The setup wizard's registers by role.
     QMap<wizardreg::Field, QString> wizardRegisters;
+    // The oscilloscope window's start range and the controls this drive's window has.
+    ScopeProfile scope;
 
     // Help window: every manual button in form order, and for one drive model whether a
     // button shows and which file it opens (relative to the file/ folder; empty: none).

@@ -47,9 +47,10 @@ Edition makeSingleAxis()
     e.tableRegisters = singleaxis::tableRegisters();
     e.link = singleaxis::linkProfile();
     e.config = singleaxis::configLists();
+    e.scope = singleaxis::scopeProfile();
     // Wizard registers and the status-block decoders stay empty until the windows that use
     // them are built for this drive.
-    e.unbuiltWindows = {ConsoleWindow::Monitor, ConsoleWindow::Scope, ConsoleWindow::Wizard,
+    e.unbuiltWindows = {ConsoleWindow::Monitor, ConsoleWindow::Wizard,
                         ConsoleWindow::ComConfig};
     e.unbuiltTip = QStringLiteral("单轴版尚未提供此功能");
 

@@ -75,6 +75,19 @@ linkprofile::LinkProfile linkProfile()
         p.registers.insert(LinkProfile::scopeMirrorRoles[i], scope.at(i));
     // The ten reserved words 12B6 to 12BF, read as one block by the poll.
     p.registers.insert(Reg::ReservedWords, QStringLiteral("12B6"));
+    // Vout4 and Vout5 may stream any register up to the hardware version, and both start on
+    // the drive's first one.
+    p.scopeStreamFirst = 0x1000;
+    p.scopeStreamLast = registersByRole().value(Role::HardwareVersion).toInt(nullptr, 16);
+    p.scopeVout4Default = Reg::WorkMode;
+    p.scopeVout5Default = Reg::WorkMode;
+    // Echoes that confirm a write of the configuration timer: the two command words (the
+    // oscilloscope's curve test is bit 15 of the second), the alarm masks, both command words
+    // at once, and the start mode with the values it is written.
+    p.configWriteEchoes = QStringList{QStringLiteral("0612AE"), QStringLiteral("0612AF"), QStringLiteral("061143"),
+                                      QStringLiteral("061144"), QStringLiteral("061145"), QStringLiteral("1012AE")};
+    p.configWriteValueEchoes = QStringList{QStringLiteral("0610120000"), QStringLiteral("0610120001"),
+                                           QStringLiteral("061012000A")};
     // Every model keeps its current calibration in the same register.
     p.calibrationAltModels.clear();
     p.calibrationReplyHead = QStringLiteral("0302");

@@ -1,6 +1,7 @@
 #include "osc_main.h"
 
 #include "consoleimages.h"
+#include "edition.h"
 #include "escclose.h"
 #include "mainmainwindow.h"
 #include "mainwindow1.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
@@ -66,7 +68,8 @@ OSC_MAIN::OSC_MAIN(QWidget *parent)
     initConsoleImages();
     resize(800, 620);
 
-    buildTitleStrip();
+    if (Edition::current().scope.ownTitleStrip)
+        buildTitleStrip();
 
     d_plot = new Plot(this);
     d_plot->applySettings(Settings());
@@ -96,7 +99,8 @@ OSC_MAIN::OSC_MAIN(QWidget *parent)
     auto *central = new QWidget;
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(m_titleStrip);
+    if (m_titleStrip)
+        layout->addWidget(m_titleStrip);
     auto *plotRow = new QHBoxLayout;
     plotRow->addWidget(d_plot, 10);
     plotRow->addWidget(sidePanel);
@@ -104,7 +108,13 @@ OSC_MAIN::OSC_MAIN(QWidget *parent)
     layout->addWidget(m_cureButton);
     layout->addWidget(m_curePanel);
     m_curePanel->hide();
-    setCentralWidget(central);
+    // Where the shell leaves less room than the controls need, the window scrolls instead of
+    // crushing the channel names or cutting the curve settings off.
+    m_contentScroll = new QScrollArea;
+    m_contentScroll->setFrameShape(QFrame::NoFrame);
+    m_contentScroll->setWidgetResizable(true);
+    m_contentScroll->setWidget(central);
+    setCentralWidget(m_contentScroll);
 
     setWindowIcon(QIcon(QStringLiteral("://images1/48x48.ico")));
     connectLink();
@@ -214,8 +224,9 @@ QWidget *OSC_MAIN::buildAxisGroup()
     auto *yLabel = rowLabel(QStringLiteral("Y轴:"));
     m_xMinSpinBox = axisSpinBox(0);
     m_xMaxSpinBox = axisSpinBox(1000);
-    m_yMinSpinBox = axisSpinBox(-20000);
-    m_yMaxSpinBox = axisSpinBox(20000);
+    const ScopeProfile &scope = Edition::current().scope;
+    m_yMinSpinBox = axisSpinBox(scope.yMin);
+    m_yMaxSpinBox = axisSpinBox(scope.yMax);
     grid->addWidget(xLabel, 2, 0);
     grid->addWidget(m_xMinSpinBox, 2, 1);
     grid->addWidget(m_xMaxSpinBox, 2, 2);
@@ -304,10 +315,10 @@ void OSC_MAIN::growToFitContent()
     auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget());
     if (!frame || !frame->parentWidget())
         return;
-    const QSize decoration = frame->size() - size();
+    const QSize decoration = frame->size() - m_contentScroll->size();
     const QSize room = frame->parentWidget()->size() - QSize(frame->x(), frame->y());
     const QSize wanted =
-        (minimumSizeHint() + decoration).boundedTo(room).expandedTo(frame->size());
+        (m_contentScroll->widget()->minimumSizeHint() + decoration).boundedTo(room).expandedTo(frame->size());
     if (wanted != frame->size())
         frame->resize(wanted);
 }

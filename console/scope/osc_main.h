@@ -23,6 +23,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTimer;
 class QToolButton;
@@ -68,7 +69,9 @@ public:
     Plot *d_plot = nullptr;
     QwtPlotPicker *d_picker = nullptr;
 
-    QWidget *m_titleStrip = nullptr;
+    QWidget *m_titleStrip = nullptr; // null where the window has no strip of its own
+    // Holds the window's controls; scrolls where the window is smaller than they need.
+    QScrollArea *m_contentScroll = nullptr;
     QLabel *m_voutLabels[kChannels] = {};
     QDoubleSpinBox *m_oscChannelAmplificationFactorSpinBox = nullptr;
     QDoubleSpinBox *m_oscChannelAmplificationFactorSpinBox2 = nullptr;

@@ -83,6 +83,7 @@ void OSC_MAIN::buildCurveTestPanel()
     m_curePeakLineEdit = new QLineEdit;
     m_cureValleyLineEdit = new QLineEdit;
     m_cureSampingTimeLineEdit = new QLineEdit;
+    m_cureValleyLineEdit->setEnabled(Edition::current().scope.valleyEditable);
     for (QPushButton *b : {m_cure_WaveformChooseQPushButton, m_cure_Waveform_CycleChooseQPushButton})
         b->setStyleSheet(buttonStyle());
 

@@ -1,5 +1,6 @@
 #include "plot.h"
 
+#include "edition.h"
 #include "osc_main.h"
 
 #include <QLinearGradient>
@@ -99,7 +100,8 @@ Plot::Plot(OSC_MAIN *owner)
 
     setCanvas(new Canvas);
 
-    setAxisScale(QwtPlot::yLeft, -20000, 20000);
+    const ScopeProfile &scope = Edition::current().scope;
+    setAxisScale(QwtPlot::yLeft, scope.yMin, scope.yMax);
     setAxisScale(QwtPlot::xBottom, 0, 1000);
     setAxisTitle(QwtPlot::xBottom, QStringLiteral("Time [ms]"));
 

@@ -201,10 +201,11 @@ void TestEditions::windows()
     QFETCH(QString, edition);
     QFETCH(bool, built);
     const Edition &e = profile(edition);
-    for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::Scope, ConsoleWindow::Wizard,
-                            ConsoleWindow::ComConfig})
+    for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::Wizard, ConsoleWindow::ComConfig})
         QCOMPARE(e.hasWindow(w), built);
-    QVERIFY(e.hasWindow(ConsoleWindow::Alarm)); // built for both
+    // The alarm window and the oscilloscope are built for both drives.
+    QVERIFY(e.hasWindow(ConsoleWindow::Alarm));
+    QVERIFY(e.hasWindow(ConsoleWindow::Scope));
     QCOMPARE(e.unbuiltTip.isEmpty(), built);
     QCOMPARE(bool(e.createModelChoiceDialog), !built);
 }

@@ -601,6 +601,9 @@ void TestLinkUnits::registersByRole_data()
     QTest::newRow("two-axis") << &Edition::dualAxis() << QStringList{"1048", "104A", "104C", "104E"}
                               << QStringList{"10D0", "10D1", "10D2", "10D3"} << QStringList{"1000", "119C"}
                               << QStringList{"100C", "10E4"} << "10BA" << "101C" << "1000";
+    QTest::newRow("single-axis") << &Edition::singleAxis() << QStringList{"1146", "1148", "114A", "114C"}
+                                 << QStringList{"1152", "1153", "1154", "1161"} << QStringList{"1000", "12C1"}
+                                 << QStringList{"1000", "1000"} << "10B2" << "1000" << "1000";
 }
 
 void TestLinkUnits::registersByRole()

@@ -1,5 +1,7 @@
 // The oscilloscope window driven as a user would: factors, axis bounds with their warnings,
 // pause and clear, which channels are drawn, closing, and a screenshot of six live curves.
+// Built for each console: the drive sets the Y range, the Vout4/Vout5 start addresses and
+// whether the window has a title strip of its own.
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -9,6 +11,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QtTest>
 #include <cmath>
@@ -18,6 +21,7 @@
 #include "../monitor/windowtesthelpers.h"
 #include "osc_main.h"
 #include "plot.h"
+#include "scopedrive.h"
 
 namespace {
 
@@ -44,15 +48,21 @@ QComboBox *contentBox(OSC_MAIN &w, int channel)
     return boxes[channel - 1];
 }
 
+// The test waves are laid out for a Y axis of ±20000 and scaled to the drive's.
+double yScale()
+{
+    return scopeDrive().yMax / 20000.0;
+}
+
 // Offset of channel k's test wave, so that the six stay apart and away from the markers.
 double channelOffset(int channel)
 {
-    return 15000.0 - (channel - 1) * 6000.0;
+    return (15000.0 - (channel - 1) * 6000.0) * yScale();
 }
 
 double waveValue(int channel, double x)
 {
-    return channelOffset(channel) + 2500.0 * std::sin(2.0 * M_PI * x / 250.0);
+    return channelOffset(channel) + 2500.0 * yScale() * std::sin(2.0 * M_PI * x / 250.0);
 }
 
 // Fills the shared vectors with a sine of 1000 samples on every channel, as the receive path
@@ -81,6 +91,10 @@ void openCurvePanel(OSC_MAIN &w)
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::mouseClick(w.m_cureButton, Qt::LeftButton);
     QVERIFY(w.m_curePanel->isVisible());
+    // The window lays its controls out again for the panel, crushing none of them.
+    QWidget *content = w.m_contentScroll->widget();
+    QTRY_VERIFY(content->height() >= content->minimumSizeHint().height());
+    QVERIFY(content->width() >= content->minimumSizeHint().width());
 }
 
 int curveSize(OSC_MAIN &w, int channel)
@@ -232,8 +246,10 @@ void OscWindowTest::startsAsTheFormSays()
 
     QCOMPARE(w.m_xMinSpinBox->value(), 0);
     QCOMPARE(w.m_xMaxSpinBox->value(), 1000);
-    QCOMPARE(w.m_yMinSpinBox->value(), -20000);
-    QCOMPARE(w.m_yMaxSpinBox->value(), 20000);
+    QCOMPARE(w.m_yMinSpinBox->value(), scopeDrive().yMin);
+    QCOMPARE(w.m_yMaxSpinBox->value(), scopeDrive().yMax);
+    QCOMPARE(w.d_plot->axisScaleDiv(QwtPlot::yLeft).interval(), QwtInterval(scopeDrive().yMin, scopeDrive().yMax));
+    QCOMPARE(w.d_plot->axisScaleDiv(QwtPlot::xBottom).interval(), QwtInterval(0, 1000));
     QCOMPARE(w.m_yMaxSpinBox->maximum(), 100000);
     QCOMPARE(w.m_xMinSpinBox->minimum(), -100000);
     QCOMPARE(w.m_scopeSamples.m_OSC_Cure_X_Left, 0);
@@ -245,8 +261,15 @@ void OscWindowTest::startsAsTheFormSays()
     QVERIFY(!w.m_scopeSamples.m_oscSamplingPaused);
     QVERIFY(!w.m_titleTimer->isActive());
     QCOMPARE(w.m_titleTimer->interval(), 1000);
-    QCOMPARE(w.m_vout4_QLineEdit->text(), QStringLiteral("100C"));
-    QCOMPARE(w.m_vout5_QLineEdit->text(), QStringLiteral("10E4"));
+    QCOMPARE(w.m_vout4_QLineEdit->text(), scopeDrive().vout4Start);
+    QCOMPARE(w.m_vout5_QLineEdit->text(), scopeDrive().vout5Start);
+    const QString range = QStringLiteral("地址输入范围：0x1000--0x%1，").arg(scopeDrive().lastStreamed);
+    QCOMPARE(w.m_vout4_QLineEdit->toolTip(), range + QStringLiteral("该曲线为16位数据，按回车键完成设置"));
+    QCOMPARE(w.m_vout5_QLineEdit->toolTip(), range + QStringLiteral("该曲线为32位数据，按回车键完成设置"));
+    // The sub-window's frame is the window's only title bar; a strip of its own stays hidden.
+    QCOMPARE(w.m_titleStrip != nullptr, scopeDrive().ownTitleStrip);
+    if (w.m_titleStrip)
+        QVERIFY(w.m_titleStrip->isHidden());
     QVERIFY(w.m_vout5_QCheckBox->isChecked());
     QCOMPARE(w.m_cure_WaveformChoose->currentText(), QStringLiteral("0:方波"));
     QCOMPARE(w.m_cure_Waveform_CycleChoose->currentText(), QStringLiteral("1"));
@@ -340,10 +363,11 @@ void OscWindowTest::axisBounds_data()
     QTest::addColumn<QString>("warning");
     QTest::addColumn<bool>("buffersEmptied");
 
-    QTest::newRow("x equal") << 100 << 100 << -20000 << 20000 << false << "X轴设置范围不正确，请重新核对！" << false;
+    QTest::newRow("x equal") << 100 << 100 << -2000 << 2000 << false << "X轴设置范围不正确，请重新核对！" << false;
     QTest::newRow("x reversed") << 500 << 10 << -5 << -5 << false << "X轴设置范围不正确，请重新核对！" << false;
     QTest::newRow("y equal") << 0 << 1000 << -5 << -5 << false << "Y轴设置范围不正确，请重新核对！" << false;
     QTest::newRow("y reversed") << 0 << 1000 << 10 << -10 << false << "Y轴设置范围不正确，请重新核对！" << false;
+    QTest::newRow("y both 3000") << 0 << 1000 << 3000 << 3000 << false << "Y轴设置范围不正确，请重新核对！" << false;
     QTest::newRow("longer recording") << 0 << 5000 << -300 << 300 << false << QString() << true;
     QTest::newRow("while paused") << 10 << 5000 << -300 << 300 << true << QString() << false;
 }
@@ -378,7 +402,7 @@ void OscWindowTest::axisBounds()
         QCOMPARE(answerer.boxes.at(0).title, QStringLiteral("警告"));
         QCOMPARE(answerer.boxes.at(0).text, warning);
         QCOMPARE(w.d_plot->axisScaleDiv(QwtPlot::xBottom).interval(), QwtInterval(0, 1000));
-        QCOMPARE(w.d_plot->axisScaleDiv(QwtPlot::yLeft).interval(), QwtInterval(-20000, 20000));
+        QCOMPARE(w.d_plot->axisScaleDiv(QwtPlot::yLeft).interval(), QwtInterval(scopeDrive().yMin, scopeDrive().yMax));
         QCOMPARE(w.m_scopeSamples.m_OSC_Cure_X_Right, 1000);
         QCOMPARE(w.m_scopeSamples.m_OSC_Cure_X_Left, 0);
     } else {
@@ -583,6 +607,7 @@ void OscWindowTest::zoomAndPanWithTheMouse()
     QTRY_VERIFY(xRange().width() < once.width() * 0.6);
     QTest::mouseClick(canvas, Qt::RightButton, Qt::ControlModifier, at(0.5, 0.5));
     QTRY_COMPARE(xRange(), base);
+    QCOMPARE(w.d_plot->axisScaleDiv(QwtPlot::yLeft).interval(), QwtInterval(scopeDrive().yMin, scopeDrive().yMax));
 
     // The middle button pans: the range moves and keeps its width.
     drag(Qt::MiddleButton, at(0.6, 0.5), at(0.4, 0.5));

@@ -1,5 +1,6 @@
 // The oscilloscope's plot on its own: the six channel curves, their pens, the legends the
-// settings record asks for, the zoom base and the curve slots.
+// settings record asks for, the start scales, the zoom base and the curve slots. Built for
+// each console, whose drive sets the start range of the Y axis.
 
 #include <QPointer>
 #include <QtTest>
@@ -10,6 +11,7 @@
 #include <qwt_scale_div.h>
 
 #include "plot.h"
+#include "scopedrive.h"
 
 namespace {
 
@@ -240,7 +242,10 @@ void PlotTest::zoomBaseStaysOnTheStartScales()
     Plot plot(nullptr);
     plot.applySettings(Settings());
     QCOMPARE(plot.axisScaleDiv(QwtPlot::xBottom).interval(), QwtInterval(0, 1000));
-    QCOMPARE(plot.axisScaleDiv(QwtPlot::yLeft).interval(), QwtInterval(-20000, 20000));
+    // The drive's signal range.
+    const int yMin = scopeDrive().yMin;
+    const int yMax = scopeDrive().yMax;
+    QCOMPARE(plot.axisScaleDiv(QwtPlot::yLeft).interval(), QwtInterval(yMin, yMax));
     QCOMPARE(plot.axisTitle(QwtPlot::xBottom).text(), QStringLiteral("Time [ms]"));
     Qt::MouseButton button = Qt::NoButton;
     Qt::KeyboardModifiers modifiers = Qt::ShiftModifier;
@@ -251,7 +256,7 @@ void PlotTest::zoomBaseStaysOnTheStartScales()
     plot.setAxisRanges(100, 5000, -50, 50);
     QCOMPARE(plot.axisScaleDiv(QwtPlot::xBottom).interval(), QwtInterval(100, 5000));
     QCOMPARE(plot.axisScaleDiv(QwtPlot::yLeft).interval(), QwtInterval(-50, 50));
-    QCOMPARE(plot.m_zoomer->zoomBase(), QRectF(QPointF(0, -20000), QPointF(1000, 20000)));
+    QCOMPARE(plot.m_zoomer->zoomBase(), QRectF(QPointF(0, yMin), QPointF(1000, yMax)));
 }
 
 QTEST_MAIN(PlotTest)

@@ -1,7 +1,7 @@
 // The oscilloscope on drive-sim's CAN stream through the simulator back end: the CAN switch
 // opens the adapter, the window draws the six streamed channels in their colours (screenshot
 // saved in the test's folder), the Vout4/Vout5 addresses reach the drive, and switching off
-// stops the stream.
+// stops the stream. Built for each console, on its own drive's stream addresses and Y range.
 
 #include "../monitor/windowtesthelpers.h"
 #include "canadapter.h"
@@ -11,7 +11,9 @@
 #include "mainwindow.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
+#include "edition.h"
 #include "plot.h"
+#include "scopedrive.h"
 #include "simprocess.h"
 
 #include <QComboBox>
@@ -42,7 +44,7 @@ int pointsInColour(OSC_MAIN *w, const QImage &image, int channel, const QColor &
     *checked = 0;
     for (size_t i = 0; i < curve->dataSize(); i += 20) {
         const QPointF s = curve->sample(int(i));
-        if (std::abs(s.y()) > 19000 || s.x() < 20 || s.x() > 980 || (s.x() > 440 && s.x() < 560))
+        if (std::abs(s.y()) > scopeDrive().yMax * 0.95 || s.x() < 20 || s.x() > 980 || (s.x() > 440 && s.x() < 560))
             continue; // outside the axes, at their edges or on the vertical marker
         ++*checked;
         const QPointF in(w->d_plot->transform(QwtPlot::xBottom, s.x()), w->d_plot->transform(QwtPlot::yLeft, s.y()));
@@ -55,6 +57,24 @@ int pointsInColour(OSC_MAIN *w, const QImage &image, int channel, const QColor &
         hits += found ? 1 : 0;
     }
     return hits;
+}
+
+// The streamed waves move by fixed steps from one sample to the next (the sawtooth of channel 1
+// by 1, the triangle of channel 4 by 16, channel 6's ramp by -20, each with its wrap): a frame
+// lost on the way shows as another step. Returns the first sample index that breaks the rule,
+// or -1.
+int firstGap(const Curve *curve, int channel, double factor)
+{
+    const QMap<int, QVector<double>> steps = {{1, {1, -1999}}, {4, {16, -16}}, {6, {-20, 19980}}};
+    for (size_t i = 1; i < curve->dataSize(); ++i) {
+        const double step = (curve->sample(int(i)).y() - curve->sample(int(i - 1)).y()) / factor;
+        bool known = false;
+        for (double allowed : steps.value(channel))
+            known = known || std::abs(step - allowed) < 1e-3;
+        if (!known)
+            return int(i);
+    }
+    return -1;
 }
 
 } // namespace
@@ -84,14 +104,15 @@ void TestScopeCan::init()
     m_folder = std::make_unique<ShippedTableFolder>();
     const QString socketPath = m_folder->path() + QStringLiteral("/can");
     m_sim = std::make_unique<SimProcess>();
-    QVERIFY2(m_sim->start(SUITE_RUN_DIR "/drive-sim", {"--static", "--can", socketPath, "--can-rate", "2000"},
+    QVERIFY2(m_sim->start(SUITE_RUN_DIR "/drive-sim",
+                          {"--edition", scopeDrive().simEdition, "--static", "--can", socketPath, "--can-rate", "2000"},
                           m_folder->path() + QStringLiteral("/drive")),
              qPrintable(m_sim->output()));
     qputenv(canadapter::kSimulatorVariable, socketPath.toLocal8Bit());
     g_485Address = QStringLiteral("01");
     m_shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("0"), QStringLiteral("01"),
                                                QStringLiteral("666"), QStringLiteral("667"),
-                                               QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+                                               Edition::current().defaultTableFile);
     qunsetenv(canadapter::kSimulatorVariable);
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
@@ -114,8 +135,14 @@ void TestScopeCan::windowDrawsStreamedWaveform()
                                     scope()->m_vout2_QComboBox, scope()->m_vout3_QComboBox};
     for (int i = 0; i < 4; ++i)
         contents[i]->setCurrentIndex(i + 1);
-    // Channel 5's sawtooth spans ±30000: halved, it stays on the ±20000 axis.
-    scope()->m_oscChannelAmplificationFactorSpinBox5->setValue(0.5);
+    // Each streamed wave scaled to fill at most 80 % of the drive's Y axis.
+    const double spans[6] = {1000, 16000, 8000, 4000, 30000, 20000};
+    QDoubleSpinBox *const factors[6] = {
+        scope()->m_oscChannelAmplificationFactorSpinBox,  scope()->m_oscChannelAmplificationFactorSpinBox2,
+        scope()->m_oscChannelAmplificationFactorSpinBox3, scope()->m_oscChannelAmplificationFactorSpinBox4,
+        scope()->m_oscChannelAmplificationFactorSpinBox5, scope()->m_oscChannelAmplificationFactorSpinBox6};
+    for (int i = 0; i < 6; ++i)
+        factors[i]->setValue(qMin(1.0, 0.8 * scopeDrive().yMax / spans[i]));
     QTest::mouseClick(scope()->m_configFactorButton, Qt::LeftButton);
 
     QTest::mouseClick(scope()->m_ReadCureDataButton, Qt::LeftButton);
@@ -127,16 +154,21 @@ void TestScopeCan::windowDrawsStreamedWaveform()
     QCOMPARE(scope()->windowTitle(),
              QStringLiteral("示波器") + QString(38, QLatin1Char(' ')) + QStringLiteral("Vout4地址设置成功"));
     QVERIFY(!scope()->m_vout4Dirty);
-    QCOMPARE(scope()->m_voutLabels[4]->text(), QStringLiteral("100C"));
-    QTRY_VERIFY(m_sim->command("can").contains("vout4 100C"));
+    const QString vout4 = scopeDrive().vout4Start;
+    QCOMPARE(scope()->m_voutLabels[4]->text(), vout4);
+    QTRY_VERIFY(m_sim->command("can").contains("vout4 " + vout4));
     // Again without an edit: nothing goes out; after an edit the new address does.
     QTest::keyClick(scope()->m_vout4_QLineEdit, Qt::Key_Return);
     QVERIFY(m_sim->command("can").contains("commands 1 "));
     scope()->m_vout5_QLineEdit->clear();
-    QTest::keyClicks(scope()->m_vout5_QLineEdit, QStringLiteral("119c"));
+    // The highest address the drive streams, typed in lower case.
+    const QString last = scopeDrive().lastStreamed;
+    QTest::keyClicks(scope()->m_vout5_QLineEdit, last.toLower());
     QTest::keyClick(scope()->m_vout5_QLineEdit, Qt::Key_Return);
-    QTRY_VERIFY(m_sim->command("can").contains("commands 2 last 5505119C00000058 vout4 100C vout5 119C"));
-    QCOMPARE(scope()->m_voutLabels[5]->text(), QStringLiteral("119c"));
+    QTRY_VERIFY(m_sim->command("can").contains(QStringLiteral("commands 2 last 5505") + last
+                                                + QStringLiteral("00000058 vout4 ") + vout4
+                                                + QStringLiteral(" vout5 ") + last));
+    QCOMPARE(scope()->m_voutLabels[5]->text(), last.toLower());
 
     // Every channel is drawn from a full recording of the stream.
     for (int channel = 1; channel <= 6; ++channel)
@@ -144,6 +176,13 @@ void TestScopeCan::windowDrawsStreamedWaveform()
     QTest::mouseClick(scope()->m_cm_oscIsStopQPushButton, Qt::LeftButton); // hold the picture
     QTRY_VERIFY(m_shell->m_monitor->m_scopeReplots > 0);
     scope()->d_plot->replot();
+    // One channel of each of the three sample frames, drawn without a sample missing.
+    for (int channel : {1, 4, 6}) {
+        const Curve *curve = scope()->d_plot->d_curveSlots[channel - 1];
+        QVERIFY(curve->dataSize() >= 990);
+        const int gap = firstGap(curve, channel, factors[channel - 1]->value());
+        QVERIFY2(gap < 0, qPrintable(QStringLiteral("channel %1 jumps at sample %2").arg(channel).arg(gap)));
+    }
 
     const QImage image = scope()->grab().toImage();
     QVERIFY(image.save(QDir(m_testDir).filePath(QStringLiteral("oscilloscope-can.png"))));

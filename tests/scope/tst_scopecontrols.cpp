@@ -1,7 +1,8 @@
 // The oscilloscope's drive controls as a user works them, in the console with its link on a
 // scripted hub: channel contents, test waveform, curve test, the Vout4/Vout5 address fields
 // and their input rules, the CAN switch without an adapter, and the read-back from the table.
-// Success titles show only once the drive's echo has come back.
+// Success titles show only once the drive's echo has come back. Built for each console, with
+// its drive's registers.
 
 #include "../link/scriptedhub.h"
 #include "../monitor/quietshell.h"
@@ -15,6 +16,7 @@
 #include "modbus.h"
 #include "osc_main.h"
 #include "plot.h"
+#include "scopedrive.h"
 #include "tcpclient.h"
 
 #include <QCheckBox>
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QtTest>
 #include <qwt_legend_data.h>
@@ -42,6 +45,16 @@ QByteArray regAndValue(const QByteArray &packet)
     return packet.mid(15 + 5, 8);
 }
 
+const ScopeDrive &drive()
+{
+    return scopeDrive();
+}
+
+QByteArray written(const QString &reg, int value)
+{
+    return ScopeDrive::regAndValue(reg, value);
+}
+
 } // namespace
 
 class TestScopeControls : public QObject
@@ -55,16 +68,19 @@ private slots:
     void contentsWrittenTitleAfterEcho();
     void contentsRefusedEchoShowsFailure();
     void channelsKeepNamesAndLegendShowsThem();
+    void controlsKeepTheirSizeInTheShellsRoom();
     void contentsRefusedWhileLinkBroken();
     void testValueEnter_data();
     void testValueEnter();
     void enterAgainWithoutEditSendsNothing();
     void signedInputRules_data();
     void signedInputRules();
-    void waveformAndPeriodPackInto10D0();
+    void valleyFieldEditableOnlyWhereWritten();
+    void waveformAndPeriodPackIntoTheCurveWord();
     void comboReturnSendsOnlyAfterChange();
     void curveTestBoxSetsCommandBit();
     void curveTestBoxRevertsWhenRefused();
+    void curveTestWrongEchoSaysSo();
     void voutAddress_data();
     void voutAddress();
     void emptyVoutFieldUnassignsChannel();
@@ -94,11 +110,21 @@ private:
         }
     }
     void pressEnter(QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }
+    // Whether the window's title showed `message` since the test began: a message stays for a
+    // second only, which a loaded machine may sleep through between two looks.
+    bool showed(const QString &message) const
+    {
+        for (const QList<QVariant> &args : *m_titles)
+            if (args.value(0).toString() == titleWith(message))
+                return true;
+        return false;
+    }
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ScriptedHub> m_hub;
     std::unique_ptr<MainMainWindow> m_shell;
     std::unique_ptr<ModalAnswerer> m_boxes;
+    std::unique_ptr<QSignalSpy> m_titles;
 };
 
 void TestScopeControls::init()
@@ -109,11 +135,13 @@ void TestScopeControls::init()
     m_shell->showSubWindow(1, scope());
     QTest::mouseClick(scope()->m_cureButton, Qt::LeftButton);
     m_boxes = std::make_unique<ModalAnswerer>();
+    m_titles = std::make_unique<QSignalSpy>(scope(), &QWidget::windowTitleChanged);
     m_hub->messages.clear();
 }
 
 void TestScopeControls::cleanup()
 {
+    m_titles.reset();
     m_boxes.reset();
     m_shell.reset();
     m_hub.reset();
@@ -127,19 +155,20 @@ void TestScopeControls::contentsWrittenTitleAfterEcho()
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
     QCOMPARE(scope()->m_voutLabels[0]->text(), QStringLiteral("3: Q轴电流给定"));
     QCOMPARE(scope()->m_voutLabels[1]->text(), QStringLiteral("Vout1测试选择")); // no content: its name
-    QCOMPARE(link()->m_parameterTable.valueText("1048"), QStringLiteral("3"));
-    QCOMPARE(link()->m_parameterTable.valueText("104A"), QStringLiteral("0"));
-    QCOMPARE(link()->m_parameterTable.valueText("104C"), QStringLiteral("6"));
+    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), QStringLiteral("3"));
+    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[1]), QStringLiteral("0"));
+    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[2]), QStringLiteral("6"));
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器")); // queued is not done
     answer(1, 3);
     QTRY_COMPARE(link()->m_setTimer10_flag, 3);
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
     answer(4, 4);
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("通道内容设置成功")));
-    QStringList sent;
+    QTRY_VERIFY(showed(QStringLiteral("通道内容设置成功")));
+    QList<QByteArray> sent;
     for (const QByteArray &p : commands())
-        sent << QString::fromLatin1(regAndValue(p));
-    QCOMPARE(sent, (QStringList{"10480003", "104A0000", "104C0006", "104E0000"}));
+        sent << regAndValue(p);
+    QCOMPARE(sent, (QList<QByteArray>{written(drive().contents[0], 3), written(drive().contents[1], 0),
+                                      written(drive().contents[2], 6), written(drive().contents[3], 0)}));
     QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), 5000);
 }
 
@@ -176,7 +205,31 @@ void TestScopeControls::channelsKeepNamesAndLegendShowsThem()
         QTRY_VERIFY2(label->height() >= label->minimumSizeHint().height(), qPrintable(label->text()));
     const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
-    QVERIFY(scope()->grab().save(dir + QStringLiteral("/scope-channel-names.png")));
+    // One picture per console: both builds of this test may run at once.
+    QVERIFY(scope()->grab().save(dir + QStringLiteral("/scope-channel-names-%1.png").arg(drive().simEdition)));
+}
+
+// In the shell as it opens, with the curve settings open, no channel name is crushed and no
+// control is cut off: the window scrolls to each of them.
+void TestScopeControls::controlsKeepTheirSizeInTheShellsRoom()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+    QScrollArea *scroll = scope()->m_contentScroll;
+    QWidget *content = scroll->widget();
+    QTRY_VERIFY(scope()->m_curePanel->isVisible());
+    QVERIFY(content->width() >= content->minimumSizeHint().width());
+    QVERIFY(content->height() >= content->minimumSizeHint().height());
+    for (QLabel *label : scope()->m_voutLabels)
+        QVERIFY2(label->height() >= label->minimumSizeHint().height(), qPrintable(label->text()));
+    for (QWidget *w : std::initializer_list<QWidget *>{scope()->m_vout5_QCheckBox, scope()->m_clearScreenButton,
+                                                       scope()->m_cm_oscIsStopQPushButton}) {
+        scroll->ensureWidgetVisible(w);
+        const QRect inViewport(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+        QVERIFY2(scroll->viewport()->rect().contains(inViewport), qPrintable(w->objectName()));
+    }
+    const QString dir = QCoreApplication::applicationDirPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    QVERIFY(m_shell->grab().save(dir + QStringLiteral("/scope-in-shell-%1.png").arg(drive().simEdition)));
 }
 
 void TestScopeControls::contentsRefusedEchoShowsFailure()
@@ -191,18 +244,18 @@ void TestScopeControls::contentsRefusedEchoShowsFailure()
         }
         m_hub->send(reply);
     }
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("通道内容设置失败")));
+    QTRY_VERIFY(showed(QStringLiteral("通道内容设置失败")));
 }
 
 void TestScopeControls::contentsRefusedWhileLinkBroken()
 {
     link()->m_tongXun = 25;
     scope()->m_vout0_QComboBox->setCurrentIndex(2);
-    const QString before = link()->m_parameterTable.valueText("1048");
+    const QString before = link()->m_parameterTable.valueText(drive().contents[0]);
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
     QTRY_COMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("当前通信异常！请解决网络通信问题后再重试!"));
-    QCOMPARE(link()->m_parameterTable.valueText("1048"), before);
+    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), before);
     QCOMPARE(scope()->m_voutLabels[0]->text(), QStringLiteral("Vout0测试选择"));
     QVERIFY(!link()->m_timer10->isActive());
 }
@@ -214,15 +267,19 @@ void TestScopeControls::testValueEnter_data()
     QTest::addColumn<QString>("box");  // refusal text, or empty when written
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QString>("title");
-    QTest::newRow("sampling 1") << 2 << "1" << "" << QByteArray("10D10001") << "曲线采样时间设置成功";
-    QTest::newRow("sampling 65534") << 2 << "65534" << "" << QByteArray("10D1FFFE") << "曲线采样时间设置成功";
+    const ScopeDrive &d = drive();
+    QTest::newRow("sampling 1") << 2 << "1" << "" << written(d.samplingTime, 1) << "曲线采样时间设置成功";
+    QTest::newRow("sampling 65534") << 2 << "65534" << "" << written(d.samplingTime, 0xFFFE) << "曲线采样时间设置成功";
     QTest::newRow("sampling 0") << 2 << "0" << "该数值已超过范围！" << QByteArray() << "";
     QTest::newRow("sampling 65535") << 2 << "65535" << "该数值已超过范围！" << QByteArray() << "";
-    QTest::newRow("peak 32766") << 3 << "32766" << "" << QByteArray("10D27FFE") << "曲线峰值设置成功";
-    QTest::newRow("peak -32767") << 3 << "-32767" << "" << QByteArray("10D28001") << "曲线峰值设置成功";
+    QTest::newRow("peak 32766") << 3 << "32766" << "" << written(d.peak, 0x7FFE) << "曲线峰值设置成功";
+    QTest::newRow("peak -32767") << 3 << "-32767" << "" << written(d.peak, 0x8001) << "曲线峰值设置成功";
     QTest::newRow("peak 32767") << 3 << "32767" << "该数值已超过范围！" << QByteArray() << "";
-    QTest::newRow("valley -100") << 4 << "-100" << "" << QByteArray("10D3FF9C") << "曲线谷值设置成功";
-    QTest::newRow("valley -32768") << 4 << "-32768" << "该数值已超过范围！" << QByteArray() << "";
+    QTest::newRow("peak -32768") << 3 << "-32768" << "该数值已超过范围！" << QByteArray() << "";
+    if (d.valleyEditable) {
+        QTest::newRow("valley -100") << 4 << "-100" << "" << written(d.valley, 0xFF9C) << "曲线谷值设置成功";
+        QTest::newRow("valley -32768") << 4 << "-32768" << "该数值已超过范围！" << QByteArray() << "";
+    }
 }
 
 void TestScopeControls::testValueEnter()
@@ -234,7 +291,7 @@ void TestScopeControls::testValueEnter()
     QFETCH(QString, title);
     QLineEdit *const edits[5] = {nullptr, nullptr, scope()->m_cureSampingTimeLineEdit, scope()->m_curePeakLineEdit,
                                  scope()->m_cureValleyLineEdit};
-    const char *const addresses[5] = {nullptr, nullptr, "10D1", "10D2", "10D3"};
+    const QString addresses[5] = {QString(), QString(), drive().samplingTime, drive().peak, drive().valley};
     QLineEdit *e = edits[edit];
     const QString before = link()->m_parameterTable.valueText(addresses[edit]);
     e->setText(QStringLiteral("9"));
@@ -254,7 +311,7 @@ void TestScopeControls::testValueEnter()
     QCOMPARE(regAndValue(commands().first()), frame);
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
     m_hub->send(ScriptedHub::replyFor(commands().first()));
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(title));
+    QTRY_VERIFY(showed(title));
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 
@@ -270,7 +327,7 @@ void TestScopeControls::enterAgainWithoutEditSendsNothing()
     pressEnter(e);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     pressEnter(e);
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线峰值设置成功")));
+    QTRY_VERIFY(showed(QStringLiteral("曲线峰值设置成功")));
     QCOMPARE(commands().size(), 1);
     QCOMPARE(m_boxes->boxes.size(), 1);
 }
@@ -283,7 +340,8 @@ void TestScopeControls::signedInputRules_data()
     QTest::newRow("peak minus in front") << 3 << "-123" << "-123";
     QTest::newRow("peak minus later refused") << 3 << "12-3" << "123";
     QTest::newRow("peak six digits") << 3 << "123456" << "12345";
-    QTest::newRow("valley minus later refused") << 4 << "5-" << "5";
+    if (drive().valleyEditable)
+        QTest::newRow("valley minus later refused") << 4 << "5-" << "5";
     QTest::newRow("sampling no minus") << 2 << "-70" << "70";
     QTest::newRow("sampling letters") << 2 << "1a2" << "12";
     QTest::newRow("vout4 hex") << 5 << "1aF" << "1aF";
@@ -303,26 +361,59 @@ void TestScopeControls::signedInputRules()
     QCOMPARE(e->text(), shown);
 }
 
-void TestScopeControls::waveformAndPeriodPackInto10D0()
+// The valley field shows the table's value on both drives; only where this window writes the
+// valley can it be typed into.
+void TestScopeControls::valleyFieldEditableOnlyWhereWritten()
 {
     m_hub->autoReply = true;
+    QLineEdit *valley = scope()->m_cureValleyLineEdit;
+    QVERIFY(valley->isVisible());
+    link()->m_parameterTable.setValueText(drive().valley, QStringLiteral("-250"));
+    m_shell->m_monitor->updateOSCValue();
+    QCOMPARE(valley->text(), QStringLiteral("-250"));
+    QCOMPARE(valley->isEnabled(), drive().valleyEditable);
+    valley->clear();
+    QTest::keyClicks(valley, QStringLiteral("-120"));
+    QTest::keyClick(valley, Qt::Key_Return);
+    if (!drive().valleyEditable) {
+        QCOMPARE(valley->text(), QString());
+        QCOMPARE(link()->m_parameterTable.valueText(drive().valley), QStringLiteral("-250"));
+        QVERIFY(commands().isEmpty());
+        QVERIFY(m_boxes->boxes.isEmpty());
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(regAndValue(commands().first()), written(drive().valley, -120));
+    QTRY_VERIFY(showed(QStringLiteral("曲线谷值设置成功")));
+}
+
+// The count of cycles takes one digit of the curve word on both drives: 10 is the digit A,
+// and the table, the frame and the read-back agree on it.
+void TestScopeControls::waveformAndPeriodPackIntoTheCurveWord()
+{
+    m_hub->autoReply = true;
+    const QString word = drive().curveWord;
     QSignalSpy finished(link(), &MainWindow::scopeWriteFinished);
-    link()->m_parameterTable.setValueText("10D0", "0051");
+    link()->m_parameterTable.setValueText(word, "0051");
     scope()->m_cure_WaveformChoose->setCurrentIndex(2); // "2:三角波"
     QTest::mouseClick(scope()->m_cure_WaveformChooseQPushButton, Qt::LeftButton);
-    QCOMPARE(link()->m_parameterTable.valueText("10D0"), QStringLiteral("0052"));
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线类型设置成功")));
+    QCOMPARE(link()->m_parameterTable.valueText(word), QStringLiteral("0052"));
+    QTRY_VERIFY(showed(QStringLiteral("曲线类型设置成功")));
     scope()->m_cure_Waveform_CycleChoose->setCurrentIndex(9); // "10"
     QTest::mouseClick(scope()->m_cure_Waveform_CycleChooseQPushButton, Qt::LeftButton);
-    QCOMPARE(link()->m_parameterTable.valueText("10D0"), QStringLiteral("00A2"));
+    QCOMPARE(link()->m_parameterTable.valueText(word), QStringLiteral("00A2"));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
-    QCOMPARE(regAndValue(commands().at(0)), QByteArray("10D00052"));
-    QCOMPARE(regAndValue(commands().at(1)), QByteArray("10D000A2"));
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("波形周期设置成功")));
+    QCOMPARE(regAndValue(commands().at(0)), written(word, 0x52));
+    QCOMPARE(regAndValue(commands().at(1)), written(word, 0xA2));
+    QTRY_VERIFY(showed(QStringLiteral("波形周期设置成功")));
     // Pressing the period button again without a change still writes.
     QTest::mouseClick(scope()->m_cure_Waveform_CycleChooseQPushButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 10000);
-    QCOMPARE(finished.last(), (QList<QVariant>{0x10D0, true}));
+    QCOMPARE(finished.last(), (QList<QVariant>{word.toInt(nullptr, 16), true}));
+    // What was written reads back as the tenth item.
+    scope()->m_cure_Waveform_CycleChoose->setCurrentIndex(0);
+    m_shell->m_monitor->updateOSCValue();
+    QCOMPARE(scope()->m_cure_Waveform_CycleChoose->currentText(), QStringLiteral("10"));
 }
 
 void TestScopeControls::comboReturnSendsOnlyAfterChange()
@@ -338,41 +429,54 @@ void TestScopeControls::comboReturnSendsOnlyAfterChange()
     QTest::keyClick(box, Qt::Key_Return);
     QVERIFY(!scope()->m_waveformChanged);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    QCOMPARE(regAndValue(commands().first()).left(4), QByteArray("10D0"));
+    QCOMPARE(regAndValue(commands().first()).left(4), drive().curveWord.toLatin1());
     QCOMPARE(regAndValue(commands().first()).right(1), QByteArray("3"));
     QTest::keyClick(box, Qt::Key_Return);
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线类型设置成功")));
+    QTRY_VERIFY(showed(QStringLiteral("曲线类型设置成功")));
     QCOMPARE(commands().size(), 1);
 }
 
 void TestScopeControls::curveTestBoxSetsCommandBit()
 {
-    link()->m_parameterTable.setValueText("1002", "0005");
+    const QString commandWord = drive().commandWord;
+    link()->m_parameterTable.setValueText(commandWord, "0005");
     QCheckBox *box = scope()->m_cureRecordCheckBox;
     QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(box->isChecked());
     QCOMPARE(box->styleSheet(), QStringLiteral("color: rgb(46,138,46);"));
-    QCOMPARE(link()->m_parameterTable.valueText("1002"), QStringLiteral("8005"));
+    QCOMPARE(link()->m_parameterTable.valueText(commandWord), QStringLiteral("8005"));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    QCOMPARE(regAndValue(commands().first()), QByteArray("10028005"));
+    QCOMPARE(regAndValue(commands().first()), written(commandWord, 0x8005));
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
     m_hub->send(ScriptedHub::replyFor(commands().first()));
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线测试打开成功")));
+    QTRY_VERIFY(showed(QStringLiteral("曲线测试打开成功")));
     m_hub->autoReply = true;
     QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(box->styleSheet(), QStringLiteral("color: rgb(0, 0, 51);"));
-    QCOMPARE(link()->m_parameterTable.valueText("1002"), QStringLiteral("0005"));
-    QTRY_COMPARE(scope()->windowTitle(), titleWith(QStringLiteral("曲线测试已取消")));
+    QCOMPARE(link()->m_parameterTable.valueText(commandWord), QStringLiteral("0005"));
+    QTRY_VERIFY(showed(QStringLiteral("曲线测试已取消")));
+}
+
+// The drive answers the command word with another value: the curve test is not reported on.
+void TestScopeControls::curveTestWrongEchoSaysSo()
+{
+    link()->m_parameterTable.setValueText(drive().commandWord, "0005");
+    QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QByteArray reply = ScriptedHub::replyFor(commands().first());
+    reply[reply.indexOf(':') + 9] = '0'; // the echoed word reads 0005, not 8005
+    m_hub->send(ScriptedHub::withFreshLrc(reply));
+    QTRY_VERIFY(showed(QStringLiteral("曲线测试设置失败")));
 }
 
 void TestScopeControls::curveTestBoxRevertsWhenRefused()
 {
     link()->m_tongXun = 25;
-    const QString before = link()->m_parameterTable.valueText("1002");
+    const QString before = link()->m_parameterTable.valueText(drive().commandWord);
     QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
     QTRY_COMPARE(m_boxes->boxes.size(), 1);
     QVERIFY(!scope()->m_cureRecordCheckBox->isChecked());
-    QCOMPARE(link()->m_parameterTable.valueText("1002"), before);
+    QCOMPARE(link()->m_parameterTable.valueText(drive().commandWord), before);
     QVERIFY(commands().isEmpty());
 }
 
@@ -383,8 +487,9 @@ void TestScopeControls::voutAddress_data()
     QTest::addColumn<QString>("title");
     // No adapter: an address in range is sent and refused, and the field stays dirty.
     QTest::newRow("start text sent at once") << 5 << "" << "Vout4地址设置失败";
-    QTest::newRow("119C in range") << 6 << "119C" << "Vout5地址设置失败";
-    QTest::newRow("119D refused") << 5 << "119D" << "地址设置范围不正确，请重试！";
+    QTest::newRow("last in range") << 6 << drive().lastStreamed << "Vout5地址设置失败";
+    QTest::newRow("first in range") << 5 << "1000" << "Vout4地址设置失败";
+    QTest::newRow("past the last refused") << 5 << drive().pastLast << "地址设置范围不正确，请重试！";
     QTest::newRow("FFF refused") << 6 << "FFF" << "地址设置范围不正确，请重试！";
 }
 
@@ -470,9 +575,9 @@ void TestScopeControls::readBackFromTable()
     if (kind == 5)
         QCOMPARE(scope()->m_vout0_QComboBox->currentText(), content0);
     // The whole panel from the table.
-    link()->m_parameterTable.setValueText("10D1", "250");
-    link()->m_parameterTable.setValueText("10D2", "-300");
-    link()->m_parameterTable.setValueText("104E", "7");
+    link()->m_parameterTable.setValueText(drive().samplingTime, "250");
+    link()->m_parameterTable.setValueText(drive().peak, "-300");
+    link()->m_parameterTable.setValueText(drive().contents[3], "7");
     m_shell->m_monitor->updateOSCValue();
     QCOMPARE(scope()->m_cureSampingTimeLineEdit->text(), QStringLiteral("250"));
     QCOMPARE(scope()->m_curePeakLineEdit->text(), QStringLiteral("-300"));

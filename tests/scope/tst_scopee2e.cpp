@@ -1,6 +1,6 @@
-// End to end through drive-hub and drive-sim: the oscilloscope's channel contents land in
-// 1048..104E and its test-waveform controls in 10D0..10D3 of the simulated drive, and each
-// success title shows once the drive has echoed the write.
+// End to end through drive-hub and drive-sim: the oscilloscope's channel contents and its
+// test-waveform controls land in the simulated drive's registers, and each success title shows
+// once the drive has echoed the write. Built for each console, against its own drive.
 
 #include "../e2e/hubprogram.h"
 #include "../monitor/windowtesthelpers.h"
@@ -8,9 +8,12 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
+#include "edition.h"
 #include "osc_main.h"
+#include "scopedrive.h"
 #include "simprocess.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
@@ -31,6 +34,16 @@ QString titleWith(const QString &message)
     return QStringLiteral("示波器") + QString(38, QLatin1Char(' ')) + message;
 }
 
+// Whether the window showed `message` in its title since `titles` began to listen: a message
+// stays for a second only, which a loaded machine may sleep through between two looks.
+bool showed(const QSignalSpy &titles, const QString &message)
+{
+    for (const QList<QVariant> &args : titles)
+        if (args.value(0).toString() == titleWith(message))
+            return true;
+    return false;
+}
+
 } // namespace
 
 class TestScopeE2e : public QObject
@@ -43,6 +56,7 @@ private slots:
     void contentsLandInDrive();
     void testWaveformLandsInDrive_data();
     void testWaveformLandsInDrive();
+    void curveTestSwitchLandsInDrive();
 
 private:
     bool startHub();
@@ -68,14 +82,14 @@ void TestScopeE2e::initTestCase()
     m_folder = std::make_unique<ShippedTableFolder>();
     m_sim = std::make_unique<SimProcess>();
     QVERIFY2(m_sim->start(SUITE_RUN_DIR "/drive-sim",
-                          {"--mode", "ascii", "--static", "--station", "01"},
+                          {"--edition", scopeDrive().simEdition, "--mode", "ascii", "--static", "--station", "01"},
                           m_folder->path() + QStringLiteral("/drive")),
              qPrintable(m_sim->output()));
     QVERIFY2(startHub(), m_hubOutput.constData());
     g_485Address = QStringLiteral("01");
     m_shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("1"), QStringLiteral("01"),
                                                QStringLiteral("00"), m_serverName,
-                                               QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+                                               Edition::current().defaultTableFile);
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     m_shell->m_monitor->m_startupReadState = 10; // no whole-table read: the test writes
     m_shell->show();
@@ -108,13 +122,15 @@ void TestScopeE2e::contentsLandInDrive()
                                  scope()->m_vout2_QComboBox, scope()->m_vout3_QComboBox};
     for (int i = 0; i < 4; ++i)
         boxes[i]->setCurrentIndex(choices[i]);
-    QCOMPARE(m_sim->command("set 104A 0005"), QStringLiteral("ok"));
+    const QStringList regs = scopeDrive().contents;
+    QCOMPARE(m_sim->command("set " + regs[1] + " 0005"), QStringLiteral("ok"));
+    QSignalSpy titles(scope(), &QWidget::windowTitleChanged);
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), titleWith(QStringLiteral("通道内容设置成功")), kWait);
-    QCOMPARE(m_sim->command("get 1048"), QStringLiteral("ok 0003"));
-    QCOMPARE(m_sim->command("get 104A"), QStringLiteral("ok 0000"));
-    QCOMPARE(m_sim->command("get 104C"), QStringLiteral("ok 0006"));
-    QCOMPARE(m_sim->command("get 104E"), QStringLiteral("ok 0007"));
+    QTRY_VERIFY_WITH_TIMEOUT(showed(titles, QStringLiteral("通道内容设置成功")), kWait);
+    QCOMPARE(m_sim->command("get " + regs[0]), QStringLiteral("ok 0003"));
+    QCOMPARE(m_sim->command("get " + regs[1]), QStringLiteral("ok 0000"));
+    QCOMPARE(m_sim->command("get " + regs[2]), QStringLiteral("ok 0006"));
+    QCOMPARE(m_sim->command("get " + regs[3]), QStringLiteral("ok 0007"));
 }
 
 void TestScopeE2e::testWaveformLandsInDrive_data()
@@ -124,11 +140,14 @@ void TestScopeE2e::testWaveformLandsInDrive_data()
     QTest::addColumn<QString>("reg");
     QTest::addColumn<QString>("held");
     QTest::addColumn<QString>("title");
-    QTest::newRow("sampling time") << "sampling" << "250" << "10D1" << "00FA" << "曲线采样时间设置成功";
-    QTest::newRow("peak") << "peak" << "1000" << "10D2" << "03E8" << "曲线峰值设置成功";
-    QTest::newRow("valley") << "valley" << "-100" << "10D3" << "FF9C" << "曲线谷值设置成功";
-    QTest::newRow("waveform") << "waveform" << "2" << "10D0" << "0052" << "曲线类型设置成功";
-    QTest::newRow("period") << "period" << "9" << "10D0" << "00A2" << "波形周期设置成功";
+    const ScopeDrive &d = scopeDrive();
+    QTest::newRow("sampling time") << "sampling" << "250" << d.samplingTime << "00FA" << "曲线采样时间设置成功";
+    QTest::newRow("peak") << "peak" << "1000" << d.peak << "03E8" << "曲线峰值设置成功";
+    if (d.valleyEditable)
+        QTest::newRow("valley") << "valley" << "-100" << d.valley << "FF9C" << "曲线谷值设置成功";
+    QTest::newRow("waveform") << "waveform" << "2" << d.curveWord << "0052" << "曲线类型设置成功";
+    // Ten cycles: one digit, A, in the drive's word.
+    QTest::newRow("period 10") << "period" << "9" << d.curveWord << "00A2" << "波形周期设置成功";
 }
 
 void TestScopeE2e::testWaveformLandsInDrive()
@@ -139,9 +158,10 @@ void TestScopeE2e::testWaveformLandsInDrive()
     QFETCH(QString, held);
     QFETCH(QString, title);
     if (control == QLatin1String("waveform"))
-        link()->m_parameterTable.setValueText(QStringLiteral("10D0"), QStringLiteral("0051"));
+        link()->m_parameterTable.setValueText(scopeDrive().curveWord, QStringLiteral("0051"));
     // Wait for the previous row's title to clear, so that this one's is its own.
     QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), kWait);
+    QSignalSpy titles(scope(), &QWidget::windowTitleChanged);
     if (control == QLatin1String("waveform") || control == QLatin1String("period")) {
         QComboBox *box = control == QLatin1String("waveform") ? scope()->m_cure_WaveformChoose
                                                               : scope()->m_cure_Waveform_CycleChoose;
@@ -157,8 +177,24 @@ void TestScopeE2e::testWaveformLandsInDrive()
         QTest::keyClicks(edit, input);
         QTest::keyClick(edit, Qt::Key_Return);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), titleWith(title), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(showed(titles, title), kWait);
     QCOMPARE(m_sim->command(QStringLiteral("get ") + reg), QStringLiteral("ok ") + held);
+}
+
+// The curve-test box sets bit 15 of the drive's command word and says so once the drive has
+// echoed the word; unticking clears it again.
+void TestScopeE2e::curveTestSwitchLandsInDrive()
+{
+    const QString word = scopeDrive().commandWord;
+    QCOMPARE(m_sim->command("set " + word + " 0005"), QStringLiteral("ok"));
+    link()->m_parameterTable.setValueText(word, QStringLiteral("0005"));
+    QSignalSpy titles(scope(), &QWidget::windowTitleChanged);
+    QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(showed(titles, QStringLiteral("曲线测试打开成功")), kWait);
+    QCOMPARE(m_sim->command("get " + word), QStringLiteral("ok 8005"));
+    QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(showed(titles, QStringLiteral("曲线测试已取消")), kWait);
+    QCOMPARE(m_sim->command("get " + word), QStringLiteral("ok 0005"));
 }
 
 QTEST_MAIN(TestScopeE2e)

@@ -1,12 +1,14 @@
 // The oscilloscope's writes over the register link against a scripted hub: the four
 // channel-content writes, the test-waveform single writes and the curve-test command bit, and
-// that each is reported as done only by the drive's echo.
+// that each is reported as done only by the drive's echo. Built for each console, with its
+// drive's registers.
 
 #include "edition.h"
 #include "../link/hubwritetest.h"
 #include "awaitedechoes.h"
 #include "hubpacket.h"
 #include "modbus.h"
+#include "scopedrive.h"
 #include "scopewrites.h"
 
 #include <QSignalSpy>
@@ -23,6 +25,17 @@ QByteArray packet(const QByteArray &frame, int cls, int step, int kind, int coun
 QByteArray write(int reg, int value)
 {
     return modbus::buildWriteSingleFrame("01", quint64(reg), quint64(quint16(value)));
+}
+
+int reg(const QString &address)
+{
+    return address.toInt(nullptr, 16);
+}
+
+// Vout0's content register: the channel-content transfer is reported under it.
+int firstContent()
+{
+    return reg(scopeDrive().contents[0]);
 }
 
 // The reply to a request with one digit of the echoed value changed.
@@ -152,12 +165,12 @@ void TestScopeWrites::contentWritesFourPacketsInOrder()
     QVERIFY(!window->m_timer10->isActive());
     QVERIFY(window->m_timer1->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-    QCOMPARE(finished.first(), (Outcome{0x1048, true}));
+    QCOMPARE(finished.first(), (Outcome{firstContent(), true}));
     const QList<QByteArray> sent = commands();
     QCOMPARE(sent.size(), 4);
-    const int regs[4] = {0x1048, 0x104A, 0x104C, 0x104E};
     for (int step = 1; step <= 4; ++step)
-        QCOMPARE(sent[step - 1], packet(write(regs[step - 1], codes[step - 1]), 10, step, 24, 1));
+        QCOMPARE(sent[step - 1],
+                 packet(write(reg(scopeDrive().contents[step - 1]), codes[step - 1]), 10, step, 24, 1));
     QCOMPARE(window->m_setTimer10_flag, 5);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
@@ -174,7 +187,7 @@ void TestScopeWrites::onlyLastEchoCompletes()
         hub->send(ScriptedHub::replyFor(commands().last()));
     }
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-    QCOMPARE(finished.first(), (Outcome{0x1048, true}));
+    QCOMPARE(finished.first(), (Outcome{firstContent(), true}));
     QCOMPARE(window->m_setTimer10_flag, 5);
 }
 
@@ -190,7 +203,7 @@ void TestScopeWrites::wrongContentEchoFails()
         hub->send(step == 2 ? wrongEcho(request) : ScriptedHub::replyFor(request));
     }
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-    QCOMPARE(finished.first(), (Outcome{0x1048, false}));
+    QCOMPARE(finished.first(), (Outcome{firstContent(), false}));
     QCOMPARE(sink.texts, QStringList{QStringLiteral("通道内容写入未得到驱动器确认，操作失败，请重试！")});
 }
 
@@ -210,7 +223,7 @@ void TestScopeWrites::contentFailureStepsOnBrokenLink()
     QVERIFY(window->m_timer1->isActive());
     QCOMPARE(window->m_setTimer10_flag, 1);
     QCOMPARE(finished.size(), 1);
-    QCOMPARE(finished.first(), (Outcome{0x1048, false}));
+    QCOMPARE(finished.first(), (Outcome{firstContent(), false}));
     QVERIFY(noCommandQueued()); // and with its timer stopped, none will be
     QVERIFY(commands().isEmpty());
 }
@@ -220,9 +233,10 @@ void TestScopeWrites::singleWriteConfirmedByEcho_data()
     QTest::addColumn<int>("reg");
     QTest::addColumn<int>("value");
     QTest::addColumn<QByteArray>("regAndValue");
-    QTest::newRow("10D1 100") << 0x10D1 << 100 << QByteArray("10D10064");
-    QTest::newRow("10D3 -100") << 0x10D3 << -100 << QByteArray("10D3FF9C");
-    QTest::newRow("10D0 0x00A2") << 0x10D0 << 0xA2 << QByteArray("10D000A2");
+    const ScopeDrive &d = scopeDrive();
+    QTest::newRow("sampling time 100") << reg(d.samplingTime) << 100 << ScopeDrive::regAndValue(d.samplingTime, 0x64);
+    QTest::newRow("valley -100") << reg(d.valley) << -100 << ScopeDrive::regAndValue(d.valley, 0xFF9C);
+    QTest::newRow("curve word 0x00A2") << reg(d.curveWord) << 0xA2 << ScopeDrive::regAndValue(d.curveWord, 0xA2);
 }
 
 void TestScopeWrites::singleWriteConfirmedByEcho()
@@ -248,11 +262,12 @@ void TestScopeWrites::refusedSingleWriteReported()
 {
     openLink();
     QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
-    window->sendSingleWrite(0x10D2, 500);
+    const int peak = reg(scopeDrive().peak);
+    window->sendSingleWrite(peak, 500);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     hub->send(wrongEcho(commands().first()));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-    QCOMPARE(finished.first(), (Outcome{0x10D2, false}));
+    QCOMPARE(finished.first(), (Outcome{peak, false}));
 }
 
 void TestScopeWrites::repeatedEchoIsNoFailure_data()
@@ -274,7 +289,7 @@ void TestScopeWrites::repeatedEchoIsNoFailure()
         window->m_setTimer10_flag = 1;
         window->set_time10();
     } else {
-        window->sendSingleWrite(0x10D1, 100);
+        window->sendSingleWrite(reg(scopeDrive().samplingTime), 100);
     }
     for (int i = 1; i <= writes; ++i) {
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), i, 10000);
@@ -301,8 +316,10 @@ void TestScopeWrites::repeatWhileNextIsAwaited()
 {
     openLink();
     QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
-    window->sendSingleWrite(0x10D1, 1);
-    window->sendSingleWrite(0x10D2, 2);
+    const int sampling = reg(scopeDrive().samplingTime);
+    const int peak = reg(scopeDrive().peak);
+    window->sendSingleWrite(sampling, 1);
+    window->sendSingleWrite(peak, 2);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     const QByteArray first = commands().first();
     hub->send(ScriptedHub::replyFor(first));
@@ -312,8 +329,8 @@ void TestScopeWrites::repeatWhileNextIsAwaited()
     QCOMPARE(window->awaitedEchoes()->pending(6), 1);
     hub->send(ScriptedHub::replyFor(commands().at(1)));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
-    QCOMPARE(finished.at(0), (Outcome{0x10D1, true}));
-    QCOMPARE(finished.at(1), (Outcome{0x10D2, true}));
+    QCOMPARE(finished.at(0), (Outcome{sampling, true}));
+    QCOMPARE(finished.at(1), (Outcome{peak, true}));
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
 
@@ -321,7 +338,8 @@ void TestScopeWrites::lostWritesReportedWhenLinkBreaks()
 {
     openLink();
     QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
-    window->sendSingleWrite(0x10D1, 7);
+    const int sampling = reg(scopeDrive().samplingTime);
+    window->sendSingleWrite(sampling, 7);
     window->m_setTimer10_flag = 1;
     window->set_time10();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
@@ -330,18 +348,19 @@ void TestScopeWrites::lostWritesReportedWhenLinkBreaks()
     window->m_timer1->stop();
     window->set_time();
     QTRY_COMPARE(finished.size(), 2);
-    QCOMPARE(finished.at(0), (Outcome{0x10D1, false}));
-    QCOMPARE(finished.at(1), (Outcome{0x1048, false}));
+    QCOMPARE(finished.at(0), (Outcome{sampling, false}));
+    QCOMPARE(finished.at(1), (Outcome{firstContent(), false}));
 }
 
 void TestScopeWrites::curveTestValueGoesToTable_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("address");
-    QTest::newRow("1 10D0") << 1 << "10D0";
-    QTest::newRow("2 10D1") << 2 << "10D1";
-    QTest::newRow("3 10D2") << 3 << "10D2";
-    QTest::newRow("4 10D3") << 4 << "10D3";
+    const ScopeDrive &d = scopeDrive();
+    QTest::newRow("1 curve word") << 1 << d.curveWord;
+    QTest::newRow("2 sampling time") << 2 << d.samplingTime;
+    QTest::newRow("3 peak") << 3 << d.peak;
+    QTest::newRow("4 valley") << 4 << d.valley;
     QTest::newRow("0 nothing") << 0 << "";
     QTest::newRow("5 nothing") << 5 << "";
 }
@@ -350,8 +369,9 @@ void TestScopeWrites::curveTestValueGoesToTable()
 {
     QFETCH(int, index);
     QFETCH(QString, address);
+    const ScopeDrive &d = scopeDrive();
     QStringList before;
-    for (const char *a : {"10D0", "10D1", "10D2", "10D3"})
+    for (const QString &a : {d.curveWord, d.samplingTime, d.peak, d.valley})
         before << window->m_parameterTable.valueText(a);
     window->setCurveTestValue(index, QStringLiteral("-100"));
     for (int i = 0; i < 4; ++i) {
@@ -375,10 +395,11 @@ void TestScopeWrites::commandBitWritesWholeWord()
     openLink();
     hub->autoReply = true;
     QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
-    window->writeCommandWord(0x1002, quint16(word));
+    const int commandWord = reg(scopeDrive().commandWord);
+    window->writeCommandWord(commandWord, quint16(word));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-    QCOMPARE(finished.first(), (Outcome{0x1002, true}));
-    QCOMPARE(commands().first(), packet(write(0x1002, word), 8, 1, 8, 1));
+    QCOMPARE(finished.first(), (Outcome{commandWord, true}));
+    QCOMPARE(commands().first(), packet(write(commandWord, word), 8, 1, 8, 1));
 }
 
 QTEST_MAIN(TestScopeWrites)

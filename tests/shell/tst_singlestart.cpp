@@ -318,8 +318,7 @@ void TestSingleStart::unbuiltWindowsGreyed()
     const QList<QAction *> actions = shell.m_toolBar->actions();
     QCOMPARE(actions.size(), 8);
     const QList<QPair<int, QWidget *>> greyed = {
-        {0, shell.m_monitor}, {3, shell.m_oscWindow}, {4, table->m_comConfigForm},
-        {5, table->m_wizardMainWindow}};
+        {0, shell.m_monitor}, {4, table->m_comConfigForm}, {5, table->m_wizardMainWindow}};
     for (const auto &g : greyed) {
         QAction *action = actions.at(g.first);
         QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
@@ -361,9 +360,11 @@ void TestSingleStart::unbuiltWindowsGreyed()
     QVERIFY(!underVoltage->isEnabled());
     QVERIFY(buttonWithText(table, QStringLiteral("打开只读参数"))->isEnabled());
 
-    // The table, the help and the exit stay live.
-    for (int i : {1, 6, 7})
+    // The table, the oscilloscope, the help and the exit stay live.
+    for (int i : {1, 3, 6, 7})
         QVERIFY(actions.at(i)->isEnabled());
+    QTest::mouseClick(shell.m_toolBar->widgetForAction(actions.at(3)), Qt::LeftButton);
+    QTRY_VERIFY(subOf(&shell, shell.m_oscWindow)->isVisible());
     QTest::mouseClick(shell.m_toolBar->widgetForAction(actions.at(6)), Qt::LeftButton);
     QTRY_VERIFY(subOf(&shell, shell.m_helpWindow)->isVisible());
     QVERIFY(subOf(&shell, table)->isVisible());
