@@ -1,6 +1,8 @@
 #include "singleaxis_link.h"
 
 #include "singleaxis_registers.h"
+#include "statusdecoders.h"
+#include "workmodenames.h"
 
 namespace singleaxis {
 
@@ -72,11 +74,12 @@ linkprofile::LinkProfile linkProfile()
         p.registers.insert(LinkProfile::scopeMirrorRoles[i], scope.at(i));
     // The ten reserved words 12B6 to 12BF, read as one block by the poll.
     p.registers.insert(Reg::ReservedWords, QStringLiteral("12B6"));
+    p.workModeNames = workmode::workModeLabelNames();
+    p.workModeNamesSpi = p.workModeNames;
     // Every model keeps its current calibration in the same register.
     p.calibrationAltModels.clear();
     p.calibrationReplyHead = QStringLiteral("0302");
-    // The status-block decoders, pending commands and echo texts of this drive come with its
-    // monitor and configuration windows; until then no reply is decoded as a two-axis one.
+    // The pending commands and echo texts of this drive come with its transfers.
 
     // Through the hub the three status blocks repeat; once after start or a link failure the
     // work mode, the DI/DO functions, the save register and the position-loop reference are
@@ -96,7 +99,55 @@ linkprofile::LinkProfile linkProfile()
         {Sub, 3, Reg::PositionLoopSource, 1, rk::PositionLoopSource, 0, KeepStep, 4},
         {Step, 2, Reg::ReservedWords, 10, rk::Speed, 6, 0, Keep},
     };
-    // The USB and USB-SPI cycles come with this drive's direct links.
+    // Over USB a short cycle: the fault and state words, the temperatures with the electrical
+    // angle, once the work mode, the speed and current, the position block. The steps of the
+    // once-per-cycle reads follow a switch from the hub (sub-step 4) until the sub-step is 0
+    // again. Each read's first register is that of the registers its decoder stores.
+    p.usbPoll = {
+        {Step, 0, Reg::FaultWord, 2, rk::FaultStatus, 12, 1, Keep},
+        {Step, 1, Reg::DriveTemperature, 3, rk::TemperatureAngle, 13, 7, Keep},
+        {Sub, 0, Reg::WorkMode, 1, rk::WorkMode, 13, 7, 1},
+        {Step, 4, Reg::DiWord, 5, rk::IoSignal, 13, 10, Keep},
+        {Step, 6, Reg::LeftPosition, 4, rk::Position, 18, 4, Keep},
+        {Step, 7, Reg::LeftSpeed, 2, rk::Speed, 13, 8, Keep},
+        {Step, 8, Reg::LeftPosition, 6, rk::HallVoltage, 13, 0, Keep},
+        {Step, 9, Reg::LeftSpeedSet, 2, rk::Current, 13, 6, Keep},
+        {Sub, 1, Reg::DiAssignFirst, 12, rk::DiDoConfig, 15, 10, 4},
+        {Sub, 4, Reg::DoAssignFirst, 4, rk::DoConfig, 15, 2, 1},
+        {Step, 10, Reg::PhaseCurrentU, 1, rk::PhaseCurrentU, 16, 11, Keep},
+        {Step, 11, Reg::ResolverSin, 2, rk::Resolver, 16, 12, Keep},
+        {Sub, 2, Reg::CommandRegister, 1, rk::UnderVoltageState, 16, 12, 3},
+        {Sub, 3, Reg::PositionLoopSource, 1, rk::PositionLoopSource, 16, 12, 5},
+        {Step, 12, Reg::PhaseCurrentW, 1, rk::PhaseCurrentW, 16, 0, Keep},
+    };
+    // Over the USB-SPI adapter only the fault and state words, once a second.
+    p.spiPoll = {
+        {Step, 0, Reg::FaultWord, 2, rk::FaultStatus, 1000, 0, Keep},
+    };
+
+    // Which decoder takes each status read, and the first register of its reply through the
+    // hub and on the direct links.
+    using H = StatusHandler;
+    p.statusReads = {
+        {rk::FaultStatus, H::StatusBlock, false, Reg::DiWord, Reg::FaultWord},
+        {rk::TemperatureAngle, H::StatusBlock, false, Reg::AnalogInput1, Reg::DriveTemperature},
+        {rk::DiDoConfig, H::DiDoConfig, false, Reg::DiAssignFirst, Reg::DiAssignFirst},
+        {rk::WorkMode, H::WorkMode, false, Reg::WorkMode, Reg::WorkMode},
+        {rk::IoSignal, H::StatusBlock, true, Reg::DiWord, Reg::DiWord},
+        {rk::Position, H::StatusBlock, true, Reg::LeftPosition, Reg::LeftPosition},
+        {rk::Speed, H::StatusBlock, true, Reg::ReservedWords, Reg::LeftSpeed},
+        {rk::Current, H::StatusBlock, true, Reg::LeftSpeedSet, Reg::LeftSpeedSet},
+        {rk::HallVoltage, H::StatusBlock, true, Reg::LeftPosition, Reg::LeftPosition},
+        {rk::PhaseCurrentU, H::PhaseCurrentU, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
+        {rk::PhaseCurrentW, H::PhaseCurrentW, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
+        {rk::Resolver, H::Resolver, false, Reg::ResolverSin, Reg::ResolverSin},
+        {rk::AlarmMask, H::AlarmMask, false, Reg::WarningMask, Reg::WarningMask},
+        {rk::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
+        {rk::UnderVoltageState, H::UnderVoltageState, false, Reg::CommandRegister, Reg::CommandRegister},
+        {rk::PositionLoopSource, H::PositionLoopSource, false, Reg::PositionLoopSource,
+         Reg::PositionLoopSource},
+    };
+    p.statusDecoders = statusDecoders();
 
     p.traits.hubRingSize = 101;
     p.traits.hubProbeDelayMs = 2000;

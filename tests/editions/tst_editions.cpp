@@ -31,7 +31,7 @@ private slots:
     void singleAxisRegistersByRole();
     void singleAxisCalibrationForEveryModel_data();
     void singleAxisCalibrationForEveryModel();
-    void singleAxisDecodesNothingYet();
+    void singleAxisTakesNoTwoAxisData();
     void windows_data();
     void windows();
     void singleAxisManuals_data();
@@ -164,15 +164,20 @@ void TestEditions::singleAxisCalibrationForEveryModel()
     QCOMPARE(Edition::singleAxis().link.calibrationReg(model), QStringLiteral("1281"));
 }
 
-// Until its windows are built, no reply of this drive is taken for a two-axis one, and no
-// window list shows two-axis entries.
-void TestEditions::singleAxisDecodesNothingYet()
+// No reply of this drive is taken for a two-axis one: its status reads start at registers of
+// its own and its work modes carry its own names; until its windows are built, no window list
+// shows two-axis entries.
+void TestEditions::singleAxisTakesNoTwoAxisData()
 {
     const Edition &e = Edition::singleAxis();
-    QVERIFY(e.link.statusReads.isEmpty());
+    QVERIFY(!e.link.statusReads.isEmpty());
+    for (const linkprofile::StatusRead &read : e.link.statusReads)
+        QVERIFY(!e.link.reg(read.first).isEmpty() && !e.link.reg(read.firstDirect).isEmpty());
+    QVERIFY(e.link.statusDecoders);
+    QVERIFY(e.link.statusDecoders != Edition::dualAxis().link.statusDecoders);
     QVERIFY(e.link.pendingCommands.isEmpty());
     QVERIFY(e.link.configWriteEchoes.isEmpty());
-    QVERIFY(e.link.workModeNames.isEmpty());
+    QCOMPARE(e.link.workModeNames.value(4), QStringLiteral("专用模式1"));
     QVERIFY(e.config.diFunctions.isEmpty());
     QVERIFY(e.config.commandBitTexts.isEmpty());
     QVERIFY(e.wizardRegisters.isEmpty());
