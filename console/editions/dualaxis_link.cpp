@@ -181,6 +181,7 @@ linkprofile::LinkProfile linkProfile()
     p.traits.hubBrokenAtProbe = 2;
     p.traits.timerSlotsRunPendingEvents = false;
     p.traits.hubReplyKeepsRequestKind = false;
+    p.traits.supervisionBrokenStyle = QStringLiteral("background-color:rgb(255,0,0) ;");
     return p;
 }
 

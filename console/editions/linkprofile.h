@@ -129,6 +129,8 @@ struct LinkTraits
     bool timerSlotsRunPendingEvents = false;
     // The hub dispatcher's closing steps clear the link counter only, not the request kind.
     bool hubReplyKeepsRequestKind = false;
+    // The link label's style when the supervision finds the link still broken.
+    QString supervisionBrokenStyle;
 };
 
 struct LinkProfile

@@ -154,6 +154,7 @@ linkprofile::LinkProfile linkProfile()
     p.traits.hubBrokenAtProbe = 3;
     p.traits.timerSlotsRunPendingEvents = true;
     p.traits.hubReplyKeepsRequestKind = true;
+    p.traits.supervisionBrokenStyle = QStringLiteral("background-color: rgb(255,0,0);");
     return p;
 }
 

@@ -15,6 +15,8 @@
 
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStandardItem>
+#include <QStandardItemModel>
 #include <QtTest>
 
 #include <memory>
@@ -44,6 +46,13 @@ private slots:
     void silentDriveBreaksTheLinkAndComesBack();
 
 private:
+    // The read-only view's value of a register.
+    QString shown(const QString &address)
+    {
+        const int row = m_window->m_readOnlyRowMap.value(address, -1);
+        QStandardItem *item = row < 0 ? nullptr : m_window->m_readOnlyModel->item(row, 2);
+        return item ? item->text() : QString();
+    }
     QString reg(const QString &address) { return m_sim->values(QStringLiteral("get ") + address).value(0).toUpper(); }
 
     std::unique_ptr<SimProcess> m_sim;
@@ -106,6 +115,8 @@ void TstE2eSinglePoll::polledValuesReachTheMonitorLink()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QStringLiteral("129E")), QStringLiteral("100"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QStringLiteral("12A3")), QStringLiteral("40"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("129E")), QStringLiteral("100"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("12A3")), QStringLiteral("40"), kWait);
     // Raw words as the drive holds them.
     for (const char *address : {"1297", "1299", "129A"})
         QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QLatin1String(address)).toUpper(),

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QStandardItem>
@@ -60,6 +61,7 @@ private slots:
     void linkSwitchStartsTheCycleAgain_data();
     void linkSwitchStartsTheCycleAgain();
     void recoveredLinkShowsNoBox();
+    void supervisionShowsTheLinkBroken();
     void unechoedConfigWriteReported();
     void registersWithoutRowsSkipped_data();
     void registersWithoutRowsSkipped();
@@ -283,6 +285,24 @@ void TestSingleLink::recoveredLinkShowsNoBox()
     QVERIFY(window->m_timer1->isActive());
     window->m_timer1->stop();
     // A box would have held set_time3 until the closer took it.
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
+}
+
+// A supervision tick that finds the link still broken tries the hub again and shows it broken
+// in this console's style; the once-per-cycle reads run again once it is back.
+void TestSingleLink::supervisionShowsTheLinkBroken()
+{
+    window->createTimers();
+    window->m_timer3->start();
+    window->m_tongXun = 20;
+    window->m_startUpdateFlag = 3;
+    window->set_time3();
+    QCOMPARE(window->m_tongXun, 21);
+    QCOMPARE(window->label_5->text(), QStringLiteral("通讯超时"));
+    QCOMPARE(window->label_5->styleSheet(), QStringLiteral("background-color: rgb(255,0,0);"));
+    QCOMPARE(window->m_startUpdateFlag, 0);
+    QVERIFY(window->m_timer1->isActive());
+    window->m_timer1->stop();
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
 }
 

@@ -224,7 +224,7 @@ void MainWindow::set_time3()
         on_openSerial_clicked();
     else
         reconnectDirectLink();
-    showLinkLabel(false, QStringLiteral("background-color:rgb(255,0,0) ;"));
+    showLinkLabel(false, Edition::current().link.traits.supervisionBrokenStyle);
     emit emitFlag1(3);
     m_startUpdateFlag = 0;
     if (m_linkWasNormal) {
