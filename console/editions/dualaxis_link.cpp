@@ -1,6 +1,7 @@
 #include "dualaxis_link.h"
 
 #include "dualaxis_registers.h"
+#include "statusdecoders.h"
 #include "workmodenames.h"
 
 namespace dualaxis {
@@ -54,8 +55,8 @@ linkprofile::LinkProfile linkProfile()
 
     using H = StatusHandler;
     p.statusReads = {
-        {rk::FaultStatus, H::FaultStatus, false, Reg::FaultWord, Reg::FaultWord},
-        {rk::TemperatureAngle, H::TemperatureAngle, false, Reg::DriveTemperature, Reg::DriveTemperature},
+        {rk::FaultStatus, H::StatusBlock, false, Reg::FaultWord, Reg::FaultWord},
+        {rk::TemperatureAngle, H::StatusBlock, false, Reg::DriveTemperature, Reg::DriveTemperature},
         {rk::WorkMode, H::WorkMode, false, Reg::WorkMode, Reg::WorkMode},
         {rk::IoSignal, H::IoSignal, true, Reg::DiWord, Reg::DiWord},
         {rk::Position, H::Position, true, Reg::FaultWord2, Reg::LeftPosition},
@@ -72,6 +73,8 @@ linkprofile::LinkProfile linkProfile()
         {rk::AlarmMask, H::AlarmMask, false, Reg::WarningMask, Reg::WarningMask},
         {rk::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
     };
+
+    p.statusDecoders = statusDecoders(p.registers);
 
     using E = EchoCheck;
     using V = CommandValue;
@@ -178,6 +181,7 @@ linkprofile::LinkProfile linkProfile()
     p.traits.hubBrokenAtProbe = 2;
     p.traits.timerSlotsRunPendingEvents = false;
     p.traits.hubReplyKeepsRequestKind = false;
+    p.traits.supervisionBrokenStyle = QStringLiteral("background-color:rgb(255,0,0) ;");
     return p;
 }
 

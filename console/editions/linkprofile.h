@@ -9,8 +9,14 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 #include "requestkind.h"
 #include "timer5command.h"
+
+namespace statusdecode {
+class StatusDecoders;
+}
 
 namespace linkprofile {
 
@@ -41,7 +47,9 @@ enum class Reg {
 };
 
 enum class StatusHandler {
-    FaultStatus, TemperatureAngle, DiDoConfig, WorkMode, IoSignal, Position, Speed, Current,
+    // The edition's status-block decoders (`LinkProfile::statusDecoders`) take the reply.
+    StatusBlock,
+    DiDoConfig, WorkMode, IoSignal, Position, Speed, Current,
     HallVoltage, PhaseCurrentU, PhaseCurrentW, Resolver, AlarmMask, FaultLock,
     UnderVoltageState, PositionLoopSource, RightMotorBlock,
 };
@@ -104,7 +112,7 @@ struct PollRow
     int count;      // registers read
     RequestKind kind;
     // Hub: index into the reply time-out table, used as the next poll interval.
-    // USB: the bulk write time-out in ms. USB-SPI: unused (0).
+    // USB: the bulk write time-out in ms. USB-SPI: the poll interval in ms it sets, 0 none.
     int interval;
     int nextStep;    // or kStepUnchanged
     int nextSubStep; // or kSubStepUnchanged
@@ -123,12 +131,16 @@ struct LinkTraits
     bool timerSlotsRunPendingEvents = false;
     // The hub dispatcher's closing steps clear the link counter only, not the request kind.
     bool hubReplyKeepsRequestKind = false;
+    // The link label's style when the supervision finds the link still broken.
+    QString supervisionBrokenStyle;
 };
 
 struct LinkProfile
 {
     QMap<Reg, QString> registers; // four upper-case hexadecimal digits
     QVector<StatusRead> statusReads;
+    // What the status blocks of this drive mean (handler `StatusBlock`).
+    std::shared_ptr<const statusdecode::StatusDecoders> statusDecoders;
     QVector<PendingCommand> pendingCommands;
     // Echoes that confirm a configuration write: characters 3-8, or characters 3-12.
     QStringList configWriteEchoes;

@@ -1,7 +1,8 @@
 #include "singleaxis_link.h"
 
-#include "configlists.h"
 #include "singleaxis_registers.h"
+#include "statusdecoders.h"
+#include "workmodenames.h"
 
 namespace singleaxis {
 
@@ -81,24 +82,16 @@ linkprofile::LinkProfile linkProfile()
     p.scopeStreamLast = registersByRole().value(Role::HardwareVersion).toInt(nullptr, 16);
     p.scopeVout4Default = Reg::WorkMode;
     p.scopeVout5Default = Reg::WorkMode;
-    // Echoes that confirm a write of the configuration timer: the two command words (the
-    // oscilloscope's curve test is bit 15 of the second), the alarm masks, both command words
-    // at once, and the start mode with the values it is written.
-    p.configWriteEchoes = QStringList{QStringLiteral("0612AE"), QStringLiteral("0612AF"), QStringLiteral("061143"),
-                                      QStringLiteral("061144"), QStringLiteral("061145"), QStringLiteral("1012AE")};
-    p.configWriteValueEchoes = QStringList{QStringLiteral("0610120000"), QStringLiteral("0610120001"),
-                                           QStringLiteral("061012000A")};
+    p.workModeNames = workmode::workModeLabelNames();
+    p.workModeNamesSpi = p.workModeNames;
     // Every model keeps its current calibration in the same register.
     p.calibrationAltModels.clear();
     p.calibrationReplyHead = QStringLiteral("0302");
-    // The status-block decoders and the monitor's commands of this drive come with its
-    // monitor; until then no status reply is decoded as a two-axis one.
 
-    // The configuration windows: the alarm window's mask reads, the work-mode and DI filter
-    // commands, and the echoes that confirm a mask, command-bit or start-mode write.
-    using H = StatusHandler;
-    p.statusReads << StatusRead{requestkind::AlarmMask, H::AlarmMask, false, Reg::WarningMask, Reg::WarningMask}
-                  << StatusRead{requestkind::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask};
+    // The configuration windows: the work-mode and DI filter commands, and the echoes that
+    // confirm a write of the configuration timer: the alarm masks, the two command words (the
+    // oscilloscope's curve test is bit 15 of the second), both command words at once, and the
+    // start mode with the values it is written.
     p.pendingCommands << PendingCommand{requestkind::DiFilterTime, DiFilterTimeCommand, EchoCheck::DiFilterTime,
                                         Reg::DiFilterTime, CommandValue::SetValue16, 0, 1, false}
                       << PendingCommand{requestkind::WorkModeWrite, WorkModeCommand, EchoCheck::WorkModeWrite,
@@ -109,10 +102,6 @@ linkprofile::LinkProfile linkProfile()
     for (const char *value : {"0000", "0001", "000A"})
         p.configWriteValueEchoes << QStringLiteral("06") + p.reg(Reg::StartMode) + QLatin1String(value);
     p.workModeWriteEcho = QStringLiteral("06") + p.reg(Reg::WorkMode);
-    // The work-mode names are the operation-mode dialog's radio texts.
-    const QStringList modes = configLists().modeRadioTexts;
-    for (int mode = 0; mode < modes.size(); ++mode)
-        p.workModeNames.insert(mode, modes.at(mode));
 
     // Through the hub the three status blocks repeat; once after start or a link failure the
     // work mode, the DI/DO functions, the save register and the position-loop reference are
@@ -132,13 +121,62 @@ linkprofile::LinkProfile linkProfile()
         {Sub, 3, Reg::PositionLoopSource, 1, rk::PositionLoopSource, 0, KeepStep, 4},
         {Step, 2, Reg::ReservedWords, 10, rk::Speed, 6, 0, Keep},
     };
-    // The USB and USB-SPI cycles come with this drive's direct links.
+    // Over USB a short cycle: the fault and state words, the temperatures with the electrical
+    // angle, once the work mode, the speed and current, the position block. The steps of the
+    // once-per-cycle reads follow a switch from the hub (sub-step 4) until the sub-step is 0
+    // again. Each read's first register is that of the registers its decoder stores.
+    p.usbPoll = {
+        {Step, 0, Reg::FaultWord, 2, rk::FaultStatus, 12, 1, Keep},
+        {Step, 1, Reg::DriveTemperature, 3, rk::TemperatureAngle, 13, 7, Keep},
+        {Sub, 0, Reg::WorkMode, 1, rk::WorkMode, 13, 7, 1},
+        {Step, 4, Reg::DiWord, 5, rk::IoSignal, 13, 10, Keep},
+        {Step, 6, Reg::LeftPosition, 4, rk::Position, 18, 4, Keep},
+        {Step, 7, Reg::LeftSpeed, 2, rk::Speed, 13, 8, Keep},
+        {Step, 8, Reg::LeftPosition, 6, rk::HallVoltage, 13, 0, Keep},
+        {Step, 9, Reg::LeftSpeedSet, 2, rk::Current, 13, 6, Keep},
+        {Sub, 1, Reg::DiAssignFirst, 12, rk::DiDoConfig, 15, 10, 4},
+        {Sub, 4, Reg::DoAssignFirst, 4, rk::DoConfig, 15, 2, 1},
+        {Step, 10, Reg::PhaseCurrentU, 1, rk::PhaseCurrentU, 16, 11, Keep},
+        {Step, 11, Reg::ResolverSin, 2, rk::Resolver, 16, 12, Keep},
+        {Sub, 2, Reg::CommandRegister, 1, rk::UnderVoltageState, 16, 12, 3},
+        {Sub, 3, Reg::PositionLoopSource, 1, rk::PositionLoopSource, 16, 12, 5},
+        {Step, 12, Reg::PhaseCurrentW, 1, rk::PhaseCurrentW, 16, 0, Keep},
+    };
+    // Over the USB-SPI adapter only the fault and state words, once a second.
+    p.spiPoll = {
+        {Step, 0, Reg::FaultWord, 2, rk::FaultStatus, 1000, 0, Keep},
+    };
+
+    // Which decoder takes each status read, and the first register of its reply through the
+    // hub and on the direct links.
+    using H = StatusHandler;
+    p.statusReads = {
+        {rk::FaultStatus, H::StatusBlock, false, Reg::DiWord, Reg::FaultWord},
+        {rk::TemperatureAngle, H::StatusBlock, false, Reg::AnalogInput1, Reg::DriveTemperature},
+        {rk::DiDoConfig, H::DiDoConfig, false, Reg::DiAssignFirst, Reg::DiAssignFirst},
+        {rk::WorkMode, H::WorkMode, false, Reg::WorkMode, Reg::WorkMode},
+        {rk::IoSignal, H::StatusBlock, true, Reg::DiWord, Reg::DiWord},
+        {rk::Position, H::StatusBlock, true, Reg::LeftPosition, Reg::LeftPosition},
+        {rk::Speed, H::StatusBlock, true, Reg::ReservedWords, Reg::LeftSpeed},
+        {rk::Current, H::StatusBlock, true, Reg::LeftSpeedSet, Reg::LeftSpeedSet},
+        {rk::HallVoltage, H::StatusBlock, true, Reg::LeftPosition, Reg::LeftPosition},
+        {rk::PhaseCurrentU, H::PhaseCurrentU, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
+        {rk::PhaseCurrentW, H::PhaseCurrentW, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
+        {rk::Resolver, H::Resolver, false, Reg::ResolverSin, Reg::ResolverSin},
+        {rk::AlarmMask, H::AlarmMask, false, Reg::WarningMask, Reg::WarningMask},
+        {rk::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
+        {rk::UnderVoltageState, H::UnderVoltageState, false, Reg::CommandRegister, Reg::CommandRegister},
+        {rk::PositionLoopSource, H::PositionLoopSource, false, Reg::PositionLoopSource,
+         Reg::PositionLoopSource},
+    };
+    p.statusDecoders = statusDecoders();
 
     p.traits.hubRingSize = 101;
     p.traits.hubProbeDelayMs = 2000;
     p.traits.hubBrokenAtProbe = 3;
     p.traits.timerSlotsRunPendingEvents = true;
     p.traits.hubReplyKeepsRequestKind = true;
+    p.traits.supervisionBrokenStyle = QStringLiteral("background-color: rgb(255,0,0);");
     return p;
 }
 

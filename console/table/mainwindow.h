@@ -23,6 +23,9 @@
 #include "parametertable.h"
 #include "refusalcount.h"
 
+namespace statusdecode {
+struct StatusEffect;
+}
 namespace pollplan {
 enum class Transport;
 }
@@ -359,6 +362,13 @@ public:
     int m_reconnectTarget = 0;
     bool m_linkWasNormal = true;
     int m_tableLoadMark = 0;
+    // The link mode of the last poll tick: a tick on another link starts that link's cycle
+    // from its beginning.
+    int m_pollLink = 0;
+    // The edit guard: while the user edits the row of m_editAddress and has not committed,
+    // polled values do not overwrite its value cell.
+    QString m_editAddress;
+    bool m_editCommitted = true;
     bool m_timer11_is_active = false;
     bool m_isReadingTable = false;
     bool m_isDownloading = false;
@@ -599,8 +609,10 @@ public:
     bool receiveKind12Reply(const QByteArray &reply);
     bool receiveKind18Reply(const QByteArray &reply);
 
-    void handleFaultStatusReply(const QByteArray &reply);
-    void handleTemperatureAngleReply(const QByteArray &reply);
+    // A status read that the edition's status-block decoders take: its word count checked,
+    // its effects applied, the poll moved on.
+    void decodeStatusBlock(const linkprofile::StatusRead &read, const QByteArray &reply);
+    void applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects);
     void handleDiDoConfigReply(const QByteArray &reply);
     void handleWorkModeReply(const QByteArray &reply);
     void handleIoSignalReply(const QByteArray &reply);

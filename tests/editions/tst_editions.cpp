@@ -31,7 +31,7 @@ private slots:
     void singleAxisRegistersByRole();
     void singleAxisCalibrationForEveryModel_data();
     void singleAxisCalibrationForEveryModel();
-    void singleAxisDecodesNothingYet();
+    void singleAxisTakesNoTwoAxisData();
     void windows_data();
     void windows();
     void singleAxisManuals_data();
@@ -166,23 +166,25 @@ void TestEditions::singleAxisCalibrationForEveryModel()
     QCOMPARE(Edition::singleAxis().link.calibrationReg(model), QStringLiteral("1281"));
 }
 
-// Until its windows are built, no reply of this drive is taken for a two-axis one: it decodes
-// only what its configuration windows read and write, on its own registers.
-void TestEditions::singleAxisDecodesNothingYet()
+// No reply of this drive is taken for a two-axis one: its status reads start at registers of
+// its own, its work modes carry its own names, and its configuration windows write and confirm
+// its own registers.
+void TestEditions::singleAxisTakesNoTwoAxisData()
 {
     const Edition &e = Edition::singleAxis();
-    QCOMPARE(e.link.statusReads.size(), 2);
+    QVERIFY(!e.link.statusReads.isEmpty());
     for (const linkprofile::StatusRead &read : e.link.statusReads)
-        QVERIFY(read.handler == linkprofile::StatusHandler::AlarmMask
-                || read.handler == linkprofile::StatusHandler::FaultLock);
+        QVERIFY(!e.link.reg(read.first).isEmpty() && !e.link.reg(read.firstDirect).isEmpty());
+    QVERIFY(e.link.statusDecoders);
+    QVERIFY(e.link.statusDecoders != Edition::dualAxis().link.statusDecoders);
     QCOMPARE(e.link.statusRead(requestkind::AlarmMask)->first, linkprofile::Reg::WarningMask);
-    QCOMPARE(e.link.pendingCommands.size(), 2);
     QCOMPARE(e.link.pendingCommand(requestkind::WorkModeWrite)->target, linkprofile::Reg::WorkMode);
     QCOMPARE(e.link.pendingCommand(requestkind::DiFilterTime)->target, linkprofile::Reg::DiFilterTime);
     QCOMPARE(e.link.configWriteEchoes, (QStringList{"061143", "061144", "061145", "0612AE", "0612AF", "1012AE"}));
     QCOMPARE(e.link.configWriteValueEchoes, (QStringList{"0610120000", "0610120001", "061012000A"}));
     QCOMPARE(e.link.workModeWriteEcho, QStringLiteral("061000"));
     QCOMPARE(e.link.workModeNames.value(3), QStringLiteral("自动校对UVW线序"));
+    QCOMPARE(e.link.workModeNames.value(4), QStringLiteral("专用模式1"));
     QCOMPARE(e.config.commandBitTexts.value(0), QStringLiteral("伺服启动(SON)"));
     QVERIFY(e.wizardRegisters.isEmpty());
     QVERIFY(!Edition::dualAxis().link.statusReads.isEmpty());

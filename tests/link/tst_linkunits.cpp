@@ -451,6 +451,18 @@ void TestLinkUnits::pollOrder_data()
                                                     {0x12B6, 10, 10, 6}}
                                      << QList<Read>{{0x1297, 16, 1, 6}, {0x12A7, 15, 2, 6},
                                                     {0x12B6, 10, 10, 6}};
+    // The short cycle: fault and state words, temperatures and angle, speed and current, the
+    // position block; the work mode once after start.
+    QTest::newRow("single-axis usb") << &Edition::singleAxis() << Transport::Usb
+                                     << QList<Read>{{0x1299, 2, 1, 12}, {0x12A3, 3, 2, 13},
+                                                    {0x1000, 1, 4, 13}, {0x129E, 2, 10, 13},
+                                                    {0x12A0, 6, 12, 13}}
+                                     << QList<Read>{{0x1299, 2, 1, 12}, {0x12A3, 3, 2, 13},
+                                                    {0x129E, 2, 10, 13}, {0x12A0, 6, 12, 13}};
+    // The fault and state words, and the tick that sends them is a second long.
+    QTest::newRow("single-axis usb-spi") << &Edition::singleAxis() << Transport::Spi
+                                         << QList<Read>{{0x1299, 2, 1, 1000}}
+                                         << QList<Read>{{0x1299, 2, 1, 1000}};
 }
 
 void TestLinkUnits::pollOrder()
@@ -487,12 +499,8 @@ void TestLinkUnits::pollPlanSteersByOwnKinds_data()
     const QList<QPair<const char *, Transport>> links = {
         {"hub", Transport::Hub}, {"usb", Transport::Usb}, {"usb-spi", Transport::Spi}};
     for (const EditionRow &row : editions())
-        for (const auto &link : links) {
-            // The single-axis direct links' cycles are not built yet.
-            if (row.edition == &Edition::singleAxis() && link.second != Transport::Hub)
-                continue;
+        for (const auto &link : links)
             QTest::addRow("%s %s", row.name, link.first) << row.edition << link.second;
-        }
 }
 
 // The single-axis hub cycle's once-per-cycle reads leave the step where it is: after a switch

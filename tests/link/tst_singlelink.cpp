@@ -1,18 +1,24 @@
-// The single-axis console's drive link against a scripted hub: its poll cycle on the wire, and
-// replies whose decoders this console has not got yet, which only move the cycle on.
+// The single-axis console's drive link against a scripted hub: its poll cycle on the wire, the
+// replies decoded into the table and handed to the monitor's and wizard's link interfaces, a
+// switch of link, and a link that comes back.
 
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
 #include "modbus.h"
 #include "pollpacket.h"
+#include "recordinglinks.h"
+#include "../table/recordingsink.h"
 #include "scriptedhub.h"
 #include "tcpclient.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QStandardItem>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QtTest>
 
@@ -49,8 +55,16 @@ private slots:
     void init();
     void cleanup();
     void pollCycleOnTheWire();
-    void repliesOnlyMoveTheCycle_data();
-    void repliesOnlyMoveTheCycle();
+    void repliesMoveTheCycle_data();
+    void repliesMoveTheCycle();
+    void valuesReachTheLinkInterfaces();
+    void linkSwitchStartsTheCycleAgain_data();
+    void linkSwitchStartsTheCycleAgain();
+    void recoveredLinkShowsNoBox();
+    void supervisionShowsTheLinkBroken();
+    void unechoedConfigWriteReported();
+    void registersWithoutRowsSkipped_data();
+    void registersWithoutRowsSkipped();
     void ringAndProbe();
 
 private:
@@ -61,6 +75,8 @@ private:
 
     std::unique_ptr<ScriptedHub> hub;
     std::unique_ptr<MainWindow> window;
+    QStringList boxes; // texts of any message box that came up
+    RecordingSink sink;
     QTimer boxCloser;
 };
 
@@ -77,10 +93,13 @@ void TestSingleLink::init()
     hub = std::make_unique<ScriptedHub>();
     window = std::make_unique<MainWindow>(nullptr, nullptr, kTable);
     window->m_serverName = hub->serverName();
+    boxes.clear();
     boxCloser.setInterval(50);
-    connect(&boxCloser, &QTimer::timeout, this, [] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+    connect(&boxCloser, &QTimer::timeout, this, [this] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxes << box->text();
             box->close();
+        }
     });
     boxCloser.start();
 }
@@ -120,12 +139,11 @@ QMap<QString, QString> TestSingleLink::tableValues() const
 }
 
 // After start the status blocks and the once-per-cycle reads, then the three blocks again and
-// again. No reply is decoded: the table keeps its values and the monitor hears nothing.
+// again; each reply lands in the table.
 void TestSingleLink::pollCycleOnTheWire()
 {
     QVERIFY(!window->m_addressModelMap.isEmpty());
     openLink();
-    const QMap<QString, QString> before = tableValues();
     QSignalSpy monitor(window.get(), &MainWindow::emitSignals);
     const QList<Wire> first = {{0x1297, 16, 1}, {0x12A7, 15, 2}, {0x1000, 1, 4}, {0x1133, 16, 3},
                                {0x1282, 1, 22}, {0x1070, 1, 25}, {0x12B6, 10, 10}};
@@ -142,13 +160,17 @@ void TestSingleLink::pollCycleOnTheWire()
         QTRY_VERIFY_WITH_TIMEOUT(!window->pollReplyPending(), 10000);
         QCOMPARE(window->m_tongXun, 0);
     }
-    QCOMPARE(tableValues(), before);
-    QCOMPARE(monitor.count(), 0);
+    QCOMPARE(window->m_parameterTable.valueText("1299"), QStringLiteral("7A5B"));
+    QCOMPARE(window->m_parameterTable.valueText("1133"), QStringLiteral("7A5B"));
+    // The fault word reaches the monitor as the drive sent it.
+    QVERIFY(std::any_of(monitor.cbegin(), monitor.cend(), [](const QList<QVariant> &call) {
+        return call.at(1).toInt() == 9 && call.at(0).toString() == QLatin1String("7A5B");
+    }));
 }
 
-// A reply is taken only with the word count its read asked for; taken or not, no decoder
-// runs on it, and one that is not taken leaves the cycle where it was.
-void TestSingleLink::repliesOnlyMoveTheCycle_data()
+// A reply is taken only with the word count its read asked for; one that is not taken leaves
+// the cycle and the table where they were.
+void TestSingleLink::repliesMoveTheCycle_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("count");
@@ -157,42 +179,204 @@ void TestSingleLink::repliesOnlyMoveTheCycle_data()
     QTest::addColumn<int>("subStep");
     QTest::addColumn<int>("nextStep");
     QTest::addColumn<int>("nextSubStep");
+    QTest::addColumn<bool>("taken");
     const auto words = [](int n) {
         QByteArray r = ":0103" + modbus::padHex(QString::number(2 * n, 16), 2).toLatin1()
             + QByteArray("8001").repeated(n);
         return modbus::finishAsciiFrame(r, r.size() - 1);
     };
     const QByteArray refusal(":01830200\r\n");
-    QTest::newRow("status block") << 1 << 16 << words(16) << 0 << 0 << 1 << 0;
-    QTest::newRow("status block, one word short") << 1 << 16 << words(15) << 0 << 0 << 0 << 0;
-    QTest::newRow("analog block") << 2 << 15 << words(15) << 1 << 0 << 2 << 0;
-    QTest::newRow("work mode") << 4 << 1 << words(1) << 2 << 0 << 2 << 1;
-    QTest::newRow("work mode refused") << 4 << 1 << refusal << 2 << 0 << 2 << 0;
-    QTest::newRow("DI/DO functions") << 3 << 16 << words(16) << 2 << 1 << 2 << 2;
-    QTest::newRow("save register") << 22 << 1 << words(1) << 2 << 2 << 2 << 3;
-    QTest::newRow("position-loop reference") << 25 << 1 << words(1) << 2 << 3 << 2 << 4;
-    QTest::newRow("reserved block") << 10 << 10 << words(10) << 2 << 4 << 0 << 4;
-    QTest::newRow("reserved block, two words") << 10 << 10 << words(2) << 2 << 4 << 2 << 4;
+    QTest::newRow("status block") << 1 << 16 << words(16) << 0 << 0 << 1 << 0 << true;
+    QTest::newRow("status block, one word short") << 1 << 16 << words(15) << 0 << 0 << 0 << 0 << false;
+    QTest::newRow("analog block") << 2 << 15 << words(15) << 1 << 0 << 2 << 0 << true;
+    QTest::newRow("work mode") << 4 << 1 << words(1) << 2 << 0 << 2 << 1 << true;
+    QTest::newRow("work mode refused") << 4 << 1 << refusal << 2 << 0 << 2 << 0 << false;
+    QTest::newRow("DI/DO functions") << 3 << 16 << words(16) << 2 << 1 << 2 << 2 << true;
+    QTest::newRow("save register") << 22 << 1 << words(1) << 2 << 2 << 2 << 3 << true;
+    QTest::newRow("position-loop reference") << 25 << 1 << words(1) << 2 << 3 << 2 << 4 << true;
+    QTest::newRow("reserved block") << 10 << 10 << words(10) << 2 << 4 << 0 << 4 << true;
+    QTest::newRow("reserved block, two words") << 10 << 10 << words(2) << 2 << 4 << 2 << 4 << false;
+    // Only the direct links read these; through the hub nothing decodes them.
+    QTest::newRow("hub reply of kind 12") << 12 << 6 << words(6) << 2 << 4 << 2 << 4 << false;
+    QTest::newRow("hub reply of kind 26") << 26 << 1 << words(1) << 2 << 4 << 2 << 4 << false;
 }
 
-void TestSingleLink::repliesOnlyMoveTheCycle()
+void TestSingleLink::repliesMoveTheCycle()
 {
     QFETCH(int, kind);
     QFETCH(int, count);
     QFETCH(QByteArray, reply);
     QFETCH(int, step);
     QFETCH(int, subStep);
+    QFETCH(bool, taken);
     const QMap<QString, QString> before = tableValues();
     QSignalSpy monitor(window.get(), &MainWindow::emitSignals);
     window->m_requestKind = kind;
     window->m_readRegisterCount = count;
     window->m_timer1SendFlag = step;
     window->m_startUpdateFlag = subStep;
+    window->m_tongXun = 30;
     window->dispatchHubReply(reply, false);
     QTEST(int(window->m_timer1SendFlag), "nextStep");
     QTEST(int(window->m_startUpdateFlag), "nextSubStep");
-    QCOMPARE(tableValues(), before);
-    QCOMPARE(monitor.count(), 0);
+    QCOMPARE(tableValues() != before, taken);
+    if (!taken)
+        QCOMPARE(monitor.count(), 0);
+    // Taken or not, the reply is a sign of life.
+    QCOMPARE(window->m_tongXun, 0);
+}
+
+// One hub cycle's values reach whatever implements the monitor's and wizard's link
+// interfaces, with no window behind them.
+void TestSingleLink::valuesReachTheLinkInterfaces()
+{
+    RecordingMonitor monitor;
+    RecordingWizard wizard;
+    window->m_monitorLink = &monitor;
+    window->m_wizardLink = &wizard;
+    openLink();
+    for (int i = 0; i < 7; ++i) {
+        const QByteArray packet = tick();
+        QVERIFY(!packet.isEmpty());
+        hub->send(answer(packet, "0010"));
+        QTRY_VERIFY_WITH_TIMEOUT(!window->pollReplyPending(), 10000);
+    }
+    for (const char *call : {"feedback 0", "feedback 1", "feedback 2", "feedback 3", "mechanicalAngle",
+                             "electricalAngle", "ioLamps", "workMode", "setpoint 1", "setpoint 2",
+                             "setpoint 3"})
+        QVERIFY2(monitor.calls.contains(QLatin1String(call)), call);
+    for (const char *call : {"live 0", "live 1", "live 2", "live 3"})
+        QVERIFY2(wizard.calls.contains(QLatin1String(call)), call);
+    window->m_monitorLink = nullptr;
+    window->m_wizardLink = nullptr;
+}
+
+// Where another link left the cycle, the hub's first tick reads status block 1, not nothing.
+void TestSingleLink::linkSwitchStartsTheCycleAgain_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::addColumn<int>("subStep");
+    QTest::newRow("usb position block") << 7 << 4;
+    QTest::newRow("usb after its DO functions") << 2 << 1;
+}
+
+void TestSingleLink::linkSwitchStartsTheCycleAgain()
+{
+    QFETCH(int, step);
+    QFETCH(int, subStep);
+    openLink();
+    window->m_pollLink = 2; // the last tick polled over USB
+    window->m_timer1SendFlag = step;
+    window->m_startUpdateFlag = subStep;
+    const QByteArray packet = tick();
+    QCOMPARE(packet, expectedPollPacket(0, 1, 0x1297, 16));
+    QCOMPARE(window->m_startUpdateFlag, 0);
+}
+
+// A link that comes back while supervision runs resumes polling without a box.
+void TestSingleLink::recoveredLinkShowsNoBox()
+{
+    window->createTimers();
+    window->m_timer1->stop();
+    window->m_timer3->start();
+    window->m_tongXun = 19;
+    window->set_time3();
+    QVERIFY(!window->m_timer3->isActive());
+    QVERIFY(window->m_timer1->isActive());
+    window->m_timer1->stop();
+    // A box would have held set_time3 until the closer took it.
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
+}
+
+// A supervision tick that finds the link still broken tries the hub again and shows it broken
+// in this console's style; the once-per-cycle reads run again once it is back.
+void TestSingleLink::supervisionShowsTheLinkBroken()
+{
+    window->createTimers();
+    window->m_timer3->start();
+    window->m_tongXun = 20;
+    window->m_startUpdateFlag = 3;
+    window->set_time3();
+    QCOMPARE(window->m_tongXun, 21);
+    QCOMPARE(window->label_5->text(), QStringLiteral("通讯超时"));
+    QCOMPARE(window->label_5->styleSheet(), QStringLiteral("background-color: rgb(255,0,0);"));
+    QCOMPARE(window->m_startUpdateFlag, 0);
+    QVERIFY(window->m_timer1->isActive());
+    window->m_timer1->stop();
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
+}
+
+// A configuration write that the drive answers with anything but its echo is reported: the
+// hub does not send it again.
+void TestSingleLink::unechoedConfigWriteReported()
+{
+    sink.messages.clear();
+    window->setMessageSink(&sink);
+    QSignalSpy unconfirmed(window.get(), &MainWindow::writeUnconfirmed);
+    window->m_requestKind = 8;
+    window->m_echoedFrame = modbus::buildWriteSingleFrame("01", 0x12AE, 0x0001);
+    window->dispatchHubReply(modbus::finishAsciiFrame(":018602", 6), false);
+    QCOMPARE(unconfirmed.count(), 1);
+    QCOMPARE(unconfirmed.first().at(1).toString(), QStringLiteral("12AE"));
+    QCOMPARE(sink.messages.size(), 1);
+    QVERIFY2(sink.messages.first().text.contains(QStringLiteral("未得到驱动器确认")),
+             qPrintable(sink.messages.first().text));
+}
+
+// A table that lacks some polled registers: every other register of the reply is stored, the
+// missing ones touch no row.
+void TestSingleLink::registersWithoutRowsSkipped_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("status block 1") << 1 << 16 << "1298";
+    QTest::newRow("status block 2") << 2 << 15 << "12A8";
+    QTest::newRow("work mode") << 4 << 1 << QString();
+    QTest::newRow("DI/DO functions") << 3 << 16 << "1134";
+    QTest::newRow("save register") << 22 << 1 << QString();
+    QTest::newRow("position-loop reference") << 25 << 1 << QString();
+    QTest::newRow("reserved block") << 10 << 10 << "12B7";
+}
+
+void TestSingleLink::registersWithoutRowsSkipped()
+{
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    QFETCH(QString, stored);
+    // The first register of each read, and the position and set values within the blocks.
+    const QStringList missing = {"1297", "1299", "12A0", "12A6", "12A7", "12AF", "12B0", "12B2",
+                                 "1000", "1133", "1282", "1070", "12B6"};
+    for (const QString &address : missing) {
+        QStandardItem *item = window->m_parameterTable.valueItem(address);
+        QVERIFY2(item, qPrintable(address));
+        item->setText(QStringLiteral("kept"));
+        window->m_addressModelMap.remove(address);
+        window->m_addressRowMap.remove(address);
+        window->m_readOnlyRowMap.remove(address);
+    }
+    const QList<QStandardItem *> items = [&] {
+        QList<QStandardItem *> all;
+        for (QStandardItemModel *model : window->m_tableModelMap)
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (QStandardItem *item = model->item(r, 2); item && item->text() == QLatin1String("kept"))
+                    all << item;
+        return all;
+    }();
+    QCOMPARE(items.size(), missing.size());
+    QByteArray reply = ":0103" + modbus::padHex(QString::number(2 * count, 16), 2).toLatin1()
+        + QByteArray("0102").repeated(count);
+    reply = modbus::finishAsciiFrame(reply, reply.size() - 1);
+    if (!stored.isEmpty())
+        QVERIFY(window->m_parameterTable.setValueText(stored, QStringLiteral("before")));
+    window->m_requestKind = kind;
+    window->m_readRegisterCount = count;
+    window->m_timer1SendFlag = kind == 1 ? 0 : kind == 2 ? 1 : 2;
+    window->dispatchHubReply(reply, false);
+    for (QStandardItem *item : items)
+        QCOMPARE(item->text(), QStringLiteral("kept"));
+    if (!stored.isEmpty())
+        QVERIFY(window->m_parameterTable.valueText(stored) != QLatin1String("before"));
 }
 
 // The hub client of this console: rings of 101 packets, the probe 2000 ms after a resend.

@@ -17,7 +17,8 @@
 class UsbSimFixture : public QObject
 {
 protected:
-    void startSim()
+    // `driveArgs` choose the drive (drive-sim's "--edition single"); two-axis by default.
+    void startSim(const QStringList &driveArgs = {})
     {
         // The shipped table, so that polled values have rows to land in.
         QFile::remove(QStringLiteral("file"));
@@ -25,16 +26,16 @@ protected:
         m_usbPath = QDir::temp().filePath(QStringLiteral("usb"));
         m_spiPath = QDir::temp().filePath(QStringLiteral("spi"));
         QVERIFY2(m_sim.start(SUITE_RUN_DIR "/drive-sim",
-                             {"--static", "--usb", m_usbPath, "--usbspi", m_spiPath},
+                             QStringList{"--static", "--usb", m_usbPath, "--usbspi", m_spiPath} + driveArgs,
                              QDir::temp().filePath(QStringLiteral("drive"))),
                  qPrintable(m_sim.output()));
     }
 
-    void makeWindow()
+    void makeWindow(const QString &table = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"))
     {
         qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
         qputenv(usbspi::kSimulatorVariable, m_spiPath.toLocal8Bit());
-        m_window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+        m_window = std::make_unique<MainWindow>(nullptr, nullptr, table);
         qunsetenv(usbport::kSimulatorVariable);
         qunsetenv(usbspi::kSimulatorVariable);
         for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off",

@@ -137,8 +137,7 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
 void MainWindow::runStatusHandler(const linkprofile::StatusRead &read, const QByteArray &reply)
 {
     switch (read.handler) {
-    case StatusHandler::FaultStatus: handleFaultStatusReply(reply); break;
-    case StatusHandler::TemperatureAngle: handleTemperatureAngleReply(reply); break;
+    case StatusHandler::StatusBlock: decodeStatusBlock(read, reply); break;
     case StatusHandler::DiDoConfig: handleDiDoConfigReply(reply); break;
     case StatusHandler::WorkMode: handleWorkModeReply(reply); break;
     case StatusHandler::IoSignal: receiveKind6Reply(reply); break;

@@ -122,6 +122,12 @@ void MainWindow::set_time()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
     const int mode = m_linkMode.load();
+    // The other link's step may pick nothing, or skip the status reads, in this link's cycle.
+    if (m_pollLink != 0 && mode != m_pollLink) {
+        m_timer1SendFlag = 0;
+        m_startUpdateFlag = 0;
+    }
+    m_pollLink = mode;
     if (mode == 1)
         pollStatusGroup();
     else if (mode == 2)
@@ -218,7 +224,7 @@ void MainWindow::set_time3()
         on_openSerial_clicked();
     else
         reconnectDirectLink();
-    showLinkLabel(false, QStringLiteral("background-color:rgb(255,0,0) ;"));
+    showLinkLabel(false, Edition::current().link.traits.supervisionBrokenStyle);
     emit emitFlag1(3);
     m_startUpdateFlag = 0;
     if (m_linkWasNormal) {

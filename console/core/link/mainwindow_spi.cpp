@@ -124,6 +124,8 @@ void MainWindow::sendSpiPollRead()
                        m_startUpdateFlag);
     if (!read.valid)
         return;
+    if (read.timing > 0 && m_timer1)
+        m_timer1->setInterval(read.timing);
     m_requestKind = read.kind;
     sendSpiFrame(modbus::buildReadFrame(g_485Address, quint64(read.reg), quint64(read.count)));
 }

@@ -9,6 +9,7 @@
 #include "monitorlink.h"
 #include "pollplan.h"
 #include "replydecode.h"
+#include "statusdecoders.h"
 #include "valueconversion.h"
 #include "wizardlink.h"
 
@@ -113,34 +114,83 @@ void MainWindow::advancePoll(int kind)
 
 // ---- handlers ----
 
-void MainWindow::handleFaultStatusReply(const QByteArray &reply)
+void MainWindow::decodeStatusBlock(const linkprofile::StatusRead &read, const QByteArray &reply)
 {
-    if (!passesWordCount(reply))
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    // A kind this link's cycle does not read has no block to decode here (a stray reply).
+    if (!link.statusDecoders || !pollplan::isStatusKind(link, pollTransport(), read.kind)
+        || !passesWordCount(reply))
         return;
-    const int kind = rk::FaultStatus;
-    const QString fault = replyRegister(reply, kind, Reg::FaultWord);
-    storeShown(roleAddress(Reg::FaultWord), fault);
-    if (m_wizardLink)
-        m_wizardLink->showLiveValue(LiveLeftFault, fault);
-    storeShown(roleAddress(Reg::StateWord), replyRegister(reply, kind, Reg::StateWord));
-    emit emitSignals(QString::fromLatin1(reply), 1);
-    advancePoll(kind);
+    statusdecode::StatusInput in;
+    const int mode = m_linkMode.load();
+    in.link = mode == 1 ? requestkind::ReplyLink::Hub
+            : mode == 3 ? requestkind::ReplyLink::Spi
+                        : requestkind::ReplyLink::Usb;
+    in.kind = read.kind;
+    in.reply = reply;
+    in.first = link.address(mode == 1 ? read.first : read.firstDirect);
+    in.count = replyWordCount(reply);
+    in.encoderLines = replydecode::decimalValue(roleValue(Reg::EncoderLines));
+    in.positionLoopSource = replydecode::decimalValue(roleValue(Reg::PositionLoopSource));
+    in.workModeIndex = currentWorkModeIndex();
+    in.directionBit = m_monitorLink ? m_monitorLink->readWorkingModeBit() : 0;
+    in.byType = [this](const QString &address, const QString &hex) { return rowConversion(address, hex); };
+    applyStatusEffects(link.statusDecoders->decode(in));
+    advancePoll(read.kind);
 }
 
-void MainWindow::handleTemperatureAngleReply(const QByteArray &reply)
+void MainWindow::applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects)
 {
-    if (!passesWordCount(reply))
-        return;
-    const int kind = rk::TemperatureAngle;
-    storeRegisterShown(Reg::DriveTemperature, replyRegister(reply, kind, Reg::DriveTemperature));
-    storeRegisterShown(Reg::MotorTemperature, replyRegister(reply, kind, Reg::MotorTemperature));
-    emit emitSignals(QString::fromLatin1(reply.left(15)), 2);
-    const QString angle = replyRegister(reply, kind, Reg::ElectricalAngle);
-    storeRegisterShown(Reg::ElectricalAngle, angle);
-    // The dial reads the register as a fraction of one electrical turn, whatever the row shows.
-    if (m_monitorLink)
-        m_monitorLink->setElectricalAngle(paramvalue::hexTwosComplementToDecimal(angle, 15).toDouble() * 360.0);
-    advancePoll(kind);
+    using E = statusdecode::StatusEffect;
+    MonitorLink *monitor = m_monitorLink;
+    for (const E &e : effects) {
+        switch (e.type) {
+        case E::Store:
+            // A row the loaded table lacks is skipped (storeValue tells).
+            if (!e.editGuard || e.address != m_editAddress || m_editCommitted)
+                storeValue(e.address, e.text);
+            if (e.readOnlyToo)
+                setReadOnlyValue(e.address, e.text);
+            break;
+        case E::MonitorUpdate:
+            emit emitSignals(e.text, e.code);
+            break;
+        case E::WizardValue:
+            if (m_wizardLink)
+                m_wizardLink->showLiveValue(e.code, e.text);
+            break;
+        case E::SetpointOpen:
+            if (monitor)
+                monitor->setSetpointEnabled(e.code, true);
+            addEditableFlag(e.address);
+            break;
+        case E::GaugeFeedback:
+        case E::GaugeSetpoint:
+        case E::GaugeRepaint:
+        case E::SetpointShown:
+        case E::ElectricalAngle:
+        case E::MechanicalAngle:
+        case E::IoLamps:
+            if (!monitor)
+                break;
+            if (e.type == E::GaugeFeedback)
+                monitor->showGaugeFeedback(e.code, e.value, e.text);
+            else if (e.type == E::GaugeSetpoint)
+                monitor->setGaugeSetpoint(e.code, qRound64(e.value));
+            else if (e.type == E::GaugeRepaint)
+                monitor->repaintGauge(e.code);
+            else if (e.type == E::SetpointShown) {
+                monitor->setSetpointEnabled(e.code, false);
+                monitor->showDriveSetpoint(e.code, int(e.value));
+            } else if (e.type == E::ElectricalAngle)
+                monitor->setElectricalAngle(e.value);
+            else if (e.type == E::MechanicalAngle)
+                monitor->setMechanicalAngle(e.value);
+            else
+                monitor->updateIoLamps();
+            break;
+        }
+    }
 }
 
 void MainWindow::handleDiDoConfigReply(const QByteArray &reply)

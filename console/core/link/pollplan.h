@@ -18,7 +18,7 @@ struct PollRead
     int count = 0;
     int kind = 0;
     // Hub: index into the reply time-out table used as the next poll interval.
-    // Direct USB: the bulk write time-out in ms.
+    // Direct USB: the bulk write time-out in ms. USB-SPI: the poll interval it sets, 0 none.
     int timing = 0;
 };
 

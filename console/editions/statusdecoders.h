@@ -1,0 +1,103 @@
+#pragma once
+// How an edition decodes the status blocks its poll reads: which registers a reply holds, how
+// each word is converted, and what goes to the monitor and the wizard. A decoder has no
+// widgets and no table: it returns what the reply means as a list of effects, in the order the
+// table window applies them, so that tests check a drive's decoding without any window.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+#include "linkprofile.h"
+#include "requestkind.h"
+
+namespace statusdecode {
+
+// One status read's reply and what the decoder needs to know beside it.
+struct StatusInput
+{
+    requestkind::ReplyLink link = requestkind::ReplyLink::Hub;
+    int kind = 0;
+    // A MODBUS ASCII read reply; on USB-SPI the frame as the reply text it stands for.
+    QByteArray reply;
+    int first = 0; // the read's first register on this link
+    int count = 0; // the words the reply holds
+    // Table values the conversions depend on.
+    long long encoderLines = 0;
+    long long positionLoopSource = 0;
+    // The monitor: the index of the work mode it shows (-1 none) and its torque-direction bit.
+    int workModeIndex = -1;
+    int directionBit = 0;
+    // The display text of a register's four hexadecimal digits by its table row's type.
+    std::function<QString(const QString &address, const QString &hex)> byType;
+};
+
+struct StatusEffect
+{
+    enum Type {
+        Store,           // address := text; also the read-only view when readOnlyToo
+        MonitorUpdate,   // the monitor's update of kind `code` with text
+        WizardValue,     // the wizard's live value of kind `code`
+        GaugeFeedback,   // gauge `code`: reading `value`, label `text`
+        GaugeSetpoint,   // gauge `code`: set-point needle from the register value `value`
+        GaugeRepaint,    // gauge `code`
+        SetpointOpen,    // gauge `code`'s set-point field open to entry, `address` editable
+        SetpointShown,   // gauge `code`'s set-point field closed, showing the drive's `value`
+        ElectricalAngle, // degrees in `value`
+        MechanicalAngle, // degrees in `value`
+        IoLamps,
+    };
+    Type type = Store;
+    int code = 0;
+    QString address;
+    QString text;
+    double value = 0;
+    bool readOnlyToo = false;
+    // Store only: the value column is left alone while the user edits that register's row.
+    bool editGuard = false;
+
+    static StatusEffect of(Type type, int code = 0, const QString &text = QString(), double value = 0)
+    {
+        StatusEffect e;
+        e.type = type;
+        e.code = code;
+        e.text = text;
+        e.value = value;
+        return e;
+    }
+    bool operator==(const StatusEffect &o) const;
+};
+using StatusEffects = QVector<StatusEffect>;
+
+// A short text of an effect ("store 1299 8001 ro", "monitor 9 8001", ...), for tests.
+QString describe(const StatusEffect &effect);
+QStringList describe(const StatusEffects &effects);
+
+class StatusDecoders
+{
+public:
+    virtual ~StatusDecoders() = default;
+    // The effects of one status read's reply whose word count has been checked.
+    virtual StatusEffects decode(const StatusInput &in) const = 0;
+};
+
+// Shared conversions of the decoders.
+// Register `address`'s word of the reply, empty when the read did not cover it.
+QString wordAt(const StatusInput &in, int address);
+// A signed 16-bit word as a fraction of one turn (Q15), as decimal text.
+QString q15Text(const QString &hex);
+
+} // namespace statusdecode
+
+#include <memory>
+
+namespace dualaxis {
+// Over the drive's registers by role.
+std::shared_ptr<const statusdecode::StatusDecoders> statusDecoders(const QMap<linkprofile::Reg, QString> &registers);
+}
+namespace singleaxis {
+std::shared_ptr<const statusdecode::StatusDecoders> statusDecoders();
+}

@@ -1,0 +1,150 @@
+// The single-axis console's poll end to end: drive-sim as the single-axis drive on a
+// pseudo-terminal, the real drive-hub on it, and the table window in this process with
+// recording stand-ins behind the monitor's and wizard's link interfaces. The drive's values
+// reach the table and the interfaces; a silent drive breaks the link and its return mends it.
+
+#include "hubprogram.h"
+#include "simprocess.h"
+
+#include "../link/recordinglinks.h"
+
+#include "linkglobals.h"
+#include "mainwindow.h"
+#include "tablemessagesink.h"
+#include "tcpclient.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QStandardItem>
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+constexpr int kWait = 30000;
+const QString kTable = QStringLiteral("GeneralServoParameter-KMR15D72-1_7.xls");
+
+class Boxes : public TableMessageSink
+{
+public:
+    void warning(const QString &, const QString &text) override { texts << text; }
+    void information(const QString &, const QString &text) override { texts << text; }
+    void error(const QString &, const QString &text) override { texts << text; }
+    QStringList texts;
+};
+} // namespace
+
+class TstE2eSinglePoll : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void polledValuesReachTheMonitorLink();
+    void silentDriveBreaksTheLinkAndComesBack();
+
+private:
+    // The read-only view's value of a register.
+    QString shown(const QString &address)
+    {
+        const int row = m_window->m_readOnlyRowMap.value(address, -1);
+        QStandardItem *item = row < 0 ? nullptr : m_window->m_readOnlyModel->item(row, 2);
+        return item ? item->text() : QString();
+    }
+    QString reg(const QString &address) { return m_sim->values(QStringLiteral("get ") + address).value(0).toUpper(); }
+
+    std::unique_ptr<SimProcess> m_sim;
+    std::unique_ptr<QProcess> m_hub;
+    std::unique_ptr<MainWindow> m_window;
+    RecordingMonitor m_monitor;
+    RecordingWizard m_wizard;
+    Boxes m_boxes;
+    QString m_serverName;
+};
+
+void TstE2eSinglePoll::initTestCase()
+{
+    QFile::remove(QStringLiteral("file"));
+    QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+}
+
+void TstE2eSinglePoll::init()
+{
+    m_sim = std::make_unique<SimProcess>();
+    QVERIFY2(m_sim->start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
+                          {QStringLiteral("--edition"), QStringLiteral("single"), QStringLiteral("--mode"),
+                           QStringLiteral("ascii"), QStringLiteral("--station"), QStringLiteral("01"),
+                           QStringLiteral("--static")},
+                          QDir::currentPath() + QStringLiteral("/sim")),
+             qPrintable(m_sim->output()));
+    m_hub = std::make_unique<QProcess>();
+    QByteArray said;
+    QVERIFY(hubprogram::start(*m_hub, m_sim->link(), &said, &m_serverName, kWait));
+
+    g_485Address = QStringLiteral("01");
+    m_monitor.calls.clear();
+    m_wizard.calls.clear();
+    m_boxes.texts.clear();
+    m_window = std::make_unique<MainWindow>(nullptr, nullptr, kTable);
+    m_window->setMessageSink(&m_boxes);
+    m_window->m_monitorLink = &m_monitor;
+    m_window->m_wizardLink = &m_wizard;
+    m_window->m_serverName = m_serverName;
+    m_window->createHubLink();
+    m_window->on_openSerial_clicked();
+}
+
+void TstE2eSinglePoll::cleanup()
+{
+    if (QTest::currentTestFailed() && m_hub)
+        qWarning().noquote() << "drive-hub output:\n" << QString::fromLocal8Bit(m_hub->readAllStandardError()).right(6000);
+    m_window.reset();
+    if (m_hub)
+        hubprogram::stop(*m_hub);
+    m_hub.reset();
+    m_sim.reset();
+}
+
+void TstE2eSinglePoll::polledValuesReachTheMonitorLink()
+{
+    QSignalSpy updates(m_window.get(), &MainWindow::emitSignals);
+    QCOMPARE(m_sim->command(QStringLiteral("set 129E 0064")), QStringLiteral("ok"));
+    QCOMPARE(m_sim->command(QStringLiteral("set 12A3 0028")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QStringLiteral("129E")), QStringLiteral("100"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QStringLiteral("12A3")), QStringLiteral("40"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("129E")), QStringLiteral("100"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("12A3")), QStringLiteral("40"), kWait);
+    // Raw words as the drive holds them.
+    for (const char *address : {"1297", "1299", "129A"})
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QLatin1String(address)).toUpper(),
+                                  reg(QLatin1String(address)), kWait);
+    for (const char *call : {"feedback 0", "feedback 1", "feedback 2", "feedback 3", "electricalAngle",
+                             "mechanicalAngle", "ioLamps", "workMode", "setpoint 1", "setpoint 2",
+                             "setpoint 3"})
+        QTRY_VERIFY2_WITH_TIMEOUT(m_monitor.calls.contains(QLatin1String(call)), call, kWait);
+    for (const char *call : {"live 0", "live 1", "live 2", "live 3"})
+        QTRY_VERIFY2_WITH_TIMEOUT(m_wizard.calls.contains(QLatin1String(call)), call, kWait);
+    // The temperature as the monitor's update of the drive temperature.
+    QVERIFY(std::any_of(updates.cbegin(), updates.cend(), [](const QList<QVariant> &c) {
+        return c.at(1).toInt() == 2 && c.at(0).toString() == QLatin1String("40");
+    }));
+    QVERIFY2(m_boxes.texts.isEmpty(), qPrintable(m_boxes.texts.join(" | ")));
+}
+
+void TstE2eSinglePoll::silentDriveBreaksTheLinkAndComesBack()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), kWait);
+    QCOMPARE(m_sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯超时"), kWait);
+    QCOMPARE(m_sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), kWait);
+    QCOMPARE(m_sim->command(QStringLiteral("set 129E 0037")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QStringLiteral("129E")), QStringLiteral("55"), kWait);
+    QVERIFY2(m_boxes.texts.isEmpty(), qPrintable(m_boxes.texts.join(" | ")));
+}
+
+QTEST_MAIN(TstE2eSinglePoll)
+#include "tst_e2esinglepoll.moc"

@@ -1,0 +1,281 @@
+// The status-block decoders of each edition, called directly: what each register of a status
+// read becomes in the table, on the monitor and in the wizard, and that every read of every
+// poll cycle stores only the registers it covered.
+
+#include "edition.h"
+#include "modbus.h"
+#include "pollplan.h"
+#include "statusdecoders.h"
+
+#include <QtTest>
+
+using pollplan::Transport;
+using requestkind::ReplyLink;
+using statusdecode::StatusInput;
+Q_DECLARE_METATYPE(const Edition *)
+Q_DECLARE_METATYPE(ReplyLink)
+
+namespace {
+
+// A read reply of these words: ":01" "03", the byte count, the words, LRC, CR LF.
+QByteArray readReply(const QStringList &words)
+{
+    QByteArray digits = "0103" + QByteArray::number(2 * words.size(), 16).rightJustified(2, '0').toUpper();
+    for (const QString &w : words)
+        digits += w.toLatin1();
+    return modbus::finishAsciiFrame(":" + digits, digits.size());
+}
+
+// Stands for the table's conversion by type: the word as an unsigned decimal.
+QString unsignedByType(const QString &, const QString &hex)
+{
+    return QString::number(hex.toUInt(nullptr, 16));
+}
+
+StatusInput input(ReplyLink link, int kind, int first, const QStringList &words)
+{
+    StatusInput in;
+    in.link = link;
+    in.kind = kind;
+    in.reply = readReply(words);
+    in.first = first;
+    in.count = words.size();
+    in.byType = unsignedByType;
+    return in;
+}
+
+QStringList decoded(const Edition &edition, const StatusInput &in)
+{
+    return statusdecode::describe(edition.link.statusDecoders->decode(in));
+}
+
+} // namespace
+
+class TestStatusDecoders : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decode_data();
+    void decode();
+    void mechanicalAngle_data();
+    void mechanicalAngle();
+    void setpointsFollowWorkMode_data();
+    void setpointsFollowWorkMode();
+    void readsStoreOnlyWhatTheyCover_data();
+    void readsStoreOnlyWhatTheyCover();
+};
+
+void TestStatusDecoders::decode_data()
+{
+    QTest::addColumn<const Edition *>("edition");
+    QTest::addColumn<ReplyLink>("link");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("expected"); // "REPLY" stands for the reply text
+
+    const Edition *dual = &Edition::dualAxis();
+    const Edition *single = &Edition::singleAxis();
+    QTest::newRow("two-axis fault and state words")
+        << dual << ReplyLink::Hub << 1 << 0x1005 << QStringList{"8001", "0204"}
+        << QStringList{"store 1005 8001 ro", "wizard 2 8001", "store 1006 0204 ro", "monitor 1 REPLY"};
+    QTest::newRow("two-axis temperatures and angle")
+        << dual << ReplyLink::Usb << 2 << 0x1010 << QStringList{"0028", "001E", "4000"}
+        << QStringList{"store 1010 40 ro", "store 1011 30 ro", "monitor 2 REPLY15",
+                       "store 1012 16384 ro", "electrical 180"};
+    // Through the hub the first block: IO, fault and state words, speed, current, position,
+    // acceleration, temperatures, electrical angle, bus voltage.
+    QTest::newRow("single-axis status block 1")
+        << single << ReplyLink::Hub << 1 << 0x1297
+        << QStringList{"0001", "0002", "8001", "0204", "0010", "0020", "0003", "1B58",
+                       "FF9C", "09C4", "0000", "FFFF", "0028", "001E", "C000", "0136"}
+        << QStringList{"store 1297 0001 ro", "store 1298 0002 ro",
+                       "store 1299 8001 ro", "monitor 9 8001", "wizard 2 8001",
+                       "store 129A 0204 ro", "monitor 1 0204",
+                       "store 129B 0010 ro", "monitor 11 0010",
+                       "store 129C 0020 ro", "monitor 12 0020",
+                       "store 129D 0003 ro",
+                       // 7000 shows as it is; the dial stops at 6000.
+                       "store 129E 7000 ro", "feedback 2 6000 7000", "repaint 2", "wizard 1 7000",
+                       // Tenths of an ampere in the table, amperes on the gauge and the wizard.
+                       "store 129F -100 ro", "feedback 1 -10 -10", "repaint 1", "wizard 0 -10",
+                       "store 12A0 2500 guarded", "feedback 3 2500 2500", "repaint 3", "wizard 3 2500",
+                       "mechanical 270",
+                       "store 12A2 -1 ro",
+                       "store 12A3 40 ro", "monitor 2 40",
+                       "store 12A4 30 ro", "monitor 10 30",
+                       "store 12A5 -0.5 ro", "electrical -180",
+                       "store 12A6 310 ro", "feedback 0 310 310", "repaint 0"};
+    QTest::newRow("single-axis status block 2")
+        << single << ReplyLink::Hub << 2 << 0x12A7
+        << QStringList{"0005", "0000", "0000", "0001", "0002", "0003", "0004", "0010",
+                       "0020", "03E8", "0032", "0000", "0001", "0007", "0000"}
+        << QStringList{"store 12A7 5 ro", "store 12A8 0 ro", "store 12A9 0 ro", "store 12AA 1 ro",
+                       "store 12AB 2 ro", "store 12AC 3 ro", "store 12AD 4 ro",
+                       "store 12AE 16 ro guarded", "store 12AF 32 ro guarded", "lamps",
+                       "store 12B0 1000", "shown 2 1000", "setpoint 2 1000", "repaint 2",
+                       "store 12B1 50", "shown 1 50", "setpoint 1 50", "repaint 1",
+                       "store 12B2 65536", "shown 3 65536", "setpoint 3 65536", "repaint 3",
+                       "store 12B4 7 ro", "store 12B5 0 ro"};
+    QStringList reserved, reservedWords;
+    for (int a = 0x12B6; a <= 0x12BF; ++a) {
+        reservedWords << QString::number(a - 0x12B0, 16).rightJustified(4, QLatin1Char('0'));
+        reserved << QStringLiteral("store %1 %2 ro").arg(QString::number(a, 16).toUpper()).arg(a - 0x12B0);
+    }
+    QTest::newRow("single-axis reserved words") << single << ReplyLink::Hub << 10 << 0x12B6
+                                                << reservedWords << reserved;
+    QTest::newRow("single-axis usb fault and state words")
+        << single << ReplyLink::Usb << 1 << 0x1299 << QStringList{"8001", "0204"}
+        << QStringList{"store 1299 8001 ro", "monitor 9 8001", "wizard 2 8001",
+                       "store 129A 0204 ro", "monitor 1 0204"};
+    QTest::newRow("single-axis usb temperatures and angle")
+        << single << ReplyLink::Usb << 2 << 0x12A3 << QStringList{"0028", "001E", "4000"}
+        << QStringList{"store 12A3 40 ro", "monitor 2 40", "store 12A4 30 ro", "monitor 10 30",
+                       "store 12A5 0.5 ro", "electrical 180"};
+    // The adapter's angle is the same fraction of a turn, not the word times 360.
+    QTest::newRow("single-axis usb-spi angle")
+        << single << ReplyLink::Spi << 2 << 0x12A3 << QStringList{"0028", "001E", "2000"}
+        << QStringList{"store 12A3 40 ro", "monitor 2 40", "store 12A4 30 ro", "monitor 10 30",
+                       "store 12A5 0.25 ro", "electrical 90"};
+    QTest::newRow("single-axis usb speed and current")
+        << single << ReplyLink::Usb << 10 << 0x129E << QStringList{"0064", "FF9C"}
+        << QStringList{"store 129E 100 ro", "feedback 2 100 100", "repaint 2", "wizard 1 100",
+                       "store 129F -100 ro", "feedback 1 -10 -10", "repaint 1", "wizard 0 -10"};
+    QTest::newRow("single-axis usb io words")
+        << single << ReplyLink::Usb << 6 << 0x1297 << QStringList{"0001", "0002", "0000", "0000", "0000"}
+        << QStringList{"store 1297 0001 ro", "store 1298 0002 ro", "lamps",
+                       "store 1299 0000 ro", "monitor 9 0000", "wizard 2 0000",
+                       "store 129A 0000 ro", "monitor 1 0000", "store 129B 0000 ro", "monitor 11 0000"};
+    // A read that ends between the two words of the position stores no position.
+    QTest::newRow("single-axis half a position")
+        << single << ReplyLink::Usb << 10 << 0x129F << QStringList{"0001", "09C4"}
+        << QStringList{"store 129F 1 ro", "feedback 1 0.1 0.1", "repaint 1", "wizard 0 0.1"};
+}
+
+void TestStatusDecoders::decode()
+{
+    QFETCH(const Edition *, edition);
+    QFETCH(ReplyLink, link);
+    QFETCH(int, kind);
+    QFETCH(int, first);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, expected);
+    const StatusInput in = input(link, kind, first, words);
+    expected.replaceInStrings(QStringLiteral("REPLY15"), QString::fromLatin1(in.reply.left(15)));
+    expected.replaceInStrings(QStringLiteral("REPLY"), QString::fromLatin1(in.reply));
+    QCOMPARE(decoded(*edition, in), expected);
+}
+
+// Lines per turn from the table (0: 2500), four counts a line; the torque-direction bit folds
+// the angle into 0..360.
+void TestStatusDecoders::mechanicalAngle_data()
+{
+    QTest::addColumn<QStringList>("position"); // low word, high word
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("angle");
+    QTest::newRow("quarter turn, bit clear") << QStringList{"09C4", "0000"} << 0 << 0 << "mechanical 270";
+    QTest::newRow("quarter turn back, bit set") << QStringList{"F63C", "FFFF"} << 0 << 1 << "mechanical 270";
+    QTest::newRow("quarter turn back, bit clear") << QStringList{"F63C", "FFFF"} << 0 << 0 << "mechanical 90";
+    QTest::newRow("whole turns, bit clear") << QStringList{"0FA0", "0000"} << 1000 << 0 << "mechanical 360";
+    QTest::newRow("eighth turn of 1000 lines, bit set") << QStringList{"01F4", "0000"} << 1000 << 1
+                                                        << "mechanical 45";
+}
+
+void TestStatusDecoders::mechanicalAngle()
+{
+    QFETCH(QStringList, position);
+    QFETCH(int, lines);
+    QFETCH(int, direction);
+    QFETCH(QString, angle);
+    StatusInput in = input(ReplyLink::Usb, 9, 0x12A0, position + QStringList{"0000", "0000"});
+    in.encoderLines = lines;
+    in.directionBit = direction;
+    const QStringList effects = decoded(Edition::singleAxis(), in);
+    QVERIFY2(effects.contains(angle), qPrintable(effects.join(" | ")));
+}
+
+// A set value that the work mode (or, for the position, the reference 2) lets the user enter
+// stays the user's: the field opens and the table keeps its value; otherwise the drive's
+// value goes into the table and the closed field.
+void TestStatusDecoders::setpointsFollowWorkMode_data()
+{
+    QTest::addColumn<int>("workMode");
+    QTest::addColumn<int>("positionSource");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList speedShown = {"store 12B0 1000", "shown 2 1000", "setpoint 2 1000", "repaint 2"};
+    const QStringList speedOpen = {"open 2 12B0", "setpoint 2 1000", "repaint 2"};
+    const QStringList currentShown = {"store 12B1 50", "shown 1 50", "setpoint 1 50", "repaint 1"};
+    const QStringList currentOpen = {"open 1 12B1", "setpoint 1 50", "repaint 1"};
+    const QStringList positionShown = {"store 12B2 -2", "shown 3 -2", "setpoint 3 -2", "repaint 3"};
+    const QStringList positionOpen = {"open 3 12B2", "setpoint 3 -2", "repaint 3"};
+    QTest::newRow("position loop") << 0 << 0 << speedShown + currentShown + positionShown;
+    QTest::newRow("speed loop") << 1 << 0 << speedOpen + currentShown + positionShown;
+    QTest::newRow("current loop") << 2 << 0 << speedOpen + currentOpen + positionShown;
+    QTest::newRow("test current loop") << 6 << 0 << speedShown + currentOpen + positionShown;
+    QTest::newRow("no mode shown, reference 2") << -1 << 2 << speedShown + currentShown + positionOpen;
+}
+
+void TestStatusDecoders::setpointsFollowWorkMode()
+{
+    QFETCH(int, workMode);
+    QFETCH(int, positionSource);
+    QFETCH(QStringList, expected);
+    StatusInput in = input(ReplyLink::Hub, 2, 0x12B0, {"03E8", "0032", "FFFE", "FFFF"});
+    in.workModeIndex = workMode;
+    in.positionLoopSource = positionSource;
+    QCOMPARE(decoded(Edition::singleAxis(), in), expected);
+}
+
+// Every read of every poll cycle that a status-block decoder takes: its reply, decoded from
+// the register the decoder is told, stores only registers inside the read.
+void TestStatusDecoders::readsStoreOnlyWhatTheyCover_data()
+{
+    QTest::addColumn<const Edition *>("edition");
+    QTest::addColumn<int>("transport");
+    for (const Edition *e : {&Edition::dualAxis(), &Edition::singleAxis()})
+        for (int t = 0; t < 3; ++t)
+            QTest::addRow("%s %s", e == &Edition::dualAxis() ? "two-axis" : "single-axis",
+                          t == 0 ? "hub" : t == 1 ? "usb" : "usb-spi")
+                << e << t;
+}
+
+void TestStatusDecoders::readsStoreOnlyWhatTheyCover()
+{
+    QFETCH(const Edition *, edition);
+    QFETCH(int, transport);
+    const linkprofile::LinkProfile &link = edition->link;
+    const Transport t = Transport(transport);
+    int blocks = 0;
+    for (const linkprofile::PollRow &row : pollplan::plan(link, t)) {
+        const linkprofile::StatusRead *read = link.statusRead(row.kind);
+        if (!read || read->handler != linkprofile::StatusHandler::StatusBlock)
+            continue;
+        ++blocks;
+        const int first = link.address(row.first);
+        QStringList words;
+        for (int k = 0; k < row.count; ++k)
+            words << QStringLiteral("00%1").arg(k + 1, 2, 16, QLatin1Char('0')).toUpper();
+        const ReplyLink replyLink = t == Transport::Hub ? ReplyLink::Hub
+                                  : t == Transport::Usb ? ReplyLink::Usb : ReplyLink::Spi;
+        // The first register the table window tells the decoder, as it does.
+        const int told = link.address(t == Transport::Hub ? read->first : read->firstDirect);
+        const auto effects = link.statusDecoders->decode(input(replyLink, row.kind, told, words));
+        int stored = 0;
+        for (const statusdecode::StatusEffect &e : effects) {
+            if (e.type != statusdecode::StatusEffect::Store)
+                continue;
+            ++stored;
+            const int a = e.address.toInt(nullptr, 16);
+            QVERIFY2(a >= first && a < first + row.count,
+                     qPrintable(QStringLiteral("kind %1 read %2 x%3 stores %4")
+                                    .arg(row.kind).arg(first, 0, 16).arg(row.count).arg(e.address)));
+        }
+        QVERIFY2(stored > 0, qPrintable(QStringLiteral("kind %1 stores nothing").arg(row.kind)));
+    }
+    QVERIFY(blocks > 0);
+}
+
+QTEST_MAIN(TestStatusDecoders)
+#include "tst_statusdecoders.moc"
