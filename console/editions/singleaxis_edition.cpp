@@ -46,6 +46,11 @@ Edition makeSingleAxis()
     e.uiRegisterDictionary = singleaxis::uiRegisterDictionary;
     e.tableRegisters = singleaxis::tableRegisters();
     e.link = singleaxis::linkProfile();
+    e.tableWindow.pollsSpareEditedCell = true;
+    e.tableWindow.descriptionWaitsForWizard = true;
+    e.tableWindow.failedLoginRestartsPolling = false;
+    e.tableWindow.loginAccountHint = QStringLiteral("请输入账号！");
+    e.tableWindow.loginPasswordHint = QStringLiteral("请输入密码！");
     // Config lists, wizard registers and the status-block decoders stay empty until the
     // windows that use them are built for this drive.
     e.unbuiltWindows = {ConsoleWindow::Monitor, ConsoleWindow::Alarm, ConsoleWindow::Scope,
