@@ -9,6 +9,7 @@
 #include "mainwindow1.h"
 #include "tablewindowrules.h"
 #include "ui_mainwindow.h"
+#include "tableedithelpers.h"
 #include "windowtesthelpers.h"
 
 #include <QAction>
@@ -45,6 +46,9 @@ struct ConsoleExpectations
     QString statusBarStyle;
     bool descriptionWaitsForWizard = false;
     QStringList loginHints; // account, password
+    // A decimal row of the first category, and whether polls spare its cell while edited.
+    QString editedRow;
+    bool pollsSpareEditedCell = false;
     QVector<FormWidget> form;
 };
 
@@ -57,6 +61,8 @@ const ConsoleExpectations &expected()
         QString(),
         false,
         {QString(), QString()},
+        QStringLiteral("100D"),
+        false,
         {{"pushButton_15", "设置默认参数表", QRect(0, 370, 136, 27), 11, false},
          {"widget", "", QRect(180, 6, 530, 93), 0, false},
          {"m_treeView", "", QRect(0, 40, 171, 261), 0, false}}};
@@ -68,6 +74,8 @@ const ConsoleExpectations &expected()
         QStringLiteral("border-image: url(:/images1/log21.png);"),
         true,
         {QStringLiteral("请输入账号！"), QStringLiteral("请输入密码！")},
+        QStringLiteral("1004"),
+        true,
         {{"comboBox", "", QRect(10, 5, 121, 31), 11, true},
          {"m_treeView", "", QRect(0, 40, 171, 261), 11, false},
          {"pushButton_15", "设置默认参数表", QRect(0, 370, 134, 31), 12, true},
@@ -105,6 +113,7 @@ private slots:
     void formWidgets_data();
     void formWidgets();
     void descriptionWhileWizardConfigures();
+    void pollWhileEditing();
     void toolBarActions_data();
     void toolBarActions();
     void shortcutsTrigger_data();
@@ -253,6 +262,28 @@ void TestTableWindow::descriptionWhileWizardConfigures()
     QCOMPARE(answerer.boxes.size(), refused ? 1 : 0);
     if (refused)
         QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在配置向导,请稍后重试！"));
+}
+
+// A polled value reaches the cell of a row opened for editing only where the console lets
+// it; once the editor has committed, polls fill the cell again everywhere.
+void TestTableWindow::pollWhileEditing()
+{
+    MainWindow *w = table();
+    showTable();
+    const QString address = expected().editedRow;
+    const QString before = w->m_parameterTable.valueText(address);
+    QWidget *editor = tableuser::openEditor(w, address);
+    QVERIFY(editor);
+    w->storeShown(address, QStringLiteral("77")); // what a poll's handler does with a reply
+    QCOMPARE(w->m_parameterTable.valueText(address), expected().pollsSpareEditedCell ? before : QStringLiteral("77"));
+    // The link is down here: the commit is refused with a box, and the edit is over.
+    ModalAnswerer answerer;
+    tableuser::typeInto(editor, QStringLiteral("5"));
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QTRY_COMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前通讯异常，请检查通讯情况后重试！"));
+    w->storeShown(address, QStringLiteral("78"));
+    QCOMPARE(w->m_parameterTable.valueText(address), QStringLiteral("78"));
 }
 
 void TestTableWindow::toolBarActions_data()
