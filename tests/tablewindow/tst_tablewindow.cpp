@@ -84,7 +84,7 @@ const ConsoleExpectations &expected()
          {"pushButton", "设定值变更", QRect(430, 40, 93, 25), 0, false},
          {"pushButton_20", "取消欠压", QRect(430, 10, 91, 28), 0, false},
          {"pushButton_21", "中断", QRect(430, 68, 94, 24), 0, false},
-         {"label_2", "", QRect(20, 0, 401, 71), 9, false},
+         {"label_2", "", QRect(20, 0, 402, 71), 9, false}, // one pixel more: the hint shows whole
          {"textEdit_2", "", QRect(6, 10, 411, 91), 0, false},
          {"checkBox_2", "显示--设定值说明", QRect(530, 130, 161, 19), 0, false},
          {"checkBox", "可超范围设定许可", QRect(530, 110, 161, 19), 0, false},
@@ -530,7 +530,9 @@ void TestTableWindow::descriptionRefusesTableActions()
     showTable();
     QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
     QVERIFY(w->m_isShowDescription);
-    // A broken link would be refused first; the start-up read, which warns the same, is over.
+    // A broken link would be refused first; the start-up read, which warns the same, is over
+    // (and the shell's start, which arms it, has passed).
+    QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     w->m_tongXun = 0;
     m_shell->m_monitor->m_startupReadState = 10;
     ModalAnswerer answerer;
