@@ -1,5 +1,7 @@
 #include "dualaxis_registers.h"
 
+#include "workmodenames.h"
+
 namespace dualaxis {
 
 QVector<UiRegisterEntry> uiRegisterDictionary()
@@ -115,6 +117,7 @@ TableRegisters tableRegisters()
     r.scopeMirror = QStringList{QStringLiteral("10D0"), QStringLiteral("10D1"), QStringLiteral("10D2"),
                                 QStringLiteral("10D3"), QStringLiteral("1048"), QStringLiteral("104A"),
                                 QStringLiteral("104C"), QStringLiteral("104E")};
+    r.workModeNames = workmode::buildWorkModeNames();
     return r;
 }
 

@@ -109,6 +109,22 @@ public:
     QString tableLoadedWithRuleMessagesText;
     bool initialisationReadsFirstSheetOnly = false;
 
+    // The table window where the drives differ.
+    struct TableWindowTraits
+    {
+        // Polled values leave the value cell of the row opened for editing alone until its
+        // editor commits the edit.
+        bool pollsSpareEditedCell = false;
+        // The description column is refused while the setup wizard configures the drive.
+        bool descriptionWaitsForWizard = false;
+        // A failed or abandoned back-end login starts polling again on a healthy link.
+        bool failedLoginRestartsPolling = true;
+        // The back-end login's hints in its empty account and password fields.
+        QString loginAccountHint;
+        QString loginPasswordHint;
+    };
+    TableWindowTraits tableWindow;
+
     static const Edition &dualAxis();
     static const Edition &singleAxis();
 

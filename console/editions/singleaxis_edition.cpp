@@ -48,8 +48,12 @@ Edition makeSingleAxis()
     e.link = singleaxis::linkProfile();
     e.config = singleaxis::configLists();
     e.scope = singleaxis::scopeProfile();
-    // Wizard registers and the status-block decoders stay empty until the windows that use
-    // them are built for this drive.
+    e.tableWindow.pollsSpareEditedCell = true;
+    e.tableWindow.descriptionWaitsForWizard = true;
+    e.tableWindow.failedLoginRestartsPolling = false;
+    e.tableWindow.loginAccountHint = QStringLiteral("请输入账号！");
+    e.tableWindow.loginPasswordHint = QStringLiteral("请输入密码！");
+    // The wizard registers stay empty until the wizard is built for this drive.
     e.unbuiltWindows = {ConsoleWindow::Monitor, ConsoleWindow::Wizard,
                         ConsoleWindow::ComConfig};
     e.unbuiltTip = QStringLiteral("单轴版尚未提供此功能");

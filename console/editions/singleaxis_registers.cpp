@@ -233,6 +233,15 @@ TableRegisters tableRegisters()
                                 registerOf(Role::CurveAmplitude), registerOf(Role::CurveValley),
                                 registerOf(Role::Vout0Select), registerOf(Role::Vout1Select),
                                 registerOf(Role::Vout2Select), registerOf(Role::Vout3Select)};
+    // One list for the register and the choice form: this drive has no independent or mixed mode.
+    r.workModeNames = {
+        {0, QStringLiteral("位置环")},          {1, QStringLiteral("速度环")},
+        {2, QStringLiteral("电流环")},          {3, QStringLiteral("自动校对UVW线序")},
+        {4, QStringLiteral("专用模式1")},       {5, QStringLiteral("专用模式2")},
+        {6, QStringLiteral("测试模式电流环")},  {7, QStringLiteral("电角度对零")},
+    };
+    // Its field lines are numbered in hexadecimal ("A:SSI编码器").
+    r.firstBitFieldRadix = 16;
     return r;
 }
 

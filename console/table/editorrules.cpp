@@ -85,8 +85,14 @@ SpinRange spinRangeFor(const QString &dataType)
         ranged(-32768, 32767);
     else if (dataType == QLatin1String("Int32"))
         ranged(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
-    else if (dataType == QLatin1String("Uint32"))
-        ranged(0, 536870911); // 2^29 - 1: what the drive's 32-bit settings use
+    else if (dataType == QLatin1String("Uint32")) {
+        // The whole unsigned range, past what an int spin box holds: a whole-number
+        // double spin box reaches FFFFFFFF exactly.
+        r.decimal = true;
+        r.decimals = 0;
+        r.step = 1;
+        ranged(0, 4294967295.0);
+    }
     return r;
 }
 

@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 
+#include <cmath>
+
 TableItemDelegate::TableItemDelegate(MainWindow *window) : QItemDelegate(window), m_window(window) {}
 
 TableItemDelegate::~TableItemDelegate() = default;
@@ -102,11 +104,17 @@ void SpinDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 
 void SpinDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
+    // Stored or dropped, the edit is over: polls may fill the cell again.
+    m_window->m_editCommitted = true;
     if (linkBroken())
         return;
     if (auto *box = qobject_cast<QDoubleSpinBox *>(editor)) {
         box->interpretText();
-        model->setData(index, box->value(), Qt::EditRole);
+        // Whole numbers are stored as such: a 32-bit value must not come back in exponent form.
+        if (box->decimals() == 0)
+            model->setData(index, QString::number(qint64(std::llround(box->value()))), Qt::EditRole);
+        else
+            model->setData(index, box->value(), Qt::EditRole);
     } else if (auto *box = qobject_cast<QSpinBox *>(editor)) {
         box->interpretText();
         model->setData(index, box->value(), Qt::EditRole);
@@ -195,6 +203,8 @@ void ListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 
 void ListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
+    if (list() != List::Unit)
+        m_window->m_editCommitted = true;
     if (list() != List::Unit && linkBroken())
         return;
     auto *box = qobject_cast<QComboBox *>(editor);

@@ -1,5 +1,6 @@
 #include "logindialog.h"
 
+#include "edition.h"
 #include "logincredential.h"
 #include "tablemessagesink.h"
 
@@ -56,6 +57,8 @@ loginDialog::loginDialog(QWidget *parent) : QDialog(parent)
     lineEdit_2->setObjectName(QStringLiteral("lineEdit_2"));
     lineEdit_2->setGeometry(160, 106, 113, 20);
     lineEdit_2->setEchoMode(QLineEdit::Password);
+    lineEdit->setPlaceholderText(Edition::current().tableWindow.loginAccountHint);
+    lineEdit_2->setPlaceholderText(Edition::current().tableWindow.loginPasswordHint);
 
     pushButton = new QPushButton(QStringLiteral("登录"), this);
     pushButton->setObjectName(QStringLiteral("pushButton"));

@@ -54,6 +54,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
 
     ui = new Ui::MainWindow;
     ui->setupUi(this);
+    setUpEditionForm();
 
     installEventFilter(this);
     lower();
@@ -152,7 +153,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     ui->pushButton_10->setEnabled(false);
     for (QWidget *w : {static_cast<QWidget *>(ui->label_3), static_cast<QWidget *>(ui->progressBar),
                        static_cast<QWidget *>(ui->pushButton_22),
-                       static_cast<QWidget *>(ui->pushButton_21), static_cast<QWidget *>(ui->pushButton_18)})
+                       static_cast<QWidget *>(ui->pushButton_21)})
         w->hide();
     m_qianyaButtonMap.insert(0, ui->pushButton_20);
     ui->m_tableView->installEventFilter(this);
@@ -175,6 +176,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     const int widths[] = {50, 200, 220, 220, 200};
     for (int c = 0; c < 5; ++c)
         ui->m_tableView->setColumnWidth(c, widths[c]);
+    m_isWindowReady = true;
 
     arrangeWidgets();
     QFont treeFont = ui->m_treeView->font();
@@ -183,11 +185,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
 
     createStatusLabel();
 
-    resize(846, 590);
-    m_windowWidth = width();
-    m_windowHeight = height();
-    setMinimumHeight(590);
-    setMinimumWidth(700);
+    finishEditionSize();
     setWindowTitle(QStringLiteral("参数表"));
     hide();
 }
@@ -211,7 +209,9 @@ TableMessageSink *MainWindow::messageSink() const
 
 void MainWindow::buildWorkModeNames()
 {
-    m_workModeNameMap = workmode::buildWorkModeNames();
+    m_workModeNameMap = m_parameterTable.tableRegisters().workModeNames;
+    if (m_workModeNameMap.isEmpty())
+        m_workModeNameMap = workmode::buildWorkModeNames();
 }
 
 void MainWindow::buildUiRegisterDictionary()

@@ -112,6 +112,14 @@ public:
     void arrangeWidgets();
     void createStatusLabel();
 
+    // Defined by each edition, beside its form.
+    // Widgets only this edition's form has, right after the form is set up.
+    void setUpEditionForm();
+    // The status bar that shows the table's status label.
+    void installStatusLabel(QLabel *label);
+    // The window's size once built, kept for the resize handling, and its minimum.
+    void finishEditionSize();
+
     // The description column refuses these actions with a warning; true when it refused.
     bool refuseWhileDescriptionShown();
     // Editor for the value column by the row's display method and option text.
@@ -189,6 +197,15 @@ public:
     bool m_itemChangeArmed = true;
     bool m_editorOpen = false;
     bool m_isLogin = false;
+    // Set at the end of the constructor: until then the tree, row, edit and check-box slots
+    // do nothing.
+    bool m_isWindowReady = false;
+    // The row a double click opened for editing, and whether a value editor has committed
+    // since: until then polls may spare that row's value cell (edition trait).
+    QString m_editAddress;
+    bool m_editCommitted = true;
+    // True while a polled value must leave the register's value cell alone.
+    bool holdsEditedCell(const QString &address) const;
     // setEditorData calls since the last editor was built; the old texts of the lists.
     int m_editorSetDataCount = 0;
     QString m_choiceOldText;
@@ -822,13 +839,18 @@ public slots:
     void showMaxRestore();
     void framesActionClick();
     void exitParaTable();
-    void on_pushButton_18_clicked();
     void on_pushButton_19_clicked();
     void on_pushButton_20_clicked();
     // The transfer stop button: ends a running table read or download.
     void on_pushButton_21_clicked();
     void recSignals(int t_flag);
     void recFlag(int t_flag);
+
+public:
+    // "选择串口": not a slot, as only the two-axis form has the button; its edition connects it.
+    void on_pushButton_18_clicked();
+
+public slots:
 
     void my_itemChanged(QStandardItem *item);
     void on_pushButton_clicked();

@@ -187,7 +187,7 @@ void MainWindow::createStatusLabel()
     m_statusLabel->setFont(font);
     m_statusLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_statusLabel->setStyleSheet(QStringLiteral("background-color: rgb(220, 220, 220);color: rgb(0, 0, 0);"));
-    ui->statusBar->addWidget(m_statusLabel, 20);
+    installStatusLabel(m_statusLabel);
 }
 
 // ---- window-switch slots: every one goes to the monitor ----

@@ -32,7 +32,7 @@ void MainWindow::connectItemChanged()
 
 void MainWindow::my_itemChanged(QStandardItem *item)
 {
-    if (!item || item->column() < 2 || item->column() > 4)
+    if (!m_isWindowReady || !item || item->column() < 2 || item->column() > 4)
         return;
     if (!m_itemChangeEnabled || !m_editorOpen || m_isReadingTable || m_isDownloading || m_isReadingOscData
         || !m_itemChangeArmed)
@@ -42,6 +42,11 @@ void MainWindow::my_itemChanged(QStandardItem *item)
         return;
     m_editorOpen = false;
     m_valueEdited = true;
+}
+
+bool MainWindow::holdsEditedCell(const QString &address) const
+{
+    return Edition::current().tableWindow.pollsSpareEditedCell && !m_editCommitted && address == m_editAddress;
 }
 
 void MainWindow::padHexCellAfterEdit()
@@ -219,7 +224,8 @@ void MainWindow::showWorkModeFromText(bool descriptionShown, const QString &valu
     if (!m_owner || !m_owner->m_workModeLabel)
         return;
     m_owner->setWorkModeLabel(
-        workmode::labelForWrittenValue(descriptionShown, valueText, m_owner->m_workModeLabel->text()));
+        workmode::labelForWrittenValue(descriptionShown, valueText, m_owner->m_workModeLabel->text(),
+                                       m_workModeNameMap));
 }
 
 // ---- the edited row before the edit, and the write's outcome ----
@@ -278,6 +284,9 @@ void MainWindow::finishTableWrite(int id, bool confirmed)
     if (!m_tableWrites.contains(id))
         return;
     const TableWrite write = m_tableWrites.take(id);
+    // The edit has reached the drive or failed: polls show the register's value again.
+    if (write.address == m_editAddress)
+        m_editCommitted = true;
     if (!confirmed) {
         putRowTexts(write.category, write.row, write.before, write.sent);
         return;

@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "edition.h"
 #include "linktimers.h"
 #include "mainwindow1.h"
 #include "parametersheet.h"
@@ -105,7 +106,7 @@ void MainWindow::receiveIslogin(bool t_isLogin)
     if (!t_isLogin) {
         ui->pushButton_14->hide();
         m_loginAction->setEnabled(true);
-        if (m_tongXun < 20)
+        if (m_tongXun < 20 && Edition::current().tableWindow.failedLoginRestartsPolling)
             linktimers::startIfStopped(m_timer1);
         return;
     }

@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "categorytree.h"
+#include "edition.h"
 #include "itemdelegates.h"
 #include "mainwindow1.h"
 #include "readonlyparatablemainwindow.h"
@@ -218,6 +219,8 @@ void MainWindow::setReadOnlyValue(const QString &address, const QString &value)
 
 void MainWindow::on_m_treeView_clicked(const QModelIndex &index)
 {
+    if (!m_isWindowReady)
+        return;
     m_currentTreeView_x = index.row();
     m_treeParentText = index.parent().data(Qt::DisplayRole).toString();
     m_treeItemText = index.data(Qt::DisplayRole).toString();
@@ -263,7 +266,7 @@ bool MainWindow::takeClickedCell()
 
 void MainWindow::slotRowClicked(const QModelIndex &)
 {
-    if (!takeClickedCell())
+    if (!m_isWindowReady || !takeClickedCell())
         return;
     m_currentTableView_row_click = m_clickedRow;
     showRowNotes(m_clickedRow);
@@ -287,8 +290,11 @@ ValueEditorKind MainWindow::valueEditorFor(bool descriptionShown, const QString 
 
 void MainWindow::slotRowDoubleClicked(const QModelIndex &)
 {
-    if (!takeClickedCell())
+    if (!m_isWindowReady || !takeClickedCell())
         return;
+    const QStandardItemModel *model = m_tableModelMap.value(m_currentTreeView_x);
+    m_editAddress = cellText(model, m_clickedRow, ParameterTable::AddressCol);
+    m_editCommitted = false;
     chooseValueDelegate(m_clickedRow);
 }
 
@@ -316,8 +322,15 @@ void MainWindow::chooseValueDelegate(int row)
 
 void MainWindow::on_checkBox_2_clicked(bool checked)
 {
+    if (!m_isWindowReady)
+        return;
     if (m_owner && m_owner->checkTableTransferBusy(this) != 0) {
         ui->checkBox_2->setChecked(!checked);
+        return;
+    }
+    if (checked && Edition::current().tableWindow.descriptionWaitsForWizard && m_wizardActive) {
+        m_sink->warning(QStringLiteral("警告"), QStringLiteral("当前正在配置向导,请稍后重试！"));
+        ui->checkBox_2->setChecked(false);
         return;
     }
     m_itemChangeEnabled = false;

@@ -1,5 +1,6 @@
 #include "optiontext.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace optiontext {
@@ -40,11 +41,20 @@ bool isOptionText(const QString &text)
 
 QString bitDigits(const QString &line)
 {
+    // Bit numbers 10 to 15 are two characters: each number is read whole.
+    static const QRegularExpression field(QStringLiteral("^.Bit(\\d{1,2})(?:~Bit(\\d{1,2}))?"));
+    const QRegularExpressionMatch m = field.match(line);
+    if (!m.hasMatch())
+        return QString();
     QString digits;
-    if (line.size() > 4)
-        digits += line.at(4);
-    if (line.size() > 9 && line.at(5) == QLatin1Char('~'))
-        digits += line.at(9);
+    for (int i = 1; i <= 2; ++i) {
+        if (m.captured(i).isEmpty())
+            continue;
+        const int bit = m.captured(i).toInt();
+        if (bit > 15)
+            return QString();
+        digits += QString::number(bit, 16).toUpper();
+    }
     return digits;
 }
 
@@ -120,13 +130,22 @@ bool putField(quint32 *reg, const QString &digits, int value)
     return true;
 }
 
-bool fieldKey(quint32 reg, const QString &digits, QString *key)
+bool fieldKey(quint32 reg, const QString &digits, QString *key, int radix)
 {
     int v = 0;
     if (!fieldValue(reg, digits, &v))
         return false;
-    *key = QString::number(v);
+    *key = QString::number(v, radix).toUpper();
     return true;
+}
+
+bool choiceNumber(const QString &line, int radix, int *value)
+{
+    if (!line.contains(QLatin1Char(':')))
+        return false;
+    bool ok = false;
+    *value = choiceKey(line).trimmed().toInt(&ok, radix);
+    return ok;
 }
 
 } // namespace optiontext

@@ -36,7 +36,8 @@ bool isOptionText(const QString &text); // begins with "*"
 // Bits and lists of an option text; the row fields (category, row, texts) are left to the caller.
 OptionRowRecord parse(const QString &optionText);
 
-// The bit digits at positions 4 and, after a "~" at position 5, 9 of a header line.
+// The bits of a field line ("*Bit3", "#Bit4~Bit5", "&Bit10~Bit15") as one hexadecimal
+// digit per bit number: "3", "45", "AF". Empty when the line names no bit from 0 to 15.
 QString bitDigits(const QString &line);
 
 // The text before the first ":" (the whole line without one).
@@ -46,7 +47,10 @@ QString choiceKey(const QString &line);
 // False when the digits give no valid field (empty, not digits, lo above hi).
 bool fieldValue(quint32 reg, const QString &digits, int *value);
 bool putField(quint32 *reg, const QString &digits, int value);
-// The key a field shows under: "0"/"1" for one bit, the decimal number otherwise.
-bool fieldKey(quint32 reg, const QString &digits, QString *key);
+// The key a field shows under: "0"/"1" for one bit, the number in `radix` otherwise
+// (upper-case letters).
+bool fieldKey(quint32 reg, const QString &digits, QString *key, int radix = 10);
+// The number of a chosen line ("A:text" -> 10 in radix 16); false without ":" or a number.
+bool choiceNumber(const QString &line, int radix, int *value);
 
 } // namespace optiontext

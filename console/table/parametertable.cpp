@@ -427,7 +427,7 @@ void ParameterTable::handleConvertData_comBox()
         };
         QString key;
         if (option.startsWith(QLatin1String("*Bit"))) {
-            if (optiontext::fieldKey(quint32(value), rec.choiceBits, &key))
+            if (optiontext::fieldKey(quint32(value), rec.choiceBits, &key, m_tableRegisters.firstBitFieldRadix))
                 setText(valueCol, rec.choiceMap.value(key));
             if (optiontext::fieldKey(quint32(value), rec.bitChoiceBits, &key))
                 setText(DescriptionColumn, rec.bitChoiceMap.value(key));
@@ -460,9 +460,9 @@ void ParameterTable::handleRestoreData_comBox()
         rec.descriptionsShown = false;
 
         // A cell whose text carries no number (no entry, placeholder) keeps the field's old bits.
-        auto fieldFromCell = [](const QString &text, int *value) {
+        auto fieldFromCell = [](const QString &text, int *value, int radix = 10) {
             bool ok = false;
-            *value = optiontext::choiceKey(text).trimmed().toInt(&ok, 10);
+            *value = optiontext::choiceKey(text).trimmed().toInt(&ok, radix);
             return ok;
         };
 
@@ -470,7 +470,7 @@ void ParameterTable::handleRestoreData_comBox()
         int v = 0;
         if (option.startsWith(QLatin1String("*Bit"))) {
             const QString choiceBits = m_addressChoiceBitsMap.value(rec.address, rec.choiceBits);
-            if (fieldFromCell(valueItem->text(), &v))
+            if (fieldFromCell(valueItem->text(), &v, m_tableRegisters.firstBitFieldRadix))
                 optiontext::putField(&reg, choiceBits, v);
             const QString description = cellText(model, rec.row, DescriptionColumn);
             if (!description.startsWith(QLatin1String("--")) && fieldFromCell(description, &v))

@@ -34,6 +34,11 @@ struct TableRegisters
     QString workMode;        // its option row is the list of work modes
     QString firstAddress;    // the address continuity check starts here
     QStringList scopeMirror; // what the oscilloscope's fields 1..8 mirror, field 1 first
+    // The work modes by number, as the table window and the monitor's mode label name them.
+    QMap<int, QString> workModeNames;
+    // The radix of a "*Bit" row's first field number in its choice lines ("A:..." or
+    // "10:..."): showing, writing and restoring the row all read it in this one radix.
+    int firstBitFieldRadix = 10;
 };
 
 class ParameterTable : public QObject

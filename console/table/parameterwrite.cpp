@@ -34,13 +34,9 @@ bool isHexText(const QString &text, int maxDigits)
 }
 
 // The key of a choice cell ("3:text" -> 3); false when the cell has no ":" or no number.
-bool choiceNumber(const QString &cell, int *value)
+bool choiceNumber(const QString &cell, int *value, int radix = 10)
 {
-    if (!cell.contains(QLatin1Char(':')))
-        return false;
-    bool ok = false;
-    *value = optiontext::choiceKey(cell).trimmed().toInt(&ok, 10);
-    return ok;
+    return optiontext::choiceNumber(cell, radix, value);
 }
 
 const OptionRowRecord *recordOf(const ParameterTable &table, const QString &address)
@@ -141,7 +137,8 @@ ParameterWrite planWrite(const ParameterTable &table, int category, int row, int
             // Bits outside the fields keep what the drive had when the descriptions were made.
             const OptionRowRecord *rec = recordOf(table, w.address);
             quint32 reg = rec && rec->descriptionsShown ? quint32(rec->rawValue) : 0;
-            if (!choiceNumber(value, &key))
+            // The first field's number is read in the radix its lines are shown in.
+            if (!choiceNumber(value, &key, table.tableRegisters().firstBitFieldRadix))
                 return refused(w, Outcome::NoChoice);
             optiontext::putField(&reg, table.m_addressChoiceBitsMap.value(w.address), key);
             const QString description = cellText(model, row, PT::DescriptionColumn);

@@ -41,7 +41,8 @@ int currentWorkModeIndex(const QMap<int, QString> &names, const QString &labelTe
     return -1;
 }
 
-QString labelForWrittenValue(bool descriptionShown, const QString &valueText, const QString &currentLabel)
+QString labelForWrittenValue(bool descriptionShown, const QString &valueText, const QString &currentLabel,
+                             const QMap<int, QString> &names)
 {
     if (descriptionShown) {
         bool ok = false;
@@ -49,10 +50,10 @@ QString labelForWrittenValue(bool descriptionShown, const QString &valueText, co
         if (!ok || key < 0 || key > 7)
             return currentLabel;
         // The key is the mode written: the label names that mode as the drive will report it.
-        return buildWorkModeNames().value(key);
+        return names.value(key, currentLabel);
     }
     const int value = paramvalue::parseInt32(valueText, 16);
-    return buildWorkModeNames().value(value & 7);
+    return names.value(value & 7, currentLabel);
 }
 
 } // namespace workmode

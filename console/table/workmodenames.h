@@ -19,6 +19,7 @@ int currentWorkModeIndex(const QMap<int, QString> &names, const QString &labelTe
 // of a choice line ("3:...") while the description column is shown, else from the raw
 // hexadecimal value's low three bits.
 // Returns currentLabel when the value names no mode.
-QString labelForWrittenValue(bool descriptionShown, const QString &valueText, const QString &currentLabel);
+QString labelForWrittenValue(bool descriptionShown, const QString &valueText, const QString &currentLabel,
+                             const QMap<int, QString> &names = buildWorkModeNames());
 
 } // namespace workmode

@@ -69,11 +69,12 @@ inline bool waitForSocket(const QString &serverName, int ms)
     }, ms);
 }
 
-// Starts drive-hub with fresh ASCII settings on `linePath` and waits until its server listens;
-// what it printed collects in `output`.
-inline bool start(QProcess &hub, const QString &linePath, QByteArray *output, QString *serverName, int ms)
+// Starts drive-hub with fresh ASCII (or RTU) settings on `linePath` and waits until its server
+// listens; what it printed collects in `output`.
+inline bool start(QProcess &hub, const QString &linePath, QByteArray *output, QString *serverName, int ms,
+                  bool rtu = false)
 {
-    resetSettings();
+    resetSettings(rtu);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DRIVE_HUB_EXTRA_PORTS"), linePath);
     hub.setProcessEnvironment(env);

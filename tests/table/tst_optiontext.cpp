@@ -4,7 +4,9 @@
 #include <QtTest>
 
 #include "dualaxis_registers.h"
+#include "singleaxis_registers.h"
 #include "parametertable.h"
+#include "parameterwrite.h"
 #include "recordingsink.h"
 
 class TestOptionText : public QObject
@@ -22,6 +24,8 @@ private slots:
     void manyOptionRows();
     void newLoadClearsOptionMaps();
     void workModeRecord();
+    void firstFieldRadixByEdition_data();
+    void firstFieldRadixByEdition();
 
 private:
     ParameterTable *loadOne(const QStringList &row, RecordingSink &sink);
@@ -57,6 +61,13 @@ void TestOptionText::parse_data()
                                              << "" << QStringList{};
     QTest::newRow("line without colon is its own key") << "*\nauto" << "" << QStringList{"auto"} << ""
                                                        << QStringList{} << "" << QStringList{};
+    // Bit numbers from 10 up are two characters, each read whole (one hex digit per bit).
+    QTest::newRow("bits 10 to 15") << "*Bit10~Bit15\n0:a\n#Bit4~Bit9\n0:x" << "AF" << QStringList{"0"} << ""
+                                   << QStringList{} << "49" << QStringList{"0"};
+    QTest::newRow("bit 12 alone") << "*Bit0\n0:a\n&Bit12\n0:ms\n1:s" << "0" << QStringList{"0"} << "C"
+                                  << QStringList{"0", "1"} << "" << QStringList{};
+    QTest::newRow("no bit 16") << "*Bit16\n0:a" << "" << QStringList{"0"} << "" << QStringList{} << ""
+                               << QStringList{};
     QTest::newRow("windows line ends") << "*\r\n0:a\r\n1:b" << "" << QStringList{"0", "1"} << "" << QStringList{}
                                        << "" << QStringList{};
 }
@@ -106,6 +117,8 @@ void TestOptionText::showAndHide_data()
     QTest::newRow("plain without entry") << "*\n0:关" << "D" << "7" << "" << "----------------" << "";
     QTest::newRow("bit-choice field") << "*Bit0~Bit1\n0:a\n1:b\n#Bit4~Bit5\n0:慢\n1:中\n2:快" << "H" << "0021"
                                       << "1:b" << "2:快" << "";
+    QTest::newRow("bit-choice field in bits 12 to 15") << "*Bit0\n0:a\n1:b\n#Bit12~Bit15\n0:x\n9:y\n$$$" << "H"
+                                                       << "9001" << "1:b" << "9:y" << "";
     QTest::newRow("unit field") << "*Bit0~Bit3\n0:a\n5:f\n&Bit8~Bit9\n0:ms\n1:s\n$$$" << "H" << "0105" << "5:f"
                                 << "----------------" << "1:s";
 }
@@ -235,6 +248,50 @@ void TestOptionText::workModeRecord()
     QCOMPARE(table.m_workModeOptionRecord, 0);
     QCOMPARE(table.m_optionRecords[0].address, QStringLiteral("101C"));
     QCOMPARE(table.m_optionRecords[0].row, 1);
+}
+
+// A "*Bit" row's first field is numbered in one radix per drive: the line shown, the value
+// given back and the write all read it alike.
+void TestOptionText::firstFieldRadixByEdition_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("restored");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("two-axis, decimal lines") << false << "*Bit0~Bit3\n9:九\n10:十\n12:十二" << "000A" << "10:十"
+                                             << "12:十二" << "000c" << "000C";
+    QTest::newRow("single-axis, hex lines") << true << "*Bit0~Bit3\n9:九\nA:十\nC:十二" << "000A" << "A:十"
+                                            << "C:十二" << "000c" << "000C";
+    QTest::newRow("single-axis, letter to digit") << true << "*Bit0~Bit3\n9:九\nA:十" << "000A" << "A:十"
+                                                  << "9:九" << "0009" << "0009";
+    QTest::newRow("single-axis, field above bit 0") << true << "*Bit4~Bit7\n0:零\nB:十一" << "0003" << "0:零"
+                                                    << "B:十一" << "00b3" << "00B3";
+}
+
+void TestOptionText::firstFieldRadixByEdition()
+{
+    QFETCH(bool, single);
+    QFETCH(QString, option);
+    QFETCH(QString, value);
+    QFETCH(QString, chosen);
+    const QString path = m_dir.filePath(QStringLiteral("radix%1.xlsx").arg(m_files++));
+    QVERIFY(writeTable(path, {paramRow("1000", "Uint16", "1", value, option, "H")}, {"1基本"}));
+    RecordingSink sink;
+    ParameterTable table(single ? singleaxis::tableRegisters() : dualaxis::tableRegisters());
+    table.setMessageSink(&sink);
+    QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
+    table.setDescriptionShown(true);
+    QTEST(table.valueText("1000"), "shown");
+    table.m_tableModelMap.value(0)->item(0, 2)->setText(chosen);
+    const paramwrite::ParameterWrite w = paramwrite::planWrite(table, 0, 0, ParameterTable::ValueCol);
+    QCOMPARE(w.outcome, paramwrite::Outcome::Send);
+    QTEST(w.word, "written");
+    table.setDescriptionShown(false);
+    QTEST(table.valueText("1000"), "restored");
+    QVERIFY(sink.messages.isEmpty());
 }
 
 QTEST_MAIN(TestOptionText)

@@ -244,7 +244,8 @@ void TestParameterWrite::spinRanges_data()
     QTest::newRow("Uint16") << "Uint16" << false << 0 << 1.0 << true << 0.0 << 65535.0;
     QTest::newRow("Int16") << "Int16" << false << 0 << 1.0 << true << -32768.0 << 32767.0;
     QTest::newRow("Int32") << "Int32" << false << 0 << 1.0 << true << -2147483648.0 << 2147483647.0;
-    QTest::newRow("Uint32") << "Uint32" << false << 0 << 1.0 << true << 0.0 << 536870911.0;
+    // Up to FFFFFFFF: a whole-number double spin box, as an int one stops at 7FFFFFFF.
+    QTest::newRow("Uint32") << "Uint32" << true << 0 << 1.0 << true << 0.0 << 4294967295.0;
     QTest::newRow("Q15") << "Q15" << true << 6 << 0.000001 << true << -0.99996 << 0.99996;
     QTest::newRow("Q13") << "Q13" << true << 4 << 0.0001 << true << -3.45 << 3.45;
     QTest::newRow("Q10") << "Q10" << true << 4 << 0.0001 << true << -31.5 << 31.5;

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "dualaxis_registers.h"
+#include "singleaxis_registers.h"
 #include "valueconversion.h"
 #include "workmodenames.h"
 
@@ -255,26 +257,35 @@ void TestValueConversion::unchangedValueRoundTrips()
 
 void TestValueConversion::workModeFromWrite_data()
 {
+    QTest::addColumn<bool>("single");
     QTest::addColumn<bool>("shown");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("label");
-    QTest::newRow("raw low bits 5") << false << "0015" << "自动校对UVW线序";
-    QTest::newRow("raw 8 is mode 0") << false << "0008" << "位置环";
-    QTest::newRow("raw decimal-looking 10 is hex") << false << "10" << "位置环";
+    QTest::newRow("raw low bits 5") << false << false << "0015" << "自动校对UVW线序";
+    QTest::newRow("raw 8 is mode 0") << false << false << "0008" << "位置环";
+    QTest::newRow("raw decimal-looking 10 is hex") << false << false << "10" << "位置环";
     // The choice texts of keys 3 to 5 differ from the modes' names: the mode written counts.
-    QTest::newRow("choice 3") << true << "3:自动校对UVW线序" << "独立模式";
-    QTest::newRow("choice 4") << true << "4:专用模式1" << "混合模式";
-    QTest::newRow("choice 5") << true << "5:专用模式2" << "自动校对UVW线序";
-    QTest::newRow("choice 0") << true << "0:位置环" << "位置环";
-    QTest::newRow("choice 9 leaves label") << true << "9:其他" << "旧";
+    QTest::newRow("choice 3") << false << true << "3:自动校对UVW线序" << "独立模式";
+    QTest::newRow("choice 4") << false << true << "4:专用模式1" << "混合模式";
+    QTest::newRow("choice 5") << false << true << "5:专用模式2" << "自动校对UVW线序";
+    QTest::newRow("choice 0") << false << true << "0:位置环" << "位置环";
+    QTest::newRow("choice 9 leaves label") << false << true << "9:其他" << "旧";
+    // The single-axis drive names its modes one way in both forms.
+    QTest::newRow("single raw 4") << true << false << "0004" << "专用模式1";
+    QTest::newRow("single raw 5") << true << false << "0005" << "专用模式2";
+    QTest::newRow("single raw B is mode 3") << true << false << "000B" << "自动校对UVW线序";
+    QTest::newRow("single choice 4") << true << true << "4:专用模式1" << "专用模式1";
+    QTest::newRow("single choice 9 leaves label") << true << true << "9:其他" << "旧";
 }
 
 void TestValueConversion::workModeFromWrite()
 {
+    QFETCH(bool, single);
     QFETCH(bool, shown);
     QFETCH(QString, value);
     QFETCH(QString, label);
-    QCOMPARE(workmode::labelForWrittenValue(shown, value, QStringLiteral("旧")), label);
+    const TableRegisters registers = single ? singleaxis::tableRegisters() : dualaxis::tableRegisters();
+    QCOMPARE(workmode::labelForWrittenValue(shown, value, QStringLiteral("旧"), registers.workModeNames), label);
 }
 
 void TestValueConversion::workModeIndex()

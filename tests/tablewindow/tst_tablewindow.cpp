@@ -1,12 +1,15 @@
 // The parameter-table window inside the shell, driven as a user would: tool bar, shortcuts,
-// legend and row colours, resizing, the description column, closing and the snapshot.
+// legend and row colours, resizing, the description column, closing and the snapshot. Built
+// once per console: each has its own form and start-up table.
 
+#include "edition.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
 #include "tablewindowrules.h"
 #include "ui_mainwindow.h"
+#include "tableedithelpers.h"
 #include "windowtesthelpers.h"
 
 #include <QAction>
@@ -14,12 +17,89 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QToolBar>
 #include <QToolButton>
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+
+// One form widget as the window has it once built, before it is first shown.
+struct FormWidget
+{
+    const char *name;
+    const char *text;
+    QRect geometry;
+    int pointSize; // 0: not checked
+    bool bold;
+};
+
+// What differs between the two consoles' table windows.
+struct ConsoleExpectations
+{
+    QSize minimum;
+    QStringList hidden;
+    QStringList absent;
+    QString statusBarStyle;
+    bool descriptionWaitsForWizard = false;
+    QStringList loginHints; // account, password
+    // A decimal row of the first category, and whether polls spare its cell while edited.
+    QString editedRow;
+    bool pollsSpareEditedCell = false;
+    QVector<FormWidget> form;
+};
+
+const ConsoleExpectations &expected()
+{
+    static const ConsoleExpectations dual{
+        QSize(700, 590),
+        {"pushButton_18", "pushButton_14", "pushButton_21", "pushButton_22", "label_3", "progressBar"},
+        {},
+        QString(),
+        false,
+        {QString(), QString()},
+        QStringLiteral("100D"),
+        false,
+        {{"pushButton_15", "设置默认参数表", QRect(0, 370, 136, 27), 11, false},
+         {"widget", "", QRect(180, 6, 530, 93), 0, false},
+         {"m_treeView", "", QRect(0, 40, 171, 261), 0, false}}};
+    static const ConsoleExpectations single{
+        QSize(0, 0),
+        {"pushButton_14", "pushButton_21", "pushButton_22", "label_3", "progressBar", "pushButton_12",
+         "pushButton_13", "label_4"},
+        {"pushButton_16", "pushButton_17", "pushButton_18"},
+        QStringLiteral("border-image: url(:/images1/log21.png);"),
+        true,
+        {QStringLiteral("请输入账号！"), QStringLiteral("请输入密码！")},
+        QStringLiteral("1004"),
+        true,
+        {{"comboBox", "", QRect(10, 5, 121, 31), 11, true},
+         {"m_treeView", "", QRect(0, 40, 171, 261), 11, false},
+         {"pushButton_15", "设置默认参数表", QRect(0, 370, 134, 31), 12, true},
+         {"pushButton_19", "打开只读参数", QRect(0, 330, 131, 31), 11, true},
+         {"widget", "", QRect(180, 6, 530, 93), 0, false},
+         {"pushButton", "设定值变更", QRect(430, 40, 93, 25), 0, false},
+         {"pushButton_20", "取消欠压", QRect(430, 10, 91, 28), 0, false},
+         {"pushButton_21", "中断", QRect(430, 68, 94, 24), 0, false},
+         {"label_2", "", QRect(20, 0, 402, 71), 9, false}, // one pixel more: the hint shows whole
+         {"textEdit_2", "", QRect(6, 10, 411, 91), 0, false},
+         {"checkBox_2", "显示--设定值说明", QRect(530, 130, 161, 19), 0, false},
+         {"checkBox", "可超范围设定许可", QRect(530, 110, 161, 19), 0, false},
+         {"pushButton_8", "添加注释", QRect(430, 75, 71, 31), 9, false},
+         {"pushButton_9", "添加完成", QRect(500, 75, 81, 31), 9, false},
+         {"pushButton_10", "清空当前文本", QRect(580, 75, 111, 31), 9, false},
+         {"label", "自定义注释", QRect(440, 3, 161, 16), 0, true},
+         {"label_6", "只读", QRect(10, 106, 93, 25), 0, true},
+         {"label_11", "正常", QRect(280, 135, 111, 25), 0, true},
+         {"pushButton_14", "退出后台", QRect(710, 30, 91, 31), 0, false},
+         {"pushButton_22", "恢复表格颜色", QRect(710, 70, 91, 26), 0, false}}};
+    return Edition::current().programName == QLatin1String("single-axis-console") ? single : dual;
+}
+
+} // namespace
 
 class TestTableWindow : public QObject
 {
@@ -30,6 +110,10 @@ private slots:
     void init();
     void cleanup();
     void startState();
+    void formWidgets_data();
+    void formWidgets();
+    void descriptionWhileWizardConfigures();
+    void pollWhileEditing();
     void toolBarActions_data();
     void toolBarActions();
     void shortcutsTrigger_data();
@@ -67,7 +151,7 @@ void TestTableWindow::init()
 {
     g_485Address = QStringLiteral("01");
     m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+                                 QStringLiteral("667"), Edition::current().defaultTableFile);
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell));
 }
@@ -97,17 +181,27 @@ void TestTableWindow::startState()
 {
     MainWindow *w = table();
     QCOMPARE(w->windowTitle(), QStringLiteral("参数表"));
-    QCOMPARE(w->m_para_type, QStringLiteral("KMR15D60-2"));
-    QCOMPARE(w->m_initTablePath, QDir::currentPath() + QStringLiteral("/file/TwoMonitorParameter-KMR15D60-2_init.xls"));
-    QCOMPARE(w->minimumSize(), QSize(700, 590));
+    const QString file = Edition::current().defaultTableFile;
+    QCOMPARE(w->m_para_type, Edition::current().modelFromTableFile(file));
+    QCOMPARE(w->m_initTablePath, QDir::currentPath() + QStringLiteral("/file/") + file.section(QLatin1Char('.'), 0, 0)
+                                     + QStringLiteral("_init.xls"));
+    QCOMPARE(w->minimumSize(), expected().minimum);
     QCOMPARE(w->m_statusLabel->text(), QStringLiteral("参数表信息"));
+    QVERIFY(w->statusBar()->isAncestorOf(w->m_statusLabel));
+    QCOMPARE(w->statusBar()->styleSheet(), expected().statusBarStyle);
+    auto *account = w->m_loginDialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+    auto *password = w->m_loginDialog->findChild<QLineEdit *>(QStringLiteral("lineEdit_2"));
+    QVERIFY(account && password);
+    QCOMPARE(QStringList({account->placeholderText(), password->placeholderText()}), expected().loginHints);
     QCOMPARE(w->ui->label_5->text(), QStringLiteral("通讯超时"));
     QCOMPARE(w->ui->label_5->styleSheet(), QStringLiteral("background-color: rgb(255,0,0);"));
-    for (QWidget *hidden : {static_cast<QWidget *>(w->ui->pushButton_18), static_cast<QWidget *>(w->ui->pushButton_14),
-                            static_cast<QWidget *>(w->ui->pushButton_21), static_cast<QWidget *>(w->ui->pushButton_22),
-                            static_cast<QWidget *>(w->ui->label_3), static_cast<QWidget *>(w->ui->progressBar),
-                            static_cast<QWidget *>(w->m_titleLabel)})
-        QVERIFY2(hidden->isHidden(), qPrintable(hidden->objectName()));
+    QVERIFY(w->m_titleLabel->isHidden());
+    for (const QString &name : expected().hidden) {
+        auto *hidden = w->findChild<QWidget *>(name);
+        QVERIFY2(hidden && hidden->isHidden(), qPrintable(name));
+    }
+    for (const QString &name : expected().absent)
+        QVERIFY2(!w->findChild<QWidget *>(name), qPrintable(name));
     QVERIFY(!w->ui->checkBox->isHidden());
     QVERIFY(!w->ui->checkBox->isEnabled());
     QVERIFY(!w->ui->checkBox_2->isChecked());
@@ -120,6 +214,76 @@ void TestTableWindow::startState()
     for (int c = 0; c < 12; ++c)
         QCOMPARE(view->isColumnHidden(c), c >= 4);
     QCOMPARE(view->model(), w->m_tableModelMap.value(0));
+}
+
+void TestTableWindow::formWidgets_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<int>("pointSize");
+    QTest::addColumn<bool>("bold");
+    for (const FormWidget &f : expected().form)
+        QTest::newRow(f.name) << QString::fromLatin1(f.name) << QString::fromUtf8(f.text) << f.geometry << f.pointSize
+                              << f.bold;
+}
+
+void TestTableWindow::formWidgets()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    QFETCH(QRect, geometry);
+    QFETCH(int, pointSize);
+    QFETCH(bool, bold);
+    auto *widget = table()->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), geometry);
+    if (!text.isEmpty())
+        QCOMPARE(widget->property("text").toString(), text);
+    if (pointSize > 0)
+        QCOMPARE(widget->font().pointSize(), pointSize);
+    QCOMPARE(widget->font().bold(), bold);
+}
+
+// The description column is refused while the setup wizard configures the drive where the
+// console asks for that; elsewhere it comes up.
+void TestTableWindow::descriptionWhileWizardConfigures()
+{
+    MainWindow *w = table();
+    showTable();
+    w->m_wizardActive = true;
+    ModalAnswerer answerer;
+    QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
+    w->m_wizardActive = false;
+    const bool refused = expected().descriptionWaitsForWizard;
+    QCOMPARE(w->ui->checkBox_2->isChecked(), !refused);
+    QCOMPARE(w->m_isShowDescription, !refused);
+    QCOMPARE(w->m_tableModelMap.value(0)->columnCount(), refused ? 12 : 13);
+    QCOMPARE(answerer.boxes.size(), refused ? 1 : 0);
+    if (refused)
+        QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在配置向导,请稍后重试！"));
+}
+
+// A polled value reaches the cell of a row opened for editing only where the console lets
+// it; once the editor has committed, polls fill the cell again everywhere.
+void TestTableWindow::pollWhileEditing()
+{
+    MainWindow *w = table();
+    showTable();
+    const QString address = expected().editedRow;
+    const QString before = w->m_parameterTable.valueText(address);
+    QWidget *editor = tableuser::openEditor(w, address);
+    QVERIFY(editor);
+    w->storeShown(address, QStringLiteral("77")); // what a poll's handler does with a reply
+    QCOMPARE(w->m_parameterTable.valueText(address), expected().pollsSpareEditedCell ? before : QStringLiteral("77"));
+    // The link is down here: the commit is refused with a box, and the edit is over.
+    ModalAnswerer answerer;
+    tableuser::typeInto(editor, QStringLiteral("5"));
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QTRY_COMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前通讯异常，请检查通讯情况后重试！"));
+    w->storeShown(address, QStringLiteral("78"));
+    QCOMPARE(w->m_parameterTable.valueText(address), QStringLiteral("78"));
 }
 
 void TestTableWindow::toolBarActions_data()
@@ -160,6 +324,11 @@ void TestTableWindow::toolBarActions()
     QAction *action = bar->actions().at(position);
     QCOMPARE(action->text(), text);
     QCOMPARE(action->shortcut().toString(), shortcut);
+    // A command the console's link does not carry yet is greyed and says so.
+    if (!action->isEnabled()) {
+        toolTip = statusTip = Edition::current().unbuiltTip;
+        QVERIFY(!toolTip.isEmpty());
+    }
     QCOMPARE(action->toolTip(), toolTip);
     QCOMPARE(action->statusTip(), statusTip);
     QCOMPARE(action->font().pointSize(), 13);
@@ -361,7 +530,9 @@ void TestTableWindow::descriptionRefusesTableActions()
     showTable();
     QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
     QVERIFY(w->m_isShowDescription);
-    // A broken link would be refused first; the start-up read, which warns the same, is over.
+    // A broken link would be refused first; the start-up read, which warns the same, is over
+    // (and the shell's start, which arms it, has passed).
+    QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     w->m_tongXun = 0;
     m_shell->m_monitor->m_startupReadState = 10;
     ModalAnswerer answerer;
@@ -421,6 +592,10 @@ void TestTableWindow::snapshotSavesPng()
     QImage picture(target);
     QVERIFY(!picture.isNull());
     QVERIFY(picture.width() > 100);
+    // A copy stays beside the test program for review.
+    const QString kept = QCoreApplication::applicationFilePath() + QStringLiteral("-snapshot.png");
+    QFile::remove(kept);
+    QFile::copy(target, kept);
     QFile::remove(target);
 }
 

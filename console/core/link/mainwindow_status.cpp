@@ -43,7 +43,8 @@ bool MainWindow::storeValue(const QString &address, const QString &text)
 
 void MainWindow::storeShown(const QString &address, const QString &text)
 {
-    storeValue(address, text);
+    if (!holdsEditedCell(address))
+        storeValue(address, text);
     setReadOnlyValue(address, text);
 }
 
