@@ -382,10 +382,6 @@ public:
     // The link mode of the last poll tick: a tick on another link starts that link's cycle
     // from its beginning.
     int m_pollLink = 0;
-    // The edit guard: while the user edits the row of m_editAddress and has not committed,
-    // polled values do not overwrite its value cell.
-    QString m_editAddress;
-    bool m_editCommitted = true;
     bool m_timer11_is_active = false;
     bool m_isReadingTable = false;
     bool m_isDownloading = false;

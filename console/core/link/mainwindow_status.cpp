@@ -148,7 +148,7 @@ void MainWindow::applyStatusEffects(const QVector<statusdecode::StatusEffect> &e
         switch (e.type) {
         case E::Store:
             // A row the loaded table lacks is skipped (storeValue tells).
-            if (!e.editGuard || e.address != m_editAddress || m_editCommitted)
+            if (!e.editGuard || !holdsEditedCell(e.address))
                 storeValue(e.address, e.text);
             if (e.readOnlyToo)
                 setReadOnlyValue(e.address, e.text);
