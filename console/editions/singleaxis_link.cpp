@@ -75,8 +75,9 @@ linkprofile::LinkProfile linkProfile()
     // Every model keeps its current calibration in the same register.
     p.calibrationAltModels.clear();
     p.calibrationReplyHead = QStringLiteral("0302");
-    // The status-block decoders, pending commands and echo texts of this drive come with its
-    // monitor and configuration windows; until then no reply is decoded as a two-axis one.
+    // The status-block decoders of this drive come with its monitor and configuration
+    // windows; until then no reply is decoded as a two-axis one.
+    addTransfers(p);
 
     // Through the hub the three status blocks repeat; once after start or a link failure the
     // work mode, the DI/DO functions, the save register and the position-loop reference are

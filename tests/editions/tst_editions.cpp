@@ -164,14 +164,17 @@ void TestEditions::singleAxisCalibrationForEveryModel()
     QCOMPARE(Edition::singleAxis().link.calibrationReg(model), QStringLiteral("1281"));
 }
 
-// Until its windows are built, no reply of this drive is taken for a two-axis one, and no
-// window list shows two-axis entries.
+// Until its windows are built, no status reply of this drive is taken for a two-axis one,
+// and no window list shows two-axis entries.
 void TestEditions::singleAxisDecodesNothingYet()
 {
     const Edition &e = Edition::singleAxis();
     QVERIFY(e.link.statusReads.isEmpty());
-    QVERIFY(e.link.pendingCommands.isEmpty());
-    QVERIFY(e.link.configWriteEchoes.isEmpty());
+    // Its commands are its own: none for a second motor, none without a register.
+    for (const linkprofile::PendingCommand &command : e.link.pendingCommands)
+        QVERIFY(!e.link.reg(command.target).isEmpty());
+    for (int code : {12, 13, 14})
+        QVERIFY(!e.link.pendingCommandByCode(code));
     QVERIFY(e.link.workModeNames.isEmpty());
     QVERIFY(e.config.diFunctions.isEmpty());
     QVERIFY(e.config.commandBitTexts.isEmpty());

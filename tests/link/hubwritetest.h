@@ -1,8 +1,9 @@
 #pragma once
-// A table window with the shipped table on a scripted hub, for tests of what windows write:
+// A table window with the edition's shipped table on a scripted hub, for tests of what windows write:
 // every box the window shows is recorded, and the commands it sent can be read back.
 
 #include "awaitedechoes.h"
+#include "edition.h"
 #include "linkglobals.h"
 #include "hubrings.h"
 #include "mainwindow.h"
@@ -38,7 +39,7 @@ protected:
     {
         g_485Address = "01";
         hub = std::make_unique<ScriptedHub>();
-        window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+        window = std::make_unique<MainWindow>(nullptr, nullptr, Edition::current().defaultTableFile);
         window->m_serverName = hub->serverName();
         window->setMessageSink(&sink);
         sink.texts.clear();
