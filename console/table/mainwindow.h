@@ -579,6 +579,9 @@ public:
     // False (with a message) when the workbook is unreadable or has no rows to download.
     bool loadDownloadWorkbook(const QString &path);
     void downloadInitTable();
+    // True (with a message) when the loaded workbook holds no current-calibration value: with
+    // nothing to check the drive's against, it is not downloaded.
+    bool refuseWithoutCalibration();
     void startCalibrationRead();
     void sendCalibrationRead();
     void downloadTableStep();
