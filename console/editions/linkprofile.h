@@ -121,6 +121,9 @@ struct LinkTraits
     bool timerSlotsRunPendingEvents = false;
     // The hub dispatcher's closing steps clear the link counter only, not the request kind.
     bool hubReplyKeepsRequestKind = false;
+    // A download workbook without the current calibration is refused; otherwise its missing
+    // value counts as 0 against the drive's.
+    bool downloadNeedsCalibration = false;
 };
 
 struct LinkProfile

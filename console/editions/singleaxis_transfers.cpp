@@ -39,6 +39,7 @@ void addTransfers(LinkProfile &p)
     for (const char *value : {"0000", "0001", "000A"})
         p.configWriteValueEchoes << write + p.reg(Reg::StartMode) + QLatin1String(value);
     p.workModeWriteEcho = write + p.reg(Reg::WorkMode);
+    p.traits.downloadNeedsCalibration = true;
 }
 
 } // namespace singleaxis

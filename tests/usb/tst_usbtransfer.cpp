@@ -800,30 +800,42 @@ void TestUsbTransfer::downloadWithoutCalibrationRefused_data()
     QTest::newRow("usb-spi") << "spi";
 }
 
-// A workbook without the current calibration has nothing to check the drive's against, nor
-// may an earlier workbook's value stand in: it is refused and nothing is read or written.
+// A workbook without the current calibration is never checked against an earlier workbook's
+// value: the single-axis console refuses it before anything is read or written; the two-axis
+// console counts the missing value as 0 and asks when the drive holds another.
 void TestUsbTransfer::downloadWithoutCalibrationRefused()
 {
     QFETCH(QString, link);
     MainWindow *t = table();
     QVERIFY(open(link));
     const QString calibration = calibrationRegister();
-    // An earlier workbook that had the value.
+    QCOMPARE(m_sim.command(QStringLiteral("set %1 012C").arg(calibration)), QString("ok"));
+    // An earlier workbook whose value matches the drive's.
     QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow(calibration, "Uint16", "1", "300")})));
     const QString path = writeWorkbook({paramRow("1100"), paramRow("1101")});
-    ModalAnswerer answerer;
-    answerer.saveAs = path;
     m_sim.command(link + " log");
-    t->m_transferAction->trigger();
-    QCOMPARE(answerer.fileDialogs, 1);
-    QCOMPARE(m_sink.texts(),
-             QStringList{QStringLiteral("该参数表文件中没有电流标定值（地址%1），无法与驱动器内部标定值核对，未下载！")
-                             .arg(calibration)});
-    QVERIFY(!t->m_isDownloading);
-    QVERIFY(!t->m_timer8->isActive());
+    {
+        ModalAnswerer files;
+        files.saveAs = path;
+        t->m_transferAction->trigger();
+        QCOMPARE(files.fileDialogs, 1);
+    }
+    if (singleAxis()) {
+        QCOMPARE(m_sink.texts(),
+                 QStringList{QStringLiteral("该参数表文件中没有电流标定值（地址%1），无法与驱动器内部标定值核对，未下载！")
+                                 .arg(calibration)});
+        QVERIFY(!t->m_isDownloading);
+        QVERIFY(!t->m_timer8->isActive());
+    } else {
+        QuestionAnswerer answerer(QMessageBox::No);
+        QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading, 10000);
+        QCOMPARE(answerer.asked,
+                 QStringList{QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？")});
+    }
     QVERIFY(!t->m_timer4->isActive());
     const QStringList log = m_sim.values(link + " log");
-    QVERIFY2(!log.contains(QStringLiteral("03:%1:0001").arg(calibration)), qPrintable(log.join(' ')));
+    if (singleAxis())
+        QVERIFY2(!log.contains(QStringLiteral("03:%1:0001").arg(calibration)), qPrintable(log.join(' ')));
     QVERIFY2(log.filter(QRegularExpression("^(06|10):")).isEmpty(), qPrintable(log.join(' ')));
 }
 

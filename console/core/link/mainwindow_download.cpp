@@ -139,7 +139,8 @@ void MainWindow::downloadInitTable()
 
 bool MainWindow::refuseWithoutCalibration()
 {
-    if (!m_fileCalibrationValue.trimmed().isEmpty())
+    if (!Edition::current().link.traits.downloadNeedsCalibration
+        || !m_fileCalibrationValue.trimmed().isEmpty())
         return false;
     m_sink->warning(QStringLiteral("参数表信息"),
                     QStringLiteral("该参数表文件中没有电流标定值（地址%1），无法与驱动器内部标定值核对，未下载！")
@@ -205,16 +206,21 @@ void MainWindow::startTableDownload(const QString &calibrationValue)
         }
     }
     if (refuseWithoutCalibration()) {
-        // Never compared with a value of another workbook or a made-up one.
+        // Never compared with a value of another workbook.
         m_isDownloading = false;
         startIfStopped(m_timer1);
         return;
     }
     bool driveOk = false;
     const uint drive = calibrationValue.toUInt(&driveOk, 16);
-    const tabletransfer::RowWrite file =
-        tabletransfer::encodeRow(calibration, m_fileCalibrationValue, type, method);
-    const bool same = driveOk && file.valid && file.value.left(4).toUInt(nullptr, 16) == drive;
+    bool same = false;
+    if (m_fileCalibrationValue.trimmed().isEmpty()) {
+        same = driveOk && drive == 0; // a table without the value counts it as 0
+    } else {
+        const tabletransfer::RowWrite file =
+            tabletransfer::encodeRow(calibration, m_fileCalibrationValue, type, method);
+        same = driveOk && file.valid && file.value.left(4).toUInt(nullptr, 16) == drive;
+    }
     if (!same) {
         m_isDownloading = false;
         if (!askYesNo(QStringLiteral("警告"),
