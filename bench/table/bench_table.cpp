@@ -1,7 +1,8 @@
-// Whole-table benchmark: the console reads the shipped two-axis table from drive-sim through
-// the real hub (ASCII, then RTU) and downloads it back. Prints each transfer's time and its
+// Whole-table benchmark: the console reads its edition's shipped table from drive-sim (the
+// same edition's drive) through the real hub (ASCII, then RTU) and downloads it back. Prints each transfer's time and its
 // ratio against the pace its timer sets (blocks x the read interval, rows x the write
 // interval, from the per-baud table).
+#include "edition.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
@@ -27,7 +28,10 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+bool singleAxis()
+{
+    return &Edition::current() == &Edition::singleAxis();
+}
 
 struct QuietSink : TableMessageSink
 {
@@ -51,11 +55,13 @@ bool waitFor(const std::function<bool()> &done, int ms)
 
 int runMode(const QString &mode)
 {
+    const QString kTable = Edition::current().defaultTableFile;
     SimProcess sim;
     const QString link = QDir::currentPath() + QStringLiteral("/sim-") + mode;
     if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
                    {QStringLiteral("--mode"), mode, QStringLiteral("--station"), QStringLiteral("01"),
-                    QStringLiteral("--static")},
+                    QStringLiteral("--static"), QStringLiteral("--edition"),
+                    singleAxis() ? QStringLiteral("single") : QStringLiteral("dual")},
                    link)) {
         fprintf(stderr, "drive-sim did not start\n");
         return 1;
@@ -166,6 +172,7 @@ int main(int argc, char **argv)
     qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
     QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file"));
     QApplication app(argc, argv);
+    printf("%s\n", qPrintable(Edition::current().programName));
     int rc = 0;
     for (const QString &mode : {QStringLiteral("ascii"), QStringLiteral("rtu")})
         rc |= runMode(mode);

@@ -133,6 +133,9 @@ struct LinkTraits
     bool hubReplyKeepsRequestKind = false;
     // The link label's style when the supervision finds the link still broken.
     QString supervisionBrokenStyle;
+    // A download workbook without the current calibration is refused; otherwise its missing
+    // value counts as 0 against the drive's.
+    bool downloadNeedsCalibration = false;
 };
 
 struct LinkProfile

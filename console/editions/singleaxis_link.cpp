@@ -88,20 +88,8 @@ linkprofile::LinkProfile linkProfile()
     p.calibrationAltModels.clear();
     p.calibrationReplyHead = QStringLiteral("0302");
 
-    // The configuration windows: the work-mode and DI filter commands, and the echoes that
-    // confirm a write of the configuration timer: the alarm masks, the two command words (the
-    // oscilloscope's curve test is bit 15 of the second), both command words at once, and the
-    // start mode with the values it is written.
-    p.pendingCommands << PendingCommand{requestkind::DiFilterTime, DiFilterTimeCommand, EchoCheck::DiFilterTime,
-                                        Reg::DiFilterTime, CommandValue::SetValue16, 0, 1, false}
-                      << PendingCommand{requestkind::WorkModeWrite, WorkModeCommand, EchoCheck::WorkModeWrite,
-                                        Reg::WorkMode, CommandValue::WorkModeData, 0, 1, false};
-    for (Reg role : {Reg::WarningMask, Reg::FaultMask, Reg::FaultLockMask, Reg::CommandWord1, Reg::CommandWord2})
-        p.configWriteEchoes << QStringLiteral("06") + p.reg(role);
-    p.configWriteEchoes << QStringLiteral("10") + p.reg(Reg::CommandWord1);
-    for (const char *value : {"0000", "0001", "000A"})
-        p.configWriteValueEchoes << QStringLiteral("06") + p.reg(Reg::StartMode) + QLatin1String(value);
-    p.workModeWriteEcho = QStringLiteral("06") + p.reg(Reg::WorkMode);
+    // The pending commands and the echoes that confirm its configuration writes.
+    addTransfers(p);
 
     // Through the hub the three status blocks repeat; once after start or a link failure the
     // work mode, the DI/DO functions, the save register and the position-loop reference are

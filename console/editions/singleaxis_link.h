@@ -6,5 +6,7 @@
 namespace singleaxis {
 
 linkprofile::LinkProfile linkProfile();
+// The pending commands and configuration-write echoes (singleaxis_transfers.cpp).
+void addTransfers(linkprofile::LinkProfile &profile);
 
 } // namespace singleaxis

@@ -602,6 +602,9 @@ public:
     // False (with a message) when the workbook is unreadable or has no rows to download.
     bool loadDownloadWorkbook(const QString &path);
     void downloadInitTable();
+    // True (with a message) when the loaded workbook holds no current-calibration value and
+    // the edition downloads none without one.
+    bool refuseWithoutCalibration();
     void startCalibrationRead();
     void sendCalibrationRead();
     void downloadTableStep();

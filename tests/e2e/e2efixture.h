@@ -20,6 +20,7 @@ inline constexpr int kWait = 20000;
 inline const QString kLinkOk = QStringLiteral("通讯正常");
 inline const QString kLinkLost = QStringLiteral("通讯超时");
 inline const QString kTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
+inline const QString kSingleTable = QStringLiteral("GeneralServoParameter-KMR15D72-1_7.xls");
 
 // The table window of the console probe; null before the console is up.
 MainWindow *consoleWindow();
@@ -107,6 +108,7 @@ private slots:
 private:
     friend class TstE2eCommands;
     friend class TstE2eMonitor;
+    friend class TstE2eSingleTables;
     // One console polling drive 01 through the hub.
     Child *startConsoleOnDriveA();
     bool startLine(const QString &mode);
@@ -121,4 +123,8 @@ private:
     QList<Child *> m_consoles;
     QString m_linePath;
     QString m_serverName;
+    // The drives and the probe console are the single-axis ones.
+    bool m_single = false;
+    // The file the simulated drive A's EEPROM save writes.
+    QString m_eepromFile;
 };

@@ -238,6 +238,9 @@ int runConsoleProbe(int argc, char **argv)
     QApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeAt(1); // "--console"
+    const bool single = args.value(1) == QLatin1String("--single");
+    if (single)
+        args.removeAt(1);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QByteArray pending;
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
@@ -256,7 +259,7 @@ int runConsoleProbe(int argc, char **argv)
                 probeCommand(line);
         }
     });
-    return startConsole(args, Edition::dualAxis());
+    return startConsole(args, single ? Edition::singleAxis() : Edition::dualAxis());
 }
 
 
@@ -300,9 +303,14 @@ void TstE2e::cleanup()
 bool TstE2e::startLine(const QString &mode)
 {
     const QString dir = QDir::currentPath();
-    const QStringList common{QStringLiteral("--mode"), mode, QStringLiteral("--static")};
+    QStringList common{QStringLiteral("--mode"), mode, QStringLiteral("--static")};
+    if (m_single)
+        common << QStringLiteral("--edition") << QStringLiteral("single");
+    m_eepromFile = dir + QStringLiteral("/simA-eeprom.txt");
+    QFile::remove(m_eepromFile);
     if (!m_simA->start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
-                       common + QStringList{QStringLiteral("--station"), QStringLiteral("01")},
+                       common + QStringList{QStringLiteral("--station"), QStringLiteral("01"),
+                                            QStringLiteral("--eeprom"), m_eepromFile},
                        dir + QStringLiteral("/simA")))
         return false;
     if (!m_simB->start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
@@ -330,9 +338,12 @@ bool TstE2e::startHub(const QString &mode)
 bool TstE2e::startProbe(Child *console, const QString &station, const QString &mode)
 {
     const QString marker = mode == QLatin1String("rtu") ? QStringLiteral("01") : QStringLiteral("00");
+    QStringList args{QStringLiteral("--console")};
+    if (m_single)
+        args << QStringLiteral("--single");
     return console->start(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--console"), QStringLiteral("01"), station, marker,
-                           m_serverName, kTable});
+                          args + QStringList{QStringLiteral("01"), station, marker, m_serverName,
+                                             m_single ? kSingleTable : kTable});
 }
 
 void TstE2e::twoConsolesTwoDrives_data()
@@ -449,11 +460,36 @@ void TstE2e::wholeTableReadAndDownload_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("fault");
+    if (m_single) {
+        QTest::newRow("single-axis, ascii") << "ascii" << "";
+        QTest::newRow("single-axis, rtu") << "rtu" << "";
+        QTest::newRow("single-axis, ascii, every 7th reply dropped") << "ascii" << "fault drop 7";
+        QTest::newRow("single-axis, rtu, every 5th reply corrupted") << "rtu" << "fault corrupt 5";
+        QTest::newRow("single-axis, ascii, replies 30 ms late") << "ascii" << "fault delay 30";
+        return;
+    }
     QTest::newRow("ascii") << "ascii" << "";
     QTest::newRow("rtu") << "rtu" << "";
     QTest::newRow("ascii, every 7th reply dropped") << "ascii" << "fault drop 7";
     QTest::newRow("ascii, every 5th reply corrupted") << "ascii" << "fault corrupt 5";
 }
+
+namespace {
+// Registers of the drive the transfer test writes: two 16-bit rows, a 32-bit signed row, an
+// unsigned one where the drive has one, the current calibration and the save register.
+struct TransferRegisters
+{
+    QString word, otherWord, int32, uint32, calibration, save;
+};
+TransferRegisters transferRegisters(bool single)
+{
+    if (single)
+        return {QStringLiteral("1044"), QStringLiteral("1133"), QStringLiteral("12B2"), QString(),
+                QStringLiteral("1281"), QStringLiteral("1282")};
+    return {QStringLiteral("1070"), QStringLiteral("1071"), QStringLiteral("100A"), QStringLiteral("10E2"),
+            QStringLiteral("106A"), QStringLiteral("10C0")};
+}
+} // namespace
 
 // The start-up read brings every value of the drive into the table; a value changed in the
 // drive shows after the next read; a downloaded workbook lands in the drive row by row. With
@@ -462,6 +498,7 @@ void TstE2e::wholeTableReadAndDownload()
 {
     QFETCH(QString, mode);
     QFETCH(QString, fault);
+    const TransferRegisters reg = transferRegisters(m_single);
     QVERIFY(startLine(mode));
     QVERIFY2(startHub(mode), qPrintable(m_hub->errors()));
     auto *console = new Child;
@@ -496,26 +533,29 @@ void TstE2e::wholeTableReadAndDownload()
                  qPrintable(check + QLatin1Char(' ') + state()));
 
     // Values changed in the drive show after the next read.
-    QCOMPARE(m_simA->command(QStringLiteral("set 1070 1234")), QStringLiteral("ok"));
-    QCOMPARE(m_simA->command(QStringLiteral("set 100A 5678")), QStringLiteral("ok"));
+    QCOMPARE(m_simA->command(QStringLiteral("set %1 1234").arg(reg.word)), QStringLiteral("ok"));
+    QCOMPARE(m_simA->command(QStringLiteral("set %1 5678").arg(reg.int32)), QStringLiteral("ok"));
     QCOMPARE(console->command(QStringLiteral("read")), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(state().startsWith(QStringLiteral("state 0 0")), readWait);
     check = checkTable();
     QVERIFY2(honest(check), qPrintable(check + QLatin1Char(' ') + state()));
+    if (fault.isEmpty())
+        QVERIFY2(check.startsWith(QStringLiteral("check ok")), qPrintable(check + QLatin1Char(' ') + state()));
 
     // A workbook with other values goes into the drive, read-only and 32-bit rows included.
-    const QString calibration = m_simA->values(QStringLiteral("get 106A")).value(0);
+    const QString calibration = m_simA->values(QStringLiteral("get ") + reg.calibration).value(0);
     const QString path = QDir::currentPath() + QStringLiteral("/download.xlsx");
     {
+        QVector<QStringList> rows = {
+            {reg.word, "00AB", "Uint16", "H"},
+            {reg.int32, "-123456", "Int32", "D"},
+            {reg.otherWord, "0042", "Uint16", "H"},
+            {reg.calibration, QString::number(calibration.toInt(nullptr, 16)), "Uint16", "D"},
+        };
+        if (!reg.uint32.isEmpty())
+            rows.append({reg.uint32, "0001E240", "Uint32", "H"});
         workbook::Writer w(path);
         const int sheet = w.addSheet();
-        const QVector<QStringList> rows = {
-            {"1070", "00AB", "Uint16", "H"},
-            {"100A", "-123456", "Int32", "D"},
-            {"1071", "0042", "Uint16", "H"},
-            {"106A", QString::number(calibration.toInt(nullptr, 16)), "Uint16", "D"},
-            {"10E2", "0001E240", "Uint32", "H"},
-        };
         for (int r = 0; r < rows.size(); ++r) {
             w.writeText(sheet, r + 2, 1, rows[r][0]);
             w.writeText(sheet, r + 2, 3, rows[r][1]);
@@ -527,11 +567,12 @@ void TstE2e::wholeTableReadAndDownload()
     QCOMPARE(console->command(QStringLiteral("download ") + path), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(state().startsWith(QStringLiteral("state 0 0")), readWait);
     QVERIFY2(state().contains(QStringLiteral("已成功把参数表数据传送到驱动器内部！")), qPrintable(state()));
-    QCOMPARE(m_simA->values(QStringLiteral("get 1070")), QStringList{"00AB"});
-    QCOMPARE(m_simA->values(QStringLiteral("get 100A 2")), (QStringList{"1DC0", "FFFE"}));
-    QCOMPARE(m_simA->values(QStringLiteral("get 1071")), QStringList{"0042"});
-    QCOMPARE(m_simA->values(QStringLiteral("get 106A")), QStringList{calibration});
-    QCOMPARE(m_simA->values(QStringLiteral("get 10E2 2")), (QStringList{"E240", "0001"}));
+    QCOMPARE(m_simA->values(QStringLiteral("get ") + reg.word), QStringList{"00AB"});
+    QCOMPARE(m_simA->values(QStringLiteral("get %1 2").arg(reg.int32)), (QStringList{"1DC0", "FFFE"}));
+    QCOMPARE(m_simA->values(QStringLiteral("get ") + reg.otherWord), QStringList{"0042"});
+    QCOMPARE(m_simA->values(QStringLiteral("get ") + reg.calibration), QStringList{calibration});
+    if (!reg.uint32.isEmpty())
+        QCOMPARE(m_simA->values(QStringLiteral("get %1 2").arg(reg.uint32)), (QStringList{"E240", "0001"}));
 
     // The download offers the EEPROM save; taken, the drive keeps the new values.
     QString answered;
@@ -541,12 +582,19 @@ void TstE2e::wholeTableReadAndDownload()
     }, kWait);
     QVERIFY(asked);
     QCOMPARE(answered, QStringLiteral("answer 是否保存EEPROM数据？"));
-    if (!fault.isEmpty())
+    if (!fault.isEmpty() && !fault.contains(QLatin1String("delay")))
         return; // a save whose answer is lost waits out the hub's long save time-out
-    QTRY_COMPARE_WITH_TIMEOUT(m_simA->command(QStringLiteral("eeprom 1070")), QStringLiteral("ok 00AB"), kWait);
-    QCOMPARE(m_simA->command(QStringLiteral("eeprom 10E2")), QStringLiteral("ok E240"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_simA->command(QStringLiteral("eeprom ") + reg.word), QStringLiteral("ok 00AB"), kWait);
+    QCOMPARE(m_simA->command(QStringLiteral("eeprom ") + reg.int32), QStringLiteral("ok 1DC0"));
     QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("saved")), QStringLiteral("saved 6"), kWait);
-    QCOMPARE(console->command(QStringLiteral("cell 10C0")).section(QLatin1Char(' '), 1, 1), QStringLiteral("0000"));
+    QCOMPARE(console->command(QStringLiteral("cell ") + reg.save).section(QLatin1Char(' '), 1, 1), QStringLiteral("0000"));
+    // The drive wrote its EEPROM file with the downloaded values.
+    QFile saved(m_eepromFile);
+    QVERIFY(saved.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromLatin1(saved.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &line : {reg.word + " 00AB", reg.int32 + " 1DC0", reg.otherWord + " 0042"})
+        QVERIFY2(lines.contains(line), qPrintable(line));
+    QVERIFY(lines.contains(QStringLiteral("%1 FFFE").arg(reg.int32.toInt(nullptr, 16) + 1, 4, 16, QLatin1Char('0')).toUpper()));
 }
 
 // The speed needle and the status lamps follow what the drive reports within one poll cycle.
@@ -686,6 +734,26 @@ void TstE2eCommands::settingsMoveConsoleToAnotherDrive()
     QCOMPARE(linkText(*console), kLinkOk);
 }
 
+// The single-axis console's whole-table read, download and EEPROM save through the hub into
+// the single-axis drive: the same test over the other edition (tst_e2e --single-tables).
+class TstE2eSingleTables : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_e2e.m_single = true;
+        m_e2e.initTestCase();
+    }
+    void init() { m_e2e.init(); }
+    void cleanup() { m_e2e.cleanup(); }
+    void wholeTableReadAndDownload_data() { m_e2e.wholeTableReadAndDownload_data(); }
+    void wholeTableReadAndDownload() { m_e2e.wholeTableReadAndDownload(); }
+
+private:
+    TstE2e m_e2e;
+};
+
 int main(int argc, char **argv)
 {
     if (argc > 1 && QByteArray(argv[1]) == "--console")
@@ -695,6 +763,11 @@ int main(int argc, char **argv)
     if (argc > 1 && QByteArray(argv[1]) == "--monitor") {
         argv[1] = argv[0];
         return runMonitorTests(argc - 1, argv + 1);
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "--single-tables") {
+        argv[1] = argv[0];
+        TstE2eSingleTables test;
+        return QTest::qExec(&test, argc - 1, argv + 1);
     }
     if (argc > 1 && QByteArray(argv[1]) == "--commands") {
         argv[1] = argv[0];

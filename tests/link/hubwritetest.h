@@ -1,5 +1,5 @@
 #pragma once
-// A table window with the shipped table on a scripted hub, for tests of what windows write:
+// A table window with the edition's shipped table on a scripted hub, for tests of what windows write:
 // every box the window shows is recorded, and the commands it sent can be read back.
 
 #include "awaitedechoes.h"

@@ -347,17 +347,17 @@ void TestSingleStart::unbuiltWindowsGreyed()
     QVERIFY(subOf(&shell, shell.m_monitor->m_dixDoxConfigDialog)->isVisible());
 
     // In the table window, the EEPROM save and the under-voltage button, whose commands this
-    // console does not carry yet.
+    // console carries, stay live.
     QAction *save = nullptr;
     for (QAction *a : table->findChildren<QAction *>())
         if (a->text() == QStringLiteral("&保存EEP"))
             save = a;
     QVERIFY(save);
-    QVERIFY(!save->isEnabled());
-    QCOMPARE(save->statusTip(), QStringLiteral("单轴版尚未提供此功能"));
+    QVERIFY(save->isEnabled());
+    QVERIFY(save->statusTip() != QStringLiteral("单轴版尚未提供此功能"));
     QAbstractButton *underVoltage = buttonWithText(table, QStringLiteral("取消欠压"));
     QVERIFY(underVoltage);
-    QVERIFY(!underVoltage->isEnabled());
+    QVERIFY(underVoltage->isEnabled());
     QVERIFY(buttonWithText(table, QStringLiteral("打开只读参数"))->isEnabled());
 
     // The table, the oscilloscope, the help and the exit stay live.

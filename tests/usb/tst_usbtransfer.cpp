@@ -2,10 +2,13 @@
 // simulator back ends: the whole-table read, the download with its calibration read and the
 // EEPROM save, on USB and on USB-SPI, every value checked against the simulated drive's
 // registers; and how a read or a download ends when a block is refused or the link goes.
+// Built once per edition: the same transfers over each drive's own table and registers.
 
 #include "../hub/boxcatcher.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../table/recordingsink.h"
+#include "commandwords.h"
+#include "edition.h"
 #include "farendlog.h"
 #include "informationdialog.h"
 #include "initreadtablewindow.h"
@@ -31,7 +34,28 @@
 namespace {
 
 constexpr int ImageFirst = 0x1000;
-constexpr int ImageLast = 0x120F;
+
+bool singleAxis()
+{
+    return &Edition::current() == &Edition::singleAxis();
+}
+
+// The simulated drive's registers reach past the edition's table.
+int imageLast()
+{
+    return singleAxis() ? 0x12FF : 0x120F;
+}
+
+// The drive's current-calibration register and its save register.
+QString calibrationRegister()
+{
+    return Edition::current().link.calibrationReg(QString());
+}
+
+QString saveRegister()
+{
+    return Edition::current().link.reg(linkprofile::Reg::CommandRegister);
+}
 
 // The simulated drive's registers: none of them what the shipped table holds.
 quint16 imageValue(int address)
@@ -70,10 +94,15 @@ private slots:
     void brokenLinkEndsTransfer_data();
     void brokenLinkEndsTransfer();
     void secondDownloadRefusedOnSpi();
+    void downloadWithoutCalibrationRefused_data();
+    void downloadWithoutCalibrationRefused();
 
 private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
     bool open(const QString &link);
+    // Whether the edition polls its drive on `link`; without it nothing answers between
+    // transfers, and the tests keep the poll timer from counting the link broken.
+    bool hasPollCycle(const QString &link) const;
     // Requests the far end took since the last call, waiting until there are at least `n`.
     QStringList takeLog(const QString &link, int n);
     // The drive's registers from `first` on.
@@ -89,6 +118,10 @@ private:
     QStringList misplacedRows(const QMap<QString, QString> &before,
                               const QMap<int, QString> &image) const;
     QString writeWorkbook(const QVector<QStringList> &rows);
+    // The table's lowest and highest register, and the registers a whole-table read covers.
+    int tableFirst() const;
+    int tableLast() const;
+    int readCount() const;
     // Loads 64 rows (1100 to 113F, each 1) and starts writing them, the calibration passed.
     int startLongDownload();
     // Clears the log, runs `start` and waits until `ended`. On USB one reply later than
@@ -114,13 +147,14 @@ void TestUsbTransfer::initTestCase()
     const QString list = m_folder->path() + QStringLiteral("/registers.txt");
     QFile file(list);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Text));
-    for (int a = ImageFirst; a <= ImageLast; ++a)
+    for (int a = ImageFirst; a <= imageLast(); ++a)
         file.write(QStringLiteral("%1 %2\n").arg(hex4(a), hex4(imageValue(a))).toLatin1());
     file.close();
     m_usbPath = QDir::temp().filePath(QStringLiteral("usb"));
     m_spiPath = QDir::temp().filePath(QStringLiteral("spi"));
     QVERIFY2(m_sim.start(SUITE_RUN_DIR "/drive-sim",
-                         {"--static", "--registers", list, "--usb", m_usbPath, "--usbspi", m_spiPath},
+                         {"--static", "--registers", list, "--usb", m_usbPath, "--usbspi", m_spiPath,
+                          "--edition", singleAxis() ? "single" : "dual"},
                          QDir::temp().filePath(QStringLiteral("drive"))),
              qPrintable(m_sim.output()));
 }
@@ -130,7 +164,7 @@ void TestUsbTransfer::init()
     qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
     qputenv(usbspi::kSimulatorVariable, m_spiPath.toLocal8Bit());
     m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+                                 QStringLiteral("667"), Edition::current().defaultTableFile);
     qunsetenv(usbport::kSimulatorVariable);
     qunsetenv(usbspi::kSimulatorVariable);
     m_shell->show();
@@ -162,8 +196,21 @@ bool TestUsbTransfer::open(const QString &link)
 {
     MainWindow *t = table();
     const bool opened = link == QLatin1String("usb") ? t->openUsbDevice() : t->openUsbSpiDevice();
+    if (!hasPollCycle(link)) {
+        // Nothing to poll on this link yet: the poll timer would only count the link broken.
+        t->m_timer1->stop();
+        t->m_tongXun = 0;
+        takeLog(link, 0);
+        return opened;
+    }
     takeLog(link, 3);
     return opened && t->m_tongXun < 20;
+}
+
+bool TestUsbTransfer::hasPollCycle(const QString &link) const
+{
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    return !(link == QLatin1String("usb") ? profile.usbPoll : profile.spiPoll).isEmpty();
 }
 
 QStringList TestUsbTransfer::takeLog(const QString &link, int n)
@@ -233,6 +280,25 @@ QString TestUsbTransfer::writeWorkbook(const QVector<QStringList> &rows)
     return writeTable(path, rows, {}) ? path : QString();
 }
 
+int TestUsbTransfer::tableFirst() const
+{
+    const QStringList addresses = table()->m_addressModelMap.keys();
+    return addresses.isEmpty() ? 0 : addresses.first().toInt(nullptr, 16);
+}
+
+int TestUsbTransfer::tableLast() const
+{
+    const QStringList addresses = table()->m_addressModelMap.keys();
+    return addresses.isEmpty() ? 0 : addresses.last().toInt(nullptr, 16);
+}
+
+int TestUsbTransfer::readCount() const
+{
+    const QString type = table()->m_addressTypeMap.value(hex4(tableLast()));
+    const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
+    return tableLast() - tableFirst() + 1 + (wide ? 1 : 0);
+}
+
 int TestUsbTransfer::startLongDownload()
 {
     MainWindow *t = table();
@@ -253,6 +319,10 @@ bool TestUsbTransfer::runTransfer(const QString &link, const std::function<void(
 {
     const QString cut = QStringLiteral("通讯异常，请检测通讯设备后重试！");
     for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!hasPollCycle(link)) {
+            table()->m_timer1->stop();
+            table()->m_tongXun = 0;
+        }
         if (!QTest::qWaitFor([this] { return table()->m_tongXun < 20; }, 5000))
             return false;
         m_sink.messages.clear();
@@ -291,8 +361,9 @@ void TestUsbTransfer::readPlacesEveryRow()
     QFETCH(int, interval);
     MainWindow *t = table();
     QVERIFY(open(link));
-    const int count = 0x1209 - 0x1000 + 1;
-    const QMap<int, QString> image = driveImage(0x1000, count + 1);
+    const int first = tableFirst(), last = tableLast();
+    const int count = readCount();
+    const QMap<int, QString> image = driveImage(first, count + 1);
     bool started = true;
     QVERIFY(runTransfer(
         link,
@@ -305,11 +376,11 @@ void TestUsbTransfer::readPlacesEveryRow()
         [t] { return !t->m_isReadingTable; }, 30000, image));
     QVERIFY(started);
 
-    QCOMPARE(t->m_tableStartAdress, QStringLiteral("1000"));
-    QCOMPARE(t->m_tableMaxAdress, QStringLiteral("1209"));
+    QCOMPARE(t->m_tableStartAdress, hex4(first));
+    QCOMPARE(t->m_tableMaxAdress, hex4(last));
     QStringList expected;
-    for (int first = 0x1000; first <= 0x1209; first += block)
-        expected << QStringLiteral("03:%1:%2").arg(hex4(first), hex4(qMin(block, 0x1000 + count - first)));
+    for (int at = first; at < first + count; at += block)
+        expected << QStringLiteral("03:%1:%2").arg(hex4(at), hex4(qMin(block, first + count - at)));
     const QStringList log = takeLog(link, expected.size());
     QCOMPARE(log.mid(0, expected.size()), expected);
 
@@ -347,12 +418,16 @@ void TestUsbTransfer::lateReplyLandsInNoRow()
     QFETCH(QString, late);
     MainWindow *t = table();
     QVERIFY(open(link));
-    const QMap<int, QString> image = driveImage(0x1000, 0x1209 - 0x1000 + 2);
+    const QMap<int, QString> image = driveImage(tableFirst(), readCount() + 1);
     QCOMPARE(m_sim.command(QStringLiteral("%1 late %2 1").arg(link, late.section(':', 1, 1))),
              QString("ok"));
     m_sim.command(link + " log");
     for (int read = 1; read <= 2; ++read) {
         // A cut read leaves the link broken until a poll is answered again.
+        if (!hasPollCycle(link)) {
+            t->m_timer1->stop();
+            t->m_tongXun = 0;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(t->m_tongXun < 20, 10000);
         m_sink.messages.clear();
         const QMap<QString, QString> before = rowValues();
@@ -380,33 +455,46 @@ void TestUsbTransfer::lateReplyLandsInNoRow()
 void TestUsbTransfer::splitLastValueGetsHighWord_data()
 {
     QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("wide"); // a 32-bit row whose low word ends a full block
     QTest::addColumn<int>("first");
+    QTest::addColumn<int>("last");
     QTest::addColumn<QStringList>("blocks");
-    // 10E2 is a 32-bit row whose low word ends the only full block.
-    QTest::newRow("usb") << "usb" << 0x10D7 << QStringList{"03:10D7:000C", "03:10E3:0001"};
-    QTest::newRow("usb-spi") << "spi" << 0x10DF << QStringList{"03:10DF:0004", "03:10E3:0001"};
+    const bool single = singleAxis();
+    const QString wide = single ? QStringLiteral("12B2") : QStringLiteral("10E2");
+    const int w = wide.toInt(nullptr, 16);
+    auto block = [](int first, int count) { return QStringLiteral("03:%1:%2").arg(hex4(first), hex4(count)); };
+    // The last row: its high word is asked for in a block of its own.
+    QTest::newRow("usb, last row") << "usb" << wide << w - 11 << w << QStringList{block(w - 11, 12), block(w + 1, 1)};
+    QTest::newRow("usb-spi, last row") << "spi" << wide << w - 3 << w << QStringList{block(w - 3, 4), block(w + 1, 1)};
+    // Rows follow: the next block begins with its high word.
+    QTest::newRow("usb, rows after it") << "usb" << wide << w - 11 << w + 3
+                                        << QStringList{block(w - 11, 12), block(w + 1, 3)};
+    QTest::newRow("usb-spi, rows after it") << "spi" << wide << w - 3 << w + 3
+                                            << QStringList{block(w - 3, 4), block(w + 1, 3)};
 }
 
-// The last row is 32-bit and its low word ends a full block: its high word is asked for in a
-// block of its own, and the row gets the whole value.
+// A 32-bit row whose low word is the last register of a full block gets the whole value, its
+// high word taken from the block after, and no row gets half of it.
 void TestUsbTransfer::splitLastValueGetsHighWord()
 {
     QFETCH(QString, link);
+    QFETCH(QString, wide);
     QFETCH(int, first);
+    QFETCH(int, last);
     QFETCH(QStringList, blocks);
     MainWindow *t = table();
-    QCOMPARE(t->m_addressTypeMap.value(QStringLiteral("10E2")), QStringLiteral("Int32"));
-    keepRange(first, 0x10E2);
-    QCOMPARE(m_sim.command("set 10E2 1234"), QString("ok"));
-    QCOMPARE(m_sim.command("set 10E3 0005"), QString("ok"));
+    QCOMPARE(t->m_addressTypeMap.value(wide), QStringLiteral("Int32"));
+    keepRange(first, last);
+    const int w = wide.toInt(nullptr, 16);
+    QCOMPARE(m_sim.command(QStringLiteral("set %1 1234").arg(wide)), QString("ok"));
+    QCOMPARE(m_sim.command(QStringLiteral("set %1 0005").arg(hex4(w + 1))), QString("ok"));
     QVERIFY(open(link));
     QVERIFY(runTransfer(link, [t] { t->recTableModle(); }, [t] { return !t->m_isReadingTable; },
-                        10000, driveImage(first, 0x10E3 - first + 1)));
+                        10000, driveImage(first, last - first + 2)));
     QCOMPARE(takeLog(link, blocks.size()).mid(0, blocks.size()), blocks);
-    const QString address = QStringLiteral("10E2");
-    QCOMPARE(t->m_parameterTable.valueText(address),
-             t->m_parameterTable.registerHexToDisplay(t->m_addressModelMap.value(address),
-                                                      t->m_addressRowMap.value(address),
+    QCOMPARE(t->m_parameterTable.valueText(wide),
+             t->m_parameterTable.registerHexToDisplay(t->m_addressModelMap.value(wide),
+                                                      t->m_addressRowMap.value(wide),
                                                       QStringLiteral("00051234")));
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
 }
@@ -441,15 +529,18 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
                      QString("ok"));
             // The start-up read: the next poll tick with a good link starts it.
             m_shell->m_monitor->m_startupReadState = 2;
+            t->m_timer1->start();
             QTRY_VERIFY(t->m_isReadingTable);
         },
-        [t] { return !t->m_isReadingTable; }, 30000, driveImage(0x1000, 0x1209 - 0x1000 + 2)));
+        [t] { return !t->m_isReadingTable; }, 30000, driveImage(tableFirst(), readCount() + 1)));
     const QStringList log = takeLog(link, 1);
     const QString refused = QStringLiteral("03:1048:%1").arg(hex4(block));
     QCOMPARE(log.count(refused), asked);
     // Every other block once, and the last one too.
     QCOMPARE(log.count(QStringLiteral("03:%1:%2").arg(hex4(0x1048 - block), hex4(block))), 1);
-    QVERIFY2(log.filter(QRegularExpression("^03:120[0-9]:")).size() >= 1, qPrintable(log.join(" ") + " label " + t->label_5->text()));
+    const int lastBlock = tableFirst() + (readCount() - 1) / block * block;
+    QVERIFY2(log.filter(QRegularExpression(QStringLiteral("^03:%1:").arg(hex4(lastBlock)))).size() >= 1,
+             qPrintable(log.join(" ") + " label " + t->label_5->text()));
 
     InitReadTableWindow *panel = m_shell->m_monitor->m_initReadTableWindow;
     QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
@@ -488,9 +579,13 @@ void TestUsbTransfer::downloadAndSave()
     QFETCH(QString, marker);
     QFETCH(int, interval);
     MainWindow *t = table();
-    QCOMPARE(m_sim.command("set 106A 012C"), QString("ok"));
+    const QString calibration = calibrationRegister();
+    const int calibrationAddress = calibration.toInt(nullptr, 16);
+    QCOMPARE(m_sim.command(QStringLiteral("set %1 012C").arg(calibration)), QString("ok"));
+    // The save register as the drive last showed it: the save's echo sets it back.
+    t->m_parameterTable.setValueText(saveRegister(), commandword::text(commandword::EepromSave));
     const QString path = writeWorkbook({
-        paramRow("106A", "Uint16", "1", "300"),
+        paramRow(calibration, "Uint16", "1", "300"),
         paramRow("1070", "Uint16", "1", "4660"),
         paramRow("1072", "Uint32", "1", "0001E240", QString(), "H"),
         paramRow("1006", "Int16", "1", "-2", QString(), "D", "读"),
@@ -498,7 +593,7 @@ void TestUsbTransfer::downloadAndSave()
         paramRow("1090", "Uint16", "1", marker, QString(), "H"),
     });
     QVERIFY(!path.isEmpty());
-    const QMap<int, QString> written{{0x106A, "012C"}, {0x1070, "1234"}, {0x1072, "E240"},
+    const QMap<int, QString> written{{calibrationAddress, "012C"}, {0x1070, "1234"}, {0x1072, "E240"},
                                      {0x1073, "0001"}, {0x1006, "FFFE"}, {0x1080, "FFFF"},
                                      {0x1081, "0000"}, {0x1090, marker}};
     QVERIFY(open(link));
@@ -530,13 +625,16 @@ void TestUsbTransfer::downloadAndSave()
 
     const QStringList log = takeLog(link, 1);
     int calibrations = 0;
-    while (calibrations < log.size() && log.at(calibrations) == QLatin1String("03:106A:0001"))
+    while (calibrations < log.size() && log.at(calibrations) == QStringLiteral("03:%1:0001").arg(calibration))
         ++calibrations;
     QVERIFY(calibrations >= 7);
     QCOMPARE(log.mid(calibrations, 6),
-             (QStringList{"06:106A:012C", "06:1070:1234", "10:1072:0002", "06:1006:FFFE",
+             (QStringList{"06:" + calibration + ":012C", "06:1070:1234", "10:1072:0002", "06:1006:FFFE",
                           "10:1080:0002", "06:1090:" + marker}));
-    QCOMPARE(log.filter(QRegularExpression("^06:10C0:")), QStringList{"06:10C0:5AA5"});
+    const QString save = saveRegister();
+    QCOMPARE(log.filter(QRegularExpression("^06:" + save + ":")),
+             QStringList{"06:" + save + ":" + commandword::text(commandword::EepromSave)});
+    QCOMPARE(t->m_parameterTable.valueText(save), QStringLiteral("0000"));
 
     for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
         QCOMPARE(m_sim.values(QStringLiteral("get %1").arg(hex4(it.key()))), QStringList{it.value()});
@@ -693,6 +791,52 @@ void TestUsbTransfer::secondDownloadRefusedOnSpi()
     QCOMPARE(t->m_downloadModel->rowCount(), rows);
     QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading, 10000);
     QCOMPARE(m_sim.values("get 1100 64"), QStringList(QVector<QString>(64, "0001").toList()));
+}
+
+void TestUsbTransfer::downloadWithoutCalibrationRefused_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("usb-spi") << "spi";
+}
+
+// A workbook without the current calibration is never checked against an earlier workbook's
+// value: the single-axis console refuses it before anything is read or written; the two-axis
+// console counts the missing value as 0 and asks when the drive holds another.
+void TestUsbTransfer::downloadWithoutCalibrationRefused()
+{
+    QFETCH(QString, link);
+    MainWindow *t = table();
+    QVERIFY(open(link));
+    const QString calibration = calibrationRegister();
+    QCOMPARE(m_sim.command(QStringLiteral("set %1 012C").arg(calibration)), QString("ok"));
+    // An earlier workbook whose value matches the drive's.
+    QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow(calibration, "Uint16", "1", "300")})));
+    const QString path = writeWorkbook({paramRow("1100"), paramRow("1101")});
+    m_sim.command(link + " log");
+    {
+        ModalAnswerer files;
+        files.saveAs = path;
+        t->m_transferAction->trigger();
+        QCOMPARE(files.fileDialogs, 1);
+    }
+    if (singleAxis()) {
+        QCOMPARE(m_sink.texts(),
+                 QStringList{QStringLiteral("该参数表文件中没有电流标定值（地址%1），无法与驱动器内部标定值核对，未下载！")
+                                 .arg(calibration)});
+        QVERIFY(!t->m_isDownloading);
+        QVERIFY(!t->m_timer8->isActive());
+    } else {
+        QuestionAnswerer answerer(QMessageBox::No);
+        QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading, 10000);
+        QCOMPARE(answerer.asked,
+                 QStringList{QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？")});
+    }
+    QVERIFY(!t->m_timer4->isActive());
+    const QStringList log = m_sim.values(link + " log");
+    if (singleAxis())
+        QVERIFY2(!log.contains(QStringLiteral("03:%1:0001").arg(calibration)), qPrintable(log.join(' ')));
+    QVERIFY2(log.filter(QRegularExpression("^(06|10):")).isEmpty(), qPrintable(log.join(' ')));
 }
 
 QTEST_MAIN(TestUsbTransfer)

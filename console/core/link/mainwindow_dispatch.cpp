@@ -290,11 +290,11 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
         else
             m_usbReplyWait = 5;
         showEepromSavedNotice(link);
-        if (hub) {
+        if (hub)
             m_eepromSaveSource = 6;
-            storeValue(roleAddress(linkprofile::Reg::CommandRegister),
-                       commandword::text(commandword::UnderVoltageRestore));
-        }
+        // The drive's command register is back at rest after the save, on every link.
+        storeValue(roleAddress(linkprofile::Reg::CommandRegister),
+                   commandword::text(commandword::UnderVoltageRestore));
         return;
     default:
         break;

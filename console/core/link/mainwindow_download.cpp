@@ -51,7 +51,7 @@ void MainWindow::transferActionClick()
         return;
     if (checkDownloadBusy() != 0)
         return;
-    if (!downloadTableFile())
+    if (!downloadTableFile() && !refuseWithoutCalibration())
         startCalibrationRead();
 }
 
@@ -129,12 +129,23 @@ void MainWindow::downloadInitTable()
                       QStringLiteral("初始化程序安装目录的参数表文件不存在，请检查后重试"));
         return;
     }
-    if (!loadDownloadWorkbook(m_initTablePath))
+    if (!loadDownloadWorkbook(m_initTablePath) || refuseWithoutCalibration())
         return;
     if (refuseWhileDescriptionShown())
         return;
     if (checkDownloadBusy() == 0)
         startCalibrationRead();
+}
+
+bool MainWindow::refuseWithoutCalibration()
+{
+    if (!Edition::current().link.traits.downloadNeedsCalibration
+        || !m_fileCalibrationValue.trimmed().isEmpty())
+        return false;
+    m_sink->warning(QStringLiteral("参数表信息"),
+                    QStringLiteral("该参数表文件中没有电流标定值（地址%1），无法与驱动器内部标定值核对，未下载！")
+                        .arg(Edition::current().link.calibrationReg(m_para_type)));
+    return true;
 }
 
 void MainWindow::startCalibrationRead()
@@ -193,6 +204,12 @@ void MainWindow::startTableDownload(const QString &calibrationValue)
             method = methodItem ? methodItem->text() : QString();
             break;
         }
+    }
+    if (refuseWithoutCalibration()) {
+        // Never compared with a value of another workbook.
+        m_isDownloading = false;
+        startIfStopped(m_timer1);
+        return;
     }
     bool driveOk = false;
     const uint drive = calibrationValue.toUInt(&driveOk, 16);

@@ -1,0 +1,245 @@
+// The single-axis console's command and write timers on a scripted hub: every pending
+// command, configuration write, DI/DO run and alarm read puts this drive's registers on the
+// wire, and each is confirmed by the drive's echo alone.
+
+#include "../link/hubwritetest.h"
+
+#include "commandwords.h"
+#include "hubpacket.h"
+#include "modbus.h"
+#include "timer5command.h"
+
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QByteArray packet(const QByteArray &frame, int cls, int step, int kind, int count)
+{
+    return hubpacket::buildHubPacket(QString::fromLatin1(frame), "01", cls, step, kind, count)
+        .toLatin1();
+}
+
+QByteArray single(int reg, uint value)
+{
+    return modbus::buildWriteSingleFrame("01", quint64(reg), value);
+}
+
+} // namespace
+
+class TestSingleWrites : public HubWriteTest
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { linkShippedTables(); }
+    void init() { startWindow(); }
+    void cleanup() { stopWindow(); }
+    void everyCommandCode_data();
+    void everyCommandCode();
+    void codesOfTheSecondMotorSendNothing_data();
+    void codesOfTheSecondMotorSendNothing();
+    void eepromSaveWaitsLongAndRestsTheSaveRegister();
+    void configWrites_data();
+    void configWrites();
+    void runWrites_data();
+    void runWrites();
+    void alarmReadsBothInOneTick();
+};
+
+void TestSingleWrites::everyCommandCode_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    const uint save = commandword::EepromSave;
+    const uint cancel = commandword::UnderVoltageCancel;
+    QTest::newRow("2 save") << 2 << single(0x1282, save) << 33 << 50;
+    QTest::newRow("3 cancel under-voltage") << 3 << single(0x1282, cancel) << 30 << 1;
+    QTest::newRow("4 enable off") << 4 << single(0x1012, 0x0001) << 31 << 1;
+    QTest::newRow("5 enable on") << 5 << single(0x1012, 0x000A) << 32 << 1;
+    QTest::newRow("6 work mode") << 6 << single(0x1000, 3) << 28 << 1;
+    QTest::newRow("7 current set point") << 7 << single(0x12B1, 150) << 13 << 1;
+    QTest::newRow("8 speed set point") << 8 << single(0x12B0, 150) << 14 << 1;
+    QTest::newRow("9 position set point") << 9 << modbus::buildWriteDoubleFrame("01", "12B2", "FFFE1234") << 15
+                                          << 2;
+    QTest::newRow("10 restore under-voltage") << 10 << single(0x1282, 0) << 34 << 1;
+    QTest::newRow("11 DI filter time") << 11 << single(0x1132, 150) << 23 << 1;
+}
+
+// Each code writes its register of this drive, in one tick, polling resuming at once; the
+// drive's echo confirms it and nothing goes again.
+void TestSingleWrites::everyCommandCode()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    openLink();
+    window->m_setTimer5_data = 150;
+    window->m_setTimer5_text = "FFFE1234";
+    window->m_operationModeData = 3;
+    window->m_timer1->start();
+    window->startCommand(code);
+    QVERIFY(window->m_timer5->isActive());
+    QVERIFY(!window->m_timer1->isActive());
+
+    window->set_time5();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(commands().first(), packet(frame, 5, code, kind, count));
+    QVERIFY(window->m_timer1->isActive());
+    QCOMPARE(window->awaitedEchoes()->pending(5), 1);
+
+    hub->send(ScriptedHub::replyFor(commands().first()));
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(5), 0, 10000);
+    QVERIFY(!window->m_timer5->isActive());
+    QCOMPARE(commands().size(), 1);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestSingleWrites::codesOfTheSecondMotorSendNothing_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("12") << int(RightCurrentSetCommand);
+    QTest::newRow("13") << int(RightSpeedSetCommand);
+    QTest::newRow("14") << int(RightPositionSetCommand);
+}
+
+// This drive has one motor: a code of the second one sends nothing and polling resumes.
+void TestSingleWrites::codesOfTheSecondMotorSendNothing()
+{
+    QFETCH(int, code);
+    openLink();
+    window->m_setTimer5_data = 150;
+    window->startCommand(code);
+    window->set_time5();
+    QVERIFY(!window->m_timer5->isActive());
+    QVERIFY(window->m_timer1->isActive());
+    QVERIFY(noCommandQueued());
+    QCOMPARE(window->awaitedEchoes()->pending(5), 0);
+}
+
+// The save is given the hub's long wait; its echo shows the save register at rest in the table.
+void TestSingleWrites::eepromSaveWaitsLongAndRestsTheSaveRegister()
+{
+    openLink();
+    const QString save = commandword::text(commandword::EepromSave);
+    window->m_parameterTable.setValueText(QStringLiteral("1282"), save);
+    window->m_eepromSaveSource = 2;
+    window->startCommand(EepromSaveCommand);
+    window->set_time5();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(window->m_timer5->interval(), 8000);
+    QCOMPARE(window->resendThreshold(), 80);
+    hub->send(ScriptedHub::replyFor(commands().first()));
+    QTRY_COMPARE_WITH_TIMEOUT(window->m_eepromSaveSource, 6, 10000);
+    QCOMPARE(window->resendThreshold(), 5);
+    QVERIFY(window->m_timer5->interval() < 8000);
+    QCOMPARE(window->m_parameterTable.valueText(QStringLiteral("1282")), QStringLiteral("0000"));
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestSingleWrites::configWrites_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<int>("address"); // flag 1's register
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("signal"); // 0: none
+    QTest::newRow("1 warning mask") << 1 << 0x1143 << single(0x1143, 0x00FF) << 8 << 1 << 0;
+    QTest::newRow("1 fault lock") << 1 << 0x1145 << single(0x1145, 0x00FF) << 8 << 1 << 0;
+    QTest::newRow("2 command words") << 2 << 0x1143 << modbus::buildWriteDoubleFrame("01", "12AE", "00010002")
+                                     << 8 << 2 << 0;
+    QTest::newRow("3 external DI") << 3 << 0x1143 << single(0x1012, 0) << 8 << 1 << 4;
+    QTest::newRow("4 software command") << 4 << 0x1143 << single(0x1012, 0x000A) << 8 << 1 << 6;
+    QTest::newRow("5 calibration") << 5 << 0x1143 << modbus::buildReadFrame("01", 0x1281, 1) << 37 << 1 << 0;
+}
+
+// What each configuration write puts on the wire, and that the drive's echo confirms it
+// without a word to the user.
+void TestSingleWrites::configWrites()
+{
+    QFETCH(int, flag);
+    QFETCH(int, address);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    QFETCH(int, signal);
+    openLink();
+    QSignalSpy result(window.get(), &MainWindow::emitSignals);
+    window->m_setTimer8_flag = flag;
+    window->m_setTimer8_address = address;
+    window->m_setTimer8_data = 0x00FF;
+    window->m_setTimer8_text = "00010002";
+    window->startTimer8();
+    window->set_time8();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    QCOMPARE(commands().first(), packet(frame, 8, flag, kind, count));
+    if (flag == 5) {
+        QVERIFY(window->m_timer8->isActive()); // read again every tick until answered
+        return;
+    }
+    QVERIFY(window->m_timer1->isActive());
+    hub->send(ScriptedHub::replyFor(commands().first()));
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(8), 0, 10000);
+    if (signal)
+        QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 10000);
+    QCOMPARE(result.isEmpty() ? 0 : result.first().at(1).toInt(), signal);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+    QVERIFY(!window->m_timer8->isActive());
+}
+
+void TestSingleWrites::runWrites_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("DI") << 1 << 0x1133 << 5;
+    QTest::newRow("DO") << 2 << 0x113D << 7;
+}
+
+// A DI or DO run writes only the marked entries of this drive's function registers, all in
+// one tick, and reports its end after the last echo.
+void TestSingleWrites::runWrites()
+{
+    QFETCH(int, flag);
+    QFETCH(int, base);
+    QFETCH(int, signal);
+    openLink();
+    hub->autoReply = true;
+    QSignalSpy result(window.get(), &MainWindow::emitSignals);
+    window->m_setTimer7_flag = flag;
+    window->m_setTimer7_data = "0011002200330044";
+    window->m_setTimer7_strFlag = "1010";
+    window->m_setTimer7_index = 0;
+    window->set_time7();
+    QVERIFY(window->m_timer1->isActive());
+    QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 10000);
+    QCOMPARE(result.first().at(1).toInt(), signal);
+    QCOMPARE(commands(), (QList<QByteArray>{packet(single(base, 0x11), 7, flag, 21, 1),
+                                            packet(single(base + 2, 0x33), 7, flag, 21, 1)}));
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestSingleWrites::alarmReadsBothInOneTick()
+{
+    openLink();
+    hub->autoReply = true;
+    window->m_setTimer9_flag = 1;
+    window->m_timer9->start();
+    window->set_time9();
+    QCOMPARE(window->awaitedEchoes()->pending(9), 2);
+    QCOMPARE(window->m_setTimer9_flag, 2);
+    QVERIFY(!window->m_timer9->isActive());
+    window->m_timer1->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
+    QCOMPARE(commands().at(0), packet(modbus::buildReadFrame("01", 0x1143, 2), 9, 1, 19, 2));
+    QCOMPARE(commands().at(1), packet(modbus::buildReadFrame("01", 0x1145, 1), 9, 2, 20, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(9), 0, 10000);
+}
+
+QTEST_MAIN(TestSingleWrites)
+#include "tst_singlewrites.moc"
