@@ -46,10 +46,11 @@ Edition makeSingleAxis()
     e.uiRegisterDictionary = singleaxis::uiRegisterDictionary;
     e.tableRegisters = singleaxis::tableRegisters();
     e.link = singleaxis::linkProfile();
-    // Config lists, wizard registers and the status-block decoders stay empty until the
-    // windows that use them are built for this drive.
+    // Config lists and the status-block decoders stay empty until the windows that use them
+    // are built for this drive.
+    e.wizardRegisters = wizardreg::singleAxis();
     e.unbuiltWindows = {ConsoleWindow::Monitor, ConsoleWindow::Alarm, ConsoleWindow::Scope,
-                        ConsoleWindow::Wizard, ConsoleWindow::ComConfig};
+                        ConsoleWindow::ComConfig};
     e.unbuiltTip = QStringLiteral("单轴版尚未提供此功能");
 
     // In form order: the software manual and the controller manual on the left, the three
