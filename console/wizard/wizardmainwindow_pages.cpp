@@ -50,7 +50,9 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text)
     const int mode = m_owner->m_linkMode.load();
     const bool direct = mode == 2 || mode == 3;
     AwaitedEchoes *awaited = m_owner->awaitedEchoes();
-    const int waiting = awaited ? awaited->pending(6) : 0;
+    // Counted by frames sent: echoes of earlier writes may be taken while this one is handed
+    // over, so the number still awaited says nothing about this one.
+    const int sentBefore = awaited ? awaited->added(6) : 0;
     // Directly the write is answered inside the call: its echo is the confirmation.
     bool echoed = false;
     QMetaObject::Connection echoes;
@@ -75,8 +77,8 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text)
             withdrawDirectWrite(address);
     } else {
         // Sent only when the write now waits for its echo; a refusal has shown its own box.
-        awaited = m_owner->awaitedEchoes();
-        sent = awaited && awaited->pending(6) > waiting;
+        AwaitedEchoes *now = m_owner->awaitedEchoes();
+        sent = now && now->added(6) > (now == awaited ? sentBefore : 0);
     }
     if (!sent)
         m_owner->m_parameterTable.setValueText(address, before);
