@@ -175,7 +175,6 @@ void TestEditions::singleAxisDecodesNothingYet()
     QVERIFY(e.link.workModeNames.isEmpty());
     QVERIFY(e.config.diFunctions.isEmpty());
     QVERIFY(e.config.commandBitTexts.isEmpty());
-    QVERIFY(e.wizardRegisters.isEmpty());
     QVERIFY(!Edition::dualAxis().link.statusReads.isEmpty());
 }
 
@@ -193,8 +192,13 @@ void TestEditions::windows()
     QFETCH(bool, built);
     const Edition &e = profile(edition);
     for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::Alarm, ConsoleWindow::Scope,
-                            ConsoleWindow::Wizard, ConsoleWindow::ComConfig})
+                            ConsoleWindow::ComConfig})
         QCOMPARE(e.hasWindow(w), built);
+    // Both consoles have their setup wizard, each with its own drive's registers.
+    QVERIFY(e.hasWindow(ConsoleWindow::Wizard));
+    QCOMPARE(e.wizardRegisters.value(wizardreg::Field::PolePairsLeft),
+             built ? QStringLiteral("107F") : QStringLiteral("10C8"));
+    QCOMPARE(e.wizardRegisters.contains(wizardreg::Field::PolePairsRight), built);
     QCOMPARE(e.unbuiltTip.isEmpty(), built);
     QCOMPARE(bool(e.createModelChoiceDialog), !built);
 }
