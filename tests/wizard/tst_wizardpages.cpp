@@ -442,16 +442,15 @@ void TestWizardPages::savedNoticeOnlyOnTheDrivesConfirmation()
 {
     startWizard();
     showPage("groupBox_10");
-    hub->autoReply = false;
     clearWrites();
     {
         BoxAnswer box("是");
         click("pushButton_30");
         QCOMPARE(box.asked, QStringList{"提示|是否保存EEPROM数据？"});
     }
+    // The command goes out at the command timer's tick: nothing can have answered it yet.
     QCOMPARE(table()->m_eepromSaveSource, 3);
     QVERIFY(!wizard()->m_wizard1Dialog->isVisible());
-    hub->autoReply = true;
     if (!Edition::current().link.pendingCommandByCode(EepromSaveCommand))
         QSKIP("this console's link sends no EEPROM save yet");
     QTRY_VERIFY(wizard()->m_wizard1Dialog->isVisible());
