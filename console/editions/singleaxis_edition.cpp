@@ -53,8 +53,8 @@ Edition makeSingleAxis()
     e.tableWindow.failedLoginRestartsPolling = false;
     e.tableWindow.loginAccountHint = QStringLiteral("请输入账号！");
     e.tableWindow.loginPasswordHint = QStringLiteral("请输入密码！");
-    // The wizard registers stay empty until the wizard is built for this drive.
-    e.unbuiltWindows = {ConsoleWindow::Monitor, ConsoleWindow::Wizard,
+    e.wizardRegisters = wizardreg::singleAxis();
+    e.unbuiltWindows = {ConsoleWindow::Monitor,
                         ConsoleWindow::ComConfig};
     e.unbuiltTip = QStringLiteral("单轴版尚未提供此功能");
 

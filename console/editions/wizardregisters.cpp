@@ -24,4 +24,23 @@ QMap<Field, QString> dualAxis()
     };
 }
 
+QMap<Field, QString> singleAxis()
+{
+    return {
+        {Field::FeedbackType, QStringLiteral("10C5")},    {Field::EncoderLinesLeft, QStringLiteral("10C6")},
+        {Field::PolePairsLeft, QStringLiteral("10C8")},   {Field::ResolverPolesLeft, QStringLiteral("10C9")},
+        {Field::ResolverPhaseLeft, QStringLiteral("10CE")}, {Field::ResolverCompLeft, QStringLiteral("10CC")},
+        {Field::RatedCurrent, QStringLiteral("1005")},    {Field::MaxCurrent, QStringLiteral("1004")},
+        {Field::OverloadCurrent, QStringLiteral("1003")}, {Field::OverloadTime, QStringLiteral("1006")},
+        {Field::RatedSpeed, QStringLiteral("10CA")},      {Field::MaxSpeed, QStringLiteral("10CB")},
+        {Field::TestCurrentLeft, QStringLiteral("12B1")}, {Field::WorkMode, QStringLiteral("1000")},
+        {Field::CurrentSource, QStringLiteral("1027")},   {Field::SpeedSource, QStringLiteral("1044")},
+        {Field::Acceleration, QStringLiteral("1048")},    {Field::Deceleration, QStringLiteral("104A")},
+        {Field::PositionSource, QStringLiteral("1070")},  {Field::GearNumerator, QStringLiteral("1071")},
+        {Field::GearDenominator, QStringLiteral("1074")}, {Field::PositionWindow, QStringLiteral("1076")},
+        {Field::StartMode, QStringLiteral("1012")},       {Field::TestFrequency, QStringLiteral("1280")},
+        {Field::SpeedSetLeft, QStringLiteral("12B0")},
+    };
+}
+
 } // namespace wizardreg

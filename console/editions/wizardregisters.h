@@ -19,5 +19,7 @@ enum class Field {
 
 // The two-axis drive's addresses.
 QMap<Field, QString> dualAxis();
+// The single-axis drive's addresses: its one motor takes the left motor's fields.
+QMap<Field, QString> singleAxis();
 
 } // namespace wizardreg

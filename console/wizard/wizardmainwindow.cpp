@@ -25,8 +25,9 @@ const QString kReadOutStyle = QStringLiteral("background-color:rgb(255, 224, 153
 WizardMainWindow::WizardMainWindow(MainWindow *owner)
     : QMainWindow(owner), ui(new Ui::WizardMainWindow)
 {
-    ui->setupUi(this);
     m_owner = owner;
+    ui->setupUi(this);
+    m_form = buildEditionForm();
     buildCodeTextMaps();
     m_wizard1Dialog = new Wizard1Dialog(this);
     m_wizard1Dialog->hide();
@@ -39,15 +40,7 @@ WizardMainWindow::WizardMainWindow(MainWindow *owner)
     showWizardStartPage();
     m_changed.clear();
 
-    m_readOuts = {
-        {LiveLeftCurrent, {ui->lineEdit, ui->lineEdit_3, ui->lineEdit_5}},
-        {LiveLeftSpeed, {ui->lineEdit_2, ui->lineEdit_8}},
-        {LiveLeftFault, {ui->lineEdit_11, ui->lineEdit_7, ui->lineEdit_14}},
-        {LiveRightFault, {ui->lineEdit_16, ui->lineEdit_17, ui->lineEdit_18}},
-        {LiveRightCurrent, {ui->lineEdit_20, ui->lineEdit_19, ui->lineEdit_23}},
-        {LiveRightSpeed, {ui->lineEdit_21, ui->lineEdit_22}},
-    };
-    for (const QList<QLineEdit *> &edits : qAsConst(m_readOuts))
+    for (const QList<QLineEdit *> &edits : qAsConst(m_form.readOuts))
         for (QLineEdit *edit : edits)
             edit->setStyleSheet(kReadOutStyle);
     for (QWidget *field : ui->groupBox_9->findChildren<QAbstractSpinBox *>())
@@ -56,6 +49,10 @@ WizardMainWindow::WizardMainWindow(MainWindow *owner)
         box->setStyleSheet(kReadOutStyle);
         box->setEnabled(false);
     }
+    for (QPushButton *button : qAsConst(m_form.disabledButtons))
+        button->setEnabled(false);
+    for (QPushButton *button : qAsConst(m_form.hiddenButtons))
+        button->hide();
     hide();
 }
 
@@ -81,16 +78,9 @@ bool WizardMainWindow::isChanged(const QObject *field) const
 
 // ---- pages and layouts ----
 
-static QList<QGroupBox *> pagesOf(Ui::WizardMainWindow *ui)
-{
-    return {ui->groupBox_config, ui->groupBox,    ui->groupBox_2,  ui->groupBox_3,  ui->groupBox_4,
-            ui->groupBox_5,      ui->groupBox_7,  ui->groupBox_16, ui->groupBox_12, ui->groupBox_13,
-            ui->groupBox_14,     ui->groupBox_15, ui->groupBox_9,  ui->groupBox_10};
-}
-
 void WizardMainWindow::showWizardStartPage()
 {
-    for (QGroupBox *page : pagesOf(ui))
+    for (QGroupBox *page : qAsConst(m_form.pages))
         page->hide();
     ui->groupBox_config->move(10, 10);
     ui->groupBox_config->show();
@@ -103,7 +93,7 @@ void WizardMainWindow::resetWizard()
 
 QGroupBox *WizardMainWindow::currentPage() const
 {
-    for (QGroupBox *page : pagesOf(ui))
+    for (QGroupBox *page : qAsConst(m_form.pages))
         if (!page->isHidden())
             return page;
     return nullptr;
@@ -121,7 +111,7 @@ void WizardMainWindow::dockWizardMonitor(int mode)
             if (m_owner->m_wizardDockWindow)
                 m_owner->m_wizardDockWindow->setFixedSize(wide ? 910 : 615, 405);
         }
-        setFixedSize(wide ? 910 : 590, 405);
+        setFixedSize(wide ? m_form.wideWidth : 590, 405);
         break;
     }
     case 2:
@@ -168,8 +158,10 @@ void WizardMainWindow::showLiveValue(int kind, const QString &text)
 {
     if (!m_owner || !m_owner->m_wizardActive)
         return;
-    m_liveValues[kind] = text;
-    for (QLineEdit *edit : m_readOuts.value(kind))
+    LiveValue &value = m_liveValues[kind];
+    value.text = text;
+    value.received.start();
+    for (QLineEdit *edit : m_form.readOuts.value(kind))
         edit->setText(text);
 }
 
@@ -285,14 +277,9 @@ void WizardMainWindow::on_pushButton_28_clicked()
 
 void WizardMainWindow::on_spinBox_valueChanged(int) { setChanged(ui->spinBox); }
 void WizardMainWindow::on_spinBox_2_valueChanged(int) { setChanged(ui->spinBox_2); }
-void WizardMainWindow::on_spinBox_13_valueChanged(const QString &) { setChanged(ui->spinBox_13); }
 void WizardMainWindow::on_spinBox_14_valueChanged(const QString &) { setChanged(ui->spinBox_14); }
 void WizardMainWindow::on_spinBox_15_valueChanged(const QString &) { setChanged(ui->spinBox_15); }
 void WizardMainWindow::on_spinBox_16_valueChanged(const QString &) { setChanged(ui->spinBox_16); }
-void WizardMainWindow::on_spinBox_31_valueChanged(const QString &) { setChanged(ui->spinBox_31); }
-void WizardMainWindow::on_spinBox_32_valueChanged(const QString &) { setChanged(ui->spinBox_32); }
-void WizardMainWindow::on_spinBox_33_valueChanged(const QString &) { setChanged(ui->spinBox_33); }
-void WizardMainWindow::on_spinBox_34_valueChanged(const QString &) { setChanged(ui->spinBox_34); }
 void WizardMainWindow::on_comboBox_currentIndexChanged(int) { setChanged(ui->comboBox); }
 void WizardMainWindow::on_comboBox_2_currentIndexChanged(int) { setChanged(ui->comboBox); }
 void WizardMainWindow::on_doubleSpinBox_6_valueChanged(double) { setChanged(ui->doubleSpinBox_6); }
@@ -302,9 +289,7 @@ void WizardMainWindow::on_spinBox_17_valueChanged(const QString &) { setChanged(
 void WizardMainWindow::on_spinBox_5_valueChanged(const QString &) { setChanged(ui->spinBox_5); }
 void WizardMainWindow::on_spinBox_4_valueChanged(const QString &) { setChanged(ui->spinBox_4); }
 void WizardMainWindow::on_doubleSpinBox_7_valueChanged(double) { setChanged(ui->doubleSpinBox_7); }
-void WizardMainWindow::on_doubleSpinBox_11_valueChanged(const QString &) { setChanged(ui->doubleSpinBox_11); }
 void WizardMainWindow::on_spinBox_9_valueChanged(const QString &) { setChanged(ui->spinBox_9); }
-void WizardMainWindow::on_spinBox_12_valueChanged(const QString &) { setChanged(ui->spinBox_12); }
 void WizardMainWindow::on_comboBox_8_currentTextChanged(const QString &) { setChanged(ui->comboBox_8); }
 void WizardMainWindow::on_comboBox_7_currentTextChanged(const QString &) { setChanged(ui->comboBox_7); }
 void WizardMainWindow::on_comboBox_11_currentTextChanged(const QString &) { setChanged(ui->comboBox_11); }

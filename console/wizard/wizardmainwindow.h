@@ -1,10 +1,12 @@
 #pragma once
-// The setup wizard: leads a technician page by page through the first set-up of a two-motor
-// drive. It never talks to the drive itself: it reads the parameter table, writes fields as
+// The setup wizard: leads a technician page by page through the first set-up of the drive's
+// motors. It never talks to the drive itself: it reads the parameter table, writes fields as
 // table writes and sends commands through the owning MainWindow.
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QMap>
+#include <QVector>
 
 #include "wizard1dialog.h"
 #include "wizardlink.h"
@@ -13,9 +15,11 @@
 
 class MainWindow;
 class QComboBox;
+class QDoubleSpinBox;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 namespace Ui {
 class WizardMainWindow;
@@ -36,7 +40,9 @@ public:
     void showLiveValue(int kind, const QString &text) override;
     void showSavedNotice() override { dockWizardMonitor(2); }
     // The latest value of `kind` passed while the wizard ran, also of a kind no page shows.
-    QString liveValue(int kind) const { return m_liveValues.value(kind); }
+    QString liveValue(int kind) const { return m_liveValues.value(kind).text; }
+    // How long a live value counts as the drive's present one: a few poll cycles.
+    qint64 m_liveFreshMs = 5000;
 
     void loadWizardMotorPage();
     void loadAllWizardValues();
@@ -71,25 +77,20 @@ public slots:
     void on_pushButton_15_clicked();
     void on_pushButton_17_clicked();
     void on_pushButton_18_clicked();
-    void on_pushButton_27_clicked();
     void on_pushButton_19_clicked();
-    void on_pushButton_29_clicked();
     // Step 5: electrical-angle zeroing.
     void on_pushButton_21_clicked();
     void on_pushButton_20_clicked();
     void on_pushButton_22_clicked();
     void on_pushButton_24_clicked();
     void on_pushButton_26_clicked();
-    void on_pushButton_76_clicked();
     // Step 6: speed-loop trial.
     void on_pushButton_38_clicked();
     void on_pushButton_37_clicked();
     void on_pushButton_39_clicked();
     void on_pushButton_41_clicked();
     void on_pushButton_49_clicked();
-    void on_pushButton_75_clicked();
     void on_pushButton_42_clicked();
-    void on_pushButton_77_clicked();
     // Step 7, application parameters and the loop pages.
     void on_pushButton_72_clicked();
     void on_pushButton_73_clicked();
@@ -118,14 +119,9 @@ public slots:
     // Change flags.
     void on_spinBox_valueChanged(int);
     void on_spinBox_2_valueChanged(int);
-    void on_spinBox_13_valueChanged(const QString &);
     void on_spinBox_14_valueChanged(const QString &);
     void on_spinBox_15_valueChanged(const QString &);
     void on_spinBox_16_valueChanged(const QString &);
-    void on_spinBox_31_valueChanged(const QString &);
-    void on_spinBox_32_valueChanged(const QString &);
-    void on_spinBox_33_valueChanged(const QString &);
-    void on_spinBox_34_valueChanged(const QString &);
     void on_comboBox_currentIndexChanged(int);
     void on_comboBox_2_currentIndexChanged(int);
     void on_doubleSpinBox_6_valueChanged(double);
@@ -135,9 +131,7 @@ public slots:
     void on_spinBox_5_valueChanged(const QString &);
     void on_spinBox_4_valueChanged(const QString &);
     void on_doubleSpinBox_7_valueChanged(double);
-    void on_doubleSpinBox_11_valueChanged(const QString &);
     void on_spinBox_9_valueChanged(const QString &);
-    void on_spinBox_12_valueChanged(const QString &);
     void on_comboBox_8_currentTextChanged(const QString &);
     void on_comboBox_7_currentTextChanged(const QString &);
     void on_comboBox_11_currentTextChanged(const QString &);
@@ -148,11 +142,58 @@ public slots:
     void on_spinBox_28_valueChanged(const QString &);
     void on_spinBox_30_valueChanged(const QString &);
 
+public:
+    // The two-motor form's right-motor widgets, connected beside that form.
+    void on_pushButton_27_clicked();
+    void on_pushButton_29_clicked();
+    void on_pushButton_76_clicked();
+    void on_pushButton_75_clicked();
+    void on_pushButton_77_clicked();
+    void on_spinBox_13_valueChanged(const QString &);
+    void on_spinBox_31_valueChanged(const QString &);
+    void on_spinBox_32_valueChanged(const QString &);
+    void on_spinBox_33_valueChanged(const QString &);
+    void on_spinBox_34_valueChanged(const QString &);
+    void on_doubleSpinBox_11_valueChanged(const QString &);
+    void on_spinBox_12_valueChanged(const QString &);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     using Field = wizardreg::Field;
+
+    // The enable switch of a test page, the buttons that leave the page while the motor runs,
+    // and the check buttons that work only while it runs.
+    struct TestPage
+    {
+        QPushButton *toggle = nullptr;
+        QList<QPushButton *> navigation;
+        QList<QPushButton *> checks;
+    };
+    // A motor field of step 1 and its copy on the confirmation page.
+    struct MotorField
+    {
+        QSpinBox *edit;
+        QSpinBox *confirm;
+        Field field;
+    };
+    // What the form of the running edition has: its pages, its motors' fields, its live
+    // read-outs by kind and the buttons it never shows.
+    struct EditionForm
+    {
+        QList<QGroupBox *> pages;
+        QVector<MotorField> motorFields;
+        QVector<QPair<QDoubleSpinBox *, Field>> testCurrents;
+        QVector<QPair<QSpinBox *, Field>> trialSpeeds;
+        QMap<int, QList<QLineEdit *>> readOuts;
+        QMap<int, TestPage> testPages; // by step 4, 5, 6
+        QList<QPushButton *> hiddenButtons;
+        QList<QPushButton *> disabledButtons;
+        int wideWidth = 0; // the confirmation page's window width
+    };
+    // Defined by each edition, beside its form; it also connects the widgets only that form has.
+    EditionForm buildEditionForm();
 
     void buildCodeTextMaps();
     // Page moves: hide the shown page, show `page` at (10, 10) in its layout.
@@ -184,14 +225,7 @@ private:
     void sendWorkMode(int wizardCommand);
     void sendEnable(bool on);
     void sendStoredCommand();
-    // The enable switch of a test page: on, off or nothing by its text.
-    struct TestPage
-    {
-        QPushButton *toggle;
-        QList<QPushButton *> navigation;
-        QList<QPushButton *> checks;
-    };
-    TestPage testPage(int step) const;
+    TestPage testPage(int step) const { return m_form.testPages.value(step); }
     void prepareTestPage(int step);
     void toggleTestPage(int step);
     void setTestRunning(const TestPage &page, bool running);
@@ -203,9 +237,18 @@ private:
                           Field setCurrent);
     void checkAngleZeroing(QLineEdit *fault, QLineEdit *current);
     void checkSpeedTrial(QLineEdit *fault, class QSpinBox *setSpeed, QLineEdit *speed);
+    // Whether the read-out holds a value the poll gave within the last moments; when not, the
+    // check run says so and judges nothing.
+    bool freshReadOut(const QLineEdit *edit) const;
+    bool readOutsFresh(const QList<const QLineEdit *> &edits);
     void applySetpoint(QObject *field, int monitorIndex, Field register_, const QString &text);
 
     QMap<const QObject *, bool> m_changed;
-    QMap<int, QList<QLineEdit *>> m_readOuts;
-    QMap<int, QString> m_liveValues;
+    EditionForm m_form;
+    struct LiveValue
+    {
+        QString text;
+        QElapsedTimer received;
+    };
+    QMap<int, LiveValue> m_liveValues;
 };

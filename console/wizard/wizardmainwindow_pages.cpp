@@ -50,7 +50,9 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text)
     const int mode = m_owner->m_linkMode.load();
     const bool direct = mode == 2 || mode == 3;
     AwaitedEchoes *awaited = m_owner->awaitedEchoes();
-    const int waiting = awaited ? awaited->pending(6) : 0;
+    // Counted by frames sent: echoes of earlier writes may be taken while this one is handed
+    // over, so the number still awaited says nothing about this one.
+    const int sentBefore = awaited ? awaited->added(6) : 0;
     // Directly the write is answered inside the call: its echo is the confirmation.
     bool echoed = false;
     QMetaObject::Connection echoes;
@@ -75,8 +77,8 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text)
             withdrawDirectWrite(address);
     } else {
         // Sent only when the write now waits for its echo; a refusal has shown its own box.
-        awaited = m_owner->awaitedEchoes();
-        sent = awaited && awaited->pending(6) > waiting;
+        AwaitedEchoes *now = m_owner->awaitedEchoes();
+        sent = now && now->added(6) > (now == awaited ? sentBefore : 0);
     }
     if (!sent)
         m_owner->m_parameterTable.setValueText(address, before);
@@ -139,16 +141,8 @@ void WizardMainWindow::loadFeedbackType(QComboBox *encoder, QComboBox *motor)
 void WizardMainWindow::loadWizardMotorPage()
 {
     loadFeedbackType(ui->comboBox, ui->comboBox_2);
-    setSpin(Field::EncoderLinesLeft, ui->spinBox);
-    setSpin(Field::EncoderLinesRight, ui->spinBox_13);
-    setSpin(Field::PolePairsLeft, ui->spinBox_2);
-    setSpin(Field::PolePairsRight, ui->spinBox_32);
-    setSpin(Field::ResolverPolesLeft, ui->spinBox_14);
-    setSpin(Field::ResolverPolesRight, ui->spinBox_31);
-    setSpin(Field::ResolverPhaseLeft, ui->spinBox_16);
-    setSpin(Field::ResolverPhaseRight, ui->spinBox_33);
-    setSpin(Field::ResolverCompLeft, ui->spinBox_15);
-    setSpin(Field::ResolverCompRight, ui->spinBox_34);
+    for (const MotorField &f : qAsConst(m_form.motorFields))
+        setSpin(f.field, f.edit);
 }
 
 void WizardMainWindow::on_pushButton_2_clicked()
@@ -168,16 +162,8 @@ void WizardMainWindow::on_pushButton_2_clicked()
         m_owner->messageSink()->warning(QStringLiteral("警告"),
                                         QStringLiteral("编码器类型或电机类型未选择，反馈类型未写入驱动器！"));
     writeFlagged(ui->comboBox, Field::FeedbackType, feedback);
-    const struct {
-        QSpinBox *box;
-        Field field;
-    } fields[] = {{ui->spinBox, Field::EncoderLinesLeft},    {ui->spinBox_13, Field::EncoderLinesRight},
-                  {ui->spinBox_2, Field::PolePairsLeft},     {ui->spinBox_32, Field::PolePairsRight},
-                  {ui->spinBox_14, Field::ResolverPolesLeft}, {ui->spinBox_31, Field::ResolverPolesRight},
-                  {ui->spinBox_16, Field::ResolverPhaseLeft}, {ui->spinBox_33, Field::ResolverPhaseRight},
-                  {ui->spinBox_15, Field::ResolverCompLeft},  {ui->spinBox_34, Field::ResolverCompRight}};
-    for (const auto &f : fields)
-        writeFlagged(f.box, f.field, f.box->text());
+    for (const MotorField &f : qAsConst(m_form.motorFields))
+        writeFlagged(f.edit, f.field, f.edit->text());
     showPage(ui->groupBox_2);
 }
 
@@ -208,10 +194,10 @@ void WizardMainWindow::on_pushButton_8_clicked()
     sendWorkMode(2); // mode 6, the current-loop test
 
     const double test = wizardrules::ampsFromTenths(tableText(Field::RatedCurrent)) * 0.5;
-    ui->doubleSpinBox_7->setValue(test);
-    writeRegister(Field::TestCurrentLeft, wizardrules::tenthsText(test));
-    ui->doubleSpinBox_11->setValue(test);
-    writeRegister(Field::TestCurrentRight, wizardrules::tenthsText(test));
+    for (const auto &testCurrent : qAsConst(m_form.testCurrents)) {
+        testCurrent.first->setValue(test);
+        writeRegister(testCurrent.second, wizardrules::tenthsText(test));
+    }
 
     prepareTestPage(4);
     showPage(ui->groupBox_4);
@@ -331,16 +317,8 @@ void WizardMainWindow::loadAllWizardValues()
     setSpin(Field::RatedSpeed, ui->spinBox_8);
     setSpin(Field::MaxSpeed, ui->spinBox_7);
     loadFeedbackType(ui->comboBox_4, ui->comboBox_3);
-    setSpin(Field::EncoderLinesLeft, ui->spinBox_3);
-    setSpin(Field::PolePairsLeft, ui->spinBox_6);
-    setSpin(Field::ResolverPolesLeft, ui->spinBox_20);
-    setSpin(Field::ResolverPhaseLeft, ui->spinBox_18);
-    setSpin(Field::ResolverCompLeft, ui->spinBox_19);
-    setSpin(Field::EncoderLinesRight, ui->spinBox_38);
-    setSpin(Field::PolePairsRight, ui->spinBox_36);
-    setSpin(Field::ResolverPolesRight, ui->spinBox_39);
-    setSpin(Field::ResolverPhaseRight, ui->spinBox_37);
-    setSpin(Field::ResolverCompRight, ui->spinBox_35);
+    for (const MotorField &f : qAsConst(m_form.motorFields))
+        setSpin(f.field, f.confirm);
     selectCode(ui->comboBox_5, m_workModeTexts, codeOf(tableText(Field::WorkMode)));
     selectCode(ui->comboBox_6, m_currentSourceTexts, codeOf(tableText(Field::CurrentSource)));
     selectCode(ui->comboBox_9, m_speedSourceTexts, codeOf(tableText(Field::SpeedSource)));

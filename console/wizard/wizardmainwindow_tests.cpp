@@ -48,21 +48,6 @@ void WizardMainWindow::sendEnable(bool on)
 
 // ---- enable switches ----
 
-WizardMainWindow::TestPage WizardMainWindow::testPage(int step) const
-{
-    switch (step) {
-    case 4:
-        return {ui->pushButton_17, {ui->pushButton_13, ui->pushButton_14, ui->pushButton_15},
-                {ui->pushButton_19, ui->pushButton_29}};
-    case 5:
-        return {ui->pushButton_24, {ui->pushButton_20, ui->pushButton_21, ui->pushButton_22},
-                {ui->pushButton_26, ui->pushButton_76}};
-    default:
-        return {ui->pushButton_41, {ui->pushButton_37, ui->pushButton_38, ui->pushButton_39},
-                {ui->pushButton_42, ui->pushButton_77}};
-    }
-}
-
 void WizardMainWindow::setTestRunning(const TestPage &page, bool running)
 {
     page.toggle->setText(running ? kSwitchOff : kSwitchOn);
@@ -118,20 +103,9 @@ void WizardMainWindow::on_pushButton_18_clicked()
                   wizardrules::tenthsText(ui->doubleSpinBox_7->value()));
 }
 
-void WizardMainWindow::on_pushButton_27_clicked()
-{
-    applySetpoint(ui->doubleSpinBox_11, 5, Field::TestCurrentRight,
-                  wizardrules::tenthsText(ui->doubleSpinBox_11->value()));
-}
-
 void WizardMainWindow::on_pushButton_49_clicked()
 {
     applySetpoint(ui->spinBox_9, 1, Field::SpeedSetLeft, QString::number(ui->spinBox_9->value()));
-}
-
-void WizardMainWindow::on_pushButton_75_clicked()
-{
-    applySetpoint(ui->spinBox_12, 6, Field::SpeedSetRight, QString::number(ui->spinBox_12->value()));
 }
 
 // ---- entering the speed-loop trial (step 5's "下一步") ----
@@ -143,11 +117,10 @@ void WizardMainWindow::on_pushButton_21_clicked()
     sendWorkMode(SpeedLoopMode);
     writeRegister(Field::SpeedSource,
                   wizardrules::speedSourceText(tableText(Field::SpeedSource), QStringLiteral("4")));
-    const QString speed = QStringLiteral("50");
-    ui->spinBox_9->setValue(50);
-    writeRegister(Field::SpeedSetLeft, speed);
-    ui->spinBox_12->setValue(50);
-    writeRegister(Field::SpeedSetRight, speed);
+    for (const auto &trialSpeed : qAsConst(m_form.trialSpeeds)) {
+        trialSpeed.first->setValue(50);
+        writeRegister(trialSpeed.second, QStringLiteral("50"));
+    }
     prepareTestPage(6);
     showPage(ui->groupBox_7);
 }
@@ -164,6 +137,32 @@ bool WizardMainWindow::beginCheckRun()
         m_wizardTestDialog->show();
         return false;
     }
+    return true;
+}
+
+bool WizardMainWindow::freshReadOut(const QLineEdit *edit) const
+{
+    // A value older than a few poll cycles is from a poll that no longer runs.
+    if (edit->text().trimmed().isEmpty())
+        return false;
+    for (auto it = m_form.readOuts.cbegin(); it != m_form.readOuts.cend(); ++it) {
+        if (!it.value().contains(const_cast<QLineEdit *>(edit)))
+            continue;
+        const auto value = m_liveValues.constFind(it.key());
+        return value != m_liveValues.cend() && value->received.isValid()
+            && value->received.elapsed() <= m_liveFreshMs && value->text == edit->text();
+    }
+    return false;
+}
+
+bool WizardMainWindow::readOutsFresh(const QList<const QLineEdit *> &edits)
+{
+    for (const QLineEdit *edit : edits)
+        if (!freshReadOut(edit)) {
+            m_wizardTestDialog->checkWizardTest(TestNoLiveValue, 0, 0, QString(), 0);
+            m_wizardTestDialog->show();
+            return false;
+        }
     return true;
 }
 
@@ -186,7 +185,7 @@ static double readOutDouble(const QLineEdit *edit)
 void WizardMainWindow::checkCurrentLoop(QLineEdit *fault, QLineEdit *speed, QLineEdit *current,
                                         Field poles, Field setCurrent)
 {
-    if (!beginCheckRun())
+    if (!beginCheckRun() || !readOutsFresh({fault, speed, current}))
         return;
     WizardTestDialog *d = m_wizardTestDialog;
     d->checkWizardTest(TestFaultCode, 0, 0, fault->text(), 0);
@@ -199,7 +198,7 @@ void WizardMainWindow::checkCurrentLoop(QLineEdit *fault, QLineEdit *speed, QLin
 
 void WizardMainWindow::checkAngleZeroing(QLineEdit *fault, QLineEdit *current)
 {
-    if (!beginCheckRun())
+    if (!beginCheckRun() || !readOutsFresh({fault, current}))
         return;
     m_wizardTestDialog->checkWizardTest(TestFaultCode, 0, 0, fault->text(), 0);
     m_wizardTestDialog->checkCurrentRipple(0, wizardrules::ampsFromTenths(tableText(Field::RatedCurrent)),
@@ -209,7 +208,7 @@ void WizardMainWindow::checkAngleZeroing(QLineEdit *fault, QLineEdit *current)
 
 void WizardMainWindow::checkSpeedTrial(QLineEdit *fault, QSpinBox *setSpeed, QLineEdit *speed)
 {
-    if (!beginCheckRun())
+    if (!beginCheckRun() || !readOutsFresh({fault, speed}))
         return;
     m_wizardTestDialog->checkWizardTest(TestFaultCode, 0, 0, fault->text(), 0);
     m_wizardTestDialog->checkWizardTest(TestSetSpeed, setSpeed->value(), readOutInt(speed), QString(), 0);
@@ -221,13 +220,6 @@ void WizardMainWindow::on_pushButton_19_clicked()
     checkCurrentLoop(ui->lineEdit_11, ui->lineEdit_2, ui->lineEdit, Field::PolePairsLeft, Field::TestCurrentLeft);
 }
 
-void WizardMainWindow::on_pushButton_29_clicked()
-{
-    checkCurrentLoop(ui->lineEdit_16, ui->lineEdit_21, ui->lineEdit_20, Field::PolePairsRight,
-                     Field::TestCurrentRight);
-}
-
 void WizardMainWindow::on_pushButton_26_clicked() { checkAngleZeroing(ui->lineEdit_7, ui->lineEdit_3); }
-void WizardMainWindow::on_pushButton_76_clicked() { checkAngleZeroing(ui->lineEdit_17, ui->lineEdit_19); }
 void WizardMainWindow::on_pushButton_42_clicked() { checkSpeedTrial(ui->lineEdit_14, ui->spinBox_9, ui->lineEdit_8); }
-void WizardMainWindow::on_pushButton_77_clicked() { checkSpeedTrial(ui->lineEdit_18, ui->spinBox_12, ui->lineEdit_22); }
+

@@ -80,6 +80,9 @@ void WizardTestDialog::checkWizardTest(int code, int value, int reference, const
     case TestEnableOff:
         addMessage(QStringLiteral("当前未开启使能，请开启使能之后重试！"));
         break;
+    case TestNoLiveValue:
+        addMessage(QStringLiteral("未收到驱动器的实时数据，无法检测，请检查通讯后重试！"));
+        break;
     case TestClear:
         for (QLabel *label : qAsConst(m_messageLabelMap))
             label->setVisible(false);

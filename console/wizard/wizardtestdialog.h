@@ -18,6 +18,8 @@ enum WizardTestCode : int {
     TestFrequencySpeed = 2,
     TestSetSpeed = 3,
     TestEnableOff = 55,
+    // The poll has given no recent value to judge.
+    TestNoLiveValue = 56,
     TestClear = 66,
     TestVerdict = 67,
 };

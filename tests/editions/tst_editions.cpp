@@ -193,7 +193,6 @@ void TestEditions::singleAxisTakesNoTwoAxisData()
         QVERIFY(!e.link.reg(command.target).isEmpty());
     for (int code : {12, 13, 14})
         QVERIFY(!e.link.pendingCommandByCode(code));
-    QVERIFY(e.wizardRegisters.isEmpty());
     QVERIFY(!Edition::dualAxis().link.statusReads.isEmpty());
 }
 
@@ -210,11 +209,16 @@ void TestEditions::windows()
     QFETCH(QString, edition);
     QFETCH(bool, built);
     const Edition &e = profile(edition);
-    for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::Wizard, ConsoleWindow::ComConfig})
+    for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::ComConfig})
         QCOMPARE(e.hasWindow(w), built);
     // The alarm window and the oscilloscope are built for both drives.
     QVERIFY(e.hasWindow(ConsoleWindow::Alarm));
     QVERIFY(e.hasWindow(ConsoleWindow::Scope));
+    // Both consoles have their setup wizard, each with its own drive's registers.
+    QVERIFY(e.hasWindow(ConsoleWindow::Wizard));
+    QCOMPARE(e.wizardRegisters.value(wizardreg::Field::PolePairsLeft),
+             built ? QStringLiteral("107F") : QStringLiteral("10C8"));
+    QCOMPARE(e.wizardRegisters.contains(wizardreg::Field::PolePairsRight), built);
     QCOMPARE(e.unbuiltTip.isEmpty(), built);
     QCOMPARE(bool(e.createModelChoiceDialog), !built);
 }

@@ -8,6 +8,8 @@
 #include "helpmainwindow.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
+#include "ui_wizardmainwindow.h"
+#include "wizardmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
@@ -318,7 +320,7 @@ void TestSingleStart::unbuiltWindowsGreyed()
     const QList<QAction *> actions = shell.m_toolBar->actions();
     QCOMPARE(actions.size(), 8);
     const QList<QPair<int, QWidget *>> greyed = {
-        {0, shell.m_monitor}, {4, table->m_comConfigForm}, {5, table->m_wizardMainWindow}};
+        {0, shell.m_monitor}, {4, table->m_comConfigForm}};
     for (const auto &g : greyed) {
         QAction *action = actions.at(g.first);
         QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
@@ -342,6 +344,12 @@ void TestSingleStart::unbuiltWindowsGreyed()
     answer.start(20);
     QTest::mouseClick(shell.m_toolBar->widgetForAction(alarm), Qt::LeftButton);
     QTRY_VERIFY(subOf(&shell, shell.m_alarmWindow)->isVisible());
+    // The setup wizard is built: its action opens it on the start page.
+    QAction *wizardAction = actions.at(5);
+    QVERIFY(wizardAction->isEnabled());
+    QTest::mouseClick(shell.m_toolBar->widgetForAction(wizardAction), Qt::LeftButton);
+    QTRY_VERIFY(subOf(&shell, table->m_wizardMainWindow)->isVisible());
+    QVERIFY(table->m_wizardMainWindow->ui->groupBox_config->isVisible());
     QVERIFY(!subOf(&shell, shell.m_monitor->m_dixDoxConfigDialog)->isVisible());
     shell.showSubWindow(1, shell.m_monitor->m_dixDoxConfigDialog);
     QVERIFY(subOf(&shell, shell.m_monitor->m_dixDoxConfigDialog)->isVisible());

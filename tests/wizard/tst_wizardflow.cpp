@@ -671,6 +671,9 @@ void TestWizardFlow::checkRuns_data()
     QTest::newRow("step 6 left 489 of 500") << "pushButton_42" << "10"
                                             << QStringList{"lineEdit_14=0000", "lineEdit_8=489", "spinBox_9=500"}
                                             << QStringList() << QStringList{speed};
+    // Nothing from the poll yet: nothing is judged, the dialog says why.
+    QTest::newRow("no live speed") << "pushButton_19" << "10" << QStringList{"lineEdit_11=0000", "lineEdit=2.4"}
+                                   << step4 << QStringList{"未收到驱动器的实时数据，无法检测，请检查通讯后重试！"};
     QTest::newRow("step 6 right") << "pushButton_77" << "10"
                                   << QStringList{"lineEdit_18=0000", "lineEdit_22=-195", "spinBox_12=-200"}
                                   << QStringList() << QStringList();
@@ -688,10 +691,16 @@ void TestWizardFlow::checkRuns()
     setCell("105A", startMode);
     for (const QString &c : cells)
         setCell(c.section('=', 0, 0), c.section('=', 1));
+    // The kinds of live value the poll hands to each read-out.
+    const QMap<QString, int> kinds = {
+        {"lineEdit", 0},     {"lineEdit_3", 0},   {"lineEdit_5", 0},   {"lineEdit_2", 1},
+        {"lineEdit_8", 1},   {"lineEdit_11", 2},  {"lineEdit_7", 2},   {"lineEdit_14", 2},
+        {"lineEdit_16", 10}, {"lineEdit_17", 10}, {"lineEdit_18", 10}, {"lineEdit_20", 11},
+        {"lineEdit_19", 11}, {"lineEdit_23", 11}, {"lineEdit_21", 12}, {"lineEdit_22", 12}};
     for (const QString &r : readOuts) {
         QObject *w = wizard()->findChild<QObject *>(r.section('=', 0, 0));
-        if (auto *e = qobject_cast<QLineEdit *>(w))
-            e->setText(r.section('=', 1));
+        if (qobject_cast<QLineEdit *>(w))
+            wizard()->showLiveValue(kinds.value(w->objectName(), -1), r.section('=', 1));
         else
             qobject_cast<QSpinBox *>(w)->setValue(r.section('=', 1).toInt());
     }

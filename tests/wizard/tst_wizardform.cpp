@@ -1,6 +1,7 @@
 // The wizard's form: pages, titles, ranges, initial values, lists, read-only fields, the
 // slots bound by name and that no page shows a text cut.
 
+#include "edition.h"
 #include "formfonts.h"
 #include "wizardmainwindow.h"
 #include "ui_wizardmainwindow.h"
@@ -41,6 +42,7 @@ private slots:
     void nothingCut();
 
 private:
+    static bool oneMotor() { return &Edition::current() == &Edition::singleAxis(); }
     WizardMainWindow *m_wizard = nullptr;
     template <typename T> T *child(const QString &name) const
     {
@@ -75,10 +77,25 @@ void TestWizardForm::window()
     // Only the start page is shown, at the top left.
     const QList<QGroupBox *> pages = m_wizard->ui->centralwidget->findChildren<QGroupBox *>(
         QString(), Qt::FindDirectChildrenOnly);
-    QCOMPARE(pages.size(), 14);
+    QCOMPARE(pages.size(), oneMotor() ? 16 : 14);
     for (QGroupBox *page : pages)
         QCOMPARE(page->isHidden(), page != m_wizard->ui->groupBox_config);
     QCOMPARE(m_wizard->ui->groupBox_config->pos(), QPoint(10, 10));
+    if (oneMotor()) {
+        // The trial buttons and the steps' finish buttons never show; two trials stay off too.
+        for (const char *name : {"pushButton_58", "pushButton_59", "pushButton_60", "pushButton_64",
+                                 "pushButton_10", "pushButton_16", "pushButton_23", "pushButton_40",
+                                 "pushButton_74"})
+            QVERIFY2(child<QPushButton>(name)->isHidden(), name);
+        QVERIFY(!child<QPushButton>("pushButton_58")->isEnabled());
+        QVERIFY(!child<QPushButton>("pushButton_60")->isEnabled());
+        QVERIFY(child<QPushButton>("pushButton_59")->isEnabled());
+        // One motor: no left or right in any text.
+        for (QWidget *w : m_wizard->findChildren<QWidget *>()) {
+            const QString text = w->property("text").toString() + w->property("title").toString();
+            QVERIFY2(!text.contains("左") && !text.contains("右电机"), qPrintable(w->objectName() + text));
+        }
+    }
     QVERIFY(m_wizard->m_wizard1Dialog->isHidden());
     QVERIFY(m_wizard->m_wizardTestDialog->isHidden());
     QCOMPARE(m_wizard->m_workModeTexts.value("2"), QString("2: 电流环"));
@@ -109,6 +126,13 @@ void TestWizardForm::pages_data()
     QTest::newRow("current") << "groupBox_13" << "“电流环”参数配置" << s << QStringList{"完成", "取消"};
     QTest::newRow("speed") << "groupBox_14" << "“速度环”参数配置" << s << QStringList{"完成", "取消"};
     QTest::newRow("position") << "groupBox_15" << "“位置环”参数配置" << s << QStringList{"完成", "取消"};
+    if (oneMotor()) {
+        // Reached only through the application page's trial buttons, which never show.
+        QTest::newRow("current run") << "groupBox_6" << "执行电流环工作模式" << s
+                                     << QStringList{"完成", "上一步", "下一步", "取消"};
+        QTest::newRow("position run") << "groupBox_8" << "执行位置环工作模式" << s
+                                      << QStringList{"完成", "上一步", "下一步", "取消"};
+    }
     QTest::newRow("confirm") << "groupBox_9" << "参数确认" << QSize(870, 350) << QStringList{"上一步", "下一步", "取消"};
     QTest::newRow("save") << "groupBox_10" << "保存参数到外部存储器" << s << QStringList{"上一步", "关闭向导"};
 }
@@ -127,7 +151,7 @@ void TestWizardForm::pages()
     // The navigation buttons stand on the bottom edge, in this order from the left.
     QList<QPushButton *> bottom;
     for (QPushButton *b : page->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly))
-        if (b->geometry().bottom() > size.height() - 45)
+        if (b->geometry().bottom() > size.height() - 45 && !b->isHidden())
             bottom << b;
     std::sort(bottom.begin(), bottom.end(), [](QPushButton *a, QPushButton *b) { return a->x() < b->x(); });
     QStringList texts;
@@ -145,10 +169,11 @@ void TestWizardForm::spinBoxes_data()
     QTest::addColumn<int>("minimum");
     QTest::addColumn<int>("maximum");
     QTest::addColumn<int>("value");
-    const struct {
+    struct Group {
         const char *names;
         int lo, hi, v;
-    } groups[] = {
+    };
+    const QVector<Group> twoMotors = {
         {"spinBox spinBox_13 spinBox_3 spinBox_38", 0, 10000000, 2500},
         {"spinBox_2 spinBox_32 spinBox_14 spinBox_31 spinBox_6 spinBox_36 spinBox_20 spinBox_39", 0, 1000, 5},
         {"spinBox_16 spinBox_33 spinBox_18 spinBox_37", -30000, 30000, 0},
@@ -159,7 +184,19 @@ void TestWizardForm::spinBoxes_data()
         {"spinBox_29 spinBox_28 spinBox_23 spinBox_24", 1, 30000, 1},
         {"spinBox_30 spinBox_25", 1, 3000000, 1},
     };
-    for (const auto &g : groups)
+    const QVector<Group> oneMotorGroups = {
+        {"spinBox spinBox_3", 0, 10000000, 2500},
+        {"spinBox_2 spinBox_14 spinBox_6 spinBox_20", 0, 1000, 5},
+        {"spinBox_16 spinBox_18", -30000, 30000, 0},
+        {"spinBox_15 spinBox_19", 0, 5000, 0},
+        {"spinBox_17 spinBox_5 spinBox_4 spinBox_8 spinBox_7", 0, 30000, 0},
+        {"spinBox_9 spinBox_10", -30000, 30000, 0},
+        {"spinBox_11", -2147483647, 2147483647, 0},
+        {"spinBox_26 spinBox_27 spinBox_21 spinBox_22", 0, 300000000, 0},
+        {"spinBox_29 spinBox_28 spinBox_23 spinBox_24", 1, 30000, 1},
+        {"spinBox_30 spinBox_25", 1, 3000000, 1},
+    };
+    for (const Group &g : oneMotor() ? oneMotorGroups : twoMotors)
         for (const QString &n : QString(g.names).split(' '))
             QTest::newRow(qPrintable(n)) << n << g.lo << g.hi << g.v;
 }
@@ -183,7 +220,7 @@ void TestWizardForm::spinBoxes()
 void TestWizardForm::doubleSpinBoxes()
 {
     const QList<QDoubleSpinBox *> boxes = m_wizard->findChildren<QDoubleSpinBox *>();
-    QCOMPARE(boxes.size(), 8);
+    QCOMPARE(boxes.size(), 8); // the one-motor form has the current-loop run page's in place of the right motor's
     for (QDoubleSpinBox *box : boxes) {
         QCOMPARE(box->minimum(), 0.0);
         QCOMPARE(box->maximum(), 10000.0);
@@ -192,7 +229,7 @@ void TestWizardForm::doubleSpinBoxes()
         QCOMPARE(box->value(), 0.0);
         QCOMPARE(box->alignment(), Qt::AlignCenter);
     }
-    QCOMPARE(m_wizard->findChildren<QSpinBox *>().size(), 37);
+    QCOMPARE(m_wizard->findChildren<QSpinBox *>().size(), oneMotor() ? 28 : 37);
 }
 
 void TestWizardForm::lists_data()
@@ -237,7 +274,7 @@ void TestWizardForm::confirmationIsReadOnly()
     const QString style = "background-color:rgb(255, 224, 153);";
     QGroupBox *page = m_wizard->ui->groupBox_9;
     const QList<QAbstractSpinBox *> fields = page->findChildren<QAbstractSpinBox *>();
-    QCOMPARE(fields.size(), 20);
+    QCOMPARE(fields.size(), oneMotor() ? 15 : 20);
     for (QAbstractSpinBox *f : fields) {
         QVERIFY2(f->isReadOnly(), qPrintable(f->objectName()));
         QCOMPARE(f->styleSheet(), style);
@@ -263,7 +300,7 @@ void TestWizardForm::confirmationIsReadOnly()
 void TestWizardForm::readOutsAreReadOnly()
 {
     const QList<QLineEdit *> edits = m_wizard->findChildren<QLineEdit *>(QRegularExpression("^lineEdit"));
-    QCOMPARE(edits.size(), 16);
+    QCOMPARE(edits.size(), oneMotor() ? 15 : 16);
     for (QLineEdit *e : edits) {
         QVERIFY(e->isReadOnly());
         QVERIFY(e->text().isEmpty());
@@ -289,14 +326,15 @@ void TestWizardForm::slotBindings_data()
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("signal");
     QTest::addColumn<bool>("flagged");
+    QTest::addColumn<bool>("byName");
     const struct {
         const char *names;
         const char *signal;
         bool flagged;
     } bindings[] = {
         {"spinBox spinBox_2", "valueChanged(int)", true},
-        {"spinBox_13 spinBox_14 spinBox_15 spinBox_16 spinBox_31 spinBox_32 spinBox_33 spinBox_34 spinBox_17 "
-         "spinBox_5 spinBox_4 spinBox_9 spinBox_12 spinBox_26 spinBox_29 spinBox_28 spinBox_30 doubleSpinBox_11",
+        {"spinBox_14 spinBox_15 spinBox_16 spinBox_17 "
+         "spinBox_5 spinBox_4 spinBox_9 spinBox_26 spinBox_29 spinBox_28 spinBox_30",
          "valueChanged(QString)", true},
         {"doubleSpinBox_6 doubleSpinBox_3 doubleSpinBox_4 doubleSpinBox_7", "valueChanged(double)", true},
         {"spinBox_27", "editingFinished()", true},
@@ -305,10 +343,28 @@ void TestWizardForm::slotBindings_data()
     };
     for (const auto &b : bindings)
         for (const QString &n : QString(b.names).split(' '))
-            QTest::newRow(qPrintable(n + " " + b.signal)) << n << QString(b.signal) << b.flagged;
+            QTest::newRow(qPrintable(n + " " + b.signal)) << n << QString(b.signal) << b.flagged << true;
+    // The right motor's fields of the two-motor form: connected beside that form, not by name.
+    if (!oneMotor())
+        for (const QString &n : QString("spinBox_13 spinBox_31 spinBox_32 spinBox_33 spinBox_34 spinBox_12 "
+                                        "doubleSpinBox_11").split(' '))
+            QTest::newRow(qPrintable(n + " textChanged")) << n << "textChanged(QString)" << true << false;
+    const QStringList ownConnections = {"pushButton_27", "pushButton_29", "pushButton_75", "pushButton_76",
+                                        "pushButton_77"};
+    // Hidden buttons with nothing behind them.
+    const QStringList unbound = {"pushButton_58", "pushButton_59", "pushButton_60", "pushButton_64",
+                                 "pushButton_74", "pushButton_31", "pushButton_32", "pushButton_33",
+                                 "pushButton_34", "pushButton_35", "pushButton_36", "pushButton_43",
+                                 "pushButton_44", "pushButton_45", "pushButton_46", "pushButton_47",
+                                 "pushButton_50", "pushButton_51", "pushButton_10", "pushButton_16",
+                                 "pushButton_23", "pushButton_40"};
     WizardMainWindow form(nullptr);
-    for (QPushButton *button : form.ui->centralwidget->findChildren<QPushButton *>())
-        QTest::newRow(qPrintable(button->objectName())) << button->objectName() << "clicked()" << false;
+    for (QPushButton *button : form.ui->centralwidget->findChildren<QPushButton *>()) {
+        if (unbound.contains(button->objectName()))
+            continue;
+        QTest::newRow(qPrintable(button->objectName())) << button->objectName() << "clicked()" << false
+                                                         << !ownConnections.contains(button->objectName());
+    }
 }
 
 // Every slot is bound by name to its widget's signal with exactly this signature, and the
@@ -318,13 +374,16 @@ void TestWizardForm::slotBindings()
     QFETCH(QString, widget);
     QFETCH(QString, signal);
     QFETCH(bool, flagged);
+    QFETCH(bool, byName);
     QObject *w = m_wizard->findChild<QObject *>(widget);
     QVERIFY(w);
-    const QByteArray slot = QMetaObject::normalizedSignature(
-        qPrintable(QStringLiteral("on_%1_%2").arg(widget, signal)));
-    QVERIFY2(m_wizard->metaObject()->indexOfSlot(slot) >= 0, slot.constData());
     QVERIFY(w->metaObject()->indexOfSignal(QMetaObject::normalizedSignature(qPrintable(signal))) >= 0);
-    QVERIFY(QObject::connect(w, qPrintable("2" + signal), m_wizard, qPrintable("1" + QString(slot))));
+    if (byName) {
+        const QByteArray slot = QMetaObject::normalizedSignature(
+            qPrintable(QStringLiteral("on_%1_%2").arg(widget, signal)));
+        QVERIFY2(m_wizard->metaObject()->indexOfSlot(slot) >= 0, slot.constData());
+        QVERIFY(QObject::connect(w, qPrintable("2" + signal), m_wizard, qPrintable("1" + QString(slot))));
+    }
     if (!flagged)
         return;
     QVERIFY(!m_wizard->isChanged(w));
@@ -368,12 +427,15 @@ void TestWizardForm::nothingCut()
     m_wizard->ui->groupBox_config->hide();
     shown->show();
     m_wizard->dockWizardMonitor(page == "groupBox_9" ? 1 : 0);
+    if (page == "groupBox_9")
+        QCOMPARE(m_wizard->width(), oneMotor() ? 895 : 910);
     m_wizard->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_wizard));
     const QStringList cut = textfit::cutTexts(m_wizard);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     // Each page fits the window of its layout, below the menu bar (step 6 is one pixel wider).
     const QRect room = m_wizard->ui->centralwidget->rect().adjusted(0, 0, 1, 0);
+    shown->move(10, 10);
     QVERIFY(room.contains(shown->geometry()));
     const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);

@@ -2,6 +2,7 @@
 // The whole console on a scripted hub that answers every request, with the wizard shown as the
 // shell shows it: what the wizard's buttons put on the wire can be read back.
 
+#include "edition.h"
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -70,7 +71,7 @@ protected:
         hub->autoReply = true;
         shell = std::make_unique<MainMainWindow>(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
                                                  hub->serverName(),
-                                                 QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+                                                 Edition::current().defaultTableFile);
         shell->m_startTimer->stop(); // it would arm the start-up read again
         monitor()->m_startupReadState = 10; // no start-up table read
         shell->show();

@@ -3,6 +3,7 @@
 void AwaitedEchoes::add(int timer, const QByteArray &frame)
 {
     m_entries.append({timer, frame});
+    ++m_added[timer];
 }
 
 QByteArray AwaitedEchoes::takeOldest(int timer)

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QVector>
 
 class AwaitedEchoes
@@ -18,6 +19,9 @@ public:
     // returns empty.
     QByteArray takeAnswered(int timer, const QByteArray &reply, bool *repeated = nullptr);
     int pending(int timer) const;
+    // How many frames of `timer` were ever added: grows by one for each frame sent, whatever
+    // echoes came back meanwhile.
+    int added(int timer) const { return m_added.value(timer); }
     struct Awaited
     {
         int timer;
@@ -29,4 +33,5 @@ public:
 private:
     QList<Awaited> m_entries;
     QList<Awaited> m_lastTaken;
+    QMap<int, int> m_added;
 };

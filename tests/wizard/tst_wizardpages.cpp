@@ -1,0 +1,480 @@
+// The wizard's pages on either console, on a scripted hub: where every navigation button
+// leads and whether it ends the run, what each page writes for one motor's or two motors'
+// registers, and the checks with worked numbers from the table and the live values.
+
+#include "wizardfixture.h"
+
+#include "formfonts.h"
+#include "../textfit/textfit.h"
+
+#include "wizardtestdialog.h"
+#include "ui_wizardtestdialog.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+namespace {
+
+const QString kSpeed = QStringLiteral("转速波动很大，请检查输入的电机极对数是否与电机参数匹配");
+const QString kNegative = QStringLiteral("当前转速为负转，请检查电机动力线U与驱动器的接口是否相符");
+const QString kEnable = QStringLiteral("当前未开启使能，请开启使能之后重试！");
+const QString kNoLive = QStringLiteral("未收到驱动器的实时数据，无法检测，请检查通讯后重试！");
+const QString kPoles = QStringLiteral("电机极对数为0，请检查输入的电机极对数是否正确");
+
+bool oneMotor()
+{
+    return &Edition::current() == &Edition::singleAxis();
+}
+
+// A register of the running console by its role in the wizard.
+QString reg(wizardreg::Field field)
+{
+    return Edition::current().wizardRegisters.value(field);
+}
+
+} // namespace
+
+class TestWizardPages : public WizardFixture
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { linkShippedTables(); }
+    void init() { startShell(); }
+    void cleanup() { stopShell(); }
+    void pageFlow_data();
+    void pageFlow();
+    void wideOnlyOnConfirmation();
+    void stepWrites();
+    void speedSourceOfAShortText();
+    void checks_data();
+    void checks();
+    void staleValueIsNotJudged();
+    void liveValuesOnEveryPage_data();
+    void liveValuesOnEveryPage();
+    void savedNoticeOnlyOnTheDrivesConfirmation();
+    void screenshots();
+
+private:
+    QGroupBox *page(const QString &name) const { return wizard()->findChild<QGroupBox *>(name); }
+    void click(const QString &button)
+    {
+        QPushButton *b = wizard()->findChild<QPushButton *>(button);
+        QVERIFY2(b, qPrintable(button));
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+    void showPage(const QString &name)
+    {
+        showOnly(page(name));
+        page(name)->move(10, 10);
+    }
+    // The single writes as "register=value" with the value as the table text gave it.
+    QStringList writtenValues() const
+    {
+        QStringList out;
+        for (const QString &w : writes())
+            out << w.left(4) + QLatin1Char('=') + QString::number(w.mid(4).toInt(nullptr, 16));
+        return out;
+    }
+};
+
+void TestWizardPages::pageFlow_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("running"); // whether the wizard still counts as running after
+    const struct {
+        const char *from, *button, *to;
+        bool running;
+    } rows[] = {
+        {"groupBox", "pushButton_12", "groupBox_config", false},
+        {"groupBox", "pushButton_3", "groupBox_config", false},
+        {"groupBox_2", "pushButton_4", "groupBox", true},
+        {"groupBox_2", "pushButton_6", "groupBox_config", false},
+        {"groupBox_3", "pushButton_7", "groupBox_2", true},
+        {"groupBox_3", "pushButton_9", "groupBox_config", false},
+        {"groupBox_4", "pushButton_13", "groupBox_3", true},
+        {"groupBox_4", "pushButton_14", "groupBox_5", true},
+        {"groupBox_4", "pushButton_15", "groupBox_config", false},
+        {"groupBox_5", "pushButton_20", "groupBox_4", true},
+        {"groupBox_5", "pushButton_22", "groupBox_config", false},
+        {"groupBox_7", "pushButton_37", "groupBox_5", true},
+        {"groupBox_7", "pushButton_38", "groupBox_16", true},
+        {"groupBox_7", "pushButton_39", "groupBox_config", false},
+        {"groupBox_16", "pushButton_73", "groupBox_7", true},
+        {"groupBox_16", "pushButton_71", "groupBox_config", false},
+        {"groupBox_12", "pushButton_56", "groupBox_16", true},
+        {"groupBox_12", "pushButton_54", "groupBox_9", true},
+        {"groupBox_12", "pushButton_57", "groupBox_9", true},
+        {"groupBox_12", "pushButton_55", "groupBox_config", false},
+        {"groupBox_12", "pushButton_63", "groupBox_13", true},
+        {"groupBox_12", "pushButton_61", "groupBox_14", true},
+        {"groupBox_12", "pushButton_62", "groupBox_15", true},
+        {"groupBox_13", "pushButton_65", "groupBox_12", true},
+        {"groupBox_13", "pushButton_67", "groupBox_12", true},
+        {"groupBox_14", "pushButton_66", "groupBox_12", true},
+        {"groupBox_14", "pushButton_68", "groupBox_12", true},
+        {"groupBox_15", "pushButton_69", "groupBox_12", true},
+        {"groupBox_15", "pushButton_70", "groupBox_12", true},
+        {"groupBox_9", "pushButton_48", "groupBox_12", true},
+        {"groupBox_9", "pushButton_52", "groupBox_10", true},
+        {"groupBox_9", "pushButton_53", "groupBox_config", false},
+        {"groupBox_10", "pushButton_25", "groupBox_9", true},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(r.from, r.button))) << r.from << r.button << r.to
+                                                                                << r.running;
+}
+
+void TestWizardPages::pageFlow()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, button);
+    QFETCH(QString, to);
+    QFETCH(bool, running);
+    // Through the start button, so that the wizard runs as a technician starts it.
+    startWizard();
+    QCOMPARE(shownPage(), ui()->groupBox);
+    QVERIFY(table()->m_wizardActive);
+    setCell(reg(wizardreg::Field::WorkMode), "0002");
+    showPage(from);
+    click(button);
+    QCOMPARE(shownPage(), page(to));
+    QCOMPARE(page(to)->pos(), QPoint(10, 10));
+    QCOMPARE(table()->m_wizardActive, running);
+    const int wide = oneMotor() ? 895 : 910;
+    QCOMPARE(wizard()->size(), to == "groupBox_9" ? QSize(wide, 405) : QSize(590, 405));
+}
+
+void TestWizardPages::wideOnlyOnConfirmation()
+{
+    startWizard();
+    QCOMPARE(wizard()->size(), QSize(590, 405));
+    QCOMPARE(wizardFrame()->size(), QSize(715, 405));
+    showPage("groupBox_12");
+    click("pushButton_54");
+    QCOMPARE(wizard()->size(), QSize(oneMotor() ? 895 : 910, 405));
+    QCOMPARE(wizardFrame()->size(), QSize(910, 405));
+    click("pushButton_48");
+    QCOMPARE(wizard()->size(), QSize(590, 405));
+    QCOMPARE(wizardFrame()->size(), QSize(715, 405));
+}
+
+// Each page writes its changed fields to the running console's registers, in order; the
+// motor's fields of step 1 and the test current and trial speed go to every motor's register.
+void TestWizardPages::stepWrites()
+{
+    using F = wizardreg::Field;
+    setCell(reg(F::FeedbackType), "0000");
+    for (F f : {F::EncoderLinesLeft, F::EncoderLinesRight})
+        if (!reg(f).isEmpty())
+            setCell(reg(f), "2500");
+    for (F f : {F::PolePairsLeft, F::PolePairsRight, F::ResolverPolesLeft, F::ResolverPolesRight})
+        if (!reg(f).isEmpty())
+            setCell(reg(f), "5");
+    for (F f : {F::ResolverPhaseLeft, F::ResolverPhaseRight, F::ResolverCompLeft, F::ResolverCompRight})
+        if (!reg(f).isEmpty())
+            setCell(reg(f), "0");
+    setCell(reg(F::RatedCurrent), "100");
+    setCell(reg(F::MaxCurrent), "200");
+    setCell(reg(F::OverloadCurrent), "150");
+    setCell(reg(F::OverloadTime), "10");
+    setCell(reg(F::RatedSpeed), "1000");
+    setCell(reg(F::MaxSpeed), "3000");
+    setCell(reg(F::SpeedSource), "0001");
+    startWizard();
+    QTRY_VERIFY(!table()->commandWaiting()); // the start's enable-off
+    clearWrites();
+
+    // Step 1: an SSI encoder on a DC motor is feedback word 001A.
+    ui()->comboBox->setCurrentText("A: SSI编码器");
+    ui()->comboBox_2->setCurrentText("1: 直流电机");
+    ui()->spinBox_2->setValue(4);
+    click("pushButton_2");
+    QCOMPARE(shownPage(), ui()->groupBox_2);
+    settle();
+    QCOMPARE(writes(), (QStringList{reg(F::FeedbackType) + "001A", reg(F::PolePairsLeft) + "0004"}));
+    QCOMPARE(ui()->doubleSpinBox_6->value(), 10.0);
+
+    // Step 2: 12.3 A is written in tenths. The fields loaded with values other than the form's
+    // are written back too on this first run.
+    clearWrites();
+    ui()->doubleSpinBox_6->setValue(12.3);
+    click("pushButton_5");
+    settle();
+    QCOMPARE(writes(), (QStringList{reg(F::RatedCurrent) + "007B", reg(F::MaxCurrent) + "00C8",
+                                    reg(F::OverloadCurrent) + "0096", reg(F::OverloadTime) + "000A"}));
+    // The second time only what changed goes out.
+    click("pushButton_7");
+    clearWrites();
+    ui()->spinBox_17->setValue(11);
+    click("pushButton_5");
+    settle();
+    QCOMPARE(writes(), QStringList{reg(F::OverloadTime) + "000B"});
+
+    // Step 3: the test current is half the rated current, written to every motor even with
+    // nothing changed.
+    clearWrites();
+    setCell(reg(F::RatedCurrent), "100");
+    click("pushButton_8");
+    QCOMPARE(shownPage(), ui()->groupBox_4);
+    settle();
+    QStringList testCurrents{reg(F::RatedSpeed) + "03E8", reg(F::MaxSpeed) + "0BB8", reg(F::TestCurrentLeft) + "0032"};
+    if (!oneMotor())
+        testCurrents << reg(F::TestCurrentRight) + "0032";
+    QStringList fieldWrites = writes();
+    fieldWrites.removeAll(reg(F::WorkMode) + "0006"); // the test mode, by the command timer
+    QCOMPARE(fieldWrites, testCurrents);
+    QCOMPARE(ui()->doubleSpinBox_7->value(), 5.0);
+    QCOMPARE(cell(reg(F::TestCurrentLeft)), QString("50"));
+
+    // Step 5 "下一步": the speed reference from the host, 50 r/min for the trial.
+    showPage("groupBox_5");
+    clearWrites();
+    click("pushButton_21");
+    QCOMPARE(shownPage(), ui()->groupBox_7);
+    settle();
+    QStringList trial{reg(F::SpeedSource) + "0004", reg(F::SpeedSetLeft) + "0032"};
+    if (!oneMotor())
+        trial << reg(F::SpeedSetRight) + "0032";
+    fieldWrites = writes();
+    fieldWrites.removeAll(reg(F::WorkMode) + "0001"); // the speed loop, by the command timer
+    QCOMPARE(fieldWrites, trial);
+    QCOMPARE(ui()->spinBox_9->value(), 50);
+    QVERIFY(!ui()->pushButton_42->isEnabled());
+
+    // Step 7 writes the work mode as four digits.
+    showPage("groupBox_16");
+    clearWrites();
+    ui()->comboBox_8->setCurrentText("2: 电流环");
+    click("pushButton_72");
+    settle();
+    QCOMPARE(writes(), QStringList{reg(F::WorkMode) + "0002"});
+    QCOMPARE(shownPage(), ui()->groupBox_12);
+
+    // The position-loop page: the source digit and the gear, in order.
+    clearWrites();
+    setCell(reg(F::PositionSource), "2");
+    click("pushButton_62");
+    ui()->comboBox_12->setCurrentText("1: 方向+脉冲(增量式位置环)");
+    ui()->spinBox_29->setValue(3);
+    ui()->spinBox_30->setValue(20);
+    click("pushButton_70");
+    settle();
+    QCOMPARE(writes(), (QStringList{reg(F::PositionSource) + "0001", reg(F::GearNumerator) + "0003",
+                                    reg(F::PositionWindow) + "0014"}));
+
+    // The confirmation shows the table's values.
+    click("pushButton_54");
+    QCOMPARE(ui()->comboBox_4->currentText(), QString("A: SSI编码器"));
+    QCOMPARE(ui()->comboBox_3->currentText(), QString("1: 直流电机"));
+    QCOMPARE(ui()->spinBox_6->value(), 4);
+    QCOMPARE(ui()->doubleSpinBox_9->value(), 10.0);
+    QCOMPARE(ui()->comboBox_5->currentText(), QString("2: 电流环"));
+}
+
+// A speed-reference text shorter than four characters is padded before the new digit: the
+// drive's word keeps its other digits zero.
+void TestWizardPages::speedSourceOfAShortText()
+{
+    const QString source = reg(wizardreg::Field::SpeedSource);
+    setCell(source, "1");
+    setCell(reg(wizardreg::Field::Acceleration), "0");
+    setCell(reg(wizardreg::Field::Deceleration), "0");
+    startWizard();
+    QTRY_VERIFY(!table()->commandWaiting());
+    showPage("groupBox_12");
+    click("pushButton_61");
+    QCOMPARE(ui()->comboBox_11->currentText(), QString("1: 外部模拟给定"));
+    clearWrites();
+    ui()->comboBox_11->setCurrentText("4: 上位机给定");
+    click("pushButton_68");
+    settle();
+    QCOMPARE(writes(), QStringList{source + "0004"});
+    QCOMPARE(cell(source), QString("0004"));
+}
+
+void TestWizardPages::checks_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("startMode");
+    QTest::addColumn<QStringList>("live"); // kind=value
+    QTest::addColumn<QStringList>("cells"); // by wizard field: "frequency", "poles", "set", "rated"
+    QTest::addColumn<QStringList>("lines");
+    // 20 Hz on 4 pole pairs: 20 x 60 / 4 = 300 r/min expected.
+    const QStringList step4 = {"frequency=20", "poles=4", "set=25"};
+    QTest::newRow("305 of 300: within 10") << "pushButton_19" << "10"
+                                           << QStringList{"2=0000", "1=305", "0=2.5"} << step4 << QStringList();
+    QTest::newRow("315 of 300: deviation") << "pushButton_19" << "10"
+                                           << QStringList{"2=0000", "1=315", "0=2.5"} << step4
+                                           << QStringList{kSpeed};
+    QTest::newRow("-3: reversed and deviation") << "pushButton_19" << "10"
+                                                << QStringList{"2=0000", "1=-3", "0=2.5"} << step4
+                                                << QStringList{kNegative, kSpeed};
+    QTest::newRow("pole pairs 0 reported") << "pushButton_19" << "10"
+                                           << QStringList{"2=0000", "1=300", "0=2.5"}
+                                           << QStringList{"frequency=20", "poles=0", "set=25"}
+                                           << QStringList{kPoles};
+    QTest::newRow("step 4 off") << "pushButton_19" << "1" << QStringList{"2=0000", "1=300", "0=2.5"} << step4
+                                << QStringList{kEnable};
+    QTest::newRow("step 5 off") << "pushButton_26" << "0" << QStringList{"2=0000", "0=5"} << QStringList{"rated=50"}
+                                << QStringList{kEnable};
+    QTest::newRow("step 5 3.9 of 5.0") << "pushButton_26" << "10" << QStringList{"2=0000", "0=3.9"}
+                                       << QStringList{"rated=50"}
+                                       << QStringList{"反馈电流波动幅度较大，请检查电机动力线是否接触良好"};
+    QTest::newRow("step 5 fault") << "pushButton_26" << "10" << QStringList{"2=0004", "0=5"}
+                                  << QStringList{"rated=50"}
+                                  << QStringList{"故障码不为0，请查看监视器右侧显示的具体故障类型"};
+    QTest::newRow("step 6 off") << "pushButton_42" << "0" << QStringList{"2=0000", "1=50"} << QStringList()
+                                << QStringList{kEnable};
+    QTest::newRow("step 6 489 of 500") << "pushButton_42" << "10" << QStringList{"2=0000", "1=489"}
+                                       << QStringList() << QStringList{kSpeed};
+    QTest::newRow("step 4 without a live speed") << "pushButton_19" << "10" << QStringList{"2=0000", "0=2.5"}
+                                                 << step4 << QStringList{kNoLive};
+    QTest::newRow("step 6 without a live fault word") << "pushButton_42" << "10" << QStringList{"1=500"}
+                                                      << QStringList() << QStringList{kNoLive};
+}
+
+void TestWizardPages::checks()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, startMode);
+    QFETCH(QStringList, live);
+    QFETCH(QStringList, cells);
+    QFETCH(QStringList, lines);
+    using F = wizardreg::Field;
+    const QMap<QString, F> fields = {{"frequency", F::TestFrequency}, {"poles", F::PolePairsLeft},
+                                     {"set", F::TestCurrentLeft}, {"rated", F::RatedCurrent}};
+    table()->m_timer1->stop(); // only the live values the test gives
+    table()->m_wizardActive = true;
+    setCell(reg(F::StartMode), startMode);
+    for (const QString &c : cells)
+        setCell(reg(fields.value(c.section('=', 0, 0))), c.section('=', 1));
+    for (const QString &l : live)
+        wizard()->showLiveValue(l.section('=', 0, 0).toInt(), l.section('=', 1));
+    ui()->spinBox_9->setValue(500);
+    auto *b = wizard()->findChild<QPushButton *>(button);
+    b->setEnabled(true); // step 6's check works only while that page runs the motor
+    clearWrites();
+    QTest::mouseClick(b, Qt::LeftButton);
+    WizardTestDialog *d = wizard()->m_wizardTestDialog;
+    QVERIFY(d->isVisible());
+    QStringList shown;
+    for (QLabel *label : d->m_messageLabelMap)
+        if (!label->isHidden())
+            shown << label->text();
+    QCOMPARE(shown, lines);
+    QCOMPARE(!d->ui->label_6->isHidden(), lines.isEmpty());
+    QCOMPARE(writes(), QStringList()); // checks send nothing
+    d->close();
+}
+
+// A value the poll gave a while ago is not the drive's present one: the check says so.
+void TestWizardPages::staleValueIsNotJudged()
+{
+    using F = wizardreg::Field;
+    table()->m_timer1->stop();
+    table()->m_wizardActive = true;
+    setCell(reg(F::StartMode), "10");
+    setCell(reg(F::RatedCurrent), "50");
+    wizard()->showLiveValue(LiveLeftFault, "0000");
+    wizard()->showLiveValue(LiveLeftCurrent, "5");
+    QTest::mouseClick(ui()->pushButton_26, Qt::LeftButton);
+    WizardTestDialog *d = wizard()->m_wizardTestDialog;
+    QVERIFY(!d->ui->label_6->isHidden());
+    d->close();
+    wizard()->m_liveFreshMs = 100;
+    QTRY_VERIFY([&] {
+        QTest::mouseClick(ui()->pushButton_26, Qt::LeftButton);
+        const bool stale = d->m_messageLabelMap.value(0)->text() == kNoLive && !d->m_messageLabelMap.value(0)->isHidden();
+        d->close();
+        return stale;
+    }());
+    // The next poll's value is judged again.
+    wizard()->showLiveValue(LiveLeftFault, "0000");
+    wizard()->showLiveValue(LiveLeftCurrent, "5");
+    QTest::mouseClick(ui()->pushButton_26, Qt::LeftButton);
+    QVERIFY(!d->ui->label_6->isHidden());
+    d->close();
+}
+
+void TestWizardPages::liveValuesOnEveryPage_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QStringList>("edits");
+    if (oneMotor()) {
+        QTest::newRow("current") << 0 << QStringList{"lineEdit", "lineEdit_3", "lineEdit_4", "lineEdit_5", "lineEdit_6"};
+        QTest::newRow("speed") << 1 << QStringList{"lineEdit_13", "lineEdit_2", "lineEdit_8", "lineEdit_9"};
+        QTest::newRow("fault") << 2 << QStringList{"lineEdit_11", "lineEdit_12", "lineEdit_14", "lineEdit_15", "lineEdit_7"};
+        QTest::newRow("position") << 3 << QStringList{"lineEdit_10"};
+    } else {
+        QTest::newRow("left current") << 0 << QStringList{"lineEdit", "lineEdit_3", "lineEdit_5"};
+        QTest::newRow("right speed") << 12 << QStringList{"lineEdit_21", "lineEdit_22"};
+    }
+    QTest::newRow("unknown kind") << 9 << QStringList();
+}
+
+void TestWizardPages::liveValuesOnEveryPage()
+{
+    QFETCH(int, kind);
+    QFETCH(QStringList, edits);
+    table()->m_timer1->stop();
+    wizard()->showLiveValue(kind, "7");
+    for (QLineEdit *e : wizard()->findChildren<QLineEdit *>(QRegularExpression("^lineEdit")))
+        QVERIFY(e->text().isEmpty()); // not while the wizard is not running
+    startWizard();
+    wizard()->showLiveValue(kind, "-1.5");
+    QStringList filled;
+    for (QLineEdit *e : wizard()->findChildren<QLineEdit *>(QRegularExpression("^lineEdit")))
+        if (e->text() == "-1.5")
+            filled << e->objectName();
+    filled.sort();
+    edits.sort();
+    QCOMPARE(filled, edits);
+}
+
+// The saved notice follows the drive's confirmation of the save, never the question alone.
+void TestWizardPages::savedNoticeOnlyOnTheDrivesConfirmation()
+{
+    startWizard();
+    showPage("groupBox_10");
+    clearWrites();
+    {
+        BoxAnswer box("是");
+        click("pushButton_30");
+        QCOMPARE(box.asked, QStringList{"提示|是否保存EEPROM数据？"});
+    }
+    // The command goes out at the command timer's tick: nothing can have answered it yet.
+    QCOMPARE(table()->m_eepromSaveSource, 3);
+    QVERIFY(!wizard()->m_wizard1Dialog->isVisible());
+    if (!Edition::current().link.pendingCommandByCode(EepromSaveCommand))
+        QSKIP("this console's link sends no EEPROM save yet");
+    QTRY_VERIFY(wizard()->m_wizard1Dialog->isVisible());
+    QCOMPARE(shownPage(), ui()->groupBox_10);
+}
+
+void TestWizardPages::screenshots()
+{
+    const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    startWizard();
+    table()->m_timer1->stop();
+    wizard()->showLiveValue(LiveLeftFault, "0000");
+    wizard()->showLiveValue(LiveLeftSpeed, "300");
+    wizard()->showLiveValue(LiveLeftCurrent, "2.5");
+    for (const QString &name : QStringList{"groupBox", "groupBox_4", "groupBox_7", "groupBox_9"}) {
+        showPage(name);
+        wizard()->dockWizardMonitor(name == QLatin1String("groupBox_9") ? 1 : 0);
+        QVERIFY(QTest::qWaitForWindowExposed(wizard()));
+        const QStringList cut = textfit::cutTexts(wizard());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+        QVERIFY(wizard()->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png")));
+    }
+}
+
+TEXTFIT_MAIN(TestWizardPages)
+#include "tst_wizardpages.moc"
