@@ -222,8 +222,10 @@ bool MainMainWindow::isBuilt(QWidget *w) const
     const Edition &edition = Edition::current();
     MainWindow *table = m_monitor->m_MainWindow;
     // The monitor's dialogs come with the monitor.
-    if (w == m_monitor || w == m_monitor->m_dixDoxConfigDialog)
+    if (w == m_monitor)
         return edition.hasWindow(ConsoleWindow::Monitor);
+    if (w == m_monitor->m_dixDoxConfigDialog)
+        return edition.hasWindow(ConsoleWindow::DiDo);
     if (w == m_alarmWindow)
         return edition.hasWindow(ConsoleWindow::Alarm);
     if (w == m_oscWindow)
@@ -237,6 +239,12 @@ bool MainMainWindow::isBuilt(QWidget *w) const
 
 void MainMainWindow::on_pushButton_5_clicked()
 {
+    refillAlarmWindow();
+    m_alarmWindow->on_pushButton_17_clicked();
+}
+
+void MainMainWindow::refillAlarmWindow()
+{
     showSubWindow(1, m_alarmWindow);
     using linkprofile::Reg;
     const linkprofile::LinkProfile &link = Edition::current().link;
@@ -244,7 +252,6 @@ void MainMainWindow::on_pushButton_5_clicked()
         tableValue(link.reg(Reg::FaultWord)), tableValue(link.reg(Reg::WarningMask)),
         tableValue(link.reg(Reg::FaultMask)), tableValue(link.reg(Reg::FaultLockMask)),
         tableValue(link.reg(Reg::FaultWord2)), QStringLiteral("0000"));
-    m_alarmWindow->on_pushButton_17_clicked();
 }
 
 void MainMainWindow::forwardScopeSamples(int channel, QVector<QPointF> samples)

@@ -2,6 +2,7 @@
 
 #include "configlists.h"
 #include "dualaxis_link.h"
+#include "dualaxis_monitor.h"
 #include "dualaxis_registers.h"
 #include "parametersheet.h"
 
@@ -34,6 +35,9 @@ Edition makeDualAxis()
     e.link = dualaxis::linkProfile();
     e.config = dualaxis::configLists();
     e.wizardRegisters = wizardreg::dualAxis();
+    e.decodeMonitorUpdate = dualaxis::decodeMonitorUpdate;
+    e.dialLayout = dualaxis::dialLayout;
+    e.gaugeDoubleClick = dualaxis::gaugeDoubleClick;
 
     e.helpButtons = {
         {QStringLiteral("pushButton_2"), QStringLiteral("打开软件使用手册"), 10},

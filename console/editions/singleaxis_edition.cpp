@@ -3,6 +3,7 @@
 
 #include "initparadialog.h"
 #include "singleaxis_link.h"
+#include "singleaxis_monitor.h"
 #include "singleaxis_registers.h"
 
 namespace {
@@ -48,9 +49,15 @@ Edition makeSingleAxis()
     e.link = singleaxis::linkProfile();
     // Config lists, wizard registers and the status-block decoders stay empty until the
     // windows that use them are built for this drive.
-    e.unbuiltWindows = {ConsoleWindow::Monitor, ConsoleWindow::Alarm, ConsoleWindow::Scope,
-                        ConsoleWindow::Wizard, ConsoleWindow::ComConfig};
+    e.unbuiltWindows = {ConsoleWindow::Alarm, ConsoleWindow::Scope,
+                        ConsoleWindow::Wizard, ConsoleWindow::ComConfig, ConsoleWindow::DiDo,
+                        ConsoleWindow::OperationMode};
     e.unbuiltTip = QStringLiteral("单轴版尚未提供此功能");
+    e.decodeMonitorUpdate = singleaxis::decodeMonitorUpdate;
+    e.dialLayout = singleaxis::dialLayout;
+    e.gaugeDoubleClick = singleaxis::gaugeDoubleClick;
+    e.knobTogglesSetpointRow = true;
+    e.currentSetpointWholeAmps = true;
 
     // In form order: the software manual and the controller manual on the left, the three
     // protocol manuals on the right.

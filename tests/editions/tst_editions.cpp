@@ -192,8 +192,10 @@ void TestEditions::windows()
     QFETCH(QString, edition);
     QFETCH(bool, built);
     const Edition &e = profile(edition);
-    for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::Alarm, ConsoleWindow::Scope,
-                            ConsoleWindow::Wizard, ConsoleWindow::ComConfig})
+    // Both consoles have their monitor.
+    QVERIFY(e.hasWindow(ConsoleWindow::Monitor));
+    for (ConsoleWindow w : {ConsoleWindow::Alarm, ConsoleWindow::Scope, ConsoleWindow::Wizard,
+                            ConsoleWindow::ComConfig, ConsoleWindow::DiDo, ConsoleWindow::OperationMode})
         QCOMPARE(e.hasWindow(w), built);
     QCOMPARE(e.unbuiltTip.isEmpty(), built);
     QCOMPARE(bool(e.createModelChoiceDialog), !built);
