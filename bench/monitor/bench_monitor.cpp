@@ -3,7 +3,8 @@
 // the GUI thread's busy share (CPU time over the time the stream takes on the wire) and its
 // ratio to a reference run in the same process that repaints every gauge on every reply.
 //
-// Run: QT_QPA_PLATFORM=offscreen ./bench_monitor [cycles]
+// Run: QT_QPA_PLATFORM=offscreen ./bench_monitor [cycles]   (two-axis console)
+//      QT_QPA_PLATFORM=offscreen ./bench_monitor_single [cycles]   (single-axis console)
 
 #include "../benchfolder.h"
 #include "edition.h"
@@ -92,8 +93,11 @@ Result run(MainWindow *table, MainWindow1 *monitor, int cycles, bool repaintAll)
     Result r;
     table->m_timer1SendFlag = 0;
     table->m_startUpdateFlag = 0;
-    const QList<Form *> forms = {monitor->m_form0, monitor->m_form1, monitor->m_form2, monitor->m_form3,
-                                 monitor->m_form6, monitor->m_form7, monitor->m_form8};
+    QList<Form *> forms;
+    for (Form *f : {monitor->m_form0, monitor->m_form1, monitor->m_form2, monitor->m_form3, monitor->m_form6,
+                    monitor->m_form7, monitor->m_form8})
+        if (f) // the one-motor panel has four
+            forms << f;
     const double start = threadCpuSeconds();
     for (int cycle = 0; cycle < cycles; ++cycle) {
         // One cycle: follow the poll plan until it comes back to its first step.
@@ -106,8 +110,11 @@ Result run(MainWindow *table, MainWindow1 *monitor, int cycles, bool repaintAll)
                 table->m_startUpdateFlag = 0;
                 break;
             }
-            // The cycle ends where the status read comes round again.
-            if (guard > 0 && read.kind == 1)
+            // The cycle ends where its first read comes round again.
+            static int firstKind = 0;
+            if (guard == 0)
+                firstKind = read.kind;
+            else if (read.kind == firstKind)
                 break;
             const QByteArray reply = readReply(drive, read.reg, read.count);
             table->m_requestKind = read.kind;
@@ -139,7 +146,7 @@ int main(int argc, char **argv)
 
     g_485Address = QStringLiteral("01");
     auto *shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                     QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+                                     QStringLiteral("667"), Edition::current().defaultTableFile);
     shell->show();
     MainWindow1 *monitor = shell->m_monitor;
     MainWindow *table = monitor->m_MainWindow;
@@ -156,6 +163,7 @@ int main(int argc, char **argv)
 
     const double refShare = reference.cpu / reference.wire;
     const double share = monitorRun.cpu / monitorRun.wire;
+    std::printf("%s\n", qPrintable(Edition::current().programName));
     std::printf("poll stream: %d cycles, %d replies, %.2f s on the wire at 115200 baud\n", cycles,
                 monitorRun.replies, monitorRun.wire);
     std::printf("reference (every gauge repainted per reply): GUI thread busy %.1f%%\n", 100.0 * refShare);

@@ -221,8 +221,11 @@ bool MainMainWindow::isBuilt(QWidget *w) const
 {
     const Edition &edition = Edition::current();
     MainWindow *table = m_monitor->m_MainWindow;
+    // The monitor's dialogs come with the monitor.
     if (w == m_monitor)
         return edition.hasWindow(ConsoleWindow::Monitor);
+    if (w == m_monitor->m_dixDoxConfigDialog)
+        return edition.hasWindow(ConsoleWindow::DiDo);
     if (w == m_alarmWindow)
         return edition.hasWindow(ConsoleWindow::Alarm);
     if (w == m_oscWindow)
@@ -236,6 +239,12 @@ bool MainMainWindow::isBuilt(QWidget *w) const
 
 void MainMainWindow::on_pushButton_5_clicked()
 {
+    refillAlarmWindow();
+    m_alarmWindow->on_pushButton_17_clicked();
+}
+
+void MainMainWindow::refillAlarmWindow()
+{
     showSubWindow(1, m_alarmWindow);
     QStringList values;
     for (const QString &address : Edition::current().alarmRefreshRegisters)
@@ -244,7 +253,6 @@ void MainMainWindow::on_pushButton_5_clicked()
         values << QStringLiteral("0000");
     m_alarmWindow->refreshAlarmIndicators(values.at(0), values.at(1), values.at(2), values.at(3), values.at(4),
                                           values.at(5));
-    m_alarmWindow->on_pushButton_17_clicked();
 }
 
 void MainMainWindow::forwardScopeSamples(int channel, QVector<QPointF> samples)

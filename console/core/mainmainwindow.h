@@ -43,6 +43,9 @@ public:
     void forwardScopeSamples(int channel, QVector<QPointF> samples);
     bool isScopeChannelSet(int channel);
     void replotScope();
+    // The alarm window shown and filled from the table's fault words and masks, without
+    // reading them from the drive again (the alarm action also reads them).
+    void refillAlarmWindow();
 
     QMdiArea *m_mdiArea = nullptr;
     MainWindow1 *m_monitor = nullptr;

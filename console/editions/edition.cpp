@@ -2,6 +2,7 @@
 
 #include "configlists.h"
 #include "dualaxis_link.h"
+#include "dualaxis_monitor.h"
 #include "dualaxis_registers.h"
 #include "parametersheet.h"
 
@@ -35,6 +36,9 @@ Edition makeDualAxis()
     e.config = dualaxis::configLists();
     e.wizardRegisters = wizardreg::dualAxis();
     e.scope = dualaxis::scopeProfile();
+    e.decodeMonitorUpdate = dualaxis::decodeMonitorUpdate;
+    e.dialLayout = dualaxis::dialLayout;
+    e.gaugeDoubleClick = dualaxis::gaugeDoubleClick;
 
     // Two columns of buttons below the texts, in form order.
     e.helpButtons = {

@@ -13,7 +13,9 @@
 #include <functional>
 
 #include "configlists.h"
+#include "gaugegeometry.h"
 #include "linkprofile.h"
+#include "monitorupdate.h"
 #include "parametertable.h"
 #include "scopeprofile.h"
 #include "wizardregisters.h"
@@ -22,7 +24,7 @@ class QDialog;
 class QWidget;
 
 // Windows of the console that an edition may not have built yet.
-enum class ConsoleWindow { Monitor, Alarm, Scope, Wizard, ComConfig };
+enum class ConsoleWindow { Monitor, Alarm, Scope, Wizard, ComConfig, DiDo, OperationMode };
 
 struct HelpManualButton
 {
@@ -124,6 +126,16 @@ public:
         QString loginPasswordHint;
     };
     TableWindowTraits tableWindow;
+
+    // The monitor: what its update kinds mean, its painted gauges' texts, what a double click
+    // on a gauge opens, and whether a double click on a feedback dial opens the same row.
+    monitorupdate::Decoder decodeMonitorUpdate;
+    std::function<gauge::DialLayout(int kind, int r, int m)> dialLayout;
+    std::function<gauge::Toggle(int kind, const QPoint &pos)> gaugeDoubleClick;
+    bool knobTogglesSetpointRow = false;
+    // The current set-point needle from a table read shows whole amperes (the 0.1 A value
+    // divided by 10, truncated); otherwise the exact value.
+    bool currentSetpointWholeAmps = false;
 
     static const Edition &dualAxis();
     static const Edition &singleAxis();

@@ -3,6 +3,7 @@
 
 #include "initparadialog.h"
 #include "singleaxis_link.h"
+#include "singleaxis_monitor.h"
 #include "singleaxis_registers.h"
 
 namespace {
@@ -54,9 +55,13 @@ Edition makeSingleAxis()
     e.tableWindow.loginAccountHint = QStringLiteral("请输入账号！");
     e.tableWindow.loginPasswordHint = QStringLiteral("请输入密码！");
     e.wizardRegisters = wizardreg::singleAxis();
-    e.unbuiltWindows = {ConsoleWindow::Monitor,
-                        ConsoleWindow::ComConfig};
+    e.unbuiltWindows = {ConsoleWindow::ComConfig};
     e.unbuiltTip = QStringLiteral("单轴版尚未提供此功能");
+    e.decodeMonitorUpdate = singleaxis::decodeMonitorUpdate;
+    e.dialLayout = singleaxis::dialLayout;
+    e.gaugeDoubleClick = singleaxis::gaugeDoubleClick;
+    e.knobTogglesSetpointRow = true;
+    e.currentSetpointWholeAmps = true;
 
     // In form order: the software manual and the controller manual on the left, the three
     // protocol manuals on the right.

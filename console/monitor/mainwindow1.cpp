@@ -20,7 +20,9 @@
 #include <QDebug>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLCDNumber>
 #include <QMenu>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -54,35 +56,13 @@ MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
     m_MainWindow = new MainWindow(this, shell, tableFile);
     m_operationModeDialog = new operationModeDialog(this);
 
-    for (QWidget *w : {static_cast<QWidget *>(ui->groupBox_7), static_cast<QWidget *>(ui->groupBox_2),
-                       static_cast<QWidget *>(ui->groupBox_4), static_cast<QWidget *>(ui->groupBox_6),
-                       static_cast<QWidget *>(ui->groupBox), static_cast<QWidget *>(this)})
+    for (QWidget *w : filteredGroups())
         w->installEventFilter(this);
+    installEventFilter(this);
 
-    for (QWidget *w : {ui->widget, ui->widget_3, ui->widget_4, ui->widget_7, ui->widget_8, ui->widget_12,
-                       ui->widget_13, ui->widget_14})
-        w->setStyleSheet(QString::fromLatin1(PanelStyle));
-    ui->widget_2->setStyleSheet(QStringLiteral("background-color: rgb(184, 216, 211);"));
-
-    placeGaugeCells();
-    buildGaugePanel();
-
-    for (QWidget *w : {static_cast<QWidget *>(ui->groupBox_6), static_cast<QWidget *>(ui->groupBox_4), ui->widget_30})
-        w->setStyleSheet(QStringLiteral("background-color: rgb(117, 186, 255);"));
-    ui->groupBox->setStyleSheet(QStringLiteral("background-color: rgb(128, 191, 255);"));
-    ui->groupBox_7->setStyleSheet(QStringLiteral("background-color: rgb(128, 191, 255);"));
-    for (QWidget *w : {ui->widget_9, ui->widget_10, ui->widget_15})
-        w->setStyleSheet(QStringLiteral("background-color: 0;color: rgb(0, 0, 0);"));
-    ui->groupBox_3->setStyleSheet(QStringLiteral("background-color: rgb(0, 0, 245);color: rgb(255, 255, 255);"));
-
-    placeRegions();
+    layOutEditionForm();
 
     m_informationDialog = new InformationDialog(this);
-
-    for (QSpinBox *box : {ui->spinBox, ui->spinBox_2}) {
-        box->setRange(-32768, 32767);
-        box->installEventFilter(this);
-    }
 
     m_dixDoxConfigDialog = new DixDoxConfigDialog(this, shell);
 
@@ -101,6 +81,7 @@ MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
     connect(m_setOkTimer, SIGNAL(timeout()), this, SLOT(set_time2()));
 
     styleCommandArea();
+    greyUncarriedCommands();
 
     const QString modeStyle = QStringLiteral("color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);");
     m_workModeCaption = new QLabel(QStringLiteral("当前工作状态:"), ui->centralWidget);
@@ -109,7 +90,6 @@ MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
     captionFont.setPointSize(12);
     captionFont.setWeight(85);
     m_workModeCaption->setFont(captionFont);
-    m_workModeCaption->setGeometry(664, 378, 119, 21);
     m_workModeCaption->setStyleSheet(modeStyle);
     m_workModeLabel = new QLabel(QStringLiteral(" ------"), ui->centralWidget);
     m_workModeLabel->setObjectName(QStringLiteral("workModeLabel"));
@@ -118,20 +98,15 @@ MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
     modeFont.setWeight(85);
     m_workModeLabel->setFont(modeFont);
     m_workModeLabel->setAlignment(Qt::AlignCenter);
-    m_workModeLabel->setGeometry(786, 378, 140, 21);
     m_workModeLabel->setStyleSheet(modeStyle);
 
-    ui->widget_11->setGeometry(0, 420, 201, 301);
-    ui->widget_11->hide();
-    ui->label->setFixedSize(140, 130);
-    ui->label->setStyleSheet(QStringLiteral("border-image: url(:/images1/log5.png);"));
     ui->widget_11->setStyleSheet(QStringLiteral("background-color:rgb(179, 236, 255);"));
     setStyleSheet(QStringLiteral("background-color: rgb(248,248,255);"));
 
     createStatusBar();
 
     removeToolBar(ui->mainToolBar);
-    setFixedSize(1088, 530);
+    finishEditionForm();
     setWindowIcon(QIcon(QStringLiteral("://images1/48x48.ico")));
     setWindowTitle(QStringLiteral("监视器"));
 }
@@ -207,31 +182,6 @@ void MainWindow1::createMenuActions()
         make(QStringLiteral("打开只读参数表"), SLOT(m_openReadOnlyParaTableMainWindowClicked()));
 }
 
-void MainWindow1::placeGaugeCells()
-{
-    // The cells paint their style-sheet colour behind the gauges the panel puts in them.
-    for (QWidget *cell : {ui->widget, ui->widget_2, ui->widget_3, ui->widget_4, ui->widget_14, ui->widget_13,
-                          ui->widget_12})
-        cell->setAttribute(Qt::WA_StyledBackground, true);
-}
-
-void MainWindow1::placeRegions()
-{
-    ui->groupBox_6->setGeometry(280, 378, 184, 61);
-    ui->groupBox_4->setGeometry(2, 378, 274, 61);
-    ui->groupBox_2->setGeometry(2, 440, 416, 61);
-    ui->groupBox_3->setGeometry(468, 378, 180, 61);
-    ui->groupBox_5->setGeometry(660, 403, 441, 101);
-    ui->widget_30->setGeometry(2, 188, 186, 186);
-    ui->widget_30->setAttribute(Qt::WA_StyledBackground, true);
-    ui->groupBox->setGeometry(755, 0, 113, 375);
-    ui->widget_9->setGeometry(0, 15, 111, 341);
-    ui->groupBox_7->setGeometry(870, 0, 217, 375);
-    ui->widget_10->setGeometry(1, 12, 115, 341);
-    ui->widget_15->setGeometry(109, 12, 105, 341);
-    ui->groupBox_8->hide();
-}
-
 void MainWindow1::initMonitorTimers()
 {
     m_runTimeTimer = new QTimer(this);
@@ -253,7 +203,7 @@ void MainWindow1::initMonitorTimers()
 
     ui->label->setPixmap(QPixmap(QStringLiteral("://images1/48x48.ico")));
 
-    for (QLCDNumber *lcd : {ui->stateNumberLcdNumber, ui->stateNumberLcdNumber_2, ui->stateNumberLcdNumber_3}) {
+    for (QLCDNumber *lcd : codeDisplays()) {
         lcd->setDigitCount(4);
         lcd->setMode(QLCDNumber::Hex);
         lcd->setSegmentStyle(QLCDNumber::Flat);
@@ -262,24 +212,7 @@ void MainWindow1::initMonitorTimers()
     ui->pushButton_39->setStyleSheet(QStringLiteral("background-color: rgb(0,0,255);"));
 
     setLampColour(ui->pushButton_40, Qt::blue);
-    const QList<QPushButton *> lamps = {
-        // status
-        ui->pushButton_5, ui->pushButton_6, ui->pushButton_7, ui->pushButton_8, ui->pushButton_9,
-        ui->pushButton_10, ui->pushButton_11, ui->pushButton_12, ui->pushButton_13, ui->pushButton_14,
-        ui->pushButton_15, ui->pushButton_16, ui->pushButton_22, ui->pushButton_17, ui->pushButton_21,
-        ui->pushButton_20, ui->pushButton_19,
-        // left motor and drive
-        ui->pushButton_18, ui->pushButton_27, ui->pushButton_42, ui->pushButton_32, ui->pushButton_23,
-        ui->pushButton_31, ui->pushButton_28, ui->pushButton_29, ui->pushButton_25, ui->pushButton_26,
-        ui->pushButton_30, ui->pushButton_33, ui->pushButton_41,
-        // right motor and drive
-        ui->pushButton_34, ui->pushButton_24, ui->pushButton_44, ui->pushButton_54, ui->pushButton_57,
-        ui->pushButton_59, ui->pushButton_48, ui->pushButton_50, ui->pushButton_53, ui->pushButton_55,
-        ui->pushButton_46, ui->pushButton_58,
-        // below the visible area
-        ui->pushButton_52, ui->pushButton_49, ui->pushButton_56, ui->pushButton_45, ui->pushButton_43,
-        ui->pushButton_47, ui->pushButton_51};
-    for (QPushButton *lamp : lamps)
+    for (QPushButton *lamp : paletteLamps())
         setLampColour(lamp, Qt::gray);
 
     const QList<QLabel *> io = {ui->label_58, ui->label_57, ui->label_56, ui->label_55, ui->label_54,
@@ -438,20 +371,6 @@ void MainWindow1::on_pushButton_2_clicked()
     menu.exec(QCursor::pos());
 }
 
-void MainWindow1::on_checkBox_clicked(bool checked)
-{
-    ui->spinBox->setEnabled(checked);
-    if (m_MainWindow)
-        m_MainWindow->m_followThrottle = !checked;
-}
-
-void MainWindow1::on_checkBox_2_clicked(bool checked)
-{
-    ui->spinBox_2->setEnabled(checked);
-    if (m_MainWindow)
-        m_MainWindow->m_followMotorOffset = !checked;
-}
-
 void MainWindow1::set_time1()
 {
     if (m_MainWindow && m_MainWindow->m_tongXun > busyguard::BrokenLinkThreshold)
@@ -483,8 +402,24 @@ void MainWindow1::set_time2()
 
 void MainWindow1::set_time3()
 {
-    ui->groupBox_2->setTitle(QStringLiteral("参数改写"));
+    showRewriteOutcome(QString());
     m_rewriteTitleTimer->stop();
+}
+
+void MainWindow1::on_checkBox_clicked(bool checked)
+{
+    if (QSpinBox *box = rewriteBox(1))
+        box->setEnabled(checked);
+    if (m_MainWindow)
+        m_MainWindow->m_followThrottle = !checked;
+}
+
+void MainWindow1::on_checkBox_2_clicked(bool checked)
+{
+    if (QSpinBox *box = rewriteBox(2))
+        box->setEnabled(checked);
+    if (m_MainWindow)
+        m_MainWindow->m_followMotorOffset = !checked;
 }
 
 void MainWindow1::set_time4()
@@ -556,10 +491,8 @@ void MainWindow1::rearmUsbOpen()
 
 void MainWindow1::setRewriteValue(int which, int value)
 {
-    if (which == 1)
-        ui->spinBox->setValue(value);
-    else if (which == 2)
-        ui->spinBox_2->setValue(value);
+    if (QSpinBox *box = rewriteBox(which))
+        box->setValue(value);
 }
 
 QRect MainWindow1::shellGeometry() const

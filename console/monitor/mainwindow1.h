@@ -17,12 +17,15 @@
 #include "busyguard.h"
 #include "linkprofile.h"
 #include "monitorlink.h"
+#include "monitorupdate.h"
 #include "monitorwrites.h"
 #include "setpointentry.h"
 #include "scopelink.h"
 #include "scopesamples.h"
 
 class QAction;
+class QCheckBox;
+class QLCDNumber;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -221,6 +224,14 @@ public:
     QLabel *m_electricalAngleValueLabel = nullptr;
     QLabel *m_mechanicalAngleLabel = nullptr;
     QLabel *m_mechanicalAngleValueLabel = nullptr;
+    // Set-point rows of the one-motor panel: a line edit each (hidden, taken on Enter after a
+    // range check) and a disabled check box; null where the form has none.
+    QLineEdit *m_currentSetpointEdit = nullptr;
+    QLineEdit *m_speedSetpointEdit = nullptr;
+    QLineEdit *m_positionSetpointEdit = nullptr;
+    QCheckBox *m_checkBox1 = nullptr;
+    QCheckBox *m_checkBox2 = nullptr;
+    QCheckBox *m_checkBox3 = nullptr;
     // The decimal text last entered for each set-point (by gauge kind), from which the write
     // was built; the set-point echo checks copy it into the table.
     QMap<int, QString> m_setpointEntryText;
@@ -275,8 +286,10 @@ public slots:
     void on_pushButton_36_clicked();
     void on_pushButton_37_clicked();
     void on_pushButton_38_clicked();
-    void on_checkBox_clicked(bool checked);
-    void on_checkBox_2_clicked(bool checked);
+    // Enter in a set-point row's line edit: a number inside the row's range goes to its dial.
+    void lineEdit1ReturnPressed();
+    void lineEdit2ReturnPressed();
+    void lineEdit3ReturnPressed();
 
     void m_exitApplicationClicked();
     void m_openMainClicked();
@@ -286,6 +299,14 @@ public slots:
     void m_openOsc_mainClicked();
     void m_openReadOnlyParaTableMainWindowClicked();
 
+public:
+    // The rewrite boxes' check boxes, where the form has them (connected by that edition, so
+    // that the other form's auto-connection finds no slot without its widget): ticked, the box
+    // takes entries and the poll no longer overwrites it.
+    void on_checkBox_clicked(bool checked);
+    void on_checkBox_2_clicked(bool checked);
+
+public slots:
     void showSmall();
     void showMaxRestore();
     void set_time1();
@@ -302,22 +323,45 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // Defined by each edition, beside its form.
+    // Regions, styles and the gauge panel, early in construction; the work-mode labels, the
+    // maker's panel and the window size at its end.
+    void layOutEditionForm();
+    void finishEditionForm();
     void buildGaugePanel();
     void buildAngleDials();
     void buildTemperatureCell();
-    // Flashes a success title on a configuration window (kinds 3 to 8 of recSignals).
-    void flashConfigTitle(int kind);
+    // Group boxes whose left-button presses are swallowed.
+    QList<QWidget *> filteredGroups() const;
+    // Lamps coloured through their palette, and the code displays.
+    QList<QPushButton *> paletteLamps() const;
+    QList<QLCDNumber *> codeDisplays() const;
+    // A fault group's display and lamps in bit order (group 0 the first motor or the drive).
+    QLCDNumber *faultDisplay(int group) const;
+    QVector<QPushButton *> faultLamps(int group) const;
+    // A rewrite box (1 or 2), null where the form has none, and the outcome of its write.
+    QSpinBox *rewriteBox(int which) const;
+    void showRewriteOutcome(const QString &outcome);
+
+    // Applies one decoded update of recSignals.
+    void applyUpdate(const monitorupdate::Action &action);
+    void showStatusWord(const QString &text);
+    void showFaultWord(int group, const QString &text);
+    void showTemperature(QLineEdit *edit, WheelBox *wheel, const QString &text, double value);
+    // Greys the command buttons whose command the drive link does not carry.
+    void greyUncarriedCommands();
+    // A set-point row's Enter: refuses a value outside [low, high] with `message`.
+    void enterSetpointText(QLineEdit *edit, long long low, long long high, const QString &message, int kind);
+    // Shows a message for each set-point register the table lacks.
+    void reportMissingSetpoints();
     AlarmMainWindow *alarmWindow() const;
     // Sets a style sheet only when it differs, so an unchanged poll repaints nothing.
     static void setStyleIfChanged(QWidget *w, const QString &style);
-    void showFaultAndState(const QString &text);
     void setLampsFromDigits(const QString &text, const QVector<int> &digitPositions,
                             const QVector<QPushButton *> &lamps, int redBit);
     QString tableValue(linkprofile::Reg role) const;
     void buildTitleBar();
     void createMenuActions();
-    void placeRegions();
-    void placeGaugeCells();
     void initMonitorTimers();
     void connectMainWindowSignals();
     void styleCommandArea();

@@ -17,7 +17,9 @@
 
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -63,8 +65,7 @@ bool MainWindow1::eventFilter(QObject *watched, QEvent *event)
         }
         return QMainWindow::eventFilter(watched, event);
     }
-    if (watched == ui->groupBox_7 || watched == ui->groupBox || watched == ui->groupBox_2
-        || watched == ui->groupBox_4 || watched == ui->groupBox_6) {
+    if (filteredGroups().contains(qobject_cast<QWidget *>(watched))) {
         return event->type() == QEvent::MouseButtonPress
             && (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton);
     }
@@ -87,9 +88,9 @@ int MainWindow1::entryField(QSpinBox *box) const
         return monitorwrites::CurrentLimit;
     if (box == m_SpeedLimitSpinBox)
         return monitorwrites::SpeedLimit;
-    if (box == ui->spinBox)
+    if (box && box == rewriteBox(1))
         return monitorwrites::Throttle;
-    if (box == ui->spinBox_2)
+    if (box && box == rewriteBox(2))
         return monitorwrites::MotorOffset;
     return 0;
 }
@@ -312,7 +313,7 @@ void MainWindow1::finishWrite(const Write &write, bool confirmed)
         m_titleRestoreTimer->start();
         return;
     }
-    ui->groupBox_2->setTitle(QStringLiteral("参数改写") + TitleRule + outcome);
+    showRewriteOutcome(outcome);
     m_rewriteTitleTimer->start();
 }
 
@@ -325,11 +326,54 @@ void MainWindow1::showLimit(bool current, long long value)
 
 void MainWindow1::setGaugeLimit(bool current, long long value)
 {
-    if (current) {
-        for (Form *form : {m_form1, m_form6})
+    // Both motors' gauges of the quantity, where the panel has two.
+    const QVector<Form *> forms = current ? QVector<Form *>{m_form1, m_form6} : QVector<Form *>{m_form2, m_form7};
+    for (Form *form : forms) {
+        if (!form)
+            continue;
+        if (current)
             form->m_currentLimit = double(value / 10);
-    } else {
-        for (Form *form : {m_form2, m_form7})
+        else
             form->m_speedLimit = double(value);
+        form->repaintIfChanged();
     }
+}
+
+// ---- set-point rows: line edits ----
+
+void MainWindow1::enterSetpointText(QLineEdit *edit, long long low, long long high, const QString &message,
+                                    int kind)
+{
+    if (!edit)
+        return;
+    const QString text = edit->text();
+    if (text.isEmpty())
+        return;
+    bool ok = false;
+    const long long value = text.toLongLong(&ok, 10);
+    // Digits beyond what a 64-bit number holds are out of range too.
+    const bool tooLong = !ok && text.contains(QRegularExpression(QStringLiteral("^-?[0-9]+$")));
+    if (tooLong || (ok && (value < low || value > high))) {
+        QMessageBox::warning(this, QStringLiteral("警告"), message, QMessageBox::Ok);
+        return;
+    }
+    KnobBox *const knobs[] = {m_knobBox1, m_knobBox2, m_knobBox3};
+    if (KnobBox *knob = knobs[kind - 1])
+        knob->recSignal1(setpointentry::decimalForm(text), kind);
+}
+
+void MainWindow1::lineEdit1ReturnPressed()
+{
+    enterSetpointText(m_currentSetpointEdit, -32768, 32767, QStringLiteral("输入数值应在-32768----32767之间！"), 1);
+}
+
+void MainWindow1::lineEdit2ReturnPressed()
+{
+    enterSetpointText(m_speedSetpointEdit, -32768, 32767, QStringLiteral("输入数值应在-32768----32767"), 2);
+}
+
+void MainWindow1::lineEdit3ReturnPressed()
+{
+    enterSetpointText(m_positionSetpointEdit, -2147483648ll, 2147483647ll,
+                      QStringLiteral("输入数值应在-2147483648----- 2147483647之间！"), 3);
 }

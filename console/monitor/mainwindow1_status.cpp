@@ -149,3 +149,31 @@ void MainWindow1::recSignal_DI_DO(int t_flag1, QString t_data, QString t_strFlag
     if (m_MainWindow)
         m_MainWindow->queueDiDoRun(MainWindow::DiDoRun{t_flag1, t_data, t_strFlag});
 }
+
+void MainWindow1::greyUncarriedCommands()
+{
+    const Edition &edition = Edition::current();
+    const struct
+    {
+        Timer5Command command;
+        QPushButton *button;
+    } uses[] = {
+        {EepromSaveCommand, ui->pushButton},
+        {EnableOnCommand, ui->pushButton_3},
+        {EnableOffCommand, ui->pushButton_4},
+        {UnderVoltageCancelCommand, ui->pushButton_35},
+    };
+    auto grey = [&](QPushButton *button) {
+        button->setEnabled(false);
+        button->setToolTip(edition.unbuiltTip);
+        button->setStatusTip(edition.unbuiltTip);
+    };
+    for (const auto &u : uses)
+        if (!edition.link.pendingCommandByCode(u.command))
+            grey(u.button);
+    // The dialogs these buttons open, where the console has not built them yet.
+    if (!edition.hasWindow(ConsoleWindow::DiDo))
+        grey(ui->pushButton_36);
+    if (!edition.hasWindow(ConsoleWindow::OperationMode))
+        grey(ui->pushButton_37);
+}

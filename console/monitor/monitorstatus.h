@@ -33,7 +33,7 @@ QString waveformText(const QString &digit);
 
 // The settings that one written register changes: which 1 is 10D0 (waveform and cycle count),
 // 2..4 10D1..10D3, 5..8 the channel contents of channels 1..4. padWaveform puts zeros in front
-// of a short 10D0 text (a write does, the table refresh does not).
+// of a short 10D0 text (the monitor pads both a written value and the table's).
 QVector<OscSetting> oscSettings(int which, const QString &value,
                                 const QMap<QString, QString> &channelTexts, bool padWaveform);
 

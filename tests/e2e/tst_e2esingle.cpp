@@ -112,7 +112,7 @@ bool TstE2eSingle::statusBlocksRead(int times) const
     return true;
 }
 
-// The console's title with station and model, its default table loaded and shown, its link up
+// The console's title with station and model, its default table loaded, its monitor shown, its link up
 // and its polls reaching the drive again and again.
 void TstE2eSingle::checkConsoleShows(const QString &args)
 {
@@ -122,7 +122,8 @@ void TstE2eSingle::checkConsoleShows(const QString &args)
     QCOMPARE(state.value(QStringLiteral("title")), kTitle);
     QCOMPARE(state.value(QStringLiteral("station")), QStringLiteral("01"));
     QCOMPARE(state.value(QStringLiteral("table")), kTable);
-    QCOMPARE(state.value(QStringLiteral("tableShown")), QStringLiteral("1"));
+    // It opens with its monitor; the table is loaded behind it.
+    QCOMPARE(state.value(QStringLiteral("monitorShown")), QStringLiteral("1"));
     QVERIFY(state.value(QStringLiteral("rows")).toInt() > 700);
     QCOMPARE(state.value(QStringLiteral("1281")), m_sim.values(QStringLiteral("get 1281")).value(0));
     QTRY_VERIFY_WITH_TIMEOUT(statusBlocksRead(3), kWait);

@@ -209,7 +209,10 @@ void TestEditions::windows()
     QFETCH(QString, edition);
     QFETCH(bool, built);
     const Edition &e = profile(edition);
-    for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::ComConfig})
+    // Both consoles have their monitor and its dialogs.
+    for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::DiDo, ConsoleWindow::OperationMode})
+        QVERIFY(e.hasWindow(w));
+    for (ConsoleWindow w : {ConsoleWindow::ComConfig})
         QCOMPARE(e.hasWindow(w), built);
     // The alarm window and the oscilloscope are built for both drives.
     QVERIFY(e.hasWindow(ConsoleWindow::Alarm));

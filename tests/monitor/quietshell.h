@@ -15,12 +15,13 @@
 
 #include <memory>
 
-inline bool startQuietShell(std::unique_ptr<MainMainWindow> &shell, const ScriptedHub &hub)
+// The console's own default table unless another is named.
+inline bool startQuietShell(std::unique_ptr<MainMainWindow> &shell, const ScriptedHub &hub,
+                            const QString &table = Edition::current().defaultTableFile)
 {
     g_485Address = QStringLiteral("01");
     shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("0"), QStringLiteral("01"),
-                                             QStringLiteral("666"), hub.serverName(),
-                                             Edition::current().defaultTableFile);
+                                             QStringLiteral("666"), hub.serverName(), table);
     // No start-up table read: it would hold the link the test's writes need.
     shell->m_startTimer->stop();
     shell->m_monitor->m_startupReadState = 10;

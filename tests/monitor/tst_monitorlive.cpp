@@ -502,9 +502,9 @@ void TestMonitorLive::oscSettingsFromTable()
     monitor()->setOscSettingsView(&view);
     monitor()->updateOSCValue();
     monitor()->setOscSettingsView(nullptr);
-    // The table's 10D0 text is taken as it is: "21" has no third digit.
+    // The table's short 10D0 text "21" is read as 0021: waveform 1, two cycles.
     const QVector<OscSetting> expected = {
-        {OscSetting::Waveform, 0, QStringLiteral("1:正弦波")}, {OscSetting::CycleCount, 0, QString()},
+        {OscSetting::Waveform, 0, QStringLiteral("1:正弦波")}, {OscSetting::CycleCount, 0, QStringLiteral("2")},
         {OscSetting::Period, 0, QStringLiteral("100")},       {OscSetting::Peak, 0, QStringLiteral("50")},
         {OscSetting::Valley, 0, QStringLiteral("-50")},       {OscSetting::ChannelContent, 1, QStringLiteral("0: 速度")},
         {OscSetting::ChannelContent, 2, QStringLiteral("5: 电角度")},

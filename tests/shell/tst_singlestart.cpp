@@ -232,8 +232,9 @@ void TestSingleStart::startsWithTheTableAndExits()
     QCOMPARE(startConsole(QStringList{kProgram}, Edition::current()), 0);
     QCOMPARE(title, QStringLiteral("Velmorav1.0.B--------------------------------当前485通讯地址：01"
                                    "  -------------当前驱动器型号：KMR15D72"));
-    QVERIFY(tableShown);
-    QVERIFY(!monitorShown);
+    // It opens with its monitor, as the two-axis console does.
+    QVERIFY(monitorShown);
+    QVERIFY(!tableShown);
     QCOMPARE(visibleSubWindows, 1);
     // Every register from 1000 to 12C1 has its row; the two 32-bit rows cover two each.
     QCOMPARE(rows, 0x12C1 - 0x1000 + 1 - 2);
@@ -319,8 +320,10 @@ void TestSingleStart::unbuiltWindowsGreyed()
     MainWindow *table = shell.m_monitor->m_MainWindow;
     const QList<QAction *> actions = shell.m_toolBar->actions();
     QCOMPARE(actions.size(), 8);
+    // The monitor is built.
+    QVERIFY(actions.at(0)->isEnabled());
     const QList<QPair<int, QWidget *>> greyed = {
-        {0, shell.m_monitor}, {4, table->m_comConfigForm}};
+        {4, table->m_comConfigForm}};
     for (const auto &g : greyed) {
         QAction *action = actions.at(g.first);
         QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
@@ -375,7 +378,7 @@ void TestSingleStart::unbuiltWindowsGreyed()
     QTRY_VERIFY(subOf(&shell, shell.m_oscWindow)->isVisible());
     QTest::mouseClick(shell.m_toolBar->widgetForAction(actions.at(6)), Qt::LeftButton);
     QTRY_VERIFY(subOf(&shell, shell.m_helpWindow)->isVisible());
-    QVERIFY(subOf(&shell, table)->isVisible());
+    QVERIFY(subOf(&shell, shell.m_monitor)->isVisible());
 
     const QString shots = qEnvironmentVariable("SUITE_SHOT_DIR");
     if (!shots.isEmpty())

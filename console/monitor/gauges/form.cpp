@@ -1,5 +1,6 @@
 #include "form.h"
 
+#include "edition.h"
 #include "gaugescale.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,6 @@
 
 namespace {
 
-const QPoint kCentre(100, 92);
 const QSize kGaugeSize(240, 165);
 const QColor kCoverColour(184, 216, 211);
 const QColor kSetpointColour(245, 0, 184);
@@ -22,31 +22,6 @@ const QColor kFeedbackOutline(0, 0, 255);
 const QColor kStaleNeedle(170, 170, 170);
 const int kTextWeight = 65;
 
-// The lower part of the gauge holds the set-point entry, the upper right part the limit box.
-const int kLowerPartY = 90;
-const int kRightPartX = 100;
-
-QString fromForm(const char *text)
-{
-    return QCoreApplication::translate("Form", text);
-}
-
-QRect valueLabelRect(gauge::Dial dial)
-{
-    switch (dial) {
-    case gauge::Dial::Voltage:
-        return {70, 114, 60, 18};
-    case gauge::Dial::Current:
-        return {69, 122, 65, 18};
-    case gauge::Dial::Speed:
-        return {70, 122, 65, 18};
-    case gauge::Dial::Position:
-        return {48, 122, 105, 18};
-    case gauge::Dial::None:
-        break;
-    }
-    return {};
-}
 
 void setTextSize(QPainter &p, int pointSize)
 {
@@ -82,7 +57,7 @@ Form::Form(QWidget *parent, int kind, MainWindow1 *owner)
     m_valueLabel->setText(QStringLiteral("-----"));
     m_liveLabelStyle = QStringLiteral("color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);");
     m_valueLabel->setStyleSheet(m_liveLabelStyle);
-    m_valueLabel->setGeometry(valueLabelRect(dial));
+    m_valueLabel->setGeometry(layout().valueLabel);
 }
 
 QString Form::staleStyle()
@@ -92,11 +67,34 @@ QString Form::staleStyle()
 
 Form::~Form() = default;
 
-void Form::setEntryWidgets(QWidget *setpointCaption, QWidget *setpointBox, QWidget *limitBox)
+void Form::setEntryWidgets(QWidget *setpointCaption, QWidget *setpointBox, QWidget *limitBox,
+                           QWidget *setpointEdit, QWidget *setpointCheck)
 {
     m_setpointCaption = setpointCaption;
     m_setpointBox = setpointBox;
     m_limitBox = limitBox;
+    m_setpointEdit = setpointEdit;
+    m_setpointCheck = setpointCheck;
+}
+
+void Form::toggleSetpointRow()
+{
+    if (!m_setpointCaption)
+        return;
+    // The row follows its caption, so its widgets can never drift apart.
+    const bool open = m_setpointCaption->isHidden();
+    m_setpointCaption->setVisible(open);
+    if (m_setpointBox)
+        m_setpointBox->setVisible(open);
+    for (QWidget *w : {m_setpointEdit.data(), m_setpointCheck.data()})
+        if (w)
+            w->hide();
+}
+
+Form::Layout Form::layout() const
+{
+    const int r = radius();
+    return Edition::current().dialLayout(m_kind, r, r / 2);
 }
 
 void Form::showFeedback(double value, const QString &text)
@@ -141,17 +139,15 @@ void Form::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (!(event->buttons() & Qt::LeftButton))
         return;
-    const QPoint pos = event->pos();
-    if (pos.y() > kLowerPartY) {
-        if (!m_setpointCaption)
-            return;
-        // The pair follows the caption, so the two can never drift apart.
-        const bool show = m_setpointCaption->isHidden();
-        m_setpointCaption->setVisible(show);
-        if (m_setpointBox)
-            m_setpointBox->setVisible(show);
-    } else if (pos.x() >= kRightPartX) {
+    switch (Edition::current().gaugeDoubleClick(m_kind, event->pos())) {
+    case gauge::Toggle::SetpointRow:
+        toggleSetpointRow();
+        break;
+    case gauge::Toggle::LimitBox:
         toggle(m_limitBox);
+        break;
+    case gauge::Toggle::None:
+        break;
     }
 }
 
@@ -164,16 +160,16 @@ void Form::paintEvent(QPaintEvent *event)
     }
     switch (gauge::dialOf(m_kind)) {
     case gauge::Dial::Voltage:
-        paintVoltageGauge();
+        paintDial(layout(), 0.0);
         break;
     case gauge::Dial::Current:
-        paintCurrentGauge();
+        paintDial(layout(), m_currentLimit);
         break;
     case gauge::Dial::Speed:
-        paintSpeedGauge();
+        paintDial(layout(), m_speedLimit);
         break;
     case gauge::Dial::Position:
-        paintPositionGauge();
+        paintDial(layout(), 0.0);
         break;
     case gauge::Dial::None:
         break;
@@ -194,75 +190,6 @@ int Form::radius() const
     return static_cast<int>(std::min(width() / 2.0 + 6, height() / 2.0 + 6));
 }
 
-void Form::paintVoltageGauge()
-{
-    const int r = radius();
-    const int m = r / 2;
-    Layout l;
-    l.title = fromForm("功率电压");
-    l.titleRect = {-40, 40 - r, 80, 20};
-    l.titleCentred = true;
-    l.unit = QStringLiteral("V");
-    l.numberRects[0] = {-10, 20 - r, 20, 10};
-    l.numberRects[1] = {m, 20 - m, 26, 10};
-    l.numberRects[2] = {m - 23, m + 5, 28, 10};
-    l.numberRects[3] = {-m, m + 5, 26, 10};
-    l.numberRects[4] = {-m - 20, 20 - m, 26, 10};
-    paintDial(l, 0.0);
-}
-
-void Form::paintCurrentGauge()
-{
-    const int r = radius();
-    const int m = r / 2;
-    Layout l;
-    l.title = fromForm("电流反馈值");
-    l.titleRect = {-35, 40 - r, 80, 18};
-    l.unit = QStringLiteral("A");
-    l.numberRects[0] = {-13, 20 - r, 28, 10};
-    l.numberRects[1] = {m, 20 - m, 28, 10};
-    l.numberRects[2] = {m - 20, m + 5, 28, 10};
-    l.numberRects[3] = {-m, m + 5, 28, 10};
-    l.numberRects[4] = {-m - 20, 20 - m, 28, 10};
-    l.motorName = true;
-    l.limitNumbers = true;
-    paintDial(l, m_currentLimit);
-}
-
-void Form::paintSpeedGauge()
-{
-    const int r = radius();
-    const int m = r / 2;
-    Layout l;
-    l.title = fromForm("速度反馈值");
-    l.titleRect = {-36, 40 - r, 80, 18};
-    l.unit = QStringLiteral("RPM");
-    l.numberRects[0] = {-10, 20 - r, 20, 10};
-    l.numberRects[1] = {m - 10, 20 - m, 36, 10};
-    l.numberRects[2] = {m - 25, m + 5, 36, 10};
-    l.numberRects[3] = {-m, m + 5, 36, 10};
-    l.numberRects[4] = {-m - 25, 20 - m, 36, 10};
-    l.motorName = true;
-    l.limitNumbers = true;
-    paintDial(l, m_speedLimit);
-}
-
-void Form::paintPositionGauge()
-{
-    const int r = radius();
-    const int m = r / 2;
-    Layout l;
-    l.title = fromForm("位置反馈值");
-    l.titleRect = {-36, 40 - r, 80, 18};
-    l.numberRects[0] = {-13, 20 - r, 30, 10};
-    l.numberRects[1] = {m - 20, 20 - m, 50, 10};
-    l.numberRects[2] = {m - 38, m + 4, 56, 10};
-    l.numberRects[3] = {-m - 13, m + 4, 56, 10};
-    l.numberRects[4] = {-m - 29, 20 - m, 56, 10};
-    l.motorName = true;
-    paintDial(l, 0.0);
-}
-
 void Form::paintDial(const Layout &layout, double limit)
 {
     const gauge::Dial dial = gauge::dialOf(m_kind);
@@ -280,7 +207,7 @@ void Form::paintDial(const Layout &layout, double limit)
         QPainter cache(&m_dialCache);
         cache.setFont(font());
         cache.setRenderHint(QPainter::Antialiasing);
-        cache.translate(kCentre);
+        cache.translate(layout.centre);
         paintFrame(cache);
         paintTexts(cache, layout, limit);
         m_dialCacheSize = size();
@@ -290,13 +217,13 @@ void Form::paintDial(const Layout &layout, double limit)
     QPainter p(this);
     p.drawPixmap(0, 0, m_dialCache);
     p.setRenderHint(QPainter::Antialiasing);
-    p.translate(kCentre);
+    p.translate(layout.centre);
     paintNeedle(p, gauge::needleAngle(dial, m_feedbackValue, limit), false);
     if (dial != gauge::Dial::Voltage)
         paintNeedle(p, gauge::needleAngle(dial, m_setpointValue, limit), true);
     if (layout.limitNumbers)
         paintLimitMarkers(p, limit);
-    paintHubAndCover(p);
+    paintHubAndCover(p, layout);
 }
 
 void Form::paintFrame(QPainter &p) const
@@ -350,15 +277,13 @@ void Form::paintTexts(QPainter &p, const Layout &layout, double limit) const
     p.setPen(Qt::black);
     setTextSize(p, 13);
     p.drawText(layout.titleRect, layout.titleCentred ? centred : topLeft, layout.title);
-    if (layout.motorName) {
-        const bool left = m_kind <= gauge::LeftPosition;
+    if (!layout.motorName.isEmpty()) {
         setTextSize(p, 11);
-        p.drawText(QRect(-25, 103 - r, 80, 18), topLeft,
-                   left ? fromForm("左电机") : fromForm("右电机"));
+        p.drawText(layout.motorNameRect, topLeft, layout.motorName);
     }
     if (!layout.unit.isEmpty()) {
         setTextSize(p, 15);
-        p.drawText(QRect(-40, 60 - r, 80, 20), centred, layout.unit);
+        p.drawText(layout.unitRect, centred, layout.unit);
     }
     setTextSize(p, 8);
     const QStringList numbers = gauge::scaleNumbers(gauge::dialOf(m_kind), limit);
@@ -409,13 +334,10 @@ void Form::paintLimitMarkers(QPainter &p, double limit) const
     }
 }
 
-void Form::paintHubAndCover(QPainter &p) const
+void Form::paintHubAndCover(QPainter &p, const Layout &layout) const
 {
     const int m = radius() / 2;
-    if (gauge::dialOf(m_kind) == gauge::Dial::Voltage)
-        p.setPen(QPen(QColor(100, 100, 100), 2));
-    else
-        p.setPen(QPen(kSetpointColour, 1));
+    p.setPen(QPen(layout.hubColour, layout.hubWidth));
     p.setBrush(Qt::black);
     p.drawEllipse(QPoint(0, 0), 5, 5);
 

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "gaugegeometry.h"
+
 class MainWindow1;
 class QLabel;
 class QPainter;
@@ -20,9 +22,12 @@ public:
     Form(QWidget *parent, int kind, MainWindow1 *owner);
     ~Form() override;
 
-    // The set-point entry widgets the gauge panel lays over this gauge: a double-click on the
-    // lower part toggles caption and box together, one on the upper right part the limit box.
-    void setEntryWidgets(QWidget *setpointCaption, QWidget *setpointBox, QWidget *limitBox);
+    // The set-point entry widgets the gauge panel lays over this gauge; what a double click
+    // opens is the edition's. The row opens as caption and box; it closes with its line edit
+    // and check box too, where it has them.
+    void setEntryWidgets(QWidget *setpointCaption, QWidget *setpointBox, QWidget *limitBox,
+                         QWidget *setpointEdit = nullptr, QWidget *setpointCheck = nullptr);
+    void toggleSetpointRow();
 
     // The feedback value limited to the gauge's range and its text as reported; repaints.
     // A stale gauge is live again.
@@ -54,29 +59,15 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // Where one kind puts its texts; rectangles are relative to the dial centre.
-    struct Layout
-    {
-        QString title;
-        QRect titleRect;
-        bool titleCentred = false;
-        QString unit;
-        QRect numberRects[5]; // at 0, +72, +144, -144, -72 degrees
-        bool motorName = false;
-        bool limitNumbers = false;
-    };
-
-    void paintVoltageGauge();
-    void paintCurrentGauge();
-    void paintSpeedGauge();
-    void paintPositionGauge();
+    using Layout = gauge::DialLayout;
+    Layout layout() const;
     void paintDial(const Layout &layout, double limit);
 
     void paintFrame(QPainter &p) const;
     void paintTexts(QPainter &p, const Layout &layout, double limit) const;
     void paintNeedle(QPainter &p, double angle, bool setpoint) const;
     void paintLimitMarkers(QPainter &p, double limit) const;
-    void paintHubAndCover(QPainter &p) const;
+    void paintHubAndCover(QPainter &p, const Layout &layout) const;
 
     int radius() const;
 
@@ -104,4 +95,6 @@ private:
     QPointer<QWidget> m_setpointCaption;
     QPointer<QWidget> m_setpointBox;
     QPointer<QWidget> m_limitBox;
+    QPointer<QWidget> m_setpointEdit;
+    QPointer<QWidget> m_setpointCheck;
 };

@@ -3,7 +3,10 @@
 // Scale and needle geometry of the monitor's gauges, kept apart from the widgets so that the
 // numbers the dials show can be checked without painting.
 
+#include <QColor>
 #include <QList>
+#include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +28,28 @@ enum Kind {
 // What a painted gauge shows; kinds without a painted gauge give None.
 enum class Dial { None, Voltage, Current, Speed, Position };
 Dial dialOf(int kind);
+
+// Where a painted gauge of one kind puts its texts; rectangles relative to the dial centre,
+// which is relative to the gauge. Each edition gives its own (console/editions).
+struct DialLayout
+{
+    QPoint centre{100, 92};
+    QRect valueLabel;
+    QString title;
+    QRect titleRect;
+    bool titleCentred = false;
+    QString unit;
+    QRect unitRect;
+    QRect numberRects[5]; // at 0, +72, +144, -144, -72 degrees
+    QString motorName;    // empty: none drawn
+    QRect motorNameRect;
+    bool limitNumbers = false;
+    QColor hubColour{245, 0, 184};
+    int hubWidth = 1;
+};
+
+// What a double click on a painted gauge opens or closes.
+enum class Toggle { None, SetpointRow, LimitBox };
 
 // Painted scale: -144 to +144 degrees clockwise from straight up, 7.2 degrees a minor step.
 constexpr double kMinorStepDegrees = 7.2;

@@ -1,12 +1,15 @@
 #include "knobbox.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <qwt_knob.h>
 #include <qwt_scale_div.h>
 #include <qwt_scale_engine.h>
 #include <qwt_transform.h>
 
+#include "edition.h"
+#include "form.h"
 #include "gaugegeometry.h"
 #include "mainwindow1.h"
 
@@ -172,4 +175,15 @@ void KnobBox::recSignal1(QString t_data, int t_type)
         return;
     m_text = t_data;
     m_owner->requestSetpointWrite(t_type, t_data);
+}
+
+void KnobBox::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !m_owner || !Edition::current().knobTogglesSetpointRow)
+        return;
+    const gauge::Dial dial = gauge::dialOf(m_type);
+    if (dial != gauge::Dial::Current && dial != gauge::Dial::Speed && dial != gauge::Dial::Position)
+        return;
+    if (Form *form = m_owner->gauge(m_type))
+        form->toggleSetpointRow();
 }

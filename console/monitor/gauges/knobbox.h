@@ -36,8 +36,10 @@ public slots:
     void recSignal1(QString t_data, int t_type);
 
 protected:
+    // Where the edition has it, a double click on a feedback dial opens or closes that
+    // quantity's set-point row, as one on its painted gauge does.
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     // The dial only shows; its children paint themselves.
-    void mouseDoubleClickEvent(QMouseEvent *) override {}
     void keyPressEvent(QKeyEvent *) override {}
     void paintEvent(QPaintEvent *) override {}
 

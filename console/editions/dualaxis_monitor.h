@@ -1,0 +1,8 @@
+#pragma once
+// The two-axis monitor's edition data: its gauges' texts and double click.
+#include "gaugegeometry.h"
+
+namespace dualaxis {
+gauge::DialLayout dialLayout(int kind, int r, int m);
+gauge::Toggle gaugeDoubleClick(int kind, const QPoint &pos);
+}
