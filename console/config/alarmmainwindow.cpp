@@ -202,7 +202,8 @@ void AlarmMainWindow::checkWarningMaskInTable()
     // Only the warning mask is checked: a table without it is not this drive's.
     const QString reg = regOf(Reg::WarningMask);
     MainWindow *l = link();
-    if (!l || l->m_parameterTable.modelOf(reg))
+    // Without any table the load has already been reported.
+    if (!l || l->m_addressModelMap.isEmpty() || l->m_parameterTable.modelOf(reg))
         return;
     l->messageSink()->error(QStringLiteral("参数表"), QStringLiteral("初始化UI没有该地址，不符合规则！") + reg);
 }

@@ -242,6 +242,10 @@ void MainWindow1::reportMissingSetpoints()
         return;
     const linkprofile::LinkProfile &link = Edition::current().link;
     const ParameterTable &table = m_MainWindow->m_parameterTable;
+    // Without any table the load has already been reported; naming each set point would
+    // only stack boxes on that report.
+    if (m_MainWindow->m_addressModelMap.isEmpty())
+        return;
     const struct
     {
         Reg reg;

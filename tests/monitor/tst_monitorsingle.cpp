@@ -128,10 +128,10 @@ void TestMonitorSingle::formAfterConstruction()
         QVERIFY(!k->isVisible());
     QCOMPARE(m->m_electricalAngleLabel->text(), QStringLiteral("电角度:"));
     QCOMPARE(m->m_mechanicalAngleLabel->text(), QStringLiteral("机械角度:"));
-    // The buttons of commands and dialogs this console does not carry yet are greyed.
+    // The DI/DO and work-mode dialogs are built: their buttons are live.
     for (QPushButton *b : {ui->pushButton_36, ui->pushButton_37}) {
-        QVERIFY(!b->isEnabled());
-        QCOMPARE(b->statusTip(), QStringLiteral("单轴版尚未提供此功能"));
+        QVERIFY(b->isEnabled());
+        QVERIFY(b->statusTip() != QStringLiteral("单轴版尚未提供此功能"));
     }
     // Clicking a lamp does nothing: it is disabled.
     QVERIFY(!ui->pushButton_16->isEnabled());

@@ -104,6 +104,8 @@ void TestMonitorUpdate::decode()
     QFETCH(QString, text);
     QFETCH(Actions, expected);
     const Edition &e = edition == QLatin1String("single") ? Edition::singleAxis() : Edition::dualAxis();
+    // The decoders run inside their own console: the window titles' texts are its own.
+    Edition::setCurrent(e);
     QCOMPARE(described(e.decodeMonitorUpdate(text, kind)), described(expected));
 }
 

@@ -853,10 +853,14 @@ void TestTableFiles::initialiseDownloads()
 {
     const QString init = window->m_initTablePath; // the table file's own "_init.xls"
     QFile::remove(init);
-    // No calibration row in the file and none in the drive (the hub answers reads with zeros).
-    QVERIFY(writeTable(init, {paramRow("1000", "Uint16", "1", "11"), paramRow("1001", "Uint16", "1", "22"),
-                              paramRow("1002", "Int32", "2", "-2")},
-                       {"1基本", "2高级"}));
+    // The two-axis console downloads a file without a calibration row against the drive's
+    // zero (the hub answers reads with zeros); the single-axis console refuses such a file, so
+    // its table carries the drive's calibration.
+    QVector<QStringList> rows{paramRow("1000", "Uint16", "1", "11"), paramRow("1001", "Uint16", "1", "22"),
+                              paramRow("1002", "Int32", "2", "-2")};
+    if (singleAxis())
+        rows << paramRow("1281", "Uint16", "2", "0");
+    QVERIFY(writeTable(init, rows, {"1基本", "2高级"}));
     hub->autoReply = true;
     openLink();
     QTimer::singleShot(0, window->m_initMotorDialog, [this] { window->m_initMotorDialog->ui->pushButton->click(); });
@@ -878,7 +882,10 @@ void TestTableFiles::initialiseDownloads()
         if ((function == "06" || function == "10") && !writes.contains(QString::fromLatin1(frame.mid(3, frame.size() - 7))))
             writes << QString::fromLatin1(frame.mid(3, frame.size() - 7));
     }
-    QCOMPARE(writes, (QStringList{"061000000B", "0610010016", "101002000208FFFEFFFF"}));
+    QStringList expected{"061000000B", "0610010016", "101002000208FFFEFFFF"};
+    if (singleAxis())
+        expected << QStringLiteral("0612810000");
+    QCOMPARE(writes, expected);
 }
 
 void TestTableFiles::initialiseFailureStartsNoDownload_data()
