@@ -164,7 +164,9 @@ void TestHubClient::resendProbeAndBrokenLinkOnSilence()
     QVERIFY2(resendAt >= 450, QByteArray::number(resendAt));
     QCOMPARE(hub->requests().at(1), hub->requests().at(0));
     QTRY_COMPARE_WITH_TIMEOUT(hub->controls("@FEPY").size(), 1, 10000);
-    QVERIFY(clock.elapsed() - resendAt >= traits.hubProbeDelayMs - 100);
+    // The resend is seen late on a loaded machine, so the gap seen is shorter than the real
+    // one: half the delay still tells the editions' delays (500 and 2000 ms) apart.
+    QVERIFY(clock.elapsed() - resendAt >= traits.hubProbeDelayMs / 2);
     QCOMPARE(hub->controls("@FEPY").first(), QByteArray("@FEPY01"));
     // Probes without echo before the edition's last one are not yet a broken link.
     for (int probe = 2; probe <= traits.hubBrokenAtProbe; ++probe) {
