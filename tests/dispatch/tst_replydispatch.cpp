@@ -30,6 +30,9 @@ namespace rk = requestkind;
 
 namespace {
 
+// Long enough that no timer tick comes between a reply and the check that follows it.
+constexpr int kNoTickMs = 60 * 60 * 1000;
+
 // A function-03 reply of the given register words from station 01.
 QByteArray readReply(const QStringList &words)
 {
@@ -659,7 +662,8 @@ void TestReplyDispatch::configWriteEchoes()
 {
     QFETCH(QByteArray, echo);
     QFETCH(bool, accepted);
-    table()->m_timer8->start();
+    // A tick of its own must not stop the timer between the reply and the check.
+    table()->m_timer8->start(kNoTickMs);
     dispatch(rk::ConfigWrite, echo, 1);
     QCOMPARE(table()->m_timer8->isActive(), !accepted);
     QCOMPARE(table()->m_timer1->isActive(), accepted);
@@ -670,7 +674,7 @@ void TestReplyDispatch::calibrationReadCountsToSeventh()
     table()->m_calibrationReadCount = 7;
     table()->m_calibReplyCount = 0;
     table()->m_calibDownloadStarted = false;
-    table()->m_timer8->start();
+    table()->m_timer8->start(kNoTickMs);
     table()->m_tongXun = 50;
     for (int i = 1; i <= 6; ++i) {
         dispatch(rk::CalibrationRead, readReply({"012C"}), 1);

@@ -10,6 +10,7 @@
 #include "timer5command.h"
 
 #include <QSignalSpy>
+#include <algorithm>
 #include <QTimer>
 #include <QtTest>
 
@@ -217,8 +218,13 @@ void TestSingleWrites::runWrites()
     window->m_setTimer7_index = 0;
     window->set_time7();
     QVERIFY(window->m_timer1->isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 10000);
-    QCOMPARE(result.first().at(1).toInt(), signal);
+    // Polling goes on beside the run and reports its own values through the same signal.
+    const auto runEnds = [&] {
+        return int(std::count_if(result.cbegin(), result.cend(), [&](const QList<QVariant> &args) {
+            return args.at(1).toInt() == signal;
+        }));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(runEnds(), 1, 10000);
     QCOMPARE(commands(), (QList<QByteArray>{packet(single(base, 0x11), 7, flag, 21, 1),
                                             packet(single(base + 2, 0x33), 7, flag, 21, 1)}));
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));

@@ -350,6 +350,7 @@ void TestWizardPages::checks()
     const QMap<QString, F> fields = {{"frequency", F::TestFrequency}, {"poles", F::PolePairsLeft},
                                      {"set", F::TestCurrentLeft}, {"rated", F::RatedCurrent}};
     table()->m_timer1->stop(); // only the live values the test gives
+    clearWrites(); // and no poll reply still on its way overwrites them
     table()->m_wizardActive = true;
     setCell(reg(F::StartMode), startMode);
     for (const QString &c : cells)
@@ -359,7 +360,6 @@ void TestWizardPages::checks()
     ui()->spinBox_9->setValue(500);
     auto *b = wizard()->findChild<QPushButton *>(button);
     b->setEnabled(true); // step 6's check works only while that page runs the motor
-    clearWrites();
     QTest::mouseClick(b, Qt::LeftButton);
     WizardTestDialog *d = wizard()->m_wizardTestDialog;
     QVERIFY(d->isVisible());

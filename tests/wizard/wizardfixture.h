@@ -115,6 +115,9 @@ protected:
         const int probes = hub->controls("@FEPY").size();
         table()->m_tcpClient->set_time3();
         QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
+        // The console counts its link as broken at a second unanswered probe: the next settle
+        // on a slow machine must not find this one still unanswered.
+        QTRY_COMPARE_WITH_TIMEOUT(table()->m_tcpClient->probeCount(), 0, 10000);
     }
     WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
     Ui::WizardMainWindow *ui() const { return wizard()->ui; }
