@@ -10,6 +10,7 @@
 #include "gaugescale.h"
 #include "knobbox.h"
 #include "mainwindow.h"
+#include "monitorpanel.h"
 #include "wheelbox.h"
 
 #include <QCheckBox>
@@ -21,27 +22,9 @@
 namespace {
 
 using linkprofile::Reg;
-
-const char *const EntryStyle = "color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);";
-const char *const PanelStyle = "background-color:rgb(184, 216, 211);";
-
-QSpinBox *makeSpinBox(QWidget *parent, int x, int y, int w, int h, int min, int max)
-{
-    auto *box = new QSpinBox(parent);
-    box->setGeometry(x, y, w, h);
-    box->setRange(min, max);
-    box->setAlignment(Qt::AlignHCenter);
-    box->setStyleSheet(QString::fromLatin1(EntryStyle));
-    box->hide();
-    return box;
-}
-
-long long decimalOf(const QString &text)
-{
-    bool ok = false;
-    const long long v = text.trimmed().toLongLong(&ok, 10);
-    return ok ? v : 0;
-}
+using monitorpanel::EntryStyle;
+using monitorpanel::PanelStyle;
+using monitorpanel::decimalOf;
 
 } // namespace
 
@@ -250,12 +233,11 @@ void MainWindow1::buildGaugePanel()
         m_setOkLabels.append(setOk);
         const int low = e.wide ? INT_MIN : -32768;
         const int high = e.wide ? INT_MAX : 32767;
-        *e.box = makeSpinBox(c.container, e.boxRect.x(), e.boxRect.y(), e.boxRect.width(), e.boxRect.height(),
-                             low, high);
+        *e.box = monitorpanel::entrySpinBox(c.container, e.boxRect, low, high);
         (*e.box)->installEventFilter(this);
         QSpinBox *limit = nullptr;
         if (e.limitBox) {
-            limit = makeSpinBox(c.container, 125, 1, 60, 16, -32768, 32767);
+            limit = monitorpanel::entrySpinBox(c.container, QRect(125, 1, 60, 16), -32768, 32767);
             limit->installEventFilter(this);
             *e.limitBox = limit;
         }

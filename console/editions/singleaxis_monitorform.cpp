@@ -10,6 +10,7 @@
 #include "gaugescale.h"
 #include "knobbox.h"
 #include "mainwindow.h"
+#include "monitorpanel.h"
 #include "wheelbox.h"
 
 #include <QCheckBox>
@@ -23,29 +24,13 @@
 namespace {
 
 using linkprofile::Reg;
+using monitorpanel::EntryStyle;
+using monitorpanel::PanelStyle;
+using monitorpanel::decimalOf;
+using monitorpanel::entrySpinBox;
 
-const char *const EntryStyle = "color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);";
-const char *const PanelStyle = "background-color:rgb(184, 216, 211);";
 const char *const LampPanelStyle = "background-color: rgb(128, 191, 255);";
 const char *const IoPanelStyle = "background-color: rgb(117, 186, 255);";
-
-QSpinBox *entrySpinBox(QWidget *parent, const QRect &rect, int min, int max)
-{
-    auto *box = new QSpinBox(parent);
-    box->setGeometry(rect);
-    box->setRange(min, max);
-    box->setAlignment(Qt::AlignHCenter);
-    box->setStyleSheet(QString::fromLatin1(EntryStyle));
-    box->hide();
-    return box;
-}
-
-long long decimalOf(const QString &text)
-{
-    bool ok = false;
-    const long long v = text.trimmed().toLongLong(&ok, 10);
-    return ok ? v : 0;
-}
 
 } // namespace
 
