@@ -243,24 +243,14 @@ void MainWindow1::buildGaugePanel()
         }
         form->setEntryWidgets(caption, *e.box, limit);
     }
-    const linkprofile::LinkProfile &link = Edition::current().link;
-    m_CurrentMaxOutputSpinBox->setStatusTip(
-        QStringLiteral("驱动器电流最大输出(单位：0.1A)(在参数表”基本参数，功能项“类的%1地址)")
-            .arg(link.reg(linkprofile::Reg::CurrentMaxOutput)));
-    m_SpeedLimitSpinBox->setStatusTip(QStringLiteral("最高转速限制(单位：R)(在参数表”电机参数“类的%1地址)")
-                                          .arg(link.reg(linkprofile::Reg::SpeedLimit)));
+    monitorpanel::setLimitTips(m_CurrentMaxOutputSpinBox, m_SpeedLimitSpinBox);
     m_positionSetLineEdit = new QLineEdit(ui->widget_4);
     m_positionSetLineEdit->hide();
 
     m_voltageLabel = new QLabel(QStringLiteral("  线电压值:"), ui->widget);
     m_voltageLabel->move(13, 172);
     m_voltageLabel->hide();
-    m_voltageLineEdit = new QLineEdit(QStringLiteral("----"), ui->widget);
-    m_voltageLineEdit->setGeometry(80, 170, 75, 16);
-    m_voltageLineEdit->setReadOnly(true);
-    m_voltageLineEdit->setAlignment(Qt::AlignHCenter);
-    m_voltageLineEdit->setStyleSheet(QString::fromLatin1(EntryStyle));
-    m_voltageLineEdit->hide();
+    m_voltageLineEdit = monitorpanel::readOutField(ui->widget, QStringLiteral("----"), QRect(80, 170, 75, 16));
 
     buildAngleDials();
     buildTemperatureCell();
