@@ -17,13 +17,14 @@ function(suite_console_edition target edition)
   endif()
 endfunction()
 
-# suite_test(<name> SOURCES <files...> LIBS <targets...> [EDITION dual|single])
+# suite_test(<name> SOURCES <files...> LIBS <targets...> [EDITION dual|single] [ARGS <args...>])
 # One Qt Test program, registered with CTest, run offscreen in its own temporary working
 # directory so that no test touches the user's files or settings. EDITION chooses the console
 # profile the program runs with, as that console's main does; a test that builds console
-# windows or reads the profile without one stops at the first read.
+# windows or reads the profile without one stops at the first read. ARGS are passed to the
+# program when CTest runs it.
 function(suite_test name)
-  cmake_parse_arguments(ST "" "TIMEOUT;EDITION" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ST "" "TIMEOUT;EDITION" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${name} ${ST_SOURCES})
   target_link_libraries(${name} PRIVATE Qt5::Test ${ST_LIBS})
   if(ST_EDITION)
@@ -39,7 +40,7 @@ function(suite_test name)
   # Own temporary folder: local socket files live there, so hubs started by tests running at
   # the same time never share a socket name.
   file(MAKE_DIRECTORY ${work} ${work}/tmp)
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${work})
+  add_test(NAME ${name} COMMAND ${name} ${ST_ARGS} WORKING_DIRECTORY ${work})
   if(NOT ST_TIMEOUT)
     set(ST_TIMEOUT 300)
   endif()

@@ -231,7 +231,10 @@ void DixDoxConfigDialog::showCommandBits(const QString &text)
             QCheckBox *box = pair.first->value(bit);
             const bool on = (pair.second >> bit) & 1;
             box->setChecked(on);
-            box->setStyleSheet(on ? m_boxOnStyle : m_boxOffStyle);
+            // Every poll brings the words: a style set again re-polishes the box for nothing.
+            const QString &style = on ? m_boxOnStyle : m_boxOffStyle;
+            if (box->styleSheet() != style)
+                box->setStyleSheet(style);
         }
     }
     // The oscilloscope's curve-test box shows the same bit.

@@ -6,73 +6,31 @@
 namespace dualaxis {
 
 namespace {
-QString fromForm(const char *text)
-{
-    return QCoreApplication::translate("Form", text);
-}
+using gauge::Dial;
+const QColor kGreyHub(100, 100, 100);
+const QColor kPinkHub(245, 0, 184);
+
+// dial, centre, value label, title and its box, centred, unit and its top, the numbers' x and
+// widths, their lower offset, limit numbers, hub colour and width.
+const QList<gauge::DialText> kDials = {
+    {Dial::Voltage, {100, 92}, {70, 114, 60, 18}, QT_TRANSLATE_NOOP("Form", "功率电压"), {-40, 40, 80, 20}, true,
+     "V", 60, {-10, 0, -23, 0, -20}, {20, 26, 28, 26, 26}, 5, false, kGreyHub, 2},
+    {Dial::Current, {100, 92}, {69, 122, 65, 18}, QT_TRANSLATE_NOOP("Form", "电流反馈值"), {-35, 40, 80, 18}, false,
+     "A", 60, {-13, 0, -20, 0, -20}, {28, 28, 28, 28, 28}, 5, true, kPinkHub, 1},
+    {Dial::Speed, {100, 92}, {70, 122, 65, 18}, QT_TRANSLATE_NOOP("Form", "速度反馈值"), {-36, 40, 80, 18}, false,
+     "RPM", 60, {-10, -10, -25, 0, -25}, {20, 36, 36, 36, 36}, 5, true, kPinkHub, 1},
+    {Dial::Position, {100, 92}, {48, 122, 105, 18}, QT_TRANSLATE_NOOP("Form", "位置反馈值"), {-36, 40, 80, 18}, false,
+     "", 60, {-13, -20, -38, -13, -29}, {30, 50, 56, 56, 56}, 4, false, kPinkHub, 1},
+};
 } // namespace
 
 gauge::DialLayout dialLayout(int kind, int r, int m)
 {
-    gauge::DialLayout l;
-    l.unitRect = {-40, 60 - r, 80, 20};
+    gauge::DialLayout l = gauge::layoutOf(kDials, kind, r, m);
+    // Two motors: each gauge but the voltage names its own.
     l.motorNameRect = {-25, 103 - r, 80, 18};
-    const QString motor = kind <= gauge::LeftPosition ? fromForm("左电机") : fromForm("右电机");
-    switch (gauge::dialOf(kind)) {
-    case gauge::Dial::Voltage:
-        l.valueLabel = {70, 114, 60, 18};
-        l.title = fromForm("功率电压");
-        l.titleRect = {-40, 40 - r, 80, 20};
-        l.titleCentred = true;
-        l.unit = QStringLiteral("V");
-        l.numberRects[0] = {-10, 20 - r, 20, 10};
-        l.numberRects[1] = {m, 20 - m, 26, 10};
-        l.numberRects[2] = {m - 23, m + 5, 28, 10};
-        l.numberRects[3] = {-m, m + 5, 26, 10};
-        l.numberRects[4] = {-m - 20, 20 - m, 26, 10};
-        l.hubColour = QColor(100, 100, 100);
-        l.hubWidth = 2;
-        break;
-    case gauge::Dial::Current:
-        l.valueLabel = {69, 122, 65, 18};
-        l.title = fromForm("电流反馈值");
-        l.titleRect = {-35, 40 - r, 80, 18};
-        l.unit = QStringLiteral("A");
-        l.numberRects[0] = {-13, 20 - r, 28, 10};
-        l.numberRects[1] = {m, 20 - m, 28, 10};
-        l.numberRects[2] = {m - 20, m + 5, 28, 10};
-        l.numberRects[3] = {-m, m + 5, 28, 10};
-        l.numberRects[4] = {-m - 20, 20 - m, 28, 10};
-        l.motorName = motor;
-        l.limitNumbers = true;
-        break;
-    case gauge::Dial::Speed:
-        l.valueLabel = {70, 122, 65, 18};
-        l.title = fromForm("速度反馈值");
-        l.titleRect = {-36, 40 - r, 80, 18};
-        l.unit = QStringLiteral("RPM");
-        l.numberRects[0] = {-10, 20 - r, 20, 10};
-        l.numberRects[1] = {m - 10, 20 - m, 36, 10};
-        l.numberRects[2] = {m - 25, m + 5, 36, 10};
-        l.numberRects[3] = {-m, m + 5, 36, 10};
-        l.numberRects[4] = {-m - 25, 20 - m, 36, 10};
-        l.motorName = motor;
-        l.limitNumbers = true;
-        break;
-    case gauge::Dial::Position:
-        l.valueLabel = {48, 122, 105, 18};
-        l.title = fromForm("位置反馈值");
-        l.titleRect = {-36, 40 - r, 80, 18};
-        l.numberRects[0] = {-13, 20 - r, 30, 10};
-        l.numberRects[1] = {m - 20, 20 - m, 50, 10};
-        l.numberRects[2] = {m - 38, m + 4, 56, 10};
-        l.numberRects[3] = {-m - 13, m + 4, 56, 10};
-        l.numberRects[4] = {-m - 29, 20 - m, 56, 10};
-        l.motorName = motor;
-        break;
-    case gauge::Dial::None:
-        break;
-    }
+    if (gauge::dialOf(kind) != Dial::Voltage && gauge::dialOf(kind) != Dial::None)
+        l.motorName = QCoreApplication::translate("Form", kind <= gauge::LeftPosition ? "左电机" : "右电机");
     return l;
 }
 

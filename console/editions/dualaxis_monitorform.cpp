@@ -10,6 +10,7 @@
 #include "gaugescale.h"
 #include "knobbox.h"
 #include "mainwindow.h"
+#include "monitorpanel.h"
 #include "wheelbox.h"
 
 #include <QCheckBox>
@@ -21,27 +22,9 @@
 namespace {
 
 using linkprofile::Reg;
-
-const char *const EntryStyle = "color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);";
-const char *const PanelStyle = "background-color:rgb(184, 216, 211);";
-
-QSpinBox *makeSpinBox(QWidget *parent, int x, int y, int w, int h, int min, int max)
-{
-    auto *box = new QSpinBox(parent);
-    box->setGeometry(x, y, w, h);
-    box->setRange(min, max);
-    box->setAlignment(Qt::AlignHCenter);
-    box->setStyleSheet(QString::fromLatin1(EntryStyle));
-    box->hide();
-    return box;
-}
-
-long long decimalOf(const QString &text)
-{
-    bool ok = false;
-    const long long v = text.trimmed().toLongLong(&ok, 10);
-    return ok ? v : 0;
-}
+using monitorpanel::EntryStyle;
+using monitorpanel::PanelStyle;
+using monitorpanel::decimalOf;
 
 } // namespace
 
@@ -250,35 +233,24 @@ void MainWindow1::buildGaugePanel()
         m_setOkLabels.append(setOk);
         const int low = e.wide ? INT_MIN : -32768;
         const int high = e.wide ? INT_MAX : 32767;
-        *e.box = makeSpinBox(c.container, e.boxRect.x(), e.boxRect.y(), e.boxRect.width(), e.boxRect.height(),
-                             low, high);
+        *e.box = monitorpanel::entrySpinBox(c.container, e.boxRect, low, high);
         (*e.box)->installEventFilter(this);
         QSpinBox *limit = nullptr;
         if (e.limitBox) {
-            limit = makeSpinBox(c.container, 125, 1, 60, 16, -32768, 32767);
+            limit = monitorpanel::entrySpinBox(c.container, QRect(125, 1, 60, 16), -32768, 32767);
             limit->installEventFilter(this);
             *e.limitBox = limit;
         }
         form->setEntryWidgets(caption, *e.box, limit);
     }
-    const linkprofile::LinkProfile &link = Edition::current().link;
-    m_CurrentMaxOutputSpinBox->setStatusTip(
-        QStringLiteral("驱动器电流最大输出(单位：0.1A)(在参数表”基本参数，功能项“类的%1地址)")
-            .arg(link.reg(linkprofile::Reg::CurrentMaxOutput)));
-    m_SpeedLimitSpinBox->setStatusTip(QStringLiteral("最高转速限制(单位：R)(在参数表”电机参数“类的%1地址)")
-                                          .arg(link.reg(linkprofile::Reg::SpeedLimit)));
+    monitorpanel::setLimitTips(m_CurrentMaxOutputSpinBox, m_SpeedLimitSpinBox);
     m_positionSetLineEdit = new QLineEdit(ui->widget_4);
     m_positionSetLineEdit->hide();
 
     m_voltageLabel = new QLabel(QStringLiteral("  线电压值:"), ui->widget);
     m_voltageLabel->move(13, 172);
     m_voltageLabel->hide();
-    m_voltageLineEdit = new QLineEdit(QStringLiteral("----"), ui->widget);
-    m_voltageLineEdit->setGeometry(80, 170, 75, 16);
-    m_voltageLineEdit->setReadOnly(true);
-    m_voltageLineEdit->setAlignment(Qt::AlignHCenter);
-    m_voltageLineEdit->setStyleSheet(QString::fromLatin1(EntryStyle));
-    m_voltageLineEdit->hide();
+    m_voltageLineEdit = monitorpanel::readOutField(ui->widget, QStringLiteral("----"), QRect(80, 170, 75, 16));
 
     buildAngleDials();
     buildTemperatureCell();

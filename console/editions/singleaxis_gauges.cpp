@@ -7,72 +7,27 @@
 namespace singleaxis {
 
 namespace {
-QString fromForm(const char *text)
-{
-    return QCoreApplication::translate("Form", text);
-}
+using gauge::Dial;
+const QColor kGreyHub(100, 100, 100);
+const QColor kPinkHub(245, 0, 184);
+
+// dial, centre, value label, title and its box, centred, unit and its top, the numbers' x and
+// widths, their lower offset, limit numbers, hub colour and width.
+const QList<gauge::DialText> kDials = {
+    {Dial::Voltage, {100, 92}, {70, 114, 60, 18}, QT_TRANSLATE_NOOP("Form", "功率电压"), {-48, 35, 100, 22}, true,
+     "V", 57, {-10, 0, -23, 0, -20}, {20, 26, 28, 26, 26}, 5, false, kGreyHub, 2},
+    {Dial::Current, {100, 92}, {69, 114, 65, 18}, QT_TRANSLATE_NOOP("Form", "电流反馈"), {-35, 35, 100, 18}, false,
+     "A", 57, {-13, -5, -20, 0, -25}, {35, 35, 35, 35, 35}, 5, true, kGreyHub, 1},
+    {Dial::Speed, {100, 92}, {70, 114, 65, 18}, QT_TRANSLATE_NOOP("Form", "速度反馈"), {-36, 35, 100, 18}, false,
+     "RPM", 60, {-10, -10, -25, 0, -20}, {20, 36, 36, 36, 36}, 5, true, kPinkHub, 1},
+    {Dial::Position, {130, 92}, {76, 114, 109, 18}, QT_TRANSLATE_NOOP("Form", "位置反馈"), {-36, 35, 100, 18}, false,
+     "", 57, {-13, -20, -38, -13, -29}, {30, 50, 56, 56, 56}, 4, false, kGreyHub, 1},
+};
 } // namespace
 
 gauge::DialLayout dialLayout(int kind, int r, int m)
 {
-    gauge::DialLayout l;
-    l.unitRect = {-40, 57 - r, 80, 20};
-    l.hubColour = QColor(100, 100, 100);
-    switch (gauge::dialOf(kind)) {
-    case gauge::Dial::Voltage:
-        l.valueLabel = {70, 114, 60, 18};
-        l.title = fromForm("功率电压");
-        l.titleRect = {-48, 35 - r, 100, 22};
-        l.titleCentred = true;
-        l.unit = QStringLiteral("V");
-        l.numberRects[0] = {-10, 20 - r, 20, 10};
-        l.numberRects[1] = {m, 20 - m, 26, 10};
-        l.numberRects[2] = {m - 23, m + 5, 28, 10};
-        l.numberRects[3] = {-m, m + 5, 26, 10};
-        l.numberRects[4] = {-20 - m, 20 - m, 26, 10};
-        l.hubWidth = 2;
-        break;
-    case gauge::Dial::Current:
-        l.valueLabel = {69, 114, 65, 18};
-        l.title = fromForm("电流反馈");
-        l.titleRect = {-35, 35 - r, 100, 18};
-        l.unit = QStringLiteral("A");
-        l.numberRects[0] = {-13, 20 - r, 35, 10};
-        l.numberRects[1] = {m - 5, 20 - m, 35, 10};
-        l.numberRects[2] = {m - 20, m + 5, 35, 10};
-        l.numberRects[3] = {-m, m + 5, 35, 10};
-        l.numberRects[4] = {-25 - m, 20 - m, 35, 10};
-        l.limitNumbers = true;
-        break;
-    case gauge::Dial::Speed:
-        l.valueLabel = {70, 114, 65, 18};
-        l.title = fromForm("速度反馈");
-        l.titleRect = {-36, 35 - r, 100, 18};
-        l.unit = QStringLiteral("RPM");
-        l.unitRect = {-40, 60 - r, 80, 20};
-        l.numberRects[0] = {-10, 20 - r, 20, 10};
-        l.numberRects[1] = {m - 10, 20 - m, 36, 10};
-        l.numberRects[2] = {m - 25, m + 5, 36, 10};
-        l.numberRects[3] = {-m, m + 5, 36, 10};
-        l.numberRects[4] = {-20 - m, 20 - m, 36, 10};
-        l.limitNumbers = true;
-        l.hubColour = QColor(245, 0, 184);
-        break;
-    case gauge::Dial::Position:
-        l.centre = {130, 92};
-        l.valueLabel = {76, 114, 109, 18};
-        l.title = fromForm("位置反馈");
-        l.titleRect = {-36, 35 - r, 100, 18};
-        l.numberRects[0] = {-13, 20 - r, 30, 10};
-        l.numberRects[1] = {m - 20, 20 - m, 50, 10};
-        l.numberRects[2] = {m - 38, m + 4, 56, 10};
-        l.numberRects[3] = {-13 - m, m + 4, 56, 10};
-        l.numberRects[4] = {-29 - m, 20 - m, 56, 10};
-        break;
-    case gauge::Dial::None:
-        break;
-    }
-    return l;
+    return gauge::layoutOf(kDials, kind, r, m);
 }
 
 gauge::Toggle gaugeDoubleClick(int kind, const QPoint &pos)

@@ -10,6 +10,7 @@
 #include "gaugescale.h"
 #include "knobbox.h"
 #include "mainwindow.h"
+#include "monitorpanel.h"
 #include "wheelbox.h"
 
 #include <QCheckBox>
@@ -23,29 +24,13 @@
 namespace {
 
 using linkprofile::Reg;
+using monitorpanel::EntryStyle;
+using monitorpanel::PanelStyle;
+using monitorpanel::decimalOf;
+using monitorpanel::entrySpinBox;
 
-const char *const EntryStyle = "color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);";
-const char *const PanelStyle = "background-color:rgb(184, 216, 211);";
 const char *const LampPanelStyle = "background-color: rgb(128, 191, 255);";
 const char *const IoPanelStyle = "background-color: rgb(117, 186, 255);";
-
-QSpinBox *entrySpinBox(QWidget *parent, const QRect &rect, int min, int max)
-{
-    auto *box = new QSpinBox(parent);
-    box->setGeometry(rect);
-    box->setRange(min, max);
-    box->setAlignment(Qt::AlignHCenter);
-    box->setStyleSheet(QString::fromLatin1(EntryStyle));
-    box->hide();
-    return box;
-}
-
-long long decimalOf(const QString &text)
-{
-    bool ok = false;
-    const long long v = text.trimmed().toLongLong(&ok, 10);
-    return ok ? v : 0;
-}
 
 } // namespace
 
@@ -212,24 +197,14 @@ void MainWindow1::buildGaugePanel()
         }
         form->setEntryWidgets(caption, *r.box, limit, edit, check);
     }
-    const linkprofile::LinkProfile &link = Edition::current().link;
-    m_CurrentMaxOutputSpinBox->setStatusTip(
-        QStringLiteral("驱动器电流最大输出(单位：0.1A)(在参数表”基本参数，功能项“类的%1地址)")
-            .arg(link.reg(Reg::CurrentMaxOutput)));
-    m_SpeedLimitSpinBox->setStatusTip(
-        QStringLiteral("最高转速限制(单位：R)(在参数表”电机参数“类的%1地址)").arg(link.reg(Reg::SpeedLimit)));
+    monitorpanel::setLimitTips(m_CurrentMaxOutputSpinBox, m_SpeedLimitSpinBox);
     // The drive's position set value, as the link reports it, goes to the row's line edit.
     m_positionSetLineEdit = m_positionSetpointEdit;
 
     m_voltageLabel = new QLabel(QStringLiteral("  线电压值:"), ui->widget);
     m_voltageLabel->setGeometry(4, 166, 80, 18);
     m_voltageLabel->hide();
-    m_voltageLineEdit = new QLineEdit(QStringLiteral("----"), ui->widget);
-    m_voltageLineEdit->setGeometry(90, 166, 80, 18);
-    m_voltageLineEdit->setReadOnly(true);
-    m_voltageLineEdit->setAlignment(Qt::AlignHCenter);
-    m_voltageLineEdit->setStyleSheet(QString::fromLatin1(EntryStyle));
-    m_voltageLineEdit->hide();
+    m_voltageLineEdit = monitorpanel::readOutField(ui->widget, QStringLiteral("----"), QRect(90, 166, 80, 18));
 
     buildAngleDials();
     buildTemperatureCell();

@@ -22,6 +22,26 @@ inline const QString kLinkLost = QStringLiteral("通讯超时");
 inline const QString kTable = QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls");
 inline const QString kSingleTable = QStringLiteral("GeneralServoParameter-KMR15D72-1_7.xls");
 
+// The drive's registers the end-to-end tests touch, by console: the start mode the enable
+// buttons write; the status word, the word the drive reports running and the lamp of the bit
+// the drive sets when enabled; the register that takes the save and under-voltage words; one
+// the EEPROM save stores; a live value the poll brings; the set-point and limit registers.
+struct DriveRegisters
+{
+    QString startMode, status, runningWord, enabledLamp, command, stored, live;
+    QString currentSet, speedSet, positionSet, currentLimit, speedLimit;
+    // What the drive holds so that its work mode opens every set-point entry.
+    QStringList entriesOpen;
+};
+inline DriveRegisters driveRegisters(bool single)
+{
+    if (single)
+        return {"1012", "129A", "0003", "pushButton_7", "1282", "1000", "129E",
+                "12B1", "12B0", "12B2", "1004", "10CB", {"set 1000 0002"}}; // current loop
+    return {"105A", "1006", "0003", "pushButton_6", "10C0", "101C", "100E",
+            "100F", "100D", "100A", "106B", "108F", {}};
+}
+
 // The table window of the console probe; null before the console is up.
 MainWindow *consoleWindow();
 // One line on the probe's standard output.
@@ -29,8 +49,9 @@ void answer(const QString &line);
 // The monitor's entry and caption commands of the probe (tst_e2emonitor.cpp); false when
 // `w` is none of them.
 bool monitorProbeCommand(const QStringList &w, MainWindow *window);
-// The monitor's end-to-end tests (tst_e2e --monitor).
-int runMonitorTests(int argc, char **argv);
+// The monitor's end-to-end tests (tst_e2e --monitor), against the single-axis drive and
+// console when `single`.
+int runMonitorTests(int argc, char **argv, bool single);
 // A child program talked to over stdin/stdout without blocking the event loop, which the
 // line relay needs.
 class Child
@@ -109,8 +130,9 @@ private:
     friend class TstE2eCommands;
     friend class TstE2eMonitor;
     friend class TstE2eSingleTables;
-    // One console polling drive 01 through the hub.
-    Child *startConsoleOnDriveA();
+    // One console polling drive 01 through the hub; `driveSets` go to the drive before the
+    // console starts.
+    Child *startConsoleOnDriveA(const QStringList &driveSets = {});
     bool startLine(const QString &mode);
     bool startHub(const QString &mode);
     bool startProbe(Child *console, const QString &station, const QString &mode);

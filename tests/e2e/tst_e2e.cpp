@@ -628,10 +628,13 @@ void TstE2e::needleAndLampsFollowTheDrive()
     QVERIFY2(m_simA->requestCount() - before <= 22, qPrintable(QString::number(m_simA->requestCount() - before)));
 }
 
-Child *TstE2e::startConsoleOnDriveA()
+Child *TstE2e::startConsoleOnDriveA(const QStringList &driveSets)
 {
     if (!startLine(QStringLiteral("ascii")) || !startHub(QStringLiteral("ascii")))
         return nullptr;
+    for (const QString &set : driveSets)
+        if (m_simA->command(set) != QLatin1String("ok"))
+            return nullptr;
     auto *console = new Child;
     m_consoles << console;
     if (!startProbe(console, QStringLiteral("01"), QStringLiteral("ascii")))
@@ -650,6 +653,9 @@ Child *TstE2e::startConsoleOnDriveA()
 class TstE2eCommands : public QObject
 {
     Q_OBJECT
+public:
+    explicit TstE2eCommands(bool single) { m_e2e.m_single = single; }
+
 private slots:
     void initTestCase() { m_e2e.initTestCase(); }
     void init() { m_e2e.init(); }
@@ -657,6 +663,8 @@ private slots:
     void monitorButtonsReachDrive_data();
     void monitorButtonsReachDrive();
     void swallowedEchoIsRepeatedAndLands();
+    void lostEchoIsReported_data();
+    void lostEchoIsReported();
     void settingsMoveConsoleToAnotherDrive();
 
 private:
@@ -665,17 +673,20 @@ private:
 
 void TstE2eCommands::monitorButtonsReachDrive_data()
 {
+    const DriveRegisters reg = driveRegisters(m_e2e.m_single);
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("driveCheck"); // sim command and its answer once written
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("consoleCheck"); // console command and its answer once confirmed
     QTest::addColumn<QString>("confirmed");
     // The table keeps the start mode's decimal value once the echo confirms it.
-    QTest::newRow("开使能") << "pushButton_3" << "get 105A" << "ok 000A" << "cell 105A" << "cell 10 -";
-    QTest::newRow("关使能") << "pushButton_4" << "get 105A" << "ok 0001" << "cell 105A" << "cell 1 -";
-    QTest::newRow("取消欠压") << "pushButton_35" << "get 10C0" << "ok A55A"
+    QTest::newRow("开使能") << "pushButton_3" << "get " + reg.startMode << "ok 000A" << "cell " + reg.startMode
+                         << "cell 10 -";
+    QTest::newRow("关使能") << "pushButton_4" << "get " + reg.startMode << "ok 0001" << "cell " + reg.startMode
+                         << "cell 1 -";
+    QTest::newRow("取消欠压") << "pushButton_35" << "get " + reg.command << "ok A55A"
                           << "text pushButton_35" << "text 恢复欠压状态";
-    QTest::newRow("保存") << "pushButton" << "eeprom 101C" << "ok" << "saved" << "saved 6";
+    QTest::newRow("保存") << "pushButton" << "eeprom " + reg.stored << "ok" << "saved" << "saved 6";
 }
 
 void TstE2eCommands::monitorButtonsReachDrive()
@@ -685,11 +696,12 @@ void TstE2eCommands::monitorButtonsReachDrive()
     QFETCH(QString, answer);
     QFETCH(QString, consoleCheck);
     QFETCH(QString, confirmed);
+    const DriveRegisters reg = driveRegisters(m_e2e.m_single);
     Child *console = m_e2e.startConsoleOnDriveA();
     QVERIFY(console);
     if (button == QLatin1String("pushButton_4")) { // from enabled, so that off is a change
         QCOMPARE(console->command(QStringLiteral("click pushButton_3")), QStringLiteral("ok"));
-        QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell 105A")),
+        QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell ") + reg.startMode),
                                   QStringLiteral("cell 10 -"), kWait);
     }
     QCOMPARE(console->command(QStringLiteral("click ") + button), QStringLiteral("ok"));
@@ -705,29 +717,58 @@ void TstE2eCommands::monitorButtonsReachDrive()
 // The drive takes the write but its echo is lost: it is sent again and then confirmed.
 void TstE2eCommands::swallowedEchoIsRepeatedAndLands()
 {
+    const DriveRegisters reg = driveRegisters(m_e2e.m_single);
     Child *console = m_e2e.startConsoleOnDriveA();
     QVERIFY(console);
     QCOMPARE(m_e2e.m_simA->command(QStringLiteral("fault dropwrites 1")), QStringLiteral("ok"));
     QCOMPARE(console->command(QStringLiteral("click pushButton_3")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_e2e.m_simA->command(QStringLiteral("get 105A")), QStringLiteral("ok 000A"),
-                              kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell 105A")),
+    QTRY_COMPARE_WITH_TIMEOUT(m_e2e.m_simA->command(QStringLiteral("get ") + reg.startMode),
+                              QStringLiteral("ok 000A"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell ") + reg.startMode),
                               QStringLiteral("cell 10 -"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(linkText(*console), kLinkOk, kWait);
     QCOMPARE(console->command(QStringLiteral("box")), QStringLiteral("box -"));
 }
 
+void TstE2eCommands::lostEchoIsReported_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("unchanged"); // console command and what it still answers
+    QTest::newRow("开使能") << "pushButton_3" << "";
+    QTest::newRow("取消欠压") << "pushButton_35" << "text pushButton_35|text 取消欠压";
+}
+
+// The drive takes the command but no echo ever comes back: the console says the operation
+// failed and shows nothing as done.
+void TstE2eCommands::lostEchoIsReported()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, unchanged);
+    const DriveRegisters reg = driveRegisters(m_e2e.m_single);
+    Child *console = m_e2e.startConsoleOnDriveA();
+    QVERIFY(console);
+    QCOMPARE(m_e2e.m_simA->command(QStringLiteral("fault dropwrites 1000")), QStringLiteral("ok"));
+    const QString before = console->command(QStringLiteral("cell ") + reg.startMode);
+    QCOMPARE(console->command(QStringLiteral("click ") + button), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(console->command(QStringLiteral("state")).contains(QStringLiteral("未得到驱动器确认，操作失败，请重试！")),
+                             kWait);
+    QCOMPARE(console->command(QStringLiteral("cell ") + reg.startMode), before);
+    if (!unchanged.isEmpty())
+        QCOMPARE(console->command(unchanged.section(QLatin1Char('|'), 0, 0)), unchanged.section(QLatin1Char('|'), 1));
+}
+
 // Applying another address in the RS-485 settings claims it at the hub and polls that drive.
 void TstE2eCommands::settingsMoveConsoleToAnotherDrive()
 {
+    const DriveRegisters reg = driveRegisters(m_e2e.m_single);
     Child *console = m_e2e.startConsoleOnDriveA();
     QVERIFY(console);
-    QCOMPARE(m_e2e.m_simA->command(QStringLiteral("set 100E 0064")), QStringLiteral("ok"));
-    QCOMPARE(m_e2e.m_simB->command(QStringLiteral("set 100E 0037")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell 100E")),
+    QCOMPARE(m_e2e.m_simA->command(QStringLiteral("set %1 0064").arg(reg.live)), QStringLiteral("ok"));
+    QCOMPARE(m_e2e.m_simB->command(QStringLiteral("set %1 0037").arg(reg.live)), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell ") + reg.live),
                               QStringLiteral("cell 100 100"), kWait);
     QCOMPARE(console->command(QStringLiteral("station 02")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell 100E")),
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell ") + reg.live),
                               QStringLiteral("cell 55 55"), kWait);
     const int b = m_e2e.m_simB->requestCount();
     QTRY_VERIFY_WITH_TIMEOUT(m_e2e.m_simB->requestCount() > b + 10, kWait);
@@ -760,19 +801,25 @@ int main(int argc, char **argv)
         return runConsoleProbe(argc, argv);
     QApplication app(argc, argv);
     QTEST_SET_MAIN_SOURCE_PATH
-    if (argc > 1 && QByteArray(argv[1]) == "--monitor") {
-        argv[1] = argv[0];
-        return runMonitorTests(argc - 1, argv + 1);
+    // One test class by name; "--single" after it runs the class against the single-axis drive
+    // and console (in the program built with that console's forms).
+    const QByteArray which = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    const bool single = argc > 2 && QByteArray(argv[2]) == "--single";
+    const int skip = single ? 2 : 1;
+    if (which == "--monitor" || which == "--single-tables" || which == "--commands") {
+        argv[skip] = argv[0];
+        argc -= skip;
+        argv += skip;
     }
-    if (argc > 1 && QByteArray(argv[1]) == "--single-tables") {
-        argv[1] = argv[0];
+    if (which == "--monitor")
+        return runMonitorTests(argc, argv, single);
+    if (which == "--single-tables") {
         TstE2eSingleTables test;
-        return QTest::qExec(&test, argc - 1, argv + 1);
+        return QTest::qExec(&test, argc, argv);
     }
-    if (argc > 1 && QByteArray(argv[1]) == "--commands") {
-        argv[1] = argv[0];
-        TstE2eCommands test;
-        return QTest::qExec(&test, argc - 1, argv + 1);
+    if (which == "--commands") {
+        TstE2eCommands test(single);
+        return QTest::qExec(&test, argc, argv);
     }
     TstE2e test;
     return QTest::qExec(&test, argc, argv);

@@ -3,6 +3,7 @@
 #include <QtTest>
 #include <cmath>
 
+#include "edition.h"
 #include "gauges/gaugegeometry.h"
 
 using gauge::Dial;
@@ -21,6 +22,8 @@ private slots:
     void limitMarkers();
     void degenerateLimitsKeepFiniteAngles_data();
     void degenerateLimitsKeepFiniteAngles();
+    void dialTextBoxes_data();
+    void dialTextBoxes();
 };
 
 void GaugeGeometryTest::needleAngle_data()
@@ -145,6 +148,81 @@ void GaugeGeometryTest::degenerateLimitsKeepFiniteAngles()
     QVERIFY(std::isfinite(got));
     QVERIFY2(std::abs(got - angle) < 1e-6, qPrintable(QString::number(got)));
     QVERIFY(std::isfinite(gauge::limitMarkerAngle(limit)));
+}
+
+using Rects = QVector<QRect>;
+Q_DECLARE_METATYPE(Rects)
+
+void GaugeGeometryTest::dialTextBoxes_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QPoint>("centre");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("unit");
+    // Value label, title, unit, then the numbers at 0, +72, +144, -144 and -72 degrees, for the
+    // 240 x 165 gauge: ring radius r 88, its half m 44.
+    QTest::addColumn<Rects>("boxes");
+    QTest::addColumn<QColor>("hub");
+    QTest::addColumn<int>("hubWidth");
+    const QColor grey(100, 100, 100), pink(245, 0, 184);
+    QTest::newRow("single voltage") << true << 0 << QPoint(100, 92) << "功率电压" << "V"
+        << Rects{{70, 114, 60, 18}, {-48, -53, 100, 22}, {-40, -31, 80, 20},
+                 {-10, -68, 20, 10}, {44, -24, 26, 10}, {21, 49, 28, 10}, {-44, 49, 26, 10}, {-64, -24, 26, 10}}
+        << grey << 2;
+    QTest::newRow("single current") << true << 1 << QPoint(100, 92) << "电流反馈" << "A"
+        << Rects{{69, 114, 65, 18}, {-35, -53, 100, 18}, {-40, -31, 80, 20},
+                 {-13, -68, 35, 10}, {39, -24, 35, 10}, {24, 49, 35, 10}, {-44, 49, 35, 10}, {-69, -24, 35, 10}}
+        << grey << 1;
+    QTest::newRow("single speed") << true << 2 << QPoint(100, 92) << "速度反馈" << "RPM"
+        << Rects{{70, 114, 65, 18}, {-36, -53, 100, 18}, {-40, -28, 80, 20},
+                 {-10, -68, 20, 10}, {34, -24, 36, 10}, {19, 49, 36, 10}, {-44, 49, 36, 10}, {-64, -24, 36, 10}}
+        << pink << 1;
+    QTest::newRow("single position") << true << 3 << QPoint(130, 92) << "位置反馈" << ""
+        << Rects{{76, 114, 109, 18}, {-36, -53, 100, 18}, {-40, -31, 80, 20},
+                 {-13, -68, 30, 10}, {24, -24, 50, 10}, {6, 48, 56, 10}, {-57, 48, 56, 10}, {-73, -24, 56, 10}}
+        << grey << 1;
+    QTest::newRow("dual voltage") << false << 0 << QPoint(100, 92) << "功率电压" << "V"
+        << Rects{{70, 114, 60, 18}, {-40, -48, 80, 20}, {-40, -28, 80, 20},
+                 {-10, -68, 20, 10}, {44, -24, 26, 10}, {21, 49, 28, 10}, {-44, 49, 26, 10}, {-64, -24, 26, 10}}
+        << grey << 2;
+    QTest::newRow("dual right current") << false << 6 << QPoint(100, 92) << "电流反馈值" << "A"
+        << Rects{{69, 122, 65, 18}, {-35, -48, 80, 18}, {-40, -28, 80, 20},
+                 {-13, -68, 28, 10}, {44, -24, 28, 10}, {24, 49, 28, 10}, {-44, 49, 28, 10}, {-64, -24, 28, 10}}
+        << pink << 1;
+    QTest::newRow("dual speed") << false << 2 << QPoint(100, 92) << "速度反馈值" << "RPM"
+        << Rects{{70, 122, 65, 18}, {-36, -48, 80, 18}, {-40, -28, 80, 20},
+                 {-10, -68, 20, 10}, {34, -24, 36, 10}, {19, 49, 36, 10}, {-44, 49, 36, 10}, {-69, -24, 36, 10}}
+        << pink << 1;
+    QTest::newRow("dual position") << false << 3 << QPoint(100, 92) << "位置反馈值" << ""
+        << Rects{{48, 122, 105, 18}, {-36, -48, 80, 18}, {-40, -28, 80, 20},
+                 {-13, -68, 30, 10}, {24, -24, 50, 10}, {6, 48, 56, 10}, {-57, 48, 56, 10}, {-73, -24, 56, 10}}
+        << pink << 1;
+}
+
+// Where each edition's painted gauges put their texts.
+void GaugeGeometryTest::dialTextBoxes()
+{
+    QFETCH(bool, single);
+    QFETCH(int, kind);
+    QFETCH(QPoint, centre);
+    QFETCH(QString, title);
+    QFETCH(QString, unit);
+    QFETCH(Rects, boxes);
+    QFETCH(QColor, hub);
+    QFETCH(int, hubWidth);
+    const Edition &edition = single ? Edition::singleAxis() : Edition::dualAxis();
+    const gauge::DialLayout l = edition.dialLayout(kind, 88, 44);
+    QCOMPARE(l.centre, centre);
+    QCOMPARE(l.title, title);
+    QCOMPARE(l.unit, unit);
+    const Rects shown{l.valueLabel, l.titleRect, l.unitRect, l.numberRects[0], l.numberRects[1],
+                      l.numberRects[2], l.numberRects[3], l.numberRects[4]};
+    QCOMPARE(shown, boxes);
+    QCOMPARE(l.hubColour, hub);
+    QCOMPARE(l.hubWidth, hubWidth);
+    // Only the two-axis gauges name their motor, and not on the voltage gauge.
+    QCOMPARE(l.motorName.isEmpty(), single || kind == 0);
 }
 
 QTEST_APPLESS_MAIN(GaugeGeometryTest)

@@ -23,6 +23,23 @@
 
 #include <memory>
 
+namespace {
+// Built once per console: rows and tests of the two-axis drive's second motor, rewrite boxes
+// and registers stay with it.
+bool singleAxis()
+{
+    return &Edition::current() == &Edition::singleAxis();
+}
+QString reg(linkprofile::Reg role)
+{
+    return Edition::current().link.reg(role);
+}
+quint64 address(linkprofile::Reg role)
+{
+    return quint64(reg(role).toUInt(nullptr, 16));
+}
+} // namespace
+
 class TestMonitorEntry : public QObject
 {
     Q_OBJECT
@@ -87,7 +104,7 @@ void TestMonitorEntry::init()
 {
     g_485Address = QStringLiteral("01");
     m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+                                 QStringLiteral("667"), Edition::current().defaultTableFile);
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell));
     // A free link through the hub, with nothing on it yet.
@@ -110,8 +127,8 @@ QSpinBox *TestMonitorEntry::box(const QString &name) const
     const QMap<QString, QSpinBox *> boxes = {
         {"m_spinBox1", m->m_spinBox1}, {"m_spinBox2", m->m_spinBox2}, {"m_spinBox3", m->m_spinBox3},
         {"m_spinBox4", m->m_spinBox4}, {"m_spinBox5", m->m_spinBox5}, {"m_spinBox6", m->m_spinBox6},
-        {"limit106B", m->m_CurrentMaxOutputSpinBox}, {"limit108F", m->m_SpeedLimitSpinBox},
-        {"spinBox", m->ui->spinBox}, {"spinBox_2", m->ui->spinBox_2}};
+        {"currentLimit", m->m_CurrentMaxOutputSpinBox}, {"speedLimit", m->m_SpeedLimitSpinBox},
+        {"spinBox", m->findChild<QSpinBox *>("spinBox")}, {"spinBox_2", m->findChild<QSpinBox *>("spinBox_2")}};
     return boxes.value(name);
 }
 
@@ -244,6 +261,8 @@ void TestMonitorEntry::eepromQuestion()
 
 void TestMonitorEntry::diDoDialogFilledFromTable()
 {
+    if (singleAxis())
+        QSKIP("the two-axis drive's registers and second motor");
     MainWindow1 *m = monitor();
     QString expected;
     for (int i = 0; i < 16; ++i) {
@@ -283,6 +302,8 @@ void TestMonitorEntry::diDoDialogOpensWhenRefused()
 
 void TestMonitorEntry::workModeDialogGetsTableMode()
 {
+    if (singleAxis())
+        QSKIP("the two-axis drive's registers and second motor");
     MainWindow1 *m = monitor();
     setTableValue(QStringLiteral("101C"), QStringLiteral("0013"));
     QSignalSpy told(m, &MainWindow1::emitSignal2);
@@ -361,6 +382,8 @@ void TestMonitorEntry::setpointEntry_data()
     QTest::newRow("position 100000") << "m_spinBox3" << "100000" << 9 << 0 << "86a00001" << 1 << true;
     QTest::newRow("position -1") << "m_spinBox3" << "-1" << 9 << 0 << "ffffffff" << 1 << true;
     QTest::newRow("position min") << "m_spinBox3" << "-2147483648" << 9 << 0 << "00008000" << 1 << true;
+    if (singleAxis())
+        return;
     QTest::newRow("right current 5") << "m_spinBox4" << "5" << 12 << 5 << "" << 0 << true;
     QTest::newRow("right speed -200") << "m_spinBox5" << "-200" << 13 << 0xFF38 << "" << 0 << false;
     QTest::newRow("right position 70000") << "m_spinBox6" << "70000" << 14 << 0 << "11700001" << 1 << true;
@@ -399,12 +422,16 @@ void TestMonitorEntry::setpointShownOnlyAfterEcho_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QByteArray>("echo");
     QTest::addColumn<double>("needle");
+    using linkprofile::Reg;
     QTest::newRow("current -15") << "m_spinBox1" << 1 << "-15"
-                                 << modbus::buildWriteSingleFrame("01", 0x100F, 0xFFF1) << -1.5;
+                                 << modbus::buildWriteSingleFrame("01", address(Reg::LeftCurrentSet), 0xFFF1) << -1.5;
     QTest::newRow("speed 1234") << "m_spinBox2" << 2 << "1234"
-                                << modbus::buildWriteSingleFrame("01", 0x100D, 1234) << 1234.0;
+                                << modbus::buildWriteSingleFrame("01", address(Reg::LeftSpeedSet), 1234) << 1234.0;
     QTest::newRow("position 100000") << "m_spinBox3" << 3 << "100000"
-                                     << QByteArray(":0110100A0002E3\r\n") << 100000.0;
+                                     << modbus::buildRegisterFrame("01", "10", address(Reg::LeftPositionSet), 2)
+                                     << 100000.0;
+    if (singleAxis())
+        return;
     QTest::newRow("right current 25") << "m_spinBox4" << 4 << "25"
                                       << modbus::buildWriteSingleFrame("01", 0x10E7, 25) << 2.5;
 }
@@ -449,13 +476,14 @@ void TestMonitorEntry::setpointNotConfirmed()
 {
     QFETCH(QString, how);
     MainWindow1 *m = monitor();
+    const QString speedSet = reg(linkprofile::Reg::LeftSpeedSet);
     m->m_form2->setSetpoint(300);
-    setTableValue(QStringLiteral("100D"), QStringLiteral("300"));
+    setTableValue(speedSet, QStringLiteral("300"));
     enter(m->m_spinBox2, QStringLiteral("1234"));
     stopWriteTimers();
     if (how == QLatin1String("refused")) {
         // The link hands the frame that the refusal answers.
-        table()->m_echoedFrame = modbus::buildWriteSingleFrame("01", 0x100D, 1234);
+        table()->m_echoedFrame = modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234);
         echo(QByteArrayLiteral(":018602770\r\n"));
     } else if (how == QLatin1String("link broken")) {
         m->recSignal(3);
@@ -470,10 +498,10 @@ void TestMonitorEntry::setpointNotConfirmed()
     QVERIFY(m->m_setOkLabel2->isVisible());
     QCOMPARE(m->m_setOkLabel2->text(), QStringLiteral("设定失败"));
     QCOMPARE(m->m_form2->m_setpointValue, 300.0);
-    QCOMPARE(table()->m_parameterTable.valueText(QStringLiteral("100D")), QStringLiteral("300"));
+    QCOMPARE(table()->m_parameterTable.valueText(speedSet), QStringLiteral("300"));
     QVERIFY(m->m_awaitedWrites.isEmpty());
     // A later echo of that write no longer has anything to confirm.
-    echo(modbus::buildWriteSingleFrame("01", 0x100D, 1234));
+    echo(modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234));
     QCOMPARE(m->m_form2->m_setpointValue, 300.0);
 }
 
@@ -500,11 +528,13 @@ void TestMonitorEntry::entryIgnored_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("reachesBox");
     QTest::newRow("empty set-point") << "m_spinBox1" << "" << false;
-    QTest::newRow("empty limit") << "limit106B" << "" << false;
-    QTest::newRow("empty rewrite") << "spinBox" << "" << false;
+    QTest::newRow("empty limit") << "currentLimit" << "" << false;
     QTest::newRow("+ set-point") << "m_spinBox2" << "+" << true;
     QTest::newRow("- set-point") << "m_spinBox3" << "-" << true;
-    QTest::newRow("- limit") << "limit108F" << "-" << true;
+    QTest::newRow("- limit") << "speedLimit" << "-" << true;
+    if (singleAxis())
+        return;
+    QTest::newRow("empty rewrite") << "spinBox" << "" << false;
     QTest::newRow("- rewrite") << "spinBox_2" << "-" << true;
 }
 
@@ -527,8 +557,10 @@ void TestMonitorEntry::entryIgnored()
 void TestMonitorEntry::brokenLinkSendsNothing_data()
 {
     QTest::addColumn<QString>("boxName");
-    for (const char *name : {"m_spinBox1", "m_spinBox5", "limit106B", "spinBox"})
-        QTest::newRow(name) << name;
+    const QStringList boxes = singleAxis() ? QStringList{"m_spinBox1", "m_spinBox2", "currentLimit"}
+                                           : QStringList{"m_spinBox1", "m_spinBox5", "currentLimit", "spinBox"};
+    for (const QString &name : boxes)
+        QTest::newRow(qPrintable(name)) << name;
 }
 
 void TestMonitorEntry::brokenLinkSendsNothing()
@@ -555,9 +587,10 @@ void TestMonitorEntry::limitEntry_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("title");
     QTest::addColumn<double>("limit");
-    QTest::newRow("106B 25") << "limit106B" << "25" << "106B" << "监视器-------------成功" << 2.0;
-    QTest::newRow("106B 0") << "limit106B" << "-0" << "106B" << "监视器-------------成功" << 0.0;
-    QTest::newRow("108F 3500") << "limit108F" << "3500" << "108F" << "参数监视器-------------成功" << 3500.0;
+    const QString current = reg(linkprofile::Reg::CurrentMaxOutput), speed = reg(linkprofile::Reg::SpeedLimit);
+    QTest::newRow("current limit 25") << "currentLimit" << "25" << current << "监视器-------------成功" << 2.0;
+    QTest::newRow("current limit 0") << "currentLimit" << "-0" << current << "监视器-------------成功" << 0.0;
+    QTest::newRow("speed limit 3500") << "speedLimit" << "3500" << speed << "参数监视器-------------成功" << 3500.0;
 }
 
 void TestMonitorEntry::limitEntry()
@@ -568,7 +601,7 @@ void TestMonitorEntry::limitEntry()
     QFETCH(QString, title);
     QFETCH(double, limit);
     MainWindow1 *m = monitor();
-    const bool current = address == QLatin1String("106B");
+    const bool current = boxName == QLatin1String("currentLimit");
     const QString before = table()->m_parameterTable.valueText(address);
     const long long value = typed.toLongLong();
     const QByteArray frame = modbus::buildWriteSingleFrame("01", address.toUInt(nullptr, 16), quint64(value));
@@ -587,13 +620,10 @@ void TestMonitorEntry::limitEntry()
 
     echo(frame);
     QCOMPARE(table()->m_parameterTable.valueText(address), QString::number(value));
-    if (current) {
-        QCOMPARE(m->m_form1->m_currentLimit, limit);
-        QCOMPARE(m->m_form6->m_currentLimit, limit);
-    } else {
-        QCOMPARE(m->m_form2->m_speedLimit, limit);
-        QCOMPARE(m->m_form7->m_speedLimit, limit);
-    }
+    // Every gauge of the quantity: both motors' where there are two.
+    for (Form *form : current ? QList<Form *>{m->m_form1, m->m_form6} : QList<Form *>{m->m_form2, m->m_form7})
+        if (form || !singleAxis())
+            QCOMPARE(current ? form->m_currentLimit : form->m_speedLimit, limit);
     QCOMPARE(m->m_titleLabel->text(), title);
     QCOMPARE(m->windowTitle(), title);
     QTRY_COMPARE_WITH_TIMEOUT(m->windowTitle(), QStringLiteral("监视器"), 3000);
@@ -616,13 +646,14 @@ void TestMonitorEntry::limitOutOfRangeRefused()
 void TestMonitorEntry::limitNotConfirmed()
 {
     MainWindow1 *m = monitor();
-    setTableValue(QStringLiteral("108F"), QStringLiteral("3000"));
+    const QString speed = reg(linkprofile::Reg::SpeedLimit);
+    setTableValue(speed, QStringLiteral("3000"));
     enter(m->m_SpeedLimitSpinBox, QStringLiteral("4000"));
     stopWriteTimers();
-    table()->m_echoedFrame = modbus::buildWriteSingleFrame("01", 0x108F, 4000);
+    table()->m_echoedFrame = modbus::buildWriteSingleFrame("01", speed.toUInt(nullptr, 16), 4000);
     echo(QByteArrayLiteral(":018602770\r\n"));
     QCOMPARE(m->windowTitle(), QStringLiteral("参数监视器-------------失败"));
-    QCOMPARE(table()->m_parameterTable.valueText(QStringLiteral("108F")), QStringLiteral("3000"));
+    QCOMPARE(table()->m_parameterTable.valueText(speed), QStringLiteral("3000"));
     QCOMPARE(m->m_form2->m_speedLimit, 6000.0);
 }
 
@@ -645,6 +676,8 @@ void TestMonitorEntry::rewriteStoresDisplayForm_data()
 
 void TestMonitorEntry::rewriteStoresDisplayForm()
 {
+    if (singleAxis())
+        QSKIP("the two-axis drive's registers and second motor");
     QFETCH(QString, boxName);
     QFETCH(QString, typed);
     QFETCH(QString, method);
@@ -672,6 +705,8 @@ void TestMonitorEntry::rewriteStoresDisplayForm()
 
 void TestMonitorEntry::knobOutsideKindsSendsNothing()
 {
+    if (singleAxis())
+        QSKIP("the two-axis drive's registers and second motor");
     MainWindow1 *m = monitor();
     m->m_knobBox2->recSignal1(QStringLiteral("77"), 7);
     QCOMPARE(m->m_knobBox2->m_text, QStringLiteral("77"));

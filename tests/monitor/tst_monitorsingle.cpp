@@ -28,6 +28,19 @@ QColor lampColour(QPushButton *lamp)
     return lamp->palette().color(QPalette::Active, QPalette::Button);
 }
 
+// The first of `lamps` whose colour is not green when listed in `green`, red when in `red`,
+// else grey; empty when all are right.
+QString wrongLamp(QWidget *window, const QStringList &lamps, const QStringList &green, const QStringList &red)
+{
+    for (const QString &name : lamps) {
+        auto *lamp = window->findChild<QPushButton *>(name);
+        const QColor expected = green.contains(name) ? Qt::green : red.contains(name) ? Qt::red : Qt::gray;
+        if (!lamp || lampColour(lamp) != expected)
+            return name;
+    }
+    return QString();
+}
+
 // Warnings the program printed while the test ran.
 QStringList g_warnings;
 QtMessageHandler g_previous = nullptr;
@@ -63,6 +76,7 @@ private slots:
     void setpointRowRefusesOutOfRange();
     void positionNeedleTurnsAboutItsOwnCentre_data();
     void positionNeedleTurnsAboutItsOwnCentre();
+    void screenshot_data();
     void screenshot();
 
 private:
@@ -166,11 +180,7 @@ void TestMonitorSingle::statusLamps()
                                "pushButton_10", "pushButton_11", "pushButton_12", "pushButton_13",
                                "pushButton_14", "pushButton_15", "pushButton_16", "pushButton_22",
                                "pushButton_17", "pushButton_21", "pushButton_20", "pushButton_19"};
-    for (const QString &name : lamps) {
-        auto *lamp = monitor()->findChild<QPushButton *>(name);
-        const QColor expected = green.contains(name) ? Qt::green : red.contains(name) ? Qt::red : Qt::gray;
-        QVERIFY2(lampColour(lamp) == expected, qPrintable(name));
-    }
+    QCOMPARE(wrongLamp(monitor(), lamps, green, red), QString());
     QCOMPARE(ui->stateNumberLcdNumber->value(), word.toDouble());
     QCOMPARE(ui->pushButton_39->styleSheet(), running ? QStringLiteral("background-color: rgb(0,255,0);")
                                                       : QStringLiteral("background-color: rgb(0,0,255);"));
@@ -197,10 +207,7 @@ void TestMonitorSingle::faultLamps()
                                "pushButton_28", "pushButton_24", "pushButton_29", "pushButton_27",
                                "pushButton_25", "pushButton_26", "pushButton_30", "pushButton_33",
                                "pushButton_34", "pushButton_41", "pushButton_42", "pushButton_43"};
-    for (const QString &name : lamps) {
-        auto *lamp = monitor()->findChild<QPushButton *>(name);
-        QVERIFY2(lampColour(lamp) == (red.contains(name) ? QColor(Qt::red) : QColor(Qt::gray)), qPrintable(name));
-    }
+    QCOMPARE(wrongLamp(monitor(), lamps, {}, red), QString());
     QCOMPARE(monitor()->ui->stateNumberLcdNumber_2->value(), word.toDouble());
 }
 
@@ -378,28 +385,40 @@ void TestMonitorSingle::positionNeedleTurnsAboutItsOwnCentre()
         QVERIFY(!needleAt(QPointF(100, 92)));
 }
 
+void TestMonitorSingle::screenshot_data()
+{
+    QTest::addColumn<bool>("live");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("idle") << false << "monitor-single-idle.png";
+    QTest::newRow("live values") << true << "monitor-single.png";
+}
+
 void TestMonitorSingle::screenshot()
 {
+    QFETCH(bool, live);
+    QFETCH(QString, file);
     MainWindow1 *m = monitor();
-    monitor()->recSignal(2);
-    send(QStringLiteral("0003"), 1);
-    send(QStringLiteral("0801"), 9);
-    send(QStringLiteral("36"), 2);
-    send(QStringLiteral("41"), 10);
-    m->showGaugeFeedback(0, 320, QStringLiteral("320"));
-    m->showGaugeFeedback(1, 12.5, QStringLiteral("12.5"));
-    m->showGaugeFeedback(2, 1500, QStringLiteral("1500"));
-    m->showGaugeFeedback(3, -1200000, QStringLiteral("-1200000"));
-    m->setElectricalAngle(90);
-    m->setMechanicalAngle(300);
-    QTest::mouseDClick(m->m_form1, Qt::LeftButton, Qt::NoModifier, QPoint(100, 120));
-    QTest::mouseDClick(m->m_form1, Qt::LeftButton, Qt::NoModifier, QPoint(150, 40));
-    // A limit below 4/3 draws the scale's smallest form instead of dividing by zero.
-    m->showLimit(false, 1);
+    if (live) {
+        monitor()->recSignal(2);
+        send(QStringLiteral("0003"), 1);
+        send(QStringLiteral("0801"), 9);
+        send(QStringLiteral("36"), 2);
+        send(QStringLiteral("41"), 10);
+        m->showGaugeFeedback(0, 320, QStringLiteral("320"));
+        m->showGaugeFeedback(1, 12.5, QStringLiteral("12.5"));
+        m->showGaugeFeedback(2, 1500, QStringLiteral("1500"));
+        m->showGaugeFeedback(3, -1200000, QStringLiteral("-1200000"));
+        m->setElectricalAngle(90);
+        m->setMechanicalAngle(300);
+        QTest::mouseDClick(m->m_form1, Qt::LeftButton, Qt::NoModifier, QPoint(100, 120));
+        QTest::mouseDClick(m->m_form1, Qt::LeftButton, Qt::NoModifier, QPoint(150, 40));
+        // A limit below 4/3 draws the scale's smallest form instead of dividing by zero.
+        m->showLimit(false, 1);
+    }
     QCoreApplication::processEvents();
-    const QString file = QDir(m_launchDir).filePath(QStringLiteral("monitor-single.png"));
-    QVERIFY(m->grab().save(file));
-    qInfo().noquote() << "screenshot:" << file;
+    const QString path = QDir(m_launchDir).filePath(file);
+    QVERIFY(m->grab().save(path));
+    qInfo().noquote() << "screenshot:" << path;
 }
 
 int main(int argc, char *argv[])

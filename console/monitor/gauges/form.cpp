@@ -49,6 +49,9 @@ Form::Form(QWidget *parent, int kind, MainWindow1 *owner)
         return;
     }
     setFixedSize(kGaugeSize);
+    // The gauge paints all of itself (its cell's colour round the dial), so that a moving
+    // needle repaints the gauge alone and not the window behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QFont f = m_valueLabel->font();
     f.setPointSize(12);
     f.setWeight(89);
@@ -203,7 +206,7 @@ void Form::paintDial(const Layout &layout, double limit)
         || m_dialCache.devicePixelRatio() != ratio) {
         m_dialCache = QPixmap(size() * ratio);
         m_dialCache.setDevicePixelRatio(ratio);
-        m_dialCache.fill(Qt::transparent);
+        m_dialCache.fill(kCoverColour);
         QPainter cache(&m_dialCache);
         cache.setFont(font());
         cache.setRenderHint(QPainter::Antialiasing);

@@ -1,5 +1,7 @@
 #include "gaugegeometry.h"
 
+#include <QCoreApplication>
+
 #include <cmath>
 
 namespace gauge {
@@ -86,6 +88,31 @@ LimitScale limitScale(double limit)
     }
     s.tick = s.a / 10.0;
     return s;
+}
+
+DialLayout layoutOf(const QList<DialText> &table, int kind, int r, int m)
+{
+    DialLayout l;
+    const Dial dial = dialOf(kind);
+    for (const DialText &t : table) {
+        if (t.dial != dial || dial == Dial::None)
+            continue;
+        l.centre = t.centre;
+        l.valueLabel = t.valueLabel;
+        l.title = QCoreApplication::translate("Form", t.title);
+        l.titleRect = t.title0.translated(0, -r);
+        l.titleCentred = t.titleCentred;
+        l.unit = QString::fromUtf8(t.unit);
+        l.unitRect = {-40, t.unitTop - r, 80, 20};
+        const QPoint corners[5] = {{0, 20 - r}, {m, 20 - m}, {m, m + t.numberLow}, {-m, m + t.numberLow}, {-m, 20 - m}};
+        for (int i = 0; i < 5; ++i)
+            l.numberRects[i] = {corners[i].x() + t.numberX[i], corners[i].y(), t.numberWidth[i], 10};
+        l.limitNumbers = t.limitNumbers;
+        l.hubColour = t.hubColour;
+        l.hubWidth = t.hubWidth;
+        break;
+    }
+    return l;
 }
 
 QStringList scaleNumbers(Dial dial, double limit)

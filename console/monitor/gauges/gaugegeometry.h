@@ -48,6 +48,30 @@ struct DialLayout
     int hubWidth = 1;
 };
 
+// One painted dial's texts as an edition's table states them. The title and unit boxes and
+// the number at 0 degrees hang from the ring of radius r, the other numbers from its half m:
+// the number boxes stand at (x, 20 - r), (m + x, 20 - m), (m + x, m + low), (-m + x, m + low)
+// and (-m + x, 20 - m), each 10 high. The title is translated under the form's context.
+struct DialText
+{
+    Dial dial = Dial::None;
+    QPoint centre{100, 92};
+    QRect valueLabel;
+    const char *title = "";
+    QRect title0; // y measured down from -r
+    bool titleCentred = false;
+    const char *unit = "";
+    int unitTop = 60; // the unit box (-40, unitTop - r, 80, 20)
+    int numberX[5] = {};
+    int numberWidth[5] = {};
+    int numberLow = 5;
+    bool limitNumbers = false;
+    QColor hubColour{245, 0, 184};
+    int hubWidth = 1;
+};
+// The layout of `kind` from the row of its dial in `table`; nothing drawn for a kind without one.
+DialLayout layoutOf(const QList<DialText> &table, int kind, int r, int m);
+
 // What a double click on a painted gauge opens or closes.
 enum class Toggle { None, SetpointRow, LimitBox };
 
