@@ -4,11 +4,11 @@
 // monitor. Built once per console; where the consoles differ the expectations are per edition.
 
 #include "../link/scriptedhub.h"
+#include "../textfit/textfit.h"
 #include "comconfigform.h"
 #include "comouttestdialog.h"
 #include "edition.h"
 #include "form.h"
-#include "formfonts.h"
 #include "gaugescale.h"
 #include "hubpacket.h"
 #include "linkglobals.h"
@@ -376,13 +376,6 @@ void TestTableConsole::setValueButtonKeepsMonitorInStep()
     QVERIFY2(m_boxes->asked.isEmpty(), qPrintable(m_boxes->asked.join('|')));
 }
 
-int main(int argc, char *argv[])
-{
-    // The fonts the program ships, so that the screenshots show what a user sees.
-    setUpFormFonts(QStringLiteral(SUITE_RUN_DIR "/fonts"));
-    QApplication app(argc, argv);
-    TestTableConsole tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+// With the fonts the program ships, so that the screenshots show what a user sees.
+TEXTFIT_MAIN(TestTableConsole)
 #include "tst_tableconsole.moc"
