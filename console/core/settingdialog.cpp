@@ -1,5 +1,6 @@
 #include "settingdialog.h"
 
+#include "edition.h"
 #include "escclose.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
@@ -107,7 +108,7 @@ settingDialog::settingDialog(MainWindow *owner, QWidget *parent) : QDialog(paren
     installEventFilter(this);
     updateSettings();
     setFixedSize(418, 308);
-    setWindowTitle(QStringLiteral("RS485通信参数配置"));
+    setWindowTitle(Edition::current().tableWindow.linkSettingsTitle);
     hide();
 }
 
@@ -177,7 +178,11 @@ void settingDialog::on_applyButton_clicked()
     if (!passesBusyCheck())
         return;
     applyLinkSettings();
-    close();
+    // Hidden, the dialog's close handling does not run and the link window stays open.
+    if (Edition::current().tableWindow.linkSettingsApplyHides)
+        hide();
+    else
+        close();
 }
 
 void settingDialog::on_pushButton_clicked()

@@ -124,6 +124,13 @@ public:
         // The back-end login's hints in its empty account and password fields.
         QString loginAccountHint;
         QString loginPasswordHint;
+        // A successful back-end login hides its dialog rather than closing it, so that the
+        // next close of the dialog says nothing of the login.
+        bool loginHidesOnSuccess = false;
+        // The RS-485 settings dialog: its title, and whether its "确定" hides it (the link
+        // window stays open) rather than closing it with the link window.
+        QString linkSettingsTitle = QStringLiteral("RS485通信参数配置");
+        bool linkSettingsApplyHides = false;
     };
     TableWindowTraits tableWindow;
 

@@ -54,8 +54,10 @@ Edition makeSingleAxis()
     e.tableWindow.failedLoginRestartsPolling = false;
     e.tableWindow.loginAccountHint = QStringLiteral("请输入账号！");
     e.tableWindow.loginPasswordHint = QStringLiteral("请输入密码！");
+    e.tableWindow.loginHidesOnSuccess = true;
+    e.tableWindow.linkSettingsTitle = QStringLiteral("485通信参数配置");
+    e.tableWindow.linkSettingsApplyHides = true;
     e.wizardRegisters = wizardreg::singleAxis();
-    e.unbuiltWindows = {ConsoleWindow::ComConfig};
     e.unbuiltTip = QStringLiteral("单轴版尚未提供此功能");
     e.decodeMonitorUpdate = singleaxis::decodeMonitorUpdate;
     e.dialLayout = singleaxis::dialLayout;

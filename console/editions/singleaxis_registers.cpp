@@ -242,6 +242,7 @@ TableRegisters tableRegisters()
     };
     // Its field lines are numbered in hexadecimal ("A:SSI编码器").
     r.firstBitFieldRadix = 16;
+    r.bitRowHexUpperCase = true;
     return r;
 }
 

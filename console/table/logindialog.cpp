@@ -126,7 +126,11 @@ void loginDialog::on_pushButton_clicked()
         lineEdit_2->clear();
         emit emitIsLogin(true);
         m_loginSucceeded = true;
-        close();
+        // Hidden, the success stays noted until the dialog is next closed.
+        if (Edition::current().tableWindow.loginHidesOnSuccess)
+            hide();
+        else
+            close();
         return;
     }
     ++m_failures;

@@ -493,6 +493,8 @@ void ParameterTable::handleRestoreData_comBox()
             text = QString::number(qint32(reg));
         } else if (method == QLatin1String("H") || option.startsWith(QLatin1String("*Bit"))) {
             text = paramvalue::padHexTo4(QString::number(reg & 0xFFFF, 16));
+            if (m_tableRegisters.bitRowHexUpperCase && option.startsWith(QLatin1String("*Bit")))
+                text = text.toUpper();
         } else {
             text = remembered ? rec.rawValueText : valueItem->text();
         }

@@ -39,6 +39,9 @@ struct TableRegisters
     // The radix of a "*Bit" row's first field number in its choice lines ("A:..." or
     // "10:..."): showing, writing and restoring the row all read it in this one radix.
     int firstBitFieldRadix = 10;
+    // Hiding the descriptions writes a changed "*Bit" row back as four hex digits, upper case
+    // where the drive's own texts are.
+    bool bitRowHexUpperCase = false;
 };
 
 class ParameterTable : public QObject

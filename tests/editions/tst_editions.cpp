@@ -209,11 +209,10 @@ void TestEditions::windows()
     QFETCH(QString, edition);
     QFETCH(bool, built);
     const Edition &e = profile(edition);
-    // Both consoles have their monitor and its dialogs.
-    for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::DiDo, ConsoleWindow::OperationMode})
+    // Both consoles have their monitor and its dialogs, and their communication settings.
+    for (ConsoleWindow w : {ConsoleWindow::Monitor, ConsoleWindow::DiDo, ConsoleWindow::OperationMode,
+                            ConsoleWindow::ComConfig})
         QVERIFY(e.hasWindow(w));
-    for (ConsoleWindow w : {ConsoleWindow::ComConfig})
-        QCOMPARE(e.hasWindow(w), built);
     // The alarm window and the oscilloscope are built for both drives.
     QVERIFY(e.hasWindow(ConsoleWindow::Alarm));
     QVERIFY(e.hasWindow(ConsoleWindow::Scope));

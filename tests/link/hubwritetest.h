@@ -78,8 +78,17 @@ protected:
         return rings && rings->unsentCommands() == 0 && !rings->commandReplyPending();
     }
 
+    // The probe's register: a decimal Int16 row of the edition's table (the curve's peak).
+    static QString probeAddress()
+    {
+        return Edition::current().programName == QLatin1String("single-axis-console") ? QStringLiteral("1154")
+                                                                                        : QStringLiteral("10D2");
+    }
     // The probe write below, as its command frame shows it: function, register and value.
-    static bool isProbe(const QByteArray &command) { return command.mid(18, 10) == "0610D2007B"; }
+    static bool isProbe(const QByteArray &command)
+    {
+        return command.mid(18, 10) == "06" + probeAddress().toLatin1() + "007B";
+    }
 
     // Writes a value of its own through the window's write path, posted behind whatever the
     // event loop still holds (Enter writes a turn later), and waits until its echo is taken.
@@ -88,7 +97,7 @@ protected:
     void probeWrite()
     {
         QTimer::singleShot(0, window.get(), [this] {
-            const QString address = QStringLiteral("10D2");
+            const QString address = probeAddress();
             window->m_parameterTable.setValueText(address, QStringLiteral("123"));
             window->requestParameterWrite(window->m_addressRowMap.value(address), 2,
                                           window->m_addressCategoryMap.value(address).toInt() - 1);

@@ -1,6 +1,6 @@
 // The single-axis console as its program starts it: arguments and default table, title and
 // station, the hidden model-choice dialog, the register check of the loaded table, and the
-// windows it has not built yet, greyed.
+// windows of its tool bar.
 #include "alarmmainwindow.h"
 #include "comconfigform.h"
 #include "dixdoxconfigdialog.h"
@@ -31,6 +31,8 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 const QString kDefaultTable = QStringLiteral("GeneralServoParameter-KMR15D72-1_7.xls");
@@ -64,6 +66,22 @@ void writeTable(const QString &name, const QString &dropped = QString())
         out.writeText(s, row, 12, in.cell(sheet, row, 12));
     QVERIFY2(out.save(), qPrintable(out.errorString()));
 }
+
+// The shell on the default table in a working folder of its own, shown.
+struct ShownShell
+{
+    ShownShell()
+    {
+        writeTable(kDefaultTable);
+        shell = std::make_unique<MainMainWindow>(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                                                 QStringLiteral("667"), kDefaultTable);
+        shell->show();
+        exposed = QTest::qWaitForWindowExposed(shell.get());
+    }
+    WorkingFolder folder;
+    std::unique_ptr<MainMainWindow> shell;
+    bool exposed = false;
+};
 
 MainMainWindow *findShell()
 {
@@ -131,7 +149,7 @@ private slots:
     void modelChoiceDialogHidden();
     void registerCheck_data();
     void registerCheck();
-    void unbuiltWindowsGreyed();
+    void toolBarWindowsOpen();
     void readOnlyTableWindow();
     void quietStart();
 };
@@ -242,12 +260,9 @@ void TestSingleStart::startsWithTheTableAndExits()
 
 void TestSingleStart::modelChoiceDialogHidden()
 {
-    WorkingFolder folder;
-    writeTable(kDefaultTable);
-    MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                         QStringLiteral("667"), kDefaultTable);
-    shell.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    ShownShell started;
+    QVERIFY(started.exposed);
+    MainMainWindow &shell = *started.shell;
     MainWindow *table = shell.m_monitor->m_MainWindow;
     QDialog *dialog = table->findChild<QDialog *>(QStringLiteral("InitParaDialog"));
     QVERIFY(dialog);
@@ -306,34 +321,28 @@ void TestSingleStart::registerCheck()
         QVERIFY(!table->m_addressModelMap.contains(dropped));
 }
 
-// Windows this console has not built yet cannot be opened: their actions are greyed with a
-// short tip, and a click on them shows nothing.
-void TestSingleStart::unbuiltWindowsGreyed()
+// Every window of the tool bar is built: each action is live and opens its window.
+void TestSingleStart::toolBarWindowsOpen()
 {
-    WorkingFolder folder;
-    writeTable(kDefaultTable);
-    MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                         QStringLiteral("667"), kDefaultTable);
-    shell.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    ShownShell started;
+    QVERIFY(started.exposed);
+    MainMainWindow &shell = *started.shell;
     QCOMPARE(shell.size(), QSize(915, 700));
     MainWindow *table = shell.m_monitor->m_MainWindow;
     const QList<QAction *> actions = shell.m_toolBar->actions();
     QCOMPARE(actions.size(), 8);
     // The monitor is built.
     QVERIFY(actions.at(0)->isEnabled());
-    const QList<QPair<int, QWidget *>> greyed = {
-        {4, table->m_comConfigForm}};
-    for (const auto &g : greyed) {
-        QAction *action = actions.at(g.first);
-        QVERIFY2(!action->isEnabled(), qPrintable(action->text()));
-        QCOMPARE(action->statusTip(), QStringLiteral("单轴版尚未提供此功能"));
-        QTest::mouseClick(shell.m_toolBar->widgetForAction(action), Qt::LeftButton);
-        QVERIFY(!subOf(&shell, g.second)->isVisible());
-        // Nor does a call from inside the console show it.
-        shell.showSubWindow(1, g.second);
-        QVERIFY(!subOf(&shell, g.second)->isVisible());
-    }
+    for (QAction *action : actions)
+        QVERIFY2(action->isEnabled() && action->statusTip() != QStringLiteral("单轴版尚未提供此功能"),
+                 qPrintable(action->text()));
+    // The communication settings: the chooser, in its sub-window of the tool bar's size.
+    QAction *comConfig = actions.at(4);
+    QCOMPARE(comConfig->text(), QStringLiteral("&通讯配置"));
+    QTest::mouseClick(shell.m_toolBar->widgetForAction(comConfig), Qt::LeftButton);
+    QTRY_VERIFY(subOf(&shell, table->m_comConfigForm)->isVisible());
+    QCOMPARE(table->m_comConfigForm->windowTitle(), QStringLiteral("通讯配置"));
+    QCOMPARE(subOf(&shell, table->m_comConfigForm)->size(), QSize(322, 290));
     // The alarm window is built: its action opens it. The DI/DO window is built too and opens
     // when asked, as the monitor's button does.
     QAction *alarm = actions.at(2);
@@ -389,12 +398,9 @@ void TestSingleStart::unbuiltWindowsGreyed()
 // title and size, and Esc hides it again.
 void TestSingleStart::readOnlyTableWindow()
 {
-    WorkingFolder folder;
-    writeTable(kDefaultTable);
-    MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                         QStringLiteral("667"), kDefaultTable);
-    shell.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&shell));
+    ShownShell started;
+    QVERIFY(started.exposed);
+    MainMainWindow &shell = *started.shell;
     MainWindow *table = shell.m_monitor->m_MainWindow;
     ReadOnlyParaTableMainWindow *readOnly = table->m_readOnlyWindow;
     QMdiSubWindow *sub = subOf(&shell, readOnly);

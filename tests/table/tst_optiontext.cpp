@@ -263,12 +263,16 @@ void TestOptionText::firstFieldRadixByEdition_data()
     QTest::addColumn<QString>("written");
     QTest::newRow("two-axis, decimal lines") << false << "*Bit0~Bit3\n9:九\n10:十\n12:十二" << "000A" << "10:十"
                                              << "12:十二" << "000c" << "000C";
+    // Given back in upper case on the single-axis console, as its drive's texts are.
     QTest::newRow("single-axis, hex lines") << true << "*Bit0~Bit3\n9:九\nA:十\nC:十二" << "000A" << "A:十"
-                                            << "C:十二" << "000c" << "000C";
+                                            << "C:十二" << "000C" << "000C";
     QTest::newRow("single-axis, letter to digit") << true << "*Bit0~Bit3\n9:九\nA:十" << "000A" << "A:十"
                                                   << "9:九" << "0009" << "0009";
     QTest::newRow("single-axis, field above bit 0") << true << "*Bit4~Bit7\n0:零\nB:十一" << "0003" << "0:零"
-                                                    << "B:十一" << "00b3" << "00B3";
+                                                    << "B:十一" << "00B3" << "00B3";
+    // Only "*Bit" rows: a plain hex choice row is given back as on the two-axis console.
+    QTest::newRow("single-axis, plain hex row") << true << "*\n0:关\n1:开\n12:十二" << "0001" << "1:开"
+                                                << "12:十二" << "000c" << "000C";
 }
 
 void TestOptionText::firstFieldRadixByEdition()

@@ -3,6 +3,7 @@
 // confirms it, a refused or unanswered write is reported.
 
 #include "awaitedechoes.h"
+#include "edition.h"
 #include "hubwritetest.h"
 #include "modbus.h"
 #include "tableedithelpers.h"
@@ -16,8 +17,39 @@
 #include <QTreeView>
 #include <QtTest>
 
+namespace {
+
+// The rows the edits go to, by kind, in the edition's table.
+struct Rows
+{
+    QString hex;         // Uint16 shown in hex, without options: the first command word
+    QString int16;       // Int16, decimal; also the probe's row
+    QString int32;       // Int32, decimal, two registers
+    QString q13;         // Q13
+    QString bitChoice;   // "*Bit0~Bit3" curve type: 0:方波, 1:正弦波; bit 4 set on the drive
+    QString plainChoice; // "*" choice list
+};
+
+const Rows &rows()
+{
+    static const Rows dual{"1001", "10D2", "100A", "10FC", "10D0", "105A"};
+    static const Rows single{"12AE", "1154", "12B2", "10CD", "1152", "1012"};
+    return Edition::current().programName == QLatin1String("single-axis-console") ? single : dual;
+}
+
+// A write as writes() lists it.
+QString sent(const char *function, const QString &address, const char *data)
+{
+    return QStringLiteral("%1 %2 %3").arg(QLatin1String(function), address, QLatin1String(data));
+}
+
 // What probeWrite() writes.
-const QString kProbe = QStringLiteral("06 10D2 007B");
+QString probe()
+{
+    return sent("06", rows().int16, "007B");
+}
+
+} // namespace
 
 class TestTableEdit : public HubWriteTest
 {
@@ -104,12 +136,14 @@ void TestTableEdit::typedValueGoesOutOnEnter_data()
     QTest::addColumn<QString>("sent");
     QTest::addColumn<QString>("cell");
 
-    QTest::newRow("H Uint16 5") << "1001" << "5" << "06 1001 0005" << "0005";
-    QTest::newRow("H Uint16 letters") << "1001" << "aB" << "06 1001 00AB" << "00aB";
-    QTest::newRow("D Int16 -200") << "10D2" << "-200" << "06 10D2 FF38" << "-200";
-    QTest::newRow("D Int32 100000, low word first") << "100A" << "100000" << "10 100A 86A00001" << "100000";
-    QTest::newRow("D Int32 -1") << "100A" << "-1" << "10 100A FFFFFFFF" << "-1";
-    QTest::newRow("D Q13 -1") << "10FC" << "-1" << "06 10FC E000" << "-1";
+    const Rows &r = rows();
+    QTest::newRow("H Uint16 5") << r.hex << "5" << sent("06", r.hex, "0005") << "0005";
+    QTest::newRow("H Uint16 letters") << r.hex << "aB" << sent("06", r.hex, "00AB") << "00aB";
+    QTest::newRow("D Int16 -200") << r.int16 << "-200" << sent("06", r.int16, "FF38") << "-200";
+    QTest::newRow("D Int32 100000, low word first") << r.int32 << "100000" << sent("10", r.int32, "86A00001")
+                                                    << "100000";
+    QTest::newRow("D Int32 -1") << r.int32 << "-1" << sent("10", r.int32, "FFFFFFFF") << "-1";
+    QTest::newRow("D Q13 -1") << r.q13 << "-1" << sent("06", r.q13, "E000") << "-1";
 }
 
 void TestTableEdit::typedValueGoesOutOnEnter()
@@ -137,8 +171,8 @@ void TestTableEdit::enterMovesSelection_data()
 void TestTableEdit::enterMovesSelection()
 {
     QFETCH(bool, last);
-    QStandardItemModel *model = window->m_tableModelMap.value(categoryOf("1001"));
-    int row = rowOf("1001");
+    QStandardItemModel *model = window->m_tableModelMap.value(categoryOf(rows().hex));
+    int row = rowOf(rows().hex);
     if (last)
         row = model->rowCount() - 1;
     const QString address = model->item(row, 0)->text();
@@ -151,35 +185,36 @@ void TestTableEdit::enterMovesSelection()
 
 void TestTableEdit::buttonWritesPendingEdit()
 {
-    QWidget *editor = openEditor("10D2");
+    QWidget *editor = openEditor(rows().int16);
     QVERIFY(editor);
     tableuser::typeInto(editor, "321");
     QTest::mouseClick(window->ui->pushButton, Qt::LeftButton); // "设定值变更"
-    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{"06 10D2 0141"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent("06", rows().int16, "0141")}, 10000);
     QVERIFY(!window->m_valueEdited);
     // A second press has nothing pending.
     QTest::mouseClick(window->ui->pushButton, Qt::LeftButton);
     probeWrite();
-    QCOMPARE(writes(), (QStringList{"06 10D2 0141", kProbe}));
+    QCOMPARE(writes(), (QStringList{sent("06", rows().int16, "0141"), probe()}));
 }
 
 void TestTableEdit::enterAfterClickingElsewhereWritesNothing()
 {
-    QWidget *editor = openEditor("10D2");
+    const QString address = rows().int16;
+    QWidget *editor = openEditor(address);
     QVERIFY(editor);
     tableuser::typeInto(editor, "77");
     QTest::keyClick(editor, Qt::Key_Tab); // commits without Enter
-    QTRY_COMPARE(window->m_parameterTable.valueText("10D2"), QString("77"));
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre("10D2", 1));
+    QTRY_COMPARE(window->m_parameterTable.valueText(address), QString("77"));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(address, 1));
     QTest::keyClick(view(), Qt::Key_Enter);
     probeWrite();
-    QCOMPARE(writes(), QStringList{kProbe});
+    QCOMPARE(writes(), QStringList{probe()});
 }
 
 void TestTableEdit::brokenLinkRefusesEnter()
 {
     window->m_tongXun = 25;
-    editAndEnter("1001", "12");
+    editAndEnter(rows().hex, "12");
     QTRY_COMPARE(sink.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
     // The box comes from Enter's own turn; nothing was handed on to be written after it.
     QVERIFY(!window->m_timer6->isActive());
@@ -206,7 +241,7 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
     QFETCH(int, key);
     if (choice)
         window->ui->checkBox_2->click(); // "显示--设定值说明"
-    const QString address = choice ? QStringLiteral("10D0") : QStringLiteral("10D2");
+    const QString address = choice ? rows().bitChoice : rows().int16;
     const QString old = window->m_parameterTable.valueText(address);
     window->m_tongXun = 25;
     QWidget *editor = openEditor(address);
@@ -222,14 +257,15 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
     QCOMPARE(window->m_parameterTable.valueText(address), old);
     window->m_tongXun = 0;
     probeWrite();
-    QCOMPARE(writes(), QStringList{kProbe});
+    QCOMPARE(writes(), QStringList{probe()});
     QCOMPARE(sink.texts.size(), 1);
 }
 
 void TestTableEdit::emptiedHexEditorKeepsOldValue()
 {
-    window->m_parameterTable.setValueText("1001", "00AB");
-    QWidget *editor = openEditor("1001");
+    const QString address = rows().hex;
+    window->m_parameterTable.setValueText(address, "00AB");
+    QWidget *editor = openEditor(address);
     auto *edit = qobject_cast<QLineEdit *>(editor);
     QVERIFY(edit);
     QCOMPARE(edit->text(), QString("00AB"));
@@ -237,33 +273,35 @@ void TestTableEdit::emptiedHexEditorKeepsOldValue()
     QCOMPARE(edit->text(), QString());
     QTest::keyClick(edit, Qt::Key_Enter);
     probeWrite();
-    QCOMPARE(window->m_parameterTable.valueText("1001"), QString("00AB"));
-    QStringList sent = writes();
-    QCOMPARE(sent.takeLast(), kProbe);
-    for (const QString &w : qAsConst(sent))
-        QCOMPARE(w, QString("06 1001 00AB"));
+    QCOMPARE(window->m_parameterTable.valueText(address), QString("00AB"));
+    QStringList written = writes();
+    QCOMPARE(written.takeLast(), probe());
+    for (const QString &w : qAsConst(written))
+        QCOMPARE(w, sent("06", address, "00AB"));
 }
 
 void TestTableEdit::choiceEditorWritesField()
 {
     window->ui->checkBox_2->click(); // "显示--设定值说明"
     QVERIFY(window->m_isShowDescription);
-    QCOMPARE(window->m_parameterTable.valueText("10D0"), QString("0:方波"));
-    auto *box = qobject_cast<QComboBox *>(openEditor("10D0"));
+    const QString address = rows().bitChoice;
+    QCOMPARE(window->m_parameterTable.valueText(address), QString("0:方波"));
+    auto *box = qobject_cast<QComboBox *>(openEditor(address));
     QVERIFY(box);
     QCOMPARE(box->currentText(), QString("0:方波"));
     box->setCurrentIndex(box->findText("1:正弦波"));
     QTest::keyClick(box, Qt::Key_Enter);
     // Bit 4 lies outside the field and stays as the drive had it.
-    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{"06 10D0 0011"}, 10000);
-    QCOMPARE(window->m_addressChangedMap.value("10D0"), QString("T"));
+    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent("06", address, "0011")}, 10000);
+    QCOMPARE(window->m_addressChangedMap.value(address), QString("T"));
 }
 
 void TestTableEdit::requestFromAnotherWindow()
 {
-    window->m_parameterTable.setValueText("100A", "-100000");
-    window->requestParameterWrite(rowOf("100A"), 2, categoryOf("100A"));
-    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{"10 100A 7960FFFE"}, 10000);
+    const QString address = rows().int32;
+    window->m_parameterTable.setValueText(address, "-100000");
+    window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
+    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent("10", address, "7960FFFE")}, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY(sink.texts.isEmpty());
 }
@@ -271,11 +309,15 @@ void TestTableEdit::requestFromAnotherWindow()
 // No write waiting for the timer's tick is replaced by the next one.
 void TestTableEdit::writesInARowAllGoOut()
 {
+    const QString address = rows().int16;
     for (const char *value : {"1", "2", "3"}) {
-        window->m_parameterTable.setValueText("10D2", value);
-        window->requestParameterWrite(rowOf("10D2"), 2, categoryOf("10D2"));
+        window->m_parameterTable.setValueText(address, value);
+        window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
     }
-    QTRY_COMPARE_WITH_TIMEOUT(writes(), (QStringList{"06 10D2 0001", "06 10D2 0002", "06 10D2 0003"}), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(writes(),
+                              (QStringList{sent("06", address, "0001"), sent("06", address, "0002"),
+                                           sent("06", address, "0003")}),
+                              10000);
     QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY(sink.texts.isEmpty());
 }
@@ -286,10 +328,10 @@ void TestTableEdit::nothingSentRestartsPolling_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("choice without colon") << true << "105A" << "IO启动" << QStringList{};
-    QTest::newRow("not a number") << false << "10D2" << "abc"
+    QTest::newRow("choice without colon") << true << rows().plainChoice << "IO启动" << QStringList{};
+    QTest::newRow("not a number") << false << rows().int16 << "abc"
                                   << QStringList{QStringLiteral("设定值无效，未写入驱动器！")};
-    QTest::newRow("empty hex") << false << "1001" << "" << QStringList{QStringLiteral("设定值无效，未写入驱动器！")};
+    QTest::newRow("empty hex") << false << rows().hex << "" << QStringList{QStringLiteral("设定值无效，未写入驱动器！")};
 }
 
 void TestTableEdit::nothingSentRestartsPolling()
@@ -307,13 +349,13 @@ void TestTableEdit::nothingSentRestartsPolling()
     QTEST(sink.texts, "boxes");
     window->m_timer1->stop();
     probeWrite();
-    QCOMPARE(writes(), QStringList{kProbe});
+    QCOMPARE(writes(), QStringList{probe()});
 }
 
 void TestTableEdit::refusedWriteReported()
 {
     hub->autoReply = false;
-    editAndEnter("10D2", "5");
+    editAndEnter(rows().int16, "5");
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     // The drive answers with an exception instead of the echo.
     const QByteArray request = commands().first();
@@ -327,12 +369,13 @@ void TestTableEdit::refusedWriteReported()
 void TestTableEdit::repeatedEchoIsNoFailure()
 {
     hub->autoReply = false;
-    window->m_parameterTable.setValueText("10D2", "7");
-    window->requestParameterWrite(rowOf("10D2"), 2, categoryOf("10D2"));
+    const QString address = rows().int16;
+    window->m_parameterTable.setValueText(address, "7");
+    window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     const QByteArray first = commands().first();
-    window->m_parameterTable.setValueText("10D2", "8");
-    window->requestParameterWrite(rowOf("10D2"), 2, categoryOf("10D2"));
+    window->m_parameterTable.setValueText(address, "8");
+    window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
     hub->send(ScriptedHub::replyFor(first));
     hub->send(ScriptedHub::replyFor(first));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
@@ -345,7 +388,7 @@ void TestTableEdit::repeatedEchoIsNoFailure()
 void TestTableEdit::unansweredWriteReportedWhenLinkBreaks()
 {
     hub->autoReply = false;
-    editAndEnter("10D2", "6");
+    editAndEnter(rows().int16, "6");
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     QCOMPARE(window->awaitedEchoes()->pending(6), 1);
     QVERIFY(sink.texts.isEmpty()); // nothing claimed yet, either way

@@ -1,7 +1,7 @@
 // End to end: a value typed or chosen in the table window goes through the real drive-hub to
 // the simulated drive, whose registers then hold it, on an ASCII and an RTU line; a write the
-// drive refuses is reported and the row keeps the drive's value. Built once per console, each
-// against its own drive.
+// drive refuses is reported and the row keeps the drive's value; an edit left with Escape
+// writes nothing. Built once per console, each against its own drive.
 
 #include "../e2e/hubprogram.h"
 #include "edition.h"
@@ -30,29 +30,34 @@ bool singleAxis()
 }
 
 // One edit per row: the register, what the user types (or the choice line picked with the
-// description column shown), and what the drive's registers hold afterwards.
+// description column shown, in the value column 2 or the second field's column 3), what the
+// drive's registers hold afterwards and, for a choice, what the value cell shows once the
+// description column is switched off again.
 struct Edit
 {
     const char *name;
     const char *address;
     const char *typed;
-    bool choice;
+    int choiceColumn; // 0: typed, description column off
     int count;
     const char *registers;
+    const char *restored;
 };
 
 QVector<Edit> edits()
 {
     if (singleAxis())
-        return {{"hex row", "10BC", "5a", false, 1, "005A"},
-                {"signed 16-bit", "1154", "-200", false, 1, "FF38"},
-                {"32-bit, word order", "12B2", "100000", false, 2, "86A0 0001"},
-                // The drive's field lines count in hexadecimal.
-                {"bit field chosen", "10C5", "A:SSI编码器", true, 1, "000A"}};
-    return {{"hex row", "1001", "5a", false, 1, "005A"},
-            {"signed 16-bit", "10D2", "-200", false, 1, "FF38"},
-            {"32-bit, word order", "100A", "100000", false, 2, "86A0 0001"},
-            {"bit field chosen", "1070", "10:SSI编码器", true, 1, "000A"}};
+        return {{"hex row", "10BC", "5a", 0, 1, "005A", ""},
+                {"signed 16-bit", "1154", "-200", 0, 1, "FF38", ""},
+                {"32-bit, word order", "12B2", "100000", 0, 2, "86A0 0001", ""},
+                // The drive's field lines count in hexadecimal; its values read in upper case.
+                {"bit field chosen", "10C5", "A:SSI编码器", 2, 1, "000A", "000A"},
+                {"second bit field chosen", "10C5", "1:直流电机", 3, 1, "0010", "0010"}};
+    return {{"hex row", "1001", "5a", 0, 1, "005A", ""},
+            {"signed 16-bit", "10D2", "-200", 0, 1, "FF38", ""},
+            {"32-bit, word order", "100A", "100000", 0, 2, "86A0 0001", ""},
+            {"bit field chosen", "1070", "10:SSI编码器", 2, 1, "000A", "000a"},
+            {"second bit field chosen", "1070", "1:直流电机", 3, 1, "0010", "0010"}};
 }
 
 // A writable row whose register the refusing drive leaves out of its image.
@@ -74,8 +79,11 @@ private slots:
     void typedValueLandsInDrive();
     void refusedWriteReported_data();
     void refusedWriteReported();
+    void escapedEditWritesNothing();
 
 private:
+    // "显示--设定值说明", clicked as a user does.
+    void clickDescriptions();
     // Drive, hub and table window on a line of `mode`; the drive holds `registers` when given.
     void startLink(const QString &mode, const QString &registers = QString());
 
@@ -137,14 +145,16 @@ void TestTableEditE2e::typedValueLandsInDrive_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<bool>("choice");
+    QTest::addColumn<int>("choiceColumn");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("registers");
+    QTest::addColumn<QString>("restored");
     for (const char *mode : {"ascii", "rtu"})
         for (const Edit &e : edits())
             QTest::addRow("%s, %s", mode, e.name) << QString::fromLatin1(mode) << QString::fromLatin1(e.address)
-                                                   << QString::fromUtf8(e.typed) << e.choice << e.count
-                                                   << QString::fromLatin1(e.registers);
+                                                   << QString::fromUtf8(e.typed) << e.choiceColumn << e.count
+                                                   << QString::fromLatin1(e.registers)
+                                                   << QString::fromLatin1(e.restored);
 }
 
 void TestTableEditE2e::typedValueLandsInDrive()
@@ -152,18 +162,19 @@ void TestTableEditE2e::typedValueLandsInDrive()
     QFETCH(QString, mode);
     QFETCH(QString, address);
     QFETCH(QString, typed);
-    QFETCH(bool, choice);
+    QFETCH(int, choiceColumn);
     QFETCH(int, count);
     QFETCH(QString, registers);
+    QFETCH(QString, restored);
     startLink(mode);
     if (QTest::currentTestFailed())
         return;
+    const bool choice = choiceColumn != 0;
     if (choice) {
-        QCheckBox *descriptions = m_window->ui->checkBox_2;
-        QTest::mouseClick(descriptions, Qt::LeftButton, {}, QPoint(8, descriptions->height() / 2));
+        clickDescriptions();
         QVERIFY(m_window->m_isShowDescription);
     }
-    QWidget *editor = tableuser::openEditor(m_window.get(), address);
+    QWidget *editor = tableuser::openEditor(m_window.get(), address, choice ? choiceColumn : 2);
     QVERIFY(editor);
     if (choice) {
         auto *box = qobject_cast<QComboBox *>(editor);
@@ -179,6 +190,48 @@ void TestTableEditE2e::typedValueLandsInDrive()
     QTRY_COMPARE_WITH_TIMEOUT(m_sim.values(get).join(' ').toUpper(), registers, kWait);
     // The drive's echo confirmed it: nothing awaits a reply any more.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->awaitedEchoes()->pending(6), 0, kWait);
+    QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts().join(',')));
+    if (choice) {
+        // Off again, the row shows the register the drive now holds.
+        clickDescriptions();
+        QVERIFY(!m_window->m_isShowDescription);
+        QCOMPARE(m_window->m_parameterTable.valueText(address), restored);
+    }
+}
+
+void TestTableEditE2e::clickDescriptions()
+{
+    QCheckBox *descriptions = m_window->ui->checkBox_2;
+    QTest::mouseClick(descriptions, Qt::LeftButton, {}, QPoint(8, descriptions->height() / 2));
+}
+
+void TestTableEditE2e::escapedEditWritesNothing()
+{
+    startLink(QStringLiteral("ascii"));
+    if (QTest::currentTestFailed())
+        return;
+    const Edit hex = edits().at(0);
+    const Edit other = edits().at(1);
+    const QString address = QString::fromLatin1(hex.address);
+    const QString before = m_window->m_parameterTable.valueText(address);
+    const QString held = m_sim.values(QStringLiteral("get %1 1").arg(address)).join(' ');
+    QWidget *editor = tableuser::openEditor(m_window.get(), address);
+    QVERIFY(editor);
+    tableuser::typeInto(editor, QStringLiteral("77"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!m_window->ui->m_tableView->viewport()->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(m_window->m_parameterTable.valueText(address), before);
+    // A later edit's Enter writes that edit alone: writes reach the drive in order, so once it
+    // has landed an escaped write would have too.
+    editor = tableuser::openEditor(m_window.get(), QString::fromLatin1(other.address));
+    QVERIFY(editor);
+    tableuser::typeInto(editor, QString::fromUtf8(other.typed));
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.values(QStringLiteral("get %1 1").arg(QLatin1String(other.address))).join(' ').toUpper(),
+                              QString::fromLatin1(other.registers), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->awaitedEchoes()->pending(6), 0, kWait);
+    QCOMPARE(m_sim.values(QStringLiteral("get %1 1").arg(address)).join(' '), held);
+    QCOMPARE(m_window->m_parameterTable.valueText(address), before);
     QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts().join(',')));
 }
 

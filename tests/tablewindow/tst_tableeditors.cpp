@@ -1,7 +1,8 @@
 // The table window's editors, the back-end login and the row notes, driven as a user in the
 // shell: what each double-click opens, what the write changes on the monitor, who may log in
-// and how notes are kept.
+// and how notes are kept. Built once per console, on the rows of its own table.
 
+#include "edition.h"
 #include "linkglobals.h"
 #include "logincredential.h"
 #include "logindialog.h"
@@ -28,6 +29,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -70,6 +72,58 @@ public:
     void showOscSetting(const monitorstatus::OscSetting &setting) override { seen << setting; }
     QVector<monitorstatus::OscSetting> seen;
 };
+
+// The rows the tests edit, by kind, in the edition's table.
+struct Rows
+{
+    QString int32;       // Int32, decimal, 0
+    QString int16;       // Int16, decimal, 100 (the curve's peak)
+    QString int16Next;   // another Int16 of the same category
+    QString uint16;      // Uint16, decimal, no options, 0 or 1
+    double uint16Shown;
+    QString q13;         // Q13, 1
+    QString hex;         // Uint16 in hex without options
+    QString hexBeside;   // a hex row in the same category as int32
+    QString choice;      // a "*" choice row
+    QString bitChoice;   // a "*Bit" row with a "#Bit4~Bit5" motor-type list
+    QString workMode;
+    // Values written to the work mode and the label they would bring.
+    QVector<std::tuple<bool, QString, QString>> workModeWrites;
+    // An abandoned login starts polling again.
+    bool abandonedLoginPolls;
+};
+
+bool singleAxis()
+{
+    return Edition::current().programName == QLatin1String("single-axis-console");
+}
+
+const Rows &rows()
+{
+    static const Rows dual{"100A", "10D2", "10D3", "105A", 0.0, "10FC", "1001", "1001", "105A", "1070", "101C",
+                           {{false, "0015", "自动校对UVW线序"},
+                            {false, "0008", "位置环"},
+                            {true, "3:自动校对UVW线序", "独立模式"},
+                            {true, "4:专用模式1", "混合模式"},
+                            {true, "5:专用模式2", "自动校对UVW线序"}},
+                           true};
+    static const Rows single{"12B2", "1154", "1161", "1153", 1.0, "10CD", "10BC", "12AE", "1012", "10C5", "1000",
+                             {{false, "0002", "电流环"},
+                              {false, "0007", "电角度对零"},
+                              {true, "3:自动校对UVW线序", "自动校对UVW线序"},
+                              {true, "5:专用模式2", "专用模式2"}},
+                             false};
+    return singleAxis() ? single : dual;
+}
+
+// The first category the tree hides until the back-end login.
+int hiddenCategory(QTreeView *tree)
+{
+    for (int row = 0; row < tree->model()->rowCount(); ++row)
+        if (tree->isRowHidden(row, QModelIndex()))
+            return row;
+    return -1;
+}
 
 // The factory password, kept out of the sources' plain text.
 QString factoryPassword()
@@ -145,7 +199,7 @@ void TestTableEditors::init()
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("servo-console")).clear();
     g_485Address = QStringLiteral("01");
     m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+                                 QStringLiteral("667"), Edition::current().defaultTableFile);
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell));
     m_shell->showSubWindow(1, table());
@@ -179,10 +233,11 @@ void TestTableEditors::spinEditorRanges_data()
     QTest::addColumn<double>("minimum");
     QTest::addColumn<double>("maximum");
     QTest::addColumn<double>("shown");
-    QTest::newRow("Int32") << "100A" << false << 0 << -2147483648.0 << 2147483647.0 << 0.0;
-    QTest::newRow("Int16") << "10D2" << false << 0 << -32768.0 << 32767.0 << 100.0;
-    QTest::newRow("Uint16") << "105A" << false << 0 << 0.0 << 65535.0 << 0.0;
-    QTest::newRow("Q13") << "10FC" << true << 4 << -3.45 << 3.45 << 1.0;
+    const Rows &r = rows();
+    QTest::newRow("Int32") << r.int32 << false << 0 << -2147483648.0 << 2147483647.0 << 0.0;
+    QTest::newRow("Int16") << r.int16 << false << 0 << -32768.0 << 32767.0 << 100.0;
+    QTest::newRow("Uint16") << r.uint16 << false << 0 << 0.0 << 65535.0 << r.uint16Shown;
+    QTest::newRow("Q13") << r.q13 << true << 4 << -3.45 << 3.45 << 1.0;
 }
 
 void TestTableEditors::spinEditorRanges()
@@ -213,8 +268,8 @@ void TestTableEditors::spinEditorRanges()
 
 void TestTableEditors::hexEditorTakesDigitsOfItsWidth()
 {
-    table()->m_parameterTable.setValueText("1001", "1F");
-    auto *edit = qobject_cast<QLineEdit *>(openEditor("1001"));
+    table()->m_parameterTable.setValueText(rows().hex, "1F");
+    auto *edit = qobject_cast<QLineEdit *>(openEditor(rows().hex));
     QVERIFY(edit);
     QCOMPARE(edit->text(), QString("001F"));
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
@@ -227,9 +282,9 @@ void TestTableEditors::descriptionLayoutEditors_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("kind");
-    QTest::newRow("choice row") << "105A" << "combo";
-    QTest::newRow("hex row without choices") << "1001" << "line";
-    QTest::newRow("decimal row") << "10D2" << "spin";
+    QTest::newRow("choice row") << rows().choice << "combo";
+    QTest::newRow("hex row without choices") << rows().hex << "line";
+    QTest::newRow("decimal row") << rows().int16 << "spin";
 }
 
 void TestTableEditors::descriptionLayoutEditors()
@@ -264,18 +319,21 @@ void TestTableEditors::descriptionLayoutEditors()
 void TestTableEditors::unitEditorListsItsOwnRow()
 {
     // Two option rows with unit lists of their own.
-    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf("10D2"));
-    model->item(rowOf("10D2"), 8)->setText("*\n0:a\n&\n0:毫秒\n1:秒\n$$$");
-    model->item(rowOf("10D3"), 8)->setText("*\n0:b\n&\n0:米\n1:厘米\n2:毫米\n$$$");
+    const QString first = rows().int16;
+    const QString second = rows().int16Next;
+    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(first));
+    QCOMPARE(categoryOf(second), categoryOf(first));
+    model->item(rowOf(first), 8)->setText("*\n0:a\n&\n0:毫秒\n1:秒\n$$$");
+    model->item(rowOf(second), 8)->setText("*\n0:b\n&\n0:米\n1:厘米\n2:毫米\n$$$");
     table()->ui->checkBox_2->click();
-    // The choice editor of each row opens its unit cell; the last one opened is 10D2's.
-    for (const char *address : {"10D3", "10D2"}) {
+    // The choice editor of each row opens its unit cell; the last one opened is the first's.
+    for (const QString &address : {second, first}) {
         QWidget *choice = openEditor(address);
         QVERIFY(qobject_cast<QComboBox *>(choice));
         closeEditor(choice);
     }
-    QVERIFY(model->item(rowOf("10D3"), 4)->isEditable());
-    auto *units = qobject_cast<QComboBox *>(openEditor("10D3", 4));
+    QVERIFY(model->item(rowOf(second), 4)->isEditable());
+    auto *units = qobject_cast<QComboBox *>(openEditor(second, 4));
     QVERIFY(units);
     QStringList items;
     for (int i = 0; i < units->count(); ++i)
@@ -283,14 +341,14 @@ void TestTableEditors::unitEditorListsItsOwnRow()
     QCOMPARE(items, (QStringList{"0:米", "1:厘米", "2:毫米"}));
     units->setCurrentIndex(2);
     QTest::keyClick(units, Qt::Key_Tab);
-    QTRY_COMPARE(model->item(rowOf("10D3"), 4)->text(), QString("2:毫米"));
+    QTRY_COMPARE(model->item(rowOf(second), 4)->text(), QString("2:毫米"));
 }
 
 void TestTableEditors::bitChoiceListEveryOpening()
 {
     table()->ui->checkBox_2->click();
     for (int opening = 0; opening < 2; ++opening) {
-        auto *box = qobject_cast<QComboBox *>(openEditor("1070", 3));
+        auto *box = qobject_cast<QComboBox *>(openEditor(rows().bitChoice, 3));
         QVERIFY(box);
         QCOMPARE(box->count(), 2);
         QCOMPARE(box->itemText(1), QString("1:直流电机"));
@@ -300,25 +358,26 @@ void TestTableEditors::bitChoiceListEveryOpening()
 
 void TestTableEditors::editKeyOpensCurrentRowsEditor()
 {
-    QWidget *hex = openEditor("1001");
+    QCOMPARE(categoryOf(rows().hexBeside), categoryOf(rows().int32));
+    QWidget *hex = openEditor(rows().hexBeside);
     QVERIFY(qobject_cast<QLineEdit *>(hex));
     closeEditor(hex);
     // Another row of the same category, reached by a single click and opened by F2.
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre("100A", 2));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int32, 2));
     QTest::keyClick(view(), Qt::Key_F2);
     QWidget *editor = nullptr;
     QTRY_VERIFY((editor = QApplication::focusWidget()) && view()->viewport()->isAncestorOf(editor));
     auto *spin = qobject_cast<QSpinBox *>(editor);
     QVERIFY(spin);
     QCOMPARE(spin->minimum(), -2147483647 - 1);
-    QCOMPARE(table()->m_clickedRow, rowOf("100A"));
+    QCOMPARE(table()->m_clickedRow, rowOf(rows().int32));
     closeEditor(editor);
 }
 
 void TestTableEditors::brokenLinkSpinEditLeavesCell()
 {
     table()->m_tongXun = 25;
-    QWidget *editor = openEditor("10D2");
+    QWidget *editor = openEditor(rows().int16);
     QVERIFY(qobject_cast<QSpinBox *>(editor));
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "55");
@@ -326,7 +385,7 @@ void TestTableEditors::brokenLinkSpinEditLeavesCell()
     BoxAnswerer answerer;
     QTest::keyClick(editor, Qt::Key_Tab);
     QTRY_VERIFY(!closing); // the view commits an editor before it lets it go
-    QCOMPARE(table()->m_parameterTable.valueText("10D2"), QString("100"));
+    QCOMPARE(table()->m_parameterTable.valueText(rows().int16), QString("100"));
     // The dropped value is not dropped silently.
     QTRY_COMPARE(answerer.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
 }
@@ -344,12 +403,12 @@ void TestTableEditors::busyTransferRefusesWrite()
 {
     QFETCH(int, transfer);
     table()->m_tongXun = 0;
-    QWidget *editor = openEditor("10D2");
+    QWidget *editor = openEditor(rows().int16);
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "55");
     QTest::keyClick(editor, Qt::Key_Tab);
-    QTRY_COMPARE(table()->m_parameterTable.valueText("10D2"), QString("55"));
+    QTRY_COMPARE(table()->m_parameterTable.valueText(rows().int16), QString("55"));
     bool *flags[] = {&table()->m_isReadingTable, &table()->m_isDownloading, &table()->m_isReadingOscData};
     *flags[transfer] = true;
     QFETCH(QString, box);
@@ -367,12 +426,9 @@ void TestTableEditors::workModeLabelWaitsForEcho_data()
     QTest::addColumn<bool>("description");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("label");
-    QTest::addColumn<int>("mode");
-    QTest::newRow("raw 0015") << false << "0015" << "自动校对UVW线序" << 5;
-    QTest::newRow("raw 0008") << false << "0008" << "位置环" << 0;
-    QTest::newRow("choice 3") << true << "3:自动校对UVW线序" << "独立模式" << 3;
-    QTest::newRow("choice 4") << true << "4:专用模式1" << "混合模式" << 4;
-    QTest::newRow("choice 5") << true << "5:专用模式2" << "自动校对UVW线序" << 5;
+    for (const auto &w : rows().workModeWrites)
+        QTest::addRow("%s %s", std::get<0>(w) ? "choice" : "raw", qPrintable(std::get<1>(w)))
+            << std::get<0>(w) << std::get<1>(w) << std::get<2>(w);
 }
 
 void TestTableEditors::workModeLabelWaitsForEcho()
@@ -386,8 +442,8 @@ void TestTableEditors::workModeLabelWaitsForEcho()
         table()->ui->checkBox_2->click();
     const QString before = m_shell->m_monitor->m_workModeLabel->text();
     QVERIFY(before != label);
-    table()->m_parameterTable.setValueText("101C", value);
-    table()->requestParameterWrite(rowOf("101C"), 2, categoryOf("101C"));
+    table()->m_parameterTable.setValueText(rows().workMode, value);
+    table()->requestParameterWrite(rowOf(rows().workMode), 2, categoryOf(rows().workMode));
     // The label follows the drive's echo (see the monitor's table tests), which never comes.
     QCOMPARE(m_shell->m_monitor->m_workModeLabel->text(), before);
 }
@@ -398,8 +454,8 @@ void TestTableEditors::oscilloscopeFieldsWaitForEcho()
     table()->setMessageSink(&sink);
     SettingsRecorder fields;
     m_shell->m_monitor->setOscSettingsView(&fields);
-    table()->m_parameterTable.setValueText("10D3", "-50");
-    table()->requestParameterWrite(rowOf("10D3"), 2, categoryOf("10D3"));
+    table()->m_parameterTable.setValueText(rows().int16Next, "-50");
+    table()->requestParameterWrite(rowOf(rows().int16Next), 2, categoryOf(rows().int16Next));
     // Mirrored once the drive's echo confirms it (see the monitor's table tests); no hub here
     // answers, so the field keeps what it showed.
     QCoreApplication::processEvents();
@@ -536,7 +592,7 @@ void TestTableEditors::storedCredentialReplacesFactory()
 
 void TestTableEditors::noClearPasswordInProgram()
 {
-    QFile program(QStringLiteral(SUITE_RUN_DIR "/dual-axis-console"));
+    QFile program(QStringLiteral(SUITE_RUN_DIR "/") + Edition::current().programName);
     QVERIFY2(program.open(QIODevice::ReadOnly), qPrintable(program.fileName()));
     const QByteArray bytes = program.readAll();
     QVERIFY(bytes.size() > 100000);
@@ -550,7 +606,8 @@ void TestTableEditors::noClearPasswordInProgram()
 void TestTableEditors::loginThroughToolBarShowsHiddenCategory()
 {
     QTreeView *tree = table()->ui->m_treeView;
-    QVERIFY(tree->isRowHidden(7, QModelIndex()));
+    const int hidden = hiddenCategory(tree);
+    QVERIFY(hidden > 0);
     loginDialog *d = login();
     QTimer::singleShot(0, d, [d] {
         QTest::keyClicks(d->lineEdit, "qjx");
@@ -559,7 +616,7 @@ void TestTableEditors::loginThroughToolBarShowsHiddenCategory()
     });
     table()->m_loginAction->trigger();
     QVERIFY(table()->m_isLogin);
-    QVERIFY(!tree->isRowHidden(7, QModelIndex()));
+    QVERIFY(!tree->isRowHidden(hidden, QModelIndex()));
     QVERIFY(table()->ui->pushButton_14->isVisible());
 }
 
@@ -573,14 +630,16 @@ void TestTableEditors::abandonedLoginRestartsPolling()
     QVERIFY(!d->isVisible());
     QVERIFY(!table()->m_isLogin);
     QVERIFY(table()->m_loginAction->isEnabled());
-    QVERIFY(table()->m_timer1->isActive());
+    QCOMPARE(table()->m_timer1->isActive(), rows().abandonedLoginPolls);
     table()->m_timer1->stop();
 }
 
 void TestTableEditors::logoutAsksAndHidesAgain()
 {
+    const int hidden = hiddenCategory(table()->ui->m_treeView);
+    QVERIFY(hidden > 0);
     table()->receiveIslogin(true);
-    showCategory(7);
+    showCategory(hidden);
     {
         BoxAnswerer no(QStringLiteral("否"));
         QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
@@ -590,7 +649,7 @@ void TestTableEditors::logoutAsksAndHidesAgain()
     BoxAnswerer yes(QStringLiteral("是"));
     QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
     QVERIFY(!table()->m_isLogin);
-    QVERIFY(table()->ui->m_treeView->isRowHidden(7, QModelIndex()));
+    QVERIFY(table()->ui->m_treeView->isRowHidden(hidden, QModelIndex()));
     QCOMPARE(table()->m_currentTreeView_x, 0);
     QCOMPARE(view()->model(), table()->m_tableModelMap.value(0));
     QVERIFY(!view()->isColumnHidden(2));
@@ -606,11 +665,12 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
     table()->receiveIslogin(true);
     QVERIFY(button->isVisible());
     // Never while the table is half read: the start-up table stays as it is.
-    const QByteArray before = [] {
-        QFile f(QStringLiteral("file/TwoMonitorParameter-KMR15D60-2.xls"));
+    const QString file = QStringLiteral("file/") + Edition::current().defaultTableFile;
+    const QByteArray before = [&file] {
+        QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    table()->m_parameterTable.setValueText("10D2", "77");
+    table()->m_parameterTable.setValueText(rows().int16, "77");
     table()->m_isReadingTable = true;
     {
         BoxAnswerer answerer;
@@ -618,7 +678,7 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
         QCOMPARE(answerer.texts, QStringList{"当前正在读取参数表,请稍后重试！"});
     }
     table()->m_isReadingTable = false;
-    QFile after(QStringLiteral("file/TwoMonitorParameter-KMR15D60-2.xls"));
+    QFile after(file);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
     BoxAnswerer yes(QStringLiteral("是"));
@@ -630,9 +690,9 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
 
 void TestTableEditors::notesShownSplit()
 {
-    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf("10D2"));
-    model->item(rowOf("10D2"), 8)->setText("出厂\n$$$\n自己的");
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre("10D2", 1));
+    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(rows().int16));
+    model->item(rowOf(rows().int16), 8)->setText("出厂\n$$$\n自己的");
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
     QCOMPARE(table()->ui->textEdit_2->toPlainText(), QString("出厂"));
     QCOMPARE(table()->ui->textEdit_3->toPlainText(), QString("自己的"));
     QVERIFY(!table()->ui->textEdit_3->isEnabled());
@@ -654,40 +714,40 @@ void TestTableEditors::notesStored()
 {
     QFETCH(QString, cell);
     QFETCH(QString, typed);
-    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf("10D2"));
-    model->item(rowOf("10D2"), 8)->setText(cell);
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre("10D2", 1));
+    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(rows().int16));
+    model->item(rowOf(rows().int16), 8)->setText(cell);
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
     QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton); // "添加注释"
     QVERIFY(table()->ui->textEdit_3->isEnabled());
     table()->ui->textEdit_3->clear();
     QTest::keyClicks(table()->ui->textEdit_3, typed);
     QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton); // "添加完成"
-    QTEST(model->item(rowOf("10D2"), 8)->text(), "stored");
+    QTEST(model->item(rowOf(rows().int16), 8)->text(), "stored");
     QVERIFY(!table()->ui->textEdit_3->isEnabled());
     // Stored twice: still one marker, no blank line.
     QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton);
     QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
-    QTEST(model->item(rowOf("10D2"), 8)->text(), "stored");
+    QTEST(model->item(rowOf(rows().int16), 8)->text(), "stored");
 }
 
 void TestTableEditors::emptyNoteAsksFirst()
 {
-    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf("10D2"));
-    model->item(rowOf("10D2"), 8)->setText("出厂\n$$$\n旧");
-    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre("10D2", 1));
+    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(rows().int16));
+    model->item(rowOf(rows().int16), 8)->setText("出厂\n$$$\n旧");
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
     QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton);
     QTest::mouseClick(table()->ui->pushButton_10, Qt::LeftButton); // "清空当前文本"
-    QCOMPARE(model->item(rowOf("10D2"), 8)->text(), QString("出厂\n$$$\n旧"));
+    QCOMPARE(model->item(rowOf(rows().int16), 8)->text(), QString("出厂\n$$$\n旧"));
     {
         BoxAnswerer no(QStringLiteral("否"));
         QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
         QCOMPARE(no.texts, QStringList{"警告！当前输入为空，是否清空该行的自定义注释？"});
     }
-    QCOMPARE(model->item(rowOf("10D2"), 8)->text(), QString("出厂\n$$$\n旧"));
+    QCOMPARE(model->item(rowOf(rows().int16), 8)->text(), QString("出厂\n$$$\n旧"));
     QVERIFY(table()->ui->textEdit_3->isEnabled());
     BoxAnswerer yes(QStringLiteral("是"));
     QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
-    QCOMPARE(model->item(rowOf("10D2"), 8)->text(), QString("出厂\n$$$\n"));
+    QCOMPARE(model->item(rowOf(rows().int16), 8)->text(), QString("出厂\n$$$\n"));
 }
 
 void TestTableEditors::noteStoredIntoItsOwnRow()

@@ -470,6 +470,10 @@ void TestTableWindow::descriptionColumnKeepsValues()
     for (int c = 0; c < 13; ++c)
         QCOMPARE(view->isColumnHidden(c), c >= 5);
     QCOMPARE(view->itemDelegateForColumn(2), w->m_comBoxDelegate);
+    const QString shots = qEnvironmentVariable("SUITE_SHOT_DIR");
+    if (!shots.isEmpty())
+        w->grab().save(shots + QStringLiteral("/table-window-descriptions-") + Edition::current().programName
+                       + QStringLiteral(".png"));
 
     QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
     QVERIFY(!w->ui->checkBox_2->isChecked());

@@ -1,0 +1,381 @@
+// The table window in the console on a scripted hub, as a user reaches it: the communication
+// chooser of the tool bar and the three dialogs it opens, the RS-485 settings with the link
+// window beside them, the back-end login, and a value written with "设定值变更" reaching the
+// monitor. Built once per console; where the consoles differ the expectations are per edition.
+
+#include "../link/scriptedhub.h"
+#include "../textfit/textfit.h"
+#include "comconfigform.h"
+#include "comouttestdialog.h"
+#include "edition.h"
+#include "form.h"
+#include "gaugescale.h"
+#include "hubpacket.h"
+#include "linkglobals.h"
+#include "logindialog.h"
+#include "mainmainwindow.h"
+#include "mainwindow.h"
+#include "mainwindow1.h"
+#include "quietshell.h"
+#include "settingdialog.h"
+#include "tableedithelpers.h"
+#include "tongxinmainwindow.h"
+#include "ui_mainwindow.h"
+#include "windowtesthelpers.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Expected
+{
+    const char *settingsTitle;
+    // "确定" in the RS-485 settings leaves the link window open.
+    bool applyKeepsLinkWindow;
+    // After a successful login, a later close of the login dialog says "logged out".
+    bool laterCloseLogsOut;
+    // The time-out dialog's registers: reaction word, RS-485 watch time.
+    const char *timeoutWord;
+    const char *rs485Watch;
+    // Rows the monitor follows: speed set point, current limit, speed limit.
+    const char *speedSet;
+    const char *currentLimit;
+    const char *speedLimit;
+};
+
+const Expected &expected()
+{
+    static const Expected dual{"RS485通信参数配置", false, true, "10C4", "1207", "100D", "106B", "108F"};
+    static const Expected single{"485通信参数配置", true, false, "10BC", "10B9", "12B0", "1004", "10CB"};
+    return Edition::current().programName == QLatin1String("single-axis-console") ? single : dual;
+}
+
+// The factory password, kept out of the sources' plain text.
+QString factoryPassword()
+{
+    return QString::fromLatin1(QByteArray::fromBase64("NTMwMjE3"));
+}
+
+// Runs `act`, which opens a modal dialog; `answer` is handed that dialog once it shows.
+bool withModal(const std::function<void()> &act, const std::function<void(QWidget *)> &answer)
+{
+    bool answered = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (answered || !modal || !modal->isVisible() || qobject_cast<QMessageBox *>(modal))
+            return;
+        answered = true;
+        answer(modal);
+    });
+    poll.start();
+    act();
+    return answered;
+}
+
+} // namespace
+
+class TestTableConsole : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void chooserOpensEachDialog_data();
+    void chooserOpensEachDialog();
+    void settingsApplyClaimsAddress();
+    void settingsLeftWithoutApplying_data();
+    void settingsLeftWithoutApplying();
+    void timeoutDialogWritesReactionWord();
+    void loginHidesOnSuccess();
+    void setValueButtonKeepsMonitorInStep_data();
+    void setValueButtonKeepsMonitorInStep();
+
+private:
+    MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
+    QAction *comConfigAction() const { return m_shell->m_toolBar->actions().at(4); }
+    QWidget *linkWindow() const { return m_shell->m_linkWindow; }
+    // The chooser as the tool bar shows it, with `choice` picked.
+    ComConfigForm *openChooser(int choice);
+    // Function, register and data of each write frame sent.
+    QStringList writes() const;
+    void shot(QWidget *w, const QString &name) const;
+
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ScriptedHub> m_hub;
+    std::unique_ptr<MainMainWindow> m_shell;
+    // Warnings are answered and kept; the dialogs under test are the test's own to answer.
+    std::unique_ptr<QuestionAnswerer> m_boxes;
+};
+
+void TestTableConsole::init()
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("servo-console")).clear();
+    m_folder = std::make_unique<ShippedTableFolder>();
+    m_hub = std::make_unique<ScriptedHub>();
+    m_hub->autoReply = true;
+    QVERIFY(startQuietShell(m_shell, *m_hub));
+    m_boxes = std::make_unique<QuestionAnswerer>(QMessageBox::Ok);
+}
+
+void TestTableConsole::cleanup()
+{
+    m_boxes.reset();
+    m_shell.reset();
+    m_hub.reset();
+    m_folder.reset();
+}
+
+void TestTableConsole::shot(QWidget *w, const QString &name) const
+{
+    const QString shots = qEnvironmentVariable("SUITE_SHOT_DIR");
+    if (!shots.isEmpty())
+        w->grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+ComConfigForm *TestTableConsole::openChooser(int choice)
+{
+    QAction *action = comConfigAction();
+    if (!action->isEnabled())
+        return nullptr;
+    QTest::mouseClick(m_shell->m_toolBar->widgetForAction(action), Qt::LeftButton);
+    ComConfigForm *form = table()->m_comConfigForm;
+    if (!QTest::qWaitFor([form] { return form->isVisible(); }, 10000))
+        return nullptr;
+    QRadioButton *choices[] = {form->radioButton, form->radioButton_2, form->radioButton_3};
+    QTest::mouseClick(choices[choice], Qt::LeftButton, {}, QPoint(8, choices[choice]->height() / 2));
+    return choices[choice]->isChecked() ? form : nullptr;
+}
+
+QStringList TestTableConsole::writes() const
+{
+    QStringList out;
+    for (const QByteArray &p : m_hub->controls("#03")) {
+        const QByteArray frame = p.mid(15);
+        const QByteArray function = frame.mid(3, 2);
+        const QString write = QString::fromLatin1(function + " " + frame.mid(5, 4) + " "
+                                                  + (function == "10" ? frame.mid(15, 8) : frame.mid(9, 4)));
+        if (out.isEmpty() || out.last() != write)
+            out << write;
+    }
+    return out;
+}
+
+void TestTableConsole::chooserOpensEachDialog_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("RS-485 address") << 0 << expected().settingsTitle;
+    QTest::newRow("CAN function") << 1 << "CAN接口功能选择";
+    QTest::newRow("time-outs") << 2 << "通讯超时状态配置";
+}
+
+// The tool bar's "通讯配置" shows the chooser; its "确定" hides it and opens the chosen dialog.
+void TestTableConsole::chooserOpensEachDialog()
+{
+    QFETCH(int, choice);
+    QFETCH(QString, title);
+    ComConfigForm *form = openChooser(choice);
+    QVERIFY(form);
+    QCOMPARE(form->windowTitle(), QStringLiteral("通讯配置"));
+    shot(form, QStringLiteral("comconfig-chooser"));
+    QString seen;
+    QVERIFY(withModal([form] { QTest::mouseClick(form->pushButton, Qt::LeftButton); },
+                      [&](QWidget *dialog) {
+                          seen = dialog->windowTitle();
+                          shot(dialog, QStringLiteral("comconfig-choice-%1").arg(choice));
+                          QTest::keyClick(dialog, Qt::Key_Escape);
+                      }));
+    QCOMPARE(seen, title);
+    QVERIFY(!form->isVisible());
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QVERIFY(writes().isEmpty());
+}
+
+// "确定" with a new address claims it at the hub, polls through the hub and hides the dialog;
+// where the console keeps it, the link window stays open.
+void TestTableConsole::settingsApplyClaimsAddress()
+{
+    m_shell->showSubWindow(1, linkWindow());
+    QTRY_VERIFY(linkWindow()->isVisible());
+    table()->m_linkMode = 5;
+    ComConfigForm *form = openChooser(0);
+    QVERIFY(form);
+    auto *dialog = qobject_cast<settingDialog *>(table()->m_settingDialog);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->m_addressBox->count(), 250);
+    QCOMPARE(dialog->m_addressBox->itemText(0), QStringLiteral("01"));
+    QCOMPARE(dialog->m_addressBox->itemText(249), QStringLiteral("FA"));
+    QVERIFY(withModal([form] { QTest::mouseClick(form->pushButton, Qt::LeftButton); },
+                      [&](QWidget *) {
+                          shot(dialog, QStringLiteral("rs485-settings"));
+                          dialog->m_addressBox->setCurrentText(QStringLiteral("0A"));
+                          QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+                      }));
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(g_485Address, QStringLiteral("0A"));
+    QCOMPARE(table()->m_linkMode.load(), 1);
+    QVERIFY(table()->m_timer1->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->messages.contains(hubpacket::claim(QStringLiteral("0A"))), 10000);
+    QCOMPARE(linkWindow()->isVisible(), expected().applyKeepsLinkWindow);
+    QVERIFY2(m_boxes->asked.isEmpty(), qPrintable(m_boxes->asked.join('|')));
+}
+
+void TestTableConsole::settingsLeftWithoutApplying_data()
+{
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("关闭") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// Leaving the settings without applying closes them and the link window, and claims nothing.
+void TestTableConsole::settingsLeftWithoutApplying()
+{
+    QFETCH(bool, escape);
+    m_shell->showSubWindow(1, linkWindow());
+    QTRY_VERIFY(linkWindow()->isVisible());
+    ComConfigForm *form = openChooser(0);
+    QVERIFY(form);
+    auto *dialog = qobject_cast<settingDialog *>(table()->m_settingDialog);
+    QVERIFY(withModal([form] { QTest::mouseClick(form->pushButton, Qt::LeftButton); },
+                      [&](QWidget *) {
+                          dialog->m_addressBox->setCurrentText(QStringLiteral("0B"));
+                          if (escape)
+                              QTest::keyClick(dialog->m_addressBox, Qt::Key_Escape);
+                          else
+                              QTest::mouseClick(dialog->Cancel, Qt::LeftButton);
+                      }));
+    QVERIFY(!dialog->isVisible());
+    QVERIFY(!linkWindow()->isVisible());
+    QCOMPARE(g_485Address, QStringLiteral("01"));
+    QVERIFY(!m_hub->messages.contains(hubpacket::claim(QStringLiteral("0B"))));
+}
+
+// The time-out dialog opens on the table's values and writes the reaction word, and no
+// watch time the user left alone.
+void TestTableConsole::timeoutDialogWritesReactionWord()
+{
+    table()->m_parameterTable.setValueText(expected().timeoutWord, QStringLiteral("0009"));
+    table()->m_parameterTable.setValueText(expected().rs485Watch, QStringLiteral("25"));
+    ComConfigForm *form = openChooser(2);
+    QVERIFY(form);
+    auto *dialog = qobject_cast<ComOutTestDialog *>(table()->m_comOutTestDialog);
+    QVERIFY(dialog);
+    QList<bool> checks;
+    int watch = -1;
+    QVERIFY(withModal([form] { QTest::mouseClick(form->pushButton, Qt::LeftButton); },
+                      [&](QWidget *) {
+                          for (QCheckBox *box : {dialog->checkBox, dialog->checkBox_2, dialog->checkBox_3,
+                                                 dialog->checkBox_4, dialog->checkBox_5, dialog->checkBox_6})
+                              checks << box->isChecked();
+                          watch = dialog->spinBox->value();
+                          shot(dialog, QStringLiteral("timeouts"));
+                          QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
+                      }));
+    // RS-485: stop at once and enable off; nothing for CAN and CANopen.
+    QCOMPARE(checks, (QList<bool>{true, true, false, false, false, false}));
+    QCOMPARE(watch, 25);
+    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{QStringLiteral("06 %1 0009").arg(expected().timeoutWord)}, 10000);
+    QVERIFY(!dialog->isVisible());
+}
+
+// A right account logs in and the dialog goes; after logging out, opening the dialog and
+// leaving it with Escape says "logged out" again only where the dialog was closed on success.
+void TestTableConsole::loginHidesOnSuccess()
+{
+    auto *login = qobject_cast<loginDialog *>(table()->m_loginDialog);
+    QVERIFY(login);
+    m_shell->showSubWindow(1, table());
+    QTRY_VERIFY(table()->isVisible());
+    QSignalSpy said(login, &loginDialog::emitIsLogin);
+    QVERIFY(withModal([this] { table()->m_loginAction->trigger(); },
+                      [&](QWidget *) {
+                          shot(login, QStringLiteral("login"));
+                          QTest::keyClicks(login->lineEdit, QStringLiteral("qjx"));
+                          QTest::keyClicks(login->lineEdit_2, factoryPassword());
+                          QTest::keyClick(login->lineEdit_2, Qt::Key_Return);
+                      }));
+    QVERIFY(!login->isVisible());
+    QVERIFY(table()->m_isLogin);
+    QVERIFY(table()->ui->pushButton_14->isVisible());
+    QCOMPARE(said.size(), 1);
+    QCOMPARE(said.at(0).at(0).toBool(), true);
+
+    {
+        QuestionAnswerer yes(QMessageBox::Yes);
+        QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton); // "退出后台"
+    }
+    QVERIFY(!table()->m_isLogin);
+    QVERIFY(table()->m_loginAction->isEnabled());
+    QVERIFY(withModal([this] { table()->m_loginAction->trigger(); },
+                      [&](QWidget *) { QTest::keyClick(login, Qt::Key_Escape); }));
+    QVERIFY(!login->isVisible());
+    QCOMPARE(said.size(), expected().laterCloseLogsOut ? 2 : 1);
+    if (expected().laterCloseLogsOut)
+        QCOMPARE(said.at(1).at(0).toBool(), false);
+    QVERIFY(!table()->m_isLogin);
+    QVERIFY(!table()->ui->pushButton_14->isVisible());
+}
+
+void TestTableConsole::setValueButtonKeepsMonitorInStep_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("shown"); // 0 set point, 1 current limit, 2 speed limit
+    QTest::newRow("speed set point") << expected().speedSet << "1234" << 0;
+    QTest::newRow("current limit") << expected().currentLimit << "155" << 1;
+    QTest::newRow("speed limit") << expected().speedLimit << "2500" << 2;
+}
+
+// A value typed into the table and written with "设定值变更" reaches the monitor once the
+// drive's echo confirms it, as a write with Enter does: the monitor never shows an older set
+// point than the drive holds.
+void TestTableConsole::setValueButtonKeepsMonitorInStep()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, typed);
+    QFETCH(int, shown);
+    MainWindow1 *monitor = m_shell->m_monitor;
+    const auto monitorShows = [&]() -> QStringList {
+        if (shown == 0) {
+            QSpinBox *box = monitor->setpointSpinBox(gaugescale::LeftSpeed);
+            Form *gauge = monitor->gauge(gaugescale::LeftSpeed);
+            return {box ? QString::number(box->value()) : QStringLiteral("no box"),
+                    gauge ? QString::number(gauge->m_setpointValue) : QStringLiteral("no gauge")};
+        }
+        QSpinBox *box = shown == 1 ? monitor->m_CurrentMaxOutputSpinBox : monitor->m_SpeedLimitSpinBox;
+        return {QString::number(box->value())};
+    };
+    QVERIFY(!monitorShows().contains(typed));
+    m_shell->showSubWindow(1, table());
+    QTRY_VERIFY(table()->isVisible());
+    QWidget *editor = tableuser::openEditor(table(), address);
+    QVERIFY(editor);
+    tableuser::typeInto(editor, typed);
+    QTest::mouseClick(table()->ui->pushButton, Qt::LeftButton); // "设定值变更"
+    QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10000);
+    QVERIFY(writes().first().startsWith(QStringLiteral("06 ") + address));
+    QTRY_COMPARE_WITH_TIMEOUT(monitorShows(), shown == 0 ? QStringList({typed, typed}) : QStringList{typed}, 10000);
+    QCOMPARE(table()->m_parameterTable.valueText(address), typed);
+    QVERIFY2(m_boxes->asked.isEmpty(), qPrintable(m_boxes->asked.join('|')));
+}
+
+// With the fonts the program ships, so that the screenshots show what a user sees.
+TEXTFIT_MAIN(TestTableConsole)
+#include "tst_tableconsole.moc"
