@@ -129,7 +129,8 @@ protected:
         QVERIFY2(table()->m_parameterTable.setValueText(address, text), qPrintable(address));
     }
 
-    // The single-register writes that went out, as register and value ("107F0004"), in order.
+    // The register writes that went out, as register and value ("107F0004", a 32-bit register
+    // with eight digits: "12B200001388"), in order.
     QStringList writes() const
     {
         QStringList out;
@@ -141,6 +142,8 @@ protected:
             const QByteArray frame = p.mid(15);
             if (frame.mid(3, 2) == "06")
                 out << QString::fromLatin1(frame.mid(5, 8));
+            else if (frame.mid(3, 2) == "10" && frame.mid(9, 4) == "0002")
+                out << QString::fromLatin1(frame.mid(5, 4) + frame.mid(15, 8));
         }
         return out;
     }
