@@ -44,9 +44,6 @@ class TestWizardPages : public WizardFixture
     Q_OBJECT
 
 private slots:
-    void initTestCase() { linkShippedTables(); }
-    void init() { startShell(); }
-    void cleanup() { stopShell(); }
     void pageFlow_data();
     void pageFlow();
     void wideOnlyOnConfirmation();
@@ -380,11 +377,7 @@ void TestWizardPages::checks()
     QTest::mouseClick(b, Qt::LeftButton);
     WizardTestDialog *d = wizard()->m_wizardTestDialog;
     QVERIFY(d->isVisible());
-    QStringList shown;
-    for (QLabel *label : d->m_messageLabelMap)
-        if (!label->isHidden())
-            shown << label->text();
-    QCOMPARE(shown, lines);
+    QCOMPARE(checkLines(), lines);
     QCOMPARE(!d->ui->label_6->isHidden(), lines.isEmpty());
     QCOMPARE(writes(), QStringList()); // checks send nothing
     d->close();
@@ -441,17 +434,11 @@ void TestWizardPages::liveValuesOnEveryPage()
     QFETCH(QStringList, edits);
     table()->m_timer1->stop();
     wizard()->showLiveValue(kind, "7");
-    for (QLineEdit *e : wizard()->findChildren<QLineEdit *>(QRegularExpression("^lineEdit")))
-        QVERIFY(e->text().isEmpty()); // not while the wizard is not running
+    QCOMPARE(readOutsShowing("7"), QStringList()); // not while the wizard is not running
     startWizard();
     wizard()->showLiveValue(kind, "-1.5");
-    QStringList filled;
-    for (QLineEdit *e : wizard()->findChildren<QLineEdit *>(QRegularExpression("^lineEdit")))
-        if (e->text() == "-1.5")
-            filled << e->objectName();
-    filled.sort();
     edits.sort();
-    QCOMPARE(filled, edits);
+    QCOMPARE(readOutsShowing("-1.5"), edits);
 }
 
 // The saved notice follows the drive's confirmation of the save, never the question alone.
@@ -468,10 +455,15 @@ void TestWizardPages::savedNoticeOnlyOnTheDrivesConfirmation()
     // The command goes out at the command timer's tick: nothing can have answered it yet.
     QCOMPARE(table()->m_eepromSaveSource, 3);
     QVERIFY(!wizard()->m_wizard1Dialog->isVisible());
-    if (!Edition::current().link.pendingCommandByCode(EepromSaveCommand))
-        QSKIP("this console's link sends no EEPROM save yet");
     QTRY_VERIFY(wizard()->m_wizard1Dialog->isVisible());
+    QCOMPARE(wizard()->m_wizard1Dialog->findChild<QLabel *>("label")->text(),
+             QString("保存成功！已配置的参数重上后仍然有效。"));
     QCOMPARE(shownPage(), ui()->groupBox_10);
+    // The save command went out once and the drive's echo was taken.
+    settle();
+    const QString command = table()->roleAddress(linkprofile::Reg::CommandRegister);
+    QCOMPARE(writes().filter(QRegularExpression("^" + command)).size(), 1);
+    QCOMPARE(sink.texts, QStringList());
 }
 
 void TestWizardPages::runPages_data()

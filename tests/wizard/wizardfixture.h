@@ -13,9 +13,13 @@
 #include "tablemessagesink.h"
 #include "tcpclient.h"
 #include "wizardmainwindow.h"
+#include "wizardtestdialog.h"
 #include "ui_wizardmainwindow.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -57,6 +61,13 @@ private:
 
 class WizardFixture : public QObject
 {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { linkShippedTables(); }
+    void init() { startShell(); }
+    void cleanup() { stopShell(); }
+
 protected:
     static void linkShippedTables()
     {
@@ -154,6 +165,27 @@ protected:
         BoxAnswer box(answer);
         QTest::mouseClick(ui()->pushButton_11, Qt::LeftButton);
         QCOMPARE(box.asked, QStringList{"提示|是否开启配置，开启后将自动关闭电机使能？"});
+    }
+
+    // The result lines the check dialog shows after a check button, in order.
+    QStringList checkLines() const
+    {
+        QStringList shown;
+        for (QLabel *label : wizard()->m_wizardTestDialog->m_messageLabelMap)
+            if (!label->isHidden())
+                shown << label->text();
+        return shown;
+    }
+
+    // The read-outs whose text is `text`, by name in order.
+    QStringList readOutsShowing(const QString &text) const
+    {
+        QStringList filled;
+        for (QLineEdit *e : wizard()->findChildren<QLineEdit *>(QRegularExpression("^lineEdit")))
+            if (e->text() == text)
+                filled << e->objectName();
+        filled.sort();
+        return filled;
     }
 
     // The one page shown, or null.
