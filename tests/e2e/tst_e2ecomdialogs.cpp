@@ -235,15 +235,22 @@ void TstE2eComDialogs::canSettings()
 void TstE2eComDialogs::canActivation_data()
 {
     QTest::addColumn<int>("button"); // 0 "激活CANOPEN功能", 1 "激活自定义CAN功能"
+    QTest::addColumn<QString>("speedText"); // the speed word's text in the table
     QTest::addColumn<QStringList>("drive"); // by role: "start", "current", "speed", "position"
-    QTest::newRow("CANopen") << 0 << QStringList{"start=0003", "current=0001", "speed=0031", "position=0001"};
+    QTest::newRow("CANopen") << 0 << "0031"
+                             << QStringList{"start=0003", "current=0001", "speed=0031", "position=0001"};
     // The speed word keeps its first three digits.
-    QTest::newRow("custom CAN") << 1 << QStringList{"start=0001", "current=0009", "speed=0039", "position=0002"};
+    QTest::newRow("custom CAN") << 1 << "0031"
+                                << QStringList{"start=0001", "current=0009", "speed=0039", "position=0002"};
+    // A short text is the word's last digits: its other digits stay zero.
+    QTest::newRow("custom CAN, short speed text")
+        << 1 << "1" << QStringList{"start=0001", "current=0009", "speed=0009", "position=0002"};
 }
 
 void TstE2eComDialogs::canActivation()
 {
     QFETCH(int, button);
+    QFETCH(QString, speedText);
     QFETCH(QStringList, drive);
     const QMap<QString, QString> roles = {{"start", address(Reg::StartMode)},
                                           {"current", address(Reg::CanOpenControl)},
@@ -251,7 +258,7 @@ void TstE2eComDialogs::canActivation()
                                           {"position", address(Reg::PositionLoopSource)}};
     setBoth(Reg::StartMode, "0001", "1");
     setBoth(Reg::CanOpenControl, "0001", "1");
-    setBoth(Reg::ControlSource, "0031", "0031");
+    setBoth(Reg::ControlSource, QStringLiteral("%1").arg(speedText, 4, QLatin1Char('0')), speedText);
     setBoth(Reg::PositionLoopSource, "0001", "1");
     auto *chooser = qobject_cast<Wizard_can2Dialog *>(table()->m_wizardCan2Dialog);
     bool pressed = false;
