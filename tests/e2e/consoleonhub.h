@@ -5,6 +5,7 @@
 
 #include "hubprogram.h"
 #include "simprocess.h"
+#include "../support/whenmodal.h"
 
 #include "edition.h"
 #include "linkglobals.h"
@@ -13,14 +14,11 @@
 #include "mainwindow1.h"
 #include "tablemessagesink.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
-#include <QTimer>
 #include <QtTest>
 
-#include <functional>
 #include <memory>
 
 class RecordedBoxes : public TableMessageSink
@@ -31,21 +29,6 @@ public:
     void error(const QString &, const QString &text) override { texts << text; }
     QStringList texts;
 };
-
-// Runs `step` once `dialog` is the modal window on screen (inside the dialog's own loop).
-inline void whenModal(QWidget *dialog, std::function<void()> step)
-{
-    auto *poll = new QTimer(dialog);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, dialog, [poll, dialog, step] {
-        if (!dialog->isVisible() || QApplication::activeModalWidget() != dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        step();
-    });
-    poll->start();
-}
 
 class DriveOnHub
 {

@@ -71,9 +71,12 @@ private:
         QTest::mouseClick(form->pushButton, Qt::LeftButton);
     }
     void expectRegisters(const QStringList &pairs) { ConsoleOnHub::expectRegisters(pairs, boxes.texts, kWait); }
-    // Every write the dialogs started has its echo: none is still awaited, none was reported.
-    void allEchoed()
+    // The drive holds each "role=VALUE" of `drive`, and every write the dialog started has its
+    // echo: none is still awaited, none was reported.
+    void expectByRole(const QMap<QString, QString> &roles, const QStringList &drive)
     {
+        for (const QString &p : drive)
+            expectRegisters({roles.value(p.section('=', 0, 0)) + QLatin1Char('=') + p.section('=', 1)});
         QTRY_COMPARE_WITH_TIMEOUT(table()->awaitedEchoes()->pending(6), 0, kWait);
         QCOMPARE(boxes.texts, QStringList());
     }
@@ -144,9 +147,7 @@ void TstE2eComDialogs::timeouts()
     QVERIFY(!d->isVisible());
     QCOMPARE(d->windowTitle(), QStringLiteral("通讯超时状态配置"));
     QCOMPARE(seen, ticked + QStringLiteral(" 50 60 70"));
-    for (const QString &p : drive)
-        expectRegisters({roles.value(p.section('=', 0, 0)) + QLatin1Char('=') + p.section('=', 1)});
-    allEchoed();
+    expectByRole(roles, drive);
 }
 
 // A refusal of the busy guard leaves the dialog open and writes nothing.
@@ -227,9 +228,7 @@ void TstE2eComDialogs::canSettings()
     choose(1);
     QTRY_VERIFY(applied);
     QCOMPARE(filled, QStringLiteral("7 2 20"));
-    for (const QString &p : drive)
-        expectRegisters({roles.value(p.section('=', 0, 0)) + QLatin1Char('=') + p.section('=', 1)});
-    allEchoed();
+    expectByRole(roles, drive);
 }
 
 void TstE2eComDialogs::canActivation_data()
@@ -269,9 +268,7 @@ void TstE2eComDialogs::canActivation()
     });
     choose(1);
     QVERIFY(pressed);
-    for (const QString &p : drive)
-        expectRegisters({roles.value(p.section('=', 0, 0)) + QLatin1Char('=') + p.section('=', 1)});
-    allEchoed();
+    expectByRole(roles, drive);
 }
 
 QTEST_MAIN(TstE2eComDialogs)

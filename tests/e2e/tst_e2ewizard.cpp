@@ -6,11 +6,13 @@
 
 #include "consoleonhub.h"
 
+#include "formfonts.h"
 #include "timer5command.h"
 #include "wizardmainwindow.h"
 #include "wizardtestdialog.h"
 #include "ui_wizardmainwindow.h"
 #include "ui_wizardtestdialog.h"
+#include "../textfit/textfit.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -199,6 +201,9 @@ void TstE2eWizard::confirmation()
     QCOMPARE(ui()->spinBox_23->value(), 3);
     QCOMPARE(ui()->spinBox_25->value(), 20);
     QCOMPARE(wizard()->width(), oneMotor() ? 895 : 910);
+    // The drive's values fit their fields and no label is cut.
+    const QStringList cut = textfit::cutTexts(wizard());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     QVERIFY(wizard()->grab().save(dir + QStringLiteral("/confirmation.png")));
@@ -425,5 +430,5 @@ void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
     table()->m_isReadingTable = false;
 }
 
-QTEST_MAIN(TstE2eWizard)
+TEXTFIT_MAIN(TstE2eWizard)
 #include "tst_e2ewizard.moc"
