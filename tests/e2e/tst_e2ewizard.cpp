@@ -15,6 +15,9 @@
 #include "../textfit/textfit.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -204,6 +207,7 @@ void TstE2eWizard::confirmation()
     // The drive's values fit their fields and no label is cut.
     const QStringList cut = textfit::cutTexts(wizard());
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+
     const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     QVERIFY(wizard()->grab().save(dir + QStringLiteral("/confirmation.png")));
@@ -408,6 +412,16 @@ void TstE2eWizard::commissionOneMotor()
 
     workModeAndLoopPages();
     confirmation();
+    // The one-motor form's confirmation shows each chosen item whole.
+    for (QComboBox *box : ui()->groupBox_9->findChildren<QComboBox *>()) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->currentText()) <= field.width(),
+                 qPrintable(box->objectName() + QLatin1Char(' ') + box->currentText()));
+    }
     QCOMPARE(ui()->spinBox_3->value(), 5000);
     QCOMPARE(ui()->spinBox_18->value(), -100);
     QCOMPARE(ui()->comboBox_3->currentText(), QString("1: 直流电机"));
