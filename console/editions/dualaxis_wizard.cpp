@@ -36,12 +36,12 @@ WizardMainWindow::EditionForm WizardMainWindow::buildEditionForm()
     };
     // Each motor's checks need that motor running.
     f.testPages = {
-        {4, {ui->pushButton_17, {ui->pushButton_13, ui->pushButton_14, ui->pushButton_15},
-             {ui->pushButton_19, ui->pushButton_29}}},
-        {5, {ui->pushButton_24, {ui->pushButton_20, ui->pushButton_21, ui->pushButton_22},
-             {ui->pushButton_26, ui->pushButton_76}}},
-        {6, {ui->pushButton_41, {ui->pushButton_37, ui->pushButton_38, ui->pushButton_39},
-             {ui->pushButton_42, ui->pushButton_77}}},
+        {CurrentTestPage, {ui->pushButton_17, {ui->pushButton_13, ui->pushButton_14, ui->pushButton_15},
+                           {ui->pushButton_19, ui->pushButton_29}, CurrentLoopTestMode, {Field::CurrentSource}}},
+        {AngleZeroingPage, {ui->pushButton_24, {ui->pushButton_20, ui->pushButton_21, ui->pushButton_22},
+                            {ui->pushButton_26, ui->pushButton_76}, AngleZeroingMode, {}}},
+        {SpeedTrialPage, {ui->pushButton_41, {ui->pushButton_37, ui->pushButton_38, ui->pushButton_39},
+                          {ui->pushButton_42, ui->pushButton_77}, SpeedLoopMode, {}}},
     };
     f.wideWidth = 910;
 

@@ -39,7 +39,8 @@ QMap<Field, QString> singleAxis()
         {Field::PositionSource, QStringLiteral("1070")},  {Field::GearNumerator, QStringLiteral("1071")},
         {Field::GearDenominator, QStringLiteral("1074")}, {Field::PositionWindow, QStringLiteral("1076")},
         {Field::StartMode, QStringLiteral("1012")},       {Field::TestFrequency, QStringLiteral("1280")},
-        {Field::SpeedSetLeft, QStringLiteral("12B0")},
+        {Field::SpeedSetLeft, QStringLiteral("12B0")},    {Field::PositionSetLeft, QStringLiteral("12B2")},
+        {Field::PositionFeedback, QStringLiteral("12A0")},
     };
 }
 

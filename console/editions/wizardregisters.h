@@ -15,6 +15,7 @@ enum class Field {
     TestCurrentLeft, TestCurrentRight, WorkMode, CurrentSource, SpeedSource,
     Acceleration, Deceleration, PositionSource, GearNumerator, GearDenominator, PositionWindow,
     StartMode, TestFrequency, SpeedSetLeft, SpeedSetRight,
+    PositionSetLeft, PositionFeedback,
 };
 
 // The two-axis drive's addresses.

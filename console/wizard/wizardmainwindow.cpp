@@ -246,7 +246,7 @@ void WizardMainWindow::on_pushButton_14_clicked()
 {
     if (guardRefuses())
         return;
-    prepareTestPage(5); // switch off, navigation on, checks off
+    prepareTestPage(AngleZeroingPage); // switch off, navigation on, checks off
     showPage(ui->groupBox_5);
 }
 
@@ -254,7 +254,7 @@ void WizardMainWindow::on_pushButton_37_clicked()
 {
     if (guardRefuses())
         return;
-    prepareTestPage(5);
+    prepareTestPage(AngleZeroingPage);
     showPage(ui->groupBox_5);
 }
 

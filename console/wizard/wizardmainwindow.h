@@ -157,19 +157,48 @@ public:
     void on_doubleSpinBox_11_valueChanged(const QString &);
     void on_spinBox_12_valueChanged(const QString &);
 
+    // The one-motor form's run pages behind its trial buttons, connected beside that form.
+    void on_pushButton_58_clicked();
+    void on_pushButton_35_clicked();
+    void on_pushButton_36_clicked();
+    void on_pushButton_31_clicked();
+    void on_pushButton_32_clicked();
+    void on_pushButton_33_clicked();
+    void on_pushButton_34_clicked();
+    void on_doubleSpinBox_8_valueChanged(double);
+    void on_pushButton_60_clicked();
+    void on_pushButton_47_clicked();
+    void on_pushButton_50_clicked();
+    void on_pushButton_51_clicked();
+    void on_pushButton_43_clicked();
+    void on_pushButton_44_clicked();
+    void on_pushButton_45_clicked();
+    void on_pushButton_46_clicked();
+    void on_spinBox_10_valueChanged(const QString &);
+    void on_spinBox_11_valueChanged(const QString &);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     using Field = wizardreg::Field;
 
+    // runWizardCommand's codes.
+    enum WizardCommand { EnableOff = 0, EnableOn = 1, CurrentLoopTestMode = 2, ApplyWorkMode = 3,
+                         AngleZeroingMode = 4, CurrentLoopMode = 5, SpeedLoopMode = 6, PositionLoopMode = 7 };
+    // The pages whose enable switch runs the motor.
+    enum TestPageId { CurrentTestPage = 4, AngleZeroingPage = 5, SpeedTrialPage = 6, CurrentRunPage,
+                      PositionRunPage };
     // The enable switch of a test page, the buttons that leave the page while the motor runs,
-    // and the check buttons that work only while it runs.
+    // the check buttons that work only while it runs, the work mode the switch selects first
+    // and the set-value sources that mode takes from the host.
     struct TestPage
     {
         QPushButton *toggle = nullptr;
         QList<QPushButton *> navigation;
         QList<QPushButton *> checks;
+        WizardCommand workMode = EnableOff;
+        QList<Field> hostSources;
     };
     // A motor field of step 1 and its copy on the confirmation page.
     struct MotorField
@@ -187,7 +216,7 @@ private:
         QVector<QPair<QDoubleSpinBox *, Field>> testCurrents;
         QVector<QPair<QSpinBox *, Field>> trialSpeeds;
         QMap<int, QList<QLineEdit *>> readOuts;
-        QMap<int, TestPage> testPages; // by step 4, 5, 6
+        QMap<int, TestPage> testPages; // by TestPageId
         QList<QPushButton *> hiddenButtons;
         QList<QPushButton *> disabledButtons;
         int wideWidth = 0; // the confirmation page's window width
@@ -228,6 +257,8 @@ private:
     TestPage testPage(int step) const { return m_form.testPages.value(step); }
     void prepareTestPage(int step);
     void toggleTestPage(int step);
+    // Puts the set value of `source` (current, speed or position) on the host's reference.
+    bool takeFromHost(Field source);
     void setTestRunning(const TestPage &page, bool running);
 
     // The check-run frame: false when the enable is off (the dialog then shows only that).

@@ -199,7 +199,7 @@ void WizardMainWindow::on_pushButton_8_clicked()
         writeRegister(testCurrent.second, wizardrules::tenthsText(test));
     }
 
-    prepareTestPage(4);
+    prepareTestPage(CurrentTestPage);
     showPage(ui->groupBox_4);
 }
 

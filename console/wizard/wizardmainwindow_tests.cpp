@@ -14,10 +14,6 @@ namespace {
 const QString kSwitchOn = QStringLiteral("开使能");
 const QString kSwitchOff = QStringLiteral("关使能");
 
-// runWizardCommand's codes.
-enum WizardCommand { EnableOff = 0, EnableOn = 1, CurrentLoopTestMode = 2, ApplyWorkMode = 3,
-                     AngleZeroingMode = 4, SpeedLoopMode = 6 };
-
 } // namespace
 
 // ---- commands ----
@@ -69,9 +65,9 @@ void WizardMainWindow::toggleTestPage(int step)
     const TestPage page = testPage(step);
     const QString text = page.toggle->text();
     if (text == kSwitchOn) {
-        if (step == 4)
-            writeRegister(Field::CurrentSource, QStringLiteral("4"));
-        sendWorkMode(step == 4 ? CurrentLoopTestMode : step == 5 ? AngleZeroingMode : SpeedLoopMode);
+        for (Field source : page.hostSources)
+            takeFromHost(source);
+        sendWorkMode(page.workMode);
         sendEnable(true);
         setTestRunning(page, true);
     } else if (text == kSwitchOff) {
@@ -80,9 +76,24 @@ void WizardMainWindow::toggleTestPage(int step)
     }
 }
 
-void WizardMainWindow::on_pushButton_17_clicked() { toggleTestPage(4); }
-void WizardMainWindow::on_pushButton_24_clicked() { toggleTestPage(5); }
-void WizardMainWindow::on_pushButton_41_clicked() { toggleTestPage(6); }
+bool WizardMainWindow::takeFromHost(Field source)
+{
+    switch (source) {
+    case Field::CurrentSource:
+        return writeRegister(source, QStringLiteral("4"));
+    case Field::SpeedSource:
+        // Only the last digit selects the speed reference; the others stay.
+        return writeRegister(source, wizardrules::speedSourceText(tableText(source), QStringLiteral("4")));
+    case Field::PositionSource:
+        return writeRegister(source, QStringLiteral("2"));
+    default:
+        return false;
+    }
+}
+
+void WizardMainWindow::on_pushButton_17_clicked() { toggleTestPage(CurrentTestPage); }
+void WizardMainWindow::on_pushButton_24_clicked() { toggleTestPage(AngleZeroingPage); }
+void WizardMainWindow::on_pushButton_41_clicked() { toggleTestPage(SpeedTrialPage); }
 
 // ---- set values applied during a test ----
 
@@ -115,13 +126,12 @@ void WizardMainWindow::on_pushButton_21_clicked()
     if (guardRefuses())
         return;
     sendWorkMode(SpeedLoopMode);
-    writeRegister(Field::SpeedSource,
-                  wizardrules::speedSourceText(tableText(Field::SpeedSource), QStringLiteral("4")));
+    takeFromHost(Field::SpeedSource);
     for (const auto &trialSpeed : qAsConst(m_form.trialSpeeds)) {
         trialSpeed.first->setValue(50);
         writeRegister(trialSpeed.second, QStringLiteral("50"));
     }
-    prepareTestPage(6);
+    prepareTestPage(SpeedTrialPage);
     showPage(ui->groupBox_7);
 }
 

@@ -3,8 +3,7 @@
 // recording stand-ins behind the monitor's and wizard's link interfaces. The drive's values
 // reach the table and the interfaces; a silent drive breaks the link and its return mends it.
 
-#include "hubprogram.h"
-#include "simprocess.h"
+#include "consoleonhub.h"
 
 #include "../link/recordinglinks.h"
 
@@ -25,17 +24,9 @@ namespace {
 constexpr int kWait = 30000;
 const QString kTable = QStringLiteral("GeneralServoParameter-KMR15D72-1_7.xls");
 
-class Boxes : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &text) override { texts << text; }
-    void information(const QString &, const QString &text) override { texts << text; }
-    void error(const QString &, const QString &text) override { texts << text; }
-    QStringList texts;
-};
 } // namespace
 
-class TstE2eSinglePoll : public QObject
+class TstE2eSinglePoll : public QObject, public DriveOnHub
 {
     Q_OBJECT
 private slots:
@@ -53,15 +44,11 @@ private:
         QStandardItem *item = row < 0 ? nullptr : m_window->m_readOnlyModel->item(row, 2);
         return item ? item->text() : QString();
     }
-    QString reg(const QString &address) { return m_sim->values(QStringLiteral("get ") + address).value(0).toUpper(); }
 
-    std::unique_ptr<SimProcess> m_sim;
-    std::unique_ptr<QProcess> m_hub;
     std::unique_ptr<MainWindow> m_window;
     RecordingMonitor m_monitor;
     RecordingWizard m_wizard;
-    Boxes m_boxes;
-    QString m_serverName;
+    RecordedBoxes m_boxes;
 };
 
 void TstE2eSinglePoll::initTestCase()
@@ -72,17 +59,7 @@ void TstE2eSinglePoll::initTestCase()
 
 void TstE2eSinglePoll::init()
 {
-    m_sim = std::make_unique<SimProcess>();
-    QVERIFY2(m_sim->start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
-                          {QStringLiteral("--edition"), QStringLiteral("single"), QStringLiteral("--mode"),
-                           QStringLiteral("ascii"), QStringLiteral("--station"), QStringLiteral("01"),
-                           QStringLiteral("--static")},
-                          QDir::currentPath() + QStringLiteral("/sim")),
-             qPrintable(m_sim->output()));
-    m_hub = std::make_unique<QProcess>();
-    QByteArray said;
-    QVERIFY(hubprogram::start(*m_hub, m_sim->link(), &said, &m_serverName, kWait));
-
+    start({QStringLiteral("--static")}, kWait);
     g_485Address = QStringLiteral("01");
     m_monitor.calls.clear();
     m_wizard.calls.clear();
@@ -91,27 +68,22 @@ void TstE2eSinglePoll::init()
     m_window->setMessageSink(&m_boxes);
     m_window->m_monitorLink = &m_monitor;
     m_window->m_wizardLink = &m_wizard;
-    m_window->m_serverName = m_serverName;
+    m_window->m_serverName = serverName;
     m_window->createHubLink();
     m_window->on_openSerial_clicked();
 }
 
 void TstE2eSinglePoll::cleanup()
 {
-    if (QTest::currentTestFailed() && m_hub)
-        qWarning().noquote() << "drive-hub output:\n" << QString::fromLocal8Bit(m_hub->readAllStandardError()).right(6000);
     m_window.reset();
-    if (m_hub)
-        hubprogram::stop(*m_hub);
-    m_hub.reset();
-    m_sim.reset();
+    stop();
 }
 
 void TstE2eSinglePoll::polledValuesReachTheMonitorLink()
 {
     QSignalSpy updates(m_window.get(), &MainWindow::emitSignals);
-    QCOMPARE(m_sim->command(QStringLiteral("set 129E 0064")), QStringLiteral("ok"));
-    QCOMPARE(m_sim->command(QStringLiteral("set 12A3 0028")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 129E 0064")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 12A3 0028")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QStringLiteral("129E")), QStringLiteral("100"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QStringLiteral("12A3")), QStringLiteral("40"), kWait);
@@ -137,11 +109,11 @@ void TstE2eSinglePoll::polledValuesReachTheMonitorLink()
 void TstE2eSinglePoll::silentDriveBreaksTheLinkAndComesBack()
 {
     QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), kWait);
-    QCOMPARE(m_sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯超时"), kWait);
-    QCOMPARE(m_sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), kWait);
-    QCOMPARE(m_sim->command(QStringLiteral("set 129E 0037")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 129E 0037")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QStringLiteral("129E")), QStringLiteral("55"), kWait);
     QVERIFY2(m_boxes.texts.isEmpty(), qPrintable(m_boxes.texts.join(" | ")));
 }

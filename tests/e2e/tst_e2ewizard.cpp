@@ -4,48 +4,38 @@
 // drive's registers, and the checks judge the drive's live values. Built once per console:
 // the two-motor drive and the one-motor drive each have their own run.
 
-#include "hubprogram.h"
-#include "simprocess.h"
+#include "consoleonhub.h"
 
-#include "edition.h"
+#include "formfonts.h"
 #include "timer5command.h"
-#include "linkglobals.h"
-#include "mainmainwindow.h"
-#include "mainwindow.h"
-#include "mainwindow1.h"
-#include "tablemessagesink.h"
 #include "wizardmainwindow.h"
 #include "wizardtestdialog.h"
 #include "ui_wizardmainwindow.h"
 #include "ui_wizardtestdialog.h"
+#include "../textfit/textfit.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
-#include <QProcess>
-#include <QSettings>
 #include <QSpinBox>
 #include <QTimer>
 #include <QtTest>
 
-#include <memory>
-
 namespace {
 
 constexpr int kWait = 20000;
+const QString kSaved = QStringLiteral("保存成功！已配置的参数重上后仍然有效。");
 
-bool oneMotor()
+// The running console's register of a wizard field.
+QString field(wizardreg::Field f)
 {
-    return &Edition::current() == &Edition::singleAxis();
-}
-
-// Whether this console's link sends the command of `code` (enable, work mode, EEPROM save).
-bool linkSends(int code)
-{
-    return Edition::current().link.pendingCommandByCode(code) != nullptr;
+    return Edition::current().wizardRegisters.value(f);
 }
 
 // Answers every question box with "是" while it lives.
@@ -70,19 +60,9 @@ private:
     QTimer m_timer;
 };
 
-// The link's boxes, recorded instead of shown: a commissioning run shows none.
-class LinkBoxes : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &text) override { texts << text; }
-    void information(const QString &, const QString &text) override { texts << text; }
-    void error(const QString &, const QString &text) override { texts << text; }
-    QStringList texts;
-};
-
 } // namespace
 
-class TstE2eWizard : public QObject
+class TstE2eWizard : public QObject, public ConsoleOnHub
 {
     Q_OBJECT
 private slots:
@@ -91,32 +71,31 @@ private slots:
     void cleanup();
     void commissionFromStartToSave();
     void closingDuringATestSwitchesTheDriveOff();
-    void commissionOneMotorFromStartToSave();
 
 private:
-    bool startHub();
-    void startConsole();
-    // The drive's register as four hex digits.
-    QString reg(const QString &address) { return m_sim->command(QStringLiteral("get ") + address).mid(3); }
-    void expectRegisters(const QStringList &pairs); // "ADDR=VALUE"
+    void commissionTwoMotors();
+    void commissionOneMotor();
+    // Step 2 with 5 A rated, 10 A most, 9.5 A overload for 60 s, written in tenths.
+    void stepTwoCurrents();
+    // Step 7 to the position loop and the three loop pages, with the drive's registers checked.
+    void workModeAndLoopPages();
+    // The confirmation shows what the drive now holds, wide.
+    void confirmation();
+    // The save: the drive's echo brings the saved notice, and the drive's EEPROM holds `saved`.
+    void saveAndClose(const QStringList &saved);
+    void expectRegisters(const QStringList &pairs) { ConsoleOnHub::expectRegisters(pairs, boxes.texts, kWait); }
     void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
     int readOut(QLineEdit *e) { return qRound(e->text().toDouble()); }
     // The check dialog's lines after a check button, empty when it shows "检测正常".
     QStringList check(QPushButton *button);
     void switchTest(QPushButton *toggle, const QString &enable);
 
-    MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
     WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
     Ui::WizardMainWindow *ui() const { return wizard()->ui; }
     // A widget only the two-motor form has.
     template <typename T> T *right(const char *name) const { return wizard()->findChild<T *>(name); }
 
-    std::unique_ptr<SimProcess> m_sim;
-    std::unique_ptr<QProcess> m_hub;
-    std::unique_ptr<MainMainWindow> m_shell;
-    QString m_serverName;
     QString m_eepromFile;
-    LinkBoxes m_boxes;
 };
 
 void TstE2eWizard::initTestCase()
@@ -129,55 +108,15 @@ void TstE2eWizard::init()
 {
     m_eepromFile = QDir::currentPath() + QStringLiteral("/eeprom.txt");
     QFile::remove(m_eepromFile);
-    m_sim = std::make_unique<SimProcess>();
-    QStringList args = {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
-                        QStringLiteral("01"), QStringLiteral("--eeprom"), m_eepromFile};
-    if (oneMotor())
-        args << QStringLiteral("--edition") << QStringLiteral("single");
-    QVERIFY(m_sim->start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), args, QDir::currentPath() + QStringLiteral("/sim")));
-    QVERIFY(startHub());
-    startConsole();
+    start({QStringLiteral("--eeprom"), m_eepromFile}, kWait);
+    startConsole(kWait);
+    shell->showSubWindow(1, wizard());
+    QVERIFY(wizard()->isVisible());
 }
 
 void TstE2eWizard::cleanup()
 {
-    if (QTest::currentTestFailed() && m_hub)
-        qWarning().noquote() << "drive-hub output:\n" << QString::fromLocal8Bit(m_hub->readAllStandardError()).right(6000);
-    m_shell.reset();
-    if (m_hub)
-        hubprogram::stop(*m_hub);
-    m_hub.reset();
-    m_sim.reset();
-}
-
-bool TstE2eWizard::startHub()
-{
-    m_hub = std::make_unique<QProcess>();
-    QByteArray said;
-    return hubprogram::start(*m_hub, m_sim->link(), &said, &m_serverName, kWait);
-}
-
-void TstE2eWizard::startConsole()
-{
-    g_485Address = QStringLiteral("01");
-    m_shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("00"),
-                                               m_serverName, Edition::current().defaultTableFile);
-    m_shell->m_startTimer->stop(); // it would arm the start-up read again
-    m_shell->m_monitor->m_startupReadState = 10; // the table is the drive's: no start-up read
-    m_boxes.texts.clear();
-    table()->setMessageSink(&m_boxes);
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
-    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯正常"), kWait);
-    m_shell->showSubWindow(1, wizard());
-    QVERIFY(wizard()->isVisible());
-}
-
-void TstE2eWizard::expectRegisters(const QStringList &pairs)
-{
-    for (const QString &p : pairs)
-        QTRY_COMPARE_WITH_TIMEOUT(reg(p.section('=', 0, 0)) + QLatin1Char(' ') + m_boxes.texts.join('|'),
-                                  p.section('=', 1) + QLatin1Char(' '), kWait);
+    stopConsole();
 }
 
 QStringList TstE2eWizard::check(QPushButton *button)
@@ -196,7 +135,7 @@ QStringList TstE2eWizard::check(QPushButton *button)
 
 void TstE2eWizard::switchTest(QPushButton *toggle, const QString &enable)
 {
-    const QString startMode = Edition::current().wizardRegisters.value(wizardreg::Field::StartMode);
+    const QString startMode = field(wizardreg::Field::StartMode);
     click(toggle);
     expectRegisters({startMode + QLatin1Char('=') + enable});
     // The console's table follows once the drive's echo has confirmed the command.
@@ -204,11 +143,106 @@ void TstE2eWizard::switchTest(QPushButton *toggle, const QString &enable)
                               enable == QLatin1String("000A") ? QStringLiteral("10") : QStringLiteral("1"), kWait);
 }
 
+void TstE2eWizard::stepTwoCurrents()
+{
+    using F = wizardreg::Field;
+    ui()->doubleSpinBox_6->setValue(5.0);
+    ui()->doubleSpinBox_3->setValue(10.0);
+    ui()->doubleSpinBox_4->setValue(9.5);
+    ui()->spinBox_17->setValue(60);
+    click(ui()->pushButton_5);
+    expectRegisters({field(F::RatedCurrent) + "=0032", field(F::MaxCurrent) + "=0064",
+                     field(F::OverloadCurrent) + "=005F", field(F::OverloadTime) + "=003C"});
+}
+
+void TstE2eWizard::workModeAndLoopPages()
+{
+    using F = wizardreg::Field;
+    click(ui()->pushButton_38);
+    QCOMPARE(ui()->groupBox_16->isVisible(), true);
+    ui()->comboBox_8->setCurrentText("0: 位置环");
+    click(ui()->pushButton_72);
+    expectRegisters({field(F::WorkMode) + "=0000"});
+    click(ui()->pushButton_63);
+    QCOMPARE(ui()->comboBox_7->currentText(), QString("4: 上位机给定"));
+    ui()->comboBox_7->setCurrentText("1: 外部模拟给定");
+    click(ui()->pushButton_67);
+    expectRegisters({field(F::CurrentSource) + "=0001"});
+    click(ui()->pushButton_61);
+    ui()->comboBox_11->setCurrentText("1: 外部模拟给定");
+    ui()->spinBox_26->setValue(2000);
+    ui()->spinBox_27->setFocus();
+    ui()->spinBox_27->selectAll();
+    QTest::keyClicks(ui()->spinBox_27, "1500");
+    QTest::keyClick(ui()->spinBox_27, Qt::Key_Return);
+    click(ui()->pushButton_68);
+    expectRegisters({field(F::SpeedSource) + "=0001", field(F::Acceleration) + "=07D0",
+                     field(F::Deceleration) + "=05DC"});
+    click(ui()->pushButton_62);
+    ui()->comboBox_12->setCurrentText("1: 方向+脉冲(增量式位置环)");
+    ui()->spinBox_29->setValue(3);
+    ui()->spinBox_28->setValue(2);
+    ui()->spinBox_30->setValue(20);
+    click(ui()->pushButton_70);
+    expectRegisters({field(F::PositionSource) + "=0001", field(F::GearNumerator) + "=0003",
+                     field(F::GearDenominator) + "=0002", field(F::PositionWindow) + "=0014"});
+}
+
+void TstE2eWizard::confirmation()
+{
+    click(ui()->pushButton_54);
+    QCOMPARE(ui()->doubleSpinBox_9->value(), 5.0);
+    QCOMPARE(ui()->doubleSpinBox_5->value(), 10.0);
+    QCOMPARE(ui()->doubleSpinBox_10->value(), 9.5);
+    QCOMPARE(ui()->spinBox_7->value(), 2000);
+    QCOMPARE(ui()->comboBox_4->currentText(), QString("3: 旋变编码器"));
+    QCOMPARE(ui()->comboBox_5->currentText(), QString("0: 位置环"));
+    QCOMPARE(ui()->comboBox_6->currentText(), QString("1: 外部模拟给定"));
+    QCOMPARE(ui()->comboBox_9->currentText(), QString("1: 外部模拟给定"));
+    QCOMPARE(ui()->comboBox_10->currentText(), QString("1: 方向+脉冲(增量式位置环)"));
+    QCOMPARE(ui()->spinBox_22->value(), 1500);
+    QCOMPARE(ui()->spinBox_23->value(), 3);
+    QCOMPARE(ui()->spinBox_25->value(), 20);
+    QCOMPARE(wizard()->width(), oneMotor() ? 895 : 910);
+    // The drive's values fit their fields and no label is cut.
+    const QStringList cut = textfit::cutTexts(wizard());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
+
+    const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
+    QDir().mkpath(dir);
+    QVERIFY(wizard()->grab().save(dir + QStringLiteral("/confirmation.png")));
+    QCOMPARE(boxes.texts, QStringList());
+}
+
+void TstE2eWizard::saveAndClose(const QStringList &saved)
+{
+    click(ui()->pushButton_52);
+    QCOMPARE(ui()->groupBox_10->isVisible(), true);
+    click(ui()->pushButton_30);
+    QTRY_VERIFY_WITH_TIMEOUT(wizard()->m_wizard1Dialog->isVisible(), kWait);
+    QCOMPARE(wizard()->m_wizard1Dialog->findChild<QLabel *>("label")->text(), kSaved);
+    for (const QString &p : saved)
+        QCOMPARE(sim->command("eeprom " + p.section('=', 0, 0)), "ok " + p.section('=', 1));
+    QVERIFY(QFileInfo(m_eepromFile).size() > 0);
+    QCOMPARE(boxes.texts, QStringList());
+    click(ui()->pushButton_28);
+    QVERIFY(!wizard()->isVisible());
+    QVERIFY(!table()->m_wizardActive);
+    QCOMPARE(reg(field(wizardreg::Field::StartMode)), QString("0001"));
+}
+
+// A technician commissions the console's drive from the start page to the EEPROM save.
 void TstE2eWizard::commissionFromStartToSave()
 {
-    if (oneMotor())
-        QSKIP("the two-motor drive's run");
     YesToQuestions yes;
+    if (oneMotor())
+        commissionOneMotor();
+    else
+        commissionTwoMotors();
+}
+
+void TstE2eWizard::commissionTwoMotors()
+{
     click(ui()->pushButton_11);
     QVERIFY(table()->m_wizardActive);
     expectRegisters({"105A=0001"});
@@ -229,13 +263,7 @@ void TstE2eWizard::commissionFromStartToSave()
     expectRegisters({"1070=0003", "106E=1388", "11FA=1000", "107F=0004", "107C=0004", "1080=0002", "1015=0003",
                      "10FD=0064", "1103=0064", "10CC=000A", "10D6=0014"});
 
-    // Step 2: currents in tenths.
-    ui()->doubleSpinBox_6->setValue(5.0);
-    ui()->doubleSpinBox_3->setValue(10.0);
-    ui()->doubleSpinBox_4->setValue(9.5);
-    ui()->spinBox_17->setValue(60);
-    click(ui()->pushButton_5);
-    expectRegisters({"105E=0032", "106B=0064", "105D=005F", "105F=003C"});
+    stepTwoCurrents();
 
     // Step 3: speeds; the test currents become half the rated current.
     ui()->spinBox_5->setValue(1500);
@@ -246,9 +274,9 @@ void TstE2eWizard::commissionFromStartToSave()
 
     // Step 4: the current-loop test at 20 Hz. The drive's test mode is set here as the
     // operation-mode dialog writes it.
-    QCOMPARE(m_sim->command("set 101C 0006"), QString("ok"));
+    QCOMPARE(sim->command("set 101C 0006"), QString("ok"));
 
-    QCOMPARE(m_sim->command("set 105B 0014"), QString("ok"));
+    QCOMPARE(sim->command("set 105B 0014"), QString("ok"));
     QVERIFY(table()->m_parameterTable.setValueText("105B", "20"));
     switchTest(ui()->pushButton_17, "000A");
     expectRegisters({"1061=0004"});
@@ -261,12 +289,12 @@ void TstE2eWizard::commissionFromStartToSave()
     QCOMPARE(check(ui()->pushButton_19), QStringList());
     QCOMPARE(check(right<QPushButton>("pushButton_29")), QStringList());
     // A motor with twice the pole pairs entered turns at half the speed: the check says so.
-    QCOMPARE(m_sim->command("poles 4 8"), QString("ok"));
+    QCOMPARE(sim->command("poles 4 8"), QString("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(readOut(right<QLineEdit>("lineEdit_21")) - 150) <= 3, kWait);
     QCOMPARE(check(right<QPushButton>("pushButton_29")),
              QStringList{"转速波动很大，请检查输入的电机极对数是否与电机参数匹配"});
     QCOMPARE(check(ui()->pushButton_19), QStringList());
-    QCOMPARE(m_sim->command("poles 4 4"), QString("ok"));
+    QCOMPARE(sim->command("poles 4 4"), QString("ok"));
     // A new right test current is applied while the test runs.
     right<QDoubleSpinBox>("doubleSpinBox_11")->setValue(3.0);
     click(right<QPushButton>("pushButton_27"));
@@ -276,7 +304,7 @@ void TstE2eWizard::commissionFromStartToSave()
 
     // Step 5: angle zeroing holds the rated current.
     click(ui()->pushButton_14);
-    QCOMPARE(m_sim->command("set 101C 0007"), QString("ok"));
+    QCOMPARE(sim->command("set 101C 0007"), QString("ok"));
 
     switchTest(ui()->pushButton_24, "000A");
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(ui()->lineEdit_3->text().toDouble() - 5.0) <= 0.3, kWait);
@@ -288,7 +316,7 @@ void TstE2eWizard::commissionFromStartToSave()
     // Step 6: the speed-loop trial from the host reference at 50 r/min, then 500.
     click(ui()->pushButton_21);
     expectRegisters({"1083=0004", "100D=0032", "10E5=0032"});
-    QCOMPARE(m_sim->command("set 101C 0001"), QString("ok"));
+    QCOMPARE(sim->command("set 101C 0001"), QString("ok"));
     switchTest(ui()->pushButton_41, "000A");
     ui()->spinBox_9->setValue(500);
     click(ui()->pushButton_49);
@@ -299,87 +327,16 @@ void TstE2eWizard::commissionFromStartToSave()
     QCOMPARE(check(right<QPushButton>("pushButton_77")), QStringList());
     switchTest(ui()->pushButton_41, "0001");
 
-    // Step 7 and the loop pages.
-    click(ui()->pushButton_38);
-    QCOMPARE(ui()->groupBox_16->isVisible(), true);
-    ui()->comboBox_8->setCurrentIndex(0);
-    ui()->comboBox_8->setCurrentText("0: 位置环");
-    click(ui()->pushButton_72);
-    expectRegisters({"101C=0000"});
-    click(ui()->pushButton_63);
-    QCOMPARE(ui()->comboBox_7->currentText(), QString("4: 上位机给定"));
-    ui()->comboBox_7->setCurrentText("1: 外部模拟给定");
-    click(ui()->pushButton_67);
-    expectRegisters({"1061=0001"});
-    click(ui()->pushButton_61);
-    ui()->comboBox_11->setCurrentText("1: 外部模拟给定");
-    ui()->spinBox_26->setValue(2000);
-    ui()->spinBox_27->setFocus();
-    ui()->spinBox_27->selectAll();
-    QTest::keyClicks(ui()->spinBox_27, "1500");
-    QTest::keyClick(ui()->spinBox_27, Qt::Key_Return);
-    click(ui()->pushButton_68);
-    expectRegisters({"1083=0001", "1084=07D0", "11C8=05DC"});
-    click(ui()->pushButton_62);
-    ui()->comboBox_12->setCurrentText("1: 方向+脉冲(增量式位置环)");
-    ui()->spinBox_29->setValue(3);
-    ui()->spinBox_28->setValue(2);
-    ui()->spinBox_30->setValue(20);
-    click(ui()->pushButton_70);
-    expectRegisters({"109A=0001", "109C=0003", "109F=0002", "10A8=0014"});
-
-    // Confirmation shows what the drive now holds.
-    click(ui()->pushButton_54);
-    QCOMPARE(ui()->doubleSpinBox_9->value(), 5.0);
-    QCOMPARE(ui()->doubleSpinBox_10->value(), 9.5);
-    QCOMPARE(ui()->spinBox_7->value(), 2000);
-    QCOMPARE(ui()->comboBox_4->currentText(), QString("3: 旋变编码器"));
-    QCOMPARE(ui()->comboBox_5->currentText(), QString("0: 位置环"));
-    QCOMPARE(ui()->comboBox_6->currentText(), QString("1: 外部模拟给定"));
-    QCOMPARE(ui()->comboBox_9->currentText(), QString("1: 外部模拟给定"));
-    QCOMPARE(ui()->comboBox_10->currentText(), QString("1: 方向+脉冲(增量式位置环)"));
-    QCOMPARE(ui()->spinBox_22->value(), 1500);
+    workModeAndLoopPages();
+    confirmation();
     QCOMPARE(right<QSpinBox>("spinBox_37")->value(), 100);
-    QCOMPARE(wizard()->width(), 910);
-
-    // Save: the drive writes its EEPROM, then the wizard's notice shows.
-    click(ui()->pushButton_52);
-    click(ui()->pushButton_30);
-    QTRY_VERIFY_WITH_TIMEOUT(wizard()->m_wizard1Dialog->isVisible(), kWait);
-    QCOMPARE(m_sim->command("eeprom 106E"), QString("ok 1388"));
-    QCOMPARE(m_sim->command("eeprom 10A8"), QString("ok 0014"));
-    QVERIFY(QFileInfo(m_eepromFile).size() > 0);
-    click(ui()->pushButton_28);
-    QVERIFY(!wizard()->isVisible());
-    QVERIFY(!table()->m_wizardActive);
-    QCOMPARE(reg("105A"), QString("0001"));
-}
-
-void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
-{
-    if (!linkSends(EnableOnCommand))
-        QSKIP("this console's link sends no enable command yet");
-    YesToQuestions yes;
-    click(ui()->pushButton_11);
-    click(ui()->pushButton_2);
-    click(ui()->pushButton_5);
-    click(ui()->pushButton_8);
-    switchTest(ui()->pushButton_17, "000A");
-    // A table read is running: other actions are refused, the enable still goes off.
-    table()->m_isReadingTable = true;
-    m_shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder).at(8)->close();
-    QVERIFY(!wizard()->isVisible());
-    expectRegisters({Edition::current().wizardRegisters.value(wizardreg::Field::StartMode) + "=0001"});
-    table()->m_isReadingTable = false;
+    saveAndClose({"106E=1388", "10A8=0014"});
 }
 
 // The one-motor drive: every page's fields land in its registers; the tests of steps 4 to 6
 // run the motor and judge its live values; the save ends in the drive's EEPROM file.
-void TstE2eWizard::commissionOneMotorFromStartToSave()
+void TstE2eWizard::commissionOneMotor()
 {
-    if (!oneMotor())
-        QSKIP("the one-motor drive's run");
-    YesToQuestions yes;
     click(ui()->pushButton_11);
     QVERIFY(table()->m_wizardActive);
     QCOMPARE(wizard()->size(), QSize(590, 405));
@@ -395,13 +352,7 @@ void TstE2eWizard::commissionOneMotorFromStartToSave()
     click(ui()->pushButton_2);
     expectRegisters({"10C5=0013", "10C6=1388", "10C8=0004", "10C9=0002", "10CE=FF9C", "10CC=000A"});
 
-    // Step 2: currents in tenths.
-    ui()->doubleSpinBox_6->setValue(5.0);
-    ui()->doubleSpinBox_3->setValue(10.0);
-    ui()->doubleSpinBox_4->setValue(9.5);
-    ui()->spinBox_17->setValue(60);
-    click(ui()->pushButton_5);
-    expectRegisters({"1005=0032", "1004=0064", "1003=005F", "1006=003C"});
+    stepTwoCurrents();
 
     // Step 3: speeds; the test current becomes half the rated current.
     ui()->spinBox_5->setValue(1500);
@@ -411,121 +362,87 @@ void TstE2eWizard::commissionOneMotorFromStartToSave()
     QCOMPARE(ui()->doubleSpinBox_7->value(), 2.5);
     QCOMPARE(ui()->groupBox_4->isVisible(), true);
 
-    if (linkSends(EnableOnCommand)) {
-        // Step 4: the current-loop test at 20 Hz on 4 pole pairs: 300 r/min.
-        QCOMPARE(m_sim->command("set 1280 0014"), QString("ok"));
-        QVERIFY(table()->m_parameterTable.setValueText("1280", "20"));
-        switchTest(ui()->pushButton_17, "000A");
-        expectRegisters({"1027=0004", "1000=0006"});
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(readOut(ui()->lineEdit_2) - 300) <= 3, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(ui()->lineEdit->text().toDouble() - 2.5) <= 0.3, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(ui()->lineEdit_11->text(), QString("0000"), kWait);
-        QCOMPARE(check(ui()->pushButton_19), QStringList());
-        // A motor with twice the pole pairs entered turns at half the speed: the check says so.
-        QCOMPARE(m_sim->command("poles 8"), QString("ok"));
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(readOut(ui()->lineEdit_2) - 150) <= 3, kWait);
-        QCOMPARE(check(ui()->pushButton_19), QStringList{"转速波动很大，请检查输入的电机极对数是否与电机参数匹配"});
-        QCOMPARE(m_sim->command("poles 4"), QString("ok"));
-        switchTest(ui()->pushButton_17, "0001");
-    } else {
-        // Without the enable command the check says only that the motor is off.
-        QVERIFY(table()->m_parameterTable.setValueText("1012", "1"));
-        QCOMPARE(check(ui()->pushButton_19), QStringList{"当前未开启使能，请开启使能之后重试！"});
-    }
+    // Step 4: the current-loop test at 20 Hz on 4 pole pairs: 300 r/min.
+    QCOMPARE(sim->command("set 1280 0014"), QString("ok"));
+    QVERIFY(table()->m_parameterTable.setValueText("1280", "20"));
+    switchTest(ui()->pushButton_17, "000A");
+    expectRegisters({"1027=0004", "1000=0006"});
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(readOut(ui()->lineEdit_2) - 300) <= 3, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(ui()->lineEdit->text().toDouble() - 2.5) <= 0.3, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(ui()->lineEdit_11->text(), QString("0000"), kWait);
+    QCOMPARE(check(ui()->pushButton_19), QStringList());
+    // A motor with twice the pole pairs entered turns at half the speed: the check says so.
+    QCOMPARE(sim->command("poles 8"), QString("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(readOut(ui()->lineEdit_2) - 150) <= 3, kWait);
+    QCOMPARE(check(ui()->pushButton_19), QStringList{"转速波动很大，请检查输入的电机极对数是否与电机参数匹配"});
+    QCOMPARE(sim->command("poles 4"), QString("ok"));
+    // A new test current is applied while the test runs.
+    ui()->doubleSpinBox_7->setValue(3.0);
+    click(ui()->pushButton_18);
+    expectRegisters({"12B1=001E"});
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(ui()->lineEdit->text().toDouble() - 3.0) <= 0.3, kWait);
+    switchTest(ui()->pushButton_17, "0001");
+    // With the motor off the check says only that.
+    QCOMPARE(check(ui()->pushButton_19), QStringList{"当前未开启使能，请开启使能之后重试！"});
 
     // Step 5: angle zeroing holds the rated current.
     click(ui()->pushButton_14);
     QCOMPARE(ui()->groupBox_5->isVisible(), true);
-    if (linkSends(EnableOnCommand)) {
-        switchTest(ui()->pushButton_24, "000A");
-        expectRegisters({"1000=0007"});
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(ui()->lineEdit_3->text().toDouble() - 5.0) <= 0.3, kWait);
-        QCOMPARE(check(ui()->pushButton_26), QStringList());
-        switchTest(ui()->pushButton_24, "0001");
-    }
+    switchTest(ui()->pushButton_24, "000A");
+    expectRegisters({"1000=0007"});
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(ui()->lineEdit_3->text().toDouble() - 5.0) <= 0.3, kWait);
+    QCOMPARE(check(ui()->pushButton_26), QStringList());
+    switchTest(ui()->pushButton_24, "0001");
 
-    // Step 6: the speed-loop trial from the host reference at 50 r/min.
-    QCOMPARE(m_sim->command("set 1044 0001"), QString("ok"));
+    // Step 6: the speed-loop trial from the host reference at 50 r/min, then 500.
+    QCOMPARE(sim->command("set 1044 0001"), QString("ok"));
     QVERIFY(table()->m_parameterTable.setValueText("1044", "0001"));
     click(ui()->pushButton_21);
     expectRegisters({"1044=0004", "12B0=0032"});
     QVERIFY(!ui()->pushButton_42->isEnabled());
-    if (linkSends(EnableOnCommand)) {
-        switchTest(ui()->pushButton_41, "000A");
-        expectRegisters({"1000=0001"});
-        QVERIFY(ui()->pushButton_42->isEnabled());
-        ui()->spinBox_9->setValue(500);
-        click(ui()->pushButton_49);
-        expectRegisters({"12B0=01F4"});
-        QTRY_VERIFY_WITH_TIMEOUT(qAbs(readOut(ui()->lineEdit_8) - 500) <= 5, kWait);
-        QCOMPARE(check(ui()->pushButton_42), QStringList());
-        switchTest(ui()->pushButton_41, "0001");
+    switchTest(ui()->pushButton_41, "000A");
+    expectRegisters({"1000=0001"});
+    QVERIFY(ui()->pushButton_42->isEnabled());
+    ui()->spinBox_9->setValue(500);
+    click(ui()->pushButton_49);
+    expectRegisters({"12B0=01F4"});
+    QTRY_VERIFY_WITH_TIMEOUT(qAbs(readOut(ui()->lineEdit_8) - 500) <= 5, kWait);
+    QCOMPARE(check(ui()->pushButton_42), QStringList());
+    switchTest(ui()->pushButton_41, "0001");
+
+    workModeAndLoopPages();
+    confirmation();
+    // The one-motor form's confirmation shows each chosen item whole.
+    for (QComboBox *box : ui()->groupBox_9->findChildren<QComboBox *>()) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.currentText = box->currentText();
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        QVERIFY2(box->fontMetrics().horizontalAdvance(box->currentText()) <= field.width(),
+                 qPrintable(box->objectName() + QLatin1Char(' ') + box->currentText()));
     }
-
-    // Step 7 and the loop pages.
-    click(ui()->pushButton_38);
-    QCOMPARE(ui()->groupBox_16->isVisible(), true);
-    ui()->comboBox_8->setCurrentText("0: 位置环");
-    click(ui()->pushButton_72);
-    expectRegisters({"1000=0000"});
-    click(ui()->pushButton_63);
-    QCOMPARE(ui()->comboBox_7->currentText(), QString("4: 上位机给定"));
-    ui()->comboBox_7->setCurrentText("1: 外部模拟给定");
-    click(ui()->pushButton_67);
-    expectRegisters({"1027=0001"});
-    click(ui()->pushButton_61);
-    ui()->comboBox_11->setCurrentText("1: 外部模拟给定");
-    ui()->spinBox_26->setValue(2000);
-    ui()->spinBox_27->setFocus();
-    ui()->spinBox_27->selectAll();
-    QTest::keyClicks(ui()->spinBox_27, "1500");
-    QTest::keyClick(ui()->spinBox_27, Qt::Key_Return);
-    click(ui()->pushButton_68);
-    expectRegisters({"1044=0001", "1048=07D0", "104A=05DC"});
-    click(ui()->pushButton_62);
-    ui()->comboBox_12->setCurrentText("1: 方向+脉冲(增量式位置环)");
-    ui()->spinBox_29->setValue(3);
-    ui()->spinBox_28->setValue(2);
-    ui()->spinBox_30->setValue(20);
-    click(ui()->pushButton_70);
-    expectRegisters({"1070=0001", "1071=0003", "1074=0002", "1076=0014"});
-
-    // Confirmation shows what the drive now holds, wide.
-    click(ui()->pushButton_54);
-    QCOMPARE(ui()->doubleSpinBox_9->value(), 5.0);
-    QCOMPARE(ui()->doubleSpinBox_5->value(), 10.0);
-    QCOMPARE(ui()->doubleSpinBox_10->value(), 9.5);
-    QCOMPARE(ui()->spinBox_7->value(), 2000);
     QCOMPARE(ui()->spinBox_3->value(), 5000);
     QCOMPARE(ui()->spinBox_18->value(), -100);
-    QCOMPARE(ui()->comboBox_4->currentText(), QString("3: 旋变编码器"));
     QCOMPARE(ui()->comboBox_3->currentText(), QString("1: 直流电机"));
-    QCOMPARE(ui()->comboBox_5->currentText(), QString("0: 位置环"));
-    QCOMPARE(ui()->comboBox_6->currentText(), QString("1: 外部模拟给定"));
-    QCOMPARE(ui()->comboBox_9->currentText(), QString("1: 外部模拟给定"));
-    QCOMPARE(ui()->comboBox_10->currentText(), QString("1: 方向+脉冲(增量式位置环)"));
-    QCOMPARE(ui()->spinBox_22->value(), 1500);
-    QCOMPARE(wizard()->width(), 895);
-    const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(dir);
-    QVERIFY(wizard()->grab().save(dir + QStringLiteral("/confirmation.png")));
-    QCOMPARE(m_boxes.texts, QStringList());
-
-    // Save: the drive writes its EEPROM, then the wizard's notice shows.
-    click(ui()->pushButton_52);
-    QCOMPARE(ui()->groupBox_10->isVisible(), true);
-    if (!linkSends(EepromSaveCommand))
-        QSKIP("this console's link sends no EEPROM save yet");
-    click(ui()->pushButton_30);
-    QTRY_VERIFY_WITH_TIMEOUT(wizard()->m_wizard1Dialog->isVisible(), kWait);
-    QCOMPARE(m_sim->command("eeprom 10C6"), QString("ok 1388"));
-    QCOMPARE(m_sim->command("eeprom 1076"), QString("ok 0014"));
-    QVERIFY(QFileInfo(m_eepromFile).size() > 0);
-    click(ui()->pushButton_28);
-    QVERIFY(!wizard()->isVisible());
-    QVERIFY(!table()->m_wizardActive);
-    QCOMPARE(reg("1012"), QString("0001"));
+    saveAndClose({"10C6=1388", "1076=0014"});
 }
 
-QTEST_MAIN(TstE2eWizard)
+void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
+{
+    YesToQuestions yes;
+    click(ui()->pushButton_11);
+    click(ui()->pushButton_2);
+    click(ui()->pushButton_5);
+    click(ui()->pushButton_8);
+    switchTest(ui()->pushButton_17, "000A");
+    // A table read is running: other actions are refused, the enable still goes off.
+    table()->m_isReadingTable = true;
+    shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder).at(8)->close();
+    QVERIFY(!wizard()->isVisible());
+    expectRegisters({field(wizardreg::Field::StartMode) + "=0001"});
+    table()->m_isReadingTable = false;
+}
+
+TEXTFIT_MAIN(TstE2eWizard)
 #include "tst_e2ewizard.moc"

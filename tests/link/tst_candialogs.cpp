@@ -6,6 +6,7 @@
 #include "hubwritetest.h"
 #include "wizard_can2dialog.h"
 #include "wizard_candialog.h"
+#include "../support/whenmodal.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,25 +19,6 @@
 
 #include <functional>
 #include <memory>
-
-namespace {
-
-// Runs `step` once `dialog` is the modal window on screen (it runs inside the dialog's loop).
-void whenModal(QWidget *dialog, std::function<void()> step)
-{
-    auto *poll = new QTimer(dialog);
-    poll->setInterval(5);
-    QObject::connect(poll, &QTimer::timeout, dialog, [poll, dialog, step] {
-        if (!dialog->isVisible() || QApplication::activeModalWidget() != dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        step();
-    });
-    poll->start();
-}
-
-} // namespace
 
 class TestCanDialogs : public HubWriteTest
 {

@@ -17,9 +17,6 @@ class TestWizardFlow : public WizardFixture
     Q_OBJECT
 
 private slots:
-    void initTestCase() { linkShippedTables(); }
-    void init() { startShell(); }
-    void cleanup() { stopShell(); }
 
     void transitions_data();
     void transitions();
@@ -236,17 +233,11 @@ void TestWizardFlow::liveValuesOnlyWhileRunning()
     QFETCH(QStringList, edits);
     table()->m_timer1->stop(); // only what the test passes
     wizard()->showLiveValue(kind, "idle");
-    for (QLineEdit *e : wizard()->findChildren<QLineEdit *>(QRegularExpression("^lineEdit")))
-        QVERIFY(e->text() != "idle");
+    QCOMPARE(readOutsShowing("idle"), QStringList());
     table()->m_wizardActive = true;
     wizard()->showLiveValue(kind, "42.5");
-    QStringList filled;
-    for (QLineEdit *e : wizard()->findChildren<QLineEdit *>(QRegularExpression("^lineEdit")))
-        if (e->text() == "42.5")
-            filled << e->objectName();
-    filled.sort();
     edits.sort();
-    QCOMPARE(filled, edits);
+    QCOMPARE(readOutsShowing("42.5"), edits);
 }
 
 // ---- motor, current and speed pages ----
@@ -710,11 +701,7 @@ void TestWizardFlow::checkRuns()
     QTest::mouseClick(b, Qt::LeftButton);
     WizardTestDialog *d = wizard()->m_wizardTestDialog;
     QVERIFY(d->isVisible());
-    QStringList shown;
-    for (QLabel *label : d->m_messageLabelMap)
-        if (!label->isHidden())
-            shown << label->text();
-    QCOMPARE(shown, lines);
+    QCOMPARE(checkLines(), lines);
     QCOMPARE(!d->ui->label_6->isHidden(), lines.isEmpty() || false);
     QCOMPARE(writes(), QStringList()); // checks send nothing
 }

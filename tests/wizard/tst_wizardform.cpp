@@ -173,30 +173,32 @@ void TestWizardForm::spinBoxes_data()
         const char *names;
         int lo, hi, v;
     };
-    const QVector<Group> twoMotors = {
-        {"spinBox spinBox_13 spinBox_3 spinBox_38", 0, 10000000, 2500},
-        {"spinBox_2 spinBox_32 spinBox_14 spinBox_31 spinBox_6 spinBox_36 spinBox_20 spinBox_39", 0, 1000, 5},
-        {"spinBox_16 spinBox_33 spinBox_18 spinBox_37", -30000, 30000, 0},
-        {"spinBox_15 spinBox_34 spinBox_19 spinBox_35", 0, 5000, 0},
-        {"spinBox_17 spinBox_5 spinBox_4 spinBox_8 spinBox_7", 0, 30000, 0},
-        {"spinBox_9 spinBox_12", -30000, 30000, 0},
-        {"spinBox_26 spinBox_27 spinBox_21 spinBox_22", 0, 300000000, 0},
-        {"spinBox_29 spinBox_28 spinBox_23 spinBox_24", 1, 30000, 1},
-        {"spinBox_30 spinBox_25", 1, 3000000, 1},
-    };
-    const QVector<Group> oneMotorGroups = {
+    // The motor's fields, the speed-loop trial and the loop and confirmation pages.
+    const QVector<Group> everyForm = {
         {"spinBox spinBox_3", 0, 10000000, 2500},
         {"spinBox_2 spinBox_14 spinBox_6 spinBox_20", 0, 1000, 5},
         {"spinBox_16 spinBox_18", -30000, 30000, 0},
         {"spinBox_15 spinBox_19", 0, 5000, 0},
         {"spinBox_17 spinBox_5 spinBox_4 spinBox_8 spinBox_7", 0, 30000, 0},
-        {"spinBox_9 spinBox_10", -30000, 30000, 0},
-        {"spinBox_11", -2147483647, 2147483647, 0},
+        {"spinBox_9", -30000, 30000, 0},
         {"spinBox_26 spinBox_27 spinBox_21 spinBox_22", 0, 300000000, 0},
         {"spinBox_29 spinBox_28 spinBox_23 spinBox_24", 1, 30000, 1},
         {"spinBox_30 spinBox_25", 1, 3000000, 1},
     };
-    for (const Group &g : oneMotor() ? oneMotorGroups : twoMotors)
+    // The two-motor form's right motor.
+    const QVector<Group> rightMotor = {
+        {"spinBox_13 spinBox_38", 0, 10000000, 2500},
+        {"spinBox_32 spinBox_31 spinBox_36 spinBox_39", 0, 1000, 5},
+        {"spinBox_33 spinBox_37", -30000, 30000, 0},
+        {"spinBox_34 spinBox_35", 0, 5000, 0},
+        {"spinBox_12", -30000, 30000, 0},
+    };
+    // The one-motor form's position-loop run.
+    const QVector<Group> runPages = {
+        {"spinBox_10", -30000, 30000, 0},
+        {"spinBox_11", -2147483647, 2147483647, 0},
+    };
+    for (const Group &g : everyForm + (oneMotor() ? runPages : rightMotor))
         for (const QString &n : QString(g.names).split(' '))
             QTest::newRow(qPrintable(n)) << n << g.lo << g.hi << g.v;
 }
@@ -349,15 +351,20 @@ void TestWizardForm::slotBindings_data()
         for (const QString &n : QString("spinBox_13 spinBox_31 spinBox_32 spinBox_33 spinBox_34 spinBox_12 "
                                         "doubleSpinBox_11").split(' '))
             QTest::newRow(qPrintable(n + " textChanged")) << n << "textChanged(QString)" << true << false;
+    // The one-motor form's run pages and their trial buttons: connected beside that form.
+    if (oneMotor()) {
+        QTest::newRow("doubleSpinBox_8 valueChanged") << "doubleSpinBox_8" << "valueChanged(double)" << true << false;
+        for (const QString n : {"spinBox_10", "spinBox_11"})
+            QTest::newRow(qPrintable(n + " textChanged")) << n << "textChanged(QString)" << true << false;
+    }
     const QStringList ownConnections = {"pushButton_27", "pushButton_29", "pushButton_75", "pushButton_76",
-                                        "pushButton_77"};
+                                        "pushButton_77", "pushButton_58", "pushButton_60", "pushButton_31",
+                                        "pushButton_32", "pushButton_33", "pushButton_34", "pushButton_35",
+                                        "pushButton_36", "pushButton_43", "pushButton_44", "pushButton_45",
+                                        "pushButton_46", "pushButton_47", "pushButton_50", "pushButton_51"};
     // Hidden buttons with nothing behind them.
-    const QStringList unbound = {"pushButton_58", "pushButton_59", "pushButton_60", "pushButton_64",
-                                 "pushButton_74", "pushButton_31", "pushButton_32", "pushButton_33",
-                                 "pushButton_34", "pushButton_35", "pushButton_36", "pushButton_43",
-                                 "pushButton_44", "pushButton_45", "pushButton_46", "pushButton_47",
-                                 "pushButton_50", "pushButton_51", "pushButton_10", "pushButton_16",
-                                 "pushButton_23", "pushButton_40"};
+    const QStringList unbound = {"pushButton_59", "pushButton_64", "pushButton_74", "pushButton_10",
+                                 "pushButton_16", "pushButton_23", "pushButton_40"};
     WizardMainWindow form(nullptr);
     for (QPushButton *button : form.ui->centralwidget->findChildren<QPushButton *>()) {
         if (unbound.contains(button->objectName()))

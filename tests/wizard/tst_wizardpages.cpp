@@ -4,6 +4,8 @@
 
 #include "wizardfixture.h"
 
+#include "gaugescale.h"
+
 #include "formfonts.h"
 #include "../textfit/textfit.h"
 
@@ -42,9 +44,6 @@ class TestWizardPages : public WizardFixture
     Q_OBJECT
 
 private slots:
-    void initTestCase() { linkShippedTables(); }
-    void init() { startShell(); }
-    void cleanup() { stopShell(); }
     void pageFlow_data();
     void pageFlow();
     void wideOnlyOnConfirmation();
@@ -56,6 +55,8 @@ private slots:
     void liveValuesOnEveryPage_data();
     void liveValuesOnEveryPage();
     void savedNoticeOnlyOnTheDrivesConfirmation();
+    void runPages_data();
+    void runPages();
     void screenshots();
 
 private:
@@ -87,10 +88,11 @@ void TestWizardPages::pageFlow_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("to");
     QTest::addColumn<bool>("running"); // whether the wizard still counts as running after
-    const struct {
+    struct Row {
         const char *from, *button, *to;
         bool running;
-    } rows[] = {
+    };
+    QVector<Row> rows = {
         {"groupBox", "pushButton_12", "groupBox_config", false},
         {"groupBox", "pushButton_3", "groupBox_config", false},
         {"groupBox_2", "pushButton_4", "groupBox", true},
@@ -125,6 +127,18 @@ void TestWizardPages::pageFlow_data()
         {"groupBox_9", "pushButton_53", "groupBox_config", false},
         {"groupBox_10", "pushButton_25", "groupBox_9", true},
     };
+    // The one-motor form's run pages.
+    if (oneMotor())
+        rows += QVector<Row>{
+            {"groupBox_6", "pushButton_31", "groupBox_12", true},
+            {"groupBox_6", "pushButton_32", "groupBox_9", true},
+            {"groupBox_6", "pushButton_33", "groupBox_config", false},
+            {"groupBox_6", "pushButton_34", "groupBox_9", true},
+            {"groupBox_8", "pushButton_43", "groupBox_12", true},
+            {"groupBox_8", "pushButton_44", "groupBox_9", true},
+            {"groupBox_8", "pushButton_45", "groupBox_config", false},
+            {"groupBox_8", "pushButton_46", "groupBox_9", true},
+        };
     for (const auto &r : rows)
         QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(r.from, r.button))) << r.from << r.button << r.to
                                                                                 << r.running;
@@ -363,11 +377,7 @@ void TestWizardPages::checks()
     QTest::mouseClick(b, Qt::LeftButton);
     WizardTestDialog *d = wizard()->m_wizardTestDialog;
     QVERIFY(d->isVisible());
-    QStringList shown;
-    for (QLabel *label : d->m_messageLabelMap)
-        if (!label->isHidden())
-            shown << label->text();
-    QCOMPARE(shown, lines);
+    QCOMPARE(checkLines(), lines);
     QCOMPARE(!d->ui->label_6->isHidden(), lines.isEmpty());
     QCOMPARE(writes(), QStringList()); // checks send nothing
     d->close();
@@ -424,17 +434,11 @@ void TestWizardPages::liveValuesOnEveryPage()
     QFETCH(QStringList, edits);
     table()->m_timer1->stop();
     wizard()->showLiveValue(kind, "7");
-    for (QLineEdit *e : wizard()->findChildren<QLineEdit *>(QRegularExpression("^lineEdit")))
-        QVERIFY(e->text().isEmpty()); // not while the wizard is not running
+    QCOMPARE(readOutsShowing("7"), QStringList()); // not while the wizard is not running
     startWizard();
     wizard()->showLiveValue(kind, "-1.5");
-    QStringList filled;
-    for (QLineEdit *e : wizard()->findChildren<QLineEdit *>(QRegularExpression("^lineEdit")))
-        if (e->text() == "-1.5")
-            filled << e->objectName();
-    filled.sort();
     edits.sort();
-    QCOMPARE(filled, edits);
+    QCOMPARE(readOutsShowing("-1.5"), edits);
 }
 
 // The saved notice follows the drive's confirmation of the save, never the question alone.
@@ -451,10 +455,134 @@ void TestWizardPages::savedNoticeOnlyOnTheDrivesConfirmation()
     // The command goes out at the command timer's tick: nothing can have answered it yet.
     QCOMPARE(table()->m_eepromSaveSource, 3);
     QVERIFY(!wizard()->m_wizard1Dialog->isVisible());
-    if (!Edition::current().link.pendingCommandByCode(EepromSaveCommand))
-        QSKIP("this console's link sends no EEPROM save yet");
     QTRY_VERIFY(wizard()->m_wizard1Dialog->isVisible());
+    QCOMPARE(wizard()->m_wizard1Dialog->findChild<QLabel *>("label")->text(),
+             QString("保存成功！已配置的参数重上后仍然有效。"));
     QCOMPARE(shownPage(), ui()->groupBox_10);
+    // The save command went out once and the drive's echo was taken.
+    settle();
+    const QString command = table()->roleAddress(linkprofile::Reg::CommandRegister);
+    QCOMPARE(writes().filter(QRegularExpression("^" + command)).size(), 1);
+    QCOMPARE(sink.texts, QStringList());
+}
+
+void TestWizardPages::runPages_data()
+{
+    QTest::addColumn<QString>("trial");
+    QTest::addColumn<QString>("runPage");
+    QTest::addColumn<QStringList>("entered"); // the writes of the trial button
+    QTest::addColumn<QStringList>("shown"); // field=value after the trial button
+    QTest::addColumn<QString>("toggle");
+    QTest::addColumn<QStringList>("switchedOn");
+    QTest::addColumn<QStringList>("navigation");
+    QTest::addColumn<QString>("setField");
+    QTest::addColumn<QString>("setButton");
+    QTest::addColumn<QString>("setWrite");
+    QTest::addColumn<int>("gauge");
+    QTest::addColumn<int>("gaugeValue");
+    const QStringList currentNavigation = {"pushButton_31", "pushButton_32", "pushButton_33", "pushButton_34"};
+    const QStringList positionNavigation = {"pushButton_43", "pushButton_44", "pushButton_45", "pushButton_46"};
+    // The current loop from the host at 2 A; the work mode is the current loop (2).
+    QTest::newRow("current run, 3.5 A")
+        << "pushButton_58" << "groupBox_6" << QStringList{"1027=4", "12B1=20"} << QStringList{"doubleSpinBox_8=2"}
+        << "pushButton_35" << QStringList{"1027=4", "1000=2", "1012=10"} << currentNavigation
+        << "doubleSpinBox_8=3.5" << "pushButton_36" << "12B1=35" << int(gaugescale::LeftCurrent) << 35;
+    // The absolute position from the host at 100 r/min from position 0; the position loop (0).
+    // The speed word keeps its other digits: 0031 becomes 0034.
+    const QStringList positionEntered = {"1044=52", "12B0=100", "1070=2", "12B2=0", "12A0=0"};
+    const QStringList positionOn = {"1044=52", "1070=2", "1000=0", "1012=10"};
+    QTest::newRow("position run, 5000 pulses")
+        << "pushButton_60" << "groupBox_8" << positionEntered << QStringList{"spinBox_10=100", "spinBox_11=0"}
+        << "pushButton_47" << positionOn << positionNavigation << "spinBox_11=5000" << "pushButton_51"
+        << "12B2=5000" << int(gaugescale::LeftPosition) << 5000;
+    QTest::newRow("position run, 250 r/min")
+        << "pushButton_60" << "groupBox_8" << positionEntered << QStringList{"spinBox_10=100", "spinBox_11=0"}
+        << "pushButton_47" << positionOn << positionNavigation << "spinBox_10=250" << "pushButton_50"
+        << "12B0=250" << int(gaugescale::LeftSpeed) << 250;
+}
+
+// The run pages behind the application page's trial buttons, which this form keeps hidden:
+// shown here as a form that offers the trials would show them.
+void TestWizardPages::runPages()
+{
+    if (!oneMotor())
+        QSKIP("the two-motor form has no run pages");
+    QFETCH(QString, trial);
+    QFETCH(QString, runPage);
+    QFETCH(QStringList, entered);
+    QFETCH(QStringList, shown);
+    QFETCH(QString, toggle);
+    QFETCH(QStringList, switchedOn);
+    QFETCH(QStringList, navigation);
+    QFETCH(QString, setField);
+    QFETCH(QString, setButton);
+    QFETCH(QString, setWrite);
+    QFETCH(int, gauge);
+    QFETCH(int, gaugeValue);
+    setCell("1027", "1");
+    setCell("1044", "0031");
+    setCell("1070", "1");
+    startWizard();
+    QTRY_VERIFY(!table()->commandWaiting()); // the start's enable-off
+    showPage("groupBox_12");
+    auto *trialButton = wizard()->findChild<QPushButton *>(trial);
+    trialButton->setEnabled(true);
+    trialButton->show();
+
+    // Refused while a table read runs: nothing written, the page stays.
+    table()->m_isReadingTable = true;
+    clearWrites();
+    {
+        BoxAnswer box("OK");
+        click(trial);
+        QCOMPARE(box.asked, QStringList{"警告|当前正在读取参数表,请稍后重试！"});
+    }
+    table()->m_isReadingTable = false;
+    QCOMPARE(shownPage(), ui()->groupBox_12);
+    settle();
+    QCOMPARE(writes(), QStringList());
+
+    click(trial);
+    QCOMPARE(shownPage(), page(runPage));
+    QCOMPARE(page(runPage)->pos(), QPoint(10, 10));
+    QCOMPARE(wizard()->size(), QSize(590, 405));
+    settle();
+    QCOMPARE(writtenValues(), entered);
+    for (const QString &f : shown) {
+        auto *box = wizard()->findChild<QAbstractSpinBox *>(f.section('=', 0, 0));
+        QCOMPARE(box->text().toDouble(), f.section('=', 1).toDouble());
+    }
+    auto *toggleButton = wizard()->findChild<QPushButton *>(toggle);
+    QCOMPARE(toggleButton->text(), QString("开使能"));
+
+    // On: the sources from the host, the page's work mode, then the enable; no way off the page.
+    clearWrites();
+    click(toggle);
+    QTRY_COMPARE(writtenValues(), switchedOn);
+    QCOMPARE(toggleButton->text(), QString("关使能"));
+    for (const QString &b : navigation)
+        QVERIFY2(!wizard()->findChild<QPushButton *>(b)->isEnabled(), qPrintable(b));
+
+    // A new set value goes to the drive and the monitor's set value follows; unchanged, nothing.
+    clearWrites();
+    QObject *field = wizard()->findChild<QObject *>(setField.section('=', 0, 0));
+    field->setProperty("value", setField.section('=', 1).toDouble());
+    click(setButton);
+    settle();
+    QCOMPARE(writtenValues(), QStringList{setWrite});
+    QCOMPARE(monitor()->setpointSpinBox(gauge)->value(), gaugeValue);
+    click(setButton);
+    settle();
+    QCOMPARE(writtenValues(), QStringList{setWrite});
+
+    // Off again: the page can be left.
+    clearWrites();
+    click(toggle);
+    QTRY_COMPARE(writtenValues(), QStringList{"1012=1"});
+    QCOMPARE(toggleButton->text(), QString("开使能"));
+    for (const QString &b : navigation)
+        QVERIFY2(wizard()->findChild<QPushButton *>(b)->isEnabled(), qPrintable(b));
+    QCOMPARE(sink.texts, QStringList());
 }
 
 void TestWizardPages::screenshots()

@@ -13,9 +13,13 @@
 #include "tablemessagesink.h"
 #include "tcpclient.h"
 #include "wizardmainwindow.h"
+#include "wizardtestdialog.h"
 #include "ui_wizardmainwindow.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -57,6 +61,13 @@ private:
 
 class WizardFixture : public QObject
 {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { linkShippedTables(); }
+    void init() { startShell(); }
+    void cleanup() { stopShell(); }
+
 protected:
     static void linkShippedTables()
     {
@@ -132,7 +143,8 @@ protected:
         QVERIFY2(table()->m_parameterTable.setValueText(address, text), qPrintable(address));
     }
 
-    // The single-register writes that went out, as register and value ("107F0004"), in order.
+    // The register writes that went out, as register and value ("107F0004", a 32-bit register
+    // with eight digits: "12B200001388"), in order.
     QStringList writes() const
     {
         QStringList out;
@@ -144,6 +156,8 @@ protected:
             const QByteArray frame = p.mid(15);
             if (frame.mid(3, 2) == "06")
                 out << QString::fromLatin1(frame.mid(5, 8));
+            else if (frame.mid(3, 2) == "10" && frame.mid(9, 4) == "0002")
+                out << QString::fromLatin1(frame.mid(5, 4) + frame.mid(15, 8));
         }
         return out;
     }
@@ -154,6 +168,27 @@ protected:
         BoxAnswer box(answer);
         QTest::mouseClick(ui()->pushButton_11, Qt::LeftButton);
         QCOMPARE(box.asked, QStringList{"提示|是否开启配置，开启后将自动关闭电机使能？"});
+    }
+
+    // The result lines the check dialog shows after a check button, in order.
+    QStringList checkLines() const
+    {
+        QStringList shown;
+        for (QLabel *label : wizard()->m_wizardTestDialog->m_messageLabelMap)
+            if (!label->isHidden())
+                shown << label->text();
+        return shown;
+    }
+
+    // The read-outs whose text is `text`, by name in order.
+    QStringList readOutsShowing(const QString &text) const
+    {
+        QStringList filled;
+        for (QLineEdit *e : wizard()->findChildren<QLineEdit *>(QRegularExpression("^lineEdit")))
+            if (e->text() == text)
+                filled << e->objectName();
+        filled.sort();
+        return filled;
     }
 
     // The one page shown, or null.

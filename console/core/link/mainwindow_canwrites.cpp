@@ -7,6 +7,7 @@
 #include "modbus.h"
 #include "tablemessagesink.h"
 #include "cansettingslink.h"
+#include "wizardrules.h"
 
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -95,9 +96,10 @@ int MainWindow::applyCanFunctionChoice(int choice)
     if (choice == 0) {
         writeCanRows({{roleAddress(Reg::StartMode), QStringLiteral("3")}});
     } else if (choice == 1) {
+        // A short text holds the word's last digits: padded first, as the wizard does.
         const QString mode = m_parameterTable.valueText(roleAddress(Reg::ControlSource));
         writeCanRows({{roleAddress(Reg::CanOpenControl), QStringLiteral("0009")},
-                      {roleAddress(Reg::ControlSource), mode.left(3) + QLatin1Char('9')},
+                      {roleAddress(Reg::ControlSource), wizardrules::speedSourceText(mode, QStringLiteral("9"))},
                       {roleAddress(Reg::PositionLoopSource), QStringLiteral("2")}});
     }
     return 0;
