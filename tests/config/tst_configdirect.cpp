@@ -11,6 +11,8 @@
 #include "tablemessagesink.h"
 
 #include <QAction>
+#include <QLCDNumber>
+#include <QStandardItemModel>
 
 using namespace configsteps;
 
@@ -44,6 +46,8 @@ private slots:
     void writeLandsAndTitleWaitsForEcho();
     void alarmRefreshReadsTheMasks_data();
     void alarmRefreshReadsTheMasks();
+    void faultWordFollowsThePoll_data();
+    void faultWordFollowsThePoll();
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
@@ -197,6 +201,30 @@ void TestConfigDirect::alarmRefreshReadsTheMasks()
     QVERIFY(a->m_faultLockBoxMap.value(0)->isChecked());
     QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber), QStringLiteral("0010"));
     QVERIFY2(m_boxes.texts.isEmpty(), qPrintable(m_boxes.texts.join(QLatin1String(" | "))));
+}
+
+void TestConfigDirect::faultWordFollowsThePoll_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("spi") << "spi";
+}
+
+// These links poll fault word 1: the alarm window's lamps and the history follow it.
+void TestConfigDirect::faultWordFollowsThePoll()
+{
+    QFETCH(QString, link);
+    QCOMPARE(m_sim.command(QStringLiteral("set 1299 0000")), QStringLiteral("ok"));
+    openLink(link);
+    AlarmMainWindow *a = alarm();
+    QCOMPARE(m_sim.command(QStringLiteral("set 1299 2004")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(AlarmMainWindow::shownText(a->lcdNumber_4).toUpper(), QStringLiteral("2004"), kOutcomeMs);
+    for (int bit = 0; bit < 16; ++bit)
+        QCOMPARE(lampColour(a->m_faultLampMap.value(bit)), QColor(bit == 2 || bit == 13 ? Qt::red : Qt::gray));
+    QTRY_COMPARE_WITH_TIMEOUT(a->m_historyModel->rowCount(), 1, kOutcomeMs);
+    QCOMPARE(a->m_historyModel->item(0, 1)->text().toUpper(), QStringLiteral("2004"));
+    QCOMPARE(m_sim.command(QStringLiteral("set 1299 0000")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(lampColour(a->m_faultLampMap.value(2)), QColor(Qt::gray), kOutcomeMs);
 }
 
 QTEST_MAIN(TestConfigDirect)

@@ -525,6 +525,9 @@ void TestConfigSingle::maskClickWritesItsRegister()
                     : reg == QLatin1String("1144") ? a->lcdNumber_2 : a->lcdNumber_3;
     QCOMPARE(AlarmMainWindow::shownText(lcd), after);
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(reg.toInt(nullptr, 16), after.toInt(nullptr, 16))});
+    // One single-register write of the configuration timer, waiting for its echo.
+    QCOMPARE(f->table()->awaitedEchoes()->added(8), 1);
+    QCOMPARE(f->table()->awaitedEchoes()->pending(8), 1);
     f->echo(0);
     QTRY_COMPARE(f->table()->awaitedEchoes()->pending(8), 0);
     QCOMPARE(a->windowTitle(), kAlarmTitle);
