@@ -3,12 +3,11 @@
 // title shows success only once the echo came back through the link in use, and a write the
 // drive refuses is shown as failed.
 
+#include "../link/hubwritetest.h" // BoxRecorder
 #include "../usb/usbsimfixture.h"
 #include "configsteps.h"
 
 #include "edition.h"
-#include "linkglobals.h"
-#include "tablemessagesink.h"
 
 #include <QAction>
 #include <QLCDNumber>
@@ -22,15 +21,6 @@ const QString kTable = QStringLiteral("GeneralServoParameter-KMR15D72-1_7.xls");
 
 // Well inside the link's own deadlines: an outcome within it came from the drive.
 constexpr int kOutcomeMs = 10000;
-
-class Boxes : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &text) override { texts << text; }
-    void information(const QString &, const QString &text) override { texts << text; }
-    void error(const QString &, const QString &text) override { texts << text; }
-    QStringList texts;
-};
 
 } // namespace
 
@@ -57,7 +47,7 @@ private:
     void openLink(const QString &name);
 
     std::unique_ptr<MainMainWindow> m_shell;
-    Boxes m_boxes;
+    BoxRecorder m_boxes;
 };
 
 void TestConfigDirect::initTestCase()
@@ -67,16 +57,7 @@ void TestConfigDirect::initTestCase()
 
 void TestConfigDirect::init()
 {
-    g_485Address = QStringLiteral("01");
-    qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
-    qputenv(usbspi::kSimulatorVariable, m_spiPath.toLocal8Bit());
-    m_shell = std::make_unique<MainMainWindow>(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                               QStringLiteral("667"), kTable);
-    qunsetenv(usbport::kSimulatorVariable);
-    qunsetenv(usbspi::kSimulatorVariable);
-    m_shell->m_startTimer->stop(); // no start-up table read
-    monitor()->m_startupReadState = 10;
-    m_shell->show();
+    m_shell = makeShell(kTable);
     QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
     m_boxes.texts.clear();
     table()->setMessageSink(&m_boxes);
