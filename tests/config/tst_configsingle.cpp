@@ -3,6 +3,7 @@
 // the wire, and that a success shows only when the drive's echo came back.
 
 #include "configfixture.h"
+#include "configsteps.h"
 #include "workbookreadback.h"
 
 #include "alarmmainwindow.h"
@@ -23,7 +24,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSignalSpy>
 #include <QStandardItemModel>
+
+#include <algorithm>
 
 using namespace configtexts;
 
@@ -64,6 +68,8 @@ private slots:
     void maskWithoutRowWritesNothing();
     void unansweredMaskWriteShowsFailure();
     void thirdFaultWord();
+    void refusedWriteShowsFailure_data();
+    void refusedWriteShowsFailure();
     void historyExportReadBack();
     void screenshotsShowNoCutText();
 
@@ -577,6 +583,45 @@ void TestConfigSingle::thirdFaultWord()
     a->showFaultWord(QStringLiteral("FFFF"), 3); // no such group
     QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_6), QStringLiteral("8001"));
     QCOMPARE(lampColour(a->m_fault3LampMap.value(1)), QColor(Qt::gray));
+}
+
+void TestConfigSingle::refusedWriteShowsFailure_data()
+{
+    QTest::addColumn<configsteps::Step>("step");
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<QString>("title");
+    for (const configsteps::Write &w : configsteps::singleAxisWrites())
+        QTest::newRow(w.name) << w.step << w.reg << w.failed;
+}
+
+// The drive answers every try with a refusal: the write is given up after a few and the
+// window's title tells so, as the box does.
+void TestConfigSingle::refusedWriteShowsFailure()
+{
+    QFETCH(configsteps::Step, step);
+    QFETCH(QString, reg);
+    QFETCH(QString, title);
+    QVERIFY(f->table()->m_parameterTable.setValueText(reg, reg == QLatin1String("1012") ? "10" : "0000"));
+    QWidget *window = configsteps::act(f->shell, step);
+    QSignalSpy titles(window, &QWidget::windowTitleChanged);
+    // The failure shows for a second only: every title the window took counts.
+    const auto failed = [&] {
+        return std::any_of(titles.cbegin(), titles.cend(),
+                           [&](const QList<QVariant> &t) { return t.at(0).toString() == title; });
+    };
+    const auto requests = [this] { return f->hub->controls("#03"); };
+    int answered = 0;
+    while (!failed()) {
+        QVERIFY(QTest::qWaitFor([&] { return requests().size() > answered || failed(); }, 10000));
+        if (failed())
+            break;
+        const QByteArray request = requests().at(answered++);
+        QCOMPARE(request.mid(20, 4), reg.toLatin1());
+        f->hub->send(ScriptedHub::replyFor(request.left(15) + modbus::finishAsciiFrame(":01860200", 8)));
+    }
+    QVERIFY(answered >= 1);
+    QVERIFY2(!f->boxes.texts.isEmpty() && f->boxes.texts.last().contains(QStringLiteral("未得到驱动器确认")),
+             qPrintable(f->boxes.texts.join(QLatin1String(" | "))));
 }
 
 void TestConfigSingle::historyExportReadBack()
