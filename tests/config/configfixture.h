@@ -5,6 +5,12 @@
 
 #include "../link/scriptedhub.h"
 #include "../monitor/windowtesthelpers.h"
+#include "../textfit/textfit.h"
+#include "configtexts.h"
+
+#include "alarmmainwindow.h"
+#include "dixdoxconfigdialog.h"
+#include "operationmodedialog.h"
 
 #include "edition.h"
 #include "linkglobals.h"
@@ -15,6 +21,7 @@
 #include "tablemessagesink.h"
 #include "tcpclient.h"
 
+#include <QCheckBox>
 #include <QStandardItem>
 #include <QtTest>
 
@@ -110,4 +117,47 @@ public:
     std::unique_ptr<ScriptedHub> hub;
     MainMainWindow *shell = nullptr;
     BoxTexts boxes;
+};
+
+// A test of the three configuration windows: the shipped tables in a folder of its own, and a
+// fresh shell on a quiet scripted hub for every test.
+class ConfigWindowsTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    DixDoxConfigDialog *dido() const { return f->monitor()->m_dixDoxConfigDialog; }
+    operationModeDialog *modes() const { return f->monitor()->m_operationModeDialog; }
+    AlarmMainWindow *alarm() const { return f->shell->m_alarmWindow; }
+    QCheckBox *box(QWidget *in, const QString &name) { return in->findChild<QCheckBox *>(name); }
+
+    // Each window's picture under screenshots/, named with `prefix`; no text may be cut.
+    void checkScreenshots(const QString &prefix)
+    {
+        for (QWidget *w : {static_cast<QWidget *>(alarm()), static_cast<QWidget *>(dido()),
+                           static_cast<QWidget *>(modes())}) {
+            QVERIFY(w->grab().save(m_outputDir + QLatin1Char('/') + prefix
+                                   + QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(".png")));
+            const QStringList cut = textfit::cutTexts(w);
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        }
+    }
+
+    std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ConfigFixture> f;
+    QString m_outputDir;
+
+private slots:
+    void initTestCase()
+    {
+        m_outputDir = QDir::currentPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(m_outputDir);
+        m_folder = std::make_unique<ShippedTableFolder>();
+    }
+    void init()
+    {
+        f = std::make_unique<ConfigFixture>();
+        QVERIFY(f->start());
+    }
+    void cleanup() { f.reset(); }
 };

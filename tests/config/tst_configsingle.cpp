@@ -3,6 +3,7 @@
 // the wire, and that a success shows only when the drive's echo came back.
 
 #include "configfixture.h"
+#include "configsteps.h"
 #include "workbookreadback.h"
 
 #include "alarmmainwindow.h"
@@ -11,7 +12,7 @@
 #include "edition.h"
 #include "operationmodedialog.h"
 #include "osc_main.h"
-#include "../textfit/textfit.h"
+#include "ui_mainwindow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,48 +24,31 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSignalSpy>
 #include <QStandardItemModel>
+
+#include <algorithm>
+
+using namespace configtexts;
 
 namespace {
 
-QString titled(const QString &plain, int blanks, const QString &message)
-{
-    return plain + QString(blanks, QLatin1Char(' ')) + message;
-}
-
-const QString kModeTitle = QStringLiteral("工作模式配置");
-const QString kDiDoTitle = QStringLiteral("DI/DO配置");
-const QString kAlarmTitle = QStringLiteral("警报配置");
-const QString kHighlight = QStringLiteral("color: rgb(0, 51, 255);");
 const QString kPlain = QStringLiteral("color: rgb(0, 0, 51);");
 const QString kBitSet = QStringLiteral("color: rgb(46,138,46);");
 
-// A click where the box or the round button is drawn: a click beside a short text misses.
-void clickIndicator(QAbstractButton *b)
-{
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-}
-
-QColor lampColour(QPushButton *lamp)
-{
-    return lamp->palette().color(QPalette::Active, QPalette::Button);
-}
-
 } // namespace
 
-class TestConfigSingle : public QObject
+class TestConfigSingle : public ConfigWindowsTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void modeButtonShowsTheTable_data();
     void modeButtonShowsTheTable();
-    void modeApplyWaitsForEcho();
-    void modeOkClosesPlain();
+    void modeChoiceWritten_data();
+    void modeChoiceWritten();
+    void modeInDescriptionView_data();
+    void modeInDescriptionView();
 
     void commandBitWritesItsWord_data();
     void commandBitWritesItsWord();
@@ -84,43 +68,19 @@ private slots:
     void maskWithoutRowWritesNothing();
     void unansweredMaskWriteShowsFailure();
     void thirdFaultWord();
+    void refusedWriteShowsFailure_data();
+    void refusedWriteShowsFailure();
     void historyExportReadBack();
     void screenshotsShowNoCutText();
 
 private:
-    DixDoxConfigDialog *dido() const { return f->monitor()->m_dixDoxConfigDialog; }
-    operationModeDialog *modes() const { return f->monitor()->m_operationModeDialog; }
-    AlarmMainWindow *alarm() const { return f->shell->m_alarmWindow; }
     QPushButton *monitorButton(const char *name) const
     {
         return f->monitor()->findChild<QPushButton *>(QLatin1String(name));
     }
     template<class T> T *child(QWidget *in, const QString &name) { return in->findChild<T *>(name); }
-    QCheckBox *box(QWidget *in, const QString &name) { return child<QCheckBox>(in, name); }
     void dropRow(const QString &address);
-
-    std::unique_ptr<ShippedTableFolder> m_folder;
-    std::unique_ptr<ConfigFixture> f;
-    QString m_outputDir;
 };
-
-void TestConfigSingle::initTestCase()
-{
-    m_outputDir = QDir::currentPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(m_outputDir);
-    m_folder = std::make_unique<ShippedTableFolder>();
-}
-
-void TestConfigSingle::init()
-{
-    f = std::make_unique<ConfigFixture>();
-    QVERIFY(f->start());
-}
-
-void TestConfigSingle::cleanup()
-{
-    f.reset();
-}
 
 // The loaded table without the register's row, as a table of another drive would be.
 void TestConfigSingle::dropRow(const QString &address)
@@ -172,34 +132,107 @@ void TestConfigSingle::modeButtonShowsTheTable()
     QVERIFY(f->sent().isEmpty()); // showing writes nothing
 }
 
-void TestConfigSingle::modeApplyWaitsForEcho()
+void TestConfigSingle::modeChoiceWritten_data()
 {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("cw");
+    QTest::addColumn<bool>("ok"); // "确定", which closes the dialog; else "应用"
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<int>("written");
+    QTest::newRow("专用模式2 with CCW, applied") << 5 << false << false << "专用模式2" << 0x0005;
+    QTest::newRow("测试模式电流环 with CW, OK") << 6 << true << true << "测试模式电流环" << 0x0016;
+}
+
+void TestConfigSingle::modeChoiceWritten()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, cw);
+    QFETCH(bool, ok);
+    QFETCH(QString, label);
+    QFETCH(int, written);
     operationModeDialog *d = modes();
     d->show();
-    clickIndicator(d->m_modeButtons.at(5));
-    clickIndicator(d->checkBox_3);
-    QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
-    QVERIFY(d->isVisible());
-    QCOMPARE(f->cell(QStringLiteral("1000")), QStringLiteral("0005"));
-    QCOMPARE(f->monitor()->m_workModeLabel->text(), QStringLiteral("专用模式2"));
-    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1000, 5)});
+    clickIndicator(d->m_modeButtons.at(mode));
+    clickIndicator(cw ? d->checkBox_2 : d->checkBox_3);
+    QTest::mouseClick(ok ? d->pushButton : d->pushButton_3, Qt::LeftButton);
+    QCOMPARE(d->isVisible(), !ok);
+    if (ok)
+        QCOMPARE(d->highlightedMode(), -1); // closed plain
+    QCOMPARE(f->cell(QStringLiteral("1000")), QStringLiteral("%1").arg(written, 4, 16, QLatin1Char('0')));
+    QCOMPARE(f->monitor()->m_workModeLabel->text(), label);
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1000, written)});
     QCOMPARE(d->windowTitle(), kModeTitle); // queued is not done
     f->echo(0);
     QTRY_COMPARE(d->windowTitle(), titled(kModeTitle, 13, QStringLiteral("应用成功")));
     QTRY_COMPARE_WITH_TIMEOUT(d->windowTitle(), kModeTitle, 3000);
 }
 
-void TestConfigSingle::modeOkClosesPlain()
+void TestConfigSingle::modeInDescriptionView_data()
 {
+    QTest::addColumn<QString>("value"); // the table's text before the descriptions are shown
+    QTest::addColumn<int>("shownMode");
+    QTest::addColumn<bool>("shownCw");
+    QTest::addColumn<int>("mode"); // chosen, with the other direction
+    QTest::addColumn<QString>("modeText");
+    QTest::addColumn<QString>("directionText");
+    QTest::addColumn<int>("written");
+    QTest::newRow("0013 to 专用模式2, CCW") << "0013" << 3 << true << 5 << "5:专用模式2" << "0:CCW" << 0x0005;
+    QTest::newRow("0004 to 电角度对零, CW") << "0004" << 4 << false << 7 << "7:电角度对零" << "1:CW" << 0x0017;
+}
+
+// With the table window's "显示--设定值说明" ticked, the work-mode button reads the mode and
+// the direction from the choices the table shows, and "应用" puts the chosen ones there.
+void TestConfigSingle::modeInDescriptionView()
+{
+    QFETCH(QString, value);
+    QFETCH(int, shownMode);
+    QFETCH(bool, shownCw);
+    QFETCH(int, mode);
+    QFETCH(QString, modeText);
+    QFETCH(QString, directionText);
+    QFETCH(int, written);
+    f->setCell(QStringLiteral("1000"), value);
+    QCheckBox *descriptions = f->table()->ui->checkBox_2;
+    QCOMPARE(descriptions->text(), QStringLiteral("显示--设定值说明"));
+    descriptions->click();
+    QVERIFY(f->table()->m_parameterTable.descriptionShown());
+    const auto descriptionCell = [this] {
+        ParameterTable &table = f->table()->m_parameterTable;
+        QStandardItemModel *model = table.modelOf(QStringLiteral("1000"));
+        const QStandardItem *item =
+            model->item(table.m_addressRowMap.value(QStringLiteral("1000")), ParameterTable::DescriptionColumn);
+        return item ? item->text() : QString();
+    };
+    QVERIFY(f->cell(QStringLiteral("1000")).startsWith(QString::number(shownMode) + QLatin1Char(':')));
+
     operationModeDialog *d = modes();
-    d->show();
-    clickIndicator(d->m_modeButtons.at(6));
-    clickIndicator(d->checkBox_2);
-    QTest::mouseClick(d->pushButton, Qt::LeftButton);
-    QVERIFY(!d->isVisible());
-    QCOMPARE(d->highlightedMode(), -1);
-    QCOMPARE(f->cell(QStringLiteral("1000")), QStringLiteral("0016"));
-    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1000, 0x16)});
+    int checked = -1;
+    bool cwChecked = !shownCw;
+    // The button runs the dialog modally: look at it, choose and apply while it runs.
+    QTimer::singleShot(0, d, [&] {
+        for (int m = 0; m < d->m_modeButtons.size(); ++m)
+            if (d->m_modeButtons.at(m)->isChecked())
+                checked = m;
+        cwChecked = d->checkBox_2->isChecked();
+        clickIndicator(d->m_modeButtons.at(mode));
+        clickIndicator(shownCw ? d->checkBox_3 : d->checkBox_2);
+        QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
+        QTest::mouseClick(d->pushButton_2, Qt::LeftButton);
+    });
+    QTest::mouseClick(monitorButton("pushButton_37"), Qt::LeftButton);
+    QCOMPARE(checked, shownMode);
+    QCOMPARE(cwChecked, shownCw);
+    QCOMPARE(f->cell(QStringLiteral("1000")), modeText);
+    QCOMPARE(descriptionCell(), directionText);
+    QCOMPARE(f->monitor()->readWorkingModeBit(), shownCw ? 0 : 1);
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1000, written)});
+    f->echo(0);
+    QTRY_COMPARE(d->windowTitle(), titled(kModeTitle, 13, QStringLiteral("应用成功")));
+    // Shown raw again, the table holds what was written.
+    descriptions->click();
+    QVERIFY(!f->table()->m_parameterTable.descriptionShown());
+    QCOMPARE(f->cell(QStringLiteral("1000")), QStringLiteral("%1").arg(written, 4, 16, QLatin1Char('0')).toUpper());
+    QVERIFY2(f->boxes.texts.isEmpty(), qPrintable(f->boxes.texts.join(QLatin1String(" | "))));
 }
 
 // ---- DI/DO: software command bits ----
@@ -498,6 +531,9 @@ void TestConfigSingle::maskClickWritesItsRegister()
                     : reg == QLatin1String("1144") ? a->lcdNumber_2 : a->lcdNumber_3;
     QCOMPARE(AlarmMainWindow::shownText(lcd), after);
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(reg.toInt(nullptr, 16), after.toInt(nullptr, 16))});
+    // One single-register write of the configuration timer, waiting for its echo.
+    QCOMPARE(f->table()->awaitedEchoes()->added(8), 1);
+    QCOMPARE(f->table()->awaitedEchoes()->pending(8), 1);
     f->echo(0);
     QTRY_COMPARE(f->table()->awaitedEchoes()->pending(8), 0);
     QCOMPARE(a->windowTitle(), kAlarmTitle);
@@ -549,6 +585,45 @@ void TestConfigSingle::thirdFaultWord()
     QCOMPARE(lampColour(a->m_fault3LampMap.value(1)), QColor(Qt::gray));
 }
 
+void TestConfigSingle::refusedWriteShowsFailure_data()
+{
+    QTest::addColumn<configsteps::Step>("step");
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<QString>("title");
+    for (const configsteps::Write &w : configsteps::singleAxisWrites())
+        QTest::newRow(w.name) << w.step << w.reg << w.failed;
+}
+
+// The drive answers every try with a refusal: the write is given up after a few and the
+// window's title tells so, as the box does.
+void TestConfigSingle::refusedWriteShowsFailure()
+{
+    QFETCH(configsteps::Step, step);
+    QFETCH(QString, reg);
+    QFETCH(QString, title);
+    QVERIFY(f->table()->m_parameterTable.setValueText(reg, reg == QLatin1String("1012") ? "10" : "0000"));
+    QWidget *window = configsteps::act(f->shell, step);
+    QSignalSpy titles(window, &QWidget::windowTitleChanged);
+    // The failure shows for a second only: every title the window took counts.
+    const auto failed = [&] {
+        return std::any_of(titles.cbegin(), titles.cend(),
+                           [&](const QList<QVariant> &t) { return t.at(0).toString() == title; });
+    };
+    const auto requests = [this] { return f->hub->controls("#03"); };
+    int answered = 0;
+    while (!failed()) {
+        QVERIFY(QTest::qWaitFor([&] { return requests().size() > answered || failed(); }, 10000));
+        if (failed())
+            break;
+        const QByteArray request = requests().at(answered++);
+        QCOMPARE(request.mid(20, 4), reg.toLatin1());
+        f->hub->send(ScriptedHub::replyFor(request.left(15) + modbus::finishAsciiFrame(":01860200", 8)));
+    }
+    QVERIFY(answered >= 1);
+    QVERIFY2(!f->boxes.texts.isEmpty() && f->boxes.texts.last().contains(QStringLiteral("未得到驱动器确认")),
+             qPrintable(f->boxes.texts.join(QLatin1String(" | "))));
+}
+
 void TestConfigSingle::historyExportReadBack()
 {
     AlarmMainWindow *a = alarm();
@@ -558,8 +633,12 @@ void TestConfigSingle::historyExportReadBack()
     ModalAnswerer answerer;
     const QString path = QDir::currentPath() + QStringLiteral("/single-history.xlsx");
     QFile::remove(path);
-    a->exportHistory(path);
+    answerer.saveAs = path; // typed into "保存"'s file dialog
+    f->shell->showSubWindow(1, a);
+    QTest::mouseClick(a->pushButton_20, Qt::LeftButton);
     QTRY_COMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.fileDialogs, 1);
+    QCOMPARE(answerer.boxes.first().title, QStringLiteral("保存成功"));
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("已成功保存表格数据！"));
     const QJsonArray cells = workbookreadback::readBack(path).value(QStringLiteral("cells")).toArray();
     QCOMPARE(cells.size(), 4);
@@ -585,13 +664,7 @@ void TestConfigSingle::screenshotsShowNoCutText()
     clickIndicator(box(dido(), QStringLiteral("checkBox_30")));
     dido()->showCommandBits(QStringLiteral("01018001"));
     modes()->show();
-    for (QWidget *w : {static_cast<QWidget *>(alarm()), static_cast<QWidget *>(dido()),
-                       static_cast<QWidget *>(modes())}) {
-        QVERIFY(w->grab().save(m_outputDir + QStringLiteral("/single-")
-                               + QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(".png")));
-        const QStringList cut = textfit::cutTexts(w);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
-    }
+    checkScreenshots(QStringLiteral("single-"));
 }
 
 TEXTFIT_MAIN(TestConfigSingle)

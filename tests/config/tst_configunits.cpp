@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <tuple>
+
 using namespace configwords;
 
 using workbookreadback::readBack;
@@ -32,7 +34,10 @@ private slots:
     void maskRules_data();
     void maskRules();
     void historyRowsFromPolls();
-    void editionLists();
+    void listShapes_data();
+    void listShapes();
+    void listEntries_data();
+    void listEntries();
     void singleAxisLists();
     void noticeTitles_data();
     void noticeTitles();
@@ -176,25 +181,74 @@ void TestConfigUnits::historyRowsFromPolls()
     QVERIFY(fresh.accept(QStringLiteral("0010")));
 }
 
-void TestConfigUnits::editionLists()
+void TestConfigUnits::listShapes_data()
 {
-    const ConfigLists &l = Edition::current().config;
+    QTest::addColumn<bool>("single");
+    QTest::newRow("two-axis") << false;
+    QTest::newRow("single-axis") << true;
+}
+
+void TestConfigUnits::listShapes()
+{
+    QFETCH(bool, single);
+    const ConfigLists l = single ? singleaxis::configLists() : Edition::current().config;
     QCOMPARE(l.diFunctions.size(), 32);
     QCOMPARE(l.doFunctions.size(), 32);
     for (int k = 1; k <= 32; ++k) {
         QCOMPARE(functionNumber(l.diFunctions.at(k - 1)), k);
         QCOMPARE(functionNumber(l.doFunctions.at(k - 1)), k);
     }
-    QCOMPARE(l.diFunctions.at(31), QStringLiteral("32-曲线记录（GRAPH）"));
-    QCOMPARE(l.doFunctions.at(15), QStringLiteral("16-锁定故障（Lacth）"));
-    QCOMPARE(l.doFunctions.at(2), QStringLiteral("3-霍尔错误(反馈异常) (FdbErr)"));
     QCOMPARE(l.commandBitTexts.size(), 32);
-    QCOMPARE(l.commandBitTexts.at(0), QStringLiteral("伺服启动（SON)"));
-    QCOMPARE(l.commandBitTexts.at(25), QStringLiteral("速度环增益切换（SPEEDKP1）"));
     QCOMPARE(l.alarmBitNames.size(), 16);
-    QCOMPARE(l.alarmBitNames.at(15), QStringLiteral("锁定"));
-    QCOMPARE(l.faultLampNames.at(5), QStringLiteral("RS485通讯超时"));
-    QCOMPARE(l.modeRadioTexts.at(5), QStringLiteral("专用模式2"));
+    QCOMPARE(l.faultLampNames.size(), 16);
+    // Only the single-axis drive has a third fault word.
+    QCOMPARE(l.faultLamp3Names.size(), single ? 16 : 0);
+}
+
+void TestConfigUnits::listEntries_data()
+{
+    QTest::addColumn<bool>("single");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("text");
+    const QVector<std::tuple<bool, const char *, int, const char *>> rows = {
+        {false, "di", 31, "32-曲线记录（GRAPH）"},
+        {false, "do", 15, "16-锁定故障（Lacth）"},
+        {false, "do", 2, "3-霍尔错误(反馈异常) (FdbErr)"},
+        {false, "command", 0, "伺服启动（SON)"},
+        {false, "command", 25, "速度环增益切换（SPEEDKP1）"},
+        {false, "alarm", 15, "锁定"},
+        {false, "fault2", 5, "RS485通讯超时"},
+        {false, "mode", 5, "专用模式2"},
+        {true, "fault2", 7, "CANOPEN通讯超时"},
+        {true, "fault2", 8, "保留"},
+        {true, "fault3", 4, " 过热"},
+        {true, "fault3", 7, "电池报警"},
+        {true, "fault3", 15, "保留"},
+        // ASCII parentheses; bit 8 of the first word has no closing one.
+        {true, "command", 0, "伺服启动(SON)"},
+        {true, "command", 8, "位置命令2(POS2"},
+        {true, "command", 16, "急停(EMGS)"},
+        {true, "command", 31, "曲线记录(GRAPH)"},
+    };
+    for (const auto &r : rows)
+        QTest::addRow("%s %s %d", std::get<0>(r) ? "single-axis" : "two-axis", std::get<1>(r), std::get<2>(r))
+            << std::get<0>(r) << QString::fromLatin1(std::get<1>(r)) << std::get<2>(r)
+            << QString::fromUtf8(std::get<3>(r));
+}
+
+void TestConfigUnits::listEntries()
+{
+    QFETCH(bool, single);
+    QFETCH(QString, list);
+    QFETCH(int, index);
+    const ConfigLists l = single ? singleaxis::configLists() : Edition::current().config;
+    const QMap<QString, QStringList> lists = {
+        {"di", l.diFunctions},         {"do", l.doFunctions},        {"command", l.commandBitTexts},
+        {"alarm", l.alarmBitNames},    {"fault2", l.faultLampNames}, {"fault3", l.faultLamp3Names},
+        {"mode", l.modeRadioTexts}};
+    QVERIFY(lists.contains(list));
+    QTEST(lists.value(list).value(index), "text");
 }
 
 void TestConfigUnits::singleAxisLists()
@@ -208,20 +262,6 @@ void TestConfigUnits::singleAxisLists()
     QCOMPARE(l.alarmBitNames, (QStringList{"电源欠压", "位置异常", "反馈错误", "过流", "超载", "EEPROM故障",
                                            "IGBT故障", "驱动器过热", "电机缺相", "电流超差", "速度超差",
                                            "电机过热", "电源过压", "ABS通讯故障", "------", "锁定"}));
-    QCOMPARE(l.faultLampNames.size(), 16);
-    QCOMPARE(l.faultLampNames.at(7), QStringLiteral("CANOPEN通讯超时"));
-    QCOMPARE(l.faultLampNames.at(8), QStringLiteral("保留"));
-    QCOMPARE(l.faultLamp3Names.size(), 16);
-    QCOMPARE(l.faultLamp3Names.at(4), QStringLiteral(" 过热"));
-    QCOMPARE(l.faultLamp3Names.at(7), QStringLiteral("电池报警"));
-    QCOMPARE(l.faultLamp3Names.at(15), QStringLiteral("保留"));
-    QVERIFY(dual.faultLamp3Names.isEmpty());
-    // ASCII parentheses; bit 8 of the first word has no closing one.
-    QCOMPARE(l.commandBitTexts.size(), 32);
-    QCOMPARE(l.commandBitTexts.at(0), QStringLiteral("伺服启动(SON)"));
-    QCOMPARE(l.commandBitTexts.at(8), QStringLiteral("位置命令2(POS2"));
-    QCOMPARE(l.commandBitTexts.at(16), QStringLiteral("急停(EMGS)"));
-    QCOMPARE(l.commandBitTexts.at(31), QStringLiteral("曲线记录(GRAPH)"));
     for (const QString &text : l.commandBitTexts)
         QVERIFY2(!text.contains(QChar(0xFF08)) && !text.contains(QChar(0xFF09)), qPrintable(text));
 }

@@ -25,45 +25,22 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
+using namespace configtexts;
+
 namespace {
-
-QString titled(const QString &plain, int blanks, const QString &message)
-{
-    return plain + QString(blanks, QLatin1Char(' ')) + message;
-}
-
-const QString kModeTitle = QStringLiteral("工作模式配置");
-const QString kDiDoTitle = QStringLiteral("DI/DO配置");
-const QString kAlarmTitle = QStringLiteral("警报配置");
-const QString kHighlight = QStringLiteral("color: rgb(0, 51, 255);");
 
 QString statusReply(const QString &fault)
 {
     return QStringLiteral(":010304") + fault + QStringLiteral("000000\r\n");
 }
 
-// A click where the box or the round button is drawn: a click beside a short text misses.
-void clickIndicator(QAbstractButton *b)
-{
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-}
-
-QColor lampColour(QPushButton *lamp)
-{
-    return lamp->palette().color(QPalette::Active, QPalette::Button);
-}
-
 } // namespace
 
-class TestConfigWindows : public QObject
+class TestConfigWindows : public ConfigWindowsTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-
     void modeReadBackAndApply_data();
     void modeReadBackAndApply();
     void modeFiveShowsItsName();
@@ -104,34 +81,8 @@ private slots:
     void screenshotsShowNoCutText();
 
 private:
-    DixDoxConfigDialog *dido() const { return f->monitor()->m_dixDoxConfigDialog; }
-    operationModeDialog *modes() const { return f->monitor()->m_operationModeDialog; }
-    AlarmMainWindow *alarm() const { return f->shell->m_alarmWindow; }
-    QCheckBox *box(QWidget *in, const QString &name) { return in->findChild<QCheckBox *>(name); }
     QComboBox *combo(const QString &name) { return dido()->findChild<QComboBox *>(name); }
-
-    std::unique_ptr<ShippedTableFolder> m_folder;
-    std::unique_ptr<ConfigFixture> f;
-    QString m_outputDir;
 };
-
-void TestConfigWindows::initTestCase()
-{
-    m_outputDir = QDir::currentPath() + QStringLiteral("/screenshots");
-    QDir().mkpath(m_outputDir);
-    m_folder = std::make_unique<ShippedTableFolder>();
-}
-
-void TestConfigWindows::init()
-{
-    f = std::make_unique<ConfigFixture>();
-    QVERIFY(f->start());
-}
-
-void TestConfigWindows::cleanup()
-{
-    f.reset();
-}
 
 // ---- operation mode ----
 
@@ -682,13 +633,7 @@ void TestConfigWindows::screenshotsShowNoCutText()
     f->monitor()->showSubWindow(1, dido());
     box(dido(), QStringLiteral("checkBox_30"))->click();
     modes()->show();
-    for (QWidget *w : {static_cast<QWidget *>(alarm()), static_cast<QWidget *>(dido()),
-                       static_cast<QWidget *>(modes())}) {
-        QVERIFY(w->grab().save(m_outputDir + QLatin1Char('/') + QString::fromLatin1(w->metaObject()->className())
-                               + QStringLiteral(".png")));
-        const QStringList cut = textfit::cutTexts(w);
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
-    }
+    checkScreenshots(QString());
 }
 
 TEXTFIT_MAIN(TestConfigWindows)

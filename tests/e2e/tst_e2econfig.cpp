@@ -5,8 +5,10 @@
 // drive.
 #include "hubprogram.h"
 #include "simprocess.h"
+#include "../config/configsteps.h"
 
 #include "alarmmainwindow.h"
+#include "awaitedechoes.h"
 #include "dixdoxconfigdialog.h"
 #include "edition.h"
 #include "linkglobals.h"
@@ -36,15 +38,8 @@ bool singleAxis()
     return &Edition::current() == &Edition::singleAxis();
 }
 
-QString titled(const QString &plain, int blanks, const QString &message)
-{
-    return plain + QString(blanks, QLatin1Char(' ')) + message;
-}
-
-QColor lampColour(QPushButton *lamp)
-{
-    return lamp->palette().color(QPalette::Active, QPalette::Button);
-}
+using configtexts::lampColour;
+using configtexts::titled;
 } // namespace
 
 class TstE2eConfig : public QObject
@@ -56,6 +51,9 @@ private slots:
     void cleanup();
     void configWindowsReadAndWriteTheDrive();
     void singleAxisWindowsWriteTheDrive();
+    void singleAxisFaultWordsFollowThePoll();
+    void singleAxisWriteLands_data();
+    void singleAxisWriteLands();
 
 private:
     bool startHub();
@@ -231,6 +229,84 @@ void TstE2eConfig::singleAxisWindowsWriteTheDrive()
     QTRY_COMPARE_WITH_TIMEOUT(modes->windowTitle(), titled(QStringLiteral("工作模式配置"), 13, QStringLiteral("应用成功")),
                               kWait);
     QCOMPARE(monitor->m_workModeLabel->text(), QStringLiteral("自动校对UVW线序"));
+}
+
+// The three fault words as the poll brings them: the alarm window's lamps and read-outs follow
+// the drive while the window is hidden and while it is shown, and fault word 1 fills the
+// history.
+void TstE2eConfig::singleAxisFaultWordsFollowThePoll()
+{
+    if (!singleAxis())
+        QSKIP("the single-axis drive's fault words");
+    AlarmMainWindow *alarm = m_shell->m_alarmWindow;
+    QVERIFY(!alarm->isVisible());
+    const auto lampsShow = [](const QMap<int, QPushButton *> &lamps, int word) {
+        for (int bit = 0; bit < 16; ++bit)
+            if (lampColour(lamps.value(bit)) != QColor((word >> bit) & 1 ? Qt::red : Qt::gray))
+                return false;
+        return true;
+    };
+    QCOMPARE(m_sim.command(QStringLiteral("set 1299 2001")), QStringLiteral("ok"));
+    QCOMPARE(m_sim.command(QStringLiteral("set 129B 0080")), QStringLiteral("ok"));
+    QCOMPARE(m_sim.command(QStringLiteral("set 129C 0012")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(lampsShow(alarm->m_faultLampMap, 0x2001), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(lampsShow(alarm->m_fault2LampMap, 0x0080), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(lampsShow(alarm->m_fault3LampMap, 0x0012), kWait);
+    QCOMPARE(AlarmMainWindow::shownText(alarm->lcdNumber_4).toUpper(), QStringLiteral("2001"));
+    QCOMPARE(AlarmMainWindow::shownText(alarm->lcdNumber_5).toUpper(), QStringLiteral("0080"));
+    QCOMPARE(AlarmMainWindow::shownText(alarm->lcdNumber_6).toUpper(), QStringLiteral("0012"));
+    QTRY_COMPARE_WITH_TIMEOUT(alarm->m_historyModel->rowCount(), 1, kWait);
+    QCOMPARE(alarm->m_historyModel->item(0, 1)->text().toUpper(), QStringLiteral("2001"));
+
+    // Shown, the window keeps following the drive: words 2 and 3 clear, word 1 changes.
+    m_shell->m_alarmAction->trigger();
+    QTRY_VERIFY(alarm->isVisible());
+    QVERIFY(lampsShow(alarm->m_fault3LampMap, 0x0012));
+    QCOMPARE(m_sim.command(QStringLiteral("set 129B 0000")), QStringLiteral("ok"));
+    QCOMPARE(m_sim.command(QStringLiteral("set 129C 0000")), QStringLiteral("ok"));
+    QCOMPARE(m_sim.command(QStringLiteral("set 1299 0004")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(lampsShow(alarm->m_fault2LampMap, 0), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(lampsShow(alarm->m_fault3LampMap, 0), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(lampsShow(alarm->m_faultLampMap, 0x0004), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(AlarmMainWindow::shownText(alarm->lcdNumber_6), QStringLiteral("0000"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(alarm->m_historyModel->rowCount(), 2, kWait);
+    QCOMPARE(alarm->m_historyModel->item(1, 1)->text(), QStringLiteral("0004"));
+}
+
+void TstE2eConfig::singleAxisWriteLands_data()
+{
+    QTest::addColumn<configsteps::Step>("step");
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("title");
+    if (!singleAxis())
+        return;
+    for (const configsteps::Write &w : configsteps::singleAxisWrites())
+        QTest::newRow(w.name) << w.step << w.reg << w.before << w.after << w.done;
+}
+
+// Each window's write through the hub: it lands in the drive's register, and a success shows
+// only once the drive's echo came back.
+void TstE2eConfig::singleAxisWriteLands()
+{
+    if (!singleAxis())
+        QSKIP("the single-axis drive's registers");
+    QFETCH(configsteps::Step, step);
+    QFETCH(QString, reg);
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    QFETCH(QString, title);
+    QCOMPARE(m_sim.command(QStringLiteral("set %1 %2").arg(reg, before)), QStringLiteral("ok"));
+    QVERIFY(table()->m_parameterTable.setValueText(reg, before));
+    QWidget *window = configsteps::act(m_shell, step);
+    QVERIFY(window);
+    QTRY_COMPARE_WITH_TIMEOUT(simValue(reg).toUpper(), after, kWait);
+    if (!title.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title, kWait);
+    // Nothing left waiting for an echo.
+    for (int timer : {5, 7, 8})
+        QTRY_COMPARE_WITH_TIMEOUT(table()->awaitedEchoes()->pending(timer), 0, kWait);
 }
 
 QTEST_MAIN(TstE2eConfig)

@@ -73,16 +73,7 @@ private:
 
 void TestUsbWindows::init()
 {
-    g_485Address = QStringLiteral("01");
-    qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
-    qputenv(usbspi::kSimulatorVariable, m_spiPath.toLocal8Bit());
-    m_shell = std::make_unique<MainMainWindow>(nullptr, QString(), "01", "666", "667",
-                                               "TwoMonitorParameter-KMR15D60-2.xls");
-    qunsetenv(usbport::kSimulatorVariable);
-    qunsetenv(usbspi::kSimulatorVariable);
-    m_shell->m_startTimer->stop(); // no start-up table read
-    monitor()->m_startupReadState = 10;
-    m_shell->show();
+    m_shell = makeShell(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
     QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
     m_sink.texts.clear();
     table()->setMessageSink(&m_sink);

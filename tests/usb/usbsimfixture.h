@@ -4,7 +4,10 @@
 // each test.
 
 #include "farendlog.h"
+#include "linkglobals.h"
+#include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "mainwindow1.h"
 #include "simprocess.h"
 #include "usbport.h"
 #include "usbspiadapter.h"
@@ -41,6 +44,23 @@ protected:
         for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off",
                                  "usb refuse 0 0", "spi refuse 0 0"})
             QCOMPARE(m_sim.command(QLatin1String(line)), QString("ok"));
+    }
+
+    // The console's shell with `table` whose USB device and USB-SPI adapter are these far
+    // ends: shown, no start-up table read, no link open yet.
+    std::unique_ptr<MainMainWindow> makeShell(const QString &table)
+    {
+        g_485Address = QStringLiteral("01");
+        qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
+        qputenv(usbspi::kSimulatorVariable, m_spiPath.toLocal8Bit());
+        auto shell = std::make_unique<MainMainWindow>(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
+                                                      QStringLiteral("667"), table);
+        qunsetenv(usbport::kSimulatorVariable);
+        qunsetenv(usbspi::kSimulatorVariable);
+        shell->m_startTimer->stop();
+        shell->m_monitor->m_startupReadState = 10;
+        shell->show();
+        return shell;
     }
 
     void dropWindow()

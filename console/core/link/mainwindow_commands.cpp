@@ -202,6 +202,9 @@ bool MainWindow::giveUpRefusedCommand(int code)
     } else {
         startIfStopped(m_timer1);
     }
+    // The window that asked tells the failure as it does for a write the link lost.
+    if (const linkprofile::PendingCommand *command = Edition::current().link.pendingCommandByCode(code))
+        emit writeUnconfirmed(5, Edition::current().link.reg(command->target));
     reportWriteFailed(5);
     return true;
 }
