@@ -161,8 +161,11 @@ protected:
         window->startCommand(code);
         QByteArray first;
         for (int refusal = 1; refusal <= 3; ++refusal) {
-            // Sent (again) and waiting for its echo: nothing else answers it meanwhile.
-            QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(5), 1, 10000);
+            // Sent (again) and in flight, so that a reply counts: nothing else answers it.
+            QTRY_VERIFY_WITH_TIMEOUT(window->hubRings()->commandReplyPending()
+                                         && window->awaitedEchoes()->pending(5) == 1
+                                         && !hub->controls("#03").isEmpty(),
+                                     10000);
             const QByteArray sent = hub->controls("#03").last();
             if (first.isEmpty())
                 first = sent;
