@@ -3,6 +3,7 @@
 // ratio against the pace its timer sets (blocks x the read interval, rows x the write
 // interval, from the per-baud table).
 #include "edition.h"
+#include "hubprogram.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
@@ -13,11 +14,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QSettings>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -66,34 +64,13 @@ int runMode(const QString &mode)
         fprintf(stderr, "drive-sim did not start\n");
         return 1;
     }
-    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Calvenor v1.0.B"));
-    settings.clear();
-    settings.setValue(QStringLiteral("auto_com_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("baudrate_flag"), QStringLiteral("0"));
-    settings.setValue(QStringLiteral("modbus_mode_config_flag"),
-                      mode == QLatin1String("rtu") ? QStringLiteral("1") : QStringLiteral("0"));
-    settings.sync();
-
+    // Started as the end-to-end tests start it: the hub prints nothing of its server name,
+    // which is found from the socket it holds.
     QProcess hub;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DRIVE_HUB_EXTRA_PORTS"), link);
-    hub.setProcessEnvironment(env);
-    hub.start(QStringLiteral(SUITE_RUN_DIR "/drive-hub"), QStringList());
     QByteArray hubOutput;
     QString server;
-    const QRegularExpression name(QStringLiteral("m_controlName: \"(QJX_[^\"]+)\""));
-    const bool named = waitFor(
-        [&] {
-            hubOutput += hub.readAllStandardError();
-            const QRegularExpressionMatch m = name.match(QString::fromLocal8Bit(hubOutput));
-            if (m.hasMatch())
-                server = m.captured(1);
-            return m.hasMatch();
-        },
-        20000);
-    const QString socketPath = QDir::tempPath() + QLatin1Char('/') + server;
-    if (!named || !waitFor([&] { return QFileInfo(socketPath).exists(); }, 20000)) {
-        fprintf(stderr, "drive-hub did not start\n");
+    if (!hubprogram::start(hub, link, &hubOutput, &server, 20000, mode == QLatin1String("rtu"))) {
+        fprintf(stderr, "drive-hub did not start\n%s", hubOutput.constData());
         return 1;
     }
 
@@ -155,8 +132,7 @@ int runMode(const QString &mode)
 
     table->closeHubClient();
     shell.reset();
-    hub.kill();
-    hub.waitForFinished(5000);
+    hubprogram::stop(hub);
     return 0;
 }
 

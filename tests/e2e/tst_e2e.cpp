@@ -564,9 +564,44 @@ void TstE2e::wholeTableReadAndDownload()
         }
         QVERIFY(w.save());
     }
+    // The drive's registers over the table's range.
+    const QStringList range = console->command(QStringLiteral("range")).split(QLatin1Char(' '));
+    const int first = range.value(1).toInt(nullptr, 16);
+    const int count = range.value(2).toInt(nullptr, 16) - first + 1;
+    auto driveImage = [&] {
+        return m_simA->values(QStringLiteral("get %1 %2").arg(first, 4, 16, QLatin1Char('0')).arg(count));
+    };
+    const QStringList before = driveImage();
+    QCOMPARE(before.size(), count);
     QCOMPARE(console->command(QStringLiteral("download ") + path), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(state().startsWith(QStringLiteral("state 0 0")), readWait);
     QVERIFY2(state().contains(QStringLiteral("已成功把参数表数据传送到驱动器内部！")), qPrintable(state()));
+    // Exactly the workbook went in: its rows hold its values, every other register is as it was.
+    {
+        QStringList expected = before;
+        auto put = [&](const QString &reg, int offset, const QString &value) {
+            const int at = reg.toInt(nullptr, 16) + offset - first;
+            QVERIFY2(at >= 0 && at < expected.size(), qPrintable(reg));
+            expected[at] = value;
+        };
+        put(reg.word, 0, QStringLiteral("00AB"));
+        put(reg.int32, 0, QStringLiteral("1DC0"));
+        put(reg.int32, 1, QStringLiteral("FFFE"));
+        put(reg.otherWord, 0, QStringLiteral("0042"));
+        put(reg.calibration, 0, calibration);
+        if (!reg.uint32.isEmpty()) {
+            put(reg.uint32, 0, QStringLiteral("E240"));
+            put(reg.uint32, 1, QStringLiteral("0001"));
+        }
+        const QStringList after = driveImage();
+        QStringList wrong;
+        for (int i = 0; i < count; ++i)
+            if (after.value(i) != expected.value(i))
+                wrong << QStringLiteral("%1=%2 (not %3)")
+                             .arg(first + i, 4, 16, QLatin1Char('0'))
+                             .arg(after.value(i), expected.value(i));
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+    }
     QCOMPARE(m_simA->values(QStringLiteral("get ") + reg.word), QStringList{"00AB"});
     QCOMPARE(m_simA->values(QStringLiteral("get %1 2").arg(reg.int32)), (QStringList{"1DC0", "FFFE"}));
     QCOMPARE(m_simA->values(QStringLiteral("get ") + reg.otherWord), QStringList{"0042"});

@@ -3,14 +3,19 @@
 // every box the window shows is recorded, and the commands it sent can be read back.
 
 #include "awaitedechoes.h"
+#include "commandwords.h"
 #include "edition.h"
 #include "linkglobals.h"
+#include "hubpacket.h"
 #include "hubrings.h"
 #include "mainwindow.h"
+#include "modbus.h"
 #include "scriptedhub.h"
 #include "tablemessagesink.h"
 #include "tcpclient.h"
+#include "timer5command.h"
 
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -28,6 +33,25 @@ public:
 class HubWriteTest : public QObject
 {
 protected:
+    // The packet a write timer hands to the hub for `frame`.
+    static QByteArray packet(const QByteArray &frame, int cls, int step, int kind, int count)
+    {
+        return hubpacket::buildHubPacket(QString::fromLatin1(frame), "01", cls, step, kind, count)
+            .toLatin1();
+    }
+
+    // The drive's exception reply to the request line `request`: its function code with the
+    // top bit set and "illegal address", in the request's routing fields.
+    static QByteArray refusalFor(const QByteArray &request)
+    {
+        const QByteArray frame = request.mid(15);
+        const int function = frame.mid(3, 2).toInt(nullptr, 16) | 0x80;
+        QByteArray reply = ":" + frame.mid(1, 2) + hubpacket::toHex2(function).toUpper().toLatin1() + "02";
+        reply = modbus::finishAsciiFrame(reply, reply.size() - 1);
+        return "#" + request.mid(1, 2) + frame.mid(1, 2) + request.mid(5, 6)
+            + hubpacket::toHex2(reply.size()).toLatin1() + request.mid(13, 2) + reply;
+    }
+
     // The shipped table, for the writes that go through table rows.
     static void linkShippedTables()
     {
@@ -106,6 +130,141 @@ protected:
         if (!hub->autoReply)
             hub->send(ScriptedHub::replyFor(commands().last()));
         QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    }
+
+    // One pending command from its tick to the drive's echo: it leaves in one tick as
+    // `frame`, polling resumes at once, and the echo alone confirms it: nothing goes again.
+    void checkCommandCode(int code, const QByteArray &frame, int kind, int count)
+    {
+        openLink();
+        window->m_setTimer5_data = 150;
+        window->m_setTimer5_text = "FFFE1234";
+        window->m_operationModeData = 3;
+        window->m_timer1->start();
+        window->startCommand(code);
+        QVERIFY(window->m_timer5->isActive());
+        QVERIFY(!window->m_timer1->isActive());
+        QCOMPARE(window->m_setTimer5_flag, code);
+
+        window->set_time5();
+        QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+        QCOMPARE(commands().first(), packet(frame, 5, code, kind, count));
+        QVERIFY(window->m_timer1->isActive()); // polling resumes in the same tick
+        QVERIFY(!window->m_timer5->isActive());
+        QCOMPARE(window->awaitedEchoes()->pending(5), 1);
+
+        hub->send(ScriptedHub::replyFor(commands().first()));
+        QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(5), 0, 10000);
+        QVERIFY(!window->m_timer5->isActive()); // confirmed: not sent again
+        QCOMPARE(commands().size(), 1);
+        QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+    }
+
+    // A command the drive refuses goes again with its value; refused three times in a row it
+    // is given up and reported, and polling resumes with nothing left to send.
+    void checkRefusedCommandGivenUp(int code)
+    {
+        openLink();
+        window->m_setTimer5_data = 150;
+        window->m_setTimer5_text = "FFFE1234";
+        window->startCommand(code);
+        QByteArray first;
+        for (int refusal = 1; refusal <= 3; ++refusal) {
+            // Sent (again) and in flight, so that a reply counts: nothing else answers it.
+            QTRY_VERIFY_WITH_TIMEOUT(window->hubRings()->commandReplyPending()
+                                         && window->awaitedEchoes()->pending(5) == 1
+                                         && !hub->controls("#03").isEmpty(),
+                                     10000);
+            const QByteArray sent = hub->controls("#03").last();
+            if (first.isEmpty())
+                first = sent;
+            QCOMPARE(sent, first);
+            QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+            hub->send(refusalFor(sent));
+            if (refusal < 3)
+                QTRY_COMPARE_WITH_TIMEOUT(window->m_commandRefusals.count(), refusal, 10000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(sink.texts, QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")},
+                                  10000);
+        QVERIFY(!window->m_timer5->isActive());
+        QVERIFY(window->m_timer1->isActive());
+        QCOMPARE(window->awaitedEchoes()->pending(5), 0);
+        QVERIFY(noCommandQueued());
+    }
+
+    // The save is given the hub's long wait; its echo brings the normal waits back and shows
+    // the drive's command register at rest in the table.
+    void checkEepromSave()
+    {
+        openLink();
+        const QString reg = Edition::current().link.reg(linkprofile::Reg::CommandRegister);
+        window->m_parameterTable.setValueText(reg, commandword::text(commandword::EepromSave));
+        window->m_eepromSaveSource = 2;
+        window->startCommand(EepromSaveCommand);
+        window->set_time5();
+        QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+        QCOMPARE(window->m_timer5->interval(), 8000);
+        QCOMPARE(window->resendThreshold(), 80);
+        QVERIFY(window->m_timer1->isActive());
+        hub->send(ScriptedHub::replyFor(commands().first()));
+        QTRY_COMPARE_WITH_TIMEOUT(window->m_eepromSaveSource, 6, 10000);
+        QCOMPARE(window->resendThreshold(), 5);
+        QVERIFY(window->m_timer5->interval() < 8000);
+        QCOMPARE(window->m_parameterTable.valueText(reg), QStringLiteral("0000"));
+        QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+    }
+
+    // A configuration write of flag `flag` (flag 1 on register `address`, drive model `model`
+    // when given) leaves as `frame`; the drive's echo confirms it without a word to the user
+    // and tells the windows `signal` (0: nothing). The calibration read goes every tick.
+    void checkConfigWrite(int flag, int address, const QString &model, const QByteArray &frame, int kind,
+                          int count, int signal)
+    {
+        openLink();
+        QSignalSpy result(window.get(), &MainWindow::emitSignals);
+        if (!model.isEmpty())
+            window->m_para_type = model;
+        window->m_setTimer8_flag = flag;
+        window->m_setTimer8_address = address;
+        window->m_setTimer8_data = 0x00FF;
+        window->m_setTimer8_text = "00010002";
+        window->startTimer8();
+        window->set_time8();
+        QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+        QCOMPARE(commands().first(), packet(frame, 8, flag, kind, count));
+        if (flag == 5) {
+            QVERIFY(window->m_timer8->isActive()); // read again every tick until answered
+            QCOMPARE(window->m_calibrationReadCount, 1);
+            return;
+        }
+        QVERIFY(window->m_timer1->isActive());
+        QVERIFY(!window->m_timer8->isActive());
+        hub->send(ScriptedHub::replyFor(commands().first()));
+        QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(8), 0, 10000);
+        if (signal)
+            QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 10000);
+        QCOMPARE(result.isEmpty() ? 0 : result.first().at(1).toInt(), signal);
+        QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+        QVERIFY(!window->m_timer8->isActive());
+    }
+
+    // The alarm window's two mask reads leave in one tick, polling resuming at once.
+    void checkAlarmReads(const QByteArray &maskRead, const QByteArray &lockRead)
+    {
+        openLink();
+        hub->autoReply = true;
+        window->m_setTimer9_flag = 1;
+        window->m_timer9->start();
+        window->set_time9();
+        QCOMPARE(window->awaitedEchoes()->pending(9), 2);
+        QCOMPARE(window->m_setTimer9_flag, 2);
+        QVERIFY(!window->m_timer9->isActive());
+        QVERIFY(window->m_timer1->isActive());
+        window->m_timer1->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
+        QCOMPARE(commands().at(0), packet(maskRead, 9, 1, 19, 2));
+        QCOMPARE(commands().at(1), packet(lockRead, 9, 2, 20, 1));
+        QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(9), 0, 10000);
     }
 
     std::unique_ptr<ScriptedHub> hub;

@@ -29,12 +29,6 @@ namespace {
 
 const QString kBroken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
 
-QByteArray packet(const QByteArray &frame, int cls, int step, int kind, int count)
-{
-    return hubpacket::buildHubPacket(QString::fromLatin1(frame), "01", cls, step, kind, count)
-        .toLatin1();
-}
-
 } // namespace
 
 class TestWriteTimers : public HubWriteTest
@@ -54,6 +48,8 @@ private slots:
     void brokenLinkSendsNothing();
     void secondCommandQueuedBehindFirst();
     void unconfirmedCommandGoesAgainWithItsValue();
+    void refusedCommandGivenUp_data();
+    void refusedCommandGivenUp();
     void runWritesOnlyMarkedOffsets_data();
     void runWritesOnlyMarkedOffsets();
     void runReportsFailedEcho();
@@ -141,43 +137,12 @@ void TestWriteTimers::everyCommandCode()
     QFETCH(QByteArray, frame);
     QFETCH(int, kind);
     QFETCH(int, count);
-    openLink();
-    window->m_setTimer5_data = 150;
-    window->m_setTimer5_text = "FFFE1234";
-    window->m_operationModeData = 3;
-    window->m_timer1->start();
-    window->startCommand(code);
-    QVERIFY(window->m_timer5->isActive());
-    QVERIFY(!window->m_timer1->isActive());
-    QCOMPARE(window->m_setTimer5_flag, code);
-
-    window->set_time5();
-    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    QCOMPARE(commands().first(), packet(frame, 5, code, kind, count));
-    QVERIFY(window->m_timer1->isActive()); // polling resumes in the same tick
-    QVERIFY(!window->m_timer5->isActive());
-    QCOMPARE(window->awaitedEchoes()->pending(5), 1);
-
-    hub->send(ScriptedHub::replyFor(commands().first()));
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(5), 0, 10000);
-    QVERIFY(!window->m_timer5->isActive()); // confirmed: not sent again
-    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+    checkCommandCode(code, frame, kind, count);
 }
 
 void TestWriteTimers::eepromSaveWaitsLongAndPollingResumes()
 {
-    openLink();
-    window->m_eepromSaveSource = 2;
-    window->startCommand(EepromSaveCommand);
-    window->set_time5();
-    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    QCOMPARE(window->m_timer5->interval(), 8000);
-    QCOMPARE(window->resendThreshold(), 80);
-    QVERIFY(window->m_timer1->isActive());
-    hub->send(ScriptedHub::replyFor(commands().first()));
-    QTRY_COMPARE_WITH_TIMEOUT(window->m_eepromSaveSource, 6, 10000);
-    QCOMPARE(window->resendThreshold(), 5);
-    QVERIFY(window->m_timer5->interval() < 8000);
+    checkEepromSave();
 }
 
 void TestWriteTimers::brokenLinkSendsNothing_data()
@@ -266,6 +231,20 @@ void TestWriteTimers::unconfirmedCommandGoesAgainWithItsValue()
     QCOMPARE(commands().at(2), first);
 }
 
+void TestWriteTimers::refusedCommandGivenUp_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("enable on") << int(EnableOnCommand);
+    QTest::newRow("right speed set point") << int(RightSpeedSetCommand);
+    QTest::newRow("left position set point") << int(LeftPositionSetCommand);
+}
+
+void TestWriteTimers::refusedCommandGivenUp()
+{
+    QFETCH(int, code);
+    checkRefusedCommandGivenUp(code);
+}
+
 void TestWriteTimers::runWritesOnlyMarkedOffsets_data()
 {
     QTest::addColumn<int>("flag");
@@ -352,47 +331,12 @@ void TestWriteTimers::configWrites()
     QFETCH(int, kind);
     QFETCH(int, count);
     QFETCH(int, signal);
-    openLink();
-    QSignalSpy result(window.get(), &MainWindow::emitSignals);
-    window->m_para_type = model;
-    window->m_setTimer8_flag = flag;
-    window->m_setTimer8_address = 0x1046;
-    window->m_setTimer8_data = 0x00FF;
-    window->m_setTimer8_text = "00010002";
-    window->startTimer8();
-    window->set_time8();
-    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    QCOMPARE(commands().first(), packet(frame, 8, flag, kind, count));
-    if (flag == 5) {
-        QVERIFY(window->m_timer8->isActive()); // read again every tick until answered
-        QCOMPARE(window->m_calibrationReadCount, 1);
-        return;
-    }
-    QVERIFY(window->m_timer1->isActive());
-    QVERIFY(!window->m_timer8->isActive());
-    hub->send(ScriptedHub::replyFor(commands().first()));
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(8), 0, 10000);
-    if (signal)
-        QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 10000);
-    QCOMPARE(result.isEmpty() ? 0 : result.first().at(1).toInt(), signal);
-    QVERIFY(sink.texts.isEmpty());
+    checkConfigWrite(flag, 0x1046, model, frame, kind, count, signal);
 }
 
 void TestWriteTimers::alarmReadsBothInOneTick()
 {
-    openLink();
-    hub->autoReply = true;
-    window->m_setTimer9_flag = 1;
-    window->m_timer9->start();
-    window->set_time9();
-    QCOMPARE(window->awaitedEchoes()->pending(9), 2);
-    QVERIFY(!window->m_timer9->isActive());
-    QVERIFY(window->m_timer1->isActive());
-    window->m_timer1->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
-    QCOMPARE(commands().at(0), packet(modbus::buildReadFrame("01", 0x1046, 2), 9, 1, 19, 2));
-    QCOMPARE(commands().at(1), packet(modbus::buildReadFrame("01", 0x10CF, 1), 9, 2, 20, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(9), 0, 10000);
+    checkAlarmReads(modbus::buildReadFrame("01", 0x1046, 2), modbus::buildReadFrame("01", 0x10CF, 1));
 }
 
 // The hub never brings the echo and the link breaks: the window is told, once.

@@ -17,11 +17,6 @@ namespace {
 
 const QString kBroken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
 
-QByteArray packet(const QByteArray &frame, int cls, int step, int kind, int count)
-{
-    return hubpacket::buildHubPacket(QString::fromLatin1(frame), "01", cls, step, kind, count).toLatin1();
-}
-
 QByteArray write(int reg, int value)
 {
     return modbus::buildWriteSingleFrame("01", quint64(reg), quint64(quint16(value)));

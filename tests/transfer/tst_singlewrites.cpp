@@ -16,12 +16,6 @@
 
 namespace {
 
-QByteArray packet(const QByteArray &frame, int cls, int step, int kind, int count)
-{
-    return hubpacket::buildHubPacket(QString::fromLatin1(frame), "01", cls, step, kind, count)
-        .toLatin1();
-}
-
 QByteArray single(int reg, uint value)
 {
     return modbus::buildWriteSingleFrame("01", quint64(reg), value);
@@ -42,6 +36,8 @@ private slots:
     void codesOfTheSecondMotorSendNothing_data();
     void codesOfTheSecondMotorSendNothing();
     void eepromSaveWaitsLongAndRestsTheSaveRegister();
+    void refusedCommandGivenUp_data();
+    void refusedCommandGivenUp();
     void configWrites_data();
     void configWrites();
     void runWrites_data();
@@ -78,26 +74,7 @@ void TestSingleWrites::everyCommandCode()
     QFETCH(QByteArray, frame);
     QFETCH(int, kind);
     QFETCH(int, count);
-    openLink();
-    window->m_setTimer5_data = 150;
-    window->m_setTimer5_text = "FFFE1234";
-    window->m_operationModeData = 3;
-    window->m_timer1->start();
-    window->startCommand(code);
-    QVERIFY(window->m_timer5->isActive());
-    QVERIFY(!window->m_timer1->isActive());
-
-    window->set_time5();
-    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    QCOMPARE(commands().first(), packet(frame, 5, code, kind, count));
-    QVERIFY(window->m_timer1->isActive());
-    QCOMPARE(window->awaitedEchoes()->pending(5), 1);
-
-    hub->send(ScriptedHub::replyFor(commands().first()));
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(5), 0, 10000);
-    QVERIFY(!window->m_timer5->isActive());
-    QCOMPARE(commands().size(), 1);
-    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+    checkCommandCode(code, frame, kind, count);
 }
 
 void TestSingleWrites::codesOfTheSecondMotorSendNothing_data()
@@ -125,21 +102,21 @@ void TestSingleWrites::codesOfTheSecondMotorSendNothing()
 // The save is given the hub's long wait; its echo shows the save register at rest in the table.
 void TestSingleWrites::eepromSaveWaitsLongAndRestsTheSaveRegister()
 {
-    openLink();
-    const QString save = commandword::text(commandword::EepromSave);
-    window->m_parameterTable.setValueText(QStringLiteral("1282"), save);
-    window->m_eepromSaveSource = 2;
-    window->startCommand(EepromSaveCommand);
-    window->set_time5();
-    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    QCOMPARE(window->m_timer5->interval(), 8000);
-    QCOMPARE(window->resendThreshold(), 80);
-    hub->send(ScriptedHub::replyFor(commands().first()));
-    QTRY_COMPARE_WITH_TIMEOUT(window->m_eepromSaveSource, 6, 10000);
-    QCOMPARE(window->resendThreshold(), 5);
-    QVERIFY(window->m_timer5->interval() < 8000);
-    QCOMPARE(window->m_parameterTable.valueText(QStringLiteral("1282")), QStringLiteral("0000"));
-    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+    checkEepromSave();
+}
+
+void TestSingleWrites::refusedCommandGivenUp_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("enable on") << int(EnableOnCommand);
+    QTest::newRow("speed set point") << int(LeftSpeedSetCommand);
+    QTest::newRow("position set point") << int(LeftPositionSetCommand);
+}
+
+void TestSingleWrites::refusedCommandGivenUp()
+{
+    QFETCH(int, code);
+    checkRefusedCommandGivenUp(code);
 }
 
 void TestSingleWrites::configWrites_data()
@@ -169,28 +146,7 @@ void TestSingleWrites::configWrites()
     QFETCH(int, kind);
     QFETCH(int, count);
     QFETCH(int, signal);
-    openLink();
-    QSignalSpy result(window.get(), &MainWindow::emitSignals);
-    window->m_setTimer8_flag = flag;
-    window->m_setTimer8_address = address;
-    window->m_setTimer8_data = 0x00FF;
-    window->m_setTimer8_text = "00010002";
-    window->startTimer8();
-    window->set_time8();
-    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    QCOMPARE(commands().first(), packet(frame, 8, flag, kind, count));
-    if (flag == 5) {
-        QVERIFY(window->m_timer8->isActive()); // read again every tick until answered
-        return;
-    }
-    QVERIFY(window->m_timer1->isActive());
-    hub->send(ScriptedHub::replyFor(commands().first()));
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(8), 0, 10000);
-    if (signal)
-        QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 10000);
-    QCOMPARE(result.isEmpty() ? 0 : result.first().at(1).toInt(), signal);
-    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
-    QVERIFY(!window->m_timer8->isActive());
+    checkConfigWrite(flag, address, QString(), frame, kind, count, signal);
 }
 
 void TestSingleWrites::runWrites_data()
@@ -232,19 +188,7 @@ void TestSingleWrites::runWrites()
 
 void TestSingleWrites::alarmReadsBothInOneTick()
 {
-    openLink();
-    hub->autoReply = true;
-    window->m_setTimer9_flag = 1;
-    window->m_timer9->start();
-    window->set_time9();
-    QCOMPARE(window->awaitedEchoes()->pending(9), 2);
-    QCOMPARE(window->m_setTimer9_flag, 2);
-    QVERIFY(!window->m_timer9->isActive());
-    window->m_timer1->stop();
-    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
-    QCOMPARE(commands().at(0), packet(modbus::buildReadFrame("01", 0x1143, 2), 9, 1, 19, 2));
-    QCOMPARE(commands().at(1), packet(modbus::buildReadFrame("01", 0x1145, 1), 9, 2, 20, 1));
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(9), 0, 10000);
+    checkAlarmReads(modbus::buildReadFrame("01", 0x1143, 2), modbus::buildReadFrame("01", 0x1145, 1));
 }
 
 QTEST_MAIN(TestSingleWrites)

@@ -19,8 +19,12 @@
 #include "ui_mainwindow.h"
 #include "usbport.h"
 #include "usbspiadapter.h"
+#include "timer5command.h"
+#include "wizard1dialog.h"
+#include "wizardmainwindow.h"
 
 #include <QAction>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -96,6 +100,10 @@ private slots:
     void secondDownloadRefusedOnSpi();
     void downloadWithoutCalibrationRefused_data();
     void downloadWithoutCalibrationRefused();
+    void refusedCommandGivenUp_data();
+    void refusedCommandGivenUp();
+    void wizardSaveConfirmedToTheWizard_data();
+    void wizardSaveConfirmedToTheWizard();
 
 private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
@@ -837,6 +845,124 @@ void TestUsbTransfer::downloadWithoutCalibrationRefused()
     if (singleAxis())
         QVERIFY2(!log.contains(QStringLiteral("03:%1:0001").arg(calibration)), qPrintable(log.join(' ')));
     QVERIFY2(log.filter(QRegularExpression("^(06|10):")).isEmpty(), qPrintable(log.join(' ')));
+}
+
+void TestUsbTransfer::refusedCommandGivenUp_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("fault"); // the far end's refusal, %1 the command's register
+    QTest::addColumn<bool>("givenUp");
+    // USB refuses with the exception reply; the adapter echoes another value or refuses
+    // every write (a refused address it leaves unanswered).
+    QTest::newRow("usb, refused twice") << "usb" << "refuse %1 2" << false;
+    QTest::newRow("usb, always refused") << "usb" << "refuse %1 99" << true;
+    QTest::newRow("usb-spi, misechoed twice") << "spi" << "misecho %1 2" << false;
+    QTest::newRow("usb-spi, always refused") << "spi" << "refuse on" << true;
+}
+
+// A command the drive refuses goes again with its value; refused a third time in a row it is
+// given up and reported, and the link goes back to polling with nothing more sent.
+void TestUsbTransfer::refusedCommandGivenUp()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, fault);
+    QFETCH(bool, givenUp);
+    MainWindow *t = table();
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const linkprofile::PendingCommand *enable = profile.pendingCommandByCode(EnableOnCommand);
+    QVERIFY(enable);
+    const QString reg = profile.reg(enable->target);
+    const QString sent = QStringLiteral("06:%1:000A").arg(reg);
+    QVERIFY(open(link));
+    QVERIFY(runTransfer(
+        link,
+        [&] {
+            QCOMPARE(m_sim.command(QStringLiteral("set %1 0001").arg(reg)), QString("ok"));
+            QCOMPARE(m_sim.command(link + " " + fault.arg(reg)), QString("ok"));
+            t->startCommand(EnableOnCommand);
+        },
+        [&] {
+            return !t->m_timer5->isActive()
+                && (!m_sink.messages.isEmpty() || m_sim.values("get " + reg).value(0) == "000A");
+        },
+        10000));
+    QCOMPARE(takeLog(link, 3).count(sent), 3);
+    if (givenUp) {
+        QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")});
+        QCOMPARE(m_sim.values("get " + reg), QStringList{"0001"});
+    } else {
+        QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+        QCOMPARE(m_sim.values("get " + reg), QStringList{"000A"});
+    }
+    if (hasPollCycle(link))
+        QVERIFY(t->m_timer1->isActive());
+    // Nothing more goes for it.
+    QCOMPARE(m_sim.command(link + " refuse 0 0"), QString("ok"));
+    QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
+    QVERIFY(!t->m_timer5->isActive());
+    QVERIFY(!takeLog(link, 0).contains(sent));
+}
+
+void TestUsbTransfer::wizardSaveConfirmedToTheWizard_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("reported");
+    QTest::newRow("usb") << "usb" << false << QString();
+    QTest::newRow("usb-spi") << "spi" << false << QString();
+    // USB decodes the refusal at once; the adapter's is tried again and given up.
+    QTest::newRow("usb, refused") << "usb" << true << QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！");
+    QTest::newRow("usb-spi, refused") << "spi" << true << QStringLiteral("命令未得到驱动器确认，操作失败，请重试！");
+}
+
+// The setup wizard's save, on the direct links: the drive's echo shows the wizard's notice and
+// the command register at rest in the table, and nothing in the table window; a save the drive
+// refuses is reported and the wizard says nothing.
+void TestUsbTransfer::wizardSaveConfirmedToTheWizard()
+{
+    QFETCH(QString, link);
+    QFETCH(bool, refused);
+    QFETCH(QString, reported);
+    MainWindow *t = table();
+    const QString save = saveRegister();
+    const QString word = commandword::text(commandword::EepromSave);
+    t->m_parameterTable.setValueText(save, word);
+    WizardMainWindow *wizard = t->m_wizardMainWindow;
+    QVERIFY(wizard);
+    wizard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard));
+    auto *savePage = wizard->findChild<QGroupBox *>(QStringLiteral("groupBox_10"));
+    QVERIFY(savePage);
+    for (QGroupBox *page : savePage->parentWidget()->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
+        page->setVisible(page == savePage);
+    auto *saveButton = wizard->findChild<QPushButton *>(QStringLiteral("pushButton_30"));
+    QVERIFY(saveButton && saveButton->isVisible());
+    QVERIFY(open(link));
+    QCOMPARE(m_sim.command(link + (refused ? " refuse on" : " refuse off")), QString("ok"));
+    m_sim.command(link + " log");
+    {
+        ModalAnswerer answerer; // "是"
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes.first().text, QStringLiteral("是否保存EEPROM数据？"));
+    }
+    QCOMPARE(t->m_eepromSaveSource, 3);
+    if (refused) {
+        // The adapter's save waits seconds between its tries.
+        QTRY_COMPARE_WITH_TIMEOUT(m_sink.texts(), QStringList{reported}, 30000);
+        QVERIFY(!wizard->m_wizard1Dialog->isVisible());
+        QCOMPARE(t->m_parameterTable.valueText(save), word);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(wizard->m_wizard1Dialog->isVisible(), 10000);
+        QCOMPARE(t->m_parameterTable.valueText(save), QStringLiteral("0000"));
+        QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+    }
+    QVERIFY(t->m_informationDialog->isHidden());
+    QTRY_VERIFY(!t->m_timer5->isActive());
+    QVERIFY(takeLog(link, 1).contains("06:" + save + ":" + word));
+    QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
+    wizard->m_wizard1Dialog->hide();
+    wizard->hide();
 }
 
 QTEST_MAIN(TestUsbTransfer)
