@@ -245,7 +245,8 @@ private:
     void takeBackWrite(int timer, const QString &address);
     // Takes back the direct link's unconfirmed write of `address` and reports it.
     void withdrawDirectWrite(const QString &address);
-    // Writes the field when its flag is set; the flag is cleared only when the write went out.
+    // Writes the field when its flag is set; the flag is cleared only when the write went out,
+    // and set again when the drive refuses it or never answers.
     void writeFlagged(QObject *flagKey, Field field, const QString &text);
     void setChanged(QObject *field) { m_changed[field] = true; }
 
