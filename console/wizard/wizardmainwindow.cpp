@@ -39,6 +39,10 @@ WizardMainWindow::WizardMainWindow(MainWindow *owner)
         QStringLiteral("color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);"));
     showWizardStartPage();
     m_changed.clear();
+    if (m_owner) {
+        connect(m_owner, &MainWindow::hubReplyDispatched, this, &WizardMainWindow::takeWriteEcho);
+        connect(m_owner, &MainWindow::writeUnconfirmed, this, &WizardMainWindow::takeBackWrite);
+    }
 
     for (const QList<QLineEdit *> &edits : qAsConst(m_form.readOuts))
         for (QLineEdit *edit : edits)

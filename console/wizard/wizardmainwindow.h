@@ -237,11 +237,16 @@ private:
     long long tableNumber(Field field) const;
     // Writes `text` to the register as a table write sent at once; false when nothing went
     // out (on USB and USB-SPI: when the drive did not echo it), and then the table keeps its
-    // old text.
-    bool writeRegister(Field field, const QString &text);
+    // old text. Through the hub the echo comes later: a write refused or lost then gives the
+    // table its old text back and sets the change flag of `flagKey` again.
+    bool writeRegister(Field field, const QString &text, QObject *flagKey = nullptr);
+    // The hub's reply to the write awaited longest with this frame: its echo settles it.
+    void takeWriteEcho(const QByteArray &reply);
+    void takeBackWrite(int timer, const QString &address);
     // Takes back the direct link's unconfirmed write of `address` and reports it.
     void withdrawDirectWrite(const QString &address);
-    // Writes the field when its flag is set; the flag is cleared only when the write went out.
+    // Writes the field when its flag is set; the flag is cleared only when the write went out,
+    // and set again when the drive refuses it or never answers.
     void writeFlagged(QObject *flagKey, Field field, const QString &text);
     void setChanged(QObject *field) { m_changed[field] = true; }
 
@@ -275,6 +280,16 @@ private:
     void applySetpoint(QObject *field, int monitorIndex, Field register_, const QString &text);
 
     QMap<const QObject *, bool> m_changed;
+    // Writes handed to the hub whose echo has not come yet, oldest first.
+    struct AwaitedWrite
+    {
+        QString address;
+        QByteArray frame;
+        QObject *flagKey = nullptr;
+        QString before;  // the table text before the write
+        QString written; // the table text the write put in
+    };
+    QList<AwaitedWrite> m_awaitedWrites;
     EditionForm m_form;
     struct LiveValue
     {

@@ -41,7 +41,7 @@ long long WizardMainWindow::tableNumber(Field field) const
 }
 
 // The one place the wizard hands a field to the drive link.
-bool WizardMainWindow::writeRegister(Field field, const QString &text)
+bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *flagKey)
 {
     if (!hasRegister(field) || text.isEmpty())
         return false;
@@ -68,7 +68,8 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text)
     }
     // Rows shown in hexadecimal hold the register's digits already.
     const bool hexRow = m_owner->m_address_showFangshiMap.value(address) == QLatin1String("H");
-    m_owner->writeTableRegister(address, text, hexRow);
+    QByteArray frame;
+    m_owner->writeTableRegister(address, text, hexRow, &frame);
     bool sent;
     if (direct) {
         disconnect(echoes);
@@ -79,6 +80,8 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text)
         // Sent only when the write now waits for its echo; a refusal has shown its own box.
         AwaitedEchoes *now = m_owner->awaitedEchoes();
         sent = now && now->added(6) > (now == awaited ? sentBefore : 0);
+        if (sent)
+            m_awaitedWrites.append({address, frame, flagKey, before, tableText(field)});
     }
     if (!sent)
         m_owner->m_parameterTable.setValueText(address, before);
@@ -105,8 +108,41 @@ void WizardMainWindow::writeFlagged(QObject *flagKey, Field field, const QString
 {
     if (!m_changed.value(flagKey, false))
         return;
-    if (writeRegister(field, text))
+    if (writeRegister(field, text, flagKey))
         m_changed[flagKey] = false;
+}
+
+void WizardMainWindow::takeWriteEcho(const QByteArray &reply)
+{
+    // The link has just taken the frame this reply answers off its awaited list; a refusal
+    // of it comes as writeUnconfirmed.
+    const QByteArray &request = m_owner->m_echoedFrame;
+    for (int i = 0; i < m_awaitedWrites.size(); ++i) {
+        const QByteArray &frame = m_awaitedWrites.at(i).frame;
+        if (frame != request)
+            continue;
+        if (reply.left(13).toUpper() == frame.left(13).toUpper())
+            m_awaitedWrites.removeAt(i);
+        return;
+    }
+}
+
+void WizardMainWindow::takeBackWrite(int timer, const QString &address)
+{
+    if (timer != 6)
+        return;
+    for (int i = 0; i < m_awaitedWrites.size(); ++i) {
+        if (m_awaitedWrites.at(i).address != address)
+            continue;
+        const AwaitedWrite write = m_awaitedWrites.takeAt(i);
+        // The drive kept its value: the table shows it again, unless a read or a newer write
+        // has changed the cell since, and the field is written again at its page's next step.
+        if (m_owner->m_parameterTable.valueText(address) == write.written)
+            m_owner->m_parameterTable.setValueText(address, write.before);
+        if (write.flagKey)
+            m_changed[write.flagKey] = true;
+        return;
+    }
 }
 
 void WizardMainWindow::setSpin(Field field, QSpinBox *box)

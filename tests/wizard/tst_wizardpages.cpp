@@ -5,6 +5,7 @@
 #include "wizardfixture.h"
 
 #include "gaugescale.h"
+#include "modbus.h"
 
 #include "formfonts.h"
 #include "../textfit/textfit.h"
@@ -49,6 +50,8 @@ private slots:
     void wideOnlyOnConfirmation();
     void stepWrites();
     void speedSourceOfAShortText();
+    void stepWriteDoneOnlyOnEcho_data();
+    void stepWriteDoneOnlyOnEcho();
     void checks_data();
     void checks();
     void staleValueIsNotJudged();
@@ -310,6 +313,117 @@ void TestWizardPages::speedSourceOfAShortText()
     settle();
     QCOMPARE(writes(), QStringList{source + "0004"});
     QCOMPARE(cell(source), QString("0004"));
+}
+
+void TestWizardPages::stepWriteDoneOnlyOnEcho_data()
+{
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");  // as the user sets it
+    QTest::addColumn<QString>("step");   // the page's writing button
+    QTest::addColumn<QString>("back");   // the button that leads back to the page
+    QTest::addColumn<int>("role");
+    QTest::addColumn<QString>("drive");   // the table text the drive's value gives
+    QTest::addColumn<QString>("driveValue"); // the drive's value as the user sets it
+    QTest::addColumn<QString>("written"); // the table text the write gives
+    QTest::addColumn<QString>("wire");    // the register value that goes out
+    QTest::addColumn<bool>("refused");
+    using F = wizardreg::Field;
+    struct Row {
+        const char *name, *page, *field, *value, *step, *back;
+        F role;
+        const char *drive, *driveValue, *written, *wire;
+    };
+    const Row rows[] = {
+        {"step 2 overload time", "groupBox_2", "spinBox_17", "11", "pushButton_5", "pushButton_7",
+         F::OverloadTime, "10", "10", "11", "000B"},
+        {"step 3 rated speed", "groupBox_3", "spinBox_5", "1500", "pushButton_8", "pushButton_13",
+         F::RatedSpeed, "1000", "1000", "1500", "05DC"},
+        {"step 7 work mode", "groupBox_16", "comboBox_8", "2: 电流环", "pushButton_72", "pushButton_56",
+         F::WorkMode, "0000", "0: 位置环", "0002", "0002"},
+    };
+    for (const Row &r : rows)
+        for (bool refused : {false, true})
+            QTest::addRow("%s %s", r.name, refused ? "refused" : "confirmed")
+                << r.page << r.field << QString::fromUtf8(r.value) << r.step << r.back << int(r.role)
+                << r.drive << QString::fromUtf8(r.driveValue) << r.written << r.wire << refused;
+}
+
+// A step's write counts as done only when the drive echoes it: refused, the table keeps the
+// drive's value and the field stays changed, so the next press of the step writes it again;
+// confirmed, it is not written again.
+void TestWizardPages::stepWriteDoneOnlyOnEcho()
+{
+    QFETCH(QString, pageName);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(QString, step);
+    QFETCH(QString, back);
+    QFETCH(int, role);
+    QFETCH(QString, drive);
+    QFETCH(QString, driveValue);
+    QFETCH(QString, written);
+    QFETCH(QString, wire);
+    QFETCH(bool, refused);
+    const QString address = reg(wizardreg::Field(role));
+    setCell(address, drive);
+    startWizard();
+    QTRY_VERIFY(!table()->commandWaiting()); // the start's enable-off
+    clearWrites();
+
+    // The drive refuses every try of this register's write until told otherwise.
+    bool refusing = refused;
+    QObject scope;
+    hub->autoReply = false;
+    connect(hub.get(), &ScriptedHub::messageReceived, &scope, [&](const QByteArray &m) {
+        if (!m.startsWith('#'))
+            return;
+        const bool target = m.startsWith("#03") && m.mid(18, 2) == "06" && m.mid(20, 4) == address.toLatin1();
+        hub->send(refusing && target
+                      ? ScriptedHub::replyFor(m.left(15) + modbus::finishAsciiFrame(":01860200", 8))
+                      : ScriptedHub::replyFor(m));
+    });
+    const QRegularExpression ofRegister("^" + address);
+
+    QWidget *edit = wizard()->findChild<QWidget *>(field);
+    const auto enter = [&](const QString &text) {
+        if (auto *spin = qobject_cast<QSpinBox *>(edit))
+            spin->setValue(text.toInt());
+        else if (auto *combo = qobject_cast<QComboBox *>(edit))
+            combo->setCurrentText(text);
+    };
+    QVERIFY2(qobject_cast<QSpinBox *>(edit) || qobject_cast<QComboBox *>(edit), qPrintable(field));
+    const QStringList failed{"参数写入未得到驱动器确认，操作失败，请重试！"};
+
+    showPage(pageName);
+    enter(value);
+    click(step);
+    settle();
+    QCOMPARE(writes().filter(ofRegister), QStringList{address + wire});
+    QCOMPARE(cell(address), refused ? drive : written);
+    QCOMPARE(sink.texts, refused ? failed : QStringList());
+
+    // Back to the page and on again: only a refused write goes out once more.
+    refusing = false;
+    sink.texts.clear();
+    clearWrites();
+    click(back);
+    QCOMPARE(shownPage(), page(pageName));
+    click(step);
+    settle();
+    QCOMPARE(writes().filter(ofRegister), refused ? QStringList{address + wire} : QStringList());
+    QCOMPARE(cell(address), written);
+    QCOMPARE(sink.texts, QStringList());
+
+    // A later write of the register that the drive refuses takes back only itself: the table
+    // keeps the value the drive confirmed.
+    refusing = true;
+    click(back);
+    enter(driveValue);
+    click(step);
+    settle();
+    QCOMPARE(cell(address), written);
+    QCOMPARE(sink.texts, failed);
 }
 
 void TestWizardPages::checks_data()

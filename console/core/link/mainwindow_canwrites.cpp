@@ -15,7 +15,8 @@
 
 using linkprofile::Reg;
 
-bool MainWindow::writeTableRegister(const QString &address, const QString &text, bool textIsHex)
+bool MainWindow::writeTableRegister(const QString &address, const QString &text, bool textIsHex,
+                                    QByteArray *sentFrame)
 {
     QStandardItemModel *model = m_parameterTable.modelOf(address);
     if (!model || !m_addressRowMap.contains(address))
@@ -38,6 +39,8 @@ bool MainWindow::writeTableRegister(const QString &address, const QString &text,
     m_requestKind = requestkind::PreparedWrite;
     if (!handOverPreparedWrite(frame, two))
         return false;
+    if (sentFrame)
+        *sentFrame = frame;
     // Sent at once: the dialogs write several rows one after the other.
     set_time6();
     return true;

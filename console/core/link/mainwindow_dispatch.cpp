@@ -65,7 +65,7 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
             // none awaited it repeats an answer already taken (a resent request): nothing failed.
             const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
             if (!echoed && !m_echoedFrame.isEmpty())
-                reportWriteFailed(6);
+                reportFrameFailed(6, m_echoedFrame); // the window that wrote it takes it back
             startIfStopped(m_timer1);
         } else if (matchesPreparedWrite(reply)) {
             stopIfRunning(m_timer6);
