@@ -36,6 +36,9 @@ void SchedulingPolicyThread::pass()
         if (!r.passMade)
             return;
         passMade = true;
+        // A turn handed on in the usual rotation is told once the line is free; a forced one
+        // (no reply, a holder gone or idle) at once.
+        s->m_grantWaitsForLine = !in.forcePass;
         s->m_forcePass = false;
         s->m_unansweredSends = 0;
         m_owner = r.owner;

@@ -120,6 +120,9 @@ private:
     qint64 clockMs() const { return m_clock.elapsed(); }
     void refuse(int index);
     void writeTo(int index, const QByteArray &bytes);
+    // Tells the holder of the turn once the line is free: told while another console's
+    // request is still on the line, its first poll would only be refused.
+    void deliverPendingGrant();
     // One no-reply event charged to entry `index`; returns whether its link now counts as down.
     bool chargeNoReply(int index, bool tell);
 
@@ -127,5 +130,7 @@ private:
     // reads, between the GUI thread and the scheduler's pass.
     mutable QRecursiveMutex m_mutex;
     int m_requestIndex = -1;
+    int m_pendingGrant = -1; // entry granted the turn and not told yet
+    bool m_grantWaitsForLine = false; // the last grant is told only once the line is free
     QElapsedTimer m_clock;
 };

@@ -20,6 +20,8 @@ void Server::updateClients(QString line, int length, int index)
     int timeoutClass = 0;
     {
         QMutexLocker lock(&m_mutex);
+        // The watchdog may have freed the line without a reply.
+        deliverPendingGrant();
         const ClientSlot &slot = m__TcpClientSocketMap[index];
         if (!slot.isValid)
             return;
@@ -125,8 +127,10 @@ void Server::routeReply(const QByteArray &reply)
                           && m__TcpClientSocketMap[target].isValid
                           && m__TcpClientSocketMap[target].address == station;
         // A console that gave the address up meanwhile no longer wants the answer.
-        if (!held)
+        if (!held) {
+            deliverPendingGrant();
             return;
+        }
         TurnRecord &turn = m_turns[target];
         turn.reportedLinkUp = true;
         turn.noReplyCount = 0;
@@ -134,6 +138,7 @@ void Server::routeReply(const QByteArray &reply)
         writeTo(target, packet);
         // Only replies a console receives count against the sends.
         m_engine->m_addressStats[station].received += 1;
+        deliverPendingGrant();
     }
     updateErrorRate(station);
 }
@@ -169,6 +174,7 @@ void Server::handleNoReply()
         // Charged to the console whose request went unanswered, not to the holder of the turn.
         const int charged = m_requestIndex >= 0 ? m_requestIndex : m_scheduler->m_owner;
         down = chargeNoReply(charged, true);
+        deliverPendingGrant();
     }
     if (down)
         m_engine->controlPortSearch(0);
@@ -205,11 +211,21 @@ void Server::handleSwitchSchedulingPolicy(int t_flag, int t_TcpClientSocketCount
 {
     if (t_flag != 1)
         return;
-    {
-        // A grant that a console left behind must not reach the newcomer in its entry.
-        QMutexLocker lock(&m_mutex);
-        if (!m_turns.value(t_TcpClientSocketCount).hasTurn)
-            return;
-    }
-    writeTo(t_TcpClientSocketCount, hubmessages::yourTurn());
+    QMutexLocker lock(&m_mutex);
+    // A grant that a console left behind must not reach the newcomer in its entry.
+    if (!m_turns.value(t_TcpClientSocketCount).hasTurn)
+        return;
+    m_pendingGrant = t_TcpClientSocketCount;
+    deliverPendingGrant();
+}
+
+void Server::deliverPendingGrant()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_pendingGrant < 0 || (m_lineBusy && m_grantWaitsForLine))
+        return;
+    const int index = m_pendingGrant;
+    m_pendingGrant = -1;
+    if (m_turns.value(index).hasTurn)
+        writeTo(index, hubmessages::yourTurn());
 }

@@ -3,6 +3,7 @@
 #include "hubmessages.h"
 #include "ratelimitedlog.h"
 #include "server.h"
+#include "writethrough.h"
 
 #include <QTimer>
 
@@ -35,8 +36,7 @@ void TcpClientSocket::send(const QByteArray &bytes)
         drop("TcpClientSocket: console does not read its messages");
         return;
     }
-    m_socket->write(bytes);
-    m_socket->flush();
+    writethrough::toSocket(m_socket, bytes);
 }
 
 void TcpClientSocket::drop(const char *why)

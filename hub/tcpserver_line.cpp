@@ -5,6 +5,7 @@
 #include "linetiming.h"
 #include "modbus.h"
 #include "settingserialform.h"
+#include "writethrough.h"
 
 #include <QSerialPort>
 #include <QThread>
@@ -80,9 +81,7 @@ void TcpServer::writeToLine(const QByteArray &bytes)
     // Under a millisecond: a timer would round it up to a whole one, on every request.
     if (neededUs > 0)
         QThread::usleep(static_cast<unsigned long>(neededUs));
-    m_serialPort->write(bytes);
-    // Out at once rather than on the next pass of the event loop.
-    m_serialPort->flush();
+    writethrough::toPort(m_serialPort, bytes);
     const double charUs = modbus::characterTimeUs(m_serialPort->baudRate(), m_modbus_mode == 1);
     m_lineActiveUntilNs = m_lineClock.nsecsElapsed() + qint64(bytes.size() * charUs * 1000.0);
 }

@@ -12,6 +12,8 @@ packages=(
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
   libqwt-qt5-dev libusb-1.0-0-dev libxlsxwriter-dev libminizip-dev zlib1g-dev
   python3 python3-openpyxl poppler-utils
+  # the hub benchmark's reference master straight on the line
+  python3-pymodbus python3-serial python3-serial-asyncio
   xvfb xauth x11-utils xdotool imagemagick fonts-arphic-uming
   # clang and its sanitizer and fuzzer runtimes: only scripts/sanitize.sh fuzz uses them
   clang libclang-rt-14-dev

@@ -6,6 +6,7 @@
 // with the simulator paced to 115200 and to 9600 baud it prints the hub's rate against the
 // direct rate, which is what a real line allows.
 #include "directlinesession.h"
+#include "../linepeers.h"
 #include "hubsettings.h"
 #include "lineframing.h"
 #include "linetiming.h"
@@ -40,52 +41,6 @@ static double cpuSeconds()
            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The same exchange without the engine: write the frame, read until the reply is complete.
-// In RTU the reply is framed by its length, and the next request waits out the line's silent
-// interval after it, as any master must.
-static bool directExchange(int fd, const QByteArray &frame, bool rtu, int silenceUs)
-{
-    if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size())
-        return false;
-    QByteArray reply;
-    while ((rtu ? lineframing::rtuReplyState(reply) : lineframing::asciiReplyState(reply))
-           != lineframing::BufferState::Complete) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 2000) <= 0)
-            return false;
-        char buf[256];
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0)
-            reply.append(buf, int(n));
-    }
-    if (silenceUs > 0)
-        ::usleep(useconds_t(silenceUs));
-    return true;
-}
-
-// Exchanges per second straight to the simulator.
-static double directRate(const QString &link, const QByteArray &frame, int exchanges,
-                         bool rtu = false, int silenceUs = 0)
-{
-    const int fd = ::open(link.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
-    if (fd < 0)
-        return 0;
-    termios t{};
-    ::tcgetattr(fd, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(fd, TCSANOW, &t);
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < exchanges; ++i)
-        if (!directExchange(fd, frame, rtu, silenceUs)) {
-            ::close(fd);
-            return 0;
-        }
-    const double rate = exchanges * 1e9 / qMax<qint64>(1, clock.nsecsElapsed());
-    ::close(fd);
-    return rate;
-}
-
 static const char *verdict(bool met)
 {
     return met ? "met" : "NOT met";
@@ -97,11 +52,7 @@ struct HubRun
     double rate = 0; // exchanges per second, all consoles together
 };
 
-// N consoles on the hub's local server, each polling its own station as fast as its turns
-// allow: the next poll on each reply, on a grant, and 1 ms after a refusal (a console's own
-// resend waits 600 ms, which would measure the console, not the hub). The clock starts once
-// every console holds its address and the first turn is granted: the hub asks for claims
-// only every 300 ms, and a wait of that kind is set-up, not exchange time.
+// N consoles polling through an engine with its own local server.
 static HubRun hubRun(int consoles, int exchanges)
 {
     HubRun run;
@@ -112,101 +63,7 @@ static HubRun hubRun(int consoles, int exchanges)
         fprintf(stderr, "bench_line: the hub did not open its line\n");
         return run;
     }
-    struct Console
-    {
-        std::unique_ptr<QLocalSocket> socket;
-        std::unique_ptr<QTimer> retry;
-        QByteArray packet;
-        QByteArray buffer;
-        bool inFlight = false; // one poll in flight, as a console keeps it
-        bool granted = false;
-    };
-    int done = 0;
-    int claimed = 0;
-    bool started = false;
-    QElapsedTimer clock;
-    QEventLoop loop;
-    std::vector<Console> list(static_cast<size_t>(consoles));
-    auto ask = [](Console &c) {
-        c.inFlight = true;
-        c.socket->write(c.packet);
-        c.socket->flush();
-    };
-    auto startWhenReady = [&] {
-        if (started || claimed < consoles)
-            return;
-        bool anyGranted = false;
-        for (const Console &c : list)
-            anyGranted = anyGranted || c.granted;
-        if (!anyGranted)
-            return;
-        started = true;
-        clock.start();
-        for (Console &c : list)
-            if (c.granted)
-                ask(c);
-    };
-    for (int i = 0; i < consoles; ++i) {
-        const QString station = QStringLiteral("0%1").arg(i + 1);
-        const QByteArray frame = modbus::buildReadFrame(station, 0x1000, 16);
-        Console &c = list[size_t(i)];
-        c.packet = QByteArray("#01") + station.toLatin1() + "0100" + "07"
-                   + QByteArray::number(frame.size(), 16) + "10" + frame;
-        c.socket.reset(new QLocalSocket);
-        c.retry.reset(new QTimer);
-        c.retry->setSingleShot(true);
-        c.retry->setInterval(1);
-        QObject::connect(c.retry.get(), &QTimer::timeout, [&c, &ask] { ask(c); });
-        QObject::connect(c.socket.get(), &QLocalSocket::readyRead, [&, i, station] {
-            Console &me = list[size_t(i)];
-            QByteArray &buffer = me.buffer;
-            buffer += me.socket->readAll();
-            while (!buffer.isEmpty()) {
-                if (buffer.startsWith('#')) {
-                    const int end = buffer.indexOf('\n');
-                    if (end < 0)
-                        return;
-                    buffer.remove(0, end + 1);
-                    me.inFlight = false;
-                    if (++done >= exchanges) {
-                        loop.quit();
-                        return;
-                    }
-                    ask(me);
-                } else if (buffer.startsWith("@FCG")) {
-                    buffer.remove(0, 6);
-                    me.socket->write("@FCG" + station.toLatin1() + "00");
-                } else if (buffer.startsWith("@FCY")) {
-                    buffer.remove(0, 6);
-                    ++claimed;
-                    startWhenReady();
-                } else if (buffer.startsWith("$02")) {
-                    buffer.remove(0, 3);
-                    me.granted = true;
-                    if (!started)
-                        startWhenReady();
-                    else if (!me.inFlight)
-                        ask(me);
-                } else if (buffer.startsWith("$01")) {
-                    buffer.remove(0, 3);
-                    me.retry->start();
-                } else if (buffer.startsWith('@')) {
-                    buffer.remove(0, buffer.startsWith("@FEPY") ? 7 : 6);
-                } else {
-                    buffer.remove(0, buffer.startsWith('$') ? 3 : 1);
-                }
-            }
-        });
-        c.socket->connectToServer(name);
-    }
-    QTimer::singleShot(600000, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (started && done >= exchanges)
-        run.rate = done * 1e9 / qMax<qint64>(1, clock.nsecsElapsed());
-    for (Console &c : list) {
-        c.retry->stop();
-        c.socket->abort();
-    }
+    run.rate = linepeers::pollRate(name, consoles, exchanges);
     return run;
 }
 
@@ -239,7 +96,7 @@ int main(int argc, char *argv[])
     const QByteArray frame = modbus::buildReadFrame(QStringLiteral("01"), 0x1000, 16);
 
     // Straight to the simulator.
-    const double directRateFirst = directRate(link, frame, exchanges);
+    const double directRateFirst = linepeers::directRate(link, frame, exchanges);
     if (directRateFirst <= 0) {
         fprintf(stderr, "bench_line: direct exchanges failed\n");
         return 1;
@@ -310,7 +167,7 @@ int main(int argc, char *argv[])
     double bestDirectMs = 1e9, bestHubMs = 1e9;
     const int round = qMax(100, exchanges / 4);
     for (int i = 0; i < 4; ++i) {
-        const double d = ::directRate(link, frame, round);
+        const double d = linepeers::directRate(link, frame, round);
         const HubRun h = hubRun(1, round);
         if (d > 0)
             bestDirectMs = qMin(bestDirectMs, 1000.0 / d);
@@ -339,7 +196,7 @@ int main(int argc, char *argv[])
         // does not decide the ratio.
         double d = 0, h = 0;
         for (int i = 0; i < 2; ++i) {
-            d = qMax(d, ::directRate(link, frame, p.exchanges / 2));
+            d = qMax(d, linepeers::directRate(link, frame, p.exchanges / 2));
             h = qMax(h, hubRun(1, p.exchanges / 2).rate);
         }
         const double ratio = d > 0 ? h / d : 0.0;
@@ -360,7 +217,7 @@ int main(int argc, char *argv[])
         const QByteArray rtuFrame = lineframing::asciiToRtu(frame);
         double d = 0, h = 0;
         for (int i = 0; i < 2; ++i) {
-            d = qMax(d, ::directRate(link, rtuFrame, n / 2, true,
+            d = qMax(d, linepeers::directRate(link, rtuFrame, n / 2, true,
                                      linetiming::rtuSilentIntervalUs(baud)));
             h = qMax(h, hubRun(1, n / 2).rate);
         }

@@ -75,6 +75,7 @@ private slots:
     void tableReadKeepsTheTurn();
     void nobodyLeftOut();
     void idleHolderLosesTheTurn();
+    void grantComesOnceTheLineIsFree();
 
 private:
     QString describe() const
@@ -334,6 +335,38 @@ void TstHubTurns::idleHolderLosesTheTurn()
              qPrintable(QString::number(sinceGrant.elapsed())));
     QCOMPARE(m_hub->server->turnRecord(1).hasTurn, true);
     QCOMPARE(m_hub->server->turnRecord(0).hasTurn, false);
+}
+
+// A grant made while the old holder's last request is still on the line reaches the new holder
+// only once that request is answered, so that its poll on the grant is taken, not refused.
+void TstHubTurns::grantComesOnceTheLineIsFree()
+{
+    QVERIFY(startHub(QStringLiteral("01,02")));
+    // every reply takes a while: the line is busy long after each pass
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault delay 40")), QStringLiteral("ok"));
+    PollingConsole *a = addConsole(QStringLiteral("01"), 0);
+    PollingConsole *b = addConsole(QStringLiteral("02"), 1);
+    QVERIFY(a && b);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_grants.size() >= 4, qPrintable(describe()), 60000);
+    for (PollingConsole *p : m_pollers) {
+        p->console->onMessage = nullptr;
+        p->retry.stop();
+    }
+    int grantsFollowed = 0;
+    for (PollingConsole *p : m_pollers) {
+        const QList<QByteArray> &got = p->console->received;
+        for (int i = 0; i + 1 < got.size(); ++i) {
+            if (got.at(i) != "$02")
+                continue;
+            // the poll sent on the grant: answered, not refused
+            QVERIFY2(got.at(i + 1).startsWith('#'),
+                     qPrintable(QStringLiteral("console %1: %2 after a grant")
+                                    .arg(p->id)
+                                    .arg(QString::fromLatin1(got.at(i + 1)))));
+            ++grantsFollowed;
+        }
+    }
+    QVERIFY2(grantsFollowed >= 3, qPrintable(describe()));
 }
 
 QTEST_MAIN(TstHubTurns)
