@@ -10,6 +10,7 @@ QByteArray asciiPdu(const QByteArray &frame)
     if (!frame.startsWith(':') || !frame.endsWith("\r\n") || digits < 4 || digits % 2 != 0)
         return {};
     QByteArray bytes;
+    bytes.reserve(digits / 2);
     for (int at = 1; at < 1 + digits; at += 2) {
         const char high = frame.at(at), low = frame.at(at + 1);
         // Upper case only, as the line's frames are written.

@@ -62,6 +62,22 @@ public:
     bool ok() const { return m_ok; }
     QString name() const { return m_name; }
     double cpuSeconds() const { return ::cpuSeconds(QString::number(m_process.processId())); }
+    // Waits for the end of the start-up's own work (windows laid out, tables read), so that
+    // it is not counted against what follows: until a fifth of a second passes with under a
+    // millisecond of CPU, five seconds at most.
+    void settle() const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        double before = cpuSeconds();
+        while (clock.elapsed() < 5000) {
+            QTest::qWait(200);
+            const double now = cpuSeconds();
+            if (now - before < 0.001)
+                return;
+            before = now;
+        }
+    }
 
 private:
     QProcess m_process;
@@ -239,6 +255,7 @@ int main(int argc, char *argv[])
         {
             HubProgram hub(link, false, 6);
             if (hub.ok()) {
+                hub.settle();
                 const double before = hub.cpuSeconds();
                 const double rate = linepeers::pollRate(hub.name(), 1, unpaced, 16, 300000);
                 const double perExchange = (hub.cpuSeconds() - before) / unpaced;
@@ -265,6 +282,7 @@ int main(int argc, char *argv[])
     {
         HubProgram hub(link, false, 0);
         if (hub.ok()) {
+            hub.settle();
             QElapsedTimer wall;
             wall.start();
             const double before = hub.cpuSeconds();

@@ -177,8 +177,8 @@ int main(int argc, char *argv[])
     const double hubAddsMs = bestHubMs - bestDirectMs;
     printf("unpaced pseudo-terminal: direct %.3f ms, through the hub %.3f ms per exchange\n",
            bestDirectMs, bestHubMs);
-    printf("GOAL hub's added time per exchange: %.3f ms, goal < 0.300 ms: %s\n", hubAddsMs,
-           verdict(hubAddsMs < 0.3));
+    printf("GOAL hub's added time per exchange: %.3f ms, goal < 0.100 ms: %s\n", hubAddsMs,
+           verdict(hubAddsMs < 0.1));
 
     // A real line's pace: the simulator answers when request and reply would have crossed.
     struct Paced
@@ -188,7 +188,7 @@ int main(int argc, char *argv[])
         int exchanges;
         double goal;
     };
-    for (const Paced &p : {Paced{115200, 6, qMax(50, exchanges / 4), 0.95},
+    for (const Paced &p : {Paced{115200, 6, qMax(50, exchanges / 4), 0.99},
                            Paced{9600, 0, qMax(20, exchanges / 40), 0.99}}) {
         sim.command(QStringLiteral("baud %1").arg(p.baud));
         hubsettings::write(hubsettings::kBaudRateKey, QString::number(p.baudIndex));
