@@ -212,7 +212,7 @@ void MainWindow::queryControlState()
     ControlStateForm *form = server->m_controlStateForm;
     form->refreshRows();
     if (form->isHidden())
-        form->move(placeBelow(form));
+        form->move(x() - 20, y() + 120);
     form->showNormal();
     form->activateWindow();
     form->show();

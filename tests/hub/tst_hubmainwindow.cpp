@@ -244,10 +244,10 @@ void TstHubMainWindow::windowsBelowStayOnScreen_data()
 {
     QTest::addColumn<QPoint>("hub");
     QTest::addColumn<QPoint>("form");   // the RS-485 settings, 417 x 300
-    QTest::addColumn<QPoint>("status"); // the link status window, 437 x 330
+    QTest::addColumn<QPoint>("status"); // the link status window, 437 x 200 without consoles
     QTest::newRow("room below") << QPoint(200, 150) << QPoint(180, 270) << QPoint(180, 270);
     QTest::newRow("at the left edge") << QPoint(0, 0) << QPoint(0, 120) << QPoint(0, 120);
-    QTest::newRow("near the right and bottom") << QPoint(500, 400) << QPoint(383, 300) << QPoint(363, 270);
+    QTest::newRow("near the right and bottom") << QPoint(500, 400) << QPoint(383, 300) << QPoint(363, 400);
 }
 
 // A window opened below the hub shows whole on the screen, however near an edge the hub is.

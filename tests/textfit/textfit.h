@@ -198,7 +198,10 @@ inline QStringList cutComboItems(const QWidget *window)
         opt.frame = box->hasFrame();
         const QRect field =
             box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
-        const int room = (field.adjusted(1, 0, -1, 0) & shownRect(box)).width();
+        const QRect shown = shownRect(box);
+        if (shown.isEmpty())
+            continue; // placed out of sight: nothing of it shows
+        const int room = (field.adjusted(1, 0, -1, 0) & shown).width();
         for (int i = 0; i < box->count(); ++i) {
             const QString text = box->itemText(i);
             if (text.isEmpty())

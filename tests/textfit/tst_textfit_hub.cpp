@@ -34,9 +34,14 @@ void TstTextFitHub::nothingCut()
     QTRY_COMPARE(window->pos(), QPoint(0, 0));
     for (const char *button : {"pushButton_3", "pushButton_2"})
         QTest::mouseClick(window->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
-    for (QWidget *w : textfit::programWindows())
-        if (w->isVisible())
-            cut << textfit::cutTexts(w) << textfit::offScreen(w);
+    const QString shots = qEnvironmentVariable("SUITE_SHOT_DIR");
+    for (QWidget *w : textfit::programWindows()) {
+        if (!w->isVisible())
+            continue;
+        cut << textfit::cutTexts(w) << textfit::offScreen(w);
+        if (!shots.isEmpty())
+            w->grab().save(shots + QStringLiteral("/hub-") + w->metaObject()->className() + QStringLiteral(".png"));
+    }
     window->move(start);
     TcpServer *engine = window->m_engine;
     delete window;
