@@ -315,13 +315,18 @@ void TestSmallWindows::helpOpensManual()
     // model without a manual stay silent.
     const bool told = singleAxis() && !present && !manual.isEmpty();
     QString boxText;
-    if (told)
-        answerNextModal([&boxText](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            QVERIFY(box);
-            boxText = box->text();
-            box->button(QMessageBox::Ok)->click();
-        });
+    // Any box is read and closed as a user would, so that one nobody expects fails the checks
+    // below rather than waiting for ever.
+    QTimer answerer;
+    answerer.setInterval(50);
+    connect(&answerer, &QTimer::timeout, [&boxText] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->buttons().isEmpty())
+            return;
+        boxText = box->text();
+        box->buttons().first()->click();
+    });
+    answerer.start();
     QTest::mouseClick(shell.m_helpWindow->findChild<QPushButton *>(button), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
