@@ -7,6 +7,7 @@ namespace hubsettings {
 const char *const kModbusModeKey = "modbus_mode_config_flag";
 const char *const kAutoComKey = "auto_com_flag";
 const char *const kBaudRateKey = "baudrate_flag";
+const char *const kDriveFamilyKey = "drive_family";
 
 static const char *const kAbsent = "error";
 

@@ -1,5 +1,5 @@
 #pragma once
-// The three values the hub keeps between runs, under "Calvenor v1.0.B" in the native store:
+// The values the hub keeps between runs, under "Calvenor v1.0.B" in the native store:
 // on Windows directly under the registry key HKEY_CURRENT_USER\SOFTWARE\Calvenor v1.0.B,
 // where installed hubs keep them; elsewhere in the native settings file named after it.
 
@@ -19,6 +19,7 @@ Location location(bool windows);
 extern const char *const kModbusModeKey; // "0" ASCII, "1" RTU
 extern const char *const kAutoComKey;    // "1" search for the port, "0" not
 extern const char *const kBaudRateKey;   // index into the baud-rate list
+extern const char *const kDriveFamilyKey; // the drive family last chosen, by name
 
 // The stored text, or "error" when the value is absent.
 QString read(const char *key);

@@ -18,8 +18,10 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 const QString kPlainBlue = QStringLiteral("background-color: rgb(0,191,255);");
@@ -221,9 +223,23 @@ void MainWindow::on_pushButton_2_clicked()
     queryControlState();
 }
 
+QPoint MainWindow::placeBelow(const QWidget *window) const
+{
+    QPoint place(x() - 20, y() + 120);
+    // Kept whole on the screen the hub is on: a hub near an edge would push it off.
+    const QScreen *screen = windowHandle() ? windowHandle()->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return place;
+    const QRect room = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size();
+    place.setX(qMax(room.left(), qMin(place.x(), room.right() + 1 - size.width())));
+    place.setY(qMax(room.top(), qMin(place.y(), room.bottom() + 1 - size.height())));
+    return place;
+}
+
 void MainWindow::showSettingsFormBelow()
 {
-    m_engine->m_settingForm->move(x() - 20, y() + 120);
+    m_engine->m_settingForm->move(placeBelow(m_engine->m_settingForm));
 }
 
 void MainWindow::on_pushButton_3_clicked()

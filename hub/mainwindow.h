@@ -94,6 +94,10 @@ private:
     void initTitleBar();
     void initTiles();
     void createTrayIcon();
+    // Where the settings form opens: 20 left of and 120 below the hub's corner, moved no
+    // further than needed to show it whole on the hub's screen (the status window keeps
+    // itself on the screen).
+    QPoint placeBelow(const QWidget *window) const;
     void showSettingsFormBelow();
     void fillModelList(const QString &family);
     void hideHubWindows();

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "addressingform.h"
+#include "hubsettings.h"
 #include "settingserialform.h"
 #include "tcpserver.h"
 
@@ -77,7 +78,12 @@ void MainWindow::loadModelTable()
     for (int i = 0; i < m_familyCount; ++i)
         ui->comboBox->addItem(m_familyNames.value(i));
 
-    const ModelFamily first = m_families.value(m_familyNames.value(0));
+    // The family chosen last time, while the table still lists it; else the first.
+    const QString stored = hubsettings::read(hubsettings::kDriveFamilyKey);
+    const int storedIndex = ui->comboBox->findText(stored);
+    if (storedIndex > 0)
+        ui->comboBox->setCurrentIndex(storedIndex);
+    const ModelFamily first = m_families.value(storedIndex > 0 ? stored : m_familyNames.value(0));
     for (int i = 0; i < first.modelCount; ++i)
         ui->comboBox_2->addItem(first.modelNames.value(i));
     ui->textEdit->setPlainText(first.helpTexts.value(0));
@@ -108,6 +114,7 @@ void MainWindow::fillModelList(const QString &family)
 void MainWindow::on_comboBox_activated(const QString &family)
 {
     fillModelList(family);
+    hubsettings::write(hubsettings::kDriveFamilyKey, family);
 }
 
 void MainWindow::on_comboBox_2_activated(int index)

@@ -287,7 +287,7 @@ void DixDoxConfigDialog::on_checkBox_49_clicked(bool checked)
         box->setStyleSheet(style);
     }
     checkBox_49->setStyleSheet(style);
-    m_monitor->syncCurveTestCheckBox(checked ? 1 : 2);
+    // The oscilloscope's curve-test box follows the drive's word at the next poll.
     const QString word = checked ? QStringLiteral("FFFF") : QStringLiteral("0000");
     if (MainWindow *l = link()) {
         l->m_parameterTable.setValueText(regOf(Reg::CommandWord1), word);

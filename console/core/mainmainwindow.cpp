@@ -129,6 +129,8 @@ void MainMainWindow::createToolBar()
     m_wizardAction = addToolAction(QStringLiteral("&配置向导"), wizardTip, wizardTip);
     m_helpAction = addToolAction(QStringLiteral("&帮助"), QStringLiteral("帮助"), QStringLiteral("打开帮助"));
     m_exitAction = addToolAction(QStringLiteral("&退出"), exitTip, exitTip);
+    m_manualAction = new QAction(QStringLiteral("&手册"), this);
+    m_instructionAction = new QAction(QStringLiteral("&说明"), this);
 
     connect(m_monitorAction, &QAction::triggered, this, &MainMainWindow::on_pushButton_clicked);
     connect(m_parameterAction, &QAction::triggered, this, &MainMainWindow::on_pushButton_2_clicked);

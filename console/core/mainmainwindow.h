@@ -65,6 +65,9 @@ public:
     QAction *m_wizardAction = nullptr;
     QAction *m_helpAction = nullptr;
     QAction *m_exitAction = nullptr;
+    // Kept for the manual and instruction entries; they sit on no bar and do nothing yet.
+    QAction *m_manualAction = nullptr;
+    QAction *m_instructionAction = nullptr;
     QTimer *m_startTimer = nullptr;
     bool m_areaFitted = false;
 

@@ -131,6 +131,8 @@ public:
         // window stays open) rather than closing it with the link window.
         QString linkSettingsTitle = QStringLiteral("RS485通信参数配置");
         bool linkSettingsApplyHides = false;
+        // The tool bar keeps a hidden "&2_16system" action that nothing acts on.
+        bool hiddenRadixAction = false;
     };
     TableWindowTraits tableWindow;
 

@@ -12,6 +12,12 @@ struct ScopeProfile
     bool valleyEditable = true;
     // The window builds a title strip of its own (kept hidden: the sub-window frame serves).
     bool ownTitleStrip = true;
+    // The content read back from the table also names the channel beside its factor (blank
+    // for a code without a name); otherwise only the content box follows.
+    bool readBackNamesChannel = false;
+    // The monitor's sample counter once it is built: 1 makes the first clearing of the read
+    // points also empty their held copies.
+    int sampleCountAtStart = 0;
 };
 
 namespace dualaxis {

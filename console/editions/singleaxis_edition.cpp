@@ -57,6 +57,7 @@ Edition makeSingleAxis()
     e.tableWindow.loginHidesOnSuccess = true;
     e.tableWindow.linkSettingsTitle = QStringLiteral("485通信参数配置");
     e.tableWindow.linkSettingsApplyHides = true;
+    e.tableWindow.hiddenRadixAction = true;
     e.wizardRegisters = wizardreg::singleAxis();
     e.unbuiltTip = QStringLiteral("单轴版尚未提供此功能");
     e.decodeMonitorUpdate = singleaxis::decodeMonitorUpdate;

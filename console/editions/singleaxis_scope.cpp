@@ -11,6 +11,8 @@ ScopeProfile scopeProfile()
     // The valley is shown as the table holds it; this window does not write it.
     s.valleyEditable = false;
     s.ownTitleStrip = false;
+    s.readBackNamesChannel = true;
+    s.sampleCountAtStart = 1;
     return s;
 }
 

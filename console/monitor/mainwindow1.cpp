@@ -109,6 +109,7 @@ MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
     finishEditionForm();
     setWindowIcon(QIcon(QStringLiteral("://images1/48x48.ico")));
     setWindowTitle(QStringLiteral("监视器"));
+    m_oscSignalCount = Edition::current().scope.sampleCountAtStart;
 }
 
 MainWindow1::~MainWindow1()

@@ -185,7 +185,7 @@ private:
     int checkLinkBusy();
     void voutAddressReturn(int channel);
     void curveTestValueReturn(int index);
-    // Writes 10D0 with the waveform or period the combo box shows.
+    // Writes the curve word (waveform and cycle count) with what the combo box shows.
     void writeTestWord(QComboBox *choice, const QString &message);
     // Remembers what to say when the drive answers the write of `what`.
     void awaitWrite(int what, const QString &success, const QString &failure);

@@ -350,7 +350,7 @@ void OSC_MAIN::writeTestWord(QComboBox *choice, const QString &message)
         QMessageBox::warning(this, kWarning, QStringLiteral("当前内容为空，不能发送！"));
         return;
     }
-    // One digit of 10D0 changes; the others stay as the table holds them.
+    // One digit of the curve word changes; the others stay as the table holds them.
     const QString old =
         l->m_parameterTable.valueText(scopewrites::curveTestAddress(Edition::current().link, 1));
     const QString word = choice == m_cure_WaveformChoose ? scopewrites::withWaveform(old, item)
@@ -429,6 +429,8 @@ void OSC_MAIN::showOscSetting(const monitorstatus::OscSetting &setting)
             break;
         QComboBox *box = boxes[setting.channel - 1];
         box->setCurrentIndex(qMax(0, setting.text.isEmpty() ? 0 : box->findText(setting.text)));
+        if (Edition::current().scope.readBackNamesChannel)
+            showChannelName(setting.channel, setting.text);
         break;
     }
     }

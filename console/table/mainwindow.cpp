@@ -176,6 +176,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     const int widths[] = {50, 200, 220, 220, 200};
     for (int c = 0; c < 5; ++c)
         ui->m_tableView->setColumnWidth(c, widths[c]);
+    widenColumnsToTexts();
     m_isWindowReady = true;
 
     arrangeWidgets();

@@ -103,6 +103,8 @@ public:
     void setupTableView();
     void buildUiRegisterDictionary();
     void applyTableFonts();
+    // Widens each shown column that is too narrow for a text of any category to show whole.
+    void widenColumnsToTexts();
     void applyRowColours();
     void buildTitleBar();
     void createToolBar();
@@ -197,6 +199,9 @@ public:
     bool m_itemChangeArmed = true;
     bool m_editorOpen = false;
     bool m_isLogin = false;
+    // Tree edits reach the category lines only while this is set, and only in the back end;
+    // no control of this window sets it yet, leaving the back end clears it.
+    bool m_treeEditArmed = false;
     // Set at the end of the constructor: until then the tree, row, edit and check-box slots
     // do nothing.
     bool m_isWindowReady = false;
@@ -346,6 +351,8 @@ public:
     QAction *m_compareAction = nullptr;
     QAction *m_loginAction = nullptr;
     QAction *m_exitAction = nullptr;
+    // Hidden and without a slot; null where the edition's tool bar has none.
+    QAction *m_radixAction = nullptr;
 
     QAction *m_openMainAction = nullptr;
     QAction *m_openMainWindow1Action = nullptr;
@@ -854,6 +861,8 @@ public:
 public slots:
 
     void my_itemChanged(QStandardItem *item);
+    // A category's tree item took a new text: the table's category line takes it.
+    void my_treeItemChanged(QStandardItem *item);
     void on_pushButton_clicked();
     void on_pushButton_8_clicked();
     void on_pushButton_9_clicked();

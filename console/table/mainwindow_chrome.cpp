@@ -107,6 +107,13 @@ void MainWindow::createToolBar()
         m_toolBar->addAction(action);
         *a.action = action;
     }
+    if (Edition::current().tableWindow.hiddenRadixAction) {
+        m_radixAction = new QAction(QStringLiteral("&2_16system"), this);
+        m_radixAction->setToolTip(QStringLiteral("2/16进制"));
+        m_radixAction->setStatusTip(QStringLiteral("2/16进制"));
+        m_radixAction->setVisible(false);
+        m_toolBar->addAction(m_radixAction);
+    }
 
     for (QWidget *w : {static_cast<QWidget *>(ui->pushButton), static_cast<QWidget *>(ui->pushButton_14),
                        static_cast<QWidget *>(ui->pushButton_19), static_cast<QWidget *>(ui->pushButton_20),

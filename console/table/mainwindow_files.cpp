@@ -114,6 +114,7 @@ void MainWindow::showLoadedTable()
         view->setColumnWidth(c, widths[c]);
     ui->textEdit_2->setPlainText(QStringLiteral("打开参数表完成!"));
     applyTableFonts();
+    widenColumnsToTexts();
     highlightTreeItem(0);
     buildReadOnlyModel();
 }

@@ -123,6 +123,10 @@ void MainWindow::on_pushButton_14_clicked()
     if (!askYesNo(QStringLiteral("警告"), QStringLiteral("确定退出后台操作？")))
         return;
     m_isLogin = false;
+    m_treeEditArmed = false;
+    for (int k = 0; k < m_treeStandardItemModel_count; ++k)
+        if (QStandardItem *item = m_treeItemMap.value(k))
+            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     for (int row : paramsheet::hiddenTreeRows(m_fenleiNum, m_treeStandardItemModel_count)) {
         ui->m_treeView->setRowHidden(row, QModelIndex(), true);
         if (m_currentTreeView_x == row) {

@@ -8,6 +8,7 @@
 #include "edition.h"
 #include "itemdelegates.h"
 #include "mainwindow1.h"
+#include "optiontext.h"
 #include "readonlyparatablemainwindow.h"
 #include "tablemessagesink.h"
 #include "tablewindowrules.h"
@@ -17,6 +18,7 @@
 #include <QDebug>
 #include <QHeaderView>
 #include <QStandardItemModel>
+#include <QStyle>
 
 namespace {
 
@@ -62,7 +64,24 @@ bool MainWindow::buildCategoryTree(const workbook::Reader *table)
     }
 
     fillCategoryTree(true);
+    connect(treeModel, &QStandardItemModel::itemChanged, this, &MainWindow::my_treeItemChanged);
     return result == ParameterTable::LoadResult::Loaded;
+}
+
+void MainWindow::my_treeItemChanged(QStandardItem *item)
+{
+    if (!item || !m_isLogin || !m_treeEditArmed || item->parent())
+        return;
+    QVector<paramsheet::CategoryDefinition> &definitions = m_parameterTable.m_categoryDefinitions;
+    const int k = item->row();
+    if (k < 0 || k >= definitions.size() || definitions.at(k).name == item->text())
+        return;
+    // The line keeps its number and back-end mark; the name is the item's. A save writes the
+    // lines from the definitions.
+    definitions[k].name = item->text();
+    QStandardItemModel *first = m_tableModelMap.value(0);
+    if (QStandardItem *line = first ? first->item(k, m_parameterTable.column(ParameterTable::CategoryListCol)) : nullptr)
+        line->setText(paramsheet::categoryEntryText(definitions.at(k)));
 }
 
 void MainWindow::fillCategoryTree(bool hideMarked)
@@ -140,6 +159,60 @@ void MainWindow::setupTableView()
     ui->comboBox->setEnabled(false);
     m_currentTreeView_x = 0;
     m_isShowDescription = false;
+}
+
+void MainWindow::widenColumnsToTexts()
+{
+    QTableView *view = ui->m_tableView;
+    const QAbstractItemModel *shown = view->model();
+    if (!shown)
+        return;
+    // As the view lays a cell out: its text inside the focus margin, left of the grid line.
+    QStyle *style = view->style();
+    const int cellMargin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1)
+        + (view->showGrid() ? 1 : 0);
+    const int headerMargin = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view->horizontalHeader());
+    auto fontOf = [view](const QVariant &font) {
+        return font.canConvert<QFont>() ? qvariant_cast<QFont>(font) : view->font();
+    };
+    for (int c = 0; c < shown->columnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        // Every category shares the view's columns.
+        int need = 0;
+        for (const QStandardItemModel *model : qAsConst(m_tableModelMap)) {
+            if (c >= model->columnCount())
+                continue;
+            if (const QStandardItem *header = model->horizontalHeaderItem(c))
+                need = qMax(need, QFontMetrics(header->data(Qt::FontRole).canConvert<QFont>()
+                                                   ? header->font()
+                                                   : view->horizontalHeader()->font())
+                                          .horizontalAdvance(header->text())
+                                      + headerMargin);
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (const QStandardItem *item = model->item(r, c))
+                    if (!item->text().isEmpty())
+                        need = qMax(need, QFontMetrics(fontOf(item->data(Qt::FontRole))).size(0, item->text()).width()
+                                              + cellMargin);
+        }
+        // With the descriptions shown, an option row's cell may come to show any of its lines.
+        if (m_parameterTable.descriptionShown() && c >= ParameterTable::ValueCol && c <= ParameterTable::DescriptionColumn + 1) {
+            for (const OptionRowRecord &record : qAsConst(m_parameterTable.m_optionRecords)) {
+                const QStandardItemModel *model = m_tableModelMap.value(record.categoryIndex);
+                const QStandardItem *item = model ? model->item(record.row, ParameterTable::ValueCol) : nullptr;
+                if (!item)
+                    continue;
+                const QFontMetrics metrics(fontOf(item->data(Qt::FontRole)));
+                const QMap<QString, QString> &lines = c == ParameterTable::ValueCol ? record.choiceMap
+                    : c == ParameterTable::DescriptionColumn                        ? record.bitChoiceMap
+                                                                                    : record.unitMap;
+                for (const QString &line : lines)
+                    need = qMax(need, metrics.size(0, line).width() + cellMargin);
+            }
+        }
+        if (view->columnWidth(c) < need)
+            view->setColumnWidth(c, need);
+    }
 }
 
 void MainWindow::applyTableFonts()
@@ -343,6 +416,7 @@ void MainWindow::on_checkBox_2_clicked(bool checked)
         const int widths[][2] = {{1, 200}, {2, 180}, {3, 140}, {4, 150}};
         for (const auto &w : widths)
             view->setColumnWidth(w[0], w[1]);
+        widenColumnsToTexts();
         m_isShowDescription = true;
     } else {
         m_parameterTable.setDescriptionShown(false);
@@ -350,6 +424,7 @@ void MainWindow::on_checkBox_2_clicked(bool checked)
         const int widths[] = {50, 200, 220, 240, 200};
         for (int c = 0; c < 5; ++c)
             view->setColumnWidth(c, widths[c]);
+        widenColumnsToTexts();
         m_isShowDescription = false;
     }
     m_itemChangeEnabled = true;

@@ -88,6 +88,7 @@ private slots:
     void cleanup();
     void listsFamiliesAndModels();
     void pickingAFamilyRefillsTheModels();
+    void chosenFamilyKeptForNextStart();
     void startsTheConsole_data();
     void startsTheConsole();
     void everyPressStartsOneMore();
@@ -97,6 +98,8 @@ private slots:
 
 private:
     QComboBox *list(const char *name) { return m_window->findChild<QComboBox *>(name); }
+    // Ends the hub and starts it again, with the settings it stored.
+    void restart();
     QPushButton *startButton() { return m_window->findChild<QPushButton *>("pushButton"); }
     std::unique_ptr<fixture::SparePort> m_port;
     std::unique_ptr<MainWindow> m_window;
@@ -132,6 +135,35 @@ void TstHubLauncher::cleanup()
     m_window.reset();
     delete engine;
     m_port.reset();
+}
+
+void TstHubLauncher::restart()
+{
+    TcpServer *engine = m_window->m_engine;
+    m_window.reset();
+    delete engine;
+    m_window.reset(new MainWindow);
+    m_window->m_programDir = runDir();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TstHubLauncher::chosenFamilyKeptForNextStart()
+{
+    pick(list("comboBox"), 1);
+    restart();
+    QCOMPARE(list("comboBox")->lineEdit()->text(), QStringLiteral("Empty"));
+    QCOMPARE(list("comboBox_2")->count(), 0);
+    pick(list("comboBox"), 0);
+    restart();
+    QCOMPARE(list("comboBox")->lineEdit()->text(), QStringLiteral("Dual"));
+    QCOMPARE(entries(list("comboBox_2")).size(), 6);
+    QCOMPARE(m_window->findChild<QTextEdit *>("textEdit")->toPlainText(), QStringLiteral("help of first"));
+    // A family the table no longer lists: the first one.
+    pick(list("comboBox"), 1);
+    hubsettings::write(hubsettings::kDriveFamilyKey, QStringLiteral("Gone"));
+    restart();
+    QCOMPARE(list("comboBox")->lineEdit()->text(), QStringLiteral("Dual"));
 }
 
 void TstHubLauncher::listsFamiliesAndModels()

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 
 class TstHubMainWindow : public QObject
@@ -29,6 +30,8 @@ private slots:
     void dragging();
     void releaseBelowBandKeepsDrag();
     void settingsButtonShowsForm();
+    void windowsBelowStayOnScreen_data();
+    void windowsBelowStayOnScreen();
     void statusWindowFollowsTheMainWindow();
     void closeTellsConsoles();
 
@@ -235,6 +238,40 @@ void TstHubMainWindow::settingsButtonShowsForm()
     // Hiding the main window to the tray closes the form.
     m_window->mainHide();
     QVERIFY(form->isHidden());
+}
+
+void TstHubMainWindow::windowsBelowStayOnScreen_data()
+{
+    QTest::addColumn<QPoint>("hub");
+    QTest::addColumn<QPoint>("form");   // the RS-485 settings, 417 x 300
+    QTest::addColumn<QPoint>("status"); // the link status window, 437 x 200 without consoles
+    QTest::newRow("room below") << QPoint(200, 150) << QPoint(180, 270) << QPoint(180, 270);
+    QTest::newRow("at the left edge") << QPoint(0, 0) << QPoint(0, 120) << QPoint(0, 120);
+    QTest::newRow("near the right and bottom") << QPoint(500, 400) << QPoint(383, 300) << QPoint(363, 400);
+}
+
+// A window opened below the hub shows whole on the screen, however near an edge the hub is.
+void TstHubMainWindow::windowsBelowStayOnScreen()
+{
+    QFETCH(QPoint, hub);
+    QFETCH(QPoint, form);
+    QFETCH(QPoint, status);
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry(), QRect(0, 0, 800, 600));
+    m_window->move(hub);
+    QTRY_COMPARE(m_window->pos(), hub);
+    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
+    SettingSerialForm *settings = m_window->m_engine->m_settingForm;
+    QVERIFY(settings->isVisible());
+    QCOMPARE(settings->pos(), form);
+    QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("pushButton_2")), Qt::LeftButton);
+    auto *server = dynamic_cast<Server *>(m_window->m_engine->m_localServer);
+    QVERIFY(server);
+    QVERIFY(server->m_controlStateForm->isVisible());
+    QCOMPARE(server->m_controlStateForm->pos(), status);
+    const QString shots = qEnvironmentVariable("SUITE_SHOT_DIR");
+    if (!shots.isEmpty())
+        settings->grab().save(shots + QStringLiteral("/hub-settings-") + QString(QTest::currentDataTag()).replace(' ', '-')
+                              + QStringLiteral(".png"));
 }
 
 // The status button shows the link status window below the main window; hiding the main

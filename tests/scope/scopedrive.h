@@ -25,6 +25,10 @@ struct ScopeDrive
     QString pastLast;     // the next one, refused
     bool valleyEditable;
     bool ownTitleStrip;
+    // A content read back from the table names its channel too (blank without a name).
+    bool readBackNamesChannel;
+    // The monitor's sample counter once the console has started.
+    int sampleCountAtStart;
 
     // Register `reg` and a 16-bit value as a function-06 frame carries them: "10480003".
     static QByteArray regAndValue(const QString &reg, int value)
@@ -51,7 +55,9 @@ inline const ScopeDrive &scopeDrive()
                                  QStringLiteral("119C"),
                                  QStringLiteral("119D"),
                                  true,
-                                 true};
+                                 true,
+                                 false,
+                                 0};
     static const ScopeDrive single{QStringLiteral("single"),
                                    QStringLiteral("1152"),
                                    QStringLiteral("1153"),
@@ -67,6 +73,8 @@ inline const ScopeDrive &scopeDrive()
                                    QStringLiteral("12C1"),
                                    QStringLiteral("12C2"),
                                    false,
-                                   false};
+                                   false,
+                                   true,
+                                   1};
     return &Edition::current() == &Edition::singleAxis() ? single : dual;
 }

@@ -29,6 +29,10 @@ class TestScopeBuffers : public QObject
     Q_OBJECT
 
 private slots:
+    // One console for the tests that need a monitor and its window.
+    void initTestCase();
+    void cleanupTestCase();
+
     void pausedDropsEverything();
     void unknownChannelsDropped();
     void handOverAndClear_data();
@@ -37,13 +41,11 @@ private slots:
     void readPointsClearing_data();
     void readPointsClearing();
 
-    void monitorInit();
     void channelSetFollowsWindow();
     void handOverThrottled();
     void shortAxisStillDraws();
     void readControls();
     void curveTestBoxFollowsWithoutClick();
-    void monitorCleanup();
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
@@ -164,7 +166,7 @@ void TestScopeBuffers::readPointsClearing()
     QCOMPARE(last[0].isEmpty(), expected == int(ReadPointsCleared::PointsAndLast));
 }
 
-void TestScopeBuffers::monitorInit()
+void TestScopeBuffers::initTestCase()
 {
     g_485Address = QStringLiteral("01");
     m_folder = std::make_unique<ShippedTableFolder>();
@@ -275,7 +277,7 @@ void TestScopeBuffers::curveTestBoxFollowsWithoutClick()
     QCOMPARE(clicks.count(), 0);
 }
 
-void TestScopeBuffers::monitorCleanup()
+void TestScopeBuffers::cleanupTestCase()
 {
     m_shell.reset();
     m_folder.reset();

@@ -8,6 +8,7 @@
 #include "../monitor/quietshell.h"
 #include "../monitor/windowtesthelpers.h"
 #include "awaitedechoes.h"
+#include "dixdoxconfigdialog.h"
 #include "hubpacket.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -88,6 +89,8 @@ private slots:
     void sixteenBitBoxSetsChannel6Width();
     void readBackFromTable_data();
     void readBackFromTable();
+    void selectAllLeavesCurveTestBoxToThePoll();
+    void sampleCountAtStart();
 
 private:
     MainWindow *link() const { return m_shell->m_monitor->m_MainWindow; }
@@ -552,12 +555,16 @@ void TestScopeControls::readBackFromTable_data()
     QTest::addColumn<QString>("waveform");
     QTest::addColumn<QString>("period");
     QTest::addColumn<QString>("content0");
-    QTest::newRow("0082") << 1 << "82" << "2:三角波" << "8" << "";
+    QTest::addColumn<QString>("label0"); // Vout0's name beside its factor afterwards
+    const QString name = QStringLiteral("Vout0测试选择");
+    const bool names = drive().readBackNamesChannel;
+    QTest::newRow("0082") << 1 << "82" << "2:三角波" << "8" << "" << name;
     // The period digit A is the tenth item.
-    QTest::newRow("00A2") << 1 << "A2" << "2:三角波" << "10" << "";
-    QTest::newRow("waveform 7 unchanged") << 1 << "17" << "0:方波" << "1" << "";
-    QTest::newRow("content 3") << 5 << "3" << "0:方波" << "1" << "3: Q轴电流给定";
-    QTest::newRow("content 8 empty") << 5 << "8" << "0:方波" << "1" << "";
+    QTest::newRow("00A2") << 1 << "A2" << "2:三角波" << "10" << "" << name;
+    QTest::newRow("waveform 7 unchanged") << 1 << "17" << "0:方波" << "1" << "" << name;
+    QTest::newRow("content 3") << 5 << "3" << "0:方波" << "1" << "3: Q轴电流给定"
+                               << (names ? QStringLiteral("3: Q轴电流给定") : name);
+    QTest::newRow("content 8 empty") << 5 << "8" << "0:方波" << "1" << "" << (names ? QString() : name);
 }
 
 void TestScopeControls::readBackFromTable()
@@ -567,6 +574,7 @@ void TestScopeControls::readBackFromTable()
     QFETCH(QString, waveform);
     QFETCH(QString, period);
     QFETCH(QString, content0);
+    QFETCH(QString, label0);
     scope()->m_vout0_QComboBox->setCurrentIndex(2);
     scope()->m_waveformChanged = false;
     m_shell->m_monitor->changedOSC_DATA(kind, value);
@@ -574,6 +582,7 @@ void TestScopeControls::readBackFromTable()
     QCOMPARE(scope()->m_cure_Waveform_CycleChoose->currentText(), period);
     if (kind == 5)
         QCOMPARE(scope()->m_vout0_QComboBox->currentText(), content0);
+    QCOMPARE(scope()->m_voutLabels[0]->text(), label0);
     // The whole panel from the table.
     link()->m_parameterTable.setValueText(drive().samplingTime, "250");
     link()->m_parameterTable.setValueText(drive().peak, "-300");
@@ -582,9 +591,35 @@ void TestScopeControls::readBackFromTable()
     QCOMPARE(scope()->m_cureSampingTimeLineEdit->text(), QStringLiteral("250"));
     QCOMPARE(scope()->m_curePeakLineEdit->text(), QStringLiteral("-300"));
     QCOMPARE(scope()->m_vout3_QComboBox->currentText(), QStringLiteral("7: HALL电角度"));
+    QCOMPARE(scope()->m_voutLabels[3]->text(),
+             drive().readBackNamesChannel ? QStringLiteral("7: HALL电角度") : QStringLiteral("Vout3测试选择"));
     // Read-back sets the change flags: Enter sends what is shown.
     QVERIFY(scope()->m_samplingTimeChanged);
     QVERIFY(scope()->m_peakChanged);
+}
+
+// The DI/DO window's hidden select-all sets every command bit; the curve-test box shows the
+// drive's bit once the poll brings the words back, not on the click.
+void TestScopeControls::selectAllLeavesCurveTestBoxToThePoll()
+{
+    DixDoxConfigDialog *dido = m_shell->m_monitor->m_dixDoxConfigDialog;
+    QVERIFY(dido);
+    QCheckBox *curve = scope()->m_cureRecordCheckBox;
+    QVERIFY(!curve->isChecked());
+    dido->checkBox_49->click();
+    QVERIFY(dido->m_commandWord2Boxes.value(15)->isChecked());
+    QVERIFY(!curve->isChecked());
+    dido->showCommandBits(QStringLiteral("FFFFFFFF"));
+    QVERIFY(curve->isChecked());
+    dido->checkBox_49->click();
+    QVERIFY(curve->isChecked());
+    dido->showCommandBits(QStringLiteral("00000000"));
+    QVERIFY(!curve->isChecked());
+}
+
+void TestScopeControls::sampleCountAtStart()
+{
+    QCOMPARE(m_shell->m_monitor->m_oscSignalCount, drive().sampleCountAtStart);
 }
 
 QTEST_MAIN(TestScopeControls)

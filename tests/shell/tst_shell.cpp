@@ -79,6 +79,7 @@ private slots:
     void subWindows();
     void onlyMonitorVisibleAtStart();
     void toolBar();
+    void manualAndInstructionActionsDoNothing();
     void actionShowsWindowAtFirstPlace_data();
     void actionShowsWindowAtFirstPlace();
     void shownWindowInFrontWithFocus_data();
@@ -245,6 +246,34 @@ void TestShell::toolBar()
         QCOMPARE(actions.at(i)->statusTip(), built ? statusTips.at(i) : Edition::current().unbuiltTip);
         QCOMPARE(actions.at(i)->font().pointSize(), 15);
         QVERIFY(actions.at(i)->font().bold());
+    }
+}
+
+// Two more actions of the shell sit on no bar or menu, and triggering them shows nothing.
+void TestShell::manualAndInstructionActionsDoNothing()
+{
+    QMdiArea *area = m_shell->findChild<QMdiArea *>();
+    QVERIFY(area);
+    auto shownWindows = [area] {
+        QList<QMdiSubWindow *> shown;
+        for (QMdiSubWindow *sub : area->subWindowList())
+            if (sub->isVisible())
+                shown << sub;
+        return shown;
+    };
+    const QList<QMdiSubWindow *> before = shownWindows();
+    for (const QString &text : {QStringLiteral("&手册"), QStringLiteral("&说明")}) {
+        QList<QAction *> found;
+        for (QAction *action : m_shell->findChildren<QAction *>(QString(), Qt::FindDirectChildrenOnly))
+            if (action->text() == text)
+                found << action;
+        QCOMPARE(found.size(), 1);
+        QVERIFY2(found.first()->associatedWidgets().isEmpty(), qPrintable(text));
+        QVERIFY(!m_shell->m_toolBar->actions().contains(found.first()));
+        found.first()->trigger();
+        QCoreApplication::processEvents();
+        QCOMPARE(shownWindows(), before);
+        QVERIFY(!QApplication::activeModalWidget());
     }
 }
 

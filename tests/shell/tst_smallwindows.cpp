@@ -274,6 +274,10 @@ void TestSmallWindows::helpOpensManual_data()
         QTest::newRow("software manual") << defaultTable() << "pushButton_2" << "Tessolinv1.0.A用户手册.pdf" << true;
         QTest::newRow("controller manual") << defaultTable() << "pushButton_3" << folder + "KMR15D72系列控制器使用说明书.pdf" << true;
         QTest::newRow("other model's manual") << other << "pushButton_3" << folder + "KMR30D72控制器使用说明书.pdf" << true;
+        for (const char *model : {"KMR50D72", "KMR60D96", "KMR90D72"})
+            QTest::newRow(model) << QStringLiteral("GeneralServoParameter-%1-1_7.xls").arg(QLatin1String(model))
+                                 << "pushButton_3"
+                                 << folder + QLatin1String(model) + QStringLiteral("控制器使用说明书.pdf") << true;
         QTest::newRow("custom CAN") << defaultTable() << "pushButton_5" << folder + "QJX_CAN通讯协议.pdf" << true;
         QTest::newRow("CANopen") << defaultTable() << "pushButton_6" << folder + "Zelvaro伺服驱动器CANOPEN说明.pdf" << true;
         QTest::newRow("simple CAN") << defaultTable() << "pushButton_7" << folder + "单轴简易版自定义CAN协议.pdf" << true;
@@ -311,13 +315,18 @@ void TestSmallWindows::helpOpensManual()
     // model without a manual stay silent.
     const bool told = singleAxis() && !present && !manual.isEmpty();
     QString boxText;
-    if (told)
-        answerNextModal([&boxText](QWidget *modal) {
-            auto *box = qobject_cast<QMessageBox *>(modal);
-            QVERIFY(box);
-            boxText = box->text();
-            box->button(QMessageBox::Ok)->click();
-        });
+    // Any box is read and closed as a user would, so that one nobody expects fails the checks
+    // below rather than waiting for ever.
+    QTimer answerer;
+    answerer.setInterval(50);
+    connect(&answerer, &QTimer::timeout, [&boxText] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box->buttons().isEmpty())
+            return;
+        boxText = box->text();
+        box->buttons().first()->click();
+    });
+    answerer.start();
     QTest::mouseClick(shell.m_helpWindow->findChild<QPushButton *>(button), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 

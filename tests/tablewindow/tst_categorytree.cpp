@@ -4,6 +4,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 #include "windowtesthelpers.h"
+#include "workbookreader.h"
 #include "workbookwriter.h"
 
 #include <QStandardItemModel>
@@ -70,6 +71,8 @@ private slots:
     void doubleClickPicksEditor_data();
     void doubleClickPicksEditor();
     void clickKeepsOrDropsEdit();
+    void treeEditRenamesCategory_data();
+    void treeEditRenamesCategory();
 
 private:
     MainWindow *open(const QVector<Sheet> &sheets);
@@ -286,6 +289,9 @@ void TestCategoryTree::doubleClickPicksEditor()
     QTRY_COMPARE(view->itemDelegateForColumn(2), static_cast<QAbstractItemDelegate *>(delegates.value(delegate)));
     QCOMPARE(w->m_clickedRow, row);
     QCOMPARE(w->m_clickedColumn, 2);
+    // The row opened for editing is the one polls may spare until its editor commits.
+    QCOMPARE(w->m_editAddress, view->model()->index(row, 0).data().toString());
+    QVERIFY(!w->m_editCommitted);
 }
 
 void TestCategoryTree::clickKeepsOrDropsEdit()
@@ -312,6 +318,47 @@ void TestCategoryTree::clickKeepsOrDropsEdit()
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 1)).center());
     QCOMPARE(w->m_clickedRow, 1);
     QVERIFY(!w->m_valueEdited);
+}
+
+void TestCategoryTree::treeEditRenamesCategory_data()
+{
+    QTest::addColumn<bool>("backEnd");
+    QTest::addColumn<bool>("armed");
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("line"); // the category line afterwards
+    QTest::newRow("renamed") << true << true << 0 << "1新名";
+    QTest::newRow("back-end mark kept") << true << true << 1 << "2*新名";
+    QTest::newRow("two-digit number kept") << true << true << 2 << "10新名";
+    QTest::newRow("outside the back end") << false << true << 0 << "1基本";
+    QTest::newRow("not armed") << true << false << 1 << "2*出厂";
+}
+
+// A tree item's new text becomes its category's name in the table, and a save writes it.
+void TestCategoryTree::treeEditRenamesCategory()
+{
+    QFETCH(bool, backEnd);
+    QFETCH(bool, armed);
+    QFETCH(int, item);
+    QFETCH(QString, line);
+    Sheet sheet;
+    sheet.categories = QStringList{"1基本", "2*出厂", "10电机"};
+    sheet.rows << row("1000", "1") << row("1001", "1") << row("1002", "1");
+    MainWindow *w = open({sheet});
+    QVERIFY(w);
+    if (backEnd)
+        w->receiveIslogin(true);
+    w->m_treeEditArmed = armed;
+    // The highlight alone changes no name.
+    w->highlightTreeItem(item);
+    w->m_treeModelMap.value(0)->item(item)->setText(QStringLiteral("新名"));
+    QCOMPARE(w->m_tableModelMap.value(0)->item(item, 11)->text(), line);
+
+    const QString saved = m_folder->filePath(QStringLiteral("saved.xlsx"));
+    QString error;
+    QVERIFY2(w->saveTableFile(saved, &error), qPrintable(error));
+    workbook::Reader reader;
+    QVERIFY(reader.open(saved));
+    QCOMPARE(reader.cell(reader.firstWorksheet(), item + 2, 12), line);
 }
 
 QTEST_MAIN(TestCategoryTree)

@@ -50,6 +50,8 @@ struct ConsoleExpectations
     QString editedRow;
     bool pollsSpareEditedCell = false;
     QVector<FormWidget> form;
+    // The tool bar keeps a hidden radix action that does nothing.
+    bool hiddenRadixAction = false;
 };
 
 const ConsoleExpectations &expected()
@@ -95,7 +97,8 @@ const ConsoleExpectations &expected()
          {"label_6", "只读", QRect(10, 106, 93, 25), 0, true},
          {"label_11", "正常", QRect(280, 135, 111, 25), 0, true},
          {"pushButton_14", "退出后台", QRect(710, 30, 91, 31), 0, false},
-         {"pushButton_22", "恢复表格颜色", QRect(710, 70, 91, 26), 0, false}}};
+         {"pushButton_22", "恢复表格颜色", QRect(710, 70, 91, 26), 0, false}},
+        true};
     return Edition::current().programName == QLatin1String("single-axis-console") ? single : dual;
 }
 
@@ -116,6 +119,7 @@ private slots:
     void pollWhileEditing();
     void toolBarActions_data();
     void toolBarActions();
+    void hiddenRadixAction();
     void shortcutsTrigger_data();
     void shortcutsTrigger();
     void legend_data();
@@ -320,8 +324,12 @@ void TestTableWindow::toolBarActions()
     QFETCH(QString, statusTip);
     QToolBar *bar = table()->m_toolBar;
     QCOMPARE(bar->windowTitle(), QStringLiteral("MainMenu"));
-    QCOMPARE(bar->actions().size(), 12);
-    QAction *action = bar->actions().at(position);
+    QList<QAction *> shown;
+    for (QAction *a : bar->actions())
+        if (a->isVisible())
+            shown << a;
+    QCOMPARE(shown.size(), 12);
+    QAction *action = shown.at(position);
     QCOMPARE(action->text(), text);
     QCOMPARE(action->shortcut().toString(), shortcut);
     // A command the console's link does not carry yet is greyed and says so.
@@ -332,6 +340,35 @@ void TestTableWindow::toolBarActions()
     QCOMPARE(action->toolTip(), toolTip);
     QCOMPARE(action->statusTip(), statusTip);
     QCOMPARE(action->font().pointSize(), 13);
+}
+
+// The single-axis tool bar holds one more action, hidden and without effect.
+void TestTableWindow::hiddenRadixAction()
+{
+    QToolBar *bar = table()->m_toolBar;
+    QList<QAction *> found;
+    for (QAction *a : bar->actions())
+        if (a->text() == QLatin1String("&2_16system"))
+            found << a;
+    if (!expected().hiddenRadixAction) {
+        QVERIFY(found.isEmpty());
+        return;
+    }
+    QCOMPARE(found.size(), 1);
+    QAction *action = found.first();
+    QVERIFY(!action->isVisible());
+    QCOMPARE(action->toolTip(), QStringLiteral("2/16进制"));
+    QVERIFY(action->font().pointSize() != 13);
+    showTable();
+    QWidget *button = bar->widgetForAction(action);
+    QVERIFY(!button || !button->isVisible());
+    const QString status = table()->m_statusLabel->text();
+    const QStringList values = allValues(table());
+    action->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(table()->m_statusLabel->text(), status);
+    QCOMPARE(allValues(table()), values);
 }
 
 void TestTableWindow::shortcutsTrigger_data()

@@ -7,13 +7,17 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHeaderView>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <QTableView>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -176,6 +180,78 @@ inline QStringList cutTexts(const QWidget *window)
             const QRect room(label.left(), label.top(), box->width() - 2 * label.left(),
                              label.height());
             check(w, box->title(), textSize(box->fontMetrics(), box->title()), room);
+        }
+    }
+    return found;
+}
+
+// Items of the window's visible combo boxes that the closed box would show cut: any item can
+// be the one chosen. The box draws its text one pixel inside its field on either side.
+inline QStringList cutComboItems(const QWidget *window)
+{
+    QStringList found;
+    for (const QComboBox *box : window->findChildren<QComboBox *>()) {
+        if (!box->isVisible() || box->window() != window || box->isEditable())
+            continue;
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.frame = box->hasFrame();
+        const QRect field =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+        const QRect shown = shownRect(box);
+        if (shown.isEmpty())
+            continue; // placed out of sight: nothing of it shows
+        const int room = (field.adjusted(1, 0, -1, 0) & shown).width();
+        for (int i = 0; i < box->count(); ++i) {
+            const QString text = box->itemText(i);
+            if (text.isEmpty())
+                continue;
+            int need = box->fontMetrics().horizontalAdvance(text);
+            if (!box->itemIcon(i).isNull())
+                need += box->iconSize().width() + 4;
+            if (need > room)
+                found << QStringLiteral("%1 item \"%2\": needs %3 wide, has %4")
+                             .arg(nameOf(box), text).arg(need).arg(room);
+        }
+    }
+    return found;
+}
+
+// Cells and headers of `model` that the table view's columns would show cut, in every row:
+// any row can be scrolled to, and every category model shares the view's columns. A cell's
+// text sits inside the focus margin on either side, left of the grid line.
+inline QStringList cutCells(const QTableView *view, const QAbstractItemModel *model)
+{
+    QStringList found;
+    QStyle *style = view->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const int grid = view->showGrid() ? 1 : 0;
+    const int headerMargin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, view->horizontalHeader());
+    auto fontOf = [view](const QVariant &font) {
+        return font.canConvert<QFont>() ? qvariant_cast<QFont>(font) : view->font();
+    };
+    for (int c = 0; c < model->columnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        const int width = view->columnWidth(c);
+        const QString header = model->headerData(c, Qt::Horizontal).toString();
+        const QFont headerFont = model->headerData(c, Qt::Horizontal, Qt::FontRole).canConvert<QFont>()
+            ? qvariant_cast<QFont>(model->headerData(c, Qt::Horizontal, Qt::FontRole))
+            : view->horizontalHeader()->font();
+        const int headerNeed = QFontMetrics(headerFont).horizontalAdvance(header) + 2 * headerMargin;
+        if (!header.isEmpty() && headerNeed > width)
+            found << QStringLiteral("%1 header %2 \"%3\": needs %4 wide, has %5")
+                         .arg(nameOf(view)).arg(c).arg(header).arg(headerNeed).arg(width);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const QModelIndex index = model->index(r, c);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            const int need = QFontMetrics(fontOf(index.data(Qt::FontRole))).size(0, text).width();
+            const int room = width - grid - 2 * margin;
+            if (need > room)
+                found << QStringLiteral("%1 row %2 column %3 \"%4\": needs %5 wide, has %6")
+                             .arg(nameOf(view)).arg(r).arg(c).arg(text).arg(need).arg(room);
         }
     }
     return found;

@@ -5,6 +5,8 @@
 #include "tcpserver.h"
 #include "windowwalk.h"
 
+#include <QPushButton>
+
 class TstTextFitHub : public QObject
 {
     Q_OBJECT
@@ -25,7 +27,22 @@ void TstTextFitHub::nothingCut()
     auto *window = new MainWindow;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
-    const QStringList cut = textfit::cutTextsInAllWindows();
+    QStringList cut = textfit::cutTextsInAllWindows();
+    // The windows the hub's two buttons open, where they open beside the hub as it starts.
+    const QPoint start = window->pos();
+    window->move(0, 0);
+    QTRY_COMPARE(window->pos(), QPoint(0, 0));
+    for (const char *button : {"pushButton_3", "pushButton_2"})
+        QTest::mouseClick(window->findChild<QPushButton *>(QLatin1String(button)), Qt::LeftButton);
+    const QString shots = qEnvironmentVariable("SUITE_SHOT_DIR");
+    for (QWidget *w : textfit::programWindows()) {
+        if (!w->isVisible())
+            continue;
+        cut << textfit::cutTexts(w) << textfit::offScreen(w);
+        if (!shots.isEmpty())
+            w->grab().save(shots + QStringLiteral("/hub-") + w->metaObject()->className() + QStringLiteral(".png"));
+    }
+    window->move(start);
     TcpServer *engine = window->m_engine;
     delete window;
     delete engine; // the window leaves its engine to the end of the process

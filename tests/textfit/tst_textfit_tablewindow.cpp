@@ -4,10 +4,14 @@
 #include "edition.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "optiontext.h"
 #include "ui_mainwindow.h"
 #include "windowwalk.h"
 
 #include <QCheckBox>
+#include <QStandardItemModel>
+#include <QStyle>
+#include <QTableView>
 
 class TstTextFitTableWindow : public QObject
 {
@@ -31,12 +35,39 @@ void TstTextFitTableWindow::nothingCut()
     MainWindow window(nullptr, nullptr, Edition::current().defaultTableFile);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QStringList cut = textfit::cutTexts(&window);
+    // The window's own texts and every cell of every category, whichever the tree shows.
+    auto cutNow = [&window] {
+        QStringList cut = textfit::cutTexts(&window) + textfit::cutComboItems(&window);
+        for (const QStandardItemModel *model : qAsConst(window.m_tableModelMap))
+            cut << textfit::cutCells(window.ui->m_tableView, model);
+        return cut;
+    };
+    QStringList cut = cutNow();
     window.receiveIslogin(true);
     QCheckBox *descriptions = window.ui->checkBox_2;
     QTest::mouseClick(descriptions, Qt::LeftButton, {}, QPoint(8, descriptions->height() / 2));
     QVERIFY(window.m_isShowDescription);
-    cut << textfit::cutTexts(&window);
+    cut << cutNow();
+    // An option row's value, bit-choice and unit cells can come to show any line of their lists.
+    QTableView *view = window.ui->m_tableView;
+    const auto room = [view](int column) {
+        return view->columnWidth(column) - 1
+            - 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    };
+    for (const OptionRowRecord &record : qAsConst(window.m_parameterTable.m_optionRecords)) {
+        const QStandardItem *value = window.m_tableModelMap.value(record.categoryIndex)->item(record.row, 2);
+        const QFontMetrics metrics(value->font());
+        const QMap<QString, QString> *lists[] = {&record.choiceMap, &record.bitChoiceMap, &record.unitMap};
+        for (int k = 0; k < 3; ++k)
+            for (const QString &line : *lists[k])
+                if (metrics.horizontalAdvance(line) > room(2 + k))
+                    cut << QStringLiteral("%1 choice \"%2\": needs %3, column %4 has %5")
+                               .arg(record.address, line).arg(metrics.horizontalAdvance(line)).arg(2 + k).arg(room(2 + k));
+    }
+    // Switched off again, the columns take their plain widths back.
+    QTest::mouseClick(descriptions, Qt::LeftButton, {}, QPoint(8, descriptions->height() / 2));
+    QVERIFY(!window.m_isShowDescription);
+    cut << cutNow();
     cut.removeDuplicates();
     TEXTFIT_VERIFY_NOTHING_CUT(cut);
 }

@@ -5,6 +5,8 @@
 
 #include <QDesktopWidget>
 #include <QMenu>
+#include <QScreen>
+#include <QWindow>
 
 namespace textfit {
 
@@ -43,6 +45,21 @@ inline QStringList cutTextsInAllWindows()
     for (QWidget *w : programWindows())
         found << cutTextsShown(w);
     return found;
+}
+
+// A line when part of `window` lies off the room of its screen: texts there cannot be seen.
+inline QStringList offScreen(const QWidget *window)
+{
+    const QScreen *screen = window->windowHandle() ? window->windowHandle()->screen()
+                                                   : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    const QRect frame = window->frameGeometry();
+    if (room.isEmpty() || room.contains(frame))
+        return {};
+    return {QStringLiteral("%1 at %2,%3 %4x%5 is partly off the screen's %6x%7")
+                .arg(nameOf(window))
+                .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
+                .arg(room.width()).arg(room.height())};
 }
 
 inline void verifyFormFont()

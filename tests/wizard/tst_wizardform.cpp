@@ -438,7 +438,8 @@ void TestWizardForm::nothingCut()
         QCOMPARE(m_wizard->width(), oneMotor() ? 895 : 910);
     m_wizard->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_wizard));
-    const QStringList cut = textfit::cutTexts(m_wizard);
+    // Any item of a box can be the one it shows.
+    const QStringList cut = textfit::cutTexts(m_wizard) + textfit::cutComboItems(m_wizard);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join('\n')));
     // Each page fits the window of its layout, below the menu bar (step 6 is one pixel wider).
     const QRect room = m_wizard->ui->centralwidget->rect().adjusted(0, 0, 1, 0);
