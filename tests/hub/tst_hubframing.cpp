@@ -325,6 +325,7 @@ void TstHubFraming::gateOrder_data()
                                                                      << "RRwR";
     QTest::newRow("an answer inside the late window is an earlier send's")
         << "s1 a1 s2 r2 a2 s1 t50 a1" << "RRwS";
+    QTest::newRow("the late window spans every send") << "s1 a1 s2 r2 r2 r2 a2 s1 t100 a1" << "RRwS";
     QTest::newRow("lost send, answer slower than the drive's") << "s1 a1 s2 t300 r2 t100 a2 s1 a1 a1"
                                                                 << "RRwSR";
     QTest::newRow("given up unanswered: the next waits out the late window")
