@@ -63,6 +63,7 @@ private slots:
     void cleanup() { stopConsole(); }
     void lateDriveReadAndDownload_data();
     void lateDriveReadAndDownload();
+    void silentDriveEndsTheReadWithAMessage();
 
 private:
     // The table's text for the drive's words from `first` on, by register, for the rows the
@@ -71,6 +72,12 @@ private:
     QMap<QString, QString> tableTexts() const;
     // The user reads the table and stops the read once its first blocks are in.
     void readFirstBlocks();
+    // Gives the drive a word of its own in every register of the first blocks, none equal to
+    // its neighbours' or to the table's; returns those words.
+    QStringList giveDriveItsOwnWords();
+    // The cells that hold neither the drive's word nor what they held `before`; a cell of the
+    // first blocks must hold the drive's (`words`), unless the read said what it could not read.
+    QStringList wrongCells(const QMap<QString, QString> &before, const QStringList &words) const;
 };
 
 void TstE2eLate::initTestCase()
@@ -116,6 +123,41 @@ QMap<QString, QString> TstE2eLate::tableTexts() const
     return texts;
 }
 
+QStringList TstE2eLate::giveDriveItsOwnWords()
+{
+    const QMap<QString, QString> before = tableTexts();
+    QStringList words;
+    for (int i = 0; i < kRegisters; ++i) {
+        words << hex4(0x2A11 + 0x0203 * i);
+        if (sim->command(QStringLiteral("set %1 %2").arg(hex4(kFirst + i), words.last())) != QLatin1String("ok"))
+            return {};
+    }
+    const QMap<QString, QString> read = shownFor(words, kFirst);
+    for (auto it = read.cbegin(); it != read.cend(); ++it)
+        if (before.value(it.key()) == it.value())
+            return {};
+    return words;
+}
+
+QStringList TstE2eLate::wrongCells(const QMap<QString, QString> &before, const QStringList &words) const
+{
+    const QMap<QString, QString> read = shownFor(words, kFirst);
+    const QString lastType = table()->m_parameterTable.m_addressTypeMap.value(before.lastKey());
+    const bool wideLast = lastType == QLatin1String("Uint32") || lastType == QLatin1String("Int32");
+    const int count = before.lastKey().toInt(nullptr, 16) + (wideLast ? 2 : 1) - kFirst;
+    const QMap<QString, QString> drive =
+        shownFor(sim->values(QStringLiteral("get %1 %2").arg(hex4(kFirst)).arg(count)), kFirst);
+    const QMap<QString, QString> after = tableTexts();
+    QStringList wrong;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QString now = after.value(it.key());
+        const bool readIn = read.contains(it.key()) && boxes.texts.isEmpty();
+        if (readIn ? now != read.value(it.key()) : now != drive.value(it.key()) && now != it.value())
+            wrong << QStringLiteral("%1=%2 (drive %3, before %4)").arg(it.key(), now, drive.value(it.key()), it.value());
+    }
+    return wrong;
+}
+
 void TstE2eLate::lateDriveReadAndDownload_data()
 {
     QTest::addColumn<int>("delayMs");
@@ -140,9 +182,8 @@ void TstE2eLate::readFirstBlocks()
     QVERIFY(!table()->m_isReadingTable);
 }
 
-// The drive answers promptly at first, then late. It holds a word of its own in every
-// register of the blocks read, none equal to its neighbours' or to the table's; its words
-// land each in its own cell, and the download's values each in its own register. Where the
+// The drive answers promptly at first, then late, with words of its own in the blocks read;
+// its words land each in its own cell, and the download's values each in its own register. Where the
 // drive is too late for the console's polls, the console may say that the link failed; no
 // cell or register then holds a word from elsewhere.
 void TstE2eLate::lateDriveReadAndDownload()
@@ -154,37 +195,17 @@ void TstE2eLate::lateDriveReadAndDownload()
         return;
     QCOMPARE(boxes.texts, QStringList());
 
-    QStringList words;
-    for (int i = 0; i < kRegisters; ++i) {
-        words << hex4(0x2A11 + 0x0203 * i);
-        QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(hex4(kFirst + i), words.last())), QStringLiteral("ok"));
-    }
     const QMap<QString, QString> before = tableTexts();
-    const QMap<QString, QString> read = shownFor(words, kFirst);
-    for (auto it = read.cbegin(); it != read.cend(); ++it)
-        QVERIFY2(before.value(it.key()) != it.value(), qPrintable(it.key()));
+    const QStringList words = giveDriveItsOwnWords();
+    QVERIFY(!words.isEmpty());
     QCOMPARE(sim->command(QStringLiteral("fault delay %1").arg(delayMs)), QStringLiteral("ok"));
     const bool pollsAnswered = delayMs < 275;
 
     readFirstBlocks();
     if (QTest::currentTestFailed())
         return;
-    // A cell holds the drive's word or what it held; those of the blocks in hold the drive's,
-    // unless the read said what it could not read.
-    const QString lastType = table()->m_parameterTable.m_addressTypeMap.value(before.lastKey());
-    const bool wideLast = lastType == QLatin1String("Uint32") || lastType == QLatin1String("Int32");
-    const int count = before.lastKey().toInt(nullptr, 16) + (wideLast ? 2 : 1) - kFirst;
-    const QMap<QString, QString> drive =
-        shownFor(sim->values(QStringLiteral("get %1 %2").arg(hex4(kFirst)).arg(count)), kFirst);
-    const QMap<QString, QString> after = tableTexts();
     QString said = boxes.texts.join(QLatin1Char('|'));
-    QStringList wrong;
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        const QString now = after.value(it.key());
-        const bool readIn = read.contains(it.key()) && said.isEmpty();
-        if (readIn ? now != read.value(it.key()) : now != drive.value(it.key()) && now != it.value())
-            wrong << QStringLiteral("%1=%2 (drive %3, before %4)").arg(it.key(), now, drive.value(it.key()), it.value());
-    }
+    const QStringList wrong = wrongCells(before, words);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' ')) + QLatin1Char(' ') + said));
     if (pollsAnswered)
         QVERIFY2(said.isEmpty(), qPrintable(said));
@@ -219,7 +240,8 @@ void TstE2eLate::lateDriveReadAndDownload()
     said = boxes.texts.join(QLatin1Char('|'));
     const bool done = said == QStringLiteral("已成功把参数表数据传送到驱动器内部！");
     // The drive's own calibration value, read back as it is, raises no question.
-    QCOMPARE(questions.asked, done ? QStringList{QStringLiteral("提示|是否保存EEPROM数据？")} : QStringList());
+    QVERIFY2(questions.asked == (done ? QStringList{QStringLiteral("提示|是否保存EEPROM数据？")} : QStringList()),
+             qPrintable(questions.asked.join(QLatin1Char('|')) + QLatin1Char(' ') + said));
     QVERIFY2(done || (!pollsAnswered && said == QStringLiteral("通讯异常，请检测通讯设备后重试！")), qPrintable(said));
     // The two rows hold their values, every other register what it held; a failed download
     // may have left a row as it was.
@@ -233,6 +255,23 @@ void TstE2eLate::lateDriveReadAndDownload()
             changed << QStringLiteral("%1=%2").arg(hex4(kFirst + i), now.value(i));
     QVERIFY2(changed.isEmpty(), qPrintable(changed.join(QLatin1Char(' ')) + QLatin1Char(' ') + said));
     QCOMPARE(reg(calibration), calibrationWord);
+}
+
+// A drive that falls silent in the middle of a read: the read ends with the console's
+// message, and no cell gets a word the drive does not hold there.
+void TstE2eLate::silentDriveEndsTheReadWithAMessage()
+{
+    const QMap<QString, QString> before = tableTexts();
+    const QStringList words = giveDriveItsOwnWords();
+    QVERIFY(!words.isEmpty());
+    clickAction(table()->m_recTableAction);
+    QVERIFY(table()->m_isReadingTable);
+    QTRY_VERIFY_WITH_TIMEOUT(table()->m_countRead >= 1, kWait);
+    QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(!table()->m_isReadingTable, kWait);
+    QCOMPARE(boxes.texts, QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
+    const QStringList wrong = wrongCells(before, words);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
 }
 
 QTEST_MAIN(TstE2eLate)
