@@ -89,35 +89,69 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
     for (int i = 0; i < m_unanswered.size(); ++i) {
         if (!answers(m_unanswered.at(i).request, reply))
             continue;
-        const Send send = m_unanswered.at(i);
         // An earlier send of the same question (a console's own resend) carries the same
         // answer; anything else asked before is no answer to the request in flight.
-        if (!m_awaiting || send.request != m_current) {
+        if (!m_awaiting || m_unanswered.at(i).request != m_current) {
             m_unanswered.remove(0, i + 1);
             return Verdict::Stale;
         }
         m_awaiting = false;
-        int latest = i;
-        for (int j = i + 1; j < m_unanswered.size(); ++j)
-            if (m_unanswered.at(j).request == m_current)
-                latest = j;
-        const QByteArray key = shape(m_current);
-        if (latest == i) {
-            m_promptMs.insert(key, nowMs - send.at);
-        } else {
-            // Asked more than once: the answer may be the first send's, late, with the later
-            // sends' answers still to come. When it came as soon after the last send as this
-            // drive answers such a question, the earlier sends were lost instead; keeping them
-            // would take the next answer of the same shape for theirs, and so on for ever.
-            const auto prompt = m_promptMs.constFind(key);
-            if (prompt != m_promptMs.cend()
-                && nowMs - m_unanswered.at(latest).at <= *prompt + *prompt / 2 + 5)
-                i = latest;
-        }
+        // Asked more than once, the answer may be the first send's, late, with the later
+        // sends' answers still to come.
+        awaitLateAnswers(i, nowMs);
         m_unanswered.remove(0, i + 1);
         return Verdict::Route;
     }
     return Verdict::Unexpected;
+}
+
+void Gate::awaitLateAnswers(int from, qint64 nowMs)
+{
+    m_late.clear();
+    qint64 first = -1, last = -1, spacing = 0;
+    int sends = 0;
+    for (int j = qMax(0, from); j < m_unanswered.size(); ++j) {
+        const Send &send = m_unanswered.at(j);
+        if (send.request != m_current)
+            continue;
+        if (first < 0)
+            first = send.at;
+        else
+            spacing = qMax(spacing, send.at - last);
+        last = send.at;
+        if (j > from)
+            ++sends;
+    }
+    if (sends == 0)
+        return;
+    // Had the answer (or the give-up) been the first send's, the last send's answer comes as
+    // long after it as this came after the first.
+    m_late = m_current;
+    m_lateUntil = nowMs + (last - first) + qMax(spacing, kMinLateMarginMs);
+}
+
+bool Gate::lateAnswersDue() const
+{
+    for (const Send &send : m_unanswered)
+        if (send.request == m_late)
+            return true;
+    return false;
+}
+
+qint64 Gate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
+{
+    // The same question again: an answer to any of its sends answers it.
+    if (m_late.isEmpty() || request == m_late)
+        return 0;
+    forgetOld(nowMs);
+    if (lateAnswersDue() && nowMs < m_lateUntil)
+        return m_lateUntil - nowMs;
+    // Whatever was to come has come; the sends still unanswered were lost.
+    for (int j = m_unanswered.size() - 1; j >= 0; --j)
+        if (m_unanswered.at(j).request == m_late)
+            m_unanswered.remove(j);
+    m_late.clear();
+    return 0;
 }
 
 void Gate::forgetOld(qint64 nowMs)
@@ -138,15 +172,13 @@ void Gate::garbled(qint64 nowMs)
         m_unanswered.remove(0);
 }
 
-QByteArray Gate::shape(const QByteArray &request)
+void Gate::drop(qint64 nowMs)
 {
-    // Station, function and, for reads and multiple writes, the register count.
-    return request.left(2) + request.mid(4, 2);
-}
-
-void Gate::drop()
-{
+    if (!m_awaiting)
+        return;
     m_awaiting = false;
+    forgetOld(nowMs);
+    awaitLateAnswers(-1, nowMs);
 }
 
 } // namespace replygate

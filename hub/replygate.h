@@ -2,10 +2,12 @@
 // Which request a frame from the line answers. A drive answers its requests in the order they
 // were sent, so a reply that comes after its request's time-out belongs to an earlier send,
 // not to whatever request is awaited now. The gate keeps the sends still unanswered, in
-// order, and routes a reply only when it answers the request in flight.
+// order, and routes a reply only when it answers the request in flight. Its bytes cannot
+// tell a late answer from a prompt one: once a request sent more than once is answered, or
+// given up, the answers to its other sends may still come, and a different request waits
+// until they have come or could no longer come.
 
 #include <QByteArray>
-#include <QHash>
 #include <QVector>
 
 namespace replygate {
@@ -31,6 +33,10 @@ enum class Verdict {
 class Gate
 {
 public:
+    // The least time a late answer is given beyond its send's expected time, for the
+    // line's and the drive's jitter.
+    static constexpr qint64 kMinLateMarginMs = 100;
+
     // Sends older than `maxAgeMs` are taken as lost; at most `maxKept` are remembered.
     explicit Gate(qint64 maxAgeMs = 5000, int maxKept = 32);
 
@@ -46,7 +52,11 @@ public:
     // awaited, which is answered now, if uselessly.
     void garbled(qint64 nowMs);
     // The request in flight is given up; its replies that still come are stale.
-    void drop();
+    void drop(qint64 nowMs);
+    // How long a send of `request` must wait for answers still due to sends of an earlier
+    // request; 0 when it may go now. Once their late window has passed, those sends are
+    // taken as lost.
+    qint64 waitBeforeSending(const QByteArray &request, qint64 nowMs);
 
     bool awaiting() const { return m_awaiting; }
     // Sends of the request in flight so far.
@@ -59,10 +69,14 @@ private:
         qint64 at = 0;
     };
     void forgetOld(qint64 nowMs);
-    // How long the drive took to answer a question of each shape when it was asked once.
-    static QByteArray shape(const QByteArray &request);
-    QHash<QByteArray, qint64> m_promptMs;
+    // The sends of the request in flight after the one at `from` (all of them for -1) may
+    // still be answered after `nowMs`: at the latest as long after the last of them as the
+    // answer (or the give-up) came after the first, and a resend interval more for jitter.
+    void awaitLateAnswers(int from, qint64 nowMs);
+    bool lateAnswersDue() const;
     QVector<Send> m_unanswered; // oldest first
+    QByteArray m_late;          // the request whose late answers may still come
+    qint64 m_lateUntil = 0;
     qint64 m_maxAge;
     int m_maxKept;
     QByteArray m_current;

@@ -33,6 +33,10 @@ TcpServer::TcpServer(QWidget *parent, QWidget *mainWindow, const QString &server
     m_silenceTimer->setSingleShot(true);
     m_silenceTimer->setTimerType(Qt::PreciseTimer);
     connect(m_silenceTimer, &QTimer::timeout, this, &TcpServer::writeHeldFrame);
+    m_lateTimer = new QTimer(this);
+    m_lateTimer->setSingleShot(true);
+    m_lateTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_lateTimer, &QTimer::timeout, this, &TcpServer::sendHeldRequest);
 
     m_serialPort = new QSerialPort(this);
     connect(m_serialPort, SIGNAL(readyRead()), this, SLOT(readData()));
@@ -90,7 +94,9 @@ void TcpServer::setReplyTimeouts(int baudRate)
 void TcpServer::startReplyTimer(int timeoutClass)
 {
     m_replyTimer->setInterval(linetiming::timeoutForClass(m_classTimeouts, timeoutClass));
-    m_replyTimer->start();
+    // A held request's time runs from its send.
+    if (!m_requestHeld)
+        m_replyTimer->start();
 }
 
 int TcpServer::portSearchInterval(int baudRate) const
@@ -109,7 +115,8 @@ void TcpServer::set_time1()
 
 void TcpServer::set_time2()
 {
-    if (m_localServer->m_addressing)
+    // A held request is not idle: it goes once the late answers are in.
+    if (m_localServer->m_addressing || m_requestHeld)
         return;
     if (++m_idleTicks > 2) {
         m_idleTicks = 0;

@@ -111,6 +111,10 @@ private:
     void writeToLine(const QByteArray &bytes);
     void writeHeldFrame();
     qint64 silenceStillNeededUs() const;
+    // A new request waits while answers to an earlier one may still come: its answer could
+    // not be told from theirs.
+    bool holdForLateAnswers(const QByteArray &frame);
+    void sendHeldRequest();
 
     bool m_ownsSession = false;
     QString m_openFailure;          // why the last open failed
@@ -120,4 +124,6 @@ private:
     bool m_resending = false;
     QByteArray m_heldFrame;         // an RTU frame waiting for the silent interval
     QTimer *m_silenceTimer = nullptr;
+    bool m_requestHeld = false;     // the request in flight waits for late answers
+    QTimer *m_lateTimer = nullptr;
 };

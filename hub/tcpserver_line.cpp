@@ -17,6 +17,10 @@ void TcpServer::sendCurrentRequest()
     m_resending = false;
     if (!m_settingForm->m_lineReady)
         return; // the port search owns the line
+    const HubRequest &request = m_localServer->m_request;
+    const QByteArray frame = request.frame.left(request.frameLength);
+    if (!resend && holdForLateAnswers(frame))
+        return;
     m_idleTicks = 0;
 
     const int sends = m_localServer->countSend();
@@ -25,8 +29,6 @@ void TcpServer::sendCurrentRequest()
     ++m_localServer->m_unansweredSends;
 
     m_replyBuffer.clear();
-    const HubRequest &request = m_localServer->m_request;
-    const QByteArray frame = request.frame.left(request.frameLength);
     if (m_serialPort->isOpen()) {
         if (m_modbus_mode == 0) {
             writeToLine(frame);
@@ -49,12 +51,34 @@ void TcpServer::resendOrGiveUp()
         // The fifth send went unanswered: report it and let the request go. Whether to ask
         // again is the console's to decide; the hub never puts an old write back on its own.
         m_replyTimer->stop();
-        m_replyGate.drop();
+        m_replyGate.drop(m_lineClock.elapsed());
         m_localServer->handleNoReply();
         return;
     }
     m_resending = true;
     sendCurrentRequest();
+}
+
+bool TcpServer::holdForLateAnswers(const QByteArray &frame)
+{
+    const qint64 waitMs =
+        m_replyGate.waitBeforeSending(replygate::asciiPdu(frame), m_lineClock.elapsed());
+    m_requestHeld = waitMs > 0;
+    if (m_requestHeld)
+        m_lateTimer->start(int(waitMs));
+    else
+        m_lateTimer->stop();
+    return m_requestHeld;
+}
+
+void TcpServer::sendHeldRequest()
+{
+    if (!m_requestHeld)
+        return;
+    // Held again while answers may still come.
+    sendCurrentRequest();
+    if (!m_requestHeld)
+        m_replyTimer->start();
 }
 
 qint64 TcpServer::silenceStillNeededUs() const
@@ -114,8 +138,10 @@ void TcpServer::readData()
             pdus << checkedPdu(frame, rtu);
         for (int i = 0; i < frames.size(); ++i) {
             if (pdus.at(i).isEmpty()) {
-                if (!m_localServer->m_addressing && m_settingForm->m_lineReady)
+                if (!m_localServer->m_addressing && m_settingForm->m_lineReady) {
                     m_replyGate.garbled(m_lineClock.elapsed());
+                    sendHeldRequest();
+                }
                 continue;
             }
             bool answerFollows = false;
@@ -158,6 +184,8 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
         != replygate::Verdict::Route) {
         // Late, or answering nothing in flight: no console asked for this.
         ++m_staleReplies;
+        // It may have been the last one due.
+        sendHeldRequest();
         return;
     }
     // Before routing: the console may put its next request on the line from inside it.

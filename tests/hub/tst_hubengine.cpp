@@ -8,6 +8,8 @@
 #include <QSerialPort>
 #include <QSignalSpy>
 
+#include <iterator>
+
 class TstHubEngine : public QObject
 {
     Q_OBJECT
@@ -30,6 +32,8 @@ private slots:
     void silentDrive();
     void everyReplyToItsRequest_data();
     void everyReplyToItsRequest();
+    void sameShapeReadsOfASlowingDrive_data();
+    void sameShapeReadsOfASlowingDrive();
     void saveClassOnlyForSingleWrites_data();
     void saveClassOnlyForSingleWrites();
     void rtuSilentInterval_data();
@@ -351,6 +355,49 @@ void TstHubEngine::everyReplyToItsRequest()
     QTRY_VERIFY_WITH_TIMEOUT(m_line->engine->m_staleReplies >= minStale, 20000);
     QCOMPARE(replies.count(), steps.size());
     QCOMPARE(m_line->engine->m_badReplies, 0);
+}
+
+void TstHubEngine::sameShapeReadsOfASlowingDrive_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("lateMs");
+    // 9600 baud, class 16: resent every 230 ms. The first send's answer comes about as soon
+    // after a resend as the drive answered when it was prompt, the resend's still to come.
+    QTest::newRow("ascii, just after the first resend") << "ascii" << 240;
+    QTest::newRow("rtu, just after the first resend") << "rtu" << 235;
+    QTest::newRow("ascii, just after the second resend") << "ascii" << 470;
+}
+
+// Reads of different registers, all of the same size, as a table read asks them: the drive
+// answers promptly, then late. Every reply carries the registers its own request asked for.
+void TstHubEngine::sameShapeReadsOfASlowingDrive()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, lateMs);
+    QVERIFY2(m_line->start(mode), qPrintable(m_line->sim.output()));
+    const QMap<int, QByteArray> words = {{0x1000, "1111"}, {0x1001, "2222"}, {0x1002, "3333"},
+                                         {0x1003, "4444"}, {0x100C, "6666"}, {0x100D, "7777"},
+                                         {0x100E, "8888"}, {0x100F, "9999"}, {0x1010, "AAAA"},
+                                         {0x1011, "BBBB"}};
+    for (auto it = words.cbegin(); it != words.cend(); ++it)
+        QCOMPARE(m_line->sim.command(QStringLiteral("set %1 %2").arg(it.key(), 0, 16).arg(QLatin1String(it.value()))),
+                 QStringLiteral("ok"));
+    QSignalSpy replies(m_line->session, &DirectLineSession::replied);
+    QSignalSpy noReply(m_line->session, &DirectLineSession::noReply);
+    const int firsts[] = {0x1000, 0x1002, 0x100C, 0x100E, 0x1010, 0x1000, 0x1002};
+    for (int i = 0; i < int(std::size(firsts)); ++i) {
+        if (i == 1)
+            QCOMPARE(m_line->sim.command(QStringLiteral("fault delay %1").arg(lateMs)), QStringLiteral("ok"));
+        const QByteArray frame = modbus::buildReadFrame(QStringLiteral("01"), quint64(firsts[i]), 2);
+        m_line->session->submit(HubRequest::forFrame(frame, QStringLiteral("02"), 16));
+        QTRY_VERIFY_WITH_TIMEOUT(replies.count() > i || noReply.count() > 0, 20000);
+        QCOMPARE(noReply.count(), 0);
+        const QByteArray expected = ":01030" "4" + words.value(firsts[i]) + words.value(firsts[i] + 1);
+        const QByteArray reply = replies.at(i).at(0).toByteArray();
+        QVERIFY2(reply.startsWith(expected) && reply.size() == expected.size() + 4,
+                 (reply + " for " + frame).constData());
+    }
+    QCOMPARE(replies.count(), int(std::size(firsts)));
 }
 
 void TstHubEngine::saveClassOnlyForSingleWrites_data()

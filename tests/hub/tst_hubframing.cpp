@@ -306,31 +306,37 @@ void TstHubFraming::gateOrder_data()
 {
     // Events: "sN" a first send of request N, "rN" a resend, "aN" the answer to request N
     // arrives, "g" a spoilt answer arrives, "d" the request in flight is given up, "tMS" time
-    // passes. Verdicts: R route, S stale, U unexpected, one per answer.
+    // passes. Verdicts: R route, S stale, U unexpected, one per answer; "w" a first send held
+    // back, which goes as soon as the gate lets it (sends are 10 ms apart).
     QTest::addColumn<QString>("events");
     QTest::addColumn<QString>("verdicts");
     QTest::newRow("answered at once") << "s1 a1 s2 a2" << "RR";
     QTest::newRow("answer to nothing") << "a1" << "U";
     QTest::newRow("twice answered") << "s1 a1 a1" << "RU";
-    QTest::newRow("late: resent, the second answer comes while the next is awaited")
-        << "s1 r1 a1 s2 a1 a2" << "RSR";
-    QTest::newRow("late answers after giving up") << "s1 r1 d s2 a1 a1 a2" << "SSR";
-    // The answer to the earlier send may have been lost: the next answer may be it, so it is
-    // not taken; the resend's answer is.
-    QTest::newRow("an answer that may be an earlier send's") << "s1 r1 a1 s2 a2 r2 a2" << "RSR";
-    // The drive answers at once when asked once: an answer as prompt after the resend is the
-    // resend's, the first send was lost, and the next request's answer is taken.
-    QTest::newRow("lost send, prompt answer to the resend") << "s1 a1 s2 t300 r2 a2 s1 a1"
-                                                              << "RRR";
+    QTest::newRow("late: resent, the second answer comes while the next waits")
+        << "s1 r1 a1 s2 a1 a2" << "RwSR";
+    QTest::newRow("late: sent thrice, the next waits for all three answers")
+        << "s1 r1 r1 a1 s2 a1 a1 a2" << "RwSSR";
+    QTest::newRow("late answers after giving up") << "s1 r1 d s2 a1 a1 a2" << "wSSR";
+    QTest::newRow("an answer that may be an earlier send's") << "s1 r1 a1 s2 a2 r2 a2" << "RwSR";
+    // The first send of 2 was lost: the answer after the resend may still be the first
+    // send's, so the next request waits for the resend's or for its late window to pass.
+    QTest::newRow("lost send: the next waits out the late window") << "s1 a1 s2 r2 a2 s1 t100 a1"
+                                                                     << "RRwR";
+    QTest::newRow("an answer inside the late window is an earlier send's")
+        << "s1 a1 s2 r2 a2 s1 t50 a1" << "RRwS";
+    QTest::newRow("the late window spans every send") << "s1 a1 s2 r2 r2 r2 a2 s1 t100 a1" << "RRwS";
     QTest::newRow("lost send, answer slower than the drive's") << "s1 a1 s2 t300 r2 t100 a2 s1 a1 a1"
-                                                                << "RRSR";
+                                                                << "RRwSR";
+    QTest::newRow("given up unanswered: the next waits out the late window")
+        << "s1 r1 r1 r1 r1 d s2 t200 a2" << "wR";
     QTest::newRow("same question asked again") << "s1 r1 r1 d s1 a1" << "R";
     QTest::newRow("old sends forgotten") << "s1 r1 a1 t6000 s2 a2" << "RR";
     // A spoilt answer answers the oldest send awaited.
     QTest::newRow("every answer spoilt, given up") << "s1 g r1 g r1 g d s2 a2 s1 a1" << "RR";
     QTest::newRow("first answer spoilt, the resend's taken") << "s1 g r1 a1" << "R";
     QTest::newRow("spoilt answer, a later send's answer still due")
-        << "s1 r1 d s2 g a2 a2" << "SR";
+        << "s1 r1 d s2 g a2 a2" << "wSR";
 }
 
 void TstHubFraming::gateOrder()
@@ -346,12 +352,20 @@ void TstHubFraming::gateOrder()
     replygate::Gate gate;
     qint64 now = 0;
     QString seen;
+    int held = 0; // the request whose first send waits
     for (const QString &e : events.split(QLatin1Char(' '))) {
         const int n = e.mid(1).toInt();
         switch (e.at(0).toLatin1()) {
-        case 's': gate.sent(requests[n], false, now); break;
+        case 's':
+            if (gate.waitBeforeSending(requests[n], now) > 0) {
+                seen += QLatin1Char('w');
+                held = n;
+            } else {
+                gate.sent(requests[n], false, now);
+            }
+            break;
         case 'r': gate.sent(requests[n], true, now); break;
-        case 'd': gate.drop(); break;
+        case 'd': gate.drop(now); break;
         case 'g': gate.garbled(now); break;
         case 't': now += n; break;
         case 'a': {
@@ -359,6 +373,10 @@ void TstHubFraming::gateOrder()
             seen += v == replygate::Verdict::Route ? 'R' : v == replygate::Verdict::Stale ? 'S' : 'U';
             break;
         }
+        }
+        if (held && gate.waitBeforeSending(requests[held], now) == 0) {
+            gate.sent(requests[held], false, now);
+            held = 0;
         }
         now += 10;
     }

@@ -3,6 +3,7 @@
 // wire, and each is confirmed by the drive's echo alone.
 
 #include "../link/hubwritetest.h"
+#include "../monitor/windowtesthelpers.h"
 
 #include "commandwords.h"
 #include "hubpacket.h"
@@ -10,6 +11,7 @@
 #include "timer5command.h"
 
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <algorithm>
 #include <QTimer>
 #include <QtTest>
@@ -43,6 +45,7 @@ private slots:
     void runWrites_data();
     void runWrites();
     void alarmReadsBothInOneTick();
+    void downloadEndsOnceWhenItsLastEchoComesWithATick();
 };
 
 void TestSingleWrites::everyCommandCode_data()
@@ -189,6 +192,27 @@ void TestSingleWrites::runWrites()
 void TestSingleWrites::alarmReadsBothInOneTick()
 {
     checkAlarmReads(modbus::buildReadFrame("01", 0x1143, 2), modbus::buildReadFrame("01", 0x1145, 1));
+}
+
+// This console runs the pending events at every tick of its timers: the last row's echo that
+// comes in with a download tick ends the download there, once.
+void TestSingleWrites::downloadEndsOnceWhenItsLastEchoComesWithATick()
+{
+    openLink();
+    const QByteArray echo = single(0x1005, 0x00AB);
+    window->m_downloadModel->appendRow({new QStandardItem(QStringLiteral("1005")), new QStandardItem(QStringLiteral("00AB")),
+                                        new QStandardItem(QStringLiteral("Uint16")), new QStandardItem(QStringLiteral("H"))});
+    window->m_isDownloading = true;
+    window->m_downloadRow = 0;
+    window->m_downloadAddress = QStringLiteral("1005");
+    window->m_downloadValue = QStringLiteral("00AB");
+    window->m_downloadRowAwaited = true;
+    QuestionAnswerer questions(QMessageBox::No);
+    QMetaObject::invokeMethod(window.get(), [&] { window->handleTransferTable_to_dsp(echo); }, Qt::QueuedConnection);
+    window->set_time4();
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
+    QCOMPARE(questions.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    QVERIFY(!window->m_isDownloading);
 }
 
 QTEST_MAIN(TestSingleWrites)

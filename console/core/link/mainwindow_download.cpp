@@ -252,6 +252,10 @@ void MainWindow::startTableDownload(const QString &calibrationValue)
 void MainWindow::set_time4()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
+    // The events run on entry may have ended the download (its last echo, the stop button):
+    // it must not be completed twice.
+    if (!m_isDownloading)
+        return;
     if (m_tongXun >= 20) {
         // The download ends here: nothing is left armed for the guards to refuse on.
         stopDownload();

@@ -140,6 +140,10 @@ bool MainWindow::startupReadShown() const
 void MainWindow::set_time2()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
+    // The events run on entry may have ended the read (its last block, the stop button):
+    // no block is asked for after its end.
+    if (!m_isReadingTable)
+        return;
     if (m_tongXun >= 20) {
         m_timer2->stop();
         startIfStopped(m_timer1);
