@@ -47,6 +47,8 @@ private slots:
     void commandTransferTimeouts();
     void transferWriteTimeouts_data();
     void transferWriteTimeouts();
+    void configWriteInterval_data();
+    void configWriteInterval();
     void writeTickCountedBeforeTheLinkCheck_data();
     void writeTickCountedBeforeTheLinkCheck();
     void missingRegisterNamedOnEveryLink_data();
@@ -244,6 +246,7 @@ void TestUsbSingle::pollWriteTimeouts()
     QFETCH(int, interval);
     openQuiet("usb");
     takeTransfers(0);
+    takeLog("usb", 0);
     m_window->m_timer1SendFlag = step;
     m_window->m_startUpdateFlag = subStep;
     m_window->set_time();
@@ -288,8 +291,7 @@ void TestUsbSingle::transferWriteTimeouts_data()
     QTest::newRow("configuration write") << 8 << "06:1143";
 }
 
-// The write timers' single-register writes go out with 3 ms; the configuration timer ticks
-// every 60 ms on USB.
+// The write timers' single-register writes go out with 3 ms.
 void TestUsbSingle::transferWriteTimeouts()
 {
     QFETCH(int, timer);
@@ -307,12 +309,32 @@ void TestUsbSingle::transferWriteTimeouts()
     } else {
         w->queueConfigWrite(MainWindow::Timer8Request{1, 0x1143, 0x00FF, QString()});
         w->set_time8();
-        QCOMPARE(w->m_timer8->interval(), 60);
     }
     QStringList transfers = takeTransfers(2);
     const int sent = transfers.indexOf(QRegularExpression("^W:01:\\d+:" + write));
     QVERIFY2(sent >= 0, qPrintable(transfers.join(' ')));
     QCOMPARE(transfers.at(sent), QStringLiteral("W:01:3:") + write);
+}
+
+void TestUsbSingle::configWriteInterval_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("usb") << "usb" << 60;
+    QTest::newRow("usb-spi") << "spi" << 30;
+}
+
+// The configuration timer's tick sets its own interval by the link, and the write lands.
+void TestUsbSingle::configWriteInterval()
+{
+    QFETCH(QString, link);
+    QFETCH(int, interval);
+    openQuiet(link);
+    takeLog(link, 0);
+    m_window->queueConfigWrite(MainWindow::Timer8Request{1, 0x1143, 0x00FF, QString()});
+    m_window->set_time8();
+    QCOMPARE(m_window->m_timer8->interval(), interval);
+    QCOMPARE(takeLog(link, 1).filter(QRegularExpression("^06:")), QStringList{"06:1143:00FF"});
 }
 
 void TestUsbSingle::writeTickCountedBeforeTheLinkCheck_data()
