@@ -133,6 +133,11 @@ public:
         bool linkSettingsApplyHides = false;
         // The tool bar keeps a hidden "&2_16system" action that nothing acts on.
         bool hiddenRadixAction = false;
+        // Opening a table file shows its work mode, set points and oscilloscope settings on
+        // the monitor; otherwise the monitor keeps showing the drive's.
+        bool openTableRefreshesMonitor = true;
+        // Initialising the table forgets the request kind of the request in flight.
+        bool initialisationClearsRequestKind = true;
     };
     TableWindowTraits tableWindow;
 
@@ -145,6 +150,9 @@ public:
     // The current set-point needle from a table read shows whole amperes (the 0.1 A value
     // divided by 10, truncated); otherwise the exact value.
     bool currentSetpointWholeAmps = false;
+    // The set points from the table also bring the maximum speed to its entry and the speed
+    // gauge's limit marks, on every link; otherwise only the end of a read through the hub does.
+    bool setpointsTakeSpeedLimit = false;
 
     static const Edition &dualAxis();
     static const Edition &singleAxis();

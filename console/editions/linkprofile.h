@@ -136,6 +136,25 @@ struct LinkTraits
     // A download workbook without the current calibration is refused; otherwise its missing
     // value counts as 0 against the drive's.
     bool downloadNeedsCalibration = false;
+    // The DI/DO function block's reply through the hub leaves the poll interval its read set,
+    // instead of the short one of single registers.
+    bool hubDiDoReplyKeepsPollInterval = false;
+    // On the direct links the prepared-write and DI/DO-run ticks count themselves before
+    // they test the link, as the configuration and oscilloscope ticks do.
+    bool directWritesCountFirst = false;
+    // Configuration writes through the hub wait the longer reply time-out whatever their size.
+    bool hubConfigWritesWaitLong = false;
+    // The start-up table read begins on the first tick that finds the link up, even while
+    // a poll reply through the hub is still awaited.
+    bool startupReadSkipsHubQueue = false;
+    // A register the table lacks in a read block is named in a box on every link, not only
+    // through the hub.
+    bool unknownReadRegisterToldOnEveryLink = false;
+    // The EEPROM-saved notice on USB-SPI sits where the hub's does (140 left of centre, 100
+    // down), not where the USB link's does.
+    bool spiSaveNoticeAsHub = false;
+    // What the custom CAN function's activation writes to the CANopen control register.
+    QString customCanControlText = QStringLiteral("0009");
 };
 
 struct LinkProfile

@@ -58,6 +58,8 @@ Edition makeSingleAxis()
     e.tableWindow.linkSettingsTitle = QStringLiteral("485通信参数配置");
     e.tableWindow.linkSettingsApplyHides = true;
     e.tableWindow.hiddenRadixAction = true;
+    e.tableWindow.openTableRefreshesMonitor = false;
+    e.tableWindow.initialisationClearsRequestKind = false;
     e.wizardRegisters = wizardreg::singleAxis();
     e.unbuiltTip = QStringLiteral("单轴版尚未提供此功能");
     e.decodeMonitorUpdate = singleaxis::decodeMonitorUpdate;
@@ -65,6 +67,7 @@ Edition makeSingleAxis()
     e.gaugeDoubleClick = singleaxis::gaugeDoubleClick;
     e.knobTogglesSetpointRow = true;
     e.currentSetpointWholeAmps = true;
+    e.setpointsTakeSpeedLimit = true;
 
     // In form order: the software manual and the controller manual on the left, the three
     // protocol manuals on the right.

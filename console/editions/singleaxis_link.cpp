@@ -110,17 +110,18 @@ linkprofile::LinkProfile linkProfile()
         {Step, 2, Reg::ReservedWords, 10, rk::Speed, 6, 0, Keep},
     };
     // Over USB a short cycle: the fault and state words, the temperatures with the electrical
-    // angle, once the work mode, the speed and current, the position block. The steps of the
-    // once-per-cycle reads follow a switch from the hub (sub-step 4) until the sub-step is 0
-    // again. Each read's first register is that of the registers its decoder stores.
+    // angle, once the work mode, the position set value, then the speed, current and position
+    // in one read. The steps of the once-per-cycle reads follow a switch from the hub (sub-step
+    // 4) until the sub-step is 0 again. Each read's first register is that of the registers its
+    // decoder stores.
     p.usbPoll = {
         {Step, 0, Reg::FaultWord, 2, rk::FaultStatus, 12, 1, Keep},
         {Step, 1, Reg::DriveTemperature, 3, rk::TemperatureAngle, 13, 7, Keep},
         {Sub, 0, Reg::WorkMode, 1, rk::WorkMode, 13, 7, 1},
         {Step, 4, Reg::DiWord, 5, rk::IoSignal, 13, 10, Keep},
         {Step, 6, Reg::LeftPosition, 4, rk::Position, 18, 4, Keep},
-        {Step, 7, Reg::LeftSpeed, 2, rk::Speed, 13, 8, Keep},
-        {Step, 8, Reg::LeftPosition, 6, rk::HallVoltage, 13, 0, Keep},
+        {Step, 7, Reg::LeftPositionSet, 2, rk::Speed, 13, 8, Keep},
+        {Step, 8, Reg::LeftSpeed, 6, rk::HallVoltage, 13, 0, Keep},
         {Step, 9, Reg::LeftSpeedSet, 2, rk::Current, 13, 6, Keep},
         {Sub, 1, Reg::DiAssignFirst, 12, rk::DiDoConfig, 15, 10, 4},
         {Sub, 4, Reg::DoAssignFirst, 4, rk::DoConfig, 15, 2, 1},
@@ -145,9 +146,9 @@ linkprofile::LinkProfile linkProfile()
         {rk::WorkMode, H::WorkMode, false, Reg::WorkMode, Reg::WorkMode},
         {rk::IoSignal, H::StatusBlock, true, Reg::DiWord, Reg::DiWord},
         {rk::Position, H::StatusBlock, true, Reg::LeftPosition, Reg::LeftPosition},
-        {rk::Speed, H::StatusBlock, true, Reg::ReservedWords, Reg::LeftSpeed},
+        {rk::Speed, H::StatusBlock, true, Reg::ReservedWords, Reg::LeftPositionSet},
         {rk::Current, H::StatusBlock, true, Reg::LeftSpeedSet, Reg::LeftSpeedSet},
-        {rk::HallVoltage, H::StatusBlock, true, Reg::LeftPosition, Reg::LeftPosition},
+        {rk::HallVoltage, H::StatusBlock, true, Reg::LeftSpeed, Reg::LeftSpeed},
         {rk::PhaseCurrentU, H::PhaseCurrentU, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
         {rk::PhaseCurrentW, H::PhaseCurrentW, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
         {rk::Resolver, H::Resolver, false, Reg::ResolverSin, Reg::ResolverSin},
@@ -165,6 +166,13 @@ linkprofile::LinkProfile linkProfile()
     p.traits.timerSlotsRunPendingEvents = true;
     p.traits.hubReplyKeepsRequestKind = true;
     p.traits.supervisionBrokenStyle = QStringLiteral("background-color: rgb(255,0,0);");
+    p.traits.hubDiDoReplyKeepsPollInterval = true;
+    p.traits.directWritesCountFirst = true;
+    p.traits.hubConfigWritesWaitLong = true;
+    p.traits.startupReadSkipsHubQueue = true;
+    p.traits.unknownReadRegisterToldOnEveryLink = true;
+    p.traits.spiSaveNoticeAsHub = true;
+    p.traits.customCanControlText = QStringLiteral("9");
     return p;
 }
 

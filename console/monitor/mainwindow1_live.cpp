@@ -321,6 +321,11 @@ void MainWindow1::readSetpoints()
             setGaugeSetpoint(s.kind, value);
         }
     }
+    if (Edition::current().setpointsTakeSpeedLimit) {
+        const QString limit = tableValue(Reg::SpeedLimit);
+        if (!limit.isEmpty())
+            showLimit(false, decimalOf(limit));
+    }
     setDiControlLamp(tableValue(Reg::StartMode).left(1) == QLatin1String("0"));
 }
 

@@ -493,7 +493,8 @@ public:
     void sendConfigWriteDirect();
     void sendAlarmReadDirect();
     void sendScopeContentDirect();
-    // Status reads of the direct links only (1042 on USB and USB-SPI, the rest USB-SPI).
+    // Status reads of the direct links only (the later DO functions on USB and USB-SPI, the
+    // rest USB-SPI).
     void handleDoAssignmentReply(const QByteArray &reply);
     void handleIoOutputReplySpi(const QByteArray &reply);
     void handleAnalogInputReplySpi(const QByteArray &reply);
@@ -777,6 +778,9 @@ public:
     // The check of the command and alarm-read timers: the link first, then the tick counted
     // on the direct links. True when the tick goes on through the hub.
     bool checkThenCountTick(class QTimer *own);
+    // The prepared-write and DI/DO-run ticks on the direct links: counted and tested in the
+    // edition's order. False (and the tick ends) when the link is broken.
+    bool countDirectWriteTick(class QTimer *own);
     void reportWriteFailed(int timer);
     // The link broke: every write still awaiting its echo has failed.
     void reportLostWrites();
@@ -950,7 +954,8 @@ public:
     QByteArray m_oscWriteFrame;
     // One function-06 write of `value` (16 bits, two's complement) to register `reg`, sent at once.
     void sendSingleWrite(int reg, int value);
-    // Puts `value` into the table cell of 10D0..10D3 for index 1..4; sends nothing.
+    // Puts `value` into the table cell of the test waveform's word, sampling time, peak or
+    // last value for index 1..4; sends nothing.
     void setCurveTestValue(int index, QString value);
     // The reply check of the channel-content writes.
     void handleOSC_Data(const QByteArray &reply);

@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "edition.h"
 #include "initpataconfigmotordialog.h"
 #include "mainwindow1.h"
 #include "tablemessagesink.h"
@@ -25,7 +26,8 @@ void MainWindow::readActionClick()
         m_startUpdateFlag = 4;
     else if (m_linkMode.load() == 2)
         m_startUpdateFlag = 5;
-    showWorkMode();
+    if (Edition::current().tableWindow.openTableRefreshesMonitor)
+        showWorkMode();
 }
 
 void MainWindow::saveActionClick()
@@ -76,12 +78,15 @@ void MainWindow::initializeActionClick()
     if (!m_initMotorDialog->m_confirmed)
         return;
     m_itemChangeArmed = false;
-    m_requestKind = 0;
+    const bool clearsKind = Edition::current().tableWindow.initialisationClearsRequestKind;
+    if (clearsKind)
+        m_requestKind = 0;
     const bool loaded = initializeParameterTable();
     m_itemChangeArmed = true;
     if (!loaded)
         return;
-    m_requestKind = 0;
+    if (clearsKind)
+        m_requestKind = 0;
     downloadInitTable();
 }
 

@@ -215,10 +215,11 @@ protected:
     }
 
     // A configuration write of flag `flag` (flag 1 on register `address`, drive model `model`
-    // when given) leaves as `frame`; the drive's echo confirms it without a word to the user
-    // and tells the windows `signal` (0: nothing). The calibration read goes every tick.
+    // when given) leaves as `frame`, its timer waiting reply time-out `timeoutEntry` (-1: not
+    // checked); the drive's echo confirms it without a word to the user and tells the windows
+    // `signal` (0: nothing). The calibration read goes every tick.
     void checkConfigWrite(int flag, int address, const QString &model, const QByteArray &frame, int kind,
-                          int count, int signal)
+                          int count, int signal, int timeoutEntry)
     {
         openLink();
         QSignalSpy result(window.get(), &MainWindow::emitSignals);
@@ -239,6 +240,8 @@ protected:
         }
         QVERIFY(window->m_timer1->isActive());
         QVERIFY(!window->m_timer8->isActive());
+        if (timeoutEntry >= 0)
+            QCOMPARE(window->m_timer8->interval(), window->m_replyTimeouts[timeoutEntry]);
         hub->send(ScriptedHub::replyFor(commands().first()));
         QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(8), 0, 10000);
         if (signal)

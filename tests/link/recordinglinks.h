@@ -12,6 +12,7 @@ class RecordingMonitor : public MonitorLink
 {
 public:
     QStringList calls;
+    int startupState = 0;
 
     void showGaugeFeedback(int kind, double, const QString &) override { log("feedback", kind); }
     void setGaugeNeedle(int kind, double) override { log("needle", kind); }
@@ -37,13 +38,20 @@ public:
     void clearWorkModeHighlight() override { calls << QStringLiteral("workModeCleared"); }
     int checkTransferBusy(QWidget *) override { return 0; }
     int checkTableReadBusy(QWidget *) override { return 0; }
-    int startupReadState() const override { return 0; }
-    void setStartupReadState(int state) override { log("startupState", state); }
+    int startupReadState() const override { return startupState; }
+    void setStartupReadState(int state) override
+    {
+        startupState = state;
+        log("startupState", state);
+    }
     void showStartupReadPanel() override { calls << QStringLiteral("startupPanel"); }
     void setStartupReadRange(int) override { calls << QStringLiteral("startupRange"); }
     void setStartupReadProgress(int) override { calls << QStringLiteral("startupProgress"); }
     void endStartupReadPanel(bool) override { calls << QStringLiteral("startupEnd"); }
-    void showNotice(const QString &, int, int) override { calls << QStringLiteral("notice"); }
+    void showNotice(const QString &text, int leftOfCentre, int below) override
+    {
+        calls << QStringLiteral("notice %1 %2 %3").arg(text).arg(leftOfCentre).arg(below);
+    }
     void rearmUsbOpen() override { calls << QStringLiteral("usbRearm"); }
 
 private:

@@ -1,6 +1,7 @@
 // The drive's CAN windows as a user drives them: the function choice opens the CAN settings
 // arranged for that function and filled from the table, and what the buttons put on the wire
-// through a scripted hub.
+// through a scripted hub. Built once per console: each drive keeps these settings in its own
+// registers.
 
 #include "awaitedechoes.h"
 #include "hubwritetest.h"
@@ -19,6 +20,25 @@
 
 #include <functional>
 #include <memory>
+
+namespace {
+
+// The registers the CAN windows write on each drive, and what the custom CAN function's
+// activation puts into the CANopen control row.
+struct CanRows
+{
+    QString node, bitRate, report, mode, startMode, openControl, speedSource, positionSource;
+    QString customControlText;
+};
+
+const CanRows &rows()
+{
+    static const CanRows single{"10B5", "10B7", "10B8", "10B6", "1012", "1027", "1044", "1070", "9"};
+    static const CanRows dual{"10BC", "10BE", "1104", "10BD", "105A", "1061", "1083", "109A", "0009"};
+    return Edition::current().programName == QLatin1String("single-axis-console") ? single : dual;
+}
+
+} // namespace
 
 class TestCanDialogs : public HubWriteTest
 {
@@ -63,9 +83,9 @@ void TestCanDialogs::init()
     startWindow();
     QVERIFY(settings());
     QVERIFY(chooser());
-    window->m_parameterTable.setValueText("10BC", "7");
-    window->m_parameterTable.setValueText("10BE", "2");
-    window->m_parameterTable.setValueText("1104", "30");
+    window->m_parameterTable.setValueText(rows().node, "7");
+    window->m_parameterTable.setValueText(rows().bitRate, "2");
+    window->m_parameterTable.setValueText(rows().report, "30");
 }
 
 void TestCanDialogs::cleanup()
@@ -85,12 +105,13 @@ void TestCanDialogs::chosenFunctionArrangesAndWrites_data()
     QTest::addColumn<bool>("nodeShown");
     QTest::addColumn<bool>("reportShown");
     QTest::addColumn<QStringList>("sent");
+    const CanRows &r = rows();
     QTest::newRow("CANopen: node and bit rate")
-        << 0 << true << false << QStringList{"10BC0009", "10BE0004", "10BD0001"};
+        << 0 << true << false << QStringList{r.node + "0009", r.bitRate + "0004", r.mode + "0001"};
     QTest::newRow("custom CAN: all three")
-        << 1 << true << true << QStringList{"10BC0009", "10BE0004", "1104001E", "10BD0000"};
+        << 1 << true << true << QStringList{r.node + "0009", r.bitRate + "0004", r.report + "001E", r.mode + "0000"};
     QTest::newRow("oscilloscope: no node address")
-        << 2 << false << true << QStringList{"10BE0004", "1104001E", "10BD0002"};
+        << 2 << false << true << QStringList{r.bitRate + "0004", r.report + "001E", r.mode + "0002"};
 }
 
 // Through the chooser as the tool bar's chooser opens it: choose, "确定选择", edit, "确定设置".
@@ -150,7 +171,7 @@ void TestCanDialogs::cancelSendsNothing()
     QVERIFY(!dialog->isVisible());
     QVERIFY(noCommandQueued());
     QVERIFY(writes().isEmpty());
-    QCOMPARE(window->m_parameterTable.valueText("10BC"), QString("7"));
+    QCOMPARE(window->m_parameterTable.valueText(rows().node), QString("7"));
 }
 
 // The dialog closes on "确定设置", but no echo means no success: the lost writes are reported.
@@ -179,9 +200,11 @@ void TestCanDialogs::activationButtonsWriteAtOnce_data()
 {
     QTest::addColumn<int>("button"); // 0 "激活CANOPEN功能", 1 "激活自定义CAN功能"
     QTest::addColumn<QStringList>("sent");
-    QTest::newRow("CANopen") << 0 << QStringList{"105A0003"};
-    // 1083 is shown in hex: its first three digits stay, the fourth becomes 9.
-    QTest::newRow("custom CAN") << 1 << QStringList{"10610009", "10831239", "109A0002"};
+    const CanRows &r = rows();
+    QTest::newRow("CANopen") << 0 << QStringList{r.startMode + "0003"};
+    // The speed source is shown in hex: its first three digits stay, the fourth becomes 9.
+    QTest::newRow("custom CAN") << 1
+                                << QStringList{r.openControl + "0009", r.speedSource + "1239", r.positionSource + "0002"};
 }
 
 void TestCanDialogs::activationButtonsWriteAtOnce()
@@ -189,7 +212,7 @@ void TestCanDialogs::activationButtonsWriteAtOnce()
     QFETCH(int, button);
     QFETCH(QStringList, sent);
     openLinkAnswering();
-    window->m_parameterTable.setValueText("1083", "1234");
+    window->m_parameterTable.setValueText(rows().speedSource, "1234");
     Wizard_can2Dialog *choose = chooser();
     choose->show();
     QCOMPARE(choose->pushButton_2->text(), QString("激活CANOPEN功能"));
@@ -203,6 +226,8 @@ void TestCanDialogs::activationButtonsWriteAtOnce()
     QVERIFY(!settings()->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+    if (button == 1)
+        QCOMPARE(window->m_parameterTable.valueText(rows().openControl), rows().customControlText);
 }
 
 void TestCanDialogs::missingRowIsNamed_data()
@@ -210,9 +235,11 @@ void TestCanDialogs::missingRowIsNamed_data()
     QTest::addColumn<int>("button"); // -1 the settings' "确定设置" (custom CAN), 1 "激活自定义CAN功能"
     QTest::addColumn<QString>("missing");
     QTest::addColumn<QStringList>("sent");
-    QTest::newRow("settings without the report time") << -1 << "1104" << QStringList{"10BC0007", "10BE0002", "10BD0000"};
+    const CanRows &r = rows();
+    QTest::newRow("settings without the report time")
+        << -1 << r.report << QStringList{r.node + "0007", r.bitRate + "0002", r.mode + "0000"};
     QTest::newRow("custom CAN without the position-loop source")
-        << 1 << "109A" << QStringList{"10610009", "10831239"};
+        << 1 << r.positionSource << QStringList{r.openControl + "0009", r.speedSource + "1239"};
 }
 
 // A row the loaded table lacks cannot be written: the others go out, and the user is told
@@ -223,7 +250,7 @@ void TestCanDialogs::missingRowIsNamed()
     QFETCH(QString, missing);
     QFETCH(QStringList, sent);
     openLinkAnswering();
-    window->m_parameterTable.setValueText("1083", "1234");
+    window->m_parameterTable.setValueText(rows().speedSource, "1234");
     window->m_addressModelMap.remove(missing);
     window->m_addressRowMap.remove(missing);
     if (button < 0) {
@@ -258,11 +285,11 @@ void TestCanDialogs::otherLayoutOnlyFills()
 // A code the six entries do not hold must not be written as some other entry's code.
 void TestCanDialogs::unknownBitRateLeavesNothingToApply()
 {
-    window->m_parameterTable.setValueText("10BE", "9");
+    window->m_parameterTable.setValueText(rows().bitRate, "9");
     window->loadCanDialogValues(3);
     QCOMPARE(settings()->comboBox->currentIndex(), -1);
     QVERIFY(!settings()->pushButton->isEnabled());
-    window->m_parameterTable.setValueText("10BE", "5");
+    window->m_parameterTable.setValueText(rows().bitRate, "5");
     window->loadCanDialogValues(3);
     QCOMPARE(settings()->comboBox->currentText(), QString("5: 50Kbps"));
     QVERIFY(settings()->pushButton->isEnabled());

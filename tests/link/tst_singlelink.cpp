@@ -8,6 +8,7 @@
 #include "modbus.h"
 #include "pollpacket.h"
 #include "recordinglinks.h"
+#include "../monitor/windowtesthelpers.h"
 #include "../table/recordingsink.h"
 #include "scriptedhub.h"
 #include "tcpclient.h"
@@ -43,6 +44,7 @@ QByteArray answer(const QByteArray &request, const QByteArray &word, int words =
 struct Wire
 {
     int reg, count, kind;
+    int timeoutEntry; // the reply time-out the poll waits before its next tick
 };
 } // namespace
 
@@ -66,6 +68,9 @@ private slots:
     void registersWithoutRowsSkipped_data();
     void registersWithoutRowsSkipped();
     void ringAndProbe();
+    void startupReadGoesAheadOfPollReply();
+    void openedTableLeavesMonitorAndCycle_data();
+    void openedTableLeavesMonitorAndCycle();
 
 private:
     void openLink();
@@ -139,15 +144,19 @@ QMap<QString, QString> TestSingleLink::tableValues() const
 }
 
 // After start the status blocks and the once-per-cycle reads, then the three blocks again and
-// again; each reply lands in the table.
+// again; each reply lands in the table. Each read sets the poll to wait the reply time-out of
+// its size, a block's or a single register's, and its reply leaves it so.
 void TestSingleLink::pollCycleOnTheWire()
 {
     QVERIFY(!window->m_addressModelMap.isEmpty());
     openLink();
     QSignalSpy monitor(window.get(), &MainWindow::emitSignals);
-    const QList<Wire> first = {{0x1297, 16, 1}, {0x12A7, 15, 2}, {0x1000, 1, 4}, {0x1133, 16, 3},
-                               {0x1282, 1, 22}, {0x1070, 1, 25}, {0x12B6, 10, 10}};
-    const QList<Wire> steady = {{0x1297, 16, 1}, {0x12A7, 15, 2}, {0x12B6, 10, 10}};
+    const QList<Wire> first = {{0x1297, 16, 1, 6}, {0x12A7, 15, 2, 6}, {0x1000, 1, 4, 0},
+                               {0x1133, 16, 3, 6}, {0x1282, 1, 22, 0}, {0x1070, 1, 25, 0},
+                               {0x12B6, 10, 10, 6}};
+    const QList<Wire> steady = {{0x1297, 16, 1, 6}, {0x12A7, 15, 2, 6}, {0x12B6, 10, 10, 6}};
+    // The time-outs of the console's baud rate: a block's and a register's differ.
+    QVERIFY(window->m_replyTimeouts[6] != window->m_replyTimeouts[0]);
     const QList<Wire> reads = first + steady + steady;
     for (int i = 0; i < reads.size(); ++i) {
         const QByteArray where = "read " + QByteArray::number(i);
@@ -156,9 +165,12 @@ void TestSingleLink::pollCycleOnTheWire()
         const Wire &w = reads.at(i);
         const QByteArray expected = expectedPollPacket(step, w.kind, w.reg, w.count);
         QVERIFY2(packet == expected, where + ": " + packet + " expected " + expected);
+        const int interval = window->m_replyTimeouts[w.timeoutEntry];
+        QCOMPARE(window->m_timer1->interval(), interval);
         hub->send(answer(packet, "7A5B"));
         QTRY_VERIFY_WITH_TIMEOUT(!window->pollReplyPending(), 10000);
         QCOMPARE(window->m_tongXun, 0);
+        QCOMPARE(window->m_timer1->interval(), interval);
     }
     QCOMPARE(window->m_parameterTable.valueText("1299"), QStringLiteral("7A5B"));
     QCOMPARE(window->m_parameterTable.valueText("1133"), QStringLiteral("7A5B"));
@@ -386,6 +398,59 @@ void TestSingleLink::ringAndProbe()
     QTRY_VERIFY_WITH_TIMEOUT(window->m_tcpClient->resendTimer()->isActive(), 10000);
     QCOMPARE(window->m_tcpClient->probeTimer()->interval(), 2000);
     QCOMPARE(window->hubRings()->maxUnsent(), 100);
+}
+
+// The start-up table read begins on the first tick that finds the link up, though the poll's
+// reply is still on its way.
+void TestSingleLink::startupReadGoesAheadOfPollReply()
+{
+    RecordingMonitor monitor;
+    monitor.startupState = 2;
+    window->m_monitorLink = &monitor;
+    openLink();
+    QVERIFY(!tick().isEmpty());
+    QVERIFY(window->pollReplyPending());
+    window->m_tongXun = 0;
+    window->set_time();
+    QVERIFY(window->m_isReadingTable);
+    QVERIFY(monitor.calls.contains(QStringLiteral("startupPanel")));
+    window->on_pushButton_21_clicked(); // stops the read
+    window->m_monitorLink = nullptr;
+}
+
+void TestSingleLink::openedTableLeavesMonitorAndCycle_data()
+{
+    QTest::addColumn<int>("linkMode");
+    QTest::addColumn<int>("subStep");
+    // The once-per-cycle reads are not made again for the opened file.
+    QTest::newRow("hub") << 1 << 4;
+    QTest::newRow("usb") << 2 << 5;
+    QTest::newRow("usb-spi") << 3 << 2;
+}
+
+// Opening a table file changes the table only: the monitor keeps showing the drive's work mode
+// and set points; the poll skips its once-per-cycle reads on the hub and USB, and for seven
+// seconds a broken link does not bring them back.
+void TestSingleLink::openedTableLeavesMonitorAndCycle()
+{
+    QFETCH(int, linkMode);
+    window->createTimers();
+    RecordingMonitor monitor;
+    window->m_monitorLink = &monitor;
+    window->m_linkMode = linkMode;
+    window->m_startUpdateFlag = 2;
+    ModalAnswerer answerer;
+    answerer.saveAs = QDir::current().absoluteFilePath(QStringLiteral("file/") + kTable);
+    window->readActionClick();
+    QCOMPARE(answerer.fileDialogs, 1);
+    QTEST(window->m_startUpdateFlag, "subStep");
+    QVERIFY(window->m_tableImported);
+    QVERIFY(window->m_timer11->isActive());
+    QCOMPARE(window->m_timer11->interval(), 7000);
+    window->m_timer11->stop();
+    for (const QString &call : {QStringLiteral("workMode"), QStringLiteral("readSetpoints")})
+        QVERIFY2(!monitor.calls.contains(call), qPrintable(monitor.calls.join(' ')));
+    window->m_monitorLink = nullptr;
 }
 
 QTEST_MAIN(TestSingleLink)

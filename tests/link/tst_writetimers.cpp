@@ -315,12 +315,17 @@ void TestWriteTimers::configWrites_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("signal"); // 0: none
-    QTest::newRow("1 masked write") << 1 << "" << modbus::buildWriteSingleFrame("01", 0x1046, 0x00FF) << 8 << 1 << 0;
-    QTest::newRow("2 command word") << 2 << "" << modbus::buildWriteDoubleFrame("01", "1001", "00010002") << 8 << 2 << 0;
-    QTest::newRow("3 external DI") << 3 << "" << modbus::buildWriteSingleFrame("01", 0x105A, 0) << 8 << 1 << 4;
-    QTest::newRow("4 software command") << 4 << "" << modbus::buildWriteSingleFrame("01", 0x105A, 0x000A) << 8 << 1 << 6;
-    QTest::newRow("5 calibration") << 5 << "KMR15D60-2" << modbus::buildReadFrame("01", 0x106A, 1) << 37 << 1 << 0;
-    QTest::newRow("5 calibration E-2") << 5 << "KMR30D60E-2" << modbus::buildReadFrame("01", 0x105C, 1) << 37 << 1 << 0;
+    QTest::addColumn<int>("timeoutEntry"); // of the reply time-outs; -1: not checked
+    // The two-register write waits the longer reply time-out.
+    QTest::newRow("1 masked write") << 1 << "" << modbus::buildWriteSingleFrame("01", 0x1046, 0x00FF) << 8 << 1 << 0 << 0;
+    QTest::newRow("2 command word") << 2 << "" << modbus::buildWriteDoubleFrame("01", "1001", "00010002") << 8 << 2 << 0
+                                    << 1;
+    QTest::newRow("3 external DI") << 3 << "" << modbus::buildWriteSingleFrame("01", 0x105A, 0) << 8 << 1 << 4 << 0;
+    QTest::newRow("4 software command") << 4 << "" << modbus::buildWriteSingleFrame("01", 0x105A, 0x000A) << 8 << 1 << 6
+                                        << 0;
+    QTest::newRow("5 calibration") << 5 << "KMR15D60-2" << modbus::buildReadFrame("01", 0x106A, 1) << 37 << 1 << 0 << -1;
+    QTest::newRow("5 calibration E-2") << 5 << "KMR30D60E-2" << modbus::buildReadFrame("01", 0x105C, 1) << 37 << 1 << 0
+                                       << -1;
 }
 
 void TestWriteTimers::configWrites()
@@ -331,7 +336,8 @@ void TestWriteTimers::configWrites()
     QFETCH(int, kind);
     QFETCH(int, count);
     QFETCH(int, signal);
-    checkConfigWrite(flag, 0x1046, model, frame, kind, count, signal);
+    QFETCH(int, timeoutEntry);
+    checkConfigWrite(flag, 0x1046, model, frame, kind, count, signal, timeoutEntry);
 }
 
 void TestWriteTimers::alarmReadsBothInOneTick()

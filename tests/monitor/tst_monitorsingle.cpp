@@ -78,6 +78,7 @@ private slots:
     void positionNeedleTurnsAboutItsOwnCentre();
     void screenshot_data();
     void screenshot();
+    void setpointsFromTable();
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
@@ -419,6 +420,26 @@ void TestMonitorSingle::screenshot()
     const QString path = QDir(m_launchDir).filePath(file);
     QVERIFY(m->grab().save(path));
     qInfo().noquote() << "screenshot:" << path;
+}
+
+// The table's set points reach the monitor's entries and gauges, the maximum speed its entry
+// and the speed gauge's limit marks, whichever link read them.
+void TestMonitorSingle::setpointsFromTable()
+{
+    MainWindow1 *m = monitor();
+    ParameterTable &table = m->m_MainWindow->m_parameterTable;
+    const QMap<QString, QString> values{{"12B1", "55"}, {"12B0", "1500"}, {"10CB", "3000"},
+                                        {"12B2", "-20000"}, {"1012", "0"}};
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        QVERIFY(table.setValueText(it.key(), it.value()));
+    m->readSetpoints();
+    QCOMPARE(m->m_spinBox1->value(), 55);
+    QCOMPARE(m->m_spinBox2->value(), 1500);
+    QCOMPARE(m->m_spinBox3->value(), -20000);
+    QCOMPARE(m->m_form1->m_setpointValue, 5.0); // whole amperes
+    QCOMPARE(m->m_form2->m_setpointValue, 1500.0);
+    QCOMPARE(m->m_SpeedLimitSpinBox->value(), 3000);
+    QCOMPARE(m->m_form2->m_speedLimit, 3000.0);
 }
 
 int main(int argc, char *argv[])

@@ -11,6 +11,7 @@
 #include "form.h"
 #include "gaugescale.h"
 #include "hubpacket.h"
+#include "informationdialog.h"
 #include "linkglobals.h"
 #include "logindialog.h"
 #include "mainmainwindow.h"
@@ -26,6 +27,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -106,6 +108,7 @@ private slots:
     void loginHidesOnSuccess();
     void setValueButtonKeepsMonitorInStep_data();
     void setValueButtonKeepsMonitorInStep();
+    void eepromSaveNoticeOverTheTable();
 
 private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
@@ -374,6 +377,28 @@ void TestTableConsole::setValueButtonKeepsMonitorInStep()
     QTRY_COMPARE_WITH_TIMEOUT(monitorShows(), shown == 0 ? QStringList({typed, typed}) : QStringList{typed}, 10000);
     QCOMPARE(table()->m_parameterTable.valueText(address), typed);
     QVERIFY2(m_boxes->asked.isEmpty(), qPrintable(m_boxes->asked.join('|')));
+}
+
+// "保存EEP" on the table window's tool bar, "是": once the drive echoes the save, the notice
+// says so over the table window, in front of the table, where the user sees it.
+void TestTableConsole::eepromSaveNoticeOverTheTable()
+{
+    m_shell->showSubWindow(1, table());
+    QTRY_VERIFY(table()->isVisible());
+    QuestionAnswerer yes(QMessageBox::Yes);
+    QTest::mouseClick(table()->m_toolBar->widgetForAction(table()->m_eepAction), Qt::LeftButton);
+    QTRY_COMPARE(yes.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    const QString save = Edition::current().link.reg(linkprofile::Reg::CommandRegister);
+    QTRY_COMPARE_WITH_TIMEOUT(writes().value(0).left(7), QStringLiteral("06 ") + save, 10000);
+    InformationDialog *notice = table()->m_informationDialog;
+    QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
+    QCOMPARE(notice->m_labelMap.value(0)->text(), QStringLiteral("保存EEPROM成功！"));
+    const QPoint middle = notice->geometry().center();
+    QWidget *seen = table()->childAt(middle);
+    QVERIFY2(seen == notice || notice->isAncestorOf(seen),
+             qPrintable(seen ? seen->metaObject()->className() + QStringLiteral(" ") + seen->objectName()
+                             : QStringLiteral("nothing")));
+    shot(m_shell.get(), QStringLiteral("eeprom-notice"));
 }
 
 // With the fonts the program ships, so that the screenshots show what a user sees.

@@ -130,13 +130,15 @@ void TestSingleWrites::configWrites_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("signal"); // 0: none
-    QTest::newRow("1 warning mask") << 1 << 0x1143 << single(0x1143, 0x00FF) << 8 << 1 << 0;
-    QTest::newRow("1 fault lock") << 1 << 0x1145 << single(0x1145, 0x00FF) << 8 << 1 << 0;
+    QTest::addColumn<int>("timeoutEntry"); // of the reply time-outs; -1: not checked
+    // Every write waits the longer reply time-out, whatever its size.
+    QTest::newRow("1 warning mask") << 1 << 0x1143 << single(0x1143, 0x00FF) << 8 << 1 << 0 << 1;
+    QTest::newRow("1 fault lock") << 1 << 0x1145 << single(0x1145, 0x00FF) << 8 << 1 << 0 << 1;
     QTest::newRow("2 command words") << 2 << 0x1143 << modbus::buildWriteDoubleFrame("01", "12AE", "00010002")
-                                     << 8 << 2 << 0;
-    QTest::newRow("3 external DI") << 3 << 0x1143 << single(0x1012, 0) << 8 << 1 << 4;
-    QTest::newRow("4 software command") << 4 << 0x1143 << single(0x1012, 0x000A) << 8 << 1 << 6;
-    QTest::newRow("5 calibration") << 5 << 0x1143 << modbus::buildReadFrame("01", 0x1281, 1) << 37 << 1 << 0;
+                                     << 8 << 2 << 0 << 1;
+    QTest::newRow("3 external DI") << 3 << 0x1143 << single(0x1012, 0) << 8 << 1 << 4 << 1;
+    QTest::newRow("4 software command") << 4 << 0x1143 << single(0x1012, 0x000A) << 8 << 1 << 6 << 1;
+    QTest::newRow("5 calibration") << 5 << 0x1143 << modbus::buildReadFrame("01", 0x1281, 1) << 37 << 1 << 0 << -1;
 }
 
 // What each configuration write puts on the wire, and that the drive's echo confirms it
@@ -149,7 +151,8 @@ void TestSingleWrites::configWrites()
     QFETCH(int, kind);
     QFETCH(int, count);
     QFETCH(int, signal);
-    checkConfigWrite(flag, address, QString(), frame, kind, count, signal);
+    QFETCH(int, timeoutEntry);
+    checkConfigWrite(flag, address, QString(), frame, kind, count, signal, timeoutEntry);
 }
 
 void TestSingleWrites::runWrites_data()

@@ -400,16 +400,7 @@ void TestUsbSim::commandTransferTimeouts()
     QFETCH(QString, write);
     QFETCH(int, writeTimeout);
     QFETCH(int, readTimeout);
-    QVERIFY(open("usb"));
-    takeLog("usb", 3);
-    m_window->startCommand(code);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->m_timer5->isActive(), 10000);
-    QStringList transfers = takeTransfers(1);
-    QTRY_VERIFY((transfers += takeTransfers(0)).filter(":" + write).size() >= 1);
-    const int sent = transfers.indexOf(QRegularExpression("^W:01:\\d+:" + write + "$"));
-    QVERIFY2(sent >= 0 && sent + 1 < transfers.size(), qPrintable(transfers.join(' ')));
-    QCOMPARE(transfers.at(sent), QStringLiteral("W:01:%1:%2").arg(writeTimeout).arg(write));
-    QCOMPARE(transfers.at(sent + 1), QStringLiteral("R:81:%1").arg(readTimeout));
+    checkCommandTransfer(code, write, writeTimeout, readTimeout);
 }
 
 void TestUsbSim::unansweredSaveWaitsForItsInterval_data()

@@ -573,8 +573,11 @@ void TestUsbTransfer::downloadAndSave_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("marker"); // a value of this link's own, so that its save shows
     QTest::addColumn<int>("interval");
-    QTest::newRow("usb") << "usb" << "BEEF" << 22;
-    QTest::newRow("usb-spi") << "spi" << "CAFE" << 18;
+    // Where the saved notice sits: left of the table window's centre, below its top.
+    QTest::addColumn<QPoint>("noticeOffset");
+    QTest::newRow("usb") << "usb" << "BEEF" << 22 << QPoint(100, 200);
+    // The single-axis console places it on USB-SPI as through the hub.
+    QTest::newRow("usb-spi") << "spi" << "CAFE" << 18 << (singleAxis() ? QPoint(140, 100) : QPoint(100, 200));
 }
 
 // The calibration register is read on the link itself until its seventh reply; the rows go
@@ -586,6 +589,7 @@ void TestUsbTransfer::downloadAndSave()
     QFETCH(QString, link);
     QFETCH(QString, marker);
     QFETCH(int, interval);
+    QFETCH(QPoint, noticeOffset);
     MainWindow *t = table();
     const QString calibration = calibrationRegister();
     const int calibrationAddress = calibration.toInt(nullptr, 16);
@@ -628,6 +632,9 @@ void TestUsbTransfer::downloadAndSave()
     }
     QTRY_COMPARE_WITH_TIMEOUT(t->m_informationDialog->m_labelMap.value(0)->text(),
                               QStringLiteral("保存EEPROM成功！"), 10000);
+    const QRect frame = t->geometry();
+    const QPoint notice = t->m_informationDialog->pos();
+    QCOMPARE(QPoint(frame.x() + (frame.width() + 1) / 2 - notice.x(), notice.y() - frame.y()), noticeOffset);
     QTRY_VERIFY(!t->m_timer5->isActive());
     QVERIFY(t->m_timer1->isActive());
 

@@ -13,6 +13,7 @@
 #include "usbspiadapter.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -74,6 +75,22 @@ protected:
     QStringList takeLog(const QString &link, int n) { return takeFarEndLog(m_sim, link, n); }
     // The console's USB transfers since the last call, with their time-outs, at least `n`.
     QStringList takeTransfers(int n) { return takeFarEndLog(m_sim, QStringLiteral("usb"), n, QStringLiteral("transfers")); }
+
+    // The pending command `code` on USB: its write of `write` (function and register) with
+    // `writeTimeout` ms, then its reply read with `readTimeout` ms.
+    void checkCommandTransfer(int code, const QString &write, int writeTimeout, int readTimeout)
+    {
+        QVERIFY(open(QStringLiteral("usb")));
+        takeFarEndLog(m_sim, QStringLiteral("usb"), 3);
+        m_window->startCommand(code);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->m_timer5->isActive(), 10000);
+        QStringList transfers = takeTransfers(1);
+        QTRY_VERIFY((transfers += takeTransfers(0)).filter(":" + write).size() >= 1);
+        const int sent = transfers.indexOf(QRegularExpression("^W:01:\\d+:" + write + "$"));
+        QVERIFY2(sent >= 0 && sent + 1 < transfers.size(), qPrintable(transfers.join(' ')));
+        QCOMPARE(transfers.at(sent), QStringLiteral("W:01:%1:%2").arg(writeTimeout).arg(write));
+        QCOMPARE(transfers.at(sent + 1), QStringLiteral("R:81:%1").arg(readTimeout));
+    }
 
     bool open(const QString &link)
     {

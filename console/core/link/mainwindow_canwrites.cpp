@@ -7,6 +7,7 @@
 #include "modbus.h"
 #include "tablemessagesink.h"
 #include "cansettingslink.h"
+#include "edition.h"
 #include "wizardrules.h"
 
 #include <QRegularExpression>
@@ -101,7 +102,7 @@ int MainWindow::applyCanFunctionChoice(int choice)
     } else if (choice == 1) {
         // A short text holds the word's last digits: padded first, as the wizard does.
         const QString mode = m_parameterTable.valueText(roleAddress(Reg::ControlSource));
-        writeCanRows({{roleAddress(Reg::CanOpenControl), QStringLiteral("0009")},
+        writeCanRows({{roleAddress(Reg::CanOpenControl), Edition::current().link.traits.customCanControlText},
                       {roleAddress(Reg::ControlSource), wizardrules::speedSourceText(mode, QStringLiteral("9"))},
                       {roleAddress(Reg::PositionLoopSource), QStringLiteral("2")}});
     }

@@ -465,7 +465,8 @@ void MainWindow::set_time8()
         resumePolling(m_timer8, m_timer1);
         return;
     }
-    m_timer8->setInterval(m_replyTimeouts[flag == 2 ? 1 : 0]);
+    const bool waitLong = flag == 2 || Edition::current().link.traits.hubConfigWritesWaitLong;
+    m_timer8->setInterval(m_replyTimeouts[waitLong ? 1 : 0]);
     m_requestKind = kind;
     const bool queued = enqueueHubPacket(frameText(frame), kind, flag, 8, count);
     if (queued)

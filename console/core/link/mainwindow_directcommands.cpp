@@ -186,14 +186,25 @@ void MainWindow::dropDirectRequest(int timer, bool lost)
     }
 }
 
+bool MainWindow::countDirectWriteTick(QTimer *own)
+{
+    const bool countFirst = Edition::current().link.traits.directWritesCountFirst;
+    if (countFirst)
+        ++m_tongXun; // the tick that makes the link count as broken sends nothing
+    if (refuseBrokenLink(own))
+        return false;
+    if (!countFirst)
+        ++m_tongXun;
+    return true;
+}
+
 void MainWindow::sendPreparedWriteDirect()
 {
-    if (refuseBrokenLink(m_timer6)) {
+    if (!countDirectWriteTick(m_timer6)) {
         dropDirectRequest(6, true);
         dropPreparedWrite();
         return;
     }
-    ++m_tongXun;
     const int flag = m_setTimer6_flag;
     const QByteArray frame =
         flag == 1 ? m_timer6SendOneData : flag == 2 ? m_timer6SendTwoData : QByteArray();
@@ -211,12 +222,11 @@ void MainWindow::sendPreparedWriteDirect()
 
 void MainWindow::sendRunWriteDirect()
 {
-    if (refuseBrokenLink(m_timer7)) {
+    if (!countDirectWriteTick(m_timer7)) {
         m_diDoBacklog.clear(); // the box tells the user that nothing was confirmed
         dropDirectRequest(7, true);
         return;
     }
-    ++m_tongXun;
     const int flag = m_setTimer7_flag;
     if (flag != 1 && flag != 2) {
         resumePolling(m_timer7, m_timer1);

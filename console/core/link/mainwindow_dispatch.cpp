@@ -49,7 +49,8 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
         // The right motor's block exists only through the hub.
         if (read->handler != StatusHandler::RightMotorBlock || link == ReplyLink::Hub)
             runStatusHandler(*read, reply);
-        if (kind == requestkind::DiDoConfig && link == ReplyLink::Hub && m_timer1)
+        if (kind == requestkind::DiDoConfig && link == ReplyLink::Hub && m_timer1
+            && !profile.traits.hubDiDoReplyKeepsPollInterval)
             m_timer1->setInterval(m_replyTimeouts[0]);
         return true;
     }
@@ -313,8 +314,10 @@ void MainWindow::showEepromSavedNotice(ReplyLink link)
         return;
     }
     const QString text = QStringLiteral("保存EEPROM成功！");
-    const int leftOfCentre = hub ? 140 : 100;
-    const int below = hub ? 100 : 200;
+    const bool placedAsHub =
+        hub || (link == ReplyLink::Spi && Edition::current().link.traits.spiSaveNoticeAsHub);
+    const int leftOfCentre = placedAsHub ? 140 : 100;
+    const int below = placedAsHub ? 100 : 200;
     if (m_eepromSaveSource == 1)
         showOwnNotice(text, leftOfCentre, below);
     else if (m_eepromSaveSource == 2 && m_monitorLink)

@@ -151,7 +151,7 @@ void MainWindow::set_time()
     emit emitFlag1(2);
     showLinkLabel(true, QLatin1String(NormalStyle));
 
-    if (mode == 1 && pollReplyPending())
+    if (mode == 1 && pollReplyPending() && !Edition::current().link.traits.startupReadSkipsHubQueue)
         return;
     if (m_monitorLink && m_monitorLink->startupReadState() == 2)
         startStartupRead();

@@ -253,6 +253,8 @@ void MainWindow::handleTableReadReply(const QByteArray &reply)
     m_readAttempts = 0;
     m_readBlockSize = registers;
     const int maximum = ui->progressBar->maximum();
+    const bool nameUnknown = hub || Edition::current().link.traits.unknownReadRegisterToldOnEveryLink;
+    QStringList unknown; // named once the block is placed: the read goes on under the box
     for (int i = 0; i < registers; ++i) {
         // Through the hub by blocks; on the direct links one step per register.
         const int progress = hub ? qMin(m_countRead * m_readBlockFull, maximum) : m_progressCount++;
@@ -266,10 +268,8 @@ void MainWindow::handleTableReadReply(const QByteArray &reply)
                 m_strData2 = words.at(0);
                 m_strDataPending = 0;
                 placeReadValue(m_strData_Address, m_strData2 + m_strData1);
-            } else if (hub) {
-                // The direct links skip such a register without a word.
-                m_sink->error(QStringLiteral("参数表"),
-                              QStringLiteral("读取参数表内没有该地址，不符合规则！") + address);
+            } else if (nameUnknown) {
+                unknown << address; // otherwise skipped without a word
             }
             continue;
         }
@@ -288,6 +288,8 @@ void MainWindow::handleTableReadReply(const QByteArray &reply)
         placeReadValue(address, words.at(i + 1) + words.at(i));
         ++i;
     }
+    for (const QString &address : qAsConst(unknown))
+        m_sink->error(QStringLiteral("参数表"), QStringLiteral("读取参数表内没有该地址，不符合规则！") + address);
     if (lastBlock) {
         if (m_strDataPending == 5) {
             m_unreadRegisters << m_strData_Address;
@@ -374,7 +376,8 @@ void MainWindow::applyReadToMonitor()
             const QString speed = roleValue(linkprofile::Reg::SpeedLimit);
             if (!current.isEmpty())
                 m_monitorLink->showLimit(true, current.toInt());
-            if (!speed.isEmpty())
+            // Where the set points bring the speed limit, they do so below on every link.
+            if (!speed.isEmpty() && !Edition::current().setpointsTakeSpeedLimit)
                 m_monitorLink->showLimit(false, speed.toInt());
         }
     }
