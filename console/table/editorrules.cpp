@@ -1,6 +1,8 @@
 #include "editorrules.h"
 
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace editorrules {
@@ -64,18 +66,22 @@ SpinRange spinRangeFor(const QString &dataType)
         r.decimal = true;
         r.decimals = 4;
         r.step = 0.0001;
-        if (dataType == QLatin1String("Q15")) {
+        bool ok = dataType.size() == 1;
+        const int n = ok ? 0 : dataType.mid(1).toInt(&ok, 10);
+        if (!ok || n < 0 || n > 15)
+            return r;
+        // The whole signed word, so that any value the drive holds opens unchanged.
+        const double scale = std::pow(2.0, n);
+        ranged(-32768 / scale, 32767 / scale);
+        if (n == 15) {
             r.decimals = 6;
             r.step = 0.000001;
-            ranged(-0.99996, 0.99996);
-        } else if (dataType == QLatin1String("Q13")) {
-            ranged(-3.45, 3.45);
-        } else if (dataType == QLatin1String("Q10")) {
-            ranged(-31.5, 31.5);
-        } else if (dataType == QLatin1String("Q0")) {
+        } else if (n == 0) {
             r.decimals = 0;
             r.step = 1;
-            ranged(-32768, 32767);
+        } else {
+            // Enough decimals that the box's rounding keeps every word apart.
+            r.decimals = std::max(4, int(std::floor(n * std::log10(2.0))) + 1);
         }
         return r;
     }
@@ -101,15 +107,14 @@ int hexWidthFor(const QString &dataType)
     return dataType == QLatin1String("Uint32") || dataType == QLatin1String("Int32") ? 8 : 4;
 }
 
-QString hexPatternFor(const QString &dataType)
-{
-    return QStringLiteral("[0-9A-Fa-f]{1,%1}").arg(hexWidthFor(dataType));
-}
-
 QString hexEditorText(const QString &dataType, const QString &cellText)
 {
-    const int width = hexWidthFor(dataType);
-    if (cellText.isEmpty() || cellText.size() > width)
+    int width = 0;
+    if (dataType == QLatin1String("Uint16"))
+        width = 4;
+    else if (dataType == QLatin1String("Uint32"))
+        width = 8;
+    if (width == 0 || cellText.isEmpty() || cellText.size() > width)
         return QString();
     return cellText.rightJustified(width, QLatin1Char('0'));
 }

@@ -1,7 +1,8 @@
 #pragma once
-// What the table's editors offer for a row: the spin box's range by data type, the width of
-// the hexadecimal editor, and the lines of the choice, unit and bit-choice lists of an
-// option text. Pure functions; the delegates build their widgets from them.
+// What the table's editors offer for a row: the spin box's range by data type (the type's
+// whole range), what the hexadecimal editor opens on, and the lines of the choice, unit and
+// bit-choice lists of an option text. Pure functions; the delegates build their widgets from
+// them.
 
 #include <QString>
 #include <QStringList>
@@ -20,12 +21,10 @@ struct SpinRange
 
 SpinRange spinRangeFor(const QString &dataType);
 
-// Hex digits the editor of an "H" row takes: eight for 32-bit types, four for all others.
+// Hex digits of a row's register value: eight for 32-bit types, four for all others.
 int hexWidthFor(const QString &dataType);
-// The validator's pattern for that width.
-QString hexPatternFor(const QString &dataType);
-// The cell's text as the hex editor shows it: zero-filled to the width; empty when the
-// text is empty or longer than the width.
+// The cell's text as the hex editor opens on it: a "Uint16" or "Uint32" value zero-filled to
+// four or eight digits; empty for other types, an empty text or one longer than that.
 QString hexEditorText(const QString &dataType, const QString &cellText);
 
 // The choice lines of an option text (line 0 is its header), up to the first empty line,

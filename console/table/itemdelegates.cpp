@@ -3,14 +3,74 @@
 #include "editorrules.h"
 #include "mainwindow.h"
 
+#include "valuecheck.h"
+
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
-#include <QRegExpValidator>
 #include <QSpinBox>
 #include <QStandardItemModel>
 
-#include <cmath>
+#include <type_traits>
+
+namespace {
+
+// What the user did in a spin box since it opened.
+class EnteredText
+{
+public:
+    virtual ~EnteredText() = default;
+    // The text typed, the stepped value as text, or a null string when left as it opened.
+    virtual QString entered() const = 0;
+};
+
+// A spin box that drops no keystroke: text its row cannot hold stays as typed, to be refused
+// whole when the editor commits, instead of being cut to what the box's range lets through.
+template <class Box>
+class EntrySpinBox : public Box, public EnteredText
+{
+public:
+    explicit EntrySpinBox(QWidget *parent) : Box(parent)
+    {
+        QObject::connect(this->lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+            m_typed = text;
+            m_source = Source::Typed;
+        });
+    }
+
+    QString entered() const override
+    {
+        if (m_source == Source::Typed)
+            return m_typed;
+        if (m_source == Source::Untouched)
+            return QString();
+        // In the table's own number form, whatever the locale.
+        if constexpr (std::is_same_v<Box, QDoubleSpinBox>)
+            return QString::number(this->value(), 'f', this->decimals());
+        else
+            return QString::number(this->value());
+    }
+
+    void stepBy(int steps) override
+    {
+        Box::stepBy(steps);
+        m_source = Source::Stepped;
+    }
+
+protected:
+    QValidator::State validate(QString &text, int &pos) const override
+    {
+        const QValidator::State state = Box::validate(text, pos);
+        return state == QValidator::Invalid ? QValidator::Intermediate : state;
+    }
+
+private:
+    enum class Source { Untouched, Typed, Stepped };
+    Source m_source = Source::Untouched;
+    QString m_typed;
+};
+
+} // namespace
 
 TableItemDelegate::TableItemDelegate(MainWindow *window) : QItemDelegate(window), m_window(window) {}
 
@@ -54,6 +114,17 @@ void TableItemDelegate::countSetEditorData() const
         m_window->m_editorOpen = true;
 }
 
+void TableItemDelegate::storeChecked(const QString &text, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    const paramvalue::EntryCheck check = paramvalue::checkEntry(
+        rowCell(index, ParameterTable::TypeCol), rowCell(index, ParameterTable::DisplayMethodCol), text);
+    if (!check.ok) {
+        m_window->refuseEntry(check.message);
+        return;
+    }
+    model->setData(index, text.trimmed(), Qt::EditRole);
+}
+
 bool TableItemDelegate::linkBroken() const
 {
     if (m_window->m_tongXun < 20)
@@ -72,7 +143,7 @@ QWidget *SpinDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     const editorrules::SpinRange range = editorrules::spinRangeFor(rowCell(index, ParameterTable::TypeCol));
     QWidget *editor = nullptr;
     if (range.decimal) {
-        auto *box = new QDoubleSpinBox(parent);
+        auto *box = new EntrySpinBox<QDoubleSpinBox>(parent);
         box->setDecimals(range.decimals);
         box->setSingleStep(range.step);
         if (range.ranged)
@@ -80,7 +151,7 @@ QWidget *SpinDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
         box->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
         editor = box;
     } else {
-        auto *box = new QSpinBox(parent);
+        auto *box = new EntrySpinBox<QSpinBox>(parent);
         box->setSingleStep(1);
         if (range.ranged)
             box->setRange(int(range.minimum), int(range.maximum));
@@ -108,17 +179,12 @@ void SpinDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     m_window->m_editCommitted = true;
     if (linkBroken())
         return;
-    if (auto *box = qobject_cast<QDoubleSpinBox *>(editor)) {
-        box->interpretText();
-        // Whole numbers are stored as such: a 32-bit value must not come back in exponent form.
-        if (box->decimals() == 0)
-            model->setData(index, QString::number(qint64(std::llround(box->value()))), Qt::EditRole);
-        else
-            model->setData(index, box->value(), Qt::EditRole);
-    } else if (auto *box = qobject_cast<QSpinBox *>(editor)) {
-        box->interpretText();
-        model->setData(index, box->value(), Qt::EditRole);
-    }
+    const auto *box = dynamic_cast<const EnteredText *>(editor);
+    const QString text = box ? box->entered() : QString();
+    // Left as it opened: the cell keeps the text it had, not the box's rounding of it.
+    if (text.isNull())
+        return;
+    storeChecked(text, model, index);
 }
 
 // ---- hexadecimal line edit ----
@@ -130,9 +196,8 @@ QWidget *EditDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem 
     m_window->noteEditStart(index);
     auto *edit = new QLineEdit(parent);
     edit->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    // Every type gets digits of its own width: nothing else can reach the cell.
-    const QString type = rowCell(index, ParameterTable::TypeCol);
-    edit->setValidator(new QRegExpValidator(QRegExp(editorrules::hexPatternFor(type)), edit));
+    // No validator: one would drop keystrokes ("1.5" became 15); the text is checked whole
+    // against the row's type when the editor commits.
     styleEditor(edit);
     editorBuilt();
     return edit;
@@ -150,9 +215,9 @@ void EditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
 {
     auto *edit = qobject_cast<QLineEdit *>(editor);
     // An emptied editor keeps the old value: an empty text is never written as 0.
-    if (!edit || edit->text().isEmpty())
+    if (!edit || edit->text().trimmed().isEmpty())
         return;
-    model->setData(index, edit->text(), Qt::EditRole);
+    storeChecked(edit->text(), model, index);
 }
 
 // ---- combo boxes ----

@@ -25,6 +25,9 @@ protected:
     void editorBuilt() const;
     void countSetEditorData() const;
     bool linkBroken() const;
+    // Puts the text into the cell when it is a value of the row's type; else the edit is
+    // refused with the range the row takes.
+    void storeChecked(const QString &text, QAbstractItemModel *model, const QModelIndex &index) const;
 
     MainWindow *m_window;
 };

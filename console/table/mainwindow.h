@@ -264,6 +264,10 @@ public:
     void noteEditStart(const QModelIndex &index);
     // The edit of the row is given up: its texts from before the edit come back.
     void restoreEditOrigin(int category, int row);
+    // An editor's text is no value of its row: nothing is stored or written, the row shows
+    // what it did before, and the user is told why once the editor has closed.
+    void refuseEntry(const QString &why);
+    static QString entryRefusalText(const QString &why);
     // A table write on its way to the drive: what the other windows show of it once the
     // drive's echo confirms it, and what the row goes back to when it fails.
     struct TableWrite
@@ -274,6 +278,7 @@ public:
         QStringList sent;
         QString address;
         QString valueText;
+        QString shown; // the value cell on the echo
         bool workMode = false;
         bool descriptionShown = false;
         QString workModeText;

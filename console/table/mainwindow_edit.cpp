@@ -153,7 +153,7 @@ void MainWindow::writeParameter(int row, int column, int categoryIndex)
         if (pollStopped)
             startIfStopped(m_timer1);
         if (write.outcome == paramwrite::Outcome::Invalid)
-            m_sink->warning(QStringLiteral("警告"), QStringLiteral("设定值无效，未写入驱动器！"));
+            m_sink->warning(QStringLiteral("警告"), entryRefusalText(write.refusal));
         restoreEditOrigin(categoryIndex, row);
         return;
     }
@@ -178,6 +178,7 @@ void MainWindow::writeParameter(int row, int column, int categoryIndex)
     pending.oscValue = write.oscValue;
     const QStandardItem *value = model->item(row, m_parameterTable.column(ParameterTable::ValueCol));
     pending.valueText = value ? value->text() : QString();
+    pending.shown = write.shown;
     pending.sent = rowTexts(categoryIndex, row);
 
     m_lastParameterWriteText = (write.address + (write.twoRegisters ? QString() : write.word)).toLatin1();
@@ -279,6 +280,18 @@ void MainWindow::restoreEditOrigin(int category, int row)
     putRowTexts(category, row, origin.texts, QStringList());
 }
 
+QString MainWindow::entryRefusalText(const QString &why)
+{
+    return why.isEmpty() ? QStringLiteral("设定值无效，未写入驱动器！") : why + QStringLiteral("，未写入驱动器！");
+}
+
+void MainWindow::refuseEntry(const QString &why)
+{
+    m_valueEdited = false;
+    restoreEditOrigin(m_editOrigin.category, m_editOrigin.row);
+    QTimer::singleShot(0, this, [this, why] { m_sink->warning(QStringLiteral("警告"), entryRefusalText(why)); });
+}
+
 void MainWindow::finishTableWrite(int id, bool confirmed)
 {
     if (!m_tableWrites.contains(id))
@@ -291,9 +304,21 @@ void MainWindow::finishTableWrite(int id, bool confirmed)
         putRowTexts(write.category, write.row, write.before, write.sent);
         return;
     }
+    // The cell shows what the drive now holds, not the text typed ("0.3" went out as 0.2998),
+    // unless a newer edit or a read has changed it since.
+    QString valueText = write.valueText;
+    QStandardItemModel *model = m_tableModelMap.value(write.category);
+    QStandardItem *value = model ? model->item(write.row, ParameterTable::ValueCol) : nullptr;
+    if (!write.shown.isEmpty() && value && value->text() == write.valueText) {
+        const bool enabled = m_itemChangeEnabled;
+        m_itemChangeEnabled = false; // not an edit of the user's
+        value->setText(write.shown);
+        m_itemChangeEnabled = enabled;
+        valueText = write.shown;
+    }
     if (write.workMode)
         showWorkModeFromText(write.descriptionShown, write.workModeText);
     if (write.oscKind > 0 && m_owner)
         m_owner->changedOSC_DATA(write.oscKind, write.oscValue);
-    syncMonitorFromValue(write.address, write.valueText);
+    syncMonitorFromValue(write.address, valueText);
 }

@@ -2,11 +2,10 @@
 
 #include "optiontext.h"
 #include "parametertable.h"
+#include "valuecheck.h"
 #include "valueconversion.h"
 
 #include <QStandardItemModel>
-
-#include <cmath>
 
 namespace paramwrite {
 
@@ -21,16 +20,6 @@ QString cellText(const QStandardItemModel *model, int row, int column)
 bool is32Bit(const QString &dataType)
 {
     return dataType == QLatin1String("Uint32") || dataType == QLatin1String("Int32");
-}
-
-bool isHexText(const QString &text, int maxDigits)
-{
-    if (text.isEmpty() || text.size() > maxDigits)
-        return false;
-    for (const QChar c : text)
-        if (!c.isDigit() && !(c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
-            return false;
-    return true;
 }
 
 // The key of a choice cell ("3:text" -> 3); false when the cell has no ":" or no number.
@@ -50,6 +39,13 @@ const OptionRowRecord *recordOf(const ParameterTable &table, const QString &addr
 ParameterWrite refused(ParameterWrite w, Outcome why)
 {
     w.outcome = why;
+    return w;
+}
+
+ParameterWrite invalid(ParameterWrite w, const QString &why)
+{
+    w.outcome = Outcome::Invalid;
+    w.refusal = why;
     return w;
 }
 
@@ -81,38 +77,6 @@ void mirrorOsc(ParameterWrite &w, const QString &dataType, const ParameterTable 
 int oscMirrorKind(const QStringList &scopeMirror, const QString &address)
 {
     return scopeMirror.indexOf(address) + 1;
-}
-
-bool isWritableText(const QString &dataType, const QString &displayMethod, const QString &text)
-{
-    const bool wide = is32Bit(dataType);
-    if (displayMethod != QLatin1String("D"))
-        return isHexText(text, wide ? 8 : 4);
-    const QString t = text.trimmed();
-    bool ok = false;
-    if (dataType == QLatin1String("Uint16")) {
-        const qint64 v = t.toLongLong(&ok, 10);
-        return ok && v >= 0 && v <= 0xFFFF;
-    }
-    if (dataType == QLatin1String("Int16")) {
-        const qint64 v = t.toLongLong(&ok, 10);
-        return ok && v >= -32768 && v <= 32767;
-    }
-    if (dataType == QLatin1String("Uint32")) {
-        const qint64 v = t.toLongLong(&ok, 10);
-        return ok && v >= 0 && v <= 0xFFFFFFFFll;
-    }
-    if (dataType == QLatin1String("Int32")) {
-        const qint64 v = t.toLongLong(&ok, 10);
-        return ok && v >= -2147483648ll && v <= 2147483647ll;
-    }
-    const int n = paramvalue::fractionBits(dataType);
-    if (n >= 0 && n <= 15) {
-        const double v = t.toDouble(&ok);
-        return ok && std::isfinite(v) && std::fabs(v) * std::pow(2.0, n) <= 32768.0;
-    }
-    // Other types go out as their text: it must be register digits.
-    return isHexText(text, wide ? 8 : 4);
 }
 
 ParameterWrite planWrite(const ParameterTable &table, int category, int row, int column)
@@ -161,7 +125,11 @@ ParameterWrite planWrite(const ParameterTable &table, int category, int row, int
         }
         if (!choiceNumber(value, &key))
             return refused(w, Outcome::NoChoice);
-        setSingle(w, QString::number(key & 0xFFFF, 16));
+        // The choice's number is the register value: one the type cannot hold is not cut.
+        const paramvalue::EntryCheck choice = paramvalue::checkEntry(type, QStringLiteral("D"), QString::number(key));
+        if (!choice.ok)
+            return invalid(w, choice.message);
+        setSingle(w, choice.hex);
         if (oscMirrorKind(table.tableRegisters().scopeMirror, w.address) >= 5)
             mirrorOsc(w, type, table);
         return w;
@@ -171,40 +139,36 @@ ParameterWrite planWrite(const ParameterTable &table, int category, int row, int
         const bool plain = !table.descriptionShown();
         const int from = plain ? column : int(PT::ValueCol);
         const QString text = cellText(model, row, from);
-        if (!isWritableText(type, method, text))
-            return refused(w, Outcome::Invalid);
-        QString hex = text;
-        if (!hexShown) {
-            hex = table.rowValueToHex(model, row, text);
-        } else if (plain) {
-            hex = text.rightJustified(4, QLatin1Char('0'));
+        const paramvalue::EntryCheck entry = paramvalue::checkEntry(type, method, text);
+        if (!entry.ok)
+            return invalid(w, entry.message);
+        if (hexShown && plain) {
             w.rewriteColumn = from;
-            w.rewriteText = hex;
+            w.rewriteText = text.trimmed().rightJustified(4, QLatin1Char('0'));
         }
-        setSingle(w, hex);
+        setSingle(w, entry.hex);
+        if (from == PT::ValueCol)
+            w.shown = paramvalue::registerHexToDisplay(type, method, entry.hex);
         if (plain)
             mirrorOsc(w, type, table);
         return w;
     }
 
     // 32-bit: from the value cell. A row shown in hex is written from its digits.
-    if (!isWritableText(type, method, value))
-        return refused(w, Outcome::Invalid);
-    QString hex;
-    if (!hexShown) {
-        hex = table.rowValueToHex(model, row, value);
-        if (!table.descriptionShown() && type == QLatin1String("Uint32")) {
-            w.rewriteColumn = PT::ValueCol;
-            w.rewriteText = paramvalue::registerHexToDisplay(type, method, hex);
-        }
-    } else {
-        hex = value.rightJustified(8, QLatin1Char('0'));
-        if (!table.descriptionShown()) {
-            w.rewriteColumn = PT::ValueCol;
-            w.rewriteText = hex;
-        }
+    const paramvalue::EntryCheck entry = paramvalue::checkEntry(type, method, value);
+    if (!entry.ok)
+        return invalid(w, entry.message);
+    if (!table.descriptionShown()) {
+        w.rewriteColumn = PT::ValueCol;
+        if (!hexShown && type == QLatin1String("Uint32"))
+            w.rewriteText = paramvalue::registerHexToDisplay(type, method, entry.hex);
+        else if (hexShown)
+            w.rewriteText = value.trimmed().rightJustified(8, QLatin1Char('0'));
+        else
+            w.rewriteColumn = -1;
     }
-    setDouble(w, hex);
+    setDouble(w, entry.hex);
+    w.shown = paramvalue::registerHexToDisplay(type, method, entry.hex);
     return w;
 }
 

@@ -30,15 +30,16 @@ struct ParameterWrite
     // The oscilloscope field that mirrors the register (0: none) and the text it gets.
     int oscKind = 0;
     QString oscValue;
+    // What the value cell shows once the drive has echoed the write: the word written, as
+    // the row displays it (empty for choice rows, whose cells show their lines).
+    QString shown;
+    // Invalid: why, naming the range the row takes.
+    QString refusal;
 };
 
 // The write of row `row` of category `category`, from the cell in `column` (16-bit rows of
 // the plain layout) or the value, description and unit cells, by the table's current layout.
 ParameterWrite planWrite(const ParameterTable &table, int category, int row, int column);
-
-// True when `text` is a value of the data type under the display method: hex digits of the
-// type's width for "H", a number in the type's range for "D".
-bool isWritableText(const QString &dataType, const QString &displayMethod, const QString &text);
 
 // The oscilloscope field a register feeds (1 waveform, 2-4 period, peak, valley, 5-8 the
 // channel contents) by the table's `TableRegisters::scopeMirror`; 0 for any other register.

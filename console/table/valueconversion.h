@@ -13,8 +13,8 @@ int fractionBits(const QString &dataType);
 QString registerHexToDisplay(const QString &dataType, const QString &displayMethod, const QString &hex);
 
 // Signed fixed-point register text -> decimal text; n fraction bits, 0 to 15. Four significant
-// digits (six for n = 15), or as many more as it takes for the text to convert back to the
-// same register value.
+// digits (six for n = 15), or as many more as it takes for the text, rounded to the step, to
+// name the same register value.
 QString hexTwosComplementToDecimal(const QString &hex, int n);
 
 // Decimal text -> fixed-point register text: rounded to the nearest step and held inside

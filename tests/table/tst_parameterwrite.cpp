@@ -21,6 +21,10 @@ class TestParameterWrite : public QObject
 private slots:
     void plainLayout_data();
     void plainLayout();
+    void shownOnEcho_data();
+    void shownOnEcho();
+    void refusalNamesRange_data();
+    void refusalNamesRange();
     void descriptionLayout_data();
     void descriptionLayout();
     void editedChoiceKeepsOtherBits();
@@ -114,6 +118,67 @@ void TestParameterWrite::plainLayout()
     QCOMPARE(w.rewriteColumn < 0 ? value : w.rewriteText, cellAfter);
 }
 
+void TestParameterWrite::shownOnEcho_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+
+    // The word that goes out, as the row displays it: not the text typed.
+    QTest::newRow("Q10 0.3 goes out as 0133") << "Q10" << "D" << "0.3" << "0.2998";
+    QTest::newRow("Q15 0.1") << "Q15" << "D" << "0.1" << "0.100006";
+    QTest::newRow("Q13 3.99988") << "Q13" << "D" << "3.99988" << "3.9999";
+    QTest::newRow("Uint16 12.0") << "Uint16" << "D" << "12.0" << "12";
+    QTest::newRow("Int16 -0") << "Int16" << "D" << "-0" << "0";
+    QTest::newRow("hex digits") << "Uint16" << "H" << "1f" << "001F";
+    QTest::newRow("Uint32 leading zero") << "Uint32" << "D" << "0100000" << "100000";
+    QTest::newRow("Int32 -1") << "Int32" << "D" << "-1" << "-1";
+    QTest::newRow("Uint32 hex") << "Uint32" << "H" << "abc" << "00000ABC";
+}
+
+void TestParameterWrite::shownOnEcho()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, method);
+    QFETCH(QString, value);
+    ParameterTable *table = loadOne(paramRow("1030", type, "1", value, QString(), method));
+    QVERIFY(table);
+    const paramwrite::ParameterWrite w = paramwrite::planWrite(*table, 0, 0, ParameterTable::ValueCol);
+    QCOMPARE(w.outcome, Outcome::Send);
+    QTEST(w.shown, "shown");
+}
+
+void TestParameterWrite::refusalNamesRange_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("range");
+
+    QTest::newRow("Uint16 -1") << "Uint16" << "D" << "-1" << "0 ~ 65535";
+    QTest::newRow("Uint16 fraction") << "Uint16" << "D" << "1.5" << "0 ~ 65535";
+    QTest::newRow("Q15 3.9") << "Q15" << "D" << "3.9" << "-1 ~ 0.999969";
+    QTest::newRow("Q13 4") << "Q13" << "D" << "4" << "-4 ~ 3.99988";
+    QTest::newRow("hex 1.5") << "Uint16" << "H" << "1.5" << "0000 ~ FFFF";
+    // An empty cell is no value: eight zeros would be a value nobody gave.
+    QTest::newRow("Uint32 hex empty") << "Uint32" << "H" << "" << "00000000 ~ FFFFFFFF";
+    QTest::newRow("Int32 beyond") << "Int32" << "D" << "2147483648" << "-2147483648 ~ 2147483647";
+}
+
+void TestParameterWrite::refusalNamesRange()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, method);
+    QFETCH(QString, value);
+    QFETCH(QString, range);
+    ParameterTable *table = loadOne(paramRow("1030", type, "1", value, QString(), method));
+    QVERIFY(table);
+    const paramwrite::ParameterWrite w = paramwrite::planWrite(*table, 0, 0, ParameterTable::ValueCol);
+    QCOMPARE(w.outcome, Outcome::Invalid);
+    QVERIFY2(w.refusal.contains(range), qPrintable(w.refusal));
+}
+
 void TestParameterWrite::descriptionLayout_data()
 {
     QTest::addColumn<QString>("option");
@@ -143,6 +208,8 @@ void TestParameterWrite::descriptionLayout_data()
                                       << Outcome::Send << "000A";
     QTest::newRow("plain choice without entry") << "*\n0:关" << "Uint16" << "D" << "7" << "" << "" << ""
                                                 << Outcome::NoChoice << "";
+    QTest::newRow("plain choice beyond the type") << "*\n0:关\n70000:x" << "Uint16" << "D" << "0" << "70000:x"
+                                                  << "" << "" << Outcome::Invalid << "";
     QTest::newRow("row without options, decimal") << "" << "Int16" << "D" << "-200" << "" << "" << ""
                                                   << Outcome::Send << "FF38";
     QTest::newRow("row without options, hex") << "" << "Uint16" << "H" << "1f" << "" << "" << "" << Outcome::Send
@@ -246,11 +313,15 @@ void TestParameterWrite::spinRanges_data()
     QTest::newRow("Int32") << "Int32" << false << 0 << 1.0 << true << -2147483648.0 << 2147483647.0;
     // Up to FFFFFFFF: a whole-number double spin box, as an int one stops at 7FFFFFFF.
     QTest::newRow("Uint32") << "Uint32" << true << 0 << 1.0 << true << 0.0 << 4294967295.0;
-    QTest::newRow("Q15") << "Q15" << true << 6 << 0.000001 << true << -0.99996 << 0.99996;
-    QTest::newRow("Q13") << "Q13" << true << 4 << 0.0001 << true << -3.45 << 3.45;
-    QTest::newRow("Q10") << "Q10" << true << 4 << 0.0001 << true << -31.5 << 31.5;
+    // Every Q type spans its whole signed word, with decimals enough to tell the words apart.
+    QTest::newRow("Q15") << "Q15" << true << 6 << 0.000001 << true << -1.0 << 32767 / 32768.0;
+    QTest::newRow("Q13") << "Q13" << true << 4 << 0.0001 << true << -4.0 << 32767 / 8192.0;
+    QTest::newRow("Q10") << "Q10" << true << 4 << 0.0001 << true << -32.0 << 32767 / 1024.0;
     QTest::newRow("Q0") << "Q0" << true << 0 << 1.0 << true << -32768.0 << 32767.0;
-    QTest::newRow("Q12") << "Q12" << true << 4 << 0.0001 << false << 0.0 << 0.0;
+    QTest::newRow("Q12") << "Q12" << true << 4 << 0.0001 << true << -8.0 << 32767 / 4096.0;
+    QTest::newRow("Q14") << "Q14" << true << 5 << 0.0001 << true << -2.0 << 32767 / 16384.0;
+    QTest::newRow("bare Q") << "Q" << true << 0 << 1.0 << true << -32768.0 << 32767.0;
+    QTest::newRow("Q16") << "Q16" << true << 4 << 0.0001 << false << 0.0 << 0.0;
     QTest::newRow("other") << "Bool" << false << 0 << 1.0 << false << 0.0 << 0.0;
 }
 
@@ -271,16 +342,17 @@ void TestParameterWrite::hexEditor_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("cell");
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("pattern");
 
-    QTest::newRow("Uint16 1F") << "Uint16" << "1F" << "001F" << "[0-9A-Fa-f]{1,4}";
-    QTest::newRow("Uint32 12345") << "Uint32" << "12345" << "00012345" << "[0-9A-Fa-f]{1,8}";
-    QTest::newRow("nine characters") << "Uint32" << "123456789" << "" << "[0-9A-Fa-f]{1,8}";
-    QTest::newRow("empty") << "Uint16" << "" << "" << "[0-9A-Fa-f]{1,4}";
-    // Every type shown in hex gets digits of its width, never a free text.
-    QTest::newRow("Int16") << "Int16" << "ff38" << "ff38" << "[0-9A-Fa-f]{1,4}";
-    QTest::newRow("Int32") << "Int32" << "FFFF" << "0000FFFF" << "[0-9A-Fa-f]{1,8}";
-    QTest::newRow("Q15") << "Q15" << "4000" << "4000" << "[0-9A-Fa-f]{1,4}";
+    QTest::newRow("Uint16 1F") << "Uint16" << "1F" << "001F";
+    QTest::newRow("Uint32 12345") << "Uint32" << "12345" << "00012345";
+    QTest::newRow("Uint32 eight") << "Uint32" << "FFFFFFFF" << "FFFFFFFF";
+    QTest::newRow("nine characters") << "Uint32" << "123456789" << "";
+    QTest::newRow("Uint16 five characters") << "Uint16" << "12345" << "";
+    QTest::newRow("empty") << "Uint16" << "" << "";
+    // Other types open empty; what is typed there is checked against the type on commit.
+    QTest::newRow("Int16") << "Int16" << "ff38" << "";
+    QTest::newRow("Int32") << "Int32" << "FFFF" << "";
+    QTest::newRow("Q15") << "Q15" << "4000" << "";
 }
 
 void TestParameterWrite::hexEditor()
@@ -288,7 +360,6 @@ void TestParameterWrite::hexEditor()
     QFETCH(QString, type);
     QFETCH(QString, cell);
     QTEST(editorrules::hexEditorText(type, cell), "shown");
-    QTEST(editorrules::hexPatternFor(type), "pattern");
 }
 
 void TestParameterWrite::optionLists_data()

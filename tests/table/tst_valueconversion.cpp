@@ -5,6 +5,7 @@
 
 #include "dualaxis_registers.h"
 #include "singleaxis_registers.h"
+#include "valuecheck.h"
 #include "valueconversion.h"
 #include "workmodenames.h"
 
@@ -67,10 +68,12 @@ void TestValueConversion::display_data()
     row("q15 almost one", "Q15", "D", "7FFF", "0.999969");
     row("q15 smallest", "Q15", "D", "0001", "3.05176e-05");
     row("q13 one", "Q13", "D", "2000", "1");
-    row("q13 top", "Q13", "D", "7FFF", "4");
+    // The top words need more digits: the short forms "4" and "3.277e+04" lie past the type.
+    row("q13 top gets its digits", "Q13", "D", "7FFF", "3.9999");
     row("q10 negative", "Q10", "D", "8000", "-32");
     row("q0", "Q0", "D", "0064", "100");
-    row("q0 top uses exponent", "Q0", "D", "7FFF", "3.277e+04");
+    row("q0 top gets its digits", "Q0", "D", "7FFF", "32767");
+    row("q10 top gets its digits", "Q10", "D", "7FFF", "31.999");
     // Where the short form would come back as another word, as many digits as it takes.
     row("q0 below top gets its digits", "Q0", "D", "7FFD", "32765");
     row("q13 below top gets its digits", "Q13", "D", "7FFD", "3.9996");
@@ -225,16 +228,17 @@ void TestValueConversion::unchangedValueRoundTrips()
     for (const quint32 w : qAsConst(words)) {
         const QString hex = QStringLiteral("%1").arg(w, wide ? 8 : 4, 16, QLatin1Char('0')).toUpper();
         const QString shown = registerHexToDisplay(type, QStringLiteral("D"), hex);
-        const QString back = padHexTo4(downloadValueToHex(type, shown)).toUpper();
-        if (back != hex && ++changed <= 5)
-            qWarning() << type << hex << "shows" << shown << "and writes" << back;
+        // Typed back as it is shown, the text names the word itself: nothing held at a limit.
+        const EntryCheck back = checkEntry(type, QStringLiteral("D"), shown);
+        if (back.hex != hex && ++changed <= 5)
+            qWarning() << type << hex << "shows" << shown << "and writes" << back.hex << back.message;
         if (n < 0)
             continue;
         const qint16 s = qint16(quint16(w));
         QString part = QString::number(std::abs(double(s)) / std::pow(2.0, n), 'g', n == 15 ? 6 : 4);
         if (s < 0)
             part.prepend(QLatin1Char('-'));
-        auto writes = [&](const QString &text) { return padHexTo4(downloadValueToHex(type, text)).toUpper(); };
+        auto writes = [&](const QString &text) { return checkEntry(type, QStringLiteral("D"), text).hex; };
         const bool partExact = writes(part) == hex;
         bool fewest = shown == part;
         if (!partExact) {

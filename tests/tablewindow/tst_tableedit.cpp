@@ -7,6 +7,7 @@
 #include "hubwritetest.h"
 #include "modbus.h"
 #include "tableedithelpers.h"
+#include "valueconversion.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -61,6 +62,16 @@ private slots:
     void cleanup();
     void typedValueGoesOutOnEnter_data();
     void typedValueGoesOutOnEnter();
+    void openedEditorWritesSameWord_data();
+    void openedEditorWritesSameWord();
+    void typedAcrossWholeRange_data();
+    void typedAcrossWholeRange();
+    void steppedToTheEdge_data();
+    void steppedToTheEdge();
+    void openedOnNoNumberWritesNothing();
+    void typedTextRefusedWhole_data();
+    void typedTextRefusedWhole();
+    void cellShowsWrittenWordOnEcho();
     void enterMovesSelection_data();
     void enterMovesSelection();
     void buttonWritesPendingEdit();
@@ -85,6 +96,9 @@ private:
     QPoint cellCentre(const QString &address, int column) { return tableuser::cellCentre(window.get(), address, column); }
     QWidget *openEditor(const QString &address) { return tableuser::openEditor(window.get(), address); }
     void editAndEnter(const QString &address, const QString &text);
+    // Gives the hex row another data type and display method, as a table could have it.
+    void retype(const QString &type, const QString &method);
+    QString valueText() const { return window->m_parameterTable.valueText(rows().hex); }
     // Function, register and data of each write frame sent.
     QStringList writes() const;
 };
@@ -138,7 +152,7 @@ void TestTableEdit::typedValueGoesOutOnEnter_data()
 
     const Rows &r = rows();
     QTest::newRow("H Uint16 5") << r.hex << "5" << sent("06", r.hex, "0005") << "0005";
-    QTest::newRow("H Uint16 letters") << r.hex << "aB" << sent("06", r.hex, "00AB") << "00aB";
+    QTest::newRow("H Uint16 letters") << r.hex << "aB" << sent("06", r.hex, "00AB") << "00AB";
     QTest::newRow("D Int16 -200") << r.int16 << "-200" << sent("06", r.int16, "FF38") << "-200";
     QTest::newRow("D Int32 100000, low word first") << r.int32 << "100000" << sent("10", r.int32, "86A00001")
                                                     << "100000";
@@ -154,11 +168,194 @@ void TestTableEdit::typedValueGoesOutOnEnter()
     QFETCH(QString, cell);
     editAndEnter(address, typed);
     QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent}, 10000);
-    QCOMPARE(window->m_parameterTable.valueText(address), cell);
     // Confirmed by the echo: nothing reported, nothing left waiting.
     QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QCOMPARE(window->m_parameterTable.valueText(address), cell);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     QVERIFY(!window->m_valueEdited);
+}
+
+void TestTableEdit::retype(const QString &type, const QString &method)
+{
+    QStandardItemModel *model = window->m_tableModelMap.value(categoryOf(rows().hex));
+    const int row = rowOf(rows().hex);
+    model->item(row, window->m_parameterTable.column(ParameterTable::TypeCol))->setText(type);
+    model->item(row, window->m_parameterTable.column(ParameterTable::DisplayMethodCol))->setText(method);
+}
+
+void TestTableEdit::openedEditorWritesSameWord_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("method");
+    for (const char *type : {"Uint16", "Int16", "Q15", "Q13", "Q10", "Q0", "Uint32", "Int32"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 D").arg(type))) << QString(type) << "D";
+    for (const char *type : {"Uint16", "Int16", "Q15", "Uint32", "Int32"})
+        QTest::newRow(qPrintable(QStringLiteral("%1 H").arg(type))) << QString(type) << "H";
+}
+
+// A value opened in its editor and confirmed unchanged goes back to the drive as the very word
+// it came from, at every edge of its type, and the cell still shows it after the echo.
+void TestTableEdit::openedEditorWritesSameWord()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, method);
+    retype(type, method);
+    const bool wide = type.endsWith(QLatin1String("32"));
+    const QStringList words = wide ? QStringList{"00000000", "00000001", "7FFFFFFF", "80000000", "80000001", "FFFFFFFF"}
+                                   : QStringList{"0000", "0001", "7FFF", "8000", "8001", "FFFF"};
+    QStringList expected;
+    for (const QString &word : words) {
+        const QString shown = paramvalue::registerHexToDisplay(type, method, word);
+        window->m_parameterTable.setValueText(rows().hex, shown);
+        QWidget *editor = openEditor(rows().hex);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Enter);
+        expected << (wide ? sent("10", rows().hex, qPrintable(word.mid(4) + word.left(4)))
+                          : sent("06", rows().hex, qPrintable(word)));
+        QTRY_COMPARE_WITH_TIMEOUT(writes(), expected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+        QCOMPARE(valueText(), shown);
+    }
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestTableEdit::typedAcrossWholeRange_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("sent");
+    QTest::addColumn<QString>("cell");
+    const QString a = rows().hex;
+    QTest::newRow("Q15 -1") << "Q15" << "-1" << sent("06", a, "8000") << "-1";
+    QTest::newRow("Q15 top") << "Q15" << "0.999969" << sent("06", a, "7FFF") << "0.999969";
+    QTest::newRow("Q13 above 3.45") << "Q13" << "3.9" << sent("06", a, "7CCD") << "3.9";
+    QTest::newRow("Q10 above 31.5") << "Q10" << "31.9" << sent("06", a, "7F9A") << "31.9";
+    QTest::newRow("Q10 -32") << "Q10" << "-32" << sent("06", a, "8000") << "-32";
+    QTest::newRow("Uint32 top") << "Uint32" << "4294967295" << sent("10", a, "FFFFFFFF") << "4294967295";
+    QTest::newRow("Uint16 top") << "Uint16" << "65535" << sent("06", a, "FFFF") << "65535";
+}
+
+void TestTableEdit::typedAcrossWholeRange()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, typed);
+    QFETCH(QString, sent);
+    QFETCH(QString, cell);
+    retype(type, QStringLiteral("D"));
+    editAndEnter(rows().hex, typed);
+    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QCOMPARE(valueText(), cell);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestTableEdit::steppedToTheEdge_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("sent");
+    const QString a = rows().hex;
+    QTest::newRow("Q15 down to -1") << "Q15" << "-0.999999" << int(Qt::Key_Down) << sent("06", a, "8000");
+    QTest::newRow("Q13 up to the top") << "Q13" << "3.9998" << int(Qt::Key_Up) << sent("06", a, "7FFF");
+    QTest::newRow("Q10 down to -32") << "Q10" << "-31.9999" << int(Qt::Key_Down) << sent("06", a, "8000");
+    QTest::newRow("Uint16 up to the top") << "Uint16" << "65534" << int(Qt::Key_Up) << sent("06", a, "FFFF");
+    QTest::newRow("Int32 down to the bottom") << "Int32" << "-2147483647" << int(Qt::Key_Down)
+                                              << sent("10", a, "00008000");
+}
+
+// The arrow keys reach both ends of the type and no further.
+void TestTableEdit::steppedToTheEdge()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, cell);
+    QFETCH(int, key);
+    retype(type, QStringLiteral("D"));
+    window->m_parameterTable.setValueText(rows().hex, cell);
+    QWidget *editor = openEditor(rows().hex);
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key(key));
+    QTest::keyClick(editor, Qt::Key(key)); // held at the end
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QFETCH(QString, sent);
+    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+// A cell whose text is no number (a damaged table) opens a spin box that can only show 0:
+// confirming it unchanged must not write that 0.
+void TestTableEdit::openedOnNoNumberWritesNothing()
+{
+    retype(QStringLiteral("Uint16"), QStringLiteral("D"));
+    window->m_parameterTable.setValueText(rows().hex, QStringLiteral("abc"));
+    QWidget *editor = openEditor(rows().hex);
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QTRY_COMPARE(sink.texts.size(), 1);
+    QVERIFY2(sink.texts.first().contains(QStringLiteral("0 ~ 65535")), qPrintable(sink.texts.first()));
+    probeWrite();
+    QCOMPARE(writes(), QStringList{probe()});
+}
+
+void TestTableEdit::typedTextRefusedWhole_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("range"); // what the message names
+    QTest::newRow("Uint16 -1") << "Uint16" << "D" << "-1" << "0 ~ 65535";
+    QTest::newRow("Uint16 70000") << "Uint16" << "D" << "70000" << "0 ~ 65535";
+    QTest::newRow("Uint16 fraction") << "Uint16" << "D" << "2.5" << "0 ~ 65535";
+    QTest::newRow("Int16 not a number") << "Int16" << "D" << "abc" << "-32768 ~ 32767";
+    QTest::newRow("Q15 3.9") << "Q15" << "D" << "3.9" << "-1 ~ 0.999969";
+    QTest::newRow("Q13 4") << "Q13" << "D" << "4" << "-4 ~ 3.99988";
+    QTest::newRow("Int32 beyond") << "Int32" << "D" << "2147483648" << "-2147483648 ~ 2147483647";
+    QTest::newRow("hex 1.5") << "Uint16" << "H" << "1.5" << "0000 ~ FFFF";
+    QTest::newRow("hex NaN") << "Uint16" << "H" << "NaN" << "0000 ~ FFFF";
+    QTest::newRow("hex five digits") << "Uint16" << "H" << "12345" << "0000 ~ FFFF";
+    QTest::newRow("Uint32 hex nine digits") << "Uint32" << "H" << "123456789" << "00000000 ~ FFFFFFFF";
+    QTest::newRow("Int16 hex sign") << "Int16" << "H" << "-1" << "0000 ~ FFFF";
+}
+
+// What the user typed stays whole in the editor; on Enter a value the row cannot hold is
+// refused with the range it takes, the cell keeps the drive's value and nothing goes out.
+void TestTableEdit::typedTextRefusedWhole()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, method);
+    QFETCH(QString, typed);
+    QFETCH(QString, range);
+    retype(type, method);
+    const QString before = method == QLatin1String("H") ? QStringLiteral("0001") : QStringLiteral("1");
+    window->m_parameterTable.setValueText(rows().hex, before);
+    QWidget *editor = openEditor(rows().hex);
+    QVERIFY(editor);
+    tableuser::typeInto(editor, typed);
+    QCOMPARE(editor->property("text").toString(), typed);
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QTRY_COMPARE(sink.texts.size(), 1);
+    QVERIFY2(sink.texts.first().contains(range), qPrintable(sink.texts.first()));
+    QVERIFY2(sink.texts.first().contains(typed), qPrintable(sink.texts.first()));
+    QCOMPARE(valueText(), before);
+    QVERIFY(!window->m_valueEdited);
+    probeWrite();
+    QCOMPARE(writes(), QStringList{probe()});
+}
+
+// The drive holds the word written, which for a fixed-point row is the nearest step to what
+// was typed: the cell shows that once the echo confirms it.
+void TestTableEdit::cellShowsWrittenWordOnEcho()
+{
+    hub->autoReply = false;
+    retype(QStringLiteral("Q10"), QStringLiteral("D"));
+    editAndEnter(rows().hex, QStringLiteral("0.3"));
+    QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent("06", rows().hex, "0133")}, 10000);
+    QCOMPARE(valueText(), QString("0.3")); // nothing confirmed yet
+    hub->send(ScriptedHub::replyFor(commands().first()));
+    QTRY_COMPARE_WITH_TIMEOUT(valueText(), QString("0.2998"), 10000);
+    QCOMPARE(window->awaitedEchoes()->pending(6), 0);
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
 
 void TestTableEdit::enterMovesSelection_data()
@@ -330,8 +527,10 @@ void TestTableEdit::nothingSentRestartsPolling_data()
     QTest::addColumn<QStringList>("boxes");
     QTest::newRow("choice without colon") << true << rows().plainChoice << "IO启动" << QStringList{};
     QTest::newRow("not a number") << false << rows().int16 << "abc"
-                                  << QStringList{QStringLiteral("设定值无效，未写入驱动器！")};
-    QTest::newRow("empty hex") << false << rows().hex << "" << QStringList{QStringLiteral("设定值无效，未写入驱动器！")};
+                                  << QStringList{QStringLiteral("“abc”不是数字：Int16 的取值范围为 -32768 ~ 32767，未写入驱动器！")};
+    QTest::newRow("empty hex") << false << rows().hex << ""
+                               << QStringList{QStringLiteral(
+                                      "“”不是有效的十六进制数：Uint16 请输入 1 到 4 位十六进制数（0000 ~ FFFF），未写入驱动器！")};
 }
 
 void TestTableEdit::nothingSentRestartsPolling()

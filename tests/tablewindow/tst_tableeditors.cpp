@@ -143,7 +143,8 @@ private slots:
     void cleanup();
     void spinEditorRanges_data();
     void spinEditorRanges();
-    void hexEditorTakesDigitsOfItsWidth();
+    void hexEditorOpensOnItsDigits_data();
+    void hexEditorOpensOnItsDigits();
     void descriptionLayoutEditors_data();
     void descriptionLayoutEditors();
     void unitEditorListsItsOwnRow();
@@ -237,7 +238,8 @@ void TestTableEditors::spinEditorRanges_data()
     QTest::newRow("Int32") << r.int32 << false << 0 << -2147483648.0 << 2147483647.0 << 0.0;
     QTest::newRow("Int16") << r.int16 << false << 0 << -32768.0 << 32767.0 << 100.0;
     QTest::newRow("Uint16") << r.uint16 << false << 0 << 0.0 << 65535.0 << r.uint16Shown;
-    QTest::newRow("Q13") << r.q13 << true << 4 << -3.45 << 3.45 << 1.0;
+    // The type's whole word, the top shown to the box's four decimals.
+    QTest::newRow("Q13") << r.q13 << true << 4 << -4.0 << 3.9999 << 1.0;
 }
 
 void TestTableEditors::spinEditorRanges()
@@ -266,16 +268,36 @@ void TestTableEditors::spinEditorRanges()
     closeEditor(editor);
 }
 
-void TestTableEditors::hexEditorTakesDigitsOfItsWidth()
+void TestTableEditors::hexEditorOpensOnItsDigits_data()
 {
-    table()->m_parameterTable.setValueText(rows().hex, "1F");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Uint16") << "Uint16" << "1F" << "001F";
+    QTest::newRow("Uint32") << "Uint32" << "12345" << "00012345";
+    QTest::newRow("Uint16 too long") << "Uint16" << "12345" << "";
+    QTest::newRow("Int16 opens empty") << "Int16" << "FF38" << "";
+    QTest::newRow("Q15 opens empty") << "Q15" << "4000" << "";
+}
+
+// The hex editor opens on the value's digits for the unsigned types, empty for the others,
+// and keeps every keystroke: what it cannot hold is refused whole on Enter, not cut.
+void TestTableEditors::hexEditorOpensOnItsDigits()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, cell);
+    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(rows().hex));
+    model->item(rowOf(rows().hex), 4)->setText(type);
+    table()->m_parameterTable.setValueText(rows().hex, cell);
     auto *edit = qobject_cast<QLineEdit *>(openEditor(rows().hex));
     QVERIFY(edit);
-    QCOMPARE(edit->text(), QString("001F"));
+    QTEST(edit->text(), "shown");
+    QVERIFY(!edit->validator());
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(edit, "12g345");
-    QCOMPARE(edit->text(), QString("1234")); // no letter beyond f, no fifth digit
+    QTest::keyClicks(edit, "12g3456");
+    QCOMPARE(edit->text(), QString("12g3456"));
     closeEditor(edit);
+    QCOMPARE(table()->m_parameterTable.valueText(rows().hex), cell);
 }
 
 void TestTableEditors::descriptionLayoutEditors_data()
