@@ -50,6 +50,10 @@ private slots:
     void wideOnlyOnConfirmation();
     void stepWrites();
     void speedSourceOfAShortText();
+    void fieldsWriteTheirRegister_data();
+    void fieldsWriteTheirRegister();
+    void modeWritesKeepTheDirection();
+    void driveValueOutOfFieldRange();
     void stepWriteDoneOnlyOnEcho_data();
     void stepWriteDoneOnlyOnEcho();
     void checks_data();
@@ -292,6 +296,109 @@ void TestWizardPages::stepWrites()
     QCOMPARE(ui()->spinBox_6->value(), 4);
     QCOMPARE(ui()->doubleSpinBox_9->value(), 10.0);
     QCOMPARE(ui()->comboBox_5->currentText(), QString("2: 电流环"));
+}
+
+void TestWizardPages::fieldsWriteTheirRegister_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("value"); // in the field's own unit; tenths of an ampere for currents
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("written"); // register and value on the wire
+    const bool one = oneMotor();
+    QTest::newRow("overload current") << "groupBox_2" << "doubleSpinBox_4" << 150 << "pushButton_5"
+                                      << (one ? "10030096" : "105D0096");
+    QTest::newRow("maximum current") << "groupBox_2" << "doubleSpinBox_3" << 200 << "pushButton_5"
+                                     << (one ? "100400C8" : "106B00C8");
+    QTest::newRow("overload time") << "groupBox_2" << "spinBox_17" << 11 << "pushButton_5"
+                                   << (one ? "1006000B" : "105F000B");
+    QTest::newRow("acceleration") << "groupBox_14" << "spinBox_26" << 300 << "pushButton_68"
+                                  << (one ? "1048012C" : "1084012C");
+    QTest::newRow("deceleration") << "groupBox_14" << "spinBox_27" << 301 << "pushButton_68"
+                                  << (one ? "104A012D" : "11C8012D");
+    QTest::newRow("gear numerator") << "groupBox_15" << "spinBox_29" << 3 << "pushButton_70"
+                                    << (one ? "10710003" : "109C0003");
+    QTest::newRow("gear denominator") << "groupBox_15" << "spinBox_28" << 7 << "pushButton_70"
+                                      << (one ? "10740007" : "109F0007");
+}
+
+// Each field goes to the drive's register of its meaning, named here by its number.
+void TestWizardPages::fieldsWriteTheirRegister()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, field);
+    QFETCH(int, value);
+    QFETCH(QString, button);
+    QFETCH(QString, written);
+    startWizard();
+    QTRY_VERIFY(!table()->commandWaiting());
+    showPage(page);
+    clearWrites();
+    QAbstractSpinBox *box = wizard()->findChild<QAbstractSpinBox *>(field);
+    QVERIFY(box);
+    // Typed as a user does: the deceleration counts only once its typing is finished.
+    const QString text = qobject_cast<QDoubleSpinBox *>(box) ? QString::number(value / 10.0, 'f', 1)
+                                                             : QString::number(value);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+    click(button);
+    settle();
+    QVERIFY2(writes().contains(written), qPrintable(writes().join(QLatin1Char(' '))));
+}
+
+// The wizard shows no direction: its work modes keep the drive's direction bit.
+void TestWizardPages::modeWritesKeepTheDirection()
+{
+    using F = wizardreg::Field;
+    setCell(reg(F::WorkMode), "0011"); // the speed loop, CW
+    setCell(reg(F::RatedCurrent), "100");
+    startWizard();
+    QTRY_VERIFY(!table()->commandWaiting());
+    showPage("groupBox_3");
+    clearWrites();
+    click("pushButton_8"); // the current-loop test mode
+    settle();
+    QVERIFY2(writes().contains(reg(F::WorkMode) + "0016"), qPrintable(writes().join(QLatin1Char(' '))));
+    QCOMPARE(cell(reg(F::WorkMode)), QString("0016")); // echoed
+    if (!oneMotor())
+        return; // the two-axis mode register holds the mode alone
+    // Step 7's mode is one field of the register: the direction bit stays.
+    showPage("groupBox_16");
+    clearWrites();
+    ui()->comboBox_8->setCurrentText("2: 电流环");
+    click("pushButton_72");
+    settle();
+    QCOMPARE(writes(), QStringList{reg(F::WorkMode) + "0012"});
+}
+
+// The drive holds a value the field cannot take: the field shows it as it is, and only a
+// value the user enters is written.
+void TestWizardPages::driveValueOutOfFieldRange()
+{
+    using F = wizardreg::Field;
+    const QString address = reg(F::ResolverCompLeft);
+    setCell(address, "-200");
+    startWizard();
+    QTRY_VERIFY(!table()->commandWaiting());
+    QSpinBox *box = ui()->spinBox_15;
+    QCOMPARE(box->text(), QString("-200"));
+    clearWrites();
+    click("pushButton_2");
+    settle();
+    for (const QString &w : writes())
+        QVERIFY2(!w.startsWith(address), qPrintable(w));
+    QCOMPARE(cell(address), QString("-200"));
+    // A value the user enters is written.
+    click("pushButton_7");
+    QCOMPARE(shownPage(), ui()->groupBox);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "30");
+    click("pushButton_2");
+    settle();
+    QVERIFY2(writes().contains(address + "001E"), qPrintable(writes().join(QLatin1Char(' '))));
 }
 
 // A speed-reference text shorter than four characters is padded before the new digit: the
