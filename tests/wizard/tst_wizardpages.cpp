@@ -354,6 +354,7 @@ void TestWizardPages::modeWritesKeepTheDirection()
     using F = wizardreg::Field;
     setCell(reg(F::WorkMode), "0011"); // the speed loop, CW
     setCell(reg(F::RatedCurrent), "100");
+    HeldRegisters drive(hub.get(), {{reg(F::WorkMode).toLatin1(), "0011"}});
     startWizard();
     QTRY_VERIFY(!table()->commandWaiting());
     showPage("groupBox_3");
@@ -380,6 +381,7 @@ void TestWizardPages::driveValueOutOfFieldRange()
     using F = wizardreg::Field;
     const QString address = reg(F::ResolverCompLeft);
     setCell(address, "-200");
+    HeldRegisters drive(hub.get(), {{address.toLatin1(), "FF38"}});
     startWizard();
     QTRY_VERIFY(!table()->commandWaiting());
     QSpinBox *box = ui()->spinBox_15;
@@ -391,7 +393,7 @@ void TestWizardPages::driveValueOutOfFieldRange()
         QVERIFY2(!w.startsWith(address), qPrintable(w));
     QCOMPARE(cell(address), QString("-200"));
     // A value the user enters is written.
-    click("pushButton_7");
+    click("pushButton_4"); // back to step 1
     QCOMPARE(shownPage(), ui()->groupBox);
     box->setFocus();
     box->selectAll();
@@ -478,18 +480,15 @@ void TestWizardPages::stepWriteDoneOnlyOnEcho()
     QTRY_VERIFY(!table()->commandWaiting()); // the start's enable-off
     clearWrites();
 
-    // The drive refuses every try of this register's write until told otherwise.
+    // The drive refuses every try of this register's write until told otherwise; the poll
+    // reads what it holds.
     bool refusing = refused;
-    QObject scope;
-    hub->autoReply = false;
-    connect(hub.get(), &ScriptedHub::messageReceived, &scope, [&](const QByteArray &m) {
-        if (!m.startsWith('#'))
-            return;
-        const bool target = m.startsWith("#03") && m.mid(18, 2) == "06" && m.mid(20, 4) == address.toLatin1();
-        hub->send(refusing && target
-                      ? ScriptedHub::replyFor(m.left(15) + modbus::finishAsciiFrame(":01860200", 8))
-                      : ScriptedHub::replyFor(m));
-    });
+    const bool hexRow = table()->m_address_showFangshiMap.value(address) == QLatin1String("H");
+    HeldRegisters held(hub.get(), {{address.toLatin1(), (hexRow ? drive : QString::number(drive.toInt(), 16))
+                                                              .rightJustified(4, '0').toUpper().toLatin1()}});
+    held.refuses = [&](const QByteArray &frame) {
+        return refusing && frame.mid(3, 2) == "06" && frame.mid(5, 4) == address.toLatin1();
+    };
     const QRegularExpression ofRegister("^" + address);
 
     QWidget *edit = wizard()->findChild<QWidget *>(field);
