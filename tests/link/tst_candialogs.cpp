@@ -3,6 +3,7 @@
 // through a scripted hub.
 
 #include "awaitedechoes.h"
+#include "edition.h"
 #include "hubwritetest.h"
 #include "wizard_can2dialog.h"
 #include "wizard_candialog.h"
@@ -19,6 +20,29 @@
 
 #include <functional>
 #include <memory>
+
+namespace {
+
+// The registers the CAN windows write, named by number for each drive.
+struct CanRegisters
+{
+    const char *node, *mode, *bitRate, *report, *startMode, *currentSource, *speedSource, *positionSource;
+};
+
+const CanRegisters &canRegisters()
+{
+    static const CanRegisters twoAxis{"10BC", "10BD", "10BE", "1104", "105A", "1061", "1083", "109A"};
+    static const CanRegisters oneAxis{"10B5", "10B6", "10B7", "10B8", "1012", "1027", "1044", "1070"};
+    return Edition::current().programName == QLatin1String("single-axis-console") ? oneAxis : twoAxis;
+}
+
+// "register" + "value" as the wire carries them.
+QString w(const char *reg, const char *value)
+{
+    return QString::fromLatin1(reg) + QString::fromLatin1(value);
+}
+
+} // namespace
 
 class TestCanDialogs : public HubWriteTest
 {
@@ -63,9 +87,10 @@ void TestCanDialogs::init()
     startWindow();
     QVERIFY(settings());
     QVERIFY(chooser());
-    window->m_parameterTable.setValueText("10BC", "7");
-    window->m_parameterTable.setValueText("10BE", "2");
-    window->m_parameterTable.setValueText("1104", "30");
+    const CanRegisters &r = canRegisters();
+    window->m_parameterTable.setValueText(r.node, "7");
+    window->m_parameterTable.setValueText(r.bitRate, "2");
+    window->m_parameterTable.setValueText(r.report, "30");
 }
 
 void TestCanDialogs::cleanup()
@@ -85,12 +110,14 @@ void TestCanDialogs::chosenFunctionArrangesAndWrites_data()
     QTest::addColumn<bool>("nodeShown");
     QTest::addColumn<bool>("reportShown");
     QTest::addColumn<QStringList>("sent");
+    const CanRegisters &r = canRegisters();
     QTest::newRow("CANopen: node and bit rate")
-        << 0 << true << false << QStringList{"10BC0009", "10BE0004", "10BD0001"};
+        << 0 << true << false << QStringList{w(r.node, "0009"), w(r.bitRate, "0004"), w(r.mode, "0001")};
     QTest::newRow("custom CAN: all three")
-        << 1 << true << true << QStringList{"10BC0009", "10BE0004", "1104001E", "10BD0000"};
+        << 1 << true << true
+        << QStringList{w(r.node, "0009"), w(r.bitRate, "0004"), w(r.report, "001E"), w(r.mode, "0000")};
     QTest::newRow("oscilloscope: no node address")
-        << 2 << false << true << QStringList{"10BE0004", "1104001E", "10BD0002"};
+        << 2 << false << true << QStringList{w(r.bitRate, "0004"), w(r.report, "001E"), w(r.mode, "0002")};
 }
 
 // Through the chooser as the tool bar's chooser opens it: choose, "确定选择", edit, "确定设置".
@@ -150,7 +177,7 @@ void TestCanDialogs::cancelSendsNothing()
     QVERIFY(!dialog->isVisible());
     QVERIFY(noCommandQueued());
     QVERIFY(writes().isEmpty());
-    QCOMPARE(window->m_parameterTable.valueText("10BC"), QString("7"));
+    QCOMPARE(window->m_parameterTable.valueText(canRegisters().node), QString("7"));
 }
 
 // The dialog closes on "确定设置", but no echo means no success: the lost writes are reported.
@@ -179,9 +206,12 @@ void TestCanDialogs::activationButtonsWriteAtOnce_data()
 {
     QTest::addColumn<int>("button"); // 0 "激活CANOPEN功能", 1 "激活自定义CAN功能"
     QTest::addColumn<QStringList>("sent");
-    QTest::newRow("CANopen") << 0 << QStringList{"105A0003"};
-    // 1083 is shown in hex: its first three digits stay, the fourth becomes 9.
-    QTest::newRow("custom CAN") << 1 << QStringList{"10610009", "10831239", "109A0002"};
+    const CanRegisters &r = canRegisters();
+    QTest::newRow("CANopen") << 0 << QStringList{w(r.startMode, "0003")};
+    // The speed source is shown in hex: its first three digits stay, the fourth becomes 9.
+    QTest::newRow("custom CAN") << 1
+                                << QStringList{w(r.currentSource, "0009"), w(r.speedSource, "1239"),
+                                               w(r.positionSource, "0002")};
 }
 
 void TestCanDialogs::activationButtonsWriteAtOnce()
@@ -189,7 +219,7 @@ void TestCanDialogs::activationButtonsWriteAtOnce()
     QFETCH(int, button);
     QFETCH(QStringList, sent);
     openLinkAnswering();
-    window->m_parameterTable.setValueText("1083", "1234");
+    window->m_parameterTable.setValueText(canRegisters().speedSource, "1234");
     Wizard_can2Dialog *choose = chooser();
     choose->show();
     QCOMPARE(choose->pushButton_2->text(), QString("激活CANOPEN功能"));
@@ -210,9 +240,11 @@ void TestCanDialogs::missingRowIsNamed_data()
     QTest::addColumn<int>("button"); // -1 the settings' "确定设置" (custom CAN), 1 "激活自定义CAN功能"
     QTest::addColumn<QString>("missing");
     QTest::addColumn<QStringList>("sent");
-    QTest::newRow("settings without the report time") << -1 << "1104" << QStringList{"10BC0007", "10BE0002", "10BD0000"};
+    const CanRegisters &r = canRegisters();
+    QTest::newRow("settings without the report time")
+        << -1 << r.report << QStringList{w(r.node, "0007"), w(r.bitRate, "0002"), w(r.mode, "0000")};
     QTest::newRow("custom CAN without the position-loop source")
-        << 1 << "109A" << QStringList{"10610009", "10831239"};
+        << 1 << r.positionSource << QStringList{w(r.currentSource, "0009"), w(r.speedSource, "1239")};
 }
 
 // A row the loaded table lacks cannot be written: the others go out, and the user is told
@@ -223,7 +255,7 @@ void TestCanDialogs::missingRowIsNamed()
     QFETCH(QString, missing);
     QFETCH(QStringList, sent);
     openLinkAnswering();
-    window->m_parameterTable.setValueText("1083", "1234");
+    window->m_parameterTable.setValueText(canRegisters().speedSource, "1234");
     window->m_addressModelMap.remove(missing);
     window->m_addressRowMap.remove(missing);
     if (button < 0) {
@@ -258,11 +290,11 @@ void TestCanDialogs::otherLayoutOnlyFills()
 // A code the six entries do not hold must not be written as some other entry's code.
 void TestCanDialogs::unknownBitRateLeavesNothingToApply()
 {
-    window->m_parameterTable.setValueText("10BE", "9");
+    window->m_parameterTable.setValueText(canRegisters().bitRate, "9");
     window->loadCanDialogValues(3);
     QCOMPARE(settings()->comboBox->currentIndex(), -1);
     QVERIFY(!settings()->pushButton->isEnabled());
-    window->m_parameterTable.setValueText("10BE", "5");
+    window->m_parameterTable.setValueText(canRegisters().bitRate, "5");
     window->loadCanDialogValues(3);
     QCOMPARE(settings()->comboBox->currentText(), QString("5: 50Kbps"));
     QVERIFY(settings()->pushButton->isEnabled());
