@@ -150,6 +150,8 @@ void DixDoxConfigDialog::buildForm()
     pushButton_8->setGeometry(8, 200, 26, 140);
     pushButton_8->setFocusPolicy(Qt::NoFocus);
     pushButton_8->setAutoDefault(false);
+    // Never shown: its slot is reached only from code.
+    pushButton_8->setEnabled(false);
 
     pushButton = makeButton(this, "pushButton", QStringLiteral("激活外部控制使能"), QRect(10, 352, 170, 32));
     pushButton_2 = makeButton(this, "pushButton_2", QStringLiteral("设置DIx配置"), QRect(312, 352, 170, 32));

@@ -444,8 +444,8 @@ void TestConfigSingle::filterTimeAndStartMode()
     QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 46, QStringLiteral("激活外部DIx控制成功")));
     QCOMPARE(f->cell(QStringLiteral("1012")).section(QLatin1Char(':'), 0, 0), QStringLiteral("0"));
 
-    // The hidden run button: 1012 := 10 through the same writer.
-    d->pushButton_8->click();
+    // The hidden run button's slot: 1012 := 10 through the same writer.
+    d->on_pushButton_8_clicked();
     QCOMPARE(d->pushButton_8->styleSheet(), QStringLiteral("background-color: rgb(61, 245, 0);"));
     QCOMPARE(d->pushButton->styleSheet(), QStringLiteral("background-color: rgb(255, 255, 255);"));
     QTRY_COMPARE(f->sent().size(), 3);
@@ -456,7 +456,7 @@ void TestConfigSingle::filterTimeAndStartMode()
     QCOMPARE(f->cell(QStringLiteral("1012")), QStringLiteral("10"));
     // With the link broken it tells so and writes nothing.
     f->table()->m_tongXun = 21;
-    d->pushButton_8->click();
+    d->on_pushButton_8_clicked();
     QCOMPARE(f->boxes.texts.value(0), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
     QCoreApplication::processEvents();
     QCOMPARE(f->sent().size(), 3);

@@ -133,16 +133,18 @@ void TestConfigWindows::modeFiveShowsItsName()
     QCOMPARE(d->m_modeButtons.at(5)->text(), QStringLiteral("专用模式2"));
     QCOMPARE(d->highlightedMode(), 5);
     QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
-    QCOMPARE(f->monitor()->m_workModeLabel->text(), QStringLiteral("自动校对UVW线序"));
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x101C, 5)});
+    f->echo(0); // the label follows the drive's echo
+    QTRY_COMPARE(f->monitor()->m_workModeLabel->text(), QStringLiteral("自动校对UVW线序"));
 }
 
 void TestConfigWindows::applyWithoutChoiceWritesModeZero()
 {
     operationModeDialog *d = modes();
     QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
-    QCOMPARE(f->monitor()->m_workModeLabel->text(), QStringLiteral("位置环"));
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x101C, 0)});
+    f->echo(0);
+    QTRY_COMPARE(f->monitor()->m_workModeLabel->text(), QStringLiteral("位置环"));
 }
 
 void TestConfigWindows::directionActsAsOneChoice()
@@ -182,7 +184,7 @@ void TestConfigWindows::twoAppliesBothSentInOrder()
     QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
     f->echoEach(2);
     QCOMPARE(f->sent(), (QList<QByteArray>{ConfigFixture::write(0x101C, 3), ConfigFixture::write(0x101C, 1)}));
-    QCOMPARE(f->cell(QStringLiteral("101C")), QStringLiteral("0001"));
+    QTRY_COMPARE(f->cell(QStringLiteral("101C")), QStringLiteral("0001"));
 }
 
 void TestConfigWindows::pendingSaveNotReplacedByMode()
