@@ -1,5 +1,6 @@
 #include "alarmmainwindow.h"
 
+#include "confirmedwrites.h"
 #include "edition.h"
 #include "escclose.h"
 #include "formparts.h"
@@ -86,6 +87,7 @@ AlarmMainWindow::AlarmMainWindow(QWidget *parent)
     tableView->setStyleSheet(QStringLiteral("background-color: rgb(255,250,250);"));
     if (MainWindow *l = link())
         connect(l, &MainWindow::writeUnconfirmed, this, &AlarmMainWindow::showWriteFailed);
+    m_confirmed = new ConfirmedWrites(link(), this);
 }
 
 AlarmMainWindow::~AlarmMainWindow() = default;
@@ -391,13 +393,11 @@ bool AlarmMainWindow::writeMaskBit(bool ticked, int bit, const QString &reg)
         l->messageSink()->error(QStringLiteral("参数表"), QStringLiteral("初始化UI没有该地址，不符合规则！") + reg);
         return false;
     }
+    // A box clicked while an earlier write of the mask is on its way joins that word.
     const quint16 word = configwords::maskWordAfterClick(
-        kindOf(reg), configwords::hexValue(table.valueText(reg)), bit, ticked);
+        kindOf(reg), m_confirmed->latestWord(reg, configwords::hexValue(table.valueText(reg))), bit, ticked);
     setMaskBoxStyle(ticked, bit, reg);
-    const QString text = configwords::upperHex4(word);
-    table.setValueText(reg, text);
-    showOnLcd(lcd, text);
-    l->queueConfigWrite(MainWindow::Timer8Request{1, reg.toInt(nullptr, 16), word, QString()});
+    writeMask(reg, word);
     return true;
 }
 
@@ -420,16 +420,45 @@ void AlarmMainWindow::writeMaskAll(bool ticked, const QString &reg, int group)
     if (!l || !map || group < 0 || group > 2)
         return;
     const quint16 word = configwords::maskWordAll(kindOf(reg), ticked);
-    const QString text = configwords::upperHex4(word);
     const QString style = m_maskBoxStyleMap.value(ticked ? 0 : 1);
     for (QCheckBox *box : map->values()) {
         box->setChecked(ticked);
         box->setStyleSheet(style);
     }
     selectAll[group]->setStyleSheet(style);
-    showOnLcd(lcdOf(reg), text);
-    l->m_parameterTable.setValueText(reg, text);
+    writeMask(reg, word);
+}
+
+void AlarmMainWindow::writeMask(const QString &reg, quint16 word)
+{
+    MainWindow *l = link();
+    if (!l)
+        return;
+    // The table and the mask's number take the word on the drive's echo; refused or lost,
+    // the boxes show the table's word again.
+    m_confirmed->await(8, reg, word, [this](const QString &address, const QString &echoed) {
+        if (!echoed.isEmpty() && link())
+            link()->m_parameterTable.setValueText(address, configwords::upperHex4(configwords::hexValue(echoed)));
+        showTableMask(address);
+    });
     l->queueConfigWrite(MainWindow::Timer8Request{1, reg.toInt(nullptr, 16), word, QString()});
+}
+
+void AlarmMainWindow::showTableMask(const QString &reg)
+{
+    QMap<int, QCheckBox *> *map = boxMapOf(reg);
+    MainWindow *l = link();
+    if (!map || !l)
+        return;
+    const QString text = l->m_parameterTable.valueText(reg);
+    const quint16 word = configwords::hexValue(text);
+    for (int bit = 0; bit < 16; ++bit) {
+        const bool ticked = configwords::maskBoxTicked(kindOf(reg), word, bit);
+        QCheckBox *box = map->value(bit);
+        box->setChecked(ticked);
+        box->setStyleSheet(m_maskBoxStyleMap.value(ticked ? 0 : 1));
+    }
+    showOnLcd(lcdOf(reg), text);
 }
 
 void AlarmMainWindow::checkFaultCodeChange(const QString &code, const QString &replyText)

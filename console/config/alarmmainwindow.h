@@ -11,6 +11,7 @@
 
 #include "configwords.h"
 
+class ConfirmedWrites;
 class QCheckBox;
 class QLCDNumber;
 class QPushButton;
@@ -43,6 +44,9 @@ public:
     bool writeMaskBit(bool ticked, int bit, const QString &reg);
     void setMaskBoxStyle(bool ticked, int bit, const QString &reg);
     void writeMaskAll(bool ticked, const QString &reg, int group);
+    // Writes a mask word; the table and the boxes follow the drive's answer.
+    void writeMask(const QString &reg, quint16 word);
+    void showTableMask(const QString &reg);
     // Writes the history to `path` and tells the user how it went ("保存" after its dialog).
     void exportHistory(const QString &path);
     // A result in the title for one second.
@@ -63,14 +67,15 @@ public:
     QStandardItemModel *m_historyModel = nullptr;
     QMap<int, QColor> m_exportRowColorMap;
     QMap<int, QString> m_maskBoxStyleMap;
+    ConfirmedWrites *m_confirmed = nullptr;
     configwords::FaultCodeWatch m_faultCodes;
 
     // The form's widgets that other code reaches by name.
-    QLCDNumber *lcdNumber = nullptr;   // 1046
-    QLCDNumber *lcdNumber_2 = nullptr; // 1047
-    QLCDNumber *lcdNumber_3 = nullptr; // 10CF
-    QLCDNumber *lcdNumber_4 = nullptr; // 1005
-    QLCDNumber *lcdNumber_5 = nullptr; // 1007
+    QLCDNumber *lcdNumber = nullptr;   // warning mask
+    QLCDNumber *lcdNumber_2 = nullptr; // fault mask
+    QLCDNumber *lcdNumber_3 = nullptr; // fault-lock mask
+    QLCDNumber *lcdNumber_4 = nullptr; // fault word 1
+    QLCDNumber *lcdNumber_5 = nullptr; // fault word 2
     QLCDNumber *lcdNumber_6 = nullptr; // fault word 3, where the drive has one
     QCheckBox *checkBox_49 = nullptr;  // select-all boxes: hidden
     QCheckBox *checkBox_50 = nullptr;

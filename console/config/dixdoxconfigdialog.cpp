@@ -1,6 +1,7 @@
 #include "dixdoxconfigdialog.h"
 
 #include "configwords.h"
+#include "confirmedwrites.h"
 #include "edition.h"
 #include "escclose.h"
 #include "formparts.h"
@@ -64,6 +65,7 @@ DixDoxConfigDialog::DixDoxConfigDialog(MainWindow1 *monitor, QWidget *parent)
     buildRegisterWidgetMaps();
     connect(monitor, &MainWindow1::emitSignal_to_dixDoxConfig, this,
             &DixDoxConfigDialog::recSignal_to_dixDoxConfig);
+    m_confirmed = new ConfirmedWrites(link(), this);
     if (MainWindow *l = link())
         connect(l, &MainWindow::writeUnconfirmed, this, &DixDoxConfigDialog::showWriteFailed);
     checkBox_49->hide();
@@ -148,14 +150,16 @@ void DixDoxConfigDialog::buildForm()
     pushButton_8->setGeometry(8, 200, 26, 140);
     pushButton_8->setFocusPolicy(Qt::NoFocus);
     pushButton_8->setAutoDefault(false);
-    // The run mode is not offered: the button exists for the lamp pair only.
+    // Never shown: its slot is reached only from code.
     pushButton_8->setEnabled(false);
 
     pushButton = makeButton(this, "pushButton", QStringLiteral("激活外部控制使能"), QRect(10, 352, 170, 32));
     pushButton_2 = makeButton(this, "pushButton_2", QStringLiteral("设置DIx配置"), QRect(312, 352, 170, 32));
     pushButton_5 = makeButton(this, "pushButton_5", QStringLiteral("设置DOx配置"), QRect(312, 600, 170, 32));
-    pushButton_6 = makeButton(this, "pushButton_6", QStringLiteral("刷新"), QRect(492, 660, 150, 32));
-    pushButton_7 = makeButton(this, "pushButton_7", QStringLiteral("关闭窗口"), QRect(657, 660, 150, 32));
+    // Beside "设置DOx配置": the sub-window's frame takes its title bar off the window's height,
+    // so nothing may sit lower than that.
+    pushButton_6 = makeButton(this, "pushButton_6", QStringLiteral("刷新"), QRect(10, 600, 140, 32));
+    pushButton_7 = makeButton(this, "pushButton_7", QStringLiteral("关闭窗口"), QRect(160, 600, 140, 32));
     QMetaObject::connectSlotsByName(this);
 }
 
@@ -209,6 +213,15 @@ void DixDoxConfigDialog::set_timer1()
 
 void DixDoxConfigDialog::recSignal_to_dixDoxConfig(QString t_str1, QString t_str2)
 {
+    showAssignments(t_str1);
+    showCommandBits(t_str2);
+    showFilterTime();
+    // The monitor fills the window from the table when it shows it or on "刷新".
+    flashTitle(this, m_titleTimer, kTitle, 58, QStringLiteral("刷新成功"));
+}
+
+void DixDoxConfigDialog::showAssignments(const QString &t_str1)
+{
     for (int i = 0; i < 16 && !t_str1.mid(4 * i, 4).isEmpty(); ++i) {
         const quint16 word = configwords::hexValue(t_str1.mid(4 * i, 4));
         const int function = configwords::functionOf(word);
@@ -217,9 +230,40 @@ void DixDoxConfigDialog::recSignal_to_dixDoxConfig(QString t_str1, QString t_str
         functions->setCurrentIndex(function < functions->count() ? function : -1);
         m_levelComboMap.value(key)->setCurrentIndex(configwords::levelOf(word) ? 1 : 0);
     }
-    showCommandBits(t_str2);
-    // The monitor fills the window from the table when it shows it or on "刷新".
-    flashTitle(this, m_titleTimer, kTitle, 58, QStringLiteral("刷新成功"));
+}
+
+QString DixDoxConfigDialog::tableText(const QString &address) const
+{
+    MainWindow *l = link();
+    return l ? l->m_parameterTable.valueText(address) : QString();
+}
+
+void DixDoxConfigDialog::showTableAssignments()
+{
+    QString words;
+    for (int row = 0; row < 16; ++row)
+        words += tableText(rowKey(row)).rightJustified(4, QLatin1Char('0'));
+    showAssignments(words);
+}
+
+void DixDoxConfigDialog::showTableCommandBits()
+{
+    showCommandBits(tableText(regOf(Reg::CommandWord1)) + tableText(regOf(Reg::CommandWord2)));
+}
+
+void DixDoxConfigDialog::showFilterTime()
+{
+    // The table's value, not an edit: Return alone writes nothing.
+    bool ok = false;
+    const int value = tableText(regOf(Reg::DiFilterTime)).trimmed().toInt(&ok, 10);
+    if (ok && value >= spinBox->minimum() && value <= spinBox->maximum())
+        spinBox->setValue(value);
+    m_filterEdited = false;
+}
+
+void DixDoxConfigDialog::showTableStartMode()
+{
+    setDiControlLamp(tableText(regOf(Reg::StartMode)).trimmed().startsWith(QLatin1Char('0')));
 }
 
 void DixDoxConfigDialog::showCommandBits(const QString &text)
@@ -268,8 +312,14 @@ bool DixDoxConfigDialog::handleCommand(bool value, int bit, const QString &addre
         l->messageSink()->error(QStringLiteral("参数表"), QStringLiteral("初始化UI没有该地址，不符合规则！") + address);
         return false;
     }
-    const quint16 word = configwords::withBit(configwords::hexValue(table.valueText(address)), bit, value);
-    table.setValueText(address, configwords::lowerHex4(word));
+    // A bit clicked while an earlier one is on its way joins that word, not the table's.
+    const quint16 word = configwords::withBit(
+        m_confirmed->latestWord(address, configwords::hexValue(table.valueText(address))), bit, value);
+    m_confirmed->await(8, address, word, [this](const QString &reg, const QString &echoed) {
+        if (!echoed.isEmpty())
+            storeText(reg, configwords::lowerHex4(configwords::hexValue(echoed)));
+        showTableCommandBits();
+    });
     l->writeCommandWord(address.toInt(nullptr, 16), word);
     return true;
 }
@@ -290,8 +340,14 @@ void DixDoxConfigDialog::on_checkBox_49_clicked(bool checked)
     // The oscilloscope's curve-test box follows the drive's word at the next poll.
     const QString word = checked ? QStringLiteral("FFFF") : QStringLiteral("0000");
     if (MainWindow *l = link()) {
-        l->m_parameterTable.setValueText(regOf(Reg::CommandWord1), word);
-        l->m_parameterTable.setValueText(regOf(Reg::CommandWord2), word);
+        m_confirmed->await(8, regOf(Reg::CommandWord1), configwords::hexValue(word),
+                           [this](const QString &, const QString &echoed) {
+                               if (echoed.size() == 8) {
+                                   storeText(regOf(Reg::CommandWord1), echoed.left(4));
+                                   storeText(regOf(Reg::CommandWord2), echoed.mid(4));
+                               }
+                               showTableCommandBits();
+                           });
         l->queueConfigWrite(MainWindow::Timer8Request{2, 0, 0, word + word});
     }
 }
@@ -311,11 +367,37 @@ void DixDoxConfigDialog::on_pushButton_clicked()
 {
     if (m_monitor->checkLinkBusy(this) != 0)
         return;
-    pushButton->setStyleSheet(kLampOn);
-    pushButton_8->setStyleSheet(kLampOff);
-    writeDiControlMode(0);
-    if (MainWindow *l = link())
-        l->queueConfigWrite(MainWindow::Timer8Request{3, 0, 0, QString()});
+    writeStartMode(false);
+}
+
+void DixDoxConfigDialog::on_pushButton_8_clicked()
+{
+    MainWindow *l = link();
+    if (!l)
+        return;
+    if (l->m_tongXun >= 20) {
+        l->messageSink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+        return;
+    }
+    writeStartMode(true);
+}
+
+void DixDoxConfigDialog::writeStartMode(bool run)
+{
+    MainWindow *l = link();
+    if (!l)
+        return;
+    (run ? pushButton_8 : pushButton)->setStyleSheet(kLampOn);
+    (run ? pushButton : pushButton_8)->setStyleSheet(kLampOff);
+    // The table takes the mode on the drive's echo; refused or lost, the lamp shows the
+    // table's mode again.
+    m_confirmed->await(8, regOf(Reg::StartMode), run ? 10 : 0, [this](const QString &, const QString &echoed) {
+        if (!echoed.isEmpty())
+            writeDiControlMode(configwords::hexValue(echoed) == 0 ? 0 : 1);
+        else
+            showTableStartMode();
+    });
+    l->queueConfigWrite(MainWindow::Timer8Request{run ? 4 : 3, 0, 0, QString()});
 }
 
 void DixDoxConfigDialog::setDiControlLamp(bool on)
@@ -362,10 +444,24 @@ void DixDoxConfigDialog::writeRows(bool di)
             flashTitle(this, m_titleTimer, kTitle, 40, QStringLiteral("当前未勾选任何DOx配置"));
         return;
     }
+    QList<QPair<QString, quint16>> writes;
     for (int i = 0; i < count; ++i)
         if (run.flags.at(i) == QLatin1Char('1'))
-            l->m_parameterTable.setValueText(rowKey(first + i), run.data.mid(4 * i, 4));
+            writes.append({rowKey(first + i), configwords::hexValue(run.data.mid(4 * i, 4))});
+    // Each row's cell takes its word on the drive's echo; a failed run shows the table again.
+    m_confirmed->awaitRun(7, writes, [this](const QString &reg, const QString &echoed) {
+        if (!echoed.isEmpty())
+            storeText(reg, configwords::lowerHex4(configwords::hexValue(echoed)));
+        else
+            showTableAssignments();
+    });
     emit emitSignal_DI_DO(di ? 1 : 2, run.data, run.flags);
+}
+
+void DixDoxConfigDialog::storeText(const QString &address, const QString &text)
+{
+    if (MainWindow *l = link())
+        l->m_parameterTable.setValueText(address, text);
 }
 
 void DixDoxConfigDialog::on_pushButton_6_clicked()
@@ -394,10 +490,16 @@ void DixDoxConfigDialog::sendFilterTime()
     MainWindow *l = link();
     if (text.isEmpty() || !l)
         return;
-    l->m_parameterTable.setValueText(regOf(Reg::DiFilterTime), text);
     MainWindow::Timer5Request request;
     request.code = DiFilterTimeCommand;
     request.data = text.toInt();
+    m_confirmed->await(5, regOf(Reg::DiFilterTime), quint16(request.data),
+                       [this](const QString &reg, const QString &echoed) {
+                           if (!echoed.isEmpty())
+                               storeText(reg, QString::number(configwords::hexValue(echoed)));
+                           else
+                               showFilterTime();
+                       });
     l->queueCommand(request);
 }
 

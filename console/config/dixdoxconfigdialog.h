@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QString>
 
+class ConfirmedWrites;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -27,10 +28,10 @@ public:
     DixDoxConfigDialog(MainWindow1 *monitor, QWidget *parent);
     ~DixDoxConfigDialog() override;
 
-    // Sets or clears one bit of a command word (register key as four upper-case digits) in
-    // the table and writes the whole word: the one bit writer, of the 32 boxes and of the
-    // oscilloscope's curve test. Callers ask the busy guard first. False, with nothing
-    // stored or written, for a word the table lacks.
+    // Sets or clears one bit of a command word (register key as four upper-case digits) and
+    // writes the whole word; the table takes it on the drive's echo: the one bit writer, of
+    // the 32 boxes and of the oscilloscope's curve test. Callers ask the busy guard first.
+    // False, with nothing written, for a word the table lacks.
     bool handleCommand(bool value, int bit, const QString &address);
     // The two command words as eight hexadecimal digits, onto the 32 boxes.
     void showCommandBits(const QString &text);
@@ -59,7 +60,7 @@ public:
     QPushButton *pushButton_5 = nullptr; // 设置DOx配置
     QPushButton *pushButton_6 = nullptr; // 刷新
     QPushButton *pushButton_7 = nullptr; // 关闭窗口
-    QPushButton *pushButton_8 = nullptr; // run mode: hidden and disabled for good
+    QPushButton *pushButton_8 = nullptr; // start mode run: hidden
     QCheckBox *checkBox_49 = nullptr;    // select all: hidden
     QSpinBox *spinBox = nullptr;         // DI filter time, ms
 
@@ -74,6 +75,7 @@ public slots:
     void on_pushButton_2_clicked();
     void on_pushButton_5_clicked();
     void on_pushButton_clicked();
+    void on_pushButton_8_clicked();
     void on_checkBox_49_clicked(bool checked);
     void on_spinBox_valueChanged(const QString &text);
 
@@ -91,10 +93,20 @@ private:
     void commandBoxClicked(QCheckBox *box, bool checked, int bit, const QString &address);
     void writeRows(bool di);
     void sendFilterTime();
+    void writeStartMode(bool run);
+    void storeText(const QString &address, const QString &text);
+    QString tableText(const QString &address) const;
+    // What the table holds, shown again after a write the drive did not confirm.
+    void showAssignments(const QString &words);
+    void showTableAssignments();
+    void showTableCommandBits();
+    void showTableStartMode();
+    void showFilterTime();
     void showWriteFailed(int timer, const QString &address);
 
     QMap<int, QCheckBox *> m_rowBoxes;      // by row, 0-15
     QMap<int, QComboBox *> m_rowLevels;
     QMap<int, QComboBox *> m_rowFunctions;
     QMap<QString, QCheckBox *> m_commandBoxByName;
+    ConfirmedWrites *m_confirmed = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "operationmodedialog.h"
 
 #include "configwords.h"
+#include "confirmedwrites.h"
 #include "edition.h"
 #include "escclose.h"
 #include "formparts.h"
@@ -38,6 +39,7 @@ operationModeDialog::operationModeDialog(MainWindow1 *owner)
     setStyleSheet(QStringLiteral("background-color:rgb(240, 240, 240);"));
     for (QPushButton *b : {pushButton, pushButton_2, pushButton_3})
         b->setStyleSheet(QStringLiteral("background-color:rgb(220, 220, 220);"));
+    m_confirmed = new ConfirmedWrites(owner->m_MainWindow, this);
     if (owner->m_MainWindow)
         connect(owner->m_MainWindow, &MainWindow::writeUnconfirmed, this,
                 &operationModeDialog::showWriteFailed);
@@ -149,10 +151,33 @@ int operationModeDialog::applyWorkingMode()
             break;
         }
     }
-    m_monitor->setWorkModeLabel(m_modeNameMap.value(mode));
     const bool cw = checkBox_2->isChecked();
     const quint16 value = configwords::workModeWord(mode, cw);
+    // The label and the table follow the drive's echo; refused or lost, they keep the drive's
+    // mode and the title tells the failure.
+    m_confirmed->await(5, Edition::current().link.reg(linkprofile::Reg::WorkMode), value,
+                       [this](const QString &, const QString &echoed) {
+                           if (!echoed.isEmpty())
+                               showConfirmedMode(configwords::hexValue(echoed));
+                       });
 
+    MainWindow::Timer5Request request;
+    request.code = WorkModeCommand;
+    request.operationMode = value;
+    link->queueCommand(request);
+    // The monitor starts the command timer; the write is already queued with its value.
+    emit emitSignal2(2);
+    return 0;
+}
+
+void operationModeDialog::showConfirmedMode(quint16 value)
+{
+    MainWindow *link = m_monitor->m_MainWindow;
+    if (!link)
+        return;
+    const int mode = configwords::workModeOf(value);
+    const bool cw = configwords::directionOf(value) == 1;
+    m_monitor->setWorkModeLabel(m_modeNameMap.value(mode));
     ParameterTable &table = link->m_parameterTable;
     const QString address = Edition::current().link.reg(linkprofile::Reg::WorkMode);
     if (!table.descriptionShown()) {
@@ -168,14 +193,6 @@ int operationModeDialog::applyWorkingMode()
         if (QStandardItem *item = model->item(row, ParameterTable::DescriptionColumn))
             item->setText(options.bitChoiceMap.value(cw ? QStringLiteral("1") : QStringLiteral("0")));
     }
-
-    MainWindow::Timer5Request request;
-    request.code = WorkModeCommand;
-    request.operationMode = value;
-    link->queueCommand(request);
-    // The monitor starts the command timer; the write is already queued with its value.
-    emit emitSignal2(2);
-    return 0;
 }
 
 void operationModeDialog::on_pushButton_clicked()

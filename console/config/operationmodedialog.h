@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QVector>
 
+class ConfirmedWrites;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -22,7 +23,7 @@ public:
     explicit operationModeDialog(MainWindow1 *owner);
     ~operationModeDialog() override;
 
-    // Busy guard's result: 0 when the mode was put into the table and the write queued.
+    // Busy guard's result: 0 when the write was queued; the table takes the mode on its echo.
     int applyWorkingMode();
     // No mode shown as the current one (the link is down).
     void clearModeHighlight();
@@ -68,4 +69,8 @@ private:
     void highlightMode(int mode);
     void chooseDirection(bool cw);
     void showWriteFailed(int timer, const QString &address);
+    // The drive confirmed `value`: the monitor's label and the table show it.
+    void showConfirmedMode(quint16 value);
+
+    ConfirmedWrites *m_confirmed = nullptr;
 };

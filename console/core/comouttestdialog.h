@@ -1,6 +1,6 @@
 #pragma once
 // The drive's communication time-outs: detection times of RS-485, custom CAN and CANopen
-// (1207..1209) and the time-out actions, one bit each (10C4).
+// (three registers in a row) and the time-out actions, one bit each in one register.
 
 #include <QDialog>
 

@@ -275,6 +275,8 @@ void MainWindow::runWizardCommand(int cmd)
 {
     if (!m_owner)
         return;
+    // The wizard sets modes only: the direction stays the drive's.
+    const int direction = m_owner->readWorkingModeBit();
     switch (cmd) {
     case 0:
         m_owner->on_pushButton_4_clicked();
@@ -283,23 +285,23 @@ void MainWindow::runWizardCommand(int cmd)
         m_owner->on_pushButton_3_clicked();
         break;
     case 2:
-        emit m_owner->emitSignal2(6, 0, 0);
+        emit m_owner->emitSignal2(6, direction, 0);
         break;
     case 3:
         if (m_owner->m_operationModeDialog)
             m_owner->m_operationModeDialog->on_pushButton_clicked();
         break;
     case 4:
-        emit m_owner->emitSignal2(7, 0, 0);
+        emit m_owner->emitSignal2(7, direction, 0);
         break;
     case 5:
-        emit m_owner->emitSignal2(2, 0, 0);
+        emit m_owner->emitSignal2(2, direction, 0);
         break;
     case 6:
-        emit m_owner->emitSignal2(1, 0, 0);
+        emit m_owner->emitSignal2(1, direction, 0);
         break;
     case 7:
-        emit m_owner->emitSignal2(0, 0, 0);
+        emit m_owner->emitSignal2(0, direction, 0);
         break;
     default:
         break;

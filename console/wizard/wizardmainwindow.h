@@ -4,6 +4,7 @@
 // table writes and sends commands through the owning MainWindow.
 
 #include <QElapsedTimer>
+#include <QAbstractSpinBox>
 #include <QMainWindow>
 #include <QMap>
 #include <QVector>
@@ -235,6 +236,8 @@ private:
     bool hasRegister(Field field) const;
     QString tableText(Field field) const;
     long long tableNumber(Field field) const;
+    // The register's word as the drive holds it, from a row shown in hexadecimal.
+    quint32 registerWord(Field field) const;
     // Writes `text` to the register as a table write sent at once; false when nothing went
     // out (on USB and USB-SPI: when the drive did not echo it), and then the table keeps its
     // old text. Through the hub the echo comes later: a write refused or lost then gives the
@@ -248,7 +251,16 @@ private:
     // Writes the field when its flag is set; the flag is cleared only when the write went out,
     // and set again when the drive refuses it or never answers.
     void writeFlagged(QObject *flagKey, Field field, const QString &text);
-    void setChanged(QObject *field) { m_changed[field] = true; }
+    // A change by the user; a field that showed a drive value out of its range now holds the
+    // user's own.
+    void setChanged(QObject *field)
+    {
+        m_changed[field] = true;
+        if (auto *box = qobject_cast<QAbstractSpinBox *>(field))
+            clearOutOfRange(box);
+    }
+    void showOutOfRange(QAbstractSpinBox *box, const QString &driveText);
+    void clearOutOfRange(QAbstractSpinBox *box);
 
     void setSpin(Field field, class QSpinBox *box);
     void setTenths(Field field, class QDoubleSpinBox *box);

@@ -12,7 +12,10 @@
 #include "timer5command.h"
 #include "wizardrules.h"
 
+#include <QDoubleSpinBox>
 #include <QMessageBox>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTimer>
 
 using wizardrules::codeOf;
@@ -33,6 +36,19 @@ bool WizardMainWindow::hasRegister(Field field) const
 QString WizardMainWindow::tableText(Field field) const
 {
     return m_owner ? m_owner->m_parameterTable.valueText(addressOf(field)) : QString();
+}
+
+quint32 WizardMainWindow::registerWord(Field field) const
+{
+    const ParameterTable &table = m_owner->m_parameterTable;
+    const QString address = addressOf(field);
+    // While descriptions are shown the cell holds a choice line; its record keeps the word.
+    for (int i = 0; i < table.m_optionRecordCount && i < table.m_optionRecords.size(); ++i) {
+        const OptionRowRecord &rec = table.m_optionRecords.at(i);
+        if (rec.address == address && rec.descriptionsShown)
+            return quint32(rec.rawValue);
+    }
+    return tableText(field).trimmed().toUInt(nullptr, 16);
 }
 
 long long WizardMainWindow::tableNumber(Field field) const
@@ -147,14 +163,49 @@ void WizardMainWindow::takeBackWrite(int timer, const QString &address)
 
 void WizardMainWindow::setSpin(Field field, QSpinBox *box)
 {
-    if (hasRegister(field))
-        box->setValue(int(qBound<long long>(INT_MIN, tableNumber(field), INT_MAX)));
+    if (!hasRegister(field))
+        return;
+    const long long value = tableNumber(field);
+    if (value < box->minimum() || value > box->maximum()) {
+        showOutOfRange(box, QString::number(value));
+        const QSignalBlocker quiet(box);
+        box->setValue(box->minimum());
+        return;
+    }
+    clearOutOfRange(box);
+    box->setValue(int(value));
 }
 
 void WizardMainWindow::setTenths(Field field, QDoubleSpinBox *box)
 {
-    if (hasRegister(field))
-        box->setValue(wizardrules::ampsFromTenths(tableText(field)));
+    if (!hasRegister(field))
+        return;
+    const double amps = wizardrules::ampsFromTenths(tableText(field));
+    if (amps < box->minimum() || amps > box->maximum()) {
+        showOutOfRange(box, QString::number(amps, 'f', box->decimals()));
+        const QSignalBlocker quiet(box);
+        box->setValue(box->minimum());
+        return;
+    }
+    clearOutOfRange(box);
+    box->setValue(amps);
+}
+
+void WizardMainWindow::showOutOfRange(QAbstractSpinBox *box, const QString &driveText)
+{
+    // The field cannot hold the drive's value: it shows the value as text and is not written
+    // until the user enters one of its own.
+    box->setSpecialValueText(driveText);
+    box->setToolTip(QStringLiteral("驱动器中的值%1超出本项范围，未改动时不写入").arg(driveText));
+    m_changed[box] = false;
+}
+
+void WizardMainWindow::clearOutOfRange(QAbstractSpinBox *box)
+{
+    if (box->specialValueText().isEmpty())
+        return;
+    box->setSpecialValueText(QString());
+    box->setToolTip(QString());
 }
 
 void WizardMainWindow::selectCode(QComboBox *box, const QMap<QString, QString> &texts,
@@ -253,11 +304,17 @@ void WizardMainWindow::on_pushButton_72_clicked()
 {
     if (guardRefuses())
         return;
-    if (isChanged(ui->comboBox_8)) {
+    if (isChanged(ui->comboBox_8) && m_owner) {
         const QString code = itemCode(ui->comboBox_8->currentText());
         if (code.isEmpty())
             return;
-        writeFlagged(ui->comboBox_8, Field::WorkMode, QStringLiteral("000") + code);
+        // The mode is one field of its register: the others (the direction) keep the drive's bits.
+        const QString address = addressOf(Field::WorkMode);
+        const QString text = wizardrules::fieldWordText(
+            registerWord(Field::WorkMode), m_owner->m_parameterTable.m_addressChoiceBitsMap.value(address),
+            code.toInt(nullptr, 16));
+        if (!text.isEmpty())
+            writeFlagged(ui->comboBox_8, Field::WorkMode, text);
     }
     showPage(ui->groupBox_12);
 }

@@ -1,5 +1,7 @@
 #include "wizardrules.h"
 
+#include "optiontext.h"
+
 #include <cmath>
 
 namespace wizardrules {
@@ -107,6 +109,22 @@ int expectedSpeed(int frequency, int polePairs)
 {
     // 32-bit arithmetic, the quotient truncated toward zero as in C++.
     return qint32(frequency * 60) / polePairs;
+}
+
+QString fieldWordText(quint32 word, const QString &fieldBits, int code)
+{
+    if (code < 0 || code > 0xFFFF)
+        return QString();
+    if (fieldBits.isEmpty()) {
+        word = quint32(code);
+    } else {
+        // The field's largest code: a wider one would be cut.
+        int largest = 0;
+        if (!optiontext::fieldValue(0xFFFF, fieldBits, &largest) || code > largest
+            || !optiontext::putField(&word, fieldBits, code))
+            return QString();
+    }
+    return QStringLiteral("%1").arg(word & 0xFFFF, 4, 16, QLatin1Char('0')).toUpper();
 }
 
 } // namespace wizardrules

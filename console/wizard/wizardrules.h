@@ -18,7 +18,7 @@ long long wholeNumber(const QString &text);
 // The number a text begins with, as the description view shows it too ("10: 运行" is 10).
 long long leadingNumber(const QString &text);
 
-// Register 1070's low byte: the encoder item index (bits 0-3) and the motor item index
+// The feedback-type register's low byte: the encoder item index (bits 0-3) and the motor item index
 // (bits 4-5); -1 when the code has no item in its list.
 int encoderIndex(const QString &feedbackText);
 int motorIndex(const QString &feedbackText);
@@ -35,7 +35,11 @@ double ampsFromTenths(const QString &text);
 QString codeOf(const QString &text);
 // The first character of a combo item ("1: 外部模拟给定" -> "1"); empty for the empty item.
 QString itemCode(const QString &item);
-// 1083's new text: its four-digit form with the last digit replaced by `code`.
+// The register's word with the field of `fieldBits` (a "*Bit" header's digits, empty for the
+// whole word) set to `code`, as four upper-case hexadecimal digits: the other bits keep what
+// `word` holds. Empty when the code does not fit the field.
+QString fieldWordText(quint32 word, const QString &fieldBits, int code);
+// The speed source register's new text: its four-digit form with the last digit replaced by `code`.
 QString speedSourceText(const QString &tableText, const QString &code);
 
 // The speed the current-loop test's electrical frequency gives, truncated toward zero.

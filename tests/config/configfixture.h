@@ -22,6 +22,7 @@
 #include "tcpclient.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QStandardItem>
 #include <QtTest>
 
@@ -140,6 +141,10 @@ protected:
                                    + QString::fromLatin1(w->metaObject()->className()) + QStringLiteral(".png")));
             const QStringList cut = textfit::cutTexts(w);
             QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+            // A button shows whole inside its window's frame, not only its text.
+            for (QPushButton *b : w->findChildren<QPushButton *>())
+                if (b->isVisible())
+                    QVERIFY2(textfit::shownRect(b) == b->rect(), qPrintable(textfit::nameOf(b)));
         }
     }
 

@@ -35,6 +35,8 @@ namespace {
 
 const QString kPlain = QStringLiteral("color: rgb(0, 0, 51);");
 const QString kBitSet = QStringLiteral("color: rgb(46,138,46);");
+const QString kMaskTicked = QStringLiteral("background-color: rgb(122, 222, 255);");
+const QString kMaskUnticked = QStringLiteral("background-color: rgb(224, 224, 224);");
 
 } // namespace
 
@@ -68,6 +70,8 @@ private slots:
     void maskWithoutRowWritesNothing();
     void unansweredMaskWriteShowsFailure();
     void thirdFaultWord();
+    void titleRestoreArmsOneSecond_data();
+    void titleRestoreArmsOneSecond();
     void refusedWriteShowsFailure_data();
     void refusedWriteShowsFailure();
     void historyExportReadBack();
@@ -151,6 +155,8 @@ void TestConfigSingle::modeChoiceWritten()
     QFETCH(QString, label);
     QFETCH(int, written);
     operationModeDialog *d = modes();
+    f->setCell(QStringLiteral("1000"), QStringLiteral("0001"));
+    const QString labelBefore = f->monitor()->m_workModeLabel->text();
     d->show();
     clickIndicator(d->m_modeButtons.at(mode));
     clickIndicator(cw ? d->checkBox_2 : d->checkBox_3);
@@ -158,12 +164,15 @@ void TestConfigSingle::modeChoiceWritten()
     QCOMPARE(d->isVisible(), !ok);
     if (ok)
         QCOMPARE(d->highlightedMode(), -1); // closed plain
-    QCOMPARE(f->cell(QStringLiteral("1000")), QStringLiteral("%1").arg(written, 4, 16, QLatin1Char('0')));
-    QCOMPARE(f->monitor()->m_workModeLabel->text(), label);
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1000, written)});
-    QCOMPARE(d->windowTitle(), kModeTitle); // queued is not done
+    // Queued is not done: the table and the label keep the drive's mode until its echo.
+    QCOMPARE(d->windowTitle(), kModeTitle);
+    QCOMPARE(f->cell(QStringLiteral("1000")), QStringLiteral("0001"));
+    QCOMPARE(f->monitor()->m_workModeLabel->text(), labelBefore);
     f->echo(0);
     QTRY_COMPARE(d->windowTitle(), titled(kModeTitle, 13, QStringLiteral("应用成功")));
+    QCOMPARE(f->cell(QStringLiteral("1000")), QStringLiteral("%1").arg(written, 4, 16, QLatin1Char('0')).toUpper());
+    QCOMPARE(f->monitor()->m_workModeLabel->text(), label);
     QTRY_COMPARE_WITH_TIMEOUT(d->windowTitle(), kModeTitle, 3000);
 }
 
@@ -222,12 +231,13 @@ void TestConfigSingle::modeInDescriptionView()
     QTest::mouseClick(monitorButton("pushButton_37"), Qt::LeftButton);
     QCOMPARE(checked, shownMode);
     QCOMPARE(cwChecked, shownCw);
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1000, written)});
+    QVERIFY(f->cell(QStringLiteral("1000")).startsWith(QString::number(shownMode) + QLatin1Char(':')));
+    f->echo(0);
+    QTRY_COMPARE(d->windowTitle(), titled(kModeTitle, 13, QStringLiteral("应用成功")));
     QCOMPARE(f->cell(QStringLiteral("1000")), modeText);
     QCOMPARE(descriptionCell(), directionText);
     QCOMPARE(f->monitor()->readWorkingModeBit(), shownCw ? 0 : 1);
-    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1000, written)});
-    f->echo(0);
-    QTRY_COMPARE(d->windowTitle(), titled(kModeTitle, 13, QStringLiteral("应用成功")));
     // Shown raw again, the table holds what was written.
     descriptions->click();
     QVERIFY(!f->table()->m_parameterTable.descriptionShown());
@@ -268,14 +278,15 @@ void TestConfigSingle::commandBitWritesItsWord()
     clickIndicator(b);
     QVERIFY(b->isChecked());
     QCOMPARE(b->styleSheet(), kBitSet);
-    QCOMPARE(f->cell(address), QStringLiteral("%1").arg(1 << bit, 4, 16, QLatin1Char('0')));
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(reg, 1 << bit)});
+    QCOMPARE(f->cell(address), QStringLiteral("0000")); // not before the drive's echo
     QCOMPARE(f->shell->m_oscWindow->m_cureRecordCheckBox->isChecked(), curveTest);
     // A second bit of the same word (bit 1) keeps the first.
     clickIndicator(box(d, reg == 0x12AE ? QStringLiteral("checkBox_2") : QStringLiteral("checkBox_19")));
     f->echoEach(2);
     QCOMPARE(f->sent().at(1), ConfigFixture::write(reg, (1 << bit) | 2));
     QTRY_COMPARE(f->table()->awaitedEchoes()->pending(8), 0);
+    QCOMPARE(f->cell(address), QStringLiteral("%1").arg((1 << bit) | 2, 4, 16, QLatin1Char('0')));
     QVERIFY(f->boxes.texts.isEmpty());
 }
 
@@ -337,6 +348,9 @@ void TestConfigSingle::unansweredCommandBitShowsFailure()
     f->table()->m_tongXun = 21;
     f->table()->set_time();
     QCOMPARE(d->windowTitle(), titled(kDiDoTitle, 58, QStringLiteral("软件命令写入失败")));
+    // Lost, the box and the table show the drive's word again.
+    QVERIFY(!box(d, QStringLiteral("checkBox_20"))->isChecked());
+    QCOMPARE(f->cell(QStringLiteral("12AF")), QStringLiteral("0000"));
 }
 
 // ---- DI/DO: function words, filter time, start mode ----
@@ -372,13 +386,15 @@ void TestConfigSingle::assignmentRunTitles()
     clickIndicator(box(d, rowBox));
     child<QComboBox>(d, functionBox)->setCurrentIndex(function);
     child<QComboBox>(d, levelBox)->setCurrentIndex(1);
+    const QString address = QString::number(reg, 16).toUpper();
+    const QString before = f->cell(address);
     QTest::mouseClick(di ? d->pushButton_2 : d->pushButton_5, Qt::LeftButton);
-    QCOMPARE(f->cell(QString::number(reg, 16).toUpper()),
-             QStringLiteral("%1").arg(0x100 | function, 4, 16, QLatin1Char('0')));
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(reg, 0x100 | function)});
     QCOMPARE(d->windowTitle(), kDiDoTitle);
+    QCOMPARE(f->cell(address), before); // the drive's word until the echo
     f->echo(0);
     QTRY_COMPARE(d->windowTitle(), title);
+    QCOMPARE(f->cell(address), QStringLiteral("%1").arg(0x100 | function, 4, 16, QLatin1Char('0')));
 }
 
 void TestConfigSingle::assignmentReadBack()
@@ -388,9 +404,12 @@ void TestConfigSingle::assignmentReadBack()
     f->setCell(QStringLiteral("113D"), QStringLiteral("0003"));
     f->setCell(QStringLiteral("12AE"), QStringLiteral("0000"));
     f->setCell(QStringLiteral("12AF"), QStringLiteral("0001"));
+    f->setCell(QStringLiteral("1132"), QStringLiteral("25"));
     QTest::mouseClick(monitorButton("pushButton_36"), Qt::LeftButton);
     DixDoxConfigDialog *d = dido();
     QTRY_VERIFY(d->isVisible());
+    QCOMPARE(d->spinBox->text(), QStringLiteral("25")); // the filter time the table holds
+    QTest::keyClick(d->spinBox, Qt::Key_Return); // shown, not edited: nothing goes out
     QCOMPARE(child<QComboBox>(d, QStringLiteral("comboBox_18"))->currentText(), QStringLiteral("32-曲线记录（GRAPH）"));
     QCOMPARE(child<QComboBox>(d, QStringLiteral("comboBox"))->currentText(), QStringLiteral("1"));
     QCOMPARE(child<QComboBox>(d, QStringLiteral("comboBox_38"))->currentText(),
@@ -408,19 +427,39 @@ void TestConfigSingle::filterTimeAndStartMode()
     d->spinBox->selectAll();
     QTest::keyClicks(d->spinBox, QStringLiteral("20"));
     QTest::keyClick(d->spinBox, Qt::Key_Return);
-    QCOMPARE(f->cell(QStringLiteral("1132")), QStringLiteral("20"));
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1132, 20)});
+    QCOMPARE(f->cell(QStringLiteral("1132")), QStringLiteral("10")); // the drive's until the echo
     f->echo(0);
     QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 58, QStringLiteral("DIx滤波响应时间设置成功")));
+    QCOMPARE(f->cell(QStringLiteral("1132")), QStringLiteral("20"));
 
+    f->setCell(QStringLiteral("1012"), QStringLiteral("10"));
     QTest::mouseClick(d->pushButton, Qt::LeftButton);
     QCOMPARE(d->pushButton->styleSheet(), QStringLiteral("background-color: rgb(61, 245, 0);"));
-    QCOMPARE(f->cell(QStringLiteral("1012")).section(QLatin1Char(':'), 0, 0), QStringLiteral("0"));
     QTRY_COMPARE(f->sent().size(), 2);
     QCOMPARE(f->sent().at(1), ConfigFixture::write(0x1012, 0));
     QVERIFY(!d->windowTitle().endsWith(QStringLiteral("激活外部DIx控制成功"))); // not before the echo
+    QCOMPARE(f->cell(QStringLiteral("1012")), QStringLiteral("10"));
     f->echo(1);
     QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 46, QStringLiteral("激活外部DIx控制成功")));
+    QCOMPARE(f->cell(QStringLiteral("1012")).section(QLatin1Char(':'), 0, 0), QStringLiteral("0"));
+
+    // The hidden run button's slot: 1012 := 10 through the same writer.
+    d->on_pushButton_8_clicked();
+    QCOMPARE(d->pushButton_8->styleSheet(), QStringLiteral("background-color: rgb(61, 245, 0);"));
+    QCOMPARE(d->pushButton->styleSheet(), QStringLiteral("background-color: rgb(255, 255, 255);"));
+    QTRY_COMPARE(f->sent().size(), 3);
+    QCOMPARE(f->sent().at(2), ConfigFixture::write(0x1012, 10));
+    QCOMPARE(f->cell(QStringLiteral("1012")), QStringLiteral("0"));
+    f->echo(2);
+    QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 58, QStringLiteral("激活软件命令成功")));
+    QCOMPARE(f->cell(QStringLiteral("1012")), QStringLiteral("10"));
+    // With the link broken it tells so and writes nothing.
+    f->table()->m_tongXun = 21;
+    d->on_pushButton_8_clicked();
+    QCOMPARE(f->boxes.texts.value(0), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+    QCoreApplication::processEvents();
+    QCOMPARE(f->sent().size(), 3);
 }
 
 // ---- alarms ----
@@ -525,17 +564,23 @@ void TestConfigSingle::maskClickWritesItsRegister()
     a->refreshAlarmIndicators(QStringLiteral("0000"), f->cell(QStringLiteral("1143")), f->cell(QStringLiteral("1144")),
                               f->cell(QStringLiteral("1145")), QStringLiteral("0000"), QStringLiteral("0000"));
     f->shell->showSubWindow(1, a);
-    clickIndicator(box(a, boxName));
-    QCOMPARE(f->cell(reg), after);
+    QCheckBox *clicked = box(a, boxName);
+    clickIndicator(clicked);
+    // A ticked mask box is light blue, an unticked one grey.
+    QCOMPARE(clicked->styleSheet(), clicked->isChecked() ? kMaskTicked : kMaskUnticked);
     QLCDNumber *lcd = reg == QLatin1String("1143") ? a->lcdNumber
                     : reg == QLatin1String("1144") ? a->lcdNumber_2 : a->lcdNumber_3;
-    QCOMPARE(AlarmMainWindow::shownText(lcd), after);
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(reg.toInt(nullptr, 16), after.toInt(nullptr, 16))});
+    // The drive's word until the echo, in the table and on the mask's number.
+    QCOMPARE(f->cell(reg), before);
+    QCOMPARE(AlarmMainWindow::shownText(lcd), before);
     // One single-register write of the configuration timer, waiting for its echo.
     QCOMPARE(f->table()->awaitedEchoes()->added(8), 1);
     QCOMPARE(f->table()->awaitedEchoes()->pending(8), 1);
     f->echo(0);
     QTRY_COMPARE(f->table()->awaitedEchoes()->pending(8), 0);
+    QCOMPARE(f->cell(reg), after);
+    QCOMPARE(AlarmMainWindow::shownText(lcd), after);
     QCOMPARE(a->windowTitle(), kAlarmTitle);
     QVERIFY(f->boxes.texts.isEmpty());
 }
@@ -565,11 +610,16 @@ void TestConfigSingle::unansweredMaskWriteShowsFailure()
     f->shell->showSubWindow(1, a);
     a->refreshAlarmIndicators(QStringLiteral("0000"), QStringLiteral("0000"), QStringLiteral("0000"),
                               QStringLiteral("0000"), QStringLiteral("0000"), QStringLiteral("0000"));
-    clickIndicator(box(a, QStringLiteral("checkBox")));
+    QCheckBox *clicked = box(a, QStringLiteral("checkBox"));
+    const bool ticked = clicked->isChecked();
+    clickIndicator(clicked);
     QTRY_COMPARE(f->sent().size(), 1);
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber), QStringLiteral("0000")); // not before the echo
     f->table()->m_tongXun = 21;
     f->table()->set_time();
     QCOMPARE(a->windowTitle(), titled(kAlarmTitle, 58, QStringLiteral("屏蔽写入失败")));
+    QCOMPARE(clicked->isChecked(), ticked);
+    QCOMPARE(f->cell(QStringLiteral("1143")), QStringLiteral("0000"));
 }
 
 void TestConfigSingle::thirdFaultWord()
@@ -583,6 +633,36 @@ void TestConfigSingle::thirdFaultWord()
     a->showFaultWord(QStringLiteral("FFFF"), 3); // no such group
     QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_6), QStringLiteral("8001"));
     QCOMPARE(lampColour(a->m_fault3LampMap.value(1)), QColor(Qt::gray));
+}
+
+void TestConfigSingle::titleRestoreArmsOneSecond_data()
+{
+    QTest::addColumn<int>("window"); // 0 work mode, 1 DI/DO, 2 alarm
+    QTest::newRow("work mode") << 0;
+    QTest::newRow("DI/DO") << 1;
+    QTest::newRow("alarm") << 2;
+}
+
+// A success in the title stays one second: the window arms its restore timer for 1000 ms.
+void TestConfigSingle::titleRestoreArmsOneSecond()
+{
+    QFETCH(int, window);
+    QWidget *w = nullptr;
+    if (window == 2) {
+        f->shell->m_alarmAction->trigger();
+        f->echoEach(2);
+        w = alarm();
+    } else {
+        w = configsteps::act(f->shell, window == 0 ? configsteps::Step::ModeApply : configsteps::Step::FilterTime);
+        f->echoEach(1);
+    }
+    QTRY_VERIFY(w->windowTitle().endsWith(QStringLiteral("成功")));
+    QList<QTimer *> armed;
+    for (QTimer *t : w->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        if (t->isActive())
+            armed << t;
+    QCOMPARE(armed.size(), 1);
+    QCOMPARE(armed.first()->interval(), 1000);
 }
 
 void TestConfigSingle::refusedWriteShowsFailure_data()
@@ -601,7 +681,8 @@ void TestConfigSingle::refusedWriteShowsFailure()
     QFETCH(configsteps::Step, step);
     QFETCH(QString, reg);
     QFETCH(QString, title);
-    QVERIFY(f->table()->m_parameterTable.setValueText(reg, reg == QLatin1String("1012") ? "10" : "0000"));
+    const QString before = reg == QLatin1String("1012") ? "10" : "0000";
+    QVERIFY(f->table()->m_parameterTable.setValueText(reg, before));
     QWidget *window = configsteps::act(f->shell, step);
     QSignalSpy titles(window, &QWidget::windowTitleChanged);
     // The failure shows for a second only: every title the window took counts.
@@ -622,6 +703,8 @@ void TestConfigSingle::refusedWriteShowsFailure()
     QVERIFY(answered >= 1);
     QVERIFY2(!f->boxes.texts.isEmpty() && f->boxes.texts.last().contains(QStringLiteral("未得到驱动器确认")),
              qPrintable(f->boxes.texts.join(QLatin1String(" | "))));
+    // Refused, the table keeps the drive's value, and so does a later save.
+    QCOMPARE(f->cell(reg), before);
 }
 
 void TestConfigSingle::historyExportReadBack()

@@ -103,6 +103,7 @@ void TestConfigWindows::modeReadBackAndApply()
     QFETCH(bool, cw);
     QFETCH(int, written);
     const uint word = value.toUInt(nullptr, 16);
+    const QString before = f->cell(QStringLiteral("101C"));
     emit f->monitor()->emitSignal2(int(word & 7), int((word >> 4) & 1), 0);
     operationModeDialog *d = modes();
     QVERIFY(d->m_modeButtons.at(mode)->isChecked());
@@ -115,11 +116,12 @@ void TestConfigWindows::modeReadBackAndApply()
     QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
     QVERIFY(d->isVisible()); // "应用" keeps the dialog open
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x101C, written)});
-    QCOMPARE(f->cell(QStringLiteral("101C")), QStringLiteral("%1").arg(written, 4, 16, QLatin1Char('0')).toUpper());
-    // Queued is not done: the title waits for the drive.
+    // Queued is not done: the title and the table wait for the drive.
     QCOMPARE(d->windowTitle(), kModeTitle);
+    QCOMPARE(f->cell(QStringLiteral("101C")), before);
     f->echo(0);
     QTRY_COMPARE(d->windowTitle(), titled(kModeTitle, 13, QStringLiteral("应用成功")));
+    QCOMPARE(f->cell(QStringLiteral("101C")), QStringLiteral("%1").arg(written, 4, 16, QLatin1Char('0')).toUpper());
     QTRY_COMPARE_WITH_TIMEOUT(d->windowTitle(), kModeTitle, 3000);
 }
 
@@ -131,16 +133,18 @@ void TestConfigWindows::modeFiveShowsItsName()
     QCOMPARE(d->m_modeButtons.at(5)->text(), QStringLiteral("专用模式2"));
     QCOMPARE(d->highlightedMode(), 5);
     QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
-    QCOMPARE(f->monitor()->m_workModeLabel->text(), QStringLiteral("自动校对UVW线序"));
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x101C, 5)});
+    f->echo(0); // the label follows the drive's echo
+    QTRY_COMPARE(f->monitor()->m_workModeLabel->text(), QStringLiteral("自动校对UVW线序"));
 }
 
 void TestConfigWindows::applyWithoutChoiceWritesModeZero()
 {
     operationModeDialog *d = modes();
     QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
-    QCOMPARE(f->monitor()->m_workModeLabel->text(), QStringLiteral("位置环"));
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x101C, 0)});
+    f->echo(0);
+    QTRY_COMPARE(f->monitor()->m_workModeLabel->text(), QStringLiteral("位置环"));
 }
 
 void TestConfigWindows::directionActsAsOneChoice()
@@ -180,7 +184,7 @@ void TestConfigWindows::twoAppliesBothSentInOrder()
     QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
     f->echoEach(2);
     QCOMPARE(f->sent(), (QList<QByteArray>{ConfigFixture::write(0x101C, 3), ConfigFixture::write(0x101C, 1)}));
-    QCOMPARE(f->cell(QStringLiteral("101C")), QStringLiteral("0001"));
+    QTRY_COMPARE(f->cell(QStringLiteral("101C")), QStringLiteral("0001"));
 }
 
 void TestConfigWindows::pendingSaveNotReplacedByMode()
@@ -247,12 +251,14 @@ void TestConfigWindows::writeRowThreeOnly()
     QVERIFY(combo(QStringLiteral("comboBox_20"))->isEnabled());
     combo(QStringLiteral("comboBox_20"))->setCurrentText(QStringLiteral("5-转矩限制（TRQLM）"));
     combo(QStringLiteral("comboBox_4"))->setCurrentText(QStringLiteral("1"));
+    const QString before = f->cell(QStringLiteral("1039"));
     QTest::mouseClick(d->pushButton_2, Qt::LeftButton);
-    QCOMPARE(f->cell(QStringLiteral("1039")), QStringLiteral("0105"));
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1039, 0x0105)});
     QCOMPARE(d->windowTitle(), kDiDoTitle);
+    QCOMPARE(f->cell(QStringLiteral("1039")), before);
     f->echo(0);
     QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 44, QStringLiteral("设置DIx配置成功")));
+    QCOMPARE(f->cell(QStringLiteral("1039")), QStringLiteral("0105"));
 }
 
 void TestConfigWindows::nothingTicked_data()
@@ -313,9 +319,11 @@ void TestConfigWindows::commandBoxBits()
     QVERIFY(b);
     QCOMPARE(b->text(), Edition::current().config.commandBitTexts.at((reg - 0x1001) * 16 + bit));
     b->click();
-    QCOMPARE(f->cell(address), QStringLiteral("%1").arg(1u << bit, 4, 16, QLatin1Char('0')));
     QCOMPARE(b->styleSheet(), dido()->m_boxOnStyle);
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(reg, 1 << bit)});
+    QCOMPARE(f->cell(address), QStringLiteral("0000"));
+    f->echo(0);
+    QTRY_COMPARE(f->cell(address), QStringLiteral("%1").arg(1u << bit, 4, 16, QLatin1Char('0')));
 }
 
 void TestConfigWindows::commandTextsLowerCase()
@@ -323,15 +331,17 @@ void TestConfigWindows::commandTextsLowerCase()
     DixDoxConfigDialog *d = dido();
     f->setCell(QStringLiteral("1001"), QStringLiteral("0005"));
     box(d, QStringLiteral("checkBox_2"))->click();
-    QCOMPARE(f->cell(QStringLiteral("1001")), QStringLiteral("0007"));
     box(d, QStringLiteral("checkBox_2"))->click();
-    QCOMPARE(f->cell(QStringLiteral("1001")), QStringLiteral("0005"));
+    f->echoEach(2);
+    QTRY_COMPARE(f->cell(QStringLiteral("1001")), QStringLiteral("0005"));
     f->setCell(QStringLiteral("1001"), QStringLiteral("0000"));
+    d->showCommandBits(QStringLiteral("00000000"));
     for (const char *name : {"checkBox_9", "checkBox_11", "checkBox_10"})
         box(d, QString::fromLatin1(name))->click();
-    QCOMPARE(f->cell(QStringLiteral("1001")), QStringLiteral("0e00"));
-    // Five clicks, five words on the wire, none replaced by the next.
+    // Five clicks, five words on the wire, none replaced by the next; each click joins the
+    // word still on its way.
     f->echoEach(5);
+    QTRY_COMPARE(f->cell(QStringLiteral("1001")), QStringLiteral("0e00"));
     QCOMPARE(f->sent().size(), 5);
     QCOMPARE(f->sent().at(1), ConfigFixture::write(0x1001, 5));
     QCOMPARE(f->sent().at(4), ConfigFixture::write(0x1001, 0x0e00));
@@ -355,11 +365,14 @@ void TestConfigWindows::curveTestBoxesFollowEachOther()
     QVERIFY(!curve->isChecked());
     QVERIFY(!bit15->isChecked());
     QCOMPARE(curve->styleSheet(), dido()->m_boxOffStyle);
+    // The drive's echo: the table holds the bit, and both boxes show it.
     f->echoEach(1);
+    QTRY_VERIFY(curve->isChecked());
+    QVERIFY(bit15->isChecked());
     // Clicked on the oscilloscope, the DI/DO box follows at once.
     curve->click();
-    QVERIFY(bit15->isChecked());
-    QCOMPARE(bit15->styleSheet(), dido()->m_boxOnStyle);
+    QVERIFY(!bit15->isChecked());
+    QCOMPARE(bit15->styleSheet(), dido()->m_boxOffStyle);
 }
 
 void TestConfigWindows::commandBitsShareOneWriter_data()
@@ -380,9 +393,9 @@ void TestConfigWindows::commandBitsShareOneWriter()
     clicked->click();
     const HubRings *rings = f->table()->hubRings();
     QVERIFY(rings->unsentCommands() > 0 || rings->commandReplyPending());
-    QCOMPARE(f->cell(QStringLiteral("1002")), QStringLiteral("80a5"));
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1002, 0x80a5)});
     f->echo(0);
+    QTRY_COMPARE(f->cell(QStringLiteral("1002")), QStringLiteral("80a5"));
     if (fromScope)
         QTRY_VERIFY(f->shell->m_oscWindow->windowTitle().endsWith(QStringLiteral("曲线测试打开成功")));
     QVERIFY2(f->boxes.texts.isEmpty(), qPrintable(f->boxes.texts.join('|')));
@@ -408,11 +421,13 @@ void TestConfigWindows::startModeEchoAndLamp()
     DixDoxConfigDialog *d = dido();
     QTest::mouseClick(d->pushButton, Qt::LeftButton);
     QCOMPARE(d->pushButton->styleSheet(), QStringLiteral("background-color: rgb(61, 245, 0);"));
-    QCOMPARE(f->cell(QStringLiteral("105A")), QStringLiteral("0"));
+    const QString before = f->cell(QStringLiteral("105A"));
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x105A, 0)});
     QCOMPARE(d->windowTitle(), kDiDoTitle);
+    QCOMPARE(f->cell(QStringLiteral("105A")), before);
     f->echo(0);
     QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 30, QStringLiteral("激活外部DIx控制成功")));
+    QCOMPARE(f->cell(QStringLiteral("105A")), QStringLiteral("0"));
 }
 
 void TestConfigWindows::filterTimeOnEnter()
@@ -424,12 +439,13 @@ void TestConfigWindows::filterTimeOnEnter()
     QTest::keyClicks(d->spinBox, QStringLiteral("20"));
     QTest::keyClick(d->spinBox, Qt::Key_Return);
     QTest::keyClick(d->spinBox, Qt::Key_Return); // no new change: nothing
-    QCOMPARE(f->cell(QStringLiteral("1035")), QStringLiteral("20"));
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1035, 20)});
+    QVERIFY(f->cell(QStringLiteral("1035")) != QStringLiteral("20")); // not before the echo
     QCOMPARE(d->windowTitle(), kDiDoTitle);
     f->echo(0);
     QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 40, QStringLiteral("DIx滤波响应时间设置成功")));
     QCOMPARE(f->sent().size(), 1);
+    QCOMPARE(f->cell(QStringLiteral("1035")), QStringLiteral("20"));
 }
 
 void TestConfigWindows::twoRunsBothSent()
@@ -509,16 +525,19 @@ void TestConfigWindows::maskClickWritesWord()
     a->refreshAlarmIndicators(QStringLiteral("0000"), QStringLiteral("0000"), QStringLiteral("FFFF"),
                               QStringLiteral("0000"), QStringLiteral("0000"));
     box(a, QStringLiteral("checkBox_3"))->click(); // unticked: bit 2 set
-    QCOMPARE(f->cell(QStringLiteral("1046")), QStringLiteral("0004"));
-    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber), QStringLiteral("0004"));
-    QCOMPARE(box(a, QStringLiteral("checkBox_3"))->styleSheet(), a->m_maskBoxStyleMap.value(1));
+    QCOMPARE(f->cell(QStringLiteral("1046")), QStringLiteral("0000")); // until the echo
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber), QStringLiteral("0000"));
+    QCOMPARE(box(a, QStringLiteral("checkBox_3"))->styleSheet(),
+             QStringLiteral("background-color: rgb(224, 224, 224);"));
     box(a, QStringLiteral("checkBox_2"))->click();
     box(a, QStringLiteral("checkBox_4"))->click();
-    QCOMPARE(f->cell(QStringLiteral("1046")), QStringLiteral("000E"));
     box(a, QStringLiteral("checkBox_33"))->click(); // ticked: bit 0 of the lock set
-    QCOMPARE(f->cell(QStringLiteral("10CF")), QStringLiteral("0001"));
-    QCOMPARE(box(a, QStringLiteral("checkBox_33"))->styleSheet(), a->m_maskBoxStyleMap.value(0));
+    QCOMPARE(box(a, QStringLiteral("checkBox_33"))->styleSheet(),
+             QStringLiteral("background-color: rgb(122, 222, 255);"));
     f->echoEach(4);
+    QTRY_COMPARE(f->cell(QStringLiteral("10CF")), QStringLiteral("0001"));
+    QCOMPARE(f->cell(QStringLiteral("1046")), QStringLiteral("000E"));
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber), QStringLiteral("000E"));
     QCOMPARE(f->sent().at(0), ConfigFixture::write(0x1046, 4));
     QCOMPARE(f->sent().at(2), ConfigFixture::write(0x1046, 0xE));
     QCOMPARE(f->sent().at(3), ConfigFixture::write(0x10CF, 1));

@@ -114,10 +114,10 @@ void TstE2eComDialogs::timeouts()
     QFETCH(QString, tick);
     QFETCH(int, canWatch);
     QFETCH(QStringList, drive);
-    const QMap<QString, QString> roles = {{"actions", address(Reg::TimeoutActions)},
-                                          {"rs485", address(Reg::Rs485Timeout)},
-                                          {"can", address(Reg::CanTimeout)},
-                                          {"canopen", address(Reg::CanOpenTimeout)}};
+    // Named by number: each value must land in the drive's register of its meaning.
+    const QMap<QString, QString> roles =
+        oneMotor() ? QMap<QString, QString>{{"actions", "10BC"}, {"rs485", "10B9"}, {"can", "10BA"}, {"canopen", "10BB"}}
+                   : QMap<QString, QString>{{"actions", "10C4"}, {"rs485", "1207"}, {"can", "1208"}, {"canopen", "1209"}};
     // The drive holds other watch times than the table: a watch time written would show.
     setBoth(Reg::Rs485Timeout, "0005", "50");
     setBoth(Reg::CanTimeout, "0006", "60");

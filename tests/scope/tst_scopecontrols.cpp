@@ -447,17 +447,19 @@ void TestScopeControls::curveTestBoxSetsCommandBit()
     QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(box->isChecked());
     QCOMPARE(box->styleSheet(), QStringLiteral("color: rgb(46,138,46);"));
-    QCOMPARE(link()->m_parameterTable.valueText(commandWord), QStringLiteral("8005"));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     QCOMPARE(regAndValue(commands().first()), written(commandWord, 0x8005));
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
+    // The table takes the word on the drive's echo.
+    QCOMPARE(link()->m_parameterTable.valueText(commandWord), QStringLiteral("0005"));
     m_hub->send(ScriptedHub::replyFor(commands().first()));
     QTRY_VERIFY(showed(QStringLiteral("曲线测试打开成功")));
+    QTRY_COMPARE(link()->m_parameterTable.valueText(commandWord), QStringLiteral("8005"));
     m_hub->autoReply = true;
     QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(box->styleSheet(), QStringLiteral("color: rgb(0, 0, 51);"));
-    QCOMPARE(link()->m_parameterTable.valueText(commandWord), QStringLiteral("0005"));
     QTRY_VERIFY(showed(QStringLiteral("曲线测试已取消")));
+    QTRY_COMPARE(link()->m_parameterTable.valueText(commandWord), QStringLiteral("0005"));
 }
 
 // The drive answers the command word with another value: the curve test is not reported on.

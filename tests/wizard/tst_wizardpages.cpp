@@ -50,6 +50,10 @@ private slots:
     void wideOnlyOnConfirmation();
     void stepWrites();
     void speedSourceOfAShortText();
+    void fieldsWriteTheirRegister_data();
+    void fieldsWriteTheirRegister();
+    void modeWritesKeepTheDirection();
+    void driveValueOutOfFieldRange();
     void stepWriteDoneOnlyOnEcho_data();
     void stepWriteDoneOnlyOnEcho();
     void checks_data();
@@ -294,6 +298,111 @@ void TestWizardPages::stepWrites()
     QCOMPARE(ui()->comboBox_5->currentText(), QString("2: 电流环"));
 }
 
+void TestWizardPages::fieldsWriteTheirRegister_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("value"); // in the field's own unit; tenths of an ampere for currents
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("written"); // register and value on the wire
+    const bool one = oneMotor();
+    QTest::newRow("overload current") << "groupBox_2" << "doubleSpinBox_4" << 150 << "pushButton_5"
+                                      << (one ? "10030096" : "105D0096");
+    QTest::newRow("maximum current") << "groupBox_2" << "doubleSpinBox_3" << 200 << "pushButton_5"
+                                     << (one ? "100400C8" : "106B00C8");
+    QTest::newRow("overload time") << "groupBox_2" << "spinBox_17" << 11 << "pushButton_5"
+                                   << (one ? "1006000B" : "105F000B");
+    QTest::newRow("acceleration") << "groupBox_14" << "spinBox_26" << 300 << "pushButton_68"
+                                  << (one ? "1048012C" : "1084012C");
+    QTest::newRow("deceleration") << "groupBox_14" << "spinBox_27" << 301 << "pushButton_68"
+                                  << (one ? "104A012D" : "11C8012D");
+    QTest::newRow("gear numerator") << "groupBox_15" << "spinBox_29" << 3 << "pushButton_70"
+                                    << (one ? "10710003" : "109C0003");
+    QTest::newRow("gear denominator") << "groupBox_15" << "spinBox_28" << 7 << "pushButton_70"
+                                      << (one ? "10740007" : "109F0007");
+}
+
+// Each field goes to the drive's register of its meaning, named here by its number.
+void TestWizardPages::fieldsWriteTheirRegister()
+{
+    QFETCH(QString, page);
+    QFETCH(QString, field);
+    QFETCH(int, value);
+    QFETCH(QString, button);
+    QFETCH(QString, written);
+    startWizard();
+    QTRY_VERIFY(!table()->commandWaiting());
+    showPage(page);
+    clearWrites();
+    QAbstractSpinBox *box = wizard()->findChild<QAbstractSpinBox *>(field);
+    QVERIFY(box);
+    // Typed as a user does: the deceleration counts only once its typing is finished.
+    const QString text = qobject_cast<QDoubleSpinBox *>(box) ? QString::number(value / 10.0, 'f', 1)
+                                                             : QString::number(value);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+    click(button);
+    settle();
+    QVERIFY2(writes().contains(written), qPrintable(writes().join(QLatin1Char(' '))));
+}
+
+// The wizard shows no direction: its work modes keep the drive's direction bit.
+void TestWizardPages::modeWritesKeepTheDirection()
+{
+    using F = wizardreg::Field;
+    setCell(reg(F::WorkMode), "0011"); // the speed loop, CW
+    setCell(reg(F::RatedCurrent), "100");
+    HeldRegisters drive(hub.get(), {{reg(F::WorkMode).toLatin1(), "0011"}});
+    startWizard();
+    QTRY_VERIFY(!table()->commandWaiting());
+    showPage("groupBox_3");
+    clearWrites();
+    click("pushButton_8"); // the current-loop test mode
+    settle();
+    QVERIFY2(writes().contains(reg(F::WorkMode) + "0016"), qPrintable(writes().join(QLatin1Char(' '))));
+    QCOMPARE(cell(reg(F::WorkMode)), QString("0016")); // echoed
+    if (!oneMotor())
+        return; // the two-axis mode register holds the mode alone
+    // Step 7's mode is one field of the register: the direction bit stays.
+    showPage("groupBox_16");
+    clearWrites();
+    ui()->comboBox_8->setCurrentText("2: 电流环");
+    click("pushButton_72");
+    settle();
+    QCOMPARE(writes(), QStringList{reg(F::WorkMode) + "0012"});
+}
+
+// The drive holds a value the field cannot take: the field shows it as it is, and only a
+// value the user enters is written.
+void TestWizardPages::driveValueOutOfFieldRange()
+{
+    using F = wizardreg::Field;
+    const QString address = reg(F::ResolverCompLeft);
+    setCell(address, "-200");
+    HeldRegisters drive(hub.get(), {{address.toLatin1(), "FF38"}});
+    startWizard();
+    QTRY_VERIFY(!table()->commandWaiting());
+    QSpinBox *box = ui()->spinBox_15;
+    QCOMPARE(box->text(), QString("-200"));
+    clearWrites();
+    click("pushButton_2");
+    settle();
+    for (const QString &w : writes())
+        QVERIFY2(!w.startsWith(address), qPrintable(w));
+    QCOMPARE(cell(address), QString("-200"));
+    // A value the user enters is written.
+    click("pushButton_4"); // back to step 1
+    QCOMPARE(shownPage(), ui()->groupBox);
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, "30");
+    click("pushButton_2");
+    settle();
+    QVERIFY2(writes().contains(address + "001E"), qPrintable(writes().join(QLatin1Char(' '))));
+}
+
 // A speed-reference text shorter than four characters is padded before the new digit: the
 // drive's word keeps its other digits zero.
 void TestWizardPages::speedSourceOfAShortText()
@@ -371,18 +480,15 @@ void TestWizardPages::stepWriteDoneOnlyOnEcho()
     QTRY_VERIFY(!table()->commandWaiting()); // the start's enable-off
     clearWrites();
 
-    // The drive refuses every try of this register's write until told otherwise.
+    // The drive refuses every try of this register's write until told otherwise; the poll
+    // reads what it holds.
     bool refusing = refused;
-    QObject scope;
-    hub->autoReply = false;
-    connect(hub.get(), &ScriptedHub::messageReceived, &scope, [&](const QByteArray &m) {
-        if (!m.startsWith('#'))
-            return;
-        const bool target = m.startsWith("#03") && m.mid(18, 2) == "06" && m.mid(20, 4) == address.toLatin1();
-        hub->send(refusing && target
-                      ? ScriptedHub::replyFor(m.left(15) + modbus::finishAsciiFrame(":01860200", 8))
-                      : ScriptedHub::replyFor(m));
-    });
+    const bool hexRow = table()->m_address_showFangshiMap.value(address) == QLatin1String("H");
+    HeldRegisters held(hub.get(), {{address.toLatin1(), (hexRow ? drive : QString::number(drive.toInt(), 16))
+                                                              .rightJustified(4, '0').toUpper().toLatin1()}});
+    held.refuses = [&](const QByteArray &frame) {
+        return refusing && frame.mid(3, 2) == "06" && frame.mid(5, 4) == address.toLatin1();
+    };
     const QRegularExpression ofRegister("^" + address);
 
     QWidget *edit = wizard()->findChild<QWidget *>(field);

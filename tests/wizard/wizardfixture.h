@@ -8,6 +8,7 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
+#include "modbus.h"
 #include "hubwritetest.h"
 #include "scriptedhub.h"
 #include "tablemessagesink.h"
@@ -57,6 +58,47 @@ public:
 private:
     QString m_text;
     QTimer m_timer;
+};
+
+// The scripted drive with some registers held: a read of one of them (one register) gives what
+// the drive holds and an echoed write changes it, so that the poll does not read zeros into the
+// table; `refuses` picks the write frames the drive refuses. Everything else is answered as the
+// hub's automatic replies do.
+class HeldRegisters : public QObject
+{
+public:
+    HeldRegisters(ScriptedHub *hub, const QMap<QByteArray, QByteArray> &held) : held(held), m_hub(hub)
+    {
+        hub->autoReply = false;
+        connect(hub, &ScriptedHub::messageReceived, this, &HeldRegisters::answer);
+    }
+    QMap<QByteArray, QByteArray> held; // register -> four upper-case digits
+    std::function<bool(const QByteArray &frame)> refuses;
+
+private:
+    void answer(const QByteArray &m)
+    {
+        if (!m.startsWith('#'))
+            return;
+        const QByteArray frame = m.mid(15);
+        const QByteArray reg = frame.mid(5, 4);
+        if (frame.mid(3, 2) == "03" && frame.mid(9, 4) == "0001" && held.contains(reg)) {
+            const QByteArray reply = modbus::finishAsciiFrame(":" + frame.mid(1, 2) + "0302" + held.value(reg), 10);
+            m_hub->send("#" + m.mid(1, 2) + frame.mid(1, 2) + m.mid(5, 6)
+                        + QByteArray::number(reply.size(), 16).rightJustified(2, '0') + m.mid(13, 2) + reply);
+            return;
+        }
+        const bool refused = m.startsWith("#03") && refuses && refuses(frame);
+        if (refused) {
+            m_hub->send(ScriptedHub::replyFor(m.left(15) + modbus::finishAsciiFrame(":01860200", 8)));
+            return;
+        }
+        if (frame.mid(3, 2) == "06" && held.contains(reg))
+            held[reg] = frame.mid(9, 4);
+        m_hub->send(ScriptedHub::replyFor(m));
+    }
+
+    ScriptedHub *m_hub;
 };
 
 class WizardFixture : public QObject

@@ -1,0 +1,49 @@
+#pragma once
+// The configuration windows' writes that wait for the drive: a window changes its table cell
+// only when the drive echoed the write, and shows the table's value again when the drive
+// refused it or the link lost it. Writes of one register are answered in the order they left.
+
+#include <QList>
+#include <QPair>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class MainWindow;
+
+class ConfirmedWrites : public QObject
+{
+public:
+    // Called with the written register and the digits the drive confirmed (eight for a
+    // two-register write); the digits are empty when the write failed.
+    using Answer = std::function<void(const QString &address, const QString &echoed)>;
+
+    ConfirmedWrites(MainWindow *link, QObject *parent);
+
+    // Awaits the answer to the write of `word` to `address` (four upper-case digits) that the
+    // window has just handed to `timer`.
+    void await(int timer, const QString &address, quint16 word, const Answer &answer);
+    // The writes of one run: the link reports a failed run once, by any of its registers, and
+    // leaves the writes after a failed one unsent, so a failure answers all still awaited.
+    void awaitRun(int timer, const QList<QPair<QString, quint16>> &writes, const Answer &answer);
+    // The word of the latest write of `address` still on its way; `fallback` when none is.
+    quint16 latestWord(const QString &address, quint16 fallback) const;
+
+private:
+    void takeEcho(const QByteArray &reply, const QByteArray &request);
+    void takeFailure(int timer, const QString &address);
+
+    struct Awaited
+    {
+        int timer;
+        QString address;
+        quint16 word;
+        Answer answer;
+        int run; // 0: a write of its own
+    };
+    void fail(int index);
+    MainWindow *m_link = nullptr;
+    QList<Awaited> m_awaited;
+    int m_lastRun = 0;
+};
