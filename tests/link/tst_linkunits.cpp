@@ -451,14 +451,14 @@ void TestLinkUnits::pollOrder_data()
                                                     {0x12B6, 10, 10, 6}}
                                      << QList<Read>{{0x1297, 16, 1, 6}, {0x12A7, 15, 2, 6},
                                                     {0x12B6, 10, 10, 6}};
-    // The short cycle: fault and state words, temperatures and angle, speed and current, the
-    // position block; the work mode once after start.
+    // The short cycle: fault and state words, temperatures and angle, the position set value,
+    // then speed, current and position in one read; the work mode once after start.
     QTest::newRow("single-axis usb") << &Edition::singleAxis() << Transport::Usb
                                      << QList<Read>{{0x1299, 2, 1, 12}, {0x12A3, 3, 2, 13},
-                                                    {0x1000, 1, 4, 13}, {0x129E, 2, 10, 13},
-                                                    {0x12A0, 6, 12, 13}}
+                                                    {0x1000, 1, 4, 13}, {0x12B2, 2, 10, 13},
+                                                    {0x129E, 6, 12, 13}}
                                      << QList<Read>{{0x1299, 2, 1, 12}, {0x12A3, 3, 2, 13},
-                                                    {0x129E, 2, 10, 13}, {0x12A0, 6, 12, 13}};
+                                                    {0x12B2, 2, 10, 13}, {0x129E, 6, 12, 13}};
     // The fault and state words, and the tick that sends them is a second long.
     QTest::newRow("single-axis usb-spi") << &Edition::singleAxis() << Transport::Spi
                                          << QList<Read>{{0x1299, 2, 1, 1000}}
