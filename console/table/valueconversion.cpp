@@ -91,14 +91,14 @@ QString hexTwosComplementToDecimal(const QString &hex, int n)
     const double scale = std::pow(2.0, n);
     const double x = double(s < 0 ? -s : s) / scale;
     // The short form where it leads back to the same word; more digits where it would not,
-    // so that a value read and written back unedited stays what it was.
+    // so that a value read and written back unedited stays what it was. A short form past the
+    // type's range ("4" for Q13 7FFF) would be refused when written back, not held at the limit.
     QString text;
     for (int digits = n == 15 ? 6 : 4; digits <= 17; ++digits) {
         text = QString::number(x, 'g', digits);
         if (s < 0)
             text.prepend(QLatin1Char('-'));
-        const double back = text.toDouble() * scale;
-        if (clampedSteps(back, -0x8000, 0x7FFF) == s || std::llround(back) == s)
+        if (std::llround(text.toDouble() * scale) == s)
             break;
     }
     return text;

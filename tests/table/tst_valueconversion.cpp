@@ -5,6 +5,7 @@
 
 #include "dualaxis_registers.h"
 #include "singleaxis_registers.h"
+#include "valuecheck.h"
 #include "valueconversion.h"
 #include "workmodenames.h"
 
@@ -67,10 +68,13 @@ void TestValueConversion::display_data()
     row("q15 almost one", "Q15", "D", "7FFF", "0.999969");
     row("q15 smallest", "Q15", "D", "0001", "3.05176e-05");
     row("q13 one", "Q13", "D", "2000", "1");
-    row("q13 top", "Q13", "D", "7FFF", "4");
+    // The top words show below the top: "4" and "3.277e+04" lie past the range and would be
+    // refused when written back.
+    row("q13 top", "Q13", "D", "7FFF", "3.9999");
     row("q10 negative", "Q10", "D", "8000", "-32");
     row("q0", "Q0", "D", "0064", "100");
-    row("q0 top uses exponent", "Q0", "D", "7FFF", "3.277e+04");
+    row("q0 top", "Q0", "D", "7FFF", "32767");
+    row("q0 large uses exponent", "Q0", "D", "7FBC", "3.27e+04");
     // Where the short form would come back as another word, as many digits as it takes.
     row("q0 below top gets its digits", "Q0", "D", "7FFD", "32765");
     row("q13 below top gets its digits", "Q13", "D", "7FFD", "3.9996");
@@ -203,7 +207,8 @@ void TestValueConversion::unchangedValueRoundTrips_data()
 
 // A value shown from the drive and written back unedited gives the drive the same word. A Q
 // value is shown in the short form (four significant digits, six for Q15) wherever that form
-// itself converts back to the word, and with the fewest digits that do elsewhere.
+// itself converts back to the word, and with the fewest digits that do elsewhere; a form past
+// the type's range does not convert back, it is refused.
 void TestValueConversion::unchangedValueRoundTrips()
 {
     QFETCH(QString, type);
@@ -225,7 +230,9 @@ void TestValueConversion::unchangedValueRoundTrips()
     for (const quint32 w : qAsConst(words)) {
         const QString hex = QStringLiteral("%1").arg(w, wide ? 8 : 4, 16, QLatin1Char('0')).toUpper();
         const QString shown = registerHexToDisplay(type, QStringLiteral("D"), hex);
-        const QString back = padHexTo4(downloadValueToHex(type, shown)).toUpper();
+        // Written back through the check every written value passes: refused is not the word.
+        auto writes = [&](const QString &text) { return checkEntry(type, QStringLiteral("D"), text).hex; };
+        const QString back = writes(shown).right(wide ? 8 : 4);
         if (back != hex && ++changed <= 5)
             qWarning() << type << hex << "shows" << shown << "and writes" << back;
         if (n < 0)
@@ -234,7 +241,6 @@ void TestValueConversion::unchangedValueRoundTrips()
         QString part = QString::number(std::abs(double(s)) / std::pow(2.0, n), 'g', n == 15 ? 6 : 4);
         if (s < 0)
             part.prepend(QLatin1Char('-'));
-        auto writes = [&](const QString &text) { return padHexTo4(downloadValueToHex(type, text)).toUpper(); };
         const bool partExact = writes(part) == hex;
         bool fewest = shown == part;
         if (!partExact) {
