@@ -7,6 +7,7 @@
 #include "../benchfolder.h"
 #include "edition.h"
 #include "mainwindow.h"
+#include "parametertable.h"
 #include "workbookreader.h"
 #include "workbookwriter.h"
 
@@ -65,6 +66,27 @@ Cost buildWindow(const QString &tableFile)
     return cost;
 }
 
+// Heap held by the reader alone, and by the data core's models over it, for one table.
+void printParts(const QString &path)
+{
+    malloc_trim(0);
+    const double before = heapMb();
+    workbook::Reader reader;
+    if (!reader.open(path))
+        return;
+    malloc_trim(0);
+    const double read = heapMb() - before;
+    ParameterTable table(Edition::current().tableRegisters);
+    table.loadParameterSheet(reader);
+    malloc_trim(0);
+    const double models = heapMb() - before - read;
+    int rows = 0;
+    for (QStandardItemModel *m : table.m_tableModelMap)
+        rows += m->rowCount();
+    printf("  parts of %d rows: reader %.1f MB, table models %.1f MB (%.2f KB per row)\n", rows, read, models,
+           rows ? models * 1024.0 / rows : 0.0);
+}
+
 // The shipped rows over and over, addresses counted up from the first; 32-bit rows become
 // 16-bit ones so that the table stays without gaps.
 bool writeLargeTable(const QString &from, const QString &to, int rows)
@@ -108,10 +130,18 @@ int main(int argc, char **argv)
     const int rows = argc > 1 ? QByteArray(argv[1]).toInt() : 61438;
     ShippedTablesFolder folder;
     const QString shippedName = Edition::current().defaultTableFile;
+    auto path = [&folder](const QString &name) { return folder.filePath(QStringLiteral("file/") + name); };
+    // The shipped table twice over gives the shipped rows' own cost, without the window's.
+    const QString doubleName = QStringLiteral("Double-") + shippedName;
     const QString largeName = QStringLiteral("Large-") + shippedName;
-    if (!writeLargeTable(folder.filePath(QStringLiteral("file/") + shippedName),
-                         folder.filePath(QStringLiteral("file/") + largeName), rows)) {
-        fprintf(stderr, "cannot write the large table\n");
+    workbook::Reader shippedReader;
+    int shippedRows = 0;
+    if (shippedReader.open(path(shippedName)))
+        while (!shippedReader.cell(shippedReader.firstWorksheet(), shippedRows + 2, 1).isEmpty())
+            ++shippedRows;
+    if (shippedRows == 0 || !writeLargeTable(path(shippedName), path(doubleName), 2 * shippedRows)
+        || !writeLargeTable(path(shippedName), path(largeName), rows)) {
+        fprintf(stderr, "cannot write the tables\n");
         return 1;
     }
     // A box the load puts up (it should put up none) is closed and said, not waited on.
@@ -123,22 +153,30 @@ int main(int argc, char **argv)
         }
     });
     closer.start(50);
-    const Cost reference = buildWindow(shippedName);
-    const double peakBefore = residentPeakMb();
+    if (qEnvironmentVariableIsSet("BENCH_PARTS")) {
+        printParts(path(doubleName));
+        printParts(path(largeName));
+    }
+    buildWindow(shippedName); // what only the first window pays (fonts, plugins, caches)
+    const Cost shipped = buildWindow(shippedName);
+    const Cost twice = buildWindow(doubleName);
     const Cost large = buildWindow(largeName);
     const double peak = residentPeakMb();
-    if (reference.rows == 0 || large.rows == 0) {
-        fprintf(stderr, "a table loaded no rows (%d, %d)\n", reference.rows, large.rows);
+    if (twice.rows <= shipped.rows || large.rows <= shipped.rows) {
+        fprintf(stderr, "a table loaded too few rows (%d, %d, %d)\n", shipped.rows, twice.rows, large.rows);
         return 1;
     }
-    const double refPerRowKb = reference.heldMb * 1024.0 / reference.rows;
-    const double perRowKb = large.heldMb * 1024.0 / large.rows;
-    printf("shipped table: %d rows, window holds %.1f MB (%.2f KB per row), built in %.2f s\n", reference.rows,
-           reference.heldMb, refPerRowKb, reference.seconds);
-    printf("large table:   %d rows, window holds %.1f MB (%.2f KB per row), built in %.2f s\n", large.rows,
-           large.heldMb, perRowKb, large.seconds);
-    printf("per 61k rows:  %.1f MB held (shipped rate: %.1f MB); resident peak %.1f MB (before: %.1f MB)\n",
-           perRowKb * 61438 / 1024.0, refPerRowKb * 61438 / 1024.0, peak, peakBefore);
-    printf("ratio per row, large / shipped: %.2f\n", perRowKb / refPerRowKb);
+    constexpr double Rows61k = 61438;
+    const double referenceKb = (twice.heldMb - shipped.heldMb) * 1024.0 / (twice.rows - shipped.rows);
+    const double largeKb = (large.heldMb - shipped.heldMb) * 1024.0 / (large.rows - shipped.rows);
+    printf("shipped table:  %6d rows, window holds %6.1f MB, built in %.2f s\n", shipped.rows, shipped.heldMb,
+           shipped.seconds);
+    printf("shipped twice:  %6d rows, window holds %6.1f MB: %.2f KB per row (reference)\n", twice.rows,
+           twice.heldMb, referenceKb);
+    printf("large table:    %6d rows, window holds %6.1f MB: %.2f KB per row, built in %.2f s\n", large.rows,
+           large.heldMb, largeKb, large.seconds);
+    printf("per 61k rows:   %.1f MB (at the shipped rows' cost: %.1f MB); resident peak of the run %.1f MB\n",
+           largeKb * Rows61k / 1024.0, referenceKb * Rows61k / 1024.0, peak);
+    printf("ratio per row, large / shipped: %.2f\n", largeKb / referenceKb);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "itemdelegates.h"
 #include "mainwindow1.h"
 #include "readonlyparatablemainwindow.h"
+#include "tablecellitem.h"
 #include "tablemessagesink.h"
 #include "tablewindowrules.h"
 #include "valueconversion.h"
@@ -216,7 +217,6 @@ void MainWindow::buildReadOnlyModel()
         }
     }
     m_readOnlyModel->setColumnCount(11);
-    ItemFontSetter cellFont(12, 59);
     const int accessColumn = m_parameterTable.column(ParameterTable::AccessCol);
     for (int k = 0; k < m_tableModelMap.size(); ++k) {
         const QStandardItemModel *model = m_tableModelMap.value(k);
@@ -227,10 +227,8 @@ void MainWindow::buildReadOnlyModel()
                 continue;
             QList<QStandardItem *> row;
             for (int c = 0; c <= 10; ++c) {
-                auto *item = new QStandardItem(cellText(model, r, c));
-                item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-                item->setTextAlignment(Qt::AlignCenter);
-                cellFont(item);
+                // Centred, not editable, in the view's cell font: shared by every cell.
+                auto *item = new ReadOnlyCellItem(cellText(model, r, c));
                 if (c == 1)
                     item->setToolTip(item->text());
                 row << item;

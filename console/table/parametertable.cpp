@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QStandardItemModel>
 
+#include "tablecellitem.h"
 #include "tablemessagesink.h"
 #include "valueconversion.h"
 #include "workbookreader.h"
@@ -221,14 +222,12 @@ void ParameterTable::loadTableRows(const workbook::Reader &reader, int sheet)
             const bool writable = reader.cell(sheet, row, AccessColumn) == QStringLiteral("读写");
 
             for (int c = 1; c <= ColumnCount; ++c) {
-                auto *item = new QStandardItem(reader.cell(sheet, row, c));
+                // Centred and not editable unless said here: shared by every cell.
+                auto *item = new TableCellItem(reader.cell(sheet, row, c));
                 if (coloured)
                     item->setBackground(*brush);
-                item->setTextAlignment(Qt::AlignCenter);
                 if (c == ValueColumn && writable)
                     item->setFlags(item->flags() | Qt::ItemIsEditable);
-                else
-                    item->setFlags(ReadOnlyFlags);
                 if (c == NameColumn)
                     item->setToolTip(item->text());
                 if (c == CategoryListColumn && row - 2 < n)
