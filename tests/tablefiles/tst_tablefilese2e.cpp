@@ -171,8 +171,9 @@ void TestTableFilesE2e::readSavedAndDownloadedLeavesDriveAsItWas()
         const char *address, *type, *word, *shown;
     };
     const QVector<Cell> cells = {
-        {"10FC", "Q13", "7FFF", "4"},     {"109C", "Q0", "7FFD", "32765"}, {"109D", "Q8", "7FFF", "128"},
-        {"109E", "Q12", "8001", "-7.9998"}, {"109F", "Q14", "7FFF", "2"},  {"10A8", "Q15", "7FFF", "0.999969"},
+        // The top words show below the top: "4", "128" or "2" would be refused when written back.
+        {"10FC", "Q13", "7FFF", "3.9999"}, {"109C", "Q0", "7FFD", "32765"}, {"109D", "Q8", "7FFF", "127.996"},
+        {"109E", "Q12", "8001", "-7.9998"}, {"109F", "Q14", "7FFF", "1.99994"}, {"10A8", "Q15", "7FFF", "0.999969"},
         {"10BA", "Q10", "8000", "-32"},   {"10BC", "Q13", "0003", "0.0003662"}, {"10D2", "Int16", "8000", "-32768"},
     };
     {
