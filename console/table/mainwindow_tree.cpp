@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QHash>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QStandardItemModel>
 
 namespace {
@@ -400,7 +401,12 @@ bool MainWindow::refuseWhileDescriptionShown()
 
 void MainWindow::sayStartupTableUnreadable(const QString &why)
 {
-    // The console still starts, with an empty table; the user must know why it is empty.
-    m_sink->error(QStringLiteral("错误"), QStringLiteral("无法读取参数表文件：%1\n%2\n参数表为空。")
-                                              .arg(QDir::toNativeSeparators(m_tablePath), why));
+    // The console still starts, with an empty table; the user must know why it is empty. The
+    // box does not hold up the start: the windows come up behind it.
+    const QString text = QStringLiteral("无法读取参数表文件：%1\n%2\n参数表为空。").arg(QDir::toNativeSeparators(m_tablePath), why);
+    ui->textEdit_2->setPlainText(text);
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }

@@ -427,12 +427,18 @@ void TestTableFiles::unreadableStartupTableIsSaid()
                                   "with zipfile.ZipFile(path, 'w') as z:\n"
                                   "    for n, d in parts.items(): z.writestr(n, d)\n"),
                    {path, damage}) != "FAILED");
-    Answerer answerer;
     startWindow();
-    QCOMPARE(answerer.boxes.size(), 1);
-    QCOMPARE(answerer.boxes.first().title, QStringLiteral("错误"));
-    QCOMPARE(answerer.boxes.first().icon, QMessageBox::Critical);
-    const QString text = answerer.boxes.first().text;
+    // Said without holding up the start: a box that does not block, and the note box.
+    QList<QMessageBox *> boxes;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            boxes << box;
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->windowTitle(), QStringLiteral("错误"));
+    QCOMPARE(boxes.first()->icon(), QMessageBox::Critical);
+    QVERIFY(!boxes.first()->isModal());
+    const QString text = boxes.first()->text();
+    QCOMPARE(window->ui->textEdit_2->toPlainText(), text);
     QVERIFY2(text.startsWith(QStringLiteral("无法读取参数表文件：") + path) && text.endsWith(QStringLiteral("参数表为空。")),
              qPrintable(text));
     QVERIFY(window->m_addressModelMap.isEmpty());
