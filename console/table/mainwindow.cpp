@@ -93,7 +93,8 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     workbook::Reader table;
     const bool readable = !m_tablePath.isEmpty() && table.open(m_tablePath);
     if (!readable)
-        qDebug() << "MainWindow: cannot read" << m_tablePath << table.errorString();
+        sayStartupTableUnreadable(m_tablePath.isEmpty() ? QStringLiteral("the table file name is not a plain name")
+                                                        : table.errorString());
     const bool categories = buildCategoryTree(readable ? &table : nullptr);
     ui->m_tableView->setColumnWidth(2, 200);
 

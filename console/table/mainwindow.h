@@ -96,6 +96,7 @@ public:
     // The tree items of the table's categories; the "*" ones hidden when asked.
     void fillCategoryTree(bool hideMarked);
     void loadParameterSheet(const workbook::Reader *table);
+    void sayStartupTableUnreadable(const QString &why);
     void highlightFirstTreeItem();
     void highlightTreeItem(int category);
     void buildReadOnlyModel();
@@ -613,7 +614,9 @@ public:
     // checkLinkBusy, and on the USB-SPI link also a table transfer already running.
     int checkDownloadBusy();
     // False (with a message) when the workbook is unreadable or has no rows to download.
-    bool loadDownloadWorkbook(const QString &path);
+    // The rows of one worksheet: the first, or for the initialisation table the one its load
+    // shows. Every row is checked first; a workbook with a row at fault loads nothing.
+    bool loadDownloadWorkbook(const QString &path, bool initialisationTable = false);
     void downloadInitTable();
     // True (with a message) when the loaded workbook holds no current-calibration value and
     // the edition downloads none without one.

@@ -10,13 +10,17 @@
 #include "mainwindow1.h"
 #include "optiontext.h"
 #include "readonlyparatablemainwindow.h"
+#include "tablecellitem.h"
 #include "tablemessagesink.h"
 #include "tablewindowrules.h"
 #include "valueconversion.h"
 #include "workbookreader.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QHash>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QStandardItemModel>
 #include <QStyle>
 
@@ -24,14 +28,38 @@ namespace {
 
 const QColor Highlight(51, 194, 255);
 
+// Gives items a font of one size and weight. Items that had the same font get one shared
+// copy of the result: a font of its own per cell would cost more than the cell's text.
+class ItemFontSetter
+{
+public:
+    ItemFontSetter(int pointSize, int weight) : m_pointSize(pointSize), m_weight(weight) {}
+    void operator()(QStandardItem *item)
+    {
+        if (!item)
+            return;
+        const QFont font = item->font();
+        if (!m_made || !(font == m_from)) {
+            m_from = font;
+            m_to = font;
+            m_to.setPointSize(m_pointSize);
+            m_to.setWeight(m_weight);
+            m_made = true;
+        }
+        item->setFont(m_to);
+    }
+
+private:
+    int m_pointSize;
+    int m_weight;
+    bool m_made = false;
+    QFont m_from;
+    QFont m_to;
+};
+
 void setItemFont(QStandardItem *item, int pointSize, int weight)
 {
-    if (!item)
-        return;
-    QFont font = item->font();
-    font.setPointSize(pointSize);
-    font.setWeight(weight);
-    item->setFont(font);
+    ItemFontSetter(pointSize, weight)(item);
 }
 
 QString cellText(const QStandardItemModel *model, int row, int column)
@@ -110,7 +138,7 @@ void MainWindow::loadParameterSheet(const workbook::Reader *table)
         return;
     const int sheet = table->firstWorksheet();
     if (sheet < 0) {
-        qDebug() << "loadParameterSheet:" << m_tablePath << "holds no worksheet";
+        sayStartupTableUnreadable(QStringLiteral("the workbook holds no worksheet"));
         return;
     }
     m_parameterTable.loadRows(*table, sheet);
@@ -217,21 +245,31 @@ void MainWindow::widenColumnsToTexts()
 
 void MainWindow::applyTableFonts()
 {
+    ItemFontSetter headerFont(14, 60);
+    ItemFontSetter cellFont(11, 60);
     for (QStandardItemModel *model : qAsConst(m_tableModelMap)) {
         for (int c = 0; c < 5 && c < model->columnCount(); ++c)
-            setItemFont(model->horizontalHeaderItem(c), 14, 60);
+            headerFont(model->horizontalHeaderItem(c));
         for (int r = 0; r < model->rowCount(); ++r)
             for (int c = 0; c < 5; ++c)
-                setItemFont(model->item(r, c), 11, 60);
+                cellFont(model->item(r, c));
     }
 }
 
 void MainWindow::applyRowColours()
 {
+    // One brush per colour code, shared by its cells.
+    QHash<int, QBrush> brushes;
+    auto brushFor = [&brushes](int code) -> const QBrush & {
+        auto it = brushes.find(code);
+        if (it == brushes.end())
+            it = brushes.insert(code, QBrush(tablewindow::cellColourFor(code)));
+        return *it;
+    };
     const int colourColumn = m_parameterTable.column(ParameterTable::ColourCol);
     for (QStandardItemModel *model : qAsConst(m_tableModelMap)) {
         for (int r = 0; r < model->rowCount(); ++r) {
-            const QBrush brush(tablewindow::cellColourFor(paramvalue::parseInt32(cellText(model, r, colourColumn), 10)));
+            const QBrush &brush = brushFor(paramvalue::parseInt32(cellText(model, r, colourColumn), 10));
             for (int c = 0; c < model->columnCount(); ++c)
                 if (QStandardItem *item = model->item(r, c))
                     item->setBackground(brush);
@@ -263,10 +301,8 @@ void MainWindow::buildReadOnlyModel()
                 continue;
             QList<QStandardItem *> row;
             for (int c = 0; c <= 10; ++c) {
-                auto *item = new QStandardItem(cellText(model, r, c));
-                item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-                item->setTextAlignment(Qt::AlignCenter);
-                setItemFont(item, 12, 59);
+                // Centred, not editable, in the view's cell font: shared by every cell.
+                auto *item = new ReadOnlyCellItem(cellText(model, r, c));
                 if (c == 1)
                     item->setToolTip(item->text());
                 row << item;
@@ -436,4 +472,16 @@ bool MainWindow::refuseWhileDescriptionShown()
         return false;
     m_sink->warning(QStringLiteral("警告"), QStringLiteral("当前选中显示--设定值说明复选框，请取消该复选框后重试！"));
     return true;
+}
+
+void MainWindow::sayStartupTableUnreadable(const QString &why)
+{
+    // The console still starts, with an empty table; the user must know why it is empty. The
+    // box does not hold up the start: the windows come up behind it.
+    const QString text = QStringLiteral("无法读取参数表文件：%1\n%2\n参数表为空。").arg(QDir::toNativeSeparators(m_tablePath), why);
+    ui->textEdit_2->setPlainText(text);
+    auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }

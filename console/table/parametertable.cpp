@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QStandardItemModel>
 
+#include "tablecellitem.h"
 #include "tablemessagesink.h"
 #include "valueconversion.h"
 #include "workbookreader.h"
@@ -63,12 +64,34 @@ QMap<int, QColor> ParameterTable::defaultRowColors()
     };
 }
 
-void ParameterTable::report(const QString &title, const QString &text) const
+void ParameterTable::report(const QString &title, const QString &text)
 {
-    qDebug() << "ParameterTable rule:" << title << text;
     ++m_ruleMessageCount;
+    // A table with many bad rows gives one box, not one per row.
+    if (m_collectingFindings && title == RuleTitle) {
+        m_rowFindings << text;
+        return;
+    }
     if (m_sink)
         m_sink->error(title, text);
+}
+
+void ParameterTable::reportFindings()
+{
+    m_collectingFindings = false;
+    if (m_rowFindings.isEmpty() || !m_sink)
+        return;
+    if (m_rowFindings.size() == 1) {
+        m_sink->error(RuleTitle, m_rowFindings.first());
+        return;
+    }
+    constexpr int Shown = 10;
+    QString text = QStringLiteral("参数表有%1处不符合规则：").arg(m_rowFindings.size());
+    for (int i = 0; i < m_rowFindings.size() && i < Shown; ++i)
+        text += QLatin1Char('\n') + m_rowFindings.at(i);
+    if (m_rowFindings.size() > Shown)
+        text += QStringLiteral("\n……共%1处").arg(m_rowFindings.size());
+    m_sink->error(RuleTitle, text);
 }
 
 int ParameterTable::column(ModelColumn plainColumn) const
@@ -138,7 +161,7 @@ void ParameterTable::loadTableRows(const workbook::Reader &reader, int sheet)
 {
     using namespace paramsheet;
     const int n = m_treeStandardItemModel_count;
-    QHash<QString, int> placed; // address -> rows of it already in the models
+    QHash<QString, int> placed; // address -> rows of it already read
     for (int k = 0; k < n; ++k) {
         m_tableRowCountMap[k] = 0;
         m_tableColumnCountMap[k] = 0;
@@ -153,6 +176,11 @@ void ParameterTable::loadTableRows(const workbook::Reader &reader, int sheet)
             model->setHorizontalHeaderItem(c, new QStandardItem(reader.cell(sheet, 1, c + 1)));
     }
     m_tableMaxAdress = QStringLiteral("0");
+    // One brush per colour, shared by every cell of that colour: a brush of its own per cell
+    // would cost as much as the cell's text.
+    QHash<int, QBrush> brushes;
+    for (auto it = m_rowColorMap.cbegin(); it != m_rowColorMap.cend(); ++it)
+        brushes.insert(it.key(), QBrush(it.value()));
 
     for (int row = 2;; ++row) {
         const QString address = reader.cell(sheet, row, AddressColumn);
@@ -160,10 +188,12 @@ void ParameterTable::loadTableRows(const workbook::Reader &reader, int sheet)
             break;
         for (int i = placed.value(address); i > 0; --i)
             report(RuleTitle, QStringLiteral("参数表内包含相同的地址，不符合规则！") + address);
-        // No window would ever find a row under a text that is not a register number.
-        const bool registerText = isRegisterText(address);
-        if (address.size() != 4 || !registerText)
+        // No window would ever find a row under a text that is not a register number, and a
+        // five-digit one would make malformed frames.
+        const bool registerText = isRegisterText(address) && address.size() == 4;
+        if (!registerText)
             report(RuleTitle, QStringLiteral("参数表地址不符合规则！") + address);
+        ++placed[address];
 
         const QString categoryText = reader.cell(sheet, row, CategoryColumn);
         bool numeric = false;
@@ -182,7 +212,8 @@ void ParameterTable::loadTableRows(const workbook::Reader &reader, int sheet)
         if (model) {
             const int index = k - 1;
             const int modelRow = m_tableRowCountMap.value(index);
-            const QColor colour = m_rowColorMap.value(paramvalue::parseInt32(reader.cell(sheet, row, ColourColumn), 10));
+            const auto brush = brushes.constFind(paramvalue::parseInt32(reader.cell(sheet, row, ColourColumn), 10));
+            const bool coloured = brush != brushes.cend() && brush->color().isValid();
             const QString option = reader.cell(sheet, row, OptionColumn);
             if (optiontext::isOptionText(option))
                 registerOptionText(address, categoryText, reader.cell(sheet, row, UnitColumn),
@@ -191,14 +222,12 @@ void ParameterTable::loadTableRows(const workbook::Reader &reader, int sheet)
             const bool writable = reader.cell(sheet, row, AccessColumn) == QStringLiteral("读写");
 
             for (int c = 1; c <= ColumnCount; ++c) {
-                auto *item = new QStandardItem(reader.cell(sheet, row, c));
-                if (colour.isValid())
-                    item->setBackground(QBrush(colour));
-                item->setTextAlignment(Qt::AlignCenter);
+                // Centred and not editable unless said here: shared by every cell.
+                auto *item = new TableCellItem(reader.cell(sheet, row, c));
+                if (coloured)
+                    item->setBackground(*brush);
                 if (c == ValueColumn && writable)
                     item->setFlags(item->flags() | Qt::ItemIsEditable);
-                else
-                    item->setFlags(ReadOnlyFlags);
                 if (c == NameColumn)
                     item->setToolTip(item->text());
                 if (c == CategoryListColumn && row - 2 < n)
@@ -216,7 +245,6 @@ void ParameterTable::loadTableRows(const workbook::Reader &reader, int sheet)
                 m_tableMaxAdress = address;
             m_tableRowCountMap[index] = modelRow + 1;
             m_tableColumnCountMap[index] = 0;
-            ++placed[address];
         }
 
         if (!knownType(reader.cell(sheet, row, TypeColumn)))
@@ -291,8 +319,11 @@ void ParameterTable::loadSheet(const workbook::Reader &reader, int sheet)
 
 void ParameterTable::loadRows(const workbook::Reader &reader, int sheet)
 {
+    m_rowFindings.clear();
+    m_collectingFindings = true;
     loadTableRows(reader, sheet);
     checkAddressContinuity();
+    reportFindings();
     if (!m_uiDictionary.isEmpty())
         buildUiRegisterDictionary();
 }
@@ -348,6 +379,14 @@ ParameterTable::LoadResult ParameterTable::importParameterTable(const QString &p
     return LoadResult::Loaded;
 }
 
+int ParameterTable::initialisationSheet(const workbook::Reader &reader, bool firstSheetOnly)
+{
+    const int sheets = reader.sheets().size();
+    if (sheets == 0)
+        return -1;
+    return firstSheetOnly ? 0 : sheets - 1;
+}
+
 ParameterTable::LoadResult ParameterTable::initializeParameterTable(const QString &path, bool firstSheetOnly)
 {
     if (!QFileInfo(path).isFile()) {
@@ -370,7 +409,7 @@ ParameterTable::LoadResult ParameterTable::initializeParameterTable(const QStrin
             report(QStringLiteral("打开参数表"), QStringLiteral("初始化参数表分类不符合规则！"));
             return LoadResult::HeaderMismatch;
         }
-        loadSheet(reader, 0);
+        loadSheet(reader, initialisationSheet(reader, true));
         return LoadResult::Loaded;
     }
     for (int s = 0; s < sheets.size(); ++s) {
@@ -379,7 +418,7 @@ ParameterTable::LoadResult ParameterTable::initializeParameterTable(const QStrin
             return LoadResult::HeaderMismatch;
         }
     }
-    loadSheet(reader, sheets.size() - 1);
+    loadSheet(reader, initialisationSheet(reader, false));
     return LoadResult::Loaded;
 }
 

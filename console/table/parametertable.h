@@ -99,9 +99,14 @@ public:
     // Initialisation: every sheet must pass the header check; the last sheet is loaded. With
     // firstSheetOnly the first sheet alone is checked and loaded, as an opened table.
     LoadResult initializeParameterTable(const QString &path, bool firstSheetOnly = false);
+    // The sheet an initialisation loads, and so the one its download writes; -1 when none.
+    static int initialisationSheet(const workbook::Reader &reader, bool firstSheetOnly);
     QString lastReadError() const { return m_lastReadError; }
     // Rule messages raised so far: a load that raised one did not load cleanly.
     int ruleMessageCount() const { return m_ruleMessageCount; }
+    // What the last load found at fault in its rows, one line each, in the order found; the
+    // load says them in one message.
+    QStringList lastRowFindings() const { return m_rowFindings; }
 
     // Steps shared by the loaders.
     void resetCategories(const QVector<paramsheet::CategoryDefinition> &definitions);
@@ -178,7 +183,8 @@ public:
     QMap<int, QString> m_uiRegisterNameMap;
 
 private:
-    void report(const QString &title, const QString &text) const;
+    void report(const QString &title, const QString &text);
+    void reportFindings();
     void clearRowMaps();
     bool openReader(const QString &path, workbook::Reader &reader);
     void loadSheet(const workbook::Reader &reader, int sheet);
@@ -188,4 +194,6 @@ private:
     const TableRegisters m_tableRegisters;
     QString m_lastReadError;
     mutable int m_ruleMessageCount = 0;
+    QStringList m_rowFindings;
+    bool m_collectingFindings = false;
 };

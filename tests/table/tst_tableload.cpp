@@ -44,6 +44,7 @@ class TestTableLoad : public QObject
 private slots:
     void rules_data();
     void rules();
+    void manyBadRowsGiveOneMessage();
     void categoryOutOfRangeIsNotPlaced_data();
     void categoryOutOfRangeIsNotPlaced();
     void duplicateKeepsBothRows();
@@ -95,9 +96,10 @@ void TestTableLoad::rules_data()
                                                     << QStringList{"参数表内包含相同的地址，不符合规则！1000",
                                                                    "参数表内包含相同的地址，不符合规则！1000",
                                                                    "参数表内包含相同的地址，不符合规则！1000"};
-    QTest::newRow("address length") << Rows{paramRow("0FF"), paramRow("0FFFF")}
+    // Neither is placed: no window finds them, and five digits would make malformed frames.
+    QTest::newRow("address length") << Rows{paramRow("0FF"), paramRow("0FFFF"), paramRow("11001")}
                                     << QStringList{"参数表地址不符合规则！0FF", "参数表地址不符合规则！0FFFF",
-                                                   "参数表的地址数据不连续，不符合规则！1000"};
+                                                   "参数表地址不符合规则！11001"};
     QTest::newRow("category too large") << Rows{paramRow("1000", "Uint16", "3")}
                                         << QStringList{"参数表类别过大，不符合规则！"};
     QTest::newRow("data type") << Rows{paramRow("0100", "uint16"), paramRow("0101", "Float"), paramRow("0102", "Q7"),
@@ -150,24 +152,50 @@ void TestTableLoad::rules()
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
-    QCOMPARE(sink.texts(), messages);
+    QCOMPARE(table.lastRowFindings(), messages);
+    // One box for the whole load: a single finding as it is, several listed under a count.
+    QCOMPARE(sink.messages.size(), messages.isEmpty() ? 0 : 1);
     for (const auto &m : sink.messages) {
         QCOMPARE(m.kind, QStringLiteral("error"));
         QCOMPARE(m.title, QStringLiteral("参数表"));
+        const QStringList listed = messages.size() == 1
+            ? messages
+            : QStringList{QStringLiteral("参数表有%1处不符合规则：").arg(messages.size())} + messages;
+        QCOMPARE(m.text.split(QLatin1Char('\n')), listed);
     }
-    // Rows that break rules 1, 2 or 4 still load; rows under texts that are no register
-    // number do not, nor do rows below the first empty address.
+    // Rows that break rules 1 or 4 still load; rows under texts that are not four register
+    // digits do not, nor do rows below the first empty address.
     int placed = 0;
     for (QStandardItemModel *m : table.m_tableModelMap)
         placed += m->rowCount();
     int expected = 0;
-    const QRegularExpression registerText(QStringLiteral("^[0-9A-F]+$"));
+    const QRegularExpression registerText(QStringLiteral("^[0-9A-F]{4}$"));
     for (const QStringList &r : rows) {
         if (r.value(0).isEmpty())
             break;
         expected += (r[7].toInt() >= 1 && r[7].toInt() <= 2 && registerText.match(r[0]).hasMatch()) ? 1 : 0;
     }
     QCOMPARE(placed, expected);
+}
+
+// A thousand rows at fault make one box: the first ten findings and how many there are.
+void TestTableLoad::manyBadRowsGiveOneMessage()
+{
+    Rows rows;
+    for (int i = 0; i < 1000; ++i)
+        rows << paramRow(QStringLiteral("%1").arg(0x1000 + i, 4, 16, QLatin1Char('0')).toUpper(), "Bad");
+    RecordingSink sink;
+    ParameterTable table(dualaxis::tableRegisters());
+    table.setMessageSink(&sink);
+    QCOMPARE(table.loadParameterSheet(write(rows, {"1基本"})), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(sink.messages.size(), 1);
+    const QStringList lines = sink.messages.first().text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 12);
+    QCOMPARE(lines.first(), QStringLiteral("参数表有1000处不符合规则："));
+    QCOMPARE(lines.at(1), QStringLiteral("参数表的数据类型不正确，不符合规则！1000"));
+    QCOMPARE(lines.at(10), QStringLiteral("参数表的数据类型不正确，不符合规则！1009"));
+    QCOMPARE(lines.last(), QStringLiteral("……共1000处"));
+    QCOMPARE(table.m_tableModelMap.value(0)->rowCount(), 1000);
 }
 
 void TestTableLoad::categoryOutOfRangeIsNotPlaced_data()

@@ -206,7 +206,8 @@ void TestValueConversion::unchangedValueRoundTrips_data()
 
 // A value shown from the drive and written back unedited gives the drive the same word. A Q
 // value is shown in the short form (four significant digits, six for Q15) wherever that form
-// itself converts back to the word, and with the fewest digits that do elsewhere.
+// itself converts back to the word, and with the fewest digits that do elsewhere; a form past
+// the type's range does not convert back, it is refused.
 void TestValueConversion::unchangedValueRoundTrips()
 {
     QFETCH(QString, type);

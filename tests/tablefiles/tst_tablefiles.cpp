@@ -159,6 +159,8 @@ private slots:
     void openFailureKeepsTable_data();
     void openFailureKeepsTable();
     void openCancelledChangesNothing();
+    void unreadableStartupTableIsSaid_data();
+    void unreadableStartupTableIsSaid();
 
     void saveRoundTrip();
     void saveReadByOpenpyxl();
@@ -183,6 +185,7 @@ private slots:
     void initialiseFailureStartsNoDownload_data();
     void initialiseFailureStartsNoDownload();
     void initialiseReadsItsSheets();
+    void initialiseDownloadsTheSheetShown();
 
 private:
     QString filePath(const QString &name) const { return m_folder->filePath(name); }
@@ -193,6 +196,9 @@ private:
     QString pdfText(const QString &path, bool layout = false) const;
     int pdfPages(const QString &path) const;
     void printToPdf(const QString &path);
+    // Initialises from the table file's own "_init.xls" and answers the download's question;
+    // the writes the drive got, each once, in order.
+    QStringList initialiseAndDownload();
 
     std::unique_ptr<ShippedTableFolder> m_folder;
 };
@@ -390,6 +396,52 @@ void TestTableFiles::openFailureKeepsTable()
     QCOMPARE(window->m_treeModelMap.value(0)->rowCount(), categories);
     QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("旧"));
     window->setMessageSink(&sink);
+}
+
+void TestTableFiles::unreadableStartupTableIsSaid_data()
+{
+    QTest::addColumn<QString>("damage"); // what is done to the start-up table's package
+    QTest::newRow("not a workbook") << "text";
+    QTest::newRow("no sheet") << "nosheet";
+    QTest::newRow("a missing sheet part") << "nopart";
+}
+
+// A start-up table that yields no rows starts the console with an empty table, and says so.
+void TestTableFiles::unreadableStartupTableIsSaid()
+{
+    QFETCH(QString, damage);
+    stopWindow();
+    const QString path = filePath(tableFile());
+    QVERIFY(python(QStringLiteral("import sys, zipfile, re\n"
+                                  "path, damage = sys.argv[1], sys.argv[2]\n"
+                                  "if damage == 'text':\n"
+                                  "    open(path, 'w').write('not a workbook')\n"
+                                  "    sys.exit(0)\n"
+                                  "parts = {}\n"
+                                  "with zipfile.ZipFile(path) as z:\n"
+                                  "    for n in z.namelist(): parts[n] = z.read(n)\n"
+                                  "if damage == 'nosheet':\n"
+                                  "    parts['xl/workbook.xml'] = re.sub(rb'<sheet [^>]*/>', b'', parts['xl/workbook.xml'])\n"
+                                  "else:\n"
+                                  "    del parts[[n for n in parts if n.startswith('xl/worksheets/sheet')][0]]\n"
+                                  "with zipfile.ZipFile(path, 'w') as z:\n"
+                                  "    for n, d in parts.items(): z.writestr(n, d)\n"),
+                   {path, damage}) != "FAILED");
+    startWindow();
+    // Said without holding up the start: a box that does not block, and the note box.
+    QList<QMessageBox *> boxes;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+            boxes << box;
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first()->windowTitle(), QStringLiteral("错误"));
+    QCOMPARE(boxes.first()->icon(), QMessageBox::Critical);
+    QVERIFY(!boxes.first()->isModal());
+    const QString text = boxes.first()->text();
+    QCOMPARE(window->ui->textEdit_2->toPlainText(), text);
+    QVERIFY2(text.startsWith(QStringLiteral("无法读取参数表文件：") + path) && text.endsWith(QStringLiteral("参数表为空。")),
+             qPrintable(text));
+    QVERIFY(window->m_addressModelMap.isEmpty());
 }
 
 void TestTableFiles::openCancelledChangesNothing()
@@ -861,20 +913,31 @@ void TestTableFiles::initialiseDownloads()
     if (singleAxis())
         rows << paramRow("1281", "Uint16", "2", "0");
     QVERIFY(writeTable(init, rows, {"1基本", "2高级"}));
-    hub->autoReply = true;
-    openLink();
-    QTimer::singleShot(0, window->m_initMotorDialog, [this] { window->m_initMotorDialog->ui->pushButton->click(); });
-    Answerer answerer;
-    window->m_initializeAction->trigger();
+    const QStringList writes = initialiseAndDownload();
     QCOMPARE(window->m_initTablePath, init);
-    QCOMPARE(answerer.boxes.value(0).text, QStringLiteral("是否将该初始化参数表下载到驱动器内部？"));
     QCOMPARE(window->m_parameterTable.valueText("1001"), QStringLiteral("22"));
     QCOMPARE(window->m_treeModelMap.value(0)->rowCount(), 2);
     // Three rows lack the registers the windows use: the single-axis console does not call
     // that a success.
     QVERIFY(sink.texts.contains(singleAxis() ? QStringLiteral("参数表已导入，但有不符合规则之处，请按提示检查！")
                                              : QStringLiteral("已成功将该EXCEL数据导入到参数表中！")));
-    QTRY_VERIFY_WITH_TIMEOUT(sink.texts.contains(QStringLiteral("已成功把参数表数据传送到驱动器内部！")), 20000);
+    QStringList expected{"061000000B", "0610010016", "101002000208FFFEFFFF"};
+    if (singleAxis())
+        expected << QStringLiteral("0612810000");
+    QCOMPARE(writes, expected);
+}
+
+QStringList TestTableFiles::initialiseAndDownload()
+{
+    hub->autoReply = true;
+    openLink();
+    QTimer::singleShot(0, window->m_initMotorDialog, [this] { window->m_initMotorDialog->ui->pushButton->click(); });
+    Answerer answerer;
+    window->m_initializeAction->trigger();
+    [&] {
+        QCOMPARE(answerer.boxes.value(0).text, QStringLiteral("是否将该初始化参数表下载到驱动器内部？"));
+        QTRY_VERIFY_WITH_TIMEOUT(sink.texts.contains(QStringLiteral("已成功把参数表数据传送到驱动器内部！")), 20000);
+    }();
     QStringList writes;
     for (const QByteArray &r : hub->requests()) {
         const QByteArray frame = r.mid(15);
@@ -882,10 +945,36 @@ void TestTableFiles::initialiseDownloads()
         if ((function == "06" || function == "10") && !writes.contains(QString::fromLatin1(frame.mid(3, frame.size() - 7))))
             writes << QString::fromLatin1(frame.mid(3, frame.size() - 7));
     }
-    QStringList expected{"061000000B", "0610010016", "101002000208FFFEFFFF"};
-    if (singleAxis())
-        expected << QStringLiteral("0612810000");
-    QCOMPARE(writes, expected);
+    return writes;
+}
+
+// An initialisation table with two parameter sheets: the drive gets the rows of the sheet the
+// window shows (the two-axis console loads the last, the single-axis one the first), and the
+// user is told which sheet goes out before it does.
+void TestTableFiles::initialiseDownloadsTheSheetShown()
+{
+    const QString init = window->m_initTablePath;
+    QFile::remove(init);
+    QVERIFY(python(QStringLiteral("import sys, openpyxl\n"
+                                  "wb = openpyxl.Workbook(); first = wb.active; first.title = 'first'\n"
+                                  "second = wb.create_sheet('second')\n"
+                                  "for ws, a, b in ((first, '11', '22'), (second, '33', '44')):\n"
+                                  "    ws.append(['地址','参数名','设定值','单位','数据类型','读写','颜色','类别','说明','显示方式','显示小数位','参数名称'])\n"
+                                  "    ws.append(['1000','名','' + a,'','Uint16','读写','1','1','','D','0','1基本'])\n"
+                                  "    ws.append(['1001','名','' + b,'','Uint16','读写','1','1','','D','0',''])\n"
+                                  "    if sys.argv[2] == 'single':\n"
+                                  "        ws.append(['1281','名','0','','Uint16','读写','1','1','','D','0',''])\n"
+                                  "wb.save(sys.argv[1])\n"),
+                   {init, singleAxis() ? QStringLiteral("single") : QStringLiteral("dual")}) != "FAILED");
+    const QStringList writes = initialiseAndDownload();
+    const QString shown = window->m_parameterTable.valueText("1001");
+    QCOMPARE(shown, singleAxis() ? QStringLiteral("22") : QStringLiteral("44"));
+    QCOMPARE(writes.mid(0, 2), singleAxis() ? (QStringList{"061000000B", "0610010016"})
+                                            : (QStringList{"0610000021", "061001002C"}));
+    QVERIFY2(sink.texts.contains(singleAxis()
+                                     ? QStringLiteral("该参数表文件有2个工作表含有参数，只下载第1个工作表“first”中的参数。")
+                                     : QStringLiteral("该参数表文件有2个工作表含有参数，只下载第2个工作表“second”中的参数。")),
+             qPrintable(sink.texts.join('|')));
 }
 
 void TestTableFiles::initialiseFailureStartsNoDownload_data()

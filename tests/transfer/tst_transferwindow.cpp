@@ -84,6 +84,8 @@ private slots:
     void readSavedTableDownloadsWithoutAsking();
     void emptyWorkbookIsRefused();
     void rowsBelowAGapRefuseTheDownload();
+    void rowAtFaultRefusesTheWholeDownload();
+    void downloadWritesTheFirstSheetAndSaysSo();
     void unechoedRowIsNotPiledUp();
     void brokenLinkEndsTransfer_data();
     void brokenLinkEndsTransfer();
@@ -489,7 +491,6 @@ void TestTransferWindow::calibrationComparedAsTheRowIsWritten_data()
     QTest::newRow("hex digits differ") << "H" << "0801" << 0x0800 << true;
     QTest::newRow("decimal, the same number") << "D" << "2048" << 0x0800 << false;
     QTest::newRow("decimal 800 is not 0800") << "D" << "800" << 0x0800 << true;
-    QTest::newRow("hex text that is no number") << "H" << "08G0" << 0x0800 << true;
 }
 
 // The table's calibration value is compared with the drive's as the number its row would
@@ -555,6 +556,65 @@ void TestTransferWindow::rowsBelowAGapRefuseTheDownload()
     QVERIFY(!t->m_timer8->isActive());
     for (const Packet &p : qAsConst(m_packets))
         QCOMPARE(p.cls(), QStringLiteral("01"));
+}
+
+// A row the drive could not get as written (no number, beyond its type, an address of five
+// digits) refuses the whole workbook before anything is sent, the rows before it included,
+// in one message.
+void TestTransferWindow::rowAtFaultRefusesTheWholeDownload()
+{
+    MainWindow *t = table();
+    const QString path = writeWorkbook({paramRow("1070", "Uint16", "1", "300"), paramRow("106A", "Uint16", "1", "abc"),
+                                        paramRow("1071", "Uint16", "1", "70000"), paramRow("1072", "Int16", "1", "40000"),
+                                        paramRow("1073", "Q15", "1", "2"), paramRow("1074", "Int32", "1", "1e30"),
+                                        paramRow("1076", "Uint16", "1", "NaN"), paramRow("1077", "Uint16", "1", ""),
+                                        paramRow("1078", "Uint16", "1", "08G0", QString(), "H"),
+                                        paramRow("11001", "Uint16", "1", "1")});
+    ModalAnswerer answerer;
+    answerer.saveAs = path;
+    t->m_transferAction->trigger();
+    QTRY_COMPARE(m_sink.messages.size(), 1);
+    QVERIFY(answerer.boxes.isEmpty());
+    const QStringList lines = m_sink.messages.first().text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.first(), QStringLiteral("参数表中有9行不能下载，未下载任何参数："));
+    QCOMPARE(lines.size(), 10);
+    QVERIFY2(lines.at(8).startsWith(QStringLiteral("第10行（地址1078）：“08G0”不是有效的十六进制数")), qPrintable(lines.at(8)));
+    QCOMPARE(lines.last(), QStringLiteral("第11行（地址11001）：地址不是四位大写十六进制数"));
+    QVERIFY2(lines.at(1).startsWith(QStringLiteral("第3行（地址106A）：“abc”不是数字")), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(2).startsWith(QStringLiteral("第4行（地址1071）：“70000”超出范围")), qPrintable(lines.at(2)));
+    QCOMPARE(m_sink.messages.first().title, QStringLiteral("参数表信息"));
+    QCOMPARE(t->m_downloadModel->rowCount(), 0);
+    QVERIFY(!t->m_isDownloading);
+    QVERIFY(!t->m_timer8->isActive());
+    for (const Packet &p : qAsConst(m_packets))
+        QCOMPARE(p.cls(), QStringLiteral("01"));
+}
+
+// A workbook with parameters on two sheets downloads its first sheet, the one the window
+// shows when the workbook is opened, and says so before the calibration read.
+void TestTransferWindow::downloadWritesTheFirstSheetAndSaysSo()
+{
+    MainWindow *t = table();
+    const QString path = m_folder->path() + QStringLiteral("/two.xlsx");
+    {
+        workbook::Writer w(path);
+        const QStringList header = standardHeader();
+        for (const auto &sheet : {qMakePair(QStringLiteral("甲"), QStringLiteral("300")),
+                                  qMakePair(QStringLiteral("乙"), QStringLiteral("301"))}) {
+            const int s = w.addSheet(sheet.first);
+            for (int c = 0; c < header.size(); ++c)
+                w.writeText(s, 1, c + 1, header[c]);
+            const QStringList row = paramRow("1070", "Uint16", "1", sheet.second);
+            for (int c = 0; c < row.size(); ++c)
+                w.writeText(s, 2, c + 1, row[c]);
+        }
+        QVERIFY(w.save());
+    }
+    QVERIFY(t->loadDownloadWorkbook(path));
+    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("该参数表文件有2个工作表含有参数，只下载第1个工作表“甲”中的参数。")});
+    QCOMPARE(m_sink.messages.first().kind, QStringLiteral("information"));
+    QCOMPARE(t->m_downloadModel->rowCount(), 1);
+    QCOMPARE(t->m_downloadModel->item(0, 1)->text(), QStringLiteral("300"));
 }
 
 // While a row's echo is outstanding the ticks queue nothing more. A row the drive refuses goes

@@ -581,9 +581,8 @@ void TestUsbTransfer::downloadAndSave_data()
 }
 
 // The calibration register is read on the link itself until its seventh reply; the rows go
-// out in sheet order, each after the previous one's echo, and land in the drive; the USB
-// link then offers the EEPROM save, the USB-SPI link leaves it to the tool bar; the save
-// stores the written values in the drive's EEPROM and says so over the table window.
+// out in sheet order, each after the previous one's echo, and land in the drive; both links
+// then offer the EEPROM save; the save stores the written values in the drive's EEPROM and says so over the table window.
 void TestUsbTransfer::downloadAndSave()
 {
     QFETCH(QString, link);
@@ -622,14 +621,8 @@ void TestUsbTransfer::downloadAndSave()
     QVERIFY(t->ui->progressBar->isHidden());
     QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
 
-    const bool usb = link == QLatin1String("usb");
-    if (usb) {
-        QCOMPARE(answerer.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
-    } else {
-        QVERIFY(answerer.asked.isEmpty());
-        t->m_eepAction->trigger();
-        QCOMPARE(answerer.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
-    }
+    // Every link ends its download with the question, once.
+    QCOMPARE(answerer.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
     QTRY_COMPARE_WITH_TIMEOUT(t->m_informationDialog->m_labelMap.value(0)->text(),
                               QStringLiteral("保存EEPROM成功！"), 10000);
     const QRect frame = t->geometry();

@@ -10,6 +10,7 @@
 #include "monitorlink.h"
 #include "modbus.h"
 #include "parametersheet.h"
+#include "parametertable.h"
 #include "tablemessagesink.h"
 #include "linktimers.h"
 #include "tabletransfer.h"
@@ -74,48 +75,63 @@ bool MainWindow::downloadTableFile()
     return !loadDownloadWorkbook(path);
 }
 
-bool MainWindow::loadDownloadWorkbook(const QString &path)
+bool MainWindow::loadDownloadWorkbook(const QString &path, bool initialisationTable)
 {
     // Rows of an earlier download never go out again.
     m_downloadModel->clear();
     m_fileCalibrationValue.clear();
+    const QString title = QStringLiteral("参数表信息");
     workbook::Reader reader;
     if (!reader.open(path)) {
-        m_sink->error(QStringLiteral("参数表信息"),
-                      QStringLiteral("无法读取参数表文件：") + reader.errorString());
+        m_sink->error(title, QStringLiteral("无法读取参数表文件：") + reader.errorString());
+        return false;
+    }
+    // The sheet the table window shows of this workbook, and no other.
+    const int sheet = initialisationTable
+        ? ParameterTable::initialisationSheet(reader, Edition::current().initialisationReadsFirstSheetOnly)
+        : reader.firstWorksheet();
+    if (sheet < 0) {
+        m_sink->warning(title, QStringLiteral("该参数表文件中没有工作表，未下载！"));
+        return false;
+    }
+    // Rows below an empty address would silently stay behind: the download is refused.
+    if (const int below = paramsheet::firstRowBelowTable(reader, sheet)) {
+        m_sink->warning(title, ParameterTable::rowsBelowTableMessage(reader, sheet, below, QStringLiteral("未下载")));
+        return false;
+    }
+    QVector<tabletransfer::DownloadRow> rows;
+    for (int row = 2; !reader.cell(sheet, row, paramsheet::AddressColumn).isEmpty(); ++row)
+        rows.append({row, reader.cell(sheet, row, paramsheet::AddressColumn),
+                     reader.cell(sheet, row, paramsheet::ValueColumn), reader.cell(sheet, row, paramsheet::TypeColumn),
+                     reader.cell(sheet, row, paramsheet::DisplayMethodColumn)});
+    if (rows.isEmpty()) {
+        m_sink->warning(title, QStringLiteral("该参数表文件中没有可下载的参数，未下载！"));
+        return false;
+    }
+    const QVector<tabletransfer::RowFault> faults = tabletransfer::checkDownloadRows(rows);
+    if (!faults.isEmpty()) {
+        m_sink->warning(title, tabletransfer::downloadFaultMessage(faults));
         return false;
     }
     const QString calibration = Edition::current().link.calibrationReg(m_para_type);
+    for (const tabletransfer::DownloadRow &row : qAsConst(rows)) {
+        QList<QStandardItem *> items;
+        for (const QString &text : {row.address, row.text, row.dataType, row.displayMethod})
+            items << new QStandardItem(text);
+        m_downloadModel->appendRow(items);
+        if (row.address == calibration)
+            m_fileCalibrationValue = row.text;
+    }
+    // Other sheets with rows of their own are not written: said before anything starts.
     const QVector<workbook::SheetInfo> sheets = reader.sheets();
-    for (int s = 0; s < sheets.size(); ++s) {
-        if (sheets.at(s).isChart)
-            continue;
-        // A later worksheet replaces an earlier one.
-        m_downloadModel->clear();
-        for (int row = 2; !reader.cell(s, row, 1).isEmpty(); ++row) {
-            const QString address = reader.cell(s, row, 1);
-            const QString value = reader.cell(s, row, 3);
-            QList<QStandardItem *> items;
-            for (const QString &text : {address, value, reader.cell(s, row, 5), reader.cell(s, row, 10)})
-                items << new QStandardItem(text);
-            m_downloadModel->appendRow(items);
-            if (address.compare(calibration, Qt::CaseInsensitive) == 0)
-                m_fileCalibrationValue = value;
-        }
-        // Rows below an empty address would silently stay behind: the download is refused.
-        if (const int below = paramsheet::firstRowBelowTable(reader, s)) {
-            m_downloadModel->clear();
-            m_fileCalibrationValue.clear();
-            m_sink->warning(QStringLiteral("参数表信息"),
-                            ParameterTable::rowsBelowTableMessage(reader, s, below, QStringLiteral("未下载")));
-            return false;
-        }
-    }
-    if (m_downloadModel->rowCount() == 0) {
-        m_sink->warning(QStringLiteral("参数表信息"),
-                        QStringLiteral("该参数表文件中没有可下载的参数，未下载！"));
-        return false;
-    }
+    int withRows = 0;
+    for (int s = 0; s < sheets.size(); ++s)
+        withRows += !sheets.at(s).isChart && !reader.cell(s, 2, paramsheet::AddressColumn).isEmpty();
+    if (withRows > 1)
+        m_sink->information(title, QStringLiteral("该参数表文件有%1个工作表含有参数，只下载第%2个工作表“%3”中的参数。")
+                                       .arg(withRows)
+                                       .arg(sheet + 1)
+                                       .arg(sheets.at(sheet).name));
     return true;
 }
 
@@ -129,7 +145,7 @@ void MainWindow::downloadInitTable()
                       QStringLiteral("初始化程序安装目录的参数表文件不存在，请检查后重试"));
         return;
     }
-    if (!loadDownloadWorkbook(m_initTablePath) || refuseWithoutCalibration())
+    if (!loadDownloadWorkbook(m_initTablePath, true) || refuseWithoutCalibration())
         return;
     if (refuseWhileDescriptionShown())
         return;
@@ -364,10 +380,8 @@ void MainWindow::completeDownload()
     hideTransferProgress();
     m_sink->information(QStringLiteral("参数表信息"),
                         QStringLiteral("已成功把参数表数据传送到驱动器内部！"));
-    // Written rows last only until the drive's next power-up unless saved. The USB-SPI
-    // link's download ends without the question; the tool bar's save serves it.
-    if (m_linkMode.load() != 3)
-        eepActionClick();
+    // Written rows last only until the drive's next power-up unless saved, on every link.
+    eepActionClick();
 }
 
 void MainWindow::eepActionClick()

@@ -1,6 +1,8 @@
 #include "tabletransfer.h"
 
-#include "valueconversion.h"
+#include "valuecheck.h"
+
+#include <QHash>
 
 namespace tabletransfer {
 
@@ -9,6 +11,30 @@ namespace {
 bool is32Bit(const QString &dataType)
 {
     return dataType == QLatin1String("Uint32") || dataType == QLatin1String("Int32");
+}
+
+bool isKnownType(const QString &dataType)
+{
+    if (dataType == QLatin1String("Uint16") || dataType == QLatin1String("Int16") || is32Bit(dataType))
+        return true;
+    // A fixed-point type: "Q" and its fraction bits, 0 to 15.
+    if (dataType == QLatin1String("Q"))
+        return true;
+    if (!dataType.startsWith(QLatin1Char('Q')) || dataType.size() > 3)
+        return false;
+    bool ok = false;
+    const int bits = dataType.midRef(1).toInt(&ok, 10);
+    return ok && dataType.at(1).isDigit() && bits >= 0 && bits <= 15;
+}
+
+bool isRegisterAddress(const QString &address)
+{
+    if (address.size() != 4)
+        return false;
+    for (const QChar c : address)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return false;
+    return true;
 }
 
 bool isHexDigits(const QString &text)
@@ -85,28 +111,95 @@ RowWrite encodeRow(const QString &address, const QString &text, const QString &d
     RowWrite row;
     bool ok = false;
     row.address = address.toInt(&ok, 16);
-    if (!ok)
+    if (!ok) {
+        row.fault = QStringLiteral("地址不是十六进制数");
         return row;
-    const bool decimal = displayMethod == QLatin1String("D");
-    const QString value = text.trimmed();
+    }
+    // The one check every entry of a value goes through: refused, never clamped or cut.
+    const paramvalue::EntryCheck entry = paramvalue::checkEntry(dataType, displayMethod, text);
+    if (!entry.ok) {
+        row.fault = entry.message;
+        return row;
+    }
     if (is32Bit(dataType)) {
-        QString digits = decimal ? paramvalue::downloadValueToHex(dataType, value) : value;
-        if (!isHexDigits(digits) || digits.size() > 8)
+        if (entry.hex.size() != 8) {
+            row.fault = QStringLiteral("数值“%1”不是32位数").arg(text);
             return row;
-        digits = digits.rightJustified(8, QLatin1Char('0')).toUpper();
+        }
         row.twoRegisters = true;
-        row.value = digits.mid(4, 4) + digits.left(4);
+        row.value = entry.hex.mid(4, 4) + entry.hex.left(4); // low word first
     } else {
-        const QString digits = decimal ? paramvalue::downloadValueToHex(dataType, value) : value;
-        if (!isHexDigits(digits))
+        if (entry.hex.size() != 4) {
+            row.fault = QStringLiteral("数值“%1”不是16位数").arg(text);
             return row;
-        const uint number = digits.toUInt(&ok, 16);
-        if (!ok || number > 0xFFFF)
-            return row;
-        row.value = hex4(int(number));
+        }
+        row.value = entry.hex;
     }
     row.valid = true;
     return row;
+}
+
+QVector<RowFault> checkDownloadRows(const QVector<DownloadRow> &rows)
+{
+    QVector<RowFault> faults;
+    QHash<QString, int> firstRowOf; // address -> sheet row that writes it first
+    for (const DownloadRow &row : rows) {
+        if (!isRegisterAddress(row.address))
+            continue;
+        const int a = row.address.toInt(nullptr, 16);
+        const QString key = hex4(a);
+        if (!firstRowOf.contains(key))
+            firstRowOf.insert(key, row.sheetRow);
+    }
+    QHash<QString, int> highWordOf; // a 32-bit row's second register -> that row
+    for (const DownloadRow &row : rows)
+        if (isRegisterAddress(row.address) && is32Bit(row.dataType) && row.address != QLatin1String("FFFF"))
+            highWordOf.insert(hex4(row.address.toInt(nullptr, 16) + 1), row.sheetRow);
+
+    for (const DownloadRow &row : rows) {
+        auto fault = [&](const QString &reason) { faults.append({row.sheetRow, row.address, reason}); };
+        if (!isRegisterAddress(row.address)) {
+            fault(QStringLiteral("地址不是四位大写十六进制数"));
+            continue;
+        }
+        const int first = firstRowOf.value(row.address);
+        if (first != row.sheetRow) {
+            fault(QStringLiteral("地址与第%1行重复").arg(first));
+            continue;
+        }
+        if (highWordOf.contains(row.address)) {
+            fault(QStringLiteral("地址已由第%1行的32位参数占用").arg(highWordOf.value(row.address)));
+            continue;
+        }
+        if (!isKnownType(row.dataType)) {
+            fault(QStringLiteral("数据类型“%1”不正确").arg(row.dataType));
+            continue;
+        }
+        if (is32Bit(row.dataType) && row.address == QLatin1String("FFFF")) {
+            fault(QStringLiteral("32位参数的第二个寄存器超出地址范围"));
+            continue;
+        }
+        if (row.displayMethod != QLatin1String("D") && row.displayMethod != QLatin1String("H")) {
+            fault(QStringLiteral("显示方式“%1”不正确").arg(row.displayMethod));
+            continue;
+        }
+        const RowWrite write = encodeRow(row.address, row.text, row.dataType, row.displayMethod);
+        if (!write.valid)
+            fault(write.fault);
+    }
+    return faults;
+}
+
+QString downloadFaultMessage(const QVector<RowFault> &faults, int shown)
+{
+    QString text = QStringLiteral("参数表中有%1行不能下载，未下载任何参数：").arg(faults.size());
+    for (int i = 0; i < faults.size() && i < shown; ++i) {
+        const RowFault &f = faults.at(i);
+        text += QStringLiteral("\n第%1行（地址%2）：%3").arg(f.sheetRow).arg(f.address, f.reason);
+    }
+    if (faults.size() > shown)
+        text += QStringLiteral("\n……共%1行").arg(faults.size());
+    return text;
 }
 
 bool isWriteEcho(const QByteArray &reply, const QString &address, const QString &value)

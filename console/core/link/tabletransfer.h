@@ -47,12 +47,39 @@ struct RowWrite
     bool twoRegisters = false;
     int address = 0;
     QString value; // four hex digits, or eight with the low word first
+    QString fault; // why not, when not valid
 };
 
 // `dataType`, `displayMethod` and `text` as the workbook row holds them. A decimal ("D") text
 // is converted by its type; any other display method holds the register's hex digits.
 RowWrite encodeRow(const QString &address, const QString &text, const QString &dataType,
                    const QString &displayMethod);
+
+// One workbook row of a download, as its sheet holds it.
+struct DownloadRow
+{
+    int sheetRow = 0;
+    QString address;
+    QString text;
+    QString dataType;
+    QString displayMethod;
+};
+
+// A row that cannot go out, and why.
+struct RowFault
+{
+    int sheetRow = 0;
+    QString address;
+    QString reason;
+};
+
+// Every row is checked before any is written: the address (four upper-case hex digits, not
+// seen before, a 32-bit row's second register neither another row nor past FFFF), the type
+// name, the display method and the value its type must hold. Empty: every row can go out.
+QVector<RowFault> checkDownloadRows(const QVector<DownloadRow> &rows);
+
+// One message for the rows at fault: the first `shown` of them and how many there are.
+QString downloadFaultMessage(const QVector<RowFault> &faults, int shown = 10);
 
 // Whether `reply` is the drive's echo of a write to `address` (function 06 or 10); a
 // single write's echo must also repeat `value` when one is given.
