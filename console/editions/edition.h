@@ -143,6 +143,11 @@ public:
     // The current set-point needle from a table read shows whole amperes (the 0.1 A value
     // divided by 10, truncated); otherwise the exact value.
     bool currentSetpointWholeAmps = false;
+    // The current set-point entry asks the transfer guard (its dial asks the link guard); a
+    // lone "+" or "-" in a speed entry keeps Enter; "关使能" stops the run clock at once.
+    bool currentEntryAsksTransferGuard = false;
+    bool speedEntryKeepsSignOnly = false;
+    bool enableOffStopsRunClock = false;
 
     static const Edition &dualAxis();
     static const Edition &singleAxis();

@@ -64,6 +64,9 @@ Edition makeSingleAxis()
     e.gaugeDoubleClick = singleaxis::gaugeDoubleClick;
     e.knobTogglesSetpointRow = true;
     e.currentSetpointWholeAmps = true;
+    e.currentEntryAsksTransferGuard = true;
+    e.speedEntryKeepsSignOnly = true;
+    e.enableOffStopsRunClock = true;
 
     // In form order: the software manual and the controller manual on the left, the three
     // protocol manuals on the right.

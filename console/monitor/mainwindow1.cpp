@@ -61,6 +61,7 @@ MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
     installEventFilter(this);
 
     layOutEditionForm();
+    applyEntryRanges();
 
     m_informationDialog = new InformationDialog(this);
 
@@ -503,8 +504,9 @@ QRect MainWindow1::shellGeometry() const
 QString MainWindow1::toBinary16(int value)
 {
     QString digits;
-    // Repeated halving gives the digits least significant first.
-    for (unsigned v = unsigned(value); v != 0; v /= 2)
+    // The magnitude's digits, a negative value too; repeated halving gives them least
+    // significant first.
+    for (qint64 v = qAbs(qint64(value)); v != 0; v /= 2)
         digits.prepend(QLatin1Char(v % 2 ? '1' : '0'));
     while (digits.size() < 16)
         digits.prepend(QLatin1Char('0'));

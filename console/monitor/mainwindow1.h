@@ -238,6 +238,8 @@ public:
 
     // Set-point entry (mainwindow1_entry.cpp).
     QString decimalToHexByType(QString type, QString text);
+    // Each entry box's range from its register's type; again after a table is read or opened.
+    void applyEntryRanges();
     // The write of set-point kind 1 to 6 with the entered decimal text, as a pending command of
     // the table window's command timer; the caller has passed the busy guard.
     void requestSetpointWrite(int kind, const QString &text);
@@ -376,10 +378,15 @@ private:
     int entryField(QSpinBox *box) const;
     // Enter in an entry box; true when the key is consumed.
     bool enterValue(QSpinBox *box);
-    void enterLimit(int field, const QString &text);
-    void enterRewrite(int field, const QString &text);
+    // A limit or rewrite value, checked already, as a prepared single write.
+    void enterSingleWrite(int field, long long value);
+    void warnEntry(const QString &message);
+    // The register a box writes, and the data type its entries are checked against: the
+    // table's, where it has the box's width, else the box's own.
+    QString entryAddress(int field) const;
+    QString entryDataType(int field) const;
     void sendSingleWrite(int field, const QString &address, long long value, const QString &cell);
-    QString tableCellText(const QString &address, long long value, QString *dataType) const;
+    QString tableCellText(const QString &address, long long value) const;
     void awaitWrite(int field, const QByteArray &frame, const QString &address, const QString &tableText,
                     long long value);
     void checkWriteEcho(const QByteArray &reply);

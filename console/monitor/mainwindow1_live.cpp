@@ -297,6 +297,7 @@ void MainWindow1::markReadoutsStale()
 
 void MainWindow1::readSetpoints()
 {
+    applyEntryRanges(); // the table just read or opened may type its rows otherwise
     const struct
     {
         Reg reg;

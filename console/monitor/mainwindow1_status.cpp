@@ -96,6 +96,8 @@ void MainWindow1::on_pushButton_4_clicked()
     if (checkLinkBusy(this) != 0)
         return;
     startCommandTimer(EnableOffCommand);
+    if (Edition::current().enableOffStopsRunClock)
+        m_runTimeTimer->stop();
 }
 
 void MainWindow1::on_pushButton_35_clicked()

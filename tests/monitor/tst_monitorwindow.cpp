@@ -234,6 +234,9 @@ void TestMonitorWindow::toBinary16_data()
     QTest::newRow("0x8001") << 0x8001 << "1000000000000001";
     QTest::newRow("65535") << 65535 << "1111111111111111";
     QTest::newRow("17 bits stay whole") << 0x10000 << "10000000000000000";
+    QTest::newRow("-5: its magnitude") << -5 << "0000000000000101";
+    QTest::newRow("-32768") << -32768 << "1000000000000000";
+    QTest::newRow("lowest int") << int(0x80000000) << "10000000000000000000000000000000";
 }
 
 void TestMonitorWindow::toBinary16()
