@@ -100,6 +100,7 @@ MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
     m_workModeLabel->setFont(modeFont);
     m_workModeLabel->setAlignment(Qt::AlignCenter);
     m_workModeLabel->setStyleSheet(modeStyle);
+    m_workModeLiveStyle = modeStyle;
 
     ui->widget_11->setStyleSheet(QStringLiteral("background-color:rgb(179, 236, 255);"));
     setStyleSheet(QStringLiteral("background-color: rgb(248,248,255);"));
@@ -482,6 +483,7 @@ void MainWindow1::armStartupRead()
 void MainWindow1::setWorkModeLabel(const QString &text)
 {
     m_workModeLabel->setText(text);
+    setStyleIfChanged(m_workModeLabel, m_workModeLiveStyle);
 }
 
 void MainWindow1::rearmUsbOpen()

@@ -83,8 +83,8 @@ public:
     void setElectricalAngle(double degrees) override;
     void setMechanicalAngle(double degrees) override;
     void readSetpoints() override;
-    // The link is lost: the live readouts (gauges, temperatures) are greyed, each until the
-    // next reply brings its value.
+    // The link is lost: every live readout (gauges, temperatures, lamps, codes, angles, the
+    // work mode) is greyed, each until the next reply brings its value.
     void markReadoutsStale();
     // Mirrors one written oscilloscope register (1 10D0, 2 10D1, 3 10D2, 4 10D3, 5..8 the
     // channel contents) into the oscilloscope's settings; updateOSCValue fills them all from
@@ -155,6 +155,8 @@ public:
     QMap<QPushButton *, QPalette> m_lampPalettes;
     QLabel *m_workModeCaption = nullptr;
     QLabel *m_workModeLabel = nullptr;
+    QString m_workModeLiveStyle;
+    bool m_linkWasUp = false; // a good link was reported since construction
     QLabel *m_statusLabel = nullptr;
     // Set-point confirmations of the gauge panel; hidden by set_time2.
     QVector<QLabel *> m_setOkLabels;
@@ -350,6 +352,7 @@ private:
     void showStatusWord(const QString &text);
     void showFaultWord(int group, const QString &text);
     void showTemperature(QLineEdit *edit, WheelBox *wheel, const QString &text, double value);
+    void showAngle(QLabel *label, double degrees);
     // Greys the command buttons whose command the drive link does not carry.
     void greyUncarriedCommands();
     // A set-point row's Enter: refuses a value outside [low, high] with `message`.

@@ -28,6 +28,7 @@ void MainWindow1::recSignal(int t_flag)
 {
     switch (t_flag) {
     case 2:
+        m_linkWasUp = true;
         setLampColour(ui->pushButton_5, Qt::green);
         ui->label_2->setText(QStringLiteral("通讯正常"));
         break;

@@ -478,6 +478,9 @@ void TestMonitorEntry::setpointShownOnlyAfterEcho()
     QCOMPARE(setpointCaption(kind)->text(), QStringLiteral("设定成功"));
     QCOMPARE(gauge->m_setpointValue, needle);
     QVERIFY(m->m_awaitedWrites.isEmpty());
+    // The notice stands for 800 ms: the timer the echo armed.
+    QVERIFY(m->m_setOkTimer->isActive());
+    QCOMPARE(m->m_setOkTimer->interval(), 800);
     QTRY_VERIFY_WITH_TIMEOUT(setpointCaption(kind)->isHidden(), 3000);
 }
 
