@@ -288,7 +288,12 @@ void MainWindow1::showAngle(QLabel *label, double degrees)
 {
     if (!label)
         return;
-    label->setText(QString::number(degrees, 'f', 1));
+    // One decimal, rounded; an angle short of a full turn (a pulse before zero) never reads
+    // as the full turn.
+    QString text = QString::number(degrees, 'f', 1);
+    if (degrees < 360.0 && text == QLatin1String("360.0"))
+        text = QStringLiteral("359.9");
+    label->setText(text);
     setStyleIfChanged(label, QString());
 }
 

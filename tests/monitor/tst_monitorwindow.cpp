@@ -8,6 +8,7 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
+#include "replydecode.h"
 #include "ui_mainwindow.h"
 #include "ui_mainwindow1.h"
 #include "windowtesthelpers.h"
@@ -57,6 +58,8 @@ private slots:
     void runClockTicksTenths();
     void enableOffAndTheRunClock();
     void lostLinkGreysEveryReadout();
+    void mechanicalAngleShown_data();
+    void mechanicalAngleShown();
     void screenshots();
     void onlyTheShellIsATopWindow();
 
@@ -445,6 +448,30 @@ void TestMonitorWindow::lostLinkGreysEveryReadout()
     QCOMPARE(mechanical->styleSheet(), Form::staleStyle());
     m->setWorkModeLabel(QStringLiteral("位置环"));
     QCOMPARE(m->m_workModeLabel->styleSheet(), liveMode);
+}
+
+// The mechanical angle a position gives, as the monitor writes it: a pulse before zero is just
+// short of a full turn, never the full turn itself.
+void TestMonitorWindow::mechanicalAngleShown_data()
+{
+    QTest::addColumn<qlonglong>("position");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("-1, bit set") << -1ll << 1 << "359.9";
+    QTest::newRow("-1, bit clear") << -1ll << 0 << "0.0";
+    QTest::newRow("-5, bit set: rounds as usual") << -5ll << 1 << "359.8";
+    QTest::newRow("0, bit clear: the full turn") << 0ll << 0 << "360.0";
+    QTest::newRow("quarter turn") << 2500ll << 1 << "90.0";
+}
+
+void TestMonitorWindow::mechanicalAngleShown()
+{
+    QFETCH(qlonglong, position);
+    QFETCH(int, direction);
+    QFETCH(QString, shown);
+    MainWindow1 *m = monitor();
+    m->setMechanicalAngle(replydecode::mechanicalAngle(position, 2500, direction));
+    QCOMPARE(m->m_angleValueLabels.value(5)->text(), shown);
 }
 
 // Pictures of the monitor and of the table window for a reviewer; written under the test's
