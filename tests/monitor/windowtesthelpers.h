@@ -57,6 +57,7 @@ struct SeenBox
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QPoint pos; // where the box stood
 };
 
 // Answers every question box the window puts up with `answer`, and records what was asked.
@@ -104,7 +105,7 @@ private:
         if (!modal || !modal->isVisible())
             return;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            boxes << SeenBox{box->windowTitle(), box->text(), box->icon()};
+            boxes << SeenBox{box->windowTitle(), box->text(), box->icon(), box->pos()};
             const QList<QAbstractButton *> buttons = box->buttons();
             if (!buttons.isEmpty())
                 buttons.first()->click();
