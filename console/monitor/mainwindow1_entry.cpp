@@ -154,7 +154,7 @@ QString MainWindow1::entryAddress(int field) const
 QString MainWindow1::entryDataType(int field) const
 {
     // The box writes one register, or two for a wide set-point; the table's type counts only
-    // when it has that width.
+    // when it has that width and the write converts it (a wide set-point is written signed).
     const setpointentry::SetpointKind *k = setpointentry::setpointKind(field);
     const bool wide = k && k->wide;
     QString fallback = QStringLiteral("Int16");
@@ -164,7 +164,7 @@ QString MainWindow1::entryDataType(int field) const
         fallback = QStringLiteral("Uint16");
     const QString type =
         m_MainWindow ? m_MainWindow->m_parameterTable.m_addressTypeMap.value(entryAddress(field)) : QString();
-    const QStringList fitting = wide ? QStringList{QStringLiteral("Int32"), QStringLiteral("Uint32")}
+    const QStringList fitting = wide ? QStringList{QStringLiteral("Int32")}
                                      : QStringList{QStringLiteral("Int16"), QStringLiteral("Uint16")};
     return fitting.contains(type) ? type : fallback;
 }
