@@ -193,7 +193,7 @@ void TestBusyGuard::downloadBoxStandsOverTheAskingWindow()
     QCOMPARE(m_monitor->checkLinkBusy(&asking), download ? -3 : -2);
     table->m_isReadingTable = table->m_isDownloading = false;
     QCOMPARE(answerer.boxes.size(), 1);
-    QCOMPARE(answerer.boxes.first().pos == centred, placed);
+    QCOMPARE(answerer.boxPositions.first() == centred, placed);
 }
 
 QTEST_MAIN(TestBusyGuard)

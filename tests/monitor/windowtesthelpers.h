@@ -57,7 +57,6 @@ struct SeenBox
     QString title;
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
-    QPoint pos; // where the box stood
 };
 
 // Answers every question box the window puts up with `answer`, and records what was asked.
@@ -95,6 +94,7 @@ public:
         m_timer.start();
     }
     QList<SeenBox> boxes;
+    QList<QPoint> boxPositions; // where each box stood
     int fileDialogs = 0;
     QString saveAs;
 
@@ -105,7 +105,8 @@ private:
         if (!modal || !modal->isVisible())
             return;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-            boxes << SeenBox{box->windowTitle(), box->text(), box->icon(), box->pos()};
+            boxes << SeenBox{box->windowTitle(), box->text(), box->icon()};
+            boxPositions << box->pos();
             const QList<QAbstractButton *> buttons = box->buttons();
             if (!buttons.isEmpty())
                 buttons.first()->click();
