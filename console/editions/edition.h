@@ -153,6 +153,11 @@ public:
     // The set points from the table also bring the maximum speed to its entry and the speed
     // gauge's limit marks, on every link; otherwise only the end of a read through the hub does.
     bool setpointsTakeSpeedLimit = false;
+    // The current set-point entry asks the transfer guard (its dial asks the link guard); a
+    // lone "+" or "-" in a speed entry keeps Enter; "关使能" stops the run clock at once.
+    bool currentEntryAsksTransferGuard = false;
+    bool speedEntryKeepsSignOnly = false;
+    bool enableOffStopsRunClock = false;
 
     static const Edition &dualAxis();
     static const Edition &singleAxis();

@@ -68,6 +68,9 @@ Edition makeSingleAxis()
     e.knobTogglesSetpointRow = true;
     e.currentSetpointWholeAmps = true;
     e.setpointsTakeSpeedLimit = true;
+    e.currentEntryAsksTransferGuard = true;
+    e.speedEntryKeepsSignOnly = true;
+    e.enableOffStopsRunClock = true;
 
     // In form order: the software manual and the controller manual on the left, the three
     // protocol manuals on the right.

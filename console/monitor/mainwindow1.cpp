@@ -61,6 +61,7 @@ MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
     installEventFilter(this);
 
     layOutEditionForm();
+    applyEntryRanges();
 
     m_informationDialog = new InformationDialog(this);
 
@@ -99,6 +100,7 @@ MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
     m_workModeLabel->setFont(modeFont);
     m_workModeLabel->setAlignment(Qt::AlignCenter);
     m_workModeLabel->setStyleSheet(modeStyle);
+    m_workModeLiveStyle = modeStyle;
 
     ui->widget_11->setStyleSheet(QStringLiteral("background-color:rgb(179, 236, 255);"));
     setStyleSheet(QStringLiteral("background-color: rgb(248,248,255);"));
@@ -482,6 +484,7 @@ void MainWindow1::armStartupRead()
 void MainWindow1::setWorkModeLabel(const QString &text)
 {
     m_workModeLabel->setText(text);
+    setStyleIfChanged(m_workModeLabel, m_workModeLiveStyle);
 }
 
 void MainWindow1::rearmUsbOpen()
@@ -504,8 +507,9 @@ QRect MainWindow1::shellGeometry() const
 QString MainWindow1::toBinary16(int value)
 {
     QString digits;
-    // Repeated halving gives the digits least significant first.
-    for (unsigned v = unsigned(value); v != 0; v /= 2)
+    // The magnitude's digits, a negative value too; repeated halving gives them least
+    // significant first.
+    for (qint64 v = qAbs(qint64(value)); v != 0; v /= 2)
         digits.prepend(QLatin1Char(v % 2 ? '1' : '0'));
     while (digits.size() < 16)
         digits.prepend(QLatin1Char('0'));

@@ -83,8 +83,8 @@ public:
     void setElectricalAngle(double degrees) override;
     void setMechanicalAngle(double degrees) override;
     void readSetpoints() override;
-    // The link is lost: the live readouts (gauges, temperatures) are greyed, each until the
-    // next reply brings its value.
+    // The link is lost: every live readout (gauges, temperatures, lamps, codes, angles, the
+    // work mode) is greyed, each until the next reply brings its value.
     void markReadoutsStale();
     // Mirrors one written oscilloscope register (1 10D0, 2 10D1, 3 10D2, 4 10D3, 5..8 the
     // channel contents) into the oscilloscope's settings; updateOSCValue fills them all from
@@ -155,6 +155,8 @@ public:
     QMap<QPushButton *, QPalette> m_lampPalettes;
     QLabel *m_workModeCaption = nullptr;
     QLabel *m_workModeLabel = nullptr;
+    QString m_workModeLiveStyle;
+    bool m_linkWasUp = false; // a good link was reported since construction
     QLabel *m_statusLabel = nullptr;
     // Set-point confirmations of the gauge panel; hidden by set_time2.
     QVector<QLabel *> m_setOkLabels;
@@ -238,6 +240,8 @@ public:
 
     // Set-point entry (mainwindow1_entry.cpp).
     QString decimalToHexByType(QString type, QString text);
+    // Each entry box's range from its register's type; again after a table is read or opened.
+    void applyEntryRanges();
     // The write of set-point kind 1 to 6 with the entered decimal text, as a pending command of
     // the table window's command timer; the caller has passed the busy guard.
     void requestSetpointWrite(int kind, const QString &text);
@@ -348,6 +352,7 @@ private:
     void showStatusWord(const QString &text);
     void showFaultWord(int group, const QString &text);
     void showTemperature(QLineEdit *edit, WheelBox *wheel, const QString &text, double value);
+    void showAngle(QLabel *label, double degrees);
     // Greys the command buttons whose command the drive link does not carry.
     void greyUncarriedCommands();
     // A set-point row's Enter: refuses a value outside [low, high] with `message`.
@@ -376,10 +381,15 @@ private:
     int entryField(QSpinBox *box) const;
     // Enter in an entry box; true when the key is consumed.
     bool enterValue(QSpinBox *box);
-    void enterLimit(int field, const QString &text);
-    void enterRewrite(int field, const QString &text);
+    // A limit or rewrite value, checked already, as a prepared single write.
+    void enterSingleWrite(int field, long long value);
+    void warnEntry(const QString &message);
+    // The register a box writes, and the data type its entries are checked against: the
+    // table's, where it has the box's width, else the box's own.
+    QString entryAddress(int field) const;
+    QString entryDataType(int field) const;
     void sendSingleWrite(int field, const QString &address, long long value, const QString &cell);
-    QString tableCellText(const QString &address, long long value, QString *dataType) const;
+    QString tableCellText(const QString &address, long long value) const;
     void awaitWrite(int field, const QByteArray &frame, const QString &address, const QString &tableText,
                     long long value);
     void checkWriteEcho(const QByteArray &reply);

@@ -99,24 +99,89 @@ bool MainWindow1::enterValue(QSpinBox *box)
 {
     if (setpointentry::readEntry(box->text()).step == EntryStep::Empty)
         return true;
-    if (checkLinkBusy(this) != 0)
+    if (box->isReadOnly()) {
+        // The work mode leaves this value to the drive: nothing typed here is written.
+        warnEntry(QStringLiteral("当前工作模式下不能设定该值！"));
+        return true;
+    }
+    const Edition &edition = Edition::current();
+    const int field = entryField(box);
+    const bool speed = field == 2 || field == 5; // set-point kinds of the two speed boxes
+    const bool transferGuard = field == monitorwrites::Setpoint1 && edition.currentEntryAsksTransferGuard;
+    if ((transferGuard ? checkTransferBusy(this) : checkLinkBusy(this)) != 0)
         return false;
     const setpointentry::Entry entry = setpointentry::readEntry(box->text());
+    if (entry.step == EntryStep::SignOnly)
+        return speed && edition.speedEntryKeepsSignOnly;
     if (entry.step != EntryStep::Value)
-        return entry.step == EntryStep::Empty;
-    const int field = entryField(box);
+        return true;
+    const setpointentry::TypedValue typed = setpointentry::checkTyped(entryDataType(field), entry.text);
+    if (!typed.ok) {
+        warnEntry(typed.message);
+        return true;
+    }
     if (field >= monitorwrites::Setpoint1 && field <= monitorwrites::Setpoint6) {
         KnobBox *const knobs[] = {m_knobBox1, m_knobBox2, m_knobBox3, m_knobBox6, m_knobBox7, m_knobBox8};
         if (KnobBox *knob = knobs[field - 1])
-            knob->recSignal1(setpointentry::decimalForm(entry.text), field);
+            knob->recSignal1(QString::number(typed.value), field);
         // Enter goes on to the other set-point boxes; the speed boxes keep it.
-        return field == 2 || field == 5;
+        return speed;
     }
-    if (field == monitorwrites::CurrentLimit || field == monitorwrites::SpeedLimit)
-        enterLimit(field, entry.text);
-    else
-        enterRewrite(field, setpointentry::decimalForm(entry.text));
+    enterSingleWrite(field, typed.value);
     return true;
+}
+
+void MainWindow1::warnEntry(const QString &message)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"), message, QMessageBox::Ok, this);
+    box.exec();
+}
+
+QString MainWindow1::entryAddress(int field) const
+{
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    if (const setpointentry::SetpointKind *k = setpointentry::setpointKind(field))
+        return profile.reg(k->reg);
+    switch (field) {
+    case monitorwrites::CurrentLimit: return profile.reg(Reg::CurrentMaxOutput);
+    case monitorwrites::SpeedLimit: return profile.reg(Reg::SpeedLimit);
+    case monitorwrites::Throttle: return profile.reg(Reg::Throttle);
+    case monitorwrites::MotorOffset: return profile.reg(Reg::MotorOffset);
+    default: return QString();
+    }
+}
+
+QString MainWindow1::entryDataType(int field) const
+{
+    // The box writes one register, or two for a wide set-point; the table's type counts only
+    // when it has that width and the write converts it (a wide set-point is written signed).
+    const setpointentry::SetpointKind *k = setpointentry::setpointKind(field);
+    const bool wide = k && k->wide;
+    QString fallback = QStringLiteral("Int16");
+    if (wide)
+        fallback = QStringLiteral("Int32");
+    else if (field == monitorwrites::CurrentLimit || field == monitorwrites::SpeedLimit)
+        fallback = QStringLiteral("Uint16");
+    const QString type =
+        m_MainWindow ? m_MainWindow->m_parameterTable.m_addressTypeMap.value(entryAddress(field)) : QString();
+    const QStringList fitting = wide ? QStringList{QStringLiteral("Int32")}
+                                     : QStringList{QStringLiteral("Int16"), QStringLiteral("Uint16")};
+    return fitting.contains(type) ? type : fallback;
+}
+
+void MainWindow1::applyEntryRanges()
+{
+    // A box holds what its register's type holds: a value shown from the drive is never
+    // clipped to the box.
+    QList<QSpinBox *> boxes{m_spinBox1, m_spinBox2, m_spinBox3, m_spinBox4, m_spinBox5, m_spinBox6,
+                            m_CurrentMaxOutputSpinBox, m_SpeedLimitSpinBox, rewriteBox(1), rewriteBox(2)};
+    for (QSpinBox *box : boxes) {
+        const int field = entryField(box);
+        if (!box || field == 0)
+            continue;
+        const setpointentry::Range range = setpointentry::registerRange(entryDataType(field));
+        box->setRange(int(qMax<long long>(range.low, INT_MIN)), int(qMin<long long>(range.high, INT_MAX)));
+    }
 }
 
 // ---- set-points: pending commands of the command timer ----
@@ -158,7 +223,7 @@ void MainWindow1::requestSetpointWrite(int kind, const QString &text)
 
 // ---- limits and rewrite values: prepared single writes ----
 
-QString MainWindow1::tableCellText(const QString &address, long long value, QString *dataType) const
+QString MainWindow1::tableCellText(const QString &address, long long value) const
 {
     // The register's own display form, so that a later read, save or download sees the same
     // number; decimal when the table has no row for it.
@@ -167,49 +232,15 @@ QString MainWindow1::tableCellText(const QString &address, long long value, QStr
     if (!model || !table.m_addressRowMap.contains(address))
         return QString::number(value);
     const int row = table.m_addressRowMap.value(address);
-    if (dataType) {
-        const QStandardItem *type = model->item(row, table.column(ParameterTable::TypeCol));
-        *dataType = type ? type->text() : QString();
-    }
     return table.registerHexToDisplay(model, row, setpointentry::registerHex4(value));
 }
 
-void MainWindow1::enterLimit(int field, const QString &text)
+void MainWindow1::enterSingleWrite(int field, long long value)
 {
-    if (!m_MainWindow)
+    if (!m_MainWindow || m_MainWindow->m_tongXun >= busyguard::BrokenLinkThreshold)
         return;
-    const linkprofile::LinkProfile &profile = Edition::current().link;
-    const QString address = profile.reg(field == monitorwrites::CurrentLimit ? Reg::CurrentMaxOutput : Reg::SpeedLimit);
-    const long long value = text.toLongLong();
-    QString dataType;
-    const QString cell = tableCellText(address, value, &dataType);
-    // One register: never more than sixteen bits, and only what the register can hold.
-    const setpointentry::Range range = setpointentry::registerRange(dataType);
-    const long long low = qMax(range.low, -0x8000ll);
-    const long long high = qMin(range.high, 0xFFFFll);
-    if (value < low || value > high) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("警告"),
-                        QStringLiteral("输入值超出范围，请输入%1到%2之间的数值！").arg(low).arg(high),
-                        QMessageBox::Ok, this);
-        box.exec();
-        return;
-    }
-    if (m_MainWindow->m_tongXun >= busyguard::BrokenLinkThreshold)
-        return;
-    sendSingleWrite(field, address, value, cell);
-}
-
-void MainWindow1::enterRewrite(int field, const QString &text)
-{
-    if (!m_MainWindow)
-        return;
-    const QString hex = setpointentry::decimalToHexByType(QStringLiteral("Int16"), text);
-    const long long value = hex.toLongLong(nullptr, 16);
-    if (m_MainWindow->m_tongXun >= busyguard::BrokenLinkThreshold)
-        return;
-    const QString address =
-        Edition::current().link.reg(field == monitorwrites::Throttle ? Reg::Throttle : Reg::MotorOffset);
-    sendSingleWrite(field, address, value, tableCellText(address, value, nullptr));
+    const QString address = entryAddress(field);
+    sendSingleWrite(field, address, value, tableCellText(address, value));
 }
 
 void MainWindow1::sendSingleWrite(int field, const QString &address, long long value, const QString &cell)

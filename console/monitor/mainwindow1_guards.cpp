@@ -2,6 +2,7 @@
 
 #include "mainwindow1.h"
 
+#include "mainmainwindow.h"
 #include "mainwindow.h"
 
 #include <QMessageBox>
@@ -23,10 +24,17 @@ LinkBusyState MainWindow1::busyState() const
 int MainWindow1::refuse(const BusyVerdict &verdict, QWidget *window)
 {
     // The box has no parent: the caller may be a window of its own outside the shell.
-    Q_UNUSED(window)
     if (verdict.result != BusyFree && verdict.showBox) {
         const BusyMessage m = busyguard::messageFor(verdict.result);
         QMessageBox box(m.critical ? QMessageBox::Critical : QMessageBox::Warning, m.title, m.text, QMessageBox::Ok);
+        // A USB download keeps the user at the window that asked: its refusal stands over it.
+        if (verdict.result == BusyDownload && busyState().linkMode == 2 && window) {
+            QWidget *frame = m_MainMainWindow ? m_MainMainWindow->findSubWindow(window) : window;
+            QPoint at = frame->pos();
+            if (m_MainMainWindow)
+                at += m_MainMainWindow->pos();
+            box.move(at.x() + frame->width() / 2 - 100, at.y() + frame->height() / 2 - 70);
+        }
         box.exec();
     }
     return verdict.result;

@@ -8,6 +8,7 @@
 #include "gaugescale.h"
 #include "informationdialog.h"
 #include "initreadtablewindow.h"
+#include "monitorpanel.h"
 #include "operationmodedialog.h"
 #include "quietwidgets.h"
 
@@ -38,8 +39,13 @@ void MainWindow1::repaintGauge(int kind)
 
 void MainWindow1::setSetpointEnabled(int kind, bool enabled)
 {
-    if (QSpinBox *box = setpointSpinBox(kind))
-        box->setEnabled(enabled);
+    QSpinBox *box = setpointSpinBox(kind);
+    if (!box || box->isReadOnly() == !enabled)
+        return;
+    // Locked, not disabled: a disabled box ignores the click, and what the user then types
+    // goes to whichever box still has the focus.
+    box->setReadOnly(!enabled);
+    box->setStyleSheet(QString::fromLatin1(enabled ? monitorpanel::EntryStyle : monitorpanel::LockedEntryStyle));
 }
 
 void MainWindow1::showDriveSetpoint(int kind, int value)

@@ -33,6 +33,8 @@ using linkprofile::Reg;
 const char *const EntryStyle = "color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);";
 const char *const EnableOnStyle = "background-color: rgb(0,255,0);";
 const char *const EnableOffStyle = "background-color: rgb(0,0,255);";
+// A lamp whose state the lost link no longer brings.
+const QColor StaleLamp(215, 215, 215);
 
 int hexDigit(const QString &text, int at)
 {
@@ -50,6 +52,8 @@ void setTextIfChanged(QLineEdit *edit, const QString &text)
 
 void displayIfChanged(QLCDNumber *lcd, const QString &text)
 {
+    if (!lcd->styleSheet().isEmpty())
+        lcd->setStyleSheet(QString()); // live again: the panel's colours
     if (lcd->property("shownText").toString() == text)
         return;
     lcd->setProperty("shownText", text);
@@ -270,16 +274,27 @@ void MainWindow1::setElectricalAngle(double degrees)
 {
     if (m_knobBox4)
         m_knobBox4->setValue(degrees);
-    if (QLabel *label = m_angleValueLabels.value(gauge::ElectricalAngle))
-        label->setText(QString::number(degrees, 'f', 1));
+    showAngle(m_angleValueLabels.value(gauge::ElectricalAngle), degrees);
 }
 
 void MainWindow1::setMechanicalAngle(double degrees)
 {
     if (m_knobBox5)
         m_knobBox5->setValue(degrees);
-    if (QLabel *label = m_angleValueLabels.value(gauge::MechanicalAngle))
-        label->setText(QString::number(degrees, 'f', 1));
+    showAngle(m_angleValueLabels.value(gauge::MechanicalAngle), degrees);
+}
+
+void MainWindow1::showAngle(QLabel *label, double degrees)
+{
+    if (!label)
+        return;
+    // One decimal, rounded; an angle short of a full turn (a pulse before zero) never reads
+    // as the full turn.
+    QString text = QString::number(degrees, 'f', 1);
+    if (degrees < 360.0 && text == QLatin1String("360.0"))
+        text = QStringLiteral("359.9");
+    label->setText(text);
+    setStyleIfChanged(label, QString());
 }
 
 void MainWindow1::markReadoutsStale()
@@ -293,10 +308,27 @@ void MainWindow1::markReadoutsStale()
     for (WheelBox *wheel : {m_wheelBox0, m_wheelBox1})
         if (wheel)
             wheel->markStale();
+    // Lamps, codes, angles and the work mode: each keeps its last state, greyed, until the
+    // reply that brings it again. The link lamp tells the loss itself. Before the link was
+    // ever up they still show their first state, which no reply has claimed.
+    if (!m_linkWasUp)
+        return;
+    for (QPushButton *lamp : paletteLamps())
+        if (lamp != ui->pushButton_5)
+            setLampColour(lamp, StaleLamp);
+    for (QWidget *w : QList<QWidget *>{ui->pushButton_39, m_workModeLabel})
+        setStyleIfChanged(w, Form::staleStyle());
+    for (QLabel *lamp : qAsConst(m_ioLampMap))
+        setStyleIfChanged(lamp, Form::staleStyle());
+    for (QLCDNumber *lcd : codeDisplays())
+        setStyleIfChanged(lcd, Form::staleStyle());
+    for (QLabel *angle : qAsConst(m_angleValueLabels))
+        setStyleIfChanged(angle, Form::staleStyle());
 }
 
 void MainWindow1::readSetpoints()
 {
+    applyEntryRanges(); // the table just read or opened may type its rows otherwise
     const struct
     {
         Reg reg;

@@ -28,6 +28,7 @@ void MainWindow1::recSignal(int t_flag)
 {
     switch (t_flag) {
     case 2:
+        m_linkWasUp = true;
         setLampColour(ui->pushButton_5, Qt::green);
         ui->label_2->setText(QStringLiteral("通讯正常"));
         break;
@@ -96,6 +97,8 @@ void MainWindow1::on_pushButton_4_clicked()
     if (checkLinkBusy(this) != 0)
         return;
     startCommandTimer(EnableOffCommand);
+    if (Edition::current().enableOffStopsRunClock)
+        m_runTimeTimer->stop();
 }
 
 void MainWindow1::on_pushButton_35_clicked()

@@ -1,6 +1,7 @@
 #include "monitorpanel.h"
 
 #include "edition.h"
+#include "entryspinbox.h"
 
 #include <QLineEdit>
 #include <QSpinBox>
@@ -8,11 +9,12 @@
 namespace monitorpanel {
 
 const char *const EntryStyle = "color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);";
+const char *const LockedEntryStyle = "color:rgb(225, 225, 225);background-color:rgb(130, 130, 165);";
 const char *const PanelStyle = "background-color:rgb(184, 216, 211);";
 
 QSpinBox *entrySpinBox(QWidget *parent, const QRect &rect, int min, int max)
 {
-    auto *box = new QSpinBox(parent);
+    auto *box = new EntrySpinBox(parent);
     box->setGeometry(rect);
     box->setRange(min, max);
     box->setAlignment(Qt::AlignHCenter);

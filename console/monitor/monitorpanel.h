@@ -13,6 +13,8 @@ namespace monitorpanel {
 
 // White on blue: the entry boxes and read-outs of the gauge panel.
 extern const char *const EntryStyle;
+// An entry box the work mode leaves to the drive.
+extern const char *const LockedEntryStyle;
 // The gauge cells' background.
 extern const char *const PanelStyle;
 

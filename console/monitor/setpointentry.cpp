@@ -1,6 +1,7 @@
 #include "setpointentry.h"
 
 #include "gaugescale.h"
+#include "valuecheck.h"
 #include "valueconversion.h"
 
 namespace setpointentry {
@@ -72,6 +73,19 @@ Range registerRange(const QString &dataType)
     if (dataType == QLatin1String("Uint32"))
         return {0, 0xFFFFFFFFll};
     return {-0x8000, 0x7FFF};
+}
+
+TypedValue checkTyped(const QString &dataType, const QString &text)
+{
+    const paramvalue::EntryCheck check = paramvalue::checkEntry(dataType, QStringLiteral("D"), text);
+    if (!check.ok)
+        return {false, 0, check.message};
+    long long value = check.hex.toLongLong(nullptr, 16);
+    // The register word back to the signed number a signed type stands for.
+    const Range range = registerRange(dataType);
+    if (range.low < 0 && value > range.high)
+        value -= 2 * (range.high + 1);
+    return {true, value, QString()};
 }
 
 QString registerHex4(long long value)

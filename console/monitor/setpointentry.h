@@ -56,6 +56,16 @@ struct Range
 };
 Range registerRange(const QString &dataType);
 
+// Typed text checked against a register's data type: the value it stands for, or the message
+// that refuses it (naming the range). Nothing is cut, clamped or read as 0.
+struct TypedValue
+{
+    bool ok = false;
+    long long value = 0;
+    QString message;
+};
+TypedValue checkTyped(const QString &dataType, const QString &text);
+
 // A 16-bit register value as four upper-case hex digits (two's complement for negatives).
 QString registerHex4(long long value);
 

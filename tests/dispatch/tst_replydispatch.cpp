@@ -323,7 +323,7 @@ void TestReplyDispatch::positionGaugeAndSetpoint()
     QCOMPARE(monitor()->m_form3->m_feedbackValue, 3000000.0);
     QCOMPARE(monitor()->m_form3->m_valueLabel->text(), QStringLiteral("2147483647"));
     QCOMPARE(monitor()->m_spinBox3->value(), 100);
-    QVERIFY(!monitor()->m_spinBox3->isEnabled());
+    QVERIFY(monitor()->m_spinBox3->isReadOnly());
     QVERIFY(!(table()->m_parameterTable.valueItem("100A")->flags() & Qt::ItemIsEditable));
     // Position loop from the console (109A = 2): the cell keeps its text and becomes editable.
     table()->m_parameterTable.setValueText("109A", "2");
@@ -331,7 +331,7 @@ void TestReplyDispatch::positionGaugeAndSetpoint()
     dispatch(rk::Position, readReply({"0000", "0000", "0000", "0064", "0000"}));
     QCOMPARE(cell("100A"), QStringLiteral("77"));
     QVERIFY(table()->m_parameterTable.valueItem("100A")->flags() & Qt::ItemIsEditable);
-    QVERIFY(monitor()->m_spinBox3->isEnabled());
+    QVERIFY(!monitor()->m_spinBox3->isReadOnly());
 }
 
 void TestReplyDispatch::workModeNamesByLink_data()

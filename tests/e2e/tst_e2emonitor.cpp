@@ -179,7 +179,7 @@ bool monitorProbeCommand(const QStringList &w, MainWindow *window)
     } else if (verb == QLatin1String("enabled") && w.size() == 2) {
         // Whether entry box N takes input: the work mode opens or closes the set-points.
         const QSpinBox *box = entryBox(m, w.at(1).toInt());
-        answer(QStringLiteral("enabled %1").arg(box && box->isEnabled() ? 1 : 0));
+        answer(QStringLiteral("enabled %1").arg(box && box->isEnabled() && !box->isReadOnly() ? 1 : 0));
     } else if (verb == QLatin1String("shows")) {
         answer(QStringLiteral("shows ") + shownValues(m));
     } else if (verb == QLatin1String("setpoint") && w.size() == 2) {

@@ -179,6 +179,9 @@ void GaugesTest::doubleClickTogglesEntryWidgets_data()
     QTest::newRow("right speed, upper right") << 7 << false << QPoint(150, 40) << int(Qt::LeftButton) << false << false;
     QTest::newRow("left position, lower part") << 3 << false << QPoint(100, 150) << int(Qt::LeftButton) << true << false;
     QTest::newRow("left current, upper right") << 1 << true << QPoint(100, 90) << int(Qt::LeftButton) << false << true;
+    // Either side of the split at 90 px down and 100 px across.
+    QTest::newRow("left current, just below the split") << 1 << true << QPoint(100, 91) << int(Qt::LeftButton) << true << false;
+    QTest::newRow("left speed, just left of the split") << 2 << true << QPoint(99, 90) << int(Qt::LeftButton) << false << false;
 }
 
 void GaugesTest::doubleClickTogglesEntryWidgets()

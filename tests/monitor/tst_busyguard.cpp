@@ -1,6 +1,7 @@
-// The busy guards' rules and the boxes the monitor shows for them.
+// The busy guards' rules and the boxes the monitor shows for them. Built once per console.
 
 #include "busyguard.h"
+#include "edition.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
 #include "windowtesthelpers.h"
@@ -20,6 +21,8 @@ private slots:
     void guards();
     void boxes_data();
     void boxes();
+    void downloadBoxStandsOverTheAskingWindow_data();
+    void downloadBoxStandsOverTheAskingWindow();
 
 private:
     std::unique_ptr<ShippedTableFolder> m_folder;
@@ -29,7 +32,7 @@ private:
 void TestBusyGuard::initTestCase()
 {
     m_folder = std::make_unique<ShippedTableFolder>();
-    m_monitor = std::make_unique<MainWindow1>(nullptr, QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    m_monitor = std::make_unique<MainWindow1>(nullptr, Edition::current().defaultTableFile);
 }
 
 void TestBusyGuard::cleanupTestCase()
@@ -159,6 +162,38 @@ void TestBusyGuard::boxes()
     QCOMPARE(answerer.boxes.first().text, text);
     QCOMPARE(int(answerer.boxes.first().icon), icon);
     table->m_isReadingTable = table->m_isDownloading = table->m_isReadingOscData = false;
+}
+
+// On the USB link the download refusal stands over the middle of the window that asked;
+// elsewhere, and every other refusal, where the toolkit puts it.
+void TestBusyGuard::downloadBoxStandsOverTheAskingWindow_data()
+{
+    QTest::addColumn<int>("linkMode");
+    QTest::addColumn<bool>("download");
+    QTest::addColumn<bool>("placed");
+    QTest::newRow("usb download") << 2 << true << true;
+    QTest::newRow("hub download") << 1 << true << false;
+    QTest::newRow("usb table read") << 2 << false << false;
+}
+
+void TestBusyGuard::downloadBoxStandsOverTheAskingWindow()
+{
+    QFETCH(int, linkMode);
+    QFETCH(bool, download);
+    QFETCH(bool, placed);
+    MainWindow *table = m_monitor->m_MainWindow;
+    table->m_tongXun = 0;
+    table->m_linkMode = linkMode;
+    table->m_isDownloading = download;
+    table->m_isReadingTable = !download;
+    QWidget asking;
+    asking.setGeometry(300, 200, 640, 400);
+    const QPoint centred(300 + 320 - 100, 200 + 200 - 70);
+    ModalAnswerer answerer;
+    QCOMPARE(m_monitor->checkLinkBusy(&asking), download ? -3 : -2);
+    table->m_isReadingTable = table->m_isDownloading = false;
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxPositions.first() == centred, placed);
 }
 
 QTEST_MAIN(TestBusyGuard)

@@ -4,6 +4,7 @@
 
 #include "edition.h"
 #include "form.h"
+#include "gaugescale.h"
 #include "knobbox.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -11,10 +12,12 @@
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "operationmodedialog.h"
+#include "setpointentry.h"
 #include "dixdoxconfigdialog.h"
 #include "ui_mainwindow1.h"
 #include "windowtesthelpers.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -78,6 +81,13 @@ private slots:
     void rewriteStoresDisplayForm();
     void knobOutsideKindsSendsNothing();
     void escapeClosesMonitor();
+    void currentEntryGuard_data();
+    void currentEntryGuard();
+    void typedTextCheckedWhole_data();
+    void typedTextCheckedWhole();
+    void clickGivesTheFocus_data();
+    void clickGivesTheFocus();
+    void lockedBoxTakesTheFocus();
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
@@ -90,6 +100,13 @@ private:
     void echo(const QByteArray &frame);
     QLabel *setpointCaption(int kind) const;
     void setTableValue(const QString &address, const QString &text);
+    // Opens a box as the user does (a double-click on its gauge, a tick of its check box),
+    // clicks into it and types `text` over what it shows.
+    void typeAsUser(QSpinBox *box, const QString &text);
+    // What the entries left for the write timers: "cmd <code> <16-bit value> <32-bit text>"
+    // for the command timer, "single <frame>" for the single write; empty when nothing.
+    QString wire() const;
+    QString expectedWire(const QString &boxName, long long value) const;
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     MainMainWindow *m_shell = nullptr;
@@ -461,6 +478,9 @@ void TestMonitorEntry::setpointShownOnlyAfterEcho()
     QCOMPARE(setpointCaption(kind)->text(), QStringLiteral("设定成功"));
     QCOMPARE(gauge->m_setpointValue, needle);
     QVERIFY(m->m_awaitedWrites.isEmpty());
+    // The notice stands for 800 ms: the timer the echo armed.
+    QVERIFY(m->m_setOkTimer->isActive());
+    QCOMPARE(m->m_setOkTimer->interval(), 800);
     QTRY_VERIFY_WITH_TIMEOUT(setpointCaption(kind)->isHidden(), 3000);
 }
 
@@ -529,7 +549,9 @@ void TestMonitorEntry::entryIgnored_data()
     QTest::addColumn<bool>("reachesBox");
     QTest::newRow("empty set-point") << "m_spinBox1" << "" << false;
     QTest::newRow("empty limit") << "currentLimit" << "" << false;
-    QTest::newRow("+ set-point") << "m_spinBox2" << "+" << true;
+    // The one-motor console's speed box keeps Enter whatever it holds.
+    QTest::newRow("+ speed set-point") << "m_spinBox2" << "+" << !singleAxis();
+    QTest::newRow("+ current set-point") << "m_spinBox1" << "+" << true;
     QTest::newRow("- set-point") << "m_spinBox3" << "-" << true;
     QTest::newRow("- limit") << "speedLimit" << "-" << true;
     if (singleAxis())
@@ -637,7 +659,7 @@ void TestMonitorEntry::limitOutOfRangeRefused()
     QVERIFY(!enter(m->m_CurrentMaxOutputSpinBox, QStringLiteral("-5")));
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().title, QStringLiteral("警告"));
-    QCOMPARE(answerer.boxes.first().text, QStringLiteral("输入值超出范围，请输入0到65535之间的数值！"));
+    QCOMPARE(answerer.boxes.first().text, QStringLiteral("“-5”超出范围：Uint16 的取值范围为 0 ~ 65535"));
     QVERIFY(!table()->m_timer6->isActive());
     QVERIFY(table()->m_timer6SendOneData.isEmpty());
     QVERIFY(m->m_awaitedWrites.isEmpty());
@@ -729,6 +751,204 @@ void TestMonitorEntry::escapeClosesMonitor()
     QVERIFY(m->isHidden());
     QVERIFY(!QApplication::activeModalWidget());
     QVERIFY(m_shell->isVisible());
+}
+
+// With a download running on the USB-SPI link the link guard lets entries through; the
+// one-motor console's current entry asks the transfer guard, which refuses.
+void TestMonitorEntry::currentEntryGuard_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("current") << "m_spinBox1" << singleAxis();
+    QTest::newRow("speed") << "m_spinBox2" << false;
+}
+
+void TestMonitorEntry::currentEntryGuard()
+{
+    QFETCH(QString, boxName);
+    QFETCH(bool, refused);
+    table()->m_linkMode = 3;
+    table()->m_isDownloading = true;
+    ModalAnswerer answerer;
+    const bool reached = enter(box(boxName), QStringLiteral("12"));
+    stopWriteTimers();
+    table()->m_isDownloading = false;
+    if (refused) {
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在下载参数表,请稍后重试！"));
+        QCOMPARE(wire(), QString());
+        QVERIFY(reached); // a refused guard passes the key on
+    } else {
+        QVERIFY(answerer.boxes.isEmpty());
+        QCOMPARE(wire(), expectedWire(boxName, 12));
+    }
+}
+
+// ---- typing and clicking as the user does ----
+
+void TestMonitorEntry::typeAsUser(QSpinBox *box, const QString &text)
+{
+    MainWindow1 *m = monitor();
+    if (box->isHidden()) {
+        const QMap<QSpinBox *, Form *> rows = {{m->m_spinBox1, m->m_form1}, {m->m_spinBox2, m->m_form2},
+                                               {m->m_spinBox3, m->m_form3}, {m->m_spinBox4, m->m_form6},
+                                               {m->m_spinBox5, m->m_form7}, {m->m_spinBox6, m->m_form8}};
+        if (rows.contains(box))
+            userDoubleClick(rows.value(box), QPoint(100, 120)); // the lower part opens the row
+        else if (box == m->m_CurrentMaxOutputSpinBox)
+            userDoubleClick(m->m_form1, QPoint(150, 40)); // the upper right opens the limit
+        else if (box == m->m_SpeedLimitSpinBox)
+            userDoubleClick(m->m_form2, QPoint(150, 40));
+    }
+    if (!box->isEnabled()) // a rewrite box opens with its check box
+        userClick(m->findChild<QCheckBox *>(box == this->box("spinBox") ? "checkBox" : "checkBox_2"));
+    QVERIFY(box->isVisible() && box->isEnabled());
+    // A message box closed last leaves no window active here; the user's click brings it back.
+    box->window()->activateWindow();
+    QTRY_VERIFY(box->window()->isActiveWindow());
+    userClick(box);
+    QCOMPARE(QApplication::focusWidget(), box);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+}
+
+QString TestMonitorEntry::wire() const
+{
+    const MainWindow *t = table();
+    if (!t->m_timer6SendOneData.isEmpty())
+        return QStringLiteral("single ") + QString::fromLatin1(t->m_timer6SendOneData.trimmed());
+    if (t->m_setTimer5_flag != 0)
+        return QStringLiteral("cmd %1 %2 %3").arg(t->m_setTimer5_flag).arg(t->m_setTimer5_data).arg(t->m_setTimer5_text);
+    return QString();
+}
+
+QString TestMonitorEntry::expectedWire(const QString &boxName, long long value) const
+{
+    const QStringList setpoints{"m_spinBox1", "m_spinBox2", "m_spinBox3", "m_spinBox4", "m_spinBox5", "m_spinBox6"};
+    const int kind = setpoints.indexOf(boxName) + 1;
+    if (const setpointentry::SetpointKind *k = setpointentry::setpointKind(kind)) {
+        if (!k->wide)
+            return QStringLiteral("cmd %1 %2 ").arg(k->command).arg(quint16(value));
+        const QString hex = QStringLiteral("%1").arg(quint32(value), 8, 16, QLatin1Char('0'));
+        return QStringLiteral("cmd %1 0 %2").arg(k->command).arg(setpointentry::lowWordFirst(hex));
+    }
+    using linkprofile::Reg;
+    const QMap<QString, Reg> singles{{"currentLimit", Reg::CurrentMaxOutput}, {"speedLimit", Reg::SpeedLimit},
+                                     {"spinBox", Reg::Throttle}, {"spinBox_2", Reg::MotorOffset}};
+    return QStringLiteral("single ")
+        + QString::fromLatin1(modbus::buildWriteSingleFrame("01", address(singles.value(boxName)), quint16(value)).trimmed());
+}
+
+// Every key typed stays in the box; Enter judges the whole text by the register's type and
+// writes exactly that value, or refuses it naming the range and writes nothing.
+void TestMonitorEntry::typedTextCheckedWhole_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<qlonglong>("value");
+    QTest::addColumn<QString>("range"); // what the refusal names
+    QTest::newRow("current 32768") << "m_spinBox1" << "32768" << false << 0ll << "-32768 ~ 32767";
+    QTest::newRow("current -32768") << "m_spinBox1" << "-32768" << true << -32768ll << "";
+    QTest::newRow("speed 1e5") << "m_spinBox2" << "1e5" << false << 0ll << "-32768 ~ 32767";
+    QTest::newRow("speed 12.5") << "m_spinBox2" << "12.5" << false << 0ll << "-32768 ~ 32767";
+    QTest::newRow("speed 32767") << "m_spinBox2" << "32767" << true << 32767ll << "";
+    QTest::newRow("position 2147483648") << "m_spinBox3" << "2147483648" << false << 0ll << "-2147483648 ~ 2147483647";
+    QTest::newRow("position -2147483648") << "m_spinBox3" << "-2147483648" << true << -2147483648ll << "";
+    QTest::newRow("current limit 65535") << "currentLimit" << "65535" << true << 65535ll << "";
+    QTest::newRow("current limit 65536") << "currentLimit" << "65536" << false << 0ll << "0 ~ 65535";
+    QTest::newRow("speed limit -1") << "speedLimit" << "-1" << false << 0ll << "0 ~ 65535";
+    QTest::newRow("speed limit 40000") << "speedLimit" << "40000" << true << 40000ll << "";
+    if (singleAxis())
+        return;
+    QTest::newRow("right current 40000") << "m_spinBox4" << "40000" << false << 0ll << "-32768 ~ 32767";
+    QTest::newRow("right position 3e9") << "m_spinBox6" << "3e9" << false << 0ll << "-2147483648 ~ 2147483647";
+    QTest::newRow("throttle 32768") << "spinBox" << "32768" << false << 0ll << "-32768 ~ 32767";
+    QTest::newRow("offset -32768") << "spinBox_2" << "-32768" << true << -32768ll << "";
+}
+
+void TestMonitorEntry::typedTextCheckedWhole()
+{
+    QFETCH(QString, boxName);
+    QFETCH(QString, typed);
+    QFETCH(bool, written);
+    QFETCH(qlonglong, value);
+    QFETCH(QString, range);
+    QSpinBox *b = box(boxName);
+    typeAsUser(b, typed);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(b->text(), typed);
+    ModalAnswerer answerer;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    stopWriteTimers();
+    if (written) {
+        QVERIFY(answerer.boxes.isEmpty());
+        QCOMPARE(wire(), expectedWire(boxName, value));
+        QCOMPARE(monitor()->m_awaitedWrites.size(), 1);
+    } else {
+        QCOMPARE(answerer.boxes.size(), 1);
+        QCOMPARE(answerer.boxes.first().title, QStringLiteral("警告"));
+        QVERIFY2(answerer.boxes.first().text.contains(range), qPrintable(answerer.boxes.first().text));
+        QCOMPARE(wire(), QString());
+        QVERIFY(monitor()->m_awaitedWrites.isEmpty());
+    }
+}
+
+// A click puts the keys into the box clicked, and Enter writes that box's register only.
+void TestMonitorEntry::clickGivesTheFocus_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("clicked");
+    QStringList boxes{"m_spinBox1", "m_spinBox2", "m_spinBox3", "currentLimit", "speedLimit"};
+    if (!singleAxis())
+        boxes << "m_spinBox4" << "m_spinBox5" << "m_spinBox6" << "spinBox" << "spinBox_2";
+    for (const QString &clicked : boxes) {
+        const QString first = clicked == QLatin1String("m_spinBox2") ? "m_spinBox1" : "m_spinBox2";
+        QTest::newRow(qPrintable(first + " then " + clicked)) << first << clicked;
+    }
+}
+
+void TestMonitorEntry::clickGivesTheFocus()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, clicked);
+    typeAsUser(box(first), QStringLiteral("7"));
+    typeAsUser(box(clicked), QStringLiteral("25"));
+    if (QTest::currentTestFailed())
+        return;
+    ModalAnswerer answerer;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    stopWriteTimers();
+    QVERIFY(answerer.boxes.isEmpty());
+    QCOMPARE(wire(), expectedWire(clicked, 25));
+    QCOMPARE(monitor()->m_awaitedWrites.size(), 1);
+}
+
+// A set-point the work mode leaves to the drive still takes the click: the keys go nowhere
+// else, and Enter writes nothing.
+void TestMonitorEntry::lockedBoxTakesTheFocus()
+{
+    MainWindow1 *m = monitor();
+    typeAsUser(m->m_spinBox2, QStringLiteral("7"));
+    m->setSetpointEnabled(gaugescale::LeftCurrent, false); // as the poll does outside the current modes
+    typeAsUser(m->m_spinBox1, QStringLiteral("25"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m->m_spinBox1->value(), 0);
+    ModalAnswerer answerer;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    stopWriteTimers();
+    QCOMPARE(answerer.boxes.size(), 1);
+    QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前工作模式下不能设定该值！"));
+    QCOMPARE(wire(), QString());
+    QVERIFY(m->m_awaitedWrites.isEmpty());
+    // Open again, the box writes what is typed.
+    m->setSetpointEnabled(gaugescale::LeftCurrent, true);
+    typeAsUser(m->m_spinBox1, QStringLiteral("25"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    stopWriteTimers();
+    QCOMPARE(wire(), expectedWire(QStringLiteral("m_spinBox1"), 25));
 }
 
 QTEST_MAIN(TestMonitorEntry)

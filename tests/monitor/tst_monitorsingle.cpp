@@ -72,6 +72,8 @@ private slots:
     void alarmNoticeRefillsWithoutReadingAgain();
     void gaugeDoubleClick_data();
     void gaugeDoubleClick();
+    void setpointsFromTable_data();
+    void setpointsFromTable();
     void setpointRowRefusesOutOfRange_data();
     void setpointRowRefusesOutOfRange();
     void positionNeedleTurnsAboutItsOwnCentre_data();
@@ -268,6 +270,10 @@ void TestMonitorSingle::gaugeDoubleClick_data()
     QTest::newRow("current, lower part") << 1 << QPoint(100, 120) << "row";
     QTest::newRow("current, upper right") << 1 << QPoint(150, 40) << "limit";
     QTest::newRow("current, upper left") << 1 << QPoint(50, 40) << "";
+    // The split itself: 90 px down still upper, 100 px across already right.
+    QTest::newRow("current, split corner") << 1 << QPoint(100, 90) << "limit";
+    QTest::newRow("current, just below the split") << 1 << QPoint(100, 91) << "row";
+    QTest::newRow("speed, just left of the split") << 2 << QPoint(99, 90) << "";
     QTest::newRow("speed, lower part") << 2 << QPoint(100, 120) << "row";
     QTest::newRow("speed, upper right") << 2 << QPoint(150, 40) << "limit";
     QTest::newRow("position, upper left") << 3 << QPoint(50, 40) << "row";
@@ -301,6 +307,35 @@ void TestMonitorSingle::gaugeDoubleClick()
     QCOMPARE(rowShown(), opens == QLatin1String("row"));
     QTest::mouseDClick(form, Qt::LeftButton, Qt::NoModifier, at);
     QVERIFY(!rowShown() && !limitShown());
+}
+
+// After a table read the set-point boxes show the table's values and the current needle whole
+// amperes: the 0.1 A value divided by 10, truncated towards zero.
+void TestMonitorSingle::setpointsFromTable_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<double>("currentNeedle");
+    QTest::newRow("55: 5 A, not 5.5") << "55" << 5.0;
+    QTest::newRow("-15: -1 A") << "-15" << -1.0;
+    QTest::newRow("300") << "300" << 30.0;
+}
+
+void TestMonitorSingle::setpointsFromTable()
+{
+    QFETCH(QString, current);
+    QFETCH(double, currentNeedle);
+    MainWindow1 *m = monitor();
+    ParameterTable &rows = m->m_MainWindow->m_parameterTable;
+    QVERIFY(rows.setValueText(QStringLiteral("12B1"), current));
+    QVERIFY(rows.setValueText(QStringLiteral("12B0"), QStringLiteral("1500")));
+    QVERIFY(rows.setValueText(QStringLiteral("12B2"), QStringLiteral("-20000")));
+    m->readSetpoints();
+    QCOMPARE(m->m_spinBox1->value(), current.toInt());
+    QCOMPARE(m->m_form1->m_setpointValue, currentNeedle);
+    QCOMPARE(m->m_spinBox2->value(), 1500);
+    QCOMPARE(m->m_form2->m_setpointValue, 1500.0);
+    QCOMPARE(m->m_spinBox3->value(), -20000);
+    QCOMPARE(m->m_form3->m_setpointValue, -20000.0);
 }
 
 void TestMonitorSingle::setpointRowRefusesOutOfRange_data()

@@ -1,15 +1,20 @@
 // The monitor window as the user meets it inside the shell: its form, lamps, clock, title
-// services, command buttons behind the busy guard, and a rendered picture for review.
+// services, command buttons behind the busy guard, and a rendered picture for review. Built
+// once per console; where the consoles differ the expectations are per edition.
 
+#include "edition.h"
+#include "form.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
+#include "replydecode.h"
 #include "ui_mainwindow.h"
 #include "ui_mainwindow1.h"
 #include "windowtesthelpers.h"
 
 #include <QLCDNumber>
+#include <QSpinBox>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -18,6 +23,13 @@
 #include <QtTest>
 
 #include <memory>
+
+namespace {
+bool singleAxis()
+{
+    return &Edition::current() == &Edition::singleAxis();
+}
+} // namespace
 
 class TestMonitorWindow : public QObject
 {
@@ -43,6 +55,11 @@ private slots:
     void rewriteValue_data();
     void rewriteValue();
     void maxRestoreTwiceReturns();
+    void runClockTicksTenths();
+    void enableOffAndTheRunClock();
+    void lostLinkGreysEveryReadout();
+    void mechanicalAngleShown_data();
+    void mechanicalAngleShown();
     void screenshots();
     void onlyTheShellIsATopWindow();
 
@@ -65,7 +82,7 @@ void TestMonitorWindow::init()
 {
     g_485Address = QStringLiteral("01");
     m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+                                 QStringLiteral("667"), Edition::current().defaultTableFile);
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell));
 }
@@ -81,23 +98,38 @@ static QColor lampColour(QPushButton *lamp)
     return lamp->palette().color(QPalette::Active, QPalette::Button);
 }
 
+// A status word (and the drive's first fault word) as each console's link reports it.
+static void reportStatus(MainWindow1 *m, const QString &status, const QString &fault)
+{
+    if (singleAxis()) {
+        emit m->m_MainWindow->emitSignals(status, 1);
+        emit m->m_MainWindow->emitSignals(fault, 9);
+    } else {
+        emit m->m_MainWindow->emitSignals(QStringLiteral(":010304") + fault + status + QStringLiteral("00\r\n"), 1);
+    }
+}
+
 void TestMonitorWindow::constructionState()
 {
     MainWindow1 *m = monitor();
     QVERIFY(m->isVisible());
     QCOMPARE(m->windowTitle(), QStringLiteral("监视器"));
-    QCOMPARE(m->size(), QSize(1088, 530));
+    QCOMPARE(m->size(), singleAxis() ? QSize(880, 580) : QSize(1088, 530));
     QCOMPARE(m->m_statusLabel->text(), QStringLiteral("监视器"));
     QCOMPARE(m->ui->label_2->text(), QStringLiteral("通讯超时"));
     QCOMPARE(lampColour(m->ui->pushButton_5), QColor(Qt::red));
     QVERIFY(!m->ui->pushButton_2->isEnabled());
     QVERIFY(m->ui->pushButton_40->isHidden());
-    QVERIFY(m->ui->groupBox_8->isHidden());
-    QVERIFY(m->ui->widget_11->isHidden());
+    if (!singleAxis()) { // the one-motor form keeps it below its edge and shows the maker's panel
+        QVERIFY(m->ui->groupBox_8->isHidden());
+        QVERIFY(m->ui->widget_11->isHidden());
+    }
     QCOMPARE(m->m_startupReadState, 2);
     QCOMPARE(m->ui->pushButton_39->styleSheet(), QStringLiteral("background-color: rgb(0,0,255);"));
     // Status and fault lamps: grey, disabled, no text, so a click on one does nothing.
-    for (QPushButton *lamp : {m->ui->pushButton_6, m->ui->pushButton_19, m->ui->pushButton_18, m->ui->pushButton_58}) {
+    QList<QPushButton *> lamps{m->ui->pushButton_6, m->ui->pushButton_19, m->ui->pushButton_18};
+    lamps << m->findChild<QPushButton *>(singleAxis() ? "pushButton_43" : "pushButton_58");
+    for (QPushButton *lamp : lamps) {
         QCOMPARE(lampColour(lamp), QColor(Qt::gray));
         QVERIFY(!lamp->isEnabled());
         QVERIFY(lamp->text().isEmpty());
@@ -113,8 +145,10 @@ void TestMonitorWindow::constructionState()
     QVERIFY(m->m_titleLabel->isHidden());
     QVERIFY(m->m_closeButton->isHidden());
     QCOMPARE(m->ui->stateNumberLcdNumber_2->mode(), QLCDNumber::Hex);
-    QCOMPARE(m->ui->spinBox->minimum(), -32768);
-    QCOMPARE(m->ui->spinBox_2->maximum(), 32767);
+    if (singleAxis())
+        return;
+    QCOMPARE(m->findChild<QSpinBox *>("spinBox")->minimum(), -32768);
+    QCOMPARE(m->findChild<QSpinBox *>("spinBox_2")->maximum(), 32767);
     QCOMPARE(m->ui->groupBox_5->geometry(), QRect(660, 403, 441, 101));
     QCOMPARE(m->ui->groupBox_7->geometry(), QRect(870, 0, 217, 375));
 }
@@ -123,6 +157,10 @@ void TestMonitorWindow::offScreenLamps_data()
 {
     QTest::addColumn<QString>("lamp");
     QTest::addColumn<QString>("caption");
+    if (singleAxis()) {
+        QTest::newRow("none") << QString() << QString();
+        return;
+    }
     for (const auto &pair : QList<QPair<QString, QString>>{{"pushButton_52", "label_81"}, {"pushButton_49", "label_82"},
                                                            {"pushButton_56", "label_75"}, {"pushButton_45", "label_85"},
                                                            {"pushButton_43", "label_42"}, {"pushButton_47", "label_83"},
@@ -132,6 +170,8 @@ void TestMonitorWindow::offScreenLamps_data()
 
 void TestMonitorWindow::offScreenLamps()
 {
+    if (singleAxis())
+        QSKIP("the one-motor form has no lamps below its edge");
     QFETCH(QString, lamp);
     QFETCH(QString, caption);
     MainWindow1 *m = monitor();
@@ -190,8 +230,10 @@ void TestMonitorWindow::stationTitle()
     if (mode == 0 && address.size() == 1)
         shown = QStringLiteral("0") + shown;
     monitor()->showStationTitle(address, mode);
-    QCOMPARE(m_shell->windowTitle(), QStringLiteral("双电机Velmorav1.0.B-----------------------------------当前485通讯地址：")
-                                         + shown + QStringLiteral("  -------------当前驱动器型号：KMR15D60-2"));
+    const QString lead = singleAxis() ? QStringLiteral("Velmorav1.0.B") + QString(32, QLatin1Char('-'))
+                                      : QStringLiteral("双电机Velmorav1.0.B") + QString(35, QLatin1Char('-'));
+    QVERIFY(m_shell->windowTitle().startsWith(lead + QStringLiteral("当前485通讯地址：") + shown
+                                              + QStringLiteral("  -------------当前驱动器型号：")));
 }
 
 void TestMonitorWindow::clockWrapsAndPauses_data()
@@ -234,6 +276,9 @@ void TestMonitorWindow::toBinary16_data()
     QTest::newRow("0x8001") << 0x8001 << "1000000000000001";
     QTest::newRow("65535") << 65535 << "1111111111111111";
     QTest::newRow("17 bits stay whole") << 0x10000 << "10000000000000000";
+    QTest::newRow("-5: its magnitude") << -5 << "0000000000000101";
+    QTest::newRow("-32768") << -32768 << "1000000000000000";
+    QTest::newRow("lowest int") << int(0x80000000) << "10000000000000000000000000000000";
 }
 
 void TestMonitorWindow::toBinary16()
@@ -279,6 +324,10 @@ void TestMonitorWindow::rewriteValue_data()
     QTest::addColumn<int>("which");
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("second");
+    if (singleAxis()) {
+        QTest::newRow("none") << 0 << 0 << 0;
+        return;
+    }
     QTest::newRow("1: 10E9") << 1 << -120 << 0;
     QTest::newRow("2: 10EA") << 2 << 0 << -120;
     QTest::newRow("3: nothing") << 3 << 0 << 0;
@@ -286,13 +335,15 @@ void TestMonitorWindow::rewriteValue_data()
 
 void TestMonitorWindow::rewriteValue()
 {
+    if (singleAxis())
+        QSKIP("the rewrite boxes are the two-motor form's");
     QFETCH(int, which);
     QFETCH(int, first);
     QFETCH(int, second);
     MainWindow1 *m = monitor();
     m->setRewriteValue(which, -120);
-    QCOMPARE(m->ui->spinBox->value(), first);
-    QCOMPARE(m->ui->spinBox_2->value(), second);
+    QCOMPARE(m->findChild<QSpinBox *>("spinBox")->value(), first);
+    QCOMPARE(m->findChild<QSpinBox *>("spinBox_2")->value(), second);
 }
 
 void TestMonitorWindow::maxRestoreTwiceReturns()
@@ -305,6 +356,122 @@ void TestMonitorWindow::maxRestoreTwiceReturns()
     m->showMaxRestore();
     QVERIFY(!m->m_isMaximized);
     QCOMPARE(m->m_maxButton->icon().cacheKey(), first);
+}
+
+// The clock the running bit starts ticks every 100 ms, one tenth of a second per tick.
+void TestMonitorWindow::runClockTicksTenths()
+{
+    MainWindow1 *m = monitor();
+    m->m_MainWindow->m_tongXun = 0;
+    reportStatus(m, QStringLiteral("0002"), QStringLiteral("0000"));
+    QTimer *clock = m->m_runTimeTimer;
+    QVERIFY(clock->isActive());
+    QCOMPARE(clock->interval(), 100);
+    clock->stop(); // its ticks, one by one
+    for (int tick = 0; tick < 12; ++tick)
+        QVERIFY(QMetaObject::invokeMethod(clock, "timeout"));
+    QCOMPARE((QStringList{m->ui->label_19->text(), m->ui->label_44->text(), m->ui->label_45->text(),
+                          m->ui->label_46->text()}),
+             (QStringList{"00", "00", "01", "02"}));
+}
+
+// "关使能" stops the one-motor console's clock at once; the two-motor console's clock
+// follows the drive's running bit alone.
+void TestMonitorWindow::enableOffAndTheRunClock()
+{
+    MainWindow1 *m = monitor();
+    MainWindow *table = m->m_MainWindow;
+    table->m_tongXun = 0;
+    table->m_linkMode = 1;
+    reportStatus(m, QStringLiteral("0002"), QStringLiteral("0000"));
+    QVERIFY(m->m_runTimeTimer->isActive());
+    ModalAnswerer answerer;
+    QTest::mouseClick(m->ui->pushButton_4, Qt::LeftButton);
+    table->m_timer5->stop();
+    QVERIFY(answerer.boxes.isEmpty());
+    QCOMPARE(table->m_setTimer5_flag, 4);
+    QCOMPARE(m->m_runTimeTimer->isActive(), !singleAxis());
+}
+
+// With the link lost every live readout keeps its last state greyed, until the reply that
+// brings it again.
+void TestMonitorWindow::lostLinkGreysEveryReadout()
+{
+    MainWindow1 *m = monitor();
+    ParameterTable &rows = m->m_MainWindow->m_parameterTable;
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    m->recSignal(2);
+    reportStatus(m, QStringLiteral("0003"), QStringLiteral("8001"));
+    QVERIFY(rows.setValueText(link.reg(linkprofile::Reg::DiWord), QStringLiteral("0001")));
+    QVERIFY(rows.setValueText(link.reg(linkprofile::Reg::DoWord), QStringLiteral("0001")));
+    m->updateIoLamps();
+    m->setElectricalAngle(90);
+    m->setMechanicalAngle(300);
+    m->setWorkModeLabel(QStringLiteral("速度环"));
+    QCOMPARE(lampColour(m->ui->pushButton_6), QColor(Qt::green)); // "伺服就绪"
+    const QString liveEnable = m->ui->pushButton_39->styleSheet();
+    const QString liveIo = m->m_ioLampMap.value(0)->styleSheet();
+    const QString liveMode = m->m_workModeLabel->styleSheet();
+    const QList<QPushButton *> lamps{m->ui->pushButton_6, m->ui->pushButton_7, m->ui->pushButton_8,
+                                     m->ui->pushButton_18, m->ui->pushButton_32};
+    QLabel *electrical = m->m_angleValueLabels.value(4);
+    QLabel *mechanical = m->m_angleValueLabels.value(5);
+
+    m->recSignal(3);
+    // One look for every lamp, whatever it showed: none of the live colours.
+    const QColor stale = lampColour(m->ui->pushButton_6);
+    for (QColor live : {QColor(Qt::green), QColor(Qt::red), QColor(Qt::gray)})
+        QVERIFY(stale != live);
+    for (QPushButton *lamp : lamps)
+        QCOMPARE(lampColour(lamp), stale);
+    QCOMPARE(lampColour(m->ui->pushButton_5), QColor(Qt::red)); // the link lamp tells the loss
+    for (QWidget *w : QList<QWidget *>{m->ui->pushButton_39, m->m_workModeLabel, electrical, mechanical,
+                                       m->ui->stateNumberLcdNumber, m->ui->stateNumberLcdNumber_2})
+        QCOMPARE(w->styleSheet(), Form::staleStyle());
+    for (QLabel *io : m->m_ioLampMap)
+        QCOMPARE(io->styleSheet(), Form::staleStyle());
+    QCOMPARE(m->m_workModeLabel->text(), QStringLiteral("速度环")); // the last values, greyed
+    QCOMPARE(electrical->text(), QStringLiteral("90.0"));
+
+    // Each comes back with its own reply.
+    reportStatus(m, QStringLiteral("0003"), QStringLiteral("8001"));
+    QCOMPARE(lampColour(m->ui->pushButton_6), QColor(Qt::green));
+    QCOMPARE(lampColour(m->ui->pushButton_8), QColor(Qt::gray));
+    QCOMPARE(lampColour(m->ui->pushButton_18), QColor(Qt::red));
+    QCOMPARE(m->ui->pushButton_39->styleSheet(), liveEnable);
+    QVERIFY(m->ui->stateNumberLcdNumber->styleSheet().isEmpty());
+    QCOMPARE(m->m_ioLampMap.value(0)->styleSheet(), Form::staleStyle());
+    m->updateIoLamps();
+    QCOMPARE(m->m_ioLampMap.value(0)->styleSheet(), liveIo);
+    m->setElectricalAngle(45);
+    QVERIFY(electrical->styleSheet().isEmpty());
+    QCOMPARE(mechanical->styleSheet(), Form::staleStyle());
+    m->setWorkModeLabel(QStringLiteral("位置环"));
+    QCOMPARE(m->m_workModeLabel->styleSheet(), liveMode);
+}
+
+// The mechanical angle a position gives, as the monitor writes it: a pulse before zero is just
+// short of a full turn, never the full turn itself.
+void TestMonitorWindow::mechanicalAngleShown_data()
+{
+    QTest::addColumn<qlonglong>("position");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("-1, bit set") << -1ll << 1 << "359.9";
+    QTest::newRow("-1, bit clear") << -1ll << 0 << "0.0";
+    QTest::newRow("-5, bit set: rounds as usual") << -5ll << 1 << "359.8";
+    QTest::newRow("0, bit clear: the full turn") << 0ll << 0 << "360.0";
+    QTest::newRow("quarter turn") << 2500ll << 1 << "90.0";
+}
+
+void TestMonitorWindow::mechanicalAngleShown()
+{
+    QFETCH(qlonglong, position);
+    QFETCH(int, direction);
+    QFETCH(QString, shown);
+    MainWindow1 *m = monitor();
+    m->setMechanicalAngle(replydecode::mechanicalAngle(position, 2500, direction));
+    QCOMPARE(m->m_angleValueLabels.value(5)->text(), shown);
 }
 
 // Pictures of the monitor and of the table window for a reviewer; written under the test's

@@ -24,6 +24,8 @@ private slots:
     void lowWordFirst();
     void registerRange_data();
     void registerRange();
+    void checkTyped_data();
+    void checkTyped();
     void registerHex4_data();
     void registerHex4();
     void workMode_data();
@@ -115,6 +117,46 @@ void TestSetpointEntry::registerRange()
     const setpointentry::Range range = setpointentry::registerRange(type);
     QCOMPARE(range.low, low);
     QCOMPARE(range.high, high);
+}
+
+void TestSetpointEntry::checkTyped_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qlonglong>("value");
+    QTest::addColumn<QString>("range"); // what a refusal names
+    QTest::newRow("Int16 top") << "Int16" << "32767" << true << 32767ll << "";
+    QTest::newRow("Int16 bottom") << "Int16" << "-32768" << true << -32768ll << "";
+    QTest::newRow("Int16 -1") << "Int16" << "-1" << true << -1ll << "";
+    QTest::newRow("Int16 past top") << "Int16" << "32768" << false << 0ll << "-32768 ~ 32767";
+    QTest::newRow("Int16 past bottom") << "Int16" << "-32769" << false << 0ll << "-32768 ~ 32767";
+    QTest::newRow("Int16 exponent") << "Int16" << "1e5" << false << 0ll << "-32768 ~ 32767";
+    QTest::newRow("Int16 fraction") << "Int16" << "12.5" << false << 0ll << "-32768 ~ 32767";
+    QTest::newRow("Int16 letters") << "Int16" << "12a" << false << 0ll << "-32768 ~ 32767";
+    QTest::newRow("Uint16 top") << "Uint16" << "65535" << true << 65535ll << "";
+    QTest::newRow("Uint16 negative") << "Uint16" << "-5" << false << 0ll << "0 ~ 65535";
+    QTest::newRow("Uint16 past top") << "Uint16" << "65536" << false << 0ll << "0 ~ 65535";
+    QTest::newRow("Int32 top") << "Int32" << "2147483647" << true << 2147483647ll << "";
+    QTest::newRow("Int32 bottom") << "Int32" << "-2147483648" << true << -2147483648ll << "";
+    QTest::newRow("Int32 past top") << "Int32" << "2147483648" << false << 0ll << "-2147483648 ~ 2147483647";
+    QTest::newRow("Int32 far past") << "Int32" << "99999999999999999999" << false << 0ll << "-2147483648 ~ 2147483647";
+}
+
+void TestSetpointEntry::checkTyped()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(qlonglong, value);
+    QFETCH(QString, range);
+    const setpointentry::TypedValue typed = setpointentry::checkTyped(type, text);
+    QCOMPARE(typed.ok, ok);
+    QCOMPARE(typed.value, value);
+    if (ok)
+        QVERIFY(typed.message.isEmpty());
+    else
+        QVERIFY2(typed.message.contains(range), qPrintable(typed.message));
 }
 
 void TestSetpointEntry::registerHex4_data()

@@ -10,7 +10,25 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <QWindow>
+
+// Clicks as the user makes them: on the window, at the widget's centre (or `at` in its own
+// coordinates), so that whatever lies on top there gets the click and the focus.
+inline void userClick(QWidget *target, QPoint at = QPoint())
+{
+    if (at.isNull())
+        at = target->rect().center();
+    QWindow *window = target->window()->windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(target->mapToGlobal(at)));
+}
+
+inline void userDoubleClick(QWidget *target, QPoint at)
+{
+    QWindow *window = target->window()->windowHandle();
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, window->mapFromGlobal(target->mapToGlobal(at)));
+}
 
 // A working folder with file/ holding the shipped tables, made current for the test.
 class ShippedTableFolder
@@ -76,6 +94,7 @@ public:
         m_timer.start();
     }
     QList<SeenBox> boxes;
+    QList<QPoint> boxPositions; // where each box stood
     int fileDialogs = 0;
     QString saveAs;
 
@@ -87,6 +106,7 @@ private:
             return;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {
             boxes << SeenBox{box->windowTitle(), box->text(), box->icon()};
+            boxPositions << box->pos();
             const QList<QAbstractButton *> buttons = box->buttons();
             if (!buttons.isEmpty())
                 buttons.first()->click();
