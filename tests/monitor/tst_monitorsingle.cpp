@@ -80,7 +80,7 @@ private slots:
     void positionNeedleTurnsAboutItsOwnCentre();
     void screenshot_data();
     void screenshot();
-    void setpointsFromTable();
+    void setpointsBringSpeedLimit();
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
@@ -459,7 +459,7 @@ void TestMonitorSingle::screenshot()
 
 // The table's set points reach the monitor's entries and gauges, the maximum speed its entry
 // and the speed gauge's limit marks, whichever link read them.
-void TestMonitorSingle::setpointsFromTable()
+void TestMonitorSingle::setpointsBringSpeedLimit()
 {
     MainWindow1 *m = monitor();
     ParameterTable &table = m->m_MainWindow->m_parameterTable;
