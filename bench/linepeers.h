@@ -5,14 +5,17 @@
 
 #include "lineframing.h"
 #include "modbus.h"
+#include "simprocess.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QLocalSocket>
 #include <QString>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 #include <fcntl.h>
@@ -21,6 +24,29 @@
 #include <unistd.h>
 
 namespace linepeers {
+
+// Starts drive-sim with a fixed image of 1000..101F for the given stations on a link in
+// `folder`; says why on stderr when it does not start.
+inline bool startDrives(SimProcess &sim, const QString &folder, const QString &stations,
+                        const char *who)
+{
+    const QString list = folder + QStringLiteral("/registers.txt");
+    {
+        QFile f(list);
+        if (!f.open(QIODevice::WriteOnly))
+            return false;
+        for (int a = 0x1000; a < 0x1020; ++a)
+            f.write(QStringLiteral("%1 %2\n").arg(a, 4, 16).arg(a & 0xFF, 4, 16, QLatin1Char('0')).toLatin1());
+    }
+    if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
+                   {QStringLiteral("--registers"), list, QStringLiteral("--static"),
+                    QStringLiteral("--station"), stations},
+                   folder + QStringLiteral("/drive0"))) {
+        fprintf(stderr, "%s: drive-sim did not start: %s\n", who, qPrintable(sim.output()));
+        return false;
+    }
+    return true;
+}
 
 // One exchange without a hub: write the frame, read until the reply is complete. In RTU the
 // reply is framed by its length, and the next request waits out the line's silent interval

@@ -181,22 +181,10 @@ int main(int argc, char *argv[])
     const double scale = argc > 1 ? QByteArray(argv[1]).toDouble() : 1.0;
     auto scaled = [scale](int n) { return qMax(4, int(n * scale)); };
 
-    const QString list = work.path() + QStringLiteral("/registers.txt");
-    {
-        QFile f(list);
-        f.open(QIODevice::WriteOnly);
-        for (int a = 0x1000; a < 0x1020; ++a)
-            f.write(QStringLiteral("%1 %2\n").arg(a, 4, 16).arg(a & 0xFF, 4, 16, QLatin1Char('0')).toLatin1());
-    }
     const QString link = work.path() + QStringLiteral("/drive0");
     SimProcess sim;
-    if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
-                   {QStringLiteral("--registers"), list, QStringLiteral("--static"),
-                    QStringLiteral("--station"), QStringLiteral("01,02")},
-                   link)) {
-        fprintf(stderr, "bench_hub: drive-sim did not start: %s\n", qPrintable(sim.output()));
+    if (!linepeers::startDrives(sim, work.path(), QStringLiteral("01,02"), "bench_hub"))
         return 1;
-    }
     // The hub finds its model table under file/ of its working folder.
     QDir::setCurrent(QStringLiteral(SUITE_RUN_DIR));
 

@@ -77,22 +77,10 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int exchanges = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
 
-    const QString list = work.path() + QStringLiteral("/registers.txt");
-    {
-        QFile f(list);
-        f.open(QIODevice::WriteOnly);
-        for (int a = 0x1000; a < 0x1020; ++a)
-            f.write(QStringLiteral("%1 %2\n").arg(a, 4, 16).arg(a & 0xFF, 4, 16, QLatin1Char('0')).toLatin1());
-    }
     const QString link = work.path() + QStringLiteral("/drive0");
     SimProcess sim;
-    if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
-                   {QStringLiteral("--registers"), list, QStringLiteral("--static"),
-                    QStringLiteral("--station"), QStringLiteral("01,02,03,04,05,06,07,08")},
-                   link)) {
-        fprintf(stderr, "bench_line: drive-sim did not start: %s\n", qPrintable(sim.output()));
+    if (!linepeers::startDrives(sim, work.path(), QStringLiteral("01,02,03,04,05,06,07,08"), "bench_line"))
         return 1;
-    }
     const QByteArray frame = modbus::buildReadFrame(QStringLiteral("01"), 0x1000, 16);
 
     // Straight to the simulator.
