@@ -10,6 +10,7 @@
 
 #include "tablecellitem.h"
 #include "tablemessagesink.h"
+#include "valuecheck.h"
 #include "valueconversion.h"
 #include "workbookreader.h"
 
@@ -587,9 +588,12 @@ QString ParameterTable::registerHexToDisplay(QStandardItemModel *model, int row,
                                             cellText(model, row, column(DisplayMethodCol)), hex);
 }
 
-QString ParameterTable::rowValueToHex(QStandardItemModel *model, int row, const QString &text) const
+paramvalue::EntryCheck ParameterTable::rowValueToHex(QStandardItemModel *model, int row,
+                                                     const QString &text) const
 {
-    return paramvalue::downloadValueToHex(cellText(model, row, column(TypeCol)), text);
+    // A decimal the row's type cannot hold is refused: held at a limit it would write a value
+    // nobody entered.
+    return paramvalue::checkEntry(cellText(model, row, column(TypeCol)), QStringLiteral("D"), text);
 }
 
 QStringList ParameterTable::differingAddresses(const workbook::Reader &reader, int sheet) const

@@ -12,6 +12,7 @@
 
 #include "optiontext.h"
 #include "parametersheet.h"
+#include "valuecheck.h"
 
 class QStandardItem;
 class QStandardItemModel;
@@ -134,7 +135,7 @@ public:
 
     // Conversions by a row's own data type and display method.
     QString registerHexToDisplay(QStandardItemModel *model, int row, const QString &hex) const;
-    QString rowValueToHex(QStandardItemModel *model, int row, const QString &text) const;
+    paramvalue::EntryCheck rowValueToHex(QStandardItemModel *model, int row, const QString &text) const;
 
     // Rows of a worksheet (address in column 1, value in column 3, from row 2 down to the
     // first empty address) whose value text differs from the table's; addresses the table

@@ -190,7 +190,7 @@ void TestOptionText::descriptionColumnLayout()
     QCOMPARE(model->item(0, 3)->text(), QStringLiteral("----------------"));
     QVERIFY(!(model->item(0, 3)->flags() & Qt::ItemIsEditable));
     QCOMPARE(table->registerHexToDisplay(model, 0, "FFFE"), QStringLiteral("-2"));
-    QCOMPARE(table->rowValueToHex(model, 0, "-2"), QStringLiteral("fffe"));
+    QCOMPARE(table->rowValueToHex(model, 0, "-2").hex, QStringLiteral("FFFE"));
     table->setDescriptionShown(false);
     QCOMPARE(model->item(0, 4)->text(), QStringLiteral("Int16"));
 }

@@ -289,7 +289,10 @@ void TestTableLoad::modelsAndMaps()
     // Conversions read the row's own type and method.
     QStandardItemModel *first = table.m_tableModelMap.value(0);
     QCOMPARE(table.registerHexToDisplay(first, 0, "FFFD"), QStringLiteral("-3"));
-    QCOMPARE(table.rowValueToHex(second, 1, "-0.5"), QStringLiteral("c000"));
+    QCOMPARE(table.rowValueToHex(second, 1, "-0.5").hex, QStringLiteral("C000"));
+    // Beyond the type: refused with its range, not held at the limit.
+    QVERIFY(!table.rowValueToHex(second, 1, "1.5").ok);
+    QVERIFY(!table.rowValueToHex(second, 1, "1.5").message.isEmpty());
 }
 
 void TestTableLoad::categoryDefinitions_data()

@@ -29,7 +29,15 @@ bool MainWindow::writeTableRegister(const QString &address, const QString &text,
     static const QRegularExpression hexDigits(QStringLiteral("^[0-9A-Fa-f]{1,8}$"));
     if (hexRow && !hexDigits.match(text).hasMatch())
         return false;
-    const QString hex = hexRow ? text : m_parameterTable.rowValueToHex(model, row, text);
+    QString hex = text;
+    if (!hexRow) {
+        const paramvalue::EntryCheck word = m_parameterTable.rowValueToHex(model, row, text);
+        if (!word.ok) {
+            messageSink()->warning(QStringLiteral("警告"), word.message);
+            return false;
+        }
+        hex = word.hex;
+    }
     if (hex.isEmpty())
         return false;
     m_parameterTable.setValueText(address, text);
