@@ -16,6 +16,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
 #include "simprocess.h"
@@ -102,7 +103,7 @@ static bool runWithWindow(int seconds, int rate)
                                      QStringLiteral("667"), Edition::current().defaultTableFile);
     MainWindow1 *monitor = shell->m_monitor;
     MainWindow *link = monitor->m_MainWindow;
-    link->m_timer1->stop();
+    link->link()->m_timer1->stop();
     OSC_MAIN *scope = shell->m_oscWindow;
     shell->show();
     shell->showSubWindow(1, scope);
@@ -116,7 +117,7 @@ static bool runWithWindow(int seconds, int rate)
         QCoreApplication::processEvents();
     const int replots0 = monitor->m_scopeReplots;
     scope->m_ReadCureDataButton->click();
-    MainWindow::CanLink *can = link->canLink();
+    DriveLink::CanLink *can = link->link()->canLink();
     const quint64 expected = quint64(rate) * quint64(seconds) * 3;
     QElapsedTimer clock;
     clock.start();
@@ -155,14 +156,14 @@ int main(int argc, char *argv[])
     if (!startStream(sim, dir.filePath(QStringLiteral("can")), dir.filePath(QStringLiteral("drive")), seconds, rate))
         return 1;
     MainWindow window(nullptr, nullptr, Edition::current().defaultTableFile);
-    MainWindow::CanLink *link = window.canLink();
-    window.m_isCanScopeMode = true;
+    DriveLink::CanLink *link = window.link()->canLink();
+    window.link()->m_isCanScopeMode = true;
 
     // Reference: the console idle with the adapter closed, for as long as the stream runs.
     const double idleShare = cpuShareOver(seconds * 1000);
 
-    window.toggleCanDevice();
-    if (window.m_isCanOpen.load() != 1) {
+    window.link()->toggleCanDevice();
+    if (window.link()->m_isCanOpen.load() != 1) {
         fprintf(stderr, "bench_can: the simulator adapter did not open\n");
         return 1;
     }
@@ -173,7 +174,7 @@ int main(int argc, char *argv[])
     });
     const quint64 sent = sentBySim(sim);
     const quint64 received = link->framesReceived.load();
-    window.toggleCanDevice();
+    window.link()->toggleCanDevice();
 
     printf("%s, CAN stream through the simulator back end, %d s at %d frames/s per identifier\n"
            "(the table window's receive path alone, into the scope sample buffers)\n",

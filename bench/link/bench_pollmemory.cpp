@@ -11,6 +11,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "scriptedhub.h"
@@ -148,9 +149,9 @@ int main(int argc, char **argv)
     MainWindow *table = monitor->m_MainWindow;
 
     // The start-up read: armed by the shell, run once the link answers.
-    const bool read = runFor([&] { return monitor->m_startupReadState == 10 && !table->m_isReadingTable; },
+    const bool read = runFor([&] { return monitor->m_startupReadState == 10 && !table->link()->m_isReadingTable; },
                              120000);
-    if (!read || table->m_tongXun != 0) {
+    if (!read || table->link()->m_tongXun != 0) {
         std::fprintf(stderr, "the console did not finish its start-up read\n");
         return 1;
     }

@@ -12,6 +12,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "pollplan.h"
 
@@ -91,8 +92,8 @@ Result run(MainWindow *table, MainWindow1 *monitor, int cycles, bool repaintAll)
 {
     SyntheticDrive drive;
     Result r;
-    table->m_timer1SendFlag = 0;
-    table->m_startUpdateFlag = 0;
+    table->link()->m_timer1SendFlag = 0;
+    table->link()->m_startUpdateFlag = 0;
     QList<Form *> forms;
     for (Form *f : {monitor->m_form0, monitor->m_form1, monitor->m_form2, monitor->m_form3, monitor->m_form6,
                     monitor->m_form7, monitor->m_form8})
@@ -104,10 +105,10 @@ Result run(MainWindow *table, MainWindow1 *monitor, int cycles, bool repaintAll)
         for (int guard = 0; guard < 64; ++guard) {
             pollplan::PollRead read =
                 pollplan::pick(Edition::current().link, pollplan::Transport::Hub,
-                               table->m_timer1SendFlag, table->m_startUpdateFlag);
+                               table->link()->m_timer1SendFlag, table->link()->m_startUpdateFlag);
             if (!read.valid) {
-                table->m_timer1SendFlag = 0;
-                table->m_startUpdateFlag = 0;
+                table->link()->m_timer1SendFlag = 0;
+                table->link()->m_startUpdateFlag = 0;
                 break;
             }
             // The cycle ends where its first read comes round again.
@@ -117,9 +118,9 @@ Result run(MainWindow *table, MainWindow1 *monitor, int cycles, bool repaintAll)
             else if (read.kind == firstKind)
                 break;
             const QByteArray reply = readReply(drive, read.reg, read.count);
-            table->m_requestKind = read.kind;
-            table->m_readRegisterCount = read.count;
-            table->dispatchHubReply(reply, false);
+            table->link()->m_requestKind = read.kind;
+            table->link()->m_readRegisterCount = read.count;
+            table->link()->dispatchHubReply(LinkReply{read.kind, 0, reply}, false);
             if (repaintAll)
                 for (Form *f : forms)
                     f->repaint();
@@ -151,9 +152,9 @@ int main(int argc, char **argv)
     MainWindow1 *monitor = shell->m_monitor;
     MainWindow *table = monitor->m_MainWindow;
     monitor->m_startupReadState = 10;
-    for (QTimer *t : {table->m_timer1, table->m_timer3, table->m_timer5, table->m_timer8})
+    for (QTimer *t : {table->link()->m_timer1, table->link()->m_timer3, table->link()->m_timer5, table->link()->m_timer8})
         t->stop();
-    table->m_linkMode = 1;
+    table->link()->m_linkMode = LinkPath(1);
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
 

@@ -10,6 +10,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
 
@@ -67,7 +68,7 @@ Result run(MainWindow *link, MainWindow1 *monitor, int seconds, int rate)
         const quint64 due = quint64(clock.elapsed()) * quint64(rate) / 1000;
         for (; step < due; ++step)
             for (int channel = 1; channel <= 6; ++channel)
-                link->receive_to_read_return_data(
+                link->link()->receive_to_read_return_data(
                     channel, int(8000 * std::sin(double(step) / 50.0 + channel)));
         if (clock.elapsed() >= seconds * 1000)
             loop.quit();
@@ -105,8 +106,8 @@ int main(int argc, char *argv[])
                                      QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
     MainWindow1 *monitor = shell->m_monitor;
     MainWindow *link = monitor->m_MainWindow;
-    link->m_timer1->stop();
-    link->m_linkMode = 0;
+    link->link()->m_timer1->stop();
+    link->link()->m_linkMode = LinkPath(0);
     OSC_MAIN *scope = shell->m_oscWindow;
     monitor->m_scopeSamples.m_OSC_Cure_X_Right = axisEnd;
 

@@ -7,6 +7,7 @@
 #include "faulthistoryexport.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "tablemessagesink.h"
 #include "titleflash.h"
@@ -86,8 +87,8 @@ AlarmMainWindow::AlarmMainWindow(QWidget *parent)
     setWindowModality(Qt::NonModal);
     tableView->setStyleSheet(QStringLiteral("background-color: rgb(255,250,250);"));
     if (MainWindow *l = link())
-        connect(l, &MainWindow::writeUnconfirmed, this, &AlarmMainWindow::showWriteFailed);
-    m_confirmed = new ConfirmedWrites(link(), this);
+        connect(l->link(), &DriveLink::writeUnconfirmed, this, &AlarmMainWindow::showWriteFailed);
+    m_confirmed = new ConfirmedWrites(link() ? link()->link() : nullptr, this);
 }
 
 AlarmMainWindow::~AlarmMainWindow() = default;
@@ -301,14 +302,7 @@ void AlarmMainWindow::on_pushButton_17_clicked()
     MainWindow *l = link();
     if (!m || !l || m->checkLinkBusy(this) != 0)
         return;
-    if (!l->m_timer9)
-        l->createTimers();
-    l->m_timer9->setInterval(l->m_replyTimeouts[1]);
-    if (l->m_timer1 && l->m_timer1->isActive())
-        l->m_timer1->stop();
-    if (!l->m_timer9->isActive())
-        l->m_timer9->start();
-    l->m_setTimer9_flag = 1;
+    l->link()->readAlarmMasks();
 }
 
 void AlarmMainWindow::showTitle(const QString &title)
@@ -441,7 +435,7 @@ void AlarmMainWindow::writeMask(const QString &reg, quint16 word)
             link()->m_parameterTable.setValueText(address, configwords::upperHex4(configwords::hexValue(echoed)));
         showTableMask(address);
     });
-    l->queueConfigWrite(MainWindow::Timer8Request{1, reg.toInt(nullptr, 16), word, QString()});
+    l->link()->queueConfigWrite(DriveLink::Timer8Request{1, reg.toInt(nullptr, 16), word, QString()});
 }
 
 void AlarmMainWindow::showTableMask(const QString &reg)

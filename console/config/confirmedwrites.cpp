@@ -1,17 +1,17 @@
 #include "confirmedwrites.h"
 
-#include "mainwindow.h"
+#include "drivelink.h"
 
-ConfirmedWrites::ConfirmedWrites(MainWindow *link, QObject *parent) : QObject(parent), m_link(link)
+ConfirmedWrites::ConfirmedWrites(DriveLink *link, QObject *parent) : QObject(parent), m_link(link)
 {
     if (!link)
         return;
     // Through the hub the request a reply answers is the one the link has just taken off its
     // awaited list; on the direct links it comes with the reply.
-    connect(link, &MainWindow::hubReplyDispatched, this,
-            [this](const QByteArray &reply) { takeEcho(reply, m_link->m_echoedFrame); });
-    connect(link, &MainWindow::directReplyDispatched, this, &ConfirmedWrites::takeEcho);
-    connect(link, &MainWindow::writeUnconfirmed, this, &ConfirmedWrites::takeFailure);
+    connect(link, &DriveLink::hubReplyDispatched, this,
+            [this](const QByteArray &reply) { takeEcho(reply, m_link->echoedFrame()); });
+    connect(link, &DriveLink::directReplyDispatched, this, &ConfirmedWrites::takeEcho);
+    connect(link, &DriveLink::writeUnconfirmed, this, &ConfirmedWrites::takeFailure);
 }
 
 void ConfirmedWrites::await(int timer, const QString &address, quint16 word, const Answer &answer)

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class MainWindow;
+class DriveLink;
 
 class ConfirmedWrites : public QObject
 {
@@ -19,7 +19,7 @@ public:
     // two-register write); the digits are empty when the write failed.
     using Answer = std::function<void(const QString &address, const QString &echoed)>;
 
-    ConfirmedWrites(MainWindow *link, QObject *parent);
+    ConfirmedWrites(DriveLink *link, QObject *parent);
 
     // Awaits the answer to the write of `word` to `address` (four upper-case digits) that the
     // window has just handed to `timer`.
@@ -43,7 +43,7 @@ private:
         int run; // 0: a write of its own
     };
     void fail(int index);
-    MainWindow *m_link = nullptr;
+    DriveLink *m_link = nullptr;
     QList<Awaited> m_awaited;
     int m_lastRun = 0;
 };

@@ -6,6 +6,7 @@
 #include "escclose.h"
 #include "formparts.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "tablemessagesink.h"
 #include "titleflash.h"
@@ -65,9 +66,9 @@ DixDoxConfigDialog::DixDoxConfigDialog(MainWindow1 *monitor, QWidget *parent)
     buildRegisterWidgetMaps();
     connect(monitor, &MainWindow1::emitSignal_to_dixDoxConfig, this,
             &DixDoxConfigDialog::recSignal_to_dixDoxConfig);
-    m_confirmed = new ConfirmedWrites(link(), this);
+    m_confirmed = new ConfirmedWrites(link() ? link()->link() : nullptr, this);
     if (MainWindow *l = link())
-        connect(l, &MainWindow::writeUnconfirmed, this, &DixDoxConfigDialog::showWriteFailed);
+        connect(l->link(), &DriveLink::writeUnconfirmed, this, &DixDoxConfigDialog::showWriteFailed);
     checkBox_49->hide();
     setWindowTitle(kTitle);
     setFixedSize(817, 708);
@@ -320,7 +321,7 @@ bool DixDoxConfigDialog::handleCommand(bool value, int bit, const QString &addre
             storeText(reg, configwords::lowerHex4(configwords::hexValue(echoed)));
         showTableCommandBits();
     });
-    l->writeCommandWord(address.toInt(nullptr, 16), word);
+    l->link()->writeCommandWord(address.toInt(nullptr, 16), word);
     return true;
 }
 
@@ -348,7 +349,7 @@ void DixDoxConfigDialog::on_checkBox_49_clicked(bool checked)
                                }
                                showTableCommandBits();
                            });
-        l->queueConfigWrite(MainWindow::Timer8Request{2, 0, 0, word + word});
+        l->link()->queueConfigWrite(DriveLink::Timer8Request{2, 0, 0, word + word});
     }
 }
 
@@ -375,7 +376,7 @@ void DixDoxConfigDialog::on_pushButton_8_clicked()
     MainWindow *l = link();
     if (!l)
         return;
-    if (l->m_tongXun >= 20) {
+    if (l->link()->isLinkBroken()) {
         l->messageSink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         return;
     }
@@ -397,7 +398,7 @@ void DixDoxConfigDialog::writeStartMode(bool run)
         else
             showTableStartMode();
     });
-    l->queueConfigWrite(MainWindow::Timer8Request{run ? 4 : 3, 0, 0, QString()});
+    l->link()->queueConfigWrite(DriveLink::Timer8Request{run ? 4 : 3, 0, 0, QString()});
 }
 
 void DixDoxConfigDialog::setDiControlLamp(bool on)
@@ -490,7 +491,7 @@ void DixDoxConfigDialog::sendFilterTime()
     MainWindow *l = link();
     if (text.isEmpty() || !l)
         return;
-    MainWindow::Timer5Request request;
+    DriveLink::Timer5Request request;
     request.code = DiFilterTimeCommand;
     request.data = text.toInt();
     m_confirmed->await(5, regOf(Reg::DiFilterTime), quint16(request.data),
@@ -500,7 +501,7 @@ void DixDoxConfigDialog::sendFilterTime()
                            else
                                showFilterTime();
                        });
-    l->queueCommand(request);
+    l->link()->queueCommand(request);
 }
 
 void DixDoxConfigDialog::showWriteFailed(int timer, const QString &address)

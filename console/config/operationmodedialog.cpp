@@ -6,6 +6,7 @@
 #include "escclose.h"
 #include "formparts.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "titleflash.h"
 
@@ -39,9 +40,9 @@ operationModeDialog::operationModeDialog(MainWindow1 *owner)
     setStyleSheet(QStringLiteral("background-color:rgb(240, 240, 240);"));
     for (QPushButton *b : {pushButton, pushButton_2, pushButton_3})
         b->setStyleSheet(QStringLiteral("background-color:rgb(220, 220, 220);"));
-    m_confirmed = new ConfirmedWrites(owner->m_MainWindow, this);
+    m_confirmed = new ConfirmedWrites(owner->m_MainWindow ? owner->m_MainWindow->link() : nullptr, this);
     if (owner->m_MainWindow)
-        connect(owner->m_MainWindow, &MainWindow::writeUnconfirmed, this,
+        connect(owner->m_MainWindow->link(), &DriveLink::writeUnconfirmed, this,
                 &operationModeDialog::showWriteFailed);
     hide();
 }
@@ -161,10 +162,10 @@ int operationModeDialog::applyWorkingMode()
                                showConfirmedMode(configwords::hexValue(echoed));
                        });
 
-    MainWindow::Timer5Request request;
+    DriveLink::Timer5Request request;
     request.code = WorkModeCommand;
     request.operationMode = value;
-    link->queueCommand(request);
+    link->link()->queueCommand(request);
     // The monitor starts the command timer; the write is already queued with its value.
     emit emitSignal2(2);
     return 0;

@@ -3,6 +3,7 @@
 
 #include "canframes.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 
 CANConfigDialog::CANConfigDialog(MainWindow *owner)
     : QDialog(owner), m_owner(owner), ui(new Ui::CANConfigDialog)
@@ -20,12 +21,12 @@ CANConfigDialog::~CANConfigDialog()
 
 void CANConfigDialog::applyChoices()
 {
-    canframes::deviceForName(ui->comboBox->currentText(), &m_owner->m_canDeviceType,
-                             &m_owner->m_canChannel);
-    m_owner->m_canExternFlag = ui->comboBox_2->currentIndex() == 0 ? 0 : 1;
-    m_owner->m_canRemoteFlag = ui->comboBox_3->currentIndex() == 0 ? 0 : 1;
-    canframes::timingForBaud(ui->comboBox_4->currentText(), &m_owner->m_canInitConfig.timing0,
-                             &m_owner->m_canInitConfig.timing1);
+    canframes::deviceForName(ui->comboBox->currentText(), &m_owner->link()->m_canDeviceType,
+                             &m_owner->link()->m_canChannel);
+    m_owner->link()->m_canExternFlag = ui->comboBox_2->currentIndex() == 0 ? 0 : 1;
+    m_owner->link()->m_canRemoteFlag = ui->comboBox_3->currentIndex() == 0 ? 0 : 1;
+    canframes::timingForBaud(ui->comboBox_4->currentText(), &m_owner->link()->m_canInitConfig.timing0,
+                             &m_owner->link()->m_canInitConfig.timing1);
 }
 
 void CANConfigDialog::on_pushButton_clicked()

@@ -1,6 +1,7 @@
 #include "comouttestdialog.h"
 
 #include "mainwindow.h"
+#include "drivelink.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -75,11 +76,11 @@ void ComOutTestDialog::loadTimeoutValues(int flag)
     if (flag != 0 || !m_owner)
         return;
     for (int i = 0; i < 3; ++i)
-        spinBoxes().at(i)->setValue(m_owner->roleValue(kTimeoutRegs[i]).toInt());
+        spinBoxes().at(i)->setValue(m_owner->link()->roleValue(kTimeoutRegs[i]).toInt());
     for (bool &changed : m_timeoutChanged)
         changed = false;
     bool ok = false;
-    const int word = m_owner->roleValue(Reg::TimeoutActions).toInt(&ok, 16);
+    const int word = m_owner->link()->roleValue(Reg::TimeoutActions).toInt(&ok, 16);
     const QVector<QCheckBox *> boxes = boxesInBitOrder();
     for (int i = 0; i < boxes.size(); ++i)
         boxes.at(i)->setChecked(ok && (word >> i & 1));
@@ -93,11 +94,11 @@ void ComOutTestDialog::on_pushButton_clicked()
     for (QCheckBox *box : boxesInBitOrder())
         bits << box->isChecked();
     // The table holds this register's four hex digits as they are.
-    m_owner->writeTableRegister(m_owner->roleAddress(Reg::TimeoutActions), actionsText(bits), true);
+    m_owner->link()->writeTableRegister(m_owner->link()->roleAddress(Reg::TimeoutActions), actionsText(bits), true);
     for (int i = 0; i < 3; ++i) {
         if (!m_timeoutChanged[i])
             continue;
-        m_owner->writeTableRegister(m_owner->roleAddress(kTimeoutRegs[i]), spinBoxes().at(i)->text());
+        m_owner->link()->writeTableRegister(m_owner->link()->roleAddress(kTimeoutRegs[i]), spinBoxes().at(i)->text());
         m_timeoutChanged[i] = false;
     }
     close();

@@ -2,6 +2,7 @@
 
 #include "edition.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 
 #include <QLabel>
@@ -73,7 +74,7 @@ void InitReadTableWindow::setTimer1()
 void InitReadTableWindow::on_pushButton_clicked()
 {
     if (m_owner && m_owner->m_MainWindow)
-        m_owner->m_MainWindow->finishTableRead();
+        m_owner->m_MainWindow->link()->finishTableRead();
     close();
 }
 

@@ -8,6 +8,7 @@
 #include "exitdialog.h"
 #include "helpmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
 #include "startup.h"
@@ -75,14 +76,9 @@ MainMainWindow::MainMainWindow(QWidget *parent, QString linkMode, QString statio
 
     MainWindow *table = m_monitor->m_MainWindow;
     applyStartupArguments(table, StartupArguments{linkMode, station, marker, serverName, tableFile});
-    table->createHubLink();
-    table->checkAddressConflict(2);
-    if (table->m_linkMode == 1) {
-        table->on_openSerial_clicked();
-    } else if (table->m_linkMode == 2) {
-        table->handleLinkFailure(1);
+    if (table->link()->linkPath() == LinkPath::Usb)
         m_linkWindow->m_usbOpenPending = 0;
-    }
+    table->link()->startLink();
 
     if (!first->isActiveWindow())
         first->activateWindow();

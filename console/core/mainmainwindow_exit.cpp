@@ -11,6 +11,7 @@
 #include "initpataconfigmotordialog.h"
 #include "initreadtablewindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "operationmodedialog.h"
 #include "osc_main.h"
@@ -45,7 +46,7 @@ void MainMainWindow::closeEvent(QCloseEvent *event)
     m_monitor->m_operationModeDialog->close();
     m_monitor->m_initReadTableWindow->close();
     table->m_loginDialog->close();
-    table->closeHubClient();
+    table->link()->closeHubClient();
     wizard->m_wizard1Dialog->close();
     table->m_wizardCanDialog->close();
     wizard->m_wizardTestDialog->close();

@@ -4,6 +4,7 @@
 #include "escclose.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "tcpclient.h"
 
 #include <QCheckBox>
@@ -151,8 +152,8 @@ bool settingDialog::passesBusyCheck()
 {
     if (!m_owner)
         return false;
-    const QString text = busyText(m_owner->m_isReadingTable, m_owner->m_isDownloading,
-                                  m_owner->m_isReadingOscData);
+    const DriveLink *link = m_owner->link();
+    const QString text = busyText(link->isReadingTable(), link->isDownloading(), link->isReadingOscData());
     if (text.isEmpty())
         return true;
     QMessageBox::warning(this, QStringLiteral("警告"), text, QMessageBox::Ok);
@@ -165,12 +166,7 @@ void settingDialog::applyLinkSettings()
     g_485Address = m_addressBox->currentText();
     if (!m_owner)
         return;
-    m_owner->m_rs485BaudRate = m_settings.baudRate;
-    if (m_owner->m_tcpClient)
-        m_owner->m_tcpClient->queryHubLinkState();
-    m_owner->checkAddressConflict(2);
-    m_owner->m_linkMode = 1;
-    m_owner->on_openSerial_clicked();
+    m_owner->link()->useHubLink(m_settings.baudRate);
 }
 
 void settingDialog::on_applyButton_clicked()

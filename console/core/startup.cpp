@@ -5,6 +5,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "parametersheet.h"
 
 #include <QApplication>
@@ -57,12 +58,12 @@ QString normalisedStation(const QString &text)
 void applyStartupArguments(MainWindow *window, const StartupArguments &args)
 {
     if (args.marker != standaloneMarker()) {
-        window->m_linkMode = args.linkMode.toInt(nullptr, 10);
+        window->link()->setLinkPath(LinkPath(args.linkMode.toInt(nullptr, 10)));
         const QString station = normalisedStation(args.station);
         if (!station.isEmpty())
             g_485Address = station;
     }
-    window->m_serverName = args.serverName;
+    window->link()->setServerName(args.serverName);
 }
 
 int runConsole(int &argc, char **argv, const Edition &edition)

@@ -4,6 +4,7 @@
 #include "escclose.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 
 #include <QCloseEvent>
@@ -54,18 +55,9 @@ void TongxinMainWindow::on_pushButton_clicked()
         if (link && link->m_settingDialog)
             link->m_settingDialog->exec();
     } else if (radioButton_2->isChecked() && link) {
-        link->m_linkMode = 5;
-        // On success the link polls over USB and needs no supervision loop.
-        const bool opened = m_usbOpenPending == 2 && link->m_usbLink && link->m_usbLink->open();
+        const bool openNow = m_usbOpenPending == 2;
         m_usbOpenPending = 0;
-        if (!opened) {
-            // Broken until a reply arrives; the supervision loop opens the device from now on.
-            link->m_tongXun = 100;
-            if (!link->m_timer3)
-                link->createTimers();
-            if (!link->m_timer3->isActive())
-                link->m_timer3->start();
-        }
+        link->link()->useUsbLink(openNow);
     }
     // The sub-window's frame goes with it.
     if (m_shell)

@@ -1,6 +1,7 @@
 #include "wizard_can2dialog.h"
 
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "wizard_candialog.h"
 
 #include <QGridLayout>
@@ -48,11 +49,11 @@ Wizard_can2Dialog::Wizard_can2Dialog(MainWindow *owner) : QDialog(owner), m_owne
     // The activations write at once, whatever function is chosen; a busy link says so itself.
     connect(pushButton_2, &QPushButton::clicked, this, [this] {
         if (m_owner)
-            m_owner->applyCanFunctionChoice(0);
+            m_owner->link()->applyCanFunctionChoice(0);
     });
     connect(pushButton_3, &QPushButton::clicked, this, [this] {
         if (m_owner)
-            m_owner->applyCanFunctionChoice(1);
+            m_owner->link()->applyCanFunctionChoice(1);
     });
     setWindowTitle(QStringLiteral("CAN接口功能选择"));
     setFixedSize(382, 222);
@@ -77,7 +78,7 @@ void Wizard_can2Dialog::on_pushButton_clicked()
             return;
         if (auto *settings = qobject_cast<Wizard_CAN_Dialog *>(m_owner->m_wizardCanDialog))
             settings->m_canFunction = choice.function;
-        m_owner->loadCanDialogValues(choice.layout);
+        m_owner->link()->loadCanDialogValues(choice.layout);
         return;
     }
 }

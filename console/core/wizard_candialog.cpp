@@ -1,6 +1,7 @@
 #include "wizard_candialog.h"
 
 #include "mainwindow.h"
+#include "drivelink.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -95,6 +96,6 @@ void Wizard_CAN_Dialog::on_pushButton_clicked()
     const QString code = comboBox->currentText().left(1);
     const QString reportTime = m_canFunction == 1 ? QStringLiteral("1") : spinBox_2->text();
     // A busy link's guard has said why nothing was written; the dialog closes either way.
-    m_owner->writeCanSettings(m_canFunction, spinBox->text(), code, reportTime);
+    m_owner->link()->writeCanSettings(m_canFunction, spinBox->text(), code, reportTime);
     hide();
 }

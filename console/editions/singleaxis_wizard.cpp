@@ -6,6 +6,7 @@
 #include "ui_wizardmainwindow.h"
 
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "wizardrules.h"
 
 WizardMainWindow::EditionForm WizardMainWindow::buildEditionForm()
@@ -115,7 +116,7 @@ void WizardMainWindow::on_pushButton_60_clicked()
     // The field shows the set position the drive gets, so that "确定" starts from it.
     ui->spinBox_11->setValue(0);
     if (writeRegister(Field::PositionSetLeft, QStringLiteral("0")))
-        m_owner->setMonitorSetpoint(2, QStringLiteral("0"));
+        m_owner->link()->setMonitorSetpoint(2, QStringLiteral("0"));
     writeRegister(Field::PositionFeedback, QStringLiteral("0"));
     prepareTestPage(PositionRunPage);
     showPage(ui->groupBox_8);

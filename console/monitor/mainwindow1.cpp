@@ -10,6 +10,7 @@
 #include "initreadtablewindow.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "operationmodedialog.h"
 #include "osc_main.h"
 #include "readonlyparatablemainwindow.h"
@@ -254,8 +255,8 @@ void MainWindow1::setLampColour(QPushButton *lamp, const QColor &colour)
 
 void MainWindow1::connectMainWindowSignals()
 {
-    connect(m_MainWindow, SIGNAL(emitFlag1(int)), this, SLOT(recSignal(int)));
-    connect(m_MainWindow, SIGNAL(emitSignals(QString,int)), this, SLOT(recSignals(QString,int)));
+    connect(m_MainWindow->link(), SIGNAL(emitFlag1(int)), this, SLOT(recSignal(int)));
+    connect(m_MainWindow->link(), SIGNAL(emitSignals(QString,int)), this, SLOT(recSignals(QString,int)));
     connect(m_operationModeDialog, SIGNAL(emitSignal2(int)), this, SLOT(recSignal2(int)));
     connect(m_dixDoxConfigDialog, SIGNAL(emitSignal_DI_DO(int,QString,QString)), this,
             SLOT(recSignal_DI_DO(int,QString,QString)));
@@ -376,7 +377,7 @@ void MainWindow1::on_pushButton_2_clicked()
 
 void MainWindow1::set_time1()
 {
-    if (m_MainWindow && m_MainWindow->m_tongXun > busyguard::BrokenLinkThreshold)
+    if (m_MainWindow && m_MainWindow->link()->linkFailureCount() > busyguard::BrokenLinkThreshold)
         return;
     if (++m_runTenths >= 10) {
         m_runTenths = 0;
@@ -414,7 +415,7 @@ void MainWindow1::on_checkBox_clicked(bool checked)
     if (QSpinBox *box = rewriteBox(1))
         box->setEnabled(checked);
     if (m_MainWindow)
-        m_MainWindow->m_followThrottle = !checked;
+        m_MainWindow->link()->setFollowThrottle(!checked);
 }
 
 void MainWindow1::on_checkBox_2_clicked(bool checked)
@@ -422,7 +423,7 @@ void MainWindow1::on_checkBox_2_clicked(bool checked)
     if (QSpinBox *box = rewriteBox(2))
         box->setEnabled(checked);
     if (m_MainWindow)
-        m_MainWindow->m_followMotorOffset = !checked;
+        m_MainWindow->link()->setFollowMotorOffset(!checked);
 }
 
 void MainWindow1::set_time4()
@@ -477,7 +478,7 @@ void MainWindow1::showStationTitle(QString address, int mode)
 
 void MainWindow1::armStartupRead()
 {
-    if (m_MainWindow && m_MainWindow->m_tongXun < busyguard::BrokenLinkThreshold)
+    if (m_MainWindow && m_MainWindow->link()->linkFailureCount() < busyguard::BrokenLinkThreshold)
         m_startupReadState = 2;
 }
 

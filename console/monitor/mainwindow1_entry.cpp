@@ -12,6 +12,7 @@
 #include "knobbox.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "modbus.h"
 #include "setpointentry.h"
 
@@ -42,8 +43,8 @@ void MainWindow1::initEntryWrites()
     m_writeDeadlineTimer->setInterval(250);
     connect(m_writeDeadlineTimer, &QTimer::timeout, this, &MainWindow1::expireWrites);
     if (m_MainWindow) {
-        connect(m_MainWindow, &MainWindow::hubReplyDispatched, this, &MainWindow1::checkWriteEcho);
-        connect(m_MainWindow, &MainWindow::directReplyDispatched, this, &MainWindow1::takeWriteEcho);
+        connect(m_MainWindow->link(), &DriveLink::hubReplyDispatched, this, &MainWindow1::checkWriteEcho);
+        connect(m_MainWindow->link(), &DriveLink::directReplyDispatched, this, &MainWindow1::takeWriteEcho);
     }
 }
 
@@ -195,9 +196,9 @@ void MainWindow1::requestSetpointWrite(int kind, const QString &text)
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const QString hex = setpointentry::decimalToHexByType(
         k->wide ? QStringLiteral("Int32") : QStringLiteral("Int16"), text);
-    MainWindow::Timer5Request request;
+    DriveLink::Timer5Request request;
     request.code = k->command;
-    request.operationMode = link->m_operationModeData;
+    request.operationMode = link->link()->m_operationModeData;
     if (k->wide)
         request.text = setpointentry::lowWordFirst(hex);
     else
@@ -206,15 +207,8 @@ void MainWindow1::requestSetpointWrite(int kind, const QString &text)
     if (!command)
         return;
     m_setpointEntryText.insert(k->gaugeKind, text);
-    if (link->commandWaiting()) {
-        // The waiting command keeps its values; this one is sent after it.
-        link->m_commandBacklog.append(request);
-    } else {
-        link->loadCommand(request);
-        link->startCommand(k->command);
-        if (k->wide)
-            link->m_timer5->setInterval(link->m_replyTimeouts[1]);
-    }
+    // A waiting command keeps its values and this one is sent after it.
+    link->link()->queueCommand(request, k->wide ? 1 : 0);
     const QByteArray frame = commandframe::build(
         *command, profile, g_485Address,
         commandframe::CommandValues{request.data, request.text, request.operationMode});
@@ -237,7 +231,7 @@ QString MainWindow1::tableCellText(const QString &address, long long value) cons
 
 void MainWindow1::enterSingleWrite(int field, long long value)
 {
-    if (!m_MainWindow || m_MainWindow->m_tongXun >= busyguard::BrokenLinkThreshold)
+    if (!m_MainWindow || m_MainWindow->link()->linkFailureCount() >= busyguard::BrokenLinkThreshold)
         return;
     const QString address = entryAddress(field);
     sendSingleWrite(field, address, value, tableCellText(address, value));
@@ -246,20 +240,9 @@ void MainWindow1::enterSingleWrite(int field, long long value)
 void MainWindow1::sendSingleWrite(int field, const QString &address, long long value, const QString &cell)
 {
     MainWindow *link = m_MainWindow;
-    if (!link->m_timer6)
-        link->createTimers();
-    // A prepared write still waiting for its tick goes now, so that this one does not replace it.
-    if (link->m_timer6->isActive() && link->m_setTimer6_flag != 0)
-        link->set_time6();
     const QByteArray frame = modbus::buildWriteSingleFrame(g_485Address, quint64(address.toUInt(nullptr, 16)),
                                                            quint64(quint16(value)));
-    link->m_timer6SendOneData = frame;
-    link->m_setTimer6_flag = 1;
-    if (link->m_timer1 && link->m_timer1->isActive())
-        link->m_timer1->stop();
-    link->m_timer6->setInterval(link->m_replyTimeouts[0]);
-    if (!link->m_timer6->isActive())
-        link->m_timer6->start();
+    link->link()->writePreparedSingle(frame);
     awaitWrite(field, frame, address, cell, value);
 }
 
@@ -286,7 +269,7 @@ void MainWindow1::checkWriteEcho(const QByteArray &reply)
 {
     // Through the hub the frame a refusal answers is the one the link took off its awaited list.
     if (m_MainWindow)
-        takeWriteEcho(reply, m_MainWindow->m_echoedFrame);
+        takeWriteEcho(reply, m_MainWindow->link()->echoedFrame());
 }
 
 void MainWindow1::takeWriteEcho(const QByteArray &reply, const QByteArray &request)
@@ -332,7 +315,7 @@ void MainWindow1::finishWrite(const Write &write, bool confirmed)
         return;
     }
     if (confirmed && m_MainWindow)
-        m_MainWindow->storeValue(write.address, write.tableText);
+        m_MainWindow->link()->storeValue(write.address, write.tableText);
     if (write.field == monitorwrites::CurrentLimit || write.field == monitorwrites::SpeedLimit) {
         const bool current = write.field == monitorwrites::CurrentLimit;
         if (confirmed)

@@ -4,6 +4,7 @@
 
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 
 #include <QMessageBox>
 
@@ -11,11 +12,12 @@ LinkBusyState MainWindow1::busyState() const
 {
     LinkBusyState s;
     if (m_MainWindow) {
-        s.tongXun = m_MainWindow->m_tongXun;
-        s.linkMode = m_MainWindow->m_linkMode;
-        s.readingTable = m_MainWindow->m_isReadingTable;
-        s.downloading = m_MainWindow->m_isDownloading;
-        s.readingOscData = m_MainWindow->m_isReadingOscData;
+        const DriveLink *link = m_MainWindow->link();
+        s.tongXun = link->linkFailureCount();
+        s.linkMode = int(link->linkPath());
+        s.readingTable = link->isReadingTable();
+        s.downloading = link->isDownloading();
+        s.readingOscData = link->isReadingOscData();
     }
     s.startupReadState = m_startupReadState;
     return s;

@@ -5,6 +5,7 @@
 
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "osc_main.h"
 
 #include <QCheckBox>
@@ -135,7 +136,7 @@ void MainWindow1::updateScopeReadProgress(int step)
         break;
     case 3:
         if (m_MainWindow)
-            scope->m_readProgressBar->setValue(m_MainWindow->m_oscReadProgress++);
+            scope->m_readProgressBar->setValue(m_MainWindow->link()->nextOscReadProgress());
         break;
     default:
         break;

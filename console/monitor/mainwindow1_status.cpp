@@ -8,6 +8,7 @@
 #include "edition.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "operationmodedialog.h"
 #include "setpointentry.h"
 #include "timer5command.h"
@@ -68,7 +69,7 @@ void MainWindow1::startCommandTimer(int command)
 {
     if (!m_MainWindow)
         return;
-    m_MainWindow->startCommand(command ? command : m_MainWindow->m_setTimer5_flag);
+    m_MainWindow->link()->repeatCommand(command);
 }
 
 void MainWindow1::on_pushButton_clicked()
@@ -81,8 +82,7 @@ void MainWindow1::on_pushButton_clicked()
     box.exec();
     if (box.clickedButton() != yes || !m_MainWindow)
         return;
-    m_MainWindow->m_eepromSaveSource = 2;
-    startCommandTimer(EepromSaveCommand);
+    m_MainWindow->link()->saveEeprom(2);
 }
 
 void MainWindow1::on_pushButton_3_clicked()
@@ -150,7 +150,7 @@ void MainWindow1::recSignal_DI_DO(int t_flag1, QString t_data, QString t_strFlag
 {
     // A run asked for while the one before still waits is sent after it, never dropped.
     if (m_MainWindow)
-        m_MainWindow->queueDiDoRun(MainWindow::DiDoRun{t_flag1, t_data, t_strFlag});
+        m_MainWindow->link()->queueDiDoRun(DriveLink::DiDoRun{t_flag1, t_data, t_strFlag});
 }
 
 void MainWindow1::greyUncarriedCommands()

@@ -9,6 +9,7 @@
 #include "edition.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "scopelook.h"
 #include "scopewrites.h"
@@ -75,9 +76,9 @@ void OSC_MAIN::connectLink()
             w->setEnabled(false);
         return;
     }
-    l->m_isCanScopeMode = false;
-    l->m_vout5Is16Bit = true;
-    connect(l, &MainWindow::scopeWriteFinished, this, &OSC_MAIN::scopeWriteFinished);
+    l->link()->setCanScopeMode(false);
+    l->link()->setVout5Is16Bit(true);
+    connect(l->link(), &DriveLink::scopeWriteFinished, this, &OSC_MAIN::scopeWriteFinished);
     monitor()->setOscSettingsView(this);
 }
 
@@ -151,22 +152,22 @@ void OSC_MAIN::m_ReadCureDataClicked()
     if (!l)
         return;
     if (m_ReadCureDataButton->text() == QStringLiteral("开启CAN通讯模式")) {
-        l->m_isCanScopeMode = true;
+        l->link()->setCanScopeMode(true);
         m_ReadCureDataButton->setText(QStringLiteral("关闭CAN通讯模式"));
         m_clearScreenButtonClicked();
-        l->toggleCanDevice();
-        if (l->m_isCanOpen.load() != 1) {
+        l->link()->toggleCanDevice();
+        if (!l->link()->isCanOpen()) {
             // Nothing would arrive: say so and go back to off.
-            l->m_isCanScopeMode = false;
+            l->link()->setCanScopeMode(false);
             m_ReadCureDataButton->setText(QStringLiteral("开启CAN通讯模式"));
             QMessageBox::warning(this, kWarning, QStringLiteral("CAN设备打开失败，请检查CAN适配器后重试！"));
         }
         return;
     }
-    l->m_isCanScopeMode = false;
+    l->link()->setCanScopeMode(false);
     m_ReadCureDataButton->setText(QStringLiteral("开启CAN通讯模式"));
     // Stops the receive thread before the adapter it reads is closed.
-    l->closeCanDevice();
+    l->link()->closeCanDevice();
     m_clearScreenButtonClicked();
 }
 
@@ -188,7 +189,7 @@ void OSC_MAIN::voutAddressReturn(int channel)
     if (!dirty)
         return;
     MainWindow *l = link();
-    if (l && l->sendCanFrame(channel == 5 ? 4 : 5, address)) {
+    if (l && l->link()->sendCanFrame(channel == 5 ? 4 : 5, address)) {
         dirty = false;
         showChannelName(channel, text);
         showTitleMessage(name + QStringLiteral("地址设置成功"));
@@ -220,7 +221,7 @@ void OSC_MAIN::m_vout5_QLineEditEditValueChange(QString)
 void OSC_MAIN::m_vout5_QCheckBox_click(bool t_check)
 {
     if (MainWindow *l = link())
-        l->m_vout5Is16Bit = t_check;
+        l->link()->setVout5Is16Bit(t_check);
 }
 
 // ---- channel contents ----
@@ -232,19 +233,18 @@ void OSC_MAIN::m_cureConfigOkClicked()
         return;
     // Directly the four writes go one per tick: a press meanwhile would restart the transfer
     // and leave the first press without its outcome.
-    const int mode = l->m_linkMode.load();
-    const int step = l->m_setTimer10_flag;
-    if ((mode == 2 || mode == 3) && l->m_timer10->isActive() && step >= 1 && step <= 4) {
+    if (l->link()->scopeContentWriteRunning()) {
         QMessageBox::warning(this, kWarning, QStringLiteral("通道内容设置尚未完成，请稍后重试！"));
         return;
     }
     QComboBox *const boxes[4] = {m_vout0_QComboBox, m_vout1_QComboBox, m_vout2_QComboBox, m_vout3_QComboBox};
+    int codes[4] = {0, 0, 0, 0};
     for (int i = 0; i < 4; ++i) {
         const QString text = boxes[i]->currentText();
         // A channel without content keeps its name.
         showChannelName(i + 1, text.isEmpty() ? QString::fromUtf8(scopelook::kChannelLooks[i].label) : text);
         const int code = text.isEmpty() ? 0 : text.left(1).toInt();
-        l->m_oscChannelContentCodes[i] = code;
+        codes[i] = code;
         QString cell;
         if (l->m_parameterTable.descriptionShown())
             cell = text.isEmpty() ? boxes[i]->itemText(1) : text;
@@ -255,15 +255,7 @@ void OSC_MAIN::m_cureConfigOkClicked()
     }
     awaitWrite(scopewrites::contentTransfer(Edition::current().link), QStringLiteral("通道内容设置成功"),
                QStringLiteral("通道内容设置失败"));
-    l->m_timer10->setInterval(l->m_linkMode.load() == 1 ? l->m_replyTimeouts[0] : 25);
-    l->m_timer1->stop();
-    l->m_setTimer10_flag = 1;
-    if (!l->m_timer10->isActive())
-        l->m_timer10->start();
-    // On the hub the four writes leave now, so that a second press queues behind them
-    // instead of replacing codes not sent yet.
-    if (l->m_linkMode.load() == 1)
-        l->set_time10();
+    l->link()->startScopeContentWrite(codes);
 }
 
 // ---- test waveform ----
@@ -319,10 +311,10 @@ void OSC_MAIN::curveTestValueReturn(int index)
         QMessageBox::warning(this, kWarning, QStringLiteral("该数值已超过范围！"));
         return;
     }
-    l->setCurveTestValue(index, text);
+    l->link()->setCurveTestValue(index, text);
     const int reg = scopewrites::curveTestRegister(Edition::current().link, index);
     awaitWrite(reg, names[index] + QStringLiteral("设置成功"), names[index] + QStringLiteral("设置失败"));
-    l->sendSingleWrite(reg, value);
+    l->link()->sendSingleWrite(reg, value);
 }
 
 void OSC_MAIN::m_cureSampingTimeLineEditReturnPressed()
@@ -356,9 +348,9 @@ void OSC_MAIN::writeTestWord(QComboBox *choice, const QString &message)
     const QString word = choice == m_cure_WaveformChoose ? scopewrites::withWaveform(old, item)
                                                          : scopewrites::withPeriod(old, item.toInt());
     const int reg = scopewrites::curveTestRegister(Edition::current().link, 1);
-    l->setCurveTestValue(1, word);
+    l->link()->setCurveTestValue(1, word);
     awaitWrite(reg, message + QStringLiteral("设置成功"), message + QStringLiteral("设置失败"));
-    l->sendSingleWrite(reg, word.toInt(nullptr, 16));
+    l->link()->sendSingleWrite(reg, word.toInt(nullptr, 16));
 }
 
 void OSC_MAIN::m_cure_WaveformChooseQPushButtonClicked()

@@ -2,6 +2,7 @@
 
 #include "editorrules.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 
 #include "valuecheck.h"
 
@@ -127,7 +128,7 @@ void TableItemDelegate::storeChecked(const QString &text, QAbstractItemModel *mo
 
 bool TableItemDelegate::linkBroken() const
 {
-    if (m_window->m_tongXun < 20)
+    if (!m_window->link()->isLinkBroken())
         return false;
     emit m_window->emitFlag(2);
     return true;

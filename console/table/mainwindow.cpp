@@ -21,6 +21,8 @@
 #include "operationmodedialog.h"
 #include "readonlyparatablemainwindow.h"
 #include "tablewindowmessagesink.h"
+#include "tablewindowlinksink.h"
+#include "drivelink.h"
 #include "tablewindowrules.h"
 #include "wizardmainwindow.h"
 #include "workbookreader.h"
@@ -44,11 +46,13 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     : QMainWindow(parent), m_owner(owner), m_tableFile(tableFile),
       m_parameterTable(Edition::current().tableRegisters)
 {
-    m_monitorLink = owner;
-    m_scopeLink = owner;
     m_defaultSink.reset(new TableWindowMessageSink(this));
     m_sink = m_defaultSink.data();
     m_parameterTable.setMessageSink(m_sink);
+    m_linkSink.reset(new TableWindowLinkSink(this));
+    m_link = new DriveLink(m_parameterTable, m_linkSink.data(), this);
+    m_link->m_monitorLink = owner;
+    m_link->m_scopeLink = owner;
     // Every table loaded later is edited the same way.
     connect(&m_parameterTable, &ParameterTable::modelsReplaced, this, &MainWindow::connectItemChanged);
 
@@ -101,7 +105,6 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
     loadParameterSheet(categories ? &table : nullptr);
     highlightFirstTreeItem();
 
-    m_downloadModel = new QStandardItemModel(this);
     m_readOnlyModel = new QStandardItemModel(this);
     m_readOnlyWindow = new ReadOnlyParaTableMainWindow(this, parent);
     m_readOnlyWindow->setStyleSheet(QStringLiteral("background-color: rgb(255, 255, 255);"));
@@ -119,13 +122,13 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
 
     auto *canSettings = new Wizard_CAN_Dialog(this);
     m_wizardCanDialog = canSettings;
-    m_canSettingsLink = canSettings;
+    m_link->m_canSettingsLink = canSettings;
     m_wizardCanDialog->hide();
-    createCanLink();
+    m_link->createCanLink();
     m_canConfigDialog = new CANConfigDialog(this);
 
     m_wizardMainWindow = new WizardMainWindow(this);
-    m_wizardLink = m_wizardMainWindow;
+    m_link->m_wizardLink = m_wizardMainWindow;
     m_wizardCan2Dialog = new Wizard_can2Dialog(this);
     m_comOutTestDialog = new ComOutTestDialog(this);
 
@@ -133,7 +136,6 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
 
     m_initMotorDialog = new InitPataConfigMotorDialog(this);
 
-    m_linkMode = 1;
     m_itemChangeEnabled = true;
     m_itemChangeArmed = true;
     m_valueEdited = false;
@@ -164,9 +166,8 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
         connect(m_owner, SIGNAL(emitSignal(int)), this, SLOT(recSignals(int)));
 
     label_5 = ui->label_5;
-    createTimers();
-    // Table-read blocks and download echoes arrive with the hub replies.
-    connect(this, &MainWindow::hubReplyDispatched, this, &MainWindow::onHubReplyDispatched);
+    m_link->createTimers();
+    m_link->connectTransfers();
 
     const QString defaultTip = QStringLiteral("将当前的参数表设置为启动默认参数表，再次打开后生效");
     ui->pushButton_15->setToolTip(defaultTip);
@@ -194,6 +195,9 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
 
 MainWindow::~MainWindow()
 {
+    // The link goes first: nothing of it may reach this window once its parts are gone.
+    delete m_link;
+    m_link = nullptr;
     delete m_printer;
     delete ui;
 }

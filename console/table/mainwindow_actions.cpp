@@ -2,6 +2,7 @@
 // (files: mainwindow_files.cpp, compare: mainwindow_compare.cpp, print: mainwindow_print.cpp).
 
 #include "mainwindow.h"
+#include "drivelink.h"
 
 #include "edition.h"
 #include "initpataconfigmotordialog.h"
@@ -20,14 +21,9 @@ void MainWindow::readActionClick()
     if (m_owner && m_owner->checkTransferBusy(this) != 0)
         return;
     m_tableImported = false;
-    m_tableLoadMark = 5;
+    m_link->tableLoadStarted();
     importParameterTable();
-    if (m_linkMode.load() == 1)
-        m_startUpdateFlag = 4;
-    else if (m_linkMode.load() == 2)
-        m_startUpdateFlag = 5;
-    if (Edition::current().tableWindow.openTableRefreshesMonitor)
-        showWorkMode();
+    m_link->refreshAfterTableOpened(Edition::current().tableWindow.openTableRefreshesMonitor);
 }
 
 void MainWindow::saveActionClick()
@@ -80,14 +76,14 @@ void MainWindow::initializeActionClick()
     m_itemChangeArmed = false;
     const bool clearsKind = Edition::current().tableWindow.initialisationClearsRequestKind;
     if (clearsKind)
-        m_requestKind = 0;
+        m_link->clearRequestKind();
     const bool loaded = initializeParameterTable();
     m_itemChangeArmed = true;
     if (!loaded)
         return;
     if (clearsKind)
-        m_requestKind = 0;
-    downloadInitTable();
+        m_link->clearRequestKind();
+    m_link->downloadInitTable();
 }
 
 void MainWindow::compareActionClick()
@@ -100,4 +96,25 @@ void MainWindow::compareActionClick()
                                                       QStringLiteral("Excel Files(*.xls);; Excel Files (*.xlsx)"));
     if (!path.isEmpty())
         compareWithWorkbook(path);
+}
+
+// The transfers themselves belong to the drive link.
+void MainWindow::recTableModle()
+{
+    m_link->recTableModle();
+}
+
+void MainWindow::transferActionClick()
+{
+    m_link->transferActionClick();
+}
+
+void MainWindow::eepActionClick()
+{
+    m_link->eepActionClick();
+}
+
+void MainWindow::on_pushButton_21_clicked()
+{
+    m_link->on_pushButton_21_clicked();
 }

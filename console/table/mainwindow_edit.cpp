@@ -3,6 +3,7 @@
 // the row into its write frame and hands that to the write timer, whose echo confirms it.
 
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "ui_mainwindow.h"
 
 #include "edition.h"
@@ -34,11 +35,11 @@ void MainWindow::my_itemChanged(QStandardItem *item)
 {
     if (!m_isWindowReady || !item || item->column() < 2 || item->column() > 4)
         return;
-    if (!m_itemChangeEnabled || !m_editorOpen || m_isReadingTable || m_isDownloading || m_isReadingOscData
+    if (!m_itemChangeEnabled || !m_editorOpen || m_link->transferRunning()
         || !m_itemChangeArmed)
         return;
     padHexCellAfterEdit();
-    if (m_tongXun >= 20)
+    if (m_link->isLinkBroken())
         return;
     m_editorOpen = false;
     m_valueEdited = true;
@@ -86,7 +87,7 @@ void MainWindow::tableViewKeyPressed(QKeyEvent *event)
         if (current.row() != m_clickedRow || current.column() != m_clickedColumn || !m_valueEdited
             || m_clickedCategory != m_currentTreeView_x)
             return;
-        if (m_tongXun > 19) {
+        if (m_link->isLinkBroken()) {
             m_sink->error(QStringLiteral("警告"), QStringLiteral("当前通讯异常，请检查通讯情况后重试！"));
             return;
         }
@@ -101,8 +102,7 @@ void MainWindow::tableViewKeyPressed(QKeyEvent *event)
             restoreEditOrigin(category, row);
             return;
         }
-        m_pollStoppedForWrite = m_timer1 && m_timer1->isActive();
-        stopIfRunning(m_timer1);
+        m_pollStoppedForWrite = m_link->holdPolling();
         writeParameter(row, column, category);
     });
 }
@@ -125,9 +125,8 @@ void MainWindow::on_pushButton_clicked()
         selectNextRow();
         m_valueEdited = false;
         m_editorOpen = false;
-        m_pollStoppedForWrite = m_timer1 && m_timer1->isActive();
-        stopIfRunning(m_timer1);
-        m_requestKind = 0;
+        m_pollStoppedForWrite = m_link->holdPolling();
+        m_link->clearRequestKind();
         writeParameter(m_clickedRow, m_clickedColumn, m_currentTreeView_x);
     }
     m_valueEdited = false;
@@ -137,9 +136,8 @@ void MainWindow::requestParameterWrite(int row, int column, int categoryIndex)
 {
     if (m_owner && m_owner->checkTransferBusy(this) != 0)
         return;
-    m_pollStoppedForWrite = m_timer1 && m_timer1->isActive();
-    stopIfRunning(m_timer1);
-    m_requestKind = 0;
+    m_pollStoppedForWrite = m_link->holdPolling();
+    m_link->clearRequestKind();
     writeParameter(row, column, categoryIndex);
 }
 
@@ -151,7 +149,7 @@ void MainWindow::writeParameter(int row, int column, int categoryIndex)
     if (write.outcome != paramwrite::Outcome::Send) {
         // Nothing goes out: polling goes on as before, and the row keeps the drive's value.
         if (pollStopped)
-            startIfStopped(m_timer1);
+            m_link->releasePolling();
         if (write.outcome == paramwrite::Outcome::Invalid)
             m_sink->warning(QStringLiteral("警告"), entryRefusalText(write.refusal));
         restoreEditOrigin(categoryIndex, row);
@@ -165,7 +163,7 @@ void MainWindow::writeParameter(int row, int column, int categoryIndex)
     if (m_editOrigin.category == categoryIndex && m_editOrigin.row == row)
         pending.before = m_editOrigin.texts;
     m_editOrigin = EditOrigin();
-    if (write.address == roleAddress(linkprofile::Reg::WorkMode)) {
+    if (write.address == Edition::current().link.reg(linkprofile::Reg::WorkMode)) {
         const QStandardItem *value = model->item(row, ParameterTable::ValueCol);
         pending.workMode = true;
         pending.descriptionShown = m_isShowDescription;
@@ -181,43 +179,21 @@ void MainWindow::writeParameter(int row, int column, int categoryIndex)
     pending.shown = write.shown;
     pending.sent = rowTexts(categoryIndex, row);
 
-    m_lastParameterWriteText = (write.address + (write.twoRegisters ? QString() : write.word)).toLatin1();
+    const QByteArray echoText = (write.address + (write.twoRegisters ? QString() : write.word)).toLatin1();
     const QByteArray frame = write.twoRegisters
         ? modbus::buildWriteDoubleFrame(g_485Address, write.address, write.data)
         : modbus::buildWriteSingleFrame(g_485Address, write.address.toULongLong(nullptr, 16),
                                         write.word.toULongLong(nullptr, 16));
-    if (!handOverPreparedWrite(frame, write.twoRegisters)) {
+    // The other windows follow once the drive's echo confirms the write.
+    const int id = m_lastTableWrite + 1;
+    if (!m_link->sendTableWrite(frame, write.twoRegisters, echoText, id)) {
         if (pollStopped)
-            startIfStopped(m_timer1);
+            m_link->releasePolling();
         putRowTexts(categoryIndex, row, pending.before, pending.sent);
         return;
     }
-    // The other windows follow once the drive's echo confirms the write.
-    const int id = ++m_lastTableWrite;
+    m_lastTableWrite = id;
     m_tableWrites.insert(id, pending);
-    m_tableWriteLedger.add(frame, id);
-}
-
-bool MainWindow::handOverPreparedWrite(const QByteArray &frame, bool twoRegisters)
-{
-    if (!m_timer6)
-        createTimers();
-    // One still waiting for its tick goes first: a write is never replaced unsent.
-    if (m_setTimer6_flag != 0)
-        set_time6();
-    if (m_setTimer6_flag != 0) {
-        m_sink->warning(QStringLiteral("警告"), QStringLiteral("上一个参数写入尚未发出，请稍后重试！"));
-        return false;
-    }
-    if (twoRegisters)
-        m_timer6SendTwoData = frame;
-    else
-        m_timer6SendOneData = frame;
-    m_setTimer6_flag = twoRegisters ? 2 : 1;
-    stopIfRunning(m_timer1);
-    m_timer6->setInterval(m_replyTimeouts[twoRegisters ? 1 : 0]);
-    startIfStopped(m_timer6);
-    return true;
 }
 
 void MainWindow::showWorkModeFromText(bool descriptionShown, const QString &valueText)
@@ -320,5 +296,5 @@ void MainWindow::finishTableWrite(int id, bool confirmed)
         showWorkModeFromText(write.descriptionShown, write.workModeText);
     if (write.oscKind > 0 && m_owner)
         m_owner->changedOSC_DATA(write.oscKind, write.oscValue);
-    syncMonitorFromValue(write.address, valueText);
+    m_link->syncMonitorFromValue(write.address, valueText);
 }

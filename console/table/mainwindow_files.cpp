@@ -2,6 +2,7 @@
 // start-up table. The data core loads and writes; the window shows and reports.
 
 #include "mainwindow.h"
+#include "drivelink.h"
 
 #include "mainwindow1.h"
 #include "ui_mainwindow.h"
@@ -43,18 +44,14 @@ void MainWindow::importParameterTable()
                                                       QStringLiteral("Excel File(*.xls *.xlsx)"));
     if (path.isEmpty()) {
         m_tableImported = false;
-        m_tableLoadMark = 0;
+        m_link->tableLoadCancelled();
         return;
     }
     const int rulesBefore = m_parameterTable.ruleMessageCount();
     m_tableImported = importTableFile(path);
     if (!m_tableImported)
         return;
-    m_tableLoadMark = 5;
-    if (m_timer11) {
-        m_timer11_is_active = true;
-        m_timer11->start();
-    }
+    m_link->tableLoaded();
     sayTableLoaded(m_sink, m_parameterTable.ruleMessageCount() != rulesBefore);
 }
 

@@ -2,6 +2,7 @@
 // the hidden categories.
 
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "ui_mainwindow.h"
 
 #include "edition.h"
@@ -106,8 +107,8 @@ void MainWindow::receiveIslogin(bool t_isLogin)
     if (!t_isLogin) {
         ui->pushButton_14->hide();
         m_loginAction->setEnabled(true);
-        if (m_tongXun < 20 && Edition::current().tableWindow.failedLoginRestartsPolling)
-            linktimers::startIfStopped(m_timer1);
+        if (!m_link->isLinkBroken() && Edition::current().tableWindow.failedLoginRestartsPolling)
+            m_link->releasePolling();
         return;
     }
     ui->pushButton_14->show();

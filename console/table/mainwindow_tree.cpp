@@ -2,6 +2,7 @@
 // column and the read-only model.
 
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "ui_mainwindow.h"
 
 #include "categorytree.h"

@@ -6,6 +6,7 @@
 #include "ui_wizardmainwindow.h"
 
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "tablemessagesink.h"
 #include "timer5command.h"
@@ -40,8 +41,8 @@ WizardMainWindow::WizardMainWindow(MainWindow *owner)
     showWizardStartPage();
     m_changed.clear();
     if (m_owner) {
-        connect(m_owner, &MainWindow::hubReplyDispatched, this, &WizardMainWindow::takeWriteEcho);
-        connect(m_owner, &MainWindow::writeUnconfirmed, this, &WizardMainWindow::takeBackWrite);
+        connect(m_owner->link(), &DriveLink::hubReplyDispatched, this, &WizardMainWindow::takeWriteEcho);
+        connect(m_owner->link(), &DriveLink::writeUnconfirmed, this, &WizardMainWindow::takeBackWrite);
     }
 
     for (const QList<QLineEdit *> &edits : qAsConst(m_form.readOuts))
@@ -184,13 +185,13 @@ void WizardMainWindow::closeEvent(QCloseEvent *event)
     m_owner->m_wizardActive = false;
     // A test may be running: the enable goes off as a direct command, past the busy guard
     // that would refuse a table read or download; only a broken link stops it.
-    if (m_owner->m_tongXun >= 20) {
+    if (m_owner->link()->isLinkBroken()) {
         m_owner->messageSink()->warning(
             QStringLiteral("警告"),
             QStringLiteral("通讯异常，未能关闭电机使能，驱动器可能仍处于使能状态！请恢复通讯后关闭使能。"));
         return;
     }
-    m_owner->startCommand(EnableOffCommand);
+    m_owner->link()->startCommand(EnableOffCommand);
     sendStoredCommand();
 }
 

@@ -246,8 +246,6 @@ private:
     // The hub's reply to the write awaited longest with this frame: its echo settles it.
     void takeWriteEcho(const QByteArray &reply);
     void takeBackWrite(int timer, const QString &address);
-    // Takes back the direct link's unconfirmed write of `address` and reports it.
-    void withdrawDirectWrite(const QString &address);
     // Writes the field when its flag is set; the flag is cleared only when the write went out,
     // and set again when the drive refuses it or never answers.
     void writeFlagged(QObject *flagKey, Field field, const QString &text);

@@ -8,6 +8,7 @@
 #include "awaitedechoes.h"
 #include "edition.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "tablemessagesink.h"
 #include "timer5command.h"
 #include "wizardrules.h"
@@ -63,9 +64,9 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
         return false;
     const QString address = addressOf(field);
     const QString before = tableText(field);
-    const int mode = m_owner->m_linkMode.load();
-    const bool direct = mode == 2 || mode == 3;
-    AwaitedEchoes *awaited = m_owner->awaitedEchoes();
+    const LinkPath path = m_owner->link()->linkPath();
+    const bool direct = path == LinkPath::Usb || path == LinkPath::UsbSpi;
+    AwaitedEchoes *awaited = m_owner->link()->awaitedEchoes();
     // Counted by frames sent: echoes of earlier writes may be taken while this one is handed
     // over, so the number still awaited says nothing about this one.
     const int sentBefore = awaited ? awaited->added(6) : 0;
@@ -73,7 +74,7 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
     bool echoed = false;
     QMetaObject::Connection echoes;
     if (direct) {
-        echoes = connect(m_owner, &MainWindow::directReplyDispatched, this,
+        echoes = connect(m_owner->link(), &DriveLink::directReplyDispatched, this,
                          [&echoed, &address](const QByteArray &reply, const QByteArray &request) {
                              const QByteArray function = request.mid(3, 2);
                              echoed = echoed
@@ -85,16 +86,16 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
     // Rows shown in hexadecimal hold the register's digits already.
     const bool hexRow = m_owner->m_address_showFangshiMap.value(address) == QLatin1String("H");
     QByteArray frame;
-    m_owner->writeTableRegister(address, text, hexRow, &frame);
+    m_owner->link()->writeTableRegister(address, text, hexRow, &frame);
     bool sent;
     if (direct) {
         disconnect(echoes);
         sent = echoed;
         if (!sent)
-            withdrawDirectWrite(address);
+            m_owner->link()->withdrawDirectWrite(address);
     } else {
         // Sent only when the write now waits for its echo; a refusal has shown its own box.
-        AwaitedEchoes *now = m_owner->awaitedEchoes();
+        AwaitedEchoes *now = m_owner->link()->awaitedEchoes();
         sent = now && now->added(6) > (now == awaited ? sentBefore : 0);
         if (sent)
             m_awaitedWrites.append({address, frame, flagKey, before, tableText(field)});
@@ -102,22 +103,6 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
     if (!sent)
         m_owner->m_parameterTable.setValueText(address, before);
     return sent;
-}
-
-void WizardMainWindow::withdrawDirectWrite(const QString &address)
-{
-    // Not confirmed at once (refused, or no answer): it must not land later behind the table's
-    // back, and the field stays changed for the next try. Gone already, the link reported it.
-    const auto held = m_owner->m_directRequests.constFind(6);
-    if (held == m_owner->m_directRequests.cend() || held->frame.mid(5, 4).toUpper() != address.toLatin1())
-        return;
-    m_owner->dropDirectRequest(6, true);
-    m_owner->clearPreparedWrite();
-    if (m_owner->m_timer6)
-        m_owner->m_timer6->stop();
-    if (m_owner->m_timer1 && !m_owner->m_timer1->isActive())
-        m_owner->m_timer1->start();
-    m_owner->reportWriteFailed(6);
 }
 
 void WizardMainWindow::writeFlagged(QObject *flagKey, Field field, const QString &text)
@@ -132,7 +117,7 @@ void WizardMainWindow::takeWriteEcho(const QByteArray &reply)
 {
     // The link has just taken the frame this reply answers off its awaited list; a refusal
     // of it comes as writeUnconfirmed.
-    const QByteArray &request = m_owner->m_echoedFrame;
+    const QByteArray request = m_owner->link()->echoedFrame();
     for (int i = 0; i < m_awaitedWrites.size(); ++i) {
         const QByteArray &frame = m_awaitedWrites.at(i).frame;
         if (frame != request)
@@ -438,6 +423,5 @@ void WizardMainWindow::on_pushButton_30_clicked()
     if (box.clickedButton() != yes)
         return;
     // The notice comes when the drive confirms the save (dockWizardMonitor with 2).
-    m_owner->m_eepromSaveSource = 3;
-    m_owner->startCommand(EepromSaveCommand);
+    m_owner->link()->saveEeprom(3);
 }

@@ -6,6 +6,7 @@
 #include "ui_wizardmainwindow.h"
 
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "wizardrules.h"
 #include "wizardtestdialog.h"
 
@@ -21,8 +22,8 @@ const QString kSwitchOff = QStringLiteral("关使能");
 void WizardMainWindow::sendStoredCommand()
 {
     // Only a command stored just now goes out: nothing stale is sent again.
-    if (m_owner && m_owner->commandWaiting())
-        m_owner->set_time5();
+    if (m_owner)
+        m_owner->link()->sendWaitingCommand();
 }
 
 void WizardMainWindow::sendWorkMode(int wizardCommand)
@@ -105,7 +106,7 @@ void WizardMainWindow::applySetpoint(QObject *field, int monitorIndex, Field reg
     writeFlagged(field, register_, text);
     // The monitor follows only a value that went out.
     if (!isChanged(field))
-        m_owner->setMonitorSetpoint(monitorIndex, text);
+        m_owner->link()->setMonitorSetpoint(monitorIndex, text);
 }
 
 void WizardMainWindow::on_pushButton_18_clicked()

@@ -5,6 +5,7 @@
 #include "canlink.h"
 #include "canthread.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "scriptedcanadapter.h"
 
 #include <QComboBox>
@@ -48,9 +49,9 @@ void TestCanLink::init()
     window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
     auto scripted = std::make_unique<ScriptedCanAdapter>();
     adapter = scripted.get();
-    adapter->receiveThread = window->m_canThread;
-    window->canLink()->adapter = std::move(scripted);
-    window->m_isCanScopeMode = true;
+    adapter->receiveThread = window->link()->m_canThread;
+    window->link()->canLink()->adapter = std::move(scripted);
+    window->link()->m_isCanScopeMode = true;
 }
 
 void TestCanLink::cleanup()
@@ -61,8 +62,8 @@ void TestCanLink::cleanup()
 
 void TestCanLink::open()
 {
-    window->toggleCanDevice();
-    QCOMPARE(window->m_isCanOpen.load(), 1);
+    window->link()->toggleCanDevice();
+    QCOMPARE(window->link()->m_isCanOpen.load(), 1);
     QTRY_VERIFY(adapter->receives.load() > 0);
 }
 
@@ -96,58 +97,58 @@ void TestCanLink::openSequence()
     adapter->openResult = failing == 1 ? 0 : 1;
     adapter->initResult = failing == 2 ? 0 : 1;
     adapter->startResult = failing == 3 ? 0 : 1;
-    window->toggleCanDevice();
+    window->link()->toggleCanDevice();
     QCOMPARE(adapter->calls(), calls);
-    QCOMPARE(window->m_isCanOpen.load(), isOpen);
+    QCOMPARE(window->link()->m_isCanOpen.load(), isOpen);
     if (isOpen)
         QTRY_VERIFY(adapter->receives.load() > 0);
     else
-        QVERIFY(!window->m_canThread->isRunning());
+        QVERIFY(!window->link()->m_canThread->isRunning());
 }
 
 void TestCanLink::toggleWhileOpenCloses()
 {
     open();
     adapter->clearCalls();
-    window->toggleCanDevice();
+    window->link()->toggleCanDevice();
     QCOMPARE(adapter->calls(), QStringList{"Close 3 0"});
-    QCOMPARE(window->m_isCanOpen.load(), 0);
+    QCOMPARE(window->link()->m_isCanOpen.load(), 0);
 }
 
 void TestCanLink::failedStartLeavesClosedAndReopens()
 {
     adapter->startResult = 0;
-    window->toggleCanDevice();
-    QCOMPARE(window->m_isCanOpen.load(), 0);
+    window->link()->toggleCanDevice();
+    QCOMPARE(window->link()->m_isCanOpen.load(), 0);
     adapter->startResult = 1;
     adapter->clearCalls();
-    window->toggleCanDevice();
+    window->link()->toggleCanDevice();
     QCOMPARE(adapter->calls().value(0), QString("Open 3 0"));
-    QCOMPARE(window->m_isCanOpen.load(), 1);
+    QCOMPARE(window->link()->m_isCanOpen.load(), 1);
 }
 
 void TestCanLink::closesTheDeviceItOpened()
 {
     open();
     // Settings chosen while open take effect at the next opening, not at the close.
-    window->m_canDeviceType = 4;
-    window->m_canDeviceIndex = 1;
-    window->m_canChannel = 1;
+    window->link()->m_canDeviceType = 4;
+    window->link()->m_canDeviceIndex = 1;
+    window->link()->m_canChannel = 1;
     adapter->clearCalls();
-    window->toggleCanDevice();
+    window->link()->toggleCanDevice();
     QCOMPARE(adapter->calls(), QStringList{"Close 3 0"});
     adapter->clearCalls();
-    window->toggleCanDevice();
+    window->link()->toggleCanDevice();
     QCOMPARE(adapter->calls().value(0), QString("Open 4 1"));
 }
 
 void TestCanLink::switchOffWaitsForReceiveThread()
 {
     open();
-    window->closeCanDevice();
+    window->link()->closeCanDevice();
     QVERIFY(adapter->calls().contains("Close 3 0"));
     QVERIFY(!adapter->threadRunningAtClose.load());
-    QVERIFY(window->m_canThread->isFinished());
+    QVERIFY(window->link()->m_canThread->isFinished());
 }
 
 void TestCanLink::quickOffOnNeverOverlaps()
@@ -157,10 +158,10 @@ void TestCanLink::quickOffOnNeverOverlaps()
         for (int k = 0; k < 40; ++k)
             frames << sampleFrame(k);
         adapter->queueFrames(frames);
-        window->toggleCanDevice();
-        QCOMPARE(window->m_isCanOpen.load(), 1);
-        window->toggleCanDevice();
-        QCOMPARE(window->m_isCanOpen.load(), 0);
+        window->link()->toggleCanDevice();
+        QCOMPARE(window->link()->m_isCanOpen.load(), 1);
+        window->link()->toggleCanDevice();
+        QCOMPARE(window->link()->m_isCanOpen.load(), 0);
         QVERIFY(!adapter->threadRunningAtClose.load());
     }
     QVERIFY(!adapter->overlapped.load());
@@ -178,11 +179,11 @@ void TestCanLink::samplesReachSeriesOnGuiThread()
     unmarked.data[7] = 0;
     frames.insert(10, unmarked);
     adapter->queueFrames(frames);
-    window->scopeSamples().m_oscChannelFactor[1] = 0.5;
+    window->link()->scopeSamples().m_oscChannelFactor[1] = 0.5;
     open();
-    const ScopeSamples &series = window->scopeSamples();
+    const ScopeSamples &series = window->link()->scopeSamples();
     QTRY_COMPARE(series.count(), 50);
-    QCOMPARE(window->canLink()->framesReceived.load(), 50u);
+    QCOMPARE(window->link()->canLink()->framesReceived.load(), 50u);
     QCOMPARE(series.y(1).size(), 50);
     QCOMPARE(series.y(1).at(49), 49.0);
     QCOMPARE(series.x(2).at(0), 1.0);
@@ -193,11 +194,11 @@ void TestCanLink::samplesReachSeriesOnGuiThread()
 void TestCanLink::scopeModeOffEndsThread()
 {
     open();
-    window->m_isCanScopeMode = false;
-    QTRY_VERIFY(window->m_canThread->isFinished());
-    QCOMPARE(window->m_isCanOpen.load(), 1);
+    window->link()->m_isCanScopeMode = false;
+    QTRY_VERIFY(window->link()->m_canThread->isFinished());
+    QCOMPARE(window->link()->m_isCanOpen.load(), 1);
     adapter->clearCalls();
-    window->toggleCanDevice();
+    window->link()->toggleCanDevice();
     QCOMPARE(adapter->calls(), QStringList{"Close 3 0"});
 }
 
@@ -215,8 +216,8 @@ void TestCanLink::sendCanFrame()
     QFETCH(int, transmitResult);
     QFETCH(bool, sent);
     adapter->transmitResult = uint32_t(transmitResult);
-    window->m_canRemoteFlag = 1;
-    QCOMPARE(window->sendCanFrame(5, 0x1050), sent);
+    window->link()->m_canRemoteFlag = 1;
+    QCOMPARE(window->link()->sendCanFrame(5, 0x1050), sent);
     QCOMPARE(adapter->calls(), QStringList{"Transmit 3 0 0 1"});
     const CanFrameRecord f = adapter->lastTransmit();
     QCOMPARE(f.id, 0x200u);
@@ -260,11 +261,11 @@ void TestCanLink::configDialog()
     dialog->findChild<QComboBox *>("comboBox_4")->setCurrentIndex(baud);
     QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_2"), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(int(window->m_canExternFlag), extern_);
-    QCOMPARE(int(window->m_canRemoteFlag), remote);
-    window->toggleCanDevice();
+    QCOMPARE(int(window->link()->m_canExternFlag), extern_);
+    QCOMPARE(int(window->link()->m_canRemoteFlag), remote);
+    window->link()->toggleCanDevice();
     QCOMPARE(adapter->calls().value(1), init);
-    window->sendCanFrame(4, 0x1000);
+    window->link()->sendCanFrame(4, 0x1000);
     QCOMPARE(int(adapter->lastTransmit().externFlag), extern_);
     QCOMPARE(int(adapter->lastTransmit().remoteFlag), remote);
 }
@@ -277,9 +278,9 @@ void TestCanLink::configDialogCancelKeepsSettings()
     dialog->findChild<QComboBox *>("comboBox_4")->setCurrentIndex(1);
     QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_3"), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(window->m_canDeviceType, 3u);
-    QCOMPARE(window->m_canChannel, 0u);
-    QCOMPARE(int(window->m_canInitConfig.timing1), 0x14);
+    QCOMPARE(window->link()->m_canDeviceType, 3u);
+    QCOMPARE(window->link()->m_canChannel, 0u);
+    QCOMPARE(int(window->link()->m_canInitConfig.timing1), 0x14);
 }
 
 QTEST_MAIN(TestCanLink)

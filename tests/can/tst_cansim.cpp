@@ -7,6 +7,7 @@
 #include "canlink.h"
 #include "canthread.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "simprocess.h"
 
 #include <QDir>
@@ -44,19 +45,19 @@ void TestCanSim::streamFillsScopeSeries()
     qputenv(canadapter::kSimulatorVariable, socketPath.toLocal8Bit());
     MainWindow window(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
     qunsetenv(canadapter::kSimulatorVariable);
-    window.m_isCanScopeMode = true;
-    window.m_vout5Is16Bit = !wide;
+    window.link()->m_isCanScopeMode = true;
+    window.link()->m_vout5Is16Bit = !wide;
 
-    window.toggleCanDevice();
-    QCOMPARE(window.m_isCanOpen.load(), 1);
-    MainWindow::CanLink *link = window.canLink();
+    window.link()->toggleCanDevice();
+    QCOMPARE(window.link()->m_isCanOpen.load(), 1);
+    DriveLink::CanLink *link = window.link()->canLink();
     QTRY_COMPARE_WITH_TIMEOUT(link->framesReceived.load(), 4500u, 30000);
     QTRY_COMPARE(link->samplesDelivered, 1500u * 6);
     QCOMPARE(sim.command("can"),
              QString("ok sent 4500 overrun 0 commands 0 last - vout4 0000 vout5 0000"));
 
     // The 1000th channel-1 sample handed the series over and they started again at x 0.
-    const ScopeSamples &series = window.scopeSamples();
+    const ScopeSamples &series = window.link()->scopeSamples();
     QCOMPARE(series.count(), 500);
     QCOMPARE(series.x(1).size(), 500);
     for (int j = 0; j < 500; ++j) {
@@ -72,13 +73,13 @@ void TestCanSim::streamFillsScopeSeries()
         }
     }
 
-    QVERIFY(window.sendCanFrame(4, 0x1048));
-    QVERIFY(window.sendCanFrame(5, 0x119C));
+    QVERIFY(window.link()->sendCanFrame(4, 0x1048));
+    QVERIFY(window.link()->sendCanFrame(5, 0x119C));
     QTRY_VERIFY(sim.command("can").contains("commands 2 last 5505119C00000058 vout4 1048 vout5 119C"));
 
-    window.toggleCanDevice();
-    QCOMPARE(window.m_isCanOpen.load(), 0);
-    QVERIFY(window.m_canThread->isFinished());
+    window.link()->toggleCanDevice();
+    QCOMPARE(window.link()->m_isCanOpen.load(), 0);
+    QVERIFY(window.link()->m_canThread->isFinished());
 }
 
 void TestCanSim::openFailsWithoutSimulator()
@@ -86,11 +87,11 @@ void TestCanSim::openFailsWithoutSimulator()
     qputenv(canadapter::kSimulatorVariable, QDir::temp().filePath("nobody-listens").toLocal8Bit());
     MainWindow window(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
     qunsetenv(canadapter::kSimulatorVariable);
-    window.m_isCanScopeMode = true;
-    window.toggleCanDevice();
-    QCOMPARE(window.m_isCanOpen.load(), 0);
-    QVERIFY(!window.m_canThread->isRunning());
-    QVERIFY(!window.sendCanFrame(4, 0x1048));
+    window.link()->m_isCanScopeMode = true;
+    window.link()->toggleCanDevice();
+    QCOMPARE(window.link()->m_isCanOpen.load(), 0);
+    QVERIFY(!window.link()->m_canThread->isRunning());
+    QVERIFY(!window.link()->sendCanFrame(4, 0x1048));
 }
 
 QTEST_MAIN(TestCanSim)

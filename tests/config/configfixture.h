@@ -16,6 +16,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "tablemessagesink.h"
@@ -62,14 +63,14 @@ public:
         shell->m_startTimer->stop(); // it would arm the start-up read again
         monitor()->m_startupReadState = 10;
         table()->setMessageSink(&boxes);
-        if (!QTest::qWaitFor([this] { return table()->m_tcpClient && table()->m_tcpClient->resendTimer()->isActive(); },
+        if (!QTest::qWaitFor([this] { return table()->link()->m_tcpClient && table()->link()->m_tcpClient->resendTimer()->isActive(); },
                              15000))
             return false;
-        table()->m_tcpClient->resendTimer()->stop(); // no resends: every packet is a window's
-        for (QTimer *t : {table()->m_timer1, table()->m_timer3})
+        table()->link()->m_tcpClient->resendTimer()->stop(); // no resends: every packet is a window's
+        for (QTimer *t : {table()->link()->m_timer1, table()->link()->m_timer3})
             t->stop();
-        table()->m_timer1->setInterval(3600 * 1000);
-        table()->m_tongXun = 0;
+        table()->link()->m_timer1->setInterval(3600 * 1000);
+        table()->link()->m_tongXun = 0;
         hub->messages.clear();
         return true;
     }

@@ -3,6 +3,7 @@
 // title shows success only once the echo came back through the link in use, and a write the
 // drive refuses is shown as failed.
 
+#include "drivelink.h"
 #include "../link/hubwritetest.h" // BoxRecorder
 #include "../usb/usbsimfixture.h"
 #include "configsteps.h"
@@ -77,9 +78,9 @@ void TestConfigDirect::cleanup()
 
 void TestConfigDirect::openLink(const QString &name)
 {
-    QVERIFY(name == QLatin1String("usb") ? table()->openUsbDevice() : table()->openUsbSpiDevice());
+    QVERIFY(name == QLatin1String("usb") ? table()->link()->openUsbDevice() : table()->link()->openUsbSpiDevice());
     takeLog(name, 1);
-    table()->m_tongXun = 0;
+    table()->link()->m_tongXun = 0;
 }
 
 void TestConfigDirect::writeLandsAndTitleWaitsForEcho_data()
@@ -123,7 +124,7 @@ void TestConfigDirect::writeLandsAndTitleWaitsForEcho()
     QVERIFY2(!plain.contains(QLatin1Char(' ')), qPrintable(plain)); // nothing told before the drive answered
     if (title.isEmpty()) {
         QTRY_COMPARE_WITH_TIMEOUT(driveValue(reg), after, kOutcomeMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!table()->m_timer8->isActive() && table()->m_timer1->isActive(), kOutcomeMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->m_timer8->isActive() && table()->link()->m_timer1->isActive(), kOutcomeMs);
         QCOMPARE(window->windowTitle(), plain);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title, kOutcomeMs);

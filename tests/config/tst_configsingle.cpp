@@ -2,6 +2,7 @@
 // drives them on a scripted hub: this drive's registers, lists and texts, what goes out on
 // the wire, and that a success shows only when the drive's echo came back.
 
+#include "drivelink.h"
 #include "configfixture.h"
 #include "configsteps.h"
 #include "workbookreadback.h"
@@ -285,7 +286,7 @@ void TestConfigSingle::commandBitWritesItsWord()
     clickIndicator(box(d, reg == 0x12AE ? QStringLiteral("checkBox_2") : QStringLiteral("checkBox_19")));
     f->echoEach(2);
     QCOMPARE(f->sent().at(1), ConfigFixture::write(reg, (1 << bit) | 2));
-    QTRY_COMPARE(f->table()->awaitedEchoes()->pending(8), 0);
+    QTRY_COMPARE(f->table()->link()->awaitedEchoes()->pending(8), 0);
     QCOMPARE(f->cell(address), QStringLiteral("%1").arg((1 << bit) | 2, 4, 16, QLatin1Char('0')));
     QVERIFY(f->boxes.texts.isEmpty());
 }
@@ -332,7 +333,7 @@ void TestConfigSingle::commandWordWithoutRowWritesNothing()
     QCOMPARE(b->styleSheet(), style);
     QCOMPARE(f->boxes.texts, QStringList{QStringLiteral("初始化UI没有该地址，不符合规则！12AF")});
     QCoreApplication::processEvents();
-    QVERIFY(!f->table()->m_timer8->isActive());
+    QVERIFY(!f->table()->link()->m_timer8->isActive());
     QVERIFY(f->sent().isEmpty());
 }
 
@@ -345,8 +346,8 @@ void TestConfigSingle::unansweredCommandBitShowsFailure()
     QTRY_COMPARE(f->sent().size(), 1);
     QCOMPARE(d->windowTitle(), kDiDoTitle);
     // The link breaks before any echo came back.
-    f->table()->m_tongXun = 21;
-    f->table()->set_time();
+    f->table()->link()->m_tongXun = 21;
+    f->table()->link()->set_time();
     QCOMPARE(d->windowTitle(), titled(kDiDoTitle, 58, QStringLiteral("软件命令写入失败")));
     // Lost, the box and the table show the drive's word again.
     QVERIFY(!box(d, QStringLiteral("checkBox_20"))->isChecked());
@@ -455,7 +456,7 @@ void TestConfigSingle::filterTimeAndStartMode()
     QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 58, QStringLiteral("激活软件命令成功")));
     QCOMPARE(f->cell(QStringLiteral("1012")), QStringLiteral("10"));
     // With the link broken it tells so and writes nothing.
-    f->table()->m_tongXun = 21;
+    f->table()->link()->m_tongXun = 21;
     d->on_pushButton_8_clicked();
     QCOMPARE(f->boxes.texts.value(0), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
     QCoreApplication::processEvents();
@@ -575,10 +576,10 @@ void TestConfigSingle::maskClickWritesItsRegister()
     QCOMPARE(f->cell(reg), before);
     QCOMPARE(AlarmMainWindow::shownText(lcd), before);
     // One single-register write of the configuration timer, waiting for its echo.
-    QCOMPARE(f->table()->awaitedEchoes()->added(8), 1);
-    QCOMPARE(f->table()->awaitedEchoes()->pending(8), 1);
+    QCOMPARE(f->table()->link()->awaitedEchoes()->added(8), 1);
+    QCOMPARE(f->table()->link()->awaitedEchoes()->pending(8), 1);
     f->echo(0);
-    QTRY_COMPARE(f->table()->awaitedEchoes()->pending(8), 0);
+    QTRY_COMPARE(f->table()->link()->awaitedEchoes()->pending(8), 0);
     QCOMPARE(f->cell(reg), after);
     QCOMPARE(AlarmMainWindow::shownText(lcd), after);
     QCOMPARE(a->windowTitle(), kAlarmTitle);
@@ -599,7 +600,7 @@ void TestConfigSingle::maskWithoutRowWritesNothing()
     QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_2), QStringLiteral("0000"));
     QCOMPARE(f->boxes.texts, QStringList{QStringLiteral("初始化UI没有该地址，不符合规则！1144")});
     QCoreApplication::processEvents();
-    QVERIFY(!f->table()->m_timer8->isActive());
+    QVERIFY(!f->table()->link()->m_timer8->isActive());
     QVERIFY(f->sent().isEmpty());
 }
 
@@ -615,8 +616,8 @@ void TestConfigSingle::unansweredMaskWriteShowsFailure()
     clickIndicator(clicked);
     QTRY_COMPARE(f->sent().size(), 1);
     QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber), QStringLiteral("0000")); // not before the echo
-    f->table()->m_tongXun = 21;
-    f->table()->set_time();
+    f->table()->link()->m_tongXun = 21;
+    f->table()->link()->set_time();
     QCOMPARE(a->windowTitle(), titled(kAlarmTitle, 58, QStringLiteral("屏蔽写入失败")));
     QCOMPARE(clicked->isChecked(), ticked);
     QCOMPARE(f->cell(QStringLiteral("1143")), QStringLiteral("0000"));

@@ -2,6 +2,7 @@
 // scripted hub: what they show, what they put in the table, what goes out on the wire, and
 // that a success shows only when the drive's echo came back.
 
+#include "drivelink.h"
 #include "configfixture.h"
 
 #include "alarmmainwindow.h"
@@ -189,8 +190,8 @@ void TestConfigWindows::twoAppliesBothSentInOrder()
 
 void TestConfigWindows::pendingSaveNotReplacedByMode()
 {
-    f->table()->m_eepromSaveSource = 2;
-    f->table()->startCommand(EepromSaveCommand);
+    f->table()->link()->m_eepromSaveSource = 2;
+    f->table()->link()->startCommand(EepromSaveCommand);
     QTest::mouseClick(modes()->pushButton_3, Qt::LeftButton);
     f->echoEach(2);
     QCOMPARE(f->sent().size(), 2);
@@ -204,8 +205,8 @@ void TestConfigWindows::unansweredModeWriteShowsFailure()
     QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
     QTRY_COMPARE(f->sent().size(), 1);
     // The link breaks before any echo came back.
-    f->table()->m_tongXun = 21;
-    f->table()->set_time();
+    f->table()->link()->m_tongXun = 21;
+    f->table()->link()->set_time();
     QCOMPARE(d->windowTitle(), titled(kModeTitle, 13, QStringLiteral("应用失败")));
     QVERIFY(!f->boxes.texts.isEmpty());
 }
@@ -391,7 +392,7 @@ void TestConfigWindows::commandBitsShareOneWriter()
     QCheckBox *clicked = fromScope ? f->shell->m_oscWindow->m_cureRecordCheckBox
                                    : box(dido(), QStringLiteral("checkBox_29"));
     clicked->click();
-    const HubRings *rings = f->table()->hubRings();
+    const HubRings *rings = f->table()->link()->hubRings();
     QVERIFY(rings->unsentCommands() > 0 || rings->commandReplyPending());
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1002, 0x80a5)});
     f->echo(0);
@@ -404,7 +405,7 @@ void TestConfigWindows::commandBitsShareOneWriter()
 void TestConfigWindows::refusedCommandClickFlipsBack()
 {
     ModalAnswerer answerer;
-    f->table()->m_tongXun = 20;
+    f->table()->link()->m_tongXun = 20;
     QCheckBox *b = box(dido(), QStringLiteral("checkBox_2"));
     const QString before = f->cell(QStringLiteral("1001"));
     b->click();
@@ -497,7 +498,7 @@ void TestConfigWindows::faultWords()
     QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_4), QStringLiteral("8001"));
     QCOMPARE(lampColour(a->m_faultLampMap.value(1)), QColor(Qt::gray));
     // The poll's status reply reaches the lamps through the monitor.
-    emit f->table()->emitSignals(statusReply(QStringLiteral("0002")), 1);
+    emit f->table()->link()->emitSignals(statusReply(QStringLiteral("0002")), 1);
     QCOMPARE(lampColour(a->m_faultLampMap.value(1)), QColor(Qt::red));
 }
 
@@ -555,7 +556,7 @@ void TestConfigWindows::twoMaskClicksInTwoColumns()
     box(a, QStringLiteral("checkBox_17"))->click();
     f->echoEach(2);
     QCOMPARE(f->sent(), (QList<QByteArray>{ConfigFixture::write(0x1046, 2), ConfigFixture::write(0x1047, 0xFFFE)}));
-    QTRY_COMPARE(f->table()->awaitedEchoes()->pending(8), 0);
+    QTRY_COMPARE(f->table()->link()->awaitedEchoes()->pending(8), 0);
     QVERIFY(f->boxes.texts.isEmpty());
 }
 
@@ -570,14 +571,14 @@ void TestConfigWindows::alarmRefreshTitleOnReply()
     QTRY_COMPARE(a->windowTitle(), titled(kAlarmTitle, 34, QStringLiteral("刷新成功")));
     QCOMPARE(f->cell(QStringLiteral("10CF")), QStringLiteral("0000"));
     // One refresh, one read: the read the refresh asked for from the reply is cancelled.
-    QVERIFY(!f->table()->m_timer9->isActive());
+    QVERIFY(!f->table()->link()->m_timer9->isActive());
 }
 
 void TestConfigWindows::historyFromThePoll()
 {
     AlarmMainWindow *a = alarm();
     for (const char *code : {"0000", "0004", "0004", "0000", "0004", "0010"})
-        emit f->table()->emitSignals(statusReply(QString::fromLatin1(code)), 1);
+        emit f->table()->link()->emitSignals(statusReply(QString::fromLatin1(code)), 1);
     QStandardItemModel *m = a->m_historyModel;
     QCOMPARE(m->rowCount(), 3);
     const QStringList codes{"0004", "0004", "0010"};
@@ -590,7 +591,7 @@ void TestConfigWindows::historyFromThePoll()
     QTest::mouseClick(a->pushButton_19, Qt::LeftButton); // 清空
     QCOMPARE(m->rowCount(), 0);
     QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("故障代码"));
-    emit f->table()->emitSignals(statusReply(QStringLiteral("0010")), 1);
+    emit f->table()->link()->emitSignals(statusReply(QStringLiteral("0010")), 1);
     QCOMPARE(m->rowCount(), 1);
     QCOMPARE(m->item(0, 0)->text(), QStringLiteral("0"));
 }
@@ -598,7 +599,7 @@ void TestConfigWindows::historyFromThePoll()
 void TestConfigWindows::exportThroughButton()
 {
     AlarmMainWindow *a = alarm();
-    emit f->table()->emitSignals(statusReply(QStringLiteral("0004")), 1);
+    emit f->table()->link()->emitSignals(statusReply(QStringLiteral("0004")), 1);
     ModalAnswerer answerer;
     const QString path = QDir::currentPath() + QStringLiteral("/history.xlsx");
     QFile::remove(path);
@@ -637,9 +638,9 @@ void TestConfigWindows::titleMessageKeepsItsSecond()
     // The second message gets its full second.
     QVERIFY(d->m_titleTimer->remainingTime() > 900);
     AlarmMainWindow *a = alarm();
-    emit f->table()->emitSignals(QStringLiteral("00000000"), 3);
+    emit f->table()->link()->emitSignals(QStringLiteral("00000000"), 3);
     QTRY_VERIFY(a->m_titleTimer->remainingTime() < 500);
-    emit f->table()->emitSignals(QStringLiteral("00000000"), 3);
+    emit f->table()->link()->emitSignals(QStringLiteral("00000000"), 3);
     QVERIFY(a->m_titleTimer->remainingTime() > 900);
     QTRY_COMPARE_WITH_TIMEOUT(a->windowTitle(), kAlarmTitle, 3000);
 }
@@ -647,8 +648,8 @@ void TestConfigWindows::titleMessageKeepsItsSecond()
 void TestConfigWindows::screenshotsShowNoCutText()
 {
     f->shell->on_pushButton_5_clicked();
-    emit f->table()->emitSignals(statusReply(QStringLiteral("8005")), 1);
-    emit f->table()->emitSignals(QStringLiteral("0021"), 15);
+    emit f->table()->link()->emitSignals(statusReply(QStringLiteral("8005")), 1);
+    emit f->table()->link()->emitSignals(QStringLiteral("0021"), 15);
     f->monitor()->showSubWindow(1, dido());
     box(dido(), QStringLiteral("checkBox_30"))->click();
     modes()->show();

@@ -7,6 +7,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "readonlyparatablemainwindow.h"
 #include "replydecode.h"
@@ -119,9 +120,9 @@ void TestReplyDispatch::init()
     // Only the dispatcher under test acts on the link.
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
-    for (QTimer *t : {table()->m_timer1, table()->m_timer3, table()->m_timer5, table()->m_timer8})
+    for (QTimer *t : {table()->link()->m_timer1, table()->link()->m_timer3, table()->link()->m_timer5, table()->link()->m_timer8})
         t->stop();
-    table()->m_linkMode = 1;
+    table()->link()->m_linkMode = LinkPath(1);
     m_answerer = std::make_unique<ModalAnswerer>();
 }
 
@@ -134,10 +135,10 @@ void TestReplyDispatch::cleanup()
 
 void TestReplyDispatch::dispatch(int kind, const QByteArray &reply, int count)
 {
-    table()->m_requestKind = kind;
-    table()->m_readRegisterCount = count >= 0 ? count : replydecode::registerText(reply, 0).isEmpty()
-                                                            ? 0 : table()->replyWordCount(reply);
-    table()->dispatchHubReply(reply, false);
+    table()->link()->m_requestKind = kind;
+    table()->link()->m_readRegisterCount = count >= 0 ? count : replydecode::registerText(reply, 0).isEmpty()
+                                                            ? 0 : table()->link()->replyWordCount(reply);
+    table()->link()->dispatchHubReply(LinkReply{kind, 0, reply}, false);
 }
 
 QString TestReplyDispatch::shown(const QString &address) const
@@ -202,13 +203,13 @@ void TestReplyDispatch::statusReplies()
     QFETCH(int, step);
     QFETCH(int, subStep);
     table()->m_parameterTable.setValueText(QStringLiteral("109A"), QStringLiteral("1"));
-    table()->m_timer1SendFlag = 99;
-    table()->m_startUpdateFlag = 0;
-    table()->m_tongXun = 1000;
-    table()->m_tableLoadMark = 5; // a table was opened meanwhile
+    table()->link()->m_timer1SendFlag = 99;
+    table()->link()->m_startUpdateFlag = 0;
+    table()->link()->m_tongXun = 1000;
+    table()->link()->m_tableLoadMark = 5; // a table was opened meanwhile
     dispatch(kind, readReply(words));
     // The drive answered: a later broken link resets the poll sub-step again.
-    QCOMPARE(table()->m_tableLoadMark, 0);
+    QCOMPARE(table()->link()->m_tableLoadMark, 0);
     for (const QString &c : cells) {
         const QString address = c.section('=', 0, 0);
         const QString value = c.section('=', 1);
@@ -217,10 +218,10 @@ void TestReplyDispatch::statusReplies()
         if (table()->m_readOnlyRowMap.contains(address))
             QCOMPARE(shown(address).toUpper(), value.toUpper());
     }
-    QCOMPARE(table()->m_timer1SendFlag, step);
-    QCOMPARE(table()->m_startUpdateFlag, subStep);
-    QCOMPARE(table()->m_requestKind, 0);
-    QCOMPARE(table()->m_tongXun, 0);
+    QCOMPARE(table()->link()->m_timer1SendFlag, step);
+    QCOMPARE(table()->link()->m_startUpdateFlag, subStep);
+    QCOMPARE(table()->link()->m_requestKind, 0);
+    QCOMPARE(table()->link()->m_tongXun, 0);
 }
 
 void TestReplyDispatch::wrongWordCountChangesNothing_data()
@@ -246,12 +247,12 @@ void TestReplyDispatch::wrongWordCountChangesNothing()
     QFETCH(QByteArray, reply);
     QFETCH(int, count);
     const QString before = cell(address);
-    table()->m_timer1SendFlag = 42;
-    QSignalSpy spy(table(), &MainWindow::emitSignals);
+    table()->link()->m_timer1SendFlag = 42;
+    QSignalSpy spy(table()->link(), &DriveLink::emitSignals);
     dispatch(kind, reply, count);
     QCOMPARE(cell(address), before);
     QCOMPARE(spy.count(), 0);
-    QCOMPARE(table()->m_timer1SendFlag, 42);
+    QCOMPARE(table()->link()->m_timer1SendFlag, 42);
 }
 
 void TestReplyDispatch::leadingJunkDropped_data()
@@ -288,7 +289,7 @@ void TestReplyDispatch::angles()
     QFETCH(QString, angleWord);
     QFETCH(QString, cellText);
     QFETCH(QString, degrees);
-    QSignalSpy spy(table(), &MainWindow::emitSignals);
+    QSignalSpy spy(table()->link(), &DriveLink::emitSignals);
     dispatch(rk::TemperatureAngle, readReply({"0023", "001E", angleWord}));
     QCOMPARE(cell("1012"), cellText);
     QCOMPARE(monitor()->m_angleValueLabels.value(4)->text(), degrees);
@@ -350,15 +351,15 @@ void TestReplyDispatch::workModeNamesByLink()
     QFETCH(int, linkMode);
     QFETCH(QString, value);
     QFETCH(QString, name);
-    table()->m_linkMode = linkMode;
-    table()->m_readRegisterCount = 1;
-    table()->handleWorkModeReply(readReply({value}));
+    table()->link()->m_linkMode = LinkPath(linkMode);
+    table()->link()->m_readRegisterCount = 1;
+    table()->link()->handleWorkModeReply(readReply({value}));
     QCOMPARE(monitor()->m_workModeLabel->text(), name);
 }
 
 void TestReplyDispatch::rightMotorBlock()
 {
-    QSignalSpy spy(table(), &MainWindow::emitSignals);
+    QSignalSpy spy(table()->link(), &DriveLink::emitSignals);
     QStringList words;
     for (int k = 0; k < 16; ++k)
         words << QStringLiteral("0000");
@@ -382,7 +383,7 @@ void TestReplyDispatch::rightMotorBlock()
     for (const QList<QVariant> &args : spy)
         faultSent = faultSent || (args.at(1).toInt() == 9 && args.at(0).toString() == QLatin1String("0004"));
     QVERIFY(faultSent);
-    QCOMPARE(table()->m_timer1SendFlag, 0);
+    QCOMPARE(table()->link()->m_timer1SendFlag, 0);
 }
 
 // A poll that brings the same values again repaints no spin box: every repaint of a styled
@@ -461,7 +462,7 @@ void TestReplyDispatch::currentGaugesShowAmperesFromEveryPath()
     monitor()->m_form1->m_setpointValue = 0;
     QStandardItemModel *model = table()->m_parameterTable.modelOf("100F");
     const int category = table()->m_tableModelMap.key(model);
-    table()->syncMonitorFromTable(table()->m_addressRowMap.value("100F"), 2, QString::number(category));
+    table()->link()->syncMonitorFromTable(table()->m_addressRowMap.value("100F"), 2, QString::number(category));
     QCOMPARE(monitor()->m_form1->m_setpointValue, 25.0);
 
     // The right current the same way.
@@ -543,16 +544,16 @@ void TestReplyDispatch::pendingCommands()
     QFETCH(QString, cell);
     monitor()->m_setpointEntryText.insert(1, "25");
     monitor()->m_setpointEntryText.insert(3, "300");
-    table()->m_setTimer5_flag = 0;
-    table()->m_timer5->start();
-    table()->m_timer5->stop();
-    QSignalSpy flags(table(), &MainWindow::emitFlag1);
+    table()->link()->m_setTimer5_flag = 0;
+    table()->link()->m_timer5->start();
+    table()->link()->m_timer5->stop();
+    QSignalSpy flags(table()->link(), &DriveLink::emitFlag1);
     dispatch(kind, echo, 1);
-    QCOMPARE(table()->m_timer5->isActive(), !confirmed);
+    QCOMPARE(table()->link()->m_timer5->isActive(), !confirmed);
     if (!confirmed)
-        QCOMPARE(table()->m_setTimer5_flag, rearmedAs);
+        QCOMPARE(table()->link()->m_setTimer5_flag, rearmedAs);
     else
-        QVERIFY(table()->m_timer1->isActive() || kind == rk::UnderVoltageCancel || kind == rk::EnableOn
+        QVERIFY(table()->link()->m_timer1->isActive() || kind == rk::UnderVoltageCancel || kind == rk::EnableOn
                 || kind == rk::EnableOff);
     if (monitorFlag) {
         QCOMPARE(flags.count(), 1);
@@ -572,24 +573,24 @@ void TestReplyDispatch::refusedCommandGivenUp()
     const QByteArray refused = writeEcho("100D", "0019");
     auto refuse = [&] {
         // Sent: on the hub the command timer stops once its packet is out.
-        table()->m_setTimer5_flag = 7;
-        table()->m_timer5->stop();
+        table()->link()->m_setTimer5_flag = 7;
+        table()->link()->m_timer5->stop();
         dispatch(rk::CurrentSetpoint, refused, 1);
     };
     refuse();
     refuse();
-    table()->m_timer5->stop();
+    table()->link()->m_timer5->stop();
     dispatch(rk::CurrentSetpoint, writeEcho("100F", "0123"), 1);
     refuse();
     refuse();
-    QVERIFY(table()->m_timer5->isActive());
-    QCOMPARE(table()->m_setTimer5_flag, 7);
+    QVERIFY(table()->link()->m_timer5->isActive());
+    QCOMPARE(table()->link()->m_setTimer5_flag, 7);
     QVERIFY(m_answerer->boxes.isEmpty());
-    table()->m_timer1->stop();
+    table()->link()->m_timer1->stop();
     refuse();
-    QVERIFY(!table()->m_timer5->isActive());
-    QCOMPARE(table()->m_setTimer5_flag, 0);
-    QVERIFY(table()->m_timer1->isActive());
+    QVERIFY(!table()->link()->m_timer5->isActive());
+    QCOMPARE(table()->link()->m_setTimer5_flag, 0);
+    QVERIFY(table()->link()->m_timer1->isActive());
     QTRY_COMPARE(m_answerer->boxes.size(), 1);
     QVERIFY2(m_answerer->boxes.first().text.contains(QStringLiteral("未得到驱动器确认")),
              qPrintable(m_answerer->boxes.first().text));
@@ -606,14 +607,14 @@ void TestReplyDispatch::eepromSaveNotice_data()
 void TestReplyDispatch::eepromSaveNotice()
 {
     QFETCH(int, source);
-    table()->m_eepromSaveSource = source;
-    table()->setResendThreshold(80);
+    table()->link()->m_eepromSaveSource = source;
+    table()->link()->setResendThreshold(80);
     table()->m_parameterTable.setValueText("10C0", commandword::text(commandword::EepromSave));
-    table()->m_timer5->start();
+    table()->link()->m_timer5->start();
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
-    QVERIFY(!table()->m_timer5->isActive());
-    QCOMPARE(table()->m_timer5->interval(), table()->m_replyTimeouts[1]);
-    QCOMPARE(table()->m_eepromSaveSource, 6);
+    QVERIFY(!table()->link()->m_timer5->isActive());
+    QCOMPARE(table()->link()->m_timer5->interval(), table()->link()->m_replyTimeouts[1]);
+    QCOMPARE(table()->link()->m_eepromSaveSource, 6);
     QCOMPARE(cell("10C0"), QStringLiteral("0000"));
     QWidget *window = source == 1 ? static_cast<QWidget *>(table()) : monitor();
     InformationDialog *notice = source == 1 ? table()->m_informationDialog : monitor()->m_informationDialog;
@@ -631,17 +632,17 @@ void TestReplyDispatch::eepromSaveNotice()
 
 void TestReplyDispatch::failedEepromSaveIsReported()
 {
-    table()->m_eepromSaveSource = 2;
-    table()->m_timer5->setInterval(3000);
+    table()->link()->m_eepromSaveSource = 2;
+    table()->link()->m_timer5->setInterval(3000);
     // Another write of the command register is no confirmation of the save.
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::UnderVoltageCancel)), 1);
     QTRY_COMPARE(m_answerer->boxes.size(), 1);
     QCOMPARE(m_answerer->boxes.at(0).title, QStringLiteral("警告"));
     QVERIFY(m_answerer->boxes.at(0).text.contains(QStringLiteral("EEPROM")));
-    QCOMPARE(table()->m_setTimer5_flag, 2);
-    QVERIFY(!table()->m_timer5->isActive());
-    QCOMPARE(table()->m_timer5->interval(), table()->m_replyTimeouts[1]);
-    QCOMPARE(table()->resendThreshold(), 5);
+    QCOMPARE(table()->link()->m_setTimer5_flag, 2);
+    QVERIFY(!table()->link()->m_timer5->isActive());
+    QCOMPARE(table()->link()->m_timer5->interval(), table()->link()->m_replyTimeouts[1]);
+    QCOMPARE(table()->link()->resendThreshold(), 5);
     QVERIFY(!monitor()->m_informationDialog->isVisible());
 }
 
@@ -663,32 +664,32 @@ void TestReplyDispatch::configWriteEchoes()
     QFETCH(QByteArray, echo);
     QFETCH(bool, accepted);
     // A tick of its own must not stop the timer between the reply and the check.
-    table()->m_timer8->start(kNoTickMs);
+    table()->link()->m_timer8->start(kNoTickMs);
     dispatch(rk::ConfigWrite, echo, 1);
-    QCOMPARE(table()->m_timer8->isActive(), !accepted);
-    QCOMPARE(table()->m_timer1->isActive(), accepted);
+    QCOMPARE(table()->link()->m_timer8->isActive(), !accepted);
+    QCOMPARE(table()->link()->m_timer1->isActive(), accepted);
 }
 
 void TestReplyDispatch::calibrationReadCountsToSeventh()
 {
-    table()->m_calibrationReadCount = 7;
-    table()->m_calibReplyCount = 0;
-    table()->m_calibDownloadStarted = false;
-    table()->m_timer8->start(kNoTickMs);
-    table()->m_tongXun = 50;
+    table()->link()->m_calibrationReadCount = 7;
+    table()->link()->m_calibReplyCount = 0;
+    table()->link()->m_calibDownloadStarted = false;
+    table()->link()->m_timer8->start(kNoTickMs);
+    table()->link()->m_tongXun = 50;
     for (int i = 1; i <= 6; ++i) {
         dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
-        QVERIFY(table()->m_timer8->isActive());
-        QCOMPARE(table()->m_calibReplyCount, i);
+        QVERIFY(table()->link()->m_timer8->isActive());
+        QCOMPARE(table()->link()->m_calibReplyCount, i);
         // The kind stays for the next reply and the link counter is left alone.
-        QCOMPARE(table()->m_requestKind, int(rk::CalibrationRead));
-        QCOMPARE(table()->m_tongXun, 50);
+        QCOMPARE(table()->link()->m_requestKind, int(rk::CalibrationRead));
+        QCOMPARE(table()->link()->m_tongXun, 50);
     }
     dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
-    QVERIFY(!table()->m_timer8->isActive());
-    QVERIFY(table()->m_calibDownloadStarted);
+    QVERIFY(!table()->link()->m_timer8->isActive());
+    QVERIFY(table()->link()->m_calibDownloadStarted);
     dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
-    QCOMPARE(table()->m_calibReplyCount, 7);
+    QCOMPARE(table()->link()->m_calibReplyCount, 7);
 }
 
 void TestReplyDispatch::missingRowsAreSkipped()
@@ -705,9 +706,9 @@ void TestReplyDispatch::missingRowsAreSkipped()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"109A\""));
     dispatch(rk::PositionLoopSource, readReply({"0002"}));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"10C0\""));
-    table()->m_eepromSaveSource = 1;
+    table()->link()->m_eepromSaveSource = 1;
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
-    QCOMPARE(table()->m_requestKind, 0);
+    QCOMPARE(table()->link()->m_requestKind, 0);
 }
 
 void TestReplyDispatch::readOnlyValueForUnknownRegister()

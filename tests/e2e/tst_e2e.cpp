@@ -13,6 +13,7 @@
 #include "mainwindow1.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "modbus.h"
 #include "settingdialog.h"
 #include "startup.h"
@@ -88,11 +89,11 @@ void probeCommand(const QString &line)
     if (w.value(0) == QLatin1String("link")) {
         const QString text = window && window->label_5 ? window->label_5->text()
                                                        : QStringLiteral("none");
-        answer(QStringLiteral("link %1 %2").arg(text).arg(window ? window->m_tongXun : -1));
+        answer(QStringLiteral("link %1 %2").arg(text).arg(window ? window->link()->m_tongXun : -1));
     } else if (w.value(0) == QLatin1String("write") && window && w.size() == 3) {
         const QByteArray frame = modbus::buildWriteSingleFrame(
             g_485Address, w.at(1).toUInt(nullptr, 16), w.at(2).toUInt(nullptr, 16));
-        window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1);
+        window->link()->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1);
         answer(QStringLiteral("ok"));
     } else if (w.value(0) == QLatin1String("cell") && window && w.size() == 2) {
         // The register's value in the table and in the read-only view ("-" without a row).
@@ -113,12 +114,12 @@ void probeCommand(const QString &line)
     } else if (w.value(0) == QLatin1String("state") && window) {
         // Whether a table read or download runs, the start-up read state, what was said.
         answer(QStringLiteral("state %1 %2 %3 %4")
-                   .arg(int(window->m_isReadingTable))
-                   .arg(int(window->m_isDownloading))
+                   .arg(int(window->link()->m_isReadingTable))
+                   .arg(int(window->link()->m_isDownloading))
                    .arg(window->m_owner ? window->m_owner->m_startupReadState : -1)
                    .arg(probeSink().texts.join(QLatin1Char('|'))));
     } else if (w.value(0) == QLatin1String("range") && window) {
-        answer(QStringLiteral("range %1 %2").arg(window->m_tableStartAdress, window->m_tableMaxAdress));
+        answer(QStringLiteral("range %1 %2").arg(window->link()->m_tableStartAdress, window->link()->m_tableMaxAdress));
     } else if (w.value(0) == QLatin1String("check") && window && w.size() > 2) {
         // The drive's words from START on against every row the table holds in that range.
         const int start = w.at(1).toInt(nullptr, 16);
@@ -145,8 +146,8 @@ void probeCommand(const QString &line)
         answer(QStringLiteral("ok"));
     } else if (w.value(0) == QLatin1String("download") && window && w.size() == 2) {
         probeSink().texts.clear();
-        if (window->loadDownloadWorkbook(w.at(1)))
-            window->startCalibrationRead();
+        if (window->link()->loadDownloadWorkbook(w.at(1)))
+            window->link()->startCalibrationRead();
         answer(QStringLiteral("ok"));
     } else if (w.value(0) == QLatin1String("needle") && window && window->m_owner) {
         // Left speed gauge: its scale limit and the feedback needle's turn; the ready, running
@@ -204,7 +205,7 @@ void probeCommand(const QString &line)
         dialog->hide();
         answer(QStringLiteral("ok"));
     } else if (w.value(0) == QLatin1String("saved") && window) {
-        answer(QStringLiteral("saved %1").arg(window->m_eepromSaveSource));
+        answer(QStringLiteral("saved %1").arg(window->link()->m_eepromSaveSource));
     } else if (w.value(0) == QLatin1String("box")) {
         // The text of a message box that is up, which is then closed ("-" for none).
         QMessageBox *box = visibleMessageBox();
@@ -225,7 +226,7 @@ void probeCommand(const QString &line)
     } else if (w.value(0) == QLatin1String("quit")) {
         // As the exit dialog ends the console: release the address, leave the hub.
         if (window)
-            window->closeHubClient();
+            window->link()->closeHubClient();
         answer(QStringLiteral("ok"));
         ::_exit(0);
     } else if (!monitorProbeCommand(w, window)) {

@@ -3,6 +3,7 @@
 // the console's drive, the real drive-hub, the console in this process; what the dialogs
 // write is read back from the drive's registers. Built once per console.
 
+#include "drivelink.h"
 #include "consoleonhub.h"
 
 #include "awaitedechoes.h"
@@ -44,7 +45,7 @@ private slots:
     void canActivation();
 
 private:
-    QString address(Reg r) const { return table()->roleAddress(r); }
+    QString address(Reg r) const { return table()->link()->roleAddress(r); }
     // Sets a register in the drive and the same text in the console's table.
     void setBoth(Reg r, const QString &hex, const QString &tableText)
     {
@@ -77,7 +78,7 @@ private:
     {
         for (const QString &p : drive)
             expectRegisters({roles.value(p.section('=', 0, 0)) + QLatin1Char('=') + p.section('=', 1)});
-        QTRY_COMPARE_WITH_TIMEOUT(table()->awaitedEchoes()->pending(6), 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(table()->link()->awaitedEchoes()->pending(6), 0, kWait);
         QCOMPARE(boxes.texts, QStringList());
     }
     ComOutTestDialog *timeoutDialog() const { return qobject_cast<ComOutTestDialog *>(table()->m_comOutTestDialog); }
@@ -158,7 +159,7 @@ void TstE2eComDialogs::refusedTimeoutsStayOpen()
     bool stayed = false;
     QStringList warned;
     whenModal(d, [&] {
-        table()->m_isReadingTable = true;
+        table()->link()->m_isReadingTable = true;
         // The guard's warning, answered as a user would.
         QTimer answer;
         QObject::connect(&answer, &QTimer::timeout, [&] {
@@ -171,7 +172,7 @@ void TstE2eComDialogs::refusedTimeoutsStayOpen()
         answer.start(10);
         QTest::mouseClick(d->pushButton, Qt::LeftButton);
         answer.stop();
-        table()->m_isReadingTable = false;
+        table()->link()->m_isReadingTable = false;
         stayed = d->isVisible();
         QTest::mouseClick(d->pushButton_2, Qt::LeftButton);
     });
@@ -179,7 +180,7 @@ void TstE2eComDialogs::refusedTimeoutsStayOpen()
     QCOMPARE(warned, QStringList{QStringLiteral("当前正在读取参数表,请稍后重试！")});
     QVERIFY(stayed);
     QVERIFY(!d->isVisible());
-    QCOMPARE(table()->awaitedEchoes()->pending(6), 0);
+    QCOMPARE(table()->link()->awaitedEchoes()->pending(6), 0);
     QCOMPARE(reg(address(Reg::TimeoutActions)), QStringLiteral("0012"));
 }
 

@@ -14,6 +14,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "operationmodedialog.h"
 #include "ui_mainwindow1.h"
@@ -98,7 +99,7 @@ void TstE2eConfig::cleanup()
     if (QTest::currentTestFailed())
         qWarning().noquote() << "drive-hub output:\n" << QString::fromLocal8Bit(m_hubOutput.right(6000));
     if (m_shell) {
-        table()->closeHubClient();
+        table()->link()->closeHubClient();
         delete m_shell;
         m_shell = nullptr;
     }
@@ -306,7 +307,7 @@ void TstE2eConfig::singleAxisWriteLands()
         QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title, kWait);
     // Nothing left waiting for an echo.
     for (int timer : {5, 7, 8})
-        QTRY_COMPARE_WITH_TIMEOUT(table()->awaitedEchoes()->pending(timer), 0, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(table()->link()->awaitedEchoes()->pending(timer), 0, kWait);
 }
 
 QTEST_MAIN(TstE2eConfig)

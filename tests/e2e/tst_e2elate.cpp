@@ -5,6 +5,7 @@
 // per console, each on its own drive; the read is stopped after a few blocks, so that the
 // slow cases stay short.
 
+#include "drivelink.h"
 #include "consoleonhub.h"
 
 #include "../monitor/windowtesthelpers.h"
@@ -171,15 +172,15 @@ void TstE2eLate::lateDriveReadAndDownload_data()
 void TstE2eLate::readFirstBlocks()
 {
     clickAction(table()->m_recTableAction);
-    QVERIFY(table()->m_isReadingTable);
-    QTRY_VERIFY_WITH_TIMEOUT(table()->m_countRead >= kBlocks || !table()->m_isReadingTable, kWait);
+    QVERIFY(table()->link()->m_isReadingTable);
+    QTRY_VERIFY_WITH_TIMEOUT(table()->link()->m_countRead >= kBlocks || !table()->link()->m_isReadingTable, kWait);
     auto *stop = table()->findChild<QPushButton *>(QStringLiteral("pushButton_21"));
     QVERIFY(stop);
-    if (table()->m_isReadingTable) {
+    if (table()->link()->m_isReadingTable) {
         QCOMPARE(stop->text(), QStringLiteral("中断读取"));
         QTest::mouseClick(stop, Qt::LeftButton);
     }
-    QVERIFY(!table()->m_isReadingTable);
+    QVERIFY(!table()->link()->m_isReadingTable);
 }
 
 // The drive answers promptly at first, then late, with words of its own in the blocks read;
@@ -236,7 +237,7 @@ void TstE2eLate::lateDriveReadAndDownload()
         clickAction(table()->m_transferAction);
     }
     QuestionAnswerer questions(QMessageBox::No);
-    QTRY_VERIFY_WITH_TIMEOUT(!table()->m_isDownloading && !boxes.texts.isEmpty(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->m_isDownloading && !boxes.texts.isEmpty(), kWait);
     said = boxes.texts.join(QLatin1Char('|'));
     const bool done = said == QStringLiteral("已成功把参数表数据传送到驱动器内部！");
     // The drive's own calibration value, read back as it is, raises no question.
@@ -265,10 +266,10 @@ void TstE2eLate::silentDriveEndsTheReadWithAMessage()
     const QStringList words = giveDriveItsOwnWords();
     QVERIFY(!words.isEmpty());
     clickAction(table()->m_recTableAction);
-    QVERIFY(table()->m_isReadingTable);
-    QTRY_VERIFY_WITH_TIMEOUT(table()->m_countRead >= 1, kWait);
+    QVERIFY(table()->link()->m_isReadingTable);
+    QTRY_VERIFY_WITH_TIMEOUT(table()->link()->m_countRead >= 1, kWait);
     QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(!table()->m_isReadingTable, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->m_isReadingTable, kWait);
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
     const QStringList wrong = wrongCells(before, words);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));

@@ -9,6 +9,7 @@
 
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "tablemessagesink.h"
 #include "tcpclient.h"
 
@@ -66,11 +67,11 @@ void TstE2eSinglePoll::init()
     m_boxes.texts.clear();
     m_window = std::make_unique<MainWindow>(nullptr, nullptr, kTable);
     m_window->setMessageSink(&m_boxes);
-    m_window->m_monitorLink = &m_monitor;
-    m_window->m_wizardLink = &m_wizard;
-    m_window->m_serverName = serverName;
-    m_window->createHubLink();
-    m_window->on_openSerial_clicked();
+    m_window->link()->m_monitorLink = &m_monitor;
+    m_window->link()->m_wizardLink = &m_wizard;
+    m_window->link()->m_serverName = serverName;
+    m_window->link()->createHubLink();
+    m_window->link()->on_openSerial_clicked();
 }
 
 void TstE2eSinglePoll::cleanup()
@@ -81,7 +82,7 @@ void TstE2eSinglePoll::cleanup()
 
 void TstE2eSinglePoll::polledValuesReachTheMonitorLink()
 {
-    QSignalSpy updates(m_window.get(), &MainWindow::emitSignals);
+    QSignalSpy updates(m_window.get()->link(), &DriveLink::emitSignals);
     QCOMPARE(sim->command(QStringLiteral("set 129E 0064")), QStringLiteral("ok"));
     QCOMPARE(sim->command(QStringLiteral("set 12A3 0028")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), kWait);

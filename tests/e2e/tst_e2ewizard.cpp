@@ -4,6 +4,7 @@
 // drive's registers, and the checks judge the drive's live values. Built once per console:
 // the two-motor drive and the one-motor drive each have their own run.
 
+#include "drivelink.h"
 #include "consoleonhub.h"
 
 #include "formfonts.h"
@@ -437,11 +438,11 @@ void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
     click(ui()->pushButton_8);
     switchTest(ui()->pushButton_17, "000A");
     // A table read is running: other actions are refused, the enable still goes off.
-    table()->m_isReadingTable = true;
+    table()->link()->m_isReadingTable = true;
     shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder).at(8)->close();
     QVERIFY(!wizard()->isVisible());
     expectRegisters({field(wizardreg::Field::StartMode) + "=0001"});
-    table()->m_isReadingTable = false;
+    table()->link()->m_isReadingTable = false;
 }
 
 TEXTFIT_MAIN(TstE2eWizard)

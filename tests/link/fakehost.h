@@ -6,7 +6,7 @@
 #include "hublinkhost.h"
 #include "hubpacket.h"
 #include "hubrings.h"
-#include "tcpqthread.h"
+#include "hubpump.h"
 
 #include <QStringList>
 
@@ -18,7 +18,7 @@ public:
     explicit FakeHost(const QString &server) : server(server), pump(&rings, &linkMode) {}
 
     QString hubServerName() const override { return server; }
-    int hubLinkMode() const override { return linkMode.load(); }
+    int hubLinkMode() const override { return int(linkMode); }
     QString stationAddress() const override { return station; }
     HubRings *hubRings() override { return &rings; }
     QString rebuildHubPacket(const HubPacketRecord &record) override
@@ -55,9 +55,9 @@ public:
 
     QString server;
     QString station = QStringLiteral("01");
-    std::atomic<int> linkMode{1};
+    LinkPath linkMode = LinkPath::Hub;
     HubRings rings{Edition::current().link.traits.hubRingSize};
-    TcpQThread pump;
+    HubPump pump;
     int tongXun = 1000;
     bool acceptReplies = true;
     QList<int> conflicts;

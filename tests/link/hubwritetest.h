@@ -9,6 +9,7 @@
 #include "hubpacket.h"
 #include "hubrings.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "modbus.h"
 #include "scriptedhub.h"
 #include "tablemessagesink.h"
@@ -64,7 +65,7 @@ protected:
         g_485Address = "01";
         hub = std::make_unique<ScriptedHub>();
         window = std::make_unique<MainWindow>(nullptr, nullptr, Edition::current().defaultTableFile);
-        window->m_serverName = hub->serverName();
+        window->link()->m_serverName = hub->serverName();
         window->setMessageSink(&sink);
         sink.texts.clear();
     }
@@ -77,10 +78,10 @@ protected:
 
     void openLink()
     {
-        window->createHubLink();
-        QTRY_VERIFY_WITH_TIMEOUT(window->m_tcpClient->resendTimer()->isActive(), 10000);
-        window->m_tcpClient->resendTimer()->stop(); // no resends: every request is the timer's own
-        window->m_tongXun = 0;
+        window->link()->createHubLink();
+        QTRY_VERIFY_WITH_TIMEOUT(window->link()->m_tcpClient->resendTimer()->isActive(), 10000);
+        window->link()->m_tcpClient->resendTimer()->stop(); // no resends: every request is the timer's own
+        window->link()->m_tongXun = 0;
     }
 
     // What the write timers sent: command packets only, without the polls that resume and
@@ -98,7 +99,7 @@ protected:
     // in the command ring nor in flight, so its absence needs no waiting.
     bool noCommandQueued() const
     {
-        const HubRings *rings = window->hubRings();
+        const HubRings *rings = window->link()->hubRings();
         return rings && rings->unsentCommands() == 0 && !rings->commandReplyPending();
     }
 
@@ -129,7 +130,7 @@ protected:
         QTRY_VERIFY_WITH_TIMEOUT(!commands().isEmpty() && isProbe(commands().last()), 10000);
         if (!hub->autoReply)
             hub->send(ScriptedHub::replyFor(commands().last()));
-        QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
     }
 
     // One pending command from its tick to the drive's echo: it leaves in one tick as
@@ -137,25 +138,25 @@ protected:
     void checkCommandCode(int code, const QByteArray &frame, int kind, int count)
     {
         openLink();
-        window->m_setTimer5_data = 150;
-        window->m_setTimer5_text = "FFFE1234";
-        window->m_operationModeData = 3;
-        window->m_timer1->start();
-        window->startCommand(code);
-        QVERIFY(window->m_timer5->isActive());
-        QVERIFY(!window->m_timer1->isActive());
-        QCOMPARE(window->m_setTimer5_flag, code);
+        window->link()->m_setTimer5_data = 150;
+        window->link()->m_setTimer5_text = "FFFE1234";
+        window->link()->m_operationModeData = 3;
+        window->link()->m_timer1->start();
+        window->link()->startCommand(code);
+        QVERIFY(window->link()->m_timer5->isActive());
+        QVERIFY(!window->link()->m_timer1->isActive());
+        QCOMPARE(window->link()->m_setTimer5_flag, code);
 
-        window->set_time5();
+        window->link()->set_time5();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
         QCOMPARE(commands().first(), packet(frame, 5, code, kind, count));
-        QVERIFY(window->m_timer1->isActive()); // polling resumes in the same tick
-        QVERIFY(!window->m_timer5->isActive());
-        QCOMPARE(window->awaitedEchoes()->pending(5), 1);
+        QVERIFY(window->link()->m_timer1->isActive()); // polling resumes in the same tick
+        QVERIFY(!window->link()->m_timer5->isActive());
+        QCOMPARE(window->link()->awaitedEchoes()->pending(5), 1);
 
         hub->send(ScriptedHub::replyFor(commands().first()));
-        QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(5), 0, 10000);
-        QVERIFY(!window->m_timer5->isActive()); // confirmed: not sent again
+        QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(5), 0, 10000);
+        QVERIFY(!window->link()->m_timer5->isActive()); // confirmed: not sent again
         QCOMPARE(commands().size(), 1);
         QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     }
@@ -165,14 +166,14 @@ protected:
     void checkRefusedCommandGivenUp(int code)
     {
         openLink();
-        window->m_setTimer5_data = 150;
-        window->m_setTimer5_text = "FFFE1234";
-        window->startCommand(code);
+        window->link()->m_setTimer5_data = 150;
+        window->link()->m_setTimer5_text = "FFFE1234";
+        window->link()->startCommand(code);
         QByteArray first;
         for (int refusal = 1; refusal <= 3; ++refusal) {
             // Sent (again) and in flight, so that a reply counts: nothing else answers it.
-            QTRY_VERIFY_WITH_TIMEOUT(window->hubRings()->commandReplyPending()
-                                         && window->awaitedEchoes()->pending(5) == 1
+            QTRY_VERIFY_WITH_TIMEOUT(window->link()->hubRings()->commandReplyPending()
+                                         && window->link()->awaitedEchoes()->pending(5) == 1
                                          && !hub->controls("#03").isEmpty(),
                                      10000);
             const QByteArray sent = hub->controls("#03").last();
@@ -182,13 +183,13 @@ protected:
             QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
             hub->send(refusalFor(sent));
             if (refusal < 3)
-                QTRY_COMPARE_WITH_TIMEOUT(window->m_commandRefusals.count(), refusal, 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_commandRefusals.count(), refusal, 10000);
         }
         QTRY_COMPARE_WITH_TIMEOUT(sink.texts, QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")},
                                   10000);
-        QVERIFY(!window->m_timer5->isActive());
-        QVERIFY(window->m_timer1->isActive());
-        QCOMPARE(window->awaitedEchoes()->pending(5), 0);
+        QVERIFY(!window->link()->m_timer5->isActive());
+        QVERIFY(window->link()->m_timer1->isActive());
+        QCOMPARE(window->link()->awaitedEchoes()->pending(5), 0);
         QVERIFY(noCommandQueued());
     }
 
@@ -199,17 +200,17 @@ protected:
         openLink();
         const QString reg = Edition::current().link.reg(linkprofile::Reg::CommandRegister);
         window->m_parameterTable.setValueText(reg, commandword::text(commandword::EepromSave));
-        window->m_eepromSaveSource = 2;
-        window->startCommand(EepromSaveCommand);
-        window->set_time5();
+        window->link()->m_eepromSaveSource = 2;
+        window->link()->startCommand(EepromSaveCommand);
+        window->link()->set_time5();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-        QCOMPARE(window->m_timer5->interval(), 8000);
-        QCOMPARE(window->resendThreshold(), 80);
-        QVERIFY(window->m_timer1->isActive());
+        QCOMPARE(window->link()->m_timer5->interval(), 8000);
+        QCOMPARE(window->link()->resendThreshold(), 80);
+        QVERIFY(window->link()->m_timer1->isActive());
         hub->send(ScriptedHub::replyFor(commands().first()));
-        QTRY_COMPARE_WITH_TIMEOUT(window->m_eepromSaveSource, 6, 10000);
-        QCOMPARE(window->resendThreshold(), 5);
-        QVERIFY(window->m_timer5->interval() < 8000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_eepromSaveSource, 6, 10000);
+        QCOMPARE(window->link()->resendThreshold(), 5);
+        QVERIFY(window->link()->m_timer5->interval() < 8000);
         QCOMPARE(window->m_parameterTable.valueText(reg), QStringLiteral("0000"));
         QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     }
@@ -222,33 +223,33 @@ protected:
                           int count, int signal, int timeoutEntry)
     {
         openLink();
-        QSignalSpy result(window.get(), &MainWindow::emitSignals);
+        QSignalSpy result(window.get()->link(), &DriveLink::emitSignals);
         if (!model.isEmpty())
             window->m_para_type = model;
-        window->m_setTimer8_flag = flag;
-        window->m_setTimer8_address = address;
-        window->m_setTimer8_data = 0x00FF;
-        window->m_setTimer8_text = "00010002";
-        window->startTimer8();
-        window->set_time8();
+        window->link()->m_setTimer8_flag = flag;
+        window->link()->m_setTimer8_address = address;
+        window->link()->m_setTimer8_data = 0x00FF;
+        window->link()->m_setTimer8_text = "00010002";
+        window->link()->startTimer8();
+        window->link()->set_time8();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
         QCOMPARE(commands().first(), packet(frame, 8, flag, kind, count));
         if (flag == 5) {
-            QVERIFY(window->m_timer8->isActive()); // read again every tick until answered
-            QCOMPARE(window->m_calibrationReadCount, 1);
+            QVERIFY(window->link()->m_timer8->isActive()); // read again every tick until answered
+            QCOMPARE(window->link()->m_calibrationReadCount, 1);
             return;
         }
-        QVERIFY(window->m_timer1->isActive());
-        QVERIFY(!window->m_timer8->isActive());
+        QVERIFY(window->link()->m_timer1->isActive());
+        QVERIFY(!window->link()->m_timer8->isActive());
         if (timeoutEntry >= 0)
-            QCOMPARE(window->m_timer8->interval(), window->m_replyTimeouts[timeoutEntry]);
+            QCOMPARE(window->link()->m_timer8->interval(), window->link()->m_replyTimeouts[timeoutEntry]);
         hub->send(ScriptedHub::replyFor(commands().first()));
-        QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(8), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(8), 0, 10000);
         if (signal)
             QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 10000);
         QCOMPARE(result.isEmpty() ? 0 : result.first().at(1).toInt(), signal);
         QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
-        QVERIFY(!window->m_timer8->isActive());
+        QVERIFY(!window->link()->m_timer8->isActive());
     }
 
     // The alarm window's two mask reads leave in one tick, polling resuming at once.
@@ -256,18 +257,18 @@ protected:
     {
         openLink();
         hub->autoReply = true;
-        window->m_setTimer9_flag = 1;
-        window->m_timer9->start();
-        window->set_time9();
-        QCOMPARE(window->awaitedEchoes()->pending(9), 2);
-        QCOMPARE(window->m_setTimer9_flag, 2);
-        QVERIFY(!window->m_timer9->isActive());
-        QVERIFY(window->m_timer1->isActive());
-        window->m_timer1->stop();
+        window->link()->m_setTimer9_flag = 1;
+        window->link()->m_timer9->start();
+        window->link()->set_time9();
+        QCOMPARE(window->link()->awaitedEchoes()->pending(9), 2);
+        QCOMPARE(window->link()->m_setTimer9_flag, 2);
+        QVERIFY(!window->link()->m_timer9->isActive());
+        QVERIFY(window->link()->m_timer1->isActive());
+        window->link()->m_timer1->stop();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
         QCOMPARE(commands().at(0), packet(maskRead, 9, 1, 19, 2));
         QCOMPARE(commands().at(1), packet(lockRead, 9, 2, 20, 1));
-        QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(9), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(9), 0, 10000);
     }
 
     std::unique_ptr<ScriptedHub> hub;

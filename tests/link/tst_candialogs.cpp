@@ -3,6 +3,7 @@
 // through a scripted hub. Built once per console: each drive keeps these settings in its own
 // registers.
 
+#include "drivelink.h"
 #include "awaitedechoes.h"
 #include "hubwritetest.h"
 #include "wizard_can2dialog.h"
@@ -151,7 +152,7 @@ void TestCanDialogs::chosenFunctionArrangesAndWrites()
     QVERIFY(!dialog->isVisible());
     QTRY_COMPARE_WITH_TIMEOUT(writes().size(), sent.size(), 10000);
     QCOMPARE(writes(), sent);
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
 
@@ -166,7 +167,7 @@ void TestCanDialogs::cancelSendsNothing()
         cancelled = true;
     });
     dialog->m_canFunction = 0;
-    window->loadCanDialogValues(1);
+    window->link()->loadCanDialogValues(1);
     QVERIFY(cancelled);
     QVERIFY(!dialog->isVisible());
     QVERIFY(noCommandQueued());
@@ -181,19 +182,19 @@ void TestCanDialogs::unansweredSettingsReportedWhenLinkBreaks()
     Wizard_CAN_Dialog *dialog = settings();
     whenModal(dialog, [&] { QTest::mouseClick(dialog->pushButton, Qt::LeftButton); });
     dialog->m_canFunction = 0;
-    window->loadCanDialogValues(1);
+    window->link()->loadCanDialogValues(1);
     // The hub link keeps all four until their echoes; the first is on the wire.
-    QCOMPARE(window->awaitedEchoes()->pending(6), 4);
+    QCOMPARE(window->link()->awaitedEchoes()->pending(6), 4);
     QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10000);
     QVERIFY(sink.texts.isEmpty());
     hub->send("$04"); // the hub lost the drive
-    QTRY_COMPARE_WITH_TIMEOUT(window->m_tongXun, 100, 10000);
-    window->m_timer1->stop();
-    window->set_time();
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 100, 10000);
+    window->link()->m_timer1->stop();
+    window->link()->set_time();
     QVERIFY(!sink.texts.isEmpty());
     for (const QString &text : sink.texts)
         QCOMPARE(text, QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！"));
-    QCOMPARE(window->awaitedEchoes()->pending(6), 0);
+    QCOMPARE(window->link()->awaitedEchoes()->pending(6), 0);
 }
 
 void TestCanDialogs::activationButtonsWriteAtOnce_data()
@@ -224,7 +225,7 @@ void TestCanDialogs::activationButtonsWriteAtOnce()
     QCOMPARE(writes(), sent);
     QVERIFY(choose->isVisible());
     QVERIFY(!settings()->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     if (button == 1)
         QCOMPARE(window->m_parameterTable.valueText(rows().openControl), rows().customControlText);
@@ -257,7 +258,7 @@ void TestCanDialogs::missingRowIsNamed()
         Wizard_CAN_Dialog *dialog = settings();
         whenModal(dialog, [&] { QTest::mouseClick(dialog->pushButton, Qt::LeftButton); });
         dialog->m_canFunction = 0;
-        window->loadCanDialogValues(1);
+        window->link()->loadCanDialogValues(1);
         QVERIFY(!dialog->isVisible());
     } else {
         chooser()->show();
@@ -266,13 +267,13 @@ void TestCanDialogs::missingRowIsNamed()
     QCOMPARE(sink.texts, QStringList{QStringLiteral("参数表内没有该地址，未写入驱动器：") + missing});
     QTRY_COMPARE_WITH_TIMEOUT(writes().size(), sent.size(), 10000);
     QCOMPARE(writes(), sent);
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
 }
 
 void TestCanDialogs::otherLayoutOnlyFills()
 {
     Wizard_CAN_Dialog *dialog = settings();
-    window->loadCanDialogValues(3);
+    window->link()->loadCanDialogValues(3);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->spinBox->value(), 7);
     QCOMPARE(dialog->comboBox->currentText(), QString("2: 250Kbps"));
@@ -286,11 +287,11 @@ void TestCanDialogs::otherLayoutOnlyFills()
 void TestCanDialogs::unknownBitRateLeavesNothingToApply()
 {
     window->m_parameterTable.setValueText(rows().bitRate, "9");
-    window->loadCanDialogValues(3);
+    window->link()->loadCanDialogValues(3);
     QCOMPARE(settings()->comboBox->currentIndex(), -1);
     QVERIFY(!settings()->pushButton->isEnabled());
     window->m_parameterTable.setValueText(rows().bitRate, "5");
-    window->loadCanDialogValues(3);
+    window->link()->loadCanDialogValues(3);
     QCOMPARE(settings()->comboBox->currentText(), QString("5: 50Kbps"));
     QVERIFY(settings()->pushButton->isEnabled());
 }

@@ -1,5 +1,6 @@
 // The hub client against a scripted hub: claims, control messages, resends and probes.
 
+#include "drivelink.h"
 #include "edition.h"
 #include "fakehost.h"
 #include "modbus.h"
@@ -71,11 +72,11 @@ void TestHubClient::cleanup()
 void TestHubClient::connectAndClaim(bool waitForClaim)
 {
     client = std::make_unique<TcpClient>(host.get());
-    QObject::connect(&host->pump, &TcpQThread::sendTcpDataPacket, client.get(),
+    QObject::connect(&host->pump, &HubPump::sendTcpDataPacket, client.get(),
                      [this](const QString &packet, const QString &station) {
                          client->writeHubPacket(hubpacket::readdressHubPacket(packet, station));
                      });
-    QObject::connect(&host->pump, &TcpQThread::resendCommandInFlight, client.get(),
+    QObject::connect(&host->pump, &HubPump::resendCommandInFlight, client.get(),
                      &TcpClient::resendCommandInFlight);
     if (waitForClaim)
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -92,7 +93,7 @@ void TestHubClient::waitForRequests(int n)
 // came in after it.
 void TestHubClient::hubHasAllSent()
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!host->pump.isRunning() && !host->rings.pumpRequested(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!host->rings.pumpRequested(), 10000);
     const int probes = hub->controls("@FEPY").size();
     QMetaObject::invokeMethod(client.get(), &TcpClient::set_time3, Qt::QueuedConnection);
     QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
@@ -345,11 +346,11 @@ void TestHubClient::forcedResendOfCommand()
 void TestHubClient::otherLinkModeLeavesDataUnread()
 {
     connectAndClaim();
-    host->linkMode = 2;
+    host->linkMode = LinkPath::Usb;
     hub->send("$04");
     QTRY_VERIFY_WITH_TIMEOUT(client->socket()->bytesAvailable() == 3, 10000);
     QCOMPARE(host->tongXun, 1000);
-    host->linkMode = 1;
+    host->linkMode = LinkPath::Hub;
     hub->send("$03");
     QTRY_COMPARE_WITH_TIMEOUT(host->tongXun, 0, 10000);
 }

@@ -42,11 +42,11 @@ void TestHubStress::pumpUnderLoad()
     hub.sendClaimQueries = false; // no claim: no resend tick, so every repeat is the pump's
     FakeHost host(hub.serverName());
     TcpClient client(&host);
-    connect(&host.pump, &TcpQThread::sendTcpDataPacket, &client,
+    connect(&host.pump, &HubPump::sendTcpDataPacket, &client,
             [&](const QString &packet, const QString &station) {
                 client.writeHubPacket(hubpacket::readdressHubPacket(packet, station));
             });
-    connect(&host.pump, &TcpQThread::resendCommandInFlight, &client,
+    connect(&host.pump, &HubPump::resendCommandInFlight, &client,
             &TcpClient::resendCommandInFlight);
     QTRY_VERIFY_WITH_TIMEOUT(hub.connected(), 10000);
 

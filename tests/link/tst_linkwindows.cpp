@@ -9,6 +9,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "scriptedhub.h"
 #include "settingdialog.h"
@@ -80,7 +81,7 @@ void TestLinkWindows::init()
     g_485Address = "01";
     hub = std::make_unique<ScriptedHub>();
     window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
-    window->m_serverName = hub->serverName();
+    window->link()->m_serverName = hub->serverName();
     boxes.clear();
     boxCloser.setInterval(30);
     connect(&boxCloser, &QTimer::timeout, this, [this] {
@@ -101,8 +102,8 @@ void TestLinkWindows::cleanup()
 
 void TestLinkWindows::openLink()
 {
-    window->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(window->m_tcpClient->resendTimer()->isActive(), 10000);
+    window->link()->createHubLink();
+    QTRY_VERIFY_WITH_TIMEOUT(window->link()->m_tcpClient->resendTimer()->isActive(), 10000);
 }
 
 void TestLinkWindows::addressList()
@@ -152,9 +153,9 @@ void TestLinkWindows::busyApplySendsNoClaim()
     QFETCH(QString, text);
     QFETCH(QString, button);
     openLink();
-    window->m_isReadingTable = busy == 0;
-    window->m_isDownloading = busy == 1;
-    window->m_isReadingOscData = busy == 2;
+    window->link()->m_isReadingTable = busy == 0;
+    window->link()->m_isDownloading = busy == 1;
+    window->link()->m_isReadingOscData = busy == 2;
     dialog()->show();
     dialog()->m_addressBox->setCurrentText("0B");
     const int claims = hub->controls("@FCG").size();
@@ -164,7 +165,7 @@ void TestLinkWindows::busyApplySendsNoClaim()
     QCOMPARE(g_485Address, QString("01"));
     // The client writes in order: once a later probe is at the hub, a claim would be too.
     const int probes = hub->controls("@FEPY").size();
-    window->m_tcpClient->set_time3();
+    window->link()->m_tcpClient->set_time3();
     QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
     QCOMPARE(hub->controls("@FCG").size(), claims);
 }
@@ -172,15 +173,15 @@ void TestLinkWindows::busyApplySendsNoClaim()
 void TestLinkWindows::applyClaimsNewAddressAndPolls()
 {
     openLink();
-    window->m_linkMode = 5;
+    window->link()->m_linkMode = LinkPath(5);
     dialog()->show();
     dialog()->m_addressBox->setCurrentText("0B");
     dialog()->baudRateBox->setCurrentIndex(3);
     QTest::mouseClick(dialog()->pushButton, Qt::LeftButton);
     QCOMPARE(g_485Address, QString("0B"));
-    QCOMPARE(window->m_linkMode.load(), 1);
-    QVERIFY(window->m_timer1->isActive());
-    QCOMPARE(window->m_rs485BaudRate, 115200);
+    QCOMPARE(int(window->link()->m_linkMode), 1);
+    QVERIFY(window->link()->m_timer1->isActive());
+    QCOMPARE(window->link()->m_rs485BaudRate, 115200);
     QVERIFY(dialog()->isVisible()); // "应用" keeps it open
     QTRY_VERIFY_WITH_TIMEOUT(hub->messages.contains(hubpacket::claim("0B")), 10000);
     QVERIFY(boxes.isEmpty());
@@ -206,7 +207,7 @@ void TestLinkWindows::addressStartsAtServedStation()
     dialog()->baudRateBox->setCurrentIndex(1);
     QTest::mouseClick(dialog()->pushButton, Qt::LeftButton);
     QCOMPARE(g_485Address, QString("05"));
-    QCOMPARE(window->m_rs485BaudRate, 19200);
+    QCOMPARE(window->link()->m_rs485BaudRate, 19200);
 }
 
 void TestLinkWindows::usbChoiceOpensOnceThroughTransport()
@@ -215,7 +216,7 @@ void TestLinkWindows::usbChoiceOpensOnceThroughTransport()
     MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
     MainWindow *link = shell.m_monitor->m_MainWindow;
     CountingTransport usb;
-    link->m_usbLink = &usb;
+    link->link()->m_usbLink = &usb;
     TongxinMainWindow *w = shell.m_linkWindow;
     QCOMPARE(w->windowTitle(), QString("  "));
     QVERIFY(w->radioButton->isChecked());
@@ -224,14 +225,14 @@ void TestLinkWindows::usbChoiceOpensOnceThroughTransport()
         w->radioButton_2->setChecked(true);
         QTest::mouseClick(w->pushButton, Qt::LeftButton);
         QCOMPARE(usb.opens, 1); // only the first choice opens at once
-        QCOMPARE(link->m_linkMode.load(), 5);
-        QCOMPARE(link->m_tongXun, 100);
-        QVERIFY(link->m_timer3->isActive());
+        QCOMPARE(int(link->link()->m_linkMode), 5);
+        QCOMPARE(link->link()->m_tongXun, 100);
+        QVERIFY(link->link()->m_timer3->isActive());
         QCOMPARE(w->m_usbOpenPending, 0);
         QVERIFY(w->isHidden());
     }
-    link->m_timer3->stop();
-    link->m_usbLink = nullptr;
+    link->link()->m_timer3->stop();
+    link->link()->m_usbLink = nullptr;
 }
 
 void TestLinkWindows::backLeavesLinkAlone()
@@ -240,11 +241,11 @@ void TestLinkWindows::backLeavesLinkAlone()
     MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
     MainWindow *link = shell.m_monitor->m_MainWindow;
     TongxinMainWindow *w = shell.m_linkWindow;
-    const int mode = link->m_linkMode.load();
+    const LinkPath mode = link->link()->m_linkMode;
     w->show();
     QTest::mouseClick(w->pushButton_2, Qt::LeftButton);
     QVERIFY(w->isHidden());
-    QCOMPARE(link->m_linkMode.load(), mode);
+    QCOMPARE(link->link()->m_linkMode, mode);
 }
 
 void TestLinkWindows::chooserChoicesByModel_data()
@@ -278,14 +279,14 @@ void TestLinkWindows::timeoutDialogRefusedStaysOpen()
     auto *dialog = qobject_cast<ComOutTestDialog *>(link->m_comOutTestDialog);
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QString("通讯超时状态配置"));
-    link->m_tongXun = 1000;
+    link->link()->m_tongXun = 1000;
     dialog->show();
     dialog->spinBox->setValue(7);
     QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{"当前通信异常！请解决网络通信问题后再重试!"}, 10000);
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->m_timeoutChanged[0]);
-    QCOMPARE(link->m_setTimer6_flag, 0);
+    QCOMPARE(link->link()->m_setTimer6_flag, 0);
 }
 
 void TestLinkWindows::monitorSetpointShown_data()
@@ -309,7 +310,7 @@ void TestLinkWindows::monitorSetpointShown()
     QList<int> before;
     for (int k : {gaugescale::LeftCurrent, gaugescale::LeftSpeed, gaugescale::RightSpeed})
         before << (monitor->setpointSpinBox(k) ? monitor->setpointSpinBox(k)->value() : 0);
-    monitor->m_MainWindow->setMonitorSetpoint(index, "123");
+    monitor->m_MainWindow->link()->setMonitorSetpoint(index, "123");
     int i = 0;
     for (int k : {gaugescale::LeftCurrent, gaugescale::LeftSpeed, gaugescale::RightSpeed}) {
         QSpinBox *box = monitor->setpointSpinBox(k);

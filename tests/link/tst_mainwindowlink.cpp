@@ -5,6 +5,7 @@
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "modbus.h"
 #include "pollpacket.h"
 #include "pollplan.h"
@@ -63,7 +64,7 @@ void TestMainWindowLink::init()
     g_485Address = "01";
     hub = std::make_unique<ScriptedHub>();
     window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
-    window->m_serverName = hub->serverName();
+    window->link()->m_serverName = hub->serverName();
     boxes.clear();
     boxCloser.setInterval(50);
     connect(&boxCloser, &QTimer::timeout, this, [this] {
@@ -85,16 +86,16 @@ void TestMainWindowLink::cleanup()
 
 void TestMainWindowLink::openLink()
 {
-    window->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(window->m_tcpClient->resendTimer()->isActive(), 10000);
-    window->m_tcpClient->resendTimer()->stop(); // no resends: every request is the poll's own
+    window->link()->createHubLink();
+    QTRY_VERIFY_WITH_TIMEOUT(window->link()->m_tcpClient->resendTimer()->isActive(), 10000);
+    window->link()->m_tcpClient->resendTimer()->stop(); // no resends: every request is the poll's own
 }
 
 // Returns once the console has taken in all the hub sent before: the hub echoes a probe on
 // the same socket, behind what it had sent.
 void TestMainWindowLink::hubCaughtUp()
 {
-    TcpClient *client = window->m_tcpClient;
+    TcpClient *client = window->link()->m_tcpClient;
     QCOMPARE(client->probeCount(), 0);
     client->set_time3();
     QCOMPARE(client->probeCount(), 1);
@@ -130,30 +131,30 @@ void TestMainWindowLink::pollCycleOnTheWire()
 {
     QFETCH(int, baud);
     QFETCH(QList<Wire>, reads);
-    window->m_rs485BaudRate = baud;
+    window->link()->m_rs485BaudRate = baud;
     openLink();
     hub->autoReply = true;
-    window->on_openSerial_clicked();
-    QVERIFY(window->m_timer1->isActive());
-    window->m_timer1->stop(); // ticks by hand
+    window->link()->on_openSerial_clicked();
+    QVERIFY(window->link()->m_timer1->isActive());
+    window->link()->m_timer1->stop(); // ticks by hand
     const std::array<int, 7> timeouts = pollplan::replyTimeouts(baud);
 
     for (int i = 0; i < reads.size(); ++i) {
         const QByteArray where = "read " + QByteArray::number(i);
-        const int step = window->m_timer1SendFlag;
-        window->set_time();
+        const int step = window->link()->m_timer1SendFlag;
+        window->link()->set_time();
         QTRY_VERIFY_WITH_TIMEOUT(hub->requests().size() == i + 1, 10000);
         const QByteArray packet = hub->requests().at(i);
         const Wire &w = reads.at(i);
         const QByteArray expected = expectedPollPacket(step, w.kind, w.reg, w.count);
         QVERIFY2(packet == expected, where + ": " + packet + " expected " + expected);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->pollReplyPending(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
         if (w.kind != 3) // the interval the poll step chose; kind 3's reply shortens it
-            QVERIFY2(window->m_timer1->interval() == timeouts[std::size_t(w.intervalIndex)],
-                     where + " interval " + QByteArray::number(window->m_timer1->interval()));
+            QVERIFY2(window->link()->m_timer1->interval() == timeouts[std::size_t(w.intervalIndex)],
+                     where + " interval " + QByteArray::number(window->link()->m_timer1->interval()));
         else
-            QCOMPARE(window->m_timer1->interval(), timeouts[0]);
-        QCOMPARE(window->m_tongXun, 0);
+            QCOMPARE(window->link()->m_timer1->interval(), timeouts[0]);
+        QCOMPARE(window->link()->m_tongXun, 0);
     }
 }
 
@@ -187,22 +188,22 @@ void TestMainWindowLink::pollRepliesReachWindowsThroughLinks()
     QFETCH(QStringList, wizard);
     RecordingMonitor monitorLink;
     RecordingWizard wizardLink;
-    window->m_monitorLink = &monitorLink;
-    window->m_wizardLink = &wizardLink;
-    window->m_rs485BaudRate = 115200;
+    window->link()->m_monitorLink = &monitorLink;
+    window->link()->m_wizardLink = &wizardLink;
+    window->link()->m_rs485BaudRate = 115200;
     openLink();
     hub->autoReply = true;
-    window->on_openSerial_clicked();
-    window->m_timer1->stop(); // ticks by hand
+    window->link()->on_openSerial_clicked();
+    window->link()->m_timer1->stop(); // ticks by hand
     const int reads = 15; // the first cycle, which reads every status block
     for (int i = 0; i < reads; ++i) {
-        window->set_time();
+        window->link()->set_time();
         QTRY_VERIFY_WITH_TIMEOUT(hub->requests().size() == i + 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->pollReplyPending(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
     }
     hubCaughtUp();
-    window->m_monitorLink = nullptr;
-    window->m_wizardLink = nullptr;
+    window->link()->m_monitorLink = nullptr;
+    window->link()->m_wizardLink = nullptr;
     for (const QString &call : monitor)
         QVERIFY2(monitorLink.calls.contains(call), qPrintable(call + " not in " + monitorLink.calls.join(", ")));
     for (const QString &call : wizard)
@@ -228,55 +229,55 @@ void TestMainWindowLink::linkLabel()
     QFETCH(QString, colour);
     QFETCH(int, flag);
     openLink();
-    QSignalSpy flags(window.get(), &MainWindow::emitFlag1);
-    window->m_startUpdateFlag = 4;
-    window->m_tongXun = tongXun;
-    window->set_time();
+    QSignalSpy flags(window.get()->link(), &DriveLink::emitFlag1);
+    window->link()->m_startUpdateFlag = 4;
+    window->link()->m_tongXun = tongXun;
+    window->link()->set_time();
     QCOMPARE(label(*window)->text(), text);
     QVERIFY(label(*window)->styleSheet().contains(colour));
     QCOMPARE(flags.last().at(0).toInt(), flag);
-    QCOMPARE(window->m_startUpdateFlag, flag == 3 ? 0 : 4);
+    QCOMPARE(window->link()->m_startUpdateFlag, flag == 3 ? 0 : 4);
 }
 
 void TestMainWindowLink::hubLinkStateMessages()
 {
     openLink();
     hub->send("$03");
-    QTRY_COMPARE_WITH_TIMEOUT(window->m_tongXun, 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 0, 10000);
     hub->send("$04");
-    QTRY_COMPARE_WITH_TIMEOUT(window->m_tongXun, 100, 10000);
-    window->set_time();
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 100, 10000);
+    window->link()->set_time();
     QCOMPARE(label(*window)->text(), QString("通讯超时"));
 }
 
 void TestMainWindowLink::replyForOtherStationIgnored()
 {
     openLink();
-    window->on_openSerial_clicked();
-    window->m_timer1->stop();
-    window->set_time();
+    window->link()->on_openSerial_clicked();
+    window->link()->m_timer1->stop();
+    window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     hub->send(ScriptedHub::replyFor(hub->requests().first(), "02"));
     hubCaughtUp();
-    QVERIFY(window->pollReplyPending());
-    QCOMPARE(window->m_tongXun, 1000);
-    QCOMPARE(window->m_timer1SendFlag, 0);
+    QVERIFY(window->link()->pollReplyPending());
+    QCOMPARE(window->link()->m_tongXun, 1000);
+    QCOMPARE(window->link()->m_timer1SendFlag, 0);
     hub->send(ScriptedHub::replyFor(hub->requests().first()));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->pollReplyPending(), 10000);
-    QCOMPARE(window->m_tongXun, 0);
-    QCOMPARE(window->m_timer1SendFlag, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
+    QCOMPARE(window->link()->m_tongXun, 0);
+    QCOMPARE(window->link()->m_timer1SendFlag, 1);
 }
 
 void TestMainWindowLink::stationChangeReaddressesResend()
 {
     openLink();
-    window->on_openSerial_clicked();
-    window->m_timer1->stop();
-    window->set_time();
+    window->link()->on_openSerial_clicked();
+    window->link()->m_timer1->stop();
+    window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     g_485Address = "0B";
     for (int tick = 0; tick < 6; ++tick)
-        window->m_tcpClient->set_time2();
+        window->link()->m_tcpClient->set_time2();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 2, 10000);
     QCOMPARE(hub->requests().at(1),
              "#010B01000111" "02" + modbus::buildReadFrame("0B", 0x1005, 2));
@@ -285,13 +286,13 @@ void TestMainWindowLink::stationChangeReaddressesResend()
 void TestMainWindowLink::reconnectLoopRecoversQuietly()
 {
     openLink();
-    window->m_timer3->start();
-    window->m_tongXun = 5; // a reply arrived while the loop ran
-    window->set_time3();
-    QVERIFY(!window->m_timer3->isActive());
-    QVERIFY(window->m_timer1->isActive());
+    window->link()->m_timer3->start();
+    window->link()->m_tongXun = 5; // a reply arrived while the loop ran
+    window->link()->set_time3();
+    QVERIFY(!window->link()->m_timer3->isActive());
+    QVERIFY(window->link()->m_timer1->isActive());
     // Polling runs a few turns, and the box watcher looks after them.
-    QSignalSpy polls(window->m_timer1, &QTimer::timeout);
+    QSignalSpy polls(window->link()->m_timer1, &QTimer::timeout);
     QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 2, 10000);
     QSignalSpy watched(&boxCloser, &QTimer::timeout);
     QVERIFY(watched.wait());
@@ -301,19 +302,19 @@ void TestMainWindowLink::reconnectLoopRecoversQuietly()
 void TestMainWindowLink::reconnectLoopInHubModeRestartsPolling()
 {
     openLink();
-    QSignalSpy flags(window.get(), &MainWindow::emitFlag1);
-    window->m_rs485BaudRate = 115200;
-    window->m_startUpdateFlag = 4;
-    window->m_timer3->start();
-    window->m_tongXun = 1999;
-    window->set_time3();
-    QCOMPARE(window->m_tongXun, 2000);
-    window->set_time3();
-    QCOMPARE(window->m_tongXun, 2000); // capped
-    QVERIFY(!window->m_timer3->isActive());
-    QVERIFY(window->m_timer1->isActive());
-    QCOMPARE(window->m_replyTimeouts[0], 10);
-    QCOMPARE(window->m_startUpdateFlag, 0);
+    QSignalSpy flags(window.get()->link(), &DriveLink::emitFlag1);
+    window->link()->m_rs485BaudRate = 115200;
+    window->link()->m_startUpdateFlag = 4;
+    window->link()->m_timer3->start();
+    window->link()->m_tongXun = 1999;
+    window->link()->set_time3();
+    QCOMPARE(window->link()->m_tongXun, 2000);
+    window->link()->set_time3();
+    QCOMPARE(window->link()->m_tongXun, 2000); // capped
+    QVERIFY(!window->link()->m_timer3->isActive());
+    QVERIFY(window->link()->m_timer1->isActive());
+    QCOMPARE(window->link()->m_replyTimeouts[0], 10);
+    QCOMPARE(window->link()->m_startUpdateFlag, 0);
     QCOMPARE(label(*window)->text(), QString("通讯超时"));
     QCOMPARE(flags.last().at(0).toInt(), 3);
     QVERIFY(boxes.isEmpty());
@@ -327,58 +328,58 @@ void TestMainWindowLink::linkFailureStopsTransfers()
                                        window->findChild<QWidget *>("pushButton_21")};
     for (QWidget *w : progress)
         w->show();
-    for (QTimer *t : {window->m_timer2, window->m_timer4, window->m_timer5, window->m_timer9})
+    for (QTimer *t : {window->link()->m_timer2, window->link()->m_timer4, window->link()->m_timer5, window->link()->m_timer9})
         t->start();
-    window->m_isReadingTable = true;
-    window->m_isDownloading = true;
-    window->m_tongXun = 0;
-    window->handleLinkFailure(0);
-    for (QTimer *t : {window->m_timer2, window->m_timer4, window->m_timer5, window->m_timer9})
+    window->link()->m_isReadingTable = true;
+    window->link()->m_isDownloading = true;
+    window->link()->m_tongXun = 0;
+    window->link()->handleLinkFailure(0);
+    for (QTimer *t : {window->link()->m_timer2, window->link()->m_timer4, window->link()->m_timer5, window->link()->m_timer9})
         QVERIFY(!t->isActive());
-    QVERIFY(!window->m_isReadingTable);
-    QVERIFY(!window->m_isDownloading);
-    QCOMPARE(window->m_tongXun, 1000);
-    QVERIFY(window->m_timer1->isActive());
+    QVERIFY(!window->link()->m_isReadingTable);
+    QVERIFY(!window->link()->m_isDownloading);
+    QCOMPARE(window->link()->m_tongXun, 1000);
+    QVERIFY(window->link()->m_timer1->isActive());
     for (QWidget *w : progress)
         QVERIFY(w->isHidden());
     QCOMPARE(label(*window)->text(), QString("通讯超时"));
 
     // The device gone: polling stops, the box tells the user, the reconnect loop runs.
-    window->handleLinkFailure(1);
-    QVERIFY(!window->m_timer1->isActive());
-    QVERIFY(window->m_timer3->isActive());
+    window->link()->handleLinkFailure(1);
+    QVERIFY(!window->link()->m_timer1->isActive());
+    QVERIFY(window->link()->m_timer3->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{"USB设备被拔出"}, 10000);
 }
 
 void TestMainWindowLink::startedWithoutHubShowsTimeout()
 {
-    window->m_serverName = "667";
-    window->createHubLink();
-    window->on_openSerial_clicked();
+    window->link()->m_serverName = "667";
+    window->link()->createHubLink();
+    window->link()->on_openSerial_clicked();
     QTRY_COMPARE_WITH_TIMEOUT(label(*window)->text(), QString("通讯超时"), 10000);
     QVERIFY(label(*window)->styleSheet().contains("rgb(255,0,0)"));
-    QCOMPARE(window->m_tongXun, 1000);
+    QCOMPARE(window->link()->m_tongXun, 1000);
 }
 
 // A command that finds its ring full is not queued, and the caller is told so.
 void TestMainWindowLink::fullRingRefusesPacket()
 {
-    QVERIFY(!window->enqueueHubPacket(":01061000000100\r\n", 0, 1, 6, 1)); // no hub link yet
+    QVERIFY(!window->link()->enqueueHubPacket(":01061000000100\r\n", 0, 1, 6, 1)); // no hub link yet
     openLink();
     const QByteArray frame = modbus::buildWriteSingleFrame("01", 0x1000, 1);
-    QVERIFY(window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1));
+    QVERIFY(window->link()->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1));
     // That one is in flight and unanswered; the ring holds every other slot.
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
-    for (int i = 0; i < window->hubRings()->maxUnsent(); ++i)
-        QVERIFY2(window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1),
+    for (int i = 0; i < window->link()->hubRings()->maxUnsent(); ++i)
+        QVERIFY2(window->link()->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1),
                  qPrintable(QString::number(i)));
-    QVERIFY(!window->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1));
+    QVERIFY(!window->link()->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1));
     // Polls have a ring of their own.
-    QVERIFY(window->enqueueHubPacket(QString::fromLatin1(modbus::buildReadFrame("01", 0x1005, 2)),
+    QVERIFY(window->link()->enqueueHubPacket(QString::fromLatin1(modbus::buildReadFrame("01", 0x1005, 2)),
                                      1, 0, 1, 2));
 }
 
-using TimerSlot = void (MainWindow::*)();
+using TimerSlot = void (DriveLink::*)();
 Q_DECLARE_METATYPE(TimerSlot)
 
 // Every tick of the table window lets pending events run first exactly when the edition says
@@ -388,12 +389,12 @@ void TestMainWindowLink::timerSlotsRunPendingEventsByTrait_data()
     QTest::addColumn<TimerSlot>("slot");
     QTest::addColumn<bool>("trait");
     const QList<QPair<const char *, TimerSlot>> ticks = {
-        {"set_time", &MainWindow::set_time},     {"set_time2", &MainWindow::set_time2},
-        {"set_time3", &MainWindow::set_time3},   {"set_time4", &MainWindow::set_time4},
-        {"set_time5", &MainWindow::set_time5},   {"set_time6", &MainWindow::set_time6},
-        {"set_time7", &MainWindow::set_time7},   {"set_time8", &MainWindow::set_time8},
-        {"set_time9", &MainWindow::set_time9},   {"set_time10", &MainWindow::set_time10},
-        {"set_time11", &MainWindow::set_time11},
+        {"set_time", &DriveLink::set_time},     {"set_time2", &DriveLink::set_time2},
+        {"set_time3", &DriveLink::set_time3},   {"set_time4", &DriveLink::set_time4},
+        {"set_time5", &DriveLink::set_time5},   {"set_time6", &DriveLink::set_time6},
+        {"set_time7", &DriveLink::set_time7},   {"set_time8", &DriveLink::set_time8},
+        {"set_time9", &DriveLink::set_time9},   {"set_time10", &DriveLink::set_time10},
+        {"set_time11", &DriveLink::set_time11},
     };
     for (const auto &slot : ticks) {
         QTest::addRow("%s two-axis", slot.first)
@@ -410,11 +411,11 @@ void TestMainWindowLink::timerSlotsRunPendingEventsByTrait()
     edition.link.traits.timerSlotsRunPendingEvents = trait;
     Edition::setCurrent(edition);
     // No link chosen and none broken: the ticks have nothing to send and no box to show.
-    window->m_linkMode = 0;
-    window->m_tongXun = 0;
+    window->link()->m_linkMode = LinkPath(0);
+    window->link()->m_tongXun = 0;
     bool ran = false;
     QMetaObject::invokeMethod(this, [&ran] { ran = true; }, Qt::QueuedConnection);
-    (window.get()->*slot)();
+    (window->link()->*slot)();
     QCOMPARE(ran, trait);
     QTRY_VERIFY(ran);
 }
@@ -435,19 +436,19 @@ void TestMainWindowLink::hubReplyKeepsRequestKindByTrait()
     edition.link.traits.hubReplyKeepsRequestKind = trait;
     Edition::setCurrent(edition);
     openLink();
-    window->on_openSerial_clicked();
-    window->m_timer1->stop();
-    window->set_time();
+    window->link()->on_openSerial_clicked();
+    window->link()->m_timer1->stop();
+    window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
-    const int kind = window->m_requestKind;
+    const int kind = window->link()->m_requestKind;
     QCOMPARE(kind, int(requestkind::FaultStatus));
     // What the dispatcher left, taken as it finishes.
     int kindAfter = -1, counterAfter = -1;
-    connect(window.get(), &MainWindow::hubReplyDispatched, this, [&] {
-        kindAfter = window->m_requestKind;
-        counterAfter = window->m_tongXun;
+    connect(window.get()->link(), &DriveLink::hubReplyDispatched, this, [&] {
+        kindAfter = window->link()->m_requestKind;
+        counterAfter = window->link()->m_tongXun;
     });
-    window->m_tongXun = 5;
+    window->link()->m_tongXun = 5;
     hub->send(ScriptedHub::replyFor(hub->requests().first()));
     QTRY_VERIFY_WITH_TIMEOUT(kindAfter >= 0, 10000);
     QCOMPARE(counterAfter, 0);

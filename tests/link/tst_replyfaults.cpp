@@ -7,6 +7,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "scriptedhub.h"
@@ -168,7 +169,7 @@ void TestReplyFaults::startConsole(const QString &marker)
                                  m_hub->serverName(), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
     m_shell->m_startTimer->stop(); // no start-up read
     m_shell->m_monitor->m_startupReadState = 10;
-    table()->setReplyTimeouts(115200);
+    table()->link()->setReplyTimeouts(115200);
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell));
 }
@@ -180,7 +181,7 @@ QString TestReplyFaults::driveText(const QString &address) const
     QString hex = QString::fromLatin1(hex4(driveWord(reg)));
     if (type == QLatin1String("Uint32") || type == QLatin1String("Int32"))
         hex = QString::fromLatin1(hex4(driveWord(reg + 1))) + hex;
-    return table()->rowConversion(address, hex);
+    return table()->link()->rowConversion(address, hex);
 }
 
 void TestReplyFaults::recordCells()
@@ -228,7 +229,7 @@ void TestReplyFaults::faultyPollReplyCountsAsNoReply()
         return requestedRegister(request) == 0x1005 && m_faulted.isEmpty() ? fault : Fault::None;
     };
     startConsole(QStringLiteral("00"));
-    QSignalSpy monitorTexts(table(), &MainWindow::emitSignals);
+    QSignalSpy monitorTexts(table()->link(), &DriveLink::emitSignals);
     recordCells();
     const QString before = cell(QStringLiteral("1005"));
 
@@ -245,7 +246,7 @@ void TestReplyFaults::faultyPollReplyCountsAsNoReply()
     for (const QList<QVariant> &signal : qAsConst(monitorTexts))
         if (signal.at(1).toInt() == 1)
             QCOMPARE(signal.at(0).toString().mid(7, 8), good + driveText(QStringLiteral("1006")));
-    QCOMPARE(table()->m_tongXun, 0);
+    QCOMPARE(table()->link()->m_tongXun, 0);
 }
 
 void TestReplyFaults::faultyTableBlockCountsAsNoReply_data()
@@ -265,17 +266,17 @@ void TestReplyFaults::faultyTableBlockCountsAsNoReply()
                                                                                        : Fault::None;
     };
     startConsole(QStringLiteral("00"));
-    QTRY_COMPARE_WITH_TIMEOUT(table()->m_tongXun, 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(table()->link()->m_tongXun, 0, 10000);
     const int start = table()->m_addressModelMap.firstKey().toInt(nullptr, 16);
     faultedBlock = start + 5 * 16;
     recordCells();
 
-    table()->m_replyTimeouts[6] = 20; // the read's pace: the scripted hub answers at once
+    table()->link()->m_replyTimeouts[6] = 20; // the read's pace: the scripted hub answers at once
     table()->m_recTableAction->trigger();
-    QVERIFY(table()->m_isReadingTable);
+    QVERIFY(table()->link()->m_isReadingTable);
     QTRY_COMPARE_WITH_TIMEOUT(m_faulted.size(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(requestsFor(faultedBlock) == 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!table()->m_isReadingTable, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->m_isReadingTable, 30000);
     QCOMPARE(requestsFor(faultedBlock), 2);
     QCOMPARE(requestsFor(faultedBlock + 16), 1);
 
@@ -311,7 +312,7 @@ void TestReplyFaults::zeroLrcTakenFromEitherHub()
     QTRY_VERIFY_WITH_TIMEOUT(m_hub->requests().size() >= 2, 10000);
     // Taken, the poll moves on to its next read; refused, the same read would go again.
     QVERIFY(requestedRegister(m_hub->requests().at(1)) != 0x1005);
-    QCOMPARE(table()->m_tongXun, 0);
+    QCOMPARE(table()->link()->m_tongXun, 0);
 }
 
 // 1012 and 1014 are Uint16 rows shown in decimal; the monitor reads them its own way.

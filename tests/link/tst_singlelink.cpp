@@ -5,6 +5,7 @@
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "modbus.h"
 #include "pollpacket.h"
 #include "recordinglinks.h"
@@ -97,7 +98,7 @@ void TestSingleLink::init()
     g_485Address = "01";
     hub = std::make_unique<ScriptedHub>();
     window = std::make_unique<MainWindow>(nullptr, nullptr, kTable);
-    window->m_serverName = hub->serverName();
+    window->link()->m_serverName = hub->serverName();
     boxes.clear();
     boxCloser.setInterval(50);
     connect(&boxCloser, &QTimer::timeout, this, [this] {
@@ -118,18 +119,18 @@ void TestSingleLink::cleanup()
 
 void TestSingleLink::openLink()
 {
-    window->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(window->m_tcpClient->resendTimer()->isActive(), 10000);
-    window->m_tcpClient->resendTimer()->stop(); // no resends: every request is the poll's own
-    window->on_openSerial_clicked();
-    QVERIFY(window->m_timer1->isActive());
-    window->m_timer1->stop(); // ticks by hand
+    window->link()->createHubLink();
+    QTRY_VERIFY_WITH_TIMEOUT(window->link()->m_tcpClient->resendTimer()->isActive(), 10000);
+    window->link()->m_tcpClient->resendTimer()->stop(); // no resends: every request is the poll's own
+    window->link()->on_openSerial_clicked();
+    QVERIFY(window->link()->m_timer1->isActive());
+    window->link()->m_timer1->stop(); // ticks by hand
 }
 
 QByteArray TestSingleLink::tick()
 {
     const int before = hub->requests().size();
-    window->set_time();
+    window->link()->set_time();
     if (!QTest::qWaitFor([&] { return hub->requests().size() == before + 1; }, 10000))
         return {};
     return hub->requests().last();
@@ -150,27 +151,27 @@ void TestSingleLink::pollCycleOnTheWire()
 {
     QVERIFY(!window->m_addressModelMap.isEmpty());
     openLink();
-    QSignalSpy monitor(window.get(), &MainWindow::emitSignals);
+    QSignalSpy monitor(window.get()->link(), &DriveLink::emitSignals);
     const QList<Wire> first = {{0x1297, 16, 1, 6}, {0x12A7, 15, 2, 6}, {0x1000, 1, 4, 0},
                                {0x1133, 16, 3, 6}, {0x1282, 1, 22, 0}, {0x1070, 1, 25, 0},
                                {0x12B6, 10, 10, 6}};
     const QList<Wire> steady = {{0x1297, 16, 1, 6}, {0x12A7, 15, 2, 6}, {0x12B6, 10, 10, 6}};
     // The time-outs of the console's baud rate: a block's and a register's differ.
-    QVERIFY(window->m_replyTimeouts[6] != window->m_replyTimeouts[0]);
+    QVERIFY(window->link()->m_replyTimeouts[6] != window->link()->m_replyTimeouts[0]);
     const QList<Wire> reads = first + steady + steady;
     for (int i = 0; i < reads.size(); ++i) {
         const QByteArray where = "read " + QByteArray::number(i);
-        const int step = window->m_timer1SendFlag;
+        const int step = window->link()->m_timer1SendFlag;
         const QByteArray packet = tick();
         const Wire &w = reads.at(i);
         const QByteArray expected = expectedPollPacket(step, w.kind, w.reg, w.count);
         QVERIFY2(packet == expected, where + ": " + packet + " expected " + expected);
-        const int interval = window->m_replyTimeouts[w.timeoutEntry];
-        QCOMPARE(window->m_timer1->interval(), interval);
+        const int interval = window->link()->m_replyTimeouts[w.timeoutEntry];
+        QCOMPARE(window->link()->m_timer1->interval(), interval);
         hub->send(answer(packet, "7A5B"));
-        QTRY_VERIFY_WITH_TIMEOUT(!window->pollReplyPending(), 10000);
-        QCOMPARE(window->m_tongXun, 0);
-        QCOMPARE(window->m_timer1->interval(), interval);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
+        QCOMPARE(window->link()->m_tongXun, 0);
+        QCOMPARE(window->link()->m_timer1->interval(), interval);
     }
     QCOMPARE(window->m_parameterTable.valueText("1299"), QStringLiteral("7A5B"));
     QCOMPARE(window->m_parameterTable.valueText("1133"), QStringLiteral("7A5B"));
@@ -222,20 +223,20 @@ void TestSingleLink::repliesMoveTheCycle()
     QFETCH(int, subStep);
     QFETCH(bool, taken);
     const QMap<QString, QString> before = tableValues();
-    QSignalSpy monitor(window.get(), &MainWindow::emitSignals);
-    window->m_requestKind = kind;
-    window->m_readRegisterCount = count;
-    window->m_timer1SendFlag = step;
-    window->m_startUpdateFlag = subStep;
-    window->m_tongXun = 30;
-    window->dispatchHubReply(reply, false);
-    QTEST(int(window->m_timer1SendFlag), "nextStep");
-    QTEST(int(window->m_startUpdateFlag), "nextSubStep");
+    QSignalSpy monitor(window.get()->link(), &DriveLink::emitSignals);
+    window->link()->m_requestKind = kind;
+    window->link()->m_readRegisterCount = count;
+    window->link()->m_timer1SendFlag = step;
+    window->link()->m_startUpdateFlag = subStep;
+    window->link()->m_tongXun = 30;
+    window->link()->dispatchHubReply(LinkReply{kind, step, reply}, false);
+    QTEST(int(window->link()->m_timer1SendFlag), "nextStep");
+    QTEST(int(window->link()->m_startUpdateFlag), "nextSubStep");
     QCOMPARE(tableValues() != before, taken);
     if (!taken)
         QCOMPARE(monitor.count(), 0);
     // Taken or not, the reply is a sign of life.
-    QCOMPARE(window->m_tongXun, 0);
+    QCOMPARE(window->link()->m_tongXun, 0);
 }
 
 // One hub cycle's values reach whatever implements the monitor's and wizard's link
@@ -244,14 +245,14 @@ void TestSingleLink::valuesReachTheLinkInterfaces()
 {
     RecordingMonitor monitor;
     RecordingWizard wizard;
-    window->m_monitorLink = &monitor;
-    window->m_wizardLink = &wizard;
+    window->link()->m_monitorLink = &monitor;
+    window->link()->m_wizardLink = &wizard;
     openLink();
     for (int i = 0; i < 7; ++i) {
         const QByteArray packet = tick();
         QVERIFY(!packet.isEmpty());
         hub->send(answer(packet, "0010"));
-        QTRY_VERIFY_WITH_TIMEOUT(!window->pollReplyPending(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
     }
     for (const char *call : {"feedback 0", "feedback 1", "feedback 2", "feedback 3", "mechanicalAngle",
                              "electricalAngle", "ioLamps", "workMode", "setpoint 1", "setpoint 2",
@@ -259,8 +260,8 @@ void TestSingleLink::valuesReachTheLinkInterfaces()
         QVERIFY2(monitor.calls.contains(QLatin1String(call)), call);
     for (const char *call : {"live 0", "live 1", "live 2", "live 3"})
         QVERIFY2(wizard.calls.contains(QLatin1String(call)), call);
-    window->m_monitorLink = nullptr;
-    window->m_wizardLink = nullptr;
+    window->link()->m_monitorLink = nullptr;
+    window->link()->m_wizardLink = nullptr;
 }
 
 // Where another link left the cycle, the hub's first tick reads status block 1, not nothing.
@@ -277,25 +278,25 @@ void TestSingleLink::linkSwitchStartsTheCycleAgain()
     QFETCH(int, step);
     QFETCH(int, subStep);
     openLink();
-    window->m_pollLink = 2; // the last tick polled over USB
-    window->m_timer1SendFlag = step;
-    window->m_startUpdateFlag = subStep;
+    window->link()->m_pollLink = LinkPath::Usb; // the last tick polled over USB
+    window->link()->m_timer1SendFlag = step;
+    window->link()->m_startUpdateFlag = subStep;
     const QByteArray packet = tick();
     QCOMPARE(packet, expectedPollPacket(0, 1, 0x1297, 16));
-    QCOMPARE(window->m_startUpdateFlag, 0);
+    QCOMPARE(window->link()->m_startUpdateFlag, 0);
 }
 
 // A link that comes back while supervision runs resumes polling without a box.
 void TestSingleLink::recoveredLinkShowsNoBox()
 {
-    window->createTimers();
-    window->m_timer1->stop();
-    window->m_timer3->start();
-    window->m_tongXun = 19;
-    window->set_time3();
-    QVERIFY(!window->m_timer3->isActive());
-    QVERIFY(window->m_timer1->isActive());
-    window->m_timer1->stop();
+    window->link()->createTimers();
+    window->link()->m_timer1->stop();
+    window->link()->m_timer3->start();
+    window->link()->m_tongXun = 19;
+    window->link()->set_time3();
+    QVERIFY(!window->link()->m_timer3->isActive());
+    QVERIFY(window->link()->m_timer1->isActive());
+    window->link()->m_timer1->stop();
     // A box would have held set_time3 until the closer took it.
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
 }
@@ -304,17 +305,17 @@ void TestSingleLink::recoveredLinkShowsNoBox()
 // in this console's style; the once-per-cycle reads run again once it is back.
 void TestSingleLink::supervisionShowsTheLinkBroken()
 {
-    window->createTimers();
-    window->m_timer3->start();
-    window->m_tongXun = 20;
-    window->m_startUpdateFlag = 3;
-    window->set_time3();
-    QCOMPARE(window->m_tongXun, 21);
+    window->link()->createTimers();
+    window->link()->m_timer3->start();
+    window->link()->m_tongXun = 20;
+    window->link()->m_startUpdateFlag = 3;
+    window->link()->set_time3();
+    QCOMPARE(window->link()->m_tongXun, 21);
     QCOMPARE(window->label_5->text(), QStringLiteral("通讯超时"));
     QCOMPARE(window->label_5->styleSheet(), QStringLiteral("background-color: rgb(255,0,0);"));
-    QCOMPARE(window->m_startUpdateFlag, 0);
-    QVERIFY(window->m_timer1->isActive());
-    window->m_timer1->stop();
+    QCOMPARE(window->link()->m_startUpdateFlag, 0);
+    QVERIFY(window->link()->m_timer1->isActive());
+    window->link()->m_timer1->stop();
     QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
 }
 
@@ -324,10 +325,9 @@ void TestSingleLink::unechoedConfigWriteReported()
 {
     sink.messages.clear();
     window->setMessageSink(&sink);
-    QSignalSpy unconfirmed(window.get(), &MainWindow::writeUnconfirmed);
-    window->m_requestKind = 8;
-    window->m_echoedFrame = modbus::buildWriteSingleFrame("01", 0x12AE, 0x0001);
-    window->dispatchHubReply(modbus::finishAsciiFrame(":018602", 6), false);
+    QSignalSpy unconfirmed(window.get()->link(), &DriveLink::writeUnconfirmed);
+    window->link()->m_echoedFrame = modbus::buildWriteSingleFrame("01", 0x12AE, 0x0001);
+    window->link()->dispatchHubReply(LinkReply{8, 0, modbus::finishAsciiFrame(":018602", 6)}, false);
     QCOMPARE(unconfirmed.count(), 1);
     QCOMPARE(unconfirmed.first().at(1).toString(), QStringLiteral("12AE"));
     QCOMPARE(sink.messages.size(), 1);
@@ -381,10 +381,9 @@ void TestSingleLink::registersWithoutRowsSkipped()
     reply = modbus::finishAsciiFrame(reply, reply.size() - 1);
     if (!stored.isEmpty())
         QVERIFY(window->m_parameterTable.setValueText(stored, QStringLiteral("before")));
-    window->m_requestKind = kind;
-    window->m_readRegisterCount = count;
-    window->m_timer1SendFlag = kind == 1 ? 0 : kind == 2 ? 1 : 2;
-    window->dispatchHubReply(reply, false);
+    window->link()->m_readRegisterCount = count;
+    window->link()->m_timer1SendFlag = kind == 1 ? 0 : kind == 2 ? 1 : 2;
+    window->link()->dispatchHubReply(LinkReply{kind, 0, reply}, false);
     for (QStandardItem *item : items)
         QCOMPARE(item->text(), QStringLiteral("kept"));
     if (!stored.isEmpty())
@@ -394,10 +393,10 @@ void TestSingleLink::registersWithoutRowsSkipped()
 // The hub client of this console: rings of 101 packets, the probe 2000 ms after a resend.
 void TestSingleLink::ringAndProbe()
 {
-    window->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(window->m_tcpClient->resendTimer()->isActive(), 10000);
-    QCOMPARE(window->m_tcpClient->probeTimer()->interval(), 2000);
-    QCOMPARE(window->hubRings()->maxUnsent(), 100);
+    window->link()->createHubLink();
+    QTRY_VERIFY_WITH_TIMEOUT(window->link()->m_tcpClient->resendTimer()->isActive(), 10000);
+    QCOMPARE(window->link()->m_tcpClient->probeTimer()->interval(), 2000);
+    QCOMPARE(window->link()->hubRings()->maxUnsent(), 100);
 }
 
 // The start-up table read begins on the first tick that finds the link up, though the poll's
@@ -406,16 +405,16 @@ void TestSingleLink::startupReadGoesAheadOfPollReply()
 {
     RecordingMonitor monitor;
     monitor.startupState = 2;
-    window->m_monitorLink = &monitor;
+    window->link()->m_monitorLink = &monitor;
     openLink();
     QVERIFY(!tick().isEmpty());
-    QVERIFY(window->pollReplyPending());
-    window->m_tongXun = 0;
-    window->set_time();
-    QVERIFY(window->m_isReadingTable);
+    QVERIFY(window->link()->pollReplyPending());
+    window->link()->m_tongXun = 0;
+    window->link()->set_time();
+    QVERIFY(window->link()->m_isReadingTable);
     QVERIFY(monitor.calls.contains(QStringLiteral("startupPanel")));
     window->on_pushButton_21_clicked(); // stops the read
-    window->m_monitorLink = nullptr;
+    window->link()->m_monitorLink = nullptr;
 }
 
 void TestSingleLink::openedTableLeavesMonitorAndCycle_data()
@@ -434,23 +433,23 @@ void TestSingleLink::openedTableLeavesMonitorAndCycle_data()
 void TestSingleLink::openedTableLeavesMonitorAndCycle()
 {
     QFETCH(int, linkMode);
-    window->createTimers();
+    window->link()->createTimers();
     RecordingMonitor monitor;
-    window->m_monitorLink = &monitor;
-    window->m_linkMode = linkMode;
-    window->m_startUpdateFlag = 2;
+    window->link()->m_monitorLink = &monitor;
+    window->link()->m_linkMode = LinkPath(linkMode);
+    window->link()->m_startUpdateFlag = 2;
     ModalAnswerer answerer;
     answerer.saveAs = QDir::current().absoluteFilePath(QStringLiteral("file/") + kTable);
     window->readActionClick();
     QCOMPARE(answerer.fileDialogs, 1);
-    QTEST(window->m_startUpdateFlag, "subStep");
+    QTEST(window->link()->m_startUpdateFlag, "subStep");
     QVERIFY(window->m_tableImported);
-    QVERIFY(window->m_timer11->isActive());
-    QCOMPARE(window->m_timer11->interval(), 7000);
-    window->m_timer11->stop();
+    QVERIFY(window->link()->m_timer11->isActive());
+    QCOMPARE(window->link()->m_timer11->interval(), 7000);
+    window->link()->m_timer11->stop();
     for (const QString &call : {QStringLiteral("workMode"), QStringLiteral("readSetpoints")})
         QVERIFY2(!monitor.calls.contains(call), qPrintable(monitor.calls.join(' ')));
-    window->m_monitorLink = nullptr;
+    window->link()->m_monitorLink = nullptr;
 }
 
 QTEST_MAIN(TestSingleLink)

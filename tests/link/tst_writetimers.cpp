@@ -10,6 +10,7 @@
 #include "hubwritetest.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "modbus.h"
 #include "scriptedhub.h"
 #include "tablemessagesink.h"
@@ -162,23 +163,23 @@ void TestWriteTimers::brokenLinkSendsNothing()
     QFETCH(int, tongXun);
     QFETCH(bool, sent);
     openLink();
-    window->m_setTimer5_flag = EnableOnCommand;
-    window->m_setTimer6_flag = 1;
-    window->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1050, 7);
-    window->m_setTimer7_flag = 1;
-    window->m_setTimer7_data = "0001";
-    window->m_setTimer7_strFlag = "1";
-    window->m_setTimer8_flag = 3;
-    window->m_setTimer9_flag = 1;
-    QTimer *const timers[] = {window->m_timer5, window->m_timer6, window->m_timer7,
-                              window->m_timer8, window->m_timer9};
+    window->link()->m_setTimer5_flag = EnableOnCommand;
+    window->link()->m_setTimer6_flag = 1;
+    window->link()->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1050, 7);
+    window->link()->m_setTimer7_flag = 1;
+    window->link()->m_setTimer7_data = "0001";
+    window->link()->m_setTimer7_strFlag = "1";
+    window->link()->m_setTimer8_flag = 3;
+    window->link()->m_setTimer9_flag = 1;
+    QTimer *const timers[] = {window->link()->m_timer5, window->link()->m_timer6, window->link()->m_timer7,
+                              window->link()->m_timer8, window->link()->m_timer9};
     QTimer *own = timers[timer - 5];
     own->start();
-    window->m_timer1->stop();
-    window->m_tongXun = tongXun;
-    QMetaObject::invokeMethod(window.get(), qPrintable(QStringLiteral("set_time%1").arg(timer)));
+    window->link()->m_timer1->stop();
+    window->link()->m_tongXun = tongXun;
+    QMetaObject::invokeMethod(window->link(), qPrintable(QStringLiteral("set_time%1").arg(timer)));
     QVERIFY(!own->isActive());
-    QVERIFY(window->m_timer1->isActive());
+    QVERIFY(window->link()->m_timer1->isActive());
     if (sent) {
         QTRY_VERIFY_WITH_TIMEOUT(!commands().isEmpty(), 10000);
         QVERIFY(sink.texts.isEmpty());
@@ -194,18 +195,18 @@ void TestWriteTimers::secondCommandQueuedBehindFirst()
 {
     openLink();
     hub->autoReply = true;
-    window->m_setTimer5_data = 300;
-    window->startCommand(LeftSpeedSetCommand);
-    window->startCommand(EnableOnCommand);
-    QCOMPARE(window->m_setTimer5_flag, int(LeftSpeedSetCommand));
+    window->link()->m_setTimer5_data = 300;
+    window->link()->startCommand(LeftSpeedSetCommand);
+    window->link()->startCommand(EnableOnCommand);
+    QCOMPARE(window->link()->m_setTimer5_flag, int(LeftSpeedSetCommand));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
     QCOMPARE(commands().at(0),
              packet(modbus::buildWriteSingleFrame("01", 0x100D, 300), 5, 8, 14, 1));
     QCOMPARE(commands().at(1),
              packet(modbus::buildWriteSingleFrame("01", 0x105A, 0x000A), 5, 5, 32, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->m_timer5->isActive(), 10000);
-    QVERIFY(window->m_timer1->isActive());
-    QCOMPARE(window->awaitedEchoes()->pending(5), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->link()->m_timer5->isActive(), 10000);
+    QVERIFY(window->link()->m_timer1->isActive());
+    QCOMPARE(window->link()->awaitedEchoes()->pending(5), 0);
 }
 
 // The drive answers something else: the same command with the same value goes again, and a
@@ -213,13 +214,13 @@ void TestWriteTimers::secondCommandQueuedBehindFirst()
 void TestWriteTimers::unconfirmedCommandGoesAgainWithItsValue()
 {
     openLink();
-    window->m_setTimer5_data = 120;
-    window->startCommand(LeftCurrentSetCommand);
-    window->set_time5();
+    window->link()->m_setTimer5_data = 120;
+    window->link()->startCommand(LeftCurrentSetCommand);
+    window->link()->set_time5();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     const QByteArray first = commands().first();
-    window->m_setTimer5_data = 0;
-    window->startCommand(EnableOffCommand);
+    window->link()->m_setTimer5_data = 0;
+    window->link()->startCommand(EnableOffCommand);
     // An exception reply instead of the echo.
     QByteArray wrong = ":01860201";
     wrong = modbus::finishAsciiFrame(wrong, wrong.size() - 1);
@@ -260,15 +261,15 @@ void TestWriteTimers::runWritesOnlyMarkedOffsets()
     QFETCH(int, base);
     QFETCH(int, signal);
     openLink();
-    QSignalSpy result(window.get(), &MainWindow::emitSignals);
-    window->m_setTimer7_flag = flag;
-    window->m_setTimer7_data = "0011002200330044";
-    window->m_setTimer7_strFlag = "0101";
-    window->m_setTimer7_index = 0;
-    window->set_time7();
+    QSignalSpy result(window.get()->link(), &DriveLink::emitSignals);
+    window->link()->m_setTimer7_flag = flag;
+    window->link()->m_setTimer7_data = "0011002200330044";
+    window->link()->m_setTimer7_strFlag = "0101";
+    window->link()->m_setTimer7_index = 0;
+    window->link()->set_time7();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    QCOMPARE(window->awaitedEchoes()->pending(7), 2); // both queued in one tick
-    QVERIFY(window->m_timer1->isActive());
+    QCOMPARE(window->link()->awaitedEchoes()->pending(7), 2); // both queued in one tick
+    QVERIFY(window->link()->m_timer1->isActive());
     QCOMPARE(commands().first(),
              packet(modbus::buildWriteSingleFrame("01", quint64(base + 1), 0x22), 7, flag, 21, 1));
     hub->send(ScriptedHub::replyFor(commands().first()));
@@ -281,9 +282,9 @@ void TestWriteTimers::runWritesOnlyMarkedOffsets()
     QCOMPARE(result.first().at(1).toInt(), signal);
 
     // An empty run ends at once, with the result and no write.
-    window->m_setTimer7_strFlag.clear();
-    window->m_setTimer7_index = 0;
-    window->set_time7();
+    window->link()->m_setTimer7_strFlag.clear();
+    window->link()->m_setTimer7_index = 0;
+    window->link()->set_time7();
     QCOMPARE(result.size(), 2);
     QVERIFY(noCommandQueued());
     QCOMPARE(commands().size(), 2);
@@ -292,12 +293,12 @@ void TestWriteTimers::runWritesOnlyMarkedOffsets()
 void TestWriteTimers::runReportsFailedEcho()
 {
     openLink();
-    QSignalSpy result(window.get(), &MainWindow::emitSignals);
-    window->m_setTimer7_flag = 1;
-    window->m_setTimer7_data = "0011";
-    window->m_setTimer7_strFlag = "1";
-    window->m_setTimer7_index = 0;
-    window->set_time7();
+    QSignalSpy result(window.get()->link(), &DriveLink::emitSignals);
+    window->link()->m_setTimer7_flag = 1;
+    window->link()->m_setTimer7_data = "0011";
+    window->link()->m_setTimer7_strFlag = "1";
+    window->link()->m_setTimer7_index = 0;
+    window->link()->set_time7();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     QByteArray wrong = ":01860201";
     wrong = modbus::finishAsciiFrame(wrong, wrong.size() - 1);
@@ -349,17 +350,17 @@ void TestWriteTimers::alarmReadsBothInOneTick()
 void TestWriteTimers::lostEchoReportedWhenLinkBreaks()
 {
     openLink();
-    window->startCommand(EnableOnCommand);
-    window->set_time5();
+    window->link()->startCommand(EnableOnCommand);
+    window->link()->set_time5();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    window->set_time();
+    window->link()->set_time();
     QVERIFY(sink.texts.isEmpty()); // link still up: the hub keeps trying
     hub->send("$04");             // the hub lost the drive
-    QTRY_COMPARE_WITH_TIMEOUT(window->m_tongXun, 100, 10000);
-    window->m_timer1->stop();
-    window->set_time();
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 100, 10000);
+    window->link()->m_timer1->stop();
+    window->link()->set_time();
     QCOMPARE(sink.texts, QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")});
-    window->set_time();
+    window->link()->set_time();
     QCOMPARE(sink.texts.size(), 1);
 }
 
@@ -368,14 +369,14 @@ void TestWriteTimers::lostEchoReportedWhenLinkBreaks()
 void TestWriteTimers::refusedPreparedWriteLeavesNothingToResend()
 {
     openLink();
-    window->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1050, 7);
-    window->m_setTimer6_flag = 1;
-    window->m_tongXun = 25;
-    window->set_time6();
+    window->link()->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1050, 7);
+    window->link()->m_setTimer6_flag = 1;
+    window->link()->m_tongXun = 25;
+    window->link()->set_time6();
     QCOMPARE(sink.texts, QStringList{kBroken});
-    window->m_tongXun = 0;
-    window->m_setTimer6_flag = 1;
-    window->set_time6();
+    window->link()->m_tongXun = 0;
+    window->link()->m_setTimer6_flag = 1;
+    window->link()->set_time6();
     QVERIFY(noCommandQueued());
     QVERIFY(commands().isEmpty());
 }
@@ -385,13 +386,13 @@ void TestWriteTimers::preparedWritesConfirmedInOrder()
     openLink();
     hub->autoReply = true;
     for (int value : {1, 2, 3}) {
-        window->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x10BC, quint64(value));
-        window->m_setTimer6_flag = 1;
-        window->set_time6();
+        window->link()->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x10BC, quint64(value));
+        window->link()->m_setTimer6_flag = 1;
+        window->link()->set_time6();
     }
-    QCOMPARE(window->awaitedEchoes()->pending(6), 3);
+    QCOMPARE(window->link()->awaitedEchoes()->pending(6), 3);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 3, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
 
@@ -411,13 +412,13 @@ void TestWriteTimers::canSettingsRows()
     QFETCH(QStringList, writes);
     openLink();
     hub->autoReply = true;
-    window->writeCanSettings(choice, "5", "3", "20");
+    window->link()->writeCanSettings(choice, "5", "3", "20");
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), writes.size(), 10000);
     QStringList sent;
     for (const QByteArray &p : commands())
         sent << QString::fromLatin1(p.mid(15 + 5, 8));
     QCOMPARE(sent, writes);
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     if (choice == 0)
         QCOMPARE(window->m_parameterTable.valueText("1104"), QString("20"));
@@ -439,7 +440,7 @@ void TestWriteTimers::canFunctionRows()
     openLink();
     hub->autoReply = true;
     window->m_parameterTable.setValueText("1083", "1234");
-    QCOMPARE(window->applyCanFunctionChoice(choice), 0);
+    QCOMPARE(window->link()->applyCanFunctionChoice(choice), 0);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), registers.size(), 10000);
     QStringList sent;
     for (const QByteArray &p : commands())

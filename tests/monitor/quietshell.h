@@ -7,6 +7,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "tcpclient.h"
 
@@ -29,11 +30,11 @@ inline bool startQuietShell(std::unique_ptr<MainMainWindow> &shell, const Script
     if (!QTest::qWaitForWindowExposed(shell.get()))
         return false;
     MainWindow *link = shell->m_monitor->m_MainWindow;
-    if (!QTest::qWaitFor([link] { return link->m_tcpClient->resendTimer()->isActive(); }, 10000))
+    if (!QTest::qWaitFor([link] { return link->link()->m_tcpClient->resendTimer()->isActive(); }, 10000))
         return false;
-    link->m_tcpClient->resendTimer()->stop();
-    link->m_timer1->stop();
-    link->m_linkMode = 1;
-    link->m_tongXun = 0;
+    link->link()->m_tcpClient->resendTimer()->stop();
+    link->link()->m_timer1->stop();
+    link->link()->m_linkMode = LinkPath(1);
+    link->link()->m_tongXun = 0;
     return true;
 }

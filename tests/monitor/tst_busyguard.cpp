@@ -3,6 +3,7 @@
 #include "busyguard.h"
 #include "edition.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "windowtesthelpers.h"
 
@@ -95,11 +96,11 @@ void TestBusyGuard::guards()
     QFETCH(bool, box);
 
     MainWindow *table = m_monitor->m_MainWindow;
-    table->m_tongXun = tongXun;
-    table->m_linkMode = linkMode;
-    table->m_isReadingTable = reading;
-    table->m_isDownloading = downloading;
-    table->m_isReadingOscData = osc;
+    table->link()->m_tongXun = tongXun;
+    table->link()->m_linkMode = LinkPath(linkMode);
+    table->link()->m_isReadingTable = reading;
+    table->link()->m_isDownloading = downloading;
+    table->link()->m_isReadingOscData = osc;
     m_monitor->m_startupReadState = startup;
 
     ModalAnswerer answerer;
@@ -125,7 +126,7 @@ void TestBusyGuard::guards()
         QCOMPARE(answerer.boxes.first().title, expected.title);
         QCOMPARE(answerer.boxes.first().text, expected.text);
     }
-    table->m_isReadingTable = table->m_isDownloading = table->m_isReadingOscData = false;
+    table->link()->m_isReadingTable = table->link()->m_isDownloading = table->link()->m_isReadingOscData = false;
 }
 
 void TestBusyGuard::boxes_data()
@@ -149,11 +150,11 @@ void TestBusyGuard::boxes()
     QFETCH(int, icon);
 
     MainWindow *table = m_monitor->m_MainWindow;
-    table->m_tongXun = result == -1 ? 20 : 0;
-    table->m_linkMode = 1;
-    table->m_isReadingTable = result == -2;
-    table->m_isDownloading = result == -3;
-    table->m_isReadingOscData = result == -4;
+    table->link()->m_tongXun = result == -1 ? 20 : 0;
+    table->link()->m_linkMode = LinkPath(1);
+    table->link()->m_isReadingTable = result == -2;
+    table->link()->m_isDownloading = result == -3;
+    table->link()->m_isReadingOscData = result == -4;
 
     ModalAnswerer answerer;
     QCOMPARE(m_monitor->checkLinkBusy(table), result);
@@ -161,7 +162,7 @@ void TestBusyGuard::boxes()
     QCOMPARE(answerer.boxes.first().title, title);
     QCOMPARE(answerer.boxes.first().text, text);
     QCOMPARE(int(answerer.boxes.first().icon), icon);
-    table->m_isReadingTable = table->m_isDownloading = table->m_isReadingOscData = false;
+    table->link()->m_isReadingTable = table->link()->m_isDownloading = table->link()->m_isReadingOscData = false;
 }
 
 // On the USB link the download refusal stands over the middle of the window that asked;
@@ -182,16 +183,16 @@ void TestBusyGuard::downloadBoxStandsOverTheAskingWindow()
     QFETCH(bool, download);
     QFETCH(bool, placed);
     MainWindow *table = m_monitor->m_MainWindow;
-    table->m_tongXun = 0;
-    table->m_linkMode = linkMode;
-    table->m_isDownloading = download;
-    table->m_isReadingTable = !download;
+    table->link()->m_tongXun = 0;
+    table->link()->m_linkMode = LinkPath(linkMode);
+    table->link()->m_isDownloading = download;
+    table->link()->m_isReadingTable = !download;
     QWidget asking;
     asking.setGeometry(300, 200, 640, 400);
     const QPoint centred(300 + 320 - 100, 200 + 200 - 70);
     ModalAnswerer answerer;
     QCOMPARE(m_monitor->checkLinkBusy(&asking), download ? -3 : -2);
-    table->m_isReadingTable = table->m_isDownloading = false;
+    table->link()->m_isReadingTable = table->link()->m_isDownloading = false;
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxPositions.first() == centred, placed);
 }

@@ -9,6 +9,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "operationmodedialog.h"
@@ -125,11 +126,11 @@ void TestMonitorEntry::init()
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell));
     // A free link through the hub, with nothing on it yet.
-    table()->m_tongXun = 0;
-    table()->m_linkMode = 1;
+    table()->link()->m_tongXun = 0;
+    table()->link()->m_linkMode = LinkPath(1);
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
-    table()->m_setTimer5_flag = 0;
+    table()->link()->m_setTimer5_flag = 0;
 }
 
 void TestMonitorEntry::cleanup()
@@ -163,13 +164,13 @@ bool TestMonitorEntry::enter(QSpinBox *box, const QString &text)
 
 void TestMonitorEntry::stopWriteTimers()
 {
-    for (QTimer *timer : {table()->m_timer5, table()->m_timer6, table()->m_timer7})
+    for (QTimer *timer : {table()->link()->m_timer5, table()->link()->m_timer6, table()->link()->m_timer7})
         timer->stop();
 }
 
 void TestMonitorEntry::echo(const QByteArray &frame)
 {
-    emit table()->hubReplyDispatched(frame, false);
+    emit table()->link()->hubReplyDispatched(frame, false);
 }
 
 QLabel *TestMonitorEntry::setpointCaption(int kind) const
@@ -207,16 +208,16 @@ void TestMonitorEntry::commandButtons()
     QVERIFY(b);
     if (!buttonText.isEmpty())
         b->setText(buttonText);
-    table()->m_timer1->start();
+    table()->link()->m_timer1->start();
     ModalAnswerer answerer;
     QTest::mouseClick(b, Qt::LeftButton);
-    const bool started = table()->m_timer5->isActive();
+    const bool started = table()->link()->m_timer5->isActive();
     stopWriteTimers();
     QVERIFY(answerer.boxes.isEmpty());
     QVERIFY(started);
-    QCOMPARE(table()->m_setTimer5_flag, command);
-    QCOMPARE(table()->m_timer5->interval(), table()->m_replyTimeouts[0]);
-    QVERIFY(!table()->m_timer1->isActive());
+    QCOMPARE(table()->link()->m_setTimer5_flag, command);
+    QCOMPARE(table()->link()->m_timer5->interval(), table()->link()->m_replyTimeouts[0]);
+    QVERIFY(!table()->link()->m_timer1->isActive());
 }
 
 void TestMonitorEntry::underVoltageFollowsTheDrive()
@@ -226,13 +227,13 @@ void TestMonitorEntry::underVoltageFollowsTheDrive()
     QCOMPARE(m->ui->pushButton_35->text(), QStringLiteral("恢复欠压状态"));
     QTest::mouseClick(m->ui->pushButton_35, Qt::LeftButton);
     stopWriteTimers();
-    QCOMPARE(table()->m_setTimer5_flag, 10);
+    QCOMPARE(table()->link()->m_setTimer5_flag, 10);
     m->recSignal(7); // and the restore
     QCOMPARE(m->ui->pushButton_35->text(), QStringLiteral("取消欠压"));
-    table()->m_setTimer5_flag = 0;
+    table()->link()->m_setTimer5_flag = 0;
     QTest::mouseClick(m->ui->pushButton_35, Qt::LeftButton);
     stopWriteTimers();
-    QCOMPARE(table()->m_setTimer5_flag, 3);
+    QCOMPARE(table()->link()->m_setTimer5_flag, 3);
 }
 
 void TestMonitorEntry::eepromQuestion_data()
@@ -264,16 +265,16 @@ void TestMonitorEntry::eepromQuestion()
     });
     answerer.start(20);
     QTest::mouseClick(monitor()->ui->pushButton, Qt::LeftButton);
-    const bool started = table()->m_timer5->isActive();
+    const bool started = table()->link()->m_timer5->isActive();
     stopWriteTimers();
     QCOMPARE(title, QStringLiteral("提示"));
     QCOMPARE(text, QStringLiteral("是否保存EEPROM数据"));
     QCOMPARE(buttons.size(), 2);
     QVERIFY(buttons.contains(QStringLiteral("是")) && buttons.contains(QStringLiteral("否")));
-    QCOMPARE(table()->m_setTimer5_flag, command);
+    QCOMPARE(table()->link()->m_setTimer5_flag, command);
     QCOMPARE(started, command != 0);
     if (command)
-        QCOMPARE(table()->m_eepromSaveSource, 2);
+        QCOMPARE(table()->link()->m_eepromSaveSource, 2);
 }
 
 void TestMonitorEntry::diDoDialogFilledFromTable()
@@ -306,7 +307,7 @@ void TestMonitorEntry::diDoDialogFilledFromTable()
 void TestMonitorEntry::diDoDialogOpensWhenRefused()
 {
     MainWindow1 *m = monitor();
-    table()->m_tongXun = 1000;
+    table()->link()->m_tongXun = 1000;
     QSignalSpy filled(m, &MainWindow1::emitSignal_to_dixDoxConfig);
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_36, Qt::LeftButton);
@@ -352,33 +353,33 @@ void TestMonitorEntry::workModeRelay()
 {
     QFETCH(int, flag);
     QFETCH(bool, starts);
-    table()->m_setTimer5_flag = 6; // the dialog stored its write
-    table()->m_timer1->start();
+    table()->link()->m_setTimer5_flag = 6; // the dialog stored its write
+    table()->link()->m_timer1->start();
     emit monitor()->m_operationModeDialog->emitSignal2(flag);
-    const bool started = table()->m_timer5->isActive();
+    const bool started = table()->link()->m_timer5->isActive();
     stopWriteTimers();
     QCOMPARE(started, starts);
-    QCOMPARE(!table()->m_timer1->isActive(), starts);
+    QCOMPARE(!table()->link()->m_timer1->isActive(), starts);
     if (starts) {
-        QCOMPARE(table()->m_setTimer5_flag, 6);
-        QCOMPARE(table()->m_timer5->interval(), table()->m_replyTimeouts[0]);
+        QCOMPARE(table()->link()->m_setTimer5_flag, 6);
+        QCOMPARE(table()->link()->m_timer5->interval(), table()->link()->m_replyTimeouts[0]);
     }
 }
 
 void TestMonitorEntry::diDoRunRelay()
 {
     MainWindow1 *m = monitor();
-    table()->m_timer1->start();
+    table()->link()->m_timer1->start();
     emit m->m_dixDoxConfigDialog->emitSignal_DI_DO(2, QStringLiteral("00010002"), QStringLiteral("01"));
-    const bool started = table()->m_timer7->isActive();
+    const bool started = table()->link()->m_timer7->isActive();
     stopWriteTimers();
     QVERIFY(started);
-    QVERIFY(!table()->m_timer1->isActive());
-    QCOMPARE(table()->m_setTimer7_flag, 2);
-    QCOMPARE(table()->m_setTimer7_data, QStringLiteral("00010002"));
-    QCOMPARE(table()->m_setTimer7_strFlag, QStringLiteral("01"));
-    QCOMPARE(table()->m_setTimer7_index, 0);
-    QCOMPARE(table()->m_timer7->interval(), table()->m_replyTimeouts[0]);
+    QVERIFY(!table()->link()->m_timer1->isActive());
+    QCOMPARE(table()->link()->m_setTimer7_flag, 2);
+    QCOMPARE(table()->link()->m_setTimer7_data, QStringLiteral("00010002"));
+    QCOMPARE(table()->link()->m_setTimer7_strFlag, QStringLiteral("01"));
+    QCOMPARE(table()->link()->m_setTimer7_index, 0);
+    QCOMPARE(table()->link()->m_timer7->interval(), table()->link()->m_replyTimeouts[0]);
 }
 
 // ---- set-points ----
@@ -415,20 +416,20 @@ void TestMonitorEntry::setpointEntry()
     QFETCH(QString, text);
     QFETCH(int, timeout);
     QFETCH(bool, reachesBox);
-    table()->m_timer1->start();
+    table()->link()->m_timer1->start();
     ModalAnswerer answerer;
     const bool reached = enter(box(boxName), typed);
-    const bool started = table()->m_timer5->isActive();
+    const bool started = table()->link()->m_timer5->isActive();
     stopWriteTimers();
     QVERIFY(answerer.boxes.isEmpty());
     QVERIFY(started);
-    QVERIFY(!table()->m_timer1->isActive());
-    QCOMPARE(table()->m_setTimer5_flag, command);
+    QVERIFY(!table()->link()->m_timer1->isActive());
+    QCOMPARE(table()->link()->m_setTimer5_flag, command);
     if (text.isEmpty())
-        QCOMPARE(table()->m_setTimer5_data, data);
+        QCOMPARE(table()->link()->m_setTimer5_data, data);
     else
-        QCOMPARE(table()->m_setTimer5_text, text);
-    QCOMPARE(table()->m_timer5->interval(), table()->m_replyTimeouts[timeout]);
+        QCOMPARE(table()->link()->m_setTimer5_text, text);
+    QCOMPARE(table()->link()->m_timer5->interval(), table()->link()->m_replyTimeouts[timeout]);
     QCOMPARE(reached, reachesBox);
 }
 
@@ -503,7 +504,7 @@ void TestMonitorEntry::setpointNotConfirmed()
     stopWriteTimers();
     if (how == QLatin1String("refused")) {
         // The link hands the frame that the refusal answers.
-        table()->m_echoedFrame = modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234);
+        table()->link()->m_echoedFrame = modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234);
         echo(QByteArrayLiteral(":018602770\r\n"));
     } else if (how == QLatin1String("link broken")) {
         m->recSignal(3);
@@ -533,13 +534,13 @@ void TestMonitorEntry::setpointQueuedBehindWaitingCommand()
     enter(m->m_spinBox2, QStringLiteral("-1"));
     enter(m->m_spinBox1, QStringLiteral("5"));
     stopWriteTimers();
-    QCOMPARE(table()->m_setTimer5_flag, 5);
-    QCOMPARE(table()->m_commandBacklog.size(), 2);
-    QCOMPARE(table()->m_commandBacklog.at(0).code, 8);
-    QCOMPARE(table()->m_commandBacklog.at(0).data, 65535);
-    QCOMPARE(table()->m_commandBacklog.at(1).code, 7);
-    QCOMPARE(table()->m_commandBacklog.at(1).data, 5);
-    table()->m_commandBacklog.clear();
+    QCOMPARE(table()->link()->m_setTimer5_flag, 5);
+    QCOMPARE(table()->link()->m_commandBacklog.size(), 2);
+    QCOMPARE(table()->link()->m_commandBacklog.at(0).code, 8);
+    QCOMPARE(table()->link()->m_commandBacklog.at(0).data, 65535);
+    QCOMPARE(table()->link()->m_commandBacklog.at(1).code, 7);
+    QCOMPARE(table()->link()->m_commandBacklog.at(1).data, 5);
+    table()->link()->m_commandBacklog.clear();
 }
 
 void TestMonitorEntry::entryIgnored_data()
@@ -569,10 +570,10 @@ void TestMonitorEntry::entryIgnored()
     const bool reached = enter(box(boxName), typed);
     QCOMPARE(reached, reachesBox);
     QVERIFY(answerer.boxes.isEmpty());
-    QVERIFY(!table()->m_timer5->isActive());
-    QVERIFY(!table()->m_timer6->isActive());
-    QCOMPARE(table()->m_setTimer5_flag, 0);
-    QVERIFY(table()->m_timer6SendOneData.isEmpty());
+    QVERIFY(!table()->link()->m_timer5->isActive());
+    QVERIFY(!table()->link()->m_timer6->isActive());
+    QCOMPARE(table()->link()->m_setTimer5_flag, 0);
+    QVERIFY(table()->link()->m_timer6SendOneData.isEmpty());
     QVERIFY(monitor()->m_awaitedWrites.isEmpty());
 }
 
@@ -588,15 +589,15 @@ void TestMonitorEntry::brokenLinkSendsNothing_data()
 void TestMonitorEntry::brokenLinkSendsNothing()
 {
     QFETCH(QString, boxName);
-    table()->m_tongXun = 1000;
+    table()->link()->m_tongXun = 1000;
     ModalAnswerer answerer;
     enter(box(boxName), QStringLiteral("12"));
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().title, QStringLiteral("错误"));
-    QVERIFY(!table()->m_timer5->isActive());
-    QVERIFY(!table()->m_timer6->isActive());
-    QCOMPARE(table()->m_setTimer5_flag, 0);
-    QVERIFY(table()->m_timer6SendOneData.isEmpty());
+    QVERIFY(!table()->link()->m_timer5->isActive());
+    QVERIFY(!table()->link()->m_timer6->isActive());
+    QCOMPARE(table()->link()->m_setTimer5_flag, 0);
+    QVERIFY(table()->link()->m_timer6SendOneData.isEmpty());
     QVERIFY(monitor()->m_awaitedWrites.isEmpty());
 }
 
@@ -627,15 +628,15 @@ void TestMonitorEntry::limitEntry()
     const QString before = table()->m_parameterTable.valueText(address);
     const long long value = typed.toLongLong();
     const QByteArray frame = modbus::buildWriteSingleFrame("01", address.toUInt(nullptr, 16), quint64(value));
-    table()->m_timer1->start();
+    table()->link()->m_timer1->start();
     QVERIFY(!enter(box(boxName), typed));
-    const bool started = table()->m_timer6->isActive();
+    const bool started = table()->link()->m_timer6->isActive();
     stopWriteTimers();
     QVERIFY(started);
-    QVERIFY(!table()->m_timer1->isActive());
-    QCOMPARE(table()->m_timer6SendOneData, frame);
-    QCOMPARE(table()->m_setTimer6_flag, 1);
-    QCOMPARE(table()->m_timer6->interval(), table()->m_replyTimeouts[0]);
+    QVERIFY(!table()->link()->m_timer1->isActive());
+    QCOMPARE(table()->link()->m_timer6SendOneData, frame);
+    QCOMPARE(table()->link()->m_setTimer6_flag, 1);
+    QCOMPARE(table()->link()->m_timer6->interval(), table()->link()->m_replyTimeouts[0]);
     // Nothing changes before the drive confirms.
     QCOMPARE(table()->m_parameterTable.valueText(address), before);
     QCOMPARE(current ? m->m_form1->m_currentLimit : m->m_form2->m_speedLimit, current ? 600.0 : 6000.0);
@@ -660,8 +661,8 @@ void TestMonitorEntry::limitOutOfRangeRefused()
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().title, QStringLiteral("警告"));
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("“-5”超出范围：Uint16 的取值范围为 0 ~ 65535"));
-    QVERIFY(!table()->m_timer6->isActive());
-    QVERIFY(table()->m_timer6SendOneData.isEmpty());
+    QVERIFY(!table()->link()->m_timer6->isActive());
+    QVERIFY(table()->link()->m_timer6SendOneData.isEmpty());
     QVERIFY(m->m_awaitedWrites.isEmpty());
 }
 
@@ -672,7 +673,7 @@ void TestMonitorEntry::limitNotConfirmed()
     setTableValue(speed, QStringLiteral("3000"));
     enter(m->m_SpeedLimitSpinBox, QStringLiteral("4000"));
     stopWriteTimers();
-    table()->m_echoedFrame = modbus::buildWriteSingleFrame("01", speed.toUInt(nullptr, 16), 4000);
+    table()->link()->m_echoedFrame = modbus::buildWriteSingleFrame("01", speed.toUInt(nullptr, 16), 4000);
     echo(QByteArrayLiteral(":018602770\r\n"));
     QCOMPARE(m->windowTitle(), QStringLiteral("参数监视器-------------失败"));
     QCOMPARE(table()->m_parameterTable.valueText(speed), QStringLiteral("3000"));
@@ -715,7 +716,7 @@ void TestMonitorEntry::rewriteStoresDisplayForm()
     const QString before = rows.valueText(address);
     QVERIFY(!enter(box(boxName), typed));
     stopWriteTimers();
-    QCOMPARE(table()->m_timer6SendOneData, frame);
+    QCOMPARE(table()->link()->m_timer6SendOneData, frame);
     QCOMPARE(rows.valueText(address), before);
     QCOMPARE(m->ui->groupBox_2->title(), QStringLiteral("参数改写"));
 
@@ -732,14 +733,14 @@ void TestMonitorEntry::knobOutsideKindsSendsNothing()
     MainWindow1 *m = monitor();
     m->m_knobBox2->recSignal1(QStringLiteral("77"), 7);
     QCOMPARE(m->m_knobBox2->m_text, QStringLiteral("77"));
-    QVERIFY(!table()->m_timer5->isActive());
-    QCOMPARE(table()->m_setTimer5_flag, 0);
+    QVERIFY(!table()->link()->m_timer5->isActive());
+    QCOMPARE(table()->link()->m_setTimer5_flag, 0);
     QVERIFY(m->m_awaitedWrites.isEmpty());
     // A kind of another gauge's dial is that kind's write: the kinds, not the dials, decide.
     m->m_knobBox2->recSignal1(QStringLiteral("-1"), 4);
     stopWriteTimers();
-    QCOMPARE(table()->m_setTimer5_flag, 12);
-    QCOMPARE(table()->m_setTimer5_data, 65535);
+    QCOMPARE(table()->link()->m_setTimer5_flag, 12);
+    QCOMPARE(table()->link()->m_setTimer5_data, 65535);
 }
 
 void TestMonitorEntry::escapeClosesMonitor()
@@ -767,12 +768,12 @@ void TestMonitorEntry::currentEntryGuard()
 {
     QFETCH(QString, boxName);
     QFETCH(bool, refused);
-    table()->m_linkMode = 3;
-    table()->m_isDownloading = true;
+    table()->link()->m_linkMode = LinkPath(3);
+    table()->link()->m_isDownloading = true;
     ModalAnswerer answerer;
     const bool reached = enter(box(boxName), QStringLiteral("12"));
     stopWriteTimers();
-    table()->m_isDownloading = false;
+    table()->link()->m_isDownloading = false;
     if (refused) {
         QCOMPARE(answerer.boxes.size(), 1);
         QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在下载参数表,请稍后重试！"));
@@ -815,10 +816,10 @@ void TestMonitorEntry::typeAsUser(QSpinBox *box, const QString &text)
 QString TestMonitorEntry::wire() const
 {
     const MainWindow *t = table();
-    if (!t->m_timer6SendOneData.isEmpty())
-        return QStringLiteral("single ") + QString::fromLatin1(t->m_timer6SendOneData.trimmed());
-    if (t->m_setTimer5_flag != 0)
-        return QStringLiteral("cmd %1 %2 %3").arg(t->m_setTimer5_flag).arg(t->m_setTimer5_data).arg(t->m_setTimer5_text);
+    if (!t->link()->m_timer6SendOneData.isEmpty())
+        return QStringLiteral("single ") + QString::fromLatin1(t->link()->m_timer6SendOneData.trimmed());
+    if (t->link()->m_setTimer5_flag != 0)
+        return QStringLiteral("cmd %1 %2 %3").arg(t->link()->m_setTimer5_flag).arg(t->link()->m_setTimer5_data).arg(t->link()->m_setTimer5_text);
     return QString();
 }
 

@@ -10,6 +10,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "monitorstatus.h"
 #include "ui_mainwindow1.h"
@@ -142,10 +143,10 @@ void TestMonitorLive::init()
     // Only what the test feeds reaches the monitor.
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
-    for (QTimer *t : {table()->m_timer1, table()->m_timer3, table()->m_timer5, table()->m_timer8})
+    for (QTimer *t : {table()->link()->m_timer1, table()->link()->m_timer3, table()->link()->m_timer5, table()->link()->m_timer8})
         t->stop();
     // Kind 3 runs the alarm read through the busy guard: a link that counts as up.
-    table()->m_tongXun = 0;
+    table()->link()->m_tongXun = 0;
 }
 
 void TestMonitorLive::cleanup()
@@ -189,10 +190,10 @@ void TestMonitorLive::flagCodes()
     MainWindow1 *m = monitor();
     m->ui->pushButton_35->setText(QStringLiteral("取消欠压"));
     const QColor underVoltageBefore = lampColour(m->ui->pushButton_40);
-    emit table()->emitSignals(statusReply(QStringLiteral("0000"), QStringLiteral("0002")), 1);
+    emit table()->link()->emitSignals(statusReply(QStringLiteral("0000"), QStringLiteral("0002")), 1);
     QVERIFY(m->m_runTimeTimer->isActive());
-    emit table()->emitFlag1(3);
-    emit table()->emitFlag1(code);
+    emit table()->link()->emitFlag1(3);
+    emit table()->link()->emitFlag1(code);
     QCOMPARE(lampColour(m->ui->pushButton_5), linkLamp);
     QCOMPARE(m->ui->label_2->text(), linkText);
     QCOMPARE(m->ui->pushButton_39->styleSheet(), enableStyle);
@@ -275,14 +276,14 @@ void TestMonitorLive::updateKinds()
             .arg(m->m_dixDoxConfigDialog->windowTitle(), m_shell->m_alarmWindow->windowTitle());
     };
     const QString before = read();
-    emit table()->emitSignals(text, kind);
+    emit table()->link()->emitSignals(text, kind);
     QCOMPARE(read(), expected == QLatin1String("unchanged") ? before : expected);
 }
 
 void TestMonitorLive::statusAndFaultLamps()
 {
     MainWindow1 *m = monitor();
-    emit table()->emitSignals(statusReply(QStringLiteral("0001"), QStringLiteral("0002")), 1);
+    emit table()->link()->emitSignals(statusReply(QStringLiteral("0001"), QStringLiteral("0002")), 1);
     QCOMPARE(lampColour(m->ui->pushButton_18), QColor(Qt::red));
     QCOMPARE(lampColour(m->ui->pushButton_7), QColor(Qt::green));
     QCOMPARE(m->ui->pushButton_39->styleSheet(), EnableOn);
@@ -298,7 +299,7 @@ void TestMonitorLive::statusAndFaultLamps()
         QVERIFY2(lampColour(lamp) == QColor(Qt::gray), qPrintable(lamp->objectName()));
 
     // Bit 10 of the status word is the one red status lamp; bit 15 the last lamp.
-    emit table()->emitSignals(statusReply(QStringLiteral("8000"), QStringLiteral("8400")), 1);
+    emit table()->link()->emitSignals(statusReply(QStringLiteral("8000"), QStringLiteral("8400")), 1);
     QCOMPARE(lampColour(m->ui->pushButton_16), QColor(Qt::red));
     QCOMPARE(lampColour(m->ui->pushButton_19), QColor(Qt::green));
     QCOMPARE(lampColour(m->ui->pushButton_43), QColor(Qt::red));
@@ -306,12 +307,12 @@ void TestMonitorLive::statusAndFaultLamps()
     QCOMPARE(lampColour(m->ui->pushButton_7), QColor(Qt::gray));
 
     // Kind 9: only the lamp of bit 15 of 10E8, outside the visible area.
-    emit table()->emitSignals(QStringLiteral("8000"), 9);
+    emit table()->link()->emitSignals(QStringLiteral("8000"), 9);
     QCOMPARE(lampColour(m->ui->pushButton_51), QColor(Qt::red));
     QCOMPARE(lampColour(m->ui->pushButton_52), QColor(Qt::gray));
     QCOMPARE(lampColour(m->ui->pushButton_44), QColor(Qt::gray));
     // A digit that is no hexadecimal digit puts its four lamps out.
-    emit table()->emitSignals(QStringLiteral("X00F"), 9);
+    emit table()->link()->emitSignals(QStringLiteral("X00F"), 9);
     QCOMPARE(lampColour(m->ui->pushButton_51), QColor(Qt::gray));
     QCOMPARE(lampColour(m->ui->pushButton_52), QColor(Qt::red));
     QCOMPARE(lampColour(m->ui->pushButton_57), QColor(Qt::red));
@@ -321,24 +322,24 @@ void TestMonitorLive::runningClockRules()
 {
     MainWindow1 *m = monitor();
     const QString running = statusReply(QStringLiteral("0000"), QStringLiteral("0002"));
-    emit table()->emitSignals(running, 1);
+    emit table()->link()->emitSignals(running, 1);
     QVERIFY(m->m_runTimeTimer->isActive());
     QCOMPARE(m->ui->label_46->text(), QStringLiteral("00"));
     // Still running: the clock is not reset.
     m->m_runSeconds = 7;
-    emit table()->emitSignals(running, 1);
+    emit table()->link()->emitSignals(running, 1);
     QCOMPARE(m->m_runSeconds, 7);
     // Stopped, then running again: it starts from zero.
-    emit table()->emitSignals(statusReply(QStringLiteral("0000"), QStringLiteral("0001")), 1);
+    emit table()->link()->emitSignals(statusReply(QStringLiteral("0000"), QStringLiteral("0001")), 1);
     QVERIFY(!m->m_runTimeTimer->isActive());
     QCOMPARE(m->ui->pushButton_39->styleSheet(), EnableOff);
     QCOMPARE(m->m_runSeconds, 7);
-    emit table()->emitSignals(running, 1);
+    emit table()->link()->emitSignals(running, 1);
     QVERIFY(m->m_runTimeTimer->isActive());
     QCOMPARE(m->m_runSeconds, 0);
     QCOMPARE(m->ui->label_45->text(), QStringLiteral("00"));
     // A reply of another read changes nothing.
-    emit table()->emitSignals(QStringLiteral(":0103060000000000"), 1);
+    emit table()->link()->emitSignals(QStringLiteral(":0103060000000000"), 1);
     QVERIFY(m->m_runTimeTimer->isActive());
 }
 
@@ -356,7 +357,7 @@ void TestMonitorLive::configTitlesReturn()
     QFETCH(QString, plain);
     QWidget *window = kind == 3 ? static_cast<QWidget *>(m_shell->m_alarmWindow)
                                 : static_cast<QWidget *>(monitor()->m_dixDoxConfigDialog);
-    emit table()->emitSignals(QStringLiteral("00000"), kind);
+    emit table()->link()->emitSignals(QStringLiteral("00000"), kind);
     QCOMPARE(window->windowTitle(), monitorstatus::configSuccessTitle(kind));
     QTRY_COMPARE(window->windowTitle(), plain);
 }
@@ -649,14 +650,14 @@ void TestMonitorLive::repeatedPollRepaintsNothing()
         counters << new PaintCounter(f);
     PaintCounter lamps(m->ui->pushButton_7);
     const QString reply = statusReply(QStringLiteral("0000"), QStringLiteral("0003"));
-    emit table()->emitSignals(reply, 1);
+    emit table()->link()->emitSignals(reply, 1);
     QCoreApplication::processEvents();
     const int lampPaints = lamps.paints;
     for (int i = 0; i < 3; ++i) {
         for (Form *f : forms)
             f->showFeedback(10, QStringLiteral("10"));
-        emit table()->emitSignals(reply, 1);
-        emit table()->emitSignals(QStringLiteral(":0103060029002400"), 2);
+        emit table()->link()->emitSignals(reply, 1);
+        emit table()->link()->emitSignals(QStringLiteral(":0103060029002400"), 2);
     }
     QCoreApplication::processEvents();
     for (PaintCounter *c : counters)
@@ -672,9 +673,9 @@ void TestMonitorLive::repeatedPollRepaintsNothing()
 void TestMonitorLive::screenshotWithKnownValues()
 {
     MainWindow1 *m = monitor();
-    emit table()->emitFlag1(2);
-    emit table()->emitSignals(statusReply(QStringLiteral("0009"), QStringLiteral("0403")), 1);
-    emit table()->emitSignals(QStringLiteral(":0103060029002400"), 2);
+    emit table()->link()->emitFlag1(2);
+    emit table()->link()->emitSignals(statusReply(QStringLiteral("0009"), QStringLiteral("0403")), 1);
+    emit table()->link()->emitSignals(QStringLiteral(":0103060029002400"), 2);
     m->m_form0->showFeedback(540, QStringLiteral("540"));
     m->m_form1->setSetpoint(-20);
     m->m_form1->showFeedback(45, QStringLiteral("45"));

@@ -1,5 +1,6 @@
 // The single-axis monitor as a user sees it: its form, what the link's values light and show,
 // the gauges' double clicks, the set-point rows' range checks and the alarm notice.
+#include "drivelink.h"
 #include "quietshell.h"
 #include "windowtesthelpers.h"
 
@@ -84,7 +85,7 @@ private slots:
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
-    void send(const QString &text, int kind) { emit monitor()->m_MainWindow->emitSignals(text, kind); }
+    void send(const QString &text, int kind) { emit monitor()->m_MainWindow->link()->emitSignals(text, kind); }
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ScriptedHub> m_hub;
@@ -253,13 +254,13 @@ void TestMonitorSingle::diDoNotices()
 void TestMonitorSingle::alarmNoticeRefillsWithoutReadingAgain()
 {
     MainWindow *link = monitor()->m_MainWindow;
-    link->m_tongXun = 0;
+    link->link()->m_tongXun = 0;
     send(QStringLiteral("00000000"), 3);
     QCOMPARE(m_shell->m_alarmWindow->windowTitle(),
              QStringLiteral("警报配置") + QString(58, QLatin1Char(' ')) + QStringLiteral("刷新成功"));
     // The notice ends a read of the masks: it starts none of its own.
-    QVERIFY(!link->m_timer9 || !link->m_timer9->isActive());
-    QCOMPARE(link->m_setTimer9_flag, 0);
+    QVERIFY(!link->link()->m_timer9 || !link->link()->m_timer9->isActive());
+    QCOMPARE(link->link()->m_setTimer9_flag, 0);
 }
 
 void TestMonitorSingle::gaugeDoubleClick_data()
@@ -359,7 +360,7 @@ void TestMonitorSingle::setpointRowRefusesOutOfRange()
     QFETCH(QString, typed);
     QFETCH(QString, refusal);
     MainWindow1 *m = monitor();
-    m->m_MainWindow->m_tongXun = 0;
+    m->m_MainWindow->link()->m_tongXun = 0;
     QLineEdit *const edits[] = {nullptr, m->m_currentSetpointEdit, m->m_speedSetpointEdit, m->m_positionSetpointEdit};
     KnobBox *const dials[] = {nullptr, m->m_knobBox1, m->m_knobBox2, m->m_knobBox3};
     QLineEdit *edit = edits[row];

@@ -11,6 +11,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "osc_main.h"
@@ -125,9 +126,9 @@ private:
                 if (!read.valid || read.kind != kind)
                     continue;
                 const int seen = m_hub->requests().size();
-                t->m_timer1SendFlag = step;
-                t->m_startUpdateFlag = sub;
-                t->m_timer1->start();
+                t->link()->m_timer1SendFlag = step;
+                t->link()->m_startUpdateFlag = sub;
+                t->link()->m_timer1->start();
                 // On a loaded machine the client may resend the last poll first.
                 int at = -1;
                 const bool sent = QTest::qWaitFor(
@@ -140,7 +141,7 @@ private:
                         return false;
                     },
                     10000);
-                t->m_timer1->stop();
+                t->link()->m_timer1->stop();
                 if (!sent)
                     return false;
                 m_hub->send(pollReply(m_hub->requests().at(at), words));
@@ -158,7 +159,7 @@ private:
         int answered = -1;
         return QTest::qWaitFor(
             [this, &answered] {
-                if (!table()->pollReplyPending())
+                if (!table()->link()->pollReplyPending())
                     return true;
                 const QList<QByteArray> sent = m_hub->requests();
                 for (int i = sent.size() - 1; i > answered; --i) {
@@ -331,7 +332,7 @@ void TestMonitorTable::workModeLabelAfterEcho()
     QCOMPARE(monitor()->m_workModeLabel->text(), QStringLiteral("速度环"));
     m_hub->send(ScriptedHub::replyFor(commands().last()));
     QTRY_COMPARE_WITH_TIMEOUT(monitor()->m_workModeLabel->text(), label, 10000);
-    QTEST(table()->currentWorkModeIndex(), "mode");
+    QTEST(table()->link()->currentWorkModeIndex(), "mode");
 }
 
 void TestMonitorTable::refusedEditChangesNothing_data()
@@ -366,7 +367,7 @@ void TestMonitorTable::editLostWithLinkChangesNothing()
     const QString old = cell("106B");
     editAndEnter("106B", "90");
     m_hub->send("$04"); // the hub lost the drive
-    table()->m_timer1->start();
+    table()->link()->m_timer1->start();
     QTRY_VERIFY_WITH_TIMEOUT(boxTexts().contains(QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")), 10000);
     QCOMPARE(cell("106B"), old);
     QCOMPARE(shown(keys), before);
@@ -379,7 +380,7 @@ void TestMonitorTable::guardedEditKeepsOldText()
     const Shown before = shown(keys);
     const QString old = cell("100D");
     table()->m_recTableAction->trigger(); // "读取": the read waits for the hub's replies
-    QVERIFY(table()->m_isReadingTable);
+    QVERIFY(table()->link()->m_isReadingTable);
     QWidget *editor = tableuser::openEditor(table(), "100D");
     QVERIFY(editor);
     tableuser::typeInto(editor, "777");
@@ -406,9 +407,9 @@ void TestMonitorTable::lostLinkGreysReadouts()
     QVERIFY(liveEdit != Form::staleStyle());
 
     m_hub->send("$04"); // the hub lost the drive
-    table()->m_timer1->start();
+    table()->link()->m_timer1->start();
     QTRY_VERIFY_WITH_TIMEOUT(m->m_form1->feedbackStale(), 10000);
-    table()->m_timer1->stop();
+    table()->link()->m_timer1->stop();
     QCOMPARE(m->ui->label_2->text(), QStringLiteral("通讯超时"));
     for (Form *f : forms) {
         QVERIFY(f->feedbackStale());

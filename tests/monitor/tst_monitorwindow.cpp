@@ -7,6 +7,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "replydecode.h"
 #include "ui_mainwindow.h"
@@ -102,10 +103,10 @@ static QColor lampColour(QPushButton *lamp)
 static void reportStatus(MainWindow1 *m, const QString &status, const QString &fault)
 {
     if (singleAxis()) {
-        emit m->m_MainWindow->emitSignals(status, 1);
-        emit m->m_MainWindow->emitSignals(fault, 9);
+        emit m->m_MainWindow->link()->emitSignals(status, 1);
+        emit m->m_MainWindow->link()->emitSignals(fault, 9);
     } else {
-        emit m->m_MainWindow->emitSignals(QStringLiteral(":010304") + fault + status + QStringLiteral("00\r\n"), 1);
+        emit m->m_MainWindow->link()->emitSignals(QStringLiteral(":010304") + fault + status + QStringLiteral("00\r\n"), 1);
     }
 }
 
@@ -202,8 +203,8 @@ void TestMonitorWindow::linkLamp()
     QFETCH(QColor, colour);
     QFETCH(QString, caption);
     MainWindow1 *m = monitor();
-    emit m->m_MainWindow->emitFlag1(code == 2 ? 3 : 2);
-    emit m->m_MainWindow->emitFlag1(code);
+    emit m->m_MainWindow->link()->emitFlag1(code == 2 ? 3 : 2);
+    emit m->m_MainWindow->link()->emitFlag1(code);
     QCOMPARE(lampColour(m->ui->pushButton_5), colour);
     QCOMPARE(m->ui->label_2->text(), caption);
 }
@@ -250,7 +251,7 @@ void TestMonitorWindow::clockWrapsAndPauses()
     QFETCH(int, tongXun);
     QFETCH(QStringList, shown);
     MainWindow1 *m = monitor();
-    m->m_MainWindow->m_tongXun = tongXun;
+    m->m_MainWindow->link()->m_tongXun = tongXun;
     m->m_runHours = 23;
     m->m_runMinutes = 59;
     m->m_runSeconds = 59;
@@ -291,32 +292,32 @@ void TestMonitorWindow::toBinary16()
 void TestMonitorWindow::enableRefusedWhileLinkBroken()
 {
     MainWindow1 *m = monitor();
-    m->m_MainWindow->m_tongXun = 1000;
-    m->m_MainWindow->m_setTimer5_flag = 0;
+    m->m_MainWindow->link()->m_tongXun = 1000;
+    m->m_MainWindow->link()->m_setTimer5_flag = 0;
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().title, QStringLiteral("错误"));
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前通信异常！请解决网络通信问题后再重试!"));
-    QVERIFY(!m->m_MainWindow->m_timer5->isActive());
-    QCOMPARE(m->m_MainWindow->m_setTimer5_flag, 0);
+    QVERIFY(!m->m_MainWindow->link()->m_timer5->isActive());
+    QCOMPARE(m->m_MainWindow->link()->m_setTimer5_flag, 0);
 }
 
 void TestMonitorWindow::enableOnStoresPendingCommand()
 {
     MainWindow1 *m = monitor();
     MainWindow *table = m->m_MainWindow;
-    table->m_tongXun = 0;
-    table->m_linkMode = 1;
+    table->link()->m_tongXun = 0;
+    table->link()->m_linkMode = LinkPath(1);
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
-    const bool started = table->m_timer5->isActive();
-    table->m_timer5->stop();
+    const bool started = table->link()->m_timer5->isActive();
+    table->link()->m_timer5->stop();
     QVERIFY(answerer.boxes.isEmpty());
     QVERIFY(started);
-    QCOMPARE(table->m_setTimer5_flag, 5);
-    QCOMPARE(table->m_timer5->interval(), table->m_replyTimeouts[0]);
-    QVERIFY(!table->m_timer1->isActive());
+    QCOMPARE(table->link()->m_setTimer5_flag, 5);
+    QCOMPARE(table->link()->m_timer5->interval(), table->link()->m_replyTimeouts[0]);
+    QVERIFY(!table->link()->m_timer1->isActive());
 }
 
 void TestMonitorWindow::rewriteValue_data()
@@ -362,7 +363,7 @@ void TestMonitorWindow::maxRestoreTwiceReturns()
 void TestMonitorWindow::runClockTicksTenths()
 {
     MainWindow1 *m = monitor();
-    m->m_MainWindow->m_tongXun = 0;
+    m->m_MainWindow->link()->m_tongXun = 0;
     reportStatus(m, QStringLiteral("0002"), QStringLiteral("0000"));
     QTimer *clock = m->m_runTimeTimer;
     QVERIFY(clock->isActive());
@@ -381,15 +382,15 @@ void TestMonitorWindow::enableOffAndTheRunClock()
 {
     MainWindow1 *m = monitor();
     MainWindow *table = m->m_MainWindow;
-    table->m_tongXun = 0;
-    table->m_linkMode = 1;
+    table->link()->m_tongXun = 0;
+    table->link()->m_linkMode = LinkPath(1);
     reportStatus(m, QStringLiteral("0002"), QStringLiteral("0000"));
     QVERIFY(m->m_runTimeTimer->isActive());
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_4, Qt::LeftButton);
-    table->m_timer5->stop();
+    table->link()->m_timer5->stop();
     QVERIFY(answerer.boxes.isEmpty());
-    QCOMPARE(table->m_setTimer5_flag, 4);
+    QCOMPARE(table->link()->m_setTimer5_flag, 4);
     QCOMPARE(m->m_runTimeTimer->isActive(), !singleAxis());
 }
 
@@ -505,7 +506,7 @@ void TestMonitorWindow::onlyTheShellIsATopWindow()
     // Start-up has had its turns: the shell's start timer fired, and the poll, which brings up
     // what start-up shows, ticked a few times after it.
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
-    QSignalSpy polls(monitor()->m_MainWindow->m_timer1, &QTimer::timeout);
+    QSignalSpy polls(monitor()->m_MainWindow->link()->m_timer1, &QTimer::timeout);
     QTRY_VERIFY(polls.size() >= 3);
     QStringList visible;
     for (QWidget *w : QApplication::topLevelWidgets())

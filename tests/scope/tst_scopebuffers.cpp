@@ -15,6 +15,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
 #include "plot.h"
@@ -176,11 +177,11 @@ void TestScopeBuffers::initTestCase()
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
-    monitor()->m_MainWindow->m_timer1->stop();
-    monitor()->m_MainWindow->m_linkMode = 0;
+    monitor()->m_MainWindow->link()->m_timer1->stop();
+    monitor()->m_MainWindow->link()->m_linkMode = LinkPath(0);
     // One set of buffers: the window draws what the monitor holds.
     QCOMPARE(&scope()->m_scopeSamples, &monitor()->m_scopeSamples);
-    QCOMPARE(&monitor()->m_MainWindow->scopeSamples(), &monitor()->m_scopeSamples);
+    QCOMPARE(&monitor()->m_MainWindow->link()->scopeSamples(), &monitor()->m_scopeSamples);
 }
 
 void TestScopeBuffers::channelSetFollowsWindow()
@@ -209,7 +210,7 @@ void TestScopeBuffers::handOverThrottled()
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 20000; ++i)
-        link->receive_to_read_return_data(1, i % 500);
+        link->link()->receive_to_read_return_data(1, i % 500);
     const int allowed = int(clock.elapsed() / 20) + 2;
     QVERIFY2(monitor()->m_scopeHandOvers - handOvers <= allowed,
              qPrintable(QStringLiteral("%1 hand-overs, %2 allowed").arg(monitor()->m_scopeHandOvers - handOvers).arg(allowed)));
@@ -228,7 +229,7 @@ void TestScopeBuffers::shortAxisStillDraws()
     s.clearScopeBuffers();
     s.m_OSC_Cure_X_Right = 250;
     for (int i = 0; i < 250; ++i)
-        link->receive_to_read_return_data(1, 7);
+        link->link()->receive_to_read_return_data(1, 7);
     // Handed over at the axis end, then emptied.
     QCOMPARE(int(scope()->d_plot->d_curveSlots[0]->dataSize()), 250);
     QCOMPARE(s.count(), 0);
@@ -253,10 +254,10 @@ void TestScopeBuffers::readControls()
     QVERIFY(!scope()->m_readProgressLabel->isHidden());
     QCOMPARE(scope()->m_readProgressBar->maximum(), 399);
     QCOMPARE(scope()->m_readProgressBar->value(), 0);
-    monitor()->m_MainWindow->m_oscReadProgress = 12;
+    monitor()->m_MainWindow->link()->m_oscReadProgress = 12;
     monitor()->updateScopeReadProgress(3);
     QCOMPARE(scope()->m_readProgressBar->value(), 12);
-    QCOMPARE(monitor()->m_MainWindow->m_oscReadProgress, 13);
+    QCOMPARE(monitor()->m_MainWindow->link()->m_oscReadProgress, 13);
     monitor()->updateScopeReadProgress(2);
     QVERIFY(scope()->m_readProgressBar->isHidden());
     QVERIFY(scope()->m_readProgressLabel->isHidden());

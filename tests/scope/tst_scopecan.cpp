@@ -9,6 +9,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
 #include "edition.h"
@@ -117,7 +118,7 @@ void TestScopeCan::init()
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
-    link()->m_timer1->stop();
+    link()->link()->m_timer1->stop();
 }
 
 void TestScopeCan::cleanup()
@@ -147,7 +148,7 @@ void TestScopeCan::windowDrawsStreamedWaveform()
 
     QTest::mouseClick(scope()->m_ReadCureDataButton, Qt::LeftButton);
     QCOMPARE(scope()->m_ReadCureDataButton->text(), QStringLiteral("关闭CAN通讯模式"));
-    QCOMPARE(link()->m_isCanOpen.load(), 1);
+    QCOMPARE(link()->link()->m_isCanOpen.load(), 1);
 
     // The addresses of channels 5 and 6 reach the drive.
     QTest::keyClick(scope()->m_vout4_QLineEdit, Qt::Key_Return);
@@ -198,8 +199,8 @@ void TestScopeCan::windowDrawsStreamedWaveform()
     // Switching off stops the receive thread and closes the adapter.
     QTest::mouseClick(scope()->m_ReadCureDataButton, Qt::LeftButton);
     QCOMPARE(scope()->m_ReadCureDataButton->text(), QStringLiteral("开启CAN通讯模式"));
-    QCOMPARE(link()->m_isCanOpen.load(), 0);
-    QVERIFY(link()->m_canThread->isFinished());
+    QCOMPARE(link()->link()->m_isCanOpen.load(), 0);
+    QVERIFY(link()->link()->m_canThread->isFinished());
     QCOMPARE(scope()->d_plot->d_curveSlots[0]->dataSize(), size_t(0));
 }
 

@@ -13,6 +13,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "osc_main.h"
@@ -163,7 +164,7 @@ void TestScopeControls::contentsWrittenTitleAfterEcho()
     QCOMPARE(link()->m_parameterTable.valueText(drive().contents[2]), QStringLiteral("6"));
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器")); // queued is not done
     answer(1, 3);
-    QTRY_COMPARE(link()->m_setTimer10_flag, 3);
+    QTRY_COMPARE(link()->link()->m_setTimer10_flag, 3);
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
     answer(4, 4);
     QTRY_VERIFY(showed(QStringLiteral("通道内容设置成功")));
@@ -252,7 +253,7 @@ void TestScopeControls::contentsRefusedEchoShowsFailure()
 
 void TestScopeControls::contentsRefusedWhileLinkBroken()
 {
-    link()->m_tongXun = 25;
+    link()->link()->m_tongXun = 25;
     scope()->m_vout0_QComboBox->setCurrentIndex(2);
     const QString before = link()->m_parameterTable.valueText(drive().contents[0]);
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
@@ -260,7 +261,7 @@ void TestScopeControls::contentsRefusedWhileLinkBroken()
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("当前通信异常！请解决网络通信问题后再重试!"));
     QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), before);
     QCOMPARE(scope()->m_voutLabels[0]->text(), QStringLiteral("Vout0测试选择"));
-    QVERIFY(!link()->m_timer10->isActive());
+    QVERIFY(!link()->link()->m_timer10->isActive());
 }
 
 void TestScopeControls::testValueEnter_data()
@@ -396,7 +397,7 @@ void TestScopeControls::waveformAndPeriodPackIntoTheCurveWord()
 {
     m_hub->autoReply = true;
     const QString word = drive().curveWord;
-    QSignalSpy finished(link(), &MainWindow::scopeWriteFinished);
+    QSignalSpy finished(link()->link(), &DriveLink::scopeWriteFinished);
     link()->m_parameterTable.setValueText(word, "0051");
     scope()->m_cure_WaveformChoose->setCurrentIndex(2); // "2:三角波"
     QTest::mouseClick(scope()->m_cure_WaveformChooseQPushButton, Qt::LeftButton);
@@ -476,7 +477,7 @@ void TestScopeControls::curveTestWrongEchoSaysSo()
 
 void TestScopeControls::curveTestBoxRevertsWhenRefused()
 {
-    link()->m_tongXun = 25;
+    link()->link()->m_tongXun = 25;
     const QString before = link()->m_parameterTable.valueText(drive().commandWord);
     QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
     QTRY_COMPARE(m_boxes->boxes.size(), 1);
@@ -535,19 +536,19 @@ void TestScopeControls::canSwitchWithoutAdapterGoesBack()
     QTRY_COMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("CAN设备打开失败，请检查CAN适配器后重试！"));
     QCOMPARE(scope()->m_ReadCureDataButton->text(), QStringLiteral("开启CAN通讯模式"));
-    QVERIFY(!link()->m_isCanScopeMode.load());
-    QCOMPARE(link()->m_isCanOpen.load(), 0);
+    QVERIFY(!link()->link()->m_isCanScopeMode.load());
+    QCOMPARE(link()->link()->m_isCanOpen.load(), 0);
     QVERIFY(s.x(1).isEmpty()); // switching empties the buffers
 }
 
 void TestScopeControls::sixteenBitBoxSetsChannel6Width()
 {
     QVERIFY(scope()->m_vout5_QCheckBox->isChecked());
-    QVERIFY(link()->m_vout5Is16Bit.load());
+    QVERIFY(link()->link()->m_vout5Is16Bit.load());
     QTest::mouseClick(scope()->m_vout5_QCheckBox, Qt::LeftButton);
-    QVERIFY(!link()->m_vout5Is16Bit.load());
+    QVERIFY(!link()->link()->m_vout5Is16Bit.load());
     QTest::mouseClick(scope()->m_vout5_QCheckBox, Qt::LeftButton);
-    QVERIFY(link()->m_vout5Is16Bit.load());
+    QVERIFY(link()->link()->m_vout5Is16Bit.load());
 }
 
 void TestScopeControls::readBackFromTable_data()

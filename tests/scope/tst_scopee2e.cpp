@@ -7,6 +7,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "edition.h"
 #include "osc_main.h"
@@ -94,9 +95,9 @@ void TestScopeE2e::initTestCase()
     m_shell->m_monitor->m_startupReadState = 10; // no whole-table read: the test writes
     m_shell->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
-    QSignalSpy replies(link(), &MainWindow::hubReplyDispatched);
+    QSignalSpy replies(link()->link(), &DriveLink::hubReplyDispatched);
     QTRY_VERIFY_WITH_TIMEOUT(replies.size() > 10, kWait);
-    QCOMPARE(link()->m_tongXun, 0);
+    QCOMPARE(link()->link()->m_tongXun, 0);
     m_shell->showSubWindow(1, scope());
     QTest::mouseClick(scope()->m_cureButton, Qt::LeftButton);
     m_boxes = std::make_unique<ModalAnswerer>();

@@ -3,6 +3,7 @@
 // that each is reported as done only by the drive's echo. Built for each console, with its
 // drive's registers.
 
+#include "drivelink.h"
 #include "edition.h"
 #include "../link/hubwritetest.h"
 #include "awaitedechoes.h"
@@ -150,15 +151,15 @@ void TestScopeWrites::contentWritesFourPacketsInOrder()
 {
     openLink();
     hub->autoReply = true;
-    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int codes[4] = {3, 0, 6, 7};
     for (int i = 0; i < 4; ++i)
-        window->m_oscChannelContentCodes[i] = codes[i];
-    window->m_setTimer10_flag = 1;
-    window->m_timer10->start();
-    window->set_time10();
-    QVERIFY(!window->m_timer10->isActive());
-    QVERIFY(window->m_timer1->isActive());
+        window->link()->m_oscChannelContentCodes[i] = codes[i];
+    window->link()->m_setTimer10_flag = 1;
+    window->link()->m_timer10->start();
+    window->link()->set_time10();
+    QVERIFY(!window->link()->m_timer10->isActive());
+    QVERIFY(window->link()->m_timer1->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(finished.first(), (Outcome{firstContent(), true}));
     const QList<QByteArray> sent = commands();
@@ -166,16 +167,16 @@ void TestScopeWrites::contentWritesFourPacketsInOrder()
     for (int step = 1; step <= 4; ++step)
         QCOMPARE(sent[step - 1],
                  packet(write(reg(scopeDrive().contents[step - 1]), codes[step - 1]), 10, step, 24, 1));
-    QCOMPARE(window->m_setTimer10_flag, 5);
+    QCOMPARE(window->link()->m_setTimer10_flag, 5);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
 
 void TestScopeWrites::onlyLastEchoCompletes()
 {
     openLink();
-    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
-    window->m_setTimer10_flag = 1;
-    window->set_time10();
+    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    window->link()->m_setTimer10_flag = 1;
+    window->link()->set_time10();
     for (int step = 1; step <= 4; ++step) {
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), step, 10000);
         QCOMPARE(finished.size(), 0);
@@ -183,15 +184,15 @@ void TestScopeWrites::onlyLastEchoCompletes()
     }
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(finished.first(), (Outcome{firstContent(), true}));
-    QCOMPARE(window->m_setTimer10_flag, 5);
+    QCOMPARE(window->link()->m_setTimer10_flag, 5);
 }
 
 void TestScopeWrites::wrongContentEchoFails()
 {
     openLink();
-    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
-    window->m_setTimer10_flag = 1;
-    window->set_time10();
+    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    window->link()->m_setTimer10_flag = 1;
+    window->link()->set_time10();
     for (int step = 1; step <= 4; ++step) {
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), step, 10000);
         const QByteArray request = commands().last();
@@ -205,18 +206,18 @@ void TestScopeWrites::wrongContentEchoFails()
 void TestScopeWrites::contentFailureStepsOnBrokenLink()
 {
     openLink();
-    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
-    window->m_isReadingOscData = true;
-    window->m_setTimer10_flag = 1;
-    window->m_timer1->stop();
-    window->m_timer10->start();
-    window->m_tongXun = 25;
-    window->set_time10();
+    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    window->link()->m_isReadingOscData = true;
+    window->link()->m_setTimer10_flag = 1;
+    window->link()->m_timer1->stop();
+    window->link()->m_timer10->start();
+    window->link()->m_tongXun = 25;
+    window->link()->set_time10();
     QCOMPARE(sink.texts, QStringList{kBroken});
-    QVERIFY(!window->m_isReadingOscData);
-    QVERIFY(!window->m_timer10->isActive());
-    QVERIFY(window->m_timer1->isActive());
-    QCOMPARE(window->m_setTimer10_flag, 1);
+    QVERIFY(!window->link()->m_isReadingOscData);
+    QVERIFY(!window->link()->m_timer10->isActive());
+    QVERIFY(window->link()->m_timer1->isActive());
+    QCOMPARE(window->link()->m_setTimer10_flag, 1);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first(), (Outcome{firstContent(), false}));
     QVERIFY(noCommandQueued()); // and with its timer stopped, none will be
@@ -240,8 +241,8 @@ void TestScopeWrites::singleWriteConfirmedByEcho()
     QFETCH(int, value);
     QFETCH(QByteArray, regAndValue);
     openLink();
-    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
-    window->sendSingleWrite(reg, value);
+    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    window->link()->sendSingleWrite(reg, value);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     const QByteArray sent = commands().first();
     QCOMPARE(sent.mid(15 + 5, 8), regAndValue);
@@ -256,9 +257,9 @@ void TestScopeWrites::singleWriteConfirmedByEcho()
 void TestScopeWrites::refusedSingleWriteReported()
 {
     openLink();
-    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int peak = reg(scopeDrive().peak);
-    window->sendSingleWrite(peak, 500);
+    window->link()->sendSingleWrite(peak, 500);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     hub->send(wrongEcho(commands().first()));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
@@ -278,50 +279,50 @@ void TestScopeWrites::repeatedEchoIsNoFailure()
 {
     QFETCH(bool, content);
     openLink();
-    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int writes = content ? 4 : 1;
     if (content) {
-        window->m_setTimer10_flag = 1;
-        window->set_time10();
+        window->link()->m_setTimer10_flag = 1;
+        window->link()->set_time10();
     } else {
-        window->sendSingleWrite(reg(scopeDrive().samplingTime), 100);
+        window->link()->sendSingleWrite(reg(scopeDrive().samplingTime), 100);
     }
     for (int i = 1; i <= writes; ++i) {
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), i, 10000);
         hub->send(ScriptedHub::replyFor(commands().last()));
     }
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-    QSignalSpy dispatched(window.get(), &MainWindow::hubReplyDispatched);
+    QSignalSpy dispatched(window.get()->link(), &DriveLink::hubReplyDispatched);
     hub->send(ScriptedHub::replyFor(commands().last()));
     // A probe's echo behind it: once that is handled, so is the repeat.
-    window->m_tcpClient->set_time3();
+    window->link()->m_tcpClient->set_time3();
     hub->send("@FEPY01");
-    QTRY_COMPARE_WITH_TIMEOUT(window->m_tcpClient->probeCount(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tcpClient->probeCount(), 0, 10000);
     // The repeat answers nothing and is not dispatched again.
     QCOMPARE(dispatched.size(), 0);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().at(1).toBool(), true);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     if (content)
-        QCOMPARE(window->m_setTimer10_flag, 5);
+        QCOMPARE(window->link()->m_setTimer10_flag, 5);
 }
 
 // The repeat of the first write's echo arrives while the second write waits for its own.
 void TestScopeWrites::repeatWhileNextIsAwaited()
 {
     openLink();
-    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int sampling = reg(scopeDrive().samplingTime);
     const int peak = reg(scopeDrive().peak);
-    window->sendSingleWrite(sampling, 1);
-    window->sendSingleWrite(peak, 2);
+    window->link()->sendSingleWrite(sampling, 1);
+    window->link()->sendSingleWrite(peak, 2);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     const QByteArray first = commands().first();
     hub->send(ScriptedHub::replyFor(first));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     hub->send(ScriptedHub::replyFor(first));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
-    QCOMPARE(window->awaitedEchoes()->pending(6), 1);
+    QCOMPARE(window->link()->awaitedEchoes()->pending(6), 1);
     hub->send(ScriptedHub::replyFor(commands().at(1)));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, 10000);
     QCOMPARE(finished.at(0), (Outcome{sampling, true}));
@@ -332,16 +333,16 @@ void TestScopeWrites::repeatWhileNextIsAwaited()
 void TestScopeWrites::lostWritesReportedWhenLinkBreaks()
 {
     openLink();
-    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int sampling = reg(scopeDrive().samplingTime);
-    window->sendSingleWrite(sampling, 7);
-    window->m_setTimer10_flag = 1;
-    window->set_time10();
+    window->link()->sendSingleWrite(sampling, 7);
+    window->link()->m_setTimer10_flag = 1;
+    window->link()->set_time10();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     hub->send("$04"); // the hub lost the drive
-    QTRY_COMPARE_WITH_TIMEOUT(window->m_tongXun, 100, 10000);
-    window->m_timer1->stop();
-    window->set_time();
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 100, 10000);
+    window->link()->m_timer1->stop();
+    window->link()->set_time();
     QTRY_COMPARE(finished.size(), 2);
     QCOMPARE(finished.at(0), (Outcome{sampling, false}));
     QCOMPARE(finished.at(1), (Outcome{firstContent(), false}));
@@ -368,7 +369,7 @@ void TestScopeWrites::curveTestValueGoesToTable()
     QStringList before;
     for (const QString &a : {d.curveWord, d.samplingTime, d.peak, d.valley})
         before << window->m_parameterTable.valueText(a);
-    window->setCurveTestValue(index, QStringLiteral("-100"));
+    window->link()->setCurveTestValue(index, QStringLiteral("-100"));
     for (int i = 0; i < 4; ++i) {
         const QString a = scopewrites::curveTestAddress(Edition::current().link, i + 1);
         QCOMPARE(window->m_parameterTable.valueText(a), a == address ? QStringLiteral("-100") : before[i]);
@@ -389,9 +390,9 @@ void TestScopeWrites::commandBitWritesWholeWord()
     QFETCH(int, word);
     openLink();
     hub->autoReply = true;
-    QSignalSpy finished(window.get(), &MainWindow::scopeWriteFinished);
+    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int commandWord = reg(scopeDrive().commandWord);
-    window->writeCommandWord(commandWord, quint16(word));
+    window->link()->writeCommandWord(commandWord, quint16(word));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(finished.first(), (Outcome{commandWord, true}));
     QCOMPARE(commands().first(), packet(write(commandWord, word), 8, 1, 8, 1));

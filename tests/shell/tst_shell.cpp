@@ -9,6 +9,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "operationmodedialog.h"
 #include "osc_main.h"
@@ -116,7 +117,7 @@ void TestShell::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_shell));
     // The alarm action reads the alarm registers through the busy guard: with a link that
     // counts as up, no refusal box waits for an answer.
-    m_shell->m_monitor->m_MainWindow->m_tongXun = 0;
+    m_shell->m_monitor->m_MainWindow->link()->m_tongXun = 0;
 }
 
 void TestShell::cleanup()

@@ -6,6 +6,7 @@
 #include "mainmainwindow.h"
 #include "hubrings.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "operationmodedialog.h"
 #include "shelltesthelpers.h"
@@ -56,8 +57,8 @@ void TestShellLink::init()
     // The start timer has armed (or not) the start-up read before the test sets its own state.
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     // The ticks are the test's: a link mode that sends nothing, so no reply is ever pending.
-    table()->m_timer1->stop();
-    table()->m_linkMode = 0;
+    table()->link()->m_timer1->stop();
+    table()->link()->m_linkMode = LinkPath(0);
 }
 
 void TestShellLink::cleanup()
@@ -67,7 +68,7 @@ void TestShellLink::cleanup()
 
 QList<QObject *> TestShellLink::watchedRoots() const
 {
-    return {m_shell.get(), &table()->m_parameterTable, table()->m_tcpClient};
+    return {m_shell.get(), &table()->m_parameterTable, table()->link()->m_tcpClient};
 }
 
 void TestShellLink::showTransferProgress(const QString &buttonText)
@@ -91,10 +92,10 @@ void TestShellLink::startupReadRunsOnce()
 {
     QFETCH(bool, notesShown);
     table()->m_isShowDescription = notesShown;
-    table()->m_tongXun = 0;
+    table()->link()->m_tongXun = 0;
     // The hub link, which has no hub here: nothing is sent or answered.
-    table()->m_linkMode = 1;
-    table()->hubRings()->reset();
+    table()->link()->m_linkMode = LinkPath(1);
+    table()->link()->hubRings()->reset();
     m_shell->m_monitor->m_startupReadState = 2;
     QString warning;
     if (notesShown)
@@ -103,7 +104,7 @@ void TestShellLink::startupReadRunsOnce()
             qobject_cast<QMessageBox *>(modal)->button(QMessageBox::Ok)->click();
         });
 
-    table()->set_time();
+    table()->link()->set_time();
     if (notesShown) {
         QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
         QCOMPARE(warning, QStringLiteral("警告|当前选中显示--设定值说明复选框，请取消该复选框后重试！"));
@@ -119,12 +120,12 @@ void TestShellLink::startupReadRunsOnce()
         QCOMPARE(button->text(), QStringLiteral("读取完毕"));
         QVERIFY(!button->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!panel()->isVisible(), 5000);
-        QVERIFY(!table()->m_isReadingTable);
+        QVERIFY(!table()->link()->m_isReadingTable);
     }
 
     // Later ticks leave the panel alone.
     for (int i = 0; i < 3; ++i) {
-        table()->set_time();
+        table()->link()->set_time();
         QVERIFY(!panel()->isVisible());
     }
 }
@@ -143,16 +144,16 @@ void TestShellLink::linkFailureStopsTransfer()
     QFETCH(QString, button);
     const bool reading = button == QStringLiteral("中断读取");
     showTransferProgress(button);
-    QTimer *transfer = reading ? table()->m_timer2 : table()->m_timer4;
-    bool &busy = reading ? table()->m_isReadingTable : table()->m_isDownloading;
+    QTimer *transfer = reading ? table()->link()->m_timer2 : table()->link()->m_timer4;
+    bool &busy = reading ? table()->link()->m_isReadingTable : table()->link()->m_isDownloading;
     busy = true;
     transfer->start();
     m_shell->m_monitor->m_startupReadState = 2;
     UnreceivedSignals lost(watchedRoots());
 
-    table()->handleLinkFailure(0);
+    table()->link()->handleLinkFailure(0);
     QVERIFY(!transfer->isActive());
-    QVERIFY(table()->m_timer1->isActive());
+    QVERIFY(table()->link()->m_timer1->isActive());
     QVERIFY(!busy);
     for (const char *name : {"progressBar", "label_3", "pushButton_21"})
         QVERIFY2(tableWidget(name)->isHidden(), name);
@@ -176,12 +177,12 @@ void TestShellLink::deviceGoneRearmsUsbOpen()
     });
     UnreceivedSignals lost(watchedRoots());
 
-    table()->handleLinkFailure(1);
+    table()->link()->handleLinkFailure(1);
     QCOMPARE(box, QStringLiteral("USB设备被拔出"));
     QCOMPARE(m_shell->m_linkWindow->m_usbOpenPending, 2);
     QCOMPARE(m_shell->m_monitor->m_operationModeDialog->highlightedMode(), -1);
-    QVERIFY(table()->m_timer3->isActive());
-    QVERIFY(!table()->m_timer1->isActive());
+    QVERIFY(table()->link()->m_timer3->isActive());
+    QVERIFY(!table()->link()->m_timer1->isActive());
     QCOMPARE(lost.emitted(), QStringList());
 }
 
@@ -190,17 +191,17 @@ void TestShellLink::brokenLinkClearsModeHighlightOnce()
 {
     operationModeDialog *modes = m_shell->m_monitor->m_operationModeDialog;
     UnreceivedSignals lost(watchedRoots());
-    table()->m_tongXun = 0;
-    table()->set_time();
+    table()->link()->m_tongXun = 0;
+    table()->link()->set_time();
     modes->recSignal2(3, 1, 0);
-    table()->m_tongXun = 1000;
-    table()->set_time();
+    table()->link()->m_tongXun = 1000;
+    table()->link()->set_time();
     QCOMPARE(modes->highlightedMode(), -1);
     modes->recSignal2(3, 1, 0);
-    table()->set_time();
+    table()->link()->set_time();
     QCOMPARE(modes->highlightedMode(), 3);
-    table()->m_timer3->start();
-    table()->set_time3();
+    table()->link()->m_timer3->start();
+    table()->link()->set_time3();
     QCOMPARE(modes->highlightedMode(), 3);
     QCOMPARE(lost.emitted(), QStringList());
 }

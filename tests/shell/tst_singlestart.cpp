@@ -11,6 +11,7 @@
 #include "ui_wizardmainwindow.h"
 #include "wizardmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
 #include "readonlyparatablemainwindow.h"
@@ -194,9 +195,9 @@ void TestSingleStart::arguments()
     QCOMPARE(a.tableFile, table);
     MainMainWindow shell(nullptr, a.linkMode, a.station, a.marker, a.serverName, a.tableFile);
     MainWindow *window = shell.m_monitor->m_MainWindow;
-    QCOMPARE(int(window->m_linkMode), linkMode);
+    QCOMPARE(int(window->link()->m_linkMode), linkMode);
     QCOMPARE(g_485Address, station);
-    QCOMPARE(window->m_serverName, server);
+    QCOMPARE(window->link()->m_serverName, server);
     QCOMPARE(window->m_para_type, model);
     QCOMPARE(shell.windowTitle(), QStringLiteral("Velmorav1.0.B") + kLead + station + kModelLead + model);
 }
@@ -454,7 +455,7 @@ void TestSingleStart::quietStart()
         MainWindow *table = shell.m_monitor->m_MainWindow;
         QVERIFY(!table->m_addressModelMap.isEmpty());
         for (int i = 0; i < 3; ++i)
-            table->set_time();
+            table->link()->set_time();
     }
     qInstallMessageHandler(previous);
     QCOMPARE(g_messages, QStringList());

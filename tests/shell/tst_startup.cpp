@@ -2,6 +2,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "parametersheet.h"
 #include "shelltesthelpers.h"
@@ -103,9 +104,9 @@ void TestStartup::argumentCount()
 
     MainMainWindow shell(nullptr, a.linkMode, a.station, a.marker, a.serverName, a.tableFile);
     MainWindow *window = shell.m_monitor->m_MainWindow;
-    QCOMPARE(int(window->m_linkMode), linkMode);
+    QCOMPARE(int(window->link()->m_linkMode), linkMode);
     QCOMPARE(g_485Address, station);
-    QCOMPARE(window->m_serverName, server);
+    QCOMPARE(window->link()->m_serverName, server);
     QVERIFY2(shell.windowTitle().contains(QStringLiteral("当前485通讯地址：") + station),
              qPrintable(shell.windowTitle()));
     QVERIFY(shell.windowTitle().startsWith(QStringLiteral("双电机Velmorav1.0.B")));
@@ -283,7 +284,7 @@ void TestStartup::quietStart()
         QVERIFY(!table->m_printer);
         // A few poll ticks with the link down.
         for (int i = 0; i < 3; ++i)
-            table->set_time();
+            table->link()->set_time();
     }
     qInstallMessageHandler(previous);
     QCOMPARE(g_messages, QStringList());

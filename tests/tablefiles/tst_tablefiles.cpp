@@ -3,6 +3,7 @@
 // with a workbook and printing to a PDF file. Workbooks made by openpyxl are read and read
 // back; printed PDFs are read with pdftotext.
 
+#include "drivelink.h"
 #include "edition.h"
 #include "../link/hubwritetest.h"
 #include "../monitor/windowtesthelpers.h"
@@ -303,7 +304,7 @@ void TestTableFiles::openLoadsTable()
     window->m_readAction->trigger();
     QCOMPARE(answerer.fileDialogs, 1);
     QVERIFY(window->m_tableImported);
-    QCOMPARE(window->m_tableLoadMark, 5);
+    QCOMPARE(window->link()->m_tableLoadMark, 5);
     // The shipped table loads cleanly. The made one lacks registers the windows use: the
     // single-axis console then does not call the load a success.
     const QString done = QStringLiteral("已成功将该EXCEL数据导入到参数表中！");
@@ -450,7 +451,7 @@ void TestTableFiles::openCancelledChangesNothing()
     Answerer answerer;
     window->m_readAction->trigger();
     QCOMPARE(answerer.fileDialogs, 1);
-    QCOMPARE(window->m_tableLoadMark, 0);
+    QCOMPARE(window->link()->m_tableLoadMark, 0);
     QVERIFY(!window->m_tableImported);
     QCOMPARE(window->m_tableModelMap.value(0), before);
     QVERIFY(said(answerer).isEmpty());
@@ -1011,8 +1012,8 @@ void TestTableFiles::initialiseFailureStartsNoDownload()
     QVERIFY2(said(answerer).first().startsWith(text), qPrintable(said(answerer).first()));
     if (kind == QLatin1String("text"))
         QVERIFY(said(answerer).first().contains(init));
-    QVERIFY(!window->m_isDownloading);
-    QCOMPARE(window->m_downloadModel->rowCount(), 0);
+    QVERIFY(!window->link()->m_isDownloading);
+    QCOMPARE(window->link()->m_downloadModel->rowCount(), 0);
     QCOMPARE(window->m_parameterTable.valueText("1000"), value);
     QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("旧"));
     QVERIFY(window->m_itemChangeArmed);

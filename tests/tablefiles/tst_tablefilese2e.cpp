@@ -7,6 +7,7 @@
 #include "initpataconfigmotordialog.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "parametertable.h"
 #include "../table/recordingsink.h"
 #include "simprocess.h"
@@ -94,7 +95,7 @@ void TestTableFilesE2e::cleanup()
     if (QTest::currentTestFailed())
         qWarning().noquote() << "drive-hub output:\n" << (m_hubOutput + m_hub.readAllStandardError()).right(6000);
     if (m_window)
-        m_window->closeHubClient();
+        m_window->link()->closeHubClient();
     m_window.reset();
     hubprogram::stop(m_hub);
     m_hubOutput.clear();
@@ -149,14 +150,14 @@ void TestTableFilesE2e::startWindow()
 {
     g_485Address = QStringLiteral("01");
     m_window = std::make_unique<MainWindow>(nullptr, nullptr, TableFile);
-    m_window->m_serverName = m_serverName;
+    m_window->link()->m_serverName = m_serverName;
     m_window->setMessageSink(&m_boxes);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->isConnectCalvenor(), kWait);
-    m_window->on_openSerial_clicked();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->m_tongXun < 20, kWait);
+    m_window->link()->createHubLink();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->isConnectCalvenor(), kWait);
+    m_window->link()->on_openSerial_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->m_tongXun < 20, kWait);
 }
 
 // A whole table read from the drive, saved, opened again and downloaded, gives every register
@@ -198,16 +199,16 @@ void TestTableFilesE2e::readSavedAndDownloadedLeavesDriveAsItWas()
     if (QTest::currentTestFailed())
         return;
     m_window->m_recTableAction->trigger();
-    QVERIFY(m_window->m_isReadingTable);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->m_isReadingTable, 2 * kWait);
+    QVERIFY(m_window->link()->m_isReadingTable);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->link()->m_isReadingTable, 2 * kWait);
     QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts().join('|')));
     ParameterTable &t = m_window->m_parameterTable;
     for (const Cell &c : cells)
         QCOMPARE(t.valueText(QLatin1String(c.address)), QLatin1String(c.shown));
     QCOMPARE(t.valueText(QStringLiteral("100A")), QStringLiteral("-2147483648"));
 
-    const int start = m_window->m_tableStartAdress.toInt(nullptr, 16);
-    const QString last = m_window->m_tableMaxAdress;
+    const int start = m_window->link()->m_tableStartAdress.toInt(nullptr, 16);
+    const QString last = m_window->link()->m_tableMaxAdress;
     const bool wide = t.m_addressTypeMap.value(last).endsWith(QLatin1String("32"));
     const QString image = QStringLiteral("get %1 %2").arg(start, 4, 16, QLatin1Char('0')).arg(last.toInt(nullptr, 16) - start + 1 + wide);
     const QStringList before = m_sim.values(image);
@@ -233,9 +234,9 @@ void TestTableFilesE2e::readSavedAndDownloadedLeavesDriveAsItWas()
         files.saveAs = saved;
         m_window->m_transferAction->trigger();
     }
-    QVERIFY(m_window->m_isDownloading);
+    QVERIFY(m_window->link()->m_isDownloading);
     QuestionAnswerer questions(QMessageBox::No);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->m_isDownloading && !questions.asked.isEmpty(), 3 * kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->link()->m_isDownloading && !questions.asked.isEmpty(), 3 * kWait);
     QCOMPARE(questions.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
     QCOMPARE(m_boxes.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
     const QStringList after = m_sim.values(image);

@@ -16,6 +16,7 @@
 #include "logindialog.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "quietshell.h"
 #include "settingdialog.h"
@@ -217,7 +218,7 @@ void TestTableConsole::settingsApplyClaimsAddress()
 {
     m_shell->showSubWindow(1, linkWindow());
     QTRY_VERIFY(linkWindow()->isVisible());
-    table()->m_linkMode = 5;
+    table()->link()->m_linkMode = LinkPath(5);
     ComConfigForm *form = openChooser(0);
     QVERIFY(form);
     auto *dialog = qobject_cast<settingDialog *>(table()->m_settingDialog);
@@ -233,8 +234,8 @@ void TestTableConsole::settingsApplyClaimsAddress()
                       }));
     QVERIFY(!dialog->isVisible());
     QCOMPARE(g_485Address, QStringLiteral("0A"));
-    QCOMPARE(table()->m_linkMode.load(), 1);
-    QVERIFY(table()->m_timer1->isActive());
+    QCOMPARE(int(table()->link()->m_linkMode), 1);
+    QVERIFY(table()->link()->m_timer1->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(m_hub->messages.contains(hubpacket::claim(QStringLiteral("0A"))), 10000);
     QCOMPARE(linkWindow()->isVisible(), expected().applyKeepsLinkWindow);
     QVERIFY2(m_boxes->asked.isEmpty(), qPrintable(m_boxes->asked.join('|')));

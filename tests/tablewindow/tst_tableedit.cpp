@@ -2,6 +2,7 @@
 // Enter (or the button "设定值变更"), and the write frame goes to a scripted hub; the echo
 // confirms it, a refused or unanswered write is reported.
 
+#include "drivelink.h"
 #include "awaitedechoes.h"
 #include "edition.h"
 #include "hubwritetest.h"
@@ -115,7 +116,7 @@ void TestTableEdit::init()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     openLink();
     hub->autoReply = true;
-    window->m_timer1->stop(); // the tests look only at the writes
+    window->link()->m_timer1->stop(); // the tests look only at the writes
 }
 
 void TestTableEdit::cleanup()
@@ -169,7 +170,7 @@ void TestTableEdit::typedValueGoesOutOnEnter()
     editAndEnter(address, typed);
     QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent}, 10000);
     // Confirmed by the echo: nothing reported, nothing left waiting.
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
     QCOMPARE(window->m_parameterTable.valueText(address), cell);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     QVERIFY(!window->m_valueEdited);
@@ -213,7 +214,7 @@ void TestTableEdit::openedEditorWritesSameWord()
         expected << (wide ? sent("10", rows().hex, qPrintable(word.mid(4) + word.left(4)))
                           : sent("06", rows().hex, qPrintable(word)));
         QTRY_COMPARE_WITH_TIMEOUT(writes(), expected, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
         QCOMPARE(valueText(), shown);
     }
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
@@ -244,7 +245,7 @@ void TestTableEdit::typedAcrossWholeRange()
     retype(type, QStringLiteral("D"));
     editAndEnter(rows().hex, typed);
     QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent}, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
     QCOMPARE(valueText(), cell);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
@@ -279,7 +280,7 @@ void TestTableEdit::steppedToTheEdge()
     QTest::keyClick(editor, Qt::Key_Enter);
     QFETCH(QString, sent);
     QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent}, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
 
@@ -354,7 +355,7 @@ void TestTableEdit::cellShowsWrittenWordOnEcho()
     QCOMPARE(valueText(), QString("0.3")); // nothing confirmed yet
     hub->send(ScriptedHub::replyFor(commands().first()));
     QTRY_COMPARE_WITH_TIMEOUT(valueText(), QString("0.2998"), 10000);
-    QCOMPARE(window->awaitedEchoes()->pending(6), 0);
+    QCOMPARE(window->link()->awaitedEchoes()->pending(6), 0);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
 
@@ -410,11 +411,11 @@ void TestTableEdit::enterAfterClickingElsewhereWritesNothing()
 
 void TestTableEdit::brokenLinkRefusesEnter()
 {
-    window->m_tongXun = 25;
+    window->link()->m_tongXun = 25;
     editAndEnter(rows().hex, "12");
     QTRY_COMPARE(sink.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
     // The box comes from Enter's own turn; nothing was handed on to be written after it.
-    QVERIFY(!window->m_timer6->isActive());
+    QVERIFY(!window->link()->m_timer6->isActive());
     QVERIFY(noCommandQueued());
     QVERIFY(writes().isEmpty());
     QVERIFY(window->m_valueEdited); // still pending
@@ -440,7 +441,7 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
         window->ui->checkBox_2->click(); // "显示--设定值说明"
     const QString address = choice ? rows().bitChoice : rows().int16;
     const QString old = window->m_parameterTable.valueText(address);
-    window->m_tongXun = 25;
+    window->link()->m_tongXun = 25;
     QWidget *editor = openEditor(address);
     QVERIFY(editor);
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
@@ -452,7 +453,7 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
     QTest::keyClick(editor, Qt::Key(key));
     QTRY_COMPARE(sink.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
     QCOMPARE(window->m_parameterTable.valueText(address), old);
-    window->m_tongXun = 0;
+    window->link()->m_tongXun = 0;
     probeWrite();
     QCOMPARE(writes(), QStringList{probe()});
     QCOMPARE(sink.texts.size(), 1);
@@ -499,7 +500,7 @@ void TestTableEdit::requestFromAnotherWindow()
     window->m_parameterTable.setValueText(address, "-100000");
     window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
     QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent("10", address, "7960FFFE")}, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY(sink.texts.isEmpty());
 }
 
@@ -515,7 +516,7 @@ void TestTableEdit::writesInARowAllGoOut()
                               (QStringList{sent("06", address, "0001"), sent("06", address, "0002"),
                                            sent("06", address, "0003")}),
                               10000);
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY(sink.texts.isEmpty());
 }
 
@@ -541,12 +542,12 @@ void TestTableEdit::nothingSentRestartsPolling()
     if (description)
         window->ui->checkBox_2->click();
     window->m_parameterTable.setValueText(address, text);
-    window->m_timer1->start();
+    window->link()->m_timer1->start();
     window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
-    QVERIFY(window->m_timer1->isActive());
-    QVERIFY(!window->m_timer6->isActive());
+    QVERIFY(window->link()->m_timer1->isActive());
+    QVERIFY(!window->link()->m_timer6->isActive());
     QTEST(sink.texts, "boxes");
-    window->m_timer1->stop();
+    window->link()->m_timer1->stop();
     probeWrite();
     QCOMPARE(writes(), QStringList{probe()});
 }
@@ -579,7 +580,7 @@ void TestTableEdit::repeatedEchoIsNoFailure()
     hub->send(ScriptedHub::replyFor(first));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
     hub->send(ScriptedHub::replyFor(commands().at(1)));
-    QTRY_COMPARE_WITH_TIMEOUT(window->awaitedEchoes()->pending(6), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
     probeWrite(); // every echo of the hub's is dealt with
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
@@ -589,12 +590,12 @@ void TestTableEdit::unansweredWriteReportedWhenLinkBreaks()
     hub->autoReply = false;
     editAndEnter(rows().int16, "6");
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    QCOMPARE(window->awaitedEchoes()->pending(6), 1);
+    QCOMPARE(window->link()->awaitedEchoes()->pending(6), 1);
     QVERIFY(sink.texts.isEmpty()); // nothing claimed yet, either way
     hub->send("$04");              // the hub lost the drive
-    QTRY_COMPARE_WITH_TIMEOUT(window->m_tongXun, 100, 10000);
-    window->m_timer1->stop();
-    window->set_time();
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 100, 10000);
+    window->link()->m_timer1->stop();
+    window->link()->set_time();
     QCOMPARE(sink.texts, QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")});
 }
 

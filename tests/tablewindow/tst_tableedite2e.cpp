@@ -3,6 +3,7 @@
 // drive refuses is reported and the row keeps the drive's value; an edit left with Escape
 // writes nothing. Built once per console, each against its own drive.
 
+#include "drivelink.h"
 #include "../e2e/hubprogram.h"
 #include "edition.h"
 #include "linkglobals.h"
@@ -116,16 +117,16 @@ void TestTableEditE2e::startLink(const QString &mode, const QString &registers)
              m_hubOutput.right(4000).constData());
     g_485Address = QStringLiteral("01");
     m_window = std::make_unique<MainWindow>(nullptr, nullptr, Edition::current().defaultTableFile);
-    m_window->m_serverName = m_serverName;
+    m_window->link()->m_serverName = m_serverName;
     m_boxes.messages.clear();
     m_window->setMessageSink(&m_boxes);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->isConnectCalvenor(), kWait);
+    m_window->link()->createHubLink();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->isConnectCalvenor(), kWait);
     // Polling as the console does: its replies keep the link counted as up.
-    m_window->on_openSerial_clicked();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->m_tongXun < 20, kWait);
+    m_window->link()->on_openSerial_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->m_tongXun < 20, kWait);
 }
 
 void TestTableEditE2e::cleanup()
@@ -133,7 +134,7 @@ void TestTableEditE2e::cleanup()
     if (QTest::currentTestFailed())
         qWarning().noquote() << "drive-hub output:\n" << (m_hubOutput + m_hub.readAllStandardError()).right(6000);
     if (m_window)
-        m_window->closeHubClient();
+        m_window->link()->closeHubClient();
     m_window.reset();
     hubprogram::stop(m_hub);
     m_hubOutput.clear();
@@ -189,7 +190,7 @@ void TestTableEditE2e::typedValueLandsInDrive()
     const QString get = QStringLiteral("get %1 %2").arg(address).arg(count);
     QTRY_COMPARE_WITH_TIMEOUT(m_sim.values(get).join(' ').toUpper(), registers, kWait);
     // The drive's echo confirmed it: nothing awaits a reply any more.
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->awaitedEchoes()->pending(6), 0, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->link()->awaitedEchoes()->pending(6), 0, kWait);
     QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts().join(',')));
     if (choice) {
         // Off again, the row shows the register the drive now holds.
@@ -229,7 +230,7 @@ void TestTableEditE2e::escapedEditWritesNothing()
     QTest::keyClick(editor, Qt::Key_Enter);
     QTRY_COMPARE_WITH_TIMEOUT(m_sim.values(QStringLiteral("get %1 1").arg(QLatin1String(other.address))).join(' ').toUpper(),
                               QString::fromLatin1(other.registers), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->awaitedEchoes()->pending(6), 0, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->link()->awaitedEchoes()->pending(6), 0, kWait);
     QCOMPARE(m_sim.values(QStringLiteral("get %1 1").arg(address)).join(' '), held);
     QCOMPARE(m_window->m_parameterTable.valueText(address), before);
     QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts().join(',')));
@@ -267,7 +268,7 @@ void TestTableEditE2e::refusedWriteReported()
                               kWait);
     // Nothing claims the value reached the drive: the row shows what the drive holds.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(refusedAddress()), before, kWait);
-    QCOMPARE(m_window->awaitedEchoes()->pending(6), 0);
+    QCOMPARE(m_window->link()->awaitedEchoes()->pending(6), 0);
 }
 
 QTEST_MAIN(TestTableEditE2e)

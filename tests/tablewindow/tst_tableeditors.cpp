@@ -8,6 +8,7 @@
 #include "logindialog.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "monitorstatus.h"
 #include "recordingsink.h"
@@ -205,7 +206,7 @@ void TestTableEditors::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_shell));
     m_shell->showSubWindow(1, table());
     QTRY_VERIFY(table()->isVisible());
-    table()->m_timer1->stop();
+    table()->link()->m_timer1->stop();
 }
 
 void TestTableEditors::cleanup()
@@ -398,7 +399,7 @@ void TestTableEditors::editKeyOpensCurrentRowsEditor()
 
 void TestTableEditors::brokenLinkSpinEditLeavesCell()
 {
-    table()->m_tongXun = 25;
+    table()->link()->m_tongXun = 25;
     QWidget *editor = openEditor(rows().int16);
     QVERIFY(qobject_cast<QSpinBox *>(editor));
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -424,21 +425,21 @@ void TestTableEditors::busyTransferRefusesWrite_data()
 void TestTableEditors::busyTransferRefusesWrite()
 {
     QFETCH(int, transfer);
-    table()->m_tongXun = 0;
+    table()->link()->m_tongXun = 0;
     QWidget *editor = openEditor(rows().int16);
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "55");
     QTest::keyClick(editor, Qt::Key_Tab);
     QTRY_COMPARE(table()->m_parameterTable.valueText(rows().int16), QString("55"));
-    bool *flags[] = {&table()->m_isReadingTable, &table()->m_isDownloading, &table()->m_isReadingOscData};
+    bool *flags[] = {&table()->link()->m_isReadingTable, &table()->link()->m_isDownloading, &table()->link()->m_isReadingOscData};
     *flags[transfer] = true;
     QFETCH(QString, box);
     BoxAnswerer answerer;
     QTest::mouseClick(table()->ui->pushButton, Qt::LeftButton); // "设定值变更"
     QTRY_COMPARE(answerer.texts, QStringList{box});
-    QCOMPARE(table()->m_setTimer6_flag, 0);
-    QVERIFY(!table()->m_timer6->isActive());
+    QCOMPARE(table()->link()->m_setTimer6_flag, 0);
+    QVERIFY(!table()->link()->m_timer6->isActive());
     QVERIFY(table()->m_valueEdited); // refused by the button: still pending
     *flags[transfer] = false;
 }
@@ -644,16 +645,16 @@ void TestTableEditors::loginThroughToolBarShowsHiddenCategory()
 
 void TestTableEditors::abandonedLoginRestartsPolling()
 {
-    table()->m_tongXun = 0;
-    table()->m_timer1->stop();
+    table()->link()->m_tongXun = 0;
+    table()->link()->m_timer1->stop();
     loginDialog *d = login();
     QTimer::singleShot(0, d, [d] { QTest::keyClick(d->lineEdit_2, Qt::Key_Escape); });
     table()->m_loginAction->trigger();
     QVERIFY(!d->isVisible());
     QVERIFY(!table()->m_isLogin);
     QVERIFY(table()->m_loginAction->isEnabled());
-    QCOMPARE(table()->m_timer1->isActive(), rows().abandonedLoginPolls);
-    table()->m_timer1->stop();
+    QCOMPARE(table()->link()->m_timer1->isActive(), rows().abandonedLoginPolls);
+    table()->link()->m_timer1->stop();
 }
 
 void TestTableEditors::logoutAsksAndHidesAgain()
@@ -693,13 +694,13 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     table()->m_parameterTable.setValueText(rows().int16, "77");
-    table()->m_isReadingTable = true;
+    table()->link()->m_isReadingTable = true;
     {
         BoxAnswerer answerer;
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(answerer.texts, QStringList{"当前正在读取参数表,请稍后重试！"});
     }
-    table()->m_isReadingTable = false;
+    table()->link()->m_isReadingTable = false;
     QFile after(file);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);

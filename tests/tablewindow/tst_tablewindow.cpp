@@ -6,6 +6,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "tablewindowrules.h"
 #include "ui_mainwindow.h"
@@ -278,7 +279,7 @@ void TestTableWindow::pollWhileEditing()
     const QString before = w->m_parameterTable.valueText(address);
     QWidget *editor = tableuser::openEditor(w, address);
     QVERIFY(editor);
-    w->storeShown(address, QStringLiteral("77")); // what a poll's handler does with a reply
+    w->link()->storeShown(address, QStringLiteral("77")); // what a poll's handler does with a reply
     QCOMPARE(w->m_parameterTable.valueText(address), expected().pollsSpareEditedCell ? before : QStringLiteral("77"));
     // The link is down here: the commit is refused with a box, and the edit is over.
     ModalAnswerer answerer;
@@ -286,7 +287,7 @@ void TestTableWindow::pollWhileEditing()
     QTest::keyClick(editor, Qt::Key_Enter);
     QTRY_COMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前通讯异常，请检查通讯情况后重试！"));
-    w->storeShown(address, QStringLiteral("78"));
+    w->link()->storeShown(address, QStringLiteral("78"));
     QCOMPARE(w->m_parameterTable.valueText(address), QStringLiteral("78"));
 }
 
@@ -537,11 +538,11 @@ void TestTableWindow::descriptionRefusedDuringTransfer()
     QFETCH(QString, text);
     MainWindow *w = table();
     showTable();
-    w->m_isReadingTable = reading;
-    w->m_isDownloading = !reading;
+    w->link()->m_isReadingTable = reading;
+    w->link()->m_isDownloading = !reading;
     ModalAnswerer answerer;
     QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
-    w->m_isReadingTable = w->m_isDownloading = false;
+    w->link()->m_isReadingTable = w->link()->m_isDownloading = false;
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().title, QStringLiteral("警告"));
     QCOMPARE(answerer.boxes.first().text, text);
@@ -574,7 +575,7 @@ void TestTableWindow::descriptionRefusesTableActions()
     // A broken link would be refused first; the start-up read, which warns the same, is over
     // (and the shell's start, which arms it, has passed).
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
-    w->m_tongXun = 0;
+    w->link()->m_tongXun = 0;
     m_shell->m_monitor->m_startupReadState = 10;
     ModalAnswerer answerer;
     w->m_toolBar->actions().at(position)->trigger();
@@ -655,11 +656,11 @@ void TestTableWindow::snapshotRefusedDuringRead()
 {
     MainWindow *w = table();
     showTable();
-    w->m_isReadingTable = true;
+    w->link()->m_isReadingTable = true;
     ModalAnswerer answerer;
     answerer.saveAs = m_folder->path() + QStringLiteral("/never.png");
     w->m_framesAction->trigger();
-    w->m_isReadingTable = false;
+    w->link()->m_isReadingTable = false;
     QCOMPARE(answerer.fileDialogs, 0);
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在读取参数表,请稍后重试！"));

@@ -2,6 +2,7 @@
 // command, configuration write, DI/DO run and alarm read puts this drive's registers on the
 // wire, and each is confirmed by the drive's echo alone.
 
+#include "drivelink.h"
 #include "../link/hubwritetest.h"
 #include "../monitor/windowtesthelpers.h"
 
@@ -93,13 +94,13 @@ void TestSingleWrites::codesOfTheSecondMotorSendNothing()
 {
     QFETCH(int, code);
     openLink();
-    window->m_setTimer5_data = 150;
-    window->startCommand(code);
-    window->set_time5();
-    QVERIFY(!window->m_timer5->isActive());
-    QVERIFY(window->m_timer1->isActive());
+    window->link()->m_setTimer5_data = 150;
+    window->link()->startCommand(code);
+    window->link()->set_time5();
+    QVERIFY(!window->link()->m_timer5->isActive());
+    QVERIFY(window->link()->m_timer1->isActive());
     QVERIFY(noCommandQueued());
-    QCOMPARE(window->awaitedEchoes()->pending(5), 0);
+    QCOMPARE(window->link()->awaitedEchoes()->pending(5), 0);
 }
 
 // The save is given the hub's long wait; its echo shows the save register at rest in the table.
@@ -173,13 +174,13 @@ void TestSingleWrites::runWrites()
     QFETCH(int, signal);
     openLink();
     hub->autoReply = true;
-    QSignalSpy result(window.get(), &MainWindow::emitSignals);
-    window->m_setTimer7_flag = flag;
-    window->m_setTimer7_data = "0011002200330044";
-    window->m_setTimer7_strFlag = "1010";
-    window->m_setTimer7_index = 0;
-    window->set_time7();
-    QVERIFY(window->m_timer1->isActive());
+    QSignalSpy result(window.get()->link(), &DriveLink::emitSignals);
+    window->link()->m_setTimer7_flag = flag;
+    window->link()->m_setTimer7_data = "0011002200330044";
+    window->link()->m_setTimer7_strFlag = "1010";
+    window->link()->m_setTimer7_index = 0;
+    window->link()->set_time7();
+    QVERIFY(window->link()->m_timer1->isActive());
     // Polling goes on beside the run and reports its own values through the same signal.
     const auto runEnds = [&] {
         return int(std::count_if(result.cbegin(), result.cend(), [&](const QList<QVariant> &args) {
@@ -203,19 +204,19 @@ void TestSingleWrites::downloadEndsOnceWhenItsLastEchoComesWithATick()
 {
     openLink();
     const QByteArray echo = single(0x1005, 0x00AB);
-    window->m_downloadModel->appendRow({new QStandardItem(QStringLiteral("1005")), new QStandardItem(QStringLiteral("00AB")),
+    window->link()->m_downloadModel->appendRow({new QStandardItem(QStringLiteral("1005")), new QStandardItem(QStringLiteral("00AB")),
                                         new QStandardItem(QStringLiteral("Uint16")), new QStandardItem(QStringLiteral("H"))});
-    window->m_isDownloading = true;
-    window->m_downloadRow = 0;
-    window->m_downloadAddress = QStringLiteral("1005");
-    window->m_downloadValue = QStringLiteral("00AB");
-    window->m_downloadRowAwaited = true;
+    window->link()->m_isDownloading = true;
+    window->link()->m_downloadRow = 0;
+    window->link()->m_downloadAddress = QStringLiteral("1005");
+    window->link()->m_downloadValue = QStringLiteral("00AB");
+    window->link()->m_downloadRowAwaited = true;
     QuestionAnswerer questions(QMessageBox::No);
-    QMetaObject::invokeMethod(window.get(), [&] { window->handleTransferTable_to_dsp(echo); }, Qt::QueuedConnection);
-    window->set_time4();
+    QMetaObject::invokeMethod(window.get(), [&] { window->link()->handleTransferTable_to_dsp(echo); }, Qt::QueuedConnection);
+    window->link()->set_time4();
     QCOMPARE(sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
     QCOMPARE(questions.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
-    QVERIFY(!window->m_isDownloading);
+    QVERIFY(!window->link()->m_isDownloading);
 }
 
 QTEST_MAIN(TestSingleWrites)

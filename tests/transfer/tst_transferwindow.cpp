@@ -11,11 +11,12 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "initreadtablewindow.h"
 #include "modbus.h"
 #include "tcpclient.h"
-#include "tcpqthread.h"
+#include "hubpump.h"
 #include "ui_mainwindow.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../table/recordingsink.h"
@@ -131,23 +132,23 @@ void TestTransferWindow::init()
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     m_shell->m_monitor->m_startupReadState = 10;
     MainWindow *t = table();
-    for (QTimer *timer : {t->m_timer1, t->m_timer3})
+    for (QTimer *timer : {t->link()->m_timer1, t->link()->m_timer3})
         timer->stop();
     // The hub client's resend of an unanswered packet is the hub link's business, not what
     // these tests count; on a loaded machine it would add copies.
-    t->m_tcpClient->resendTimer()->stop();
-    t->m_linkMode = 1;
-    t->hubRings()->reset();
-    t->hubRings()->setConnectCalvenor(true);
-    t->m_tongXun = 0;
+    t->link()->m_tcpClient->resendTimer()->stop();
+    t->link()->m_linkMode = LinkPath(1);
+    t->link()->hubRings()->reset();
+    t->link()->hubRings()->setConnectCalvenor(true);
+    t->link()->m_tongXun = 0;
     // Fast ticks: the pace is not what these tests look at.
-    t->m_replyTimeouts[1] = 5;
-    t->m_replyTimeouts[6] = 5;
+    t->link()->m_replyTimeouts[1] = 5;
+    t->link()->m_replyTimeouts[6] = 5;
     t->setMessageSink(&m_sink);
     m_sink.messages.clear();
     m_packets.clear();
     m_handled = 0;
-    connect(t->m_tcpQThread, &TcpQThread::sendTcpDataPacket, this,
+    connect(t->link()->m_tcpQThread, &HubPump::sendTcpDataPacket, this,
             [this](QString packet, QString) { m_packets << Packet{packet}; }, Qt::QueuedConnection);
     m_image.clear();
     for (int a = 0x1000; a < 0x1400; ++a)
@@ -169,11 +170,11 @@ bool TestTransferWindow::serve(const std::function<QByteArray(const Packet &)> &
     while (!done()) {
         if (clock.elapsed() > timeoutMs) {
             MainWindow *t = table();
-            qWarning() << "stalled: packets" << m_packets.size() << "row" << t->m_downloadRow
-                       << "block" << t->m_countRead << "poll pending" << t->pollReplyPending()
-                       << "command pending" << t->hubRings()->commandReplyPending()
-                       << "unsent" << t->hubRings()->unsentCommands() << t->hubRings()->unsentPolls()
-                       << "link" << t->m_tongXun << t->isConnectCalvenor();
+            qWarning() << "stalled: packets" << m_packets.size() << "row" << t->link()->m_downloadRow
+                       << "block" << t->link()->m_countRead << "poll pending" << t->link()->pollReplyPending()
+                       << "command pending" << t->link()->hubRings()->commandReplyPending()
+                       << "unsent" << t->link()->hubRings()->unsentCommands() << t->link()->hubRings()->unsentPolls()
+                       << "link" << t->link()->m_tongXun << t->link()->isConnectCalvenor();
             return false;
         }
         if (!QTest::qWaitFor([&] { return done() || m_packets.size() > m_handled; }, 1000))
@@ -182,7 +183,7 @@ bool TestTransferWindow::serve(const std::function<QByteArray(const Packet &)> &
             const Packet p = m_packets.at(m_handled++);
             const QByteArray body = answer(p);
             if (!body.isEmpty())
-                table()->parseHubMessage(replyLine(p, body));
+                table()->link()->parseHubMessage(replyLine(p, body));
         }
     }
     return true;
@@ -221,13 +222,13 @@ void TestTransferWindow::readPlacesEveryRow()
 {
     MainWindow *t = table();
     t->recTableModle();
-    QVERIFY(t->m_isReadingTable);
+    QVERIFY(t->link()->m_isReadingTable);
     QVERIFY(!t->ui->progressBar->isHidden());
     QCOMPARE(t->ui->pushButton_21->text(), QStringLiteral("中断读取"));
-    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->m_isReadingTable; }));
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->link()->m_isReadingTable; }));
 
-    const int start = t->m_tableStartAdress.toInt(nullptr, 16);
-    const int blocks = t->m_zhengshu + (t->m_yushu ? 1 : 0);
+    const int start = t->link()->m_tableStartAdress.toInt(nullptr, 16);
+    const int blocks = t->link()->m_zhengshu + (t->link()->m_yushu ? 1 : 0);
     // Polling resumes at the end; its packets are not the read's.
     QList<Packet> reads;
     for (const Packet &p : qAsConst(m_packets))
@@ -242,11 +243,11 @@ void TestTransferWindow::readPlacesEveryRow()
         QCOMPARE(p.step(), k);
         QCOMPARE(p.count(), QStringLiteral("10"));
         QCOMPARE(p.reg(), start + 16 * k);
-        QCOMPARE(p.quantity(), k < t->m_zhengshu ? 16 : t->m_yushu);
+        QCOMPARE(p.quantity(), k < t->link()->m_zhengshu ? 16 : t->link()->m_yushu);
     }
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
     QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(t->m_timer1->isActive());
+    QVERIFY(t->link()->m_timer1->isActive());
 
     int split = 0;
     for (auto it = t->m_addressModelMap.constBegin(); it != t->m_addressModelMap.constEnd(); ++it) {
@@ -280,7 +281,7 @@ void TestTransferWindow::failedBlockIsAskedAgain()
                 return ":" + g_485Address.toLatin1() + "8304";
             return driveAnswer(p);
         },
-        [t] { return !t->m_isReadingTable; }));
+        [t] { return !t->link()->m_isReadingTable; }));
     int asked = 0;
     for (const Packet &p : qAsConst(m_packets))
         asked += p.step() == 2;
@@ -294,17 +295,17 @@ void TestTransferWindow::blockWaitingInRingIsNotAskedAgain()
 {
     MainWindow *t = table();
     t->recTableModle();
-    t->m_timer2->stop();
-    t->m_linkMode = 0; // holds the pump
-    t->readTableStepHub();
-    t->readTableStepHub();
-    QCOMPARE(t->hubRings()->unsentPolls(), 1);
-    t->m_linkMode = 1;
-    t->m_tcpQThread->startPump();
+    t->link()->m_timer2->stop();
+    t->link()->m_linkMode = LinkPath(0); // holds the pump
+    t->link()->readTableStepHub();
+    t->link()->readTableStepHub();
+    QCOMPARE(t->link()->hubRings()->unsentPolls(), 1);
+    t->link()->m_linkMode = LinkPath(1);
+    t->link()->m_tcpQThread->startPump();
     QTRY_COMPARE(m_packets.size(), 1);
     QCOMPARE(m_packets.first().step(), 0);
     t->on_pushButton_21_clicked();
-    QVERIFY(!t->m_isReadingTable);
+    QVERIFY(!t->link()->m_isReadingTable);
 }
 
 // A block that never passes ends the read with a warning naming its registers; the start-up
@@ -315,7 +316,7 @@ void TestTransferWindow::blockThatKeepsFailingIsNamed()
     m_shell->m_monitor->m_startupReadState = 2;
     const int last = [t] {
         t->recTableModle();
-        return t->m_zhengshu + (t->m_yushu ? 1 : 0) - 1;
+        return t->link()->m_zhengshu + (t->link()->m_yushu ? 1 : 0) - 1;
     }();
     QVERIFY(serve(
         [&](const Packet &p) -> QByteArray {
@@ -323,15 +324,15 @@ void TestTransferWindow::blockThatKeepsFailingIsNamed()
                 return ":" + g_485Address.toLatin1() + "8304";
             return driveAnswer(p);
         },
-        [t] { return !t->m_isReadingTable; }));
+        [t] { return !t->link()->m_isReadingTable; }));
     QCOMPARE(m_sink.messages.size(), 1);
     QCOMPARE(m_sink.messages.first().kind, QStringLiteral("warning"));
-    QVERIFY(m_sink.messages.first().text.contains(t->m_tableMaxAdress));
+    QVERIFY(m_sink.messages.first().text.contains(t->link()->m_tableMaxAdress));
     InitReadTableWindow *panel = m_shell->m_monitor->m_initReadTableWindow;
     QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
     QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
-    QVERIFY(t->m_timer1->isActive());
-    QVERIFY(!t->m_timer2->isActive());
+    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(!t->link()->m_timer2->isActive());
 }
 
 void TestTransferWindow::missingAddressIsReported()
@@ -341,7 +342,7 @@ void TestTransferWindow::missingAddressIsReported()
     pt.m_addressModelMap.remove(QStringLiteral("1003"));
     pt.m_addressRowMap.remove(QStringLiteral("1003"));
     t->recTableModle();
-    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->m_isReadingTable; }));
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->link()->m_isReadingTable; }));
     QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("读取参数表内没有该地址，不符合规则！1003")});
     QCOMPARE(m_sink.messages.first().title, QStringLiteral("参数表"));
 }
@@ -361,7 +362,7 @@ void TestTransferWindow::readRefusals()
     QFETCH(bool, description);
     QFETCH(QString, text);
     MainWindow *t = table();
-    t->m_tongXun = tongXun;
+    t->link()->m_tongXun = tongXun;
     t->m_isShowDescription = description;
     ModalAnswerer answerer;
     t->m_recTableAction->trigger();
@@ -369,8 +370,8 @@ void TestTransferWindow::readRefusals()
     for (const SeenBox &b : qAsConst(answerer.boxes))
         said << b.text;
     QCOMPARE(said, QStringList{text});
-    QVERIFY(!t->m_isReadingTable);
-    QVERIFY(!t->m_timer2->isActive());
+    QVERIFY(!t->link()->m_isReadingTable);
+    QVERIFY(!t->link()->m_timer2->isActive());
     t->m_isShowDescription = false;
 }
 
@@ -379,13 +380,13 @@ void TestTransferWindow::stopDuringStartupRead()
     MainWindow *t = table();
     m_shell->m_monitor->m_startupReadState = 2;
     t->recTableModle();
-    QVERIFY(t->m_isReadingTable);
+    QVERIFY(t->link()->m_isReadingTable);
     // One block answered, then the user stops.
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [this] { return m_handled >= 1; }));
     QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
-    QVERIFY(!t->m_isReadingTable);
-    QVERIFY(!t->m_timer2->isActive());
-    QVERIFY(t->m_timer1->isActive());
+    QVERIFY(!t->link()->m_isReadingTable);
+    QVERIFY(!t->link()->m_timer2->isActive());
+    QVERIFY(t->link()->m_timer1->isActive());
     QVERIFY(t->ui->progressBar->isHidden());
     InitReadTableWindow *panel = m_shell->m_monitor->m_initReadTableWindow;
     QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
@@ -408,15 +409,15 @@ void TestTransferWindow::downloadWritesRowsInSheetOrder()
         paramRow("1080", "Int32", "1", "0000FFFF", QString(), "H"),
     });
     QVERIFY(!path.isEmpty());
-    QVERIFY(t->loadDownloadWorkbook(path));
-    t->startCalibrationRead();
-    QVERIFY(t->m_isDownloading);
+    QVERIFY(t->link()->loadDownloadWorkbook(path));
+    t->link()->startCalibrationRead();
+    QVERIFY(t->link()->m_isDownloading);
     QuestionAnswerer answerer(QMessageBox::No);
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
-                  [t] { return !t->m_isDownloading; }));
+                  [t] { return !t->link()->m_isDownloading; }));
     // The rows written are offered for the EEPROM, once.
     QCOMPARE(answerer.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
-    QVERIFY(!t->m_timer5->isActive());
+    QVERIFY(!t->link()->m_timer5->isActive());
 
     QStringList calibration, writes;
     for (const Packet &p : qAsConst(m_packets)) {
@@ -441,22 +442,22 @@ void TestTransferWindow::downloadWritesRowsInSheetOrder()
     QCOMPARE(m_image.value(0x1073), quint16(0x0001));
     QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
     QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(t->m_timer1->isActive());
-    QVERIFY(!t->m_timer4->isActive());
+    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(!t->link()->m_timer4->isActive());
 }
 
 void TestTransferWindow::calibrationMismatchAsks()
 {
     MainWindow *t = table();
     m_image[0x106A] = 0x012D;
-    QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("106A", "Uint16", "1", "300")})));
+    QVERIFY(t->link()->loadDownloadWorkbook(writeWorkbook({paramRow("106A", "Uint16", "1", "300")})));
     QuestionAnswerer answerer(QMessageBox::No);
-    t->startCalibrationRead();
+    t->link()->startCalibrationRead();
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
-                  [t] { return t->m_calibDownloadStarted && !t->m_isDownloading; }));
+                  [t] { return t->link()->m_calibDownloadStarted && !t->link()->m_isDownloading; }));
     QCOMPARE(answerer.asked, QStringList{QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？")});
-    QVERIFY(!t->m_timer4->isActive());
-    QVERIFY(t->m_timer1->isActive());
+    QVERIFY(!t->link()->m_timer4->isActive());
+    QVERIFY(t->link()->m_timer1->isActive());
     for (const Packet &p : qAsConst(m_packets))
         QVERIFY(p.cls() == QLatin1String("08") || p.cls() == QLatin1String("01"));
 }
@@ -469,13 +470,13 @@ QStringList TestTransferWindow::downloadThroughWindow(const QString &path)
     answerer.saveAs = path;
     t->m_transferAction->trigger();
     const bool compared = serve([this](const Packet &p) { return driveAnswer(p); },
-                                [t] { return t->m_calibDownloadStarted && (t->m_timer4->isActive() || !t->m_isDownloading); });
+                                [t] { return t->link()->m_calibDownloadStarted && (t->link()->m_timer4->isActive() || !t->link()->m_isDownloading); });
     QStringList asked;
     for (const SeenBox &b : qAsConst(answerer.boxes))
         asked << b.text;
     if (!compared)
         asked << QStringLiteral("(the calibration read did not end)");
-    if (t->m_isDownloading)
+    if (t->link()->m_isDownloading)
         QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
     return asked;
 }
@@ -515,7 +516,7 @@ void TestTransferWindow::readSavedTableDownloadsWithoutAsking()
     m_image[0x106A] = 0x0800;
     m_image[0x105C] = 0x0A00;
     t->recTableModle();
-    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->m_isReadingTable; }));
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->link()->m_isReadingTable; }));
     QCOMPARE(t->m_parameterTable.valueText(QStringLiteral("106A")), QStringLiteral("0800"));
     const QString path = m_folder->path() + QStringLiteral("/read.xlsx");
     {
@@ -525,18 +526,18 @@ void TestTransferWindow::readSavedTableDownloadsWithoutAsking()
     }
     QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功保存表格数据！")});
     QCOMPARE(downloadThroughWindow(path), QStringList());
-    QVERIFY(t->m_calibDownloadStarted);
+    QVERIFY(t->link()->m_calibDownloadStarted);
 }
 
 void TestTransferWindow::emptyWorkbookIsRefused()
 {
     MainWindow *t = table();
-    QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("1070")})));
-    QCOMPARE(t->m_downloadModel->rowCount(), 1);
-    QVERIFY(!t->loadDownloadWorkbook(writeWorkbook({})));
-    QCOMPARE(t->m_downloadModel->rowCount(), 0);
-    QVERIFY(!t->m_isDownloading);
-    QVERIFY(!t->m_timer8->isActive());
+    QVERIFY(t->link()->loadDownloadWorkbook(writeWorkbook({paramRow("1070")})));
+    QCOMPARE(t->link()->m_downloadModel->rowCount(), 1);
+    QVERIFY(!t->link()->loadDownloadWorkbook(writeWorkbook({})));
+    QCOMPARE(t->link()->m_downloadModel->rowCount(), 0);
+    QVERIFY(!t->link()->m_isDownloading);
+    QVERIFY(!t->link()->m_timer8->isActive());
     QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("该参数表文件中没有可下载的参数，未下载！")});
 }
 
@@ -551,9 +552,9 @@ void TestTransferWindow::rowsBelowAGapRefuseTheDownload()
     t->m_transferAction->trigger();
     QTRY_COMPARE(m_sink.texts(),
                  QStringList{QStringLiteral("参数表在地址为空的行之后还有参数，未下载，不符合规则！第4行1071")});
-    QCOMPARE(t->m_downloadModel->rowCount(), 0);
-    QVERIFY(!t->m_isDownloading);
-    QVERIFY(!t->m_timer8->isActive());
+    QCOMPARE(t->link()->m_downloadModel->rowCount(), 0);
+    QVERIFY(!t->link()->m_isDownloading);
+    QVERIFY(!t->link()->m_timer8->isActive());
     for (const Packet &p : qAsConst(m_packets))
         QCOMPARE(p.cls(), QStringLiteral("01"));
 }
@@ -583,9 +584,9 @@ void TestTransferWindow::rowAtFaultRefusesTheWholeDownload()
     QVERIFY2(lines.at(1).startsWith(QStringLiteral("第3行（地址106A）：“abc”不是数字")), qPrintable(lines.at(1)));
     QVERIFY2(lines.at(2).startsWith(QStringLiteral("第4行（地址1071）：“70000”超出范围")), qPrintable(lines.at(2)));
     QCOMPARE(m_sink.messages.first().title, QStringLiteral("参数表信息"));
-    QCOMPARE(t->m_downloadModel->rowCount(), 0);
-    QVERIFY(!t->m_isDownloading);
-    QVERIFY(!t->m_timer8->isActive());
+    QCOMPARE(t->link()->m_downloadModel->rowCount(), 0);
+    QVERIFY(!t->link()->m_isDownloading);
+    QVERIFY(!t->link()->m_timer8->isActive());
     for (const Packet &p : qAsConst(m_packets))
         QCOMPARE(p.cls(), QStringLiteral("01"));
 }
@@ -610,11 +611,11 @@ void TestTransferWindow::downloadWritesTheFirstSheetAndSaysSo()
         }
         QVERIFY(w.save());
     }
-    QVERIFY(t->loadDownloadWorkbook(path));
+    QVERIFY(t->link()->loadDownloadWorkbook(path));
     QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("该参数表文件有2个工作表含有参数，只下载第1个工作表“甲”中的参数。")});
     QCOMPARE(m_sink.messages.first().kind, QStringLiteral("information"));
-    QCOMPARE(t->m_downloadModel->rowCount(), 1);
-    QCOMPARE(t->m_downloadModel->item(0, 1)->text(), QStringLiteral("300"));
+    QCOMPARE(t->link()->m_downloadModel->rowCount(), 1);
+    QCOMPARE(t->link()->m_downloadModel->item(0, 1)->text(), QStringLiteral("300"));
 }
 
 // While a row's echo is outstanding the ticks queue nothing more. A row the drive refuses goes
@@ -623,40 +624,40 @@ void TestTransferWindow::downloadWritesTheFirstSheetAndSaysSo()
 void TestTransferWindow::unechoedRowIsNotPiledUp()
 {
     MainWindow *t = table();
-    QVERIFY(t->loadDownloadWorkbook(writeWorkbook(
+    QVERIFY(t->link()->loadDownloadWorkbook(writeWorkbook(
         {paramRow("1070", "Uint16", "1", "7"), paramRow("1071", "Uint16", "1", "8"), paramRow("1072", "Uint16", "1", "9")})));
-    t->m_fileCalibrationValue = QStringLiteral("0");
-    t->m_isDownloading = true;
-    t->startTableDownload(QStringLiteral("0000"));
-    QVERIFY(t->m_timer4->isActive());
+    t->link()->m_fileCalibrationValue = QStringLiteral("0");
+    t->link()->m_isDownloading = true;
+    t->link()->startTableDownload(QStringLiteral("0000"));
+    QVERIFY(t->link()->m_timer4->isActive());
     QTRY_COMPARE(m_packets.size(), 1);
-    QSignalSpy ticks(t->m_timer4, &QTimer::timeout);
+    QSignalSpy ticks(t->link()->m_timer4, &QTimer::timeout);
     QTRY_VERIFY(ticks.count() >= 10);
     QCoreApplication::processEvents();
     QCOMPARE(m_packets.size(), 1);
-    QCOMPARE(t->hubRings()->unsentCommands(), 0);
+    QCOMPARE(t->link()->hubRings()->unsentCommands(), 0);
     // The first row is echoed; the second is refused.
-    table()->parseHubMessage(replyLine(m_packets.first(), driveAnswer(m_packets.first())));
+    table()->link()->parseHubMessage(replyLine(m_packets.first(), driveAnswer(m_packets.first())));
     QTRY_COMPARE(m_packets.size(), 2);
     const QByteArray refusal = ":" + g_485Address.toLatin1() + "8602";
     // An exception reply: the same row goes out once more, and after a second one again.
     for (int refused = 1; refused <= 2; ++refused) {
-        table()->parseHubMessage(replyLine(m_packets.last(), refusal));
+        table()->link()->parseHubMessage(replyLine(m_packets.last(), refusal));
         QTRY_COMPARE(m_packets.size(), 2 + refused);
         QCOMPARE(m_packets.last().text, m_packets.at(1).text);
         QCOMPARE(m_packets.last().reg(), 0x1071);
     }
     QVERIFY(m_sink.messages.isEmpty());
     // The third refusal: given up and named, nothing left running.
-    table()->parseHubMessage(replyLine(m_packets.last(), refusal));
-    QVERIFY(!t->m_isDownloading);
+    table()->link()->parseHubMessage(replyLine(m_packets.last(), refusal));
+    QVERIFY(!t->link()->m_isDownloading);
     QCOMPARE(m_sink.texts(),
              QStringList{QStringLiteral("参数表第3行（地址1071）的数值“8”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")});
-    QVERIFY(!t->m_timer4->isActive());
-    QVERIFY(t->m_timer1->isActive());
+    QVERIFY(!t->link()->m_timer4->isActive());
+    QVERIFY(t->link()->m_timer1->isActive());
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->ui->pushButton_21->isHidden());
-    t->m_timer1->stop(); // only what the download sends
+    t->link()->m_timer1->stop(); // only what the download sends
     QCoreApplication::processEvents();
     int rowPackets = 0;
     for (const Packet &p : qAsConst(m_packets))
@@ -679,24 +680,24 @@ void TestTransferWindow::brokenLinkEndsTransfer()
     QFETCH(bool, download);
     MainWindow *t = table();
     if (download) {
-        QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("1070"), paramRow("1071")})));
-        t->m_fileCalibrationValue = QStringLiteral("0");
-        t->m_isDownloading = true;
-        t->startTableDownload(QStringLiteral("0000"));
+        QVERIFY(t->link()->loadDownloadWorkbook(writeWorkbook({paramRow("1070"), paramRow("1071")})));
+        t->link()->m_fileCalibrationValue = QStringLiteral("0");
+        t->link()->m_isDownloading = true;
+        t->link()->startTableDownload(QStringLiteral("0000"));
     } else {
         t->recTableModle();
     }
     QVERIFY(!t->ui->progressBar->isHidden());
     QTRY_VERIFY(!m_packets.isEmpty());
-    t->m_tongXun = 100;
-    QTRY_VERIFY(!t->m_isReadingTable && !t->m_isDownloading);
+    t->link()->m_tongXun = 100;
+    QTRY_VERIFY(!t->link()->m_isReadingTable && !t->link()->m_isDownloading);
     QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->ui->label_3->isHidden());
     QVERIFY(t->ui->pushButton_21->isHidden());
-    QVERIFY(!t->m_timer2->isActive() && !t->m_timer4->isActive());
-    QVERIFY(t->m_timer1->isActive());
-    t->m_tongXun = 0;
+    QVERIFY(!t->link()->m_timer2->isActive() && !t->link()->m_timer4->isActive());
+    QVERIFY(t->link()->m_timer1->isActive());
+    t->link()->m_tongXun = 0;
     QCOMPARE(m_shell->m_monitor->checkTransferBusy(t), 0);
 }
 
@@ -722,8 +723,8 @@ void TestTransferWindow::eepromSave()
     QFETCH(QStringList, reported);
     MainWindow *t = table();
     const QString reg = QStringLiteral("10C0");
-    QVERIFY(t->storeValue(reg, QStringLiteral("1234")));
-    t->m_timer1->start();
+    QVERIFY(t->link()->storeValue(reg, QStringLiteral("1234")));
+    t->link()->m_timer1->start();
     QuestionAnswerer answerer(yes ? QMessageBox::Yes : QMessageBox::No);
     t->m_eepAction->trigger();
     QCOMPARE(answerer.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
@@ -735,8 +736,8 @@ void TestTransferWindow::eepromSave()
         return found;
     };
     if (!yes) {
-        QVERIFY(!t->m_timer5->isActive());
-        QVERIFY(t->m_timer1->isActive());
+        QVERIFY(!t->link()->m_timer5->isActive());
+        QVERIFY(t->link()->m_timer1->isActive());
         QCoreApplication::processEvents();
         QVERIFY(saves().isEmpty());
         return;
@@ -750,21 +751,21 @@ void TestTransferWindow::eepromSave()
     QCOMPARE(p.function(), QStringLiteral("06"));
     QCOMPARE(p.reg(), 0x10C0);
     QCOMPARE(QString::fromLatin1(p.frame().mid(9, 4)), commandword::text(commandword::EepromSave));
-    QCOMPARE(t->hubRings()->resendThreshold(), 80);
-    QVERIFY(t->m_timer1->isActive());
+    QCOMPARE(t->link()->hubRings()->resendThreshold(), 80);
+    QVERIFY(t->link()->m_timer1->isActive());
 
     const QByteArray head = ":" + g_485Address.toLatin1();
     if (drive == QLatin1String("echo"))
-        t->parseHubMessage(replyLine(p, head + p.frame().mid(3, 10)));
+        t->link()->parseHubMessage(replyLine(p, head + p.frame().mid(3, 10)));
     else if (drive == QLatin1String("other"))
-        t->parseHubMessage(replyLine(p, head + "0610C00000"));
+        t->link()->parseHubMessage(replyLine(p, head + "0610C00000"));
     else {
-        t->m_tongXun = 100;
-        t->set_time();
+        t->link()->m_tongXun = 100;
+        t->link()->set_time();
     }
     QCOMPARE(m_sink.texts(), reported);
-    QCOMPARE(t->hubRings()->resendThreshold(), 5);
-    QVERIFY(!t->m_timer5->isActive());
+    QCOMPARE(t->link()->hubRings()->resendThreshold(), 5);
+    QVERIFY(!t->link()->m_timer5->isActive());
     const bool saved = reported.isEmpty();
     QCOMPARE(!t->m_informationDialog->isHidden(), saved);
     if (saved)
@@ -804,8 +805,8 @@ void TestTransferWindow::readEndRefreshesMonitorAndScope()
     m_image[0x1048] = 3;
     m_shell->m_monitor->setDiControlLamp(false);
     t->m_recTableAction->trigger(); // "读取"
-    QVERIFY(t->m_isReadingTable);
-    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->m_isReadingTable; }));
+    QVERIFY(t->link()->m_isReadingTable);
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->link()->m_isReadingTable; }));
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
     QCOMPARE(refreshed(), (QStringList{"current limit 155, scales 15 15", "speed limit 2500, scales 2500 2500",
                                        "left current set 155, needle 15.5", "work mode 电流环", "DI control lamp on",
@@ -819,13 +820,13 @@ void TestTransferWindow::stopRefreshesScope()
     m_image[0x10D1] = 500;
     m_image[0x1048] = 3;
     t->m_recTableAction->trigger();
-    const int start = t->m_tableStartAdress.toInt(nullptr, 16);
+    const int start = t->link()->m_tableStartAdress.toInt(nullptr, 16);
     const int lastNeeded = (0x10D1 - start) / 16;
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
-                  [t, lastNeeded] { return t->m_countRead > lastNeeded; }));
-    QVERIFY(t->m_isReadingTable);
+                  [t, lastNeeded] { return t->link()->m_countRead > lastNeeded; }));
+    QVERIFY(t->link()->m_isReadingTable);
     QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
-    QVERIFY(!t->m_isReadingTable);
+    QVERIFY(!t->link()->m_isReadingTable);
     QCOMPARE(m_shell->m_oscWindow->m_cureSampingTimeLineEdit->text(), QStringLiteral("500"));
     QCOMPARE(m_shell->m_oscWindow->m_vout0_QComboBox->currentText(), QStringLiteral("3: Q轴电流给定"));
 }

@@ -2,6 +2,7 @@
 // writes land in the drive, success is shown only once the echo is in, a refused or missing
 // echo is reported, and the timers hand the link back to polling with nothing left busy.
 
+#include "drivelink.h"
 #include "../link/hubwritetest.h" // BoxRecorder
 #include "modbus.h"
 #include "usbsimfixture.h"
@@ -77,7 +78,7 @@ void TestUsbCommands::start(Transfer transfer)
 {
     MainWindow *w = m_window.get();
     const auto startTimer = [w](QTimer *timer, int interval) {
-        w->m_timer1->stop();
+        w->link()->m_timer1->stop();
         timer->setInterval(interval);
         timer->start();
     };
@@ -85,41 +86,41 @@ void TestUsbCommands::start(Transfer transfer)
     case PreparedOne:
     case PreparedTwo:
         if (transfer == PreparedOne)
-            w->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x10D2, 0x0123);
+            w->link()->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x10D2, 0x0123);
         else
-            w->m_timer6SendTwoData = modbus::buildWriteDoubleFrame("01", "100A", "00012345");
-        w->m_setTimer6_flag = transfer == PreparedOne ? 1 : 2;
-        startTimer(w->m_timer6, w->m_replyTimeouts[0]);
+            w->link()->m_timer6SendTwoData = modbus::buildWriteDoubleFrame("01", "100A", "00012345");
+        w->link()->m_setTimer6_flag = transfer == PreparedOne ? 1 : 2;
+        startTimer(w->link()->m_timer6, w->link()->m_replyTimeouts[0]);
         break;
     case RunDi:
-        w->queueDiDoRun({1, "0011002200330044", "0101"});
+        w->link()->queueDiDoRun({1, "0011002200330044", "0101"});
         break;
     case RunDo:
-        w->queueDiDoRun({2, "0011002200330044", "1001"});
+        w->link()->queueDiDoRun({2, "0011002200330044", "1001"});
         break;
     case ConfigBacklog:
-        w->queueConfigWrite({1, 0x1046, 0x00FF, QString()});
-        w->queueConfigWrite({2, 0, 0, "00010002"});
-        w->queueConfigWrite({3, 0, 0, QString()});
+        w->link()->queueConfigWrite({1, 0x1046, 0x00FF, QString()});
+        w->link()->queueConfigWrite({2, 0, 0, "00010002"});
+        w->link()->queueConfigWrite({3, 0, 0, QString()});
         // None replaced: the two behind the first wait for their turn.
-        QCOMPARE(w->m_configBacklog.size(), 2);
+        QCOMPARE(w->link()->m_configBacklog.size(), 2);
         break;
     case AlarmRead:
-        w->m_setTimer9_flag = 1;
-        startTimer(w->m_timer9, 80);
+        w->link()->m_setTimer9_flag = 1;
+        startTimer(w->link()->m_timer9, 80);
         break;
     case ChannelContents:
         for (int i = 0; i < 4; ++i)
-            w->m_oscChannelContentCodes[i] = i + 1;
-        w->m_setTimer10_flag = 1;
-        startTimer(w->m_timer10, 25);
+            w->link()->m_oscChannelContentCodes[i] = i + 1;
+        w->link()->m_setTimer10_flag = 1;
+        startTimer(w->link()->m_timer10, 25);
         break;
     case SingleWrite:
-        w->sendSingleWrite(0x10D1, 100);
+        w->link()->sendSingleWrite(0x10D1, 100);
         break;
     case CommandBit:
         // What the DI/DO window's bit writer hands over for bit 3 set in 0001.
-        w->writeCommandWord(0x1002, 0x0009);
+        w->link()->writeCommandWord(0x1002, 0x0009);
         break;
     }
 }
@@ -143,10 +144,10 @@ void TestUsbCommands::clearImage(const Registers &registers)
 bool TestUsbCommands::timersIdle() const
 {
     const MainWindow *w = m_window.get();
-    for (QTimer *timer : {w->m_timer6, w->m_timer7, w->m_timer8, w->m_timer9, w->m_timer10})
+    for (QTimer *timer : {w->link()->m_timer6, w->link()->m_timer7, w->link()->m_timer8, w->link()->m_timer9, w->link()->m_timer10})
         if (timer->isActive())
             return false;
-    return w->m_timer1->isActive();
+    return w->link()->m_timer1->isActive();
 }
 
 void TestUsbCommands::transferLandsAfterEcho_data()
@@ -205,16 +206,16 @@ void TestUsbCommands::transferLandsAfterEcho()
         atSuccess << table;
     };
     QObject context; // the connections end with this test function
-    connect(m_window.get(), &MainWindow::emitSignals, &context, [&](QString, int flag) {
+    connect(m_window.get()->link(), &DriveLink::emitSignals, &context, [&](QString, int flag) {
         if (flag == resultFlag)
             snapshot();
     });
-    QSignalSpy scope(m_window.get(), &MainWindow::scopeWriteFinished);
-    connect(m_window.get(), &MainWindow::scopeWriteFinished, &context, [&](int what, bool ok) {
+    QSignalSpy scope(m_window.get()->link(), &DriveLink::scopeWriteFinished);
+    connect(m_window.get()->link(), &DriveLink::scopeWriteFinished, &context, [&](int what, bool ok) {
         if (what == scopeWhat && ok)
             snapshot();
     });
-    QSignalSpy lost(m_window.get(), &MainWindow::writeUnconfirmed);
+    QSignalSpy lost(m_window.get()->link(), &DriveLink::writeUnconfirmed);
 
     start(transfer);
     QTRY_VERIFY_WITH_TIMEOUT(timersIdle(), 10000);
@@ -228,12 +229,12 @@ void TestUsbCommands::transferLandsAfterEcho()
         QCOMPARE(scope.size(), 1);
     QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join(',')));
     QVERIFY(lost.isEmpty());
-    QVERIFY(m_window->m_directRequests.isEmpty());
-    QCOMPARE(m_window->m_setTimer6_flag, 0);
-    QCOMPARE(m_window->m_setTimer8_flag, 0);
+    QVERIFY(m_window->link()->m_directRequests.isEmpty());
+    QCOMPARE(m_window->link()->m_setTimer6_flag, 0);
+    QCOMPARE(m_window->link()->m_setTimer8_flag, 0);
     if (transfer == ChannelContents)
-        QCOMPARE(m_window->m_setTimer10_flag, 5);
-    QVERIFY(m_window->m_tongXun < 20);
+        QCOMPARE(m_window->link()->m_setTimer10_flag, 5);
+    QVERIFY(m_window->link()->m_tongXun < 20);
 }
 
 void TestUsbCommands::refusedWriteReported_data()
@@ -268,9 +269,9 @@ void TestUsbCommands::refusedWriteReported()
     QVERIFY(open(link));
     takeLog(link, 3);
     QCOMPARE(m_sim.command(link + " refuse on"), QString("ok"));
-    QSignalSpy results(m_window.get(), &MainWindow::emitSignals);
-    QSignalSpy scope(m_window.get(), &MainWindow::scopeWriteFinished);
-    QSignalSpy lost(m_window.get(), &MainWindow::writeUnconfirmed);
+    QSignalSpy results(m_window.get()->link(), &DriveLink::emitSignals);
+    QSignalSpy scope(m_window.get()->link(), &DriveLink::scopeWriteFinished);
+    QSignalSpy lost(m_window.get()->link(), &DriveLink::writeUnconfirmed);
 
     start(transfer);
     QTRY_VERIFY_WITH_TIMEOUT(!m_sink.texts.isEmpty(), 10000);
@@ -288,8 +289,8 @@ void TestUsbCommands::refusedWriteReported()
     for (const QList<QVariant> &r : results)
         QVERIFY(r.at(1).toInt() < 4 || r.at(1).toInt() > 8); // no window was told of success
     QCOMPARE(m_sim.values("get " + reg).value(0), QString("0000"));
-    QCOMPARE(m_window->m_setTimer6_flag, 0);
-    QVERIFY(m_window->m_tongXun < 20);
+    QCOMPARE(m_window->link()->m_setTimer6_flag, 0);
+    QVERIFY(m_window->link()->m_tongXun < 20);
 }
 
 void TestUsbCommands::silentDriveDuringTransfer_data()
@@ -318,9 +319,9 @@ void TestUsbCommands::silentDriveDuringTransfer()
     QVERIFY(open(link));
     takeLog(link, 3);
     QCOMPARE(m_sim.command(link + " silent on"), QString("ok"));
-    QSignalSpy scope(m_window.get(), &MainWindow::scopeWriteFinished);
-    QSignalSpy lost(m_window.get(), &MainWindow::writeUnconfirmed);
-    m_window->m_isReadingOscData = transfer == ChannelContents;
+    QSignalSpy scope(m_window.get()->link(), &DriveLink::scopeWriteFinished);
+    QSignalSpy lost(m_window.get()->link(), &DriveLink::writeUnconfirmed);
+    m_window->link()->m_isReadingOscData = transfer == ChannelContents;
 
     start(transfer);
     QTRY_VERIFY_WITH_TIMEOUT(!m_sink.texts.isEmpty(), 10000);
@@ -334,16 +335,16 @@ void TestUsbCommands::silentDriveDuringTransfer()
     }
     // The failure steps ran: the transfer's timer stopped, polling on, nothing left busy.
     QVERIFY(timersIdle());
-    QVERIFY(!m_window->m_isReadingOscData);
-    QVERIFY(!m_window->m_isReadingTable);
-    QVERIFY(!m_window->m_isDownloading);
-    QVERIFY(m_window->m_directRequests.isEmpty());
-    QCOMPARE(m_window->m_setTimer6_flag, 0);
+    QVERIFY(!m_window->link()->m_isReadingOscData);
+    QVERIFY(!m_window->link()->m_isReadingTable);
+    QVERIFY(!m_window->link()->m_isDownloading);
+    QVERIFY(m_window->link()->m_directRequests.isEmpty());
+    QCOMPARE(m_window->link()->m_setTimer6_flag, 0);
 
     // Nothing reported lost goes out later: the drive answers again and hears only polls.
     m_sim.command(link + " log");
     QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->m_tongXun < 20, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->m_tongXun < 20, 10000);
     const QStringList log = takeLog(link, 10);
     QVERIFY2(log.filter(QRegularExpression("^(06|10):")).isEmpty(), qPrintable(log.join(' ')));
     QCOMPARE(lost.size(), 1);
@@ -363,12 +364,12 @@ void TestUsbCommands::refusalTriedAgain()
     QCOMPARE(m_sim.command("set 10D1 0"), QString("ok"));
     QVERIFY(open(link));
     takeLog(link, 3);
-    QSignalSpy scope(m_window.get(), &MainWindow::scopeWriteFinished);
+    QSignalSpy scope(m_window.get()->link(), &DriveLink::scopeWriteFinished);
     QCOMPARE(m_sim.command(link + " refuse on"), QString("ok"));
     // Without the event loop no tick runs: the one exchange is the call's own.
-    m_window->sendSingleWrite(0x10D1, 100);
+    m_window->link()->sendSingleWrite(0x10D1, 100);
     QVERIFY(scope.isEmpty());
-    QCOMPARE(m_window->m_setTimer6_flag, 1);
+    QCOMPARE(m_window->link()->m_setTimer6_flag, 1);
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     QTRY_COMPARE(scope.size(), 1);
     QCOMPARE(scope.first().at(1).toBool(), true);
@@ -385,10 +386,10 @@ void TestUsbCommands::unconfirmedSingleWriteNotReplaced()
     QCOMPARE(m_sim.command("set 10D2 0"), QString("ok"));
     QVERIFY(open("spi"));
     takeLog("spi", 3);
-    QSignalSpy scope(m_window.get(), &MainWindow::scopeWriteFinished);
+    QSignalSpy scope(m_window.get()->link(), &DriveLink::scopeWriteFinished);
     QCOMPARE(m_sim.command("spi silent on"), QString("ok"));
-    m_window->sendSingleWrite(0x10D1, 100);
-    m_window->sendSingleWrite(0x10D2, 5);
+    m_window->link()->sendSingleWrite(0x10D1, 100);
+    m_window->link()->sendSingleWrite(0x10D2, 5);
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("上一个参数写入尚未得到确认，请稍后重试！")});
     QCOMPARE(scope.size(), 1);
     QCOMPARE(scope.first().at(0).toInt(), 0x10D2);

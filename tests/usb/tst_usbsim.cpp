@@ -2,6 +2,7 @@
 // ends: opening, the poll cycle of each link in its order, the settling after an EEPROM
 // save, a silent drive breaking the link, an unplugged device, and the reconnect loop.
 
+#include "drivelink.h"
 #include "../hub/boxcatcher.h"
 #include "mainmainwindow.h"
 #include "mainwindow1.h"
@@ -113,27 +114,27 @@ void TestUsbSim::pollOrder()
     QFETCH(int, openInterval);
     QFETCH(QStringList, start);
     QFETCH(QStringList, cycle);
-    m_window->m_linkMode = 2;
+    m_window->link()->m_linkMode = LinkPath(2);
     // Stop between the open and the first tick to read the open's interval.
     QVERIFY(open(link));
-    m_window->m_timer1->stop();
-    QCOMPARE(m_window->m_linkMode.load(), mode);
-    QCOMPARE(m_window->m_timer1->interval(), openInterval);
+    m_window->link()->m_timer1->stop();
+    QCOMPARE(int(m_window->link()->m_linkMode), mode);
+    QCOMPARE(m_window->link()->m_timer1->interval(), openInterval);
     // The poll interval as each reply leaves it, by the register read.
     QMap<QString, QSet<int>> intervals;
-    const QMetaObject::Connection watch = connect(m_window.get(), &MainWindow::directReplyDispatched, this,
+    const QMetaObject::Connection watch = connect(m_window.get()->link(), &DriveLink::directReplyDispatched, this,
             [&](const QByteArray &, const QByteArray &request) {
-                intervals[QString::fromLatin1(request.mid(5, 4))] << m_window->m_timer1->interval();
+                intervals[QString::fromLatin1(request.mid(5, 4))] << m_window->link()->m_timer1->interval();
             });
-    m_window->m_timer1->start();
+    m_window->link()->m_timer1->start();
 
     const QStringList log = takeLog(link, start.size() + 2 * cycle.size());
     QCOMPARE(log.mid(0, start.size()), start);
     QCOMPARE(log.mid(start.size(), cycle.size()), cycle);
     QCOMPARE(log.mid(start.size() + cycle.size(), cycle.size()), cycle);
     QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
-    QVERIFY(m_window->m_tongXun < 20);
-    m_window->m_timer1->stop();
+    QVERIFY(m_window->link()->m_tongXun < 20);
+    m_window->link()->m_timer1->stop();
     disconnect(watch);
     if (mode == 2) {
         // 70 ms from the I/O block's read on, 80 ms after each HALL and bus-voltage reply.
@@ -174,7 +175,7 @@ void TestUsbSim::settlingDropsEightReplies()
     QVERIFY(open("usb"));
     takeLog("usb", usbStart.size());
     // As the EEPROM save's reply leaves it.
-    m_window->m_usbSettleCount = 0;
+    m_window->link()->m_usbSettleCount = 0;
     m_sim.command("usb log");
     const QStringList log = takeLog("usb", 12);
     // The poll started at step 0 again after each dropped reply.
@@ -183,7 +184,7 @@ void TestUsbSim::settlingDropsEightReplies()
         ++first;
     QVERIFY(first <= 1);
     QCOMPARE(log.mid(first, 10), settleRun());
-    QVERIFY(m_window->m_usbSettleCount >= 8);
+    QVERIFY(m_window->link()->m_usbSettleCount >= 8);
 }
 
 void TestUsbSim::startupTimeoutBreaksLink()
@@ -193,9 +194,9 @@ void TestUsbSim::startupTimeoutBreaksLink()
     QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
     QCOMPARE(m_sim.command("usb silent on"), QString("ok"));
     // From start-up the first time-out is a link failure: no twenty ticks of grace.
-    QTRY_VERIFY(m_window->m_tongXun >= 1000);
+    QTRY_VERIFY(m_window->link()->m_tongXun >= 1000);
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯超时"));
-    QVERIFY(m_window->m_timer1->isActive());
+    QVERIFY(m_window->link()->m_timer1->isActive());
     QCOMPARE(m_sim.command("usb silent off"), QString("ok"));
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
 }
@@ -206,8 +207,8 @@ void TestUsbSim::silentAdapterBreaksLinkAfterTwenty()
     takeLog("spi", 3);
     QCOMPARE(m_sim.command("spi silent on"), QString("ok"));
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯超时"));
-    QVERIFY(m_window->m_tongXun >= 21);
-    QVERIFY(m_window->m_tongXun < 1000);
+    QVERIFY(m_window->link()->m_tongXun >= 21);
+    QVERIFY(m_window->link()->m_tongXun < 1000);
     QCOMPARE(m_sim.command("spi silent off"), QString("ok"));
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
 }
@@ -221,12 +222,12 @@ void TestUsbSim::unplugShowsBoxAndReconnects()
     QTRY_COMPARE(boxes.seen, 1);
     QCOMPARE(boxes.title, QStringLiteral("错误"));
     QCOMPARE(boxes.text, QStringLiteral("USB设备被拔出"));
-    QVERIFY(!m_window->m_usbPort->isOpen());
-    QVERIFY(m_window->m_timer3->isActive());
+    QVERIFY(!m_window->link()->m_usbPort->isOpen());
+    QVERIFY(m_window->link()->m_timer3->isActive());
     // The loop's first attempt is USB, which the simulator serves again.
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->m_usbPort->isOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->m_usbPort->isOpen(), 5000);
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
-    QVERIFY(!m_window->m_timer3->isActive());
+    QVERIFY(!m_window->link()->m_timer3->isActive());
     QCOMPARE(boxes.seen, 1);
 }
 
@@ -238,18 +239,18 @@ void TestUsbSim::reconnectAlternatesAdapters()
     m_window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
     qunsetenv(usbport::kSimulatorVariable);
     qunsetenv(usbspi::kSimulatorVariable);
-    m_window->m_linkMode = 2;
-    m_window->m_timer3->start();
+    m_window->link()->m_linkMode = LinkPath(2);
+    m_window->link()->m_timer3->start();
     QList<int> targets;
     for (int tick = 0; tick < 4; ++tick) {
-        targets << m_window->m_reconnectTarget;
-        m_window->set_time3();
+        targets << m_window->link()->m_reconnectTarget;
+        m_window->link()->set_time3();
     }
-    targets << m_window->m_reconnectTarget;
+    targets << m_window->link()->m_reconnectTarget;
     QCOMPARE(targets, (QList<int>{0, 1, 0, 1, 0}));
-    QCOMPARE(m_window->m_linkMode.load(), 2);
-    QVERIFY(m_window->m_timer3->isActive());
-    QVERIFY(!m_window->m_timer1->isActive());
+    QCOMPARE(int(m_window->link()->m_linkMode), 2);
+    QVERIFY(m_window->link()->m_timer3->isActive());
+    QVERIFY(!m_window->link()->m_timer1->isActive());
 }
 
 void TestUsbSim::reopenHoldsOneDevice()
@@ -257,8 +258,8 @@ void TestUsbSim::reopenHoldsOneDevice()
     QVERIFY(open("usb"));
     QVERIFY(open("usb"));
     QTRY_COMPARE(m_sim.values("usb").value(5), QString("1"));
-    m_window->closeUsbDevice();
-    m_window->closeUsbDevice();
+    m_window->link()->closeUsbDevice();
+    m_window->link()->closeUsbDevice();
     QTRY_COMPARE(m_sim.values("usb").value(5), QString("0"));
 }
 
@@ -272,10 +273,10 @@ void TestUsbSim::commandConfirmedByEcho()
     QFETCH(QString, link);
     QVERIFY(open(link));
     takeLog(link, 3);
-    m_window->m_setTimer5_data = 0x0123;
-    m_window->startCommand(LeftCurrentSetCommand);
-    QTRY_VERIFY(!m_window->m_timer5->isActive());
-    QVERIFY(m_window->m_timer1->isActive());
+    m_window->link()->m_setTimer5_data = 0x0123;
+    m_window->link()->startCommand(LeftCurrentSetCommand);
+    QTRY_VERIFY(!m_window->link()->m_timer5->isActive());
+    QVERIFY(m_window->link()->m_timer1->isActive());
     const QStringList log = takeLog(link, 3);
     QCOMPARE(log.filter(QRegularExpression("^06:100F:")), QStringList{"06:100F:0123"});
     QCOMPARE(m_sim.values("get 100F").value(0).toUpper(), QString("0123"));
@@ -292,26 +293,26 @@ void TestUsbSim::rightMotorCommandRefused()
     QVERIFY(open(link));
     takeLog(link, 3);
     BoxCatcher boxes;
-    m_window->m_setTimer5_data = 0x0123;
-    m_window->startCommand(RightCurrentSetCommand);
+    m_window->link()->m_setTimer5_data = 0x0123;
+    m_window->link()->startCommand(RightCurrentSetCommand);
     QTRY_COMPARE(boxes.seen, 1);
     QVERIFY(boxes.text.contains(QStringLiteral("右电机")));
-    QTRY_VERIFY(!m_window->m_timer5->isActive());
-    QVERIFY(m_window->m_timer1->isActive());
+    QTRY_VERIFY(!m_window->link()->m_timer5->isActive());
+    QVERIFY(m_window->link()->m_timer1->isActive());
     const QStringList log = takeLog(link, 5);
     QVERIFY(log.filter(QRegularExpression("^06:")).isEmpty());
-    QVERIFY(m_window->m_tongXun < 20);
+    QVERIFY(m_window->link()->m_tongXun < 20);
 }
 
 void TestUsbSim::eepromSaveSettles()
 {
     QVERIFY(open("usb"));
     takeLog("usb", usbStart.size());
-    m_window->startCommand(EepromSaveCommand);
-    QVERIFY(m_window->m_timer5->isActive());
-    QTRY_VERIFY(!m_window->m_timer5->isActive());
-    QCOMPARE(m_window->m_usbReplyWait, 5);
-    QCOMPARE(m_window->m_timer5->interval(), 90);
+    m_window->link()->startCommand(EepromSaveCommand);
+    QVERIFY(m_window->link()->m_timer5->isActive());
+    QTRY_VERIFY(!m_window->link()->m_timer5->isActive());
+    QCOMPARE(m_window->link()->m_usbReplyWait, 5);
+    QCOMPARE(m_window->link()->m_timer5->interval(), 90);
     const QStringList log = takeLog("usb", 12);
     const int save = log.indexOf(QRegularExpression("06:10C0:.*"));
     QVERIFY2(save >= 0, qPrintable(log.join(' ')));
@@ -331,13 +332,13 @@ void TestUsbSim::linkWindowOpensQuietly()
     w->show();
     w->radioButton_2->setChecked(true);
     QTest::mouseClick(w->pushButton, Qt::LeftButton);
-    QCOMPARE(link->m_linkMode.load(), 2);
-    QVERIFY(!link->m_timer3->isActive());
+    QCOMPARE(int(link->link()->m_linkMode), 2);
+    QVERIFY(!link->link()->m_timer3->isActive());
     // Well over a supervision tick of polling: no box, the link normal throughout.
     takeLog("usb", 40);
     QCOMPARE(boxes.seen, 0);
     QCOMPARE(link->label_5->text(), QStringLiteral("通讯正常"));
-    QVERIFY(!link->m_timer3->isActive());
+    QVERIFY(!link->link()->m_timer3->isActive());
 }
 
 // The device is started with the vendor request it knows, and its greeting is waited for
@@ -345,7 +346,7 @@ void TestUsbSim::linkWindowOpensQuietly()
 void TestUsbSim::openingStartsTheDevice()
 {
     takeTransfers(0);
-    QVERIFY(m_window->openUsbDevice());
+    QVERIFY(m_window->link()->openUsbDevice());
     const QStringList transfers = takeTransfers(2);
     const int start = transfers.indexOf(QRegularExpression("^CTL:.*"));
     QVERIFY2(start >= 0, qPrintable(transfers.join(' ')));
@@ -419,17 +420,17 @@ void TestUsbSim::unansweredSaveWaitsForItsInterval()
     QFETCH(QString, fault);
     QVERIFY(open(link));
     takeLog(link, 3);
-    m_window->m_timer1->stop(); // no poll meets the fault first
+    m_window->link()->m_timer1->stop(); // no poll meets the fault first
     BoxCatcher boxes;
     QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
-    m_window->startCommand(EepromSaveCommand);
+    m_window->link()->startCommand(EepromSaveCommand);
     QStringList log;
     QTRY_VERIFY_WITH_TIMEOUT((log += takeLog(link, 0)).contains("06:10C0:5AA5"), 10000);
-    QVERIFY(m_window->m_timer5->isActive());
-    QCOMPARE(m_window->m_timer5->interval(), 5000);
+    QVERIFY(m_window->link()->m_timer5->isActive());
+    QCOMPARE(m_window->link()->m_timer5->interval(), 5000);
     QCOMPARE(log.count("06:10C0:5AA5"), 1);
     QCOMPARE(boxes.seen, 0);
-    m_window->m_timer5->stop();
+    m_window->link()->m_timer5->stop();
 }
 
 QTEST_MAIN(TestUsbSim)

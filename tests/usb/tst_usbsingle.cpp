@@ -2,6 +2,7 @@
 // link's poll cycle in its order, the values it puts in the table and hands to the monitor's
 // link interface, a switch from the hub, and a link lost and recovered.
 
+#include "drivelink.h"
 #include "../hub/boxcatcher.h"
 #include "../link/hubwritetest.h" // BoxRecorder
 #include "../link/recordinglinks.h"
@@ -76,7 +77,7 @@ void TestUsbSingle::init()
 
 void TestUsbSingle::cleanup()
 {
-    m_window->m_monitorLink = nullptr;
+    m_window->link()->m_monitorLink = nullptr;
     dropWindow();
 }
 
@@ -102,7 +103,7 @@ void TestUsbSingle::pollOrder()
     QCOMPARE(log.mid(0, start.size()), start);
     QCOMPARE(log.mid(start.size(), cycle.size()), cycle);
     QCOMPARE(log.mid(start.size() + cycle.size(), cycle.size()), cycle);
-    QCOMPARE(m_window->m_timer1->interval(), steadyInterval);
+    QCOMPARE(m_window->link()->m_timer1->interval(), steadyInterval);
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
 }
 
@@ -147,8 +148,8 @@ void TestUsbSingle::valuesReachTheMonitor()
     QFETCH(QString, link);
     QFETCH(QStringList, calls);
     QFETCH(QList<int>, updates);
-    m_window->m_monitorLink = &m_monitor;
-    QSignalSpy monitor(m_window.get(), &MainWindow::emitSignals);
+    m_window->link()->m_monitorLink = &m_monitor;
+    QSignalSpy monitor(m_window.get()->link(), &DriveLink::emitSignals);
     QVERIFY(open(link));
     takeLog(link, link == QLatin1String("usb") ? usbStart.size() + usbCycle.size() : 2);
     for (const QString &call : calls)
@@ -163,9 +164,9 @@ void TestUsbSingle::valuesReachTheMonitor()
 // instead of alternating the DI/DO reads without the status words.
 void TestUsbSingle::cycleLeftByTheHubStartsAgain()
 {
-    m_window->m_pollLink = 1;
-    m_window->m_timer1SendFlag = 2;
-    m_window->m_startUpdateFlag = 4;
+    m_window->link()->m_pollLink = LinkPath::Hub;
+    m_window->link()->m_timer1SendFlag = 2;
+    m_window->link()->m_startUpdateFlag = 4;
     QVERIFY(open("usb"));
     QCOMPARE(takeLog("usb", 3).mid(0, 3), usbStart.mid(0, 3));
 }
@@ -182,24 +183,24 @@ void TestUsbSingle::lostAndRecovered()
 {
     QFETCH(QString, link);
     QVERIFY(open(link));
-    m_window->m_timer1->stop(); // ticks by hand: the adapter's cycle is a second long
-    m_window->set_time();
+    m_window->link()->m_timer1->stop(); // ticks by hand: the adapter's cycle is a second long
+    m_window->link()->set_time();
     QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
     BoxCatcher boxes;
     QCOMPARE(m_sim.command(link + " silent on"), QString("ok"));
     for (int i = 0; i < 25 && m_window->label_5->text() != QStringLiteral("通讯超时"); ++i)
-        m_window->set_time();
+        m_window->link()->set_time();
     QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯超时"));
     QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
-    m_window->m_timer1->stop();
-    m_window->set_time();
+    m_window->link()->m_timer1->stop();
+    m_window->link()->set_time();
     QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
-    QCOMPARE(m_window->m_tongXun, 0);
+    QCOMPARE(m_window->link()->m_tongXun, 0);
     // The supervision loop sees the link back and says nothing.
-    m_window->createTimers();
-    m_window->m_timer3->start();
-    m_window->set_time3();
-    QVERIFY(!m_window->m_timer3->isActive());
+    m_window->link()->createTimers();
+    m_window->link()->m_timer3->start();
+    m_window->link()->set_time3();
+    QVERIFY(!m_window->link()->m_timer3->isActive());
     QCOMPARE(boxes.seen, 0);
 }
 
@@ -209,7 +210,7 @@ void TestUsbSingle::openQuiet(const QString &link)
     m_window->setMessageSink(&m_boxes);
     QVERIFY(open(link));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), 10000);
-    m_window->m_timer1->stop();
+    m_window->link()->m_timer1->stop();
 }
 
 void TestUsbSingle::pollWriteTimeouts_data()
@@ -247,9 +248,9 @@ void TestUsbSingle::pollWriteTimeouts()
     openQuiet("usb");
     takeTransfers(0);
     takeLog("usb", 0);
-    m_window->m_timer1SendFlag = step;
-    m_window->m_startUpdateFlag = subStep;
-    m_window->set_time();
+    m_window->link()->m_timer1SendFlag = step;
+    m_window->link()->m_startUpdateFlag = subStep;
+    m_window->link()->set_time();
     const QStringList transfers = takeTransfers(2);
     const int sent = transfers.indexOf(QRegularExpression("^W:01:\\d+:" + read.left(7)));
     QVERIFY2(sent >= 0 && sent + 1 < transfers.size(), qPrintable(transfers.join(' ')));
@@ -257,7 +258,7 @@ void TestUsbSingle::pollWriteTimeouts()
     QCOMPARE(transfers.at(sent + 1), QStringLiteral("R:81:18"));
     QCOMPARE(takeLog("usb", 1).value(0), read);
     if (interval)
-        QCOMPARE(m_window->m_timer1->interval(), interval);
+        QCOMPARE(m_window->link()->m_timer1->interval(), interval);
 }
 
 void TestUsbSingle::commandTransferTimeouts_data()
@@ -300,15 +301,15 @@ void TestUsbSingle::transferWriteTimeouts()
     takeTransfers(0);
     MainWindow *w = m_window.get();
     if (timer == 6) {
-        w->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1154, 0x0064);
-        w->m_setTimer6_flag = 1;
-        w->set_time6();
+        w->link()->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1154, 0x0064);
+        w->link()->m_setTimer6_flag = 1;
+        w->link()->set_time6();
     } else if (timer == 7) {
-        w->queueDiDoRun(MainWindow::DiDoRun{1, QStringLiteral("0003"), QStringLiteral("1")});
-        w->set_time7();
+        w->link()->queueDiDoRun(DriveLink::DiDoRun{1, QStringLiteral("0003"), QStringLiteral("1")});
+        w->link()->set_time7();
     } else {
-        w->queueConfigWrite(MainWindow::Timer8Request{1, 0x1143, 0x00FF, QString()});
-        w->set_time8();
+        w->link()->queueConfigWrite(DriveLink::Timer8Request{1, 0x1143, 0x00FF, QString()});
+        w->link()->set_time8();
     }
     QStringList transfers = takeTransfers(2);
     const int sent = transfers.indexOf(QRegularExpression("^W:01:\\d+:" + write));
@@ -331,9 +332,9 @@ void TestUsbSingle::configWriteInterval()
     QFETCH(int, interval);
     openQuiet(link);
     takeLog(link, 0);
-    m_window->queueConfigWrite(MainWindow::Timer8Request{1, 0x1143, 0x00FF, QString()});
-    m_window->set_time8();
-    QCOMPARE(m_window->m_timer8->interval(), interval);
+    m_window->link()->queueConfigWrite(DriveLink::Timer8Request{1, 0x1143, 0x00FF, QString()});
+    m_window->link()->set_time8();
+    QCOMPARE(m_window->link()->m_timer8->interval(), interval);
     QCOMPARE(takeLog(link, 1).filter(QRegularExpression("^06:")), QStringList{"06:1143:00FF"});
 }
 
@@ -356,17 +357,17 @@ void TestUsbSingle::writeTickCountedBeforeTheLinkCheck()
     openQuiet(link);
     takeLog(link, 0);
     MainWindow *w = m_window.get();
-    w->m_tongXun = 19;
+    w->link()->m_tongXun = 19;
     if (timer == 6) {
-        w->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1154, 0x0064);
-        w->m_setTimer6_flag = 1;
-        w->m_timer6->start();
-        w->set_time6();
-        QVERIFY(!w->m_timer6->isActive());
+        w->link()->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1154, 0x0064);
+        w->link()->m_setTimer6_flag = 1;
+        w->link()->m_timer6->start();
+        w->link()->set_time6();
+        QVERIFY(!w->link()->m_timer6->isActive());
     } else {
-        w->queueDiDoRun(MainWindow::DiDoRun{1, QStringLiteral("0003"), QStringLiteral("1")});
-        w->set_time7();
-        QVERIFY(!w->m_timer7->isActive());
+        w->link()->queueDiDoRun(DriveLink::DiDoRun{1, QStringLiteral("0003"), QStringLiteral("1")});
+        w->link()->set_time7();
+        QVERIFY(!w->link()->m_timer7->isActive());
     }
     QCOMPARE(m_boxes.texts, QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
     // The exchange would have been made inside the tick.
@@ -390,8 +391,8 @@ void TestUsbSingle::missingRegisterNamedOnEveryLink()
     m_window->m_addressModelMap.remove(missing);
     openQuiet(link);
     m_window->recTableModle();
-    QVERIFY(m_window->m_isReadingTable);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->m_isReadingTable, 60000);
+    QVERIFY(m_window->link()->m_isReadingTable);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->link()->m_isReadingTable, 60000);
     QCOMPARE(m_boxes.texts.filter(QStringLiteral("读取参数表内没有该地址，不符合规则！")),
              QStringList{QStringLiteral("读取参数表内没有该地址，不符合规则！") + missing});
 }

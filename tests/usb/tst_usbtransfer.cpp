@@ -14,6 +14,7 @@
 #include "initreadtablewindow.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "simprocess.h"
 #include "ui_mainwindow.h"
@@ -180,8 +181,8 @@ void TestUsbTransfer::init()
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     m_shell->m_monitor->m_startupReadState = 10;
     MainWindow *t = table();
-    t->m_timer1->stop();
-    t->m_timer3->stop();
+    t->link()->m_timer1->stop();
+    t->link()->m_timer3->stop();
     t->setMessageSink(&m_sink);
     m_sink.messages.clear();
     for (const QString &link : {QStringLiteral("usb"), QStringLiteral("spi")}) {
@@ -203,16 +204,16 @@ void TestUsbTransfer::cleanup()
 bool TestUsbTransfer::open(const QString &link)
 {
     MainWindow *t = table();
-    const bool opened = link == QLatin1String("usb") ? t->openUsbDevice() : t->openUsbSpiDevice();
+    const bool opened = link == QLatin1String("usb") ? t->link()->openUsbDevice() : t->link()->openUsbSpiDevice();
     if (!hasPollCycle(link)) {
         // Nothing to poll on this link yet: the poll timer would only count the link broken.
-        t->m_timer1->stop();
-        t->m_tongXun = 0;
+        t->link()->m_timer1->stop();
+        t->link()->m_tongXun = 0;
         takeLog(link, 0);
         return opened;
     }
     takeLog(link, 3);
-    return opened && t->m_tongXun < 20;
+    return opened && t->link()->m_tongXun < 20;
 }
 
 bool TestUsbTransfer::hasPollCycle(const QString &link) const
@@ -313,11 +314,11 @@ int TestUsbTransfer::startLongDownload()
     QVector<QStringList> rows;
     for (int a = 0x1100; a < 0x1140; ++a)
         rows << paramRow(hex4(a), "Uint16", "1", "1", QString(), "H");
-    if (!t->loadDownloadWorkbook(writeWorkbook(rows)))
+    if (!t->link()->loadDownloadWorkbook(writeWorkbook(rows)))
         return 0;
-    t->m_fileCalibrationValue = QStringLiteral("0");
-    t->m_isDownloading = true;
-    t->startTableDownload(QStringLiteral("0000"));
+    t->link()->m_fileCalibrationValue = QStringLiteral("0");
+    t->link()->m_isDownloading = true;
+    t->link()->startTableDownload(QStringLiteral("0000"));
     return rows.size();
 }
 
@@ -328,10 +329,10 @@ bool TestUsbTransfer::runTransfer(const QString &link, const std::function<void(
     const QString cut = QStringLiteral("通讯异常，请检测通讯设备后重试！");
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!hasPollCycle(link)) {
-            table()->m_timer1->stop();
-            table()->m_tongXun = 0;
+            table()->link()->m_timer1->stop();
+            table()->link()->m_tongXun = 0;
         }
-        if (!QTest::qWaitFor([this] { return table()->m_tongXun < 20; }, 5000))
+        if (!QTest::qWaitFor([this] { return table()->link()->m_tongXun < 20; }, 5000))
             return false;
         m_sink.messages.clear();
         m_sim.command(link + " log");
@@ -377,15 +378,15 @@ void TestUsbTransfer::readPlacesEveryRow()
         link,
         [&] {
             t->m_recTableAction->trigger();
-            started = started && t->m_isReadingTable && t->m_timer2->interval() == interval
-                   && !t->m_timer1->isActive() && !t->ui->progressBar->isHidden()
+            started = started && t->link()->m_isReadingTable && t->link()->m_timer2->interval() == interval
+                   && !t->link()->m_timer1->isActive() && !t->ui->progressBar->isHidden()
                    && t->ui->pushButton_21->text() == QStringLiteral("中断读取");
         },
-        [t] { return !t->m_isReadingTable; }, 30000, image));
+        [t] { return !t->link()->m_isReadingTable; }, 30000, image));
     QVERIFY(started);
 
-    QCOMPARE(t->m_tableStartAdress, hex4(first));
-    QCOMPARE(t->m_tableMaxAdress, hex4(last));
+    QCOMPARE(t->link()->m_tableStartAdress, hex4(first));
+    QCOMPARE(t->link()->m_tableMaxAdress, hex4(last));
     QStringList expected;
     for (int at = first; at < first + count; at += block)
         expected << QStringLiteral("03:%1:%2").arg(hex4(at), hex4(qMin(block, first + count - at)));
@@ -394,10 +395,10 @@ void TestUsbTransfer::readPlacesEveryRow()
 
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
     QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(t->m_timer1->isActive());
-    QVERIFY(!t->m_timer2->isActive());
+    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(!t->link()->m_timer2->isActive());
     if (link == QLatin1String("usb"))
-        QCOMPARE(t->m_timer1->interval(), 60);
+        QCOMPARE(t->link()->m_timer1->interval(), 60);
 
     for (auto it = t->m_addressModelMap.constBegin(); it != t->m_addressModelMap.constEnd(); ++it) {
         const QString address = it.key();
@@ -433,15 +434,15 @@ void TestUsbTransfer::lateReplyLandsInNoRow()
     for (int read = 1; read <= 2; ++read) {
         // A cut read leaves the link broken until a poll is answered again.
         if (!hasPollCycle(link)) {
-            t->m_timer1->stop();
-            t->m_tongXun = 0;
+            t->link()->m_timer1->stop();
+            t->link()->m_tongXun = 0;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(t->m_tongXun < 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(t->link()->m_tongXun < 20, 10000);
         m_sink.messages.clear();
         const QMap<QString, QString> before = rowValues();
         t->m_recTableAction->trigger();
-        QVERIFY(t->m_isReadingTable);
-        QTRY_VERIFY_WITH_TIMEOUT(!t->m_isReadingTable, 30000);
+        QVERIFY(t->link()->m_isReadingTable);
+        QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_isReadingTable, 30000);
         // The late answer has gone out before anything else is asked for.
         QTRY_VERIFY(m_sim.command(link).endsWith(QLatin1String(" late 0")));
 
@@ -497,7 +498,7 @@ void TestUsbTransfer::splitLastValueGetsHighWord()
     QCOMPARE(m_sim.command(QStringLiteral("set %1 1234").arg(wide)), QString("ok"));
     QCOMPARE(m_sim.command(QStringLiteral("set %1 0005").arg(hex4(w + 1))), QString("ok"));
     QVERIFY(open(link));
-    QVERIFY(runTransfer(link, [t] { t->recTableModle(); }, [t] { return !t->m_isReadingTable; },
+    QVERIFY(runTransfer(link, [t] { t->recTableModle(); }, [t] { return !t->link()->m_isReadingTable; },
                         10000, driveImage(first, last - first + 2)));
     QCOMPARE(takeLog(link, blocks.size()).mid(0, blocks.size()), blocks);
     QCOMPARE(t->m_parameterTable.valueText(wide),
@@ -537,10 +538,10 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
                      QString("ok"));
             // The start-up read: the next poll tick with a good link starts it.
             m_shell->m_monitor->m_startupReadState = 2;
-            t->m_timer1->start();
-            QTRY_VERIFY(t->m_isReadingTable);
+            t->link()->m_timer1->start();
+            QTRY_VERIFY(t->link()->m_isReadingTable);
         },
-        [t] { return !t->m_isReadingTable; }, 30000, driveImage(tableFirst(), readCount() + 1)));
+        [t] { return !t->link()->m_isReadingTable; }, 30000, driveImage(tableFirst(), readCount() + 1)));
     const QStringList log = takeLog(link, 1);
     const QString refused = QStringLiteral("03:1048:%1").arg(hex4(block));
     QCOMPARE(log.count(refused), asked);
@@ -564,8 +565,8 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
             QVERIFY2(m_sink.messages.first().text.contains(hex4(a)), qPrintable(m_sink.texts().join('|')));
         QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
     }
-    QVERIFY(t->m_timer1->isActive());
-    QVERIFY(!t->m_timer2->isActive());
+    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(!t->link()->m_timer2->isActive());
 }
 
 void TestUsbTransfer::downloadAndSave_data()
@@ -612,12 +613,12 @@ void TestUsbTransfer::downloadAndSave()
     QVERIFY(runTransfer(
         link,
         [&] {
-            QVERIFY(t->loadDownloadWorkbook(path));
-            t->startCalibrationRead();
-            QVERIFY(t->m_isDownloading);
+            QVERIFY(t->link()->loadDownloadWorkbook(path));
+            t->link()->startCalibrationRead();
+            QVERIFY(t->link()->m_isDownloading);
         },
-        [t] { return !t->m_isDownloading; }, 20000));
-    QCOMPARE(t->m_timer4->interval(), interval);
+        [t] { return !t->link()->m_isDownloading; }, 20000));
+    QCOMPARE(t->link()->m_timer4->interval(), interval);
     QVERIFY(t->ui->progressBar->isHidden());
     QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
 
@@ -628,8 +629,8 @@ void TestUsbTransfer::downloadAndSave()
     const QRect frame = t->geometry();
     const QPoint notice = t->m_informationDialog->pos();
     QCOMPARE(QPoint(frame.x() + (frame.width() + 1) / 2 - notice.x(), notice.y() - frame.y()), noticeOffset);
-    QTRY_VERIFY(!t->m_timer5->isActive());
-    QVERIFY(t->m_timer1->isActive());
+    QTRY_VERIFY(!t->link()->m_timer5->isActive());
+    QVERIFY(t->link()->m_timer1->isActive());
 
     const QStringList log = takeLog(link, 1);
     int calibrations = 0;
@@ -683,14 +684,14 @@ void TestUsbTransfer::refusedRowIsGivenUp()
             QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
             rows = startLongDownload();
         },
-        [t] { return !t->m_isDownloading; }, 20000));
+        [t] { return !t->link()->m_isDownloading; }, 20000));
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     const int given = row < 0 ? 1 : row;
     const QString address = hex4(0x1100 + given);
     QCOMPARE(takeLog(link, 1).count("06:" + address + ":0001"), sends);
     QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(!t->m_timer4->isActive());
-    QVERIFY(t->m_timer1->isActive());
+    QVERIFY(!t->link()->m_timer4->isActive());
+    QVERIFY(t->link()->m_timer1->isActive());
     const QStringList image = m_sim.values("get 1100 64");
     if (row < 0) {
         QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
@@ -741,33 +742,33 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
     if (transfer == QLatin1String("calibration")) {
         // Gone before the calibration value came: the download never starts.
         QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
-        QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow("1100")})));
-        t->startCalibrationRead();
-        QVERIFY(t->m_isDownloading);
+        QVERIFY(t->link()->loadDownloadWorkbook(writeWorkbook({paramRow("1100")})));
+        t->link()->startCalibrationRead();
+        QVERIFY(t->link()->m_isDownloading);
     } else {
         if (transfer == QLatin1String("download")) {
             rows = startLongDownload();
-            QVERIFY(t->m_timer4->isActive());
+            QVERIFY(t->link()->m_timer4->isActive());
         } else {
             m_shell->m_monitor->m_startupReadState = 2;
             t->recTableModle();
-            QVERIFY(t->m_isReadingTable);
+            QVERIFY(t->link()->m_isReadingTable);
         }
         QVERIFY(takeLog(link, 3).size() >= 3);
         QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading && !t->m_isReadingTable, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_isDownloading && !t->link()->m_isReadingTable, 10000);
     QTRY_VERIFY(m_sink.texts().contains(said) || boxes.text == said);
-    QVERIFY(!t->m_timer2->isActive());
-    QVERIFY(!t->m_timer4->isActive());
+    QVERIFY(!t->link()->m_timer2->isActive());
+    QVERIFY(!t->link()->m_timer4->isActive());
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->ui->label_3->isHidden());
     QVERIFY(t->ui->pushButton_21->isHidden());
-    QVERIFY(!t->m_timer8->isActive());
+    QVERIFY(!t->link()->m_timer8->isActive());
     if (transfer == QLatin1String("download")) {
-        QVERIFY(t->m_downloadRow < rows);
+        QVERIFY(t->link()->m_downloadRow < rows);
     } else if (transfer == QLatin1String("calibration")) {
-        QVERIFY(!t->m_calibDownloadStarted);
+        QVERIFY(!t->link()->m_calibDownloadStarted);
         QVERIFY(m_sim.values(link + " log").filter(QRegularExpression("^(06|10):")).isEmpty());
     } else {
         QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
@@ -776,9 +777,9 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
     }
     // Polling, or the reconnect loop that brings it back.
     if (polling)
-        QVERIFY(t->m_timer1->isActive());
+        QVERIFY(t->link()->m_timer1->isActive());
     else
-        QVERIFY(t->m_timer3->isActive() || t->m_timer1->isActive());
+        QVERIFY(t->link()->m_timer3->isActive() || t->link()->m_timer1->isActive());
     QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
 }
 
@@ -789,15 +790,15 @@ void TestUsbTransfer::secondDownloadRefusedOnSpi()
     MainWindow *t = table();
     QVERIFY(open("spi"));
     const int rows = startLongDownload();
-    QVERIFY(t->m_isDownloading);
+    QVERIFY(t->link()->m_isDownloading);
     ModalAnswerer answerer;
     t->m_transferAction->trigger();
     QCOMPARE(answerer.fileDialogs, 0);
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在下载参数表,请稍后重试！"));
-    QVERIFY(t->m_isDownloading);
-    QCOMPARE(t->m_downloadModel->rowCount(), rows);
-    QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading, 10000);
+    QVERIFY(t->link()->m_isDownloading);
+    QCOMPARE(t->link()->m_downloadModel->rowCount(), rows);
+    QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_isDownloading, 10000);
     QCOMPARE(m_sim.values("get 1100 64"), QStringList(QVector<QString>(64, "0001").toList()));
 }
 
@@ -819,7 +820,7 @@ void TestUsbTransfer::downloadWithoutCalibrationRefused()
     const QString calibration = calibrationRegister();
     QCOMPARE(m_sim.command(QStringLiteral("set %1 012C").arg(calibration)), QString("ok"));
     // An earlier workbook whose value matches the drive's.
-    QVERIFY(t->loadDownloadWorkbook(writeWorkbook({paramRow(calibration, "Uint16", "1", "300")})));
+    QVERIFY(t->link()->loadDownloadWorkbook(writeWorkbook({paramRow(calibration, "Uint16", "1", "300")})));
     const QString path = writeWorkbook({paramRow("1100"), paramRow("1101")});
     m_sim.command(link + " log");
     {
@@ -832,15 +833,15 @@ void TestUsbTransfer::downloadWithoutCalibrationRefused()
         QCOMPARE(m_sink.texts(),
                  QStringList{QStringLiteral("该参数表文件中没有电流标定值（地址%1），无法与驱动器内部标定值核对，未下载！")
                                  .arg(calibration)});
-        QVERIFY(!t->m_isDownloading);
-        QVERIFY(!t->m_timer8->isActive());
+        QVERIFY(!t->link()->m_isDownloading);
+        QVERIFY(!t->link()->m_timer8->isActive());
     } else {
         QuestionAnswerer answerer(QMessageBox::No);
-        QTRY_VERIFY_WITH_TIMEOUT(!t->m_isDownloading, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_isDownloading, 10000);
         QCOMPARE(answerer.asked,
                  QStringList{QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？")});
     }
-    QVERIFY(!t->m_timer4->isActive());
+    QVERIFY(!t->link()->m_timer4->isActive());
     const QStringList log = m_sim.values(link + " log");
     if (singleAxis())
         QVERIFY2(!log.contains(QStringLiteral("03:%1:0001").arg(calibration)), qPrintable(log.join(' ')));
@@ -879,10 +880,10 @@ void TestUsbTransfer::refusedCommandGivenUp()
         [&] {
             QCOMPARE(m_sim.command(QStringLiteral("set %1 0001").arg(reg)), QString("ok"));
             QCOMPARE(m_sim.command(link + " " + fault.arg(reg)), QString("ok"));
-            t->startCommand(EnableOnCommand);
+            t->link()->startCommand(EnableOnCommand);
         },
         [&] {
-            return !t->m_timer5->isActive()
+            return !t->link()->m_timer5->isActive()
                 && (!m_sink.messages.isEmpty() || m_sim.values("get " + reg).value(0) == "000A");
         },
         10000));
@@ -895,11 +896,11 @@ void TestUsbTransfer::refusedCommandGivenUp()
         QCOMPARE(m_sim.values("get " + reg), QStringList{"000A"});
     }
     if (hasPollCycle(link))
-        QVERIFY(t->m_timer1->isActive());
+        QVERIFY(t->link()->m_timer1->isActive());
     // Nothing more goes for it.
     QCOMPARE(m_sim.command(link + " refuse 0 0"), QString("ok"));
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
-    QVERIFY(!t->m_timer5->isActive());
+    QVERIFY(!t->link()->m_timer5->isActive());
     QVERIFY(!takeLog(link, 0).contains(sent));
 }
 
@@ -946,7 +947,7 @@ void TestUsbTransfer::wizardSaveConfirmedToTheWizard()
         QCOMPARE(answerer.boxes.size(), 1);
         QCOMPARE(answerer.boxes.first().text, QStringLiteral("是否保存EEPROM数据？"));
     }
-    QCOMPARE(t->m_eepromSaveSource, 3);
+    QCOMPARE(t->link()->m_eepromSaveSource, 3);
     if (refused) {
         // The adapter's save waits seconds between its tries.
         QTRY_COMPARE_WITH_TIMEOUT(m_sink.texts(), QStringList{reported}, 30000);
@@ -958,7 +959,7 @@ void TestUsbTransfer::wizardSaveConfirmedToTheWizard()
         QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
     }
     QVERIFY(t->m_informationDialog->isHidden());
-    QTRY_VERIFY(!t->m_timer5->isActive());
+    QTRY_VERIFY(!t->link()->m_timer5->isActive());
     QVERIFY(takeLog(link, 1).contains("06:" + save + ":" + word));
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     wizard->m_wizard1Dialog->hide();

@@ -2,6 +2,7 @@
 // drive-sim's far ends: success is shown only once the drive's echo came back through the
 // link in use, a refused write is shown as failed and leaves the table as it was.
 
+#include "drivelink.h"
 #include "../hub/boxcatcher.h"
 #include "../link/hubwritetest.h" // BoxRecorder
 #include "../tablewindow/tableedithelpers.h"
@@ -93,9 +94,9 @@ void TestUsbWindows::cleanup()
 
 void TestUsbWindows::openLink(const QString &name)
 {
-    QVERIFY(name == QLatin1String("usb") ? table()->openUsbDevice() : table()->openUsbSpiDevice());
+    QVERIFY(name == QLatin1String("usb") ? table()->link()->openUsbDevice() : table()->link()->openUsbSpiDevice());
     takeLog(name, 3);
-    table()->m_tongXun = 0;
+    table()->link()->m_tongXun = 0;
 }
 
 void TestUsbWindows::enter(QSpinBox *box, const QString &text)
@@ -164,7 +165,7 @@ void TestUsbWindows::monitorEntry()
     // Given up, not sent for ever: polling resumes, and nothing lands once the drive would
     // take it.
     MainWindow *t = m->m_MainWindow;
-    QTRY_VERIFY_WITH_TIMEOUT(!t->m_timer5->isActive() && t->m_timer1->isActive(), kOutcomeMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_timer5->isActive() && t->link()->m_timer1->isActive(), kOutcomeMs);
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     const auto requests = [&] { return m_sim.command(link).section(' ', 2, 2).toInt(); };
     const int before = requests();
@@ -200,7 +201,7 @@ void TestUsbWindows::spiEchoOfAnotherValueConfirmsNothing()
     QLabel *caption = field == 1 ? m->m_setOkLabel1 : m->m_setOkLabel2;
     caption->clear();
     enter(field == 1 ? m->m_spinBox1 : m->m_spinBox2, text);
-    QTRY_VERIFY_WITH_TIMEOUT(!t->m_timer5->isActive() && t->m_timer1->isActive(), kOutcomeMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_timer5->isActive() && t->link()->m_timer1->isActive(), kOutcomeMs);
     QCOMPARE(takeLog("spi", 1).count(QStringLiteral("06:%1:%2").arg(reg, value)), 3);
     QCOMPARE(m_sink.texts.size(), 1);
     QVERIFY2(m_sink.texts.first().contains(QStringLiteral("未得到驱动器确认")), qPrintable(m_sink.texts.first()));
@@ -254,9 +255,9 @@ void TestUsbWindows::wizardStepWrites()
         QVERIFY(wizard()->isChanged(ui->spinBox_2));
         QVERIFY(wizard()->isChanged(ui->spinBox_32));
         QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
-        QVERIFY(!w->m_timer6->isActive());
-        QVERIFY(w->m_directRequests.isEmpty());
-        QTRY_VERIFY(w->m_timer1->isActive());
+        QVERIFY(!w->link()->m_timer6->isActive());
+        QVERIFY(w->link()->m_directRequests.isEmpty());
+        QTRY_VERIFY(w->link()->m_timer1->isActive());
         QCOMPARE(driveValue(left), QString("0000"));
         QCOMPARE(driveValue(right), QString("0000"));
         return;
@@ -355,13 +356,13 @@ void TestUsbWindows::wizardWritesWaitForTransfers()
     Ui::WizardMainWindow *ui = wizard()->ui;
     showWizardPage(ui->groupBox);
     ui->spinBox_32->setValue(ui->spinBox_32->value() + 1);
-    w->m_timer1->stop(); // only what the wizard would send
+    w->link()->m_timer1->stop(); // only what the wizard would send
     takeLog(link, 0);
-    (download ? w->m_isDownloading : w->m_isReadingTable) = true;
+    (download ? w->link()->m_isDownloading : w->link()->m_isReadingTable) = true;
     BoxCatcher boxes;
     QTest::mouseClick(ui->pushButton_2, Qt::LeftButton);
-    w->m_isDownloading = false;
-    w->m_isReadingTable = false;
+    w->link()->m_isDownloading = false;
+    w->link()->m_isReadingTable = false;
     QCOMPARE(boxes.seen, 1);
     QCOMPARE(boxes.text, download ? QStringLiteral("当前正在下载参数表,请稍后重试！")
                                   : QStringLiteral("当前正在读取参数表,请稍后重试！"));
@@ -388,18 +389,18 @@ void TestUsbWindows::canSettingsCloseOnRefusal()
             return;
         step.stop();
         dialog->spinBox->setValue(before.toInt() + 1);
-        w->m_isReadingTable = true;
+        w->link()->m_isReadingTable = true;
         QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
-        w->m_isReadingTable = false;
+        w->link()->m_isReadingTable = false;
         hidden = !dialog->isVisible();
         dialog->hide(); // ends the dialog if it stayed
     });
     step.start(10);
     BoxCatcher boxes;
-    w->m_timer1->stop(); // only what the dialog would send
+    w->link()->m_timer1->stop(); // only what the dialog would send
     takeLog("usb", 0);
     dialog->m_canFunction = 0;
-    w->loadCanDialogValues(1);
+    w->link()->loadCanDialogValues(1);
     QVERIFY(hidden);
     QCOMPARE(boxes.seen, 1);
     QCOMPARE(boxes.text, QStringLiteral("当前正在读取参数表,请稍后重试！"));
@@ -452,7 +453,7 @@ void TestUsbWindows::scopeContentsSecondPressRefused()
     for (int channel = 0; channel < 4; ++channel)
         drive << driveValue(scopewrites::addressText(scopewrites::contentRegister(profile, channel)));
     QCOMPARE(drive, expected);
-    QTRY_VERIFY(!table()->m_timer10->isActive());
+    QTRY_VERIFY(!table()->link()->m_timer10->isActive());
 }
 
 // ---- the table window ----

@@ -7,6 +7,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "simprocess.h"
 #include "usbport.h"
@@ -82,8 +83,8 @@ protected:
     {
         QVERIFY(open(QStringLiteral("usb")));
         takeFarEndLog(m_sim, QStringLiteral("usb"), 3);
-        m_window->startCommand(code);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->m_timer5->isActive(), 10000);
+        m_window->link()->startCommand(code);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->link()->m_timer5->isActive(), 10000);
         QStringList transfers = takeTransfers(1);
         QTRY_VERIFY((transfers += takeTransfers(0)).filter(":" + write).size() >= 1);
         const int sent = transfers.indexOf(QRegularExpression("^W:01:\\d+:" + write + "$"));
@@ -95,7 +96,7 @@ protected:
     bool open(const QString &link)
     {
         const bool opened =
-            link == QLatin1String("usb") ? m_window->openUsbDevice() : m_window->openUsbSpiDevice();
+            link == QLatin1String("usb") ? m_window->link()->openUsbDevice() : m_window->link()->openUsbSpiDevice();
         m_sim.command(link + " log");
         return opened;
     }

@@ -2,6 +2,7 @@
 // cancels and closing, the live read-outs, what each page writes and in which order, the
 // enable switches, the check runs and the save.
 
+#include "drivelink.h"
 #include "awaitedechoes.h"
 #include "gaugescale.h"
 #include "hubrings.h"
@@ -176,21 +177,21 @@ void TestWizardFlow::closing()
     QFETCH(QStringList, sent);
     showOnly(ui()->groupBox_4);
     table()->m_wizardActive = active;
-    table()->m_isReadingTable = tableRead;
+    table()->link()->m_isReadingTable = tableRead;
     wizardFrame()->close();
     QVERIFY(!wizard()->isVisible());
     QVERIFY(!table()->m_wizardActive);
     QTRY_COMPARE(writes(), sent);
     settle();
     QCOMPARE(writes(), sent); // once
-    table()->m_isReadingTable = false;
+    table()->link()->m_isReadingTable = false;
     QCOMPARE(sink.texts, QStringList());
 }
 
 void TestWizardFlow::closeWithBrokenLinkTellsUser()
 {
     table()->m_wizardActive = true;
-    table()->m_tongXun = 20;
+    table()->link()->m_tongXun = 20;
     wizard()->close();
     QCOMPARE(sink.texts.size(), 1);
     QVERIFY(sink.texts.first().contains("驱动器可能仍处于使能状态"));
@@ -231,7 +232,7 @@ void TestWizardFlow::liveValuesOnlyWhileRunning()
 {
     QFETCH(int, kind);
     QFETCH(QStringList, edits);
-    table()->m_timer1->stop(); // only what the test passes
+    table()->link()->m_timer1->stop(); // only what the test passes
     wizard()->showLiveValue(kind, "idle");
     QCOMPARE(readOutsShowing("idle"), QStringList());
     table()->m_wizardActive = true;
@@ -366,7 +367,7 @@ void TestWizardFlow::refusedWriteKeepsFlagAndTable()
     QTest::mouseClick(ui()->pushButton_4, Qt::LeftButton);
     clearWrites();
     // The hub link is down: the write cannot be queued and is refused with a box.
-    table()->hubRings()->setConnectCalvenor(false);
+    table()->link()->hubRings()->setConnectCalvenor(false);
     ui()->spinBox_32->setValue(9);
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
     QCOMPARE(writes(), QStringList());
@@ -374,7 +375,7 @@ void TestWizardFlow::refusedWriteKeepsFlagAndTable()
     QVERIFY(wizard()->isChanged(ui()->spinBox_32));
     QCOMPARE(cell("107C"), QString("4")); // the table does not hold what the drive never got
     // Later, with the link back, "下一步" sends it.
-    table()->hubRings()->setConnectCalvenor(true);
+    table()->link()->hubRings()->setConnectCalvenor(true);
     QTest::mouseClick(ui()->pushButton_4, Qt::LeftButton);
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
     QTRY_COMPARE(writes(), QStringList{"107C0009"});
@@ -386,10 +387,10 @@ void TestWizardFlow::guardRefusalChangesNothing()
     showOnly(ui()->groupBox);
     table()->m_wizardActive = true;
     ui()->spinBox_32->setValue(9);
-    table()->m_isReadingTable = true;
+    table()->link()->m_isReadingTable = true;
     BoxAnswer box("OK");
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
-    table()->m_isReadingTable = false;
+    table()->link()->m_isReadingTable = false;
     QCOMPARE(box.asked, QStringList{"警告|当前正在读取参数表,请稍后重试！"});
     QCOMPARE(shownPage(), ui()->groupBox);
     QVERIFY(wizard()->isChanged(ui()->spinBox_32));
@@ -610,7 +611,7 @@ void TestWizardFlow::confirmationAndSave()
         clearWrites();
         BoxAnswer box("是");
         QTest::mouseClick(ui()->pushButton_30, Qt::LeftButton);
-        QCOMPARE(table()->m_eepromSaveSource, 3);
+        QCOMPARE(table()->link()->m_eepromSaveSource, 3);
         QTRY_VERIFY(!writes().isEmpty());
         QVERIFY(writes().first().startsWith("10C0"));
         // The notice shows when the drive's echo confirms the save.
@@ -677,7 +678,7 @@ void TestWizardFlow::checkRuns()
     QFETCH(QStringList, readOuts);
     QFETCH(QStringList, cells);
     QFETCH(QStringList, lines);
-    table()->m_timer1->stop();
+    table()->link()->m_timer1->stop();
     table()->m_wizardActive = true;
     setCell("105A", startMode);
     for (const QString &c : cells)

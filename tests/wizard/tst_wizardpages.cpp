@@ -2,6 +2,7 @@
 // leads and whether it ends the run, what each page writes for one motor's or two motors'
 // registers, and the checks with worked numbers from the table and the live values.
 
+#include "drivelink.h"
 #include "wizardfixture.h"
 
 #include "gaugescale.h"
@@ -208,7 +209,7 @@ void TestWizardPages::stepWrites()
     setCell(reg(F::MaxSpeed), "3000");
     setCell(reg(F::SpeedSource), "0001");
     startWizard();
-    QTRY_VERIFY(!table()->commandWaiting()); // the start's enable-off
+    QTRY_VERIFY(!table()->link()->commandWaiting()); // the start's enable-off
     clearWrites();
 
     // Step 1: an SSI encoder on a DC motor is feedback word 001A.
@@ -331,7 +332,7 @@ void TestWizardPages::fieldsWriteTheirRegister()
     QFETCH(QString, button);
     QFETCH(QString, written);
     startWizard();
-    QTRY_VERIFY(!table()->commandWaiting());
+    QTRY_VERIFY(!table()->link()->commandWaiting());
     showPage(page);
     clearWrites();
     QAbstractSpinBox *box = wizard()->findChild<QAbstractSpinBox *>(field);
@@ -356,7 +357,7 @@ void TestWizardPages::modeWritesKeepTheDirection()
     setCell(reg(F::RatedCurrent), "100");
     HeldRegisters drive(hub.get(), {{reg(F::WorkMode).toLatin1(), "0011"}});
     startWizard();
-    QTRY_VERIFY(!table()->commandWaiting());
+    QTRY_VERIFY(!table()->link()->commandWaiting());
     showPage("groupBox_3");
     clearWrites();
     click("pushButton_8"); // the current-loop test mode
@@ -383,7 +384,7 @@ void TestWizardPages::driveValueOutOfFieldRange()
     setCell(address, "-200");
     HeldRegisters drive(hub.get(), {{address.toLatin1(), "FF38"}});
     startWizard();
-    QTRY_VERIFY(!table()->commandWaiting());
+    QTRY_VERIFY(!table()->link()->commandWaiting());
     QSpinBox *box = ui()->spinBox_15;
     QCOMPARE(box->text(), QString("-200"));
     clearWrites();
@@ -412,7 +413,7 @@ void TestWizardPages::speedSourceOfAShortText()
     setCell(reg(wizardreg::Field::Acceleration), "0");
     setCell(reg(wizardreg::Field::Deceleration), "0");
     startWizard();
-    QTRY_VERIFY(!table()->commandWaiting());
+    QTRY_VERIFY(!table()->link()->commandWaiting());
     showPage("groupBox_12");
     click("pushButton_61");
     QCOMPARE(ui()->comboBox_11->currentText(), QString("1: 外部模拟给定"));
@@ -477,7 +478,7 @@ void TestWizardPages::stepWriteDoneOnlyOnEcho()
     const QString address = reg(wizardreg::Field(role));
     setCell(address, drive);
     startWizard();
-    QTRY_VERIFY(!table()->commandWaiting()); // the start's enable-off
+    QTRY_VERIFY(!table()->link()->commandWaiting()); // the start's enable-off
     clearWrites();
 
     // The drive refuses every try of this register's write until told otherwise; the poll
@@ -583,7 +584,7 @@ void TestWizardPages::checks()
     using F = wizardreg::Field;
     const QMap<QString, F> fields = {{"frequency", F::TestFrequency}, {"poles", F::PolePairsLeft},
                                      {"set", F::TestCurrentLeft}, {"rated", F::RatedCurrent}};
-    table()->m_timer1->stop(); // only the live values the test gives
+    table()->link()->m_timer1->stop(); // only the live values the test gives
     clearWrites(); // and no poll reply still on its way overwrites them
     table()->m_wizardActive = true;
     setCell(reg(F::StartMode), startMode);
@@ -607,7 +608,7 @@ void TestWizardPages::checks()
 void TestWizardPages::staleValueIsNotJudged()
 {
     using F = wizardreg::Field;
-    table()->m_timer1->stop();
+    table()->link()->m_timer1->stop();
     table()->m_wizardActive = true;
     setCell(reg(F::StartMode), "10");
     setCell(reg(F::RatedCurrent), "50");
@@ -652,7 +653,7 @@ void TestWizardPages::liveValuesOnEveryPage()
 {
     QFETCH(int, kind);
     QFETCH(QStringList, edits);
-    table()->m_timer1->stop();
+    table()->link()->m_timer1->stop();
     wizard()->showLiveValue(kind, "7");
     QCOMPARE(readOutsShowing("7"), QStringList()); // not while the wizard is not running
     startWizard();
@@ -673,7 +674,7 @@ void TestWizardPages::savedNoticeOnlyOnTheDrivesConfirmation()
         QCOMPARE(box.asked, QStringList{"提示|是否保存EEPROM数据？"});
     }
     // The command goes out at the command timer's tick: nothing can have answered it yet.
-    QCOMPARE(table()->m_eepromSaveSource, 3);
+    QCOMPARE(table()->link()->m_eepromSaveSource, 3);
     QVERIFY(!wizard()->m_wizard1Dialog->isVisible());
     QTRY_VERIFY(wizard()->m_wizard1Dialog->isVisible());
     QCOMPARE(wizard()->m_wizard1Dialog->findChild<QLabel *>("label")->text(),
@@ -681,7 +682,7 @@ void TestWizardPages::savedNoticeOnlyOnTheDrivesConfirmation()
     QCOMPARE(shownPage(), ui()->groupBox_10);
     // The save command went out once and the drive's echo was taken.
     settle();
-    const QString command = table()->roleAddress(linkprofile::Reg::CommandRegister);
+    const QString command = table()->link()->roleAddress(linkprofile::Reg::CommandRegister);
     QCOMPARE(writes().filter(QRegularExpression("^" + command)).size(), 1);
     QCOMPARE(sink.texts, QStringList());
 }
@@ -743,21 +744,21 @@ void TestWizardPages::runPages()
     setCell("1044", "0031");
     setCell("1070", "1");
     startWizard();
-    QTRY_VERIFY(!table()->commandWaiting()); // the start's enable-off
+    QTRY_VERIFY(!table()->link()->commandWaiting()); // the start's enable-off
     showPage("groupBox_12");
     auto *trialButton = wizard()->findChild<QPushButton *>(trial);
     trialButton->setEnabled(true);
     trialButton->show();
 
     // Refused while a table read runs: nothing written, the page stays.
-    table()->m_isReadingTable = true;
+    table()->link()->m_isReadingTable = true;
     clearWrites();
     {
         BoxAnswer box("OK");
         click(trial);
         QCOMPARE(box.asked, QStringList{"警告|当前正在读取参数表,请稍后重试！"});
     }
-    table()->m_isReadingTable = false;
+    table()->link()->m_isReadingTable = false;
     QCOMPARE(shownPage(), ui()->groupBox_12);
     settle();
     QCOMPARE(writes(), QStringList());
@@ -810,7 +811,7 @@ void TestWizardPages::screenshots()
     const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     startWizard();
-    table()->m_timer1->stop();
+    table()->link()->m_timer1->stop();
     wizard()->showLiveValue(LiveLeftFault, "0000");
     wizard()->showLiveValue(LiveLeftSpeed, "300");
     wizard()->showLiveValue(LiveLeftCurrent, "2.5");

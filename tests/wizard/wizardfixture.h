@@ -7,6 +7,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "drivelink.h"
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "hubwritetest.h"
@@ -129,9 +130,9 @@ protected:
         monitor()->m_startupReadState = 10; // no start-up table read
         shell->show();
         QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(table()->m_tcpClient && table()->m_tcpClient->resendTimer()->isActive(), 10000);
-        table()->m_tcpClient->resendTimer()->stop(); // no resends: every request is a button's own
-        table()->m_tongXun = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(table()->link()->m_tcpClient && table()->link()->m_tcpClient->resendTimer()->isActive(), 10000);
+        table()->link()->m_tcpClient->resendTimer()->stop(); // no resends: every request is a button's own
+        table()->link()->m_tongXun = 0;
         sink.texts.clear();
         table()->setMessageSink(&sink);
         shell->showSubWindow(1, wizard());
@@ -150,7 +151,7 @@ protected:
     // Whether the console has no command queued or waiting for its echo.
     bool commandsIdle() const
     {
-        const HubRings *rings = table()->hubRings();
+        const HubRings *rings = table()->link()->hubRings();
         return rings && rings->unsentCommands() == 0 && !rings->commandReplyPending();
     }
     // Forgets what was written so far, once nothing of it can still arrive: the pump repeats a
@@ -166,11 +167,11 @@ protected:
     {
         QTRY_VERIFY_WITH_TIMEOUT(commandsIdle(), 10000);
         const int probes = hub->controls("@FEPY").size();
-        table()->m_tcpClient->set_time3();
+        table()->link()->m_tcpClient->set_time3();
         QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
         // The console counts its link as broken at a second unanswered probe: the next settle
         // on a slow machine must not find this one still unanswered.
-        QTRY_COMPARE_WITH_TIMEOUT(table()->m_tcpClient->probeCount(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(table()->link()->m_tcpClient->probeCount(), 0, 10000);
     }
     WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
     Ui::WizardMainWindow *ui() const { return wizard()->ui; }

@@ -1,10 +1,10 @@
 #pragma once
-// MainWindow's CAN adapter behind one lock, the device it was opened with, the receive thread
+// DriveLink's CAN adapter behind one lock, the device it was opened with, the receive thread
 // and the sample queue from that thread to the GUI thread.
 
 #include "canadapter.h"
 #include "canframes.h"
-#include "mainwindow.h"
+#include "drivelink.h"
 #include "scopesamples.h"
 
 #include <QMutex>
@@ -16,13 +16,13 @@
 
 class CanThread;
 
-class MainWindow::CanLink
+class DriveLink::CanLink
 {
 public:
     // At most this many samples wait for the GUI thread; beyond it they are counted as dropped.
     static constexpr int kMaxQueuedSamples = 1 << 20;
 
-    explicit CanLink(MainWindow *owner);
+    explicit CanLink(DriveLink *owner);
     // Stops the receive thread and closes an open adapter.
     ~CanLink();
 
@@ -39,7 +39,7 @@ public:
     // GUI thread: takes everything queued.
     QVector<canframes::Sample> takeSamples();
 
-    MainWindow *owner;
+    DriveLink *owner;
     std::unique_ptr<CanAdapter> adapter;
     std::unique_ptr<CanThread> thread;
     // The device as opened; closing and receiving use these, not the dialog's later choices.

@@ -4,13 +4,13 @@
 
 #include <QDebug>
 
-CanThread::CanThread(MainWindow *owner) : QThread(nullptr), m_owner(owner) {}
+CanThread::CanThread(DriveLink *owner) : QThread(nullptr), m_owner(owner) {}
 
 void CanThread::run()
 {
     constexpr uint32_t kCapacity = 33;
     constexpr int kWaitMs = 3;
-    MainWindow::CanLink *link = m_owner->canLink();
+    DriveLink::CanLink *link = m_owner->canLink();
     const quint32 ids[3] = {m_owner->m_canSampleId1, m_owner->m_canSampleId2,
                             m_owner->m_canSampleId3};
     const quint32 type = link->openType;

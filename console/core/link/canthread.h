@@ -5,14 +5,14 @@
 
 #include <QThread>
 
-class MainWindow;
+class DriveLink;
 
 class CanThread : public QThread
 {
     Q_OBJECT
 
 public:
-    explicit CanThread(MainWindow *owner);
+    explicit CanThread(DriveLink *owner);
 
 signals:
     // Samples wait in the owner's queue; sent when the queue stops being empty.
@@ -22,5 +22,5 @@ protected:
     void run() override;
 
 private:
-    MainWindow *m_owner;
+    DriveLink *m_owner;
 };

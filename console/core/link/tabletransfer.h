@@ -1,6 +1,6 @@
 #pragma once
 // The arithmetic of the whole-table read and the row encoding of the table download. Pure
-// functions: the link half of MainWindow and the tests call them.
+// functions: the drive link and the tests call them.
 
 #include <QString>
 #include <QVector>

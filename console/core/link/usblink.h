@@ -1,6 +1,6 @@
 #pragma once
 // The direct links behind the transport seam: each owns its adapter's back end and hands the
-// link's work to MainWindow's USB and USB-SPI members, which share the hub link's dispatch.
+// link's work to DriveLink's USB and USB-SPI members, which share the hub link's dispatch.
 
 #include "directlink.h"
 
@@ -8,14 +8,14 @@
 
 #include <memory>
 
-class MainWindow;
+class DriveLink;
 class UsbPort;
 class UsbSpiAdapter;
 
 class UsbTransport : public QObject, public DirectLinkTransport
 {
 public:
-    UsbTransport(MainWindow *window, std::unique_ptr<UsbPort> port);
+    UsbTransport(DriveLink *window, std::unique_ptr<UsbPort> port);
     ~UsbTransport() override;
 
     bool open() override;
@@ -24,14 +24,14 @@ public:
     UsbPort *port() const { return m_port.get(); }
 
 private:
-    MainWindow *m_window;
+    DriveLink *m_window;
     std::unique_ptr<UsbPort> m_port;
 };
 
 class SpiTransport : public QObject, public DirectLinkTransport
 {
 public:
-    SpiTransport(MainWindow *window, std::unique_ptr<UsbSpiAdapter> adapter);
+    SpiTransport(DriveLink *window, std::unique_ptr<UsbSpiAdapter> adapter);
     ~SpiTransport() override;
 
     bool open() override;
@@ -41,6 +41,6 @@ public:
     UsbSpiAdapter *adapter() const { return m_adapter.get(); }
 
 private:
-    MainWindow *m_window;
+    DriveLink *m_window;
     std::unique_ptr<UsbSpiAdapter> m_adapter;
 };

@@ -1,7 +1,8 @@
 // Row writes of the drive communication dialogs: the value goes into the table cell and is
 // written to the drive as a prepared write that leaves at once.
 
-#include "mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 
 #include "linkglobals.h"
 #include "modbus.h"
@@ -16,7 +17,7 @@
 
 using linkprofile::Reg;
 
-bool MainWindow::writeTableRegister(const QString &address, const QString &text, bool textIsHex,
+bool DriveLink::writeTableRegister(const QString &address, const QString &text, bool textIsHex,
                                     QByteArray *sentFrame)
 {
     QStandardItemModel *model = m_parameterTable.modelOf(address);
@@ -33,7 +34,7 @@ bool MainWindow::writeTableRegister(const QString &address, const QString &text,
     if (!hexRow) {
         const paramvalue::EntryCheck word = m_parameterTable.rowValueToHex(model, row, text);
         if (!word.ok) {
-            messageSink()->warning(QStringLiteral("警告"), word.message);
+            m_sink->warning(QStringLiteral("警告"), word.message);
             return false;
         }
         hex = word.hex;
@@ -55,7 +56,7 @@ bool MainWindow::writeTableRegister(const QString &address, const QString &text,
     return true;
 }
 
-int MainWindow::writeCanSettings(int choice, QString nodeAddress, QString bitRateCode,
+int DriveLink::writeCanSettings(int choice, QString nodeAddress, QString bitRateCode,
                                  QString reportTime)
 {
     QVector<QPair<QString, QString>> rows;
@@ -75,14 +76,14 @@ int MainWindow::writeCanSettings(int choice, QString nodeAddress, QString bitRat
     default:
         return 0;
     }
-    const int busy = checkLinkBusy(this);
+    const int busy = m_sink->checkLinkBusy();
     if (busy != 0)
         return busy;
     writeCanRows(rows);
     return 0;
 }
 
-void MainWindow::writeCanRows(const QVector<QPair<QString, QString>> &rows)
+void DriveLink::writeCanRows(const QVector<QPair<QString, QString>> &rows)
 {
     QStringList missing;
     for (const auto &row : rows) {
@@ -95,14 +96,14 @@ void MainWindow::writeCanRows(const QVector<QPair<QString, QString>> &rows)
     // A table without the row cannot write it: the user is told which, not left to think
     // the drive took the setting.
     if (!missing.isEmpty())
-        messageSink()->warning(QStringLiteral("警告"),
+        m_sink->warning(QStringLiteral("警告"),
                                QStringLiteral("参数表内没有该地址，未写入驱动器：")
                                    + missing.join(QStringLiteral("、")));
 }
 
-int MainWindow::applyCanFunctionChoice(int choice)
+int DriveLink::applyCanFunctionChoice(int choice)
 {
-    const int busy = checkLinkBusy(this);
+    const int busy = m_sink->checkLinkBusy();
     if (busy != 0)
         return busy;
     if (choice == 0) {
@@ -117,7 +118,7 @@ int MainWindow::applyCanFunctionChoice(int choice)
     return 0;
 }
 
-void MainWindow::loadCanDialogValues(int layout)
+void DriveLink::loadCanDialogValues(int layout)
 {
     CanSettingsLink *dialog = m_canSettingsLink;
     if (!dialog)

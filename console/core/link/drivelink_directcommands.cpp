@@ -4,7 +4,8 @@
 // timers 6 to 10 hold their request until its echo confirms it: a refusal is tried again a
 // few times and then reported, no answer leaves it to the link supervision.
 
-#include "mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 
 #include "commandframes.h"
 #include "edition.h"
@@ -52,15 +53,15 @@ void resumePolling(QTimer *own, QTimer *poll)
 
 } // namespace
 
-bool MainWindow::sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs)
+bool DriveLink::sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs)
 {
-    if (m_linkMode.load() == 3)
+    if (m_linkMode == LinkPath::UsbSpi)
         return sendSpiFrame(frame);
     sendUsbFrame(frame, endpoint, writeTimeoutMs);
     return true;
 }
 
-void MainWindow::sendCommandDirect()
+void DriveLink::sendCommandDirect()
 {
     if (refuseBrokenLink(m_timer5)) {
         m_usbReplyWait = 5;
@@ -71,7 +72,7 @@ void MainWindow::sendCommandDirect()
     const linkprofile::PendingCommand *command = profile.pendingCommandByCode(m_setTimer5_flag);
     if (command && command->hubOnly) {
         // Sent here it would go unanswered until the link counted as broken.
-        messageSink()->warning(QStringLiteral("警告"),
+        m_sink->warning(QStringLiteral("警告"),
                                QStringLiteral("当前通讯方式不支持右电机设定值，请使用RS485通信！"));
         command = nullptr;
     }
@@ -113,15 +114,15 @@ void MainWindow::sendCommandDirect()
         // Answered but not decoded: the drive refused it (USB-SPI), as often as it may.
         if (m_directRepliesTaken != takenBefore && giveUpRefusedCommand(m_setTimer5_flag))
             return;
-        const int mode = m_linkMode.load();
-        if (mode == 3 || (mode == 2 && m_usbPort && m_usbPort->isOpen()))
+        const LinkPath mode = m_linkMode;
+        if (mode == LinkPath::UsbSpi || (mode == LinkPath::Usb && m_usbPort && m_usbPort->isOpen()))
             startIfStopped(m_timer5);
         return;
     }
     startNextDirectCommand();
 }
 
-void MainWindow::startNextDirectCommand()
+void DriveLink::startNextDirectCommand()
 {
     if (m_timer5->isActive())
         return; // a re-armed command goes first
@@ -136,7 +137,7 @@ void MainWindow::startNextDirectCommand()
 
 // ---- the write timers 6 to 10 ----
 
-MainWindow::DirectOutcome MainWindow::exchangeTransferRequest(int timer, const QByteArray &frame,
+DriveLink::DirectOutcome DriveLink::exchangeTransferRequest(int timer, const QByteArray &frame,
                                                               int kind)
 {
     auto held = m_directRequests.find(timer);
@@ -173,7 +174,7 @@ MainWindow::DirectOutcome MainWindow::exchangeTransferRequest(int timer, const Q
     return DirectOutcome::Failed;
 }
 
-void MainWindow::dropDirectRequest(int timer, bool lost)
+void DriveLink::dropDirectRequest(int timer, bool lost)
 {
     const auto held = m_directRequests.constFind(timer);
     if (held == m_directRequests.cend())
@@ -186,7 +187,7 @@ void MainWindow::dropDirectRequest(int timer, bool lost)
     }
 }
 
-bool MainWindow::countDirectWriteTick(QTimer *own)
+bool DriveLink::countDirectWriteTick(QTimer *own)
 {
     const bool countFirst = Edition::current().link.traits.directWritesCountFirst;
     if (countFirst)
@@ -198,7 +199,7 @@ bool MainWindow::countDirectWriteTick(QTimer *own)
     return true;
 }
 
-void MainWindow::sendPreparedWriteDirect()
+void DriveLink::sendPreparedWriteDirect()
 {
     if (!countDirectWriteTick(m_timer6)) {
         dropDirectRequest(6, true);
@@ -220,7 +221,7 @@ void MainWindow::sendPreparedWriteDirect()
     resumePolling(m_timer6, m_timer1);
 }
 
-void MainWindow::sendRunWriteDirect()
+void DriveLink::sendRunWriteDirect()
 {
     if (!countDirectWriteTick(m_timer7)) {
         m_diDoBacklog.clear(); // the box tells the user that nothing was confirmed
@@ -261,9 +262,9 @@ void MainWindow::sendRunWriteDirect()
         resumePolling(m_timer7, m_timer1);
 }
 
-void MainWindow::sendConfigWriteDirect()
+void DriveLink::sendConfigWriteDirect()
 {
-    m_timer8->setInterval(m_linkMode.load() == 2 ? kConfigIntervalUsbMs : kConfigIntervalSpiMs);
+    m_timer8->setInterval(m_linkMode == LinkPath::Usb ? kConfigIntervalUsbMs : kConfigIntervalSpiMs);
     const QByteArray frame = configWriteFrame(m_setTimer8_flag);
     if (frame.isEmpty()) {
         resumePolling(m_timer8, m_timer1);
@@ -280,7 +281,7 @@ void MainWindow::sendConfigWriteDirect()
         resumePolling(m_timer8, m_timer1);
 }
 
-void MainWindow::sendAlarmReadDirect()
+void DriveLink::sendAlarmReadDirect()
 {
     if (refuseBrokenLink(m_timer9)) {
         dropDirectRequest(9, true);

@@ -2,7 +2,8 @@
 // USB-SPI reply dispatch. Senders hand over the same MODBUS ASCII requests as on the other
 // links; the reply frame reaches the shared kind rules as the reply text it stands for.
 
-#include "mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 
 #include "edition.h"
 #include "linkglobals.h"
@@ -49,7 +50,7 @@ QByteArray refusalText(const spiframe::SpiFrame &reply, const spiframe::SpiFrame
 
 } // namespace
 
-SpiTransport::SpiTransport(MainWindow *window, std::unique_ptr<UsbSpiAdapter> adapter)
+SpiTransport::SpiTransport(DriveLink *window, std::unique_ptr<UsbSpiAdapter> adapter)
     : QObject(window), m_window(window), m_adapter(std::move(adapter))
 {
 }
@@ -66,7 +67,7 @@ void SpiTransport::pollStep()
     m_window->sendSpiPollRead();
 }
 
-bool MainWindow::openUsbSpiDevice()
+bool DriveLink::openUsbSpiDevice()
 {
     if (!m_timer1)
         createTimers();
@@ -76,40 +77,40 @@ bool MainWindow::openUsbSpiDevice()
         return false;
     }
     m_spiAdapter->SetStream(0, kStreamMode);
-    m_linkMode = 3;
+    m_linkMode = LinkPath::UsbSpi;
     stopIfRunning(m_timer3);
     m_timer1->setInterval(kPollIntervalMs);
     m_timer1->start();
     return true;
 }
 
-void MainWindow::buildSpiReadFrame(const QString &reg, const QString &count)
+void DriveLink::buildSpiReadFrame(const QString &reg, const QString &count)
 {
     m_spiFrame = spiframe::readFrame(stationByte(), uint16_t(reg.toInt(nullptr, 16)),
                                      uint8_t(count.toInt(nullptr, 16)));
 }
 
-void MainWindow::buildSpiWriteFrame(int reg, int value)
+void DriveLink::buildSpiWriteFrame(int reg, int value)
 {
     m_spiFrame = spiframe::writeFrame(stationByte(), uint16_t(reg), uint16_t(value));
 }
 
-void MainWindow::buildSpiWrite32Frame(int reg, const QString &value)
+void DriveLink::buildSpiWrite32Frame(int reg, const QString &value)
 {
     m_spiFrame = spiframe::write32Frame(stationByte(), uint16_t(reg), value.toUInt(nullptr, 16));
 }
 
-QString MainWindow::spiBytesToHex(int hiIndex, int loIndex) const
+QString DriveLink::spiBytesToHex(int hiIndex, int loIndex) const
 {
     return spitext::bytesToHex(m_spiFrame, hiIndex, loIndex);
 }
 
-QString MainWindow::toUpperHex(const QString &text)
+QString DriveLink::toUpperHex(const QString &text)
 {
     return spitext::toUpperHex(text);
 }
 
-void MainWindow::exchangeSpiFrame()
+void DriveLink::exchangeSpiFrame()
 {
     // The result is not looked at: a failed exchange leaves the request in the buffer, whose
     // start mark then fails the reply check.
@@ -117,7 +118,7 @@ void MainWindow::exchangeSpiFrame()
         m_spiAdapter->StreamSPI4(0, kChipSelect, spiframe::kSize, m_spiFrame.bytes);
 }
 
-void MainWindow::sendSpiPollRead()
+void DriveLink::sendSpiPollRead()
 {
     const pollplan::PollRead read =
         pollplan::pick(Edition::current().link, pollplan::Transport::Spi, m_timer1SendFlag,
@@ -130,7 +131,7 @@ void MainWindow::sendSpiPollRead()
     sendSpiFrame(modbus::buildReadFrame(g_485Address, quint64(read.reg), quint64(read.count)));
 }
 
-bool MainWindow::sendSpiFrame(const QByteArray &asciiRequest)
+bool DriveLink::sendSpiFrame(const QByteArray &asciiRequest)
 {
     spiframe::SpiFrame frame;
     if (!spitext::requestFrame(asciiRequest, &frame))
@@ -143,7 +144,7 @@ bool MainWindow::sendSpiFrame(const QByteArray &asciiRequest)
     return true;
 }
 
-void MainWindow::dispatchSpiReply()
+void DriveLink::dispatchSpiReply()
 {
     if (!spiframe::hasReplyMarks(m_spiFrame))
         return; // unanswered: the sender's count stands
@@ -157,7 +158,7 @@ void MainWindow::dispatchSpiReply()
         answersRequest || uncheckedKind ? spitext::replyText(m_spiFrame, sent.bytes[5]) : QByteArray();
     if (!text.isEmpty()) {
         ++m_directRepliesDecoded;
-        dispatchReplyKind(requestkind::ReplyLink::Spi, text);
+        dispatchReplyKind(requestkind::ReplyLink::Spi, LinkReply{kind, 0, text});
     }
     // Marked but standing for no request sent (a refusal): an answer all the same.
     ++m_directRepliesTaken;
@@ -173,7 +174,7 @@ void MainWindow::dispatchSpiReply()
 
 // ---- status reads of the direct links only ----
 
-void MainWindow::storeReadBlock(const QByteArray &reply, int first, int count, int kind)
+void DriveLink::storeReadBlock(const QByteArray &reply, int first, int count, int kind)
 {
     if (!passesWordCount(reply))
         return;
@@ -183,25 +184,25 @@ void MainWindow::storeReadBlock(const QByteArray &reply, int first, int count, i
     advancePoll(kind);
 }
 
-void MainWindow::handleDoAssignmentReply(const QByteArray &reply)
+void DriveLink::handleDoAssignmentReply(const QByteArray &reply)
 {
     storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DoAssignFirst), 4,
                    requestkind::DoConfig);
 }
 
-void MainWindow::storeDiAssignmentsDi4ToDi7(const QByteArray &reply)
+void DriveLink::storeDiAssignmentsDi4ToDi7(const QByteArray &reply)
 {
     storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DiAssign4), 4,
                    requestkind::DiDoAssignA);
 }
 
-void MainWindow::storeDiDoAssignmentsDi8ToDo1(const QByteArray &reply)
+void DriveLink::storeDiDoAssignmentsDi8ToDo1(const QByteArray &reply)
 {
     storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DiAssign8), 4,
                    requestkind::DiDoAssignB);
 }
 
-void MainWindow::handleAnalogInputReplySpi(const QByteArray &reply)
+void DriveLink::handleAnalogInputReplySpi(const QByteArray &reply)
 {
     const linkprofile::LinkProfile &link = Edition::current().link;
     storeShown(link.reg(linkprofile::Reg::AnalogInput2), replydecode::registerText(reply, 0));
@@ -209,7 +210,7 @@ void MainWindow::handleAnalogInputReplySpi(const QByteArray &reply)
     advancePoll(requestkind::AnalogInputSpi);
 }
 
-void MainWindow::handleIoOutputReplySpi(const QByteArray &reply)
+void DriveLink::handleIoOutputReplySpi(const QByteArray &reply)
 {
     storeShown(roleAddress(linkprofile::Reg::DoWord), replydecode::registerText(reply, 0));
     if (m_monitorLink)

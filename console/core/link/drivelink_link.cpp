@@ -1,7 +1,8 @@
-// The hub packet path of MainWindow: queueing, re-addressing, the pump and client it owns,
+// The hub packet path of DriveLink: queueing, re-addressing, the pump and client it owns,
 // and the taking apart of a hub reply.
 
-#include "mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 
 #include "replydecode.h"
 
@@ -15,29 +16,26 @@
 #include "replychecks.h"
 #include "replydecode.h"
 #include "tcpclient.h"
-#include "tcpqthread.h"
+#include "hubpump.h"
 
 #include <QDebug>
 #include <QTimer>
 
-// Owns the rings, the pump and the client, and gives the client its narrow view of the window.
-class MainWindow::HubHost : public HubLinkHost
+// Owns the rings, the pump and the client, and gives the client its narrow view of the link.
+class DriveLink::HubHost : public HubLinkHost
 {
 public:
-    explicit HubHost(MainWindow *window) : m_window(window) {}
+    explicit HubHost(DriveLink *window) : m_window(window) {}
     ~HubHost() override
     {
-        // The client goes first so that nothing reaches the window while the pump stops.
+        // The client goes first so that nothing reaches the link from a last pass.
         delete client;
         client = nullptr;
-        if (pump) {
-            pump->wait();
-            delete pump;
-        }
+        delete pump;
     }
 
     QString hubServerName() const override { return m_window->m_serverName; }
-    int hubLinkMode() const override { return m_window->m_linkMode.load(); }
+    int hubLinkMode() const override { return int(m_window->m_linkMode); }
     QString stationAddress() const override { return g_485Address; }
     HubRings *hubRings() override { return &rings; }
     QString rebuildHubPacket(const HubPacketRecord &record) override
@@ -46,23 +44,23 @@ public:
     }
     bool parseHubMessage(const QString &line) override { return m_window->parseHubMessage(line); }
     void setLinkCounter(int value) override { m_window->m_tongXun = value; }
-    void checkAddressConflict(int source) override { m_window->checkAddressConflict(source); }
+    void checkAddressConflict(int source) override { m_window->sink()->checkAddressConflict(source); }
 
     HubRings rings{Edition::current().link.traits.hubRingSize};
     AwaitedEchoes awaited;
-    TcpQThread *pump = nullptr;
+    HubPump *pump = nullptr;
     TcpClient *client = nullptr;
 
 private:
-    MainWindow *m_window;
+    DriveLink *m_window;
 };
 
-void MainWindow::HubHostDeleter::cleanup(HubHost *host)
+void DriveLink::HubHostDeleter::cleanup(HubHost *host)
 {
     delete host;
 }
 
-void MainWindow::createHubLink()
+void DriveLink::createHubLink()
 {
     if (m_hubHost)
         return;
@@ -71,53 +69,54 @@ void MainWindow::createHubLink()
     m_hubHost.reset(new HubHost(this));
     HubHost *host = m_hubHost.data();
     host->rings.reset();
-    host->pump = new TcpQThread(&host->rings, &m_linkMode);
+    host->pump = new HubPump(&host->rings, &m_linkMode);
     m_tcpQThread = host->pump;
     host->client = new TcpClient(host);
     m_tcpClient = host->client;
-    connect(m_tcpQThread, &TcpQThread::sendTcpDataPacket, this, &MainWindow::receiveTcpDataPacket,
-            Qt::AutoConnection);
-    connect(m_tcpQThread, &TcpQThread::resendCommandInFlight, m_tcpClient,
-            &TcpClient::resendCommandInFlight, Qt::AutoConnection);
+    // Each packet goes out from its own event, as when the pump ran apart.
+    connect(m_tcpQThread, &HubPump::sendTcpDataPacket, this, &DriveLink::receiveTcpDataPacket,
+            Qt::QueuedConnection);
+    connect(m_tcpQThread, &HubPump::resendCommandInFlight, m_tcpClient,
+            &TcpClient::resendCommandInFlight, Qt::QueuedConnection);
 }
 
-HubRings *MainWindow::hubRings() const
+HubRings *DriveLink::hubRings() const
 {
     return m_hubHost ? &m_hubHost->rings : nullptr;
 }
 
-AwaitedEchoes *MainWindow::awaitedEchoes() const
+AwaitedEchoes *DriveLink::awaitedEchoes() const
 {
     return m_hubHost ? &m_hubHost->awaited : nullptr;
 }
 
-int MainWindow::resendThreshold() const
+int DriveLink::resendThreshold() const
 {
     return m_hubHost ? m_hubHost->rings.resendThreshold() : HubRings::NormalResendThreshold;
 }
 
-void MainWindow::setResendThreshold(int ticks)
+void DriveLink::setResendThreshold(int ticks)
 {
     if (m_hubHost)
         m_hubHost->rings.setResendThreshold(ticks);
 }
 
-bool MainWindow::pollReplyPending() const
+bool DriveLink::pollReplyPending() const
 {
     return m_hubHost && m_hubHost->rings.pollReplyPending();
 }
 
-bool MainWindow::isConnectCalvenor() const
+bool DriveLink::isConnectCalvenor() const
 {
     return m_hubHost && m_hubHost->rings.isConnectCalvenor();
 }
 
-QString MainWindow::toHex2(int value)
+QString DriveLink::toHex2(int value)
 {
     return hubpacket::toHex2(value);
 }
 
-bool MainWindow::enqueueHubPacket(const QString &frame, int requestKind, int step,
+bool DriveLink::enqueueHubPacket(const QString &frame, int requestKind, int step,
                                   int transferClass, int count)
 {
     if (!m_hubHost)
@@ -135,19 +134,19 @@ bool MainWindow::enqueueHubPacket(const QString &frame, int requestKind, int ste
     return result == HubRings::Enqueued::Queued;
 }
 
-QString MainWindow::rebuildHubPacket(const HubPacketRecord &record)
+QString DriveLink::rebuildHubPacket(const HubPacketRecord &record)
 {
     return hubpacket::readdressHubPacket(record.packet, g_485Address);
 }
 
-void MainWindow::receiveTcpDataPacket(QString t_TcpData, QString t_485Address)
+void DriveLink::receiveTcpDataPacket(QString t_TcpData, QString t_485Address)
 {
     const QString packet = hubpacket::readdressHubPacket(t_TcpData, t_485Address);
     if (!packet.isEmpty() && m_tcpClient)
         m_tcpClient->writeHubPacket(packet);
 }
 
-bool MainWindow::parseHubMessage(const QString &line)
+bool DriveLink::parseHubMessage(const QString &line)
 {
     hubpacket::HubReply reply;
     if (!m_hubHost || !hubpacket::parseHubReply(line, &reply))
@@ -214,7 +213,7 @@ bool MainWindow::parseHubMessage(const QString &line)
         dispatch = false;
     }
     if (dispatch)
-        dispatchHubReply(reply.frame, cls == QLatin1String("02"));
+        dispatchHubReply(LinkReply{reply.kind, reply.step, reply.frame}, cls == QLatin1String("02"));
     if (!answeredFrame.isEmpty())
         answerScopeWrite(answeredFrame, frame);
 
@@ -225,44 +224,44 @@ bool MainWindow::parseHubMessage(const QString &line)
     return true;
 }
 
-void MainWindow::closeHubClient()
+void DriveLink::closeHubClient()
 {
     if (m_tcpClient)
         m_tcpClient->close();
 }
 
-bool MainWindow::isWriteSingleReply(const QByteArray &reply) const
+bool DriveLink::isWriteSingleReply(const QByteArray &reply) const
 {
     return replycheck::isWriteSingleReply(reply);
 }
 
-int MainWindow::replyWordCount(const QByteArray &reply) const
+int DriveLink::replyWordCount(const QByteArray &reply) const
 {
     return replycheck::replyWordCount(reply);
 }
 
-bool MainWindow::matchesPreparedWrite(const QByteArray &reply) const
+bool DriveLink::matchesPreparedWrite(const QByteArray &reply) const
 {
     return replycheck::matchesPreparedWrite(reply, m_setTimer6_flag, m_timer6SendOneData,
                                             m_timer6SendTwoData, m_lastParameterWriteText);
 }
 
-bool MainWindow::checkIsSave(const QByteArray &reply) const
+bool DriveLink::checkIsSave(const QByteArray &reply) const
 {
     return replycheck::checkIsSave(Edition::current().link, reply);
 }
 
-bool MainWindow::checkDIxInputFilterRespondTime(const QByteArray &reply) const
+bool DriveLink::checkDIxInputFilterRespondTime(const QByteArray &reply) const
 {
     return replycheck::checkDIxInputFilterRespondTime(Edition::current().link, reply);
 }
 
-bool MainWindow::isEnableOffEcho(const QByteArray &reply) const
+bool DriveLink::isEnableOffEcho(const QByteArray &reply) const
 {
     return replycheck::isEnableOffEcho(Edition::current().link, reply);
 }
 
-bool MainWindow::isEnableOnEcho(const QByteArray &reply) const
+bool DriveLink::isEnableOnEcho(const QByteArray &reply) const
 {
     return replycheck::isEnableOnEcho(Edition::current().link, reply);
 }

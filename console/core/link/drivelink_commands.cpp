@@ -3,7 +3,8 @@
 // resumes at once; the replies are confirmed by the dispatch against what was sent.
 // On direct USB and USB-SPI each tick is one exchange (mainwindow_directcommands.cpp).
 
-#include "mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 
 #include "linktimers.h"
 
@@ -58,42 +59,42 @@ QString frameText(const QByteArray &frame)
 
 } // namespace
 
-bool MainWindow::refuseBrokenLink(QTimer *own)
+bool DriveLink::refuseBrokenLink(QTimer *own)
 {
     if (m_tongXun < 20)
         return false;
     resumePolling(own, m_timer1);
     if (own == m_timer5)
         m_commandBacklog.clear(); // the box tells the user that nothing was sent
-    messageSink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+    m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
     return true;
 }
 
-bool MainWindow::checkThenCountTick(QTimer *own)
+bool DriveLink::checkThenCountTick(QTimer *own)
 {
     if (refuseBrokenLink(own))
         return false;
-    const int mode = m_linkMode.load();
-    if (mode == 2 || mode == 3)
+    const LinkPath mode = m_linkMode;
+    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
         ++m_tongXun; // the direct links count every request
-    return mode == 1;
+    return mode == LinkPath::Hub;
 }
 
-void MainWindow::reportWriteFailed(int timer)
+void DriveLink::reportWriteFailed(int timer)
 {
-    messageSink()->warning(QStringLiteral("警告"),
+    m_sink->warning(QStringLiteral("警告"),
                            QStringLiteral("%1未得到驱动器确认，操作失败，请重试！")
                                .arg(whatTimerWrites(timer)));
 }
 
-void MainWindow::reportFrameFailed(int timer, const QByteArray &frame)
+void DriveLink::reportFrameFailed(int timer, const QByteArray &frame)
 {
     // The register sits after the colon, station and function code.
     emit writeUnconfirmed(timer, QString::fromLatin1(frame.mid(5, 4)).toUpper());
     reportWriteFailed(timer);
 }
 
-void MainWindow::reportLostWrites()
+void DriveLink::reportLostWrites()
 {
     failScopeWrites();
     // Taken before any box: the poll tick runs on under a modal box.
@@ -129,7 +130,7 @@ void MainWindow::reportLostWrites()
         reportWriteFailed(timer);
 }
 
-bool MainWindow::takeAwaitedEcho(int timer, const QByteArray &reply)
+bool DriveLink::takeAwaitedEcho(int timer, const QByteArray &reply)
 {
     AwaitedEchoes *awaited = awaitedEchoes();
     bool repeated = false;
@@ -142,13 +143,13 @@ bool MainWindow::takeAwaitedEcho(int timer, const QByteArray &reply)
 
 // ---- command timer ----
 
-MainWindow::Timer5Request MainWindow::currentCommand() const
+DriveLink::Timer5Request DriveLink::currentCommand() const
 {
     return Timer5Request{m_setTimer5_flag, m_setTimer5_data, m_setTimer5_text,
                          m_operationModeData};
 }
 
-void MainWindow::loadCommand(const Timer5Request &request)
+void DriveLink::loadCommand(const Timer5Request &request)
 {
     m_setTimer5_flag = request.code;
     m_setTimer5_data = request.data;
@@ -156,19 +157,19 @@ void MainWindow::loadCommand(const Timer5Request &request)
     m_operationModeData = request.operationMode;
 }
 
-bool MainWindow::commandWaiting() const
+bool DriveLink::commandWaiting() const
 {
     return m_timer5 && m_timer5->isActive() && m_setTimer5_flag != NoTimer5Command;
 }
 
-void MainWindow::startCommand(int code)
+void DriveLink::startCommand(int code)
 {
     Timer5Request request = currentCommand();
     request.code = code;
     queueCommand(request);
 }
 
-void MainWindow::queueCommand(const Timer5Request &request)
+void DriveLink::queueCommand(const Timer5Request &request, int timeoutEntry)
 {
     if (!m_timer5)
         createTimers();
@@ -183,13 +184,13 @@ void MainWindow::queueCommand(const Timer5Request &request)
             m_commandBacklog.append(request);
         return;
     }
-    m_timer5->setInterval(m_replyTimeouts[0]);
+    m_timer5->setInterval(m_replyTimeouts[timeoutEntry]);
     stopIfRunning(m_timer1);
     loadCommand(request);
     m_timer5->start();
 }
 
-bool MainWindow::giveUpRefusedCommand(int code)
+bool DriveLink::giveUpRefusedCommand(int code)
 {
     if (!m_commandRefusals.refused(code))
         return false;
@@ -209,7 +210,7 @@ bool MainWindow::giveUpRefusedCommand(int code)
     return true;
 }
 
-void MainWindow::rearmCommand(int code)
+void DriveLink::rearmCommand(int code)
 {
     if (giveUpRefusedCommand(code))
         return;
@@ -223,11 +224,11 @@ void MainWindow::rearmCommand(int code)
     startIfStopped(m_timer5);
 }
 
-void MainWindow::set_time5()
+void DriveLink::set_time5()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
-    const int mode = m_linkMode.load();
-    if (mode == 2 || mode == 3) {
+    const LinkPath mode = m_linkMode;
+    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendCommandDirect();
         return;
     }
@@ -271,19 +272,19 @@ void MainWindow::set_time5()
 
 // ---- prepared single write ----
 
-void MainWindow::clearPreparedWrite()
+void DriveLink::clearPreparedWrite()
 {
     m_timer6SendOneData.clear();
     m_timer6SendTwoData.clear();
     m_setTimer6_flag = 0;
 }
 
-void MainWindow::set_time6()
+void DriveLink::set_time6()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
     m_requestKind = requestkind::PreparedWrite;
-    const int mode = m_linkMode.load();
-    if (mode == 2 || mode == 3) {
+    const LinkPath mode = m_linkMode;
+    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendPreparedWriteDirect();
         return;
     }
@@ -291,7 +292,7 @@ void MainWindow::set_time6()
         dropPreparedWrite();
         return;
     }
-    if (mode != 1)
+    if (mode != LinkPath::Hub)
         return;
     const int flag = m_setTimer6_flag;
     const QByteArray frame =
@@ -311,7 +312,7 @@ void MainWindow::set_time6()
 
 // ---- DI/DO runs ----
 
-void MainWindow::queueDiDoRun(const DiDoRun &run)
+void DriveLink::queueDiDoRun(const DiDoRun &run)
 {
     if (run.flag != 1 && run.flag != 2)
         return;
@@ -331,11 +332,11 @@ void MainWindow::queueDiDoRun(const DiDoRun &run)
     m_timer7->start();
 }
 
-void MainWindow::set_time7()
+void DriveLink::set_time7()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
-    const int mode = m_linkMode.load();
-    if (mode == 2 || mode == 3) {
+    const LinkPath mode = m_linkMode;
+    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendRunWriteDirect();
         return;
     }
@@ -345,7 +346,7 @@ void MainWindow::set_time7()
     }
     m_requestKind = requestkind::DiDoRunWrite;
     const int flag = m_setTimer7_flag;
-    if (mode != 1)
+    if (mode != LinkPath::Hub)
         return;
     if (flag != 1 && flag != 2) {
         resumePolling(m_timer7, m_timer1);
@@ -382,7 +383,7 @@ void MainWindow::set_time7()
         resumePolling(m_timer7, m_timer1);
 }
 
-bool MainWindow::loadNextDiDoRun()
+bool DriveLink::loadNextDiDoRun()
 {
     if (m_diDoBacklog.isEmpty())
         return false;
@@ -396,7 +397,7 @@ bool MainWindow::loadNextDiDoRun()
     return true;
 }
 
-void MainWindow::finishRunWrite(const QByteArray &reply)
+void DriveLink::finishRunWrite(const QByteArray &reply)
 {
     if (m_echoedFrame.isEmpty())
         return; // a repeated answer: the run's own writes decide
@@ -417,7 +418,7 @@ void MainWindow::finishRunWrite(const QByteArray &reply)
 
 // ---- configuration writes and the calibration read ----
 
-void MainWindow::queueConfigWrite(const Timer8Request &request)
+void DriveLink::queueConfigWrite(const Timer8Request &request)
 {
     if (!m_timer8)
         createTimers();
@@ -433,7 +434,7 @@ void MainWindow::queueConfigWrite(const Timer8Request &request)
     startTimer8();
 }
 
-void MainWindow::set_time8()
+void DriveLink::set_time8()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
     if (m_setTimer8_flag == 5) {
@@ -442,8 +443,8 @@ void MainWindow::set_time8()
         sendCalibrationRead();
         return;
     }
-    const int mode = m_linkMode.load();
-    if (mode == 2 || mode == 3)
+    const LinkPath mode = m_linkMode;
+    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
         ++m_tongXun;
     if (refuseBrokenLink(m_timer8)) {
         m_configBacklog.clear(); // the box tells the user that nothing was sent
@@ -451,11 +452,11 @@ void MainWindow::set_time8()
         dropDirectRequest(8, true);
         return;
     }
-    if (mode == 2 || mode == 3) {
+    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendConfigWriteDirect();
         return;
     }
-    if (mode != 1)
+    if (mode != LinkPath::Hub)
         return;
     const int flag = m_setTimer8_flag;
     const QByteArray frame = configWriteFrame(flag);
@@ -478,7 +479,7 @@ void MainWindow::set_time8()
         resumePolling(m_timer8, m_timer1);
 }
 
-QByteArray MainWindow::configWriteFrame(int flag) const
+QByteArray DriveLink::configWriteFrame(int flag) const
 {
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const QString station = g_485Address;
@@ -498,7 +499,7 @@ QByteArray MainWindow::configWriteFrame(int flag) const
     }
 }
 
-bool MainWindow::loadNextConfigWrite()
+bool DriveLink::loadNextConfigWrite()
 {
     if (m_configBacklog.isEmpty())
         return false;
@@ -514,11 +515,11 @@ bool MainWindow::loadNextConfigWrite()
 
 // ---- alarm reads ----
 
-void MainWindow::set_time9()
+void DriveLink::set_time9()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
-    const int mode = m_linkMode.load();
-    if (mode == 2 || mode == 3) {
+    const LinkPath mode = m_linkMode;
+    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendAlarmReadDirect();
         return;
     }
@@ -553,7 +554,7 @@ void MainWindow::set_time9()
 
 // ---- set values the setup wizard wrote, shown on the monitor ----
 
-void MainWindow::setMonitorSetpoint(int index, QString value)
+void DriveLink::setMonitorSetpoint(int index, QString value)
 {
     static const QMap<int, int> kinds = {
         {0, gaugescale::LeftCurrent},  {1, gaugescale::LeftSpeed},  {2, gaugescale::LeftPosition},
@@ -564,4 +565,66 @@ void MainWindow::setMonitorSetpoint(int index, QString value)
     const long long number = value.toLongLong();
     m_monitorLink->setSetpointValue(kind, int(number));
     m_monitorLink->setGaugeSetpoint(kind, number);
+}
+
+bool DriveLink::handOverPreparedWrite(const QByteArray &frame, bool twoRegisters)
+{
+    if (!m_timer6)
+        createTimers();
+    // One still waiting for its tick goes first: a write is never replaced unsent.
+    if (m_setTimer6_flag != 0)
+        set_time6();
+    if (m_setTimer6_flag != 0) {
+        m_sink->warning(QStringLiteral("警告"), QStringLiteral("上一个参数写入尚未发出，请稍后重试！"));
+        return false;
+    }
+    if (twoRegisters)
+        m_timer6SendTwoData = frame;
+    else
+        m_timer6SendOneData = frame;
+    m_setTimer6_flag = twoRegisters ? 2 : 1;
+    stopIfRunning(m_timer1);
+    m_timer6->setInterval(m_replyTimeouts[twoRegisters ? 1 : 0]);
+    startIfStopped(m_timer6);
+    return true;
+}
+
+bool DriveLink::sendTableWrite(const QByteArray &frame, bool twoRegisters, const QByteArray &echoText, int id)
+{
+    m_lastParameterWriteText = echoText;
+    if (!handOverPreparedWrite(frame, twoRegisters))
+        return false;
+    m_tableWriteLedger.add(frame, id);
+    return true;
+}
+
+bool DriveLink::holdPolling()
+{
+    const bool polling = m_timer1 && m_timer1->isActive();
+    stopIfRunning(m_timer1);
+    return polling;
+}
+
+void DriveLink::releasePolling()
+{
+    startIfStopped(m_timer1);
+}
+
+void DriveLink::tableLoaded()
+{
+    m_tableLoadMark = 5;
+    if (m_timer11) {
+        m_timer11_is_active = true;
+        m_timer11->start();
+    }
+}
+
+void DriveLink::refreshAfterTableOpened(bool refreshMonitor)
+{
+    if (m_linkMode == LinkPath::Hub)
+        m_startUpdateFlag = 4;
+    else if (m_linkMode == LinkPath::Usb)
+        m_startUpdateFlag = 5;
+    if (refreshMonitor)
+        showWorkMode();
 }

@@ -1,10 +1,11 @@
-// MainWindow, the oscilloscope's writes over the register link: the test-waveform registers as
+// DriveLink, the oscilloscope's writes over the register link: the test-waveform registers as
 // single writes, the four channel contents as one transfer on m_timer10, and the command-word
 // bit of the curve test. Every write the hub queued is answered by the drive's echo; the
 // oscilloscope hears of each outcome through scopeWriteFinished.
 // On direct USB and USB-SPI each tick sends one write and takes its echo at once.
 
-#include "mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 #include "edition.h"
 
 #include "awaitedechoes.h"
@@ -27,38 +28,38 @@ constexpr int kContentDone = 5;
 
 } // namespace
 
-void MainWindow::setCurveTestValue(int index, QString value)
+void DriveLink::setCurveTestValue(int index, QString value)
 {
     const QString address = scopewrites::curveTestAddress(Edition::current().link, index);
     if (!address.isEmpty())
         m_parameterTable.setValueText(address, value);
 }
 
-void MainWindow::awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what)
+void DriveLink::awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what)
 {
     AwaitedEchoes *awaited = awaitedEchoes();
     if (awaited && awaited->pending(timer) > pendingBefore)
         m_scopeLedger.add(frame, what);
-    else if (m_linkMode.load() == 1)
+    else if (m_linkMode == LinkPath::Hub)
         emit scopeWriteFinished(what, false); // not queued: the timer has said so
 }
 
-void MainWindow::sendSingleWrite(int reg, int value)
+void DriveLink::sendSingleWrite(int reg, int value)
 {
     m_requestKind = requestkind::PreparedWrite;
     const QByteArray frame =
         modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(quint16(value)));
     if (!m_timer6)
         createTimers();
-    const int mode = m_linkMode.load();
-    const bool direct = mode == 2 || mode == 3;
+    const LinkPath mode = m_linkMode;
+    const bool direct = mode == LinkPath::Usb || mode == LinkPath::UsbSpi;
     if (direct) {
         // Answered inside the tick, so the ledger expects the echo before the first exchange.
         // A write still unconfirmed is not replaced: this one is refused.
         if (m_timer6->isActive() && m_setTimer6_flag != 0) {
             set_time6();
             if (m_setTimer6_flag != 0) {
-                messageSink()->warning(QStringLiteral("警告"),
+                m_sink->warning(QStringLiteral("警告"),
                                        QStringLiteral("上一个参数写入尚未得到确认，请稍后重试！"));
                 emit scopeWriteFinished(reg, false);
                 return;
@@ -79,12 +80,12 @@ void MainWindow::sendSingleWrite(int reg, int value)
         awaitScopeEcho(6, before, frame, reg);
 }
 
-void MainWindow::writeCommandWord(int reg, quint16 word)
+void DriveLink::writeCommandWord(int reg, quint16 word)
 {
     if (!m_timer8)
         createTimers();
-    const int mode = m_linkMode.load();
-    if (mode == 2 || mode == 3) {
+    const LinkPath mode = m_linkMode;
+    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         // Written one per tick until echoed: queued behind a write still unconfirmed.
         m_scopeLedger.add(modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(word)), reg);
         queueConfigWrite(Timer8Request{1, reg, word, QString()});
@@ -106,23 +107,23 @@ void MainWindow::writeCommandWord(int reg, quint16 word)
                    modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(word)), reg);
 }
 
-void MainWindow::set_time10()
+void DriveLink::set_time10()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
     m_requestKind = requestkind::ScopeChannelWrite;
-    const int mode = m_linkMode.load();
-    if (mode == 2 || mode == 3)
+    const LinkPath mode = m_linkMode;
+    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
         ++m_tongXun; // the direct links count every request
     if (m_tongXun >= 20) {
         dropDirectRequest(10, true);
         runScopeFailureSteps();
         return;
     }
-    if (mode == 2 || mode == 3) {
+    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendScopeContentDirect();
         return;
     }
-    if (mode != 1)
+    if (mode != LinkPath::Hub)
         return;
     if (m_setTimer10_flag != 1) {
         stopIfRunning(m_timer10);
@@ -153,7 +154,7 @@ void MainWindow::set_time10()
     }
 }
 
-void MainWindow::sendScopeContentDirect()
+void DriveLink::sendScopeContentDirect()
 {
     const int step = m_setTimer10_flag;
     if (step < 1 || step > kContentSteps) {
@@ -180,12 +181,12 @@ void MainWindow::sendScopeContentDirect()
     }
 }
 
-void MainWindow::handleOSC_Data(const QByteArray &reply)
+void DriveLink::handleOSC_Data(const QByteArray &reply)
 {
     const int step = m_setTimer10_flag;
     if (step < 1 || step > kContentSteps)
         return;
-    const bool hub = m_linkMode.load() == 1;
+    const bool hub = m_linkMode == LinkPath::Hub;
     AwaitedEchoes *awaited = awaitedEchoes();
     if (hub && m_echoedFrame.isEmpty()) {
         // A repeat of an answer already taken (the request was resent): nothing is decided by
@@ -211,7 +212,7 @@ void MainWindow::handleOSC_Data(const QByteArray &reply)
     startIfStopped(m_timer1);
 }
 
-void MainWindow::runScopeFailureSteps()
+void DriveLink::runScopeFailureSteps()
 {
     m_isReadingOscData = false;
     stopIfRunning(m_timer10);
@@ -222,27 +223,27 @@ void MainWindow::runScopeFailureSteps()
         m_scopeLink->updateScopeReadProgress(2);
     }
     emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
-    messageSink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+    m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
 }
 
-void MainWindow::answerScopeWrite(const QByteArray &sent, const QByteArray &reply)
+void DriveLink::answerScopeWrite(const QByteArray &sent, const QByteArray &reply)
 {
     scopewrites::Ledger::Outcome outcome;
     if (m_scopeLedger.answer(sent, reply, &outcome))
         emit scopeWriteFinished(outcome.what, outcome.ok);
     if (m_tableWriteLedger.answer(sent, reply, &outcome))
-        finishTableWrite(outcome.what, outcome.ok);
+        m_sink->finishTableWrite(outcome.what, outcome.ok);
 }
 
-void MainWindow::failScopeWrites()
+void DriveLink::failScopeWrites()
 {
     for (const scopewrites::Ledger::Outcome &outcome : m_scopeLedger.failAll())
         emit scopeWriteFinished(outcome.what, false);
     for (const scopewrites::Ledger::Outcome &outcome : m_tableWriteLedger.failAll())
-        finishTableWrite(outcome.what, false);
+        m_sink->finishTableWrite(outcome.what, false);
 }
 
-void MainWindow::dropPreparedWrite()
+void DriveLink::dropPreparedWrite()
 {
     const QByteArray frame = m_setTimer6_flag == 1 ? m_timer6SendOneData
         : m_setTimer6_flag == 2                    ? m_timer6SendTwoData
@@ -251,5 +252,5 @@ void MainWindow::dropPreparedWrite()
     // The oscilloscope's own single writes hear of an unsent frame from awaitScopeEcho.
     scopewrites::Ledger::Outcome outcome;
     if (!frame.isEmpty() && m_tableWriteLedger.answer(frame, QByteArray(), &outcome))
-        finishTableWrite(outcome.what, false);
+        m_sink->finishTableWrite(outcome.what, false);
 }

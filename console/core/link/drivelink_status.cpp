@@ -1,7 +1,8 @@
 // The status poll's register handlers: each stores its registers' values in the table and
 // the read-only view, feeds the monitor and moves the poll cycle on.
 
-#include "mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 
 #include "commandwords.h"
 #include "edition.h"
@@ -23,17 +24,17 @@ namespace rk = requestkind;
 
 // ---- register access by role ----
 
-QString MainWindow::roleAddress(Reg role) const
+QString DriveLink::roleAddress(Reg role) const
 {
     return Edition::current().link.reg(role);
 }
 
-QString MainWindow::roleValue(Reg role) const
+QString DriveLink::roleValue(Reg role) const
 {
     return m_parameterTable.valueText(roleAddress(role));
 }
 
-bool MainWindow::storeValue(const QString &address, const QString &text)
+bool DriveLink::storeValue(const QString &address, const QString &text)
 {
     if (m_parameterTable.setValueText(address, text))
         return true;
@@ -41,14 +42,14 @@ bool MainWindow::storeValue(const QString &address, const QString &text)
     return false;
 }
 
-void MainWindow::storeShown(const QString &address, const QString &text)
+void DriveLink::storeShown(const QString &address, const QString &text)
 {
-    if (!holdsEditedCell(address))
+    if (!m_sink->holdsEditedCell(address))
         storeValue(address, text);
-    setReadOnlyValue(address, text);
+    m_sink->setReadOnlyValue(address, text);
 }
 
-QString MainWindow::rowConversion(const QString &address, const QString &hex) const
+QString DriveLink::rowConversion(const QString &address, const QString &hex) const
 {
     QStandardItemModel *model = m_parameterTable.modelOf(address);
     if (!model)
@@ -56,13 +57,13 @@ QString MainWindow::rowConversion(const QString &address, const QString &hex) co
     return m_parameterTable.registerHexToDisplay(model, m_addressRowMap.value(address), hex);
 }
 
-void MainWindow::storeRegisterShown(linkprofile::Reg role, const QString &hex)
+void DriveLink::storeRegisterShown(linkprofile::Reg role, const QString &hex)
 {
     const QString address = roleAddress(role);
     storeShown(address, rowConversion(address, hex));
 }
 
-void MainWindow::addEditableFlag(const QString &address)
+void DriveLink::addEditableFlag(const QString &address)
 {
     if (QStandardItem *item = m_parameterTable.valueItem(address))
         item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -70,44 +71,44 @@ void MainWindow::addEditableFlag(const QString &address)
         qDebug() << "addEditableFlag: no table row for" << address;
 }
 
-QString MainWindow::replyRegister(const QByteArray &reply, int kind, Reg role) const
+QString DriveLink::replyRegister(const QByteArray &reply, int kind, Reg role) const
 {
     return replyRegisterAt(reply, kind, Edition::current().link.address(role));
 }
 
-QString MainWindow::replyRegisterAt(const QByteArray &reply, int kind, int address) const
+QString DriveLink::replyRegisterAt(const QByteArray &reply, int kind, int address) const
 {
     const linkprofile::LinkProfile &link = Edition::current().link;
     const linkprofile::StatusRead *read = link.statusRead(kind);
     if (!read)
         return QString();
-    const Reg first = m_linkMode.load() == 1 ? read->first : read->firstDirect;
+    const Reg first = m_linkMode == LinkPath::Hub ? read->first : read->firstDirect;
     return replydecode::registerText(reply, address - link.address(first));
 }
 
-qint64 MainWindow::replyValue32(const QByteArray &reply, int kind, Reg lowRole) const
+qint64 DriveLink::replyValue32(const QByteArray &reply, int kind, Reg lowRole) const
 {
     const int low = Edition::current().link.address(lowRole);
     return replydecode::hexToSigned(replyRegisterAt(reply, kind, low + 1)
                                     + replyRegisterAt(reply, kind, low));
 }
 
-bool MainWindow::passesWordCount(const QByteArray &reply) const
+bool DriveLink::passesWordCount(const QByteArray &reply) const
 {
     // A refusal (function 83) has its exception code where a read has its byte count.
-    return m_linkMode.load() == 3
+    return m_linkMode == LinkPath::UsbSpi
         || (reply.mid(3, 2) == "03" && replyWordCount(reply) == m_readRegisterCount);
 }
 
-pollplan::Transport MainWindow::pollTransport() const
+pollplan::Transport DriveLink::pollTransport() const
 {
-    const int mode = m_linkMode.load();
-    return mode == 2 ? pollplan::Transport::Usb
-         : mode == 3 ? pollplan::Transport::Spi
+    const LinkPath mode = m_linkMode;
+    return mode == LinkPath::Usb ? pollplan::Transport::Usb
+         : mode == LinkPath::UsbSpi ? pollplan::Transport::Spi
                      : pollplan::Transport::Hub;
 }
 
-void MainWindow::advancePoll(int kind)
+void DriveLink::advancePoll(int kind)
 {
     pollplan::advance(Edition::current().link, pollTransport(), kind, &m_timer1SendFlag,
                       &m_startUpdateFlag);
@@ -115,7 +116,7 @@ void MainWindow::advancePoll(int kind)
 
 // ---- handlers ----
 
-void MainWindow::decodeStatusBlock(const linkprofile::StatusRead &read, const QByteArray &reply)
+void DriveLink::decodeStatusBlock(const linkprofile::StatusRead &read, const QByteArray &reply)
 {
     const linkprofile::LinkProfile &link = Edition::current().link;
     // A kind this link's cycle does not read has no block to decode here (a stray reply).
@@ -123,13 +124,13 @@ void MainWindow::decodeStatusBlock(const linkprofile::StatusRead &read, const QB
         || !passesWordCount(reply))
         return;
     statusdecode::StatusInput in;
-    const int mode = m_linkMode.load();
-    in.link = mode == 1 ? requestkind::ReplyLink::Hub
-            : mode == 3 ? requestkind::ReplyLink::Spi
+    const LinkPath mode = m_linkMode;
+    in.link = mode == LinkPath::Hub ? requestkind::ReplyLink::Hub
+            : mode == LinkPath::UsbSpi ? requestkind::ReplyLink::Spi
                         : requestkind::ReplyLink::Usb;
     in.kind = read.kind;
     in.reply = reply;
-    in.first = link.address(mode == 1 ? read.first : read.firstDirect);
+    in.first = link.address(mode == LinkPath::Hub ? read.first : read.firstDirect);
     in.count = replyWordCount(reply);
     in.encoderLines = replydecode::decimalValue(roleValue(Reg::EncoderLines));
     in.positionLoopSource = replydecode::decimalValue(roleValue(Reg::PositionLoopSource));
@@ -140,7 +141,7 @@ void MainWindow::decodeStatusBlock(const linkprofile::StatusRead &read, const QB
     advancePoll(read.kind);
 }
 
-void MainWindow::applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects)
+void DriveLink::applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects)
 {
     using E = statusdecode::StatusEffect;
     MonitorLink *monitor = m_monitorLink;
@@ -148,10 +149,10 @@ void MainWindow::applyStatusEffects(const QVector<statusdecode::StatusEffect> &e
         switch (e.type) {
         case E::Store:
             // A row the loaded table lacks is skipped (storeValue tells).
-            if (!e.editGuard || !holdsEditedCell(e.address))
+            if (!e.editGuard || !m_sink->holdsEditedCell(e.address))
                 storeValue(e.address, e.text);
             if (e.readOnlyToo)
-                setReadOnlyValue(e.address, e.text);
+                m_sink->setReadOnlyValue(e.address, e.text);
             break;
         case E::MonitorUpdate:
             emit emitSignals(e.text, e.code);
@@ -194,20 +195,20 @@ void MainWindow::applyStatusEffects(const QVector<statusdecode::StatusEffect> &e
     }
 }
 
-void MainWindow::handleDiDoConfigReply(const QByteArray &reply)
+void DriveLink::handleDiDoConfigReply(const QByteArray &reply)
 {
     if (!passesWordCount(reply))
         return;
     // DI0-DI9 and DO0-DO1: the first twelve registers of the read; USB-SPI reads four at a time.
     const int first = Edition::current().link.address(Reg::DiAssignFirst);
-    const int stored = m_linkMode.load() == 3 ? 4 : 12;
+    const int stored = m_linkMode == LinkPath::UsbSpi ? 4 : 12;
     for (int k = 0; k < stored; ++k)
         storeValue(QStringLiteral("%1").arg(first + k, 4, 16, QLatin1Char('0')).toUpper(),
                    replydecode::registerText(reply, k));
     advancePoll(rk::DiDoConfig);
 }
 
-void MainWindow::handleWorkModeReply(const QByteArray &reply)
+void DriveLink::handleWorkModeReply(const QByteArray &reply)
 {
     if (!passesWordCount(reply))
         return;
@@ -215,19 +216,19 @@ void MainWindow::handleWorkModeReply(const QByteArray &reply)
     storeValue(address, replyRegister(reply, rk::WorkMode, Reg::WorkMode));
     const int mode = replydecode::workModeOf(m_parameterTable.valueText(address));
     const linkprofile::LinkProfile &link = Edition::current().link;
-    const QMap<int, QString> &names = m_linkMode.load() == 3 ? link.workModeNamesSpi : link.workModeNames;
+    const QMap<int, QString> &names = m_linkMode == LinkPath::UsbSpi ? link.workModeNamesSpi : link.workModeNames;
     if (m_monitorLink)
         m_monitorLink->setWorkModeLabel(names.value(mode));
     advancePoll(rk::WorkMode);
 }
 
-void MainWindow::handleIoSignalReply(const QByteArray &reply)
+void DriveLink::handleIoSignalReply(const QByteArray &reply)
 {
     const int kind = rk::IoSignal;
     storeShown(roleAddress(Reg::DiWord), replyRegister(reply, kind, Reg::DiWord));
     storeValue(roleAddress(Reg::CommandWord1), replyRegister(reply, kind, Reg::CommandWord1));
     storeValue(roleAddress(Reg::CommandWord2), replyRegister(reply, kind, Reg::CommandWord2));
-    if (m_linkMode.load() != 3) {
+    if (m_linkMode != LinkPath::UsbSpi) {
         storeShown(roleAddress(Reg::DoWord), replyRegister(reply, kind, Reg::DoWord));
         if (m_monitorLink)
             m_monitorLink->updateIoLamps();
@@ -235,10 +236,10 @@ void MainWindow::handleIoSignalReply(const QByteArray &reply)
     advancePoll(kind);
 }
 
-void MainWindow::handlePositionReply(const QByteArray &reply)
+void DriveLink::handlePositionReply(const QByteArray &reply)
 {
     const int kind = rk::Position;
-    if (m_linkMode.load() == 1) {
+    if (m_linkMode == LinkPath::Hub) {
         const QString fault2 = replyRegister(reply, kind, Reg::FaultWord2);
         storeShown(roleAddress(Reg::FaultWord2), fault2);
         emit emitSignals(fault2, 15);
@@ -282,11 +283,11 @@ void MainWindow::handlePositionReply(const QByteArray &reply)
     advancePoll(kind);
 }
 
-void MainWindow::handleHallVoltageReply(const QByteArray &reply)
+void DriveLink::handleHallVoltageReply(const QByteArray &reply)
 {
     const int kind = rk::HallVoltage;
     QVector<Reg> roles = {Reg::HallState, Reg::BusVoltage, Reg::AnalogInput0, Reg::AnalogInput1};
-    if (m_linkMode.load() != 3)
+    if (m_linkMode != LinkPath::UsbSpi)
         roles << Reg::AnalogInput2 << Reg::AnalogInput3;
     for (Reg role : roles) {
         const QString hex = replyRegister(reply, kind, role);
@@ -300,7 +301,7 @@ void MainWindow::handleHallVoltageReply(const QByteArray &reply)
     advancePoll(kind);
 }
 
-void MainWindow::handlePhaseCurrentUReply(const QByteArray &reply)
+void DriveLink::handlePhaseCurrentUReply(const QByteArray &reply)
 {
     if (!passesWordCount(reply))
         return;
@@ -308,7 +309,7 @@ void MainWindow::handlePhaseCurrentUReply(const QByteArray &reply)
     advancePoll(rk::PhaseCurrentU);
 }
 
-void MainWindow::handlePhaseCurrentWReply(const QByteArray &reply)
+void DriveLink::handlePhaseCurrentWReply(const QByteArray &reply)
 {
     if (!passesWordCount(reply))
         return;
@@ -316,17 +317,17 @@ void MainWindow::handlePhaseCurrentWReply(const QByteArray &reply)
     advancePoll(rk::PhaseCurrentW);
 }
 
-void MainWindow::handleAlarmMaskReply(const QByteArray &reply)
+void DriveLink::handleAlarmMaskReply(const QByteArray &reply)
 {
     if (!passesWordCount(reply))
         return;
     storeValue(roleAddress(Reg::WarningMask), replyRegister(reply, rk::AlarmMask, Reg::WarningMask));
     storeValue(roleAddress(Reg::FaultMask), replyRegister(reply, rk::AlarmMask, Reg::FaultMask));
-    if (m_linkMode.load() == 1)
+    if (m_linkMode == LinkPath::Hub)
         m_setTimer9_flag = 2;
 }
 
-void MainWindow::handleFaultLockReply(const QByteArray &reply)
+void DriveLink::handleFaultLockReply(const QByteArray &reply)
 {
     if (!passesWordCount(reply))
         return;
@@ -338,7 +339,7 @@ void MainWindow::handleFaultLockReply(const QByteArray &reply)
         m_timer9->stop();
 }
 
-void MainWindow::handleCancelQianya(const QByteArray &reply)
+void DriveLink::handleCancelQianya(const QByteArray &reply)
 {
     if (!passesWordCount(reply))
         return;
@@ -348,7 +349,7 @@ void MainWindow::handleCancelQianya(const QByteArray &reply)
     advancePoll(rk::UnderVoltageState);
 }
 
-void MainWindow::handlePositionLoopGetting_Data(const QByteArray &reply)
+void DriveLink::handlePositionLoopGetting_Data(const QByteArray &reply)
 {
     if (!passesWordCount(reply))
         return;

@@ -1,8 +1,8 @@
 // The table download: reading the workbook into the download model, the calibration read
 // that precedes it, the comparison, one row write per tick and the echo check.
 
-#include "mainwindow.h"
-#include "ui_mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 
 #include "edition.h"
 #include "hubrings.h"
@@ -17,11 +17,7 @@
 #include "timer5command.h"
 #include "workbookreader.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
-#include <QProgressBar>
-#include <QPushButton>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -39,16 +35,16 @@ constexpr int UsbDownloadEndpoint = 2;
 constexpr int UsbCalibrationEndpoint = 1;
 constexpr int UsbTransferWriteTimeoutMs = 3;
 
-bool isDirectLink(int mode)
+bool isDirectLink(LinkPath mode)
 {
-    return mode == 2 || mode == 3;
+    return mode == LinkPath::Usb || mode == LinkPath::UsbSpi;
 }
 
 } // namespace
 
-void MainWindow::transferActionClick()
+void DriveLink::transferActionClick()
 {
-    if (refuseWhileDescriptionShown())
+    if (m_sink->refuseWhileDescriptionShown())
         return;
     if (checkDownloadBusy() != 0)
         return;
@@ -56,26 +52,25 @@ void MainWindow::transferActionClick()
         startCalibrationRead();
 }
 
-int MainWindow::checkDownloadBusy()
+int DriveLink::checkDownloadBusy()
 {
-    const int busy = checkLinkBusy(this);
+    const int busy = m_sink->checkLinkBusy();
     // The USB-SPI link's guard lets transfers overlap, its exchanges being synchronous; a
     // second download would still replace the rows of the one running.
-    if (busy != 0 || m_linkMode.load() != 3 || !m_monitorLink)
+    if (busy != 0 || m_linkMode != LinkPath::UsbSpi || !m_monitorLink)
         return busy;
-    return m_monitorLink->checkTransferBusy(this);
+    return m_monitorLink->checkTransferBusy(m_sink->askingWindow());
 }
 
-bool MainWindow::downloadTableFile()
+bool DriveLink::downloadTableFile()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("下载参数表"), QString(),
-                                                      QStringLiteral("Excel File(*.xls *.xlsx)"));
+    const QString path = m_sink->chooseDownloadFile();
     if (path.isEmpty())
         return true;
     return !loadDownloadWorkbook(path);
 }
 
-bool MainWindow::loadDownloadWorkbook(const QString &path, bool initialisationTable)
+bool DriveLink::loadDownloadWorkbook(const QString &path, bool initialisationTable)
 {
     // Rows of an earlier download never go out again.
     m_downloadModel->clear();
@@ -113,7 +108,7 @@ bool MainWindow::loadDownloadWorkbook(const QString &path, bool initialisationTa
         m_sink->warning(title, tabletransfer::downloadFaultMessage(faults));
         return false;
     }
-    const QString calibration = Edition::current().link.calibrationReg(m_para_type);
+    const QString calibration = Edition::current().link.calibrationReg(m_sink->driveModel());
     for (const tabletransfer::DownloadRow &row : qAsConst(rows)) {
         QList<QStandardItem *> items;
         for (const QString &text : {row.address, row.text, row.dataType, row.displayMethod})
@@ -135,36 +130,37 @@ bool MainWindow::loadDownloadWorkbook(const QString &path, bool initialisationTa
     return true;
 }
 
-void MainWindow::downloadInitTable()
+void DriveLink::downloadInitTable()
 {
-    if (!askYesNo(QStringLiteral("提示"),
+    if (!m_sink->askYesNo(QStringLiteral("提示"),
                   QStringLiteral("是否将该初始化参数表下载到驱动器内部？")))
         return;
-    if (m_initTablePath.isEmpty() || !QFileInfo::exists(m_initTablePath)) {
+    const QString initTable = m_sink->initTablePath();
+    if (initTable.isEmpty() || !QFileInfo::exists(initTable)) {
         m_sink->error(QStringLiteral("错误"),
                       QStringLiteral("初始化程序安装目录的参数表文件不存在，请检查后重试"));
         return;
     }
-    if (!loadDownloadWorkbook(m_initTablePath, true) || refuseWithoutCalibration())
+    if (!loadDownloadWorkbook(initTable, true) || refuseWithoutCalibration())
         return;
-    if (refuseWhileDescriptionShown())
+    if (m_sink->refuseWhileDescriptionShown())
         return;
     if (checkDownloadBusy() == 0)
         startCalibrationRead();
 }
 
-bool MainWindow::refuseWithoutCalibration()
+bool DriveLink::refuseWithoutCalibration()
 {
     if (!Edition::current().link.traits.downloadNeedsCalibration
         || !m_fileCalibrationValue.trimmed().isEmpty())
         return false;
     m_sink->warning(QStringLiteral("参数表信息"),
                     QStringLiteral("该参数表文件中没有电流标定值（地址%1），无法与驱动器内部标定值核对，未下载！")
-                        .arg(Edition::current().link.calibrationReg(m_para_type)));
+                        .arg(Edition::current().link.calibrationReg(m_sink->driveModel())));
     return true;
 }
 
-void MainWindow::startCalibrationRead()
+void DriveLink::startCalibrationRead()
 {
     if (!m_timer1)
         createTimers();
@@ -178,11 +174,11 @@ void MainWindow::startCalibrationRead()
     m_timer8->start();
 }
 
-void MainWindow::sendCalibrationRead()
+void DriveLink::sendCalibrationRead()
 {
-    const int mode = m_linkMode.load();
+    const LinkPath mode = m_linkMode;
     // A link mode with no open link ends the download here as a broken link does.
-    if (m_tongXun >= 20 || (mode != 1 && !isDirectLink(mode))) {
+    if (m_tongXun >= 20 || (mode != LinkPath::Hub && !isDirectLink(mode))) {
         m_timer8->stop();
         startIfStopped(m_timer1);
         m_isDownloading = false;
@@ -192,9 +188,9 @@ void MainWindow::sendCalibrationRead()
     }
     ++m_calibrationReadCount;
     m_requestKind = requestkind::CalibrationRead;
-    const QString reg = Edition::current().link.calibrationReg(m_para_type);
+    const QString reg = Edition::current().link.calibrationReg(m_sink->driveModel());
     const QByteArray frame = modbus::buildReadFrame(g_485Address, reg.toUInt(nullptr, 16), 1);
-    if (mode == 1) {
+    if (mode == LinkPath::Hub) {
         enqueueHubPacket(QString::fromLatin1(frame), requestkind::CalibrationRead, 5, 8, 1);
         return;
     }
@@ -204,12 +200,12 @@ void MainWindow::sendCalibrationRead()
         reportTransferCutByLink();
 }
 
-void MainWindow::startTableDownload(const QString &calibrationValue)
+void DriveLink::startTableDownload(const QString &calibrationValue)
 {
     m_setTimer8_flag = 0;
     // The file's value is read as its row would be written: through the row's data type and
     // display method, so that "0800" shown in hex is the drive's 0800 and not 800.
-    const QString calibration = Edition::current().link.calibrationReg(m_para_type);
+    const QString calibration = Edition::current().link.calibrationReg(m_sink->driveModel());
     QString type, method;
     for (int r = m_downloadModel->rowCount() - 1; r >= 0; --r) {
         const QStandardItem *address = m_downloadModel->item(r, 0);
@@ -239,7 +235,7 @@ void MainWindow::startTableDownload(const QString &calibrationValue)
     }
     if (!same) {
         m_isDownloading = false;
-        if (!askYesNo(QStringLiteral("警告"),
+        if (!m_sink->askYesNo(QStringLiteral("警告"),
                       QStringLiteral("下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？"))) {
             startIfStopped(m_timer1);
             return;
@@ -248,24 +244,19 @@ void MainWindow::startTableDownload(const QString &calibrationValue)
     }
     m_downloadRow = 0;
     m_progressCount = 0;
-    ui->label_3->setText(QStringLiteral("下载参数表进度:"));
-    ui->progressBar->setRange(0, qMax(1, m_downloadModel->rowCount()));
-    ui->progressBar->setValue(0);
-    ui->pushButton_21->setText(QStringLiteral("中断下载"));
-    ui->label_3->show();
-    ui->progressBar->show();
-    ui->pushButton_21->show();
+    m_progressMaximum = qMax(1, m_downloadModel->rowCount());
+    m_sink->showTransferProgress(QStringLiteral("下载参数表进度:"), QStringLiteral("中断下载"), m_progressMaximum);
     m_timer1->stop();
     m_downloadRowAwaited = false;
     m_downloadRefusals.clear();
-    const int mode = m_linkMode.load();
-    m_timer4->setInterval(mode == 2   ? UsbDownloadIntervalMs
-                          : mode == 3 ? SpiDownloadIntervalMs
+    const LinkPath mode = m_linkMode;
+    m_timer4->setInterval(mode == LinkPath::Usb   ? UsbDownloadIntervalMs
+                          : mode == LinkPath::UsbSpi ? SpiDownloadIntervalMs
                                       : m_replyTimeouts[1]);
     m_timer4->start();
 }
 
-void MainWindow::set_time4()
+void DriveLink::set_time4()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
     // The events run on entry may have ended the download (its last echo, the stop button):
@@ -282,10 +273,10 @@ void MainWindow::set_time4()
     downloadTableStep();
 }
 
-void MainWindow::downloadTableStep()
+void DriveLink::downloadTableStep()
 {
-    const int mode = m_linkMode.load();
-    if (mode == 1) {
+    const LinkPath mode = m_linkMode;
+    if (mode == LinkPath::Hub) {
         // One write in flight: the row goes out again only after its reply came back unechoed.
         if (pollReplyPending())
             return;
@@ -326,7 +317,7 @@ void MainWindow::downloadTableStep()
         frame = modbus::buildWriteSingleFrame(g_485Address, quint64(write.address),
                                               write.value.toUInt(nullptr, 16));
     m_downloadValue = write.twoRegisters ? QString() : write.value;
-    if (mode == 1) {
+    if (mode == LinkPath::Hub) {
         m_downloadRowAwaited =
             enqueueHubPacket(QString::fromLatin1(frame), 0, r, 4, write.twoRegisters ? 2 : 1);
         return;
@@ -339,7 +330,7 @@ void MainWindow::downloadTableStep()
         reportTransferCutByLink();
 }
 
-void MainWindow::handleTransferTable_to_dsp(const QByteArray &reply)
+void DriveLink::handleTransferTable_to_dsp(const QByteArray &reply)
 {
     if (!m_isDownloading || m_downloadRow >= m_downloadModel->rowCount())
         return;
@@ -351,12 +342,12 @@ void MainWindow::handleTransferTable_to_dsp(const QByteArray &reply)
     }
     m_downloadRefusals.clear();
     ++m_downloadRow;
-    ui->progressBar->setValue(m_progressCount++);
+    m_sink->setTransferProgress(m_progressCount++);
     if (m_downloadRow >= m_downloadModel->rowCount())
         completeDownload();
 }
 
-void MainWindow::downloadRowRefused()
+void DriveLink::downloadRowRefused()
 {
     if (!m_downloadRefusals.refused(m_downloadRow))
         return; // the row goes out again at the next tick
@@ -370,13 +361,13 @@ void MainWindow::downloadRowRefused()
                       .arg(m_downloadAddress, value ? value->text() : QString()));
 }
 
-void MainWindow::completeDownload()
+void DriveLink::completeDownload()
 {
     stopIfRunning(m_timer4);
     m_isDownloading = false;
     startIfStopped(m_timer1);
     m_timer1SendFlag = 0;
-    ui->textEdit_2->setText(QStringLiteral(" "));
+    m_sink->clearNoteText();
     hideTransferProgress();
     m_sink->information(QStringLiteral("参数表信息"),
                         QStringLiteral("已成功把参数表数据传送到驱动器内部！"));
@@ -384,17 +375,17 @@ void MainWindow::completeDownload()
     eepActionClick();
 }
 
-void MainWindow::eepActionClick()
+void DriveLink::eepActionClick()
 {
-    if (checkLinkBusy(this) != 0)
+    if (m_sink->checkLinkBusy() != 0)
         return;
-    if (!askYesNo(QStringLiteral("提示"), QStringLiteral("是否保存EEPROM数据？")))
+    if (!m_sink->askYesNo(QStringLiteral("提示"), QStringLiteral("是否保存EEPROM数据？")))
         return;
     m_eepromSaveSource = 1;
     startCommand(EepromSaveCommand);
 }
 
-void MainWindow::stopDownload()
+void DriveLink::stopDownload()
 {
     stopIfRunning(m_timer4);
     if (m_setTimer8_flag == 5) {

@@ -1,7 +1,8 @@
 // The direct USB link: opening and closing the drive's USB device, the synchronous write and
 // reply read that every USB sender uses, and the USB reply dispatch.
 
-#include "mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 
 #include "edition.h"
 #include "linkglobals.h"
@@ -32,7 +33,7 @@ constexpr int kAfterHallVoltageIntervalMs = 80;
 
 } // namespace
 
-UsbTransport::UsbTransport(MainWindow *window, std::unique_ptr<UsbPort> port)
+UsbTransport::UsbTransport(DriveLink *window, std::unique_ptr<UsbPort> port)
     : QObject(window), m_window(window), m_port(std::move(port))
 {
 }
@@ -54,7 +55,7 @@ void UsbTransport::pollStep()
     m_window->sendUsbPollRead();
 }
 
-void MainWindow::createDirectLinks()
+void DriveLink::createDirectLinks()
 {
     if (m_usbLink)
         return;
@@ -68,14 +69,14 @@ void MainWindow::createDirectLinks()
     m_spiLink = spi;
 }
 
-UsbPort *MainWindow::findUsbDevice()
+UsbPort *DriveLink::findUsbDevice()
 {
     if (!m_usbPort || !m_usbPort->open(usbport::kVendor, usbport::kProduct))
         return nullptr;
     return m_usbPort;
 }
 
-bool MainWindow::openUsbDevice()
+bool DriveLink::openUsbDevice()
 {
     if (!m_timer1)
         createTimers();
@@ -98,14 +99,14 @@ bool MainWindow::openUsbDevice()
     uint8_t greeting[kReplyBuffer];
     device->bulkRead(0x81, greeting, kReplyBuffer, kStartupReadTimeoutMs);
     m_readFromEndpoint82 = false;
-    m_linkMode = 2;
+    m_linkMode = LinkPath::Usb;
     stopIfRunning(m_timer3);
     m_timer1->setInterval(kOpenPollIntervalMs);
     m_timer1->start();
     return true;
 }
 
-void MainWindow::closeUsbDevice()
+void DriveLink::closeUsbDevice()
 {
     if (!m_usbPort || !m_usbPort->isOpen())
         return;
@@ -113,7 +114,7 @@ void MainWindow::closeUsbDevice()
     m_usbPort->close();
 }
 
-void MainWindow::sendUsbPollRead()
+void DriveLink::sendUsbPollRead()
 {
     const pollplan::PollRead read =
         pollplan::pick(Edition::current().link, pollplan::Transport::Usb, m_timer1SendFlag,
@@ -128,7 +129,7 @@ void MainWindow::sendUsbPollRead()
                  read.timing);
 }
 
-void MainWindow::sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs)
+void DriveLink::sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs)
 {
     if (!m_usbPort)
         return;
@@ -141,7 +142,7 @@ void MainWindow::sendUsbFrame(const QByteArray &frame, int endpoint, int writeTi
     dispatchUsbReply();
 }
 
-void MainWindow::dispatchUsbReply()
+void DriveLink::dispatchUsbReply()
 {
     if (!m_usbPort)
         return;
@@ -181,7 +182,7 @@ void MainWindow::dispatchUsbReply()
     ++m_directRepliesTaken;
     m_directReply = m_usbReplyData;
     const int kind = m_requestKind;
-    dispatchReplyKind(requestkind::ReplyLink::Usb, m_usbReplyData);
+    dispatchReplyKind(requestkind::ReplyLink::Usb, LinkReply{kind, 0, m_usbReplyData});
     if (kind == requestkind::HallVoltage && m_timer1)
         m_timer1->setInterval(kAfterHallVoltageIntervalMs);
     m_requestKind = 0;

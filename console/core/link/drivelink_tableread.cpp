@@ -1,10 +1,10 @@
 // The whole-table read: its start, one block per tick of the read timer, the placement of
 // each block's reply, its end and the stop button.
 
-#include "mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 
 #include "hubrings.h"
-#include "ui_mainwindow.h"
 
 #include "edition.h"
 #include "linkglobals.h"
@@ -46,10 +46,10 @@ bool is32Bit(const QString &type)
 
 } // namespace
 
-void MainWindow::recTableModle()
+void DriveLink::recTableModle()
 {
-    const int mode = m_linkMode.load();
-    if (mode < 1 || mode > 3)
+    const LinkPath mode = m_linkMode;
+    if (mode != LinkPath::Hub && mode != LinkPath::Usb && mode != LinkPath::UsbSpi)
         return;
     if (m_tongXun >= 20) {
         if (m_monitorLink)
@@ -57,15 +57,15 @@ void MainWindow::recTableModle()
         m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         return;
     }
-    if (refuseWhileDescriptionShown())
+    if (m_sink->refuseWhileDescriptionShown())
         return;
     if (m_monitorLink
-        && (mode == 1 ? m_monitorLink->checkTransferBusy(this) : m_monitorLink->checkTableReadBusy(this))
+        && (mode == LinkPath::Hub ? m_monitorLink->checkTransferBusy(m_sink->askingWindow()) : m_monitorLink->checkTableReadBusy(m_sink->askingWindow()))
                != 0)
         return;
     if (!m_timer1)
         createTimers();
-    if (mode != 1)
+    if (mode != LinkPath::Hub)
         m_requestKind = 0;
 
     // Range over every row of every category.
@@ -94,7 +94,7 @@ void MainWindow::recTableModle()
     }
     m_tableStartAdress = tabletransfer::hex4(start);
     m_tableMaxAdress = tabletransfer::hex4(max);
-    const int blockSize = mode == 1 ? HubBlockSize : mode == 2 ? UsbBlockSize : SpiBlockSize;
+    const int blockSize = mode == LinkPath::Hub ? HubBlockSize : mode == LinkPath::Usb ? UsbBlockSize : SpiBlockSize;
     // Every link counts the second register of a 32-bit last row, so that its high word is
     // asked for even when its low word ends a full block; nothing past the table is asked.
     const tabletransfer::ReadPlan plan = tabletransfer::planRead(
@@ -113,31 +113,26 @@ void MainWindow::recTableModle()
     m_unreadRegisters.clear();
     m_isReadingTable = true;
 
-    ui->label_3->setText(QStringLiteral("读取参数表进度："));
-    ui->pushButton_21->setText(QStringLiteral("中断读取"));
-    ui->label_3->show();
-    ui->progressBar->show();
-    ui->pushButton_21->show();
-    const int maximum = qMax(1, mode == 1 ? m_readCount - 3 : rows - 4);
-    ui->progressBar->setRange(0, maximum);
-    ui->progressBar->setValue(0);
+    const int maximum = qMax(1, mode == LinkPath::Hub ? m_readCount - 3 : rows - 4);
+    m_progressMaximum = maximum;
+    m_sink->showTransferProgress(QStringLiteral("读取参数表进度："), QStringLiteral("中断读取"), maximum);
     if (startupReadShown())
         m_monitorLink->setStartupReadRange(maximum);
 
     m_timer1->stop();
-    if (mode == 2)
+    if (mode == LinkPath::Usb)
         stopIfRunning(m_timer3);
-    m_timer2->setInterval(mode == 1 ? m_replyTimeouts[6]
-                                    : mode == 2 ? UsbReadIntervalMs : SpiReadIntervalMs);
+    m_timer2->setInterval(mode == LinkPath::Hub ? m_replyTimeouts[6]
+                                    : mode == LinkPath::Usb ? UsbReadIntervalMs : SpiReadIntervalMs);
     m_timer2->start();
 }
 
-bool MainWindow::startupReadShown() const
+bool DriveLink::startupReadShown() const
 {
     return m_monitorLink && m_monitorLink->startupReadState() == 2;
 }
 
-void MainWindow::set_time2()
+void DriveLink::set_time2()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
     // The events run on entry may have ended the read (its last block, the stop button):
@@ -154,16 +149,16 @@ void MainWindow::set_time2()
         m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         return;
     }
-    const int mode = m_linkMode.load();
-    if (mode == 1) {
+    const LinkPath mode = m_linkMode;
+    if (mode == LinkPath::Hub) {
         readTableStepHub();
-    } else if (mode == 2 || mode == 3) {
+    } else if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         ++m_tongXun; // every reply sets it back
         readTableStepDirect();
     }
 }
 
-void MainWindow::readTableStepHub()
+void DriveLink::readTableStepHub()
 {
     // One block at a time: the pump marks a block pending only once it has sent it, so a
     // block still waiting in the ring counts as in flight too.
@@ -194,7 +189,7 @@ void MainWindow::readTableStepHub()
         m_readRequestSent = true;
 }
 
-void MainWindow::readTableStepDirect()
+void DriveLink::readTableStepDirect()
 {
     const tabletransfer::ReadPlan plan{tableStartAddress(), m_readCount, m_readBlockFull,
                                        m_zhengshu, m_yushu};
@@ -221,7 +216,7 @@ void MainWindow::readTableStepDirect()
     }
     if (m_readRepliesTaken != taken)
         return; // placed, or counted as failed by the placement
-    if (m_linkMode.load() == 2 && m_usbSettleCount != settle) {
+    if (m_linkMode == LinkPath::Usb && m_usbSettleCount != settle) {
         // Taken by the USB link's settling after a save: no fault of the block's.
         m_countRead = block;
         return;
@@ -229,17 +224,17 @@ void MainWindow::readTableStepDirect()
     readBlockFailed();
 }
 
-int MainWindow::tableStartAddress() const
+int DriveLink::tableStartAddress() const
 {
     return m_tableStartAdress.toInt(nullptr, 16);
 }
 
-void MainWindow::handleTableReadReply(const QByteArray &reply)
+void DriveLink::handleTableReadReply(const QByteArray &reply)
 {
     if (!m_isReadingTable || !m_readRequestSent)
         return;
     ++m_readRepliesTaken;
-    const bool hub = m_linkMode.load() == 1;
+    const bool hub = m_linkMode == LinkPath::Hub;
     // Through the hub the block is the one whose first register the answered request asked for.
     const int block = hub ? (m_readAddress - tableStartAddress()) / m_readBlockFull : m_countRead - 1;
     const int first = tableStartAddress() + block * m_readBlockFull;
@@ -252,13 +247,13 @@ void MainWindow::handleTableReadReply(const QByteArray &reply)
     }
     m_readAttempts = 0;
     m_readBlockSize = registers;
-    const int maximum = ui->progressBar->maximum();
+    const int maximum = m_progressMaximum;
     const bool nameUnknown = hub || Edition::current().link.traits.unknownReadRegisterToldOnEveryLink;
     QStringList unknown; // named once the block is placed: the read goes on under the box
     for (int i = 0; i < registers; ++i) {
         // Through the hub by blocks; on the direct links one step per register.
         const int progress = hub ? qMin(m_countRead * m_readBlockFull, maximum) : m_progressCount++;
-        ui->progressBar->setValue(progress);
+        m_sink->setTransferProgress(progress);
         if (startupReadShown())
             m_monitorLink->setStartupReadProgress(progress);
         m_readAddress = first + i;
@@ -299,7 +294,7 @@ void MainWindow::handleTableReadReply(const QByteArray &reply)
     }
 }
 
-void MainWindow::readBlockFailed()
+void DriveLink::readBlockFailed()
 {
     const int block = m_countRead - 1;
     const bool lastBlock = block == m_zhengshu;
@@ -325,7 +320,7 @@ void MainWindow::readBlockFailed()
         finishTableRead();
 }
 
-void MainWindow::placeReadValue(const QString &address, const QString &hex)
+void DriveLink::placeReadValue(const QString &address, const QString &hex)
 {
     QStandardItemModel *model = m_addressModelMap.value(address);
     if (!model)
@@ -337,14 +332,14 @@ void MainWindow::placeReadValue(const QString &address, const QString &hex)
         text = m_parameterTable.registerHexToDisplay(model, row, hex);
     m_parameterTable.setValueText(address, text);
     // The read-only view holds exactly the "读" rows; others are not in it.
-    setReadOnlyValue(address, text);
+    m_sink->setReadOnlyValue(address, text);
 }
 
-void MainWindow::finishTableRead()
+void DriveLink::finishTableRead()
 {
     if (m_timer2)
         m_timer2->stop();
-    if (m_linkMode.load() == 2 && m_timer1)
+    if (m_linkMode == LinkPath::Usb && m_timer1)
         m_timer1->setInterval(UsbPollAfterReadMs);
     startIfStopped(m_timer1);
     const bool wasReading = m_isReadingTable;
@@ -366,11 +361,11 @@ void MainWindow::finishTableRead()
     }
 }
 
-void MainWindow::applyReadToMonitor()
+void DriveLink::applyReadToMonitor()
 {
     // The station check and the limits follow the table read through the hub only.
-    if (m_linkMode.load() == 1) {
-        checkAddressConflict(1);
+    if (m_linkMode == LinkPath::Hub) {
+        m_sink->checkAddressConflict(1);
         if (m_monitorLink) {
             const QString current = roleValue(linkprofile::Reg::CurrentMaxOutput);
             const QString speed = roleValue(linkprofile::Reg::SpeedLimit);
@@ -385,7 +380,7 @@ void MainWindow::applyReadToMonitor()
     showWorkMode();
 }
 
-void MainWindow::closeStartupRead(bool complete)
+void DriveLink::closeStartupRead(bool complete)
 {
     if (!startupReadShown())
         return;
@@ -393,16 +388,14 @@ void MainWindow::closeStartupRead(bool complete)
     m_monitorLink->endStartupReadPanel(complete);
 }
 
-void MainWindow::hideTransferProgress()
+void DriveLink::hideTransferProgress()
 {
-    ui->progressBar->hide();
-    ui->label_3->hide();
-    ui->pushButton_21->hide();
+    m_sink->hideTransferProgress();
 }
 
-void MainWindow::on_pushButton_21_clicked()
+void DriveLink::on_pushButton_21_clicked()
 {
-    const QString text = ui->pushButton_21->text();
+    const QString text = m_sink->transferStopText();
     if (text == QStringLiteral("中断读取")) {
         if (m_timer2)
             m_timer2->stop();
@@ -421,7 +414,12 @@ void MainWindow::on_pushButton_21_clicked()
     hideTransferProgress();
 }
 
-void MainWindow::onHubReplyDispatched(const QByteArray &reply, bool tableRead)
+void DriveLink::connectTransfers()
+{
+    connect(this, &DriveLink::hubReplyDispatched, this, &DriveLink::onHubReplyDispatched);
+}
+
+void DriveLink::onHubReplyDispatched(const QByteArray &reply, bool tableRead)
 {
     if (m_isReadingTable && tableRead)
         handleTableReadReply(reply);
@@ -429,7 +427,7 @@ void MainWindow::onHubReplyDispatched(const QByteArray &reply, bool tableRead)
         handleTransferTable_to_dsp(reply);
 }
 
-void MainWindow::onDirectReplyDispatched(int kind, const QByteArray &reply)
+void DriveLink::onDirectReplyDispatched(int kind, const QByteArray &reply)
 {
     if (kind == requestkind::CalibrationRead) {
         if (m_isDownloading && m_setTimer8_flag == 5)
@@ -442,7 +440,7 @@ void MainWindow::onDirectReplyDispatched(int kind, const QByteArray &reply)
         handleTransferTable_to_dsp(reply);
 }
 
-void MainWindow::reportTransferCutByLink()
+void DriveLink::reportTransferCutByLink()
 {
     // A lost device has said so itself and stopped polling; a timed-out one keeps polling
     // with nothing shown but the link label.

@@ -1,7 +1,8 @@
 // Speed, current and right-motor replies, the resolver, and the helpers that bring the
 // monitor in line with the table.
 
-#include "mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 
 #include "edition.h"
 #include "gaugescale.h"
@@ -17,7 +18,7 @@
 using linkprofile::Reg;
 namespace rk = requestkind;
 
-int MainWindow::currentWorkModeIndex() const
+int DriveLink::currentWorkModeIndex() const
 {
     const QString shown = m_monitorLink ? m_monitorLink->workModeText() : QString();
     if (shown.isNull())
@@ -40,7 +41,7 @@ struct Motion
 
 } // namespace
 
-static void showMotion(MainWindow *w, const Motion &m, const QString &feedbackText,
+static void showMotion(DriveLink *w, const Motion &m, const QString &feedbackText,
                        const QString &setpointText)
 {
     const bool current = gaugescale::isCurrent(m.gaugeKind);
@@ -67,7 +68,7 @@ static void showMotion(MainWindow *w, const Motion &m, const QString &feedbackTe
 }
 
 // The wizard's read-outs follow the poll while it runs; currents in amperes.
-static void showOnWizard(MainWindow *w, int kind, const QString &text)
+static void showOnWizard(DriveLink *w, int kind, const QString &text)
 {
     if (w->m_wizardLink)
         w->m_wizardLink->showLiveValue(kind, text);
@@ -78,7 +79,7 @@ static QString ampsText(const QString &tenths)
     return gaugescale::currentAmpsText(replydecode::decimalValue(tenths));
 }
 
-void MainWindow::handleSpeedReply(const QByteArray &reply)
+void DriveLink::handleSpeedReply(const QByteArray &reply)
 {
     const QString v = replydecode::hexToSigned32Text(replyRegister(reply, rk::Speed, Reg::LeftSpeed));
     const QString s = replydecode::hexToSigned32Text(replyRegister(reply, rk::Speed, Reg::LeftSpeedSet));
@@ -87,7 +88,7 @@ void MainWindow::handleSpeedReply(const QByteArray &reply)
     advancePoll(rk::Speed);
 }
 
-void MainWindow::handleCurrentReply(const QByteArray &reply)
+void DriveLink::handleCurrentReply(const QByteArray &reply)
 {
     const QString v = replydecode::hexToSigned32Text(replyRegister(reply, rk::Current, Reg::LeftCurrent));
     const QString s = replydecode::hexToSigned32Text(replyRegister(reply, rk::Current, Reg::LeftCurrentSet));
@@ -96,9 +97,9 @@ void MainWindow::handleCurrentReply(const QByteArray &reply)
     advancePoll(rk::Current);
 }
 
-void MainWindow::handleRightMotorReply(const QByteArray &reply)
+void DriveLink::handleRightMotorReply(const QByteArray &reply)
 {
-    if (m_linkMode.load() != 1 || !passesWordCount(reply))
+    if (m_linkMode != LinkPath::Hub || !passesWordCount(reply))
         return;
     const int kind = rk::RightMotorBlock;
     auto reg = [&](Reg role) { return replyRegister(reply, kind, role); };
@@ -145,7 +146,7 @@ void MainWindow::handleRightMotorReply(const QByteArray &reply)
     advancePoll(kind);
 }
 
-void MainWindow::handleResolverReply(const QByteArray &reply)
+void DriveLink::handleResolverReply(const QByteArray &reply)
 {
     storeShown(roleAddress(Reg::ResolverSin),
                replydecode::hexToSigned32Text(replyRegister(reply, rk::Resolver, Reg::ResolverSin)));
@@ -154,7 +155,7 @@ void MainWindow::handleResolverReply(const QByteArray &reply)
     advancePoll(rk::Resolver);
 }
 
-void MainWindow::syncMonitorFromTable(int row, int column, QString categoryKey)
+void DriveLink::syncMonitorFromTable(int row, int column, QString categoryKey)
 {
     Q_UNUSED(column)
     QStandardItemModel *model = m_tableModelMap.value(categoryKey.toInt());
@@ -165,7 +166,7 @@ void MainWindow::syncMonitorFromTable(int row, int column, QString categoryKey)
     syncMonitorFromValue(addressItem ? addressItem->text() : QString(), valueItem ? valueItem->text() : QString());
 }
 
-void MainWindow::syncMonitorFromValue(const QString &address, const QString &text)
+void DriveLink::syncMonitorFromValue(const QString &address, const QString &text)
 {
     MonitorLink *monitor = m_monitorLink;
     if (!monitor)
@@ -201,7 +202,7 @@ void MainWindow::syncMonitorFromValue(const QString &address, const QString &tex
         monitor->setDiControlLamp(text.left(1) == QLatin1String("0"));
 }
 
-void MainWindow::clearScopeBuffers()
+void DriveLink::clearScopeBuffers()
 {
     scopeSamples().clearScopeBuffers();
 }

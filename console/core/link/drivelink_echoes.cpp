@@ -1,6 +1,7 @@
 // Write echoes of set values and commands, and the work mode shown from the table.
 
-#include "mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 
 #include "commandwords.h"
 #include "edition.h"
@@ -13,7 +14,7 @@
 
 using linkprofile::Reg;
 
-bool MainWindow::checkSetpointEcho(const QByteArray &reply, Reg role, int dialKind)
+bool DriveLink::checkSetpointEcho(const QByteArray &reply, Reg role, int dialKind)
 {
     const QString address = roleAddress(role);
     if (QString::fromLatin1(reply.mid(5, 4)) != address)
@@ -23,37 +24,37 @@ bool MainWindow::checkSetpointEcho(const QByteArray &reply, Reg role, int dialKi
     return true;
 }
 
-bool MainWindow::checkCurrentSetEcho(const QByteArray &reply)
+bool DriveLink::checkCurrentSetEcho(const QByteArray &reply)
 {
     return checkSetpointEcho(reply, Reg::LeftCurrentSet, gaugescale::LeftCurrent);
 }
 
-bool MainWindow::checkSpeedSetEcho(const QByteArray &reply)
+bool DriveLink::checkSpeedSetEcho(const QByteArray &reply)
 {
     return checkSetpointEcho(reply, Reg::LeftSpeedSet, gaugescale::LeftSpeed);
 }
 
-bool MainWindow::checkPositionSetEcho(const QByteArray &reply)
+bool DriveLink::checkPositionSetEcho(const QByteArray &reply)
 {
     return checkSetpointEcho(reply, Reg::LeftPositionSet, gaugescale::LeftPosition);
 }
 
-bool MainWindow::checkRightCurrentSetEcho(const QByteArray &reply)
+bool DriveLink::checkRightCurrentSetEcho(const QByteArray &reply)
 {
     return checkSetpointEcho(reply, Reg::RightCurrentSet, gaugescale::RightCurrent);
 }
 
-bool MainWindow::checkRightSpeedSetEcho(const QByteArray &reply)
+bool DriveLink::checkRightSpeedSetEcho(const QByteArray &reply)
 {
     return checkSetpointEcho(reply, Reg::RightSpeedSet, gaugescale::RightSpeed);
 }
 
-bool MainWindow::checkRightPositionSetEcho(const QByteArray &reply)
+bool DriveLink::checkRightPositionSetEcho(const QByteArray &reply)
 {
     return checkSetpointEcho(reply, Reg::RightPositionSet, gaugescale::RightPosition);
 }
 
-bool MainWindow::isUnderVoltageEcho(const QByteArray &reply)
+bool DriveLink::isUnderVoltageEcho(const QByteArray &reply)
 {
     const QString address = roleAddress(Reg::CommandRegister);
     const QString echo = QString::fromLatin1(reply.mid(5, 8)).toUpper();
@@ -66,7 +67,7 @@ bool MainWindow::isUnderVoltageEcho(const QByteArray &reply)
     return false;
 }
 
-void MainWindow::applyEnableEcho(int which)
+void DriveLink::applyEnableEcho(int which)
 {
     if (which != 1 && which != 2)
         return;
@@ -77,7 +78,7 @@ void MainWindow::applyEnableEcho(int which)
         m_monitorLink->clearDiControlLamp();
 }
 
-void MainWindow::showWorkMode()
+void DriveLink::showWorkMode()
 {
     const QString address = roleAddress(Reg::WorkMode);
     if (m_parameterTable.valueItem(address) && m_monitorLink) {

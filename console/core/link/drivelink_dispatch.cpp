@@ -3,7 +3,8 @@
 // The USB and USB-SPI dispatchers come with their transports and call dispatchReplyKind
 // with their own link; the points where the links differ test `link`.
 
-#include "mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 
 #include "awaitedechoes.h"
 #include "commandwords.h"
@@ -24,11 +25,12 @@ using linkprofile::StatusHandler;
 using linktimers::startIfStopped;
 using linktimers::stopIfRunning;
 
-void MainWindow::dispatchHubReply(const QByteArray &reply, bool tableRead)
+void DriveLink::dispatchHubReply(const LinkReply &reply, bool tableRead)
 {
-    const QByteArray frame = replydecode::dropLeadingJunk(reply);
+    const QByteArray frame = replydecode::dropLeadingJunk(reply.frame);
     m_tableLoadMark = 0;
-    if (!dispatchReplyKind(ReplyLink::Hub, frame))
+    m_requestKind = reply.kind;
+    if (!dispatchReplyKind(ReplyLink::Hub, LinkReply{reply.kind, reply.step, frame}))
         return;
     if (!Edition::current().link.traits.hubReplyKeepsRequestKind)
         m_requestKind = 0;
@@ -36,10 +38,11 @@ void MainWindow::dispatchHubReply(const QByteArray &reply, bool tableRead)
     emit hubReplyDispatched(frame, tableRead);
 }
 
-bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
+bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
 {
     const linkprofile::LinkProfile &profile = Edition::current().link;
-    const int kind = m_requestKind;
+    const int kind = answer.kind;
+    const QByteArray &reply = answer.frame;
     if (kind == requestkind::CalibrationRead) {
         if (link == ReplyLink::Hub)
             handleCalibrationReply(reply);
@@ -135,7 +138,7 @@ bool MainWindow::dispatchReplyKind(ReplyLink link, const QByteArray &reply)
     return true;
 }
 
-void MainWindow::runStatusHandler(const linkprofile::StatusRead &read, const QByteArray &reply)
+void DriveLink::runStatusHandler(const linkprofile::StatusRead &read, const QByteArray &reply)
 {
     switch (read.handler) {
     case StatusHandler::StatusBlock: decodeStatusBlock(read, reply); break;
@@ -159,42 +162,42 @@ void MainWindow::runStatusHandler(const linkprofile::StatusRead &read, const QBy
 
 // ---- per-request wrappers: the word count first, then the kind's handler ----
 
-bool MainWindow::receiveKind6Reply(const QByteArray &reply)
+bool DriveLink::receiveKind6Reply(const QByteArray &reply)
 {
     if (passesWordCount(reply))
         handleIoSignalReply(reply);
     return true;
 }
 
-bool MainWindow::receiveKind9Reply(const QByteArray &reply)
+bool DriveLink::receiveKind9Reply(const QByteArray &reply)
 {
     if (passesWordCount(reply))
         handlePositionReply(reply);
     return true;
 }
 
-bool MainWindow::receiveKind10Reply(const QByteArray &reply)
+bool DriveLink::receiveKind10Reply(const QByteArray &reply)
 {
     if (passesWordCount(reply))
         handleSpeedReply(reply);
     return true;
 }
 
-bool MainWindow::receiveKind11Reply(const QByteArray &reply)
+bool DriveLink::receiveKind11Reply(const QByteArray &reply)
 {
     if (passesWordCount(reply))
         handleCurrentReply(reply);
     return true;
 }
 
-bool MainWindow::receiveKind12Reply(const QByteArray &reply)
+bool DriveLink::receiveKind12Reply(const QByteArray &reply)
 {
     if (passesWordCount(reply))
         handleHallVoltageReply(reply);
     return true;
 }
 
-bool MainWindow::receiveKind18Reply(const QByteArray &reply)
+bool DriveLink::receiveKind18Reply(const QByteArray &reply)
 {
     if (passesWordCount(reply))
         handleResolverReply(reply);
@@ -203,7 +206,7 @@ bool MainWindow::receiveKind18Reply(const QByteArray &reply)
 
 // ---- pending commands of the command timer ----
 
-bool MainWindow::pendingCommandEchoed(const linkprofile::PendingCommand &command,
+bool DriveLink::pendingCommandEchoed(const linkprofile::PendingCommand &command,
                                       const QByteArray &reply)
 {
     const linkprofile::LinkProfile &profile = Edition::current().link;
@@ -233,7 +236,7 @@ bool MainWindow::pendingCommandEchoed(const linkprofile::PendingCommand &command
     return false;
 }
 
-void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCommand &command,
+void DriveLink::runPendingCommand(ReplyLink link, const linkprofile::PendingCommand &command,
                                    const QByteArray &reply)
 {
     const bool hub = link == ReplyLink::Hub;
@@ -251,7 +254,7 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
             m_timer5->setInterval(m_replyTimeouts[1]);
         setResendThreshold(5);
         m_usbReplyWait = 5; // the direct links stop waiting seconds for each reply
-        messageSink()->warning(QStringLiteral("警告"),
+        m_sink->warning(QStringLiteral("警告"),
                                QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！"));
         return;
     }
@@ -305,7 +308,7 @@ void MainWindow::runPendingCommand(ReplyLink link, const linkprofile::PendingCom
         stopIfRunning(m_timer5);
 }
 
-void MainWindow::showEepromSavedNotice(ReplyLink link)
+void DriveLink::showEepromSavedNotice(ReplyLink link)
 {
     const bool hub = link == ReplyLink::Hub;
     if (m_eepromSaveSource == 3) {
@@ -319,12 +322,12 @@ void MainWindow::showEepromSavedNotice(ReplyLink link)
     const int leftOfCentre = placedAsHub ? 140 : 100;
     const int below = placedAsHub ? 100 : 200;
     if (m_eepromSaveSource == 1)
-        showOwnNotice(text, leftOfCentre, below);
+        m_sink->showNotice(text, leftOfCentre, below);
     else if (m_eepromSaveSource == 2 && m_monitorLink)
         m_monitorLink->showNotice(text, leftOfCentre, below);
 }
 
-void MainWindow::handleCalibrationReply(const QByteArray &reply)
+void DriveLink::handleCalibrationReply(const QByteArray &reply)
 {
     if (m_calibDownloadStarted)
         return;

@@ -1,6 +1,7 @@
-// MainWindow's link timers, the status poll cycle and the link supervision.
+// DriveLink's link timers, the status poll cycle and the link supervision.
 
-#include "mainwindow.h"
+#include "drivelink.h"
+#include "linksink.h"
 
 #include "linktimers.h"
 
@@ -14,8 +15,6 @@
 #include "pollplan.h"
 
 #include <QDebug>
-#include <QLabel>
-#include <QMessageBox>
 #include <QTimer>
 
 using linktimers::startIfStopped;
@@ -36,7 +35,7 @@ QTimer *makeTimer(QObject *parent, int interval)
 
 } // namespace
 
-void MainWindow::createTimers()
+void DriveLink::createTimers()
 {
     if (m_timer1)
         return;
@@ -53,10 +52,6 @@ void MainWindow::createTimers()
     m_timer11 = makeTimer(this, 7000);
     connect(m_timer6, SIGNAL(timeout()), this, SLOT(set_time6()));
     connect(m_timer11, SIGNAL(timeout()), this, SLOT(set_time11()));
-    if (!label_5) {
-        label_5 = new QLabel(this);
-        label_5->setObjectName(QStringLiteral("label_5"));
-    }
     m_tongXun = 1000;
     m_isReadingTable = false;
     m_isDownloading = false;
@@ -64,7 +59,7 @@ void MainWindow::createTimers()
     createDirectLinks();
 }
 
-void MainWindow::connectTimers()
+void DriveLink::connectTimers()
 {
     connect(m_timer1, SIGNAL(timeout()), this, SLOT(set_time()));
     connect(m_timer3, SIGNAL(timeout()), this, SLOT(set_time3()));
@@ -78,14 +73,14 @@ void MainWindow::connectTimers()
     m_setTimer5_flag = 0;
 }
 
-void MainWindow::setReplyTimeouts(int baudRate)
+void DriveLink::setReplyTimeouts(int baudRate)
 {
     const std::array<int, 7> row = pollplan::replyTimeouts(baudRate);
     for (int i = 0; i < 7; ++i)
         m_replyTimeouts[i] = row[std::size_t(i)];
 }
 
-void MainWindow::on_openSerial_clicked()
+void DriveLink::on_openSerial_clicked()
 {
     if (!m_timer1)
         createTimers();
@@ -97,42 +92,39 @@ void MainWindow::on_openSerial_clicked()
     startIfStopped(m_timer1);
 }
 
-void MainWindow::startTimer8()
+void DriveLink::startTimer8()
 {
     startIfStopped(m_timer8);
     stopIfRunning(m_timer1);
 }
 
-void MainWindow::set_time11()
+void DriveLink::set_time11()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
     m_timer11_is_active = false;
     m_timer11->stop();
 }
 
-void MainWindow::showLinkLabel(bool normal, const QString &style)
+void DriveLink::showLinkLabel(bool normal, const QString &style)
 {
-    if (!label_5)
-        return;
-    label_5->setText(normal ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时"));
-    label_5->setStyleSheet(style);
+    m_sink->showLinkState(normal, style);
 }
 
-void MainWindow::set_time()
+void DriveLink::set_time()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
-    const int mode = m_linkMode.load();
+    const LinkPath mode = m_linkMode;
     // The other link's step may pick nothing, or skip the status reads, in this link's cycle.
-    if (m_pollLink != 0 && mode != m_pollLink) {
+    if (m_pollLink != LinkPath::None && mode != m_pollLink) {
         m_timer1SendFlag = 0;
         m_startUpdateFlag = 0;
     }
     m_pollLink = mode;
-    if (mode == 1)
+    if (mode == LinkPath::Hub)
         pollStatusGroup();
-    else if (mode == 2)
+    else if (mode == LinkPath::Usb)
         pollStepUsb();
-    else if (mode == 3)
+    else if (mode == LinkPath::UsbSpi)
         handleTimer1Fun_usb_spi();
 
     if (m_tongXun >= 21) {
@@ -151,25 +143,25 @@ void MainWindow::set_time()
     emit emitFlag1(2);
     showLinkLabel(true, QLatin1String(NormalStyle));
 
-    if (mode == 1 && pollReplyPending() && !Edition::current().link.traits.startupReadSkipsHubQueue)
+    if (mode == LinkPath::Hub && pollReplyPending() && !Edition::current().link.traits.startupReadSkipsHubQueue)
         return;
     if (m_monitorLink && m_monitorLink->startupReadState() == 2)
         startStartupRead();
 }
 
-void MainWindow::startStartupRead()
+void DriveLink::startStartupRead()
 {
     // The state leaves 2 before any box: the poll timer keeps ticking under a modal box.
-    if (m_isShowDescription) {
+    if (m_sink->descriptionShown()) {
         m_monitorLink->setStartupReadState(10);
-        refuseWhileDescriptionShown();
+        m_sink->refuseWhileDescriptionShown();
         return;
     }
     recTableModle();
     m_monitorLink->showStartupReadPanel();
 }
 
-void MainWindow::pollStatusGroup()
+void DriveLink::pollStatusGroup()
 {
     if (!isConnectCalvenor() || pollReplyPending())
         return;
@@ -186,21 +178,21 @@ void MainWindow::pollStatusGroup()
     enqueueHubPacket(QString::fromLatin1(frame), read.kind, m_timer1SendFlag, 1, read.count);
 }
 
-void MainWindow::pollStepUsb()
+void DriveLink::pollStepUsb()
 {
     ++m_tongXun;
     if (m_usbLink)
         m_usbLink->pollStep();
 }
 
-void MainWindow::handleTimer1Fun_usb_spi()
+void DriveLink::handleTimer1Fun_usb_spi()
 {
     ++m_tongXun;
     if (m_spiLink)
         m_spiLink->pollStep();
 }
 
-void MainWindow::reconnectDirectLink()
+void DriveLink::reconnectDirectLink()
 {
     // A failed open may set the next target itself; the loop alternates from the one tried.
     const int tried = m_reconnectTarget;
@@ -210,7 +202,7 @@ void MainWindow::reconnectDirectLink()
         m_reconnectTarget = tried == 0 ? 1 : 0;
 }
 
-void MainWindow::set_time3()
+void DriveLink::set_time3()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
     m_tongXun = qMin(m_tongXun + 1, 2000);
@@ -220,7 +212,7 @@ void MainWindow::set_time3()
         startIfStopped(m_timer1);
         return;
     }
-    if (m_linkMode.load() == 1)
+    if (m_linkMode == LinkPath::Hub)
         on_openSerial_clicked();
     else
         reconnectDirectLink();
@@ -233,13 +225,13 @@ void MainWindow::set_time3()
     }
 }
 
-void MainWindow::clearOperationModeHighlight()
+void DriveLink::clearOperationModeHighlight()
 {
     if (m_monitorLink)
         m_monitorLink->clearWorkModeHighlight();
 }
 
-void MainWindow::handleLinkFailure(int cause)
+void DriveLink::handleLinkFailure(int cause)
 {
     if (!m_timer1)
         createTimers();
@@ -265,7 +257,7 @@ void MainWindow::handleLinkFailure(int cause)
         if (!m_monitorLink || m_monitorLink->startupReadState() != 2) {
             if (m_usbLink)
                 m_usbLink->close();
-            QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("USB设备被拔出"));
+            m_sink->error(QStringLiteral("错误"), QStringLiteral("USB设备被拔出"));
         }
         if (m_monitorLink)
             m_monitorLink->rearmUsbOpen();

@@ -1,4 +1,4 @@
-// MainWindow, the CAN half: the adapter state, opening and closing, the command frame and the
+// DriveLink, the CAN half: the adapter state, opening and closing, the command frame and the
 // hand-over of received samples to the oscilloscope.
 
 #include "canlink.h"
@@ -7,12 +7,12 @@
 
 #include <QDebug>
 
-MainWindow::CanLink::CanLink(MainWindow *w)
+DriveLink::CanLink::CanLink(DriveLink *w)
     : owner(w), adapter(canadapter::createAdapter()), thread(new CanThread(w))
 {
 }
 
-MainWindow::CanLink::~CanLink()
+DriveLink::CanLink::~CanLink()
 {
     if (owner->m_isCanOpen.exchange(0) != 0) {
         thread->wait();
@@ -21,7 +21,7 @@ MainWindow::CanLink::~CanLink()
     thread->wait();
 }
 
-bool MainWindow::CanLink::queueSamples(const QVector<canframes::Sample> &samples, int frames)
+bool DriveLink::CanLink::queueSamples(const QVector<canframes::Sample> &samples, int frames)
 {
     framesReceived += quint64(frames);
     QMutexLocker lock(&m_queueMutex);
@@ -36,7 +36,7 @@ bool MainWindow::CanLink::queueSamples(const QVector<canframes::Sample> &samples
     return true;
 }
 
-QVector<canframes::Sample> MainWindow::CanLink::takeSamples()
+QVector<canframes::Sample> DriveLink::CanLink::takeSamples()
 {
     QMutexLocker lock(&m_queueMutex);
     m_wakePending = false;
@@ -45,24 +45,24 @@ QVector<canframes::Sample> MainWindow::CanLink::takeSamples()
     return out;
 }
 
-void MainWindow::CanLinkDeleter::cleanup(CanLink *link)
+void DriveLink::CanLinkDeleter::cleanup(CanLink *link)
 {
     delete link;
 }
 
-void MainWindow::createCanLink()
+void DriveLink::createCanLink()
 {
     m_canLink.reset(new CanLink(this));
     m_canThread = m_canLink->thread.get();
     connect(m_canThread, SIGNAL(samplesQueued()), this, SLOT(drainCanSamples()));
 }
 
-MainWindow::CanLink *MainWindow::canLink() const
+DriveLink::CanLink *DriveLink::canLink() const
 {
     return m_canLink.data();
 }
 
-void MainWindow::toggleCanDevice()
+void DriveLink::toggleCanDevice()
 {
     if (m_isCanOpen.load() == 1) {
         closeCanDevice();
@@ -99,7 +99,7 @@ void MainWindow::toggleCanDevice()
         m_canThread->start();
 }
 
-void MainWindow::closeCanDevice()
+void DriveLink::closeCanDevice()
 {
     if (m_isCanOpen.exchange(0) == 0)
         return;
@@ -109,7 +109,7 @@ void MainWindow::closeCanDevice()
     link->withAdapter([&](CanAdapter &a) { return a.CloseDevice(link->openType, link->openIndex); });
 }
 
-bool MainWindow::sendCanFrame(int command, int value)
+bool DriveLink::sendCanFrame(int command, int value)
 {
     CanLink *link = m_canLink.data();
     const bool open = m_isCanOpen.load() == 1;
@@ -125,7 +125,7 @@ bool MainWindow::sendCanFrame(int command, int value)
     return false;
 }
 
-void MainWindow::drainCanSamples()
+void DriveLink::drainCanSamples()
 {
     const QVector<canframes::Sample> samples = m_canLink->takeSamples();
     m_canLink->samplesDelivered += quint64(samples.size());
@@ -133,12 +133,12 @@ void MainWindow::drainCanSamples()
         receive_to_read_return_data(s.channel, s.value);
 }
 
-ScopeSamples &MainWindow::scopeSamples()
+ScopeSamples &DriveLink::scopeSamples()
 {
     return m_scopeLink ? m_scopeLink->scopeSampleBuffers() : m_canLink->ownSamples;
 }
 
-void MainWindow::receive_to_read_return_data(int t_flag, int t_data)
+void DriveLink::receive_to_read_return_data(int t_flag, int t_data)
 {
     ScopeSamples &samples = scopeSamples();
     if (samples.m_oscSamplingPaused || t_flag < 1 || t_flag > ScopeSamples::kChannels)

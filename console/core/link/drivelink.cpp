@@ -1,0 +1,18 @@
+#include "drivelink.h"
+
+#include "canlink.h"
+#include "linksink.h"
+#include "workmodenames.h"
+
+#include <QStandardItemModel>
+
+DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
+    : QObject(parent), m_parameterTable(table), m_sink(sink)
+{
+    m_downloadModel = new QStandardItemModel(this);
+    m_workModeNameMap = m_parameterTable.tableRegisters().workModeNames;
+    if (m_workModeNameMap.isEmpty())
+        m_workModeNameMap = workmode::buildWorkModeNames();
+}
+
+DriveLink::~DriveLink() = default;
