@@ -74,7 +74,8 @@ void SharedLookItem::setData(const QVariant &value, int role)
         m_text = QString();
         break;
     case Qt::BackgroundRole:
-        if (free && type == QMetaType::QBrush) {
+        // No brush at all is kept as given: unset here means none was given.
+        if (free && type == QMetaType::QBrush && value.value<QBrush>().style() != Qt::NoBrush) {
             const QBrush brush = value.value<QBrush>();
             if (m_background == brush)
                 return;

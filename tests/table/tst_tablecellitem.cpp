@@ -63,6 +63,9 @@ void TestTableCellItem::answersAsStandardItem_data()
     QTest::newRow("background set, same, changed") << "x"
         << QVector<Call>{{Qt::BackgroundRole, pink}, {Qt::BackgroundRole, pink}, {Qt::BackgroundRole, grey},
                          {Qt::BackgroundRole, QVariant()}};
+    QTest::newRow("no brush, then a brush, then none") << "x"
+        << QVector<Call>{{Qt::BackgroundRole, QBrush()}, {Qt::BackgroundRole, pink}, {Qt::BackgroundRole, QBrush()},
+                         {Qt::BackgroundRole, pink}};
     QTest::newRow("background as a colour") << "x"
         << QVector<Call>{{Qt::BackgroundRole, pink}, {Qt::BackgroundRole, QColor(Qt::red)},
                          {Qt::BackgroundRole, grey}};
