@@ -190,10 +190,10 @@ QStringList TestTableConsole::readOnlyRowsAfterPolls(bool openedFirst, bool desc
             *unpolled = rows();
     }
     m_hub->readWord = "0123";
-    // The poll ticks as its timer would, until it has read enough for every status read of
-    // either console's cycle and has its last reply. A tick may send nothing while the poll
-    // waits out a time-out.
-    const int wanted = m_hub->requests().size() + 16;
+    // The poll ticks as its timer would, until it has read every status register of either
+    // console's cycle several times over (the values then no longer change) and has its last
+    // reply. A tick may send nothing while the poll waits out a time-out.
+    const int wanted = m_hub->requests().size() + 80;
     const bool polled = QTest::qWaitFor(
         [&] {
             if (!table()->pollReplyPending() && m_hub->requests().size() < wanted)
