@@ -1,8 +1,9 @@
 // Memory of a table window per parameter row: the window is built over the shipped start-up
 // table (the reference), then over a table of 61,438 rows made from the shipped rows with
 // addresses counted up. Prints the heap the window holds once built, the peak while it loads,
-// both per row and per 61k rows, and the large table's per-row cost against the shipped one's
-// (goal: 61k rows under 150 MB).
+// both per row and per 61k rows, and the large table's per-row cost against the shipped one's;
+// the load time of each; whether 61k rows stay under 150 MB (the goal); and what the read-only
+// view adds once it is first opened.
 //   QT_QPA_PLATFORM=offscreen ./bench_tablememory [rows]
 #include "../benchfolder.h"
 #include "edition.h"
@@ -47,6 +48,7 @@ struct Cost
     int rows = 0;
     double heldMb = 0; // heap the built window holds more than before it
     double seconds = 0;
+    double readOnlyMb = 0; // what its read-only view adds once opened
 };
 
 Cost buildWindow(const QString &tableFile)
@@ -63,6 +65,9 @@ Cost buildWindow(const QString &tableFile)
     cost.heldMb = heapMb() - before;
     for (QStandardItemModel *m : window->m_tableModelMap)
         cost.rows += m->rowCount();
+    window->readOnlyModel();
+    malloc_trim(0);
+    cost.readOnlyMb = heapMb() - before - cost.heldMb;
     return cost;
 }
 
@@ -178,5 +183,10 @@ int main(int argc, char **argv)
     printf("per 61k rows:   %.1f MB (at the shipped rows' cost: %.1f MB); resident peak of the run %.1f MB\n",
            largeKb * Rows61k / 1024.0, referenceKb * Rows61k / 1024.0, peak);
     printf("ratio per row, large / shipped: %.2f\n", largeKb / referenceKb);
+    const double large61kMb = largeKb * Rows61k / 1024.0;
+    constexpr double GoalMb = 150;
+    printf("goal, 61k rows under %.0f MB: %s (%.1f MB); load time %.2f s\n", GoalMb,
+           large61kMb < GoalMb ? "met" : "not met", large61kMb, large.seconds * Rows61k / large.rows);
+    printf("read-only view once opened: %.1f MB more for the large table\n", large.readOnlyMb);
     return 0;
 }

@@ -79,8 +79,12 @@ public:
     void sayStartupTableUnreadable(const QString &why);
     void highlightFirstTreeItem();
     void highlightTreeItem(int category);
+    // The read-only view's rows, after every load. Its model is filled only once its window
+    // has been shown: until then each row keeps just the value and unit texts it would show.
     void buildReadOnlyModel();
     void setReadOnlyValue(const QString &address, const QString &value);
+    // The read-only view's model, filled first if it was not yet.
+    QStandardItemModel *readOnlyModel();
     void setupTableView();
     void buildUiRegisterDictionary();
     void applyTableFonts();
@@ -272,6 +276,10 @@ public:
 
     QStandardItemModel *m_readOnlyModel = nullptr;
     QMap<QString, int> m_readOnlyRowMap;
+    bool m_readOnlyModelFilled = false;
+    // By read-only row, while the model is not filled: the value and unit texts it will show.
+    QVector<QString> m_readOnlyValues;
+    QVector<QString> m_readOnlyUnits;
     // Made when printing starts: making one contacts the print system.
     QPrinter *m_printer = nullptr;
 

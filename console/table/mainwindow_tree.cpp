@@ -282,10 +282,42 @@ void MainWindow::buildReadOnlyModel()
 {
     m_readOnlyModel->clear();
     m_readOnlyRowMap.clear();
+    m_readOnlyValues.clear();
+    m_readOnlyUnits.clear();
+    // The rows are the table's as loaded: a load shows the plain layout.
+    const int accessColumn = m_parameterTable.column(ParameterTable::AccessCol);
+    const int unitColumn = m_parameterTable.column(ParameterTable::UnitCol);
+    for (const QStandardItemModel *model : qAsConst(m_tableModelMap)) {
+        if (!model)
+            continue;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            if (cellText(model, r, accessColumn) != QStringLiteral("读"))
+                continue;
+            m_readOnlyRowMap.insert(cellText(model, r, 0), m_readOnlyValues.size());
+            m_readOnlyValues << cellText(model, r, ParameterTable::ValueCol);
+            m_readOnlyUnits << cellText(model, r, unitColumn);
+        }
+    }
+    m_readOnlyValues.squeeze();
+    m_readOnlyUnits.squeeze();
+    if (m_readOnlyModelFilled) {
+        m_readOnlyModelFilled = false;
+        readOnlyModel();
+    }
+}
+
+QStandardItemModel *MainWindow::readOnlyModel()
+{
+    if (m_readOnlyModelFilled)
+        return m_readOnlyModel;
+    m_readOnlyModelFilled = true;
+    // Columns as the table has them without the description column, which the view never shows.
+    const auto plain = [this](int c) { return m_parameterTable.column(ParameterTable::ModelColumn(c)); };
     QStandardItemModel *first = m_tableModelMap.value(0);
     if (first) {
-        for (int c = 0; c <= first->columnCount() - 2; ++c) {
-            const QStandardItem *header = first->horizontalHeaderItem(c);
+        const int columns = first->columnCount() - (m_parameterTable.descriptionShown() ? 1 : 0);
+        for (int c = 0; c <= columns - 2; ++c) {
+            const QStandardItem *header = first->horizontalHeaderItem(plain(c));
             auto *item = new QStandardItem(header ? header->text() : QString());
             setItemFont(item, 14, 50);
             m_readOnlyModel->setHorizontalHeaderItem(c, item);
@@ -293,27 +325,37 @@ void MainWindow::buildReadOnlyModel()
     }
     m_readOnlyModel->setColumnCount(11);
     const int accessColumn = m_parameterTable.column(ParameterTable::AccessCol);
-    for (int k = 0; k < m_tableModelMap.size(); ++k) {
-        const QStandardItemModel *model = m_tableModelMap.value(k);
+    int readOnlyRow = 0;
+    for (const QStandardItemModel *model : qAsConst(m_tableModelMap)) {
         if (!model)
             continue;
-        for (int r = 0; r < model->rowCount(); ++r) {
+        for (int r = 0; r < model->rowCount() && readOnlyRow < m_readOnlyValues.size(); ++r) {
             if (cellText(model, r, accessColumn) != QStringLiteral("读"))
                 continue;
             QList<QStandardItem *> row;
             for (int c = 0; c <= 10; ++c) {
+                QString text;
+                if (c == ParameterTable::ValueCol)
+                    text = m_readOnlyValues.at(readOnlyRow);
+                else if (c == ParameterTable::UnitCol)
+                    text = m_readOnlyUnits.at(readOnlyRow);
+                else
+                    text = cellText(model, r, plain(c));
                 // Centred, not editable, in the view's cell font: shared by every cell.
-                auto *item = new ReadOnlyCellItem(cellText(model, r, c));
+                auto *item = new ReadOnlyCellItem(text);
                 if (c == 1)
                     item->setToolTip(item->text());
                 row << item;
             }
-            m_readOnlyRowMap.insert(cellText(model, r, 0), m_readOnlyModel->rowCount());
             m_readOnlyModel->appendRow(row);
+            ++readOnlyRow;
         }
     }
+    m_readOnlyValues = QVector<QString>();
+    m_readOnlyUnits = QVector<QString>();
     if (m_readOnlyWindow)
         m_readOnlyWindow->setupModel();
+    return m_readOnlyModel;
 }
 
 void MainWindow::setReadOnlyValue(const QString &address, const QString &value)
@@ -321,6 +363,11 @@ void MainWindow::setReadOnlyValue(const QString &address, const QString &value)
     const int row = m_readOnlyRowMap.value(address, -1);
     if (row < 0)
         return;
+    if (!m_readOnlyModelFilled) {
+        if (row < m_readOnlyValues.size())
+            m_readOnlyValues[row] = value;
+        return;
+    }
     if (QStandardItem *item = m_readOnlyModel->item(row, 2))
         item->setText(value);
 }

@@ -106,6 +106,14 @@ void ReadOnlyParaTableMainWindow::closeEvent(QCloseEvent *event)
         hide();
 }
 
+void ReadOnlyParaTableMainWindow::showEvent(QShowEvent *event)
+{
+    // The model is filled the first time it is shown: a large table then costs its rows once.
+    if (m_mainWindow)
+        m_mainWindow->readOnlyModel();
+    QMainWindow::showEvent(event);
+}
+
 void ReadOnlyParaTableMainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);

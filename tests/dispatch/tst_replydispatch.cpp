@@ -144,7 +144,7 @@ void TestReplyDispatch::dispatch(int kind, const QByteArray &reply, int count)
 QString TestReplyDispatch::shown(const QString &address) const
 {
     const int row = table()->m_readOnlyRowMap.value(address, -1);
-    const QStandardItem *item = row < 0 ? nullptr : table()->m_readOnlyModel->item(row, 2);
+    const QStandardItem *item = row < 0 ? nullptr : table()->readOnlyModel()->item(row, 2);
     return item ? item->text() : QStringLiteral("<no row>");
 }
 
@@ -713,7 +713,7 @@ void TestReplyDispatch::missingRowsAreSkipped()
 
 void TestReplyDispatch::readOnlyValueForUnknownRegister()
 {
-    QStandardItemModel *model = table()->m_readOnlyModel;
+    QStandardItemModel *model = table()->readOnlyModel();
     QVERIFY(model->rowCount() > 0);
     const QString row0 = model->item(0, 2)->text();
     table()->setReadOnlyValue(QStringLiteral("100F"), QStringLiteral("999")); // read-write row
@@ -725,7 +725,7 @@ void TestReplyDispatch::readOnlyValueForUnknownRegister()
 
 void TestReplyDispatch::readOnlyView()
 {
-    QStandardItemModel *model = table()->m_readOnlyModel;
+    QStandardItemModel *model = table()->readOnlyModel();
     int readOnlyRows = 0;
     for (QStandardItemModel *category : qAsConst(table()->m_tableModelMap))
         for (int r = 0; r < category->rowCount(); ++r)

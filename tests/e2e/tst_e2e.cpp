@@ -98,7 +98,7 @@ void probeCommand(const QString &line)
     } else if (w.value(0) == QLatin1String("cell") && window && w.size() == 2) {
         // The register's value in the table and in the read-only view ("-" without a row).
         const int row = window->m_readOnlyRowMap.value(w.at(1), -1);
-        const QStandardItem *item = row < 0 ? nullptr : window->m_readOnlyModel->item(row, 2);
+        const QStandardItem *item = row < 0 ? nullptr : window->readOnlyModel()->item(row, 2);
         answer(QStringLiteral("cell %1 %2").arg(window->m_parameterTable.valueText(w.at(1)),
                                                 item ? item->text() : QStringLiteral("-")));
     } else if (w.value(0) == QLatin1String("monitor") && window && window->m_owner) {

@@ -42,7 +42,7 @@ private:
     QString shown(const QString &address)
     {
         const int row = m_window->m_readOnlyRowMap.value(address, -1);
-        QStandardItem *item = row < 0 ? nullptr : m_window->m_readOnlyModel->item(row, 2);
+        QStandardItem *item = row < 0 ? nullptr : m_window->readOnlyModel()->item(row, 2);
         return item ? item->text() : QString();
     }
 

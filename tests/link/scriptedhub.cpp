@@ -107,7 +107,7 @@ void ScriptedHub::handle(const QByteArray &message)
         if (echoProbes)
             send("@FEPY" + message.mid(5, 2));
     } else if (message.startsWith('#') && autoReply) {
-        send(replyFor(message));
+        send(replyFor(message, {}, readWord));
     }
 }
 
@@ -121,7 +121,7 @@ QByteArray ScriptedHub::withFreshLrc(const QByteArray &packet)
     return packet.left(colon) + modbus::finishAsciiFrame(body, body.size() - 1) + packet.mid(end + 2);
 }
 
-QByteArray ScriptedHub::replyFor(const QByteArray &request, const QByteArray &station)
+QByteArray ScriptedHub::replyFor(const QByteArray &request, const QByteArray &station, const QByteArray &word)
 {
     const QByteArray st = station.isEmpty() ? request.mid(3, 2) : station;
     const QByteArray frame = request.mid(15);
@@ -129,7 +129,7 @@ QByteArray ScriptedHub::replyFor(const QByteArray &request, const QByteArray &st
     if (frame.mid(3, 2) == "03") {
         const int count = frame.mid(9, 4).toInt(nullptr, 16);
         reply = ":" + st + "03" + modbus::padHex(QString::number(2 * count, 16), 2).toLatin1()
-            + QByteArray(4 * count, '0');
+            + word.repeated(count);
         reply = modbus::finishAsciiFrame(reply, reply.size() - 1);
     } else if (frame.mid(3, 2) == "10") {
         // A write of several registers is answered by its register and count.

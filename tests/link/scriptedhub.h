@@ -27,6 +27,8 @@ public:
     bool echoProbes = true;
     bool sendClaimQueries = true;
     bool autoReply = false;
+    // Each register of an automatic read reply.
+    QByteArray readWord = "0000";
 
     // What the console wrote, one message each, in order of arrival.
     QList<QByteArray> messages;
@@ -36,9 +38,10 @@ public:
     bool disconnected = false;
 
     void send(const QByteArray &bytes);
-    // A reply packet for a request line: routing fields repeated, zero registers for a read,
-    // the echo for a write; `station` replaces the request's when given.
-    static QByteArray replyFor(const QByteArray &request, const QByteArray &station = {});
+    // A reply packet for a request line: routing fields repeated, a read's registers each
+    // `word`, the echo for a write; `station` replaces the request's when given.
+    static QByteArray replyFor(const QByteArray &request, const QByteArray &station = {},
+                               const QByteArray &word = "0000");
     // A reply packet whose frame was changed, with the LRC its frame now needs: what a drive
     // that answers something else sends.
     static QByteArray withFreshLrc(const QByteArray &packet);

@@ -326,7 +326,7 @@ void TestReplyFaults::polledCellsHoldTheirRowsConversion()
     for (const QString &address : {QStringLiteral("1012"), QStringLiteral("1014")}) {
         const int row = table()->m_readOnlyRowMap.value(address, -1);
         QVERIFY(row >= 0);
-        QCOMPARE(table()->m_readOnlyModel->item(row, 2)->text(), cell(address));
+        QCOMPARE(table()->readOnlyModel()->item(row, 2)->text(), cell(address));
     }
     QCOMPARE(monitor->m_angleValueLabels.value(4)->text(), QStringLiteral("217.7"));
     QCOMPARE(monitor->m_form0->m_valueLabel->text(), QStringLiteral("-5119"));

@@ -1,7 +1,8 @@
 // The table window in the console on a scripted hub, as a user reaches it: the communication
 // chooser of the tool bar and the three dialogs it opens, the RS-485 settings with the link
-// window beside them, the back-end login, and a value written with "设定值变更" reaching the
-// monitor. Built once per console; where the consoles differ the expectations are per edition.
+// window beside them, the back-end login, a value written with "设定值变更" reaching the
+// monitor, and the read-only table opened after polls. Built once per console; where the
+// consoles differ the expectations are per edition.
 
 #include "../link/scriptedhub.h"
 #include "../textfit/textfit.h"
@@ -19,6 +20,7 @@
 #include "drivelink.h"
 #include "mainwindow1.h"
 #include "quietshell.h"
+#include "readonlyparatablemainwindow.h"
 #include "settingdialog.h"
 #include "tableedithelpers.h"
 #include "tongxinmainwindow.h"
@@ -36,6 +38,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTableView>
 #include <QToolBar>
 #include <QtTest>
 
@@ -110,6 +113,8 @@ private slots:
     void setValueButtonKeepsMonitorInStep_data();
     void setValueButtonKeepsMonitorInStep();
     void eepromSaveNoticeOverTheTable();
+    void readOnlyTableOpenedAfterPolls_data();
+    void readOnlyTableOpenedAfterPolls();
 
 private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
@@ -120,6 +125,11 @@ private:
     // Function, register and data of each write frame sent.
     QStringList writes() const;
     void shot(QWidget *w, const QString &name) const;
+    // The read-only table's rows, all columns of each joined, after poll ticks whose reads the
+    // drive answers with one word and, when `described`, the description column switched on;
+    // opened with "打开只读参数" before the polls (`unpolled` gets the rows it showed then) or
+    // after all that. Empty when a step failed.
+    QStringList readOnlyRowsAfterPolls(bool openedFirst, bool described, QStringList *unpolled = nullptr);
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ScriptedHub> m_hub;
@@ -151,6 +161,58 @@ void TestTableConsole::shot(QWidget *w, const QString &name) const
     const QString shots = qEnvironmentVariable("SUITE_SHOT_DIR");
     if (!shots.isEmpty())
         w->grab().save(shots + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+QStringList TestTableConsole::readOnlyRowsAfterPolls(bool openedFirst, bool described, QStringList *unpolled)
+{
+    ReadOnlyParaTableMainWindow *view = table()->m_readOnlyWindow;
+    const auto open = [&] {
+        m_shell->showSubWindow(1, table());
+        if (!QTest::qWaitFor([&] { return table()->isVisible(); }, 10000))
+            return false;
+        QTest::mouseClick(table()->ui->pushButton_19, Qt::LeftButton); // "打开只读参数"
+        return QTest::qWaitFor([view] { return view->isVisible(); }, 10000);
+    };
+    const auto rows = [view] {
+        QStringList out;
+        const QAbstractItemModel *model = view->tableView->model();
+        for (int r = 0; model && r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << model->index(r, c).data().toString();
+            out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    };
+    if (openedFirst) {
+        if (!open())
+            return {};
+        if (unpolled)
+            *unpolled = rows();
+    }
+    m_hub->readWord = "0123";
+    // The poll ticks as its timer would, until it has read every status register of either
+    // console's cycle several times over (the values then no longer change) and has its last
+    // reply. A tick may send nothing while the poll waits out a time-out.
+    const int wanted = m_hub->requests().size() + 80;
+    const bool polled = QTest::qWaitFor(
+        [&] {
+            if (!table()->pollReplyPending() && m_hub->requests().size() < wanted)
+                table()->set_time();
+            return m_hub->requests().size() >= wanted && !table()->pollReplyPending();
+        },
+        20000);
+    if (!polled)
+        return {};
+    if (described) {
+        QCheckBox *box = table()->ui->checkBox_2; // "显示--设定值说明"
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        if (!table()->m_parameterTable.descriptionShown())
+            return {};
+    }
+    if (!openedFirst && !open())
+        return {};
+    return rows();
 }
 
 ComConfigForm *TestTableConsole::openChooser(int choice)
@@ -404,4 +466,34 @@ void TestTableConsole::eepromSaveNoticeOverTheTable()
 
 // With the fonts the program ships, so that the screenshots show what a user sees.
 TEXTFIT_MAIN(TestTableConsole)
+void TestTableConsole::readOnlyTableOpenedAfterPolls_data()
+{
+    QTest::addColumn<bool>("described");
+    QTest::newRow("plain") << false;
+    // The view shows the rows' values and units as the drive gave them, not as choice lines.
+    QTest::newRow("description column shown") << true;
+}
+
+// The read-only table filled only when it first opens shows, after polls, what it shows when
+// it was open all along: every row and column, the polled values among them.
+void TestTableConsole::readOnlyTableOpenedAfterPolls()
+{
+    QFETCH(bool, described);
+    QStringList unpolled;
+    const QStringList openAllAlong = readOnlyRowsAfterPolls(true, described, &unpolled);
+    QVERIFY(!openAllAlong.isEmpty());
+    QCOMPARE(openAllAlong.size(), unpolled.size());
+    int polledRows = 0;
+    for (int r = 0; r < openAllAlong.size(); ++r)
+        polledRows += openAllAlong.at(r) != unpolled.at(r);
+    QVERIFY2(polledRows >= 2, qPrintable(QString::number(polledRows)));
+
+    cleanup();
+    init();
+    const QStringList openedAfter = readOnlyRowsAfterPolls(false, described);
+    QCOMPARE(openedAfter, openAllAlong);
+    if (!described)
+        shot(table()->m_readOnlyWindow, QStringLiteral("readonly-after-polls"));
+}
+
 #include "tst_tableconsole.moc"

@@ -264,7 +264,7 @@ void TestTransferWindow::readPlacesEveryRow()
         QCOMPARE(t->m_parameterTable.valueText(address), expected);
         const int roRow = t->m_readOnlyRowMap.value(address, -1);
         if (roRow >= 0)
-            QCOMPARE(t->m_readOnlyModel->item(roRow, 2)->text(), expected);
+            QCOMPARE(t->readOnlyModel()->item(roRow, 2)->text(), expected);
     }
     qInfo() << "32-bit rows split across blocks:" << split;
 }

@@ -406,7 +406,7 @@ void TestUsbTransfer::readPlacesEveryRow()
         QCOMPARE(t->m_parameterTable.valueText(address), expectedText);
         const int roRow = t->m_readOnlyRowMap.value(address, -1);
         if (roRow >= 0)
-            QCOMPARE(t->m_readOnlyModel->item(roRow, 2)->text(), expectedText);
+            QCOMPARE(t->readOnlyModel()->item(roRow, 2)->text(), expectedText);
     }
 }
 
