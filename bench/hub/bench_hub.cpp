@@ -86,13 +86,16 @@ private:
     bool m_ok = false;
 };
 
-// Exchanges per second of one console through a freshly started hub; 0 when it failed.
+// Exchanges per second of the consoles through a freshly started hub, once its start-up has
+// settled; 0 when it failed.
 double hubRate(const QString &link, bool rtu, int baudIndex, int consoles, int exchanges,
                int registers)
 {
     HubProgram hub(link, rtu, baudIndex);
-    return hub.ok() ? linepeers::pollRate(hub.name(), consoles, exchanges, registers, 300000)
-                    : 0.0;
+    if (!hub.ok())
+        return 0.0;
+    hub.settle();
+    return linepeers::pollRate(hub.name(), consoles, exchanges, registers, 300000);
 }
 
 // pymodbus straight on the line: exchanges per second, 0 when it failed, -1 when pymodbus is
@@ -244,7 +247,7 @@ int main(int argc, char *argv[])
     const int unpaced = scaled(4000);
     const double engineCpu = runs("cpu") ? engineCpuPerExchange(link, unpaced) : 0.0;
     double oneRate = 0, twoRate = 0, hubCpu = 0;
-    for (int round = 0; round < 2 && runs("cpu"); ++round) {
+    for (int round = 0; round < 3 && runs("cpu"); ++round) {
         {
             HubProgram hub(link, false, 6);
             if (hub.ok()) {
