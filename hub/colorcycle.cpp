@@ -31,15 +31,14 @@ const Rgb kTable[kBlocks][kSteps] = {
 QColor color(int block, int step)
 {
     if (block < 0 || block >= kBlocks || step < 0 || step >= kSteps)
-        return QColor(P.r, P.g, P.b);
+        return plainColor();
     const Rgb &c = kTable[block][step];
     return QColor(c.r, c.g, c.b);
 }
 
-QString styleSheet(const QColor &color)
+QColor plainColor()
 {
-    return QStringLiteral("background-color: rgb(%1,%2,%3);")
-        .arg(color.red()).arg(color.green()).arg(color.blue());
+    return QColor(P.r, P.g, P.b);
 }
 
 int appliedStep(int colorStep)

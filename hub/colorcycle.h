@@ -2,7 +2,6 @@
 // The header's colour cycle: five steps, each giving every block of the header its colour.
 
 #include <QColor>
-#include <QString>
 
 namespace colorcycle {
 
@@ -13,7 +12,8 @@ constexpr int kIconBlock = 0;
 constexpr int kButtonBlock = 15;
 
 QColor color(int block, int step);
-QString styleSheet(const QColor &color); // "background-color: rgb(r,g,b);"
+// Every block's colour before the first tick and on the plain step.
+QColor plainColor();
 
 // The step a tick applies for the current step value (above 3 means the plain step 4).
 int appliedStep(int colorStep);

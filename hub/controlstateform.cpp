@@ -195,7 +195,10 @@ void ControlStateForm::showSmall()
 
 void ControlStateForm::set_time1()
 {
-    refreshRows();
+    // Rebuilt rows cost the hub more than its line while a console polls; a hidden window is
+    // rebuilt when it is opened.
+    if (isVisible())
+        refreshRows();
 }
 
 void ControlStateForm::CheckBox_clicked(bool t_bool)

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "addressingform.h"
+#include "colorblock.h"
 #include "colorcycle.h"
 #include "controlstateform.h"
 #include "hubrequest.h"
@@ -127,7 +128,7 @@ void MainWindow::initTitleBar()
     ui->label_8->setAlignment(Qt::AlignCenter);
     ui->label_9->setStyleSheet(QStringLiteral("border-image: url(:/images1/123456.png);"));
     ui->label_9->setAutoFillBackground(true);
-    ui->widget_4->setStyleSheet(kPlainBlue);
+    ui->widget_4->setColor(colorcycle::plainColor());
     connect(ui->pushButton_4, SIGNAL(clicked()), this, SLOT(mainHide()));
     connect(ui->pushButton_5, SIGNAL(clicked()), this, SLOT(showSmall()));
 }
@@ -135,14 +136,13 @@ void MainWindow::initTitleBar()
 void MainWindow::initTiles()
 {
     ui->widget->setStyleSheet(kPlainBlue);
-    ui->widget_3->setStyleSheet(kPlainBlue);
+    ui->widget_3->setColor(colorcycle::plainColor());
     ui->widget_2->setStyleSheet(QStringLiteral("background-color:rgb(240, 240, 240);"));
     for (int i = 0; i < kTileCount; ++i) {
-        m_tiles[i] = new QWidget(this);
+        m_tiles[i] = new ColorBlock(this);
         m_tiles[i]->setObjectName(QStringLiteral("tile%1").arg(i + 1));
         m_tiles[i]->setGeometry(kTileGeometry[i]);
-        m_tiles[i]->setStyleSheet(kPlainBlue);
-        m_tiles[i]->setAttribute(Qt::WA_StyledBackground);
+        m_tiles[i]->setColor(colorcycle::plainColor());
         // Presses on a tile drag the window.
         m_tiles[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_tiles[i]->show();
@@ -172,7 +172,7 @@ void MainWindow::createTrayIcon()
     m_trayIcon->setVisible(true);
 }
 
-QWidget *MainWindow::cycleBlock(int index) const
+ColorBlock *MainWindow::cycleBlock(int index) const
 {
     if (index == colorcycle::kIconBlock)
         return ui->widget_3;
@@ -185,8 +185,7 @@ void MainWindow::set_time1()
 {
     const int step = colorcycle::appliedStep(m_colorStep);
     for (int block = 0; block < colorcycle::kBlocks; ++block)
-        cycleBlock(block)->setStyleSheet(
-            colorcycle::styleSheet(colorcycle::color(block, step)));
+        cycleBlock(block)->setColor(colorcycle::color(block, step));
     m_colorStep = colorcycle::nextStep(m_colorStep);
 }
 

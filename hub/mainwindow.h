@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QSystemTrayIcon>
 
+class ColorBlock;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -23,7 +24,8 @@ class TcpServer;
 namespace Ui {
 struct HubMainWindow
 {
-    QWidget *centralWidget, *widget, *widget_2, *widget_3, *widget_4;
+    QWidget *centralWidget, *widget, *widget_2;
+    ColorBlock *widget_3, *widget_4;
     QLabel *label_8, *label_9, *label, *label_2, *label_3, *label_5;
     QPushButton *pushButton_5, *pushButton_4, *pushButton_2, *pushButton_3, *pushButton;
     QComboBox *comboBox, *comboBox_2, *comboBox_3;
@@ -44,7 +46,7 @@ public:
 
     QSystemTrayIcon *m_trayIcon = nullptr;
     QAction *m_quitAction = nullptr;
-    QWidget *m_tiles[kTileCount] = {};
+    ColorBlock *m_tiles[kTileCount] = {};
     QTimer *m_colorTimer = nullptr;
     int m_colorStep = 0;
     QMap<int, QString> m_familyNames;
@@ -105,5 +107,5 @@ private:
     // A line edit that shows a list's current entry centred and read-only.
     QLineEdit *centredDisplay(QComboBox *list);
     // The blocks of the colour cycle in table order: icon block, tiles, button block.
-    QWidget *cycleBlock(int index) const;
+    ColorBlock *cycleBlock(int index) const;
 };

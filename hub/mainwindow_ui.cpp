@@ -1,6 +1,8 @@
 // Widgets of the hub's main window.
 #include "mainwindow.h"
 
+#include "colorblock.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QMenuBar>
@@ -39,9 +41,9 @@ void Ui::HubMainWindow::setupUi(QMainWindow *window)
     centralWidget->setObjectName(QStringLiteral("centralWidget"));
     widget = make<QWidget>(centralWidget, "widget", {125, 35, 200, 25});
     label_8 = make<QLabel>(widget, "label_8", {0, 0, 200, 20});
-    widget_3 = make<QWidget>(centralWidget, "widget_3", {0, 0, 30, 25});
+    widget_3 = make<ColorBlock>(centralWidget, "widget_3", {0, 0, 30, 25});
     label_9 = make<QLabel>(widget_3, "label_9", {1, 1, 30, 20});
-    widget_4 = make<QWidget>(centralWidget, "widget_4", {381, 0, 50, 20});
+    widget_4 = make<ColorBlock>(centralWidget, "widget_4", {381, 0, 50, 20});
     pushButton_5 = make<QPushButton>(widget_4, "pushButton_5", {0, 0, 25, 18});
     pushButton_4 = make<QPushButton>(widget_4, "pushButton_4", {25, 0, 25, 18});
 

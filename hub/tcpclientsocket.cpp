@@ -58,8 +58,16 @@ void TcpClientSocket::dataReceived()
 {
     if (m_gone)
         return;
-    // The socket's read buffer holds at most one chunk, so this is bounded too.
-    m_buffer += m_socket->read(kReadChunk);
+    // The socket's read buffer holds at most one chunk, so this is bounded too. Read in
+    // place, as much as there is: a read of a whole chunk takes the chunk from the heap and
+    // gives most of it back for every packet.
+    const qint64 available = qMin(m_socket->bytesAvailable(), kReadChunk);
+    if (available > 0) {
+        const int at = m_buffer.size();
+        m_buffer.resize(at + int(available));
+        const qint64 got = m_socket->read(m_buffer.data() + at, available);
+        m_buffer.resize(at + int(qMax<qint64>(0, got)));
+    }
     bool overflow = false;
     const QList<hubmessages::ConsoleMessage> messages =
         hubmessages::takeMessages(m_buffer, hubmessages::kMaxPacket, &overflow);

@@ -86,13 +86,16 @@ private:
     bool m_ok = false;
 };
 
-// Exchanges per second of one console through a freshly started hub; 0 when it failed.
+// Exchanges per second of the consoles through a freshly started hub, once its start-up has
+// settled; 0 when it failed.
 double hubRate(const QString &link, bool rtu, int baudIndex, int consoles, int exchanges,
                int registers)
 {
     HubProgram hub(link, rtu, baudIndex);
-    return hub.ok() ? linepeers::pollRate(hub.name(), consoles, exchanges, registers, 300000)
-                    : 0.0;
+    if (!hub.ok())
+        return 0.0;
+    hub.settle();
+    return linepeers::pollRate(hub.name(), consoles, exchanges, registers, 300000);
 }
 
 // pymodbus straight on the line: exchanges per second, 0 when it failed, -1 when pymodbus is
@@ -177,9 +180,12 @@ int main(int argc, char *argv[])
     // The hub keeps settings; the benchmark's and its hubs' go into their own scope.
     qputenv("XDG_CONFIG_HOME", (work.path() + QStringLiteral("/config")).toLocal8Bit());
     QApplication app(argc, argv);
-    // Scales every round; 1 is the default, smaller for a quick look.
+    // Scales every round; 1 is the default, smaller for a quick look. A second argument picks
+    // the parts to run: any of "pace", "cpu" and "idle" (all by default).
     const double scale = argc > 1 ? QByteArray(argv[1]).toDouble() : 1.0;
     auto scaled = [scale](int n) { return qMax(4, int(n * scale)); };
+    const QByteArray parts = argc > 2 ? QByteArray(argv[2]) : QByteArray("pace,cpu,idle");
+    auto runs = [&parts](const char *part) { return parts.contains(part); };
 
     const QString link = work.path() + QStringLiteral("/drive0");
     SimProcess sim;
@@ -205,6 +211,8 @@ int main(int argc, char *argv[])
     };
     QString skip;
     for (const Pace &p : paces) {
+        if (!runs("pace"))
+            break;
         sim.command(p.rtu ? QStringLiteral("mode rtu") : QStringLiteral("mode ascii"));
         sim.command(QStringLiteral("baud %1").arg(p.baud));
         const QByteArray asciiFrame =
@@ -237,9 +245,9 @@ int main(int argc, char *argv[])
 
     // CPU per exchange on the unpaced line, and two consoles against one.
     const int unpaced = scaled(4000);
-    const double engineCpu = engineCpuPerExchange(link, unpaced);
+    const double engineCpu = runs("cpu") ? engineCpuPerExchange(link, unpaced) : 0.0;
     double oneRate = 0, twoRate = 0, hubCpu = 0;
-    for (int round = 0; round < 2; ++round) {
+    for (int round = 0; round < 3 && runs("cpu"); ++round) {
         {
             HubProgram hub(link, false, 6);
             if (hub.ok()) {
@@ -254,20 +262,22 @@ int main(int argc, char *argv[])
         }
         twoRate = qMax(twoRate, hubRate(link, false, 6, 2, unpaced, 16));
     }
-    printf("unpaced line: engine alone %.3f ms CPU per exchange, drive-hub %.3f ms\n",
-           engineCpu * 1000, hubCpu * 1000);
-    const double cpuRatio = engineCpu > 0 ? hubCpu / engineCpu : 0.0;
-    printf("GOAL drive-hub/engine CPU per exchange: %.2f, goal <= 2.00: %s\n", cpuRatio,
-           verdict(engineCpu > 0 && hubCpu > 0 && cpuRatio <= 2.0));
-    printf("unpaced line: one console %.0f exchanges/s, two consoles %.0f together\n", oneRate,
-           twoRate);
-    const double twoRatio = oneRate > 0 ? twoRate / oneRate : 0.0;
-    printf("GOAL two consoles/one console: %.3f, goal >= 0.90: %s\n", twoRatio,
-           verdict(twoRatio >= 0.9));
+    if (runs("cpu")) {
+        printf("unpaced line: engine alone %.3f ms CPU per exchange, drive-hub %.3f ms\n",
+               engineCpu * 1000, hubCpu * 1000);
+        const double cpuRatio = engineCpu > 0 ? hubCpu / engineCpu : 0.0;
+        printf("GOAL drive-hub/engine CPU per exchange: %.2f, goal <= 2.00: %s\n", cpuRatio,
+               verdict(engineCpu > 0 && hubCpu > 0 && cpuRatio <= 2.0));
+        printf("unpaced line: one console %.0f exchanges/s, two consoles %.0f together\n",
+               oneRate, twoRate);
+        const double twoRatio = oneRate > 0 ? twoRate / oneRate : 0.0;
+        printf("GOAL two consoles/one console: %.3f, goal >= 0.90: %s\n", twoRatio,
+               verdict(twoRatio >= 0.9));
+    }
 
     // One console polling a real line's pace: the hub waits nearly all of the time.
     sim.command(QStringLiteral("baud 9600"));
-    {
+    if (runs("idle")) {
         HubProgram hub(link, false, 0);
         if (hub.ok()) {
             hub.settle();

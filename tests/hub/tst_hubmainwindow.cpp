@@ -1,4 +1,5 @@
 // The hub's main window as the user meets it: title bar, header colours, tray, dragging.
+#include "colorblock.h"
 #include "colorcycle.h"
 #include "controlstateform.h"
 #include "enginefixture.h"
@@ -36,7 +37,8 @@ private slots:
     void closeTellsConsoles();
 
 private:
-    QString blockStyle(int block) const;
+    // The colour a block of the header shows, as "r,g,b".
+    QString blockColour(int block) const;
     void mouse(QEvent::Type type, Qt::MouseButton button, const QPoint &local);
     std::unique_ptr<fixture::SparePort> m_port;
     std::unique_ptr<MainWindow> m_window;
@@ -59,13 +61,22 @@ void TstHubMainWindow::cleanup()
     m_port.reset();
 }
 
-QString TstHubMainWindow::blockStyle(int block) const
+QString TstHubMainWindow::blockColour(int block) const
 {
+    // Where the block shows its colour in the window: the icon and button blocks in a corner
+    // of the icon label and of the minimise button they hold, whose backgrounds are the
+    // block's; the tiles at their centre.
+    QPoint at;
     if (block == colorcycle::kIconBlock)
-        return m_window->findChild<QWidget *>(QStringLiteral("widget_3"))->styleSheet();
-    if (block == colorcycle::kButtonBlock)
-        return m_window->findChild<QWidget *>(QStringLiteral("widget_4"))->styleSheet();
-    return m_window->m_tiles[block - 1]->styleSheet();
+        at = m_window->findChild<QWidget *>(QStringLiteral("widget_3"))->geometry().topLeft()
+             + QPoint(3, 3);
+    else if (block == colorcycle::kButtonBlock)
+        at = m_window->findChild<QWidget *>(QStringLiteral("widget_4"))->geometry().topLeft()
+             + QPoint(2, 2);
+    else
+        at = m_window->m_tiles[block - 1]->geometry().center();
+    const QColor shown = m_window->grab().toImage().pixelColor(at);
+    return QStringLiteral("%1,%2,%3").arg(shown.red()).arg(shown.green()).arg(shown.blue());
 }
 
 void TstHubMainWindow::startsAsTheFramedLessHub()
@@ -78,10 +89,10 @@ void TstHubMainWindow::startsAsTheFramedLessHub()
     QCOMPARE(m_window->m_trayIcon->toolTip(), QStringLiteral("Tessolinv1.0.B"));
     QVERIFY(m_window->m_trayIcon->isVisible());
     for (int block = 0; block < colorcycle::kBlocks; ++block)
-        QCOMPARE(blockStyle(block), QStringLiteral("background-color: rgb(0,191,255);"));
+        QCOMPARE(blockColour(block), QStringLiteral("0,191,255"));
     // The first colour step shows one second after start.
-    QTRY_COMPARE_WITH_TIMEOUT(blockStyle(colorcycle::kIconBlock),
-                              QStringLiteral("background-color: rgb(164,233,255);"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(blockColour(colorcycle::kIconBlock), QStringLiteral("164,233,255"),
+                              5000);
 }
 
 void TstHubMainWindow::serverName()
@@ -133,8 +144,7 @@ void TstHubMainWindow::colourCycle()
         m_window->set_time1();
     const int blocks[] = {colorcycle::kIconBlock, 2, 3, 12, colorcycle::kButtonBlock, 14};
     for (int i = 0; i < 6; ++i)
-        QCOMPARE(blockStyle(blocks[i]),
-                 QStringLiteral("background-color: rgb(%1);").arg(colours.at(i)));
+        QCOMPARE(blockColour(blocks[i]), colours.at(i));
     // The title block keeps its colour throughout.
     QCOMPARE(m_window->findChild<QWidget *>(QStringLiteral("widget"))->styleSheet(),
              QStringLiteral("background-color: rgb(0,191,255);"));
@@ -162,8 +172,7 @@ void TstHubMainWindow::colourCycleWrapsAndFreezesWhenHidden()
     QVERIFY(m_window->m_colorTimer->isActive());
     m_window->m_colorTimer->stop();
     m_window->set_time1();
-    QCOMPARE(blockStyle(colorcycle::kIconBlock),
-             QStringLiteral("background-color: rgb(108,219,255);"));
+    QCOMPARE(blockColour(colorcycle::kIconBlock), QStringLiteral("108,219,255"));
 
     // The drawn minimise button hides too but lets the cycle run.
     QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("pushButton_5")),

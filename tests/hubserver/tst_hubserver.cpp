@@ -700,6 +700,16 @@ void TstHubServer::statusWindowRows()
     auto *close = form->findChild<QPushButton *>(QStringLiteral("pushButton_3"));
     QTest::mouseClick(close, Qt::LeftButton);
     QVERIFY(form->isHidden());
+
+    // hidden, it is not rebuilt on its tick; opened again, it shows the consoles of now
+    QVERIFY(claimed(QStringLiteral("03"), false));
+    form->set_time1();
+    QCOMPARE(form->m_rowCount, 1);
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->m_rowCount, 2);
+    QCOMPARE(form->m_addressLabels.value(1)->text(), QStringLiteral("03"));
+    QCOMPARE(form->height(), 300);
 }
 
 void TstHubServer::hostileClients_data()

@@ -197,9 +197,9 @@ QStringList TestTableConsole::readOnlyRowsAfterPolls(bool openedFirst, bool desc
     const int wanted = m_hub->requests().size() + 80;
     const bool polled = QTest::qWaitFor(
         [&] {
-            if (!table()->pollReplyPending() && m_hub->requests().size() < wanted)
-                table()->set_time();
-            return m_hub->requests().size() >= wanted && !table()->pollReplyPending();
+            if (!table()->link()->pollReplyPending() && m_hub->requests().size() < wanted)
+                table()->link()->set_time();
+            return m_hub->requests().size() >= wanted && !table()->link()->pollReplyPending();
         },
         20000);
     if (!polled)
