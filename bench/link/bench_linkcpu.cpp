@@ -65,10 +65,9 @@ public:
 
 void runEventsFor(int ms)
 {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace
@@ -125,11 +124,17 @@ int main(int argc, char **argv)
 
     int polls = 0;
     QObject::connect(table->link(), &DriveLink::hubReplyDispatched, [&polls] { ++polls; });
+    // Threads first, looked at often; then the CPU, with nothing of the bench's own running.
     const QSet<QString> threadsBefore = threadIds();
     QSet<QString> threadsSeen = threadsBefore;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&threadsSeen] { threadsSeen += threadIds(); });
-    sampler.start(5);
+    sampler.start(2);
+    const int pollsBefore = polls;
+    runEventsFor(3000);
+    sampler.stop();
+    const int sampledPolls = polls - pollsBefore;
+    polls = 0;
 
     const double consoleBefore = cpuSeconds(QStringLiteral("self"));
     const double hubBefore = cpuSeconds(hubPid);
@@ -137,7 +142,6 @@ int main(int argc, char **argv)
     clock.start();
     runEventsFor(seconds * 1000);
     const double wall = clock.elapsed() / 1000.0;
-    sampler.stop();
     const double consoleCpu = cpuSeconds(QStringLiteral("self")) - consoleBefore;
     const double hubCpu = cpuSeconds(hubPid) - hubBefore;
 
@@ -151,8 +155,8 @@ int main(int argc, char **argv)
            verdict(polls > 0 && consoleShare < 0.01));
     printf("GOAL drive-hub CPU/wall while one console polls: %.4f, goal < 0.0050: %s\n", hubShare,
            verdict(polls > 0 && hubShare < 0.005));
-    printf("GOAL threads made while polling: %d (threads before: %d), goal 0: %s\n", newThreads,
-           int(threadsBefore.size()), verdict(newThreads == 0));
+    printf("GOAL threads made during %d polls: %d (threads before: %d), goal 0: %s\n", sampledPolls,
+           newThreads, int(threadsBefore.size()), verdict(sampledPolls > 0 && newThreads == 0));
 
     shell.reset();
     hubprogram::stop(hub);
