@@ -1,6 +1,6 @@
 // The drive link never includes a window: no file in console/core/link includes a header
 // under console/ that declares a widget class (directly or through another of our widget
-// classes), nor a form header, except the table window's own, whose members these files are.
+// classes), nor a form header; the table window's are no exception.
 
 #include <QDir>
 #include <QDirIterator>
@@ -164,15 +164,13 @@ private:
 };
 
 // A widget reached from `header` through our headers: "<path>, which declares <classes>" with
-// the headers passed on the way; empty when none. The table window's header itself is allowed,
-// not what it includes.
+// the headers passed on the way; empty when none.
 QString widgetReached(const ConsoleHeaders &headers, const Header &header, QSet<QString> *seen)
 {
-    static const QString allowed = QStringLiteral("console/table/mainwindow.h");
     if (seen->contains(header.path))
         return QString();
     seen->insert(header.path);
-    if (header.path != allowed && !header.widgetClasses.isEmpty())
+    if (!header.widgetClasses.isEmpty())
         return QStringLiteral("%1, which declares %2")
             .arg(header.path, header.widgetClasses.join(QStringLiteral(", ")));
     for (const QString &name : header.includes) {
@@ -186,10 +184,9 @@ QString widgetReached(const ConsoleHeaders &headers, const Header &header, QSet<
 }
 
 // "file:line: ..." for every include in console/core/link that reaches a widget header, or
-// names a form other than the table window's.
+// names a form.
 QStringList windowIncludes(const QString &root)
 {
-    static const QString allowedForm = QStringLiteral("ui_mainwindow.h");
     const ConsoleHeaders headers(root);
     QStringList paths;
     QDirIterator files(root + QStringLiteral("/console/core/link"), QDir::Files,
@@ -204,8 +201,7 @@ QStringList windowIncludes(const QString &root)
             const QString &name = include.second;
             const QString where = QStringLiteral("%1:%2: includes ").arg(relative).arg(include.first);
             if (QFileInfo(name).fileName().startsWith(QLatin1String("ui_"))) {
-                if (QFileInfo(name).fileName() != allowedForm)
-                    found << where + QStringLiteral("the form ") + name;
+                found << where + QStringLiteral("the form ") + name;
                 continue;
             }
             for (const Header &header : headers.resolve(name)) {
@@ -241,47 +237,42 @@ private slots:
 void TestLinkIncludes::scannerFindsWindowIncludes_data()
 {
     QTest::addColumn<QByteArray>("include");
-    QTest::addColumn<QByteArray>("tableWindowIncludes");
     QTest::addColumn<QString>("expected"); // empty: allowed
 
-    const QString at3 = QStringLiteral("console/core/link/mainwindow_x.cpp:3: includes ");
-    QTest::newRow("dialog") << QByteArray("#include \"panel.h\"") << QByteArray()
+    const QString at3 = QStringLiteral("console/core/link/drivelink_x.cpp:3: includes ");
+    QTest::newRow("dialog") << QByteArray("#include \"panel.h\"")
                             << at3 + QStringLiteral("console/monitor/panel.h, which declares Panel");
     QTest::newRow("derived from our widget, spaced")
-        << QByteArray("#  include \"gauges/dial.h\"") << QByteArray()
+        << QByteArray("#  include \"gauges/dial.h\"")
         << at3 + QStringLiteral("console/monitor/gauges/dial.h, which declares Dial");
-    QTest::newRow("second base") << QByteArray("#include \"mixed.h\"") << QByteArray()
+    QTest::newRow("second base") << QByteArray("#include \"mixed.h\"")
                                  << at3 + QStringLiteral("console/wizard/mixed.h, which declares Mixed");
     QTest::newRow("through a data header")
-        << QByteArray("#include \"wrapper.h\"") << QByteArray()
+        << QByteArray("#include \"wrapper.h\"")
         << at3 + QStringLiteral("console/core/wrapper.h -> console/monitor/panel.h, which declares Panel");
-    QTest::newRow("through the table window")
-        << QByteArray("#include \"samples.h\"") << QByteArray("#include \"panel.h\"\n")
-        << QStringLiteral("console/core/link/mainwindow_x.cpp:2: includes console/table/mainwindow.h"
-                          " -> console/monitor/panel.h, which declares Panel");
-    QTest::newRow("another form") << QByteArray("#include \"ui_mainwindow1.h\"") << QByteArray()
+    QTest::newRow("another form") << QByteArray("#include \"ui_mainwindow1.h\"")
                                   << at3 + QStringLiteral("the form ui_mainwindow1.h");
     QTest::newRow("table window") << QByteArray("#include \"mainwindow.h\"")
-                                  << QByteArray("#include \"samples.h\"\n") << QString();
-    QTest::newRow("table form") << QByteArray("#include \"ui_mainwindow.h\"") << QByteArray() << QString();
-    QTest::newRow("pure data") << QByteArray("#include \"samples.h\"") << QByteArray() << QString();
+                                  << at3 + QStringLiteral("console/table/mainwindow.h, which declares MainWindow");
+    QTest::newRow("table form") << QByteArray("#include \"ui_mainwindow.h\"")
+                                << at3 + QStringLiteral("the form ui_mainwindow.h");
+    QTest::newRow("pure data") << QByteArray("#include \"samples.h\"") << QString();
     QTest::newRow("widget named in a comment only")
-        << QByteArray("#include \"note.h\"") << QByteArray() << QString();
-    QTest::newRow("outside console") << QByteArray("#include \"modbus.h\"") << QByteArray() << QString();
-    QTest::newRow("commented out") << QByteArray("// #include \"panel.h\"") << QByteArray() << QString();
+        << QByteArray("#include \"note.h\"") << QString();
+    QTest::newRow("outside console") << QByteArray("#include \"modbus.h\"") << QString();
+    QTest::newRow("commented out") << QByteArray("// #include \"panel.h\"") << QString();
 }
 
 void TestLinkIncludes::scannerFindsWindowIncludes()
 {
     QFETCH(QByteArray, include);
-    QFETCH(QByteArray, tableWindowIncludes);
     QFETCH(QString, expected);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString root = dir.path();
     const QMap<QString, QByteArray> tree = {
-        {"console/table/mainwindow.h",
-         tableWindowIncludes + "class MainWindow : public QMainWindow\n{\n};\n"},
+        {"console/table/mainwindow.h", "class MainWindow : public QMainWindow\n{\n};\n"},
+        {"console/core/link/drivelink.h", "#include \"samples.h\"\nclass DriveLink : public QObject\n{\n};\n"},
         {"console/core/wrapper.h", "#include \"samples.h\"\n#include \"panel.h\"\nstruct Wrap {};\n"},
         {"console/monitor/panel.h", "#include <QDialog>\nclass Panel : public QDialog\n{\n};\n"},
         {"console/monitor/gauges/base.h", "class GaugeBase\n    : public QFrame\n{\n};\n"},
@@ -290,7 +281,7 @@ void TestLinkIncludes::scannerFindsWindowIncludes()
         {"console/scope/samples.h", "struct Samples : public Base\n{\n};\nclass QWidget;\n"},
         {"console/core/note.h", "// class Note : public QWidget, once\nclass Note : public QObject\n{\n};\n"},
         {"common/modbus.h", "class Bus : public QWidget\n{\n};\n"},
-        {"console/core/link/mainwindow_x.cpp", "// first\n#include \"mainwindow.h\"\n" + include + "\n"},
+        {"console/core/link/drivelink_x.cpp", "// first\n#include \"drivelink.h\"\n" + include + "\n"},
     };
     for (auto f = tree.cbegin(); f != tree.cend(); ++f)
         QVERIFY(writeFile(root + QLatin1Char('/') + f.key(), f.value()));
