@@ -18,6 +18,8 @@ TcpClientSocket::TcpClientSocket(Server *server, int index, QLocalSocket *connec
     m_claimTimer->setInterval(300);
     connect(m_claimTimer, SIGNAL(timeout()), this, SLOT(set_time1()));
     m_claimTimer->start();
+    // The first query goes at once: a console polls only once it has claimed its station.
+    QTimer::singleShot(0, this, SLOT(set_time1()));
     // Data may have come with the connection, before readyRead was connected.
     if (m_socket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, SLOT(dataReceived()));
