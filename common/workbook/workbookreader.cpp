@@ -98,14 +98,25 @@ QString relsPathOf(const QString &part)
     return part.left(slash) + QStringLiteral("/_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
 }
 
+inline ushort codeAt(const QStringRef &s, int i)
+{
+    return s.at(i).unicode();
+}
+
+inline ushort codeAt(std::string_view s, int i)
+{
+    return uchar(s[size_t(i)]);
+}
+
 // "AB12" -> column 28, row 12; false for anything else.
-bool parseReference(const QStringRef &ref, int &row, int &column)
+template <class Text>
+bool parseReference(const Text &ref, int &row, int &column)
 {
     int i = 0;
-    const int n = ref.size();
+    const int n = int(ref.size());
     int col = 0;
     while (i < n) {
-        const ushort c = ref.at(i).unicode();
+        const ushort c = codeAt(ref, i);
         int v;
         if (c >= 'A' && c <= 'Z')
             v = c - 'A' + 1;
@@ -122,7 +133,7 @@ bool parseReference(const QStringRef &ref, int &row, int &column)
         return false;
     int r = 0;
     for (; i < n; ++i) {
-        const ushort c = ref.at(i).unicode();
+        const ushort c = codeAt(ref, i);
         if (c < '0' || c > '9')
             return false;
         r = r * 10 + (c - '0');
@@ -363,59 +374,38 @@ bool Reader::Data::parseWorkbook(const QString &part, QVector<QPair<QString, QSt
     return true;
 }
 
-bool Reader::Data::parseSharedStrings(const QString &part)
-{
-    QByteArray bytes;
-    if (!readPart(part, bytes))
-        return false;
-    XmlReader xml(bytes);
-    QString current;
-    bool inItem = false;
-    int phoneticDepth = 0;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringRef name = xml.name();
-            if (name == QLatin1String("si")) {
-                inItem = true;
-                current.clear();
-            } else if (name == QLatin1String("rPh")) {
-                ++phoneticDepth; // ruby text is not part of the cell's text
-            } else if (name == QLatin1String("t") && inItem && phoneticDepth == 0) {
-                current += xml.readElementText();
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            const QStringRef name = xml.name();
-            if (name == QLatin1String("si")) {
-                if (sharedStrings.size() >= Reader::CellLimit)
-                    return fail(QStringLiteral("the workbook holds more than %1 shared strings").arg(Reader::CellLimit));
-                sharedStrings.append(current);
-                inItem = false;
-            } else if (name == QLatin1String("rPh")) {
-                --phoneticDepth;
-            }
-        }
-    }
-    if (xml.hasError())
-        return xmlFailed(xml, part);
-    return true;
-}
-
 namespace {
 
 enum class CellType { Number, Shared, Inline, Plain, Boolean };
 
-CellType cellType(const QStringRef &t)
+inline bool same(const QStringRef &a, const char *b)
 {
-    if (t == QLatin1String("s"))
+    return a == QLatin1String(b);
+}
+
+inline bool same(std::string_view a, const char *b)
+{
+    return a == b;
+}
+
+template <class Text>
+CellType cellType(const Text &t)
+{
+    if (same(t, "s"))
         return CellType::Shared;
-    if (t == QLatin1String("inlineStr"))
+    if (same(t, "inlineStr"))
         return CellType::Inline;
-    if (t == QLatin1String("str") || t == QLatin1String("e") || t == QLatin1String("d"))
+    if (same(t, "str") || same(t, "e") || same(t, "d"))
         return CellType::Plain;
-    if (t == QLatin1String("b"))
+    if (same(t, "b"))
         return CellType::Boolean;
     return CellType::Number;
+}
+
+QString booleanText(const QString &value)
+{
+    return value.trimmed() == QLatin1String("1") || value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+        ? QStringLiteral("1") : (value.isEmpty() ? QString() : QStringLiteral("0"));
 }
 
 // Plain digits are decoded directly; anything else takes the general (trimming) route.
@@ -462,6 +452,7 @@ struct SheetScan
     int rows = 0;
     int columns = 0;
     int sheetDataSeen = 0;
+    int rowTags = 0;
     bool xmlError = false;
     bool overBudget = false;
     QString error; // what makes the sheet unreadable, for the message
@@ -501,6 +492,7 @@ void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget
             }
             rowNumber = int(n);
             nextColumn = 1;
+            ++out.rowTags;
         } else if (inSheetData && name == QLatin1String("c")) {
             if (++unpaid == Batch) {
                 unpaid = 0;
@@ -584,8 +576,7 @@ void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget
                 text = value;
                 break;
             case CellType::Boolean:
-                text = value.trimmed() == QLatin1String("1") || value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-                    ? QStringLiteral("1") : (value.isEmpty() ? QString() : QStringLiteral("0"));
+                text = booleanText(value);
                 break;
             case CellType::Number:
                 if (!value.isEmpty())
@@ -673,6 +664,114 @@ bool rowIsNumbered(const char *data, int at, int to)
     }
 }
 
+// Where the items of a part lie (the rows of a sheet, the strings of the string table), and what
+// a piece of them needs to be read on its own.
+struct PartBody
+{
+    int start = -1; // the first item, "<row"
+    int tail = -1;  // the container's end tag, "</sheetData"
+    QHash<QString, QString> inScope; // namespaces declared up to the container, by prefix
+};
+
+struct BodyTags
+{
+    const char *container; // "sheetData"
+    const char *item;      // "<row"
+};
+
+// Without comments, CDATA, a DTD or processing instructions every '<' opens a tag, so a cut
+// before an item falls between elements. Only the declaration may start with "<?". False for a
+// part that cannot be cut so (or has no items).
+bool findBody(const QByteArray &bytes, const BodyTags &tags, PartBody &body)
+{
+    const QByteArray openTag = QByteArray("<") + tags.container;
+    const QByteArray endTag = QByteArray("</") + tags.container;
+    const char *data = bytes.constData();
+    const int size = bytes.size();
+    const int declarationAt = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (markupAfterLt(data, size, '!', -1) || markupAfterLt(data, size, '?', declarationAt))
+        return false;
+    const int containerAt = findTag(data, 0, size, openTag.constData());
+    if (containerAt < 0)
+        return false;
+    body.start = findTag(data, containerAt + 1, size, tags.item);
+    if (body.start < 0)
+        return false;
+    body.tail = findTag(data, body.start, size, endTag.constData());
+    // Another container tag anywhere shows up when the pieces are read.
+    if (body.tail < 0)
+        return false;
+
+    // The pieces need the namespaces in scope at <sheetData>, and the same encoding.
+    QXmlStreamReader head(QByteArray::fromRawData(data, body.start));
+    QVector<QXmlStreamNamespaceDeclarations> open;
+    bool found = false;
+    while (!head.atEnd() && !found) {
+        const auto t = head.readNext();
+        if (t == QXmlStreamReader::StartDocument) {
+            const QStringRef encoding = head.documentEncoding();
+            if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+                return false;
+        } else if (t == QXmlStreamReader::StartElement) {
+            open.append(head.namespaceDeclarations());
+            if (head.name() == QLatin1String(tags.container)) {
+                if (head.qualifiedName() != QLatin1String(tags.container))
+                    return false;
+                found = true;
+            }
+        } else if (t == QXmlStreamReader::EndElement && !open.isEmpty()) {
+            open.removeLast();
+        }
+    }
+    if (!found)
+        return false;
+    for (const QXmlStreamNamespaceDeclarations &decls : qAsConst(open))
+        for (const QXmlStreamNamespaceDeclaration &decl : decls)
+            body.inScope.insert(decl.prefix().toString(), decl.namespaceUri().toString());
+    return true;
+}
+
+QVector<QByteArray> declaredPrefixes(const PartBody &body)
+{
+    QVector<QByteArray> prefixes;
+    for (auto it = body.inScope.cbegin(); it != body.inScope.cend(); ++it)
+        if (!it.key().isEmpty())
+            prefixes.append(it.key().toUtf8());
+    return prefixes;
+}
+
+const BodyTags SheetTags{"sheetData", "<row"};
+const BodyTags StringTags{"sst", "<si"};
+
+// Runs run(0) .. run(count - 1), all but the first on threads of their own.
+template <class Run>
+void runSlices(int count, const Run &run)
+{
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(count));
+    for (int k = 1; k < count; ++k) {
+        try {
+            workers.emplace_back(run, k);
+        } catch (const std::system_error &) {
+            run(k); // no thread to spare: do it here
+        }
+    }
+    run(0);
+    for (std::thread &w : workers)
+        w.join();
+}
+
+#ifdef WORKBOOK_MIN_SLICE
+constexpr int MinSlice = WORKBOOK_MIN_SLICE; // the fuzz target slices small inputs too
+#else
+constexpr int MinSlice = 256 * 1024;
+#endif
+
+int sliceThreads()
+{
+    return qMin(QThread::idealThreadCount(), 16);
+}
+
 // Large sheets are parsed as slices of whole rows on several threads. QXmlStreamReader still reads
 // every byte: the byte search only picks where to cut, each slice is parsed as a small document, and
 // anything that could make the slices disagree with one whole pass (comments, CDATA, a DTD, other
@@ -680,63 +779,18 @@ bool rowIsNumbered(const char *data, int at, int to)
 // sliced is settled before any parsing, so that only a malformed sheet is parsed twice.
 bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellBudget &budget, SheetScan &out)
 {
-#ifdef WORKBOOK_MIN_SLICE
-    constexpr int MinSlice = WORKBOOK_MIN_SLICE; // the fuzz target slices small inputs too
-#else
-    constexpr int MinSlice = 256 * 1024;
-#endif
-    const int threads = qMin(QThread::idealThreadCount(), 16);
+    const int threads = sliceThreads();
     const int size = bytes.size();
     if (threads < 2 || size < 2 * MinSlice)
         return false;
     const char *data = bytes.constData();
-    // Without comments, CDATA, a DTD or processing instructions every '<' opens a tag, so a cut
-    // before "<row" falls between elements. Only the declaration may start with "<?".
-    const int declarationAt = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    if (markupAfterLt(data, size, '!', -1) || markupAfterLt(data, size, '?', declarationAt))
+    PartBody sheetBody;
+    if (!findBody(bytes, SheetTags, sheetBody))
         return false;
-    const int sheetDataAt = findTag(data, 0, size, "<sheetData");
-    if (sheetDataAt < 0)
-        return false;
-    const int bodyStart = findTag(data, sheetDataAt + 1, size, "<row");
-    if (bodyStart < 0)
-        return false;
-    const int tailStart = findTag(data, bodyStart, size, "</sheetData");
-    // Another sheetData tag anywhere shows up in a slice's count below.
-    if (tailStart < 0)
-        return false;
-
-    // The slices need the namespaces in scope at <sheetData>, and the same encoding.
-    QHash<QString, QString> inScope;
-    {
-        QXmlStreamReader head(QByteArray::fromRawData(data, bodyStart));
-        QVector<QXmlStreamNamespaceDeclarations> open;
-        bool found = false;
-        while (!head.atEnd() && !found) {
-            const auto t = head.readNext();
-            if (t == QXmlStreamReader::StartDocument) {
-                const QStringRef encoding = head.documentEncoding();
-                if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
-                    return false;
-            } else if (t == QXmlStreamReader::StartElement) {
-                open.append(head.namespaceDeclarations());
-                if (head.name() == QLatin1String("sheetData")) {
-                    if (head.qualifiedName() != QLatin1String("sheetData"))
-                        return false;
-                    found = true;
-                }
-            } else if (t == QXmlStreamReader::EndElement && !open.isEmpty()) {
-                open.removeLast();
-            }
-        }
-        if (!found)
-            return false;
-        for (const QXmlStreamNamespaceDeclarations &decls : qAsConst(open))
-            for (const QXmlStreamNamespaceDeclaration &decl : decls)
-                inScope.insert(decl.prefix().toString(), decl.namespaceUri().toString());
-    }
+    const int bodyStart = sheetBody.start;
+    const int tailStart = sheetBody.tail;
     QString wrapperOpen = QStringLiteral("<sheetData");
-    for (auto it = inScope.cbegin(); it != inScope.cend(); ++it) {
+    for (auto it = sheetBody.inScope.cbegin(); it != sheetBody.inScope.cend(); ++it) {
         wrapperOpen += it.key().isEmpty() ? QStringLiteral(" xmlns=\"") : QStringLiteral(" xmlns:") + it.key() + QStringLiteral("=\"");
         wrapperOpen += it.value().toHtmlEscaped() + QLatin1Char('"');
     }
@@ -778,18 +832,7 @@ bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellB
         XmlReader xml(doc);
         scanSheet(xml, shared, budget, scans[size_t(k)]);
     };
-    std::vector<std::thread> workers;
-    workers.reserve(scans.size());
-    for (int k = 1; k < int(scans.size()); ++k) {
-        try {
-            workers.emplace_back(run, k);
-        } catch (const std::system_error &) {
-            run(k); // no thread to spare: do it here
-        }
-    }
-    run(0);
-    for (std::thread &w : workers)
-        w.join();
+    runSlices(int(scans.size()), run);
 
     // A slice that is not well-formed on its own may still be part of a well-formed sheet.
     for (const SheetScan &s : scans) {
@@ -815,6 +858,758 @@ bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellB
     }
     return true;
 }
+
+// The plain XML that sheets are written in, read straight from the bytes: elements, attributes,
+// text, the five named entities and character references, in UTF-8. Whatever else it meets (a
+// comment, CDATA, a prefixed element, a namespace declared on the way, an undeclared prefix, a
+// carriage return, bytes that are not UTF-8, anything not well-formed) makes it give up, and the
+// part is read with QXmlStreamReader, which knows the whole of XML and words its errors.
+class PlainXml
+{
+public:
+    enum Token { StartElement, EndElement, Characters, Finished, GaveUp };
+
+    PlainXml(const char *from, const char *to, const QVector<QByteArray> &prefixes)
+        : m_at(from), m_end(to), m_prefixes(prefixes)
+    {
+        m_open.reserve(16);
+        m_attributes.reserve(8);
+    }
+
+    Token readNext();
+    // Of the current start or end tag.
+    std::string_view name() const { return m_name; }
+    // An unprefixed attribute of the current start tag: 1 with its value, 0 when absent, -1
+    // when its value would need decoding or normalizing (not done here).
+    int attribute(std::string_view name, std::string_view &value) const;
+    // After a start tag: appends its text up to its end tag; false when it gave up.
+    bool readElementText(std::string &out);
+    bool skipCurrentElement();
+
+private:
+    struct Attribute
+    {
+        std::string_view local;
+        std::string_view value;
+        bool prefixed;
+        bool plain; // no reference, no tab or line feed
+    };
+
+    Token giveUp() { return m_token = GaveUp; }
+    Token readStartTag();
+    Token readEndTag();
+    bool readName(std::string_view &name, int &colons);
+    bool text(const char *p, const char *end, std::string *out, bool inAttribute);
+    static int utf8Length(const char *p, const char *end);
+    static bool reference(const char *&p, const char *end, std::string *out);
+
+    const char *m_at;
+    const char *m_end;
+    const QVector<QByteArray> &m_prefixes;
+    std::vector<std::string_view> m_open;
+    std::vector<Attribute> m_attributes;
+    std::string_view m_name;
+    Token m_token = Characters;
+    bool m_closeEmpty = false; // <x/> reads as a start and an end tag
+};
+
+PlainXml::Token PlainXml::readNext()
+{
+    if (m_token == GaveUp || m_token == Finished)
+        return m_token;
+    if (m_closeEmpty) {
+        m_closeEmpty = false;
+        m_name = m_open.back();
+        m_open.pop_back();
+        return m_token = EndElement;
+    }
+    if (m_at == m_end)
+        return m_open.empty() ? (m_token = Finished) : giveUp();
+    if (*m_at != '<') {
+        const void *lt = std::memchr(m_at, '<', size_t(m_end - m_at));
+        const char *to = lt ? static_cast<const char *>(lt) : m_end;
+        if (!text(m_at, to, nullptr, false))
+            return giveUp();
+        m_at = to;
+        return m_token = Characters;
+    }
+    if (m_end - m_at >= 2 && m_at[1] == '/')
+        return readEndTag();
+    return readStartTag();
+}
+
+bool PlainXml::readName(std::string_view &name, int &colons)
+{
+    const char *p = m_at;
+    const auto first = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
+    if (p == m_end || !first(*p))
+        return false;
+    colons = 0;
+    ++p;
+    while (p < m_end) {
+        const char c = *p;
+        if (first(c) || (c >= '0' && c <= '9') || c == '-' || c == '.')
+            ++p;
+        else if (c == ':' && p + 1 < m_end && first(p[1])) {
+            ++colons;
+            ++p;
+        } else
+            break;
+    }
+    name = std::string_view(m_at, size_t(p - m_at));
+    m_at = p;
+    return true;
+}
+
+namespace plain {
+inline bool space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n'; // a carriage return gives up: it is normalized
+}
+} // namespace plain
+
+PlainXml::Token PlainXml::readStartTag()
+{
+    ++m_at; // '<'
+    int colons = 0;
+    if (!readName(m_name, colons) || colons != 0 || m_open.size() >= 256)
+        return giveUp();
+    m_attributes.clear();
+    for (;;) {
+        const char *before = m_at;
+        while (m_at < m_end && plain::space(*m_at))
+            ++m_at;
+        if (m_at == m_end)
+            return giveUp();
+        if (*m_at == '>') {
+            ++m_at;
+            break;
+        }
+        if (*m_at == '/') {
+            if (m_end - m_at < 2 || m_at[1] != '>')
+                return giveUp();
+            m_at += 2;
+            m_closeEmpty = true;
+            break;
+        }
+        std::string_view name;
+        if (m_at == before || !readName(name, colons) || colons > 1)
+            return giveUp();
+        Attribute a;
+        a.prefixed = colons == 1;
+        a.local = name;
+        if (a.prefixed) {
+            const size_t colon = name.find(':');
+            const std::string_view prefix = name.substr(0, colon);
+            a.local = name.substr(colon + 1);
+            if (prefix != "xml"
+                && std::none_of(m_prefixes.cbegin(), m_prefixes.cend(), [&](const QByteArray &p) {
+                       return std::string_view(p.constData(), size_t(p.size())) == prefix;
+                   }))
+                return giveUp(); // undeclared, or a declaration made here
+        } else if (name == "xmlns") {
+            return giveUp();
+        }
+        while (m_at < m_end && plain::space(*m_at))
+            ++m_at;
+        if (m_at == m_end || *m_at != '=')
+            return giveUp();
+        ++m_at;
+        while (m_at < m_end && plain::space(*m_at))
+            ++m_at;
+        if (m_at == m_end || (*m_at != '"' && *m_at != '\''))
+            return giveUp();
+        const char quote = *m_at++;
+        const void *close = std::memchr(m_at, quote, size_t(m_end - m_at));
+        if (!close)
+            return giveUp();
+        const char *valueEnd = static_cast<const char *>(close);
+        if (!text(m_at, valueEnd, nullptr, true))
+            return giveUp();
+        a.value = std::string_view(m_at, size_t(valueEnd - m_at));
+        a.plain = a.value.find_first_of("&\t\n") == std::string_view::npos;
+        m_at = valueEnd + 1;
+        // The same local name twice may be the same attribute under two prefixes.
+        for (const Attribute &b : m_attributes)
+            if (b.local == a.local)
+                return giveUp();
+        m_attributes.push_back(a);
+    }
+    m_open.push_back(m_name);
+    return m_token = StartElement;
+}
+
+PlainXml::Token PlainXml::readEndTag()
+{
+    m_at += 2; // "</"
+    int colons = 0;
+    if (!readName(m_name, colons) || m_open.empty() || m_open.back() != m_name)
+        return giveUp();
+    while (m_at < m_end && plain::space(*m_at))
+        ++m_at;
+    if (m_at == m_end || *m_at != '>')
+        return giveUp();
+    ++m_at;
+    m_open.pop_back();
+    return m_token = EndElement;
+}
+
+int PlainXml::attribute(std::string_view name, std::string_view &value) const
+{
+    for (const Attribute &a : m_attributes) {
+        if (!a.prefixed && a.local == name) {
+            value = a.value;
+            return a.plain ? 1 : -1;
+        }
+    }
+    value = std::string_view();
+    return 0;
+}
+
+// The length of one UTF-8 sequence that XML allows as a character, 0 for anything else.
+int PlainXml::utf8Length(const char *p, const char *end)
+{
+    const auto u = [&](int i) { return uchar(p[i]); };
+    const auto follows = [&](int n) {
+        if (end - p <= n)
+            return false;
+        for (int i = 1; i <= n; ++i)
+            if ((u(i) & 0xC0) != 0x80)
+                return false;
+        return true;
+    };
+    const uchar c = u(0);
+    if (c >= 0xC2 && c < 0xE0)
+        return follows(1) ? 2 : 0;
+    if (c >= 0xE0 && c < 0xF0) {
+        if (!follows(2) || (c == 0xE0 && u(1) < 0xA0) || (c == 0xED && u(1) >= 0xA0))
+            return 0; // overlong, or a surrogate
+        if (c == 0xEF && u(1) == 0xBF && u(2) >= 0xBE)
+            return 0; // U+FFFE, U+FFFF
+        return 3;
+    }
+    if (c >= 0xF0 && c < 0xF5) {
+        if (!follows(3) || (c == 0xF0 && u(1) < 0x90) || (c == 0xF4 && u(1) >= 0x90))
+            return 0;
+        if ((u(1) & 0x0F) == 0x0F && u(2) == 0xBF && u(3) >= 0xBE)
+            return 0; // the last two of a plane: left to the full reader
+        return 4;
+    }
+    return 0;
+}
+
+// "&name;" at p, appended decoded to out when given.
+bool PlainXml::reference(const char *&p, const char *end, std::string *out)
+{
+    const char *semi = static_cast<const char *>(std::memchr(p, ';', size_t(qMin<qint64>(end - p, 12))));
+    if (!semi)
+        return false;
+    const std::string_view name(p + 1, size_t(semi - p - 1));
+    char named = 0;
+    if (name == "amp")
+        named = '&';
+    else if (name == "lt")
+        named = '<';
+    else if (name == "gt")
+        named = '>';
+    else if (name == "quot")
+        named = '"';
+    else if (name == "apos")
+        named = '\'';
+    if (named) {
+        if (out)
+            out->push_back(named);
+        p = semi + 1;
+        return true;
+    }
+    if (name.size() < 2 || name[0] != '#')
+        return false;
+    const bool hex = name[1] == 'x';
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    if (digits.empty() || digits.size() > 8)
+        return false;
+    quint32 v = 0;
+    for (const char c : digits) {
+        int d;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            return false;
+        v = v * (hex ? 16 : 10) + quint32(d);
+    }
+    // A carriage return by reference is left to the full reader, as one in the text is.
+    const bool allowed = v == 0x9 || v == 0xA || (v >= 0x20 && v <= 0xD7FF) || (v >= 0xE000 && v <= 0xFFFD)
+        || (v >= 0x10000 && v <= 0x10FFFF);
+    if (!allowed)
+        return false;
+    if (out) {
+        if (v < 0x80) {
+            out->push_back(char(v));
+        } else if (v < 0x800) {
+            out->push_back(char(0xC0 | (v >> 6)));
+            out->push_back(char(0x80 | (v & 0x3F)));
+        } else if (v < 0x10000) {
+            out->push_back(char(0xE0 | (v >> 12)));
+            out->push_back(char(0x80 | ((v >> 6) & 0x3F)));
+            out->push_back(char(0x80 | (v & 0x3F)));
+        } else {
+            out->push_back(char(0xF0 | (v >> 18)));
+            out->push_back(char(0x80 | ((v >> 12) & 0x3F)));
+            out->push_back(char(0x80 | ((v >> 6) & 0x3F)));
+            out->push_back(char(0x80 | (v & 0x3F)));
+        }
+    }
+    p = semi + 1;
+    return true;
+}
+
+// Checks the characters of [p, end) and appends them decoded to out when given.
+bool PlainXml::text(const char *p, const char *end, std::string *out, bool inAttribute)
+{
+    const char *run = p;
+    while (p < end) {
+        const uchar c = uchar(*p);
+        if (c >= 0x20 && c < 0x80 && c != '&' && c != ']' && c != '<') {
+            ++p;
+        } else if (c == '\n' || c == '\t') {
+            ++p;
+        } else if (c == ']') {
+            if (end - p >= 3 && p[1] == ']' && p[2] == '>')
+                return false;
+            ++p;
+        } else if (c >= 0x80) {
+            const int n = utf8Length(p, end);
+            if (n == 0)
+                return false;
+            p += n;
+        } else if (c == '&') {
+            if (out)
+                out->append(run, size_t(p - run));
+            if (!reference(p, end, out))
+                return false;
+            run = p;
+        } else {
+            Q_UNUSED(inAttribute); // '<' in a value, control characters, carriage returns
+            return false;
+        }
+    }
+    if (out)
+        out->append(run, size_t(p - run));
+    return true;
+}
+
+bool PlainXml::readElementText(std::string &out)
+{
+    if (m_closeEmpty) {
+        readNext();
+        return true;
+    }
+    const size_t depth = m_open.size();
+    for (;;) {
+        if (m_at < m_end && *m_at != '<') {
+            const void *lt = std::memchr(m_at, '<', size_t(m_end - m_at));
+            const char *to = lt ? static_cast<const char *>(lt) : m_end;
+            if (!text(m_at, to, &out, false)) {
+                giveUp();
+                return false;
+            }
+            m_at = to;
+            continue;
+        }
+        const Token t = readNext();
+        if (t == EndElement && m_open.size() == depth - 1)
+            return true;
+        giveUp(); // an element inside, or the end of the input
+        return false;
+    }
+}
+
+bool PlainXml::skipCurrentElement()
+{
+    int depth = 1;
+    while (depth > 0) {
+        const Token t = readNext();
+        if (t == StartElement)
+            ++depth;
+        else if (t == EndElement)
+            --depth;
+        else if (t != Characters)
+            return false;
+    }
+    return true;
+}
+
+// A row whose number is not known yet; added to the row the slice starts after.
+constexpr quint64 RelativeRow = quint64(1) << 63;
+
+// What scanPlain made of a slice of a sheet's rows.
+struct PlainScan
+{
+    std::vector<CellEntry> cells; // a key with RelativeRow counts from the row before the slice
+    int rows = 0;                 // the highest known row with a cell
+    int relativeRows = 0;         // the highest relative row with a cell
+    int columns = 0;
+    int reach = 0;                // relative rows counted before the first numbered row
+    int endRow = 0;               // the row the slice ends in, relative unless endKnown
+    bool endKnown = false;
+    bool gaveUp = false;          // read it with QXmlStreamReader
+    bool overBudget = false;
+};
+
+// scanSheet for rows in plain XML, on the same terms; where scanSheet would fail with a
+// message, this gives up so that scanSheet words it. A slice that starts in the middle of the
+// rows counts its unnumbered rows from the row before it, which is settled when slices join.
+void scanPlain(const char *from, const char *to, bool rowsKnown, const QVector<QByteArray> &prefixes,
+               const QVector<QString> &shared, CellBudget &budget, PlainScan &out)
+{
+    constexpr int Batch = 1024;
+    PlainXml xml(from, to, prefixes);
+    int unpaid = 0;
+    int rowNumber = 0;
+    bool known = rowsKnown;
+    int nextColumn = 1;
+    std::string value;
+    std::string inlineText;
+    std::string piece;
+    const auto giveUp = [&] { out.gaveUp = true; };
+    for (;;) {
+        const auto token = xml.readNext();
+        if (token == PlainXml::Finished)
+            break;
+        if (token == PlainXml::GaveUp)
+            return giveUp();
+        if (token != PlainXml::StartElement)
+            continue;
+        const std::string_view name = xml.name();
+        if (name == "row") {
+            std::string_view r;
+            const int has = xml.attribute("r", r);
+            if (has < 0)
+                return giveUp();
+            if (r.empty()) {
+                if (known && rowNumber + 1 > MaxRow)
+                    return giveUp();
+                ++rowNumber;
+                if (!known)
+                    out.reach = rowNumber;
+            } else {
+                int n = 0;
+                if (r.size() > 7)
+                    return giveUp();
+                for (const char c : r) {
+                    if (c < '0' || c > '9')
+                        return giveUp();
+                    n = n * 10 + (c - '0');
+                }
+                if (n < 1 || n > MaxRow)
+                    return giveUp();
+                rowNumber = n;
+                known = true;
+            }
+            nextColumn = 1;
+        } else if (name == "c") {
+            if (++unpaid == Batch) {
+                unpaid = 0;
+                if (!budget.take(Batch)) {
+                    out.overBudget = true;
+                    return;
+                }
+            }
+            int row = rowNumber, column = nextColumn;
+            bool relative = !known;
+            std::string_view ref, t;
+            if (xml.attribute("r", ref) < 0 || xml.attribute("t", t) < 0)
+                return giveUp();
+            const CellType type = cellType(t);
+            if (!ref.empty()) {
+                if (!parseReference(ref, row, column))
+                    return giveUp();
+                relative = false;
+            }
+            if (column > MaxColumn)
+                return giveUp();
+            if (!relative && row < 1)
+                row = 1;
+            nextColumn = column + 1;
+            value.clear();
+            inlineText.clear();
+            bool hasInline = false;
+            for (;;) {
+                const auto u = xml.readNext();
+                if (u == PlainXml::EndElement && xml.name() == "c")
+                    break;
+                if (u == PlainXml::GaveUp || u == PlainXml::Finished)
+                    return giveUp();
+                if (u != PlainXml::StartElement)
+                    continue;
+                const std::string_view child = xml.name();
+                if (child == "v") {
+                    value.clear();
+                    if (!xml.readElementText(value))
+                        return giveUp();
+                } else if (child == "is") {
+                    hasInline = true;
+                    int phonetic = 0;
+                    for (;;) {
+                        const auto w = xml.readNext();
+                        if (w == PlainXml::GaveUp || w == PlainXml::Finished)
+                            return giveUp();
+                        if (w == PlainXml::EndElement && xml.name() == "is")
+                            break;
+                        if (w == PlainXml::StartElement && xml.name() == "rPh")
+                            ++phonetic;
+                        else if (w == PlainXml::EndElement && xml.name() == "rPh")
+                            --phonetic;
+                        else if (w == PlainXml::StartElement && xml.name() == "t") {
+                            piece.clear();
+                            if (!xml.readElementText(piece))
+                                return giveUp();
+                            if (phonetic == 0)
+                                inlineText += piece;
+                        }
+                    }
+                } else if (!xml.skipCurrentElement()) {
+                    return giveUp();
+                }
+            }
+            QString text;
+            switch (type) {
+            case CellType::Shared: {
+                int index = 0;
+                bool ok = !value.empty() && value.size() < 10;
+                for (size_t i = 0; ok && i < value.size(); ++i) {
+                    ok = value[i] >= '0' && value[i] <= '9';
+                    index = index * 10 + (value[i] - '0');
+                }
+                if (!ok)
+                    index = sharedIndex(QString::fromStdString(value), ok);
+                if (!ok || index < 0 || index >= shared.size())
+                    return giveUp();
+                text = shared.at(index);
+                break;
+            }
+            case CellType::Inline:
+                text = QString::fromStdString(hasInline ? inlineText : value);
+                break;
+            case CellType::Plain:
+                text = QString::fromStdString(value);
+                break;
+            case CellType::Boolean:
+                text = booleanText(QString::fromStdString(value));
+                break;
+            case CellType::Number:
+                if (!value.empty())
+                    text = numberText(QString::fromStdString(value));
+                break;
+            }
+            if (text.isEmpty())
+                continue;
+            out.cells.push_back(CellEntry{cellKey(row, column) | (relative ? RelativeRow : 0), std::move(text)});
+            (relative ? out.relativeRows : out.rows) = qMax(relative ? out.relativeRows : out.rows, row);
+            out.columns = qMax(out.columns, column);
+        } else if (name == "sheetData") {
+            return giveUp();
+        }
+    }
+    out.endRow = rowNumber;
+    out.endKnown = known;
+    if (!budget.take(unpaid))
+        out.overBudget = true;
+}
+
+// Reads the rows of a sheet with scanPlain, in slices on several threads when it is large, and
+// what lies around them with scanSheet. False when that cannot settle the sheet: the caller
+// reads it with QXmlStreamReader alone.
+bool scanPlainSheet(const QByteArray &bytes, const QVector<QString> &shared, CellBudget &budget, SheetScan &out)
+{
+    PartBody body;
+    if (!findBody(bytes, SheetTags, body))
+        return false;
+    const char *data = bytes.constData();
+    {
+        // Everything but the rows, as one document: no rows or cells may be in it.
+        QByteArray rest;
+        rest.reserve(body.start + bytes.size() - body.tail);
+        rest.append(data, body.start);
+        rest.append(data + body.tail, bytes.size() - body.tail);
+        CellBudget unused(Reader::CellLimit);
+        SheetScan edges;
+        XmlReader xml(rest);
+        scanSheet(xml, shared, unused, edges);
+        if (edges.xmlError || !edges.error.isEmpty() || edges.sheetDataSeen != 1 || edges.rowTags != 0
+            || !edges.cells.empty())
+            return false;
+    }
+    const QVector<QByteArray> prefixes = declaredPrefixes(body);
+
+    const int length = body.tail - body.start;
+    const int pieces = qMax(1, qMin(sliceThreads(), length / MinSlice));
+    std::vector<int> cuts{body.start};
+    for (int k = 1; k < pieces; ++k) {
+        const int at = findTag(data, qMax(body.start + int(qint64(length) * k / pieces), cuts.back() + 1), body.tail, "<row");
+        if (at < 0)
+            break;
+        cuts.push_back(at);
+    }
+    cuts.push_back(body.tail);
+    std::vector<PlainScan> scans(cuts.size() - 1);
+    runSlices(int(scans.size()), [&](int k) {
+        const size_t i = size_t(k);
+        scans[i].cells.reserve(size_t(cuts[i + 1] - cuts[i]) / 32);
+        scanPlain(data + cuts[i], data + cuts[i + 1], k == 0, prefixes, shared, budget, scans[i]);
+    });
+    for (const PlainScan &s : scans)
+        if (s.gaveUp)
+            return false;
+    for (const PlainScan &s : scans) {
+        if (s.overBudget) {
+            out.overBudget = true;
+            return true;
+        }
+    }
+    size_t total = 0;
+    for (const PlainScan &s : scans)
+        total += s.cells.size();
+    out.cells.reserve(total);
+    int before = 0; // the row the next slice starts after
+    for (PlainScan &s : scans) {
+        if (qint64(before) + s.reach > MaxRow)
+            return false; // rows run past the last: scanSheet says so
+        for (CellEntry &e : s.cells) {
+            if (e.key & RelativeRow)
+                e.key = (e.key & ~RelativeRow) + (quint64(quint32(before)) << 32);
+            out.cells.push_back(std::move(e));
+        }
+        out.rows = qMax(out.rows, s.rows);
+        if (s.relativeRows > 0)
+            out.rows = qMax(out.rows, before + s.relativeRows);
+        out.columns = qMax(out.columns, s.columns);
+        before = s.endKnown ? s.endRow : before + s.endRow;
+    }
+    out.sheetDataSeen = 1;
+    return true;
+}
+
+// The string table: each <si> is one string, the text of its <t> elements outside ruby (rPh).
+// 'marks' counts the tags that matter, so that a caller can see a piece holds none.
+bool scanSharedStrings(QXmlStreamReader &xml, QVector<QString> &strings, int &marks)
+{
+    QString current;
+    bool inItem = false;
+    int phoneticDepth = 0;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringRef name = xml.name();
+            if (name == QLatin1String("si")) {
+                ++marks;
+                inItem = true;
+                current.clear();
+            } else if (name == QLatin1String("rPh")) {
+                ++marks;
+                ++phoneticDepth; // ruby text is not part of the cell's text
+            } else if (name == QLatin1String("t")) {
+                ++marks;
+                if (inItem && phoneticDepth == 0)
+                    current += xml.readElementText();
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            const QStringRef name = xml.name();
+            if (name == QLatin1String("si")) {
+                ++marks;
+                if (strings.size() >= Reader::CellLimit)
+                    return false;
+                strings.append(current);
+                inItem = false;
+            } else if (name == QLatin1String("rPh")) {
+                ++marks;
+                --phoneticDepth;
+            }
+        }
+    }
+    return true;
+}
+
+// scanSharedStrings for the strings in plain XML, with scanSharedStrings for what lies around
+// them; false when it cannot settle the table (nothing is kept then).
+bool scanPlainSharedStrings(const QByteArray &bytes, QVector<QString> &strings)
+{
+    PartBody body;
+    if (!findBody(bytes, StringTags, body))
+        return false;
+    const char *data = bytes.constData();
+    {
+        QByteArray rest;
+        rest.reserve(body.start + bytes.size() - body.tail);
+        rest.append(data, body.start);
+        rest.append(data + body.tail, bytes.size() - body.tail);
+        XmlReader xml(rest);
+        QVector<QString> none;
+        int marks = 0;
+        if (!scanSharedStrings(xml, none, marks) || xml.hasError() || marks != 0)
+            return false;
+    }
+    const QVector<QByteArray> prefixes = declaredPrefixes(body);
+    PlainXml xml(data + body.start, data + body.tail, prefixes);
+    std::string current;
+    bool inItem = false;
+    int phoneticDepth = 0;
+    for (;;) {
+        const auto token = xml.readNext();
+        if (token == PlainXml::Finished)
+            return true;
+        if (token == PlainXml::GaveUp)
+            break;
+        if (token == PlainXml::StartElement) {
+            const std::string_view name = xml.name();
+            if (name == "si") {
+                inItem = true;
+                current.clear();
+            } else if (name == "rPh") {
+                ++phoneticDepth;
+            } else if (name == "t" && inItem && phoneticDepth == 0) {
+                if (!xml.readElementText(current))
+                    break;
+            }
+        } else if (token == PlainXml::EndElement) {
+            const std::string_view name = xml.name();
+            if (name == "si") {
+                if (strings.size() >= Reader::CellLimit)
+                    break; // scanSharedStrings words it
+                strings.append(QString::fromStdString(current));
+                inItem = false;
+            } else if (name == "rPh") {
+                --phoneticDepth;
+            }
+        }
+    }
+    strings.clear();
+    return false;
+}
+
+} // namespace
+
+bool Reader::Data::parseSharedStrings(const QString &part)
+{
+    QByteArray bytes;
+    if (!readPart(part, bytes))
+        return false;
+    if (scanPlainSharedStrings(bytes, sharedStrings))
+        return true;
+    XmlReader xml(bytes);
+    int marks = 0;
+    if (!scanSharedStrings(xml, sharedStrings, marks))
+        return fail(QStringLiteral("the workbook holds more than %1 shared strings").arg(Reader::CellLimit));
+    if (xml.hasError())
+        return xmlFailed(xml, part);
+    return true;
+}
+
+namespace {
 
 // Sorted by key with one entry per cell; of duplicates the last written wins, as a re-insert would.
 void settle(std::vector<CellEntry> &cells)
@@ -868,7 +1663,12 @@ bool Reader::Data::parseWorksheet(SheetData &sheet)
         return false;
     SheetScan scan;
     CellBudget budget(cellsLeft);
-    const bool sliced = scanInSlices(bytes, sharedStrings, budget, scan);
+    bool sliced = scanPlainSheet(bytes, sharedStrings, budget, scan);
+    if (!sliced) {
+        scan = SheetScan();
+        budget.reset(cellsLeft);
+        sliced = scanInSlices(bytes, sharedStrings, budget, scan);
+    }
 #ifdef WORKBOOK_CHECK_SLICES
     if (sliced)
         checkSlices(bytes, sharedStrings, cellsLeft, scan);
