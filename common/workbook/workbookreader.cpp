@@ -20,6 +20,10 @@
 #include <vector>
 #include <unzip.h>
 
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
+
 namespace workbook {
 
 namespace {
@@ -192,13 +196,34 @@ struct CellEntry
     QString text;
 };
 
+// Sorted by key: compact, and found by binary search, within a row when the rows are indexed.
+struct CellStore
+{
+    std::vector<CellEntry> cells;
+    std::vector<quint32> rowStart; // the first cell of each row and past the last; empty if sparse
+
+    explicit CellStore(std::vector<CellEntry> sorted, int rows) : cells(std::move(sorted))
+    {
+        // An index costs four bytes a row: only where rows are not far sparser than cells.
+        if (qint64(rows) > 4 * qint64(cells.size()) + 1024)
+            return;
+        rowStart.resize(size_t(rows) + 2);
+        size_t i = 0;
+        for (int r = 0; r <= rows + 1; ++r) {
+            while (i < cells.size() && int(cells[i].key >> 32) < r)
+                ++i;
+            rowStart[size_t(r)] = quint32(i);
+        }
+    }
+};
+
 struct SheetData
 {
     SheetInfo info;
     QString part;
     bool isWorksheet = false;
-    // Sorted by key: compact, and found by binary search. Shared by sheets that list one part.
-    std::shared_ptr<const std::vector<CellEntry>> cells;
+    // Shared by sheets that list one part.
+    std::shared_ptr<const CellStore> cells;
     int rows = 0;
     int columns = 0;
 };
@@ -595,11 +620,13 @@ void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget
         out.overBudget = true;
 }
 
+// memmem: a search that stops at every '<' takes longer than reading the sheet.
 int findBytes(const char *data, int from, int to, const char *needle)
 {
-    const std::string_view hay(data + from, size_t(qMax(0, to - from)));
-    const size_t at = hay.find(needle);
-    return at == std::string_view::npos ? -1 : from + int(at);
+    if (to <= from)
+        return -1;
+    const void *at = memmem(data + from, size_t(to - from), needle, std::strlen(needle));
+    return at ? int(static_cast<const char *>(at) - data) : -1;
 }
 
 // Whether "<" followed by this character occurs other than at 'allowedAt'. The character is
@@ -767,9 +794,17 @@ constexpr int MinSlice = WORKBOOK_MIN_SLICE; // the fuzz target slices small inp
 constexpr int MinSlice = 256 * 1024;
 #endif
 
+// The cores this thread may run on: Qt's count ignores an affinity mask (taskset, cgroups), and
+// slices beyond it only wait for each other.
 int sliceThreads()
 {
-    return qMin(QThread::idealThreadCount(), 16);
+    int cores = QThread::idealThreadCount();
+#ifdef Q_OS_LINUX
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = qMin(cores, CPU_COUNT(&allowed));
+#endif
+    return qBound(1, cores, 16);
 }
 
 // Large sheets are parsed as slices of whole rows on several threads. QXmlStreamReader still reads
@@ -859,6 +894,17 @@ bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellB
     return true;
 }
 
+// Short names compared in place: a library call per tag costs more than the comparison.
+inline bool sameBytes(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The plain XML that sheets are written in, read straight from the bytes: elements, attributes,
 // text, the five named entities and character references, in UTF-8. Whatever else it meets (a
 // comment, CDATA, a prefixed element, a namespace declared on the way, an undeclared prefix, a
@@ -926,11 +972,8 @@ PlainXml::Token PlainXml::readNext()
     if (m_at == m_end)
         return m_open.empty() ? (m_token = Finished) : giveUp();
     if (*m_at != '<') {
-        const void *lt = std::memchr(m_at, '<', size_t(m_end - m_at));
-        const char *to = lt ? static_cast<const char *>(lt) : m_end;
-        if (!text(m_at, to, nullptr, false))
+        if (!text(m_at, m_end, nullptr, false))
             return giveUp();
-        m_at = to;
         return m_token = Characters;
     }
     if (m_end - m_at >= 2 && m_at[1] == '/')
@@ -1007,7 +1050,7 @@ PlainXml::Token PlainXml::readStartTag()
                        return std::string_view(p.constData(), size_t(p.size())) == prefix;
                    }))
                 return giveUp(); // undeclared, or a declaration made here
-        } else if (name == "xmlns") {
+        } else if (sameBytes(name, "xmlns")) {
             return giveUp();
         }
         while (m_at < m_end && plain::space(*m_at))
@@ -1031,7 +1074,7 @@ PlainXml::Token PlainXml::readStartTag()
         m_at = valueEnd + 1;
         // The same local name twice may be the same attribute under two prefixes.
         for (const Attribute &b : m_attributes)
-            if (b.local == a.local)
+            if (sameBytes(b.local, a.local))
                 return giveUp();
         m_attributes.push_back(a);
     }
@@ -1043,7 +1086,7 @@ PlainXml::Token PlainXml::readEndTag()
 {
     m_at += 2; // "</"
     int colons = 0;
-    if (!readName(m_name, colons) || m_open.empty() || m_open.back() != m_name)
+    if (!readName(m_name, colons) || m_open.empty() || !sameBytes(m_open.back(), m_name))
         return giveUp();
     while (m_at < m_end && plain::space(*m_at))
         ++m_at;
@@ -1057,7 +1100,7 @@ PlainXml::Token PlainXml::readEndTag()
 int PlainXml::attribute(std::string_view name, std::string_view &value) const
 {
     for (const Attribute &a : m_attributes) {
-        if (!a.prefixed && a.local == name) {
+        if (!a.prefixed && sameBytes(a.local, name)) {
             value = a.value;
             return a.plain ? 1 : -1;
         }
@@ -1106,15 +1149,15 @@ bool PlainXml::reference(const char *&p, const char *end, std::string *out)
         return false;
     const std::string_view name(p + 1, size_t(semi - p - 1));
     char named = 0;
-    if (name == "amp")
+    if (sameBytes(name, "amp"))
         named = '&';
-    else if (name == "lt")
+    else if (sameBytes(name, "lt"))
         named = '<';
-    else if (name == "gt")
+    else if (sameBytes(name, "gt"))
         named = '>';
-    else if (name == "quot")
+    else if (sameBytes(name, "quot"))
         named = '"';
-    else if (name == "apos")
+    else if (sameBytes(name, "apos"))
         named = '\'';
     if (named) {
         if (out)
@@ -1167,7 +1210,8 @@ bool PlainXml::reference(const char *&p, const char *end, std::string *out)
     return true;
 }
 
-// Checks the characters of [p, end) and appends them decoded to out when given.
+// Checks the characters from p and appends them decoded to out when given: text up to the next
+// '<' (where it leaves m_at), an attribute's value up to end.
 bool PlainXml::text(const char *p, const char *end, std::string *out, bool inAttribute)
 {
     const char *run = p;
@@ -1175,6 +1219,8 @@ bool PlainXml::text(const char *p, const char *end, std::string *out, bool inAtt
         const uchar c = uchar(*p);
         if (c >= 0x20 && c < 0x80 && c != '&' && c != ']' && c != '<') {
             ++p;
+        } else if (c == '<' && !inAttribute) {
+            break;
         } else if (c == '\n' || c == '\t') {
             ++p;
         } else if (c == ']') {
@@ -1193,12 +1239,13 @@ bool PlainXml::text(const char *p, const char *end, std::string *out, bool inAtt
                 return false;
             run = p;
         } else {
-            Q_UNUSED(inAttribute); // '<' in a value, control characters, carriage returns
-            return false;
+            return false; // '<' in a value, control characters, carriage returns
         }
     }
     if (out)
         out->append(run, size_t(p - run));
+    if (!inAttribute)
+        m_at = p;
     return true;
 }
 
@@ -1211,13 +1258,10 @@ bool PlainXml::readElementText(std::string &out)
     const size_t depth = m_open.size();
     for (;;) {
         if (m_at < m_end && *m_at != '<') {
-            const void *lt = std::memchr(m_at, '<', size_t(m_end - m_at));
-            const char *to = lt ? static_cast<const char *>(lt) : m_end;
-            if (!text(m_at, to, &out, false)) {
+            if (!text(m_at, m_end, &out, false)) {
                 giveUp();
                 return false;
             }
-            m_at = to;
             continue;
         }
         const Token t = readNext();
@@ -1285,7 +1329,7 @@ void scanPlain(const char *from, const char *to, bool rowsKnown, const QVector<Q
         if (token != PlainXml::StartElement)
             continue;
         const std::string_view name = xml.name();
-        if (name == "row") {
+        if (sameBytes(name, "row")) {
             std::string_view r;
             const int has = xml.attribute("r", r);
             if (has < 0)
@@ -1311,7 +1355,7 @@ void scanPlain(const char *from, const char *to, bool rowsKnown, const QVector<Q
                 known = true;
             }
             nextColumn = 1;
-        } else if (name == "c") {
+        } else if (sameBytes(name, "c")) {
             if (++unpaid == Batch) {
                 unpaid = 0;
                 if (!budget.take(Batch)) {
@@ -1340,31 +1384,31 @@ void scanPlain(const char *from, const char *to, bool rowsKnown, const QVector<Q
             bool hasInline = false;
             for (;;) {
                 const auto u = xml.readNext();
-                if (u == PlainXml::EndElement && xml.name() == "c")
+                if (u == PlainXml::EndElement && sameBytes(xml.name(), "c"))
                     break;
                 if (u == PlainXml::GaveUp || u == PlainXml::Finished)
                     return giveUp();
                 if (u != PlainXml::StartElement)
                     continue;
                 const std::string_view child = xml.name();
-                if (child == "v") {
+                if (sameBytes(child, "v")) {
                     value.clear();
                     if (!xml.readElementText(value))
                         return giveUp();
-                } else if (child == "is") {
+                } else if (sameBytes(child, "is")) {
                     hasInline = true;
                     int phonetic = 0;
                     for (;;) {
                         const auto w = xml.readNext();
                         if (w == PlainXml::GaveUp || w == PlainXml::Finished)
                             return giveUp();
-                        if (w == PlainXml::EndElement && xml.name() == "is")
+                        if (w == PlainXml::EndElement && sameBytes(xml.name(), "is"))
                             break;
-                        if (w == PlainXml::StartElement && xml.name() == "rPh")
+                        if (w == PlainXml::StartElement && sameBytes(xml.name(), "rPh"))
                             ++phonetic;
-                        else if (w == PlainXml::EndElement && xml.name() == "rPh")
+                        else if (w == PlainXml::EndElement && sameBytes(xml.name(), "rPh"))
                             --phonetic;
-                        else if (w == PlainXml::StartElement && xml.name() == "t") {
+                        else if (w == PlainXml::StartElement && sameBytes(xml.name(), "t")) {
                             piece.clear();
                             if (!xml.readElementText(piece))
                                 return giveUp();
@@ -1411,7 +1455,7 @@ void scanPlain(const char *from, const char *to, bool rowsKnown, const QVector<Q
             out.cells.push_back(CellEntry{cellKey(row, column) | (relative ? RelativeRow : 0), std::move(text)});
             (relative ? out.relativeRows : out.rows) = qMax(relative ? out.relativeRows : out.rows, row);
             out.columns = qMax(out.columns, column);
-        } else if (name == "sheetData") {
+        } else if (sameBytes(name, "sheetData")) {
             return giveUp();
         }
     }
@@ -1566,23 +1610,23 @@ bool scanPlainSharedStrings(const QByteArray &bytes, QVector<QString> &strings)
             break;
         if (token == PlainXml::StartElement) {
             const std::string_view name = xml.name();
-            if (name == "si") {
+            if (sameBytes(name, "si")) {
                 inItem = true;
                 current.clear();
-            } else if (name == "rPh") {
+            } else if (sameBytes(name, "rPh")) {
                 ++phoneticDepth;
-            } else if (name == "t" && inItem && phoneticDepth == 0) {
+            } else if (sameBytes(name, "t") && inItem && phoneticDepth == 0) {
                 if (!xml.readElementText(current))
                     break;
             }
         } else if (token == PlainXml::EndElement) {
             const std::string_view name = xml.name();
-            if (name == "si") {
+            if (sameBytes(name, "si")) {
                 if (strings.size() >= Reader::CellLimit)
                     break; // scanSharedStrings words it
                 strings.append(QString::fromStdString(current));
                 inItem = false;
-            } else if (name == "rPh") {
+            } else if (sameBytes(name, "rPh")) {
                 --phoneticDepth;
             }
         }
@@ -1687,7 +1731,7 @@ bool Reader::Data::parseWorksheet(SheetData &sheet)
         return fail(QStringLiteral("damaged workbook: sheet %1: %2").arg(sheet.info.name, scan.error));
     cellsLeft = budget.left();
     settle(scan.cells);
-    sheet.cells = std::make_shared<const std::vector<CellEntry>>(std::move(scan.cells));
+    sheet.cells = std::make_shared<const CellStore>(std::move(scan.cells), scan.rows);
     sheet.rows = scan.rows;
     sheet.columns = scan.columns;
     return true;
@@ -1856,11 +1900,17 @@ QString Reader::cell(int sheet, int row, int column) const
     if (sheet < 0 || sheet >= d->sheets.size() || row < 1 || column < 1 || column > MaxColumn
         || !d->sheets[sheet].cells)
         return QString();
-    const std::vector<CellEntry> &cells = *d->sheets[sheet].cells;
+    const CellStore &store = *d->sheets[sheet].cells;
     const quint64 key = cellKey(row, column);
-    const auto it = std::lower_bound(cells.begin(), cells.end(), key,
-                                     [](const CellEntry &e, quint64 k) { return e.key < k; });
-    return (it != cells.end() && it->key == key) ? it->text : QString();
+    auto from = store.cells.begin(), to = store.cells.end();
+    if (!store.rowStart.empty()) {
+        if (row >= int(store.rowStart.size()) - 1)
+            return QString();
+        from = store.cells.begin() + store.rowStart[size_t(row)];
+        to = store.cells.begin() + store.rowStart[size_t(row) + 1];
+    }
+    const auto it = std::lower_bound(from, to, key, [](const CellEntry &e, quint64 k) { return e.key < k; });
+    return (it != to && it->key == key) ? it->text : QString();
 }
 
 } // namespace workbook
