@@ -77,6 +77,8 @@ private slots:
     void readsOpenpyxlCells();
     void readsOpenpyxlSheets();
     void readsInlineStrings();
+    void cellTextForms_data();
+    void cellTextForms();
     void writerOutputReadByOpenpyxl();
     void writerRoundTrip();
     void writerReportsFailure();
@@ -215,6 +217,77 @@ print("ok")
     QCOMPARE(reader.cell(1, 2, 4), QStringLiteral("1.5"));
     QCOMPARE(reader.cell(1, 3, 1), QStringLiteral("cached"));
     QCOMPARE(reader.cell(1, 3, 2), QStringLiteral("#DIV/0!"));
+}
+
+void TestWorkbook::cellTextForms_data()
+{
+    // Forms of XML a sheet may hold: the reader reads plain XML from the bytes and hands anything
+    // else to the full XML reader; either way a cell reads as an XML reader sees it.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("cells"); // "A1=text"
+    auto oneSheet = [](const char *rows) {
+        return QStringLiteral("book(path, [('worksheets/a.xml', sheet('%1'.encode()))])").arg(QString::fromUtf8(rows));
+    };
+    QTest::newRow("entities and character references")
+        << oneSheet(R"(<row r="1"><c r="A1" t="str"><v>a&amp;b&lt;c&gt;&quot;&apos;&#65;&#x42;&#x4e2d;&#x1F600;</v></c></row>)")
+        << QStringList{QStringLiteral("A1=a&b<c>\"'AB中😀")};
+    QTest::newRow("tab and line feed kept")
+        << oneSheet(R"(<row r="1"><c t="str"><v>x\n\ty </v></c></row>)") << QStringList{"A1=x\n\ty "};
+    QTest::newRow("carriage returns read as line feeds")
+        << oneSheet(R"(<row r="1"><c t="str"><v>a\r\nb\rc</v></c></row>)") << QStringList{"A1=a\nb\nc"};
+    QTest::newRow("carriage return between attributes")
+        << oneSheet(R"(<row r="1"><c\r\nr="B1"><v>2</v></c></row>)") << QStringList{"B1=2"};
+    QTest::newRow("inline runs without ruby")
+        << oneSheet(R"(<row r="1"><c t="inlineStr"><is><r><t>富</t></r><r><t xml:space="preserve"> 文</t></r><rPh sb="0" eb="1"><t>ふ</t></rPh></is></c></row>)")
+        << QStringList{QStringLiteral("A1=富 文")};
+    QTest::newRow("formulas, empty and boolean values")
+        << oneSheet(R"(<row r="1"><c><f>1+1</f></c><c t="str"><f t="shared" ref="B1:B2" si="0">A1</f><v>cached</v></c><c><v/></c><c t="b"><v>1</v></c><c t="b"><v>false</v></c><c t="e"><v>#N/A</v></c></row>)")
+        << QStringList{"A1=", "B1=cached", "C1=", "D1=1", "E1=0", "F1=#N/A"};
+    QTest::newRow("numbers")
+        << oneSheet(R"(<row r="1"><c><v>007</v></c><c><v>1.50</v></c><c><v>1E3</v></c><c><v>-0</v></c><c><v> 2 </v></c></row>)")
+        << QStringList{"A1=7", "B1=1.5", "C1=1000", "D1=0", "E1=2"};
+    QTest::newRow("declared prefixes and spacing")
+        << "book(path, [('worksheets/a.xml', b'<worksheet xmlns=\"urn:main\" xmlns:x14ac=\"urn:x\"><sheetData>"
+           "<row r = \"2\" x14ac:dyDescent=\"0.25\" ><c r=\"B2\"\\n s=\"1\" ><v >7</v ></c ></row >"
+           "<row\\tspans=\"1:2\"><c s=\"2\" r=\"A3\"/><c><v>8</v></c></row></sheetData></worksheet>')])"
+        << QStringList{"B2=7", "A3=", "B3=8"};
+    QTest::newRow("comment between rows")
+        << oneSheet(R"(<row r="1"><c><v>1</v></c></row><!-- note --><row><c><v>2</v></c></row>)") << QStringList{"A1=1", "A2=2"};
+    QTest::newRow("CDATA value")
+        << oneSheet(R"(<row r="1"><c t="str"><v><![CDATA[<b>&amp;]]></v></c></row>)") << QStringList{"A1=<b>&amp;"};
+    QTest::newRow("rows after a numbered row, cells by position and by reference")
+        << oneSheet(R"(<row r="5"><c><v>1</v></c></row><row><c><v>2</v></c><c r="D9"><v>3</v></c><c><v>4</v></c></row><row r=""><c><v>5</v></c></row>)")
+        << QStringList{"A5=1", "A6=2", "D9=3", "E6=4", "A7=5"};
+    QTest::newRow("unknown elements between cells and rows")
+        << oneSheet(R"(<row r="1"><x><c><v>1</v></c></x><c><extLst><ext><c><v>9</v></c></ext></extLst><v>2</v></c></row><y/><row><c><v>3</v></c></row>)")
+        << QStringList{"A1=1", "B1=2", "A2=3"};
+    QTest::newRow("shared strings with entities, runs and ruby")
+        << "book(path, [('worksheets/a.xml', sheet(b'<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c>"
+           "<c t=\"s\"><v> 2 </v></c><c t=\"s\"><v>3</v></c></row>'))], shared='<?xml version=\"1.0\"?>"
+           "<sst xmlns=\"urn:main\" count=\"4\"><si><t>a&amp;b&#x4e2d;</t></si><si><r><rPr><b/></rPr><t>x</t></r>"
+           "<rPh><t>y</t></rPh><r><t xml:space=\"preserve\"> z</t></r></si><si><t/></si><si><t>line\\r\\nend</t></si></sst>'.encode())"
+        << QStringList{QStringLiteral("A1=a&b中"), "B1=x z", "C1=", "D1=line\nend"};
+}
+
+void TestWorkbook::cellTextForms()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, cells);
+    const QString path = m_dir.filePath(QStringLiteral("forms_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(makeBook(path, script));
+    workbook::Reader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+    for (const QString &cell : cells) {
+        const int eq = cell.indexOf('=');
+        int row = 0, column = 0;
+        for (const QChar c : cell.left(eq)) {
+            if (c.isLetter())
+                column = column * 26 + (c.unicode() - 'A' + 1);
+            else
+                row = row * 10 + c.digitValue();
+        }
+        QCOMPARE(reader.cell(0, row, column), cell.mid(eq + 1));
+    }
 }
 
 void TestWorkbook::writerOutputReadByOpenpyxl()
@@ -424,6 +497,20 @@ void TestWorkbook::hostileWorkbooks_data()
         << oneSheet(R"(<row r="1048576"/><row><c><v>1</v></c></row>)") << "past row 1048576";
     QTest::newRow("largest int then an unnumbered row")
         << oneSheet(R"(<row r="2147483647"/><row><c><v>1</v></c></row>)") << "row number 2147483647";
+    // What the plain XML reader must hand to the full one to be refused.
+    QTest::newRow("undeclared prefix") << oneSheet(R"(<row r="1" x:y="1"><c><v>1</v></c></row>)") << "not declared";
+    QTest::newRow("attribute twice") << oneSheet(R"(<row r="1"><c r="A1" r="A1"><v>1</v></c></row>)") << "redefined";
+    QTest::newRow("]]> in a value") << oneSheet(R"(<row r="1"><c t="str"><v>a]]>b</v></c></row>)") << "malformed XML";
+    QTest::newRow("bytes that are not UTF-8") << oneSheet(R"(<row r="1"><c t="str"><v>\xC0\x80</v></c></row>)") << "malformed XML";
+    QTest::newRow("end tag of another element") << oneSheet(R"(<row r="1"><c><v>1</v></row></c>)") << "malformed XML";
+    QTest::newRow("element inside a value") << oneSheet(R"(<row r="1"><c><v>1<b/></v></c></row>)") << "malformed XML";
+    QTest::newRow("character reference to nothing") << oneSheet(R"(<row r="1"><c t="str"><v>&#0;</v></c></row>)") << "malformed XML";
+    QTest::newRow("undeclared entity") << oneSheet(R"(<row r="1"><c t="str"><v>&nbsp;</v></c></row>)") << "malformed XML";
+    // About 1 MB, read in slices: the rows run past the last in the last slice, which counts
+    // its unnumbered rows from the row the slice before it ends in.
+    QTest::newRow("unnumbered rows past the last, in slices")
+        << oneSheet(R"(<row r="1010000"><c><v>0</v></c></row>' + b'<row><c><v>1</v></c></row>' * 40000 + b')")
+        << "past row 1048576";
     QTest::newRow("cell past the last row")
         << oneSheet(R"(<row r="1"><c r="A1048577"><v>1</v></c></row>)") << "A1048577";
     QTest::newRow("too many shared strings")
@@ -535,6 +622,11 @@ void TestWorkbook::largeSheetRowsKeepTheirNumbers_data()
     QTest::newRow("without numbers") << R"(b'<row><c><v>%d</v></c></row>' % r)";
     QTest::newRow("empty numbers") << R"(b'<row r=""><c><v>%d</v></c></row>' % r)";
     QTest::newRow("mixed") << R"((b'<row r="%d" spans="1:1">' % r if r % 3 else b'<row\n>') + b'<c><v>%d</v></c></row>' % r)";
+    QTest::newRow("without numbers, inline strings")
+        << R"(b'<row><c t="inlineStr"><is><t>%d</t></is></c></row>' % r)";
+    QTest::newRow("without numbers, cells referenced")
+        << R"(b'<row><c r="A%d"><v>%d</v></c></row>' % (r, r))";
+    QTest::newRow("numbered every thousandth row") << R"((b'<row r="%d">' % r if r % 1000 == 0 else b'<row>') + b'<c><v>%d</v></c></row>' % r)";
 }
 
 void TestWorkbook::largeSheetRowsKeepTheirNumbers()
