@@ -263,10 +263,14 @@ void TestWorkbook::cellTextForms_data()
         << QStringList{"A1=1", "B1=2", "A2=3"};
     QTest::newRow("shared strings with entities, runs and ruby")
         << "book(path, [('worksheets/a.xml', sheet(b'<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c>"
-           "<c t=\"s\"><v> 2 </v></c><c t=\"s\"><v>3</v></c></row>'))], shared='<?xml version=\"1.0\"?>"
-           "<sst xmlns=\"urn:main\" count=\"4\"><si><t>a&amp;b&#x4e2d;</t></si><si><r><rPr><b/></rPr><t>x</t></r>"
-           "<rPh><t>y</t></rPh><r><t xml:space=\"preserve\"> z</t></r></si><si><t/></si><si><t>line\\r\\nend</t></si></sst>'.encode())"
-        << QStringList{QStringLiteral("A1=a&b中"), "B1=x z", "C1=", "D1=line\nend"};
+           "<c t=\"s\"><v> 2 </v></c></row>'))], shared='<?xml version=\"1.0\"?>"
+           "<sst xmlns=\"urn:main\" count=\"3\"><si><t xml:space=\"preserve\"> a&amp;b&#x4e2d;</t></si><si><r><rPr><b/></rPr><t>x</t></r>"
+           "<rPh><t>y</t></rPh><r><t xml:space=\"preserve\"> z</t></r></si><si><t/></si></sst>'.encode())"
+        << QStringList{QStringLiteral("A1= a&b中"), "B1=x z", "C1="};
+    QTest::newRow("shared string with a carriage return")
+        << "book(path, [('worksheets/a.xml', sheet(b'<row r=\"1\"><c t=\"s\"><v>1</v></c></row>'))], "
+           "shared=b'<sst><si><t>a</t></si><si><t>line\\r\\nend</t></si></sst>')"
+        << QStringList{"A1=line\nend"};
 }
 
 void TestWorkbook::cellTextForms()
