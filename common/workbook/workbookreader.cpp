@@ -1642,8 +1642,17 @@ bool Reader::Data::parseSharedStrings(const QString &part)
     QByteArray bytes;
     if (!readPart(part, bytes))
         return false;
-    if (scanPlainSharedStrings(bytes, sharedStrings))
+    if (scanPlainSharedStrings(bytes, sharedStrings)) {
+#ifdef WORKBOOK_CHECK_SLICES
+        // For the fuzz target: the table read from its bytes must be the one the full reader reads.
+        XmlReader full(bytes);
+        QVector<QString> strings;
+        int marks = 0;
+        if (!scanSharedStrings(full, strings, marks) || full.hasError() || strings != sharedStrings)
+            std::abort();
+#endif
         return true;
+    }
     XmlReader xml(bytes);
     int marks = 0;
     if (!scanSharedStrings(xml, sharedStrings, marks))
@@ -1676,7 +1685,8 @@ void settle(std::vector<CellEntry> &cells)
 }
 
 #ifdef WORKBOOK_CHECK_SLICES
-// For the fuzz target: a sliced read must agree with one whole pass, or the slicing is wrong.
+// For the fuzz target: a sliced read, or one from the bytes, must agree with one whole pass of
+// the full reader, or it is wrong.
 void checkSlices(const QByteArray &bytes, const QVector<QString> &shared, qint64 cellsLeft, SheetScan sliced)
 {
     SheetScan whole;
