@@ -185,14 +185,20 @@ int main(int argc, char **argv)
 
     if (!python(QString::fromUtf8(unnumberScript), {ours, unnumbered}, out))
         return 1;
+    // Reads of a few hundredths of a second: taken in turns and more often, so that both meet the
+    // same load.
     qint64 unnumberedCells = 0;
-    const double unnumberedRead = best(rounds, [&] { return read(unnumbered, unnumberedCells); });
-    if (unnumberedRead < 0 || unnumberedCells != cells) {
-        std::fprintf(stderr, "rows without numbers read %lld cells, not %lld\n", unnumberedCells, cells);
-        return 1;
+    double unnumberedRead = -1, numberedRead = -1;
+    for (int i = 0; i < 5 * rounds; ++i) {
+        const double u = best(1, [&] { return read(unnumbered, unnumberedCells); });
+        const double n = best(1, [&] { return read(ours, cells); });
+        if (u < 0 || n < 0 || unnumberedCells != cells) {
+            std::fprintf(stderr, "rows without numbers read %lld cells, not %lld\n", unnumberedCells, cells);
+            return 1;
+        }
+        unnumberedRead = unnumberedRead < 0 ? u : qMin(unnumberedRead, u);
+        numberedRead = numberedRead < 0 ? n : qMin(numberedRead, n);
     }
-    // The numbered read again, next to the unnumbered one, so that both meet the same load.
-    const double numberedRead = best(rounds, [&] { return read(ours, cells); });
 
     std::printf("workbook of %d rows x 12 columns (%lld cells read by us, %d by openpyxl), best of %d rounds\n", rows,
                 cells, o.value("cells").toInt(), rounds);
