@@ -1,6 +1,7 @@
 #include "workbookreader.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QLocale>
@@ -12,7 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <string_view>
@@ -107,14 +108,8 @@ inline ushort codeAt(const QStringRef &s, int i)
     return s.at(i).unicode();
 }
 
-inline ushort codeAt(std::string_view s, int i)
-{
-    return uchar(s[size_t(i)]);
-}
-
 // "AB12" -> column 28, row 12; false for anything else.
-template <class Text>
-bool parseReference(const Text &ref, int &row, int &column)
+bool parseReference(const QStringRef &ref, int &row, int &column)
 {
     int i = 0;
     const int n = int(ref.size());
@@ -320,19 +315,29 @@ bool Reader::Data::readPart(const QString &part, QByteArray &out)
         return fail(QStringLiteral("part %1 is larger than the limit of %2 bytes").arg(part).arg(partLimit));
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return fail(QStringLiteral("damaged package: cannot open part %1").arg(part));
-    out.reserve(int(info.uncompressed_size));
-    char buffer[65536];
+    // Unpacked straight into the part's buffer, sized by the header; the size in the header may
+    // lie, so what really comes out is counted, and a byte past the end shows that more follows.
+    constexpr int Block = 65536;
+    out.resize(int(info.uncompressed_size) + 1);
+    int filled = 0;
     bool ok = true;
+    const qint64 room = qMin<qint64>(partLimit + 1, std::numeric_limits<int>::max() - 64);
     for (;;) {
-        const int n = unzReadCurrentFile(zip, buffer, sizeof buffer);
+        if (out.size() - filled < Block / 4)
+            out.resize(int(qMin<qint64>(qint64(out.size()) * 2 + Block, room)));
+        if (out.size() == filled) {
+            ok = fail(QStringLiteral("part %1 is larger than the limit of %2 bytes").arg(part).arg(partLimit));
+            break;
+        }
+        const int n = unzReadCurrentFile(zip, out.data() + filled, unsigned(qMin(out.size() - filled, 1 << 30)));
         if (n < 0) {
             ok = fail(QStringLiteral("damaged package: part %1 cannot be unpacked").arg(part));
             break;
         }
         if (n == 0)
             break;
-        // The size in the header may lie; count what really comes out.
-        if (out.size() + qint64(n) > partLimit) {
+        filled += n;
+        if (filled > partLimit) {
             ok = fail(QStringLiteral("part %1 is larger than the limit of %2 bytes").arg(part).arg(partLimit));
             break;
         }
@@ -341,8 +346,8 @@ bool Reader::Data::readPart(const QString &part, QByteArray &out)
             ok = fail(QStringLiteral("package unpacks to more than %1 bytes").arg(totalLimit));
             break;
         }
-        out.append(buffer, n);
     }
+    out.resize(filled);
     const int closeRc = unzCloseCurrentFile(zip);
     if (ok && closeRc == UNZ_CRCERROR)
         ok = fail(QStringLiteral("damaged package: checksum error in part %1").arg(part));
@@ -403,26 +408,40 @@ namespace {
 
 enum class CellType { Number, Shared, Inline, Plain, Boolean };
 
-inline bool same(const QStringRef &a, const char *b)
+// Names compared in place: QLatin1String's comparison is a library call per tag.
+template <int N>
+inline bool is(const QStringRef &text, const char (&name)[N])
 {
-    return a == QLatin1String(b);
+    if (text.size() != N - 1)
+        return false;
+    const QChar *p = text.unicode();
+    for (int i = 0; i < N - 1; ++i)
+        if (p[i].unicode() != uchar(name[i]))
+            return false;
+    return true;
 }
 
-inline bool same(std::string_view a, const char *b)
+// QXmlStreamAttributes::value() by qualified name, with the comparison in place.
+template <int N>
+inline QStringRef attribute(const QXmlStreamAttributes &attributes, const char (&name)[N])
 {
-    return a == b;
+    for (const QXmlStreamAttribute &a : attributes)
+        if (is(a.qualifiedName(), name))
+            return a.value();
+    return QStringRef();
 }
 
-template <class Text>
-CellType cellType(const Text &t)
+CellType cellType(const QStringRef &t)
 {
-    if (same(t, "s"))
+    if (t.isEmpty())
+        return CellType::Number;
+    if (is(t, "s"))
         return CellType::Shared;
-    if (same(t, "inlineStr"))
+    if (is(t, "inlineStr"))
         return CellType::Inline;
-    if (same(t, "str") || same(t, "e") || same(t, "d"))
+    if (is(t, "str") || is(t, "e") || is(t, "d"))
         return CellType::Plain;
-    if (same(t, "b"))
+    if (is(t, "b"))
         return CellType::Boolean;
     return CellType::Number;
 }
@@ -455,6 +474,59 @@ int sharedIndex(const QString &value, bool &ok)
     return value.trimmed().toInt(&ok);
 }
 
+// numberText for a value held in a reused buffer: plain integers, the common case, without the
+// trimming and copying of the general route.
+QString numberTextOf(const QString &value)
+{
+    const int n = value.size();
+    const QChar *p = value.constData();
+    const int sign = (n > 0 && p[0] == QLatin1Char('-')) ? 1 : 0;
+    if (n > sign && n <= 16) {
+        int i = sign;
+        while (i < n && p[i] >= QLatin1Char('0') && p[i] <= QLatin1Char('9'))
+            ++i;
+        if (i == n) {
+            int lead = sign;
+            while (lead < n - 1 && p[lead] == QLatin1Char('0'))
+                ++lead;
+            if (n - lead == 1 && p[lead] == QLatin1Char('0'))
+                return QStringLiteral("0");
+            if (!sign)
+                return QString(p + lead, n - lead);
+            QString negative(n - lead + 1, Qt::Uninitialized);
+            negative[0] = QLatin1Char('-');
+            std::copy(p + lead, p + n, negative.begin() + 1);
+            return negative;
+        }
+    }
+    return numberText(value);
+}
+
+// readElementText() into a buffer that keeps its memory from cell to cell.
+void readText(QXmlStreamReader &xml, QString &out)
+{
+    out.resize(0);
+    for (;;) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference: {
+            const QStringRef t = xml.text();
+            out.append(t.unicode(), t.size());
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            return;
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::Comment:
+            break;
+        default:
+            if (!xml.hasError())
+                xml.raiseError(QCoreApplication::translate("QXmlStream", "Expected character data."));
+            return;
+        }
+    }
+}
+
 // Cells still allowed in the workbook, shared by the threads of a sliced sheet. Taken in
 // batches so that the threads do not fight over it for every cell.
 class CellBudget
@@ -470,55 +542,59 @@ private:
     std::atomic<qint64> m_left;
 };
 
+// About the fewest bytes a cell with a value takes in a sheet (<c r="A1"><v>1</v></c>): room
+// for the cells is reserved by it.
+constexpr int BytesPerCell = 24;
+
+// A row whose number is not known yet: counted from the row the slice starts after, which is
+// settled when the slices join.
+constexpr quint64 RelativeRow = quint64(1) << 63;
+
 // What one reader made of a worksheet, or of a slice of its rows.
 struct SheetScan
 {
     std::vector<CellEntry> cells; // document order; a later duplicate wins
-    int rows = 0;
+    int rows = 0;                 // the highest known row with a cell
+    int relativeRows = 0;         // the highest relative row with a cell
     int columns = 0;
+    int reach = 0;                // relative rows counted before the first numbered one
+    int endRow = 0;               // the row the scan ends in, relative unless endKnown
+    bool endKnown = true;
     int sheetDataSeen = 0;
-    int rowTags = 0;
     bool xmlError = false;
     bool overBudget = false;
     QString error; // what makes the sheet unreadable, for the message
 };
 
 // Collects the cells under <sheetData>; stops at the first cell or row it cannot place, at a
-// cell naming a missing shared string and when the budget runs out.
-void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget &budget, SheetScan &out)
+// cell naming a missing shared string and when the budget runs out. With rowsKnown false (a
+// slice that starts in the middle of the rows), rows before the first numbered one are counted
+// from the row before the slice.
+void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget &budget, SheetScan &out,
+               bool rowsKnown = true)
 {
     constexpr int Batch = 1024;
     int unpaid = 0; // cells met and not yet taken from the budget
     int rowNumber = 0;
+    bool known = rowsKnown;
     int nextColumn = 1;
     bool inSheetData = false;
-    QString refText; // reused: only a failure message needs it
+    // Reused from cell to cell: a cell's text is copied out only when it is kept.
+    QString refText; // only a failure message needs it
+    QString value;
+    QString inlineText;
+    QString piece;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("sheetData")) {
-            inSheetData = false;
+        if (token == QXmlStreamReader::EndElement) {
+            if (is(xml.name(), "sheetData"))
+                inSheetData = false;
             continue;
         }
         if (token != QXmlStreamReader::StartElement)
             continue;
         const QStringRef name = xml.name();
-        if (name == QLatin1String("sheetData")) {
-            inSheetData = true;
-            ++out.sheetDataSeen;
-        } else if (inSheetData && name == QLatin1String("row")) {
-            const QXmlStreamAttributes attrs = xml.attributes();
-            const QStringRef r = attrs.value(QLatin1String("r"));
-            bool ok = true;
-            const qint64 n = r.isEmpty() ? qint64(rowNumber) + 1 : r.toLongLong(&ok);
-            if (!ok || n < 1 || n > MaxRow) {
-                out.error = r.isEmpty() ? QStringLiteral("rows run past row %1").arg(MaxRow)
-                                        : QStringLiteral("row number %1 is outside 1 to %2").arg(r.toString()).arg(MaxRow);
-                return;
-            }
-            rowNumber = int(n);
-            nextColumn = 1;
-            ++out.rowTags;
-        } else if (inSheetData && name == QLatin1String("c")) {
+        if (inSheetData && is(name, "c")) {
             if (++unpaid == Batch) {
                 unpaid = 0;
                 if (!budget.take(Batch)) {
@@ -527,16 +603,20 @@ void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget
                 }
             }
             int row = rowNumber, column = nextColumn;
+            bool relative = !known;
             CellType type;
             {
                 // Read what is needed now: holding the attributes across readNext() makes the
                 // reader copy them.
                 const QXmlStreamAttributes attrs = xml.attributes();
-                const QStringRef ref = attrs.value(QLatin1String("r"));
-                type = cellType(attrs.value(QLatin1String("t")));
-                if (!ref.isEmpty() && !parseReference(ref, row, column)) {
-                    out.error = QStringLiteral("cell reference %1 is not a cell of A1:XFD%2").arg(ref.toString()).arg(MaxRow);
-                    return;
+                const QStringRef ref = attribute(attrs, "r");
+                type = cellType(attribute(attrs, "t"));
+                if (!ref.isEmpty()) {
+                    if (!parseReference(ref, row, column)) {
+                        out.error = QStringLiteral("cell reference %1 is not a cell of A1:XFD%2").arg(ref.toString()).arg(MaxRow);
+                        return;
+                    }
+                    relative = false;
                 }
                 if (type == CellType::Shared)
                     refText.setUnicode(ref.unicode(), ref.size());
@@ -548,34 +628,34 @@ void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget
             if (row < 1)
                 row = 1; // a cell outside any row
             nextColumn = column + 1;
-            QString value;
-            QString inlineText;
+            value.resize(0);
+            inlineText.resize(0);
             bool hasInline = false;
             // Children: <v>, <f>, <is>; read until this cell ends.
             while (!xml.atEnd()) {
                 const auto t = xml.readNext();
-                if (t == QXmlStreamReader::EndElement && xml.name() == QLatin1String("c"))
+                if (t == QXmlStreamReader::EndElement && is(xml.name(), "c"))
                     break;
                 if (t != QXmlStreamReader::StartElement)
                     continue;
                 const QStringRef child = xml.name();
-                if (child == QLatin1String("v")) {
-                    value = xml.readElementText();
-                } else if (child == QLatin1String("is")) {
+                if (is(child, "v")) {
+                    readText(xml, value);
+                } else if (is(child, "is")) {
                     hasInline = true;
                     int phonetic = 0;
                     while (!xml.atEnd()) {
                         const auto u = xml.readNext();
-                        if (u == QXmlStreamReader::EndElement && xml.name() == QLatin1String("is"))
+                        if (u == QXmlStreamReader::EndElement && is(xml.name(), "is"))
                             break;
-                        if (u == QXmlStreamReader::StartElement && xml.name() == QLatin1String("rPh"))
+                        if (u == QXmlStreamReader::StartElement && is(xml.name(), "rPh"))
                             ++phonetic;
-                        else if (u == QXmlStreamReader::EndElement && xml.name() == QLatin1String("rPh"))
+                        else if (u == QXmlStreamReader::EndElement && is(xml.name(), "rPh"))
                             --phonetic;
-                        else if (u == QXmlStreamReader::StartElement && xml.name() == QLatin1String("t")) {
-                            const QString t2 = xml.readElementText();
+                        else if (u == QXmlStreamReader::StartElement && is(xml.name(), "t")) {
+                            readText(xml, piece);
                             if (phonetic == 0)
-                                inlineText += t2;
+                                inlineText += piece;
                         }
                     }
                 } else {
@@ -594,27 +674,51 @@ void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget
                 text = shared.at(index);
                 break;
             }
-            case CellType::Inline:
-                text = hasInline ? inlineText : value;
+            case CellType::Inline: {
+                const QString &kept = hasInline ? inlineText : value;
+                text = QString(kept.constData(), kept.size());
                 break;
+            }
             case CellType::Plain:
-                text = value;
+                text = QString(value.constData(), value.size());
                 break;
             case CellType::Boolean:
                 text = booleanText(value);
                 break;
             case CellType::Number:
                 if (!value.isEmpty())
-                    text = numberText(value);
+                    text = numberTextOf(value);
                 break;
             }
             if (text.isEmpty())
                 continue;
-            out.cells.push_back(CellEntry{cellKey(row, column), std::move(text)});
-            out.rows = qMax(out.rows, row);
+            out.cells.push_back(CellEntry{cellKey(row, column) | (relative ? RelativeRow : 0), std::move(text)});
+            int &highest = relative ? out.relativeRows : out.rows;
+            highest = qMax(highest, row);
             out.columns = qMax(out.columns, column);
+        } else if (inSheetData && is(name, "row")) {
+            const QXmlStreamAttributes attrs = xml.attributes();
+            const QStringRef r = attribute(attrs, "r");
+            bool ok = true;
+            const qint64 n = r.isEmpty() ? qint64(rowNumber) + 1 : r.toLongLong(&ok);
+            if (!ok || n < 1 || n > MaxRow) {
+                out.error = r.isEmpty() ? QStringLiteral("rows run past row %1").arg(MaxRow)
+                                        : QStringLiteral("row number %1 is outside 1 to %2").arg(r.toString()).arg(MaxRow);
+                return;
+            }
+            rowNumber = int(n);
+            if (!r.isEmpty())
+                known = true;
+            else if (!known)
+                out.reach = rowNumber;
+            nextColumn = 1;
+        } else if (is(name, "sheetData")) {
+            inSheetData = true;
+            ++out.sheetDataSeen;
         }
     }
+    out.endRow = rowNumber;
+    out.endKnown = known;
     out.xmlError = xml.hasError();
     if (!budget.take(unpaid))
         out.overBudget = true;
@@ -655,144 +759,14 @@ int findTag(const char *data, int from, int to, const char *open)
     return -1;
 }
 
-// Whether the row tag at 'at' carries its number (an attribute named r). Only rows that do can
-// start a slice: the number of any other depends on the rows before it.
-bool rowIsNumbered(const char *data, int at, int to)
-{
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    int i = at + 4; // past "<row"
-    for (;;) {
-        while (i < to && space(data[i]))
-            ++i;
-        if (i >= to || data[i] == '>' || data[i] == '/')
-            return false;
-        const int nameStart = i;
-        while (i < to && data[i] != '=' && !space(data[i]) && data[i] != '>')
-            ++i;
-        const bool isR = i - nameStart == 1 && data[nameStart] == 'r';
-        while (i < to && space(data[i]))
-            ++i;
-        if (i >= to || data[i] != '=')
-            return false;
-        ++i;
-        while (i < to && space(data[i]))
-            ++i;
-        if (i >= to || (data[i] != '"' && data[i] != '\''))
-            return false;
-        const char quote = data[i++];
-        const int valueStart = i;
-        while (i < to && data[i] != quote)
-            ++i;
-        if (i >= to)
-            return false;
-        ++i;
-        if (isR)
-            return i - 1 > valueStart; // r="" counts as no number
-    }
-}
-
-// Where the items of a part lie (the rows of a sheet, the strings of the string table), and what
-// a piece of them needs to be read on its own.
-struct PartBody
-{
-    int start = -1; // the first item, "<row"
-    int tail = -1;  // the container's end tag, "</sheetData"
-    QHash<QString, QString> inScope; // namespaces declared up to the container, by prefix
-};
-
-struct BodyTags
-{
-    const char *container; // "sheetData"
-    const char *item;      // "<row"
-};
-
-// Without comments, CDATA, a DTD or processing instructions every '<' opens a tag, so a cut
-// before an item falls between elements. Only the declaration may start with "<?". False for a
-// part that cannot be cut so (or has no items).
-bool findBody(const QByteArray &bytes, const BodyTags &tags, PartBody &body)
-{
-    const QByteArray openTag = QByteArray("<") + tags.container;
-    const QByteArray endTag = QByteArray("</") + tags.container;
-    const char *data = bytes.constData();
-    const int size = bytes.size();
-    const int declarationAt = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    if (markupAfterLt(data, size, '!', -1) || markupAfterLt(data, size, '?', declarationAt))
-        return false;
-    const int containerAt = findTag(data, 0, size, openTag.constData());
-    if (containerAt < 0)
-        return false;
-    body.start = findTag(data, containerAt + 1, size, tags.item);
-    if (body.start < 0)
-        return false;
-    body.tail = findTag(data, body.start, size, endTag.constData());
-    // Another container tag anywhere shows up when the pieces are read.
-    if (body.tail < 0)
-        return false;
-
-    // The pieces need the namespaces in scope at <sheetData>, and the same encoding.
-    QXmlStreamReader head(QByteArray::fromRawData(data, body.start));
-    QVector<QXmlStreamNamespaceDeclarations> open;
-    bool found = false;
-    while (!head.atEnd() && !found) {
-        const auto t = head.readNext();
-        if (t == QXmlStreamReader::StartDocument) {
-            const QStringRef encoding = head.documentEncoding();
-            if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
-                return false;
-        } else if (t == QXmlStreamReader::StartElement) {
-            open.append(head.namespaceDeclarations());
-            if (head.name() == QLatin1String(tags.container)) {
-                if (head.qualifiedName() != QLatin1String(tags.container))
-                    return false;
-                found = true;
-            }
-        } else if (t == QXmlStreamReader::EndElement && !open.isEmpty()) {
-            open.removeLast();
-        }
-    }
-    if (!found)
-        return false;
-    for (const QXmlStreamNamespaceDeclarations &decls : qAsConst(open))
-        for (const QXmlStreamNamespaceDeclaration &decl : decls)
-            body.inScope.insert(decl.prefix().toString(), decl.namespaceUri().toString());
-    return true;
-}
-
-QVector<QByteArray> declaredPrefixes(const PartBody &body)
-{
-    QVector<QByteArray> prefixes;
-    for (auto it = body.inScope.cbegin(); it != body.inScope.cend(); ++it)
-        if (!it.key().isEmpty())
-            prefixes.append(it.key().toUtf8());
-    return prefixes;
-}
-
-const BodyTags SheetTags{"sheetData", "<row"};
-const BodyTags StringTags{"sst", "<si"};
-
-// Runs run(0) .. run(count - 1), all but the first on threads of their own.
-template <class Run>
-void runSlices(int count, const Run &run)
-{
-    std::vector<std::thread> workers;
-    workers.reserve(size_t(count));
-    for (int k = 1; k < count; ++k) {
-        try {
-            workers.emplace_back(run, k);
-        } catch (const std::system_error &) {
-            run(k); // no thread to spare: do it here
-        }
-    }
-    run(0);
-    for (std::thread &w : workers)
-        w.join();
-}
-
 #ifdef WORKBOOK_MIN_SLICE
 constexpr int MinSlice = WORKBOOK_MIN_SLICE; // the fuzz target slices small inputs too
 #else
-constexpr int MinSlice = 256 * 1024;
+constexpr int MinSlice = 64 * 1024;
 #endif
+// Threads take the next slice as they finish one: a thread that the machine holds back then
+// delays the part by a small slice only.
+constexpr int SlicesPerThread = 4;
 
 // The cores this thread may run on: Qt's count ignores an affinity mask (taskset, cgroups), and
 // slices beyond it only wait for each other.
@@ -807,722 +781,179 @@ int sliceThreads()
     return qBound(1, cores, 16);
 }
 
-// Large sheets are parsed as slices of whole rows on several threads. QXmlStreamReader still reads
-// every byte: the byte search only picks where to cut, each slice is parsed as a small document, and
-// anything that could make the slices disagree with one whole pass (comments, CDATA, a DTD, other
-// encodings, a malformed slice) returns false so the caller does that pass. Whether the sheet can be
-// sliced is settled before any parsing, so that only a malformed sheet is parsed twice.
-bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellBudget &budget, SheetScan &out)
+// A large part cut into runs of whole items (the rows of a sheet, the strings of the string
+// table), each read by its own QXmlStreamReader as a small document: the first is the part
+// without the other runs, the others are wrapped in the container's tags with the namespaces in
+// scope there. QXmlStreamReader still reads every byte; the byte search only picks where to cut.
+// Without comments, CDATA, a DTD or processing instructions every '<' opens a tag, so a cut
+// before an item tag falls between elements; a cut inside one leaves a piece that is not
+// well-formed, and the caller then reads the part in one pass.
+class Slices
+{
+public:
+    Slices(const QByteArray &bytes, const char *container, const char *item);
+    int count() const { return int(m_cuts.size()) - 1; }
+    QByteArray document(int k) const;
+
+private:
+    bool cut(const char *container, const char *item);
+
+    const QByteArray &m_bytes;
+    QByteArray m_open;
+    QByteArray m_close;
+    std::vector<int> m_cuts; // where each run starts, and the container's end tag
+};
+
+Slices::Slices(const QByteArray &bytes, const char *container, const char *item) : m_bytes(bytes)
+{
+    if (!cut(container, item))
+        m_cuts.clear();
+}
+
+bool Slices::cut(const char *container, const char *item)
 {
     const int threads = sliceThreads();
-    const int size = bytes.size();
+    const int size = m_bytes.size();
     if (threads < 2 || size < 2 * MinSlice)
         return false;
-    const char *data = bytes.constData();
-    PartBody sheetBody;
-    if (!findBody(bytes, SheetTags, sheetBody))
+    const char *data = m_bytes.constData();
+    const int declarationAt = m_bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (markupAfterLt(data, size, '!', -1) || markupAfterLt(data, size, '?', declarationAt))
         return false;
-    const int bodyStart = sheetBody.start;
-    const int tailStart = sheetBody.tail;
-    QString wrapperOpen = QStringLiteral("<sheetData");
-    for (auto it = sheetBody.inScope.cbegin(); it != sheetBody.inScope.cend(); ++it) {
-        wrapperOpen += it.key().isEmpty() ? QStringLiteral(" xmlns=\"") : QStringLiteral(" xmlns:") + it.key() + QStringLiteral("=\"");
-        wrapperOpen += it.value().toHtmlEscaped() + QLatin1Char('"');
-    }
-    wrapperOpen += QLatin1Char('>');
-    const QByteArray prefix = wrapperOpen.toUtf8();
-    static const char suffix[] = "</sheetData>";
-
-    const int body = tailStart - bodyStart;
-    const int pieces = qMin(threads, body / MinSlice);
+    const int containerAt = findTag(data, 0, size, (QByteArray("<") + container).constData());
+    if (containerAt < 0)
+        return false;
+    const int start = findTag(data, containerAt + 1, size, item);
+    if (start < 0)
+        return false;
+    const int tail = findTag(data, start, size, (QByteArray("</") + container).constData());
+    if (tail < 0)
+        return false;
+    const int pieces = qMin(threads * SlicesPerThread, (tail - start) / MinSlice);
     if (pieces < 2)
         return false;
-    QVector<int> cuts{bodyStart};
+
+    // The runs need the namespaces in scope at the container, and the same encoding.
+    QXmlStreamReader head(QByteArray::fromRawData(data, start));
+    QVector<QXmlStreamNamespaceDeclarations> open;
+    bool found = false;
+    while (!head.atEnd() && !found) {
+        const auto t = head.readNext();
+        if (t == QXmlStreamReader::StartDocument) {
+            const QStringRef encoding = head.documentEncoding();
+            if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+                return false;
+        } else if (t == QXmlStreamReader::StartElement) {
+            open.append(head.namespaceDeclarations());
+            if (head.name() == QLatin1String(container)) {
+                if (head.qualifiedName() != QLatin1String(container))
+                    return false;
+                found = true;
+            }
+        } else if (t == QXmlStreamReader::EndElement && !open.isEmpty()) {
+            open.removeLast();
+        }
+    }
+    if (!found)
+        return false;
+    QHash<QString, QString> inScope;
+    for (const QXmlStreamNamespaceDeclarations &decls : qAsConst(open))
+        for (const QXmlStreamNamespaceDeclaration &decl : decls)
+            inScope.insert(decl.prefix().toString(), decl.namespaceUri().toString());
+    QString wrapper = QLatin1Char('<') + QLatin1String(container);
+    for (auto it = inScope.cbegin(); it != inScope.cend(); ++it) {
+        wrapper += it.key().isEmpty() ? QStringLiteral(" xmlns=\"") : QStringLiteral(" xmlns:") + it.key() + QStringLiteral("=\"");
+        wrapper += it.value().toHtmlEscaped() + QLatin1Char('"');
+    }
+    m_open = (wrapper + QLatin1Char('>')).toUtf8();
+    m_close = QByteArray("</") + container + '>';
+
+    m_cuts.push_back(start);
+    const int length = tail - start;
     for (int k = 1; k < pieces; ++k) {
-        int at = findTag(data, qMax(bodyStart + int(qint64(body) * k / pieces), cuts.last() + 1), tailStart, "<row");
-        while (at >= 0 && !rowIsNumbered(data, at, tailStart))
-            at = findTag(data, at + 1, tailStart, "<row");
+        const int at = findTag(data, qMax(start + int(qint64(length) * k / pieces), m_cuts.back() + 1), tail, item);
         if (at < 0)
             break;
-        cuts.append(at);
+        m_cuts.push_back(at);
     }
-    cuts.append(tailStart);
-    if (cuts.size() < 3)
-        return false;
+    m_cuts.push_back(tail);
+    return m_cuts.size() >= 3;
+}
 
-    // Slice 0 is the document without the other slices' rows: its head and tail get checked too.
-    std::vector<SheetScan> scans(size_t(cuts.size() - 1));
-    auto run = [&](int k) {
-        QByteArray doc;
-        if (k == 0) {
-            doc.reserve(cuts[1] + size - tailStart);
-            doc.append(data, cuts[1]);
-            doc.append(data + tailStart, size - tailStart);
-        } else {
-            doc.reserve(prefix.size() + cuts[k + 1] - cuts[k] + int(sizeof suffix));
-            doc.append(prefix);
-            doc.append(data + cuts[k], cuts[k + 1] - cuts[k]);
-            doc.append(suffix);
-        }
-        XmlReader xml(doc);
-        scanSheet(xml, shared, budget, scans[size_t(k)]);
+QByteArray Slices::document(int k) const
+{
+    const char *data = m_bytes.constData();
+    const int size = m_bytes.size();
+    const int from = m_cuts[size_t(k)], to = m_cuts[size_t(k) + 1];
+    QByteArray doc;
+    if (k == 0) {
+        const int tail = m_cuts.back();
+        doc.reserve(to + size - tail);
+        doc.append(data, to);
+        doc.append(data + tail, size - tail);
+    } else {
+        doc.reserve(m_open.size() + to - from + m_close.size());
+        doc.append(m_open);
+        doc.append(data + from, to - from);
+        doc.append(m_close);
+    }
+    return doc;
+}
+
+// Runs run(0) .. run(count - 1) on this thread and as many more as there are cores to run on.
+template <class Run>
+void runSlices(int count, const Run &run)
+{
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int k = next++; k < count; k = next++)
+            run(k);
     };
-    runSlices(int(scans.size()), run);
-
-    // A slice that is not well-formed on its own may still be part of a well-formed sheet.
-    for (const SheetScan &s : scans) {
-        if (s.xmlError || s.sheetDataSeen != 1)
-            return false;
-    }
-    // What stopped a slice stops the whole pass at the same cell; report the first in the sheet.
-    for (SheetScan &s : scans) {
-        if (s.overBudget || !s.error.isEmpty()) {
-            out.overBudget = s.overBudget;
-            out.error = s.error;
-            return true;
+    std::vector<std::thread> workers;
+    const int threads = qMin(count, sliceThreads());
+    workers.reserve(size_t(threads));
+    for (int k = 1; k < threads; ++k) {
+        try {
+            workers.emplace_back(work);
+        } catch (const std::system_error &) {
+            break; // no thread to spare: the others take its share
         }
+    }
+    work();
+    for (std::thread &w : workers)
+        w.join();
+}
+
+// Reads a large sheet as slices of whole rows on several threads, numbered or not. False when
+// that does not settle it (a slice that is not well-formed on its own, or any failure): the
+// caller then reads the sheet in one pass, which also words the failure. Only a sheet that
+// fails is read twice.
+bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellBudget &budget, SheetScan &out)
+{
+    const Slices slices(bytes, "sheetData", "<row");
+    if (slices.count() < 2)
+        return false;
+    std::vector<SheetScan> scans(size_t(slices.count()));
+    runSlices(slices.count(), [&](int k) {
+        const QByteArray doc = slices.document(k);
+        SheetScan &scan = scans[size_t(k)];
+        scan.cells.reserve(size_t(doc.size() / BytesPerCell));
+        XmlReader xml(doc);
+        scanSheet(xml, shared, budget, scan, k == 0);
+    });
+    for (const SheetScan &s : scans) {
+        if (s.xmlError || s.sheetDataSeen != 1 || s.overBudget || !s.error.isEmpty())
+            return false;
     }
     size_t total = 0;
     for (const SheetScan &s : scans)
         total += s.cells.size();
     out.cells.reserve(total);
-    for (SheetScan &s : scans) {
-        std::move(s.cells.begin(), s.cells.end(), std::back_inserter(out.cells));
-        out.rows = qMax(out.rows, s.rows);
-        out.columns = qMax(out.columns, s.columns);
-    }
-    return true;
-}
-
-// Short names compared in place: a library call per tag costs more than the comparison.
-inline bool sameBytes(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
-}
-
-// The plain XML that sheets are written in, read straight from the bytes: elements, attributes,
-// text, the five named entities and character references, in UTF-8. Whatever else it meets (a
-// comment, CDATA, a prefixed element, a namespace declared on the way, an undeclared prefix, a
-// carriage return, bytes that are not UTF-8, anything not well-formed) makes it give up, and the
-// part is read with QXmlStreamReader, which knows the whole of XML and words its errors.
-class PlainXml
-{
-public:
-    enum Token { StartElement, EndElement, Characters, Finished, GaveUp };
-
-    PlainXml(const char *from, const char *to, const QVector<QByteArray> &prefixes)
-        : m_at(from), m_end(to), m_prefixes(prefixes)
-    {
-        m_open.reserve(16);
-        m_attributes.reserve(8);
-    }
-
-    Token readNext();
-    // Of the current start or end tag.
-    std::string_view name() const { return m_name; }
-    // An unprefixed attribute of the current start tag: 1 with its value, 0 when absent, -1
-    // when its value would need decoding or normalizing (not done here).
-    int attribute(std::string_view name, std::string_view &value) const;
-    // After a start tag: appends its text up to its end tag; false when it gave up.
-    bool readElementText(std::string &out);
-    bool skipCurrentElement();
-
-private:
-    struct Attribute
-    {
-        std::string_view local;
-        std::string_view value;
-        bool prefixed;
-        bool plain; // no reference, no tab or line feed
-    };
-
-    Token giveUp() { return m_token = GaveUp; }
-    Token readStartTag();
-    Token readEndTag();
-    bool readName(std::string_view &name, int &colons);
-    bool text(const char *p, const char *end, std::string *out, bool inAttribute);
-    static int utf8Length(const char *p, const char *end);
-    static bool reference(const char *&p, const char *end, std::string *out);
-
-    const char *m_at;
-    const char *m_end;
-    const QVector<QByteArray> &m_prefixes;
-    std::vector<std::string_view> m_open;
-    std::vector<Attribute> m_attributes;
-    std::string_view m_name;
-    Token m_token = Characters;
-    bool m_closeEmpty = false; // <x/> reads as a start and an end tag
-};
-
-PlainXml::Token PlainXml::readNext()
-{
-    if (m_token == GaveUp || m_token == Finished)
-        return m_token;
-    if (m_closeEmpty) {
-        m_closeEmpty = false;
-        m_name = m_open.back();
-        m_open.pop_back();
-        return m_token = EndElement;
-    }
-    if (m_at == m_end)
-        return m_open.empty() ? (m_token = Finished) : giveUp();
-    if (*m_at != '<') {
-        if (!text(m_at, m_end, nullptr, false))
-            return giveUp();
-        return m_token = Characters;
-    }
-    if (m_end - m_at >= 2 && m_at[1] == '/')
-        return readEndTag();
-    return readStartTag();
-}
-
-bool PlainXml::readName(std::string_view &name, int &colons)
-{
-    const char *p = m_at;
-    const auto first = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-    if (p == m_end || !first(*p))
-        return false;
-    colons = 0;
-    ++p;
-    while (p < m_end) {
-        const char c = *p;
-        if (first(c) || (c >= '0' && c <= '9') || c == '-' || c == '.')
-            ++p;
-        else if (c == ':' && p + 1 < m_end && first(p[1])) {
-            ++colons;
-            ++p;
-        } else
-            break;
-    }
-    name = std::string_view(m_at, size_t(p - m_at));
-    m_at = p;
-    return true;
-}
-
-namespace plain {
-inline bool space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n'; // a carriage return gives up: it is normalized
-}
-} // namespace plain
-
-PlainXml::Token PlainXml::readStartTag()
-{
-    ++m_at; // '<'
-    int colons = 0;
-    if (!readName(m_name, colons) || colons != 0 || m_open.size() >= 256)
-        return giveUp();
-    m_attributes.clear();
-    for (;;) {
-        const char *before = m_at;
-        while (m_at < m_end && plain::space(*m_at))
-            ++m_at;
-        if (m_at == m_end)
-            return giveUp();
-        if (*m_at == '>') {
-            ++m_at;
-            break;
-        }
-        if (*m_at == '/') {
-            if (m_end - m_at < 2 || m_at[1] != '>')
-                return giveUp();
-            m_at += 2;
-            m_closeEmpty = true;
-            break;
-        }
-        std::string_view name;
-        if (m_at == before || !readName(name, colons) || colons > 1)
-            return giveUp();
-        Attribute a;
-        a.prefixed = colons == 1;
-        a.local = name;
-        if (a.prefixed) {
-            const size_t colon = name.find(':');
-            const std::string_view prefix = name.substr(0, colon);
-            a.local = name.substr(colon + 1);
-            if (prefix != "xml"
-                && std::none_of(m_prefixes.cbegin(), m_prefixes.cend(), [&](const QByteArray &p) {
-                       return std::string_view(p.constData(), size_t(p.size())) == prefix;
-                   }))
-                return giveUp(); // undeclared, or a declaration made here
-        } else if (sameBytes(name, "xmlns")) {
-            return giveUp();
-        }
-        while (m_at < m_end && plain::space(*m_at))
-            ++m_at;
-        if (m_at == m_end || *m_at != '=')
-            return giveUp();
-        ++m_at;
-        while (m_at < m_end && plain::space(*m_at))
-            ++m_at;
-        if (m_at == m_end || (*m_at != '"' && *m_at != '\''))
-            return giveUp();
-        const char quote = *m_at++;
-        const void *close = std::memchr(m_at, quote, size_t(m_end - m_at));
-        if (!close)
-            return giveUp();
-        const char *valueEnd = static_cast<const char *>(close);
-        if (!text(m_at, valueEnd, nullptr, true))
-            return giveUp();
-        a.value = std::string_view(m_at, size_t(valueEnd - m_at));
-        a.plain = a.value.find_first_of("&\t\n") == std::string_view::npos;
-        m_at = valueEnd + 1;
-        // The same local name twice may be the same attribute under two prefixes.
-        for (const Attribute &b : m_attributes)
-            if (sameBytes(b.local, a.local))
-                return giveUp();
-        m_attributes.push_back(a);
-    }
-    m_open.push_back(m_name);
-    return m_token = StartElement;
-}
-
-PlainXml::Token PlainXml::readEndTag()
-{
-    m_at += 2; // "</"
-    int colons = 0;
-    if (!readName(m_name, colons) || m_open.empty() || !sameBytes(m_open.back(), m_name))
-        return giveUp();
-    while (m_at < m_end && plain::space(*m_at))
-        ++m_at;
-    if (m_at == m_end || *m_at != '>')
-        return giveUp();
-    ++m_at;
-    m_open.pop_back();
-    return m_token = EndElement;
-}
-
-int PlainXml::attribute(std::string_view name, std::string_view &value) const
-{
-    for (const Attribute &a : m_attributes) {
-        if (!a.prefixed && sameBytes(a.local, name)) {
-            value = a.value;
-            return a.plain ? 1 : -1;
-        }
-    }
-    value = std::string_view();
-    return 0;
-}
-
-// The length of one UTF-8 sequence that XML allows as a character, 0 for anything else.
-int PlainXml::utf8Length(const char *p, const char *end)
-{
-    const auto u = [&](int i) { return uchar(p[i]); };
-    const auto follows = [&](int n) {
-        if (end - p <= n)
-            return false;
-        for (int i = 1; i <= n; ++i)
-            if ((u(i) & 0xC0) != 0x80)
-                return false;
-        return true;
-    };
-    const uchar c = u(0);
-    if (c >= 0xC2 && c < 0xE0)
-        return follows(1) ? 2 : 0;
-    if (c >= 0xE0 && c < 0xF0) {
-        if (!follows(2) || (c == 0xE0 && u(1) < 0xA0) || (c == 0xED && u(1) >= 0xA0))
-            return 0; // overlong, or a surrogate
-        if (c == 0xEF && u(1) == 0xBF && u(2) >= 0xBE)
-            return 0; // U+FFFE, U+FFFF
-        return 3;
-    }
-    if (c >= 0xF0 && c < 0xF5) {
-        if (!follows(3) || (c == 0xF0 && u(1) < 0x90) || (c == 0xF4 && u(1) >= 0x90))
-            return 0;
-        if ((u(1) & 0x0F) == 0x0F && u(2) == 0xBF && u(3) >= 0xBE)
-            return 0; // the last two of a plane: left to the full reader
-        return 4;
-    }
-    return 0;
-}
-
-// "&name;" at p, appended decoded to out when given.
-bool PlainXml::reference(const char *&p, const char *end, std::string *out)
-{
-    const char *semi = static_cast<const char *>(std::memchr(p, ';', size_t(qMin<qint64>(end - p, 12))));
-    if (!semi)
-        return false;
-    const std::string_view name(p + 1, size_t(semi - p - 1));
-    char named = 0;
-    if (sameBytes(name, "amp"))
-        named = '&';
-    else if (sameBytes(name, "lt"))
-        named = '<';
-    else if (sameBytes(name, "gt"))
-        named = '>';
-    else if (sameBytes(name, "quot"))
-        named = '"';
-    else if (sameBytes(name, "apos"))
-        named = '\'';
-    if (named) {
-        if (out)
-            out->push_back(named);
-        p = semi + 1;
-        return true;
-    }
-    if (name.size() < 2 || name[0] != '#')
-        return false;
-    const bool hex = name[1] == 'x';
-    const std::string_view digits = name.substr(hex ? 2 : 1);
-    if (digits.empty() || digits.size() > 8)
-        return false;
-    quint32 v = 0;
-    for (const char c : digits) {
-        int d;
-        if (c >= '0' && c <= '9')
-            d = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            d = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            d = c - 'A' + 10;
-        else
-            return false;
-        v = v * (hex ? 16 : 10) + quint32(d);
-    }
-    // A carriage return by reference is left to the full reader, as one in the text is.
-    const bool allowed = v == 0x9 || v == 0xA || (v >= 0x20 && v <= 0xD7FF) || (v >= 0xE000 && v <= 0xFFFD)
-        || (v >= 0x10000 && v <= 0x10FFFF);
-    if (!allowed)
-        return false;
-    if (out) {
-        if (v < 0x80) {
-            out->push_back(char(v));
-        } else if (v < 0x800) {
-            out->push_back(char(0xC0 | (v >> 6)));
-            out->push_back(char(0x80 | (v & 0x3F)));
-        } else if (v < 0x10000) {
-            out->push_back(char(0xE0 | (v >> 12)));
-            out->push_back(char(0x80 | ((v >> 6) & 0x3F)));
-            out->push_back(char(0x80 | (v & 0x3F)));
-        } else {
-            out->push_back(char(0xF0 | (v >> 18)));
-            out->push_back(char(0x80 | ((v >> 12) & 0x3F)));
-            out->push_back(char(0x80 | ((v >> 6) & 0x3F)));
-            out->push_back(char(0x80 | (v & 0x3F)));
-        }
-    }
-    p = semi + 1;
-    return true;
-}
-
-// Checks the characters from p and appends them decoded to out when given: text up to the next
-// '<' (where it leaves m_at), an attribute's value up to end.
-bool PlainXml::text(const char *p, const char *end, std::string *out, bool inAttribute)
-{
-    const char *run = p;
-    while (p < end) {
-        const uchar c = uchar(*p);
-        if (c >= 0x20 && c < 0x80 && c != '&' && c != ']' && c != '<') {
-            ++p;
-        } else if (c == '<' && !inAttribute) {
-            break;
-        } else if (c == '\n' || c == '\t') {
-            ++p;
-        } else if (c == ']') {
-            if (end - p >= 3 && p[1] == ']' && p[2] == '>')
-                return false;
-            ++p;
-        } else if (c >= 0x80) {
-            const int n = utf8Length(p, end);
-            if (n == 0)
-                return false;
-            p += n;
-        } else if (c == '&') {
-            if (out)
-                out->append(run, size_t(p - run));
-            if (!reference(p, end, out))
-                return false;
-            run = p;
-        } else {
-            return false; // '<' in a value, control characters, carriage returns
-        }
-    }
-    if (out)
-        out->append(run, size_t(p - run));
-    if (!inAttribute)
-        m_at = p;
-    return true;
-}
-
-bool PlainXml::readElementText(std::string &out)
-{
-    if (m_closeEmpty) {
-        readNext();
-        return true;
-    }
-    const size_t depth = m_open.size();
-    for (;;) {
-        if (m_at < m_end && *m_at != '<') {
-            if (!text(m_at, m_end, &out, false)) {
-                giveUp();
-                return false;
-            }
-            continue;
-        }
-        const Token t = readNext();
-        if (t == EndElement && m_open.size() == depth - 1)
-            return true;
-        giveUp(); // an element inside, or the end of the input
-        return false;
-    }
-}
-
-bool PlainXml::skipCurrentElement()
-{
-    int depth = 1;
-    while (depth > 0) {
-        const Token t = readNext();
-        if (t == StartElement)
-            ++depth;
-        else if (t == EndElement)
-            --depth;
-        else if (t != Characters)
-            return false;
-    }
-    return true;
-}
-
-// A row whose number is not known yet; added to the row the slice starts after.
-constexpr quint64 RelativeRow = quint64(1) << 63;
-
-// What scanPlain made of a slice of a sheet's rows.
-struct PlainScan
-{
-    std::vector<CellEntry> cells; // a key with RelativeRow counts from the row before the slice
-    int rows = 0;                 // the highest known row with a cell
-    int relativeRows = 0;         // the highest relative row with a cell
-    int columns = 0;
-    int reach = 0;                // relative rows counted before the first numbered row
-    int endRow = 0;               // the row the slice ends in, relative unless endKnown
-    bool endKnown = false;
-    bool gaveUp = false;          // read it with QXmlStreamReader
-    bool overBudget = false;
-};
-
-// scanSheet for rows in plain XML, on the same terms; where scanSheet would fail with a
-// message, this gives up so that scanSheet words it. A slice that starts in the middle of the
-// rows counts its unnumbered rows from the row before it, which is settled when slices join.
-void scanPlain(const char *from, const char *to, bool rowsKnown, const QVector<QByteArray> &prefixes,
-               const QVector<QString> &shared, CellBudget &budget, PlainScan &out)
-{
-    constexpr int Batch = 1024;
-    PlainXml xml(from, to, prefixes);
-    int unpaid = 0;
-    int rowNumber = 0;
-    bool known = rowsKnown;
-    int nextColumn = 1;
-    std::string value;
-    std::string inlineText;
-    std::string piece;
-    const auto giveUp = [&] { out.gaveUp = true; };
-    for (;;) {
-        const auto token = xml.readNext();
-        if (token == PlainXml::Finished)
-            break;
-        if (token == PlainXml::GaveUp)
-            return giveUp();
-        if (token != PlainXml::StartElement)
-            continue;
-        const std::string_view name = xml.name();
-        if (sameBytes(name, "row")) {
-            std::string_view r;
-            const int has = xml.attribute("r", r);
-            if (has < 0)
-                return giveUp();
-            if (r.empty()) {
-                if (known && rowNumber + 1 > MaxRow)
-                    return giveUp();
-                ++rowNumber;
-                if (!known)
-                    out.reach = rowNumber;
-            } else {
-                int n = 0;
-                if (r.size() > 7)
-                    return giveUp();
-                for (const char c : r) {
-                    if (c < '0' || c > '9')
-                        return giveUp();
-                    n = n * 10 + (c - '0');
-                }
-                if (n < 1 || n > MaxRow)
-                    return giveUp();
-                rowNumber = n;
-                known = true;
-            }
-            nextColumn = 1;
-        } else if (sameBytes(name, "c")) {
-            if (++unpaid == Batch) {
-                unpaid = 0;
-                if (!budget.take(Batch)) {
-                    out.overBudget = true;
-                    return;
-                }
-            }
-            int row = rowNumber, column = nextColumn;
-            bool relative = !known;
-            std::string_view ref, t;
-            if (xml.attribute("r", ref) < 0 || xml.attribute("t", t) < 0)
-                return giveUp();
-            const CellType type = cellType(t);
-            if (!ref.empty()) {
-                if (!parseReference(ref, row, column))
-                    return giveUp();
-                relative = false;
-            }
-            if (column > MaxColumn)
-                return giveUp();
-            if (!relative && row < 1)
-                row = 1;
-            nextColumn = column + 1;
-            value.clear();
-            inlineText.clear();
-            bool hasInline = false;
-            for (;;) {
-                const auto u = xml.readNext();
-                if (u == PlainXml::EndElement && sameBytes(xml.name(), "c"))
-                    break;
-                if (u == PlainXml::GaveUp || u == PlainXml::Finished)
-                    return giveUp();
-                if (u != PlainXml::StartElement)
-                    continue;
-                const std::string_view child = xml.name();
-                if (sameBytes(child, "v")) {
-                    value.clear();
-                    if (!xml.readElementText(value))
-                        return giveUp();
-                } else if (sameBytes(child, "is")) {
-                    hasInline = true;
-                    int phonetic = 0;
-                    for (;;) {
-                        const auto w = xml.readNext();
-                        if (w == PlainXml::GaveUp || w == PlainXml::Finished)
-                            return giveUp();
-                        if (w == PlainXml::EndElement && sameBytes(xml.name(), "is"))
-                            break;
-                        if (w == PlainXml::StartElement && sameBytes(xml.name(), "rPh"))
-                            ++phonetic;
-                        else if (w == PlainXml::EndElement && sameBytes(xml.name(), "rPh"))
-                            --phonetic;
-                        else if (w == PlainXml::StartElement && sameBytes(xml.name(), "t")) {
-                            piece.clear();
-                            if (!xml.readElementText(piece))
-                                return giveUp();
-                            if (phonetic == 0)
-                                inlineText += piece;
-                        }
-                    }
-                } else if (!xml.skipCurrentElement()) {
-                    return giveUp();
-                }
-            }
-            QString text;
-            switch (type) {
-            case CellType::Shared: {
-                int index = 0;
-                bool ok = !value.empty() && value.size() < 10;
-                for (size_t i = 0; ok && i < value.size(); ++i) {
-                    ok = value[i] >= '0' && value[i] <= '9';
-                    index = index * 10 + (value[i] - '0');
-                }
-                if (!ok)
-                    index = sharedIndex(QString::fromStdString(value), ok);
-                if (!ok || index < 0 || index >= shared.size())
-                    return giveUp();
-                text = shared.at(index);
-                break;
-            }
-            case CellType::Inline:
-                text = QString::fromStdString(hasInline ? inlineText : value);
-                break;
-            case CellType::Plain:
-                text = QString::fromStdString(value);
-                break;
-            case CellType::Boolean:
-                text = booleanText(QString::fromStdString(value));
-                break;
-            case CellType::Number:
-                if (!value.empty())
-                    text = numberText(QString::fromStdString(value));
-                break;
-            }
-            if (text.isEmpty())
-                continue;
-            out.cells.push_back(CellEntry{cellKey(row, column) | (relative ? RelativeRow : 0), std::move(text)});
-            (relative ? out.relativeRows : out.rows) = qMax(relative ? out.relativeRows : out.rows, row);
-            out.columns = qMax(out.columns, column);
-        } else if (sameBytes(name, "sheetData")) {
-            return giveUp();
-        }
-    }
-    out.endRow = rowNumber;
-    out.endKnown = known;
-    if (!budget.take(unpaid))
-        out.overBudget = true;
-}
-
-// Reads the rows of a sheet with scanPlain, in slices on several threads when it is large, and
-// what lies around them with scanSheet. False when that cannot settle the sheet: the caller
-// reads it with QXmlStreamReader alone.
-bool scanPlainSheet(const QByteArray &bytes, const QVector<QString> &shared, CellBudget &budget, SheetScan &out)
-{
-    PartBody body;
-    if (!findBody(bytes, SheetTags, body))
-        return false;
-    const char *data = bytes.constData();
-    {
-        // Everything but the rows, as one document: no rows or cells may be in it.
-        QByteArray rest;
-        rest.reserve(body.start + bytes.size() - body.tail);
-        rest.append(data, body.start);
-        rest.append(data + body.tail, bytes.size() - body.tail);
-        CellBudget unused(Reader::CellLimit);
-        SheetScan edges;
-        XmlReader xml(rest);
-        scanSheet(xml, shared, unused, edges);
-        if (edges.xmlError || !edges.error.isEmpty() || edges.sheetDataSeen != 1 || edges.rowTags != 0
-            || !edges.cells.empty())
-            return false;
-    }
-    const QVector<QByteArray> prefixes = declaredPrefixes(body);
-
-    const int length = body.tail - body.start;
-    const int pieces = qMax(1, qMin(sliceThreads(), length / MinSlice));
-    std::vector<int> cuts{body.start};
-    for (int k = 1; k < pieces; ++k) {
-        const int at = findTag(data, qMax(body.start + int(qint64(length) * k / pieces), cuts.back() + 1), body.tail, "<row");
-        if (at < 0)
-            break;
-        cuts.push_back(at);
-    }
-    cuts.push_back(body.tail);
-    std::vector<PlainScan> scans(cuts.size() - 1);
-    runSlices(int(scans.size()), [&](int k) {
-        const size_t i = size_t(k);
-        scans[i].cells.reserve(size_t(cuts[i + 1] - cuts[i]) / 32);
-        scanPlain(data + cuts[i], data + cuts[i + 1], k == 0, prefixes, shared, budget, scans[i]);
-    });
-    for (const PlainScan &s : scans)
-        if (s.gaveUp)
-            return false;
-    for (const PlainScan &s : scans) {
-        if (s.overBudget) {
-            out.overBudget = true;
-            return true;
-        }
-    }
-    size_t total = 0;
-    for (const PlainScan &s : scans)
-        total += s.cells.size();
-    out.cells.reserve(total);
     int before = 0; // the row the next slice starts after
-    for (PlainScan &s : scans) {
-        if (qint64(before) + s.reach > MaxRow)
-            return false; // rows run past the last: scanSheet says so
+    for (SheetScan &s : scans) {
+        if (qint64(before) + s.reach > MaxRow || qint64(before) + s.relativeRows > MaxRow
+            || (!s.endKnown && qint64(before) + s.endRow > MaxRow))
+            return false; // rows run past the last
         for (CellEntry &e : s.cells) {
             if (e.key & RelativeRow)
                 e.key = (e.key & ~RelativeRow) + (quint64(quint32(before)) << 32);
@@ -1539,38 +970,40 @@ bool scanPlainSheet(const QByteArray &bytes, const QVector<QString> &shared, Cel
 }
 
 // The string table: each <si> is one string, the text of its <t> elements outside ruby (rPh).
-// 'marks' counts the tags that matter, so that a caller can see a piece holds none.
-bool scanSharedStrings(QXmlStreamReader &xml, QVector<QString> &strings, int &marks)
+// False when it holds more strings than a workbook may.
+bool scanSharedStrings(QXmlStreamReader &xml, QVector<QString> &strings)
 {
     QString current;
+    QString piece;
     bool inItem = false;
     int phoneticDepth = 0;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
             const QStringRef name = xml.name();
-            if (name == QLatin1String("si")) {
-                ++marks;
+            if (is(name, "t")) {
+                if (inItem && phoneticDepth == 0) {
+                    if (current.isEmpty()) {
+                        readText(xml, current);
+                    } else {
+                        readText(xml, piece);
+                        current += piece;
+                    }
+                }
+            } else if (is(name, "si")) {
                 inItem = true;
-                current.clear();
-            } else if (name == QLatin1String("rPh")) {
-                ++marks;
+                current.resize(0);
+            } else if (is(name, "rPh")) {
                 ++phoneticDepth; // ruby text is not part of the cell's text
-            } else if (name == QLatin1String("t")) {
-                ++marks;
-                if (inItem && phoneticDepth == 0)
-                    current += xml.readElementText();
             }
         } else if (token == QXmlStreamReader::EndElement) {
             const QStringRef name = xml.name();
-            if (name == QLatin1String("si")) {
-                ++marks;
+            if (is(name, "si")) {
                 if (strings.size() >= Reader::CellLimit)
                     return false;
-                strings.append(current);
+                strings.append(QString(current.constData(), current.size()));
                 inItem = false;
-            } else if (name == QLatin1String("rPh")) {
-                ++marks;
+            } else if (is(name, "rPh")) {
                 --phoneticDepth;
             }
         }
@@ -1578,61 +1011,33 @@ bool scanSharedStrings(QXmlStreamReader &xml, QVector<QString> &strings, int &ma
     return true;
 }
 
-// scanSharedStrings for the strings in plain XML, with scanSharedStrings for what lies around
-// them; false when it cannot settle the table (nothing is kept then).
-bool scanPlainSharedStrings(const QByteArray &bytes, QVector<QString> &strings)
+// The string table in slices of whole strings on several threads; false when that does not
+// settle it (nothing is kept then).
+bool scanSharedStringsInSlices(const QByteArray &bytes, QVector<QString> &strings)
 {
-    PartBody body;
-    if (!findBody(bytes, StringTags, body))
+    const Slices slices(bytes, "sst", "<si");
+    if (slices.count() < 2)
         return false;
-    const char *data = bytes.constData();
-    {
-        QByteArray rest;
-        rest.reserve(body.start + bytes.size() - body.tail);
-        rest.append(data, body.start);
-        rest.append(data + body.tail, bytes.size() - body.tail);
-        XmlReader xml(rest);
-        QVector<QString> none;
-        int marks = 0;
-        if (!scanSharedStrings(xml, none, marks) || xml.hasError() || marks != 0)
+    std::vector<QVector<QString>> parts(size_t(slices.count()));
+    std::vector<char> good(size_t(slices.count()), 0);
+    runSlices(slices.count(), [&](int k) {
+        const QByteArray doc = slices.document(k);
+        XmlReader xml(doc);
+        parts[size_t(k)].reserve(doc.size() / 32);
+        good[size_t(k)] = scanSharedStrings(xml, parts[size_t(k)]) && !xml.hasError();
+    });
+    qint64 total = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (!good[k])
             return false;
+        total += parts[k].size();
     }
-    const QVector<QByteArray> prefixes = declaredPrefixes(body);
-    PlainXml xml(data + body.start, data + body.tail, prefixes);
-    std::string current;
-    bool inItem = false;
-    int phoneticDepth = 0;
-    for (;;) {
-        const auto token = xml.readNext();
-        if (token == PlainXml::Finished)
-            return true;
-        if (token == PlainXml::GaveUp)
-            break;
-        if (token == PlainXml::StartElement) {
-            const std::string_view name = xml.name();
-            if (sameBytes(name, "si")) {
-                inItem = true;
-                current.clear();
-            } else if (sameBytes(name, "rPh")) {
-                ++phoneticDepth;
-            } else if (sameBytes(name, "t") && inItem && phoneticDepth == 0) {
-                if (!xml.readElementText(current))
-                    break;
-            }
-        } else if (token == PlainXml::EndElement) {
-            const std::string_view name = xml.name();
-            if (sameBytes(name, "si")) {
-                if (strings.size() >= Reader::CellLimit)
-                    break; // scanSharedStrings words it
-                strings.append(QString::fromStdString(current));
-                inItem = false;
-            } else if (sameBytes(name, "rPh")) {
-                --phoneticDepth;
-            }
-        }
-    }
-    strings.clear();
-    return false;
+    if (total > Reader::CellLimit)
+        return false;
+    strings.reserve(int(total));
+    for (const QVector<QString> &part : parts)
+        strings += part;
+    return true;
 }
 
 } // namespace
@@ -1642,20 +1047,18 @@ bool Reader::Data::parseSharedStrings(const QString &part)
     QByteArray bytes;
     if (!readPart(part, bytes))
         return false;
-    if (scanPlainSharedStrings(bytes, sharedStrings)) {
+    if (scanSharedStringsInSlices(bytes, sharedStrings)) {
 #ifdef WORKBOOK_CHECK_SLICES
-        // For the fuzz target: the table read from its bytes must be the one the full reader reads.
+        // For the fuzz target: the sliced table must be the one a whole pass reads.
         XmlReader full(bytes);
         QVector<QString> strings;
-        int marks = 0;
-        if (!scanSharedStrings(full, strings, marks) || full.hasError() || strings != sharedStrings)
+        if (!scanSharedStrings(full, strings) || full.hasError() || strings != sharedStrings)
             std::abort();
 #endif
         return true;
     }
     XmlReader xml(bytes);
-    int marks = 0;
-    if (!scanSharedStrings(xml, sharedStrings, marks))
+    if (!scanSharedStrings(xml, sharedStrings))
         return fail(QStringLiteral("the workbook holds more than %1 shared strings").arg(Reader::CellLimit));
     if (xml.hasError())
         return xmlFailed(xml, part);
@@ -1685,20 +1088,15 @@ void settle(std::vector<CellEntry> &cells)
 }
 
 #ifdef WORKBOOK_CHECK_SLICES
-// For the fuzz target: a sliced read, or one from the bytes, must agree with one whole pass of
-// the full reader, or it is wrong.
+// For the fuzz target: a sliced read must agree with one whole pass, or it is wrong.
 void checkSlices(const QByteArray &bytes, const QVector<QString> &shared, qint64 cellsLeft, SheetScan sliced)
 {
     SheetScan whole;
     CellBudget budget(cellsLeft);
     XmlReader xml(bytes);
     scanSheet(xml, shared, budget, whole);
-    const bool slicedFailed = sliced.overBudget || !sliced.error.isEmpty();
-    const bool wholeFailed = whole.overBudget || !whole.error.isEmpty() || whole.xmlError;
-    if (slicedFailed != wholeFailed)
+    if (whole.overBudget || !whole.error.isEmpty() || whole.xmlError)
         std::abort();
-    if (slicedFailed)
-        return;
     settle(sliced.cells);
     settle(whole.cells);
     const auto same = [](const CellEntry &a, const CellEntry &b) { return a.key == b.key && a.text == b.text; };
@@ -1717,12 +1115,7 @@ bool Reader::Data::parseWorksheet(SheetData &sheet)
         return false;
     SheetScan scan;
     CellBudget budget(cellsLeft);
-    bool sliced = scanPlainSheet(bytes, sharedStrings, budget, scan);
-    if (!sliced) {
-        scan = SheetScan();
-        budget.reset(cellsLeft);
-        sliced = scanInSlices(bytes, sharedStrings, budget, scan);
-    }
+    const bool sliced = scanInSlices(bytes, sharedStrings, budget, scan);
 #ifdef WORKBOOK_CHECK_SLICES
     if (sliced)
         checkSlices(bytes, sharedStrings, cellsLeft, scan);
@@ -1730,6 +1123,7 @@ bool Reader::Data::parseWorksheet(SheetData &sheet)
     if (!sliced) {
         scan = SheetScan();
         budget.reset(cellsLeft);
+        scan.cells.reserve(size_t(qMin<qint64>(bytes.size() / BytesPerCell, cellsLeft)));
         XmlReader xml(bytes);
         scanSheet(xml, sharedStrings, budget, scan);
         if (scan.error.isEmpty() && !scan.overBudget && xml.hasError())

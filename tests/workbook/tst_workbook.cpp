@@ -221,8 +221,7 @@ print("ok")
 
 void TestWorkbook::cellTextForms_data()
 {
-    // Forms of XML a sheet may hold: the reader reads plain XML from the bytes and hands anything
-    // else to the full XML reader; either way a cell reads as an XML reader sees it.
+    // Forms of XML a sheet may hold: a cell reads as an XML reader sees it.
     QTest::addColumn<QString>("script");
     QTest::addColumn<QStringList>("cells"); // "A1=text"
     auto oneSheet = [](const char *rows) {
@@ -501,7 +500,7 @@ void TestWorkbook::hostileWorkbooks_data()
         << oneSheet(R"(<row r="1048576"/><row><c><v>1</v></c></row>)") << "past row 1048576";
     QTest::newRow("largest int then an unnumbered row")
         << oneSheet(R"(<row r="2147483647"/><row><c><v>1</v></c></row>)") << "row number 2147483647";
-    // What the plain XML reader must hand to the full one to be refused.
+    // Sheets that are not well-formed XML, or a value that holds an element.
     QTest::newRow("undeclared prefix") << oneSheet(R"(<row r="1" x:y="1"><c><v>1</v></c></row>)") << "not declared";
     QTest::newRow("attribute twice") << oneSheet(R"(<row r="1"><c r="A1" r="A1"><v>1</v></c></row>)") << "redefined";
     QTest::newRow("]]> in a value") << oneSheet(R"(<row r="1"><c t="str"><v>a]]>b</v></c></row>)") << "malformed XML";
@@ -566,7 +565,7 @@ void TestWorkbook::cellLimitStopsHugeWorkbooks_data()
         << "row = b'<row r=\"1\">' + b'<c><v>1</v></c>' * 1000 + b'</row>'\n"
            "body = lambda: [b'<worksheet><sheetData>'] + [row] * 4000 + [b'</sheetData></worksheet>']\n"
            "book(path, [('worksheets/s%d.xml' % i, body()) for i in range(4)])";
-    QTest::newRow("rows without numbers, read in one pass")
+    QTest::newRow("rows without numbers, read in slices")
         << "row = b'<row>' + b'<c><v>1</v></c>' * 1000 + b'</row>'\n"
            "book(path, [('worksheets/a.xml', [b'<worksheet><sheetData>'] + [row] * 4000 + [b'</sheetData></worksheet>'])])";
 }
