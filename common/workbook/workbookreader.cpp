@@ -1,6 +1,6 @@
 #include "workbookreader.h"
 
-#include <QBuffer>
+#include <QIODevice>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <system_error>
@@ -53,20 +54,62 @@ bool typeIs(const QString &type, const char *kind)
     return type.endsWith(QLatin1Char('/') + QLatin1String(kind));
 }
 
+// Bytes held elsewhere, read in order as one stream: a slice of a part is read between its
+// wrapping tags without being copied out of the part.
+class SpanDevice : public QIODevice
+{
+public:
+    struct Span
+    {
+        const char *data;
+        qint64 size;
+    };
+    explicit SpanDevice(std::initializer_list<Span> spans) : m_spans(spans)
+    {
+        for (const Span &s : m_spans)
+            m_left += s.size;
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_left + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *to, qint64 most) override
+    {
+        qint64 done = 0;
+        while (done < most && m_span < m_spans.size()) {
+            const Span &s = m_spans[m_span];
+            const qint64 n = qMin(most - done, s.size - m_at);
+            std::memcpy(to + done, s.data + m_at, size_t(n));
+            done += n;
+            m_at += n;
+            if (m_at == s.size) {
+                ++m_span;
+                m_at = 0;
+            }
+        }
+        m_left -= done;
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::vector<Span> m_spans;
+    size_t m_span = 0;
+    qint64 m_at = 0;
+    qint64 m_left = 0;
+};
+
 // Given bytes, QXmlStreamReader decodes all of them at once (twice their size again); from a
-// device it decodes a block at a time.
+// device it decodes a block at a time, which is also faster.
 class XmlReader : public QXmlStreamReader
 {
 public:
-    explicit XmlReader(const QByteArray &bytes)
-    {
-        m_buffer.setData(bytes);
-        m_buffer.open(QIODevice::ReadOnly);
-        setDevice(&m_buffer);
-    }
+    explicit XmlReader(const QByteArray &bytes) : XmlReader({{bytes.constData(), bytes.size()}}) {}
+    explicit XmlReader(std::initializer_list<SpanDevice::Span> spans) : m_device(spans) { setDevice(&m_device); }
 
 private:
-    QBuffer m_buffer;
+    SpanDevice m_device;
 };
 
 // "xl/" + "worksheets/sheet1.xml", "/xl/..." absolute, "../x" resolved.
@@ -256,15 +299,21 @@ struct Reader::Data
     bool readPart(const QString &part, QByteArray &out);
     bool parseRelationships(const QString &part, QHash<QString, Relationship> &rels);
     bool parseWorkbook(const QString &part, QVector<QPair<QString, QString>> &sheetIds);
-    bool parseSharedStrings(const QString &part);
+    // The string table is read on a thread of its own while the first sheet is unpacked.
+    std::thread stringsReader;
+    QByteArray stringsBytes;
+    QString stringsError;
+    bool startSharedStrings(const QString &part);
+    void scanStrings(const QString &part);
+    // False when the table could not be read; its error then stands before any later one.
+    bool finishSharedStrings();
+
     bool parseWorksheet(SheetData &sheet);
-    bool xmlFailed(const QXmlStreamReader &xml, const QString &part)
+    static QString xmlError(const QXmlStreamReader &xml, const QString &part)
     {
-        return fail(QStringLiteral("malformed XML in part %1 (line %2: %3)")
-                        .arg(part)
-                        .arg(xml.lineNumber())
-                        .arg(xml.errorString()));
+        return QStringLiteral("malformed XML in part %1 (line %2: %3)").arg(part).arg(xml.lineNumber()).arg(xml.errorString());
     }
+    bool xmlFailed(const QXmlStreamReader &xml, const QString &part) { return fail(xmlError(xml, part)); }
 };
 
 bool Reader::Data::indexEntries()
@@ -793,7 +842,9 @@ class Slices
 public:
     Slices(const QByteArray &bytes, const char *container, const char *item);
     int count() const { return int(m_cuts.size()) - 1; }
-    QByteArray document(int k) const;
+    int size(int k) const { return m_cuts[size_t(k) + 1] - m_cuts[size_t(k)]; }
+    // The reader of slice k.
+    XmlReader *reader(int k) const;
 
 private:
     bool cut(const char *container, const char *item);
@@ -880,24 +931,15 @@ bool Slices::cut(const char *container, const char *item)
     return m_cuts.size() >= 3;
 }
 
-QByteArray Slices::document(int k) const
+XmlReader *Slices::reader(int k) const
 {
     const char *data = m_bytes.constData();
-    const int size = m_bytes.size();
     const int from = m_cuts[size_t(k)], to = m_cuts[size_t(k) + 1];
-    QByteArray doc;
     if (k == 0) {
         const int tail = m_cuts.back();
-        doc.reserve(to + size - tail);
-        doc.append(data, to);
-        doc.append(data + tail, size - tail);
-    } else {
-        doc.reserve(m_open.size() + to - from + m_close.size());
-        doc.append(m_open);
-        doc.append(data + from, to - from);
-        doc.append(m_close);
+        return new XmlReader({{data, to}, {data + tail, m_bytes.size() - tail}});
     }
-    return doc;
+    return new XmlReader({{m_open.constData(), m_open.size()}, {data + from, to - from}, {m_close.constData(), m_close.size()}});
 }
 
 // Runs run(0) .. run(count - 1) on this thread and as many more as there are cores to run on.
@@ -935,11 +977,10 @@ bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellB
         return false;
     std::vector<SheetScan> scans(size_t(slices.count()));
     runSlices(slices.count(), [&](int k) {
-        const QByteArray doc = slices.document(k);
         SheetScan &scan = scans[size_t(k)];
-        scan.cells.reserve(size_t(doc.size() / BytesPerCell));
-        XmlReader xml(doc);
-        scanSheet(xml, shared, budget, scan, k == 0);
+        scan.cells.reserve(size_t(slices.size(k) / BytesPerCell));
+        const std::unique_ptr<XmlReader> xml(slices.reader(k));
+        scanSheet(*xml, shared, budget, scan, k == 0);
     });
     for (const SheetScan &s : scans) {
         if (s.xmlError || s.sheetDataSeen != 1 || s.overBudget || !s.error.isEmpty())
@@ -1021,10 +1062,9 @@ bool scanSharedStringsInSlices(const QByteArray &bytes, QVector<QString> &string
     std::vector<QVector<QString>> parts(size_t(slices.count()));
     std::vector<char> good(size_t(slices.count()), 0);
     runSlices(slices.count(), [&](int k) {
-        const QByteArray doc = slices.document(k);
-        XmlReader xml(doc);
-        parts[size_t(k)].reserve(doc.size() / 32);
-        good[size_t(k)] = scanSharedStrings(xml, parts[size_t(k)]) && !xml.hasError();
+        const std::unique_ptr<XmlReader> xml(slices.reader(k));
+        parts[size_t(k)].reserve(slices.size(k) / 32);
+        good[size_t(k)] = scanSharedStrings(*xml, parts[size_t(k)]) && !xml->hasError();
     });
     qint64 total = 0;
     for (size_t k = 0; k < parts.size(); ++k) {
@@ -1042,27 +1082,47 @@ bool scanSharedStringsInSlices(const QByteArray &bytes, QVector<QString> &string
 
 } // namespace
 
-bool Reader::Data::parseSharedStrings(const QString &part)
+bool Reader::Data::startSharedStrings(const QString &part)
 {
-    QByteArray bytes;
-    if (!readPart(part, bytes))
+    if (!readPart(part, stringsBytes))
         return false;
-    if (scanSharedStringsInSlices(bytes, sharedStrings)) {
+    try {
+        stringsReader = std::thread(&Data::scanStrings, this, part);
+    } catch (const std::system_error &) {
+        scanStrings(part);
+    }
+    return true;
+}
+
+void Reader::Data::scanStrings(const QString &part)
+{
+    if (scanSharedStringsInSlices(stringsBytes, sharedStrings)) {
 #ifdef WORKBOOK_CHECK_SLICES
         // For the fuzz target: the sliced table must be the one a whole pass reads.
-        XmlReader full(bytes);
+        XmlReader full(stringsBytes);
         QVector<QString> strings;
         if (!scanSharedStrings(full, strings) || full.hasError() || strings != sharedStrings)
             std::abort();
 #endif
-        return true;
+        return;
     }
-    XmlReader xml(bytes);
+    XmlReader xml(stringsBytes);
     if (!scanSharedStrings(xml, sharedStrings))
-        return fail(QStringLiteral("the workbook holds more than %1 shared strings").arg(Reader::CellLimit));
-    if (xml.hasError())
-        return xmlFailed(xml, part);
-    return true;
+        stringsError = QStringLiteral("the workbook holds more than %1 shared strings").arg(Reader::CellLimit);
+    else if (xml.hasError())
+        stringsError = xmlError(xml, part);
+}
+
+bool Reader::Data::finishSharedStrings()
+{
+    if (stringsReader.joinable())
+        stringsReader.join();
+    stringsBytes.clear();
+    if (stringsError.isEmpty())
+        return true;
+    error = stringsError;
+    stringsError.clear();
+    return false;
 }
 
 namespace {
@@ -1111,7 +1171,7 @@ void checkSlices(const QByteArray &bytes, const QVector<QString> &shared, qint64
 bool Reader::Data::parseWorksheet(SheetData &sheet)
 {
     QByteArray bytes;
-    if (!readPart(sheet.part, bytes))
+    if (!readPart(sheet.part, bytes) || !finishSharedStrings())
         return false;
     SheetScan scan;
     CellBudget budget(cellsLeft);
@@ -1215,7 +1275,7 @@ bool Reader::open(const QString &path)
     if (ok) {
         for (const Relationship &r : qAsConst(rels)) {
             if (typeIs(r.type, "sharedStrings") && !r.external) {
-                ok = d->parseSharedStrings(resolvePart(baseDir, r.target));
+                ok = d->startSharedStrings(resolvePart(baseDir, r.target));
                 break;
             }
         }
@@ -1251,6 +1311,8 @@ bool Reader::open(const QString &path)
         }
     }
 
+    if (!d->finishSharedStrings())
+        ok = false;
     unzClose(d->zip);
     d->zip = nullptr;
     d->entries.clear();
