@@ -243,8 +243,8 @@ void TestWorkbook::cellTextForms_data()
         << oneSheet(R"(<row r="1"><c><f>1+1</f></c><c t="str"><f t="shared" ref="B1:B2" si="0">A1</f><v>cached</v></c><c><v/></c><c t="b"><v>1</v></c><c t="b"><v>false</v></c><c t="e"><v>#N/A</v></c></row>)")
         << QStringList{"A1=", "B1=cached", "C1=", "D1=1", "E1=0", "F1=#N/A"};
     QTest::newRow("numbers")
-        << oneSheet(R"(<row r="1"><c><v>007</v></c><c><v>1.50</v></c><c><v>1E3</v></c><c><v>-0</v></c><c><v> 2 </v></c></row>)")
-        << QStringList{"A1=7", "B1=1.5", "C1=1000", "D1=0", "E1=2"};
+        << oneSheet(R"(<row r="1"><c><v>007</v></c><c><v>1.50</v></c><c><v>1E3</v></c><c><v>-0</v></c><c><v> 2 </v></c><c><v>-0042</v></c><c><v>-7</v></c><c><v>0</v></c></row>)")
+        << QStringList{"A1=7", "B1=1.5", "C1=1000", "D1=0", "E1=2", "F1=-42", "G1=-7", "H1=0"};
     QTest::newRow("declared prefixes and spacing")
         << "book(path, [('worksheets/a.xml', b'<worksheet xmlns=\"urn:main\" xmlns:x14ac=\"urn:x\"><sheetData>"
            "<row r = \"2\" x14ac:dyDescent=\"0.25\" ><c r=\"B2\"\\n s=\"1\" ><v >7</v ></c ></row >"
@@ -516,6 +516,10 @@ void TestWorkbook::hostileWorkbooks_data()
         << "past row 1048576";
     QTest::newRow("cell past the last row")
         << oneSheet(R"(<row r="1"><c r="A1048577"><v>1</v></c></row>)") << "A1048577";
+    // The string table is read while the sheets are looked up; its failure is still the one told.
+    QTest::newRow("malformed string table, then a sheet without a part")
+        << "book(path, [('worksheets/a.xml', sheet(b''))], shared=b'<sst><si><t>a</si></sst>', listing=[7, 0])"
+        << "malformed XML in part xl/strings.xml";
     QTest::newRow("too many shared strings")
         << "book(path, [('worksheets/a.xml', sheet(b''))], shared=[b'<sst>', b'<si/>' * 2000001, b'</sst>'])"
         << "more than 2000000 shared strings";
@@ -619,24 +623,34 @@ book(path, [('worksheets/a.xml', sheet(rows)), ('worksheets/b.xml', other)], lis
 
 void TestWorkbook::largeSheetRowsKeepTheirNumbers_data()
 {
-    // Sheets of about 1 MB, read in parallel slices where their rows allow it.
+    // Sheets of about 1 MB, read in parallel slices.
     QTest::addColumn<QString>("row");
-    QTest::newRow("numbered") << R"(b'<row r="%d"><c><v>%d</v></c></row>' % (r, r))";
-    QTest::newRow("without numbers") << R"(b'<row><c><v>%d</v></c></row>' % r)";
-    QTest::newRow("empty numbers") << R"(b'<row r=""><c><v>%d</v></c></row>' % r)";
-    QTest::newRow("mixed") << R"((b'<row r="%d" spans="1:1">' % r if r % 3 else b'<row\n>') + b'<c><v>%d</v></c></row>' % r)";
+    QTest::addColumn<QString>("shared"); // the string table, in slices too
+    const QString none = QStringLiteral("None");
+    QTest::newRow("numbered") << R"(b'<row r="%d"><c><v>%d</v></c></row>' % (r, r))" << none;
+    QTest::newRow("without numbers") << R"(b'<row><c><v>%d</v></c></row>' % r)" << none;
+    QTest::newRow("empty numbers") << R"(b'<row r=""><c><v>%d</v></c></row>' % r)" << none;
+    QTest::newRow("mixed") << R"((b'<row r="%d" spans="1:1">' % r if r % 3 else b'<row\n>') + b'<c><v>%d</v></c></row>' % r)" << none;
     QTest::newRow("without numbers, inline strings")
-        << R"(b'<row><c t="inlineStr"><is><t>%d</t></is></c></row>' % r)";
+        << R"(b'<row><c t="inlineStr"><is><t>%d</t></is></c></row>' % r)" << none;
     QTest::newRow("without numbers, cells referenced")
-        << R"(b'<row><c r="A%d"><v>%d</v></c></row>' % (r, r))";
-    QTest::newRow("numbered every thousandth row") << R"((b'<row r="%d">' % r if r % 1000 == 0 else b'<row>') + b'<c><v>%d</v></c></row>' % r)";
+        << R"(b'<row><c r="A%d"><v>%d</v></c></row>' % (r, r))" << none;
+    QTest::newRow("numbered every thousandth row") << R"((b'<row r="%d">' % r if r % 1000 == 0 else b'<row>') + b'<c><v>%d</v></c></row>' % r)" << none;
+    // A cut before such a tag splits a cell: the sheet is then read in one pass.
+    QTest::newRow("row tags inside cells")
+        << R"(b'<row><c><extLst><row/></extLst><v>%d</v></c></row>' % r)" << none;
+    QTest::newRow("shared strings")
+        << R"(b'<row><c t="s"><v>%d</v></c></row>' % (30001 - r))"
+        << R"([b'<sst>'] + [b'<si><r><t>%d</t></r><rPh><t>x</t></rPh></si>' % (30001 - i) for i in range(30002)] + [b'</sst>'])";
 }
 
 void TestWorkbook::largeSheetRowsKeepTheirNumbers()
 {
     QFETCH(QString, row);
+    QFETCH(QString, shared);
     const QString path = m_dir.filePath(QStringLiteral("large_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
-    QVERIFY(makeBook(path, QStringLiteral("book(path, [('worksheets/a.xml', sheet(b''.join(%1 for r in range(1, 30001))))])").arg(row)));
+    QVERIFY(makeBook(path, QStringLiteral("book(path, [('worksheets/a.xml', sheet(b''.join(%1 for r in range(1, 30001))))], shared=%2)")
+                               .arg(row, shared)));
     workbook::Reader reader;
     QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
     QCOMPARE(reader.rowCount(0), 30000);
