@@ -1,6 +1,7 @@
 #include "workbookreader.h"
 
-#include <QBuffer>
+#include <QIODevice>
+#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QLocale>
@@ -12,13 +13,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
+#include <initializer_list>
+#include <limits>
 #include <memory>
 #include <system_error>
 #include <string_view>
 #include <thread>
 #include <vector>
 #include <unzip.h>
+
+#ifdef Q_OS_LINUX
+#include <sched.h>
+#endif
 
 namespace workbook {
 
@@ -48,20 +54,62 @@ bool typeIs(const QString &type, const char *kind)
     return type.endsWith(QLatin1Char('/') + QLatin1String(kind));
 }
 
+// Bytes held elsewhere, read in order as one stream: a slice of a part is read between its
+// wrapping tags without being copied out of the part.
+class SpanDevice : public QIODevice
+{
+public:
+    struct Span
+    {
+        const char *data;
+        qint64 size;
+    };
+    explicit SpanDevice(std::initializer_list<Span> spans) : m_spans(spans)
+    {
+        for (const Span &s : m_spans)
+            m_left += s.size;
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return m_left + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *to, qint64 most) override
+    {
+        qint64 done = 0;
+        while (done < most && m_span < m_spans.size()) {
+            const Span &s = m_spans[m_span];
+            const qint64 n = qMin(most - done, s.size - m_at);
+            std::memcpy(to + done, s.data + m_at, size_t(n));
+            done += n;
+            m_at += n;
+            if (m_at == s.size) {
+                ++m_span;
+                m_at = 0;
+            }
+        }
+        m_left -= done;
+        return done;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    std::vector<Span> m_spans;
+    size_t m_span = 0;
+    qint64 m_at = 0;
+    qint64 m_left = 0;
+};
+
 // Given bytes, QXmlStreamReader decodes all of them at once (twice their size again); from a
-// device it decodes a block at a time.
+// device it decodes a block at a time, which is also faster.
 class XmlReader : public QXmlStreamReader
 {
 public:
-    explicit XmlReader(const QByteArray &bytes)
-    {
-        m_buffer.setData(bytes);
-        m_buffer.open(QIODevice::ReadOnly);
-        setDevice(&m_buffer);
-    }
+    explicit XmlReader(const QByteArray &bytes) : XmlReader({{bytes.constData(), bytes.size()}}) {}
+    explicit XmlReader(std::initializer_list<SpanDevice::Span> spans) : m_device(spans) { setDevice(&m_device); }
 
 private:
-    QBuffer m_buffer;
+    SpanDevice m_device;
 };
 
 // "xl/" + "worksheets/sheet1.xml", "/xl/..." absolute, "../x" resolved.
@@ -98,14 +146,19 @@ QString relsPathOf(const QString &part)
     return part.left(slash) + QStringLiteral("/_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
 }
 
+inline ushort codeAt(const QStringRef &s, int i)
+{
+    return s.at(i).unicode();
+}
+
 // "AB12" -> column 28, row 12; false for anything else.
 bool parseReference(const QStringRef &ref, int &row, int &column)
 {
     int i = 0;
-    const int n = ref.size();
+    const int n = int(ref.size());
     int col = 0;
     while (i < n) {
-        const ushort c = ref.at(i).unicode();
+        const ushort c = codeAt(ref, i);
         int v;
         if (c >= 'A' && c <= 'Z')
             v = c - 'A' + 1;
@@ -122,7 +175,7 @@ bool parseReference(const QStringRef &ref, int &row, int &column)
         return false;
     int r = 0;
     for (; i < n; ++i) {
-        const ushort c = ref.at(i).unicode();
+        const ushort c = codeAt(ref, i);
         if (c < '0' || c > '9')
             return false;
         r = r * 10 + (c - '0');
@@ -181,13 +234,34 @@ struct CellEntry
     QString text;
 };
 
+// Sorted by key: compact, and found by binary search, within a row when the rows are indexed.
+struct CellStore
+{
+    std::vector<CellEntry> cells;
+    std::vector<quint32> rowStart; // the first cell of each row and past the last; empty if sparse
+
+    explicit CellStore(std::vector<CellEntry> sorted, int rows) : cells(std::move(sorted))
+    {
+        // An index costs four bytes a row: only where rows are not far sparser than cells.
+        if (qint64(rows) > 4 * qint64(cells.size()) + 1024)
+            return;
+        rowStart.resize(size_t(rows) + 2);
+        size_t i = 0;
+        for (int r = 0; r <= rows + 1; ++r) {
+            while (i < cells.size() && int(cells[i].key >> 32) < r)
+                ++i;
+            rowStart[size_t(r)] = quint32(i);
+        }
+    }
+};
+
 struct SheetData
 {
     SheetInfo info;
     QString part;
     bool isWorksheet = false;
-    // Sorted by key: compact, and found by binary search. Shared by sheets that list one part.
-    std::shared_ptr<const std::vector<CellEntry>> cells;
+    // Shared by sheets that list one part.
+    std::shared_ptr<const CellStore> cells;
     int rows = 0;
     int columns = 0;
 };
@@ -225,15 +299,21 @@ struct Reader::Data
     bool readPart(const QString &part, QByteArray &out);
     bool parseRelationships(const QString &part, QHash<QString, Relationship> &rels);
     bool parseWorkbook(const QString &part, QVector<QPair<QString, QString>> &sheetIds);
-    bool parseSharedStrings(const QString &part);
+    // The string table is read on a thread of its own while the first sheet is unpacked.
+    std::thread stringsReader;
+    QByteArray stringsBytes;
+    QString stringsError;
+    bool startSharedStrings(const QString &part);
+    void scanStrings(const QString &part);
+    // False when the table could not be read; its error then stands before any later one.
+    bool finishSharedStrings();
+
     bool parseWorksheet(SheetData &sheet);
-    bool xmlFailed(const QXmlStreamReader &xml, const QString &part)
+    static QString xmlError(const QXmlStreamReader &xml, const QString &part)
     {
-        return fail(QStringLiteral("malformed XML in part %1 (line %2: %3)")
-                        .arg(part)
-                        .arg(xml.lineNumber())
-                        .arg(xml.errorString()));
+        return QStringLiteral("malformed XML in part %1 (line %2: %3)").arg(part).arg(xml.lineNumber()).arg(xml.errorString());
     }
+    bool xmlFailed(const QXmlStreamReader &xml, const QString &part) { return fail(xmlError(xml, part)); }
 };
 
 bool Reader::Data::indexEntries()
@@ -284,19 +364,29 @@ bool Reader::Data::readPart(const QString &part, QByteArray &out)
         return fail(QStringLiteral("part %1 is larger than the limit of %2 bytes").arg(part).arg(partLimit));
     if (unzOpenCurrentFile(zip) != UNZ_OK)
         return fail(QStringLiteral("damaged package: cannot open part %1").arg(part));
-    out.reserve(int(info.uncompressed_size));
-    char buffer[65536];
+    // Unpacked straight into the part's buffer, sized by the header; the size in the header may
+    // lie, so what really comes out is counted, and a byte past the end shows that more follows.
+    constexpr int Block = 65536;
+    out.resize(int(info.uncompressed_size) + 1);
+    int filled = 0;
     bool ok = true;
+    const qint64 room = qMin<qint64>(partLimit + 1, std::numeric_limits<int>::max() - 64);
     for (;;) {
-        const int n = unzReadCurrentFile(zip, buffer, sizeof buffer);
+        if (out.size() - filled < Block / 4)
+            out.resize(int(qMin<qint64>(qint64(out.size()) * 2 + Block, room)));
+        if (out.size() == filled) {
+            ok = fail(QStringLiteral("part %1 is larger than the limit of %2 bytes").arg(part).arg(partLimit));
+            break;
+        }
+        const int n = unzReadCurrentFile(zip, out.data() + filled, unsigned(qMin(out.size() - filled, 1 << 30)));
         if (n < 0) {
             ok = fail(QStringLiteral("damaged package: part %1 cannot be unpacked").arg(part));
             break;
         }
         if (n == 0)
             break;
-        // The size in the header may lie; count what really comes out.
-        if (out.size() + qint64(n) > partLimit) {
+        filled += n;
+        if (filled > partLimit) {
             ok = fail(QStringLiteral("part %1 is larger than the limit of %2 bytes").arg(part).arg(partLimit));
             break;
         }
@@ -305,8 +395,8 @@ bool Reader::Data::readPart(const QString &part, QByteArray &out)
             ok = fail(QStringLiteral("package unpacks to more than %1 bytes").arg(totalLimit));
             break;
         }
-        out.append(buffer, n);
     }
+    out.resize(filled);
     const int closeRc = unzCloseCurrentFile(zip);
     if (ok && closeRc == UNZ_CRCERROR)
         ok = fail(QStringLiteral("damaged package: checksum error in part %1").arg(part));
@@ -363,59 +453,52 @@ bool Reader::Data::parseWorkbook(const QString &part, QVector<QPair<QString, QSt
     return true;
 }
 
-bool Reader::Data::parseSharedStrings(const QString &part)
-{
-    QByteArray bytes;
-    if (!readPart(part, bytes))
-        return false;
-    XmlReader xml(bytes);
-    QString current;
-    bool inItem = false;
-    int phoneticDepth = 0;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringRef name = xml.name();
-            if (name == QLatin1String("si")) {
-                inItem = true;
-                current.clear();
-            } else if (name == QLatin1String("rPh")) {
-                ++phoneticDepth; // ruby text is not part of the cell's text
-            } else if (name == QLatin1String("t") && inItem && phoneticDepth == 0) {
-                current += xml.readElementText();
-            }
-        } else if (token == QXmlStreamReader::EndElement) {
-            const QStringRef name = xml.name();
-            if (name == QLatin1String("si")) {
-                if (sharedStrings.size() >= Reader::CellLimit)
-                    return fail(QStringLiteral("the workbook holds more than %1 shared strings").arg(Reader::CellLimit));
-                sharedStrings.append(current);
-                inItem = false;
-            } else if (name == QLatin1String("rPh")) {
-                --phoneticDepth;
-            }
-        }
-    }
-    if (xml.hasError())
-        return xmlFailed(xml, part);
-    return true;
-}
-
 namespace {
 
 enum class CellType { Number, Shared, Inline, Plain, Boolean };
 
+// Names compared in place: QLatin1String's comparison is a library call per tag.
+template <int N>
+inline bool is(const QStringRef &text, const char (&name)[N])
+{
+    if (text.size() != N - 1)
+        return false;
+    const QChar *p = text.unicode();
+    for (int i = 0; i < N - 1; ++i)
+        if (p[i].unicode() != uchar(name[i]))
+            return false;
+    return true;
+}
+
+// QXmlStreamAttributes::value() by qualified name, with the comparison in place.
+template <int N>
+inline QStringRef attribute(const QXmlStreamAttributes &attributes, const char (&name)[N])
+{
+    for (const QXmlStreamAttribute &a : attributes)
+        if (is(a.qualifiedName(), name))
+            return a.value();
+    return QStringRef();
+}
+
 CellType cellType(const QStringRef &t)
 {
-    if (t == QLatin1String("s"))
+    if (t.isEmpty())
+        return CellType::Number;
+    if (is(t, "s"))
         return CellType::Shared;
-    if (t == QLatin1String("inlineStr"))
+    if (is(t, "inlineStr"))
         return CellType::Inline;
-    if (t == QLatin1String("str") || t == QLatin1String("e") || t == QLatin1String("d"))
+    if (is(t, "str") || is(t, "e") || is(t, "d"))
         return CellType::Plain;
-    if (t == QLatin1String("b"))
+    if (is(t, "b"))
         return CellType::Boolean;
     return CellType::Number;
+}
+
+QString booleanText(const QString &value)
+{
+    return value.trimmed() == QLatin1String("1") || value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+        ? QStringLiteral("1") : (value.isEmpty() ? QString() : QStringLiteral("0"));
 }
 
 // Plain digits are decoded directly; anything else takes the general (trimming) route.
@@ -440,6 +523,59 @@ int sharedIndex(const QString &value, bool &ok)
     return value.trimmed().toInt(&ok);
 }
 
+// numberText for a value held in a reused buffer: plain integers, the common case, without the
+// trimming and copying of the general route.
+QString numberTextOf(const QString &value)
+{
+    const int n = value.size();
+    const QChar *p = value.constData();
+    const int sign = (n > 0 && p[0] == QLatin1Char('-')) ? 1 : 0;
+    if (n > sign && n <= 16) {
+        int i = sign;
+        while (i < n && p[i] >= QLatin1Char('0') && p[i] <= QLatin1Char('9'))
+            ++i;
+        if (i == n) {
+            int lead = sign;
+            while (lead < n - 1 && p[lead] == QLatin1Char('0'))
+                ++lead;
+            if (n - lead == 1 && p[lead] == QLatin1Char('0'))
+                return QStringLiteral("0");
+            if (!sign)
+                return QString(p + lead, n - lead);
+            QString negative(n - lead + 1, Qt::Uninitialized);
+            negative[0] = QLatin1Char('-');
+            std::copy(p + lead, p + n, negative.begin() + 1);
+            return negative;
+        }
+    }
+    return numberText(value);
+}
+
+// readElementText() into a buffer that keeps its memory from cell to cell.
+void readText(QXmlStreamReader &xml, QString &out)
+{
+    out.resize(0);
+    for (;;) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::Characters:
+        case QXmlStreamReader::EntityReference: {
+            const QStringRef t = xml.text();
+            out.append(t.unicode(), t.size());
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            return;
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::Comment:
+            break;
+        default:
+            if (!xml.hasError())
+                xml.raiseError(QCoreApplication::translate("QXmlStream", "Expected character data."));
+            return;
+        }
+    }
+}
+
 // Cells still allowed in the workbook, shared by the threads of a sliced sheet. Taken in
 // batches so that the threads do not fight over it for every cell.
 class CellBudget
@@ -455,12 +591,24 @@ private:
     std::atomic<qint64> m_left;
 };
 
+// About the fewest bytes a cell with a value takes in a sheet (<c r="A1"><v>1</v></c>): room
+// for the cells is reserved by it.
+constexpr int BytesPerCell = 24;
+
+// A row whose number is not known yet: counted from the row the slice starts after, which is
+// settled when the slices join.
+constexpr quint64 RelativeRow = quint64(1) << 63;
+
 // What one reader made of a worksheet, or of a slice of its rows.
 struct SheetScan
 {
     std::vector<CellEntry> cells; // document order; a later duplicate wins
-    int rows = 0;
+    int rows = 0;                 // the highest known row with a cell
+    int relativeRows = 0;         // the highest relative row with a cell
     int columns = 0;
+    int reach = 0;                // relative rows counted before the first numbered one
+    int endRow = 0;               // the row the scan ends in, relative unless endKnown
+    bool endKnown = true;
     int sheetDataSeen = 0;
     bool xmlError = false;
     bool overBudget = false;
@@ -468,40 +616,34 @@ struct SheetScan
 };
 
 // Collects the cells under <sheetData>; stops at the first cell or row it cannot place, at a
-// cell naming a missing shared string and when the budget runs out.
-void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget &budget, SheetScan &out)
+// cell naming a missing shared string and when the budget runs out. With rowsKnown false (a
+// slice that starts in the middle of the rows), rows before the first numbered one are counted
+// from the row before the slice.
+void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget &budget, SheetScan &out,
+               bool rowsKnown = true)
 {
     constexpr int Batch = 1024;
     int unpaid = 0; // cells met and not yet taken from the budget
     int rowNumber = 0;
+    bool known = rowsKnown;
     int nextColumn = 1;
     bool inSheetData = false;
-    QString refText; // reused: only a failure message needs it
+    // Reused from cell to cell: a cell's text is copied out only when it is kept.
+    QString refText; // only a failure message needs it
+    QString value;
+    QString inlineText;
+    QString piece;
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("sheetData")) {
-            inSheetData = false;
+        if (token == QXmlStreamReader::EndElement) {
+            if (is(xml.name(), "sheetData"))
+                inSheetData = false;
             continue;
         }
         if (token != QXmlStreamReader::StartElement)
             continue;
         const QStringRef name = xml.name();
-        if (name == QLatin1String("sheetData")) {
-            inSheetData = true;
-            ++out.sheetDataSeen;
-        } else if (inSheetData && name == QLatin1String("row")) {
-            const QXmlStreamAttributes attrs = xml.attributes();
-            const QStringRef r = attrs.value(QLatin1String("r"));
-            bool ok = true;
-            const qint64 n = r.isEmpty() ? qint64(rowNumber) + 1 : r.toLongLong(&ok);
-            if (!ok || n < 1 || n > MaxRow) {
-                out.error = r.isEmpty() ? QStringLiteral("rows run past row %1").arg(MaxRow)
-                                        : QStringLiteral("row number %1 is outside 1 to %2").arg(r.toString()).arg(MaxRow);
-                return;
-            }
-            rowNumber = int(n);
-            nextColumn = 1;
-        } else if (inSheetData && name == QLatin1String("c")) {
+        if (inSheetData && is(name, "c")) {
             if (++unpaid == Batch) {
                 unpaid = 0;
                 if (!budget.take(Batch)) {
@@ -510,16 +652,20 @@ void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget
                 }
             }
             int row = rowNumber, column = nextColumn;
+            bool relative = !known;
             CellType type;
             {
                 // Read what is needed now: holding the attributes across readNext() makes the
                 // reader copy them.
                 const QXmlStreamAttributes attrs = xml.attributes();
-                const QStringRef ref = attrs.value(QLatin1String("r"));
-                type = cellType(attrs.value(QLatin1String("t")));
-                if (!ref.isEmpty() && !parseReference(ref, row, column)) {
-                    out.error = QStringLiteral("cell reference %1 is not a cell of A1:XFD%2").arg(ref.toString()).arg(MaxRow);
-                    return;
+                const QStringRef ref = attribute(attrs, "r");
+                type = cellType(attribute(attrs, "t"));
+                if (!ref.isEmpty()) {
+                    if (!parseReference(ref, row, column)) {
+                        out.error = QStringLiteral("cell reference %1 is not a cell of A1:XFD%2").arg(ref.toString()).arg(MaxRow);
+                        return;
+                    }
+                    relative = false;
                 }
                 if (type == CellType::Shared)
                     refText.setUnicode(ref.unicode(), ref.size());
@@ -531,34 +677,34 @@ void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget
             if (row < 1)
                 row = 1; // a cell outside any row
             nextColumn = column + 1;
-            QString value;
-            QString inlineText;
+            value.resize(0);
+            inlineText.resize(0);
             bool hasInline = false;
             // Children: <v>, <f>, <is>; read until this cell ends.
             while (!xml.atEnd()) {
                 const auto t = xml.readNext();
-                if (t == QXmlStreamReader::EndElement && xml.name() == QLatin1String("c"))
+                if (t == QXmlStreamReader::EndElement && is(xml.name(), "c"))
                     break;
                 if (t != QXmlStreamReader::StartElement)
                     continue;
                 const QStringRef child = xml.name();
-                if (child == QLatin1String("v")) {
-                    value = xml.readElementText();
-                } else if (child == QLatin1String("is")) {
+                if (is(child, "v")) {
+                    readText(xml, value);
+                } else if (is(child, "is")) {
                     hasInline = true;
                     int phonetic = 0;
                     while (!xml.atEnd()) {
                         const auto u = xml.readNext();
-                        if (u == QXmlStreamReader::EndElement && xml.name() == QLatin1String("is"))
+                        if (u == QXmlStreamReader::EndElement && is(xml.name(), "is"))
                             break;
-                        if (u == QXmlStreamReader::StartElement && xml.name() == QLatin1String("rPh"))
+                        if (u == QXmlStreamReader::StartElement && is(xml.name(), "rPh"))
                             ++phonetic;
-                        else if (u == QXmlStreamReader::EndElement && xml.name() == QLatin1String("rPh"))
+                        else if (u == QXmlStreamReader::EndElement && is(xml.name(), "rPh"))
                             --phonetic;
-                        else if (u == QXmlStreamReader::StartElement && xml.name() == QLatin1String("t")) {
-                            const QString t2 = xml.readElementText();
+                        else if (u == QXmlStreamReader::StartElement && is(xml.name(), "t")) {
+                            readText(xml, piece);
                             if (phonetic == 0)
-                                inlineText += t2;
+                                inlineText += piece;
                         }
                     }
                 } else {
@@ -577,38 +723,63 @@ void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget
                 text = shared.at(index);
                 break;
             }
-            case CellType::Inline:
-                text = hasInline ? inlineText : value;
+            case CellType::Inline: {
+                const QString &kept = hasInline ? inlineText : value;
+                text = QString(kept.constData(), kept.size());
                 break;
+            }
             case CellType::Plain:
-                text = value;
+                text = QString(value.constData(), value.size());
                 break;
             case CellType::Boolean:
-                text = value.trimmed() == QLatin1String("1") || value.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-                    ? QStringLiteral("1") : (value.isEmpty() ? QString() : QStringLiteral("0"));
+                text = booleanText(value);
                 break;
             case CellType::Number:
                 if (!value.isEmpty())
-                    text = numberText(value);
+                    text = numberTextOf(value);
                 break;
             }
             if (text.isEmpty())
                 continue;
-            out.cells.push_back(CellEntry{cellKey(row, column), std::move(text)});
-            out.rows = qMax(out.rows, row);
+            out.cells.push_back(CellEntry{cellKey(row, column) | (relative ? RelativeRow : 0), std::move(text)});
+            int &highest = relative ? out.relativeRows : out.rows;
+            highest = qMax(highest, row);
             out.columns = qMax(out.columns, column);
+        } else if (inSheetData && is(name, "row")) {
+            const QXmlStreamAttributes attrs = xml.attributes();
+            const QStringRef r = attribute(attrs, "r");
+            bool ok = true;
+            const qint64 n = r.isEmpty() ? qint64(rowNumber) + 1 : r.toLongLong(&ok);
+            if (!ok || n < 1 || n > MaxRow) {
+                out.error = r.isEmpty() ? QStringLiteral("rows run past row %1").arg(MaxRow)
+                                        : QStringLiteral("row number %1 is outside 1 to %2").arg(r.toString()).arg(MaxRow);
+                return;
+            }
+            rowNumber = int(n);
+            if (!r.isEmpty())
+                known = true;
+            else if (!known)
+                out.reach = rowNumber;
+            nextColumn = 1;
+        } else if (is(name, "sheetData")) {
+            inSheetData = true;
+            ++out.sheetDataSeen;
         }
     }
+    out.endRow = rowNumber;
+    out.endKnown = known;
     out.xmlError = xml.hasError();
     if (!budget.take(unpaid))
         out.overBudget = true;
 }
 
+// memmem: a search that stops at every '<' takes longer than reading the sheet.
 int findBytes(const char *data, int from, int to, const char *needle)
 {
-    const std::string_view hay(data + from, size_t(qMax(0, to - from)));
-    const size_t at = hay.find(needle);
-    return at == std::string_view::npos ? -1 : from + int(at);
+    if (to <= from)
+        return -1;
+    const void *at = memmem(data + from, size_t(to - from), needle, std::strlen(needle));
+    return at ? int(static_cast<const char *>(at) - data) : -1;
 }
 
 // Whether "<" followed by this character occurs other than at 'allowedAt'. The character is
@@ -637,184 +808,324 @@ int findTag(const char *data, int from, int to, const char *open)
     return -1;
 }
 
-// Whether the row tag at 'at' carries its number (an attribute named r). Only rows that do can
-// start a slice: the number of any other depends on the rows before it.
-bool rowIsNumbered(const char *data, int at, int to)
+#ifdef WORKBOOK_MIN_SLICE
+constexpr int MinSlice = WORKBOOK_MIN_SLICE; // the fuzz target slices small inputs too
+#else
+constexpr int MinSlice = 64 * 1024;
+#endif
+// Threads take the next slice as they finish one: a thread that the machine holds back then
+// delays the part by a small slice only.
+constexpr int SlicesPerThread = 4;
+
+// The cores this thread may run on: Qt's count ignores an affinity mask (taskset, cgroups), and
+// slices beyond it only wait for each other.
+int sliceThreads()
 {
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    int i = at + 4; // past "<row"
-    for (;;) {
-        while (i < to && space(data[i]))
-            ++i;
-        if (i >= to || data[i] == '>' || data[i] == '/')
-            return false;
-        const int nameStart = i;
-        while (i < to && data[i] != '=' && !space(data[i]) && data[i] != '>')
-            ++i;
-        const bool isR = i - nameStart == 1 && data[nameStart] == 'r';
-        while (i < to && space(data[i]))
-            ++i;
-        if (i >= to || data[i] != '=')
-            return false;
-        ++i;
-        while (i < to && space(data[i]))
-            ++i;
-        if (i >= to || (data[i] != '"' && data[i] != '\''))
-            return false;
-        const char quote = data[i++];
-        const int valueStart = i;
-        while (i < to && data[i] != quote)
-            ++i;
-        if (i >= to)
-            return false;
-        ++i;
-        if (isR)
-            return i - 1 > valueStart; // r="" counts as no number
-    }
+    int cores = QThread::idealThreadCount();
+#ifdef Q_OS_LINUX
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        cores = qMin(cores, CPU_COUNT(&allowed));
+#endif
+    return qBound(1, cores, 16);
 }
 
-// Large sheets are parsed as slices of whole rows on several threads. QXmlStreamReader still reads
-// every byte: the byte search only picks where to cut, each slice is parsed as a small document, and
-// anything that could make the slices disagree with one whole pass (comments, CDATA, a DTD, other
-// encodings, a malformed slice) returns false so the caller does that pass. Whether the sheet can be
-// sliced is settled before any parsing, so that only a malformed sheet is parsed twice.
-bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellBudget &budget, SheetScan &out)
+// A large part cut into runs of whole items (the rows of a sheet, the strings of the string
+// table), each read by its own QXmlStreamReader as a small document: the first is the part
+// without the other runs, the others are wrapped in the container's tags with the namespaces in
+// scope there. QXmlStreamReader still reads every byte; the byte search only picks where to cut.
+// Without comments, CDATA, a DTD or processing instructions every '<' opens a tag, so a cut
+// before an item tag falls between elements; a cut inside one leaves a piece that is not
+// well-formed, and the caller then reads the part in one pass.
+class Slices
 {
-#ifdef WORKBOOK_MIN_SLICE
-    constexpr int MinSlice = WORKBOOK_MIN_SLICE; // the fuzz target slices small inputs too
-#else
-    constexpr int MinSlice = 256 * 1024;
-#endif
-    const int threads = qMin(QThread::idealThreadCount(), 16);
-    const int size = bytes.size();
+public:
+    Slices(const QByteArray &bytes, const char *container, const char *item);
+    int count() const { return int(m_cuts.size()) - 1; }
+    int size(int k) const { return m_cuts[size_t(k) + 1] - m_cuts[size_t(k)]; }
+    // The reader of slice k.
+    XmlReader *reader(int k) const;
+
+private:
+    bool cut(const char *container, const char *item);
+
+    const QByteArray &m_bytes;
+    QByteArray m_open;
+    QByteArray m_close;
+    std::vector<int> m_cuts; // where each run starts, and the container's end tag
+};
+
+Slices::Slices(const QByteArray &bytes, const char *container, const char *item) : m_bytes(bytes)
+{
+    if (!cut(container, item))
+        m_cuts.clear();
+}
+
+bool Slices::cut(const char *container, const char *item)
+{
+    const int threads = sliceThreads();
+    const int size = m_bytes.size();
     if (threads < 2 || size < 2 * MinSlice)
         return false;
-    const char *data = bytes.constData();
-    // Without comments, CDATA, a DTD or processing instructions every '<' opens a tag, so a cut
-    // before "<row" falls between elements. Only the declaration may start with "<?".
-    const int declarationAt = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const char *data = m_bytes.constData();
+    const int declarationAt = m_bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     if (markupAfterLt(data, size, '!', -1) || markupAfterLt(data, size, '?', declarationAt))
         return false;
-    const int sheetDataAt = findTag(data, 0, size, "<sheetData");
-    if (sheetDataAt < 0)
+    const int containerAt = findTag(data, 0, size, (QByteArray("<") + container).constData());
+    if (containerAt < 0)
         return false;
-    const int bodyStart = findTag(data, sheetDataAt + 1, size, "<row");
-    if (bodyStart < 0)
+    const int start = findTag(data, containerAt + 1, size, item);
+    if (start < 0)
         return false;
-    const int tailStart = findTag(data, bodyStart, size, "</sheetData");
-    // Another sheetData tag anywhere shows up in a slice's count below.
-    if (tailStart < 0)
+    const int tail = findTag(data, start, size, (QByteArray("</") + container).constData());
+    if (tail < 0)
         return false;
-
-    // The slices need the namespaces in scope at <sheetData>, and the same encoding.
-    QHash<QString, QString> inScope;
-    {
-        QXmlStreamReader head(QByteArray::fromRawData(data, bodyStart));
-        QVector<QXmlStreamNamespaceDeclarations> open;
-        bool found = false;
-        while (!head.atEnd() && !found) {
-            const auto t = head.readNext();
-            if (t == QXmlStreamReader::StartDocument) {
-                const QStringRef encoding = head.documentEncoding();
-                if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
-                    return false;
-            } else if (t == QXmlStreamReader::StartElement) {
-                open.append(head.namespaceDeclarations());
-                if (head.name() == QLatin1String("sheetData")) {
-                    if (head.qualifiedName() != QLatin1String("sheetData"))
-                        return false;
-                    found = true;
-                }
-            } else if (t == QXmlStreamReader::EndElement && !open.isEmpty()) {
-                open.removeLast();
-            }
-        }
-        if (!found)
-            return false;
-        for (const QXmlStreamNamespaceDeclarations &decls : qAsConst(open))
-            for (const QXmlStreamNamespaceDeclaration &decl : decls)
-                inScope.insert(decl.prefix().toString(), decl.namespaceUri().toString());
-    }
-    QString wrapperOpen = QStringLiteral("<sheetData");
-    for (auto it = inScope.cbegin(); it != inScope.cend(); ++it) {
-        wrapperOpen += it.key().isEmpty() ? QStringLiteral(" xmlns=\"") : QStringLiteral(" xmlns:") + it.key() + QStringLiteral("=\"");
-        wrapperOpen += it.value().toHtmlEscaped() + QLatin1Char('"');
-    }
-    wrapperOpen += QLatin1Char('>');
-    const QByteArray prefix = wrapperOpen.toUtf8();
-    static const char suffix[] = "</sheetData>";
-
-    const int body = tailStart - bodyStart;
-    const int pieces = qMin(threads, body / MinSlice);
+    const int pieces = qMin(threads * SlicesPerThread, (tail - start) / MinSlice);
     if (pieces < 2)
         return false;
-    QVector<int> cuts{bodyStart};
+
+    // The runs need the namespaces in scope at the container, and the same encoding.
+    QXmlStreamReader head(QByteArray::fromRawData(data, start));
+    QVector<QXmlStreamNamespaceDeclarations> open;
+    bool found = false;
+    while (!head.atEnd() && !found) {
+        const auto t = head.readNext();
+        if (t == QXmlStreamReader::StartDocument) {
+            const QStringRef encoding = head.documentEncoding();
+            if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+                return false;
+        } else if (t == QXmlStreamReader::StartElement) {
+            open.append(head.namespaceDeclarations());
+            if (head.name() == QLatin1String(container)) {
+                if (head.qualifiedName() != QLatin1String(container))
+                    return false;
+                found = true;
+            }
+        } else if (t == QXmlStreamReader::EndElement && !open.isEmpty()) {
+            open.removeLast();
+        }
+    }
+    if (!found)
+        return false;
+    QHash<QString, QString> inScope;
+    for (const QXmlStreamNamespaceDeclarations &decls : qAsConst(open))
+        for (const QXmlStreamNamespaceDeclaration &decl : decls)
+            inScope.insert(decl.prefix().toString(), decl.namespaceUri().toString());
+    QString wrapper = QLatin1Char('<') + QLatin1String(container);
+    for (auto it = inScope.cbegin(); it != inScope.cend(); ++it) {
+        wrapper += it.key().isEmpty() ? QStringLiteral(" xmlns=\"") : QStringLiteral(" xmlns:") + it.key() + QStringLiteral("=\"");
+        wrapper += it.value().toHtmlEscaped() + QLatin1Char('"');
+    }
+    m_open = (wrapper + QLatin1Char('>')).toUtf8();
+    m_close = QByteArray("</") + container + '>';
+
+    m_cuts.push_back(start);
+    const int length = tail - start;
     for (int k = 1; k < pieces; ++k) {
-        int at = findTag(data, qMax(bodyStart + int(qint64(body) * k / pieces), cuts.last() + 1), tailStart, "<row");
-        while (at >= 0 && !rowIsNumbered(data, at, tailStart))
-            at = findTag(data, at + 1, tailStart, "<row");
+        const int at = findTag(data, qMax(start + int(qint64(length) * k / pieces), m_cuts.back() + 1), tail, item);
         if (at < 0)
             break;
-        cuts.append(at);
+        m_cuts.push_back(at);
     }
-    cuts.append(tailStart);
-    if (cuts.size() < 3)
-        return false;
+    m_cuts.push_back(tail);
+    return m_cuts.size() >= 3;
+}
 
-    // Slice 0 is the document without the other slices' rows: its head and tail get checked too.
-    std::vector<SheetScan> scans(size_t(cuts.size() - 1));
-    auto run = [&](int k) {
-        QByteArray doc;
-        if (k == 0) {
-            doc.reserve(cuts[1] + size - tailStart);
-            doc.append(data, cuts[1]);
-            doc.append(data + tailStart, size - tailStart);
-        } else {
-            doc.reserve(prefix.size() + cuts[k + 1] - cuts[k] + int(sizeof suffix));
-            doc.append(prefix);
-            doc.append(data + cuts[k], cuts[k + 1] - cuts[k]);
-            doc.append(suffix);
-        }
-        XmlReader xml(doc);
-        scanSheet(xml, shared, budget, scans[size_t(k)]);
+XmlReader *Slices::reader(int k) const
+{
+    const char *data = m_bytes.constData();
+    const int from = m_cuts[size_t(k)], to = m_cuts[size_t(k) + 1];
+    if (k == 0) {
+        const int tail = m_cuts.back();
+        return new XmlReader({{data, to}, {data + tail, m_bytes.size() - tail}});
+    }
+    return new XmlReader({{m_open.constData(), m_open.size()}, {data + from, to - from}, {m_close.constData(), m_close.size()}});
+}
+
+// Runs run(0) .. run(count - 1) on this thread and as many more as there are cores to run on.
+template <class Run>
+void runSlices(int count, const Run &run)
+{
+    std::atomic<int> next{0};
+    const auto work = [&] {
+        for (int k = next++; k < count; k = next++)
+            run(k);
     };
     std::vector<std::thread> workers;
-    workers.reserve(scans.size());
-    for (int k = 1; k < int(scans.size()); ++k) {
+    const int threads = qMin(count, sliceThreads());
+    workers.reserve(size_t(threads));
+    for (int k = 1; k < threads; ++k) {
         try {
-            workers.emplace_back(run, k);
+            workers.emplace_back(work);
         } catch (const std::system_error &) {
-            run(k); // no thread to spare: do it here
+            break; // no thread to spare: the others take its share
         }
     }
-    run(0);
+    work();
     for (std::thread &w : workers)
         w.join();
+}
 
-    // A slice that is not well-formed on its own may still be part of a well-formed sheet.
+// Reads a large sheet as slices of whole rows on several threads, numbered or not. False when
+// that does not settle it (a slice that is not well-formed on its own, or any failure): the
+// caller then reads the sheet in one pass, which also words the failure. Only a sheet that
+// fails is read twice.
+bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellBudget &budget, SheetScan &out)
+{
+    const Slices slices(bytes, "sheetData", "<row");
+    if (slices.count() < 2)
+        return false;
+    std::vector<SheetScan> scans(size_t(slices.count()));
+    runSlices(slices.count(), [&](int k) {
+        SheetScan &scan = scans[size_t(k)];
+        scan.cells.reserve(size_t(slices.size(k) / BytesPerCell));
+        const std::unique_ptr<XmlReader> xml(slices.reader(k));
+        scanSheet(*xml, shared, budget, scan, k == 0);
+    });
     for (const SheetScan &s : scans) {
-        if (s.xmlError || s.sheetDataSeen != 1)
+        if (s.xmlError || s.sheetDataSeen != 1 || s.overBudget || !s.error.isEmpty())
             return false;
-    }
-    // What stopped a slice stops the whole pass at the same cell; report the first in the sheet.
-    for (SheetScan &s : scans) {
-        if (s.overBudget || !s.error.isEmpty()) {
-            out.overBudget = s.overBudget;
-            out.error = s.error;
-            return true;
-        }
     }
     size_t total = 0;
     for (const SheetScan &s : scans)
         total += s.cells.size();
     out.cells.reserve(total);
+    int before = 0; // the row the next slice starts after
     for (SheetScan &s : scans) {
-        std::move(s.cells.begin(), s.cells.end(), std::back_inserter(out.cells));
+        if (qint64(before) + s.reach > MaxRow || qint64(before) + s.relativeRows > MaxRow
+            || (!s.endKnown && qint64(before) + s.endRow > MaxRow))
+            return false; // rows run past the last
+        for (CellEntry &e : s.cells) {
+            if (e.key & RelativeRow)
+                e.key = (e.key & ~RelativeRow) + (quint64(quint32(before)) << 32);
+            out.cells.push_back(std::move(e));
+        }
         out.rows = qMax(out.rows, s.rows);
+        if (s.relativeRows > 0)
+            out.rows = qMax(out.rows, before + s.relativeRows);
         out.columns = qMax(out.columns, s.columns);
+        before = s.endKnown ? s.endRow : before + s.endRow;
+    }
+    out.sheetDataSeen = 1;
+    return true;
+}
+
+// The string table: each <si> is one string, the text of its <t> elements outside ruby (rPh).
+// False when it holds more strings than a workbook may.
+bool scanSharedStrings(QXmlStreamReader &xml, QVector<QString> &strings)
+{
+    QString current;
+    QString piece;
+    bool inItem = false;
+    int phoneticDepth = 0;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const QStringRef name = xml.name();
+            if (is(name, "t")) {
+                if (inItem && phoneticDepth == 0) {
+                    if (current.isEmpty()) {
+                        readText(xml, current);
+                    } else {
+                        readText(xml, piece);
+                        current += piece;
+                    }
+                }
+            } else if (is(name, "si")) {
+                inItem = true;
+                current.resize(0);
+            } else if (is(name, "rPh")) {
+                ++phoneticDepth; // ruby text is not part of the cell's text
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            const QStringRef name = xml.name();
+            if (is(name, "si")) {
+                if (strings.size() >= Reader::CellLimit)
+                    return false;
+                strings.append(QString(current.constData(), current.size()));
+                inItem = false;
+            } else if (is(name, "rPh")) {
+                --phoneticDepth;
+            }
+        }
     }
     return true;
 }
+
+// The string table in slices of whole strings on several threads; false when that does not
+// settle it (nothing is kept then).
+bool scanSharedStringsInSlices(const QByteArray &bytes, QVector<QString> &strings)
+{
+    const Slices slices(bytes, "sst", "<si");
+    if (slices.count() < 2)
+        return false;
+    std::vector<QVector<QString>> parts(size_t(slices.count()));
+    std::vector<char> good(size_t(slices.count()), 0);
+    runSlices(slices.count(), [&](int k) {
+        const std::unique_ptr<XmlReader> xml(slices.reader(k));
+        parts[size_t(k)].reserve(slices.size(k) / 32);
+        good[size_t(k)] = scanSharedStrings(*xml, parts[size_t(k)]) && !xml->hasError();
+    });
+    qint64 total = 0;
+    for (size_t k = 0; k < parts.size(); ++k) {
+        if (!good[k])
+            return false;
+        total += parts[k].size();
+    }
+    if (total > Reader::CellLimit)
+        return false;
+    strings.reserve(int(total));
+    for (const QVector<QString> &part : parts)
+        strings += part;
+    return true;
+}
+
+} // namespace
+
+bool Reader::Data::startSharedStrings(const QString &part)
+{
+    if (!readPart(part, stringsBytes))
+        return false;
+    try {
+        stringsReader = std::thread(&Data::scanStrings, this, part);
+    } catch (const std::system_error &) {
+        scanStrings(part);
+    }
+    return true;
+}
+
+void Reader::Data::scanStrings(const QString &part)
+{
+    if (scanSharedStringsInSlices(stringsBytes, sharedStrings)) {
+#ifdef WORKBOOK_CHECK_SLICES
+        // For the fuzz target: the sliced table must be the one a whole pass reads.
+        XmlReader full(stringsBytes);
+        QVector<QString> strings;
+        if (!scanSharedStrings(full, strings) || full.hasError() || strings != sharedStrings)
+            std::abort();
+#endif
+        return;
+    }
+    XmlReader xml(stringsBytes);
+    if (!scanSharedStrings(xml, sharedStrings))
+        stringsError = QStringLiteral("the workbook holds more than %1 shared strings").arg(Reader::CellLimit);
+    else if (xml.hasError())
+        stringsError = xmlError(xml, part);
+}
+
+bool Reader::Data::finishSharedStrings()
+{
+    if (stringsReader.joinable())
+        stringsReader.join();
+    stringsBytes.clear();
+    if (stringsError.isEmpty())
+        return true;
+    error = stringsError;
+    stringsError.clear();
+    return false;
+}
+
+namespace {
 
 // Sorted by key with one entry per cell; of duplicates the last written wins, as a re-insert would.
 void settle(std::vector<CellEntry> &cells)
@@ -837,19 +1148,15 @@ void settle(std::vector<CellEntry> &cells)
 }
 
 #ifdef WORKBOOK_CHECK_SLICES
-// For the fuzz target: a sliced read must agree with one whole pass, or the slicing is wrong.
+// For the fuzz target: a sliced read must agree with one whole pass, or it is wrong.
 void checkSlices(const QByteArray &bytes, const QVector<QString> &shared, qint64 cellsLeft, SheetScan sliced)
 {
     SheetScan whole;
     CellBudget budget(cellsLeft);
     XmlReader xml(bytes);
     scanSheet(xml, shared, budget, whole);
-    const bool slicedFailed = sliced.overBudget || !sliced.error.isEmpty();
-    const bool wholeFailed = whole.overBudget || !whole.error.isEmpty() || whole.xmlError;
-    if (slicedFailed != wholeFailed)
+    if (whole.overBudget || !whole.error.isEmpty() || whole.xmlError)
         std::abort();
-    if (slicedFailed)
-        return;
     settle(sliced.cells);
     settle(whole.cells);
     const auto same = [](const CellEntry &a, const CellEntry &b) { return a.key == b.key && a.text == b.text; };
@@ -864,7 +1171,7 @@ void checkSlices(const QByteArray &bytes, const QVector<QString> &shared, qint64
 bool Reader::Data::parseWorksheet(SheetData &sheet)
 {
     QByteArray bytes;
-    if (!readPart(sheet.part, bytes))
+    if (!readPart(sheet.part, bytes) || !finishSharedStrings())
         return false;
     SheetScan scan;
     CellBudget budget(cellsLeft);
@@ -876,6 +1183,7 @@ bool Reader::Data::parseWorksheet(SheetData &sheet)
     if (!sliced) {
         scan = SheetScan();
         budget.reset(cellsLeft);
+        scan.cells.reserve(size_t(qMin<qint64>(bytes.size() / BytesPerCell, cellsLeft)));
         XmlReader xml(bytes);
         scanSheet(xml, sharedStrings, budget, scan);
         if (scan.error.isEmpty() && !scan.overBudget && xml.hasError())
@@ -887,7 +1195,7 @@ bool Reader::Data::parseWorksheet(SheetData &sheet)
         return fail(QStringLiteral("damaged workbook: sheet %1: %2").arg(sheet.info.name, scan.error));
     cellsLeft = budget.left();
     settle(scan.cells);
-    sheet.cells = std::make_shared<const std::vector<CellEntry>>(std::move(scan.cells));
+    sheet.cells = std::make_shared<const CellStore>(std::move(scan.cells), scan.rows);
     sheet.rows = scan.rows;
     sheet.columns = scan.columns;
     return true;
@@ -967,7 +1275,7 @@ bool Reader::open(const QString &path)
     if (ok) {
         for (const Relationship &r : qAsConst(rels)) {
             if (typeIs(r.type, "sharedStrings") && !r.external) {
-                ok = d->parseSharedStrings(resolvePart(baseDir, r.target));
+                ok = d->startSharedStrings(resolvePart(baseDir, r.target));
                 break;
             }
         }
@@ -1003,6 +1311,8 @@ bool Reader::open(const QString &path)
         }
     }
 
+    if (!d->finishSharedStrings())
+        ok = false;
     unzClose(d->zip);
     d->zip = nullptr;
     d->entries.clear();
@@ -1056,11 +1366,17 @@ QString Reader::cell(int sheet, int row, int column) const
     if (sheet < 0 || sheet >= d->sheets.size() || row < 1 || column < 1 || column > MaxColumn
         || !d->sheets[sheet].cells)
         return QString();
-    const std::vector<CellEntry> &cells = *d->sheets[sheet].cells;
+    const CellStore &store = *d->sheets[sheet].cells;
     const quint64 key = cellKey(row, column);
-    const auto it = std::lower_bound(cells.begin(), cells.end(), key,
-                                     [](const CellEntry &e, quint64 k) { return e.key < k; });
-    return (it != cells.end() && it->key == key) ? it->text : QString();
+    auto from = store.cells.begin(), to = store.cells.end();
+    if (!store.rowStart.empty()) {
+        if (row >= int(store.rowStart.size()) - 1)
+            return QString();
+        from = store.cells.begin() + store.rowStart[size_t(row)];
+        to = store.cells.begin() + store.rowStart[size_t(row) + 1];
+    }
+    const auto it = std::lower_bound(from, to, key, [](const CellEntry &e, quint64 k) { return e.key < k; });
+    return (it != to && it->key == key) ? it->text : QString();
 }
 
 } // namespace workbook

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QVector>
 
+#include <string>
 #include <utility>
 #include <xlsxwriter.h>
 
@@ -46,11 +47,13 @@ struct Writer::Data
     QString error;
     lxw_error firstFailure = LXW_NO_ERROR;
 
-    void note(lxw_error rc, const QString &what)
+    // 'what' names the failed call; it is only built when one fails (it cost more than the cell).
+    template <class What>
+    void note(lxw_error rc, const What &what)
     {
         if (rc != LXW_NO_ERROR && firstFailure == LXW_NO_ERROR) {
             firstFailure = rc;
-            error = QStringLiteral("%1: %2").arg(what, QString::fromUtf8(lxw_strerror(rc)));
+            error = QStringLiteral("%1: %2").arg(what(), QString::fromUtf8(lxw_strerror(rc)));
         }
     }
     lxw_worksheet *sheet(int index) const
@@ -58,6 +61,25 @@ struct Writer::Data
         return (index >= 0 && index < sheets.size()) ? sheets[index] : nullptr;
     }
     lxw_format *format(const CellFormat &f);
+
+    // The text as UTF-8 for the library, which copies it: one buffer serves every cell.
+    std::string buffer;
+    const char *utf8(const QString &text)
+    {
+        buffer.clear();
+        const QChar *p = text.constData();
+        const int n = text.size();
+        for (int i = 0; i < n; ++i) {
+            const ushort c = p[i].unicode();
+            if (c >= 0x80 || c == 0) {
+                const QByteArray other = text.toUtf8();
+                buffer.assign(other.constData(), size_t(other.size()));
+                return buffer.c_str();
+            }
+            buffer.push_back(char(c));
+        }
+        return buffer.c_str();
+    }
 };
 
 lxw_format *Writer::Data::format(const CellFormat &f)
@@ -137,7 +159,7 @@ int Writer::addSheet(const QString &name)
     const QByteArray utf8 = name.toUtf8();
     lxw_worksheet *ws = workbook_add_worksheet(d->book, name.isEmpty() ? nullptr : utf8.constData());
     if (!ws) {
-        d->note(LXW_ERROR_PARAMETER_VALIDATION, QStringLiteral("sheet name \"%1\"").arg(name));
+        d->note(LXW_ERROR_PARAMETER_VALIDATION, [&] { return QStringLiteral("sheet name \"%1\"").arg(name); });
         return -1;
     }
     d->sheets.append(ws);
@@ -147,33 +169,34 @@ int Writer::addSheet(const QString &name)
 void Writer::writeText(int sheet, int row, int column, const QString &text, const CellFormat &format)
 {
     lxw_worksheet *ws = d->sheet(sheet);
+    const auto what = [&] { return QStringLiteral("cell %1,%2").arg(row).arg(column); };
     if (!ws || row < 1 || column < 1)
-        return d->note(LXW_ERROR_PARAMETER_VALIDATION, QStringLiteral("cell %1,%2").arg(row).arg(column));
-    const QByteArray utf8 = text.toUtf8();
+        return d->note(LXW_ERROR_PARAMETER_VALIDATION, what);
     lxw_format *f = d->format(format);
     lxw_error rc;
     if (text.isEmpty())
         rc = f ? worksheet_write_blank(ws, lxw_row_t(row - 1), lxw_col_t(column - 1), f) : LXW_NO_ERROR;
     else
-        rc = worksheet_write_string(ws, lxw_row_t(row - 1), lxw_col_t(column - 1), utf8.constData(), f);
-    d->note(rc, QStringLiteral("cell %1,%2").arg(row).arg(column));
+        rc = worksheet_write_string(ws, lxw_row_t(row - 1), lxw_col_t(column - 1), d->utf8(text), f);
+    d->note(rc, what);
 }
 
 void Writer::setRowHeight(int sheet, int row, double height)
 {
     lxw_worksheet *ws = d->sheet(sheet);
+    const auto what = [&] { return QStringLiteral("row %1").arg(row); };
     if (!ws || row < 1)
-        return d->note(LXW_ERROR_PARAMETER_VALIDATION, QStringLiteral("row %1").arg(row));
-    d->note(worksheet_set_row(ws, lxw_row_t(row - 1), height, nullptr), QStringLiteral("row %1").arg(row));
+        return d->note(LXW_ERROR_PARAMETER_VALIDATION, what);
+    d->note(worksheet_set_row(ws, lxw_row_t(row - 1), height, nullptr), what);
 }
 
 void Writer::setColumnWidth(int sheet, int column, double width)
 {
     lxw_worksheet *ws = d->sheet(sheet);
+    const auto what = [&] { return QStringLiteral("column %1").arg(column); };
     if (!ws || column < 1)
-        return d->note(LXW_ERROR_PARAMETER_VALIDATION, QStringLiteral("column %1").arg(column));
-    d->note(worksheet_set_column(ws, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr),
-            QStringLiteral("column %1").arg(column));
+        return d->note(LXW_ERROR_PARAMETER_VALIDATION, what);
+    d->note(worksheet_set_column(ws, lxw_col_t(column - 1), lxw_col_t(column - 1), width, nullptr), what);
 }
 
 bool Writer::save()

@@ -77,6 +77,8 @@ private slots:
     void readsOpenpyxlCells();
     void readsOpenpyxlSheets();
     void readsInlineStrings();
+    void cellTextForms_data();
+    void cellTextForms();
     void writerOutputReadByOpenpyxl();
     void writerRoundTrip();
     void writerReportsFailure();
@@ -215,6 +217,80 @@ print("ok")
     QCOMPARE(reader.cell(1, 2, 4), QStringLiteral("1.5"));
     QCOMPARE(reader.cell(1, 3, 1), QStringLiteral("cached"));
     QCOMPARE(reader.cell(1, 3, 2), QStringLiteral("#DIV/0!"));
+}
+
+void TestWorkbook::cellTextForms_data()
+{
+    // Forms of XML a sheet may hold: a cell reads as an XML reader sees it.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QStringList>("cells"); // "A1=text"
+    auto oneSheet = [](const char *rows) {
+        return QStringLiteral("book(path, [('worksheets/a.xml', sheet('%1'.encode()))])").arg(QString::fromUtf8(rows));
+    };
+    QTest::newRow("entities and character references")
+        << oneSheet(R"(<row r="1"><c r="A1" t="str"><v>a&amp;b&lt;c&gt;&quot;&apos;&#65;&#x42;&#x4e2d;&#x1F600;</v></c></row>)")
+        << QStringList{QStringLiteral("A1=a&b<c>\"'AB中😀")};
+    QTest::newRow("tab and line feed kept")
+        << oneSheet(R"(<row r="1"><c t="str"><v>x\n\ty </v></c></row>)") << QStringList{"A1=x\n\ty "};
+    QTest::newRow("carriage returns read as line feeds")
+        << oneSheet(R"(<row r="1"><c t="str"><v>a\r\nb\rc</v></c></row>)") << QStringList{"A1=a\nb\nc"};
+    QTest::newRow("carriage return between attributes")
+        << oneSheet(R"(<row r="1"><c\r\nr="B1"><v>2</v></c></row>)") << QStringList{"B1=2"};
+    QTest::newRow("inline runs without ruby")
+        << oneSheet(R"(<row r="1"><c t="inlineStr"><is><r><t>富</t></r><r><t xml:space="preserve"> 文</t></r><rPh sb="0" eb="1"><t>ふ</t></rPh></is></c></row>)")
+        << QStringList{QStringLiteral("A1=富 文")};
+    QTest::newRow("formulas, empty and boolean values")
+        << oneSheet(R"(<row r="1"><c><f>1+1</f></c><c t="str"><f t="shared" ref="B1:B2" si="0">A1</f><v>cached</v></c><c><v/></c><c t="b"><v>1</v></c><c t="b"><v>false</v></c><c t="e"><v>#N/A</v></c></row>)")
+        << QStringList{"A1=", "B1=cached", "C1=", "D1=1", "E1=0", "F1=#N/A"};
+    QTest::newRow("numbers")
+        << oneSheet(R"(<row r="1"><c><v>007</v></c><c><v>1.50</v></c><c><v>1E3</v></c><c><v>-0</v></c><c><v> 2 </v></c><c><v>-0042</v></c><c><v>-7</v></c><c><v>0</v></c></row>)")
+        << QStringList{"A1=7", "B1=1.5", "C1=1000", "D1=0", "E1=2", "F1=-42", "G1=-7", "H1=0"};
+    QTest::newRow("declared prefixes and spacing")
+        << "book(path, [('worksheets/a.xml', b'<worksheet xmlns=\"urn:main\" xmlns:x14ac=\"urn:x\"><sheetData>"
+           "<row r = \"2\" x14ac:dyDescent=\"0.25\" ><c r=\"B2\"\\n s=\"1\" ><v >7</v ></c ></row >"
+           "<row\\tspans=\"1:2\"><c s=\"2\" r=\"A3\"/><c><v>8</v></c></row></sheetData></worksheet>')])"
+        << QStringList{"B2=7", "A3=", "B3=8"};
+    QTest::newRow("comment between rows")
+        << oneSheet(R"(<row r="1"><c><v>1</v></c></row><!-- note --><row><c><v>2</v></c></row>)") << QStringList{"A1=1", "A2=2"};
+    QTest::newRow("CDATA value")
+        << oneSheet(R"(<row r="1"><c t="str"><v><![CDATA[<b>&amp;]]></v></c></row>)") << QStringList{"A1=<b>&amp;"};
+    QTest::newRow("rows after a numbered row, cells by position and by reference")
+        << oneSheet(R"(<row r="5"><c><v>1</v></c></row><row><c><v>2</v></c><c r="D9"><v>3</v></c><c><v>4</v></c></row><row r=""><c><v>5</v></c></row>)")
+        << QStringList{"A5=1", "A6=2", "D9=3", "E6=4", "A7=5"};
+    QTest::newRow("unknown elements between cells and rows")
+        << oneSheet(R"(<row r="1"><x><c><v>1</v></c></x><c><extLst><ext><c><v>9</v></c></ext></extLst><v>2</v></c></row><y/><row><c><v>3</v></c></row>)")
+        << QStringList{"A1=1", "B1=2", "A2=3"};
+    QTest::newRow("shared strings with entities, runs and ruby")
+        << "book(path, [('worksheets/a.xml', sheet(b'<row r=\"1\"><c t=\"s\"><v>0</v></c><c t=\"s\"><v>1</v></c>"
+           "<c t=\"s\"><v> 2 </v></c></row>'))], shared='<?xml version=\"1.0\"?>"
+           "<sst xmlns=\"urn:main\" count=\"3\"><si><t xml:space=\"preserve\"> a&amp;b&#x4e2d;</t></si><si><r><rPr><b/></rPr><t>x</t></r>"
+           "<rPh><t>y</t></rPh><r><t xml:space=\"preserve\"> z</t></r></si><si><t/></si></sst>'.encode())"
+        << QStringList{QStringLiteral("A1= a&b中"), "B1=x z", "C1="};
+    QTest::newRow("shared string with a carriage return")
+        << "book(path, [('worksheets/a.xml', sheet(b'<row r=\"1\"><c t=\"s\"><v>1</v></c></row>'))], "
+           "shared=b'<sst><si><t>a</t></si><si><t>line\\r\\nend</t></si></sst>')"
+        << QStringList{"A1=line\nend"};
+}
+
+void TestWorkbook::cellTextForms()
+{
+    QFETCH(QString, script);
+    QFETCH(QStringList, cells);
+    const QString path = m_dir.filePath(QStringLiteral("forms_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(makeBook(path, script));
+    workbook::Reader reader;
+    QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
+    for (const QString &cell : cells) {
+        const int eq = cell.indexOf('=');
+        int row = 0, column = 0;
+        for (const QChar c : cell.left(eq)) {
+            if (c.isLetter())
+                column = column * 26 + (c.unicode() - 'A' + 1);
+            else
+                row = row * 10 + c.digitValue();
+        }
+        QCOMPARE(reader.cell(0, row, column), cell.mid(eq + 1));
+    }
 }
 
 void TestWorkbook::writerOutputReadByOpenpyxl()
@@ -424,8 +500,26 @@ void TestWorkbook::hostileWorkbooks_data()
         << oneSheet(R"(<row r="1048576"/><row><c><v>1</v></c></row>)") << "past row 1048576";
     QTest::newRow("largest int then an unnumbered row")
         << oneSheet(R"(<row r="2147483647"/><row><c><v>1</v></c></row>)") << "row number 2147483647";
+    // Sheets that are not well-formed XML, or a value that holds an element.
+    QTest::newRow("undeclared prefix") << oneSheet(R"(<row r="1" x:y="1"><c><v>1</v></c></row>)") << "not declared";
+    QTest::newRow("attribute twice") << oneSheet(R"(<row r="1"><c r="A1" r="A1"><v>1</v></c></row>)") << "redefined";
+    QTest::newRow("]]> in a value") << oneSheet(R"(<row r="1"><c t="str"><v>a]]>b</v></c></row>)") << "malformed XML";
+    QTest::newRow("bytes that are not UTF-8") << oneSheet(R"(<row r="1"><c t="str"><v>\xC0\x80</v></c></row>)") << "malformed XML";
+    QTest::newRow("end tag of another element") << oneSheet(R"(<row r="1"><c><v>1</v></row></c>)") << "malformed XML";
+    QTest::newRow("element inside a value") << oneSheet(R"(<row r="1"><c><v>1<b/></v></c></row>)") << "malformed XML";
+    QTest::newRow("character reference to nothing") << oneSheet(R"(<row r="1"><c t="str"><v>&#0;</v></c></row>)") << "malformed XML";
+    QTest::newRow("undeclared entity") << oneSheet(R"(<row r="1"><c t="str"><v>&nbsp;</v></c></row>)") << "malformed XML";
+    // About 1 MB, read in slices: the rows run past the last in the last slice, which counts
+    // its unnumbered rows from the row the slice before it ends in.
+    QTest::newRow("unnumbered rows past the last, in slices")
+        << oneSheet(R"(<row r="1010000"><c><v>0</v></c></row>' + b'<row><c><v>1</v></c></row>' * 40000 + b')")
+        << "past row 1048576";
     QTest::newRow("cell past the last row")
         << oneSheet(R"(<row r="1"><c r="A1048577"><v>1</v></c></row>)") << "A1048577";
+    // The string table is read while the sheets are looked up; its failure is still the one told.
+    QTest::newRow("malformed string table, then a sheet without a part")
+        << "book(path, [('worksheets/a.xml', sheet(b''))], shared=b'<sst><si><t>a</si></sst>', listing=[7, 0])"
+        << "malformed XML in part xl/strings.xml";
     QTest::newRow("too many shared strings")
         << "book(path, [('worksheets/a.xml', sheet(b''))], shared=[b'<sst>', b'<si/>' * 2000001, b'</sst>'])"
         << "more than 2000000 shared strings";
@@ -475,7 +569,7 @@ void TestWorkbook::cellLimitStopsHugeWorkbooks_data()
         << "row = b'<row r=\"1\">' + b'<c><v>1</v></c>' * 1000 + b'</row>'\n"
            "body = lambda: [b'<worksheet><sheetData>'] + [row] * 4000 + [b'</sheetData></worksheet>']\n"
            "book(path, [('worksheets/s%d.xml' % i, body()) for i in range(4)])";
-    QTest::newRow("rows without numbers, read in one pass")
+    QTest::newRow("rows without numbers, read in slices")
         << "row = b'<row>' + b'<c><v>1</v></c>' * 1000 + b'</row>'\n"
            "book(path, [('worksheets/a.xml', [b'<worksheet><sheetData>'] + [row] * 4000 + [b'</sheetData></worksheet>'])])";
 }
@@ -529,19 +623,34 @@ book(path, [('worksheets/a.xml', sheet(rows)), ('worksheets/b.xml', other)], lis
 
 void TestWorkbook::largeSheetRowsKeepTheirNumbers_data()
 {
-    // Sheets of about 1 MB, read in parallel slices where their rows allow it.
+    // Sheets of about 1 MB, read in parallel slices.
     QTest::addColumn<QString>("row");
-    QTest::newRow("numbered") << R"(b'<row r="%d"><c><v>%d</v></c></row>' % (r, r))";
-    QTest::newRow("without numbers") << R"(b'<row><c><v>%d</v></c></row>' % r)";
-    QTest::newRow("empty numbers") << R"(b'<row r=""><c><v>%d</v></c></row>' % r)";
-    QTest::newRow("mixed") << R"((b'<row r="%d" spans="1:1">' % r if r % 3 else b'<row\n>') + b'<c><v>%d</v></c></row>' % r)";
+    QTest::addColumn<QString>("shared"); // the string table, in slices too
+    const QString none = QStringLiteral("None");
+    QTest::newRow("numbered") << R"(b'<row r="%d"><c><v>%d</v></c></row>' % (r, r))" << none;
+    QTest::newRow("without numbers") << R"(b'<row><c><v>%d</v></c></row>' % r)" << none;
+    QTest::newRow("empty numbers") << R"(b'<row r=""><c><v>%d</v></c></row>' % r)" << none;
+    QTest::newRow("mixed") << R"((b'<row r="%d" spans="1:1">' % r if r % 3 else b'<row\n>') + b'<c><v>%d</v></c></row>' % r)" << none;
+    QTest::newRow("without numbers, inline strings")
+        << R"(b'<row><c t="inlineStr"><is><t>%d</t></is></c></row>' % r)" << none;
+    QTest::newRow("without numbers, cells referenced")
+        << R"(b'<row><c r="A%d"><v>%d</v></c></row>' % (r, r))" << none;
+    QTest::newRow("numbered every thousandth row") << R"((b'<row r="%d">' % r if r % 1000 == 0 else b'<row>') + b'<c><v>%d</v></c></row>' % r)" << none;
+    // A cut before such a tag splits a cell: the sheet is then read in one pass.
+    QTest::newRow("row tags inside cells")
+        << R"(b'<row><c><extLst><row/></extLst><v>%d</v></c></row>' % r)" << none;
+    QTest::newRow("shared strings")
+        << R"(b'<row><c t="s"><v>%d</v></c></row>' % (30001 - r))"
+        << R"([b'<sst>'] + [b'<si><r><t>%d</t></r><rPh><t>x</t></rPh></si>' % (30001 - i) for i in range(30002)] + [b'</sst>'])";
 }
 
 void TestWorkbook::largeSheetRowsKeepTheirNumbers()
 {
     QFETCH(QString, row);
+    QFETCH(QString, shared);
     const QString path = m_dir.filePath(QStringLiteral("large_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
-    QVERIFY(makeBook(path, QStringLiteral("book(path, [('worksheets/a.xml', sheet(b''.join(%1 for r in range(1, 30001))))])").arg(row)));
+    QVERIFY(makeBook(path, QStringLiteral("book(path, [('worksheets/a.xml', sheet(b''.join(%1 for r in range(1, 30001))))], shared=%2)")
+                               .arg(row, shared)));
     workbook::Reader reader;
     QVERIFY2(reader.open(path), qPrintable(reader.errorString()));
     QCOMPARE(reader.rowCount(0), 30000);
