@@ -75,9 +75,9 @@ void TestHubClient::connectAndClaim(bool waitForClaim)
     QObject::connect(&host->pump, &HubPump::sendTcpDataPacket, client.get(),
                      [this](const QString &packet, const QString &station) {
                          client->writeHubPacket(hubpacket::readdressHubPacket(packet, station));
-                     });
+                     }, Qt::QueuedConnection);
     QObject::connect(&host->pump, &HubPump::resendCommandInFlight, client.get(),
-                     &TcpClient::resendCommandInFlight);
+                     &TcpClient::resendCommandInFlight, Qt::QueuedConnection);
     if (waitForClaim)
         QTRY_VERIFY_WITH_TIMEOUT(
             client->resendTimer()->isActive() || !host->conflicts.isEmpty(), 10000);

@@ -45,9 +45,9 @@ void TestHubStress::pumpUnderLoad()
     connect(&host.pump, &HubPump::sendTcpDataPacket, &client,
             [&](const QString &packet, const QString &station) {
                 client.writeHubPacket(hubpacket::readdressHubPacket(packet, station));
-            });
+            }, Qt::QueuedConnection);
     connect(&host.pump, &HubPump::resendCommandInFlight, &client,
-            &TcpClient::resendCommandInFlight);
+            &TcpClient::resendCommandInFlight, Qt::QueuedConnection);
     QTRY_VERIFY_WITH_TIMEOUT(hub.connected(), 10000);
 
     int nextPoll = 0, nextCommand = 0, refused = 0;
