@@ -4,7 +4,7 @@
 
 #include "drivelink.h"
 #include "../hub/boxcatcher.h"
-#include "../link/hubwritetest.h" // BoxRecorder
+#include "../support/messagerecorder.h"
 #include "../tablewindow/tableedithelpers.h"
 #include "form.h"
 #include "edition.h"
@@ -68,15 +68,14 @@ private:
     void enter(QSpinBox *box, const QString &text);
     QString driveValue(const QString &reg) { return m_sim.values("get " + reg).value(0); }
 
-    std::unique_ptr<MainMainWindow> m_shell;
-    BoxRecorder m_sink;
+    MessageRecorder m_sink;
+    ShellFixture m_shell;
 };
 
 void TestUsbWindows::init()
 {
-    m_shell = makeShell(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
-    m_sink.texts.clear();
+    QVERIFY(startShell(m_shell, QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls")));
+    m_sink.clear();
     table()->setMessageSink(&m_sink);
     for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off",
                              "spi misecho 0 0"})
