@@ -4,6 +4,7 @@
 // asked for, and a write is echoed only when the test says so.
 
 #include "../link/scriptedhub.h"
+#include "../support/shellfixture.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../textfit/textfit.h"
 #include "configtexts.h"
@@ -12,15 +13,7 @@
 #include "dixdoxconfigdialog.h"
 #include "operationmodedialog.h"
 
-#include "edition.h"
-#include "linkglobals.h"
-#include "mainmainwindow.h"
-#include "mainwindow.h"
-#include "drivelink.h"
-#include "mainwindow1.h"
 #include "modbus.h"
-#include "tablemessagesink.h"
-#include "tcpclient.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -29,54 +22,27 @@
 
 #include <memory>
 
-class BoxTexts : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &text) override { texts << text; }
-    void information(const QString &, const QString &text) override { texts << text; }
-    void error(const QString &, const QString &text) override { texts << text; }
-    QStringList texts;
-};
-
 class ConfigFixture
 {
 public:
-    ConfigFixture()
-    {
-        g_485Address = QStringLiteral("01");
-        hub = std::make_unique<ScriptedHub>();
-        shell = new MainMainWindow(nullptr, QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("00"),
-                                   hub->serverName(), Edition::current().defaultTableFile);
-    }
-    ~ConfigFixture()
-    {
-        delete shell;
-        hub.reset();
-    }
-
     // Shown, claimed by the hub, and quiet.
     bool start()
     {
-        shell->show();
-        if (!QTest::qWaitForWindowExposed(shell))
-            return false;
-        shell->m_startTimer->stop(); // it would arm the start-up read again
-        monitor()->m_startupReadState = 10;
+        hub = std::make_unique<ScriptedHub>();
+        shell.build({QStringLiteral("01"), QStringLiteral("00"), hub->serverName()});
+        shell.noStartupRead();
         table()->setMessageSink(&boxes);
-        if (!QTest::qWaitFor([this] { return table()->link()->m_tcpClient && table()->link()->m_tcpClient->resendTimer()->isActive(); },
-                             15000))
+        if (!shell.show() || !shell.quietOnHub(15000))
             return false;
-        table()->link()->m_tcpClient->resendTimer()->stop(); // no resends: every packet is a window's
         for (QTimer *t : {table()->link()->m_timer1, table()->link()->m_timer3})
             t->stop();
         table()->link()->m_timer1->setInterval(3600 * 1000);
-        table()->link()->m_tongXun = 0;
         hub->messages.clear();
         return true;
     }
 
-    MainWindow1 *monitor() const { return shell->m_monitor; }
-    MainWindow *table() const { return monitor()->m_MainWindow; }
+    MainWindow1 *monitor() const { return shell.monitor(); }
+    MainWindow *table() const { return shell.table(); }
 
     void setCell(const QString &address, const QString &text)
     {
@@ -117,8 +83,8 @@ public:
     }
 
     std::unique_ptr<ScriptedHub> hub;
-    MainMainWindow *shell = nullptr;
-    BoxTexts boxes;
+    MessageRecorder boxes;
+    ShellFixture shell;
 };
 
 // A test of the three configuration windows: the shipped tables in a folder of its own, and a

@@ -4,7 +4,7 @@
 // drive refuses is shown as failed.
 
 #include "drivelink.h"
-#include "../link/hubwritetest.h" // BoxRecorder
+#include "../support/messagerecorder.h"
 #include "../usb/usbsimfixture.h"
 #include "configsteps.h"
 
@@ -47,8 +47,8 @@ private:
     QString driveValue(const QString &reg) { return m_sim.values(QStringLiteral("get ") + reg).value(0).toUpper(); }
     void openLink(const QString &name);
 
-    std::unique_ptr<MainMainWindow> m_shell;
-    BoxRecorder m_boxes;
+    MessageRecorder m_boxes;
+    ShellFixture m_shell;
 };
 
 void TestConfigDirect::initTestCase()
@@ -58,9 +58,8 @@ void TestConfigDirect::initTestCase()
 
 void TestConfigDirect::init()
 {
-    m_shell = makeShell(kTable);
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
-    m_boxes.texts.clear();
+    QVERIFY(startShell(m_shell, kTable));
+    m_boxes.clear();
     table()->setMessageSink(&m_boxes);
     for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off",
                              "usb refuse 0 0", "spi refuse 0 0"})

@@ -516,7 +516,7 @@ void TestConfigSingle::alarmWarnsWithoutWarningMask()
     dropRow(QStringLiteral("1143"));
     // Built all the same, after the warning; only the warning mask is checked.
     dropRow(QStringLiteral("1144"));
-    std::unique_ptr<AlarmMainWindow> a(new AlarmMainWindow(f->shell));
+    std::unique_ptr<AlarmMainWindow> a(new AlarmMainWindow(f->shell.get()));
     QCOMPARE(f->boxes.texts, QStringList{QStringLiteral("初始化UI没有该地址，不符合规则！1143")});
     QCOMPARE(a->windowTitle(), kAlarmTitle);
     QVERIFY(a->lcdNumber_6);
@@ -654,7 +654,7 @@ void TestConfigSingle::titleRestoreArmsOneSecond()
         f->echoEach(2);
         w = alarm();
     } else {
-        w = configsteps::act(f->shell, window == 0 ? configsteps::Step::ModeApply : configsteps::Step::FilterTime);
+        w = configsteps::act(f->shell.get(), window == 0 ? configsteps::Step::ModeApply : configsteps::Step::FilterTime);
         f->echoEach(1);
     }
     QTRY_VERIFY(w->windowTitle().endsWith(QStringLiteral("成功")));
@@ -684,7 +684,7 @@ void TestConfigSingle::refusedWriteShowsFailure()
     QFETCH(QString, title);
     const QString before = reg == QLatin1String("1012") ? "10" : "0000";
     QVERIFY(f->table()->m_parameterTable.setValueText(reg, before));
-    QWidget *window = configsteps::act(f->shell, step);
+    QWidget *window = configsteps::act(f->shell.get(), step);
     QSignalSpy titles(window, &QWidget::windowTitleChanged);
     // The failure shows for a second only: every title the window took counts.
     const auto failed = [&] {

@@ -1,6 +1,7 @@
 // Hub replies fed straight into the dispatcher, as the hub client hands them over: what lands
 // in the table, the read-only view and the monitor, and what each pending command's echo does.
 
+#include "../support/shellfixture.h"
 #include "commandwords.h"
 #include "form.h"
 #include "informationdialog.h"
@@ -102,7 +103,7 @@ private:
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ModalAnswerer> m_answerer;
-    MainMainWindow *m_shell = nullptr;
+    ShellFixture m_shell;
 };
 
 void TestReplyDispatch::initTestCase()
@@ -112,11 +113,7 @@ void TestReplyDispatch::initTestCase()
 
 void TestReplyDispatch::init()
 {
-    g_485Address = QStringLiteral("01");
-    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    QVERIFY(m_shell.start(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"))));
     // Only the dispatcher under test acts on the link.
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
@@ -129,8 +126,7 @@ void TestReplyDispatch::init()
 void TestReplyDispatch::cleanup()
 {
     m_answerer.reset();
-    delete m_shell;
-    m_shell = nullptr;
+    m_shell.reset();
 }
 
 void TestReplyDispatch::dispatch(int kind, const QByteArray &reply, int count)

@@ -5,14 +5,10 @@
 
 #include "hubprogram.h"
 #include "simprocess.h"
+#include "../support/shellfixture.h"
 #include "../support/whenmodal.h"
 
 #include "edition.h"
-#include "linkglobals.h"
-#include "mainmainwindow.h"
-#include "mainwindow.h"
-#include "mainwindow1.h"
-#include "tablemessagesink.h"
 
 #include <QDir>
 #include <QLabel>
@@ -20,15 +16,6 @@
 #include <QtTest>
 
 #include <memory>
-
-class RecordedBoxes : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &text) override { texts << text; }
-    void information(const QString &, const QString &text) override { texts << text; }
-    void error(const QString &, const QString &text) override { texts << text; }
-    QStringList texts;
-};
 
 class DriveOnHub
 {
@@ -90,16 +77,11 @@ public:
     // start-up read: the table is taken as the drive's.
     void startConsole(int ms)
     {
-        g_485Address = QStringLiteral("01");
-        shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("01"), QStringLiteral("01"),
-                                                 QStringLiteral("00"), serverName,
-                                                 Edition::current().defaultTableFile);
-        shell->m_startTimer->stop(); // it would arm the start-up read again
-        shell->m_monitor->m_startupReadState = 10;
-        boxes.texts.clear();
+        shell.build({QStringLiteral("01"), QStringLiteral("00"), serverName});
+        shell.noStartupRead();
+        boxes.clear();
         table()->setMessageSink(&boxes);
-        shell->show();
-        QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
+        QVERIFY(shell.show());
         QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯正常"), ms);
     }
 
@@ -109,8 +91,8 @@ public:
         stop();
     }
 
-    MainWindow *table() const { return shell->m_monitor->m_MainWindow; }
+    MainWindow *table() const { return shell.table(); }
 
-    std::unique_ptr<MainMainWindow> shell;
-    RecordedBoxes boxes;
+    MessageRecorder boxes;
+    ShellFixture shell;
 };

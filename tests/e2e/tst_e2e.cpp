@@ -17,7 +17,7 @@
 #include "modbus.h"
 #include "settingdialog.h"
 #include "startup.h"
-#include "tablemessagesink.h"
+#include "../support/messagerecorder.h"
 #include "workbookwriter.h"
 
 #include <QAbstractButton>
@@ -47,17 +47,9 @@ MainWindow *consoleWindow()
 }
 
 // What the console would have shown in its message boxes.
-struct ProbeSink : TableMessageSink
+MessageRecorder &probeSink()
 {
-    void warning(const QString &, const QString &text) override { texts << text; }
-    void information(const QString &, const QString &text) override { texts << text; }
-    void error(const QString &, const QString &text) override { texts << text; }
-    QStringList texts;
-};
-
-ProbeSink &probeSink()
-{
-    static ProbeSink sink;
+    static MessageRecorder sink;
     return sink;
 }
 

@@ -161,17 +161,10 @@ void TstE2eComDialogs::refusedTimeoutsStayOpen()
     whenModal(d, [&] {
         table()->link()->m_isReadingTable = true;
         // The guard's warning, answered as a user would.
-        QTimer answer;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            warned << box->text();
-            box->close();
-        });
-        answer.start(10);
+        BoxCloser answer(BoxCloser::Closing, QString(), 10);
         QTest::mouseClick(d->pushButton, Qt::LeftButton);
         answer.stop();
+        warned = answer.texts();
         table()->link()->m_isReadingTable = false;
         stayed = d->isVisible();
         QTest::mouseClick(d->pushButton_2, Qt::LeftButton);

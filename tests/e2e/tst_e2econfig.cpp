@@ -3,6 +3,7 @@
 // drive holds reaches the alarm window, the monitor and the fault history; what the windows
 // write lands in the drive's registers. Built once per console: each build drives its own
 // drive.
+#include "../support/shellfixture.h"
 #include "hubprogram.h"
 #include "simprocess.h"
 #include "../config/configsteps.h"
@@ -65,7 +66,7 @@ private:
     QProcess m_hub;
     QByteArray m_hubOutput;
     QString m_serverName;
-    MainMainWindow *m_shell = nullptr;
+    ShellFixture m_shell;
 };
 
 void TstE2eConfig::initTestCase()
@@ -84,13 +85,8 @@ void TstE2eConfig::init()
                          QDir::currentPath() + QStringLiteral("/sim")),
              qPrintable(m_sim.output()));
     QVERIFY2(startHub(), m_hubOutput.constData());
-    g_485Address = QStringLiteral("01");
-    m_shell = new MainMainWindow(nullptr, QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("00"),
-                                 m_serverName, Edition::current().defaultTableFile);
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
-    m_shell->m_startTimer->stop(); // it would arm the start-up read again
-    m_shell->m_monitor->m_startupReadState = 10; // no start-up table read
+    QVERIFY(m_shell.start({QStringLiteral("01"), QStringLiteral("00"), m_serverName}));
+    m_shell.noStartupRead();
     QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯正常"), kWait);
 }
 
@@ -100,8 +96,7 @@ void TstE2eConfig::cleanup()
         qWarning().noquote() << "drive-hub output:\n" << QString::fromLocal8Bit(m_hubOutput.right(6000));
     if (m_shell) {
         table()->link()->closeHubClient();
-        delete m_shell;
-        m_shell = nullptr;
+        m_shell.reset();
     }
     hubprogram::stop(m_hub);
     m_sim.stop();
@@ -300,7 +295,7 @@ void TstE2eConfig::singleAxisWriteLands()
     QFETCH(QString, title);
     QCOMPARE(m_sim.command(QStringLiteral("set %1 %2").arg(reg, before)), QStringLiteral("ok"));
     QVERIFY(table()->m_parameterTable.setValueText(reg, before));
-    QWidget *window = configsteps::act(m_shell, step);
+    QWidget *window = configsteps::act(m_shell.get(), step);
     QVERIFY(window);
     QTRY_COMPARE_WITH_TIMEOUT(simValue(reg).toUpper(), after, kWait);
     if (!title.isEmpty())

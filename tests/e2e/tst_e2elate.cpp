@@ -5,6 +5,7 @@
 // per console, each on its own drive; the read is stopped after a few blocks, so that the
 // slow cases stay short.
 
+#include "../support/messagerecorder.h"
 #include "drivelink.h"
 #include "consoleonhub.h"
 
@@ -236,13 +237,13 @@ void TstE2eLate::lateDriveReadAndDownload()
         files.saveAs = path;
         clickAction(table()->m_transferAction);
     }
-    QuestionAnswerer questions(QMessageBox::No);
+    BoxCloser questions(QMessageBox::No);
     QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->m_isDownloading && !boxes.texts.isEmpty(), kWait);
     said = boxes.texts.join(QLatin1Char('|'));
     const bool done = said == QStringLiteral("已成功把参数表数据传送到驱动器内部！");
     // The drive's own calibration value, read back as it is, raises no question.
-    QVERIFY2(questions.asked == (done ? QStringList{QStringLiteral("提示|是否保存EEPROM数据？")} : QStringList()),
-             qPrintable(questions.asked.join(QLatin1Char('|')) + QLatin1Char(' ') + said));
+    QVERIFY2(questions.asked() == (done ? QStringList{QStringLiteral("提示|是否保存EEPROM数据？")} : QStringList()),
+             qPrintable(questions.asked().join(QLatin1Char('|')) + QLatin1Char(' ') + said));
     QVERIFY2(done || (!pollsAnswered && said == QStringLiteral("通讯异常，请检测通讯设备后重试！")), qPrintable(said));
     // The two rows hold their values, every other register what it held; a failed download
     // may have left a row as it was.

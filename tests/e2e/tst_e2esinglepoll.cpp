@@ -49,7 +49,7 @@ private:
     std::unique_ptr<MainWindow> m_window;
     RecordingMonitor m_monitor;
     RecordingWizard m_wizard;
-    RecordedBoxes m_boxes;
+    MessageRecorder m_boxes;
 };
 
 void TstE2eSinglePoll::initTestCase()
@@ -64,7 +64,7 @@ void TstE2eSinglePoll::init()
     g_485Address = QStringLiteral("01");
     m_monitor.calls.clear();
     m_wizard.calls.clear();
-    m_boxes.texts.clear();
+    m_boxes.clear();
     m_window = std::make_unique<MainWindow>(nullptr, nullptr, kTable);
     m_window->setMessageSink(&m_boxes);
     m_window->link()->m_monitorLink = &m_monitor;

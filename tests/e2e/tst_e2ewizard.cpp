@@ -39,28 +39,6 @@ QString field(wizardreg::Field f)
     return Edition::current().wizardRegisters.value(f);
 }
 
-// Answers every question box with "是" while it lives.
-class YesToQuestions : public QObject
-{
-public:
-    YesToQuestions()
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible() || box->icon() != QMessageBox::Question)
-                return;
-            for (QAbstractButton *b : box->buttons())
-                if (b->text() == QStringLiteral("是"))
-                    b->click();
-        });
-        m_timer.start();
-    }
-
-private:
-    QTimer m_timer;
-};
-
 } // namespace
 
 class TstE2eWizard : public QObject, public ConsoleOnHub
@@ -235,7 +213,8 @@ void TstE2eWizard::saveAndClose(const QStringList &saved)
 // A technician commissions the console's drive from the start page to the EEPROM save.
 void TstE2eWizard::commissionFromStartToSave()
 {
-    YesToQuestions yes;
+    BoxCloser yes(QStringLiteral("是")); // every question is answered "是"
+    yes.onlyQuestions();
     if (oneMotor())
         commissionOneMotor();
     else
@@ -431,7 +410,8 @@ void TstE2eWizard::commissionOneMotor()
 
 void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
 {
-    YesToQuestions yes;
+    BoxCloser yes(QStringLiteral("是")); // every question is answered "是"
+    yes.onlyQuestions();
     click(ui()->pushButton_11);
     click(ui()->pushButton_2);
     click(ui()->pushButton_5);

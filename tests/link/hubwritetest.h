@@ -2,6 +2,7 @@
 // A table window with the edition's shipped table on a scripted hub, for tests of what windows write:
 // every box the window shows is recorded, and the commands it sent can be read back.
 
+#include "../support/messagerecorder.h"
 #include "awaitedechoes.h"
 #include "commandwords.h"
 #include "edition.h"
@@ -12,7 +13,6 @@
 #include "drivelink.h"
 #include "modbus.h"
 #include "scriptedhub.h"
-#include "tablemessagesink.h"
 #include "tcpclient.h"
 #include "timer5command.h"
 
@@ -21,15 +21,6 @@
 #include <QtTest>
 
 #include <memory>
-
-class BoxRecorder : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &text) override { texts << text; }
-    void information(const QString &, const QString &text) override { texts << text; }
-    void error(const QString &, const QString &text) override { texts << text; }
-    QStringList texts;
-};
 
 class HubWriteTest : public QObject
 {
@@ -67,7 +58,7 @@ protected:
         window = std::make_unique<MainWindow>(nullptr, nullptr, Edition::current().defaultTableFile);
         window->link()->m_serverName = hub->serverName();
         window->setMessageSink(&sink);
-        sink.texts.clear();
+        sink.clear();
     }
 
     void stopWindow()
@@ -273,5 +264,5 @@ protected:
 
     std::unique_ptr<ScriptedHub> hub;
     std::unique_ptr<MainWindow> window;
-    BoxRecorder sink;
+    MessageRecorder sink;
 };

@@ -1,6 +1,7 @@
 // The RS-485 settings dialog and the link window, driven as a user would, against a scripted
 // hub: what the address list holds, what an apply claims, what a busy link refuses.
 
+#include "../support/shellfixture.h"
 #include "comconfigform.h"
 #include "comouttestdialog.h"
 #include "directlink.h"
@@ -72,8 +73,8 @@ private:
 
     std::unique_ptr<ScriptedHub> hub;
     std::unique_ptr<MainWindow> window;
-    QStringList boxes;
-    QTimer boxCloser;
+    // Closes any message box that comes up, and keeps its text.
+    std::unique_ptr<BoxCloser> boxCloser;
 };
 
 void TestLinkWindows::init()
@@ -82,20 +83,12 @@ void TestLinkWindows::init()
     hub = std::make_unique<ScriptedHub>();
     window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
     window->link()->m_serverName = hub->serverName();
-    boxes.clear();
-    boxCloser.setInterval(30);
-    connect(&boxCloser, &QTimer::timeout, this, [this] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            boxes << box->text();
-            box->close();
-        }
-    });
-    boxCloser.start();
+    boxCloser = std::make_unique<BoxCloser>(BoxCloser::Closing, QString(), 30);
 }
 
 void TestLinkWindows::cleanup()
 {
-    boxCloser.stop();
+    boxCloser.reset();
     window.reset();
     hub.reset();
 }
@@ -160,7 +153,7 @@ void TestLinkWindows::busyApplySendsNoClaim()
     dialog()->m_addressBox->setCurrentText("0B");
     const int claims = hub->controls("@FCG").size();
     QTest::mouseClick(dialog()->findChild<QPushButton *>(button), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{text}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxCloser->texts(), QStringList{text}, 10000);
     QVERIFY(dialog()->isVisible());
     QCOMPARE(g_485Address, QString("01"));
     // The client writes in order: once a later probe is at the hub, a claim would be too.
@@ -184,7 +177,7 @@ void TestLinkWindows::applyClaimsNewAddressAndPolls()
     QCOMPARE(window->link()->m_rs485BaudRate, 115200);
     QVERIFY(dialog()->isVisible()); // "应用" keeps it open
     QTRY_VERIFY_WITH_TIMEOUT(hub->messages.contains(hubpacket::claim("0B")), 10000);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxCloser->texts().isEmpty());
 }
 
 void TestLinkWindows::okAppliesAndCloses()
@@ -213,11 +206,12 @@ void TestLinkWindows::addressStartsAtServedStation()
 void TestLinkWindows::usbChoiceOpensOnceThroughTransport()
 {
     window.reset();
-    MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
-    MainWindow *link = shell.m_monitor->m_MainWindow;
+    ShellFixture shell;
+    shell.build(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls")));
+    MainWindow *link = shell->m_monitor->m_MainWindow;
     CountingTransport usb;
     link->link()->m_usbLink = &usb;
-    TongxinMainWindow *w = shell.m_linkWindow;
+    TongxinMainWindow *w = shell->m_linkWindow;
     QCOMPARE(w->windowTitle(), QString("  "));
     QVERIFY(w->radioButton->isChecked());
     for (int round = 0; round < 2; ++round) {
@@ -238,9 +232,10 @@ void TestLinkWindows::usbChoiceOpensOnceThroughTransport()
 void TestLinkWindows::backLeavesLinkAlone()
 {
     window.reset();
-    MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
-    MainWindow *link = shell.m_monitor->m_MainWindow;
-    TongxinMainWindow *w = shell.m_linkWindow;
+    ShellFixture shell;
+    shell.build(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls")));
+    MainWindow *link = shell->m_monitor->m_MainWindow;
+    TongxinMainWindow *w = shell->m_linkWindow;
     const LinkPath mode = link->link()->m_linkMode;
     w->show();
     QTest::mouseClick(w->pushButton_2, Qt::LeftButton);
@@ -274,8 +269,9 @@ void TestLinkWindows::chooserChoicesByModel()
 void TestLinkWindows::timeoutDialogRefusedStaysOpen()
 {
     window.reset();
-    MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
-    MainWindow *link = shell.m_monitor->m_MainWindow;
+    ShellFixture shell;
+    shell.build(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls")));
+    MainWindow *link = shell->m_monitor->m_MainWindow;
     auto *dialog = qobject_cast<ComOutTestDialog *>(link->m_comOutTestDialog);
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QString("通讯超时状态配置"));
@@ -283,7 +279,7 @@ void TestLinkWindows::timeoutDialogRefusedStaysOpen()
     dialog->show();
     dialog->spinBox->setValue(7);
     QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{"当前通信异常！请解决网络通信问题后再重试!"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxCloser->texts(), QStringList{"当前通信异常！请解决网络通信问题后再重试!"}, 10000);
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->m_timeoutChanged[0]);
     QCOMPARE(link->link()->m_setTimer6_flag, 0);
@@ -305,8 +301,9 @@ void TestLinkWindows::monitorSetpointShown()
     QFETCH(int, index);
     QFETCH(int, kind);
     window.reset();
-    MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
-    MainWindow1 *monitor = shell.m_monitor;
+    ShellFixture shell;
+    shell.build(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls")));
+    MainWindow1 *monitor = shell->m_monitor;
     QList<int> before;
     for (int k : {gaugescale::LeftCurrent, gaugescale::LeftSpeed, gaugescale::RightSpeed})
         before << (monitor->setpointSpinBox(k) ? monitor->setpointSpinBox(k)->value() : 0);

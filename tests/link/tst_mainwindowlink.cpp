@@ -1,6 +1,7 @@
 // MainWindow's drive link against a scripted hub: what goes out on the wire, the poll cycle
 // and its pace, the link label, supervision and failure handling.
 
+#include "../support/messagerecorder.h"
 #include "edition.h"
 #include "hubrings.h"
 #include "linkglobals.h"
@@ -55,8 +56,8 @@ private:
 
     std::unique_ptr<ScriptedHub> hub;
     std::unique_ptr<MainWindow> window;
-    QStringList boxes; // texts of any message box that came up
-    QTimer boxCloser;
+    // Closes any message box that comes up, and keeps its text.
+    std::unique_ptr<BoxCloser> boxCloser;
 };
 
 void TestMainWindowLink::init()
@@ -65,20 +66,12 @@ void TestMainWindowLink::init()
     hub = std::make_unique<ScriptedHub>();
     window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
     window->link()->m_serverName = hub->serverName();
-    boxes.clear();
-    boxCloser.setInterval(50);
-    connect(&boxCloser, &QTimer::timeout, this, [this] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            boxes << box->text();
-            box->close();
-        }
-    });
-    boxCloser.start();
+    boxCloser = std::make_unique<BoxCloser>(BoxCloser::Closing, QString(), 50);
 }
 
 void TestMainWindowLink::cleanup()
 {
-    boxCloser.stop();
+    boxCloser.reset();
     window.reset();
     hub.reset();
     Edition::setCurrent(Edition::dualAxis());
@@ -294,9 +287,9 @@ void TestMainWindowLink::reconnectLoopRecoversQuietly()
     // Polling runs a few turns, and the box watcher looks after them.
     QSignalSpy polls(window->link()->m_timer1, &QTimer::timeout);
     QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 2, 10000);
-    QSignalSpy watched(&boxCloser, &QTimer::timeout);
+    QSignalSpy watched(boxCloser->looks(), &QTimer::timeout);
     QVERIFY(watched.wait());
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(',')));
+    QVERIFY2(boxCloser->texts().isEmpty(), qPrintable(boxCloser->texts().join(',')));
 }
 
 void TestMainWindowLink::reconnectLoopInHubModeRestartsPolling()
@@ -317,7 +310,7 @@ void TestMainWindowLink::reconnectLoopInHubModeRestartsPolling()
     QCOMPARE(window->link()->m_startUpdateFlag, 0);
     QCOMPARE(label(*window)->text(), QString("通讯超时"));
     QCOMPARE(flags.last().at(0).toInt(), 3);
-    QVERIFY(boxes.isEmpty());
+    QVERIFY(boxCloser->texts().isEmpty());
 }
 
 void TestMainWindowLink::linkFailureStopsTransfers()
@@ -348,7 +341,7 @@ void TestMainWindowLink::linkFailureStopsTransfers()
     window->link()->handleLinkFailure(1);
     QVERIFY(!window->link()->m_timer1->isActive());
     QVERIFY(window->link()->m_timer3->isActive());
-    QTRY_COMPARE_WITH_TIMEOUT(boxes, QStringList{"USB设备被拔出"}, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxCloser->texts(), QStringList{"USB设备被拔出"}, 10000);
 }
 
 void TestMainWindowLink::startedWithoutHubShowsTimeout()

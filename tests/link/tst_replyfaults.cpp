@@ -3,6 +3,7 @@
 // nothing, the request goes out again, and the good reply after it is placed. And what the
 // poll places: each cell its own row's conversion of the register.
 
+#include "../support/shellfixture.h"
 #include "form.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -129,7 +130,7 @@ private:
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ModalAnswerer> m_answerer;
     std::unique_ptr<ScriptedHub> m_hub;
-    MainMainWindow *m_shell = nullptr;
+    ShellFixture m_shell;
     std::function<Fault(const QByteArray &)> m_faultFor;
     QList<QByteArray> m_faulted; // requests answered with a fault
     QMap<QString, QStringList> m_cellTexts;
@@ -143,8 +144,7 @@ void TestReplyFaults::initTestCase()
 void TestReplyFaults::cleanup()
 {
     m_answerer.reset();
-    delete m_shell;
-    m_shell = nullptr;
+    m_shell.reset();
     m_hub.reset();
     m_faulted.clear();
     m_cellTexts.clear();
@@ -165,13 +165,10 @@ void TestReplyFaults::startConsole(const QString &marker)
         m_hub->send(answerRead(message, fault));
     });
     m_answerer = std::make_unique<ModalAnswerer>();
-    m_shell = new MainMainWindow(nullptr, QStringLiteral("01"), QStringLiteral("01"), marker,
-                                 m_hub->serverName(), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
-    m_shell->m_startTimer->stop(); // no start-up read
-    m_shell->m_monitor->m_startupReadState = 10;
+    m_shell.build({QStringLiteral("01"), marker, m_hub->serverName(), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls")});
+    m_shell.noStartupRead();
     table()->link()->setReplyTimeouts(115200);
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    QVERIFY(m_shell.show());
 }
 
 QString TestReplyFaults::driveText(const QString &address) const

@@ -2,6 +2,7 @@
 // replies decoded into the table and handed to the monitor's and wizard's link interfaces, a
 // switch of link, and a link that comes back.
 
+#include "../support/messagerecorder.h"
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
@@ -81,9 +82,9 @@ private:
 
     std::unique_ptr<ScriptedHub> hub;
     std::unique_ptr<MainWindow> window;
-    QStringList boxes; // texts of any message box that came up
-    RecordingSink sink;
-    QTimer boxCloser;
+    MessageRecorder sink;
+    // Closes any message box that comes up, and keeps its text.
+    std::unique_ptr<BoxCloser> boxCloser;
 };
 
 void TestSingleLink::initTestCase()
@@ -99,20 +100,12 @@ void TestSingleLink::init()
     hub = std::make_unique<ScriptedHub>();
     window = std::make_unique<MainWindow>(nullptr, nullptr, kTable);
     window->link()->m_serverName = hub->serverName();
-    boxes.clear();
-    boxCloser.setInterval(50);
-    connect(&boxCloser, &QTimer::timeout, this, [this] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            boxes << box->text();
-            box->close();
-        }
-    });
-    boxCloser.start();
+    boxCloser = std::make_unique<BoxCloser>(BoxCloser::Closing, QString(), 50);
 }
 
 void TestSingleLink::cleanup()
 {
-    boxCloser.stop();
+    boxCloser.reset();
     window.reset();
     hub.reset();
 }
@@ -298,7 +291,7 @@ void TestSingleLink::recoveredLinkShowsNoBox()
     QVERIFY(window->link()->m_timer1->isActive());
     window->link()->m_timer1->stop();
     // A box would have held set_time3 until the closer took it.
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
+    QVERIFY2(boxCloser->texts().isEmpty(), qPrintable(boxCloser->texts().join(" | ")));
 }
 
 // A supervision tick that finds the link still broken tries the hub again and shows it broken
@@ -316,14 +309,14 @@ void TestSingleLink::supervisionShowsTheLinkBroken()
     QCOMPARE(window->link()->m_startUpdateFlag, 0);
     QVERIFY(window->link()->m_timer1->isActive());
     window->link()->m_timer1->stop();
-    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join(" | ")));
+    QVERIFY2(boxCloser->texts().isEmpty(), qPrintable(boxCloser->texts().join(" | ")));
 }
 
 // A configuration write that the drive answers with anything but its echo is reported: the
 // hub does not send it again.
 void TestSingleLink::unechoedConfigWriteReported()
 {
-    sink.messages.clear();
+    sink.clear();
     window->setMessageSink(&sink);
     QSignalSpy unconfirmed(window.get()->link(), &DriveLink::writeUnconfirmed);
     window->link()->m_echoedFrame = modbus::buildWriteSingleFrame("01", 0x12AE, 0x0001);

@@ -2,6 +2,7 @@
 // the table window's write timers, and what the monitor shows once the drive's echo confirms
 // the write, refuses it, or the link breaks before it was confirmed.
 
+#include "../support/shellfixture.h"
 #include "edition.h"
 #include "form.h"
 #include "gaugescale.h"
@@ -110,7 +111,7 @@ private:
     QString expectedWire(const QString &boxName, long long value) const;
 
     std::unique_ptr<ShippedTableFolder> m_folder;
-    MainMainWindow *m_shell = nullptr;
+    ShellFixture m_shell;
 };
 
 void TestMonitorEntry::initTestCase()
@@ -120,11 +121,7 @@ void TestMonitorEntry::initTestCase()
 
 void TestMonitorEntry::init()
 {
-    g_485Address = QStringLiteral("01");
-    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), Edition::current().defaultTableFile);
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    QVERIFY(m_shell.start());
     // A free link through the hub, with nothing on it yet.
     table()->link()->m_tongXun = 0;
     table()->link()->m_linkMode = LinkPath(1);
@@ -135,8 +132,7 @@ void TestMonitorEntry::init()
 
 void TestMonitorEntry::cleanup()
 {
-    delete m_shell;
-    m_shell = nullptr;
+    m_shell.reset();
 }
 
 QSpinBox *TestMonitorEntry::box(const QString &name) const

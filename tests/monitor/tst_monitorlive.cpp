@@ -2,6 +2,7 @@
 // their lamps, clock and titles, the DI/DO lamps, the readers that take values from the table,
 // the oscilloscope settings mirror, and the gauge panel with its hidden dials and entries.
 
+#include "../support/shellfixture.h"
 #include "alarmmainwindow.h"
 #include "dixdoxconfigdialog.h"
 #include "form.h"
@@ -122,7 +123,7 @@ private:
     }
 
     std::unique_ptr<ShippedTableFolder> m_folder;
-    MainMainWindow *m_shell = nullptr;
+    ShellFixture m_shell;
     QString m_outputDir;
 };
 
@@ -135,11 +136,7 @@ void TestMonitorLive::initTestCase()
 
 void TestMonitorLive::init()
 {
-    g_485Address = QStringLiteral("01");
-    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    QVERIFY(m_shell.start(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"))));
     // Only what the test feeds reaches the monitor.
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
@@ -151,8 +148,7 @@ void TestMonitorLive::init()
 
 void TestMonitorLive::cleanup()
 {
-    delete m_shell;
-    m_shell = nullptr;
+    m_shell.reset();
 }
 
 void TestMonitorLive::flagCodes_data()

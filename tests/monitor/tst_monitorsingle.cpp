@@ -1,7 +1,8 @@
 // The single-axis monitor as a user sees it: its form, what the link's values light and show,
 // the gauges' double clicks, the set-point rows' range checks and the alarm notice.
 #include "drivelink.h"
-#include "quietshell.h"
+#include "../link/scriptedhub.h"
+#include "../support/shellfixture.h"
 #include "windowtesthelpers.h"
 
 #include "alarmmainwindow.h"
@@ -89,7 +90,7 @@ private:
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ScriptedHub> m_hub;
-    std::unique_ptr<MainMainWindow> m_shell;
+    ShellFixture m_shell;
     QString m_launchDir; // the screenshot stays there
 };
 
@@ -104,7 +105,7 @@ void TestMonitorSingle::init()
     g_warnings.clear();
     m_folder = std::make_unique<ShippedTableFolder>();
     m_hub = std::make_unique<ScriptedHub>();
-    QVERIFY(startQuietShell(m_shell, *m_hub));
+    QVERIFY(m_shell.startQuietOnHub(m_hub->serverName()));
     m_shell->on_pushButton_clicked(); // the monitor's sub-window, as its tool-bar button shows it
     QVERIFY(QTest::qWaitForWindowExposed(monitor()));
 }

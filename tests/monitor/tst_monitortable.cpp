@@ -15,7 +15,7 @@
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "osc_main.h"
-#include "quietshell.h"
+#include "../support/shellfixture.h"
 #include "pollplan.h"
 #include "tcpclient.h"
 #include "ui_mainwindow1.h"
@@ -179,7 +179,7 @@ private:
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ScriptedHub> m_hub;
-    std::unique_ptr<MainMainWindow> m_shell;
+    ShellFixture m_shell;
     std::unique_ptr<ModalAnswerer> m_boxes;
 };
 
@@ -187,7 +187,7 @@ void TestMonitorTable::init()
 {
     m_folder = std::make_unique<ShippedTableFolder>();
     m_hub = std::make_unique<ScriptedHub>();
-    QVERIFY(startQuietShell(m_shell, *m_hub));
+    QVERIFY(m_shell.startQuietOnHub(m_hub->serverName()));
     QVERIFY(settlePoll());
     m_boxes = std::make_unique<ModalAnswerer>();
     m_shell->m_toolBar->actions().at(1)->trigger(); // "参数"

@@ -2,6 +2,7 @@
 // services, command buttons behind the busy guard, and a rendered picture for review. Built
 // once per console; where the consoles differ the expectations are per edition.
 
+#include "../support/shellfixture.h"
 #include "edition.h"
 #include "form.h"
 #include "linkglobals.h"
@@ -68,7 +69,7 @@ private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
     QString m_outputDir;
     std::unique_ptr<ShippedTableFolder> m_folder;
-    MainMainWindow *m_shell = nullptr;
+    ShellFixture m_shell;
 };
 
 void TestMonitorWindow::initTestCase()
@@ -81,17 +82,12 @@ void TestMonitorWindow::initTestCase()
 
 void TestMonitorWindow::init()
 {
-    g_485Address = QStringLiteral("01");
-    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), Edition::current().defaultTableFile);
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    QVERIFY(m_shell.start());
 }
 
 void TestMonitorWindow::cleanup()
 {
-    delete m_shell;
-    m_shell = nullptr;
+    m_shell.reset();
 }
 
 static QColor lampColour(QPushButton *lamp)
@@ -510,7 +506,7 @@ void TestMonitorWindow::onlyTheShellIsATopWindow()
     QTRY_VERIFY(polls.size() >= 3);
     QStringList visible;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w != m_shell)
+        if (w->isVisible() && w != m_shell.get())
             visible << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(':') + w->objectName()
                     + QLatin1Char(':') + w->windowTitle();
     QVERIFY2(visible.isEmpty(), qPrintable(visible.join(QLatin1String(", "))));

@@ -59,28 +59,6 @@ struct SeenBox
     QMessageBox::Icon icon = QMessageBox::NoIcon;
 };
 
-// Answers every question box the window puts up with `answer`, and records what was asked.
-class QuestionAnswerer : public QObject
-{
-public:
-    explicit QuestionAnswerer(QMessageBox::StandardButton answer) : m_answer(answer)
-    {
-        connect(&m_poll, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->button(m_answer))
-                return;
-            asked << box->windowTitle() + QLatin1Char('|') + box->text();
-            box->button(m_answer)->click();
-        });
-        m_poll.start(20);
-    }
-    QStringList asked;
-
-private:
-    QMessageBox::StandardButton m_answer;
-    QTimer m_poll;
-};
-
 // Closes every message box that comes up, as a user pressing its first button, and
 // remembers what it said. File dialogs are answered with `saveAs` (empty: cancelled),
 // other dialogs cancelled.

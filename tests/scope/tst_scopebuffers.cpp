@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "../support/shellfixture.h"
 #include "../monitor/windowtesthelpers.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -52,7 +53,7 @@ private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
     OSC_MAIN *scope() const { return m_shell->m_oscWindow; }
     std::unique_ptr<ShippedTableFolder> m_folder;
-    std::unique_ptr<MainMainWindow> m_shell;
+    ShellFixture m_shell;
 };
 
 void TestScopeBuffers::pausedDropsEverything()
@@ -171,11 +172,7 @@ void TestScopeBuffers::initTestCase()
 {
     g_485Address = QStringLiteral("01");
     m_folder = std::make_unique<ShippedTableFolder>();
-    m_shell = std::make_unique<MainMainWindow>(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                               QStringLiteral("667"),
-                                               QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+    QVERIFY(m_shell.start(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"))));
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     monitor()->m_MainWindow->link()->m_timer1->stop();
     monitor()->m_MainWindow->link()->m_linkMode = LinkPath(0);

@@ -3,6 +3,7 @@
 // saved in the test's folder), the Vout4/Vout5 addresses reach the drive, and switching off
 // stops the stream. Built for each console, on its own drive's stream addresses and Y range.
 
+#include "../support/shellfixture.h"
 #include "../monitor/windowtesthelpers.h"
 #include "canadapter.h"
 #include "canthread.h"
@@ -96,7 +97,7 @@ private:
     QString m_testDir; // the screenshot goes here, not into the temporary table folder
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<SimProcess> m_sim;
-    std::unique_ptr<MainMainWindow> m_shell;
+    ShellFixture m_shell;
 };
 
 void TestScopeCan::init()
@@ -109,14 +110,10 @@ void TestScopeCan::init()
                           {"--edition", scopeDrive().simEdition, "--static", "--can", socketPath, "--can-rate", "2000"},
                           m_folder->path() + QStringLiteral("/drive")),
              qPrintable(m_sim->output()));
-    qputenv(canadapter::kSimulatorVariable, socketPath.toLocal8Bit());
-    g_485Address = QStringLiteral("01");
-    m_shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("0"), QStringLiteral("01"),
-                                               QStringLiteral("666"), QStringLiteral("667"),
-                                               Edition::current().defaultTableFile);
-    qunsetenv(canadapter::kSimulatorVariable);
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+    ShellOptions options;
+    options.linkMode = QStringLiteral("0");
+    options.environment = {{canadapter::kSimulatorVariable, socketPath}};
+    QVERIFY(m_shell.start(options));
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     link()->link()->m_timer1->stop();
 }

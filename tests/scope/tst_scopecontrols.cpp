@@ -5,7 +5,7 @@
 // its drive's registers.
 
 #include "../link/scriptedhub.h"
-#include "../monitor/quietshell.h"
+#include "../support/shellfixture.h"
 #include "../monitor/windowtesthelpers.h"
 #include "awaitedechoes.h"
 #include "dixdoxconfigdialog.h"
@@ -126,7 +126,7 @@ private:
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ScriptedHub> m_hub;
-    std::unique_ptr<MainMainWindow> m_shell;
+    ShellFixture m_shell;
     std::unique_ptr<ModalAnswerer> m_boxes;
     std::unique_ptr<QSignalSpy> m_titles;
 };
@@ -135,7 +135,7 @@ void TestScopeControls::init()
 {
     m_folder = std::make_unique<ShippedTableFolder>();
     m_hub = std::make_unique<ScriptedHub>();
-    QVERIFY(startQuietShell(m_shell, *m_hub));
+    QVERIFY(m_shell.startQuietOnHub(m_hub->serverName()));
     m_shell->showSubWindow(1, scope());
     QTest::mouseClick(scope()->m_cureButton, Qt::LeftButton);
     m_boxes = std::make_unique<ModalAnswerer>();

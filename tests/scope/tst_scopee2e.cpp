@@ -2,6 +2,7 @@
 // test-waveform controls land in the simulated drive's registers, and each success title shows
 // once the drive has echoed the write. Built for each console, against its own drive.
 
+#include "../support/shellfixture.h"
 #include "../e2e/hubprogram.h"
 #include "../monitor/windowtesthelpers.h"
 #include "linkglobals.h"
@@ -69,7 +70,7 @@ private:
     QProcess m_hub;
     QByteArray m_hubOutput;
     QString m_serverName;
-    std::unique_ptr<MainMainWindow> m_shell;
+    ShellFixture m_shell;
     std::unique_ptr<ModalAnswerer> m_boxes; // a box would otherwise hold the test
 };
 
@@ -87,14 +88,9 @@ void TestScopeE2e::initTestCase()
                           m_folder->path() + QStringLiteral("/drive")),
              qPrintable(m_sim->output()));
     QVERIFY2(startHub(), m_hubOutput.constData());
-    g_485Address = QStringLiteral("01");
-    m_shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("1"), QStringLiteral("01"),
-                                               QStringLiteral("00"), m_serverName,
-                                               Edition::current().defaultTableFile);
-    m_shell->m_startTimer->stop(); // it would arm the start-up read again
-    m_shell->m_monitor->m_startupReadState = 10; // no whole-table read: the test writes
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+    m_shell.build({QStringLiteral("1"), QStringLiteral("00"), m_serverName});
+    m_shell.noStartupRead(); // no whole-table read: the test writes
+    QVERIFY(m_shell.show());
     QSignalSpy replies(link()->link(), &DriveLink::hubReplyDispatched);
     QTRY_VERIFY_WITH_TIMEOUT(replies.size() > 10, kWait);
     QCOMPARE(link()->link()->m_tongXun, 0);

@@ -1,3 +1,4 @@
+#include "../support/shellfixture.h"
 #include "alarmmainwindow.h"
 #include "comconfigform.h"
 #include "dixdoxconfigdialog.h"
@@ -105,16 +106,12 @@ private:
 
     QMdiSubWindow *subOf(QWidget *w) const { return qobject_cast<QMdiSubWindow *>(m_shell->findSubWindow(w)); }
 
-    MainMainWindow *m_shell = nullptr;
+    ShellFixture m_shell;
 };
 
 void TestShell::init()
 {
-    g_485Address = QStringLiteral("01");
-    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), Edition::current().defaultTableFile);
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    QVERIFY(m_shell.start());
     // The alarm action reads the alarm registers through the busy guard: with a link that
     // counts as up, no refusal box waits for an answer.
     m_shell->m_monitor->m_MainWindow->link()->m_tongXun = 0;
@@ -122,8 +119,7 @@ void TestShell::init()
 
 void TestShell::cleanup()
 {
-    delete m_shell;
-    m_shell = nullptr;
+    m_shell.reset();
 }
 
 QWidget *TestShell::widgetAt(int index) const
@@ -237,7 +233,7 @@ void TestShell::toolBar()
     MainWindow *table = m_shell->m_monitor->m_MainWindow;
     const QList<QWidget *> windows = {m_shell->m_monitor, table, m_shell->m_alarmWindow, m_shell->m_oscWindow,
                                       table->m_comConfigForm, table->m_wizardMainWindow, m_shell->m_helpWindow,
-                                      m_shell};
+                                      m_shell.get()};
     for (int i = 0; i < 8; ++i) {
         QCOMPARE(actions.at(i)->text(), texts.at(i));
         // A window not built yet has its action greyed with the edition's tip.
@@ -333,8 +329,8 @@ void TestShell::shownWindowInFrontWithFocus()
     QFETCH(int, index);
     SKIP_UNBUILT(m_shell->m_monitor);
     SKIP_UNBUILT(widgetAt(index));
-    QApplication::setActiveWindow(m_shell);
-    QVERIFY(QTest::qWaitForWindowActive(m_shell));
+    QApplication::setActiveWindow(m_shell.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_shell.get()));
     MainWindow1 *monitor = m_shell->m_monitor;
     // A field the user types into: the two-axis form's spin box, or the first live editor of
     // the single-axis form.
@@ -389,7 +385,7 @@ void TestShell::visibleWindowOnlyRaised()
 void TestShell::tableWindowFitsTheWorkArea()
 {
     m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
     m_shell->m_toolBar->actions().at(1)->trigger();
     MainWindow *table = m_shell->m_monitor->m_MainWindow;
     QMdiSubWindow *sub = subOf(table);
@@ -556,7 +552,7 @@ void TestShell::escapeAndStay()
         else
             modal->close();
     });
-    QTest::keyClick(m_shell, Qt::Key_Escape);
+    QTest::keyClick(m_shell.get(), Qt::Key_Escape);
 
     QCOMPARE(dialogTitle, QStringLiteral("警告"));
     QVERIFY(!m_shell->m_exitDialog->isVisible());

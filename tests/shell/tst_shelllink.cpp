@@ -1,6 +1,7 @@
 // The drive link as the whole console sees it: the start-up table read and its panel, what a
 // link failure does to the other windows, and that no signal goes out unheard.
 
+#include "../support/shellfixture.h"
 #include "initreadtablewindow.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -43,17 +44,12 @@ private:
     void showTransferProgress(const QString &buttonText);
     QList<QObject *> watchedRoots() const;
 
-    std::unique_ptr<MainMainWindow> m_shell;
+    ShellFixture m_shell;
 };
 
 void TestShellLink::init()
 {
-    g_485Address = QStringLiteral("01");
-    m_shell = std::make_unique<MainMainWindow>(nullptr, QString(), QStringLiteral("01"),
-                                               QStringLiteral("666"), QStringLiteral("667"),
-                                               QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
+    QVERIFY(m_shell.start(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"))));
     // The start timer has armed (or not) the start-up read before the test sets its own state.
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     // The ticks are the test's: a link mode that sends nothing, so no reply is ever pending.

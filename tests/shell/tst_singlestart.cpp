@@ -1,6 +1,7 @@
 // The single-axis console as its program starts it: arguments and default table, title and
 // station, the hidden model-choice dialog, the register check of the loaded table, and the
 // windows of its tool bar.
+#include "../support/shellfixture.h"
 #include "alarmmainwindow.h"
 #include "comconfigform.h"
 #include "dixdoxconfigdialog.h"
@@ -74,13 +75,10 @@ struct ShownShell
     ShownShell()
     {
         writeTable(kDefaultTable);
-        shell = std::make_unique<MainMainWindow>(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                                 QStringLiteral("667"), kDefaultTable);
-        shell->show();
-        exposed = QTest::qWaitForWindowExposed(shell.get());
+        exposed = shell.start(ShellOptions::onTable(kDefaultTable));
     }
     WorkingFolder folder;
-    std::unique_ptr<MainMainWindow> shell;
+    ShellFixture shell;
     bool exposed = false;
 };
 
@@ -107,33 +105,6 @@ void recordMessage(QtMsgType, const QMessageLogContext &, const QString &text)
     g_messages << text;
 }
 
-struct Box
-{
-    QString title;
-    QString text;
-};
-
-// Answers every message box that opens with OK and records it.
-class BoxRecorder : public QObject
-{
-public:
-    BoxRecorder()
-    {
-        m_timer.setInterval(20);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            boxes.append({box->windowTitle(), box->text()});
-            box->button(QMessageBox::Ok)->click();
-        });
-        m_timer.start();
-    }
-    QVector<Box> boxes;
-
-private:
-    QTimer m_timer;
-};
 } // namespace
 
 class TestSingleStart : public QObject
@@ -207,7 +178,7 @@ void TestSingleStart::missingDefaultTable()
     WorkingFolder folder;
     // The two-axis default does not stand in for this console's table.
     folder.addFile(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
-    BoxRecorder boxes;
+    BoxCloser boxes(BoxCloser::FirstButton);
     QCOMPARE(startConsole(QStringList{kProgram}, Edition::current()), -1);
     QCOMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes.at(0).title, QStringLiteral("错误"));
@@ -263,7 +234,7 @@ void TestSingleStart::modelChoiceDialogHidden()
 {
     ShownShell started;
     QVERIFY(started.exposed);
-    MainMainWindow &shell = *started.shell;
+    MainMainWindow &shell = *started.shell.get();
     MainWindow *table = shell.m_monitor->m_MainWindow;
     QDialog *dialog = table->findChild<QDialog *>(QStringLiteral("InitParaDialog"));
     QVERIFY(dialog);
@@ -302,12 +273,12 @@ void TestSingleStart::registerCheck()
     QFETCH(QString, text);
     WorkingFolder folder;
     writeTable(kDefaultTable, dropped);
-    BoxRecorder boxes;
-    MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                         QStringLiteral("667"), kDefaultTable);
-    MainWindow *table = shell.m_monitor->m_MainWindow;
-    QVector<Box> checks;
-    for (const Box &b : boxes.boxes)
+    BoxCloser boxes(BoxCloser::FirstButton);
+    ShellFixture shell;
+    shell.build(ShellOptions::onTable(kDefaultTable));
+    MainWindow *table = shell->m_monitor->m_MainWindow;
+    QVector<RecordedMessage> checks;
+    for (const RecordedMessage &b : boxes.boxes)
         if (b.title == QStringLiteral("检测UI配置"))
             checks.append(b);
     if (text.isEmpty()) {
@@ -327,7 +298,7 @@ void TestSingleStart::toolBarWindowsOpen()
 {
     ShownShell started;
     QVERIFY(started.exposed);
-    MainMainWindow &shell = *started.shell;
+    MainMainWindow &shell = *started.shell.get();
     QCOMPARE(shell.size(), QSize(915, 700));
     MainWindow *table = shell.m_monitor->m_MainWindow;
     const QList<QAction *> actions = shell.m_toolBar->actions();
@@ -401,7 +372,7 @@ void TestSingleStart::readOnlyTableWindow()
 {
     ShownShell started;
     QVERIFY(started.exposed);
-    MainMainWindow &shell = *started.shell;
+    MainMainWindow &shell = *started.shell.get();
     MainWindow *table = shell.m_monitor->m_MainWindow;
     ReadOnlyParaTableMainWindow *readOnly = table->m_readOnlyWindow;
     QMdiSubWindow *sub = subOf(&shell, readOnly);
@@ -448,11 +419,11 @@ void TestSingleStart::quietStart()
     g_messages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
     {
-        MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                             QStringLiteral("667"), kDefaultTable);
+        ShellFixture shell;
+        shell.build(ShellOptions::onTable(kDefaultTable));
         shell.show();
-        QTRY_VERIFY(!shell.m_startTimer->isActive());
-        MainWindow *table = shell.m_monitor->m_MainWindow;
+        QTRY_VERIFY(!shell->m_startTimer->isActive());
+        MainWindow *table = shell->m_monitor->m_MainWindow;
         QVERIFY(!table->m_addressModelMap.isEmpty());
         for (int i = 0; i < 3; ++i)
             table->link()->set_time();

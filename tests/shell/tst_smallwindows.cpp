@@ -1,3 +1,4 @@
+#include "../support/shellfixture.h"
 #include "edition.h"
 #include "exitdialog.h"
 #include "helpmainwindow.h"
@@ -184,10 +185,10 @@ void TestSmallWindows::readProgressPanel_data()
 void TestSmallWindows::readProgressPanel()
 {
     QFETCH(QString, button);
-    MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                         QStringLiteral("667"), defaultTable());
+    ShellFixture shell;
+    shell.build(ShellOptions::onTable(defaultTable()));
     shell.show();
-    InitReadTableWindow *panel = shell.m_monitor->m_initReadTableWindow;
+    InitReadTableWindow *panel = shell->m_monitor->m_initReadTableWindow;
     QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table......"));
     QVERIFY(!panel->isWindow());
     // The two-axis panel has its own background and first place; the single-axis one neither.
@@ -232,11 +233,11 @@ void TestSmallWindows::helpButtonsByModel()
     QFETCH(QString, table);
     QFETCH(QStringList, shown);
     QFETCH(QStringList, hidden);
-    MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                         QStringLiteral("667"), table);
+    ShellFixture shell;
+    shell.build(ShellOptions::onTable(table));
     shell.show();
-    shell.m_helpAction->trigger();
-    HelpMainWindow *help = shell.m_helpWindow;
+    shell->m_helpAction->trigger();
+    HelpMainWindow *help = shell->m_helpWindow;
     QVERIFY(help->isVisible());
     QCOMPARE(help->windowTitle(), QStringLiteral("帮助"));
     QCOMPARE(help->size(), QSize(607, 308));
@@ -307,27 +308,17 @@ void TestSmallWindows::helpOpensManual()
     ViewerRecorder viewer;
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &viewer, "open");
 
-    MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                         QStringLiteral("667"), table);
+    ShellFixture shell;
+    shell.build(ShellOptions::onTable(table));
     shell.show();
-    shell.m_helpAction->trigger();
+    shell->m_helpAction->trigger();
     // A missing manual is named in a box on the single-axis console; the two-axis one and a
     // model without a manual stay silent.
     const bool told = singleAxis() && !present && !manual.isEmpty();
-    QString boxText;
     // Any box is read and closed as a user would, so that one nobody expects fails the checks
     // below rather than waiting for ever.
-    QTimer answerer;
-    answerer.setInterval(50);
-    connect(&answerer, &QTimer::timeout, [&boxText] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || box->buttons().isEmpty())
-            return;
-        boxText = box->text();
-        box->buttons().first()->click();
-    });
-    answerer.start();
-    QTest::mouseClick(shell.m_helpWindow->findChild<QPushButton *>(button), Qt::LeftButton);
+    BoxCloser answerer(BoxCloser::FirstButton, QString(), 50);
+    QTest::mouseClick(shell->m_helpWindow->findChild<QPushButton *>(button), Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
 
     if (present) {
@@ -338,6 +329,7 @@ void TestSmallWindows::helpOpensManual()
         QVERIFY(viewer.opened.isEmpty());
         QVERIFY(!QApplication::activeModalWidget());
     }
+    const QString boxText = answerer.texts().value(answerer.boxes.size() - 1);
     if (told)
         QCOMPARE(boxText, QStringLiteral("手册文件不存在：") + folder.path() + QStringLiteral("/file/") + manual);
     else

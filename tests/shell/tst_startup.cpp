@@ -1,3 +1,4 @@
+#include "../support/shellfixture.h"
 #include "edition.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -275,11 +276,11 @@ void TestStartup::quietStart()
     g_messages.clear();
     const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
     {
-        MainMainWindow shell(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                             QStringLiteral("667"), kDefaultTable);
+        ShellFixture shell;
+        shell.build(ShellOptions::onTable(kDefaultTable));
         shell.show();
-        QTRY_VERIFY(!shell.m_startTimer->isActive());
-        MainWindow *table = shell.m_monitor->m_MainWindow;
+        QTRY_VERIFY(!shell->m_startTimer->isActive());
+        MainWindow *table = shell->m_monitor->m_MainWindow;
         QVERIFY(!table->m_addressModelMap.isEmpty());
         QVERIFY(!table->m_printer);
         // A few poll ticks with the link down.

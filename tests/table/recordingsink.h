@@ -1,36 +1,11 @@
 #pragma once
-// Test helpers: a message sink that records what the windows would show, and a writer of
-// crafted parameter tables.
+// Test helpers: the shared message recorder, and a writer of crafted parameter tables.
 
 #include <QStringList>
 #include <QVector>
 
-#include "tablemessagesink.h"
+#include "../support/messagerecorder.h"
 #include "workbookwriter.h"
-
-struct RecordedMessage
-{
-    QString kind;
-    QString title;
-    QString text;
-};
-
-class RecordingSink : public TableMessageSink
-{
-public:
-    void warning(const QString &title, const QString &text) override { messages.append({"warning", title, text}); }
-    void information(const QString &title, const QString &text) override { messages.append({"information", title, text}); }
-    void error(const QString &title, const QString &text) override { messages.append({"error", title, text}); }
-
-    QStringList texts() const
-    {
-        QStringList out;
-        for (const auto &m : messages)
-            out << m.text;
-        return out;
-    }
-    QVector<RecordedMessage> messages;
-};
 
 // One parameter row: address, name, value, unit, type, access, colour, category, option,
 // method, decimals, category-list cell.

@@ -28,7 +28,7 @@ private slots:
     void firstFieldRadixByEdition();
 
 private:
-    ParameterTable *loadOne(const QStringList &row, RecordingSink &sink);
+    ParameterTable *loadOne(const QStringList &row, MessageRecorder &sink);
     QTemporaryDir m_dir;
     int m_files = 0;
 };
@@ -85,7 +85,7 @@ void TestOptionText::parse()
     QCOMPARE(rec.hasUnitList, !rec.unitMap.isEmpty() || text.contains("\n&"));
 }
 
-ParameterTable *TestOptionText::loadOne(const QStringList &row, RecordingSink &sink)
+ParameterTable *TestOptionText::loadOne(const QStringList &row, MessageRecorder &sink)
 {
     const QString path = m_dir.filePath(QStringLiteral("t%1.xlsx").arg(m_files++));
     if (!writeTable(path, {row}, {"1基本"}))
@@ -128,7 +128,7 @@ void TestOptionText::showAndHide()
     QFETCH(QString, option);
     QFETCH(QString, method);
     QFETCH(QString, value);
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable *table = loadOne(paramRow("1000", "Uint16", "1", value, option, method), sink);
     QVERIFY(table);
     QCOMPARE(table->m_optionRecordCount, 1);
@@ -169,7 +169,7 @@ void TestOptionText::changedChoiceIsWrittenBack()
     QFETCH(QString, method);
     QFETCH(QString, value);
     QFETCH(QString, chosen);
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable *table = loadOne(paramRow("1000", "Uint16", "1", value, option, method), sink);
     QVERIFY(table);
     table->setDescriptionShown(true);
@@ -180,7 +180,7 @@ void TestOptionText::changedChoiceIsWrittenBack()
 
 void TestOptionText::descriptionColumnLayout()
 {
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable *table = loadOne(paramRow("1000", "Int16", "1", "FFFE", QString(), "D"), sink);
     QVERIFY(table);
     QStandardItemModel *model = table->m_tableModelMap.value(0);
@@ -202,7 +202,7 @@ void TestOptionText::manyOptionRows()
         rows << paramRow(QString::number(0x1000 + i, 16).toUpper(), "Uint16", "1", "1", "*\n0:关\n1:开", "D");
     const QString path = m_dir.filePath("many.xlsx");
     QVERIFY(writeTable(path, rows, {"1基本"}));
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
@@ -222,7 +222,7 @@ void TestOptionText::newLoadClearsOptionMaps()
                                paramRow("1001", "Uint16", "1", "0", "*Bit2\n0:a\n#Bit4\n0:x")},
                        {"1基本"}));
     QVERIFY(writeTable(second, {paramRow("1000"), paramRow("1001")}, {"1基本"}));
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(first), ParameterTable::LoadResult::Loaded);
@@ -283,7 +283,7 @@ void TestOptionText::firstFieldRadixByEdition()
     QFETCH(QString, chosen);
     const QString path = m_dir.filePath(QStringLiteral("radix%1.xlsx").arg(m_files++));
     QVERIFY(writeTable(path, {paramRow("1000", "Uint16", "1", value, option, "H")}, {"1基本"}));
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(single ? singleaxis::tableRegisters() : dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);

@@ -43,7 +43,7 @@ private slots:
 private:
     ParameterTable *loadOne(const QStringList &row);
     QTemporaryDir m_dir;
-    RecordingSink m_sink;
+    MessageRecorder m_sink;
     int m_files = 0;
 };
 

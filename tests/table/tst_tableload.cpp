@@ -148,7 +148,7 @@ void TestTableLoad::rules()
     QFETCH(QStringList, messages);
     const QString path = write(rows, {"1基本", "2高级"});
     QVERIFY(!path.isEmpty());
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
@@ -184,7 +184,7 @@ void TestTableLoad::manyBadRowsGiveOneMessage()
     Rows rows;
     for (int i = 0; i < 1000; ++i)
         rows << paramRow(QStringLiteral("%1").arg(0x1000 + i, 4, 16, QLatin1Char('0')).toUpper(), "Bad");
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(write(rows, {"1基本"})), ParameterTable::LoadResult::Loaded);
@@ -215,11 +215,11 @@ void TestTableLoad::categoryOutOfRangeIsNotPlaced()
     QFETCH(QString, message);
     const QString path = write({paramRow("00FF"), paramRow("0100", "Uint16", category), paramRow("0101", "Uint16", "2")},
                                {"1基本", "2高级"});
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
-    QCOMPARE(sink.texts(), QStringList{message});
+    QCOMPARE(sink.texts, QStringList{message});
     QVERIFY(!table.m_addressModelMap.contains("0100"));
     QVERIFY(!table.valueItem("0100"));
     QCOMPARE(table.m_tableModelMap.value(0)->rowCount(), 1);
@@ -231,7 +231,7 @@ void TestTableLoad::duplicateKeepsBothRows()
 {
     const QString path = write({paramRow("1000", "Uint16", "1", "5"), paramRow("1000", "Int16", "2", "7")},
                                {"1基本", "2高级"});
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     table.loadParameterSheet(path);
@@ -251,11 +251,11 @@ void TestTableLoad::modelsAndMaps()
                  paramRow("1001", "Uint32", "3", "70000", "", "D", "读写", "9"),
                  paramRow("1003", "Q15", "2", "0.5", "", "D", "读写", "2")};
     const QString path = write(rows, {"1基本", "2*高级", "3其他"});
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
-    QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join('\n')));
+    QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts.join('\n')));
     QCOMPARE(table.m_treeStandardItemModel_count, 3);
     QCOMPARE(table.m_fenleiNum, QStringLiteral("1-2*-3"));
 
@@ -334,12 +334,12 @@ void TestTableLoad::registerDictionary()
     Rows rows;
     for (int a = 0x1000; a <= 0x10FF; ++a)
         rows << paramRow(QString::number(a, 16).toUpper());
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     table.setUiRegisterDictionary(dictionary);
     QCOMPARE(table.loadParameterSheet(write(rows, {"1基本"})), ParameterTable::LoadResult::Loaded);
-    QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join('\n')));
+    QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts.join('\n')));
     QVERIFY(table.m_uiRegisterMap.isEmpty());
     QVERIFY(table.m_uiRegisterNameMap.isEmpty());
 }
@@ -352,7 +352,7 @@ void TestTableLoad::registerDictionaryReportsFirstMissing()
     for (const UiRegisterEntry &e : dualaxis::uiRegisterDictionary())
         if (e.address != "1007" && e.address != "1008")
             rows << paramRow(e.address, "Uint16", "1");
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     table.setUiRegisterDictionary(dualaxis::uiRegisterDictionary());
@@ -372,7 +372,7 @@ void TestTableLoad::registerDictionaryReportsFirstMissing()
 
     // With 1007 back, the next load names 1008.
     rows << paramRow("1007");
-    sink.messages.clear();
+    sink.clear();
     table.importParameterTable(write(rows, {"1基本"}));
     QCOMPARE(sink.messages.last().text, QStringLiteral("没有该地址，不符合规则！1008左电机当前位置值"));
 }
@@ -415,7 +415,7 @@ void TestTableLoad::singleAxisRegisterDictionary()
         if (address != "1000" && address != "1281")
             rows << paramRow(address);
     }
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     table.setUiRegisterDictionary(dictionary);
@@ -423,7 +423,7 @@ void TestTableLoad::singleAxisRegisterDictionary()
     QCOMPARE(sink.messages.last().title, QStringLiteral("检测UI配置"));
     QCOMPARE(sink.messages.last().text, QStringLiteral("没有该地址，不符合规则！1000工作模式"));
     rows.prepend(paramRow("1000"));
-    sink.messages.clear();
+    sink.clear();
     table.importParameterTable(write(rows, {"1基本"}));
     QCOMPARE(sink.messages.last().text, QStringLiteral("没有该地址，不符合规则！1281电流标定值"));
 }
@@ -442,7 +442,7 @@ void TestTableLoad::importChecksHeader()
 {
     QFETCH(int, column);
     QFETCH(QString, title);
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(write({paramRow("1000", "Uint16", "1", "42")}, {"1基本"})),
@@ -456,15 +456,15 @@ void TestTableLoad::importChecksHeader()
     QCOMPARE(sink.messages[0].text, QStringLiteral("参数表不符合规则！"));
     QCOMPARE(table.valueText("1000"), QStringLiteral("42"));
 
-    sink.messages.clear();
+    sink.clear();
     QCOMPARE(table.initializeParameterTable(bad), ParameterTable::LoadResult::HeaderMismatch);
-    QCOMPARE(sink.texts(), QStringList{"初始化参数表分类不符合规则！"});
+    QCOMPARE(sink.texts, QStringList{"初始化参数表分类不符合规则！"});
     QCOMPARE(table.valueText("1000"), QStringLiteral("42"));
 }
 
 void TestTableLoad::importOfUnreadableFileKeepsTable()
 {
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     table.loadParameterSheet(write({paramRow("1000", "Uint16", "1", "42")}, {"1基本"}));
@@ -481,7 +481,7 @@ void TestTableLoad::importOfUnreadableFileKeepsTable()
 
 void TestTableLoad::initialisation()
 {
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.initializeParameterTable(m_dir.filePath("absent_init.xls")), ParameterTable::LoadResult::MissingFile);
@@ -489,7 +489,7 @@ void TestTableLoad::initialisation()
     QCOMPARE(sink.messages[0].title, QStringLiteral("错误"));
     QCOMPARE(sink.messages[0].text, QStringLiteral("用于初始化的参数表文件不存在，请检查后重试"));
 
-    sink.messages.clear();
+    sink.clear();
     const QString init = write({paramRow("1000", "Uint16", "1", "7"), paramRow("1001", "Uint16", "2", "8")},
                                {"1基本", "2*高级"});
     QCOMPARE(table.initializeParameterTable(init), ParameterTable::LoadResult::Loaded);
@@ -511,7 +511,7 @@ void TestTableLoad::saveAndLoadAgain()
     QString error;
     QVERIFY2(table.saveTableWorkbook(saved, &error), qPrintable(error));
 
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable again(dualaxis::tableRegisters());
     again.setMessageSink(&sink);
     QCOMPARE(again.importParameterTable(saved), ParameterTable::LoadResult::Loaded);
@@ -584,7 +584,7 @@ void TestTableLoad::shippedTablesLoadCleanly()
     const QString path = shippedPath(file);
     QVERIFY2(QFileInfo::exists(path), qPrintable(path));
     const QVector<UiRegisterEntry> dictionary = dictionaryOf(edition);
-    RecordingSink sink;
+    MessageRecorder sink;
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     table.setUiRegisterDictionary(dictionary);
@@ -592,7 +592,7 @@ void TestTableLoad::shippedTablesLoadCleanly()
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QCOMPARE(table.importParameterTable(path), ParameterTable::LoadResult::Loaded);
     QCOMPARE(table.initializeParameterTable(path), ParameterTable::LoadResult::Loaded);
-    QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join('\n')));
+    QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts.join('\n')));
     QVERIFY(table.m_treeStandardItemModel_count >= 2);
     // Every register of the edition's dictionary has its row, under the dictionary's name.
     for (const UiRegisterEntry &e : dictionary) {
@@ -701,12 +701,12 @@ void TestTableLoad::singleAxisShippedTableHoldsEveryRole()
 {
     const QString file = singleaxis::defaultTableFile();
     QCOMPARE(singleaxis::tableFileForModel(singleaxis::modelNames().value(0)), file);
-    RecordingSink sink;
+    MessageRecorder sink;
     const TableRegisters tableRegs = singleaxis::tableRegisters();
     ParameterTable table(tableRegs);
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(shippedPath(file)), ParameterTable::LoadResult::Loaded);
-    QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts().join('\n')));
+    QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts.join('\n')));
     // The table's own registers: the work mode, the first row and the scope mirror.
     for (const QString &reg : QStringList{tableRegs.firstAddress, tableRegs.workMode} + tableRegs.scopeMirror)
         QVERIFY2(table.valueItem(reg), qPrintable(reg));

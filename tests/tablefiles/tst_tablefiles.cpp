@@ -376,7 +376,7 @@ void TestTableFiles::openFailureKeepsTable()
         header[0] = QStringLiteral("地址 ");
         QVERIFY(writeTable(path, {paramRow("1000")}, {"1基本"}, header));
     }
-    RecordingSink boxes;
+    MessageRecorder boxes;
     window->setMessageSink(&boxes);
     const QStandardItemModel *before = window->m_tableModelMap.value(0);
     const QString value = window->m_parameterTable.valueText("1000");
@@ -473,7 +473,7 @@ void TestTableFiles::saveRoundTrip()
     QCOMPARE(QDir(m_folder->path()).entryList(QStringList{".saved.xlsx*"}, QDir::Files | QDir::Hidden), QStringList());
 
     ParameterTable again(Edition::current().tableRegisters);
-    RecordingSink rules;
+    MessageRecorder rules;
     again.setMessageSink(&rules);
     QCOMPARE(again.importParameterTable(path), ParameterTable::LoadResult::Loaded);
     const ParameterTable &shown = window->m_parameterTable;
@@ -564,7 +564,7 @@ void TestTableFiles::saveFailureKeepsOldFile()
         QVERIFY(QFileInfo(blocked + QStringLiteral("/inside")).isDir());
         QCOMPARE(QDir(m_folder->path()).entryList(QStringList{".blocked.xlsx*"}, QDir::Files | QDir::Hidden), QStringList());
     }
-    sink.texts.clear();
+    sink.clear();
 
     if (::geteuid() == 0)
         QSKIP("a read-only folder does not stop root");
@@ -606,7 +606,7 @@ void TestTableFiles::setDefaultTable()
     // A start-up table that cannot be replaced: the failure message, the file as it was.
     if (::geteuid() == 0)
         QSKIP("run as root, which may write into a read-only folder: the failed replacement is not checked");
-    sink.texts.clear();
+    sink.clear();
     QVERIFY(window->m_parameterTable.setValueText("1000", "1357"));
     const QString folder = m_folder->path() + QStringLiteral("/file");
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
@@ -699,7 +699,7 @@ void TestTableFiles::openAndCompareSayWhatLiesBelowAGap()
     QCOMPARE(t.valueText("1001"), QStringLiteral("6"));
     QVERIFY(!t.modelOf("1002"));
 
-    sink.texts.clear();
+    sink.clear();
     Answerer answerer;
     answerer.file = path;
     window->m_compareAction->trigger();
@@ -885,19 +885,19 @@ void TestTableFiles::motorChooser()
         d->m_radioButtons.value(1)->click();
         d->ui->pushButton->click();
     });
-    RecordingSink boxes;
+    MessageRecorder boxes;
     window->setMessageSink(&boxes);
     window->m_initializeAction->trigger();
     QCOMPARE(window->m_initTablePath, QDir::currentPath() + QStringLiteral("/file/b_init.xls"));
     // The user is told which motors were left out, before the choice.
     const QString leftOut = QStringLiteral("电机索引表中以下电机的初始化参数表不在file文件夹内，未列出：\n"
                                            "电机C: ../c.xls\n电机D: sub/d.xls");
-    QCOMPARE(boxes.texts(), (QStringList{leftOut, QStringLiteral("用于初始化的参数表文件不存在，请检查后重试")}));
+    QCOMPARE(boxes.texts, (QStringList{leftOut, QStringLiteral("用于初始化的参数表文件不存在，请检查后重试")}));
     QCOMPARE(boxes.messages.first().kind, QStringLiteral("warning"));
     QTimer::singleShot(0, d, [d] { d->ui->pushButton_2->click(); });
     window->m_initializeAction->trigger();
     QVERIFY(!d->isVisible());
-    QCOMPARE(boxes.texts().mid(2), QStringList{leftOut});
+    QCOMPARE(boxes.texts.mid(2), QStringList{leftOut});
     window->setMessageSink(&sink);
 }
 

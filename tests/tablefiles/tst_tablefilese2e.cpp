@@ -2,6 +2,7 @@
 // downloads it through the real drive-hub into the simulated drive, row by row; the EEPROM
 // save offered afterwards lands in the drive's EEPROM.
 
+#include "../support/messagerecorder.h"
 #include "dualaxis_registers.h"
 #include "../e2e/hubprogram.h"
 #include "initpataconfigmotordialog.h"
@@ -76,7 +77,7 @@ private:
     QByteArray m_hubOutput;
     QString m_serverName;
     std::unique_ptr<MainWindow> m_window;
-    RecordingSink m_boxes;
+    MessageRecorder m_boxes;
 };
 
 void TestTableFilesE2e::init()
@@ -100,7 +101,7 @@ void TestTableFilesE2e::cleanup()
     hubprogram::stop(m_hub);
     m_hubOutput.clear();
     m_sim.stop();
-    m_boxes.messages.clear();
+    m_boxes.clear();
     m_folder.reset();
 }
 
@@ -134,7 +135,7 @@ void TestTableFilesE2e::initialiseLandsInDrive()
     m_window->m_initializeAction->trigger();
     QCOMPARE(m_window->m_initTablePath, m_folder->filePath(QStringLiteral("b_init.xls")));
     QCOMPARE(answerer.questions.value(0), QStringLiteral("是否将该初始化参数表下载到驱动器内部？"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_boxes.texts().contains(QStringLiteral("已成功把参数表数据传送到驱动器内部！")), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_boxes.texts.contains(QStringLiteral("已成功把参数表数据传送到驱动器内部！")), kWait);
     QCOMPARE(m_sim.values(QStringLiteral("get 1070")), QStringList{"00AB"});
     QCOMPARE(m_sim.values(QStringLiteral("get 100A 2")), (QStringList{"1DC0", "FFFE"}));
     QCOMPARE(m_sim.values(QStringLiteral("get 10E2 2")), (QStringList{"E240", "0001"}));
@@ -143,7 +144,7 @@ void TestTableFilesE2e::initialiseLandsInDrive()
     QTRY_VERIFY_WITH_TIMEOUT(answerer.questions.contains(QStringLiteral("是否保存EEPROM数据？")), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(m_sim.command(QStringLiteral("eeprom 1070")), QStringLiteral("ok 00AB"), kWait);
     QCOMPARE(m_sim.command(QStringLiteral("eeprom 10E2")), QStringLiteral("ok E240"));
-    QVERIFY2(!m_boxes.texts().join(' ').contains(QStringLiteral("失败")), qPrintable(m_boxes.texts().join(',')));
+    QVERIFY2(!m_boxes.texts.join(' ').contains(QStringLiteral("失败")), qPrintable(m_boxes.texts.join(',')));
 }
 
 void TestTableFilesE2e::startWindow()
@@ -201,7 +202,7 @@ void TestTableFilesE2e::readSavedAndDownloadedLeavesDriveAsItWas()
     m_window->m_recTableAction->trigger();
     QVERIFY(m_window->link()->m_isReadingTable);
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->link()->m_isReadingTable, 2 * kWait);
-    QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts().join('|')));
+    QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts.join('|')));
     ParameterTable &t = m_window->m_parameterTable;
     for (const Cell &c : cells)
         QCOMPARE(t.valueText(QLatin1String(c.address)), QLatin1String(c.shown));
@@ -228,17 +229,17 @@ void TestTableFilesE2e::readSavedAndDownloadedLeavesDriveAsItWas()
         QCOMPARE(files.fileDialogs, 1);
     }
     QVERIFY(m_window->m_tableImported);
-    m_boxes.messages.clear();
+    m_boxes.clear();
     {
         ModalAnswerer files;
         files.saveAs = saved;
         m_window->m_transferAction->trigger();
     }
     QVERIFY(m_window->link()->m_isDownloading);
-    QuestionAnswerer questions(QMessageBox::No);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->link()->m_isDownloading && !questions.asked.isEmpty(), 3 * kWait);
-    QCOMPARE(questions.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
-    QCOMPARE(m_boxes.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
+    BoxCloser questions(QMessageBox::No);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->link()->m_isDownloading && !questions.asked().isEmpty(), 3 * kWait);
+    QCOMPARE(questions.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    QCOMPARE(m_boxes.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
     const QStringList after = m_sim.values(image);
     QCOMPARE(after.size(), before.size());
     for (int i = 0; i < before.size(); ++i)

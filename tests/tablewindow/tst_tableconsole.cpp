@@ -19,7 +19,7 @@
 #include "mainwindow.h"
 #include "drivelink.h"
 #include "mainwindow1.h"
-#include "quietshell.h"
+#include "../support/shellfixture.h"
 #include "readonlyparatablemainwindow.h"
 #include "settingdialog.h"
 #include "tableedithelpers.h"
@@ -133,9 +133,9 @@ private:
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ScriptedHub> m_hub;
-    std::unique_ptr<MainMainWindow> m_shell;
+    ShellFixture m_shell;
     // Warnings are answered and kept; the dialogs under test are the test's own to answer.
-    std::unique_ptr<QuestionAnswerer> m_boxes;
+    std::unique_ptr<BoxCloser> m_boxes;
 };
 
 void TestTableConsole::init()
@@ -144,8 +144,8 @@ void TestTableConsole::init()
     m_folder = std::make_unique<ShippedTableFolder>();
     m_hub = std::make_unique<ScriptedHub>();
     m_hub->autoReply = true;
-    QVERIFY(startQuietShell(m_shell, *m_hub));
-    m_boxes = std::make_unique<QuestionAnswerer>(QMessageBox::Ok);
+    QVERIFY(m_shell.startQuietOnHub(m_hub->serverName()));
+    m_boxes = std::make_unique<BoxCloser>(QMessageBox::Ok);
 }
 
 void TestTableConsole::cleanup()
@@ -300,7 +300,7 @@ void TestTableConsole::settingsApplyClaimsAddress()
     QVERIFY(table()->link()->m_timer1->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(m_hub->messages.contains(hubpacket::claim(QStringLiteral("0A"))), 10000);
     QCOMPARE(linkWindow()->isVisible(), expected().applyKeepsLinkWindow);
-    QVERIFY2(m_boxes->asked.isEmpty(), qPrintable(m_boxes->asked.join('|')));
+    QVERIFY2(m_boxes->asked().isEmpty(), qPrintable(m_boxes->asked().join('|')));
 }
 
 void TestTableConsole::settingsLeftWithoutApplying_data()
@@ -384,7 +384,7 @@ void TestTableConsole::loginHidesOnSuccess()
     QCOMPARE(said.at(0).at(0).toBool(), true);
 
     {
-        QuestionAnswerer yes(QMessageBox::Yes);
+        BoxCloser yes(QMessageBox::Yes);
         QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton); // "退出后台"
     }
     QVERIFY(!table()->m_isLogin);
@@ -439,7 +439,7 @@ void TestTableConsole::setValueButtonKeepsMonitorInStep()
     QVERIFY(writes().first().startsWith(QStringLiteral("06 ") + address));
     QTRY_COMPARE_WITH_TIMEOUT(monitorShows(), shown == 0 ? QStringList({typed, typed}) : QStringList{typed}, 10000);
     QCOMPARE(table()->m_parameterTable.valueText(address), typed);
-    QVERIFY2(m_boxes->asked.isEmpty(), qPrintable(m_boxes->asked.join('|')));
+    QVERIFY2(m_boxes->asked().isEmpty(), qPrintable(m_boxes->asked().join('|')));
 }
 
 // "保存EEP" on the table window's tool bar, "是": once the drive echoes the save, the notice
@@ -448,9 +448,9 @@ void TestTableConsole::eepromSaveNoticeOverTheTable()
 {
     m_shell->showSubWindow(1, table());
     QTRY_VERIFY(table()->isVisible());
-    QuestionAnswerer yes(QMessageBox::Yes);
+    BoxCloser yes(QMessageBox::Yes);
     QTest::mouseClick(table()->m_toolBar->widgetForAction(table()->m_eepAction), Qt::LeftButton);
-    QTRY_COMPARE(yes.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    QTRY_COMPARE(yes.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
     const QString save = Edition::current().link.reg(linkprofile::Reg::CommandRegister);
     QTRY_COMPARE_WITH_TIMEOUT(writes().value(0).left(7), QStringLiteral("06 ") + save, 10000);
     InformationDialog *notice = table()->m_informationDialog;

@@ -94,7 +94,7 @@ private:
     QString m_serverName;
     std::unique_ptr<MainWindow> m_window;
     // A box that came up would stop the test in its own loop: its text is kept instead.
-    RecordingSink m_boxes;
+    MessageRecorder m_boxes;
 };
 
 void TestTableEditE2e::initTestCase()
@@ -118,7 +118,7 @@ void TestTableEditE2e::startLink(const QString &mode, const QString &registers)
     g_485Address = QStringLiteral("01");
     m_window = std::make_unique<MainWindow>(nullptr, nullptr, Edition::current().defaultTableFile);
     m_window->link()->m_serverName = m_serverName;
-    m_boxes.messages.clear();
+    m_boxes.clear();
     m_window->setMessageSink(&m_boxes);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -191,7 +191,7 @@ void TestTableEditE2e::typedValueLandsInDrive()
     QTRY_COMPARE_WITH_TIMEOUT(m_sim.values(get).join(' ').toUpper(), registers, kWait);
     // The drive's echo confirmed it: nothing awaits a reply any more.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->link()->awaitedEchoes()->pending(6), 0, kWait);
-    QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts().join(',')));
+    QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts.join(',')));
     if (choice) {
         // Off again, the row shows the register the drive now holds.
         clickDescriptions();
@@ -233,7 +233,7 @@ void TestTableEditE2e::escapedEditWritesNothing()
     QTRY_COMPARE_WITH_TIMEOUT(m_window->link()->awaitedEchoes()->pending(6), 0, kWait);
     QCOMPARE(m_sim.values(QStringLiteral("get %1 1").arg(address)).join(' '), held);
     QCOMPARE(m_window->m_parameterTable.valueText(address), before);
-    QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts().join(',')));
+    QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts.join(',')));
 }
 
 void TestTableEditE2e::refusedWriteReported_data()
@@ -264,7 +264,7 @@ void TestTableEditE2e::refusedWriteReported()
     QVERIFY(editor);
     tableuser::typeInto(editor, QStringLiteral("5a"));
     QTest::keyClick(editor, Qt::Key_Enter);
-    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.texts(), QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")},
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.texts, QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")},
                               kWait);
     // Nothing claims the value reached the drive: the row shows what the drive holds.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(refusedAddress()), before, kWait);

@@ -2,6 +2,7 @@
 // shell: what each double-click opens, what the write changes on the monitor, who may log in
 // and how notes are kept. Built once per console, on the rows of its own table.
 
+#include "../support/shellfixture.h"
 #include "edition.h"
 #include "linkglobals.h"
 #include "logincredential.h"
@@ -33,39 +34,6 @@
 #include <tuple>
 
 namespace {
-
-// Answers every message box by the button with `answer` as its text (the first one when
-// empty) and remembers the texts.
-class BoxAnswerer : public QObject
-{
-public:
-    explicit BoxAnswerer(const QString &answer = QString()) : m_answer(answer)
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::poll);
-        m_timer.start();
-    }
-    QStringList texts;
-
-private:
-    void poll()
-    {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        texts << box->text();
-        QAbstractButton *pick = box->buttons().value(0);
-        for (QAbstractButton *b : box->buttons())
-            if (b->text() == m_answer)
-                pick = b;
-        if (pick)
-            pick->click();
-        else
-            box->close();
-    }
-    QString m_answer;
-    QTimer m_timer;
-};
 
 class SettingsRecorder : public OscSettingsView
 {
@@ -188,7 +156,7 @@ private:
     void closeEditor(QWidget *editor);
     loginDialog *login() const { return qobject_cast<loginDialog *>(table()->m_loginDialog); }
     std::unique_ptr<ShippedTableFolder> m_folder;
-    MainMainWindow *m_shell = nullptr;
+    ShellFixture m_shell;
 };
 
 void TestTableEditors::initTestCase()
@@ -199,11 +167,7 @@ void TestTableEditors::initTestCase()
 void TestTableEditors::init()
 {
     QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("servo-console")).clear();
-    g_485Address = QStringLiteral("01");
-    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), Edition::current().defaultTableFile);
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    QVERIFY(m_shell.start());
     m_shell->showSubWindow(1, table());
     QTRY_VERIFY(table()->isVisible());
     table()->link()->m_timer1->stop();
@@ -211,8 +175,7 @@ void TestTableEditors::init()
 
 void TestTableEditors::cleanup()
 {
-    delete m_shell;
-    m_shell = nullptr;
+    m_shell.reset();
 }
 
 void TestTableEditors::showCategory(int category)
@@ -405,12 +368,12 @@ void TestTableEditors::brokenLinkSpinEditLeavesCell()
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "55");
     QPointer<QWidget> closing = editor;
-    BoxAnswerer answerer;
+    BoxCloser answerer(BoxCloser::FirstButton);
     QTest::keyClick(editor, Qt::Key_Tab);
     QTRY_VERIFY(!closing); // the view commits an editor before it lets it go
     QCOMPARE(table()->m_parameterTable.valueText(rows().int16), QString("100"));
     // The dropped value is not dropped silently.
-    QTRY_COMPARE(answerer.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
+    QTRY_COMPARE(answerer.texts(), QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
 }
 
 void TestTableEditors::busyTransferRefusesWrite_data()
@@ -435,9 +398,9 @@ void TestTableEditors::busyTransferRefusesWrite()
     bool *flags[] = {&table()->link()->m_isReadingTable, &table()->link()->m_isDownloading, &table()->link()->m_isReadingOscData};
     *flags[transfer] = true;
     QFETCH(QString, box);
-    BoxAnswerer answerer;
+    BoxCloser answerer(BoxCloser::FirstButton);
     QTest::mouseClick(table()->ui->pushButton, Qt::LeftButton); // "设定值变更"
-    QTRY_COMPARE(answerer.texts, QStringList{box});
+    QTRY_COMPARE(answerer.texts(), QStringList{box});
     QCOMPARE(table()->link()->m_setTimer6_flag, 0);
     QVERIFY(!table()->link()->m_timer6->isActive());
     QVERIFY(table()->m_valueEdited); // refused by the button: still pending
@@ -459,7 +422,7 @@ void TestTableEditors::workModeLabelWaitsForEcho()
     QFETCH(bool, description);
     QFETCH(QString, value);
     QFETCH(QString, label);
-    RecordingSink sink;
+    MessageRecorder sink;
     table()->setMessageSink(&sink); // no hub here: the write itself is reported as lost
     if (description)
         table()->ui->checkBox_2->click();
@@ -473,7 +436,7 @@ void TestTableEditors::workModeLabelWaitsForEcho()
 
 void TestTableEditors::oscilloscopeFieldsWaitForEcho()
 {
-    RecordingSink sink;
+    MessageRecorder sink;
     table()->setMessageSink(&sink);
     SettingsRecorder fields;
     m_shell->m_monitor->setOscSettingsView(&fields);
@@ -533,7 +496,7 @@ void TestTableEditors::loginRefusals()
     QFETCH(QString, account);
     QFETCH(QString, password);
     loginDialog *d = login();
-    RecordingSink sink;
+    MessageRecorder sink;
     d->setMessageSink(&sink);
     QSignalSpy spy(d, &loginDialog::emitIsLogin);
     d->show();
@@ -541,7 +504,7 @@ void TestTableEditors::loginRefusals()
     d->lineEdit_2->setText(password);
     QFETCH(QString, box);
     QTest::mouseClick(d->pushButton, Qt::LeftButton);
-    QCOMPARE(sink.texts(), QStringList{box});
+    QCOMPARE(sink.texts, QStringList{box});
     QTEST(d->lineEdit_2->text(), "passwordAfter");
     QCOMPARE(d->lineEdit->text(), account);
     QVERIFY(d->isVisible());
@@ -553,7 +516,7 @@ void TestTableEditors::loginRefusals()
 void TestTableEditors::loginWaitGrowsAfterFailures()
 {
     loginDialog *d = login();
-    RecordingSink sink;
+    MessageRecorder sink;
     d->setMessageSink(&sink);
     qint64 now = 1000;
     d->setClock([&now] { return now; });
@@ -566,7 +529,7 @@ void TestTableEditors::loginWaitGrowsAfterFailures()
         QTest::mouseClick(d->pushButton, Qt::LeftButton);
         QCOMPARE(d->m_waitLabel->text(), QStringLiteral("登录失败，请等待%1秒后再试").arg(wait));
         // Even the right password is not checked before the wait is over.
-        sink.messages.clear();
+        sink.clear();
         d->lineEdit_2->setText(factoryPassword());
         now += wait * 1000 - 1;
         QTest::mouseClick(d->pushButton, Qt::LeftButton);
@@ -594,7 +557,7 @@ void TestTableEditors::storedCredentialReplacesFactory()
         s.setValue("backend/iterations", 1000);
     }
     loginDialog *d = login();
-    RecordingSink sink;
+    MessageRecorder sink;
     d->setMessageSink(&sink);
     qint64 now = 0;
     d->setClock([&now] { return now; });
@@ -603,7 +566,7 @@ void TestTableEditors::storedCredentialReplacesFactory()
     d->lineEdit->setText("qjx");
     d->lineEdit_2->setText(factoryPassword());
     QTest::mouseClick(d->pushButton, Qt::LeftButton);
-    QCOMPARE(sink.texts(), QStringList{"账户或者密码错误，请重新输入！"});
+    QCOMPARE(sink.texts, QStringList{"账户或者密码错误，请重新输入！"});
     now += 1000;
     d->lineEdit->setText("tech");
     d->lineEdit_2->setText("neu-2026");
@@ -664,12 +627,12 @@ void TestTableEditors::logoutAsksAndHidesAgain()
     table()->receiveIslogin(true);
     showCategory(hidden);
     {
-        BoxAnswerer no(QStringLiteral("否"));
+        BoxCloser no(BoxCloser::FirstButton, QStringLiteral("否"));
         QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
-        QCOMPARE(no.texts, QStringList{"确定退出后台操作？"});
+        QCOMPARE(no.texts(), QStringList{"确定退出后台操作？"});
     }
     QVERIFY(table()->m_isLogin);
-    BoxAnswerer yes(QStringLiteral("是"));
+    BoxCloser yes(BoxCloser::FirstButton, QStringLiteral("是"));
     QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
     QVERIFY(!table()->m_isLogin);
     QVERIFY(table()->ui->m_treeView->isRowHidden(hidden, QModelIndex()));
@@ -696,15 +659,15 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
     table()->m_parameterTable.setValueText(rows().int16, "77");
     table()->link()->m_isReadingTable = true;
     {
-        BoxAnswerer answerer;
+        BoxCloser answerer(BoxCloser::FirstButton);
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(answerer.texts, QStringList{"当前正在读取参数表,请稍后重试！"});
+        QCOMPARE(answerer.texts(), QStringList{"当前正在读取参数表,请稍后重试！"});
     }
     table()->link()->m_isReadingTable = false;
     QFile after(file);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
-    BoxAnswerer yes(QStringLiteral("是"));
+    BoxCloser yes(BoxCloser::FirstButton, QStringLiteral("是"));
     QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
     QVERIFY(!button->isVisible());
 }
@@ -762,13 +725,13 @@ void TestTableEditors::emptyNoteAsksFirst()
     QTest::mouseClick(table()->ui->pushButton_10, Qt::LeftButton); // "清空当前文本"
     QCOMPARE(model->item(rowOf(rows().int16), 8)->text(), QString("出厂\n$$$\n旧"));
     {
-        BoxAnswerer no(QStringLiteral("否"));
+        BoxCloser no(BoxCloser::FirstButton, QStringLiteral("否"));
         QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
-        QCOMPARE(no.texts, QStringList{"警告！当前输入为空，是否清空该行的自定义注释？"});
+        QCOMPARE(no.texts(), QStringList{"警告！当前输入为空，是否清空该行的自定义注释？"});
     }
     QCOMPARE(model->item(rowOf(rows().int16), 8)->text(), QString("出厂\n$$$\n旧"));
     QVERIFY(table()->ui->textEdit_3->isEnabled());
-    BoxAnswerer yes(QStringLiteral("是"));
+    BoxCloser yes(BoxCloser::FirstButton, QStringLiteral("是"));
     QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
     QCOMPARE(model->item(rowOf(rows().int16), 8)->text(), QString("出厂\n$$$\n"));
 }
@@ -795,9 +758,9 @@ void TestTableEditors::colourResetRefusedWithDescription()
     table()->ui->pushButton_22->show();
     table()->ui->checkBox_2->click();
     {
-        BoxAnswerer answerer;
+        BoxCloser answerer(BoxCloser::FirstButton);
         QTest::mouseClick(table()->ui->pushButton_22, Qt::LeftButton);
-        QCOMPARE(answerer.texts, QStringList{"当前已选择右下角复选框，请尝试取消选项值复选框后，再重试！"});
+        QCOMPARE(answerer.texts(), QStringList{"当前已选择右下角复选框，请尝试取消选项值复选框后，再重试！"});
     }
     QVERIFY(table()->ui->pushButton_22->isVisible());
     table()->ui->checkBox_2->click();

@@ -2,6 +2,7 @@
 // legend and row colours, resizing, the description column, closing and the snapshot. Built
 // once per console: each has its own form and start-up table.
 
+#include "../support/shellfixture.h"
 #include "edition.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -144,7 +145,7 @@ private:
     void showTable();
     static QStringList allValues(MainWindow *w);
     std::unique_ptr<ShippedTableFolder> m_folder;
-    MainMainWindow *m_shell = nullptr;
+    ShellFixture m_shell;
 };
 
 void TestTableWindow::initTestCase()
@@ -154,17 +155,12 @@ void TestTableWindow::initTestCase()
 
 void TestTableWindow::init()
 {
-    g_485Address = QStringLiteral("01");
-    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), Edition::current().defaultTableFile);
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    QVERIFY(m_shell.start());
 }
 
 void TestTableWindow::cleanup()
 {
-    delete m_shell;
-    m_shell = nullptr;
+    m_shell.reset();
 }
 
 void TestTableWindow::showTable()

@@ -1,5 +1,6 @@
 // The console's texts all show whole under the fonts the suite sets up: the shell, each of its
 // ten sub-windows shown at its first place, and every dialog the console builds.
+#include "../support/shellfixture.h"
 #include "../monitor/windowtesthelpers.h"
 #include "edition.h"
 #include "linkglobals.h"
@@ -21,22 +22,17 @@ private slots:
 
 private:
     ShippedTableFolder m_folder;
-    MainMainWindow *m_shell = nullptr;
+    ShellFixture m_shell;
 };
 
 void TstTextFitConsole::init()
 {
-    g_485Address = QStringLiteral("01");
-    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), Edition::current().defaultTableFile);
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    QVERIFY(m_shell.start());
 }
 
 void TstTextFitConsole::cleanup()
 {
-    delete m_shell;
-    m_shell = nullptr;
+    m_shell.reset();
 }
 
 void TstTextFitConsole::formFontIsTheAliasedSong()
@@ -60,11 +56,11 @@ void TstTextFitConsole::nothingCut()
         if (!shown && !Edition::current().unbuiltWindows.isEmpty())
             continue;
         QVERIFY(shown);
-        cut << textfit::cutTexts(m_shell);
+        cut << textfit::cutTexts(m_shell.get());
         m_shell->showSubWindow(0, sub->widget());
     }
     for (QWidget *w : textfit::programWindows())
-        if (w != m_shell)
+        if (w != m_shell.get())
             cut << textfit::cutTextsShown(w);
     cut.removeDuplicates();
     TEXTFIT_VERIFY_NOTHING_CUT(cut);

@@ -2,6 +2,7 @@
 // command, configuration write, DI/DO run and alarm read puts this drive's registers on the
 // wire, and each is confirmed by the drive's echo alone.
 
+#include "../support/messagerecorder.h"
 #include "drivelink.h"
 #include "../link/hubwritetest.h"
 #include "../monitor/windowtesthelpers.h"
@@ -211,11 +212,11 @@ void TestSingleWrites::downloadEndsOnceWhenItsLastEchoComesWithATick()
     window->link()->m_downloadAddress = QStringLiteral("1005");
     window->link()->m_downloadValue = QStringLiteral("00AB");
     window->link()->m_downloadRowAwaited = true;
-    QuestionAnswerer questions(QMessageBox::No);
+    BoxCloser questions(QMessageBox::No);
     QMetaObject::invokeMethod(window.get(), [&] { window->link()->handleTransferTable_to_dsp(echo); }, Qt::QueuedConnection);
     window->link()->set_time4();
     QCOMPARE(sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
-    QCOMPARE(questions.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    QCOMPARE(questions.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
     QVERIFY(!window->link()->m_isDownloading);
 }
 

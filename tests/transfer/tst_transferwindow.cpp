@@ -2,6 +2,7 @@
 // link: what goes out per block and per row, what lands in the table, and how faults end.
 // A small drive in the test answers the packets the request pump emits.
 
+#include "../support/shellfixture.h"
 #include "commandwords.h"
 #include "dixdoxconfigdialog.h"
 #include "form.h"
@@ -110,8 +111,8 @@ private:
     QStringList refreshed() const;
 
     std::unique_ptr<ShippedTableFolder> m_folder;
-    MainMainWindow *m_shell = nullptr;
-    RecordingSink m_sink;
+    ShellFixture m_shell;
+    MessageRecorder m_sink;
     QList<Packet> m_packets;
     int m_handled = 0;
     QMap<int, quint16> m_image;
@@ -124,11 +125,7 @@ void TestTransferWindow::initTestCase()
 
 void TestTransferWindow::init()
 {
-    g_485Address = QStringLiteral("01");
-    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    QVERIFY(m_shell.start(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"))));
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     m_shell->m_monitor->m_startupReadState = 10;
     MainWindow *t = table();
@@ -145,7 +142,7 @@ void TestTransferWindow::init()
     t->link()->m_replyTimeouts[1] = 5;
     t->link()->m_replyTimeouts[6] = 5;
     t->setMessageSink(&m_sink);
-    m_sink.messages.clear();
+    m_sink.clear();
     m_packets.clear();
     m_handled = 0;
     connect(t->link()->m_tcpQThread, &HubPump::sendTcpDataPacket, this,
@@ -158,8 +155,7 @@ void TestTransferWindow::init()
 void TestTransferWindow::cleanup()
 {
     table()->setMessageSink(nullptr);
-    delete m_shell;
-    m_shell = nullptr;
+    m_shell.reset();
 }
 
 bool TestTransferWindow::serve(const std::function<QByteArray(const Packet &)> &answer,
@@ -245,7 +241,7 @@ void TestTransferWindow::readPlacesEveryRow()
         QCOMPARE(p.reg(), start + 16 * k);
         QCOMPARE(p.quantity(), k < t->link()->m_zhengshu ? 16 : t->link()->m_yushu);
     }
-    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->link()->m_timer1->isActive());
 
@@ -286,7 +282,7 @@ void TestTransferWindow::failedBlockIsAskedAgain()
     for (const Packet &p : qAsConst(m_packets))
         asked += p.step() == 2;
     QCOMPARE(asked, 2);
-    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
     QCOMPARE(t->m_parameterTable.valueText(QStringLiteral("1020")).isEmpty(), false);
 }
 
@@ -343,7 +339,7 @@ void TestTransferWindow::missingAddressIsReported()
     pt.m_addressRowMap.remove(QStringLiteral("1003"));
     t->recTableModle();
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->link()->m_isReadingTable; }));
-    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("读取参数表内没有该地址，不符合规则！1003")});
+    QCOMPARE(m_sink.texts, QStringList{QStringLiteral("读取参数表内没有该地址，不符合规则！1003")});
     QCOMPARE(m_sink.messages.first().title, QStringLiteral("参数表"));
 }
 
@@ -366,7 +362,7 @@ void TestTransferWindow::readRefusals()
     t->m_isShowDescription = description;
     ModalAnswerer answerer;
     t->m_recTableAction->trigger();
-    QStringList said = m_sink.texts();
+    QStringList said = m_sink.texts;
     for (const SeenBox &b : qAsConst(answerer.boxes))
         said << b.text;
     QCOMPARE(said, QStringList{text});
@@ -412,11 +408,11 @@ void TestTransferWindow::downloadWritesRowsInSheetOrder()
     QVERIFY(t->link()->loadDownloadWorkbook(path));
     t->link()->startCalibrationRead();
     QVERIFY(t->link()->m_isDownloading);
-    QuestionAnswerer answerer(QMessageBox::No);
+    BoxCloser answerer(QMessageBox::No);
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
                   [t] { return !t->link()->m_isDownloading; }));
     // The rows written are offered for the EEPROM, once.
-    QCOMPARE(answerer.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    QCOMPARE(answerer.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
     QVERIFY(!t->link()->m_timer5->isActive());
 
     QStringList calibration, writes;
@@ -440,7 +436,7 @@ void TestTransferWindow::downloadWritesRowsInSheetOrder()
                                   "101080000208FFFF0000"}));
     QCOMPARE(m_image.value(0x1072), quint16(0xE240));
     QCOMPARE(m_image.value(0x1073), quint16(0x0001));
-    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
+    QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->link()->m_timer1->isActive());
     QVERIFY(!t->link()->m_timer4->isActive());
@@ -451,11 +447,11 @@ void TestTransferWindow::calibrationMismatchAsks()
     MainWindow *t = table();
     m_image[0x106A] = 0x012D;
     QVERIFY(t->link()->loadDownloadWorkbook(writeWorkbook({paramRow("106A", "Uint16", "1", "300")})));
-    QuestionAnswerer answerer(QMessageBox::No);
+    BoxCloser answerer(QMessageBox::No);
     t->link()->startCalibrationRead();
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
                   [t] { return t->link()->m_calibDownloadStarted && !t->link()->m_isDownloading; }));
-    QCOMPARE(answerer.asked, QStringList{QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？")});
+    QCOMPARE(answerer.asked(), QStringList{QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？")});
     QVERIFY(!t->link()->m_timer4->isActive());
     QVERIFY(t->link()->m_timer1->isActive());
     for (const Packet &p : qAsConst(m_packets))
@@ -524,7 +520,7 @@ void TestTransferWindow::readSavedTableDownloadsWithoutAsking()
         answerer.saveAs = path;
         t->m_saveAction->trigger();
     }
-    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功保存表格数据！")});
+    QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功保存表格数据！")});
     QCOMPARE(downloadThroughWindow(path), QStringList());
     QVERIFY(t->link()->m_calibDownloadStarted);
 }
@@ -538,7 +534,7 @@ void TestTransferWindow::emptyWorkbookIsRefused()
     QCOMPARE(t->link()->m_downloadModel->rowCount(), 0);
     QVERIFY(!t->link()->m_isDownloading);
     QVERIFY(!t->link()->m_timer8->isActive());
-    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("该参数表文件中没有可下载的参数，未下载！")});
+    QCOMPARE(m_sink.texts, QStringList{QStringLiteral("该参数表文件中没有可下载的参数，未下载！")});
 }
 
 // A workbook whose rows go on below an empty address is not downloaded in part: it is
@@ -550,7 +546,7 @@ void TestTransferWindow::rowsBelowAGapRefuseTheDownload()
     ModalAnswerer answerer;
     answerer.saveAs = path;
     t->m_transferAction->trigger();
-    QTRY_COMPARE(m_sink.texts(),
+    QTRY_COMPARE(m_sink.texts,
                  QStringList{QStringLiteral("参数表在地址为空的行之后还有参数，未下载，不符合规则！第4行1071")});
     QCOMPARE(t->link()->m_downloadModel->rowCount(), 0);
     QVERIFY(!t->link()->m_isDownloading);
@@ -612,7 +608,7 @@ void TestTransferWindow::downloadWritesTheFirstSheetAndSaysSo()
         QVERIFY(w.save());
     }
     QVERIFY(t->link()->loadDownloadWorkbook(path));
-    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("该参数表文件有2个工作表含有参数，只下载第1个工作表“甲”中的参数。")});
+    QCOMPARE(m_sink.texts, QStringList{QStringLiteral("该参数表文件有2个工作表含有参数，只下载第1个工作表“甲”中的参数。")});
     QCOMPARE(m_sink.messages.first().kind, QStringLiteral("information"));
     QCOMPARE(t->link()->m_downloadModel->rowCount(), 1);
     QCOMPARE(t->link()->m_downloadModel->item(0, 1)->text(), QStringLiteral("300"));
@@ -651,7 +647,7 @@ void TestTransferWindow::unechoedRowIsNotPiledUp()
     // The third refusal: given up and named, nothing left running.
     table()->link()->parseHubMessage(replyLine(m_packets.last(), refusal));
     QVERIFY(!t->link()->m_isDownloading);
-    QCOMPARE(m_sink.texts(),
+    QCOMPARE(m_sink.texts,
              QStringList{QStringLiteral("参数表第3行（地址1071）的数值“8”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")});
     QVERIFY(!t->link()->m_timer4->isActive());
     QVERIFY(t->link()->m_timer1->isActive());
@@ -691,7 +687,7 @@ void TestTransferWindow::brokenLinkEndsTransfer()
     QTRY_VERIFY(!m_packets.isEmpty());
     t->link()->m_tongXun = 100;
     QTRY_VERIFY(!t->link()->m_isReadingTable && !t->link()->m_isDownloading);
-    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
+    QCOMPARE(m_sink.texts, QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->ui->label_3->isHidden());
     QVERIFY(t->ui->pushButton_21->isHidden());
@@ -725,9 +721,9 @@ void TestTransferWindow::eepromSave()
     const QString reg = QStringLiteral("10C0");
     QVERIFY(t->link()->storeValue(reg, QStringLiteral("1234")));
     t->link()->m_timer1->start();
-    QuestionAnswerer answerer(yes ? QMessageBox::Yes : QMessageBox::No);
+    BoxCloser answerer(yes ? QMessageBox::Yes : QMessageBox::No);
     t->m_eepAction->trigger();
-    QCOMPARE(answerer.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    QCOMPARE(answerer.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
     auto saves = [this] {
         QList<Packet> found;
         for (const Packet &p : qAsConst(m_packets))
@@ -763,7 +759,7 @@ void TestTransferWindow::eepromSave()
         t->link()->m_tongXun = 100;
         t->link()->set_time();
     }
-    QCOMPARE(m_sink.texts(), reported);
+    QCOMPARE(m_sink.texts, reported);
     QCOMPARE(t->link()->hubRings()->resendThreshold(), 5);
     QVERIFY(!t->link()->m_timer5->isActive());
     const bool saved = reported.isEmpty();
@@ -807,7 +803,7 @@ void TestTransferWindow::readEndRefreshesMonitorAndScope()
     t->m_recTableAction->trigger(); // "读取"
     QVERIFY(t->link()->m_isReadingTable);
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->link()->m_isReadingTable; }));
-    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
     QCOMPARE(refreshed(), (QStringList{"current limit 155, scales 15 15", "speed limit 2500, scales 2500 2500",
                                        "left current set 155, needle 15.5", "work mode 电流环", "DI control lamp on",
                                        "sampling time 500", "Vout0 3: Q轴电流给定"}));

@@ -3,7 +3,7 @@
 // echo is reported, and the timers hand the link back to polling with nothing left busy.
 
 #include "drivelink.h"
-#include "../link/hubwritetest.h" // BoxRecorder
+#include "../support/messagerecorder.h"
 #include "modbus.h"
 #include "usbsimfixture.h"
 
@@ -54,7 +54,7 @@ private:
     void clearImage(const Registers &registers);
     bool timersIdle() const;
 
-    BoxRecorder m_sink;
+    MessageRecorder m_sink;
 };
 
 void TestUsbCommands::initTestCase()
@@ -66,7 +66,7 @@ void TestUsbCommands::init()
 {
     makeWindow();
     m_window->setMessageSink(&m_sink);
-    m_sink.texts.clear();
+    m_sink.clear();
 }
 
 void TestUsbCommands::cleanup()

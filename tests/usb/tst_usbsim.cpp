@@ -3,7 +3,7 @@
 // save, a silent drive breaking the link, an unplugged device, and the reconnect loop.
 
 #include "drivelink.h"
-#include "../hub/boxcatcher.h"
+#include "../support/shellfixture.h"
 #include "mainmainwindow.h"
 #include "mainwindow1.h"
 #include "tongxinmainwindow.h"
@@ -217,18 +217,18 @@ void TestUsbSim::unplugShowsBoxAndReconnects()
 {
     QVERIFY(open("usb"));
     takeLog("usb", 3);
-    BoxCatcher boxes;
+    BoxCloser boxes(BoxCloser::FirstButton);
     QCOMPARE(m_sim.command("usb unplug"), QString("ok"));
-    QTRY_COMPARE(boxes.seen, 1);
-    QCOMPARE(boxes.title, QStringLiteral("错误"));
-    QCOMPARE(boxes.text, QStringLiteral("USB设备被拔出"));
+    QTRY_COMPARE(boxes.boxes.size(), 1);
+    QCOMPARE(boxes.boxes.value(0).title, QStringLiteral("错误"));
+    QCOMPARE(boxes.boxes.value(0).text, QStringLiteral("USB设备被拔出"));
     QVERIFY(!m_window->link()->m_usbPort->isOpen());
     QVERIFY(m_window->link()->m_timer3->isActive());
     // The loop's first attempt is USB, which the simulator serves again.
     QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->m_usbPort->isOpen(), 5000);
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
     QVERIFY(!m_window->link()->m_timer3->isActive());
-    QCOMPARE(boxes.seen, 1);
+    QCOMPARE(boxes.boxes.size(), 1);
 }
 
 void TestUsbSim::reconnectAlternatesAdapters()
@@ -292,11 +292,11 @@ void TestUsbSim::rightMotorCommandRefused()
     QFETCH(QString, link);
     QVERIFY(open(link));
     takeLog(link, 3);
-    BoxCatcher boxes;
+    BoxCloser boxes(BoxCloser::FirstButton);
     m_window->link()->m_setTimer5_data = 0x0123;
     m_window->link()->startCommand(RightCurrentSetCommand);
-    QTRY_COMPARE(boxes.seen, 1);
-    QVERIFY(boxes.text.contains(QStringLiteral("右电机")));
+    QTRY_COMPARE(boxes.boxes.size(), 1);
+    QVERIFY(boxes.boxes.value(0).text.contains(QStringLiteral("右电机")));
     QTRY_VERIFY(!m_window->link()->m_timer5->isActive());
     QVERIFY(m_window->link()->m_timer1->isActive());
     const QStringList log = takeLog(link, 5);
@@ -323,12 +323,13 @@ void TestUsbSim::eepromSaveSettles()
 void TestUsbSim::linkWindowOpensQuietly()
 {
     m_window.reset();
-    qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
-    MainMainWindow shell(nullptr, QString(), "01", "666", "667", "TwoMonitorParameter-KMR15D60-2.xls");
-    qunsetenv(usbport::kSimulatorVariable);
-    MainWindow *link = shell.m_monitor->m_MainWindow;
-    BoxCatcher boxes;
-    TongxinMainWindow *w = shell.m_linkWindow;
+    ShellFixture shell;
+    ShellOptions options = ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    options.environment = {{usbport::kSimulatorVariable, m_usbPath}};
+    shell.build(options);
+    MainWindow *link = shell.table();
+    BoxCloser boxes(BoxCloser::FirstButton);
+    TongxinMainWindow *w = shell->m_linkWindow;
     w->show();
     w->radioButton_2->setChecked(true);
     QTest::mouseClick(w->pushButton, Qt::LeftButton);
@@ -336,7 +337,7 @@ void TestUsbSim::linkWindowOpensQuietly()
     QVERIFY(!link->link()->m_timer3->isActive());
     // Well over a supervision tick of polling: no box, the link normal throughout.
     takeLog("usb", 40);
-    QCOMPARE(boxes.seen, 0);
+    QCOMPARE(boxes.boxes.size(), 0);
     QCOMPARE(link->label_5->text(), QStringLiteral("通讯正常"));
     QVERIFY(!link->link()->m_timer3->isActive());
 }
@@ -421,7 +422,7 @@ void TestUsbSim::unansweredSaveWaitsForItsInterval()
     QVERIFY(open(link));
     takeLog(link, 3);
     m_window->link()->m_timer1->stop(); // no poll meets the fault first
-    BoxCatcher boxes;
+    BoxCloser boxes(BoxCloser::FirstButton);
     QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
     m_window->link()->startCommand(EepromSaveCommand);
     QStringList log;
@@ -429,7 +430,7 @@ void TestUsbSim::unansweredSaveWaitsForItsInterval()
     QVERIFY(m_window->link()->m_timer5->isActive());
     QCOMPARE(m_window->link()->m_timer5->interval(), 5000);
     QCOMPARE(log.count("06:10C0:5AA5"), 1);
-    QCOMPARE(boxes.seen, 0);
+    QCOMPARE(boxes.boxes.size(), 0);
     m_window->link()->m_timer5->stop();
 }
 

@@ -4,7 +4,7 @@
 
 #include "drivelink.h"
 #include "../hub/boxcatcher.h"
-#include "../link/hubwritetest.h" // BoxRecorder
+#include "../support/messagerecorder.h"
 #include "../link/recordinglinks.h"
 #include "modbus.h"
 #include "timer5command.h"
@@ -61,7 +61,7 @@ private:
     void openQuiet(const QString &link);
 
     RecordingMonitor m_monitor;
-    BoxRecorder m_boxes;
+    MessageRecorder m_boxes;
 };
 
 void TestUsbSingle::initTestCase()
@@ -206,7 +206,7 @@ void TestUsbSingle::lostAndRecovered()
 
 void TestUsbSingle::openQuiet(const QString &link)
 {
-    m_boxes.texts.clear();
+    m_boxes.clear();
     m_window->setMessageSink(&m_boxes);
     QVERIFY(open(link));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), 10000);

@@ -4,6 +4,7 @@
 // registers; and how a read or a download ends when a block is refused or the link goes.
 // Built once per edition: the same transfers over each drive's own table and registers.
 
+#include "../support/shellfixture.h"
 #include "../hub/boxcatcher.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../table/recordingsink.h"
@@ -146,8 +147,8 @@ private:
     SimProcess m_sim;
     QString m_usbPath;
     QString m_spiPath;
-    MainMainWindow *m_shell = nullptr;
-    RecordingSink m_sink;
+    ShellFixture m_shell;
+    MessageRecorder m_sink;
 };
 
 void TestUsbTransfer::initTestCase()
@@ -170,21 +171,16 @@ void TestUsbTransfer::initTestCase()
 
 void TestUsbTransfer::init()
 {
-    qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
-    qputenv(usbspi::kSimulatorVariable, m_spiPath.toLocal8Bit());
-    m_shell = new MainMainWindow(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                 QStringLiteral("667"), Edition::current().defaultTableFile);
-    qunsetenv(usbport::kSimulatorVariable);
-    qunsetenv(usbspi::kSimulatorVariable);
-    m_shell->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell));
+    ShellOptions options;
+    options.environment = {{usbport::kSimulatorVariable, m_usbPath}, {usbspi::kSimulatorVariable, m_spiPath}};
+    QVERIFY(m_shell.start(options));
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     m_shell->m_monitor->m_startupReadState = 10;
     MainWindow *t = table();
     t->link()->m_timer1->stop();
     t->link()->m_timer3->stop();
     t->setMessageSink(&m_sink);
-    m_sink.messages.clear();
+    m_sink.clear();
     for (const QString &link : {QStringLiteral("usb"), QStringLiteral("spi")}) {
         QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
         QCOMPARE(m_sim.command(link + " refuse 0 0"), QString("ok"));
@@ -195,8 +191,7 @@ void TestUsbTransfer::init()
 void TestUsbTransfer::cleanup()
 {
     table()->setMessageSink(nullptr);
-    delete m_shell;
-    m_shell = nullptr;
+    m_shell.reset();
     m_sim.command("usb log");
     m_sim.command("spi log");
 }
@@ -334,7 +329,7 @@ bool TestUsbTransfer::runTransfer(const QString &link, const std::function<void(
         }
         if (!QTest::qWaitFor([this] { return table()->link()->m_tongXun < 20; }, 5000))
             return false;
-        m_sink.messages.clear();
+        m_sink.clear();
         m_sim.command(link + " log");
         const QMap<QString, QString> before = rowValues();
         start();
@@ -345,7 +340,7 @@ bool TestUsbTransfer::runTransfer(const QString &link, const std::function<void(
             qWarning() << "values from other registers:" << misplaced;
             return false;
         }
-        if (!m_sink.texts().contains(cut))
+        if (!m_sink.texts.contains(cut))
             return true;
         qInfo() << "a late reply cut the transfer; once more";
     }
@@ -393,7 +388,7 @@ void TestUsbTransfer::readPlacesEveryRow()
     const QStringList log = takeLog(link, expected.size());
     QCOMPARE(log.mid(0, expected.size()), expected);
 
-    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->link()->m_timer1->isActive());
     QVERIFY(!t->link()->m_timer2->isActive());
@@ -438,7 +433,7 @@ void TestUsbTransfer::lateReplyLandsInNoRow()
             t->link()->m_tongXun = 0;
         }
         QTRY_VERIFY_WITH_TIMEOUT(t->link()->m_tongXun < 20, 10000);
-        m_sink.messages.clear();
+        m_sink.clear();
         const QMap<QString, QString> before = rowValues();
         t->m_recTableAction->trigger();
         QVERIFY(t->link()->m_isReadingTable);
@@ -446,7 +441,7 @@ void TestUsbTransfer::lateReplyLandsInNoRow()
         // The late answer has gone out before anything else is asked for.
         QTRY_VERIFY(m_sim.command(link).endsWith(QLatin1String(" late 0")));
 
-        const QString said = m_sink.texts().join(QLatin1Char('|'));
+        const QString said = m_sink.texts.join(QLatin1Char('|'));
         const bool cut = said.contains(QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         const QString where = QStringLiteral("read %1: ").arg(read);
         const QStringList misplaced = misplacedRows(before, image);
@@ -505,7 +500,7 @@ void TestUsbTransfer::splitLastValueGetsHighWord()
              t->m_parameterTable.registerHexToDisplay(t->m_addressModelMap.value(wide),
                                                       t->m_addressRowMap.value(wide),
                                                       QStringLiteral("00051234")));
-    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
 }
 
 void TestUsbTransfer::refusedBlockIsAskedAgain_data()
@@ -555,14 +550,14 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
     QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
     const QMap<int, QString> image = driveImage(0x1048, block);
     if (refusals < asked) {
-        QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+        QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
         QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table OK!"));
         QCOMPARE(t->m_parameterTable.valueText(QStringLiteral("1048")).isEmpty(), false);
     } else {
         QCOMPARE(m_sink.messages.size(), 1);
         QCOMPARE(m_sink.messages.first().kind, QStringLiteral("warning"));
         for (int a = 0x1048; a < 0x1048 + block; ++a)
-            QVERIFY2(m_sink.messages.first().text.contains(hex4(a)), qPrintable(m_sink.texts().join('|')));
+            QVERIFY2(m_sink.messages.first().text.contains(hex4(a)), qPrintable(m_sink.texts.join('|')));
         QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
     }
     QVERIFY(t->link()->m_timer1->isActive());
@@ -609,7 +604,7 @@ void TestUsbTransfer::downloadAndSave()
                                      {0x1073, "0001"}, {0x1006, "FFFE"}, {0x1080, "FFFF"},
                                      {0x1081, "0000"}, {0x1090, marker}};
     QVERIFY(open(link));
-    QuestionAnswerer answerer(QMessageBox::Yes);
+    BoxCloser answerer(QMessageBox::Yes);
     QVERIFY(runTransfer(
         link,
         [&] {
@@ -620,10 +615,10 @@ void TestUsbTransfer::downloadAndSave()
         [t] { return !t->link()->m_isDownloading; }, 20000));
     QCOMPARE(t->link()->m_timer4->interval(), interval);
     QVERIFY(t->ui->progressBar->isHidden());
-    QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
+    QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
 
     // Every link ends its download with the question, once.
-    QCOMPARE(answerer.asked, QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    QCOMPARE(answerer.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
     QTRY_COMPARE_WITH_TIMEOUT(t->m_informationDialog->m_labelMap.value(0)->text(),
                               QStringLiteral("保存EEPROM成功！"), 10000);
     const QRect frame = t->geometry();
@@ -675,7 +670,7 @@ void TestUsbTransfer::refusedRowIsGivenUp()
     for (int a = 0x1100; a < 0x1140; ++a)
         QCOMPARE(m_sim.command(QStringLiteral("set %1 0").arg(hex4(a))), QString("ok"));
     QVERIFY(open(link));
-    QuestionAnswerer answerer(QMessageBox::No); // the EEPROM save offered after a download
+    BoxCloser answerer(QMessageBox::No); // the EEPROM save offered after a download
     int rows = 0;
     QVERIFY(runTransfer(
         link,
@@ -694,11 +689,11 @@ void TestUsbTransfer::refusedRowIsGivenUp()
     QVERIFY(t->link()->m_timer1->isActive());
     const QStringList image = m_sim.values("get 1100 64");
     if (row < 0) {
-        QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
+        QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
         QCOMPARE(image, QStringList(QVector<QString>(rows, "0001").toList()));
         return;
     }
-    QCOMPARE(m_sink.texts(),
+    QCOMPARE(m_sink.texts,
              QStringList{QStringLiteral("参数表第%1行（地址%2）的数值“1”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")
                              .arg(row + 2)
                              .arg(address)});
@@ -758,7 +753,7 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
         QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_isDownloading && !t->link()->m_isReadingTable, 10000);
-    QTRY_VERIFY(m_sink.texts().contains(said) || boxes.text == said);
+    QTRY_VERIFY(m_sink.texts.contains(said) || boxes.text == said);
     QVERIFY(!t->link()->m_timer2->isActive());
     QVERIFY(!t->link()->m_timer4->isActive());
     QVERIFY(t->ui->progressBar->isHidden());
@@ -830,15 +825,15 @@ void TestUsbTransfer::downloadWithoutCalibrationRefused()
         QCOMPARE(files.fileDialogs, 1);
     }
     if (singleAxis()) {
-        QCOMPARE(m_sink.texts(),
+        QCOMPARE(m_sink.texts,
                  QStringList{QStringLiteral("该参数表文件中没有电流标定值（地址%1），无法与驱动器内部标定值核对，未下载！")
                                  .arg(calibration)});
         QVERIFY(!t->link()->m_isDownloading);
         QVERIFY(!t->link()->m_timer8->isActive());
     } else {
-        QuestionAnswerer answerer(QMessageBox::No);
+        BoxCloser answerer(QMessageBox::No);
         QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_isDownloading, 10000);
-        QCOMPARE(answerer.asked,
+        QCOMPARE(answerer.asked(),
                  QStringList{QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？")});
     }
     QVERIFY(!t->link()->m_timer4->isActive());
@@ -889,10 +884,10 @@ void TestUsbTransfer::refusedCommandGivenUp()
         10000));
     QCOMPARE(takeLog(link, 3).count(sent), 3);
     if (givenUp) {
-        QCOMPARE(m_sink.texts(), QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")});
+        QCOMPARE(m_sink.texts, QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")});
         QCOMPARE(m_sim.values("get " + reg), QStringList{"0001"});
     } else {
-        QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+        QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
         QCOMPARE(m_sim.values("get " + reg), QStringList{"000A"});
     }
     if (hasPollCycle(link))
@@ -950,13 +945,13 @@ void TestUsbTransfer::wizardSaveConfirmedToTheWizard()
     QCOMPARE(t->link()->m_eepromSaveSource, 3);
     if (refused) {
         // The adapter's save waits seconds between its tries.
-        QTRY_COMPARE_WITH_TIMEOUT(m_sink.texts(), QStringList{reported}, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sink.texts, QStringList{reported}, 30000);
         QVERIFY(!wizard->m_wizard1Dialog->isVisible());
         QCOMPARE(t->m_parameterTable.valueText(save), word);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(wizard->m_wizard1Dialog->isVisible(), 10000);
         QCOMPARE(t->m_parameterTable.valueText(save), QStringLiteral("0000"));
-        QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts().join('|')));
+        QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
     }
     QVERIFY(t->m_informationDialog->isHidden());
     QTRY_VERIFY(!t->link()->m_timer5->isActive());

@@ -4,7 +4,7 @@
 
 #include "drivelink.h"
 #include "../hub/boxcatcher.h"
-#include "../link/hubwritetest.h" // BoxRecorder
+#include "../support/messagerecorder.h"
 #include "../tablewindow/tableedithelpers.h"
 #include "form.h"
 #include "edition.h"
@@ -68,15 +68,14 @@ private:
     void enter(QSpinBox *box, const QString &text);
     QString driveValue(const QString &reg) { return m_sim.values("get " + reg).value(0); }
 
-    std::unique_ptr<MainMainWindow> m_shell;
-    BoxRecorder m_sink;
+    MessageRecorder m_sink;
+    ShellFixture m_shell;
 };
 
 void TestUsbWindows::init()
 {
-    m_shell = makeShell(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
-    QVERIFY(QTest::qWaitForWindowExposed(m_shell.get()));
-    m_sink.texts.clear();
+    QVERIFY(startShell(m_shell, QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls")));
+    m_sink.clear();
     table()->setMessageSink(&m_sink);
     for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off",
                              "spi misecho 0 0"})
@@ -315,20 +314,9 @@ void TestUsbWindows::wizardSaveShowsNotice()
     openLink(link);
     Ui::WizardMainWindow *ui = wizard()->ui;
     showWizardPage(ui->groupBox_10);
-    QStringList asked;
-    QTimer answerer;
-    connect(&answerer, &QTimer::timeout, [&] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        asked << box->text();
-        for (QAbstractButton *b : box->buttons())
-            if (b->text() == QStringLiteral("是"))
-                b->click();
-    });
-    answerer.start(20);
+    BoxCloser answerer(QStringLiteral("是"));
     QTest::mouseClick(ui->pushButton_30, Qt::LeftButton);
-    QCOMPARE(asked, QStringList{QStringLiteral("是否保存EEPROM数据？")});
+    QCOMPARE(answerer.texts(), QStringList{QStringLiteral("是否保存EEPROM数据？")});
     QVERIFY(!wizard()->m_wizard1Dialog->isVisible()); // not before the drive's echo
     QTRY_VERIFY_WITH_TIMEOUT(wizard()->m_wizard1Dialog->isVisible(), 10000);
     QVERIFY(takeLog(link, 1).contains("06:10C0:5AA5"));
@@ -436,18 +424,10 @@ void TestUsbWindows::scopeContentsSecondPressRefused()
         boxes[i]->setCurrentIndex(i + 1);
         expected << QStringLiteral("%1").arg(boxes[i]->currentText().left(1).toInt(), 4, 10, QLatin1Char('0'));
     }
-    QStringList asked;
-    QTimer answerer;
-    connect(&answerer, &QTimer::timeout, [&] {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            asked << box->text();
-            box->close();
-        }
-    });
-    answerer.start(20);
+    BoxCloser answerer;
     QTest::mouseClick(scope->m_cureConfigOkQPushButton, Qt::LeftButton);
     QTest::mouseClick(scope->m_cureConfigOkQPushButton, Qt::LeftButton);
-    QCOMPARE(asked, QStringList{QStringLiteral("通道内容设置尚未完成，请稍后重试！")});
+    QCOMPARE(answerer.texts(), QStringList{QStringLiteral("通道内容设置尚未完成，请稍后重试！")});
     QTRY_VERIFY_WITH_TIMEOUT(scope->windowTitle().endsWith(QStringLiteral("通道内容设置成功")), kOutcomeMs);
     QStringList drive;
     for (int channel = 0; channel < 4; ++channel)

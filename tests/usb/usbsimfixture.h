@@ -3,6 +3,7 @@
 // simulator back ends: the simulator runs for the whole test program, a fresh window for
 // each test.
 
+#include "../support/shellfixture.h"
 #include "farendlog.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -50,19 +51,13 @@ protected:
 
     // The console's shell with `table` whose USB device and USB-SPI adapter are these far
     // ends: shown, no start-up table read, no link open yet.
-    std::unique_ptr<MainMainWindow> makeShell(const QString &table)
+    bool startShell(ShellFixture &shell, const QString &table)
     {
-        g_485Address = QStringLiteral("01");
-        qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
-        qputenv(usbspi::kSimulatorVariable, m_spiPath.toLocal8Bit());
-        auto shell = std::make_unique<MainMainWindow>(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                                      QStringLiteral("667"), table);
-        qunsetenv(usbport::kSimulatorVariable);
-        qunsetenv(usbspi::kSimulatorVariable);
-        shell->m_startTimer->stop();
-        shell->m_monitor->m_startupReadState = 10;
-        shell->show();
-        return shell;
+        ShellOptions options = ShellOptions::onTable(table);
+        options.environment = {{usbport::kSimulatorVariable, m_usbPath}, {usbspi::kSimulatorVariable, m_spiPath}};
+        shell.build(options);
+        shell.noStartupRead();
+        return shell.show();
     }
 
     void dropWindow()

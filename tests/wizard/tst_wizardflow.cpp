@@ -388,10 +388,10 @@ void TestWizardFlow::guardRefusalChangesNothing()
     table()->m_wizardActive = true;
     ui()->spinBox_32->setValue(9);
     table()->link()->m_isReadingTable = true;
-    BoxAnswer box("OK");
+    BoxCloser box("OK");
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
     table()->link()->m_isReadingTable = false;
-    QCOMPARE(box.asked, QStringList{"警告|当前正在读取参数表,请稍后重试！"});
+    QCOMPARE(box.asked(), QStringList{"警告|当前正在读取参数表,请稍后重试！"});
     QCOMPARE(shownPage(), ui()->groupBox);
     QVERIFY(wizard()->isChanged(ui()->spinBox_32));
     QCOMPARE(writes(), QStringList());
@@ -600,16 +600,16 @@ void TestWizardFlow::confirmationAndSave()
 
     // "否" saves nothing.
     {
-        BoxAnswer box("否");
+        BoxCloser box("否");
         QTest::mouseClick(ui()->pushButton_30, Qt::LeftButton);
-        QCOMPARE(box.asked, QStringList{"提示|是否保存EEPROM数据？"});
+        QCOMPARE(box.asked(), QStringList{"提示|是否保存EEPROM数据？"});
     }
     // Queueing is synchronous: nothing queued and nothing waiting means nothing was sent.
     QVERIFY(commandsIdle());
     QCOMPARE(writes(), QStringList());
     for (int round = 0; round < 2; ++round) {
         clearWrites();
-        BoxAnswer box("是");
+        BoxCloser box("是");
         QTest::mouseClick(ui()->pushButton_30, Qt::LeftButton);
         QCOMPARE(table()->link()->m_eepromSaveSource, 3);
         QTRY_VERIFY(!writes().isEmpty());

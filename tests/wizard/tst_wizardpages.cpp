@@ -512,7 +512,7 @@ void TestWizardPages::stepWriteDoneOnlyOnEcho()
 
     // Back to the page and on again: only a refused write goes out once more.
     refusing = false;
-    sink.texts.clear();
+    sink.clear();
     clearWrites();
     click(back);
     QCOMPARE(shownPage(), page(pageName));
@@ -669,9 +669,9 @@ void TestWizardPages::savedNoticeOnlyOnTheDrivesConfirmation()
     showPage("groupBox_10");
     clearWrites();
     {
-        BoxAnswer box("是");
+        BoxCloser box("是");
         click("pushButton_30");
-        QCOMPARE(box.asked, QStringList{"提示|是否保存EEPROM数据？"});
+        QCOMPARE(box.asked(), QStringList{"提示|是否保存EEPROM数据？"});
     }
     // The command goes out at the command timer's tick: nothing can have answered it yet.
     QCOMPARE(table()->link()->m_eepromSaveSource, 3);
@@ -754,9 +754,9 @@ void TestWizardPages::runPages()
     table()->link()->m_isReadingTable = true;
     clearWrites();
     {
-        BoxAnswer box("OK");
+        BoxCloser box("OK");
         click(trial);
-        QCOMPARE(box.asked, QStringList{"警告|当前正在读取参数表,请稍后重试！"});
+        QCOMPARE(box.asked(), QStringList{"警告|当前正在读取参数表,请稍后重试！"});
     }
     table()->link()->m_isReadingTable = false;
     QCOMPARE(shownPage(), ui()->groupBox_12);

@@ -2,6 +2,7 @@
 // The whole console on a scripted hub that answers every request, with the wizard shown as the
 // shell shows it: what the wizard's buttons put on the wire can be read back.
 
+#include "../support/shellfixture.h"
 #include "edition.h"
 #include "hubrings.h"
 #include "linkglobals.h"
@@ -32,34 +33,6 @@
 
 #include <functional>
 #include <memory>
-
-// Answers the next message box with the button of `text` and remembers what it asked.
-class BoxAnswer : public QObject
-{
-public:
-    explicit BoxAnswer(const QString &text) : m_text(text)
-    {
-        m_timer.setInterval(10);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            asked << box->windowTitle() + QLatin1Char('|') + box->text();
-            for (QAbstractButton *b : box->buttons())
-                if (b->text() == m_text) {
-                    b->click();
-                    return;
-                }
-            box->close();
-        });
-        m_timer.start();
-    }
-    QStringList asked;
-
-private:
-    QString m_text;
-    QTimer m_timer;
-};
 
 // The scripted drive with some registers held: a read of one of them (one register) gives what
 // the drive holds and an echoed write changes it, so that the poll does not read zeros into the
@@ -120,20 +93,10 @@ protected:
 
     void startShell()
     {
-        g_485Address = QStringLiteral("01");
         hub = std::make_unique<ScriptedHub>();
         hub->autoReply = true;
-        shell = std::make_unique<MainMainWindow>(nullptr, QString(), QStringLiteral("01"), QStringLiteral("666"),
-                                                 hub->serverName(),
-                                                 Edition::current().defaultTableFile);
-        shell->m_startTimer->stop(); // it would arm the start-up read again
-        monitor()->m_startupReadState = 10; // no start-up table read
-        shell->show();
-        QVERIFY(QTest::qWaitForWindowExposed(shell.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(table()->link()->m_tcpClient && table()->link()->m_tcpClient->resendTimer()->isActive(), 10000);
-        table()->link()->m_tcpClient->resendTimer()->stop(); // no resends: every request is a button's own
-        table()->link()->m_tongXun = 0;
-        sink.texts.clear();
+        QVERIFY(shell.startOnHub({QString(), QStringLiteral("666"), hub->serverName()}));
+        sink.clear();
         table()->setMessageSink(&sink);
         shell->showSubWindow(1, wizard());
         QVERIFY(wizard()->isVisible());
@@ -146,8 +109,8 @@ protected:
         hub.reset();
     }
 
-    MainWindow1 *monitor() const { return shell->m_monitor; }
-    MainWindow *table() const { return monitor()->m_MainWindow; }
+    MainWindow1 *monitor() const { return shell.monitor(); }
+    MainWindow *table() const { return shell.table(); }
     // Whether the console has no command queued or waiting for its echo.
     bool commandsIdle() const
     {
@@ -208,9 +171,9 @@ protected:
     // Clicks the start button and answers its question.
     void startWizard(const QString &answer = QStringLiteral("是"))
     {
-        BoxAnswer box(answer);
+        BoxCloser box(answer);
         QTest::mouseClick(ui()->pushButton_11, Qt::LeftButton);
-        QCOMPARE(box.asked, QStringList{"提示|是否开启配置，开启后将自动关闭电机使能？"});
+        QCOMPARE(box.asked(), QStringList{"提示|是否开启配置，开启后将自动关闭电机使能？"});
     }
 
     // The result lines the check dialog shows after a check button, in order.
@@ -255,6 +218,6 @@ protected:
     }
 
     std::unique_ptr<ScriptedHub> hub;
-    std::unique_ptr<MainMainWindow> shell;
-    BoxRecorder sink;
+    MessageRecorder sink;
+    ShellFixture shell;
 };
