@@ -12,6 +12,7 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "drivelink.h"
+#include "hubrings.h"
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "osc_main.h"
@@ -159,7 +160,8 @@ private:
         int answered = -1;
         return QTest::qWaitFor(
             [this, &answered] {
-                if (!table()->link()->pollReplyPending())
+                // A poll handed to the pump and not yet sent is waited for too.
+                if (!table()->link()->pollReplyPending() && !table()->link()->hubRings()->pumpRequested())
                     return true;
                 const QList<QByteArray> sent = m_hub->requests();
                 for (int i = sent.size() - 1; i > answered; --i) {

@@ -10,11 +10,15 @@ HubPump::HubPump(HubRings *rings, const LinkPath *linkMode, QObject *parent)
 void HubPump::startPump()
 {
     m_rings->requestPump();
-    runPasses();
+    if (m_due)
+        return;
+    m_due = true;
+    QMetaObject::invokeMethod(this, &HubPump::runPasses, Qt::QueuedConnection);
 }
 
 void HubPump::runPasses()
 {
+    m_due = false;
     while (m_rings->takePumpRequest()) {
         const HubRings::PumpStep step = m_rings->pumpPass(*m_linkMode == LinkPath::Hub);
         if (step.action == HubRings::PumpStep::Send)

@@ -1,7 +1,6 @@
 #pragma once
-// The request pump: a pass over the rings picks the packet that goes out next, in the thread
-// that owns the socket, as soon as it is asked for; the packet itself is handed on through a
-// queued connection, so that it is written from the event loop.
+// The request pump: a pass over the rings picks the packet that goes out next. Passes run
+// from the event loop of the thread that owns the socket; asking while one is due asks once.
 
 #include <QObject>
 #include <QString>
@@ -18,7 +17,7 @@ public:
     // `linkMode` is the owner's link path, read at every pass.
     HubPump(HubRings *rings, const LinkPath *linkMode, QObject *parent = nullptr);
 
-    // Runs the passes asked for, this one included.
+    // Asks for a pass; it runs once control is back in the event loop.
     void startPump();
 
 signals:
@@ -32,4 +31,5 @@ private:
 
     HubRings *m_rings;
     const LinkPath *m_linkMode;
+    bool m_due = false;
 };
