@@ -7,6 +7,7 @@
 //   this process without consoles;
 // - two consoles polling together against one console alone;
 // - the hub's CPU while one console polls a 9600 baud line, against the wall-clock time.
+#include "../cpuclock.h"
 #include "../linepeers.h"
 #include "directlinesession.h"
 #include "hubprogram.h"
@@ -28,25 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-const char *verdict(bool met)
-{
-    return met ? "met" : "NOT met";
-}
-
-// CPU time the scheduler gave a process's threads so far (exact, unlike the tick-sampled
-// times of /proc/PID/stat), from /proc/PID/task/*/schedstat; "self" for this process.
-double cpuSeconds(const QString &pid)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    qint64 ns = 0;
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (stat.open(QIODevice::ReadOnly))
-            ns += stat.readAll().split(' ').value(0).toLongLong();
-    }
-    return ns / 1e9;
-}
 
 // drive-hub on the simulator's line for as long as the object lives.
 class HubProgram

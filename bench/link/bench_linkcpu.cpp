@@ -5,23 +5,22 @@
 // per request would show as a thread count that moves).
 // Goals: the console under 1% of one core, the hub under 0.5%, no thread made per request.
 //   QT_QPA_PLATFORM=offscreen ./bench_linkcpu [seconds]
+#include "../benchfolder.h"
+#include "../cpuclock.h"
+#include "../driveonhub.h"
+#include "../../tests/support/messagerecorder.h"
 #include "drivelink.h"
 #include "edition.h"
-#include "hubprogram.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
-#include "simprocess.h"
-#include "tablemessagesink.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
-#include <QProcess>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,39 +28,11 @@
 
 namespace {
 
-const char *verdict(bool met)
-{
-    return met ? "met" : "NOT met";
-}
-
-// CPU time the scheduler gave a process's threads so far, from /proc/PID/task/*/schedstat.
-double cpuSeconds(const QString &pid)
-{
-    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
-    qint64 ns = 0;
-    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
-        if (stat.open(QIODevice::ReadOnly))
-            ns += stat.readAll().split(' ').value(0).toLongLong();
-    }
-    return ns / 1e9;
-}
-
 QSet<QString> threadIds()
 {
     const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     return QSet<QString>(ids.begin(), ids.end());
 }
-
-// Boxes the console would show are counted, not shown.
-class QuietBoxes : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &) override { ++count; }
-    void information(const QString &, const QString &) override { ++count; }
-    void error(const QString &, const QString &) override { ++count; }
-    int count = 0;
-};
 
 void runEventsFor(int ms)
 {
@@ -78,28 +49,12 @@ int main(int argc, char **argv)
     Edition::setCurrent(Edition::dualAxis());
     const int seconds = argc > 1 ? qMax(2, atoi(argv[1])) : 10;
 
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    // The console's tables, as the run directory lays them out.
-    QDir().mkpath(QStringLiteral("file"));
-    for (const QFileInfo &f : QDir(QStringLiteral(SUITE_RUN_DIR "/file")).entryInfoList(QDir::Files))
-        QFile::copy(f.filePath(), QStringLiteral("file/") + f.fileName());
-
-    SimProcess sim;
-    if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
-                   {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"), QStringLiteral("01")},
-                   work.path() + QStringLiteral("/sim"))) {
-        fprintf(stderr, "bench_linkcpu: drive-sim did not start: %s\n", qPrintable(sim.output()));
+    ShippedTablesFolder folder;
+    DriveOnHub drive;
+    if (!drive.start())
         return 1;
-    }
-    QProcess hub;
-    QByteArray said;
-    QString serverName;
-    if (!hubprogram::start(hub, sim.link(), &said, &serverName, 20000)) {
-        fprintf(stderr, "bench_linkcpu: drive-hub did not start: %s\n", said.constData());
-        return 1;
-    }
-    const QString hubPid = QString::number(hub.processId());
+    const QString serverName = drive.serverName();
+    const QString hubPid = drive.hubPid();
 
     g_485Address = QStringLiteral("01");
     auto shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("01"), QStringLiteral("01"),
@@ -107,7 +62,7 @@ int main(int argc, char **argv)
                                                   Edition::current().defaultTableFile);
     shell->m_startTimer->stop(); // no start-up read: only the status poll runs
     shell->m_monitor->m_startupReadState = 10;
-    QuietBoxes boxes;
+    MessageRecorder boxes;
     MainWindow *table = shell->m_monitor->m_MainWindow;
     table->setMessageSink(&boxes);
     shell->show();
@@ -148,7 +103,7 @@ int main(int argc, char **argv)
     const double consoleShare = consoleCpu / wall;
     const double hubShare = hubCpu / wall;
     const int newThreads = (threadsSeen - threadsBefore).size();
-    printf("%d polls in %.1f s (%.1f per second), %d boxes\n", polls, wall, polls / wall, boxes.count);
+    printf("%d polls in %.1f s (%.1f per second), %d boxes\n", polls, wall, polls / wall, int(boxes.messages.size()));
     printf("console: %.3f ms CPU per poll\n", polls > 0 ? consoleCpu * 1000 / polls : 0.0);
     printf("drive-hub: %.3f ms CPU per poll\n", polls > 0 ? hubCpu * 1000 / polls : 0.0);
     printf("GOAL console CPU/wall while polling: %.4f, goal < 0.0100: %s\n", consoleShare,
@@ -159,6 +114,5 @@ int main(int argc, char **argv)
            newThreads, int(threadsBefore.size()), verdict(sampledPolls > 0 && newThreads == 0));
 
     shell.reset();
-    hubprogram::stop(hub);
     return 0;
 }

@@ -5,40 +5,30 @@
 // workbook and a drive link on it polling through the hub to its first reply.
 // Goal: under 0.5 s on a quiet machine.
 //   QT_QPA_PLATFORM=offscreen ./bench_startup [runs]
+#include "../benchfolder.h"
+#include "../cpuclock.h"
+#include "../driveonhub.h"
+#include "../../tests/support/messagerecorder.h"
 #include "drivelink.h"
 #include "edition.h"
-#include "hubprogram.h"
 #include "linkglobals.h"
 #include "linksink.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
 #include "parametertable.h"
-#include "simprocess.h"
-#include "tablemessagesink.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
-
-class QuietBoxes : public TableMessageSink
-{
-public:
-    void warning(const QString &, const QString &) override {}
-    void information(const QString &, const QString &) override {}
-    void error(const QString &, const QString &) override {}
-};
 
 // A link with no window to show anything in.
 class NoWindow : public LinkSink
@@ -92,7 +82,7 @@ double consoleStart(const QString &serverName)
                                                   Edition::current().defaultTableFile);
     shell->m_startTimer->stop(); // the start-up read is a transfer of its own, not a live value
     shell->m_monitor->m_startupReadState = 10;
-    QuietBoxes boxes;
+    MessageRecorder boxes;
     shell->m_monitor->m_MainWindow->setMessageSink(&boxes);
     bool shown = false;
     QObject::connect(shell->m_monitor->m_MainWindow->link(), &DriveLink::hubReplyDispatched,
@@ -109,7 +99,7 @@ double linkAlone(const QString &serverName)
     QElapsedTimer clock;
     clock.start();
     ParameterTable table(Edition::current().tableRegisters);
-    QuietBoxes boxes;
+    MessageRecorder boxes;
     table.setMessageSink(&boxes);
     table.loadParameterSheet(QStringLiteral("file/") + Edition::current().defaultTableFile);
     NoWindow sink;
@@ -138,33 +128,12 @@ int main(int argc, char **argv)
     Edition::setCurrent(Edition::dualAxis());
     const int runs = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
 
-    QTemporaryDir work;
-    QDir::setCurrent(work.path());
-    QDir().mkpath(QStringLiteral("file"));
-    for (const QFileInfo &f : QDir(QStringLiteral(SUITE_RUN_DIR "/file")).entryInfoList(QDir::Files))
-        QFile::copy(f.filePath(), QStringLiteral("file/") + f.fileName());
-
+    ShippedTablesFolder folder;
     // Each run has a drive and a hub of its own, so that no run starts behind another's
     // station or line.
-    auto onFreshHub = [&work](const std::function<double(const QString &)> &run) {
-        SimProcess sim;
-        if (!sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
-                       {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
-                        QStringLiteral("01")},
-                       work.path() + QStringLiteral("/sim"))) {
-            fprintf(stderr, "bench_startup: drive-sim did not start: %s\n", qPrintable(sim.output()));
-            return -1.0;
-        }
-        QProcess hub;
-        QByteArray said;
-        QString serverName;
-        if (!hubprogram::start(hub, sim.link(), &said, &serverName, 20000)) {
-            fprintf(stderr, "bench_startup: drive-hub did not start: %s\n", said.constData());
-            return -1.0;
-        }
-        const double seconds = run(serverName);
-        hubprogram::stop(hub);
-        return seconds;
+    auto onFreshHub = [](const std::function<double(const QString &)> &run) {
+        DriveOnHub drive;
+        return drive.start() ? run(drive.serverName()) : -1.0;
     };
     g_485Address = QStringLiteral("01");
 
@@ -178,6 +147,6 @@ int main(int argc, char **argv)
     printf("reference (table core and link, no windows): median %.3f s\n", r);
     printf("ratio console/reference: %.2f\n", r > 0 ? c / r : 0.0);
     printf("GOAL console start to first live value: %.3f s, goal < 0.500 s: %s\n", c,
-           c > 0 && c < 0.5 ? "met" : "NOT met");
+           verdict(c > 0 && c < 0.5));
     return 0;
 }

@@ -26,7 +26,6 @@
 #include "tablewindowrules.h"
 #include "wizardmainwindow.h"
 #include "workbookreader.h"
-#include "workmodenames.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -215,9 +214,8 @@ TableMessageSink *MainWindow::messageSink() const
 
 void MainWindow::buildWorkModeNames()
 {
-    m_workModeNameMap = m_parameterTable.tableRegisters().workModeNames;
-    if (m_workModeNameMap.isEmpty())
-        m_workModeNameMap = workmode::buildWorkModeNames();
+    // The link names the modes from the same table registers.
+    m_workModeNameMap = m_link->m_workModeNameMap;
 }
 
 void MainWindow::buildUiRegisterDictionary()

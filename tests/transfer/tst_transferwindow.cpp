@@ -145,7 +145,7 @@ void TestTransferWindow::init()
     m_sink.clear();
     m_packets.clear();
     m_handled = 0;
-    connect(t->link()->m_tcpQThread, &HubPump::sendTcpDataPacket, this,
+    connect(t->link()->m_hubPump, &HubPump::sendTcpDataPacket, this,
             [this](QString packet, QString) { m_packets << Packet{packet}; }, Qt::QueuedConnection);
     m_image.clear();
     for (int a = 0x1000; a < 0x1400; ++a)
@@ -297,7 +297,7 @@ void TestTransferWindow::blockWaitingInRingIsNotAskedAgain()
     t->link()->readTableStepHub();
     QCOMPARE(t->link()->hubRings()->unsentPolls(), 1);
     t->link()->m_linkMode = LinkPath(1);
-    t->link()->m_tcpQThread->startPump();
+    t->link()->m_hubPump->startPump();
     QTRY_COMPARE(m_packets.size(), 1);
     QCOMPARE(m_packets.first().step(), 0);
     t->on_pushButton_21_clicked();

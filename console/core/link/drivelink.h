@@ -69,7 +69,6 @@ public:
     CanSettingsLink *m_canSettingsLink = nullptr;
 
     LinkPath linkPath() const { return m_linkMode; }
-    bool isHubLink() const { return m_linkMode == LinkPath::Hub; }
 
     // ---- what windows ask of the link ----
     void setLinkPath(LinkPath path) { m_linkMode = path; }
@@ -224,7 +223,7 @@ public:
     class QTimer *m_timer10 = nullptr;
     class QTimer *m_timer11 = nullptr;
 
-    class HubPump *m_tcpQThread = nullptr;
+    class HubPump *m_hubPump = nullptr;
     class TcpClient *m_tcpClient = nullptr;
     // Direct USB and USB-SPI transports; null until those links are built.
     class DirectLinkTransport *m_usbLink = nullptr;

@@ -70,13 +70,13 @@ void DriveLink::createHubLink()
     HubHost *host = m_hubHost.data();
     host->rings.reset();
     host->pump = new HubPump(&host->rings, &m_linkMode);
-    m_tcpQThread = host->pump;
+    m_hubPump = host->pump;
     host->client = new TcpClient(host);
     m_tcpClient = host->client;
     // Each packet goes out from its own event, as when the pump ran apart.
-    connect(m_tcpQThread, &HubPump::sendTcpDataPacket, this, &DriveLink::receiveTcpDataPacket,
+    connect(m_hubPump, &HubPump::sendTcpDataPacket, this, &DriveLink::receiveTcpDataPacket,
             Qt::QueuedConnection);
-    connect(m_tcpQThread, &HubPump::resendCommandInFlight, m_tcpClient,
+    connect(m_hubPump, &HubPump::resendCommandInFlight, m_tcpClient,
             &TcpClient::resendCommandInFlight, Qt::QueuedConnection);
 }
 
@@ -130,7 +130,7 @@ bool DriveLink::enqueueHubPacket(const QString &frame, int requestKind, int step
     if (result == HubRings::Enqueued::NotConnected)
         return false;
     // A full ring still gets a pump pass: it drains what is queued.
-    m_tcpQThread->startPump();
+    m_hubPump->startPump();
     return result == HubRings::Enqueued::Queued;
 }
 
@@ -220,7 +220,7 @@ bool DriveLink::parseHubMessage(const QString &line)
     if (!m_hubHost)
         return true; // the dispatch may have closed the link
     m_hubHost->rings.replyParsed(commandCode);
-    m_tcpQThread->startPump();
+    m_hubPump->startPump();
     return true;
 }
 
