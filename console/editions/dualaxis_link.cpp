@@ -57,24 +57,22 @@ linkprofile::LinkProfile linkProfile()
     p.statusReads = {
         {rk::FaultStatus, H::StatusBlock, false, Reg::FaultWord, Reg::FaultWord},
         {rk::TemperatureAngle, H::StatusBlock, false, Reg::DriveTemperature, Reg::DriveTemperature},
-        {rk::WorkMode, H::WorkMode, false, Reg::WorkMode, Reg::WorkMode},
-        {rk::IoSignal, H::IoSignal, true, Reg::DiWord, Reg::DiWord},
-        {rk::Position, H::Position, true, Reg::FaultWord2, Reg::LeftPosition},
-        {rk::Speed, H::Speed, true, Reg::LeftSpeed, Reg::LeftSpeed},
-        {rk::Current, H::Current, true, Reg::LeftCurrent, Reg::LeftCurrent},
-        {rk::HallVoltage, H::HallVoltage, true, Reg::HallState, Reg::HallState},
-        {rk::DiDoConfig, H::DiDoConfig, false, Reg::DiAssignFirst, Reg::DiAssignFirst},
-        {rk::PhaseCurrentU, H::PhaseCurrentU, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
-        {rk::Resolver, H::Resolver, false, Reg::ResolverSin, Reg::ResolverSin},
-        {rk::UnderVoltageState, H::UnderVoltageState, false, Reg::CommandRegister, Reg::CommandRegister},
-        {rk::PositionLoopSource, H::PositionLoopSource, false, Reg::PositionLoopSource, Reg::PositionLoopSource},
-        {rk::PhaseCurrentW, H::PhaseCurrentW, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
+        {rk::WorkMode, H::StatusBlock, false, Reg::WorkMode, Reg::WorkMode},
+        {rk::IoSignal, H::StatusBlock, true, Reg::DiWord, Reg::DiWord},
+        {rk::Position, H::StatusBlock, true, Reg::FaultWord2, Reg::LeftPosition},
+        {rk::Speed, H::StatusBlock, true, Reg::LeftSpeed, Reg::LeftSpeed},
+        {rk::Current, H::StatusBlock, true, Reg::LeftCurrent, Reg::LeftCurrent},
+        {rk::HallVoltage, H::StatusBlock, true, Reg::HallState, Reg::HallState},
+        {rk::DiDoConfig, H::StatusBlock, false, Reg::DiAssignFirst, Reg::DiAssignFirst},
+        {rk::PhaseCurrentU, H::StatusBlock, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
+        {rk::Resolver, H::StatusBlock, false, Reg::ResolverSin, Reg::ResolverSin},
+        {rk::UnderVoltageState, H::StatusBlock, false, Reg::CommandRegister, Reg::CommandRegister},
+        {rk::PositionLoopSource, H::StatusBlock, false, Reg::PositionLoopSource, Reg::PositionLoopSource},
+        {rk::PhaseCurrentW, H::StatusBlock, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
         {rk::RightMotorBlock, H::RightMotorBlock, false, Reg::RightPhaseU, Reg::RightPhaseU},
-        {rk::AlarmMask, H::AlarmMask, false, Reg::WarningMask, Reg::WarningMask},
-        {rk::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
+        {rk::AlarmMask, H::StatusBlock, false, Reg::WarningMask, Reg::WarningMask},
+        {rk::FaultLock, H::StatusBlock, false, Reg::FaultLockMask, Reg::FaultLockMask},
     };
-
-    p.statusDecoders = statusDecoders(p.registers);
 
     using E = EchoCheck;
     using V = CommandValue;
@@ -182,6 +180,8 @@ linkprofile::LinkProfile linkProfile()
     p.traits.timerSlotsRunPendingEvents = false;
     p.traits.hubReplyKeepsRequestKind = false;
     p.traits.supervisionBrokenStyle = QStringLiteral("background-color:rgb(255,0,0) ;");
+    // Last: the decoders keep the registers and names set above.
+    p.statusDecoders = statusDecoders(p);
     return p;
 }
 

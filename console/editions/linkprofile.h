@@ -46,12 +46,11 @@ enum class Reg {
     FaultWord3,
 };
 
+// The edition's status decoders (`LinkProfile::statusDecoders`) take every status reply.
 enum class StatusHandler {
-    // The edition's status-block decoders (`LinkProfile::statusDecoders`) take the reply.
     StatusBlock,
-    DiDoConfig, WorkMode, IoSignal, Position, Speed, Current,
-    HallVoltage, PhaseCurrentU, PhaseCurrentW, Resolver, AlarmMask, FaultLock,
-    UnderVoltageState, PositionLoopSource, RightMotorBlock,
+    // A block that only the hub reads: a reply on another link is not decoded.
+    RightMotorBlock,
 };
 
 // A read whose reply a register handler decodes. `first` is the read's first register

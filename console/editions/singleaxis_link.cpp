@@ -142,23 +142,22 @@ linkprofile::LinkProfile linkProfile()
     p.statusReads = {
         {rk::FaultStatus, H::StatusBlock, false, Reg::DiWord, Reg::FaultWord},
         {rk::TemperatureAngle, H::StatusBlock, false, Reg::AnalogInput1, Reg::DriveTemperature},
-        {rk::DiDoConfig, H::DiDoConfig, false, Reg::DiAssignFirst, Reg::DiAssignFirst},
-        {rk::WorkMode, H::WorkMode, false, Reg::WorkMode, Reg::WorkMode},
+        {rk::DiDoConfig, H::StatusBlock, false, Reg::DiAssignFirst, Reg::DiAssignFirst},
+        {rk::WorkMode, H::StatusBlock, false, Reg::WorkMode, Reg::WorkMode},
         {rk::IoSignal, H::StatusBlock, true, Reg::DiWord, Reg::DiWord},
         {rk::Position, H::StatusBlock, true, Reg::LeftPosition, Reg::LeftPosition},
         {rk::Speed, H::StatusBlock, true, Reg::ReservedWords, Reg::LeftPositionSet},
         {rk::Current, H::StatusBlock, true, Reg::LeftSpeedSet, Reg::LeftSpeedSet},
         {rk::HallVoltage, H::StatusBlock, true, Reg::LeftSpeed, Reg::LeftSpeed},
-        {rk::PhaseCurrentU, H::PhaseCurrentU, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
-        {rk::PhaseCurrentW, H::PhaseCurrentW, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
-        {rk::Resolver, H::Resolver, false, Reg::ResolverSin, Reg::ResolverSin},
-        {rk::AlarmMask, H::AlarmMask, false, Reg::WarningMask, Reg::WarningMask},
-        {rk::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
-        {rk::UnderVoltageState, H::UnderVoltageState, false, Reg::CommandRegister, Reg::CommandRegister},
-        {rk::PositionLoopSource, H::PositionLoopSource, false, Reg::PositionLoopSource,
+        {rk::PhaseCurrentU, H::StatusBlock, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
+        {rk::PhaseCurrentW, H::StatusBlock, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
+        {rk::Resolver, H::StatusBlock, false, Reg::ResolverSin, Reg::ResolverSin},
+        {rk::AlarmMask, H::StatusBlock, false, Reg::WarningMask, Reg::WarningMask},
+        {rk::FaultLock, H::StatusBlock, false, Reg::FaultLockMask, Reg::FaultLockMask},
+        {rk::UnderVoltageState, H::StatusBlock, false, Reg::CommandRegister, Reg::CommandRegister},
+        {rk::PositionLoopSource, H::StatusBlock, false, Reg::PositionLoopSource,
          Reg::PositionLoopSource},
     };
-    p.statusDecoders = statusDecoders();
 
     p.traits.hubRingSize = 101;
     p.traits.hubProbeDelayMs = 2000;
@@ -173,6 +172,8 @@ linkprofile::LinkProfile linkProfile()
     p.traits.unknownReadRegisterToldOnEveryLink = true;
     p.traits.spiSaveNoticeAsHub = true;
     p.traits.customCanControlText = QStringLiteral("9");
+    // Last: the decoders keep the registers and names set above.
+    p.statusDecoders = statusDecoders(p);
     return p;
 }
 

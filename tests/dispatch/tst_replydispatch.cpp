@@ -8,6 +8,7 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "drivelink.h"
+#include "edition.h"
 #include "mainwindow1.h"
 #include "readonlyparatablemainwindow.h"
 #include "replydecode.h"
@@ -353,7 +354,7 @@ void TestReplyDispatch::workModeNamesByLink()
     QFETCH(QString, name);
     table()->link()->m_linkMode = LinkPath(linkMode);
     table()->link()->m_readRegisterCount = 1;
-    table()->link()->handleWorkModeReply(readReply({value}));
+    table()->link()->decodeStatusBlock(*Edition::current().link.statusRead(rk::WorkMode), readReply({value}));
     QCOMPARE(monitor()->m_workModeLabel->text(), name);
 }
 

@@ -429,32 +429,10 @@ public:
     // A direct-link exchange in which the link-failure handling ended the running transfer.
     void reportTransferCutByLink();
 
-    bool receiveKind6Reply(const QByteArray &reply);
-    bool receiveKind9Reply(const QByteArray &reply);
-    bool receiveKind10Reply(const QByteArray &reply);
-    bool receiveKind11Reply(const QByteArray &reply);
-    bool receiveKind12Reply(const QByteArray &reply);
-    bool receiveKind18Reply(const QByteArray &reply);
-
-    // A status read that the edition's status-block decoders take: its word count checked,
-    // its effects applied, the poll moved on.
+    // A status read, decoded by the edition's status decoders: its word count checked, its
+    // effects applied, the poll moved on.
     void decodeStatusBlock(const linkprofile::StatusRead &read, const QByteArray &reply);
     void applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects);
-    void handleDiDoConfigReply(const QByteArray &reply);
-    void handleWorkModeReply(const QByteArray &reply);
-    void handleIoSignalReply(const QByteArray &reply);
-    void handlePositionReply(const QByteArray &reply);
-    void handleHallVoltageReply(const QByteArray &reply);
-    void handlePhaseCurrentUReply(const QByteArray &reply);
-    void handlePhaseCurrentWReply(const QByteArray &reply);
-    void handleAlarmMaskReply(const QByteArray &reply);
-    void handleFaultLockReply(const QByteArray &reply);
-    void handleCancelQianya(const QByteArray &reply);
-    void handlePositionLoopGetting_Data(const QByteArray &reply);
-    void handleSpeedReply(const QByteArray &reply);
-    void handleCurrentReply(const QByteArray &reply);
-    void handleRightMotorReply(const QByteArray &reply);
-    void handleResolverReply(const QByteArray &reply);
 
     bool checkCurrentSetEcho(const QByteArray &reply);
     bool checkSpeedSetEcho(const QByteArray &reply);
@@ -480,14 +458,7 @@ public:
     // The row's own conversion of a register text: what its table cell holds for it. The
     // register text itself when the table has no such row.
     QString rowConversion(const QString &address, const QString &hex) const;
-    // A polled register into its cell and the read-only view, by its row's own conversion.
-    void storeRegisterShown(linkprofile::Reg role, const QString &hex);
     void addEditableFlag(const QString &address);
-    // Register `role` of the read of `kind` in a reply; empty when the reply is too short.
-    QString replyRegister(const QByteArray &reply, int kind, linkprofile::Reg role) const;
-    QString replyRegisterAt(const QByteArray &reply, int kind, int address) const;
-    // A 32-bit value (low register `lowRole`, high the next one) as signed.
-    qint64 replyValue32(const QByteArray &reply, int kind, linkprofile::Reg lowRole) const;
     // The word count of a read reply against the read in flight (always true on USB-SPI).
     bool passesWordCount(const QByteArray &reply) const;
     // Moves the poll step and sub-step on after a decoded reply of `kind`.

@@ -1,5 +1,5 @@
 // Reply dispatch by request kind: the hub dispatcher, the kind rules shared by every link's
-// dispatcher, the per-request wrappers and the pending commands' follow-ups.
+// dispatcher, the status reads and the pending commands' follow-ups.
 // The USB and USB-SPI dispatchers come with their transports and call dispatchReplyKind
 // with their own link; the points where the links differ test `link`.
 
@@ -140,68 +140,9 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
 
 void DriveLink::runStatusHandler(const linkprofile::StatusRead &read, const QByteArray &reply)
 {
-    switch (read.handler) {
-    case StatusHandler::StatusBlock: decodeStatusBlock(read, reply); break;
-    case StatusHandler::DiDoConfig: handleDiDoConfigReply(reply); break;
-    case StatusHandler::WorkMode: handleWorkModeReply(reply); break;
-    case StatusHandler::IoSignal: receiveKind6Reply(reply); break;
-    case StatusHandler::Position: receiveKind9Reply(reply); break;
-    case StatusHandler::Speed: receiveKind10Reply(reply); break;
-    case StatusHandler::Current: receiveKind11Reply(reply); break;
-    case StatusHandler::HallVoltage: receiveKind12Reply(reply); break;
-    case StatusHandler::PhaseCurrentU: handlePhaseCurrentUReply(reply); break;
-    case StatusHandler::PhaseCurrentW: handlePhaseCurrentWReply(reply); break;
-    case StatusHandler::Resolver: receiveKind18Reply(reply); break;
-    case StatusHandler::AlarmMask: handleAlarmMaskReply(reply); break;
-    case StatusHandler::FaultLock: handleFaultLockReply(reply); break;
-    case StatusHandler::UnderVoltageState: handleCancelQianya(reply); break;
-    case StatusHandler::PositionLoopSource: handlePositionLoopGetting_Data(reply); break;
-    case StatusHandler::RightMotorBlock: handleRightMotorReply(reply); break;
-    }
-}
-
-// ---- per-request wrappers: the word count first, then the kind's handler ----
-
-bool DriveLink::receiveKind6Reply(const QByteArray &reply)
-{
-    if (passesWordCount(reply))
-        handleIoSignalReply(reply);
-    return true;
-}
-
-bool DriveLink::receiveKind9Reply(const QByteArray &reply)
-{
-    if (passesWordCount(reply))
-        handlePositionReply(reply);
-    return true;
-}
-
-bool DriveLink::receiveKind10Reply(const QByteArray &reply)
-{
-    if (passesWordCount(reply))
-        handleSpeedReply(reply);
-    return true;
-}
-
-bool DriveLink::receiveKind11Reply(const QByteArray &reply)
-{
-    if (passesWordCount(reply))
-        handleCurrentReply(reply);
-    return true;
-}
-
-bool DriveLink::receiveKind12Reply(const QByteArray &reply)
-{
-    if (passesWordCount(reply))
-        handleHallVoltageReply(reply);
-    return true;
-}
-
-bool DriveLink::receiveKind18Reply(const QByteArray &reply)
-{
-    if (passesWordCount(reply))
-        handleResolverReply(reply);
-    return true;
+    // Every status read goes through its edition's decoders; that the right motor's block
+    // comes only through the hub, the dispatch has seen to.
+    decodeStatusBlock(read, reply);
 }
 
 // ---- pending commands of the command timer ----
