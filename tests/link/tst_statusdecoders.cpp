@@ -195,6 +195,10 @@ void TestStatusDecoders::decodeByRole_data()
         << QStringList{"0003", "0010", "0020", "0000", "0005"} << QStringList()
         << QStringList{"store 1000 0003 ro guarded", "store 1001 0010", "store 1002 0020",
                        "store 1004 0005 ro guarded", "lamps"};
+    QTest::newRow("two-axis usb io words") << dual << usb << 6 << 0x1000
+        << QStringList{"0000", "0001", "0002", "0000", "0030"} << QStringList()
+        << QStringList{"store 1000 0000 ro guarded", "store 1001 0001", "store 1002 0002",
+                       "store 1004 0030 ro guarded", "lamps"};
     QTest::newRow("two-axis usb-spi io words") << dual << spi << 6 << 0x1000
         << QStringList{"0003", "0010", "0020", "0000"} << QStringList()
         << QStringList{"store 1000 0003 ro guarded", "store 1001 0010", "store 1002 0020"};
