@@ -404,6 +404,13 @@ void TestReplyDispatch::rightMotorBlock()
     table()->link()->setFollowThrottle(true);
     QCOMPARE(throttleSent(), QString());
     QCOMPARE(cell("10E9"), QStringLiteral("5"));
+    // A late block while the link is being switched is not decoded and leaves the poll be.
+    table()->link()->m_linkMode = LinkPath::None;
+    table()->link()->m_timer1SendFlag = 15;
+    words[0] = "FFF0";
+    dispatch(rk::RightMotorBlock, readReply(words));
+    QCOMPARE(cell("10DB"), QStringLiteral("-10"));
+    QCOMPARE(table()->link()->m_timer1SendFlag, 15);
 }
 
 // The alarm window's read through the hub: the masks' reply moves it on to the fault-lock
