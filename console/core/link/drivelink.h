@@ -340,9 +340,9 @@ public:
     bool isEnableOffEcho(const QByteArray &reply) const;
     bool isEnableOnEcho(const QByteArray &reply) const;
 
-    // Reply dispatch by request kind and the register handlers (console/core/link/
-    // drivelink_dispatch.cpp, _status.cpp, _motion.cpp, _echoes.cpp). One dispatcher per
-    // link; the handlers are shared and reach registers by role through the edition.
+    // Reply dispatch by request kind, status decoding and echo checks (console/core/link/
+    // drivelink_dispatch.cpp, _status.cpp, _echoes.cpp). One dispatcher per link; status
+    // replies become the edition decoders' effects, applied in one place.
     // Who asked for the EEPROM save: 1 table window, 2 monitor, 3 wizard; 6 once saved.
     int m_eepromSaveSource = 0;
     int m_setTimer7_index = 0;
