@@ -74,8 +74,6 @@ linkprofile::LinkProfile linkProfile()
         {rk::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
     };
 
-    p.statusDecoders = statusDecoders(p.registers);
-
     using E = EchoCheck;
     using V = CommandValue;
     p.pendingCommands = {
@@ -182,6 +180,8 @@ linkprofile::LinkProfile linkProfile()
     p.traits.timerSlotsRunPendingEvents = false;
     p.traits.hubReplyKeepsRequestKind = false;
     p.traits.supervisionBrokenStyle = QStringLiteral("background-color:rgb(255,0,0) ;");
+    // Last: the decoders keep the registers and names set above.
+    p.statusDecoders = statusDecoders(p);
     return p;
 }
 

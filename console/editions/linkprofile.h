@@ -1,8 +1,8 @@
 #pragma once
-// What the drive link of one edition decodes: which register plays which role, which handler
-// takes each status read, the pending commands with their echo checks and texts, and the
-// echo texts of the configuration writes. The handlers and the dispatchers are written once
-// and reach every register through a profile like this one.
+// What the drive link of one edition decodes: which register plays which role, the status
+// reads and their decoders, the pending commands with their echo checks and texts, and the
+// echo texts of the configuration writes. The dispatchers are written once and reach every
+// register through a profile like this one.
 
 #include <QMap>
 #include <QString>
@@ -46,15 +46,18 @@ enum class Reg {
     FaultWord3,
 };
 
+// The link member that takes a status read's reply. Each hands it to the edition's status
+// decoders (`LinkProfile::statusDecoders`), so both editions decode every read the same way.
 enum class StatusHandler {
-    // The edition's status-block decoders (`LinkProfile::statusDecoders`) take the reply.
     StatusBlock,
     DiDoConfig, WorkMode, IoSignal, Position, Speed, Current,
     HallVoltage, PhaseCurrentU, PhaseCurrentW, Resolver, AlarmMask, FaultLock,
-    UnderVoltageState, PositionLoopSource, RightMotorBlock,
+    UnderVoltageState, PositionLoopSource,
+    // A block that only the hub reads: a reply on another link is not decoded.
+    RightMotorBlock,
 };
 
-// A read whose reply a register handler decodes. `first` is the read's first register
+// A status read, decoded by the edition's status decoders. `first` is the read's first register
 // through the hub, `firstDirect` on the USB links.
 struct StatusRead
 {
@@ -161,7 +164,7 @@ struct LinkProfile
 {
     QMap<Reg, QString> registers; // four upper-case hexadecimal digits
     QVector<StatusRead> statusReads;
-    // What the status blocks of this drive mean (handler `StatusBlock`).
+    // What the status reads of this drive mean.
     std::shared_ptr<const statusdecode::StatusDecoders> statusDecoders;
     QVector<PendingCommand> pendingCommands;
     // Echoes that confirm a configuration write: characters 3-8, or characters 3-12.

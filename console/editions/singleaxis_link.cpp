@@ -136,8 +136,8 @@ linkprofile::LinkProfile linkProfile()
         {Step, 0, Reg::FaultWord, 2, rk::FaultStatus, 1000, 0, Keep},
     };
 
-    // Which decoder takes each status read, and the first register of its reply through the
-    // hub and on the direct links.
+    // Which link member takes each status read (all of them decode through the edition's
+    // decoders), and the first register of its reply through the hub and on the direct links.
     using H = StatusHandler;
     p.statusReads = {
         {rk::FaultStatus, H::StatusBlock, false, Reg::DiWord, Reg::FaultWord},
@@ -158,7 +158,6 @@ linkprofile::LinkProfile linkProfile()
         {rk::PositionLoopSource, H::PositionLoopSource, false, Reg::PositionLoopSource,
          Reg::PositionLoopSource},
     };
-    p.statusDecoders = statusDecoders();
 
     p.traits.hubRingSize = 101;
     p.traits.hubProbeDelayMs = 2000;
@@ -173,6 +172,8 @@ linkprofile::LinkProfile linkProfile()
     p.traits.unknownReadRegisterToldOnEveryLink = true;
     p.traits.spiSaveNoticeAsHub = true;
     p.traits.customCanControlText = QStringLiteral("9");
+    // Last: the decoders keep the registers and names set above.
+    p.statusDecoders = statusDecoders(p);
     return p;
 }
 

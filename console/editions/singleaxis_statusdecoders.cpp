@@ -1,4 +1,5 @@
-// The single-axis drive's status registers: the two long blocks the hub polls (16 registers
+// The single-axis drive's status registers (the reads both editions share are decoded by role
+// in statusdecoders.cpp): the two long blocks the hub polls (16 registers
 // from 1297, 15 from 12A7), the reserved words from 12B6, and the shorter reads of the direct
 // links. Each register is decoded by its own row, so a read stores exactly the registers it
 // covered, whatever its first register and count.
@@ -208,14 +209,31 @@ private:
 class SingleStatusDecoders : public statusdecode::StatusDecoders
 {
 public:
-    StatusEffects decode(const StatusInput &in) const override { return Decoding(in).run(); }
+    explicit SingleStatusDecoders(const linkprofile::LinkProfile &link)
+        : m_link(statusdecode::decoderProfile(link))
+    {
+    }
+
+    StatusEffects decode(const StatusInput &in) const override
+    {
+        StatusEffects out;
+        if (statusdecode::decodeCommonRead(m_link, in, &out))
+            return out;
+        // A block of another link's cycle would be read from the wrong first register.
+        if (!in.polled)
+            return out;
+        return Decoding(in).run();
+    }
+
+private:
+    const linkprofile::LinkProfile m_link;
 };
 
 } // namespace
 
-std::shared_ptr<const statusdecode::StatusDecoders> statusDecoders()
+std::shared_ptr<const statusdecode::StatusDecoders> statusDecoders(const linkprofile::LinkProfile &link)
 {
-    return std::make_shared<SingleStatusDecoders>();
+    return std::make_shared<SingleStatusDecoders>(link);
 }
 
 } // namespace singleaxis

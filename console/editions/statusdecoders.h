@@ -31,6 +31,12 @@ struct StatusInput
     // The monitor: the index of the work mode it shows (-1 none) and its torque-direction bit.
     int workModeIndex = -1;
     int directionBit = 0;
+    // The read belongs to this link's poll cycle (a block of another cycle is a stray reply).
+    bool polled = true;
+    // The monitor's throttle and motor-offset fields follow the drive (not while the user
+    // rewrites them).
+    bool followThrottle = true;
+    bool followMotorOffset = true;
     // The display text of a register's four hexadecimal digits by its table row's type.
     std::function<QString(const QString &address, const QString &hex)> byType;
 };
@@ -49,6 +55,15 @@ struct StatusEffect
         ElectricalAngle, // degrees in `value`
         MechanicalAngle, // degrees in `value`
         IoLamps,
+        SetpointClosed,  // gauge `code`'s set-point field closed to entry
+        DriveSetpoint,   // gauge `code`'s set-point field shows the drive's `value`
+        GaugeNeedle,     // gauge `code`: set-point needle at `value`, in the gauge's unit
+        PositionSetText, // the left position set value's field shows `text`
+        ValueFixed,      // `address`'s value cell no longer open to entry
+        WorkModeLabel,   // the monitor's work-mode label shows `text`
+        LinkFlag,        // the link's flag signal with `code`
+        AlarmMasksRead,  // the alarm read goes on to the fault-lock mask
+        AlarmReadDone,   // the alarm read is over: the poll runs again
     };
     Type type = Store;
     int code = 0;
@@ -80,9 +95,18 @@ class StatusDecoders
 {
 public:
     virtual ~StatusDecoders() = default;
-    // The effects of one status read's reply whose word count has been checked.
+    // The effects of one status read's reply whose word count has been checked; none when
+    // the reply is not this link's to decode.
     virtual StatusEffects decode(const StatusInput &in) const = 0;
 };
+
+// What a decoder keeps of its edition's profile: the registers by role and the work-mode names.
+linkprofile::LinkProfile decoderProfile(const linkprofile::LinkProfile &link);
+
+// The reads both editions decode alike, by register role: DI/DO assignments, work mode, phase
+// currents, resolver, alarm masks, fault-lock mask, command register, position-loop reference.
+// False when `in.kind` is none of them.
+bool decodeCommonRead(const linkprofile::LinkProfile &link, const StatusInput &in, StatusEffects *out);
 
 // Shared conversions of the decoders.
 // Register `address`'s word of the reply, empty when the read did not cover it.
@@ -94,10 +118,10 @@ QString q15Text(const QString &hex);
 
 #include <memory>
 
+// Over the profile's registers by role and work-mode names.
 namespace dualaxis {
-// Over the drive's registers by role.
-std::shared_ptr<const statusdecode::StatusDecoders> statusDecoders(const QMap<linkprofile::Reg, QString> &registers);
+std::shared_ptr<const statusdecode::StatusDecoders> statusDecoders(const linkprofile::LinkProfile &link);
 }
 namespace singleaxis {
-std::shared_ptr<const statusdecode::StatusDecoders> statusDecoders();
+std::shared_ptr<const statusdecode::StatusDecoders> statusDecoders(const linkprofile::LinkProfile &link);
 }

@@ -9,12 +9,15 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "drivelink.h"
+#include "edition.h"
 #include "mainwindow1.h"
 #include "readonlyparatablemainwindow.h"
 #include "replydecode.h"
 #include "requestkind.h"
 #include "ui_mainwindow1.h"
 #include "../monitor/windowtesthelpers.h"
+
+#include <algorithm>
 
 #include <QAbstractSpinBox>
 #include <QLabel>
@@ -76,6 +79,7 @@ private slots:
     void workModeNamesByLink_data();
     void workModeNamesByLink();
     void rightMotorBlock();
+    void alarmReadReplies();
     void samePollRepaintsNoSpinBox();
     void statusAndFaultLamps();
     void currentGaugesShowAmperesFromEveryPath();
@@ -320,6 +324,8 @@ void TestReplyDispatch::positionGaugeAndSetpoint()
     QCOMPARE(monitor()->m_form3->m_feedbackValue, 3000000.0);
     QCOMPARE(monitor()->m_form3->m_valueLabel->text(), QStringLiteral("2147483647"));
     QCOMPARE(monitor()->m_spinBox3->value(), 100);
+    QCOMPARE(monitor()->m_form3->m_setpointValue, 100.0);
+    QCOMPARE(monitor()->m_positionSetLineEdit->text(), QStringLiteral("100"));
     QVERIFY(monitor()->m_spinBox3->isReadOnly());
     QVERIFY(!(table()->m_parameterTable.valueItem("100A")->flags() & Qt::ItemIsEditable));
     // Position loop from the console (109A = 2): the cell keeps its text and becomes editable.
@@ -349,7 +355,7 @@ void TestReplyDispatch::workModeNamesByLink()
     QFETCH(QString, name);
     table()->link()->m_linkMode = LinkPath(linkMode);
     table()->link()->m_readRegisterCount = 1;
-    table()->link()->handleWorkModeReply(readReply({value}));
+    table()->link()->decodeStatusBlock(*Edition::current().link.statusRead(rk::WorkMode), readReply({value}));
     QCOMPARE(monitor()->m_workModeLabel->text(), name);
 }
 
@@ -380,6 +386,49 @@ void TestReplyDispatch::rightMotorBlock()
         faultSent = faultSent || (args.at(1).toInt() == 9 && args.at(0).toString() == QLatin1String("0004"));
     QVERIFY(faultSent);
     QCOMPARE(table()->link()->m_timer1SendFlag, 0);
+    // The throttle's rewrite field gets the drive's word unless the user holds it.
+    const auto throttleSent = [&] {
+        for (const QList<QVariant> &args : spy)
+            if (args.at(1).toInt() == 10)
+                return args.at(0).toString();
+        return QString();
+    };
+    QCOMPARE(throttleSent(), QStringLiteral("0005"));
+    spy.clear();
+    table()->link()->setFollowThrottle(false);
+    dispatch(rk::RightMotorBlock, readReply(words));
+    table()->link()->setFollowThrottle(true);
+    QCOMPARE(throttleSent(), QString());
+    QCOMPARE(cell("10E9"), QStringLiteral("5"));
+    // A late block while the link is being switched is not decoded and leaves the poll be.
+    table()->link()->m_linkMode = LinkPath::None;
+    table()->link()->m_timer1SendFlag = 15;
+    words[0] = "FFF0";
+    dispatch(rk::RightMotorBlock, readReply(words));
+    QCOMPARE(cell("10DB"), QStringLiteral("-10"));
+    QCOMPARE(table()->link()->m_timer1SendFlag, 15);
+}
+
+// The alarm window's read through the hub: the masks' reply moves it on to the fault-lock
+// mask, whose reply ends it and lets the poll run again.
+void TestReplyDispatch::alarmReadReplies()
+{
+    DriveLink *link = table()->link();
+    QSignalSpy spy(link, &DriveLink::emitSignals);
+    link->m_setTimer9_flag = 1;
+    dispatch(rk::AlarmMask, readReply({"00FF", "0F00"}));
+    QCOMPARE(link->m_setTimer9_flag, 2);
+    QCOMPARE(cell("1046"), QStringLiteral("00FF"));
+    QCOMPARE(cell("1047"), QStringLiteral("0F00"));
+    link->m_timer1->stop();
+    link->m_timer9->start();
+    dispatch(rk::FaultLock, readReply({"0003"}));
+    QCOMPARE(cell("10CF"), QStringLiteral("0003"));
+    QVERIFY(link->m_timer1->isActive());
+    QVERIFY(!link->m_timer9->isActive());
+    QVERIFY(std::any_of(spy.cbegin(), spy.cend(), [](const QList<QVariant> &args) {
+        return args.at(1).toInt() == 3 && args.at(0).toString() == QLatin1String("00000000");
+    }));
 }
 
 // A poll that brings the same values again repaints no spin box: every repaint of a styled

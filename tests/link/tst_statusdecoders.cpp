@@ -58,6 +58,8 @@ class TestStatusDecoders : public QObject
 private slots:
     void decode_data();
     void decode();
+    void decodeByRole_data();
+    void decodeByRole();
     void mechanicalAngle_data();
     void mechanicalAngle();
     void setpointsFollowWorkMode_data();
@@ -167,6 +169,182 @@ void TestStatusDecoders::decode()
     QCOMPARE(decoded(*edition, in), expected);
 }
 
+// The reads the decoders take by register role: the two-axis edition's whole poll and the
+// reads both editions share. `given` sets the input beside the reply: "mode N" the work mode
+// the monitor shows, "source N" the position-loop reference, "not following" the rewrite
+// fields held by the user, "stray" a read of another link's cycle.
+void TestStatusDecoders::decodeByRole_data()
+{
+    QTest::addColumn<const Edition *>("edition");
+    QTest::addColumn<ReplyLink>("link");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QStringList>("given");
+    QTest::addColumn<QStringList>("expected");
+
+    const Edition *dual = &Edition::dualAxis();
+    const Edition *single = &Edition::singleAxis();
+    const ReplyLink hub = ReplyLink::Hub;
+    const ReplyLink usb = ReplyLink::Usb;
+    const ReplyLink spi = ReplyLink::Spi;
+
+    // The DI word and the DO word show in the read-only view; the command words only in the
+    // table; the adapter's read ends before the DO word.
+    QTest::newRow("two-axis io words") << dual << hub << 6 << 0x1000
+        << QStringList{"0003", "0010", "0020", "0000", "0005"} << QStringList()
+        << QStringList{"store 1000 0003 ro guarded", "store 1001 0010", "store 1002 0020",
+                       "store 1004 0005 ro guarded", "lamps"};
+    QTest::newRow("two-axis usb io words") << dual << usb << 6 << 0x1000
+        << QStringList{"0000", "0001", "0002", "0000", "0030"} << QStringList()
+        << QStringList{"store 1000 0000 ro guarded", "store 1001 0001", "store 1002 0002",
+                       "store 1004 0030 ro guarded", "lamps"};
+    QTest::newRow("two-axis usb-spi io words") << dual << spi << 6 << 0x1000
+        << QStringList{"0003", "0010", "0020", "0000"} << QStringList()
+        << QStringList{"store 1000 0003 ro guarded", "store 1001 0010", "store 1002 0020"};
+    // Through the hub the read starts at fault word 2; the set value the drive holds goes
+    // into a cell closed to entry.
+    QTest::newRow("two-axis position, drive's set value") << dual << hub << 9 << 0x1007
+        << QStringList{"0004", "09C4", "0000", "FFFE", "FFFF"} << QStringList()
+        << QStringList{"store 1007 0004 ro guarded", "monitor 15 0004",
+                       "store 1008 2500 ro guarded", "feedback 3 2500 2500", "wizard 3 2500",
+                       "mechanical 270",
+                       "store 100A -2", "position set -2", "drive 3 -2", "closed 3", "fixed 100A",
+                       "needle 3 -2", "repaint 3"};
+    QTest::newRow("two-axis usb position, reference 2") << dual << usb << 9 << 0x1008
+        << QStringList{"F63C", "FFFF", "0064", "0000"} << QStringList{"source 2"}
+        << QStringList{"store 1008 -2500 ro guarded", "feedback 3 -2500 -2500", "wizard 3 -2500",
+                       "mechanical 90", "open 3 100A", "needle 3 100", "repaint 3"};
+    QTest::newRow("two-axis speed, position loop") << dual << hub << 10 << 0x100C
+        << QStringList{"FF9C", "01F4"} << QStringList{"mode 0"}
+        << QStringList{"store 100C -100 ro guarded", "feedback 2 -100 -100", "closed 2",
+                       "setpoint 2 500", "repaint 2", "wizard 1 -100"};
+    QTest::newRow("two-axis speed, speed loop") << dual << usb << 10 << 0x100C
+        << QStringList{"FF9C", "01F4"} << QStringList{"mode 1"}
+        << QStringList{"store 100C -100 ro guarded", "feedback 2 -100 -100", "open 2 100D",
+                       "setpoint 2 500", "repaint 2", "wizard 1 -100"};
+    // Tenths of an ampere in the table, amperes on the gauge and the wizard.
+    QTest::newRow("two-axis current, speed loop") << dual << hub << 11 << 0x100E
+        << QStringList{"0064", "FFCE"} << QStringList{"mode 1"}
+        << QStringList{"store 100E 100 ro guarded", "feedback 1 10 10", "shown 1 -50",
+                       "setpoint 1 -50", "repaint 1", "wizard 0 10"};
+    QTest::newRow("two-axis current, test current loop") << dual << hub << 11 << 0x100E
+        << QStringList{"0064", "FFCE"} << QStringList{"mode 6"}
+        << QStringList{"store 100E 100 ro guarded", "feedback 1 10 10", "open 1 100F",
+                       "setpoint 1 -50", "repaint 1", "wizard 0 10"};
+    // The cells show the rows' types; the voltage gauge its own signed reading.
+    QTest::newRow("two-axis hall, voltage, analogue inputs") << dual << hub << 12 << 0x1013
+        << QStringList{"0005", "0136", "FFFF", "0001", "0002", "0003"} << QStringList()
+        << QStringList{"store 1013 5 ro guarded", "store 1014 310 ro guarded", "feedback 0 310 310",
+                       "store 1015 65535 ro guarded", "store 1016 1 ro guarded",
+                       "store 1017 2 ro guarded", "store 1018 3 ro guarded"};
+    QTest::newRow("two-axis usb-spi hall and voltage") << dual << spi << 12 << 0x1013
+        << QStringList{"0005", "FFFE", "0001", "0002"} << QStringList()
+        << QStringList{"store 1013 5 ro guarded", "store 1014 65534 ro guarded", "feedback 0 -2 -2",
+                       "store 1015 1 ro guarded", "store 1016 2 ro guarded"};
+    QStringList assignWords, assignStores;
+    for (int k = 0; k < 16; ++k) {
+        assignWords << QStringLiteral("%1").arg(k + 1, 4, 16, QLatin1Char('0')).toUpper();
+        if (k < 12)
+            assignStores << QStringLiteral("store %1 %2").arg(QString::number(0x1036 + k, 16).toUpper(), assignWords.last());
+    }
+    QTest::newRow("two-axis di/do assignments") << dual << hub << 3 << 0x1036 << assignWords
+                                                << QStringList() << assignStores;
+    QTest::newRow("two-axis usb-spi di/do assignments") << dual << spi << 3 << 0x1036
+        << QStringList(assignWords.mid(0, 4)) << QStringList() << QStringList(assignStores.mid(0, 4));
+    // The adapter's drive names the work modes as the single-axis one does.
+    QTest::newRow("two-axis work mode") << dual << hub << 4 << 0x101C << QStringList{"0013"}
+        << QStringList() << QStringList{"store 101C 0013", "work mode 独立模式"};
+    QTest::newRow("two-axis usb-spi work mode") << dual << spi << 4 << 0x101C << QStringList{"0013"}
+        << QStringList() << QStringList{"store 101C 0013", "work mode 自动校对UVW线序"};
+    QTest::newRow("two-axis phase current u") << dual << usb << 16 << 0x1021 << QStringList{"FFFF"}
+        << QStringList() << QStringList{"store 1021 65535 ro guarded"};
+    QTest::newRow("two-axis phase current w") << dual << hub << 17 << 0x1024 << QStringList{"0002"}
+        << QStringList() << QStringList{"store 1024 2 ro guarded"};
+    QTest::newRow("two-axis resolver") << dual << hub << 18 << 0x10CD << QStringList{"FFF6", "0010"}
+        << QStringList() << QStringList{"store 10CD -10 ro guarded", "store 10CE 16 ro guarded"};
+    // Through the hub the masks' reply moves the alarm read on; the direct links move it on
+    // themselves.
+    QTest::newRow("two-axis alarm masks") << dual << hub << 19 << 0x1046 << QStringList{"00FF", "0F00"}
+        << QStringList() << QStringList{"store 1046 00FF", "store 1047 0F00", "alarm masks read"};
+    QTest::newRow("two-axis usb alarm masks") << dual << usb << 19 << 0x1046 << QStringList{"00FF", "0F00"}
+        << QStringList() << QStringList{"store 1046 00FF", "store 1047 0F00"};
+    QTest::newRow("two-axis fault lock") << dual << hub << 20 << 0x10CF << QStringList{"0003"}
+        << QStringList() << QStringList{"store 10CF 0003", "monitor 3 00000000", "alarm read done"};
+    QTest::newRow("two-axis under-voltage cancelled") << dual << hub << 22 << 0x10C0 << QStringList{"A55A"}
+        << QStringList() << QStringList{"store 10C0 A55A", "flag 6"};
+    QTest::newRow("two-axis under-voltage restored") << dual << usb << 22 << 0x10C0 << QStringList{"0000"}
+        << QStringList() << QStringList{"store 10C0 0000", "flag 7"};
+    QTest::newRow("two-axis position-loop reference") << dual << hub << 25 << 0x109A << QStringList{"0002"}
+        << QStringList() << QStringList{"store 109A 2"};
+
+    // The right motor's block: phase currents, position, speed, current, fault word,
+    // throttle and motor offset from 10DB.
+    const QStringList right = {"FFF6", "0000", "0000", "0005", "0000", "0010", "0000", "FFFF",
+                               "FFFF", "0190", "01F4", "0064", "03E8", "0004", "FFFB", "0007"};
+    const QStringList rightHead = {"store 10DB -10 ro guarded", "store 10DE 5 ro guarded",
+                                   "store 10E0 16", "feedback 8 16 16"};
+    const QStringList rightTail = {"wizard 12 400", "wizard 11 10", "wizard 10 0004", "monitor 9 0004",
+                                   "store 10E8 0004 ro guarded"};
+    QTest::newRow("two-axis right motor, speed loop") << dual << hub << 40 << 0x10DB << right
+        << QStringList{"mode 1"}
+        << rightHead + QStringList{"drive 8 -1", "closed 8", "needle 8 -1", "repaint 8",
+                                   "store 10E4 400 ro guarded", "feedback 7 400 400", "open 7 10E5",
+                                   "setpoint 7 500", "repaint 7",
+                                   "store 10E6 100 ro guarded", "feedback 6 10 10", "shown 6 1000",
+                                   "setpoint 6 1000", "repaint 6"}
+               + rightTail
+               + QStringList{"store 10E9 -5", "monitor 10 FFFB", "store 10EA 7", "monitor 11 0007"};
+    // The rewrite fields the user holds get no value; the table does.
+    QTest::newRow("two-axis right motor, reference 2, fields held") << dual << hub << 40 << 0x10DB << right
+        << QStringList{"mode 2", "source 2", "not following"}
+        << rightHead + QStringList{"open 8 10E2", "needle 8 -1", "repaint 8",
+                                   "store 10E4 400 ro guarded", "feedback 7 400 400", "open 7 10E5",
+                                   "setpoint 7 500", "repaint 7",
+                                   "store 10E6 100 ro guarded", "feedback 6 10 10", "open 6 10E7",
+                                   "setpoint 6 1000", "repaint 6"}
+               + rightTail + QStringList{"store 10E9 -5", "store 10EA 7"};
+    QTest::newRow("two-axis right motor off the hub") << dual << usb << 40 << 0x10DB << right
+                                                      << QStringList() << QStringList();
+
+    // The shared reads decode alike on the single-axis drive, at its own registers.
+    QTest::newRow("single-axis work mode") << single << hub << 4 << 0x1000 << QStringList{"0013"}
+        << QStringList() << QStringList{"store 1000 0013", "work mode 自动校对UVW线序"};
+    QTest::newRow("single-axis phase current u") << single << usb << 16 << 0x12AA << QStringList{"FFFF"}
+        << QStringList() << QStringList{"store 12AA 65535 ro guarded"};
+    QTest::newRow("single-axis alarm masks") << single << hub << 19 << 0x1143 << QStringList{"00FF", "0F00"}
+        << QStringList() << QStringList{"store 1143 00FF", "store 1144 0F00", "alarm masks read"};
+    // A block of another link's cycle starts elsewhere: nothing of it is decoded.
+    QTest::newRow("single-axis stray block") << single << usb << 2 << 0x12A3
+        << QStringList{"0028", "001E", "4000"} << QStringList{"stray"} << QStringList();
+}
+
+void TestStatusDecoders::decodeByRole()
+{
+    QFETCH(const Edition *, edition);
+    QFETCH(ReplyLink, link);
+    QFETCH(int, kind);
+    QFETCH(int, first);
+    QFETCH(QStringList, words);
+    QFETCH(QStringList, given);
+    QFETCH(QStringList, expected);
+    StatusInput in = input(link, kind, first, words);
+    for (const QString &g : given) {
+        const QStringList parts = g.split(QLatin1Char(' '));
+        if (parts.first() == QLatin1String("mode"))
+            in.workModeIndex = parts.last().toInt();
+        else if (parts.first() == QLatin1String("source"))
+            in.positionLoopSource = parts.last().toInt();
+        else if (g == QLatin1String("not following"))
+            in.followThrottle = in.followMotorOffset = false;
+        else if (g == QLatin1String("stray"))
+            in.polled = false;
+        else
+            QFAIL(qPrintable(g));
+    }
+    QCOMPARE(decoded(*edition, in), expected);
+}
+
 // Lines per turn from the table (0: 2500), four counts a line; the torque-direction bit folds
 // the angle into 0..360.
 void TestStatusDecoders::mechanicalAngle_data()
@@ -250,7 +428,7 @@ void TestStatusDecoders::readsStoreOnlyWhatTheyCover()
     int blocks = 0;
     for (const linkprofile::PollRow &row : pollplan::plan(link, t)) {
         const linkprofile::StatusRead *read = link.statusRead(row.kind);
-        if (!read || read->handler != linkprofile::StatusHandler::StatusBlock)
+        if (!read)
             continue;
         ++blocks;
         const int first = link.address(row.first);

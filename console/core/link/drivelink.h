@@ -339,9 +339,9 @@ public:
     bool isEnableOffEcho(const QByteArray &reply) const;
     bool isEnableOnEcho(const QByteArray &reply) const;
 
-    // Reply dispatch by request kind and the register handlers (console/core/link/
-    // drivelink_dispatch.cpp, _status.cpp, _motion.cpp, _echoes.cpp). One dispatcher per
-    // link; the handlers are shared and reach registers by role through the edition.
+    // Reply dispatch by request kind, status decoding and echo checks (console/core/link/
+    // drivelink_dispatch.cpp, _status.cpp, _echoes.cpp). One dispatcher per link; status
+    // replies become the edition decoders' effects, applied in one place.
     // Who asked for the EEPROM save: 1 table window, 2 monitor, 3 wizard; 6 once saved.
     int m_eepromSaveSource = 0;
     int m_setTimer7_index = 0;
@@ -428,17 +428,14 @@ public:
     // A direct-link exchange in which the link-failure handling ended the running transfer.
     void reportTransferCutByLink();
 
+    // The members that take the status reads by kind. Each decodes its reply through the
+    // edition's status decoders (decodeStatusKind); the wrappers test the word count first.
     bool receiveKind6Reply(const QByteArray &reply);
     bool receiveKind9Reply(const QByteArray &reply);
     bool receiveKind10Reply(const QByteArray &reply);
     bool receiveKind11Reply(const QByteArray &reply);
     bool receiveKind12Reply(const QByteArray &reply);
     bool receiveKind18Reply(const QByteArray &reply);
-
-    // A status read that the edition's status-block decoders take: its word count checked,
-    // its effects applied, the poll moved on.
-    void decodeStatusBlock(const linkprofile::StatusRead &read, const QByteArray &reply);
-    void applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects);
     void handleDiDoConfigReply(const QByteArray &reply);
     void handleWorkModeReply(const QByteArray &reply);
     void handleIoSignalReply(const QByteArray &reply);
@@ -454,6 +451,12 @@ public:
     void handleCurrentReply(const QByteArray &reply);
     void handleRightMotorReply(const QByteArray &reply);
     void handleResolverReply(const QByteArray &reply);
+
+    // A status read, decoded by the edition's status decoders: its word count checked, its
+    // effects applied, the poll moved on.
+    void decodeStatusKind(int kind, const QByteArray &reply);
+    void decodeStatusBlock(const linkprofile::StatusRead &read, const QByteArray &reply);
+    void applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects);
 
     bool checkCurrentSetEcho(const QByteArray &reply);
     bool checkSpeedSetEcho(const QByteArray &reply);
@@ -479,14 +482,7 @@ public:
     // The row's own conversion of a register text: what its table cell holds for it. The
     // register text itself when the table has no such row.
     QString rowConversion(const QString &address, const QString &hex) const;
-    // A polled register into its cell and the read-only view, by its row's own conversion.
-    void storeRegisterShown(linkprofile::Reg role, const QString &hex);
     void addEditableFlag(const QString &address);
-    // Register `role` of the read of `kind` in a reply; empty when the reply is too short.
-    QString replyRegister(const QByteArray &reply, int kind, linkprofile::Reg role) const;
-    QString replyRegisterAt(const QByteArray &reply, int kind, int address) const;
-    // A 32-bit value (low register `lowRole`, high the next one) as signed.
-    qint64 replyValue32(const QByteArray &reply, int kind, linkprofile::Reg lowRole) const;
     // The word count of a read reply against the read in flight (always true on USB-SPI).
     bool passesWordCount(const QByteArray &reply) const;
     // Moves the poll step and sub-step on after a decoded reply of `kind`.

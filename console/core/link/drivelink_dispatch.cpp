@@ -1,5 +1,5 @@
 // Reply dispatch by request kind: the hub dispatcher, the kind rules shared by every link's
-// dispatcher, the per-request wrappers and the pending commands' follow-ups.
+// dispatcher, the status reads and the pending commands' follow-ups.
 // The USB and USB-SPI dispatchers come with their transports and call dispatchReplyKind
 // with their own link; the points where the links differ test `link`.
 
@@ -18,6 +18,7 @@
 
 #include <QTimer>
 
+namespace rk = requestkind;
 using requestkind::ReplyLink;
 using linkprofile::EchoCheck;
 using linkprofile::StatusHandler;
@@ -156,11 +157,12 @@ void DriveLink::runStatusHandler(const linkprofile::StatusRead &read, const QByt
     case StatusHandler::FaultLock: handleFaultLockReply(reply); break;
     case StatusHandler::UnderVoltageState: handleCancelQianya(reply); break;
     case StatusHandler::PositionLoopSource: handlePositionLoopGetting_Data(reply); break;
+    // That the right motor's block comes only through the hub, the dispatch has seen to.
     case StatusHandler::RightMotorBlock: handleRightMotorReply(reply); break;
     }
 }
 
-// ---- per-request wrappers: the word count first, then the kind's handler ----
+// ---- the status members by kind: all decode through the edition's decoders ----
 
 bool DriveLink::receiveKind6Reply(const QByteArray &reply)
 {
@@ -202,6 +204,25 @@ bool DriveLink::receiveKind18Reply(const QByteArray &reply)
     if (passesWordCount(reply))
         handleResolverReply(reply);
     return true;
+}
+
+void DriveLink::handleDiDoConfigReply(const QByteArray &reply) { decodeStatusKind(rk::DiDoConfig, reply); }
+void DriveLink::handleWorkModeReply(const QByteArray &reply) { decodeStatusKind(rk::WorkMode, reply); }
+void DriveLink::handleIoSignalReply(const QByteArray &reply) { decodeStatusKind(rk::IoSignal, reply); }
+void DriveLink::handlePositionReply(const QByteArray &reply) { decodeStatusKind(rk::Position, reply); }
+void DriveLink::handleSpeedReply(const QByteArray &reply) { decodeStatusKind(rk::Speed, reply); }
+void DriveLink::handleCurrentReply(const QByteArray &reply) { decodeStatusKind(rk::Current, reply); }
+void DriveLink::handleHallVoltageReply(const QByteArray &reply) { decodeStatusKind(rk::HallVoltage, reply); }
+void DriveLink::handlePhaseCurrentUReply(const QByteArray &reply) { decodeStatusKind(rk::PhaseCurrentU, reply); }
+void DriveLink::handlePhaseCurrentWReply(const QByteArray &reply) { decodeStatusKind(rk::PhaseCurrentW, reply); }
+void DriveLink::handleResolverReply(const QByteArray &reply) { decodeStatusKind(rk::Resolver, reply); }
+void DriveLink::handleAlarmMaskReply(const QByteArray &reply) { decodeStatusKind(rk::AlarmMask, reply); }
+void DriveLink::handleFaultLockReply(const QByteArray &reply) { decodeStatusKind(rk::FaultLock, reply); }
+void DriveLink::handleCancelQianya(const QByteArray &reply) { decodeStatusKind(rk::UnderVoltageState, reply); }
+void DriveLink::handleRightMotorReply(const QByteArray &reply) { decodeStatusKind(rk::RightMotorBlock, reply); }
+void DriveLink::handlePositionLoopGetting_Data(const QByteArray &reply)
+{
+    decodeStatusKind(rk::PositionLoopSource, reply);
 }
 
 // ---- pending commands of the command timer ----

@@ -1,17 +1,14 @@
-// The status poll's register handlers: each stores its registers' values in the table and
-// the read-only view, feeds the monitor and moves the poll cycle on.
+// The status poll's replies: the edition's decoders turn each into effects, applied here to the
+// table, the read-only view, the monitor and the wizard; then the poll cycle moves on.
 
 #include "drivelink.h"
 #include "linksink.h"
 
-#include "commandwords.h"
 #include "edition.h"
-#include "gaugescale.h"
 #include "monitorlink.h"
 #include "pollplan.h"
 #include "replydecode.h"
 #include "statusdecoders.h"
-#include "valueconversion.h"
 #include "wizardlink.h"
 
 #include <QDebug>
@@ -20,7 +17,6 @@
 #include <QTimer>
 
 using linkprofile::Reg;
-namespace rk = requestkind;
 
 // ---- register access by role ----
 
@@ -57,40 +53,12 @@ QString DriveLink::rowConversion(const QString &address, const QString &hex) con
     return m_parameterTable.registerHexToDisplay(model, m_addressRowMap.value(address), hex);
 }
 
-void DriveLink::storeRegisterShown(linkprofile::Reg role, const QString &hex)
-{
-    const QString address = roleAddress(role);
-    storeShown(address, rowConversion(address, hex));
-}
-
 void DriveLink::addEditableFlag(const QString &address)
 {
     if (QStandardItem *item = m_parameterTable.valueItem(address))
         item->setFlags(item->flags() | Qt::ItemIsEditable);
     else
         qDebug() << "addEditableFlag: no table row for" << address;
-}
-
-QString DriveLink::replyRegister(const QByteArray &reply, int kind, Reg role) const
-{
-    return replyRegisterAt(reply, kind, Edition::current().link.address(role));
-}
-
-QString DriveLink::replyRegisterAt(const QByteArray &reply, int kind, int address) const
-{
-    const linkprofile::LinkProfile &link = Edition::current().link;
-    const linkprofile::StatusRead *read = link.statusRead(kind);
-    if (!read)
-        return QString();
-    const Reg first = m_linkMode == LinkPath::Hub ? read->first : read->firstDirect;
-    return replydecode::registerText(reply, address - link.address(first));
-}
-
-qint64 DriveLink::replyValue32(const QByteArray &reply, int kind, Reg lowRole) const
-{
-    const int low = Edition::current().link.address(lowRole);
-    return replydecode::hexToSigned(replyRegisterAt(reply, kind, low + 1)
-                                    + replyRegisterAt(reply, kind, low));
 }
 
 bool DriveLink::passesWordCount(const QByteArray &reply) const
@@ -114,14 +82,18 @@ void DriveLink::advancePoll(int kind)
                       &m_startUpdateFlag);
 }
 
-// ---- handlers ----
+// ---- status decoding ----
+
+void DriveLink::decodeStatusKind(int kind, const QByteArray &reply)
+{
+    if (const linkprofile::StatusRead *read = Edition::current().link.statusRead(kind))
+        decodeStatusBlock(*read, reply);
+}
 
 void DriveLink::decodeStatusBlock(const linkprofile::StatusRead &read, const QByteArray &reply)
 {
     const linkprofile::LinkProfile &link = Edition::current().link;
-    // A kind this link's cycle does not read has no block to decode here (a stray reply).
-    if (!link.statusDecoders || !pollplan::isStatusKind(link, pollTransport(), read.kind)
-        || !passesWordCount(reply))
+    if (!link.statusDecoders || !passesWordCount(reply))
         return;
     statusdecode::StatusInput in;
     const LinkPath mode = m_linkMode;
@@ -137,8 +109,40 @@ void DriveLink::decodeStatusBlock(const linkprofile::StatusRead &read, const QBy
     in.workModeIndex = currentWorkModeIndex();
     in.directionBit = m_monitorLink ? m_monitorLink->readWorkingModeBit() : 0;
     in.byType = [this](const QString &address, const QString &hex) { return rowConversion(address, hex); };
-    applyStatusEffects(link.statusDecoders->decode(in));
+    in.polled = pollplan::isStatusKind(link, pollTransport(), read.kind);
+    in.followThrottle = m_followThrottle;
+    in.followMotorOffset = m_followMotorOffset;
+    const QVector<statusdecode::StatusEffect> effects = link.statusDecoders->decode(in);
+    // A reply that is not this link's to decode (a block of another link's cycle) leaves the
+    // poll where it is.
+    if (effects.isEmpty())
+        return;
+    applyStatusEffects(effects);
     advancePoll(read.kind);
+}
+
+// The effects that only the monitor shows.
+static void showOnMonitor(MonitorLink *monitor, const statusdecode::StatusEffect &e)
+{
+    using E = statusdecode::StatusEffect;
+    switch (e.type) {
+    case E::GaugeFeedback: monitor->showGaugeFeedback(e.code, e.value, e.text); break;
+    case E::GaugeSetpoint: monitor->setGaugeSetpoint(e.code, qRound64(e.value)); break;
+    case E::GaugeNeedle: monitor->setGaugeNeedle(e.code, e.value); break;
+    case E::GaugeRepaint: monitor->repaintGauge(e.code); break;
+    case E::SetpointShown:
+        monitor->setSetpointEnabled(e.code, false);
+        monitor->showDriveSetpoint(e.code, int(e.value));
+        break;
+    case E::SetpointClosed: monitor->setSetpointEnabled(e.code, false); break;
+    case E::DriveSetpoint: monitor->showDriveSetpoint(e.code, int(e.value)); break;
+    case E::PositionSetText: monitor->showPositionSetText(e.text); break;
+    case E::WorkModeLabel: monitor->setWorkModeLabel(e.text); break;
+    case E::ElectricalAngle: monitor->setElectricalAngle(e.value); break;
+    case E::MechanicalAngle: monitor->setMechanicalAngle(e.value); break;
+    case E::IoLamps: monitor->updateIoLamps(); break;
+    default: break;
+    }
 }
 
 void DriveLink::applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects)
@@ -166,195 +170,26 @@ void DriveLink::applyStatusEffects(const QVector<statusdecode::StatusEffect> &ef
                 monitor->setSetpointEnabled(e.code, true);
             addEditableFlag(e.address);
             break;
-        case E::GaugeFeedback:
-        case E::GaugeSetpoint:
-        case E::GaugeRepaint:
-        case E::SetpointShown:
-        case E::ElectricalAngle:
-        case E::MechanicalAngle:
-        case E::IoLamps:
-            if (!monitor)
-                break;
-            if (e.type == E::GaugeFeedback)
-                monitor->showGaugeFeedback(e.code, e.value, e.text);
-            else if (e.type == E::GaugeSetpoint)
-                monitor->setGaugeSetpoint(e.code, qRound64(e.value));
-            else if (e.type == E::GaugeRepaint)
-                monitor->repaintGauge(e.code);
-            else if (e.type == E::SetpointShown) {
-                monitor->setSetpointEnabled(e.code, false);
-                monitor->showDriveSetpoint(e.code, int(e.value));
-            } else if (e.type == E::ElectricalAngle)
-                monitor->setElectricalAngle(e.value);
-            else if (e.type == E::MechanicalAngle)
-                monitor->setMechanicalAngle(e.value);
-            else
-                monitor->updateIoLamps();
+        case E::ValueFixed:
+            if (QStandardItem *item = m_parameterTable.valueItem(e.address))
+                item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+            break;
+        case E::LinkFlag:
+            emit emitFlag1(e.code);
+            break;
+        case E::AlarmMasksRead:
+            m_setTimer9_flag = 2;
+            break;
+        case E::AlarmReadDone:
+            if (m_timer1 && !m_timer1->isActive())
+                m_timer1->start();
+            if (m_timer9 && m_timer9->isActive())
+                m_timer9->stop();
+            break;
+        default:
+            if (monitor)
+                showOnMonitor(monitor, e);
             break;
         }
     }
-}
-
-void DriveLink::handleDiDoConfigReply(const QByteArray &reply)
-{
-    if (!passesWordCount(reply))
-        return;
-    // DI0-DI9 and DO0-DO1: the first twelve registers of the read; USB-SPI reads four at a time.
-    const int first = Edition::current().link.address(Reg::DiAssignFirst);
-    const int stored = m_linkMode == LinkPath::UsbSpi ? 4 : 12;
-    for (int k = 0; k < stored; ++k)
-        storeValue(QStringLiteral("%1").arg(first + k, 4, 16, QLatin1Char('0')).toUpper(),
-                   replydecode::registerText(reply, k));
-    advancePoll(rk::DiDoConfig);
-}
-
-void DriveLink::handleWorkModeReply(const QByteArray &reply)
-{
-    if (!passesWordCount(reply))
-        return;
-    const QString address = roleAddress(Reg::WorkMode);
-    storeValue(address, replyRegister(reply, rk::WorkMode, Reg::WorkMode));
-    const int mode = replydecode::workModeOf(m_parameterTable.valueText(address));
-    const linkprofile::LinkProfile &link = Edition::current().link;
-    const QMap<int, QString> &names = m_linkMode == LinkPath::UsbSpi ? link.workModeNamesSpi : link.workModeNames;
-    if (m_monitorLink)
-        m_monitorLink->setWorkModeLabel(names.value(mode));
-    advancePoll(rk::WorkMode);
-}
-
-void DriveLink::handleIoSignalReply(const QByteArray &reply)
-{
-    const int kind = rk::IoSignal;
-    storeShown(roleAddress(Reg::DiWord), replyRegister(reply, kind, Reg::DiWord));
-    storeValue(roleAddress(Reg::CommandWord1), replyRegister(reply, kind, Reg::CommandWord1));
-    storeValue(roleAddress(Reg::CommandWord2), replyRegister(reply, kind, Reg::CommandWord2));
-    if (m_linkMode != LinkPath::UsbSpi) {
-        storeShown(roleAddress(Reg::DoWord), replyRegister(reply, kind, Reg::DoWord));
-        if (m_monitorLink)
-            m_monitorLink->updateIoLamps();
-    }
-    advancePoll(kind);
-}
-
-void DriveLink::handlePositionReply(const QByteArray &reply)
-{
-    const int kind = rk::Position;
-    if (m_linkMode == LinkPath::Hub) {
-        const QString fault2 = replyRegister(reply, kind, Reg::FaultWord2);
-        storeShown(roleAddress(Reg::FaultWord2), fault2);
-        emit emitSignals(fault2, 15);
-    }
-    const qint64 p = replyValue32(reply, kind, Reg::LeftPosition);
-    const QString pText = QString::number(p);
-    storeShown(roleAddress(Reg::LeftPosition), pText);
-    MonitorLink *monitor = m_monitorLink;
-    const int positionKind = gaugescale::LeftPosition;
-    if (monitor)
-        monitor->showGaugeFeedback(positionKind, double(p), pText);
-    if (m_wizardLink)
-        m_wizardLink->showLiveValue(LivePosition, pText);
-
-    const long long lines = replydecode::decimalValue(roleValue(Reg::EncoderLines));
-    const int direction = monitor ? monitor->readWorkingModeBit() : 0;
-    const double angle = replydecode::mechanicalAngle(p, lines, direction);
-    if (monitor)
-        monitor->setMechanicalAngle(angle);
-
-    const qint64 s = replyValue32(reply, kind, Reg::LeftPositionSet);
-    const QString setAddress = roleAddress(Reg::LeftPositionSet);
-    if (replydecode::decimalValue(roleValue(Reg::PositionLoopSource)) == 2) {
-        if (monitor)
-            monitor->setSetpointEnabled(positionKind, true);
-        addEditableFlag(setAddress);
-    } else {
-        storeValue(setAddress, QString::number(s));
-        if (monitor) {
-            monitor->showPositionSetText(QString::number(s));
-            monitor->showDriveSetpoint(positionKind, int(s));
-            monitor->setSetpointEnabled(positionKind, false);
-        }
-        if (QStandardItem *item = m_parameterTable.valueItem(setAddress))
-            item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    }
-    if (monitor) {
-        monitor->setGaugeNeedle(positionKind, double(s));
-        monitor->repaintGauge(positionKind);
-    }
-    advancePoll(kind);
-}
-
-void DriveLink::handleHallVoltageReply(const QByteArray &reply)
-{
-    const int kind = rk::HallVoltage;
-    QVector<Reg> roles = {Reg::HallState, Reg::BusVoltage, Reg::AnalogInput0, Reg::AnalogInput1};
-    if (m_linkMode != LinkPath::UsbSpi)
-        roles << Reg::AnalogInput2 << Reg::AnalogInput3;
-    for (Reg role : roles) {
-        const QString hex = replyRegister(reply, kind, role);
-        storeRegisterShown(role, hex);
-        // The gauge keeps its own signed reading.
-        if (role == Reg::BusVoltage && m_monitorLink) {
-            const QString text = replydecode::hexToSigned32Text(hex);
-            m_monitorLink->showGaugeFeedback(gaugescale::Voltage, text.toDouble(), text);
-        }
-    }
-    advancePoll(kind);
-}
-
-void DriveLink::handlePhaseCurrentUReply(const QByteArray &reply)
-{
-    if (!passesWordCount(reply))
-        return;
-    storeRegisterShown(Reg::PhaseCurrentU, replyRegister(reply, rk::PhaseCurrentU, Reg::PhaseCurrentU));
-    advancePoll(rk::PhaseCurrentU);
-}
-
-void DriveLink::handlePhaseCurrentWReply(const QByteArray &reply)
-{
-    if (!passesWordCount(reply))
-        return;
-    storeRegisterShown(Reg::PhaseCurrentW, replyRegister(reply, rk::PhaseCurrentW, Reg::PhaseCurrentW));
-    advancePoll(rk::PhaseCurrentW);
-}
-
-void DriveLink::handleAlarmMaskReply(const QByteArray &reply)
-{
-    if (!passesWordCount(reply))
-        return;
-    storeValue(roleAddress(Reg::WarningMask), replyRegister(reply, rk::AlarmMask, Reg::WarningMask));
-    storeValue(roleAddress(Reg::FaultMask), replyRegister(reply, rk::AlarmMask, Reg::FaultMask));
-    if (m_linkMode == LinkPath::Hub)
-        m_setTimer9_flag = 2;
-}
-
-void DriveLink::handleFaultLockReply(const QByteArray &reply)
-{
-    if (!passesWordCount(reply))
-        return;
-    storeValue(roleAddress(Reg::FaultLockMask), replyRegister(reply, rk::FaultLock, Reg::FaultLockMask));
-    emit emitSignals(QStringLiteral("00000000"), 3);
-    if (m_timer1 && !m_timer1->isActive())
-        m_timer1->start();
-    if (m_timer9 && m_timer9->isActive())
-        m_timer9->stop();
-}
-
-void DriveLink::handleCancelQianya(const QByteArray &reply)
-{
-    if (!passesWordCount(reply))
-        return;
-    const QString value = replyRegister(reply, rk::UnderVoltageState, Reg::CommandRegister);
-    storeValue(roleAddress(Reg::CommandRegister), value);
-    emit emitFlag1(value.toUpper() == commandword::text(commandword::UnderVoltageCancel) ? 6 : 7);
-    advancePoll(rk::UnderVoltageState);
-}
-
-void DriveLink::handlePositionLoopGetting_Data(const QByteArray &reply)
-{
-    if (!passesWordCount(reply))
-        return;
-    const QString value = replydecode::hexToUnsignedText(
-        replyRegister(reply, rk::PositionLoopSource, Reg::PositionLoopSource));
-    storeValue(roleAddress(Reg::PositionLoopSource), value);
-    advancePoll(rk::PositionLoopSource);
 }
