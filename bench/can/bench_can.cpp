@@ -16,6 +16,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "../../tests/support/standalonetable.h"
 #include "drivelink.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
@@ -155,7 +156,8 @@ int main(int argc, char *argv[])
     SimProcess sim;
     if (!startStream(sim, dir.filePath(QStringLiteral("can")), dir.filePath(QStringLiteral("drive")), seconds, rate))
         return 1;
-    MainWindow window(nullptr, nullptr, Edition::current().defaultTableFile);
+    StandaloneTableWindow windowHolder(Edition::current().defaultTableFile);
+    MainWindow &window = *windowHolder;
     DriveLink::CanLink *link = window.link()->canLink();
     window.link()->m_isCanScopeMode = true;
 

@@ -8,6 +8,7 @@
 #include "../benchfolder.h"
 #include "edition.h"
 #include "mainwindow.h"
+#include "../../tests/support/standalonetable.h"
 #include "parametertable.h"
 #include "workbookreader.h"
 #include "workbookwriter.h"
@@ -58,7 +59,7 @@ Cost buildWindow(const QString &tableFile)
     const double before = heapMb();
     QElapsedTimer clock;
     clock.start();
-    auto window = std::make_unique<MainWindow>(nullptr, nullptr, tableFile);
+    StandaloneTableWindow window(tableFile);
     cost.seconds = clock.elapsed() / 1000.0;
     QCoreApplication::processEvents();
     malloc_trim(0);

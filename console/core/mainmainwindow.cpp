@@ -11,6 +11,7 @@
 #include "drivelink.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
+#include "parametertable.h"
 #include "startup.h"
 #include "tongxinmainwindow.h"
 #include "wizardmainwindow.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QDebug>
 #include <QLabel>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTimer>
@@ -29,6 +31,10 @@ MainMainWindow::MainMainWindow(QWidget *parent, QString linkMode, QString statio
 {
     initConsoleImages();
     const Edition &edition = Edition::current();
+
+    // The link shows what a transfer does through the table window, which sets its sink.
+    m_parameterTable = std::make_unique<ParameterTable>(edition.tableRegisters);
+    m_link = new DriveLink(*m_parameterTable, nullptr, this);
 
     m_monitor = new MainWindow1(this, tableFile);
     m_monitor->lower();
@@ -76,9 +82,9 @@ MainMainWindow::MainMainWindow(QWidget *parent, QString linkMode, QString statio
 
     MainWindow *table = m_monitor->m_MainWindow;
     applyStartupArguments(table, StartupArguments{linkMode, station, marker, serverName, tableFile});
-    if (table->link()->linkPath() == LinkPath::Usb)
+    if (m_link->linkPath() == LinkPath::Usb)
         m_linkWindow->m_usbOpenPending = 0;
-    table->link()->startLink();
+    m_link->startLink();
 
     if (!first->isActiveWindow())
         first->activateWindow();
@@ -88,6 +94,15 @@ MainMainWindow::MainMainWindow(QWidget *parent, QString linkMode, QString statio
 
 MainMainWindow::~MainMainWindow()
 {
+    // The link goes first: nothing of it may reach a window once the window's parts are gone.
+    // Then the windows, whose views show the table's models; the table goes last.
+    delete m_link;
+    m_link = nullptr;
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        windows << w;
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
 }
 
 QAction *MainMainWindow::addToolAction(const QString &text, const QString &toolTip,

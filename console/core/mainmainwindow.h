@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -21,6 +23,8 @@ class HelpMainWindow;
 class OSC_MAIN;
 class TongxinMainWindow;
 class ExitDialog;
+class DriveLink;
+class ParameterTable;
 
 class MainMainWindow : public QMainWindow
 {
@@ -47,6 +51,12 @@ public:
     // reading them from the drive again (the alarm action also reads them).
     void refillAlarmWindow();
 
+    // The table's data core and the drive link on it, made here and handed to the windows.
+    ParameterTable &parameterTable() const { return *m_parameterTable; }
+    DriveLink *link() const { return m_link; }
+
+    std::unique_ptr<ParameterTable> m_parameterTable;
+    DriveLink *m_link = nullptr;
     QMdiArea *m_mdiArea = nullptr;
     MainWindow1 *m_monitor = nullptr;
     AlarmMainWindow *m_alarmWindow = nullptr;

@@ -46,7 +46,7 @@ void MainMainWindow::closeEvent(QCloseEvent *event)
     m_monitor->m_operationModeDialog->close();
     m_monitor->m_initReadTableWindow->close();
     table->m_loginDialog->close();
-    table->link()->closeHubClient();
+    m_link->closeHubClient();
     wizard->m_wizard1Dialog->close();
     table->m_wizardCanDialog->close();
     wizard->m_wizardTestDialog->close();

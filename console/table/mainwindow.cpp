@@ -41,15 +41,15 @@
 #include <QTimer>
 #include <QToolButton>
 
-MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
-    : QMainWindow(parent), m_owner(owner), m_tableFile(tableFile),
-      m_parameterTable(Edition::current().tableRegisters)
+MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, ParameterTable &data,
+                       DriveLink *link)
+    : QMainWindow(parent), m_owner(owner), m_tableFile(tableFile), m_parameterTable(data), m_link(link)
 {
     m_defaultSink.reset(new TableWindowMessageSink(this));
     m_sink = m_defaultSink.data();
     m_parameterTable.setMessageSink(m_sink);
     m_linkSink.reset(new TableWindowLinkSink(this));
-    m_link = new DriveLink(m_parameterTable, m_linkSink.data(), this);
+    m_link->setSink(m_linkSink.data());
     m_link->m_monitorLink = owner;
     m_link->m_scopeLink = owner;
     // Every table loaded later is edited the same way.
@@ -194,9 +194,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile)
 
 MainWindow::~MainWindow()
 {
-    // The link goes first: nothing of it may reach this window once its parts are gone.
-    delete m_link;
-    m_link = nullptr;
+    // The shell deletes the link before its windows.
     delete m_printer;
     delete ui;
 }

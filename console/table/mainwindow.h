@@ -52,7 +52,8 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile);
+    // `data` and `link` belong to the shell and outlive this window.
+    MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, ParameterTable &data, DriveLink *link);
     ~MainWindow() override;
 
     // Services for other windows; those that concern the shell go through the monitor.
@@ -144,7 +145,7 @@ public:
     QString m_para_type;
 
     // The data core owns the category models and the address maps; the window shows them.
-    ParameterTable m_parameterTable;
+    ParameterTable &m_parameterTable;
     QMap<int, QStandardItemModel *> &m_tableModelMap = m_parameterTable.m_tableModelMap;
     QMap<QString, QStandardItemModel *> &m_addressModelMap = m_parameterTable.m_addressModelMap;
     QMap<QString, int> &m_addressRowMap = m_parameterTable.m_addressRowMap;

@@ -5,6 +5,7 @@
 #include "canlink.h"
 #include "canthread.h"
 #include "mainwindow.h"
+#include "../support/standalonetable.h"
 #include "drivelink.h"
 #include "scriptedcanadapter.h"
 
@@ -40,13 +41,13 @@ private:
     void open();
     CanFrameRecord sampleFrame(int step) const;
 
-    std::unique_ptr<MainWindow> window;
+    StandaloneTableWindow window;
     ScriptedCanAdapter *adapter = nullptr;
 };
 
 void TestCanLink::init()
 {
-    window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+    window.make("TwoMonitorParameter-KMR15D60-2.xls");
     auto scripted = std::make_unique<ScriptedCanAdapter>();
     adapter = scripted.get();
     adapter->receiveThread = window->link()->m_canThread;

@@ -7,6 +7,7 @@
 #include "canlink.h"
 #include "canthread.h"
 #include "mainwindow.h"
+#include "../support/standalonetable.h"
 #include "drivelink.h"
 #include "simprocess.h"
 
@@ -43,7 +44,8 @@ void TestCanSim::streamFillsScopeSeries()
     QVERIFY2(sim.start(SUITE_RUN_DIR "/drive-sim", args, QDir::temp().filePath(QStringLiteral("drive-%1").arg(wide))),
              qPrintable(sim.output()));
     qputenv(canadapter::kSimulatorVariable, socketPath.toLocal8Bit());
-    MainWindow window(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+    StandaloneTableWindow windowHolder("TwoMonitorParameter-KMR15D60-2.xls");
+    MainWindow &window = *windowHolder;
     qunsetenv(canadapter::kSimulatorVariable);
     window.link()->m_isCanScopeMode = true;
     window.link()->m_vout5Is16Bit = !wide;
@@ -85,7 +87,8 @@ void TestCanSim::streamFillsScopeSeries()
 void TestCanSim::openFailsWithoutSimulator()
 {
     qputenv(canadapter::kSimulatorVariable, QDir::temp().filePath("nobody-listens").toLocal8Bit());
-    MainWindow window(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+    StandaloneTableWindow windowHolder("TwoMonitorParameter-KMR15D60-2.xls");
+    MainWindow &window = *windowHolder;
     qunsetenv(canadapter::kSimulatorVariable);
     window.link()->m_isCanScopeMode = true;
     window.link()->toggleCanDevice();

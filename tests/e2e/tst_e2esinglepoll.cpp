@@ -9,6 +9,7 @@
 
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "../support/standalonetable.h"
 #include "drivelink.h"
 #include "tablemessagesink.h"
 #include "tcpclient.h"
@@ -46,7 +47,7 @@ private:
         return item ? item->text() : QString();
     }
 
-    std::unique_ptr<MainWindow> m_window;
+    StandaloneTableWindow m_window;
     RecordingMonitor m_monitor;
     RecordingWizard m_wizard;
     MessageRecorder m_boxes;
@@ -65,7 +66,7 @@ void TstE2eSinglePoll::init()
     m_monitor.calls.clear();
     m_wizard.calls.clear();
     m_boxes.clear();
-    m_window = std::make_unique<MainWindow>(nullptr, nullptr, kTable);
+    m_window.make(kTable);
     m_window->setMessageSink(&m_boxes);
     m_window->link()->m_monitorLink = &m_monitor;
     m_window->link()->m_wizardLink = &m_wizard;

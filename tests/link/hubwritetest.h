@@ -10,6 +10,7 @@
 #include "hubpacket.h"
 #include "hubrings.h"
 #include "mainwindow.h"
+#include "../support/standalonetable.h"
 #include "drivelink.h"
 #include "modbus.h"
 #include "scriptedhub.h"
@@ -55,7 +56,7 @@ protected:
     {
         g_485Address = "01";
         hub = std::make_unique<ScriptedHub>();
-        window = std::make_unique<MainWindow>(nullptr, nullptr, Edition::current().defaultTableFile);
+        window.make(Edition::current().defaultTableFile);
         window->link()->m_serverName = hub->serverName();
         window->setMessageSink(&sink);
         sink.clear();
@@ -263,6 +264,6 @@ protected:
     }
 
     std::unique_ptr<ScriptedHub> hub;
-    std::unique_ptr<MainWindow> window;
+    StandaloneTableWindow window;
     MessageRecorder sink;
 };

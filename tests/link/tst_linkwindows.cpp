@@ -10,6 +10,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "../support/standalonetable.h"
 #include "drivelink.h"
 #include "mainwindow1.h"
 #include "scriptedhub.h"
@@ -72,7 +73,7 @@ private:
     void openLink();
 
     std::unique_ptr<ScriptedHub> hub;
-    std::unique_ptr<MainWindow> window;
+    StandaloneTableWindow window;
     // Closes any message box that comes up, and keeps its text.
     std::unique_ptr<BoxCloser> boxCloser;
 };
@@ -81,7 +82,7 @@ void TestLinkWindows::init()
 {
     g_485Address = "01";
     hub = std::make_unique<ScriptedHub>();
-    window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+    window.make("TwoMonitorParameter-KMR15D60-2.xls");
     window->link()->m_serverName = hub->serverName();
     boxCloser = std::make_unique<BoxCloser>(BoxCloser::Closing, QString(), 30);
 }
@@ -256,7 +257,8 @@ void TestLinkWindows::chooserChoicesByModel()
     QFETCH(QString, table);
     QFETCH(bool, extras);
     window.reset();
-    MainWindow w(nullptr, nullptr, table);
+    StandaloneTableWindow wHolder(table);
+    MainWindow &w = *wHolder;
     ComConfigForm *form = w.m_comConfigForm;
     QCOMPARE(form->windowTitle(), QString("通讯配置"));
     QVERIFY(form->radioButton->isEnabled());

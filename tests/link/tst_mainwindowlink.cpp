@@ -6,6 +6,7 @@
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "../support/standalonetable.h"
 #include "drivelink.h"
 #include "modbus.h"
 #include "pollpacket.h"
@@ -55,7 +56,7 @@ private:
     static QLabel *label(MainWindow &w) { return w.findChild<QLabel *>("label_5"); }
 
     std::unique_ptr<ScriptedHub> hub;
-    std::unique_ptr<MainWindow> window;
+    StandaloneTableWindow window;
     // Closes any message box that comes up, and keeps its text.
     std::unique_ptr<BoxCloser> boxCloser;
 };
@@ -64,7 +65,7 @@ void TestMainWindowLink::init()
 {
     g_485Address = "01";
     hub = std::make_unique<ScriptedHub>();
-    window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+    window.make("TwoMonitorParameter-KMR15D60-2.xls");
     window->link()->m_serverName = hub->serverName();
     boxCloser = std::make_unique<BoxCloser>(BoxCloser::Closing, QString(), 50);
 }

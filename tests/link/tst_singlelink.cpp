@@ -6,6 +6,7 @@
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "../support/standalonetable.h"
 #include "drivelink.h"
 #include "modbus.h"
 #include "pollpacket.h"
@@ -81,7 +82,7 @@ private:
     QMap<QString, QString> tableValues() const;
 
     std::unique_ptr<ScriptedHub> hub;
-    std::unique_ptr<MainWindow> window;
+    StandaloneTableWindow window;
     MessageRecorder sink;
     // Closes any message box that comes up, and keeps its text.
     std::unique_ptr<BoxCloser> boxCloser;
@@ -98,7 +99,7 @@ void TestSingleLink::init()
 {
     g_485Address = "01";
     hub = std::make_unique<ScriptedHub>();
-    window = std::make_unique<MainWindow>(nullptr, nullptr, kTable);
+    window.make(kTable);
     window->link()->m_serverName = hub->serverName();
     boxCloser = std::make_unique<BoxCloser>(BoxCloser::Closing, QString(), 50);
 }

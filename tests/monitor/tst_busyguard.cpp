@@ -6,6 +6,7 @@
 #include "drivelink.h"
 #include "mainwindow1.h"
 #include "windowtesthelpers.h"
+#include "../support/shellfixture.h"
 
 #include <QtTest>
 
@@ -27,18 +28,25 @@ private slots:
 
 private:
     std::unique_ptr<ShippedTableFolder> m_folder;
-    std::unique_ptr<MainWindow1> m_monitor;
+    ShellFixture m_shell;
+    MainWindow1 *m_monitor = nullptr;
 };
 
 void TestBusyGuard::initTestCase()
 {
     m_folder = std::make_unique<ShippedTableFolder>();
-    m_monitor = std::make_unique<MainWindow1>(nullptr, Edition::current().defaultTableFile);
+    m_shell.build();
+    m_shell.noStartupRead();
+    // The guards read the link's state as the cases set it: no link timer may act on it (on
+    // USB one would find no device and say so).
+    for (QTimer *timer : m_shell.link()->findChildren<QTimer *>())
+        timer->stop();
+    m_monitor = m_shell.monitor();
 }
 
 void TestBusyGuard::cleanupTestCase()
 {
-    m_monitor.reset();
+    m_shell.reset();
     m_folder.reset();
 }
 

@@ -143,7 +143,7 @@ public:
     explicit operator bool() const { return bool(m_shell); }
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
     MainWindow *table() const { return monitor()->m_MainWindow; }
-    DriveLink *link() const { return table()->link(); }
+    DriveLink *link() const { return m_shell->link(); }
 
 private:
     class RecordingLinkSink : public TableWindowLinkSink

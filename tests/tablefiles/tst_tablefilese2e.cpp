@@ -8,6 +8,7 @@
 #include "initpataconfigmotordialog.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "../support/standalonetable.h"
 #include "drivelink.h"
 #include "parametertable.h"
 #include "../table/recordingsink.h"
@@ -76,7 +77,7 @@ private:
     QProcess m_hub;
     QByteArray m_hubOutput;
     QString m_serverName;
-    std::unique_ptr<MainWindow> m_window;
+    StandaloneTableWindow m_window;
     MessageRecorder m_boxes;
 };
 
@@ -150,7 +151,7 @@ void TestTableFilesE2e::initialiseLandsInDrive()
 void TestTableFilesE2e::startWindow()
 {
     g_485Address = QStringLiteral("01");
-    m_window = std::make_unique<MainWindow>(nullptr, nullptr, TableFile);
+    m_window.make(TableFile);
     m_window->link()->m_serverName = m_serverName;
     m_window->setMessageSink(&m_boxes);
     m_window->show();

@@ -2,6 +2,7 @@
 // colours and the value editor chosen on a double click.
 
 #include "mainwindow.h"
+#include "../support/standalonetable.h"
 #include "ui_mainwindow.h"
 #include "windowtesthelpers.h"
 #include "workbookreader.h"
@@ -78,7 +79,7 @@ private:
     MainWindow *open(const QVector<Sheet> &sheets);
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ModalAnswerer> m_answerer;
-    std::unique_ptr<MainWindow> m_window;
+    StandaloneTableWindow m_window;
 };
 
 void TestCategoryTree::init()
@@ -99,7 +100,7 @@ MainWindow *TestCategoryTree::open(const QVector<Sheet> &sheets)
     const QString name = QStringLiteral("Tree-T1.xls");
     if (!writeWorkbook(m_folder->filePath(name), sheets))
         return nullptr;
-    m_window = std::make_unique<MainWindow>(nullptr, nullptr, name);
+    m_window.make(name);
     m_window->show();
     return m_window.get();
 }

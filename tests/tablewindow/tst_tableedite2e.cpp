@@ -3,6 +3,7 @@
 // drive refuses is reported and the row keeps the drive's value; an edit left with Escape
 // writes nothing. Built once per console, each against its own drive.
 
+#include "../support/standalonetable.h"
 #include "drivelink.h"
 #include "../e2e/hubprogram.h"
 #include "edition.h"
@@ -92,7 +93,7 @@ private:
     QProcess m_hub;
     QByteArray m_hubOutput;
     QString m_serverName;
-    std::unique_ptr<MainWindow> m_window;
+    StandaloneTableWindow m_window;
     // A box that came up would stop the test in its own loop: its text is kept instead.
     MessageRecorder m_boxes;
 };
@@ -116,7 +117,7 @@ void TestTableEditE2e::startLink(const QString &mode, const QString &registers)
     QVERIFY2(hubprogram::start(m_hub, m_sim.link(), &m_hubOutput, &m_serverName, kWait, mode == QLatin1String("rtu")),
              m_hubOutput.right(4000).constData());
     g_485Address = QStringLiteral("01");
-    m_window = std::make_unique<MainWindow>(nullptr, nullptr, Edition::current().defaultTableFile);
+    m_window.make(Edition::current().defaultTableFile);
     m_window->link()->m_serverName = m_serverName;
     m_boxes.clear();
     m_window->setMessageSink(&m_boxes);

@@ -4,6 +4,7 @@
 #include "edition.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
+#include "../support/standalonetable.h"
 #include "optiontext.h"
 #include "ui_mainwindow.h"
 #include "windowwalk.h"
@@ -32,7 +33,8 @@ void TstTextFitTableWindow::formFontIsTheAliasedSong()
 void TstTextFitTableWindow::nothingCut()
 {
     g_485Address = QStringLiteral("01");
-    MainWindow window(nullptr, nullptr, Edition::current().defaultTableFile);
+    StandaloneTableWindow windowHolder(Edition::current().defaultTableFile);
+    MainWindow &window = *windowHolder;
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     // The window's own texts and every cell of every category, whichever the tree shows.

@@ -2,6 +2,7 @@
 // ends: opening, the poll cycle of each link in its order, the settling after an EEPROM
 // save, a silent drive breaking the link, an unplugged device, and the reconnect loop.
 
+#include "../support/standalonetable.h"
 #include "drivelink.h"
 #include "../support/shellfixture.h"
 #include "mainmainwindow.h"
@@ -236,7 +237,7 @@ void TestUsbSim::reconnectAlternatesAdapters()
     // Neither adapter present.
     qputenv(usbport::kSimulatorVariable, QDir::temp().filePath("none-usb").toLocal8Bit());
     qputenv(usbspi::kSimulatorVariable, QDir::temp().filePath("none-spi").toLocal8Bit());
-    m_window = std::make_unique<MainWindow>(nullptr, nullptr, "TwoMonitorParameter-KMR15D60-2.xls");
+    m_window.make("TwoMonitorParameter-KMR15D60-2.xls");
     qunsetenv(usbport::kSimulatorVariable);
     qunsetenv(usbspi::kSimulatorVariable);
     m_window->link()->m_linkMode = LinkPath(2);

@@ -8,6 +8,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "../support/standalonetable.h"
 #include "drivelink.h"
 #include "mainwindow1.h"
 #include "simprocess.h"
@@ -41,7 +42,7 @@ protected:
     {
         qputenv(usbport::kSimulatorVariable, m_usbPath.toLocal8Bit());
         qputenv(usbspi::kSimulatorVariable, m_spiPath.toLocal8Bit());
-        m_window = std::make_unique<MainWindow>(nullptr, nullptr, table);
+        m_window.make(table);
         qunsetenv(usbport::kSimulatorVariable);
         qunsetenv(usbspi::kSimulatorVariable);
         for (const char *line : {"usb silent off", "spi silent off", "usb refuse off", "spi refuse off",
@@ -99,5 +100,5 @@ protected:
     SimProcess m_sim;
     QString m_usbPath;
     QString m_spiPath;
-    std::unique_ptr<MainWindow> m_window;
+    StandaloneTableWindow m_window;
 };
