@@ -1,6 +1,7 @@
 // The drive link never includes a window: no file in console/core/link includes a header
 // under console/ that declares a widget class (directly or through another of our widget
-// classes), nor a form header; the table window's are no exception.
+// classes), nor a form header; the table window's are no exception. And no file outside the
+// link names its timers, their flags, its link mode or its failure counter: windows use its API.
 
 #include <QDir>
 #include <QDirIterator>
@@ -215,6 +216,47 @@ QStringList windowIncludes(const QString &root)
     return found;
 }
 
+// "file:line: name" for every link timer, timer flag, link mode or failure counter named in code
+// (not comments) under console/ outside console/core/link.
+QStringList linkInternalsNamedOutside(const QString &root)
+{
+    static const QRegularExpression name(QStringLiteral(
+        "\\b(m_timer\\d+(?:SendFlag)?|m_setTimer\\d+_\\w+|m_linkMode|m_tongXun)\\b"));
+    const QString linkDir = root + QStringLiteral("/console/core/link/");
+    QStringList paths;
+    QDirIterator files(root + QStringLiteral("/console"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (!path.startsWith(linkDir))
+            paths << path;
+    }
+    paths.sort();
+    QStringList found;
+    for (const QString &path : paths) {
+        QString code = readText(path);
+        // Comments go, their line breaks stay, so that lines keep their numbers.
+        static const QRegularExpression block(QStringLiteral("/\\*.*?\\*/"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+        for (auto m = block.globalMatch(code); m.hasNext();) {
+            const QRegularExpressionMatch c = m.next();
+            code.replace(c.capturedStart(), c.capturedLength(),
+                         QString(c.captured().count(QLatin1Char('\n')), QLatin1Char('\n'))
+                             .leftJustified(c.capturedLength(), QLatin1Char(' ')));
+        }
+        const QStringList lines = code.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString line = lines.at(i).section(QStringLiteral("//"), 0, 0);
+            for (auto m = name.globalMatch(line); m.hasNext();)
+                found << QStringLiteral("%1:%2: %3")
+                             .arg(QDir(root).relativeFilePath(path))
+                             .arg(i + 1)
+                             .arg(m.next().captured(1));
+        }
+    }
+    return found;
+}
+
 bool writeFile(const QString &path, const QByteArray &text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -232,6 +274,9 @@ private slots:
     void scannerFindsWindowIncludes_data();
     void scannerFindsWindowIncludes();
     void linkIncludesNoWindow();
+    void scannerFindsLinkInternals_data();
+    void scannerFindsLinkInternals();
+    void windowsNameNoLinkInternals();
 };
 
 void TestLinkIncludes::scannerFindsWindowIncludes_data()
@@ -295,6 +340,50 @@ void TestLinkIncludes::linkIncludesNoWindow()
     const QString root = QStringLiteral(SUITE_SOURCE_DIR);
     QVERIFY2(QFileInfo(root + QStringLiteral("/console/table/mainwindow.h")).isFile(), qPrintable(root));
     const QStringList found = windowIncludes(root);
+    QVERIFY2(found.isEmpty(), qPrintable(QLatin1Char('\n') + found.join(QLatin1Char('\n'))));
+}
+
+void TestLinkIncludes::scannerFindsLinkInternals_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString at = QStringLiteral("console/monitor/panel.cpp:2: ");
+    QTest::newRow("timer") << QByteArray("void f()\n{ link->m_timer5->start(); }\n")
+                           << QStringList{at + QStringLiteral("m_timer5")};
+    QTest::newRow("timer flag and mode")
+        << QByteArray("\nif (l->m_setTimer8_flag == 1 && l->m_linkMode == LinkPath::Usb) {}\n")
+        << QStringList{at + QStringLiteral("m_setTimer8_flag"), at + QStringLiteral("m_linkMode")};
+    QTest::newRow("send flag") << QByteArray("\nl->m_timer1SendFlag = 0;\n")
+                               << QStringList{at + QStringLiteral("m_timer1SendFlag")};
+    QTest::newRow("failure counter") << QByteArray("\nif (l->m_tongXun > 20) {}\n")
+                                     << QStringList{at + QStringLiteral("m_tongXun")};
+    QTest::newRow("line comment") << QByteArray("\nf(); // m_timer1 runs\n") << QStringList();
+    QTest::newRow("block comment keeps lines")
+        << QByteArray("/* m_timer1\n m_linkMode */ m_tongXun = 0;\n")
+        << QStringList{QStringLiteral("console/monitor/panel.cpp:2: m_tongXun")};
+    QTest::newRow("a window's own timer") << QByteArray("\nm_timer->start(); m_setOkTimer->stop();\n")
+                                          << QStringList();
+}
+
+void TestLinkIncludes::scannerFindsLinkInternals()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path();
+    QVERIFY(writeFile(root + QStringLiteral("/console/monitor/panel.cpp"), code));
+    QVERIFY(writeFile(root + QStringLiteral("/console/core/link/drivelink_x.cpp"),
+                      "void g() { m_timer1->start(); m_linkMode = LinkPath::Hub; }\n"));
+    QCOMPARE(linkInternalsNamedOutside(root), expected);
+}
+
+void TestLinkIncludes::windowsNameNoLinkInternals()
+{
+    const QString root = QStringLiteral(SUITE_SOURCE_DIR);
+    QVERIFY2(QFileInfo(root + QStringLiteral("/console/core/link/drivelink.h")).isFile(), qPrintable(root));
+    const QStringList found = linkInternalsNamedOutside(root);
     QVERIFY2(found.isEmpty(), qPrintable(QLatin1Char('\n') + found.join(QLatin1Char('\n'))));
 }
 
