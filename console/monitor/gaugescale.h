@@ -2,6 +2,8 @@
 // The ranges and units of the monitor's gauges, shared by every path that gives a gauge a
 // value (poll replies, set-point reads, table edits, the set-point fields). No widgets.
 
+#include "linkprofile.h"
+
 #include <QString>
 
 namespace gaugescale {
@@ -14,6 +16,18 @@ enum Kind { Voltage = 0, LeftCurrent = 1, LeftSpeed = 2, LeftPosition = 3, Right
 double clamp(int kind, double value);
 
 bool isCurrent(int kind);
+
+// The set-value register of each motor gauge.
+struct SetpointGauge
+{
+    linkprofile::Reg reg;
+    int kind;
+};
+constexpr SetpointGauge setpointGauges[] = {
+    {linkprofile::Reg::LeftCurrentSet, LeftCurrent},   {linkprofile::Reg::RightCurrentSet, RightCurrent},
+    {linkprofile::Reg::LeftSpeedSet, LeftSpeed},       {linkprofile::Reg::RightSpeedSet, RightSpeed},
+    {linkprofile::Reg::LeftPositionSet, LeftPosition}, {linkprofile::Reg::RightPositionSet, RightPosition},
+};
 
 // Current registers count in 0.1 A (the table's unit); the current gauges show amperes.
 double currentAmps(long long registerValue);

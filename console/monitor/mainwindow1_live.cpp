@@ -329,18 +329,8 @@ void MainWindow1::markReadoutsStale()
 void MainWindow1::readSetpoints()
 {
     applyEntryRanges(); // the table just read or opened may type its rows otherwise
-    const struct
-    {
-        Reg reg;
-        int kind;
-    } setpoints[] = {{Reg::LeftCurrentSet, gaugescale::LeftCurrent},
-                     {Reg::RightCurrentSet, gaugescale::RightCurrent},
-                     {Reg::LeftSpeedSet, gaugescale::LeftSpeed},
-                     {Reg::RightSpeedSet, gaugescale::RightSpeed},
-                     {Reg::LeftPositionSet, gaugescale::LeftPosition},
-                     {Reg::RightPositionSet, gaugescale::RightPosition}};
     const bool wholeAmps = Edition::current().currentSetpointWholeAmps;
-    for (const auto &s : setpoints) {
+    for (const gaugescale::SetpointGauge &s : gaugescale::setpointGauges) {
         QSpinBox *box = setpointSpinBox(s.kind);
         if (!box)
             continue; // a motor this panel does not have

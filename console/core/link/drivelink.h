@@ -436,6 +436,8 @@ public:
     bool receiveKind11Reply(const QByteArray &reply);
     bool receiveKind12Reply(const QByteArray &reply);
     bool receiveKind18Reply(const QByteArray &reply);
+    // The wrappers' rule: `handler` takes the reply when its word count is right; always true.
+    bool afterWordCount(const QByteArray &reply, void (DriveLink::*handler)(const QByteArray &));
     void handleDiDoConfigReply(const QByteArray &reply);
     void handleWorkModeReply(const QByteArray &reply);
     void handleIoSignalReply(const QByteArray &reply);

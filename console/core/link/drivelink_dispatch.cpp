@@ -166,43 +166,38 @@ void DriveLink::runStatusHandler(const linkprofile::StatusRead &read, const QByt
 
 bool DriveLink::receiveKind6Reply(const QByteArray &reply)
 {
-    if (passesWordCount(reply))
-        handleIoSignalReply(reply);
-    return true;
+    return afterWordCount(reply, &DriveLink::handleIoSignalReply);
 }
 
 bool DriveLink::receiveKind9Reply(const QByteArray &reply)
 {
-    if (passesWordCount(reply))
-        handlePositionReply(reply);
-    return true;
+    return afterWordCount(reply, &DriveLink::handlePositionReply);
 }
 
 bool DriveLink::receiveKind10Reply(const QByteArray &reply)
 {
-    if (passesWordCount(reply))
-        handleSpeedReply(reply);
-    return true;
+    return afterWordCount(reply, &DriveLink::handleSpeedReply);
 }
 
 bool DriveLink::receiveKind11Reply(const QByteArray &reply)
 {
-    if (passesWordCount(reply))
-        handleCurrentReply(reply);
-    return true;
+    return afterWordCount(reply, &DriveLink::handleCurrentReply);
 }
 
 bool DriveLink::receiveKind12Reply(const QByteArray &reply)
 {
-    if (passesWordCount(reply))
-        handleHallVoltageReply(reply);
-    return true;
+    return afterWordCount(reply, &DriveLink::handleHallVoltageReply);
 }
 
 bool DriveLink::receiveKind18Reply(const QByteArray &reply)
 {
+    return afterWordCount(reply, &DriveLink::handleResolverReply);
+}
+
+bool DriveLink::afterWordCount(const QByteArray &reply, void (DriveLink::*handler)(const QByteArray &))
+{
     if (passesWordCount(reply))
-        handleResolverReply(reply);
+        (this->*handler)(reply);
     return true;
 }
 

@@ -39,17 +39,7 @@ void DriveLink::syncMonitorFromValue(const QString &address, const QString &text
         return;
     const long long n = replydecode::decimalValue(text);
     const linkprofile::LinkProfile &link = Edition::current().link;
-    const struct
-    {
-        Reg reg;
-        int kind;
-    } setpoints[] = {{Reg::LeftSpeedSet, gaugescale::LeftSpeed},
-                     {Reg::LeftCurrentSet, gaugescale::LeftCurrent},
-                     {Reg::LeftPositionSet, gaugescale::LeftPosition},
-                     {Reg::RightSpeedSet, gaugescale::RightSpeed},
-                     {Reg::RightCurrentSet, gaugescale::RightCurrent},
-                     {Reg::RightPositionSet, gaugescale::RightPosition}};
-    for (const auto &s : setpoints) {
+    for (const gaugescale::SetpointGauge &s : gaugescale::setpointGauges) {
         if (address != link.reg(s.reg))
             continue;
         monitor->setSetpointValue(s.kind, int(n));
