@@ -14,12 +14,13 @@ TcpClientSocket::TcpClientSocket(Server *server, int index, QLocalSocket *connec
     m_socket->setReadBufferSize(kReadChunk);
     connect(m_socket, SIGNAL(readyRead()), this, SLOT(dataReceived()));
     connect(m_socket, SIGNAL(disconnected()), this, SLOT(slotDisconnected()));
+    // Each query is timed from the one before: a repeating timer keeps its phase, so after a
+    // late tick on a busy machine it would ask again sooner than the cadence allows.
     m_claimTimer = new QTimer(this);
-    m_claimTimer->setInterval(300);
+    m_claimTimer->setSingleShot(true);
     connect(m_claimTimer, SIGNAL(timeout()), this, SLOT(set_time1()));
-    m_claimTimer->start();
     // The first query goes at once: a console polls only once it has claimed its station.
-    QTimer::singleShot(0, this, SLOT(set_time1()));
+    m_claimTimer->start(0);
     // Data may have come with the connection, before readyRead was connected.
     if (m_socket->bytesAvailable() > 0)
         QTimer::singleShot(0, this, SLOT(dataReceived()));
@@ -54,6 +55,7 @@ void TcpClientSocket::drop(const char *why)
 void TcpClientSocket::set_time1()
 {
     send(hubmessages::claimQuery());
+    m_claimTimer->start(kClaimQueryMs);
 }
 
 void TcpClientSocket::dataReceived()

@@ -20,6 +20,8 @@ public:
     // disconnected, so that no console can grow the hub by what it sends.
     static constexpr qint64 kReadChunk = 64 * 1024;
     static constexpr qint64 kMaxUnsent = 256 * 1024;
+    // How long after one claim query the next one goes, until the console claims.
+    static constexpr int kClaimQueryMs = 300;
 
     // One message to the console, in one write; lost when the console has gone.
     void send(const QByteArray &bytes);

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QThread>
 
 using serverfixture::ScriptedConsole;
 
@@ -281,8 +282,18 @@ void TstHubServer::claimQueryEvery300ms()
     QVERIFY(startHub());
     auto *c = new ScriptedConsole(m_hub->name);
     m_consoles << c;
+    // The hub's thread stalls once past a query's due time, as on a busy machine: the late
+    // query must not pull the next one closer.
+    bool stalled = false;
+    c->onMessage = [&](const QByteArray &m) {
+        if (m == "@FCG00" && !stalled && c->count("@FCG00") == 2) {
+            stalled = true;
+            QThread::msleep(400);
+        }
+    };
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(c->count("@FCG00") >= 4, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(c->count("@FCG00") >= 5, kWait);
+    c->onMessage = nullptr;
     // Never faster than the 300 ms cadence (timers may run late on a busy machine, not early).
     for (int i = 1; i < c->times.size(); ++i)
         QVERIFY2(c->times.at(i) - c->times.at(i - 1) >= 250,
