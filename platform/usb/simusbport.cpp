@@ -6,9 +6,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <unistd.h>
 
 namespace {
+
+// How long past its time-out a transfer waits for a far end that sends neither data nor its
+// verdict.
+constexpr int64_t kStuckFarEndMs = 3000;
 
 int64_t nowMs()
 {
@@ -107,9 +112,21 @@ bool SimUsbPort::announceTimeout(uint8_t endpoint, unsigned timeoutMs)
 int SimUsbPort::take(int kind, uint8_t endpoint, uint8_t *data, int size, unsigned timeoutMs)
 {
     const int64_t deadline = nowMs() + int64_t(timeoutMs);
+    // Only a far end that stopped answering altogether is judged by the clock.
+    const int64_t stuck = deadline + kStuckFarEndMs;
     for (;;) {
         for (auto it = m_received.begin(); it != m_received.end(); ++it) {
-            if (it->kind != kind || it->endpoint != endpoint)
+            if (it->endpoint != endpoint)
+                continue;
+            if (it->kind == usbsimwire::Timeout) {
+                m_received.erase(it);
+                // A transfer that times out takes its whole time-out, as on the device.
+                const int64_t left = deadline - nowMs();
+                if (left > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(left));
+                return usbport::kTimeout;
+            }
+            if (it->kind != kind)
                 continue;
             const int n = std::min<int>(size, int(it->payload.size()));
             if (n > 0)
@@ -117,7 +134,7 @@ int SimUsbPort::take(int kind, uint8_t endpoint, uint8_t *data, int size, unsign
             m_received.erase(it);
             return n;
         }
-        const int result = receive(int(std::max<int64_t>(0, deadline - nowMs())));
+        const int result = receive(int(std::max<int64_t>(0, stuck - nowMs())));
         if (result != 0)
             return result;
     }

@@ -33,7 +33,8 @@ private:
         uint8_t endpoint;
         std::vector<uint8_t> payload;
     };
-    // Waits for the first record matching kind and endpoint; others are kept for later reads.
+    // Waits for the first record matching kind and endpoint, or the far end's verdict that
+    // none comes in time; others are kept for later reads.
     int take(int kind, uint8_t endpoint, uint8_t *data, int size, unsigned timeoutMs);
     // Reads one record within `waitMs`: 0 read, else kTimeout or kNoDevice.
     int receive(int waitMs);

@@ -4,10 +4,14 @@
 //   Control, console to device: the setup bytes (request type, request, value, index and
 //   length, each 16-bit little-endian). Device to console: the data stage's bytes.
 //   Bulk: the transfer's bytes; the endpoint is the one written or the one the data is for.
-//   Timeout, console to device only: the time-out in ms (32-bit little-endian) of the console's
+//   Timeout, console to device: the time-out in ms (32-bit little-endian) of the console's
 //   transfer on the endpoint (0 for control): sent before each control transfer and bulk
 //   write, and for each bulk read, whose data never crosses the wire as a request. The device
-//   only notes it, so that tests can see the times the console allows.
+//   notes it, so that tests can see the times the console allows.
+//   Timeout, device to console, no payload: the device's verdict that the control transfer
+//   or bulk read on the endpoint gets nothing within its time-out. A read waits for its data
+//   or this verdict, not for the clock: a simulator slowed by a busy machine is not a device
+//   that missed its reply time.
 
 #include <cstddef>
 #include <cstdint>

@@ -3,6 +3,7 @@
 // echo is reported, and the timers hand the link back to polling with nothing left busy.
 
 #include "drivelink.h"
+#include "edition.h"
 #include "../support/messagerecorder.h"
 #include "modbus.h"
 #include "usbsimfixture.h"
@@ -20,7 +21,7 @@ QString unconfirmed(const QString &what)
 }
 
 // The transfers of the write timers, as their windows start them.
-enum Transfer { PreparedOne, PreparedTwo, RunDi, RunDo, ConfigBacklog, AlarmRead, ChannelContents, SingleWrite, CommandBit };
+enum Transfer { PreparedOne, PreparedTwo, RunDi, RunDo, ConfigBacklog, AlarmRead, ChannelContents, SingleWrite, CommandBit, Command };
 
 // Register=value pairs.
 using Registers = QStringList;
@@ -121,6 +122,9 @@ void TestUsbCommands::start(Transfer transfer)
     case CommandBit:
         // What the DI/DO window's bit writer hands over for bit 3 set in 0001.
         w->link()->writeCommandWord(0x1002, 0x0009);
+        break;
+    case Command:
+        w->link()->startCommand(EnableOnCommand);
         break;
     }
 }
@@ -307,6 +311,9 @@ void TestUsbCommands::silentDriveDuringTransfer_data()
     QTest::newRow("spi channel contents") << "spi" << ChannelContents << kBroken << 10 << "1048";
     QTest::newRow("usb DI run") << "usb" << RunDi << unconfirmed("DI/DO配置写入") << 7 << "1037";
     QTest::newRow("spi DI run") << "spi" << RunDi << kBroken << 7 << "1037";
+    // The pending command, by the register of the enable command (empty: looked up).
+    QTest::newRow("usb command") << "usb" << Command << unconfirmed("命令") << 5 << "";
+    QTest::newRow("spi command") << "spi" << Command << kBroken << 5 << "";
 }
 
 void TestUsbCommands::silentDriveDuringTransfer()
@@ -316,6 +323,12 @@ void TestUsbCommands::silentDriveDuringTransfer()
     QFETCH(QString, box);
     QFETCH(int, timer);
     QFETCH(QString, reg);
+    if (reg.isEmpty()) {
+        const linkprofile::LinkProfile &profile = Edition::current().link;
+        const linkprofile::PendingCommand *enable = profile.pendingCommandByCode(EnableOnCommand);
+        QVERIFY(enable);
+        reg = profile.reg(enable->target);
+    }
     QVERIFY(open(link));
     takeLog(link, 3);
     QCOMPARE(m_sim.command(link + " silent on"), QString("ok"));

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 #include <memory>
 
@@ -52,6 +53,7 @@ DirectFarEnd::DirectFarEnd(const QString &name, int lateMs, DriveSim *drive, QOb
             });
             connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
                 m_clients.removeAll(socket);
+                forget(socket);
                 socket->deleteLater();
             });
         }
@@ -104,6 +106,7 @@ void DirectFarEnd::answer(QLocalSocket *socket, int lane, int address, const QBy
                                     [lane](const Held &held) { return held.lane == lane; });
     if (!late && !behind) {
         socket->write(bytes);
+        delivered(socket, lane);
         return;
     }
     m_held.append(Held{socket, lane, bytes});
@@ -113,10 +116,25 @@ void DirectFarEnd::answer(QLocalSocket *socket, int lane, int address, const QBy
 
 void DirectFarEnd::sendHeld()
 {
-    for (const Held &held : qAsConst(m_held))
-        if (held.socket)
-            held.socket->write(held.bytes);
-    m_held.clear();
+    const QVector<Held> held = std::exchange(m_held, {});
+    for (const Held &h : held) {
+        if (h.socket) {
+            h.socket->write(h.bytes);
+            delivered(h.socket, h.lane);
+        }
+    }
+}
+
+bool DirectFarEnd::holds(QLocalSocket *socket, int lane) const
+{
+    return std::any_of(m_held.cbegin(), m_held.cend(), [&](const Held &held) {
+        return held.socket == socket && held.lane == lane;
+    });
+}
+
+int DirectFarEnd::heldDueInMs() const
+{
+    return m_lateTimer->isActive() ? m_lateTimer->remainingTime() : 0;
 }
 
 bool DirectFarEnd::handles(const QString &line) const
@@ -216,11 +234,12 @@ void UsbFarEnd::take(QLocalSocket *socket, QByteArray &in)
             quint32 ms = 0;
             for (int i = payload.size() - 1; i >= 0; --i)
                 ms = (ms << 8) | quint8(payload[i]);
-            if (head.endpoint == 0)
+            if (head.endpoint == 0) {
                 m_controlTimeout = ms;
-            else if (head.endpoint & 0x80)
+            } else if (head.endpoint & 0x80) {
                 noteTransfer(QStringLiteral("R:%1:%2").arg(hex(head.endpoint, 2)).arg(ms));
-            else
+                readAnnounced(socket, head.endpoint, ms);
+            } else
                 m_writeTimeout = ms;
             continue;
         }
@@ -235,12 +254,16 @@ void UsbFarEnd::take(QLocalSocket *socket, QByteArray &in)
             }
             const bool start = payload.size() >= 2 && quint8(payload[0]) == kStartRequestType
                             && quint8(payload[1]) == kStartRequest;
-            if (m_silent)
+            if (m_silent) {
+                socket->write(record(usbsimwire::Timeout, 0, QByteArray()));
                 continue;
+            }
             socket->write(record(usbsimwire::Control, 0, QByteArray(1, start ? '\x01' : '\0')));
             // The device greets on its reply endpoint once started.
-            if (start)
+            if (start) {
                 socket->write(record(usbsimwire::Bulk, 0x81, QByteArray("OK")));
+                delivered(socket, 1);
+            }
             continue;
         }
         const int endpoint = head.endpoint == 2 ? 2 : 1;
@@ -267,6 +290,37 @@ void UsbFarEnd::take(QLocalSocket *socket, QByteArray &in)
                    record(usbsimwire::Bulk, quint8(0x80 | endpoint), frame));
         }
     }
+}
+
+void UsbFarEnd::delivered(QLocalSocket *socket, int lane)
+{
+    Lane &l = m_lanes[socket][size_t(lane)];
+    if (l.waiting > 0)
+        --l.waiting;
+    else
+        ++l.unread;
+}
+
+void UsbFarEnd::forget(QLocalSocket *socket)
+{
+    m_lanes.remove(socket);
+}
+
+void UsbFarEnd::readAnnounced(QLocalSocket *socket, quint8 endpoint, quint32 ms)
+{
+    const int lane = endpoint & 0x0F;
+    if (lane < 1 || lane > 2)
+        return;
+    Lane &l = m_lanes[socket][size_t(lane)];
+    if (l.unread > 0) {
+        --l.unread;
+        return;
+    }
+    if (holds(socket, lane) && heldDueInMs() <= int(ms)) {
+        ++l.waiting;
+        return;
+    }
+    socket->write(record(usbsimwire::Timeout, endpoint, QByteArray()));
 }
 
 SpiFarEnd::SpiFarEnd(DriveSim *drive, QObject *parent)

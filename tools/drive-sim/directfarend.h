@@ -7,6 +7,9 @@
 
 #include "spiframe.h"
 
+#include <array>
+
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -65,6 +68,13 @@ protected:
     // the request is to be answered late or a late answer on the same `lane` (the reply
     // endpoint) is still held.
     void answer(QLocalSocket *socket, int lane, int address, const QByteArray &bytes);
+    // Called once `bytes` of answer() went out on `lane` of `socket`.
+    virtual void delivered(QLocalSocket *, int) {}
+    // Called when a console has gone.
+    virtual void forget(QLocalSocket *) {}
+    // Whether an answer for `lane` of `socket` is held back, and then how long until it goes.
+    bool holds(QLocalSocket *socket, int lane) const;
+    int heldDueInMs() const;
 
     DriveSim *m_drive;
     bool m_silent = false;
@@ -104,10 +114,24 @@ public:
 
 protected:
     void take(QLocalSocket *socket, QByteArray &in) override;
+    void delivered(QLocalSocket *socket, int lane) override;
+    void forget(QLocalSocket *socket) override;
 
 private:
     // Notes a transfer for the transfers log, which keeps the latest only.
     void noteTransfer(const QString &transfer);
+    // A bulk read of `endpoint` with `ms` to wait: its data has gone or will go within the
+    // wait, or the console is told at once that none comes in time.
+    void readAnnounced(QLocalSocket *socket, quint8 endpoint, quint32 ms);
+
+    // Per reply endpoint (0x81, 0x82) of a console: answers sent that no read has taken yet,
+    // and reads waiting for an answer that goes within their wait.
+    struct Lane
+    {
+        int unread = 0;
+        int waiting = 0;
+    };
+    QHash<QLocalSocket *, std::array<Lane, 3>> m_lanes;
 
     QByteArray m_frames[3]; // MODBUS text received on endpoints 1 and 2, not yet a frame
     // The announced time-out of the next control transfer and of the next bulk write.

@@ -585,6 +585,9 @@ public:
     void reportWriteFailed(int timer);
     // The link broke: every write still awaiting its echo has failed.
     void reportLostWrites();
+    // On the direct links: the registers of the command held for the command timer and of
+    // those queued behind it, now given up.
+    QStringList takeDirectCommands();
     void clearPreparedWrite();
     // Class 5..10 reply: takes what it answers off the awaited list; a repeated echo of the
     // write answered last takes nothing.

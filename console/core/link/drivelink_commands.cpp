@@ -64,8 +64,13 @@ bool DriveLink::refuseBrokenLink(QTimer *own)
     if (m_tongXun < 20)
         return false;
     resumePolling(own, m_timer1);
-    if (own == m_timer5)
-        m_commandBacklog.clear(); // the box tells the user that nothing was sent
+    if (own == m_timer5) {
+        // The box tells the user that nothing was sent; the windows waiting for an echo are
+        // told too, and nothing held goes out once the link is back.
+        for (const QString &reg : takeDirectCommands())
+            emit writeUnconfirmed(5, reg);
+        m_commandBacklog.clear();
+    }
     m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
     return true;
 }
@@ -119,6 +124,14 @@ void DriveLink::reportLostWrites()
             timers.append(a.timer);
     for (const AwaitedEchoes::Awaited &a : lost)
         emit writeUnconfirmed(a.timer, QString::fromLatin1(a.frame.mid(5, 4)).toUpper());
+    // On the direct links the command timer holds its command, and those behind it, until an
+    // echo: the failure stopped it, and once the link is back it would send them long after
+    // their windows were told nothing.
+    const QStringList commands = takeDirectCommands();
+    if (!commands.isEmpty() && !timers.contains(5))
+        timers.append(5);
+    for (const QString &reg : commands)
+        emit writeUnconfirmed(5, reg);
     // On the hub the channel-content transfer is in the scope's ledger; directly it is here.
     if (direct.contains(10))
         emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
@@ -128,6 +141,23 @@ void DriveLink::reportLostWrites()
     }
     for (int timer : timers)
         reportWriteFailed(timer);
+}
+
+QStringList DriveLink::takeDirectCommands()
+{
+    if (m_linkMode != LinkPath::Usb && m_linkMode != LinkPath::UsbSpi)
+        return {};
+    QList<Timer5Request> held = std::exchange(m_commandBacklog, {});
+    if (m_setTimer5_flag != NoTimer5Command)
+        held.prepend(currentCommand());
+    m_setTimer5_flag = NoTimer5Command;
+    m_commandRefusals.clear();
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    QStringList registers;
+    for (const Timer5Request &request : held)
+        if (const linkprofile::PendingCommand *command = profile.pendingCommandByCode(request.code))
+            registers << profile.reg(command->target);
+    return registers;
 }
 
 bool DriveLink::takeAwaitedEcho(int timer, const QByteArray &reply)
