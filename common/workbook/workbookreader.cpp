@@ -25,6 +25,9 @@
 #ifdef Q_OS_LINUX
 #include <sched.h>
 #endif
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace workbook {
 
@@ -501,6 +504,7 @@ struct Reader::Data
 {
     qint64 partLimit = Reader::DefaultPartLimit;
     qint64 totalRead = 0;
+    qint64 largestRead = 0; // of all the workbooks this reader opened
     qint64 cellsLeft = Reader::CellLimit;
     QString error;
     QVector<SheetData> sheets;
@@ -1547,11 +1551,24 @@ bool Reader::Data::parseWorksheet(SheetData &sheet)
 
 Reader::Reader() : d(new Data) {}
 
+// What a read of a large workbook freed stays with the C library: its big buffers raise the
+// sizes below which glibc keeps freed memory, and the slices' threads leave theirs in pools of
+// their own. Nothing holds it, yet a console that tried six 300,000-row downloads stayed over
+// 100 MB larger. It is handed back once the reader and what its caller built from it are gone.
+constexpr qint64 ReleaseAfterBytes = 1024 * 1024;
+
 Reader::~Reader()
 {
     if (d->zip)
         unzClose(d->zip);
+    const bool large = d->largestRead >= ReleaseAfterBytes;
     delete d;
+#ifdef __GLIBC__
+    if (large)
+        malloc_trim(0);
+#else
+    Q_UNUSED(large)
+#endif
 }
 
 void Reader::setPartSizeLimit(qint64 bytes)
@@ -1657,6 +1674,7 @@ bool Reader::open(const QString &path)
 
     if (!d->finishSharedStrings())
         ok = false;
+    d->largestRead = qMax(d->largestRead, d->totalRead);
     unzClose(d->zip);
     d->zip = nullptr;
     d->entries.clear();
