@@ -1554,8 +1554,10 @@ Reader::Reader() : d(new Data) {}
 // What a read of a large workbook freed stays with the C library: its big buffers raise the
 // sizes below which glibc keeps freed memory, and the slices' threads leave theirs in pools of
 // their own. Nothing holds it, yet a console that tried six 300,000-row downloads stayed over
-// 100 MB larger. It is handed back once the reader and what its caller built from it are gone.
-constexpr qint64 ReleaseAfterBytes = 1024 * 1024;
+// 100 MB larger. It is handed back once the reader and what its caller built from it are gone:
+// after a read far larger than any parameter table only, as handing back and taking again
+// costs about as much as a read of a few megabytes.
+constexpr qint64 ReleaseAfterBytes = 16 * 1024 * 1024;
 
 Reader::~Reader()
 {
