@@ -10,7 +10,7 @@ cd "$top"
 packages=(
   build-essential cmake ninja-build pkg-config ccache
   qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev
-  libqwt-qt5-dev libusb-1.0-0-dev libxlsxwriter-dev libminizip-dev zlib1g-dev
+  libqwt-qt5-dev libusb-1.0-0-dev libxlsxwriter-dev libminizip-dev libxml2-dev zlib1g-dev
   python3 python3-openpyxl poppler-utils
   # the hub benchmark's reference master straight on the line
   python3-pymodbus python3-serial python3-serial-asyncio

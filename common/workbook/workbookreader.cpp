@@ -1,29 +1,32 @@
 #include "workbookreader.h"
 
-#include <QIODevice>
-#include <QCoreApplication>
 #include <QFile>
 #include <QHash>
 #include <QLocale>
 #include <QThread>
-#include <QXmlStreamReader>
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <system_error>
 #include <string_view>
 #include <thread>
 #include <vector>
+#include <libxml/parser.h>
+#include <libxml/SAX2.h>
 #include <unzip.h>
 
 #ifdef Q_OS_LINUX
 #include <sched.h>
+#endif
+#ifdef __GLIBC__
+#include <malloc.h>
 #endif
 
 namespace workbook {
@@ -34,6 +37,12 @@ constexpr int MaxRow = 1048576;
 constexpr int MaxColumn = 16384;
 constexpr uLong MaxPartNameLength = 1024;
 constexpr int MaxSheets = 1000;
+// No part of a workbook nests anywhere near this deep; a part that does is refused before its
+// open elements pile up (a few bytes each in the file, far more once read).
+constexpr int MaxDepth = 128;
+// A table at the cell limit holds about two elements a cell; a part that holds far more is a
+// flood, refused once it is met.
+constexpr qint64 ElementLimit = 4 * Reader::CellLimit;
 
 // Row in the high half, column in the low: sorts row by row and cannot alias.
 quint64 cellKey(int row, int column)
@@ -54,32 +63,24 @@ bool typeIs(const QString &type, const char *kind)
     return type.endsWith(QLatin1Char('/') + QLatin1String(kind));
 }
 
-// Bytes held elsewhere, read in order as one stream: a slice of a part is read between its
+// Bytes held elsewhere, read in order as one document: a slice of a part is read between its
 // wrapping tags without being copied out of the part.
-class SpanDevice : public QIODevice
+struct Span
+{
+    const char *data;
+    qint64 size;
+};
+
+class SpanInput
 {
 public:
-    struct Span
+    explicit SpanInput(std::vector<Span> spans) : m_spans(std::move(spans)) {}
+    int read(char *to, int most)
     {
-        const char *data;
-        qint64 size;
-    };
-    explicit SpanDevice(std::initializer_list<Span> spans) : m_spans(spans)
-    {
-        for (const Span &s : m_spans)
-            m_left += s.size;
-        open(QIODevice::ReadOnly);
-    }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_left + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *to, qint64 most) override
-    {
-        qint64 done = 0;
+        int done = 0;
         while (done < most && m_span < m_spans.size()) {
             const Span &s = m_spans[m_span];
-            const qint64 n = qMin(most - done, s.size - m_at);
+            const int n = int(qMin<qint64>(most - done, s.size - m_at));
             std::memcpy(to + done, s.data + m_at, size_t(n));
             done += n;
             m_at += n;
@@ -88,29 +89,239 @@ protected:
                 m_at = 0;
             }
         }
-        m_left -= done;
         return done;
     }
-    qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
     std::vector<Span> m_spans;
     size_t m_span = 0;
     qint64 m_at = 0;
-    qint64 m_left = 0;
 };
 
-// Given bytes, QXmlStreamReader decodes all of them at once (twice their size again); from a
-// device it decodes a block at a time, which is also faster.
-class XmlReader : public QXmlStreamReader
+// A name as the parser hands it (NUL-terminated UTF-8) against a literal, compared in place.
+template <int N>
+inline bool is(const xmlChar *name, const char (&literal)[N])
+{
+    // The terminating NUL too; most names differ in their first byte.
+    for (int i = 0; i < N; ++i)
+        if (name[i] != xmlChar(literal[i]))
+            return false;
+    return true;
+}
+
+// The attributes of a start tag: per attribute its local name, prefix, namespace, and the
+// value's first byte and the byte past its last.
+class Attributes
 {
 public:
-    explicit XmlReader(const QByteArray &bytes) : XmlReader({{bytes.constData(), bytes.size()}}) {}
-    explicit XmlReader(std::initializer_list<SpanDevice::Span> spans) : m_device(spans) { setDevice(&m_device); }
+    Attributes(int count, const xmlChar **at) : m_count(count), m_at(at) {}
+    int count() const { return m_count; }
+    const xmlChar *localName(int i) const { return m_at[5 * i]; }
+    const xmlChar *prefix(int i) const { return m_at[5 * i + 1]; }
+    const xmlChar *uri(int i) const { return m_at[5 * i + 2]; }
+    std::string_view value(int i) const
+    {
+        const char *from = reinterpret_cast<const char *>(m_at[5 * i + 3]);
+        return std::string_view(from, size_t(reinterpret_cast<const char *>(m_at[5 * i + 4]) - from));
+    }
+    // The value of the unprefixed attribute of this name; empty when absent.
+    template <int N>
+    std::string_view value(const char (&name)[N]) const
+    {
+        for (int i = 0; i < m_count; ++i)
+            if (!prefix(i) && is(localName(i), name))
+                return value(i);
+        return std::string_view();
+    }
 
 private:
-    SpanDevice m_device;
+    int m_count;
+    const xmlChar **m_at;
 };
+
+QString text(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), int(bytes.size()));
+}
+
+void startLibxml()
+{
+    // Once, before any thread parses.
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
+}
+
+// One pass of libxml2's SAX2 parser over a part: the handlers of a part's reader derive from
+// it and are driven by parseXml(). A part that is not well-formed, that declares a document type
+// (no workbook does; its entities and external subsets are never read), nests deeper than
+// MaxDepth or holds more than ElementLimit elements stops the pass.
+class XmlPass
+{
+public:
+    enum class Failure { None, Malformed, Refused };
+
+    explicit XmlPass(const QString &part) : m_part(part) {}
+    Failure failure() const { return m_failure; }
+    bool failed() const { return m_failure != Failure::None; }
+    // The message of a failure, as the reader tells it.
+    QString message() const
+    {
+        if (m_failure == Failure::Malformed)
+            return QStringLiteral("malformed XML in part %1 (line %2: %3)").arg(m_part).arg(m_line).arg(m_text);
+        return m_text;
+    }
+
+    // Not well-formed as a part of a workbook (an element where only text stands).
+    void malformed(const QString &what) { fail(Failure::Malformed, what, ctxt ? xmlSAX2GetLineNumber(ctxt) : 0); }
+    // Ends the pass; the handler keeps what makes it stop.
+    void stop()
+    {
+        if (ctxt)
+            xmlStopParser(ctxt);
+    }
+    void refuse(const QString &message) { fail(Failure::Refused, message, 0); }
+
+    // For parseXml(). A slice of a part starts as deep as the part's container.
+    xmlParserCtxtPtr ctxt = nullptr;
+    int depth = 0;
+    qint64 elements = 0;
+    void parserError(const xmlError &e)
+    {
+        if (failed())
+            return;
+        const QString what = e.code == XML_NS_ERR_UNDEFINED_NAMESPACE && e.str1
+            ? QStringLiteral("namespace prefix %1 is not declared").arg(QString::fromUtf8(e.str1))
+            : QString::fromUtf8(e.message).trimmed();
+        m_failure = Failure::Malformed;
+        m_text = what;
+        m_line = e.line;
+        // A namespace error lets the parser go on: nothing more is taken from it.
+        if (ctxt)
+            ctxt->disableSAX = 1;
+    }
+    bool enter()
+    {
+        if (++depth > MaxDepth) {
+            refuse(QStringLiteral("part %1 nests elements deeper than %2 levels").arg(m_part).arg(MaxDepth));
+            return false;
+        }
+        if (++elements > ElementLimit) {
+            refuse(QStringLiteral("part %1 holds more than %2 elements").arg(m_part).arg(ElementLimit));
+            return false;
+        }
+        return true;
+    }
+    void doctype()
+    {
+        refuse(QStringLiteral("part %1 declares a document type, which no workbook part may").arg(m_part));
+    }
+
+private:
+    void fail(Failure kind, const QString &text, int line)
+    {
+        if (!failed()) {
+            m_failure = kind;
+            m_text = text;
+            m_line = line;
+        }
+        stop();
+    }
+
+    QString m_part;
+    Failure m_failure = Failure::None;
+    QString m_text;
+    int m_line = 0;
+};
+
+// A start tag as the parser hands it.
+struct Element
+{
+    const xmlChar *name; // the local name
+    const xmlChar *prefix;
+    Attributes attributes;
+    int namespaceCount; // the namespaces it declares, prefix and URI for each
+    const xmlChar **namespaces;
+};
+
+template <class Handler>
+void onStart(void *user, const xmlChar *localName, const xmlChar *prefix, const xmlChar *, int namespaceCount,
+             const xmlChar **namespaces, int attributeCount, int, const xmlChar **attributes)
+{
+    Handler &h = *static_cast<Handler *>(user);
+    if (h.enter())
+        h.start(Element{localName, prefix, Attributes(attributeCount, attributes), namespaceCount, namespaces});
+}
+
+template <class Handler>
+void onEnd(void *user, const xmlChar *localName, const xmlChar *, const xmlChar *)
+{
+    Handler &h = *static_cast<Handler *>(user);
+    h.end(localName);
+    --h.depth;
+}
+
+template <class Handler>
+void onText(void *user, const xmlChar *text, int length)
+{
+    static_cast<Handler *>(user)->characters(reinterpret_cast<const char *>(text), length);
+}
+
+template <class Handler>
+void onDoctype(void *user, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    static_cast<XmlPass &>(*static_cast<Handler *>(user)).doctype();
+}
+
+template <class Handler>
+void onError(void *user, xmlErrorPtr error)
+{
+    if (user && error && error->level >= XML_ERR_ERROR)
+        static_cast<XmlPass &>(*static_cast<Handler *>(user)).parserError(*error);
+}
+
+int onRead(void *input, char *to, int most)
+{
+    return static_cast<SpanInput *>(input)->read(to, most);
+}
+
+int onClose(void *)
+{
+    return 0;
+}
+
+// Runs the handler over the spans as one document; false when the pass failed (the handler
+// says why). No network, no DTD or external entity is loaded, no entity is substituted, and
+// libxml2 keeps its default limits (no "huge" option).
+template <class Handler>
+bool parseXml(Handler &handler, std::vector<Span> spans)
+{
+    startLibxml();
+    SpanInput input(std::move(spans));
+    xmlSAXHandler sax;
+    std::memset(&sax, 0, sizeof sax);
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.startElementNs = &onStart<Handler>;
+    sax.endElementNs = &onEnd<Handler>;
+    sax.characters = &onText<Handler>;
+    sax.ignorableWhitespace = &onText<Handler>;
+    sax.cdataBlock = &onText<Handler>;
+    sax.internalSubset = &onDoctype<Handler>;
+    sax.serror = &onError<Handler>;
+    XmlPass &pass = handler;
+    xmlParserCtxtPtr ctxt = xmlCreateIOParserCtxt(&sax, &handler, &onRead, &onClose, &input, XML_CHAR_ENCODING_NONE);
+    if (!ctxt) {
+        pass.refuse(QStringLiteral("out of memory while reading a workbook part"));
+        return false;
+    }
+    xmlCtxtUseOptions(ctxt, XML_PARSE_NONET);
+    pass.ctxt = ctxt;
+    xmlParseDocument(ctxt);
+    if (!pass.failed() && !ctxt->wellFormed)
+        pass.malformed(QStringLiteral("not well-formed"));
+    pass.ctxt = nullptr;
+    xmlFreeParserCtxt(ctxt);
+    return !pass.failed();
+}
 
 // "xl/" + "worksheets/sheet1.xml", "/xl/..." absolute, "../x" resolved.
 QString resolvePart(const QString &baseDir, const QString &target)
@@ -146,19 +357,14 @@ QString relsPathOf(const QString &part)
     return part.left(slash) + QStringLiteral("/_rels/") + part.mid(slash + 1) + QStringLiteral(".rels");
 }
 
-inline ushort codeAt(const QStringRef &s, int i)
-{
-    return s.at(i).unicode();
-}
-
 // "AB12" -> column 28, row 12; false for anything else.
-bool parseReference(const QStringRef &ref, int &row, int &column)
+bool parseReference(std::string_view ref, int &row, int &column)
 {
-    int i = 0;
-    const int n = int(ref.size());
+    size_t i = 0;
+    const size_t n = ref.size();
     int col = 0;
     while (i < n) {
-        const ushort c = codeAt(ref, i);
+        const char c = ref[i];
         int v;
         if (c >= 'A' && c <= 'Z')
             v = c - 'A' + 1;
@@ -175,7 +381,7 @@ bool parseReference(const QStringRef &ref, int &row, int &column)
         return false;
     int r = 0;
     for (; i < n; ++i) {
-        const ushort c = codeAt(ref, i);
+        const char c = ref[i];
         if (c < '0' || c > '9')
             return false;
         r = r * 10 + (c - '0');
@@ -226,6 +432,34 @@ QString numberText(const QString &raw)
     return QString::number(d, 'g', QLocale::FloatingPointShortest);
 }
 
+// numberText straight from the parser's bytes: plain integers, the common case, without the
+// trimming and copying of the general route.
+QString numberTextOf(std::string_view v)
+{
+    const int n = int(v.size());
+    const char *p = v.data();
+    const int sign = (n > 0 && p[0] == '-') ? 1 : 0;
+    if (n > sign && n <= 16) {
+        int i = sign;
+        while (i < n && p[i] >= '0' && p[i] <= '9')
+            ++i;
+        if (i == n) {
+            int lead = sign;
+            while (lead < n - 1 && p[lead] == '0')
+                ++lead;
+            if (n - lead == 1 && p[lead] == '0')
+                return QStringLiteral("0");
+            if (!sign)
+                return QString::fromLatin1(p + lead, n - lead);
+            char negative[17];
+            negative[0] = '-';
+            std::memcpy(negative + 1, p + lead, size_t(n - lead));
+            return QString::fromLatin1(negative, n - lead + 1);
+        }
+    }
+    return numberText(text(v));
+}
+
 } // namespace
 
 struct CellEntry
@@ -270,6 +504,7 @@ struct Reader::Data
 {
     qint64 partLimit = Reader::DefaultPartLimit;
     qint64 totalRead = 0;
+    qint64 largestRead = 0; // of all the workbooks this reader opened
     qint64 cellsLeft = Reader::CellLimit;
     QString error;
     QVector<SheetData> sheets;
@@ -309,11 +544,6 @@ struct Reader::Data
     bool finishSharedStrings();
 
     bool parseWorksheet(SheetData &sheet);
-    static QString xmlError(const QXmlStreamReader &xml, const QString &part)
-    {
-        return QStringLiteral("malformed XML in part %1 (line %2: %3)").arg(part).arg(xml.lineNumber()).arg(xml.errorString());
-    }
-    bool xmlFailed(const QXmlStreamReader &xml, const QString &part) { return fail(xmlError(xml, part)); }
 };
 
 bool Reader::Data::indexEntries()
@@ -405,25 +635,73 @@ bool Reader::Data::readPart(const QString &part, QByteArray &out)
     return ok;
 }
 
+namespace {
+
+class RelationshipsHandler : public XmlPass
+{
+public:
+    RelationshipsHandler(const QString &part, QHash<QString, Relationship> &rels) : XmlPass(part), m_rels(rels) {}
+    void start(const Element &e)
+    {
+        const Attributes &attrs = e.attributes;
+        if (!is(e.name, "Relationship"))
+            return;
+        Relationship r;
+        r.type = text(attrs.value("Type"));
+        r.target = text(attrs.value("Target"));
+        r.external = attrs.value("TargetMode") == "External";
+        m_rels.insert(text(attrs.value("Id")), r);
+    }
+    void end(const xmlChar *) {}
+    void characters(const char *, int) {}
+
+private:
+    QHash<QString, Relationship> &m_rels;
+};
+
+class WorkbookHandler : public XmlPass
+{
+public:
+    WorkbookHandler(const QString &part, QVector<QPair<QString, QString>> &sheetIds) : XmlPass(part), m_sheetIds(sheetIds) {}
+    void start(const Element &e)
+    {
+        const Attributes &attrs = e.attributes;
+        if (!is(e.name, "sheet"))
+            return;
+        QString sheetName, id;
+        for (int i = 0; i < attrs.count(); ++i) {
+            if (!attrs.prefix(i) && is(attrs.localName(i), "name")) {
+                sheetName = text(attrs.value(i));
+            } else if (is(attrs.localName(i), "id") && attrs.uri(i)) {
+                const std::string_view uri(reinterpret_cast<const char *>(attrs.uri(i)));
+                const std::string_view tail("relationships");
+                if (uri.size() >= tail.size() && uri.substr(uri.size() - tail.size()) == tail)
+                    id = text(attrs.value(i));
+            }
+        }
+        if (m_sheetIds.size() >= MaxSheets) {
+            refuse(QStringLiteral("the workbook lists more than %1 sheets").arg(MaxSheets));
+            return;
+        }
+        m_sheetIds.append(qMakePair(sheetName, id));
+    }
+    void end(const xmlChar *) {}
+    void characters(const char *, int) {}
+
+private:
+    QVector<QPair<QString, QString>> &m_sheetIds;
+};
+
+} // namespace
+
 bool Reader::Data::parseRelationships(const QString &part, QHash<QString, Relationship> &rels)
 {
     QByteArray bytes;
     if (!readPart(part, bytes))
         return false;
-    XmlReader xml(bytes);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("Relationship")) {
-            const auto attrs = xml.attributes();
-            Relationship r;
-            r.type = attrs.value(QLatin1String("Type")).toString();
-            r.target = attrs.value(QLatin1String("Target")).toString();
-            r.external = attrs.value(QLatin1String("TargetMode")) == QLatin1String("External");
-            rels.insert(attrs.value(QLatin1String("Id")).toString(), r);
-        }
-    }
-    if (xml.hasError())
-        return xmlFailed(xml, part);
+    RelationshipsHandler handler(part, rels);
+    if (!parseXml(handler, {{bytes.constData(), bytes.size()}}))
+        return fail(handler.message());
     return true;
 }
 
@@ -432,24 +710,9 @@ bool Reader::Data::parseWorkbook(const QString &part, QVector<QPair<QString, QSt
     QByteArray bytes;
     if (!readPart(part, bytes))
         return false;
-    XmlReader xml(bytes);
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("sheet")) {
-            QString name, id;
-            for (const QXmlStreamAttribute &a : xml.attributes()) {
-                if (a.qualifiedName() == QLatin1String("name"))
-                    name = a.value().toString();
-                else if (a.name() == QLatin1String("id") && a.namespaceUri().endsWith(QLatin1String("relationships")))
-                    id = a.value().toString();
-            }
-            if (sheetIds.size() >= MaxSheets)
-                return fail(QStringLiteral("the workbook lists more than %1 sheets").arg(MaxSheets));
-            sheetIds.append(qMakePair(name, id));
-        }
-    }
-    if (xml.hasError())
-        return xmlFailed(xml, part);
+    WorkbookHandler handler(part, sheetIds);
+    if (!parseXml(handler, {{bytes.constData(), bytes.size()}}))
+        return fail(handler.message());
     return true;
 }
 
@@ -457,40 +720,17 @@ namespace {
 
 enum class CellType { Number, Shared, Inline, Plain, Boolean };
 
-// Names compared in place: QLatin1String's comparison is a library call per tag.
-template <int N>
-inline bool is(const QStringRef &text, const char (&name)[N])
+CellType cellType(std::string_view t)
 {
-    if (text.size() != N - 1)
-        return false;
-    const QChar *p = text.unicode();
-    for (int i = 0; i < N - 1; ++i)
-        if (p[i].unicode() != uchar(name[i]))
-            return false;
-    return true;
-}
-
-// QXmlStreamAttributes::value() by qualified name, with the comparison in place.
-template <int N>
-inline QStringRef attribute(const QXmlStreamAttributes &attributes, const char (&name)[N])
-{
-    for (const QXmlStreamAttribute &a : attributes)
-        if (is(a.qualifiedName(), name))
-            return a.value();
-    return QStringRef();
-}
-
-CellType cellType(const QStringRef &t)
-{
-    if (t.isEmpty())
+    if (t.empty())
         return CellType::Number;
-    if (is(t, "s"))
+    if (t == "s")
         return CellType::Shared;
-    if (is(t, "inlineStr"))
+    if (t == "inlineStr")
         return CellType::Inline;
-    if (is(t, "str") || is(t, "e") || is(t, "d"))
+    if (t == "str" || t == "e" || t == "d")
         return CellType::Plain;
-    if (is(t, "b"))
+    if (t == "b")
         return CellType::Boolean;
     return CellType::Number;
 }
@@ -502,15 +742,14 @@ QString booleanText(const QString &value)
 }
 
 // Plain digits are decoded directly; anything else takes the general (trimming) route.
-int sharedIndex(const QString &value, bool &ok)
+int sharedIndex(std::string_view value, bool &ok)
 {
-    const int n = value.size();
+    const size_t n = value.size();
     if (n > 0 && n < 10) {
-        const QChar *p = value.constData();
         int v = 0;
-        int i = 0;
+        size_t i = 0;
         for (; i < n; ++i) {
-            const ushort c = p[i].unicode();
+            const char c = value[i];
             if (c < '0' || c > '9')
                 break;
             v = v * 10 + (c - '0');
@@ -520,60 +759,23 @@ int sharedIndex(const QString &value, bool &ok)
             return v;
         }
     }
-    return value.trimmed().toInt(&ok);
+    return text(value).trimmed().toInt(&ok);
 }
 
-// numberText for a value held in a reused buffer: plain integers, the common case, without the
-// trimming and copying of the general route.
-QString numberTextOf(const QString &value)
+// A row number: plain digits directly, anything else as Qt reads a number.
+qint64 rowNumberOf(std::string_view r, bool &ok)
 {
-    const int n = value.size();
-    const QChar *p = value.constData();
-    const int sign = (n > 0 && p[0] == QLatin1Char('-')) ? 1 : 0;
-    if (n > sign && n <= 16) {
-        int i = sign;
-        while (i < n && p[i] >= QLatin1Char('0') && p[i] <= QLatin1Char('9'))
-            ++i;
-        if (i == n) {
-            int lead = sign;
-            while (lead < n - 1 && p[lead] == QLatin1Char('0'))
-                ++lead;
-            if (n - lead == 1 && p[lead] == QLatin1Char('0'))
-                return QStringLiteral("0");
-            if (!sign)
-                return QString(p + lead, n - lead);
-            QString negative(n - lead + 1, Qt::Uninitialized);
-            negative[0] = QLatin1Char('-');
-            std::copy(p + lead, p + n, negative.begin() + 1);
-            return negative;
+    if (!r.empty() && r.size() < 10 && r[0] != '0') {
+        qint64 v = 0;
+        size_t i = 0;
+        for (; i < r.size() && r[i] >= '0' && r[i] <= '9'; ++i)
+            v = v * 10 + (r[i] - '0');
+        if (i == r.size()) {
+            ok = true;
+            return v;
         }
     }
-    return numberText(value);
-}
-
-// readElementText() into a buffer that keeps its memory from cell to cell.
-void readText(QXmlStreamReader &xml, QString &out)
-{
-    out.resize(0);
-    for (;;) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::Characters:
-        case QXmlStreamReader::EntityReference: {
-            const QStringRef t = xml.text();
-            out.append(t.unicode(), t.size());
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            return;
-        case QXmlStreamReader::ProcessingInstruction:
-        case QXmlStreamReader::Comment:
-            break;
-        default:
-            if (!xml.hasError())
-                xml.raiseError(QCoreApplication::translate("QXmlStream", "Expected character data."));
-            return;
-        }
-    }
+    return text(r).toLongLong(&ok);
 }
 
 // Cells still allowed in the workbook, shared by the threads of a sliced sheet. Taken in
@@ -610,167 +812,260 @@ struct SheetScan
     int endRow = 0;               // the row the scan ends in, relative unless endKnown
     bool endKnown = true;
     int sheetDataSeen = 0;
-    bool xmlError = false;
+    qint64 elements = 0;
+    bool failed = false;          // not read to its end: the pass says why, or one of these
     bool overBudget = false;
     QString error; // what makes the sheet unreadable, for the message
 };
 
-// Collects the cells under <sheetData>; stops at the first cell or row it cannot place, at a
-// cell naming a missing shared string and when the budget runs out. With rowsKnown false (a
-// slice that starts in the middle of the rows), rows before the first numbered one are counted
-// from the row before the slice.
-void scanSheet(QXmlStreamReader &xml, const QVector<QString> &shared, CellBudget &budget, SheetScan &out,
-               bool rowsKnown = true)
+// Collects the cells under <sheetData>: <c> elements anywhere below it, outside other cells,
+// with their <v> and inline <is> children; rows number the cells that do not name their own
+// place. Stops at the first cell or row it cannot place, at a cell naming a missing shared
+// string and when the budget runs out. With rowsKnown false (a slice that starts in the middle
+// of the rows), rows before the first numbered one are counted from the row before the slice.
+class SheetHandler : public XmlPass
 {
-    constexpr int Batch = 1024;
-    int unpaid = 0; // cells met and not yet taken from the budget
-    int rowNumber = 0;
-    bool known = rowsKnown;
-    int nextColumn = 1;
-    bool inSheetData = false;
-    // Reused from cell to cell: a cell's text is copied out only when it is kept.
-    QString refText; // only a failure message needs it
-    QString value;
-    QString inlineText;
-    QString piece;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement) {
-            if (is(xml.name(), "sheetData"))
-                inSheetData = false;
-            continue;
+public:
+    SheetHandler(const QString &part, const QVector<QString> &shared, CellBudget &budget, SheetScan &out, bool rowsKnown)
+        : XmlPass(part), m_shared(shared), m_budget(budget), m_out(out), m_known(rowsKnown)
+    {
+    }
+
+    void start(const Element &e)
+    {
+        const xmlChar *name = e.name;
+        const Attributes &attrs = e.attributes;
+        if (m_collect) {
+            malformed(QStringLiteral("element %1 where only text may stand").arg(QString::fromUtf8(reinterpret_cast<const char *>(name))));
+            return;
         }
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        const QStringRef name = xml.name();
-        if (inSheetData && is(name, "c")) {
-            if (++unpaid == Batch) {
-                unpaid = 0;
-                if (!budget.take(Batch)) {
-                    out.overBudget = true;
-                    return;
-                }
-            }
-            int row = rowNumber, column = nextColumn;
-            bool relative = !known;
-            CellType type;
-            {
-                // Read what is needed now: holding the attributes across readNext() makes the
-                // reader copy them.
-                const QXmlStreamAttributes attrs = xml.attributes();
-                const QStringRef ref = attribute(attrs, "r");
-                type = cellType(attribute(attrs, "t"));
-                if (!ref.isEmpty()) {
-                    if (!parseReference(ref, row, column)) {
-                        out.error = QStringLiteral("cell reference %1 is not a cell of A1:XFD%2").arg(ref.toString()).arg(MaxRow);
-                        return;
-                    }
-                    relative = false;
-                }
-                if (type == CellType::Shared)
-                    refText.setUnicode(ref.unicode(), ref.size());
-            }
-            if (column > MaxColumn) {
-                out.error = QStringLiteral("row %1 has cells past column XFD").arg(row);
-                return;
-            }
-            if (row < 1)
-                row = 1; // a cell outside any row
-            nextColumn = column + 1;
-            value.resize(0);
-            inlineText.resize(0);
-            bool hasInline = false;
-            // Children: <v>, <f>, <is>; read until this cell ends.
-            while (!xml.atEnd()) {
-                const auto t = xml.readNext();
-                if (t == QXmlStreamReader::EndElement && is(xml.name(), "c"))
-                    break;
-                if (t != QXmlStreamReader::StartElement)
-                    continue;
-                const QStringRef child = xml.name();
-                if (is(child, "v")) {
-                    readText(xml, value);
-                } else if (is(child, "is")) {
-                    hasInline = true;
-                    int phonetic = 0;
-                    while (!xml.atEnd()) {
-                        const auto u = xml.readNext();
-                        if (u == QXmlStreamReader::EndElement && is(xml.name(), "is"))
-                            break;
-                        if (u == QXmlStreamReader::StartElement && is(xml.name(), "rPh"))
-                            ++phonetic;
-                        else if (u == QXmlStreamReader::EndElement && is(xml.name(), "rPh"))
-                            --phonetic;
-                        else if (u == QXmlStreamReader::StartElement && is(xml.name(), "t")) {
-                            readText(xml, piece);
-                            if (phonetic == 0)
-                                inlineText += piece;
-                        }
-                    }
-                } else {
-                    xml.skipCurrentElement();
-                }
-            }
-            QString text;
-            switch (type) {
-            case CellType::Shared: {
-                bool ok = false;
-                const int index = sharedIndex(value, ok);
-                if (!ok || index < 0 || index >= shared.size()) {
-                    out.error = QStringLiteral("cell %1 points at a missing shared string").arg(refText);
-                    return;
-                }
-                text = shared.at(index);
-                break;
-            }
-            case CellType::Inline: {
-                const QString &kept = hasInline ? inlineText : value;
-                text = QString(kept.constData(), kept.size());
-                break;
-            }
-            case CellType::Plain:
-                text = QString(value.constData(), value.size());
-                break;
-            case CellType::Boolean:
-                text = booleanText(value);
-                break;
-            case CellType::Number:
-                if (!value.isEmpty())
-                    text = numberTextOf(value);
-                break;
-            }
-            if (text.isEmpty())
-                continue;
-            out.cells.push_back(CellEntry{cellKey(row, column) | (relative ? RelativeRow : 0), std::move(text)});
-            int &highest = relative ? out.relativeRows : out.rows;
-            highest = qMax(highest, row);
-            out.columns = qMax(out.columns, column);
-        } else if (inSheetData && is(name, "row")) {
-            const QXmlStreamAttributes attrs = xml.attributes();
-            const QStringRef r = attribute(attrs, "r");
-            bool ok = true;
-            const qint64 n = r.isEmpty() ? qint64(rowNumber) + 1 : r.toLongLong(&ok);
-            if (!ok || n < 1 || n > MaxRow) {
-                out.error = r.isEmpty() ? QStringLiteral("rows run past row %1").arg(MaxRow)
-                                        : QStringLiteral("row number %1 is outside 1 to %2").arg(r.toString()).arg(MaxRow);
-                return;
-            }
-            rowNumber = int(n);
-            if (!r.isEmpty())
-                known = true;
-            else if (!known)
-                out.reach = rowNumber;
-            nextColumn = 1;
-        } else if (is(name, "sheetData")) {
-            inSheetData = true;
-            ++out.sheetDataSeen;
+        if (m_cellDepth) {
+            inCell(name);
+            return;
+        }
+        if (m_inSheetData && is(name, "c"))
+            startCell(attrs);
+        else if (m_inSheetData && is(name, "row"))
+            startRow(attrs);
+        else if (is(name, "sheetData")) {
+            m_inSheetData = true;
+            ++m_out.sheetDataSeen;
         }
     }
-    out.endRow = rowNumber;
-    out.endKnown = known;
-    out.xmlError = xml.hasError();
-    if (!budget.take(unpaid))
-        out.overBudget = true;
+
+    void end(const xmlChar *name)
+    {
+        if (m_collect && depth == m_collectDepth) {
+            if (m_collect == &m_piece && m_phonetic == 0)
+                m_inline += m_piece;
+            m_collect = nullptr;
+        }
+        if (m_cellDepth) {
+            if (depth == m_cellDepth) {
+                m_cellDepth = 0;
+                endCell();
+            } else if (depth == m_skipDepth) {
+                m_skipDepth = 0;
+            } else if (m_inlineDepth) {
+                if (depth == m_inlineDepth)
+                    m_inlineDepth = 0;
+                else if (!m_skipDepth && is(name, "rPh"))
+                    --m_phonetic;
+            }
+            return;
+        }
+        if (is(name, "sheetData"))
+            m_inSheetData = false;
+    }
+
+    void characters(const char *text, int length)
+    {
+        if (m_collect)
+            m_collect->append(text, size_t(length));
+    }
+
+    // After the pass.
+    void finish()
+    {
+        m_out.endRow = m_rowNumber;
+        m_out.endKnown = m_known;
+        if (!m_budget.take(m_unpaid))
+            m_out.overBudget = true;
+    }
+
+private:
+    static constexpr int Batch = 1024;
+
+    void startCell(const Attributes &attrs)
+    {
+        if (++m_unpaid == Batch) {
+            m_unpaid = 0;
+            if (!m_budget.take(Batch)) {
+                m_out.overBudget = true;
+                stop();
+                return;
+            }
+        }
+        m_row = m_rowNumber;
+        m_column = m_nextColumn;
+        m_relative = !m_known;
+        const std::string_view ref = attrs.value("r");
+        m_type = cellType(attrs.value("t"));
+        if (!ref.empty()) {
+            if (!parseReference(ref, m_row, m_column)) {
+                stopWith(QStringLiteral("cell reference %1 is not a cell of A1:XFD%2").arg(text(ref)).arg(MaxRow));
+                return;
+            }
+            m_relative = false;
+        }
+        if (m_type == CellType::Shared)
+            m_ref.assign(ref.data(), ref.size()); // only a failure message needs it
+        if (m_column > MaxColumn) {
+            stopWith(QStringLiteral("row %1 has cells past column XFD").arg(m_row));
+            return;
+        }
+        if (m_row < 1)
+            m_row = 1; // a cell outside any row
+        m_nextColumn = m_column + 1;
+        m_value.clear();
+        m_inline.clear();
+        m_hasInline = false;
+        m_cellDepth = depth;
+    }
+
+    // An element inside a cell: <v> and <is> children are read, others skipped whole.
+    void inCell(const xmlChar *name)
+    {
+        if (m_skipDepth)
+            return;
+        if (m_inlineDepth) {
+            if (is(name, "rPh")) {
+                ++m_phonetic; // ruby text is not part of the cell's text
+            } else if (is(name, "t")) {
+                m_piece.clear();
+                collect(&m_piece);
+            }
+            return;
+        }
+        if (is(name, "v")) {
+            m_value.clear();
+            collect(&m_value);
+        } else if (is(name, "is")) {
+            m_hasInline = true;
+            m_inlineDepth = depth;
+            m_phonetic = 0;
+        } else {
+            m_skipDepth = depth;
+        }
+    }
+
+    void collect(std::string *into)
+    {
+        m_collect = into;
+        m_collectDepth = depth;
+    }
+
+    void endCell()
+    {
+        m_inlineDepth = 0;
+        m_skipDepth = 0;
+        QString cellText;
+        switch (m_type) {
+        case CellType::Shared: {
+            bool ok = false;
+            const int index = sharedIndex(m_value, ok);
+            if (!ok || index < 0 || index >= m_shared.size()) {
+                stopWith(QStringLiteral("cell %1 points at a missing shared string").arg(text(m_ref)));
+                return;
+            }
+            cellText = m_shared.at(index);
+            break;
+        }
+        case CellType::Inline:
+            cellText = text(m_hasInline ? m_inline : m_value);
+            break;
+        case CellType::Plain:
+            cellText = text(m_value);
+            break;
+        case CellType::Boolean:
+            cellText = booleanText(text(m_value));
+            break;
+        case CellType::Number:
+            if (!m_value.empty())
+                cellText = numberTextOf(m_value);
+            break;
+        }
+        if (cellText.isEmpty())
+            return;
+        m_out.cells.push_back(CellEntry{cellKey(m_row, m_column) | (m_relative ? RelativeRow : 0), std::move(cellText)});
+        int &highest = m_relative ? m_out.relativeRows : m_out.rows;
+        highest = qMax(highest, m_row);
+        m_out.columns = qMax(m_out.columns, m_column);
+    }
+
+    void startRow(const Attributes &attrs)
+    {
+        const std::string_view r = attrs.value("r");
+        bool ok = true;
+        const qint64 n = r.empty() ? qint64(m_rowNumber) + 1 : rowNumberOf(r, ok);
+        if (!ok || n < 1 || n > MaxRow) {
+            stopWith(r.empty() ? QStringLiteral("rows run past row %1").arg(MaxRow)
+                               : QStringLiteral("row number %1 is outside 1 to %2").arg(text(r)).arg(MaxRow));
+            return;
+        }
+        m_rowNumber = int(n);
+        if (!r.empty())
+            m_known = true;
+        else if (!m_known)
+            m_out.reach = m_rowNumber;
+        m_nextColumn = 1;
+    }
+
+    void stopWith(const QString &error)
+    {
+        m_out.error = error;
+        stop();
+    }
+
+    const QVector<QString> &m_shared;
+    CellBudget &m_budget;
+    SheetScan &m_out;
+    int m_unpaid = 0; // cells met and not yet taken from the budget
+    int m_rowNumber = 0;
+    bool m_known;
+    int m_nextColumn = 1;
+    bool m_inSheetData = false;
+    // The open cell: its depth (0 when none), place and type, and the child being read.
+    int m_cellDepth = 0;
+    int m_row = 0;
+    int m_column = 0;
+    bool m_relative = false;
+    CellType m_type = CellType::Number;
+    int m_skipDepth = 0;   // a child skipped whole
+    int m_inlineDepth = 0; // the <is> being read
+    int m_phonetic = 0;
+    bool m_hasInline = false;
+    std::string *m_collect = nullptr; // the text being read, in a <v> or <t>
+    int m_collectDepth = 0;
+    // Reused from cell to cell: a cell's text is copied out only when it is kept.
+    std::string m_ref;
+    std::string m_value;
+    std::string m_inline;
+    std::string m_piece;
+};
+
+// Reads a worksheet, or one slice of its rows, into 'out'.
+void scanSheet(const QString &part, std::vector<Span> spans, const QVector<QString> &shared, CellBudget &budget,
+               SheetScan &out, bool rowsKnown, int depth = 0, QString *failure = nullptr)
+{
+    SheetHandler handler(part, shared, budget, out, rowsKnown);
+    handler.depth = depth;
+    const bool ok = parseXml(handler, std::move(spans));
+    handler.finish();
+    out.elements = handler.elements;
+    out.failed = !ok;
+    if (!ok && failure)
+        *failure = handler.message();
 }
 
 // memmem: a search that stops at every '<' takes longer than reading the sheet.
@@ -830,21 +1125,62 @@ int sliceThreads()
     return qBound(1, cores, 16);
 }
 
+// Reads a part up to its container's start tag: the namespaces in scope there, and whether the
+// part is UTF-8 with the container unprefixed.
+class HeadHandler : public XmlPass
+{
+public:
+    HeadHandler(const char *container) : XmlPass(QString()), m_container(container) {}
+    void start(const Element &e)
+    {
+        std::vector<std::pair<QString, QString>> declared;
+        for (int i = 0; i < e.namespaceCount; ++i) {
+            const xmlChar *prefix = e.namespaces[2 * i];
+            const xmlChar *uri = e.namespaces[2 * i + 1];
+            declared.emplace_back(prefix ? QString::fromUtf8(reinterpret_cast<const char *>(prefix)) : QString(),
+                                  uri ? QString::fromUtf8(reinterpret_cast<const char *>(uri)) : QString());
+        }
+        m_open.push_back(std::move(declared));
+        if (std::strcmp(reinterpret_cast<const char *>(e.name), m_container) != 0)
+            return;
+        // Bytes in another encoding are decoded on the way in: slices of them would not be.
+        const bool decoded = ctxt && ctxt->input && ctxt->input->buf && ctxt->input->buf->encoder;
+        found = !e.prefix && !decoded;
+        containerDepth = depth;
+        stop();
+    }
+    void end(const xmlChar *) { m_open.pop_back(); }
+    void characters(const char *, int) {}
+
+    bool found = false;
+    int containerDepth = 0;
+    // The namespaces in scope at the container, innermost last.
+    std::vector<std::vector<std::pair<QString, QString>>> m_open;
+
+private:
+    const char *m_container;
+};
+
 // A large part cut into runs of whole items (the rows of a sheet, the strings of the string
-// table), each read by its own QXmlStreamReader as a small document: the first is the part
-// without the other runs, the others are wrapped in the container's tags with the namespaces in
-// scope there. QXmlStreamReader still reads every byte; the byte search only picks where to cut.
-// Without comments, CDATA, a DTD or processing instructions every '<' opens a tag, so a cut
-// before an item tag falls between elements; a cut inside one leaves a piece that is not
-// well-formed, and the caller then reads the part in one pass.
+// table), each read by its own parser as a small document: the first is the part without the
+// other runs, the others are wrapped in the container's tags with the namespaces in scope there.
+// The parser still reads every byte; the byte search only picks where to cut. Without comments,
+// CDATA, a DTD or processing instructions every '<' opens a tag, so a cut before an item tag
+// falls between elements; a cut inside one leaves a piece that is not well-formed, and the
+// caller then reads the part in one pass.
 class Slices
 {
 public:
     Slices(const QByteArray &bytes, const char *container, const char *item);
     int count() const { return int(m_cuts.size()) - 1; }
     int size(int k) const { return m_cuts[size_t(k) + 1] - m_cuts[size_t(k)]; }
-    // The reader of slice k.
-    XmlReader *reader(int k) const;
+    // The bytes of slice k as one document.
+    std::vector<Span> spans(int k) const;
+    // How deep the elements of slice k stand in the part before its first.
+    int depth(int k) const { return k == 0 ? 0 : m_depth; }
+    // The elements that the slices read and the part does not hold: the container of each
+    // slice but the first.
+    int wrappers() const { return count() - 1; }
 
 private:
     bool cut(const char *container, const char *item);
@@ -853,6 +1189,7 @@ private:
     QByteArray m_open;
     QByteArray m_close;
     std::vector<int> m_cuts; // where each run starts, and the container's end tag
+    int m_depth = 0;         // the depth of the container's parent
 };
 
 Slices::Slices(const QByteArray &bytes, const char *container, const char *item) : m_bytes(bytes)
@@ -885,32 +1222,15 @@ bool Slices::cut(const char *container, const char *item)
         return false;
 
     // The runs need the namespaces in scope at the container, and the same encoding.
-    QXmlStreamReader head(QByteArray::fromRawData(data, start));
-    QVector<QXmlStreamNamespaceDeclarations> open;
-    bool found = false;
-    while (!head.atEnd() && !found) {
-        const auto t = head.readNext();
-        if (t == QXmlStreamReader::StartDocument) {
-            const QStringRef encoding = head.documentEncoding();
-            if (!encoding.isEmpty() && encoding.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
-                return false;
-        } else if (t == QXmlStreamReader::StartElement) {
-            open.append(head.namespaceDeclarations());
-            if (head.name() == QLatin1String(container)) {
-                if (head.qualifiedName() != QLatin1String(container))
-                    return false;
-                found = true;
-            }
-        } else if (t == QXmlStreamReader::EndElement && !open.isEmpty()) {
-            open.removeLast();
-        }
-    }
-    if (!found)
+    HeadHandler head(container);
+    parseXml(head, {{data, start}});
+    if (!head.found)
         return false;
+    m_depth = head.containerDepth - 1;
     QHash<QString, QString> inScope;
-    for (const QXmlStreamNamespaceDeclarations &decls : qAsConst(open))
-        for (const QXmlStreamNamespaceDeclaration &decl : decls)
-            inScope.insert(decl.prefix().toString(), decl.namespaceUri().toString());
+    for (const auto &declared : head.m_open)
+        for (const auto &decl : declared)
+            inScope.insert(decl.first, decl.second);
     QString wrapper = QLatin1Char('<') + QLatin1String(container);
     for (auto it = inScope.cbegin(); it != inScope.cend(); ++it) {
         wrapper += it.key().isEmpty() ? QStringLiteral(" xmlns=\"") : QStringLiteral(" xmlns:") + it.key() + QStringLiteral("=\"");
@@ -931,15 +1251,15 @@ bool Slices::cut(const char *container, const char *item)
     return m_cuts.size() >= 3;
 }
 
-XmlReader *Slices::reader(int k) const
+std::vector<Span> Slices::spans(int k) const
 {
     const char *data = m_bytes.constData();
     const int from = m_cuts[size_t(k)], to = m_cuts[size_t(k) + 1];
     if (k == 0) {
         const int tail = m_cuts.back();
-        return new XmlReader({{data, to}, {data + tail, m_bytes.size() - tail}});
+        return {{data, to}, {data + tail, m_bytes.size() - tail}};
     }
-    return new XmlReader({{m_open.constData(), m_open.size()}, {data + from, to - from}, {m_close.constData(), m_close.size()}});
+    return {{m_open.constData(), m_open.size()}, {data + from, to - from}, {m_close.constData(), m_close.size()}};
 }
 
 // Runs run(0) .. run(count - 1) on this thread and as many more as there are cores to run on.
@@ -970,7 +1290,8 @@ void runSlices(int count, const Run &run)
 // that does not settle it (a slice that is not well-formed on its own, or any failure): the
 // caller then reads the sheet in one pass, which also words the failure. Only a sheet that
 // fails is read twice.
-bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellBudget &budget, SheetScan &out)
+bool scanInSlices(const QString &part, const QByteArray &bytes, const QVector<QString> &shared, CellBudget &budget,
+                  SheetScan &out)
 {
     const Slices slices(bytes, "sheetData", "<row");
     if (slices.count() < 2)
@@ -979,13 +1300,16 @@ bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellB
     runSlices(slices.count(), [&](int k) {
         SheetScan &scan = scans[size_t(k)];
         scan.cells.reserve(size_t(slices.size(k) / BytesPerCell));
-        const std::unique_ptr<XmlReader> xml(slices.reader(k));
-        scanSheet(*xml, shared, budget, scan, k == 0);
+        scanSheet(part, slices.spans(k), shared, budget, scan, k == 0, slices.depth(k));
     });
+    qint64 elements = -slices.wrappers();
     for (const SheetScan &s : scans) {
-        if (s.xmlError || s.sheetDataSeen != 1 || s.overBudget || !s.error.isEmpty())
+        if (s.failed || s.sheetDataSeen != 1 || s.overBudget || !s.error.isEmpty())
             return false;
+        elements += s.elements;
     }
+    if (elements > ElementLimit)
+        return false;
     size_t total = 0;
     for (const SheetScan &s : scans)
         total += s.cells.size();
@@ -1011,61 +1335,83 @@ bool scanInSlices(const QByteArray &bytes, const QVector<QString> &shared, CellB
 }
 
 // The string table: each <si> is one string, the text of its <t> elements outside ruby (rPh).
-// False when it holds more strings than a workbook may.
-bool scanSharedStrings(QXmlStreamReader &xml, QVector<QString> &strings)
+class StringsHandler : public XmlPass
 {
-    QString current;
-    QString piece;
-    bool inItem = false;
-    int phoneticDepth = 0;
-    while (!xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            const QStringRef name = xml.name();
-            if (is(name, "t")) {
-                if (inItem && phoneticDepth == 0) {
-                    if (current.isEmpty()) {
-                        readText(xml, current);
-                    } else {
-                        readText(xml, piece);
-                        current += piece;
-                    }
-                }
-            } else if (is(name, "si")) {
-                inItem = true;
-                current.resize(0);
-            } else if (is(name, "rPh")) {
-                ++phoneticDepth; // ruby text is not part of the cell's text
+public:
+    StringsHandler(const QString &part, QVector<QString> &strings) : XmlPass(part), m_strings(strings) {}
+    void start(const Element &e)
+    {
+        if (m_collecting) {
+            malformed(QStringLiteral("element %1 where only text may stand").arg(QString::fromUtf8(reinterpret_cast<const char *>(e.name))));
+            return;
+        }
+        if (is(e.name, "t")) {
+            if (m_inItem && m_phonetic == 0) {
+                m_collecting = true;
+                m_collectDepth = depth;
             }
-        } else if (token == QXmlStreamReader::EndElement) {
-            const QStringRef name = xml.name();
-            if (is(name, "si")) {
-                if (strings.size() >= Reader::CellLimit)
-                    return false;
-                strings.append(QString(current.constData(), current.size()));
-                inItem = false;
-            } else if (is(name, "rPh")) {
-                --phoneticDepth;
-            }
+        } else if (is(e.name, "si")) {
+            m_inItem = true;
+            m_current.clear();
+        } else if (is(e.name, "rPh")) {
+            ++m_phonetic; // ruby text is not part of the cell's text
         }
     }
-    return true;
-}
+    void end(const xmlChar *name)
+    {
+        if (m_collecting && depth == m_collectDepth) {
+            m_collecting = false;
+        } else if (is(name, "si")) {
+            if (m_strings.size() >= Reader::CellLimit) {
+                tooMany = true;
+                stop();
+                return;
+            }
+            m_strings.append(text(m_current));
+            m_inItem = false;
+        } else if (is(name, "rPh")) {
+            --m_phonetic;
+        }
+    }
+    void characters(const char *text, int length)
+    {
+        if (m_collecting)
+            m_current.append(text, size_t(length));
+    }
+
+    bool tooMany = false; // more strings than a workbook may hold
+
+private:
+    QVector<QString> &m_strings;
+    std::string m_current;
+    bool m_inItem = false;
+    bool m_collecting = false;
+    int m_collectDepth = 0;
+    int m_phonetic = 0;
+};
 
 // The string table in slices of whole strings on several threads; false when that does not
 // settle it (nothing is kept then).
-bool scanSharedStringsInSlices(const QByteArray &bytes, QVector<QString> &strings)
+bool scanSharedStringsInSlices(const QString &part, const QByteArray &bytes, QVector<QString> &strings)
 {
     const Slices slices(bytes, "sst", "<si");
     if (slices.count() < 2)
         return false;
     std::vector<QVector<QString>> parts(size_t(slices.count()));
     std::vector<char> good(size_t(slices.count()), 0);
+    std::vector<qint64> elements(size_t(slices.count()), 0);
     runSlices(slices.count(), [&](int k) {
-        const std::unique_ptr<XmlReader> xml(slices.reader(k));
         parts[size_t(k)].reserve(slices.size(k) / 32);
-        good[size_t(k)] = scanSharedStrings(*xml, parts[size_t(k)]) && !xml->hasError();
+        StringsHandler handler(part, parts[size_t(k)]);
+        handler.depth = slices.depth(k);
+        good[size_t(k)] = parseXml(handler, slices.spans(k)) && !handler.tooMany;
+        elements[size_t(k)] = handler.elements;
     });
+    qint64 all = -slices.wrappers();
+    for (qint64 n : elements)
+        all += n;
+    if (all > ElementLimit)
+        return false;
     qint64 total = 0;
     for (size_t k = 0; k < parts.size(); ++k) {
         if (!good[k])
@@ -1096,21 +1442,22 @@ bool Reader::Data::startSharedStrings(const QString &part)
 
 void Reader::Data::scanStrings(const QString &part)
 {
-    if (scanSharedStringsInSlices(stringsBytes, sharedStrings)) {
+    if (scanSharedStringsInSlices(part, stringsBytes, sharedStrings)) {
 #ifdef WORKBOOK_CHECK_SLICES
         // For the fuzz target: the sliced table must be the one a whole pass reads.
-        XmlReader full(stringsBytes);
         QVector<QString> strings;
-        if (!scanSharedStrings(full, strings) || full.hasError() || strings != sharedStrings)
+        StringsHandler whole(part, strings);
+        if (!parseXml(whole, {{stringsBytes.constData(), stringsBytes.size()}}) || whole.tooMany || strings != sharedStrings)
             std::abort();
 #endif
         return;
     }
-    XmlReader xml(stringsBytes);
-    if (!scanSharedStrings(xml, sharedStrings))
+    StringsHandler handler(part, sharedStrings);
+    const bool ok = parseXml(handler, {{stringsBytes.constData(), stringsBytes.size()}});
+    if (handler.tooMany)
         stringsError = QStringLiteral("the workbook holds more than %1 shared strings").arg(Reader::CellLimit);
-    else if (xml.hasError())
-        stringsError = xmlError(xml, part);
+    else if (!ok)
+        stringsError = handler.message();
 }
 
 bool Reader::Data::finishSharedStrings()
@@ -1149,13 +1496,13 @@ void settle(std::vector<CellEntry> &cells)
 
 #ifdef WORKBOOK_CHECK_SLICES
 // For the fuzz target: a sliced read must agree with one whole pass, or it is wrong.
-void checkSlices(const QByteArray &bytes, const QVector<QString> &shared, qint64 cellsLeft, SheetScan sliced)
+void checkSlices(const QString &part, const QByteArray &bytes, const QVector<QString> &shared, qint64 cellsLeft,
+                 SheetScan sliced)
 {
     SheetScan whole;
     CellBudget budget(cellsLeft);
-    XmlReader xml(bytes);
-    scanSheet(xml, shared, budget, whole);
-    if (whole.overBudget || !whole.error.isEmpty() || whole.xmlError)
+    scanSheet(part, {{bytes.constData(), bytes.size()}}, shared, budget, whole, true);
+    if (whole.overBudget || !whole.error.isEmpty() || whole.failed)
         std::abort();
     settle(sliced.cells);
     settle(whole.cells);
@@ -1175,24 +1522,25 @@ bool Reader::Data::parseWorksheet(SheetData &sheet)
         return false;
     SheetScan scan;
     CellBudget budget(cellsLeft);
-    const bool sliced = scanInSlices(bytes, sharedStrings, budget, scan);
+    const bool sliced = scanInSlices(sheet.part, bytes, sharedStrings, budget, scan);
 #ifdef WORKBOOK_CHECK_SLICES
     if (sliced)
-        checkSlices(bytes, sharedStrings, cellsLeft, scan);
+        checkSlices(sheet.part, bytes, sharedStrings, cellsLeft, scan);
 #endif
+    QString failure;
     if (!sliced) {
         scan = SheetScan();
         budget.reset(cellsLeft);
         scan.cells.reserve(size_t(qMin<qint64>(bytes.size() / BytesPerCell, cellsLeft)));
-        XmlReader xml(bytes);
-        scanSheet(xml, sharedStrings, budget, scan);
-        if (scan.error.isEmpty() && !scan.overBudget && xml.hasError())
-            return xmlFailed(xml, sheet.part);
+        scanSheet(sheet.part, {{bytes.constData(), bytes.size()}}, sharedStrings, budget, scan, true, 0, &failure);
     }
+    // A stop of our own comes before what the parser said after it.
     if (scan.overBudget)
         return fail(QStringLiteral("the workbook holds more than %1 cells").arg(CellLimit));
     if (!scan.error.isEmpty())
         return fail(QStringLiteral("damaged workbook: sheet %1: %2").arg(sheet.info.name, scan.error));
+    if (scan.failed)
+        return fail(failure);
     cellsLeft = budget.left();
     settle(scan.cells);
     sheet.cells = std::make_shared<const CellStore>(std::move(scan.cells), scan.rows);
@@ -1203,11 +1551,26 @@ bool Reader::Data::parseWorksheet(SheetData &sheet)
 
 Reader::Reader() : d(new Data) {}
 
+// What a read of a large workbook freed stays with the C library: its big buffers raise the
+// sizes below which glibc keeps freed memory, and the slices' threads leave theirs in pools of
+// their own. Nothing holds it, yet a console that tried six 300,000-row downloads stayed over
+// 100 MB larger. It is handed back once the reader and what its caller built from it are gone:
+// after a read far larger than any parameter table only, as handing back and taking again
+// costs about as much as a read of a few megabytes.
+constexpr qint64 ReleaseAfterBytes = 16 * 1024 * 1024;
+
 Reader::~Reader()
 {
     if (d->zip)
         unzClose(d->zip);
+    const bool large = d->largestRead >= ReleaseAfterBytes;
     delete d;
+#ifdef __GLIBC__
+    if (large)
+        malloc_trim(0);
+#else
+    Q_UNUSED(large)
+#endif
 }
 
 void Reader::setPartSizeLimit(qint64 bytes)
@@ -1313,6 +1676,7 @@ bool Reader::open(const QString &path)
 
     if (!d->finishSharedStrings())
         ok = false;
+    d->largestRead = qMax(d->largestRead, d->totalRead);
     unzClose(d->zip);
     d->zip = nullptr;
     d->entries.clear();

@@ -21,6 +21,8 @@
 #include "ui_mainwindow.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../table/recordingsink.h"
+#include "parametersheet.h"
+#include "workbookwriter.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -34,6 +36,16 @@
 
 #include <functional>
 #include <memory>
+#include <malloc.h>
+
+// AddressSanitizer's quarantine keeps freed memory: resident sizes mean nothing under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_ASAN
+#elif defined(__has_feature) && !defined(Q_MOC_RUN)
+#if __has_feature(address_sanitizer)
+#define UNDER_ASAN
+#endif
+#endif
 
 namespace {
 
@@ -85,6 +97,7 @@ private slots:
     void calibrationComparedAsTheRowIsWritten();
     void readSavedTableDownloadsWithoutAsking();
     void emptyWorkbookIsRefused();
+    void refusedDownloadsGiveTheirMemoryBack();
     void rowsBelowAGapRefuseTheDownload();
     void rowAtFaultRefusesTheWholeDownload();
     void downloadWritesTheFirstSheetAndSaysSo();
@@ -535,6 +548,53 @@ void TestTransferWindow::emptyWorkbookIsRefused()
     QVERIFY(!t->link()->m_isDownloading);
     QVERIFY(!t->link()->m_timer8->isActive());
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("该参数表文件中没有可下载的参数，未下载！")});
+}
+
+// The resident size in KiB.
+static qint64 residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// A 300,000-row workbook (addresses repeat, so it is refused) read over and over: what each
+// read took is given back, not kept by the console (it stayed over 80 MB larger).
+void TestTransferWindow::refusedDownloadsGiveTheirMemoryBack()
+{
+#ifdef UNDER_ASAN
+    QSKIP("AddressSanitizer keeps freed memory in quarantine");
+#endif
+    MainWindow *t = table();
+    const QString path = m_folder->path() + QStringLiteral("/large.xlsx");
+    {
+        workbook::Writer w(path);
+        const int sheet = w.addSheet();
+        w.writeText(sheet, 1, paramsheet::AddressColumn, QStringLiteral("地址"));
+        for (int r = 2; r < 300002; ++r) {
+            w.writeText(sheet, r, paramsheet::AddressColumn, QString::number(0x1000 + r % 0x400, 16).toUpper());
+            w.writeText(sheet, r, paramsheet::ValueColumn, QString::number(r % 1000));
+            w.writeText(sheet, r, paramsheet::TypeColumn, QStringLiteral("Uint16"));
+            w.writeText(sheet, r, paramsheet::DisplayMethodColumn, QStringLiteral("D"));
+        }
+        QVERIFY(w.save());
+    }
+    // What writing it left behind is not the download's.
+    malloc_trim(0);
+    const qint64 before = residentKiB();
+    QVERIFY(before > 0);
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        QVERIFY(!t->link()->loadDownloadWorkbook(path));
+        QCOMPARE(m_sink.texts.size(), attempt);
+        QVERIFY2(m_sink.texts.last().startsWith(QStringLiteral("参数表中有298976行不能下载")), qPrintable(m_sink.texts.last()));
+        const qint64 added = residentKiB() - before;
+        QVERIFY2(added < 40 * 1024, qPrintable(QStringLiteral("attempt %1: %2 KiB kept").arg(attempt).arg(added)));
+    }
+    QCOMPARE(t->link()->m_downloadModel->rowCount(), 0);
 }
 
 // A workbook whose rows go on below an empty address is not downloaded in part: it is

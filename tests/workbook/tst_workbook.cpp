@@ -266,6 +266,10 @@ void TestWorkbook::cellTextForms_data()
            "<sst xmlns=\"urn:main\" count=\"3\"><si><t xml:space=\"preserve\"> a&amp;b&#x4e2d;</t></si><si><r><rPr><b/></rPr><t>x</t></r>"
            "<rPh><t>y</t></rPh><r><t xml:space=\"preserve\"> z</t></r></si><si><t/></si></sst>'.encode())"
         << QStringList{QStringLiteral("A1= a&b中"), "B1=x z", "C1="};
+    // worksheet, sheetData, row, 123 elements, then the cell and its value: 128 levels.
+    QTest::newRow("elements nested as deep as allowed")
+        << "book(path, [('worksheets/a.xml', sheet(b'<row r=\"1\"><c><v>1</v></c>' + b'<x>' * 123 + b'<c><v>2</v></c>' + b'</x>' * 123 + b'</row>'))])"
+        << QStringList{"A1=1", "B1=2"};
     QTest::newRow("shared string with a carriage return")
         << "book(path, [('worksheets/a.xml', sheet(b'<row r=\"1\"><c t=\"s\"><v>1</v></c></row>'))], "
            "shared=b'<sst><si><t>a</t></si><si><t>line\\r\\nend</t></si></sst>')"
@@ -526,6 +530,47 @@ void TestWorkbook::hostileWorkbooks_data()
     QTest::newRow("one part as 300000 sheets")
         << "book(path, [('worksheets/a.xml', sheet(b'<row><c><v>1</v></c></row>'))], listing=[0] * 300000)"
         << "more than 1000 sheets";
+    // Nesting and floods that cost a few bytes each in the file and far more once read: 63 MB
+    // unpacked from some 60 KB, under the part limit.
+    QTest::newRow("one element nested past the limit")
+        << oneSheet(R"(<row r="1">' + b'<x>' * 124 + b'<c><v>2</v></c>' + b'</x>' * 124 + b'</row>)")
+        << "xl/worksheets/a.xml nests elements deeper than 128 levels";
+    QTest::newRow("21 million unclosed tags")
+        << "book(path, [('worksheets/a.xml', [b'<worksheet><sheetData><row r=\"1\">', b'<x>' * 21000000])])"
+        << "nests elements deeper than 128 levels";
+    QTest::newRow("9 million nested tags, closed")
+        << "book(path, [('worksheets/a.xml', [b'<worksheet><sheetData>', b'<x>' * 4500000, b'</x>' * 4500000, b'</sheetData></worksheet>'])])"
+        << "nests elements deeper than 128 levels";
+    QTest::newRow("15 million empty elements")
+        << "book(path, [('worksheets/a.xml', [b'<worksheet><sheetData>', b'<x/>' * 15000000, b'</sheetData></worksheet>'])])"
+        << "xl/worksheets/a.xml holds more than 8000000 elements";
+    QTest::newRow("9 million empty elements in rows, read in slices")
+        << "row = b'<row>' + b'<x/>' * 1000 + b'</row>'\n"
+           "book(path, [('worksheets/a.xml', [b'<worksheet><sheetData>'] + [row] * 9000 + [b'</sheetData></worksheet>'])])"
+        << "holds more than 8000000 elements";
+    QTest::newRow("15 million empty elements in the string table")
+        << "book(path, [('worksheets/a.xml', sheet(b''))], shared=[b'<sst>', b'<x/>' * 15000000, b'</sst>'])"
+        << "xl/strings.xml holds more than 8000000 elements";
+    // No entity of a document type is expanded, nor any external one loaded.
+    QTest::newRow("entities expanding a billion times")
+        << oneSheet(R"(<row r="1"><c t="str"><v>&e9;</v></c></row>)").replace(
+               "sheet(b'", "b'<!DOCTYPE worksheet [<!ENTITY e0 \"0123456789\">"
+                           "' + b''.join(b'<!ENTITY e%d \"%s\">' % (i, b'&e%d;' % (i - 1) * 10) for i in range(1, 10)) + b']>' + sheet(b'")
+        << "xl/worksheets/a.xml declares a document type";
+    QTest::newRow("external entity")
+        << "book(path, [('worksheets/a.xml', b'<!DOCTYPE worksheet [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>' + sheet(b'<row r=\"1\"><c t=\"str\"><v>&x;</v></c></row>'))])"
+        << "declares a document type";
+    QTest::newRow("external document type in the workbook part")
+        << "book(path, [('worksheets/a.xml', sheet(b''))])\n"
+           "import zipfile\n"
+           "src = zipfile.ZipFile(path)\n"
+           "parts = {n: src.read(n) for n in src.namelist()}\n"
+           "src.close()\n"
+           "parts['xl/workbook.xml'] = b'<!DOCTYPE workbook SYSTEM \"http://127.0.0.1:9/x.dtd\">' + parts['xl/workbook.xml']\n"
+           "z = zipfile.ZipFile(path, 'w')\n"
+           "[z.writestr(n, b) for n, b in parts.items()]\n"
+           "z.close()"
+        << "xl/workbook.xml declares a document type";
 }
 
 void TestWorkbook::hostileWorkbooks()
@@ -534,8 +579,18 @@ void TestWorkbook::hostileWorkbooks()
     QFETCH(QString, error);
     const QString path = m_dir.filePath(QStringLiteral("hostile_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
     QVERIFY(makeBook(path, script));
+#ifndef UNDER_ASAN
+    resetPeakMemory();
+    const qint64 before = memoryKiB("VmRSS");
+#endif
     workbook::Reader reader;
-    QVERIFY(!reader.open(path));
+    const bool opened = reader.open(path);
+#ifndef UNDER_ASAN
+    // The part's bytes and little more: 21 million open tags took 2.5 GB.
+    const qint64 added = memoryKiB("VmHWM") - before;
+    QVERIFY2(before > 0 && added < 250 * 1024, qPrintable(QStringLiteral("%1 KiB added").arg(added)));
+#endif
+    QVERIFY(!opened);
     QVERIFY2(reader.errorString().contains(error), qPrintable(reader.errorString()));
     QVERIFY(reader.sheets().isEmpty());
 }
