@@ -526,7 +526,8 @@ void TestTableEdit::nothingSentRestartsPolling_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("choice without colon") << true << rows().plainChoice << "IO启动" << QStringList{};
+    QTest::newRow("choice without colon") << true << rows().plainChoice << "IO启动"
+                                          << QStringList{QStringLiteral("设定值不是选项列表中的一项，未写入驱动器！")};
     QTest::newRow("not a number") << false << rows().int16 << "abc"
                                   << QStringList{QStringLiteral("“abc”不是数字：Int16 的取值范围为 -32768 ~ 32767，未写入驱动器！")};
     QTest::newRow("empty hex") << false << rows().hex << ""
