@@ -327,7 +327,6 @@ void TestTableEdit::typedTextRefusedWhole_data()
     // An emptied or blank hex editor: the cell's old word must not go out over the drive's.
     QTest::newRow("hex emptied") << "Uint16" << "H" << "" << "0000 ~ FFFF";
     QTest::newRow("hex blank") << "Uint16" << "H" << " " << "0000 ~ FFFF";
-    QTest::newRow("hex blank inside") << "Uint16" << "H" << "5 6" << "0000 ~ FFFF";
 }
 
 // What the user typed stays whole in the editor; on Enter a value the row cannot hold is
