@@ -61,8 +61,14 @@ public:
 protected:
     QValidator::State validate(QString &text, int &pos) const override
     {
-        const QValidator::State state = Box::validate(text, pos);
-        return state == QValidator::Invalid ? QValidator::Intermediate : state;
+        // The box's own check strips blanks ("5 6" became 56): it judges a copy, the text
+        // stays as typed.
+        QString copy = text;
+        int at = pos;
+        const QValidator::State state = Box::validate(copy, at);
+        if (copy != text || state == QValidator::Invalid)
+            return QValidator::Intermediate;
+        return state;
     }
 
 private:
@@ -215,9 +221,13 @@ void EditDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 void EditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     auto *edit = qobject_cast<QLineEdit *>(editor);
-    // An emptied editor keeps the old value: an empty text is never written as 0.
-    if (!edit || edit->text().trimmed().isEmpty())
+    if (!edit)
         return;
+    // Opened empty (a type it shows no digits for) and left so: the cell keeps its word.
+    if (!edit->isModified() && edit->text().isEmpty())
+        return;
+    // Emptied or blank, the text is refused as any other that is no value: kept pending, the
+    // cell's old word would go out over the drive's.
     storeChecked(edit->text(), model, index);
 }
 

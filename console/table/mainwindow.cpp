@@ -35,6 +35,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QPushButton>
 #include <QStandardItemModel>
@@ -218,9 +219,20 @@ void MainWindow::buildWorkModeNames()
 
 void MainWindow::buildUiRegisterDictionary()
 {
-    // Without any table there is nothing to check; naming one missing register would mislead.
-    if (m_tableModelMap.isEmpty() || m_addressModelMap.isEmpty()) {
-        qDebug() << "MainWindow: no table loaded from" << m_tablePath << "- register check skipped";
+    if (m_addressModelMap.isEmpty()) {
+        // No rows at all (the start-up table could not be read): the windows lack every
+        // register and the first is named, in a box that, as the notice before it, does not
+        // hold up the start.
+        const QVector<UiRegisterEntry> dictionary = Edition::current().uiRegisterDictionary();
+        if (dictionary.isEmpty())
+            return;
+        auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("检测UI配置"),
+                                    QStringLiteral("没有该地址，不符合规则！") + dictionary.first().address
+                                        + dictionary.first().name,
+                                    QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
         return;
     }
     m_parameterTable.setUiRegisterDictionary(Edition::current().uiRegisterDictionary());

@@ -152,6 +152,8 @@ void MainWindow::writeParameter(int row, int column, int categoryIndex)
             m_link->releasePolling();
         if (write.outcome == paramwrite::Outcome::Invalid)
             m_sink->warning(QStringLiteral("警告"), entryRefusalText(write.refusal));
+        else if (write.outcome == paramwrite::Outcome::NoChoice)
+            m_sink->warning(QStringLiteral("警告"), entryRefusalText(QStringLiteral("设定值不是选项列表中的一项")));
         restoreEditOrigin(categoryIndex, row);
         return;
     }
@@ -224,6 +226,10 @@ void MainWindow::putRowTexts(int category, int row, const QStringList &texts, co
 {
     QStandardItemModel *model = m_tableModelMap.value(category);
     if (!model || texts.isEmpty() || row < 0 || row >= model->rowCount())
+        return;
+    // Texts of the other layout (the description column came or went since) would land one
+    // column off.
+    if (texts.size() != model->columnCount() || (!unless.isEmpty() && unless.size() != texts.size()))
         return;
     const bool enabled = m_itemChangeEnabled;
     m_itemChangeEnabled = false; // no edit of the user's

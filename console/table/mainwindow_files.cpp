@@ -133,7 +133,8 @@ void MainWindow::on_pushButton_15_clicked()
         return;
     // m_tablePath is a plain name inside file/ or empty (the constructor refused the name).
     QString error = QStringLiteral("no start-up table file");
-    const bool written = !m_tablePath.isEmpty() && saveTableFile(m_tablePath, &error);
+    // The start-up file's other sheets stay: only its table is replaced.
+    const bool written = !m_tablePath.isEmpty() && m_parameterTable.saveTableWorkbook(m_tablePath, &error, true);
     if (!written)
         qDebug() << "set default table:" << error;
     m_sink->information(QStringLiteral("提示"),

@@ -491,6 +491,14 @@ void MainWindow::on_checkBox_2_clicked(bool checked)
         return;
     }
     m_itemChangeEnabled = false;
+    // The switch rebuilds every row and moves the columns: an edit not yet written is
+    // dropped and its row shows the drive's value again, and no row is ever put back later
+    // from texts of the other layout.
+    if (m_valueEdited)
+        restoreEditOrigin(m_editOrigin.category, m_editOrigin.row);
+    m_editOrigin = EditOrigin();
+    m_valueEdited = false;
+    m_editorOpen = false;
     QTableView *view = ui->m_tableView;
     if (checked) {
         m_parameterTable.setDescriptionShown(true);

@@ -167,7 +167,7 @@ MotorChoiceEntry readMotorIndex(const workbook::Reader &reader, const QString &m
 
 bool writeTableWorkbook(const QString &path, const QStringList &header,
                         const QVector<QStringList> &rows, const QVector<QColor> &fills,
-                        QString *error)
+                        QString *error, bool keepOtherSheets)
 {
     using namespace workbook;
     auto fail = [error](const QString &why) {
@@ -185,8 +185,12 @@ bool writeTableWorkbook(const QString &path, const QStringList &header,
             return fail(QStringLiteral("cannot write in %1: %2").arg(QDir::toNativeSeparators(target.absolutePath()), reserve.errorString()));
         temporary = reserve.fileName();
     }
+    // What the old file holds besides the table stays: a start-up table may carry sheets of
+    // the user's own.
+    Reader old;
+    const bool keep = keepOtherSheets && target.isFile() && old.open(path) && !old.sheets().isEmpty();
     Writer writer(temporary);
-    const int sheet = writer.addSheet();
+    const int sheet = writer.addSheet(keep ? old.sheets().first().name : QString());
     CellFormat head;
     head.fontSize = 15;
     head.fontColor = 0xFFFFFF;
@@ -217,6 +221,18 @@ bool writeTableWorkbook(const QString &path, const QStringList &header,
     const QMap<int, double> widths{{1, 16}, {2, 40}, {3, 20}, {4, 35}, {5, 20}, {9, 50}, {10, 20}, {11, 20}, {12, 20}};
     for (auto it = widths.cbegin(); it != widths.cend(); ++it)
         writer.setColumnWidth(sheet, it.key(), it.value());
+    const QVector<SheetInfo> others = keep ? old.sheets() : QVector<SheetInfo>();
+    for (int s = 1; s < others.size(); ++s) {
+        if (others[s].isChart)
+            continue;
+        const int copy = writer.addSheet(others[s].name);
+        for (int r = 1; r <= old.rowCount(s); ++r)
+            for (int c = 1; c <= old.columnCount(s); ++c) {
+                const QString text = old.cell(s, r, c);
+                if (!text.isEmpty())
+                    writer.writeText(copy, r, c, text);
+            }
+    }
     if (!writer.save()) {
         QFile::remove(temporary);
         return fail(writer.errorString().replace(temporary, path));

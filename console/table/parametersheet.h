@@ -86,9 +86,10 @@ MotorChoiceEntry readMotorIndex(const workbook::Reader &reader, const QString &m
 // filled with its colour (none for an invalid colour), fixed row heights and column widths.
 // The workbook is written to a temporary file in the target's folder and renamed over the
 // target, so a failed save leaves the old file as it was. False with *error when the file
-// cannot be written.
+// cannot be written. With `keepOtherSheets`, a workbook already at `path` keeps its first
+// sheet's name and the texts of its other worksheets, after the table.
 bool writeTableWorkbook(const QString &path, const QStringList &header,
                         const QVector<QStringList> &rows, const QVector<QColor> &fills,
-                        QString *error);
+                        QString *error, bool keepOtherSheets = false);
 
 } // namespace paramsheet

@@ -611,7 +611,7 @@ QStringList ParameterTable::differingAddresses(const workbook::Reader &reader, i
     return out;
 }
 
-bool ParameterTable::saveTableWorkbook(const QString &path, QString *error) const
+bool ParameterTable::saveTableWorkbook(const QString &path, QString *error, bool keepOtherSheets) const
 {
     QStringList header;
     QStandardItemModel *first = m_tableModelMap.value(0);
@@ -653,5 +653,5 @@ bool ParameterTable::saveTableWorkbook(const QString &path, QString *error) cons
         rows << cells;
         fills << QColor();
     }
-    return paramsheet::writeTableWorkbook(path, header, rows, fills, error);
+    return paramsheet::writeTableWorkbook(path, header, rows, fills, error, keepOtherSheets);
 }

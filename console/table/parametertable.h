@@ -148,7 +148,8 @@ public:
     // Writes the table in its workbook layout (header row, then every category's rows).
     // Column 12 starts with the category definitions, whatever rows they were read from,
     // so the saved workbook defines the same categories.
-    bool saveTableWorkbook(const QString &path, QString *error = nullptr) const;
+    // `keepOtherSheets`: the other sheets of a workbook already at `path` stay in it.
+    bool saveTableWorkbook(const QString &path, QString *error = nullptr, bool keepOtherSheets = false) const;
 
 signals:
     // New category models replace the old ones (the old are deleted later).

@@ -100,23 +100,29 @@ ParameterWrite planWrite(const ParameterTable &table, int category, int row, int
         if (option.startsWith(QLatin1String("*Bit"))) {
             // Bits outside the fields keep what the drive had when the descriptions were made.
             const OptionRowRecord *rec = recordOf(table, w.address);
-            quint32 reg = rec && rec->descriptionsShown ? quint32(rec->rawValue) : 0;
+            const bool raw = rec && rec->descriptionsShown;
+            quint32 reg = raw ? quint32(rec->rawValue) : 0;
+            // A field whose code has no line in its list shows an empty cell: left so, it keeps
+            // the drive's bits, as hiding the descriptions does.
+            auto field = [&](const QString &cell, const QString &digits, int radix) {
+                if (raw && cell.isEmpty())
+                    return true;
+                if (!choiceNumber(cell, &key, radix))
+                    return false;
+                optiontext::putField(&reg, digits, key);
+                return true;
+            };
             // The first field's number is read in the radix its lines are shown in.
-            if (!choiceNumber(value, &key, table.tableRegisters().firstBitFieldRadix))
+            if (!field(value, table.m_addressChoiceBitsMap.value(w.address), table.tableRegisters().firstBitFieldRadix))
                 return refused(w, Outcome::NoChoice);
-            optiontext::putField(&reg, table.m_addressChoiceBitsMap.value(w.address), key);
             const QString description = cellText(model, row, PT::DescriptionColumn);
-            if (!description.startsWith(QLatin1String("--"))) {
-                if (!choiceNumber(description, &key))
-                    return refused(w, Outcome::NoChoice);
-                optiontext::putField(&reg, table.m_addressBitChoiceBitsMap.value(w.address), key);
-            }
+            if (!description.startsWith(QLatin1String("--"))
+                && !field(description, table.m_addressBitChoiceBitsMap.value(w.address), 10))
+                return refused(w, Outcome::NoChoice);
             const QString unitBits = table.m_addressUnitBitsMap.value(w.address);
-            if (unitBits.startsWith(QLatin1Char('&'))) {
-                if (!choiceNumber(cellText(model, row, table.column(PT::UnitCol)), &key))
-                    return refused(w, Outcome::NoChoice);
-                optiontext::putField(&reg, unitBits.mid(1), key);
-            }
+            if (unitBits.startsWith(QLatin1Char('&'))
+                && !field(cellText(model, row, table.column(PT::UnitCol)), unitBits.mid(1), 10))
+                return refused(w, Outcome::NoChoice);
             setSingle(w, QString::number(reg & 0xFFFF, 16));
             const int oscKind = oscMirrorKind(table.tableRegisters().scopeMirror, w.address);
             if (oscKind >= 1 && oscKind <= 4)

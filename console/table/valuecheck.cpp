@@ -97,7 +97,8 @@ EntryCheck checkDecimal(const QString &dataType, const TypeRange &r, const QStri
         if (!ok || !std::isfinite(value))
             return refused(QStringLiteral("“%1”不是数字：%2").arg(text, range));
         const double scaled = r.fraction > 0 ? value * std::pow(2.0, r.fraction) : value;
-        if (r.fraction < 0 && scaled != std::floor(scaled))
+        // A "Q0" row counts whole steps as the integer types do: a fraction is not rounded.
+        if (r.fraction <= 0 && scaled != std::floor(scaled))
             return refused(QStringLiteral("“%1”不是整数：%2").arg(text, range));
         // Far past every type: refused before llround could overflow.
         if (std::fabs(scaled) > 1e12)

@@ -856,6 +856,10 @@ void TestMonitorEntry::typedTextCheckedWhole_data()
     QTest::newRow("current limit 65536") << "currentLimit" << "65536" << false << 0ll << "0 ~ 65535";
     QTest::newRow("speed limit -1") << "speedLimit" << "-1" << false << 0ll << "0 ~ 65535";
     QTest::newRow("speed limit 40000") << "speedLimit" << "40000" << true << 40000ll << "";
+    // A blank typed with its key stays in the text and is no digit: "5 6" is not 56.
+    QTest::newRow("current 5 6") << "m_spinBox1" << "5 6" << false << 0ll << "-32768 ~ 32767";
+    QTest::newRow("position 5 6") << "m_spinBox3" << "5 6" << false << 0ll << "-2147483648 ~ 2147483647";
+    QTest::newRow("current limit 5 6") << "currentLimit" << "5 6" << false << 0ll << "0 ~ 65535";
     if (singleAxis())
         return;
     QTest::newRow("right current 40000") << "m_spinBox4" << "40000" << false << 0ll << "-32768 ~ 32767";

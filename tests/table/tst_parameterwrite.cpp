@@ -202,6 +202,13 @@ void TestParameterWrite::descriptionLayout_data()
                                       << "0021" << "" << "1:中" << "" << Outcome::Send << "0011";
     QTest::newRow("unit field") << "*Bit0~Bit3\n0:a\n5:f\n&Bit8~Bit9\n0:ms\n1:s\n$$$" << "Uint16" << "H" << "0105"
                                 << "" << "" << "0:ms" << Outcome::Send << "0005";
+    // A field holding a code its list has no line for shows an empty cell; left so, it keeps
+    // the drive's bits while another field is chosen.
+    const QString coded = "*Bit0~Bit3\n0:a\n3:d\n#Bit4~Bit5\n0:慢\n1:中\n$$$";
+    QTest::newRow("bit-choice code without a line, first field chosen")
+        << coded << "Uint16" << "H" << "B7B0" << "3:d" << "" << "" << Outcome::Send << "B7B3";
+    QTest::newRow("first-field code without a line, bit-choice chosen")
+        << coded << "Uint16" << "H" << "0035" << "" << "0:慢" << "" << Outcome::Send << "0005";
     QTest::newRow("choice without colon") << bits35 << "Uint16" << "H" << "0010" << "二" << "" << ""
                                           << Outcome::NoChoice << "";
     QTest::newRow("plain choice row") << "*\n0:关\n10:十" << "Uint16" << "D" << "0" << "10:十" << "" << ""

@@ -119,6 +119,18 @@ void TestValueCheck::refused_data()
     row("Q10", "D", "32", "-32 ~ 31.999");
     row("Q10", "D", "", "-32 ~ 31.999");
     row("Q0", "D", "32768", "-32768 ~ 32767");
+    // Whole steps only: a fraction is refused, never rounded to the next step.
+    row("Q0", "D", "1.5", "-32768 ~ 32767");
+    row("Q0", "D", "-0.5", "-32768 ~ 32767");
+    row("Q0", "D", "0.1", "-32768 ~ 32767");
+    // A blank inside the number is no digit: "5 6" is not 56.
+    row("Uint16", "D", "5 6", "0 ~ 65535");
+    row("Int16", "D", "-5 6", "-32768 ~ 32767");
+    row("Int32", "D", "5 6", "-2147483648 ~ 2147483647");
+    row("Q0", "D", "5 6", "-32768 ~ 32767");
+    row("Q13", "D", "1 .5", "-4 ~ 3.99988");
+    row("Uint16", "H", "5 6", "0000 ~ FFFF");
+    row("Uint16", "H", " ", "0000 ~ FFFF");
     // Hex rows: digits only, no more than the type's width, nothing empty.
     row("Uint16", "H", "1.5", "0000 ~ FFFF");
     row("Uint16", "H", "NaN", "0000 ~ FFFF");

@@ -5,6 +5,7 @@
 
 #include "drivelink.h"
 #include "edition.h"
+#include "parametertable.h"
 #include "../link/hubwritetest.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../table/recordingsink.h"
@@ -168,6 +169,7 @@ private slots:
     void saveInterleavedCategories();
     void saveFailureKeepsOldFile();
     void setDefaultTable();
+    void setDefaultTableKeepsOtherSheets();
 
     void compareMarksRows();
     void compareTwoSheets();
@@ -429,13 +431,18 @@ void TestTableFiles::unreadableStartupTableIsSaid()
                                   "    for n, d in parts.items(): z.writestr(n, d)\n"),
                    {path, damage}) != "FAILED");
     startWindow();
-    // Said without holding up the start: a box that does not block, and the note box.
-    QList<QMessageBox *> boxes;
+    // Said without holding up the start: boxes that do not block, and the note box. The
+    // windows' registers are checked all the same: the first of them is named.
+    QMap<QString, QMessageBox *> boxes;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
-            boxes << box;
-    QCOMPARE(boxes.size(), 1);
-    QCOMPARE(boxes.first()->windowTitle(), QStringLiteral("错误"));
+            boxes.insert(box->windowTitle(), box);
+    QCOMPARE(boxes.keys(), (QStringList{QStringLiteral("检测UI配置"), QStringLiteral("错误")}));
+    const UiRegisterEntry first = Edition::current().uiRegisterDictionary().value(0);
+    QCOMPARE(boxes.first()->text(), QStringLiteral("没有该地址，不符合规则！") + first.address + first.name);
+    QCOMPARE(boxes.first()->icon(), QMessageBox::Critical);
+    QVERIFY(!boxes.first()->isModal());
+    boxes.remove(QStringLiteral("检测UI配置"));
     QCOMPARE(boxes.first()->icon(), QMessageBox::Critical);
     QVERIFY(!boxes.first()->isModal());
     const QString text = boxes.first()->text();
@@ -614,6 +621,40 @@ void TestTableFiles::setDefaultTable()
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！")});
     QCOMPARE(again.loadParameterSheet(filePath(tableFile())), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
+}
+
+// The start-up file may hold sheets of the user's own after the table: they stay, by name,
+// order and every cell.
+void TestTableFiles::setDefaultTableKeepsOtherSheets()
+{
+    const QString path = filePath(tableFile());
+    const QString dump = QStringLiteral("import sys, json, openpyxl\n"
+                                        "wb = openpyxl.load_workbook(open(sys.argv[1], 'rb'))\n"
+                                        "print(json.dumps([[ws.title, [[c.value for c in r] for r in ws.iter_rows()]]"
+                                        " for ws in wb.worksheets[1:]], ensure_ascii=False))\n");
+    // Opened as a stream: openpyxl goes by the name, and the start-up table's ends in ".xls".
+    QVERIFY(python(QStringLiteral("import sys, openpyxl\n"
+                                  "wb = openpyxl.load_workbook(open(sys.argv[1], 'rb'))\n"
+                                  "header = [c.value for c in wb.worksheets[0][1]]\n"
+                                  "notes = wb.create_sheet('调试记录')\n"
+                                  "notes.append(header)\n"
+                                  "notes.append(['2026-12-01', 'KMR15', '电流环已整定'])\n"
+                                  "notes['E7'] = '远处的格'\n"
+                                  "wb.create_sheet('Sheet3').append(header)\n"
+                                  "wb.save(sys.argv[1])\n"),
+                   {path}) != "FAILED");
+    const QByteArray before = python(dump, {path});
+    QVERIFY(before.contains("电流环已整定"));
+    QVERIFY(window->m_parameterTable.setValueText("1000", "2468"));
+    window->m_isLogin = true;
+    window->ui->pushButton_15->show();
+    Answerer answerer;
+    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
+    QCOMPARE(python(dump, {path}), before);
+    ParameterTable again(Edition::current().tableRegisters);
+    QCOMPARE(again.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
 }
 

@@ -80,7 +80,6 @@ private slots:
     void brokenLinkRefusesEnter();
     void brokenLinkDropsSpinOrChoiceEdit_data();
     void brokenLinkDropsSpinOrChoiceEdit();
-    void emptiedHexEditorKeepsOldValue();
     void choiceEditorWritesField();
     void requestFromAnotherWindow();
     void writesInARowAllGoOut();
@@ -317,6 +316,17 @@ void TestTableEdit::typedTextRefusedWhole_data()
     QTest::newRow("hex five digits") << "Uint16" << "H" << "12345" << "0000 ~ FFFF";
     QTest::newRow("Uint32 hex nine digits") << "Uint32" << "H" << "123456789" << "00000000 ~ FFFFFFFF";
     QTest::newRow("Int16 hex sign") << "Int16" << "H" << "-1" << "0000 ~ FFFF";
+    // A blank typed with its key is no digit: "5 6" is not 56.
+    QTest::newRow("Uint16 blank inside") << "Uint16" << "D" << "5 6" << "0 ~ 65535";
+    QTest::newRow("Int16 blank inside") << "Int16" << "D" << "-5 6" << "-32768 ~ 32767";
+    QTest::newRow("Int32 blank inside") << "Int32" << "D" << "5 6" << "-2147483648 ~ 2147483647";
+    QTest::newRow("Q0 blank inside") << "Q0" << "D" << "5 6" << "-32768 ~ 32767";
+    // Whole steps only: never rounded to 0002 or FFFF.
+    QTest::newRow("Q0 1.5") << "Q0" << "D" << "1.5" << "-32768 ~ 32767";
+    QTest::newRow("Q0 -0.5") << "Q0" << "D" << "-0.5" << "-32768 ~ 32767";
+    // An emptied or blank hex editor: the cell's old word must not go out over the drive's.
+    QTest::newRow("hex emptied") << "Uint16" << "H" << "" << "0000 ~ FFFF";
+    QTest::newRow("hex blank") << "Uint16" << "H" << " " << "0000 ~ FFFF";
 }
 
 // What the user typed stays whole in the editor; on Enter a value the row cannot hold is
@@ -459,25 +469,6 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
     QCOMPARE(sink.texts.size(), 1);
 }
 
-void TestTableEdit::emptiedHexEditorKeepsOldValue()
-{
-    const QString address = rows().hex;
-    window->m_parameterTable.setValueText(address, "00AB");
-    QWidget *editor = openEditor(address);
-    auto *edit = qobject_cast<QLineEdit *>(editor);
-    QVERIFY(edit);
-    QCOMPARE(edit->text(), QString("00AB"));
-    tableuser::typeInto(edit, "");
-    QCOMPARE(edit->text(), QString());
-    QTest::keyClick(edit, Qt::Key_Enter);
-    probeWrite();
-    QCOMPARE(window->m_parameterTable.valueText(address), QString("00AB"));
-    QStringList written = writes();
-    QCOMPARE(written.takeLast(), probe());
-    for (const QString &w : qAsConst(written))
-        QCOMPARE(w, sent("06", address, "00AB"));
-}
-
 void TestTableEdit::choiceEditorWritesField()
 {
     window->ui->checkBox_2->click(); // "显示--设定值说明"
@@ -526,7 +517,8 @@ void TestTableEdit::nothingSentRestartsPolling_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("boxes");
-    QTest::newRow("choice without colon") << true << rows().plainChoice << "IO启动" << QStringList{};
+    QTest::newRow("choice without colon") << true << rows().plainChoice << "IO启动"
+                                          << QStringList{QStringLiteral("设定值不是选项列表中的一项，未写入驱动器！")};
     QTest::newRow("not a number") << false << rows().int16 << "abc"
                                   << QStringList{QStringLiteral("“abc”不是数字：Int16 的取值范围为 -32768 ~ 32767，未写入驱动器！")};
     QTest::newRow("empty hex") << false << rows().hex << ""

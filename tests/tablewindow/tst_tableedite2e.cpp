@@ -10,12 +10,16 @@
 #include "linkglobals.h"
 #include "simprocess.h"
 #include "tableedithelpers.h"
+#include "windowtesthelpers.h"
 
 #include "awaitedechoes.h"
 #include "recordingsink.h"
 
 #include <QCheckBox>
+#include <QAction>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -68,6 +72,30 @@ QString refusedAddress()
     return singleAxis() ? QStringLiteral("10BC") : QStringLiteral("1001");
 }
 
+// Every cell of a workbook's first sheet, as openpyxl reads it: rows of texts.
+QVector<QStringList> openpyxlCells(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, json, openpyxl\n"
+                                 "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                 "print(json.dumps([['' if c.value is None else str(c.value) for c in r]"
+                                 " for r in ws.iter_rows()]))\n"),
+                  path});
+    QVector<QStringList> rows;
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return rows;
+    const QJsonArray sheet = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    for (const QJsonValue &row : sheet) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells << cell.toString();
+        rows << cells;
+    }
+    return rows;
+}
+
 } // namespace
 
 class TestTableEditE2e : public QObject
@@ -82,6 +110,8 @@ private slots:
     void refusedWriteReported_data();
     void refusedWriteReported();
     void escapedEditWritesNothing();
+    void unlistedCodeKeepsRow_data();
+    void unlistedCodeKeepsRow();
 
 private:
     // "显示--设定值说明", clicked as a user does.
@@ -270,6 +300,98 @@ void TestTableEditE2e::refusedWriteReported()
     // Nothing claims the value reached the drive: the row shows what the drive holds.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(refusedAddress()), before, kWait);
     QCOMPARE(m_window->link()->awaitedEchoes()->pending(6), 0);
+}
+
+void TestTableEditE2e::unlistedCodeKeepsRow_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("held");    // the drive's word, a field of it without a line in its list
+    QTest::addColumn<QString>("shown");   // the row's value cell as read from the drive
+    QTest::addColumn<QString>("choice");  // the line chosen in the value cell; empty: none
+    QTest::addColumn<QString>("written"); // the drive's word afterwards
+    QTest::addColumn<bool>("refused");
+    // Bits 4-5 hold 3, for which the motor-type list has no line.
+    const QString bits = singleAxis() ? QStringLiteral("10C5") : QStringLiteral("1070");
+    QTest::newRow("bit field without a line, first field chosen")
+        << bits << "B7B0" << "B7B0" << QStringLiteral("3:旋变编码器") << "B7B3" << false;
+    // Start mode 5 has no line: with nothing chosen there is nothing to write.
+    const QString plain = singleAxis() ? QStringLiteral("1012") : QStringLiteral("105A");
+    QTest::newRow("choice without a line, nothing chosen") << plain << "0005" << "5" << "" << "0005" << true;
+}
+
+// A row holding a code its list has no line for: an editor opened and cancelled, the view
+// switched both ways, a line chosen. The choice is written or refused with a message, no cell
+// moves, and a save writes the table as it was loaded, but for the value the drive confirmed.
+void TestTableEditE2e::unlistedCodeKeepsRow()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, held);
+    QFETCH(QString, shown);
+    QFETCH(QString, choice);
+    QFETCH(QString, written);
+    QFETCH(bool, refused);
+    startLink(QStringLiteral("ascii"));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(m_sim.command(QStringLiteral("set %1 %2").arg(address, held)), QStringLiteral("ok"));
+    // As the whole-table read leaves it.
+    QVERIFY(m_window->m_parameterTable.setValueText(address, shown));
+    const QString loaded = QDir::currentPath() + QStringLiteral("/loaded.xlsx");
+    QFile::remove(loaded);
+    QString error;
+    QVERIFY2(m_window->saveTableFile(loaded, &error), qPrintable(error));
+
+    // Opened and left with Escape in the plain view.
+    QWidget *editor = tableuser::openEditor(m_window.get(), address);
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!m_window->ui->m_tableView->viewport()->isAncestorOf(QApplication::focusWidget()));
+
+    clickDescriptions();
+    QVERIFY(m_window->m_isShowDescription);
+    auto *box = qobject_cast<QComboBox *>(tableuser::openEditor(m_window.get(), address));
+    QVERIFY(box);
+    if (!choice.isEmpty()) {
+        const int line = box->findText(choice);
+        QVERIFY2(line >= 0, qPrintable(choice));
+        box->setCurrentIndex(line);
+    }
+    QTest::keyClick(box, Qt::Key_Enter);
+    const QString get = QStringLiteral("get %1 1").arg(address);
+    if (refused) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_boxes.texts,
+                                  QStringList{QStringLiteral("设定值不是选项列表中的一项，未写入驱动器！")}, kWait);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim.values(get).join(' '), written, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->link()->awaitedEchoes()->pending(6), 0, kWait);
+        QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts.join(',')));
+    }
+    // Off, on and off again.
+    for (int i = 0; i < 3; ++i)
+        clickDescriptions();
+    QVERIFY(!m_window->m_isShowDescription);
+    QCOMPARE(m_sim.values(get).join(' '), written);
+
+    const QString saved = QDir::currentPath() + QStringLiteral("/saved.xlsx");
+    QFile::remove(saved);
+    ModalAnswerer answerer;
+    answerer.saveAs = saved;
+    m_window->m_saveAction->trigger();
+    QCOMPARE(m_boxes.texts.mid(refused ? 1 : 0), QStringList{QStringLiteral("已成功保存表格数据！")});
+
+    const QVector<QStringList> before = openpyxlCells(loaded);
+    const QVector<QStringList> after = openpyxlCells(saved);
+    QVERIFY(before.size() > 100);
+    QCOMPARE(after.size(), before.size());
+    for (int r = 0; r < before.size(); ++r) {
+        QStringList expected = before.at(r);
+        if (expected.value(0) == address)
+            expected[2] = refused ? shown : written;
+        QStringList got = after.at(r);
+        if (got.value(0) == address)
+            got[2] = got[2].toUpper();
+        QCOMPARE(got, expected);
+    }
 }
 
 QTEST_MAIN(TestTableEditE2e)
