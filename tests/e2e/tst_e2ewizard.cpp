@@ -75,6 +75,8 @@ private:
     void switchTest(QPushButton *toggle, const QString &enable);
     // Every register of the table as the drive holds it, by address.
     QMap<QString, QString> driveImage();
+    // The registers where the drive differs from `expected`, as "ADDR=drive (expected)".
+    QStringList driveDiffers(const QMap<QString, QString> &expected);
     // The drive's EEPROM as its last save wrote it to the EEPROM file.
     QMap<QString, QString> savedEeprom() const;
     // The enable switch of a test page on and off again, each on the drive's echo.
@@ -450,6 +452,16 @@ QMap<QString, QString> TstE2eWizard::driveImage()
     return image;
 }
 
+QStringList TstE2eWizard::driveDiffers(const QMap<QString, QString> &expected)
+{
+    QStringList out;
+    const QMap<QString, QString> now = driveImage();
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        if (now.value(it.key()) != it.value())
+            out << it.key() + QLatin1Char('=') + now.value(it.key()) + QStringLiteral(" (") + it.value() + QLatin1Char(')');
+    return out;
+}
+
 QMap<QString, QString> TstE2eWizard::savedEeprom() const
 {
     QMap<QString, QString> saved;
@@ -507,8 +519,8 @@ void TstE2eWizard::walkLeavesTheDriveAsItWas()
     runTestPage(ui()->pushButton_17);
     if (cancelOnTheCurrentTest) {
         click(ui()->pushButton_15);
+        QTRY_COMPARE_WITH_TIMEOUT(driveDiffers(expected), QStringList(), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{restored}, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(driveImage(), expected, kWait);
         return;
     }
     click(ui()->pushButton_14);
@@ -532,10 +544,9 @@ void TstE2eWizard::walkLeavesTheDriveAsItWas()
     click(ui()->pushButton_52);
     click(ui()->pushButton_30);
     QTRY_VERIFY_WITH_TIMEOUT(wizard()->m_wizard1Dialog->isVisible(), kWait);
-    QCOMPARE(boxes.texts, QStringList{restored});
     click(ui()->pushButton_28);
 
-    QCOMPARE(driveImage(), expected);
+    QCOMPARE(driveDiffers(expected), QStringList());
     QMap<QString, QString> saved = expected;
     saved.remove(Edition::current().link.reg(linkprofile::Reg::CommandRegister)); // not kept by a save
     const QMap<QString, QString> eeprom = savedEeprom();
@@ -546,6 +557,7 @@ void TstE2eWizard::walkLeavesTheDriveAsItWas()
              int(qint16(expected.value(field(F::SpeedSetLeft)).toUShort(nullptr, 16))));
     QCOMPARE(shell.monitor()->setpointSpinBox(gaugescale::LeftCurrent)->value(),
              int(qint16(expected.value(field(F::TestCurrentLeft)).toUShort(nullptr, 16))));
+    QCOMPARE(boxes.texts, QStringList{restored});
 }
 
 TEXTFIT_MAIN(TstE2eWizard)
