@@ -74,13 +74,13 @@ void WizardMainWindow::on_spinBox_12_valueChanged(const QString &) { setChanged(
 
 void WizardMainWindow::on_pushButton_27_clicked()
 {
-    applySetpoint(ui->doubleSpinBox_11, 5, Field::TestCurrentRight,
+    applySetpoint(ui->doubleSpinBox_11, Field::TestCurrentRight,
                   wizardrules::tenthsText(ui->doubleSpinBox_11->value()));
 }
 
 void WizardMainWindow::on_pushButton_75_clicked()
 {
-    applySetpoint(ui->spinBox_12, 6, Field::SpeedSetRight, QString::number(ui->spinBox_12->value()));
+    applySetpoint(ui->spinBox_12, Field::SpeedSetRight, QString::number(ui->spinBox_12->value()));
 }
 
 void WizardMainWindow::on_pushButton_29_clicked()

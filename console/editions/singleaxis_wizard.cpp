@@ -91,7 +91,7 @@ void WizardMainWindow::on_pushButton_58_clicked()
         return;
     takeFromHost(Field::CurrentSource);
     ui->doubleSpinBox_8->setValue(2.0);
-    writeRegister(Field::TestCurrentLeft, wizardrules::tenthsText(2.0));
+    writeRegister(Field::TestCurrentLeft, wizardrules::tenthsText(2.0), nullptr, TestWrite);
     prepareTestPage(CurrentRunPage);
     showPage(ui->groupBox_6);
 }
@@ -100,7 +100,7 @@ void WizardMainWindow::on_pushButton_35_clicked() { toggleTestPage(CurrentRunPag
 
 void WizardMainWindow::on_pushButton_36_clicked()
 {
-    applySetpoint(ui->doubleSpinBox_8, 0, Field::TestCurrentLeft,
+    applySetpoint(ui->doubleSpinBox_8, Field::TestCurrentLeft,
                   wizardrules::tenthsText(ui->doubleSpinBox_8->value()));
 }
 
@@ -111,12 +111,11 @@ void WizardMainWindow::on_pushButton_60_clicked()
         return;
     takeFromHost(Field::SpeedSource);
     ui->spinBox_10->setValue(100);
-    writeRegister(Field::SpeedSetLeft, QStringLiteral("100"));
+    writeRegister(Field::SpeedSetLeft, QStringLiteral("100"), nullptr, TestWrite);
     takeFromHost(Field::PositionSource);
     // The field shows the set position the drive gets, so that "确定" starts from it.
     ui->spinBox_11->setValue(0);
-    if (writeRegister(Field::PositionSetLeft, QStringLiteral("0")))
-        m_owner->link()->setMonitorSetpoint(2, QStringLiteral("0"));
+    writeRegister(Field::PositionSetLeft, QStringLiteral("0"), nullptr, TestWrite);
     writeRegister(Field::PositionFeedback, QStringLiteral("0"));
     prepareTestPage(PositionRunPage);
     showPage(ui->groupBox_8);
@@ -126,12 +125,12 @@ void WizardMainWindow::on_pushButton_47_clicked() { toggleTestPage(PositionRunPa
 
 void WizardMainWindow::on_pushButton_50_clicked()
 {
-    applySetpoint(ui->spinBox_10, 1, Field::SpeedSetLeft, QString::number(ui->spinBox_10->value()));
+    applySetpoint(ui->spinBox_10, Field::SpeedSetLeft, QString::number(ui->spinBox_10->value()));
 }
 
 void WizardMainWindow::on_pushButton_51_clicked()
 {
-    applySetpoint(ui->spinBox_11, 2, Field::PositionSetLeft, QString::number(ui->spinBox_11->value()));
+    applySetpoint(ui->spinBox_11, Field::PositionSetLeft, QString::number(ui->spinBox_11->value()));
 }
 
 void WizardMainWindow::on_pushButton_31_clicked() { showPage(ui->groupBox_12); }

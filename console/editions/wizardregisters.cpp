@@ -8,8 +8,8 @@ QMap<Field, QString> dualAxis()
         {Field::FeedbackType, QStringLiteral("1070")},     {Field::EncoderLinesLeft, QStringLiteral("106E")},
         {Field::EncoderLinesRight, QStringLiteral("11FA")}, {Field::PolePairsLeft, QStringLiteral("107F")},
         {Field::PolePairsRight, QStringLiteral("107C")},    {Field::ResolverPolesLeft, QStringLiteral("1080")},
-        {Field::ResolverPolesRight, QStringLiteral("1015")}, {Field::ResolverPhaseLeft, QStringLiteral("10FD")},
-        {Field::ResolverPhaseRight, QStringLiteral("1103")}, {Field::ResolverCompLeft, QStringLiteral("10CC")},
+        // The two-axis parameter table names no resolver phase register: those fields stay off.
+        {Field::ResolverPolesRight, QStringLiteral("1103")}, {Field::ResolverCompLeft, QStringLiteral("10CC")},
         {Field::ResolverCompRight, QStringLiteral("10D6")},  {Field::RatedCurrent, QStringLiteral("105E")},
         {Field::MaxCurrent, QStringLiteral("106B")},         {Field::OverloadCurrent, QStringLiteral("105D")},
         {Field::OverloadTime, QStringLiteral("105F")},       {Field::RatedSpeed, QStringLiteral("108E")},

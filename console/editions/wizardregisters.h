@@ -1,6 +1,7 @@
 #pragma once
 // The registers the setup wizard loads and writes, by what they mean; each edition gives its
-// own addresses (four upper-case hexadecimal digits).
+// own addresses (four upper-case hexadecimal digits), each the row its parameter table names
+// for that meaning. A field whose meaning has no row in an edition's table has no entry.
 
 #include <QMap>
 #include <QString>

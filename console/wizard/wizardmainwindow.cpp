@@ -43,6 +43,8 @@ WizardMainWindow::WizardMainWindow(MainWindow *owner)
     if (m_owner) {
         connect(m_owner->link(), &DriveLink::hubReplyDispatched, this, &WizardMainWindow::takeWriteEcho);
         connect(m_owner->link(), &DriveLink::writeUnconfirmed, this, &WizardMainWindow::takeBackWrite);
+        connect(m_owner->link(), &DriveLink::hubReplyDispatched, this, [this] { followEnableEcho(); });
+        connect(m_owner->link(), &DriveLink::directReplyDispatched, this, [this] { followEnableEcho(); });
     }
 
     for (const QList<QLineEdit *> &edits : qAsConst(m_form.readOuts))
@@ -138,6 +140,8 @@ void WizardMainWindow::showPage(QGroupBox *page)
 
 void WizardMainWindow::cancelWizard()
 {
+    m_awaitedEnable = {};
+    restoreTestWrites(false);
     if (m_owner)
         m_owner->m_wizardActive = false;
     if (QGroupBox *shown = currentPage())
@@ -189,10 +193,13 @@ void WizardMainWindow::closeEvent(QCloseEvent *event)
         m_owner->messageSink()->warning(
             QStringLiteral("警告"),
             QStringLiteral("通讯异常，未能关闭电机使能，驱动器可能仍处于使能状态！请恢复通讯后关闭使能。"));
+        restoreTestWrites(false); // says which values stay as the tests left them
         return;
     }
     m_owner->link()->startCommand(EnableOffCommand);
     sendStoredCommand();
+    m_awaitedEnable = {};
+    restoreTestWrites(false);
 }
 
 // ---- start and the moves without writes ----
@@ -210,6 +217,8 @@ void WizardMainWindow::on_pushButton_11_clicked()
         return;
     if (m_owner)
         m_owner->runWizardCommand(0); // enable off, sent by the command timer
+    m_keptValues.clear();
+    m_awaitedEnable = {};
     loadWizardMotorPage();
     ui->groupBox_config->hide();
     ui->groupBox->move(10, 10);
@@ -221,6 +230,7 @@ void WizardMainWindow::on_pushButton_11_clicked()
 
 void WizardMainWindow::on_pushButton_12_clicked()
 {
+    restoreTestWrites(false);
     if (m_owner)
         m_owner->m_wizardActive = false;
     showPage(ui->groupBox_config);
@@ -272,6 +282,8 @@ void WizardMainWindow::on_pushButton_52_clicked()
 
 void WizardMainWindow::on_pushButton_28_clicked()
 {
+    // Finished without a save: what the tests wrote goes back all the same.
+    restoreTestWrites(false);
     if (m_owner)
         m_owner->m_wizardActive = false;
     ui->groupBox_10->hide();

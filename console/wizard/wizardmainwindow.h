@@ -7,6 +7,8 @@
 #include <QAbstractSpinBox>
 #include <QMainWindow>
 #include <QMap>
+#include <QSet>
+#include <QStringList>
 #include <QVector>
 
 #include "wizard1dialog.h"
@@ -242,13 +244,32 @@ private:
     // out (on USB and USB-SPI: when the drive did not echo it), and then the table keeps its
     // old text. Through the hub the echo comes later: a write refused or lost then gives the
     // table its old text back and sets the change flag of `flagKey` again.
-    bool writeRegister(Field field, const QString &text, QObject *flagKey = nullptr);
+    // A test write first keeps what the register held, to be put back when the wizard ends.
+    enum WriteKind { UserWrite, TestWrite, RestoreWrite };
+    bool writeRegister(Field field, const QString &text, QObject *flagKey = nullptr,
+                       WriteKind kind = UserWrite);
     // The hub's reply to the write awaited longest with this frame: its echo settles it.
     void takeWriteEcho(const QByteArray &reply);
     void takeBackWrite(int timer, const QString &address);
     // Writes the field when its flag is set; the flag is cleared only when the write went out,
     // and set again when the drive refuses it or never answers.
-    void writeFlagged(QObject *flagKey, Field field, const QString &text);
+    void writeFlagged(QObject *flagKey, Field field, const QString &text, WriteKind kind = UserWrite);
+    void writeSpin(QSpinBox *box, Field field);
+    // The drive's echo confirmed a write: the monitor shows a set value whoever wrote it, and
+    // a value the user set is the one kept when the wizard ends.
+    void writeConfirmed(Field field, const QString &text, WriteKind kind);
+
+    // What the drive held before the test pages first wrote a register, in the row's own form.
+    void keepHeldValue(Field field);
+    QString heldText(Field field) const;
+    // The value a register keeps once the wizard ends: the one held before the tests, if any.
+    QString keptText(Field field) const { return m_keptValues.value(field, tableText(field)); }
+    // Leaving the wizard: the work mode and the set values the tests wrote go back; the EEPROM
+    // save, when asked for, follows only once the drive has confirmed them all.
+    void restoreTestWrites(bool thenSave);
+    void finishRestore();
+    // The enable switch follows the drive's echo of the enable command.
+    void followEnableEcho();
     // A change by the user; a field that showed a drive value out of its range now holds the
     // user's own.
     void setChanged(QObject *field)
@@ -287,7 +308,7 @@ private:
     // check run says so and judges nothing.
     bool freshReadOut(const QLineEdit *edit) const;
     bool readOutsFresh(const QList<const QLineEdit *> &edits);
-    void applySetpoint(QObject *field, int monitorIndex, Field register_, const QString &text);
+    void applySetpoint(QObject *field, Field register_, const QString &text);
 
     QMap<const QObject *, bool> m_changed;
     // Writes handed to the hub whose echo has not come yet, oldest first.
@@ -298,6 +319,8 @@ private:
         QObject *flagKey = nullptr;
         QString before;  // the table text before the write
         QString written; // the table text the write put in
+        Field field = Field::FeedbackType;
+        WriteKind kind = UserWrite;
     };
     QList<AwaitedWrite> m_awaitedWrites;
     EditionForm m_form;
@@ -307,4 +330,18 @@ private:
         QElapsedTimer received;
     };
     QMap<int, LiveValue> m_liveValues;
+
+    QSet<const QAbstractSpinBox *> m_typingWatched;
+    QMap<Field, QString> m_keptValues;
+    int m_restoresAwaited = 0;
+    bool m_restoredAny = false;
+    bool m_saveAfterRestore = false;
+    QStringList m_restoreFailures;
+    // The test page whose enable command waits for the drive's echo, and the state it asked for.
+    struct AwaitedEnable
+    {
+        int step = -1;
+        bool on = false;
+    };
+    AwaitedEnable m_awaitedEnable;
 };

@@ -14,6 +14,7 @@
 #include "wizardrules.h"
 
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -58,10 +59,12 @@ long long WizardMainWindow::tableNumber(Field field) const
 }
 
 // The one place the wizard hands a field to the drive link.
-bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *flagKey)
+bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *flagKey, WriteKind kind)
 {
     if (!hasRegister(field) || text.isEmpty())
         return false;
+    if (kind == TestWrite)
+        keepHeldValue(field);
     const QString address = addressOf(field);
     const QString before = tableText(field);
     const LinkPath path = m_owner->link()->linkPath();
@@ -97,20 +100,110 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
         // Sent only when the write now waits for its echo; a refusal has shown its own box.
         AwaitedEchoes *now = m_owner->link()->awaitedEchoes();
         sent = now && now->added(6) > (now == awaited ? sentBefore : 0);
-        if (sent)
-            m_awaitedWrites.append({address, frame, flagKey, before, tableText(field)});
+        if (sent) {
+            m_awaitedWrites.append({address, frame, flagKey, before, tableText(field), field, kind});
+            if (kind == RestoreWrite)
+                ++m_restoresAwaited;
+        }
     }
     if (!sent)
         m_owner->m_parameterTable.setValueText(address, before);
+    else if (direct)
+        writeConfirmed(field, text, kind);
     return sent;
 }
 
-void WizardMainWindow::writeFlagged(QObject *flagKey, Field field, const QString &text)
+void WizardMainWindow::writeFlagged(QObject *flagKey, Field field, const QString &text, WriteKind kind)
 {
     if (!m_changed.value(flagKey, false))
         return;
-    if (writeRegister(field, text, flagKey))
+    if (writeRegister(field, text, flagKey, kind))
         m_changed[flagKey] = false;
+}
+
+void WizardMainWindow::writeSpin(QSpinBox *box, Field field)
+{
+    // The value, never the text: at its minimum a field may show the drive's value as text.
+    const bool changed = m_changed.value(box, false);
+    writeFlagged(box, field, QString::number(box->value()));
+    if (changed && !m_changed.value(box, false))
+        clearOutOfRange(box);
+}
+
+void WizardMainWindow::writeConfirmed(Field field, const QString &text, WriteKind kind)
+{
+    m_owner->link()->syncMonitorFromValue(addressOf(field), text);
+    if (kind == UserWrite && m_keptValues.contains(field))
+        m_keptValues[field] = text;
+}
+
+// ---- what the test pages change, and putting it back ----
+
+QString WizardMainWindow::heldText(Field field) const
+{
+    // A row shown in hexadecimal is written back as its word, also while descriptions are shown.
+    if (m_owner->m_address_showFangshiMap.value(addressOf(field)) == QLatin1String("H"))
+        return QStringLiteral("%1").arg(registerWord(field), 4, 16, QLatin1Char('0')).toUpper();
+    return tableText(field).trimmed();
+}
+
+void WizardMainWindow::keepHeldValue(Field field)
+{
+    if (!m_keptValues.contains(field) && hasRegister(field))
+        m_keptValues.insert(field, heldText(field));
+}
+
+void WizardMainWindow::restoreTestWrites(bool thenSave)
+{
+    if (!m_owner)
+        return;
+    if (m_keptValues.isEmpty()) {
+        // Nothing to put back, or it is on its way: the save follows the last confirmation.
+        if (thenSave && m_restoresAwaited > 0)
+            m_saveAfterRestore = true;
+        else if (thenSave)
+            m_owner->link()->saveEeprom(3);
+        return;
+    }
+    m_saveAfterRestore = thenSave;
+    const QMap<Field, QString> kept = m_keptValues;
+    m_keptValues.clear();
+    // The work mode first: the drive leaves its test mode before its set values change.
+    QList<Field> order = kept.keys();
+    if (order.removeOne(Field::WorkMode))
+        order.prepend(Field::WorkMode);
+    DriveLink *link = m_owner->link();
+    const bool linkFree = !link->isLinkBroken() && !link->isReadingTable() && !link->isDownloading();
+    for (Field field : qAsConst(order)) {
+        if (linkFree && writeRegister(field, kept.value(field), nullptr, RestoreWrite))
+            m_restoredAny = true;
+        else
+            m_restoreFailures << addressOf(field);
+    }
+    if (m_restoresAwaited == 0)
+        finishRestore();
+}
+
+void WizardMainWindow::finishRestore()
+{
+    const bool save = m_saveAfterRestore;
+    m_saveAfterRestore = false;
+    if (!m_restoreFailures.isEmpty()) {
+        m_owner->messageSink()->warning(
+            QStringLiteral("警告"),
+            QStringLiteral("测试时改写的参数未能恢复为测试前的值：%1%2")
+                .arg(m_restoreFailures.join(QStringLiteral("、")),
+                     save ? QStringLiteral("，EEPROM未保存！") : QStringLiteral("！")));
+        m_restoreFailures.clear();
+        return;
+    }
+    // The notice of the save comes with the drive's confirmation (dockWizardMonitor with 2).
+    if (save)
+        m_owner->link()->saveEeprom(3);
+    if (m_restoredAny)
+        m_owner->messageSink()->information(
+            QStringLiteral("提示"), QStringLiteral("测试时改写的工作模式和给定值已恢复为测试前驱动器中的值。"));
+    m_restoredAny = false;
 }
 
 void WizardMainWindow::takeWriteEcho(const QByteArray &reply)
@@ -122,8 +215,12 @@ void WizardMainWindow::takeWriteEcho(const QByteArray &reply)
         const QByteArray &frame = m_awaitedWrites.at(i).frame;
         if (frame != request)
             continue;
-        if (reply.left(13).toUpper() == frame.left(13).toUpper())
-            m_awaitedWrites.removeAt(i);
+        if (reply.left(13).toUpper() != frame.left(13).toUpper())
+            return;
+        const AwaitedWrite write = m_awaitedWrites.takeAt(i);
+        writeConfirmed(write.field, write.written, write.kind);
+        if (write.kind == RestoreWrite && --m_restoresAwaited == 0)
+            finishRestore();
         return;
     }
 }
@@ -142,6 +239,11 @@ void WizardMainWindow::takeBackWrite(int timer, const QString &address)
             m_owner->m_parameterTable.setValueText(address, write.before);
         if (write.flagKey)
             m_changed[write.flagKey] = true;
+        if (write.kind == RestoreWrite) {
+            m_restoreFailures << address;
+            if (--m_restoresAwaited == 0)
+                finishRestore();
+        }
         return;
     }
 }
@@ -183,6 +285,14 @@ void WizardMainWindow::showOutOfRange(QAbstractSpinBox *box, const QString &driv
     box->setSpecialValueText(driveText);
     box->setToolTip(QStringLiteral("驱动器中的值%1超出本项范围，未改动时不写入").arg(driveText));
     m_changed[box] = false;
+    // Typing the minimum over the drive's text changes no value, yet it is the user's own.
+    if (QLineEdit *edit = box->findChild<QLineEdit *>(); edit && !m_typingWatched.contains(box)) {
+        m_typingWatched.insert(box);
+        connect(edit, &QLineEdit::textEdited, this, [this, box] {
+            if (!box->specialValueText().isEmpty())
+                m_changed[box] = true;
+        });
+    }
 }
 
 void WizardMainWindow::clearOutOfRange(QAbstractSpinBox *box)
@@ -213,8 +323,19 @@ void WizardMainWindow::loadFeedbackType(QComboBox *encoder, QComboBox *motor)
 void WizardMainWindow::loadWizardMotorPage()
 {
     loadFeedbackType(ui->comboBox, ui->comboBox_2);
-    for (const MotorField &f : qAsConst(m_form.motorFields))
+    for (const MotorField &f : qAsConst(m_form.motorFields)) {
+        // A field with no register in the table can be neither shown nor written.
+        const bool held = hasRegister(f.field);
+        static const QString kNoRegister = QStringLiteral("参数表中没有本项的寄存器，本项不可用");
+        for (QSpinBox *box : {f.edit, f.confirm}) {
+            box->setEnabled(held);
+            if (!held)
+                box->setToolTip(kNoRegister);
+            else if (box->toolTip() == kNoRegister)
+                box->setToolTip(QString());
+        }
         setSpin(f.field, f.edit);
+    }
 }
 
 void WizardMainWindow::on_pushButton_2_clicked()
@@ -235,7 +356,7 @@ void WizardMainWindow::on_pushButton_2_clicked()
                                         QStringLiteral("编码器类型或电机类型未选择，反馈类型未写入驱动器！"));
     writeFlagged(ui->comboBox, Field::FeedbackType, feedback);
     for (const MotorField &f : qAsConst(m_form.motorFields))
-        writeFlagged(f.edit, f.field, f.edit->text());
+        writeSpin(f.edit, f.field);
     showPage(ui->groupBox_2);
 }
 
@@ -251,7 +372,7 @@ void WizardMainWindow::on_pushButton_5_clicked()
     writeFlagged(ui->doubleSpinBox_3, Field::MaxCurrent, wizardrules::tenthsText(ui->doubleSpinBox_3->value()));
     writeFlagged(ui->doubleSpinBox_4, Field::OverloadCurrent,
                  wizardrules::tenthsText(ui->doubleSpinBox_4->value()));
-    writeFlagged(ui->spinBox_17, Field::OverloadTime, ui->spinBox_17->text());
+    writeSpin(ui->spinBox_17, Field::OverloadTime);
     showPage(ui->groupBox_3);
 }
 
@@ -261,14 +382,14 @@ void WizardMainWindow::on_pushButton_8_clicked()
 {
     if (guardRefuses())
         return;
-    writeFlagged(ui->spinBox_5, Field::RatedSpeed, ui->spinBox_5->text());
-    writeFlagged(ui->spinBox_4, Field::MaxSpeed, ui->spinBox_4->text());
+    writeSpin(ui->spinBox_5, Field::RatedSpeed);
+    writeSpin(ui->spinBox_4, Field::MaxSpeed);
     sendWorkMode(2); // mode 6, the current-loop test
 
     const double test = wizardrules::ampsFromTenths(tableText(Field::RatedCurrent)) * 0.5;
     for (const auto &testCurrent : qAsConst(m_form.testCurrents)) {
         testCurrent.first->setValue(test);
-        writeRegister(testCurrent.second, wizardrules::tenthsText(test));
+        writeRegister(testCurrent.second, wizardrules::tenthsText(test), nullptr, TestWrite);
     }
 
     prepareTestPage(CurrentTestPage);
@@ -281,7 +402,10 @@ void WizardMainWindow::on_pushButton_38_clicked()
 {
     if (guardRefuses())
         return;
-    selectCode(ui->comboBox_8, m_workModeTexts, codeOf(tableText(Field::WorkMode)));
+    // The mode the drive keeps after the tests; a code the list lacks leaves the choice alone.
+    const QString code = codeOf(keptText(Field::WorkMode));
+    if (m_workModeTexts.contains(code))
+        selectCode(ui->comboBox_8, m_workModeTexts, code);
     showPage(ui->groupBox_16);
 }
 
@@ -310,7 +434,7 @@ void WizardMainWindow::on_pushButton_63_clicked()
 {
     if (guardRefuses())
         return;
-    selectCode(ui->comboBox_7, m_currentSourceTexts, codeOf(tableText(Field::CurrentSource)));
+    selectCode(ui->comboBox_7, m_currentSourceTexts, codeOf(keptText(Field::CurrentSource)));
     showPage(ui->groupBox_13);
 }
 
@@ -318,7 +442,7 @@ void WizardMainWindow::on_pushButton_61_clicked()
 {
     if (guardRefuses())
         return;
-    selectCode(ui->comboBox_11, m_speedSourceTexts, codeOf(tableText(Field::SpeedSource)));
+    selectCode(ui->comboBox_11, m_speedSourceTexts, codeOf(keptText(Field::SpeedSource)));
     setSpin(Field::Acceleration, ui->spinBox_26);
     setSpin(Field::Deceleration, ui->spinBox_27);
     showPage(ui->groupBox_14);
@@ -328,7 +452,7 @@ void WizardMainWindow::on_pushButton_62_clicked()
 {
     if (guardRefuses())
         return;
-    selectCode(ui->comboBox_12, m_positionSourceTexts, tableText(Field::PositionSource).trimmed());
+    selectCode(ui->comboBox_12, m_positionSourceTexts, keptText(Field::PositionSource).trimmed());
     setSpin(Field::GearNumerator, ui->spinBox_29);
     setSpin(Field::GearDenominator, ui->spinBox_28);
     setSpin(Field::PositionWindow, ui->spinBox_30);
@@ -355,9 +479,9 @@ void WizardMainWindow::on_pushButton_68_clicked()
     const QString code = itemCode(ui->comboBox_11->currentText());
     if (!code.isEmpty())
         writeFlagged(ui->comboBox_11, Field::SpeedSource,
-                     wizardrules::speedSourceText(tableText(Field::SpeedSource), code));
-    writeFlagged(ui->spinBox_26, Field::Acceleration, ui->spinBox_26->text());
-    writeFlagged(ui->spinBox_27, Field::Deceleration, ui->spinBox_27->text());
+                     wizardrules::speedSourceText(keptText(Field::SpeedSource), code));
+    writeSpin(ui->spinBox_26, Field::Acceleration);
+    writeSpin(ui->spinBox_27, Field::Deceleration);
     showPage(ui->groupBox_12);
 }
 
@@ -368,9 +492,9 @@ void WizardMainWindow::on_pushButton_70_clicked()
     const QString code = itemCode(ui->comboBox_12->currentText());
     if (!code.isEmpty())
         writeFlagged(ui->comboBox_12, Field::PositionSource, code);
-    writeFlagged(ui->spinBox_29, Field::GearNumerator, ui->spinBox_29->text());
-    writeFlagged(ui->spinBox_28, Field::GearDenominator, ui->spinBox_28->text());
-    writeFlagged(ui->spinBox_30, Field::PositionWindow, ui->spinBox_30->text());
+    writeSpin(ui->spinBox_29, Field::GearNumerator);
+    writeSpin(ui->spinBox_28, Field::GearDenominator);
+    writeSpin(ui->spinBox_30, Field::PositionWindow);
     showPage(ui->groupBox_12);
 }
 
@@ -397,12 +521,13 @@ void WizardMainWindow::loadAllWizardValues()
     loadFeedbackType(ui->comboBox_4, ui->comboBox_3);
     for (const MotorField &f : qAsConst(m_form.motorFields))
         setSpin(f.field, f.confirm);
-    selectCode(ui->comboBox_5, m_workModeTexts, codeOf(tableText(Field::WorkMode)));
-    selectCode(ui->comboBox_6, m_currentSourceTexts, codeOf(tableText(Field::CurrentSource)));
-    selectCode(ui->comboBox_9, m_speedSourceTexts, codeOf(tableText(Field::SpeedSource)));
+    // What the drive keeps once the wizard has put back its tests' values.
+    selectCode(ui->comboBox_5, m_workModeTexts, codeOf(keptText(Field::WorkMode)));
+    selectCode(ui->comboBox_6, m_currentSourceTexts, codeOf(keptText(Field::CurrentSource)));
+    selectCode(ui->comboBox_9, m_speedSourceTexts, codeOf(keptText(Field::SpeedSource)));
     setSpin(Field::Acceleration, ui->spinBox_21);
     setSpin(Field::Deceleration, ui->spinBox_22);
-    selectCode(ui->comboBox_10, m_positionSourceTexts, tableText(Field::PositionSource).trimmed());
+    selectCode(ui->comboBox_10, m_positionSourceTexts, keptText(Field::PositionSource).trimmed());
     setSpin(Field::GearNumerator, ui->spinBox_23);
     setSpin(Field::GearDenominator, ui->spinBox_24);
     setSpin(Field::PositionWindow, ui->spinBox_25);
@@ -422,6 +547,5 @@ void WizardMainWindow::on_pushButton_30_clicked()
     box.exec();
     if (box.clickedButton() != yes)
         return;
-    // The notice comes when the drive confirms the save (dockWizardMonitor with 2).
-    m_owner->link()->saveEeprom(3);
+    restoreTestWrites(true);
 }

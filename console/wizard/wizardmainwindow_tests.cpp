@@ -30,6 +30,7 @@ void WizardMainWindow::sendWorkMode(int wizardCommand)
 {
     if (!m_owner)
         return;
+    keepHeldValue(Field::WorkMode);
     m_owner->runWizardCommand(wizardCommand);
     m_owner->runWizardCommand(ApplyWorkMode);
     sendStoredCommand();
@@ -65,28 +66,44 @@ void WizardMainWindow::toggleTestPage(int step)
         return;
     const TestPage page = testPage(step);
     const QString text = page.toggle->text();
+    // The switch and the page follow the drive's echo; on the direct links it comes inside
+    // the send.
     if (text == kSwitchOn) {
         for (Field source : page.hostSources)
             takeFromHost(source);
         sendWorkMode(page.workMode);
+        m_awaitedEnable = {step, true};
         sendEnable(true);
-        setTestRunning(page, true);
     } else if (text == kSwitchOff) {
+        m_awaitedEnable = {step, false};
         sendEnable(false);
-        setTestRunning(page, false);
     }
+    followEnableEcho();
+}
+
+void WizardMainWindow::followEnableEcho()
+{
+    if (m_awaitedEnable.step < 0)
+        return;
+    // The enable echo leaves 10 (on) or 1 (off) in the start-mode cell.
+    const bool on = wizardrules::leadingNumber(tableText(Field::StartMode)) == 10;
+    if (on != m_awaitedEnable.on)
+        return;
+    setTestRunning(testPage(m_awaitedEnable.step), on);
+    m_awaitedEnable = {};
 }
 
 bool WizardMainWindow::takeFromHost(Field source)
 {
     switch (source) {
     case Field::CurrentSource:
-        return writeRegister(source, QStringLiteral("4"));
+        return writeRegister(source, QStringLiteral("4"), nullptr, TestWrite);
     case Field::SpeedSource:
         // Only the last digit selects the speed reference; the others stay.
-        return writeRegister(source, wizardrules::speedSourceText(tableText(source), QStringLiteral("4")));
+        return writeRegister(source, wizardrules::speedSourceText(tableText(source), QStringLiteral("4")),
+                             nullptr, TestWrite);
     case Field::PositionSource:
-        return writeRegister(source, QStringLiteral("2"));
+        return writeRegister(source, QStringLiteral("2"), nullptr, TestWrite);
     default:
         return false;
     }
@@ -98,26 +115,23 @@ void WizardMainWindow::on_pushButton_41_clicked() { toggleTestPage(SpeedTrialPag
 
 // ---- set values applied during a test ----
 
-void WizardMainWindow::applySetpoint(QObject *field, int monitorIndex, Field register_,
-                                     const QString &text)
+void WizardMainWindow::applySetpoint(QObject *field, Field register_, const QString &text)
 {
     if (guardRefuses() || !isChanged(field))
         return;
-    writeFlagged(field, register_, text);
-    // The monitor follows only a value that went out.
-    if (!isChanged(field))
-        m_owner->link()->setMonitorSetpoint(monitorIndex, text);
+    // The monitor follows on the drive's echo.
+    writeFlagged(field, register_, text, TestWrite);
 }
 
 void WizardMainWindow::on_pushButton_18_clicked()
 {
-    applySetpoint(ui->doubleSpinBox_7, 0, Field::TestCurrentLeft,
+    applySetpoint(ui->doubleSpinBox_7, Field::TestCurrentLeft,
                   wizardrules::tenthsText(ui->doubleSpinBox_7->value()));
 }
 
 void WizardMainWindow::on_pushButton_49_clicked()
 {
-    applySetpoint(ui->spinBox_9, 1, Field::SpeedSetLeft, QString::number(ui->spinBox_9->value()));
+    applySetpoint(ui->spinBox_9, Field::SpeedSetLeft, QString::number(ui->spinBox_9->value()));
 }
 
 // ---- entering the speed-loop trial (step 5's "下一步") ----
@@ -130,7 +144,7 @@ void WizardMainWindow::on_pushButton_21_clicked()
     takeFromHost(Field::SpeedSource);
     for (const auto &trialSpeed : qAsConst(m_form.trialSpeeds)) {
         trialSpeed.first->setValue(50);
-        writeRegister(trialSpeed.second, QStringLiteral("50"));
+        writeRegister(trialSpeed.second, QStringLiteral("50"), nullptr, TestWrite);
     }
     prepareTestPage(SpeedTrialPage);
     showPage(ui->groupBox_7);

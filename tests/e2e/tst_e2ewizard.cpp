@@ -7,6 +7,9 @@
 #include "drivelink.h"
 #include "consoleonhub.h"
 
+#include "gaugescale.h"
+#include "mainwindow1.h"
+
 #include "formfonts.h"
 #include "timer5command.h"
 #include "wizardmainwindow.h"
@@ -50,6 +53,8 @@ private slots:
     void cleanup();
     void commissionFromStartToSave();
     void closingDuringATestSwitchesTheDriveOff();
+    void walkLeavesTheDriveAsItWas_data();
+    void walkLeavesTheDriveAsItWas();
 
 private:
     void commissionTwoMotors();
@@ -68,6 +73,14 @@ private:
     // The check dialog's lines after a check button, empty when it shows "检测正常".
     QStringList check(QPushButton *button);
     void switchTest(QPushButton *toggle, const QString &enable);
+    // Every register of the table as the drive holds it, by address.
+    QMap<QString, QString> driveImage();
+    // The registers where the drive differs from `expected`, as "ADDR=drive (expected)".
+    QStringList driveDiffers(const QMap<QString, QString> &expected);
+    // The drive's EEPROM as its last save wrote it to the EEPROM file.
+    QMap<QString, QString> savedEeprom() const;
+    // The enable switch of a test page on and off again, each on the drive's echo.
+    void runTestPage(QPushButton *toggle);
 
     WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
     Ui::WizardMainWindow *ui() const { return wizard()->ui; }
@@ -203,7 +216,8 @@ void TstE2eWizard::saveAndClose(const QStringList &saved)
     for (const QString &p : saved)
         QCOMPARE(sim->command("eeprom " + p.section('=', 0, 0)), "ok " + p.section('=', 1));
     QVERIFY(QFileInfo(m_eepromFile).size() > 0);
-    QCOMPARE(boxes.texts, QStringList());
+    // The work mode and the set values the tests wrote went back before the save.
+    QCOMPARE(boxes.texts, QStringList{"测试时改写的工作模式和给定值已恢复为测试前驱动器中的值。"});
     click(ui()->pushButton_28);
     QVERIFY(!wizard()->isVisible());
     QVERIFY(!table()->m_wizardActive);
@@ -235,13 +249,13 @@ void TstE2eWizard::commissionTwoMotors()
     right<QSpinBox>("spinBox_32")->setValue(4);
     ui()->spinBox_14->setValue(2);
     right<QSpinBox>("spinBox_31")->setValue(3);
-    ui()->spinBox_16->setValue(100);
-    right<QSpinBox>("spinBox_33")->setValue(100);
+    // The drive's table has no resolver phase: those fields are off.
+    QVERIFY(!ui()->spinBox_16->isEnabled() && !right<QSpinBox>("spinBox_33")->isEnabled());
     ui()->spinBox_15->setValue(10);
     right<QSpinBox>("spinBox_34")->setValue(20);
     click(ui()->pushButton_2);
-    expectRegisters({"1070=0003", "106E=1388", "11FA=1000", "107F=0004", "107C=0004", "1080=0002", "1015=0003",
-                     "10FD=0064", "1103=0064", "10CC=000A", "10D6=0014"});
+    expectRegisters({"1070=0003", "106E=1388", "11FA=1000", "107F=0004", "107C=0004", "1080=0002", "1103=0003",
+                     "10CC=000A", "10D6=0014"});
 
     stepTwoCurrents();
 
@@ -309,7 +323,8 @@ void TstE2eWizard::commissionTwoMotors()
 
     workModeAndLoopPages();
     confirmation();
-    QCOMPARE(right<QSpinBox>("spinBox_37")->value(), 100);
+    QCOMPARE(right<QSpinBox>("spinBox_39")->value(), 3);
+    QVERIFY(!right<QSpinBox>("spinBox_37")->isEnabled());
     saveAndClose({"106E=1388", "10A8=0014"});
 }
 
@@ -421,8 +436,128 @@ void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
     table()->link()->m_isReadingTable = true;
     shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder).at(8)->close();
     QVERIFY(!wizard()->isVisible());
+    // The tests' values cannot be put back during the read: the user is told which stay.
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().startsWith("测试时改写的参数未能恢复为测试前的值："), qPrintable(boxes.texts.first()));
+    boxes.clear();
     expectRegisters({field(wizardreg::Field::StartMode) + "=0001"});
     table()->link()->m_isReadingTable = false;
+}
+
+QMap<QString, QString> TstE2eWizard::driveImage()
+{
+    QMap<QString, QString> image;
+    for (const QString &address : table()->m_parameterTable.m_addressRowMap.keys())
+        image.insert(address, reg(address));
+    return image;
+}
+
+QStringList TstE2eWizard::driveDiffers(const QMap<QString, QString> &expected)
+{
+    QStringList out;
+    const QMap<QString, QString> now = driveImage();
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        if (now.value(it.key()) != it.value())
+            out << it.key() + QLatin1Char('=') + now.value(it.key()) + QStringLiteral(" (") + it.value() + QLatin1Char(')');
+    return out;
+}
+
+QMap<QString, QString> TstE2eWizard::savedEeprom() const
+{
+    QMap<QString, QString> saved;
+    QFile file(m_eepromFile);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return saved;
+    for (const QString &line : QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        saved.insert(line.section(QLatin1Char(' '), 0, 0), line.section(QLatin1Char(' '), 1, 1));
+    return saved;
+}
+
+void TstE2eWizard::runTestPage(QPushButton *toggle)
+{
+    click(toggle);
+    QTRY_COMPARE_WITH_TIMEOUT(toggle->text(), QStringLiteral("关使能"), kWait);
+    click(toggle);
+    QTRY_COMPARE_WITH_TIMEOUT(toggle->text(), QStringLiteral("开使能"), kWait);
+}
+
+void TstE2eWizard::walkLeavesTheDriveAsItWas_data()
+{
+    QTest::addColumn<bool>("changeTwo");
+    QTest::addColumn<bool>("cancelOnTheCurrentTest");
+    QTest::newRow("nothing changed, saved") << false << false;
+    QTest::newRow("two fields changed, saved") << true << false;
+    QTest::newRow("cancelled on the current-loop test") << false << true;
+}
+
+// A technician walks every page, runs each test and saves: the drive and its EEPROM hold
+// what they held before, but for the fields the technician changed.
+void TstE2eWizard::walkLeavesTheDriveAsItWas()
+{
+    QFETCH(bool, changeTwo);
+    QFETCH(bool, cancelOnTheCurrentTest);
+    using F = wizardreg::Field;
+    const QString restored = QStringLiteral("测试时改写的工作模式和给定值已恢复为测试前驱动器中的值。");
+    BoxCloser yes(QStringLiteral("是"));
+    yes.onlyQuestions();
+    // A drive at rest with its enable off; its values hold still, so that any change is the wizard's.
+    QCOMPARE(sim->command("live off"), QString("ok"));
+    QCOMPARE(sim->command("set " + field(F::StartMode) + " 0001"), QString("ok"));
+    QVERIFY(table()->m_parameterTable.setValueText(field(F::StartMode), "1"));
+    const QMap<QString, QString> before = driveImage();
+    QMap<QString, QString> expected = before;
+
+    click(ui()->pushButton_11);
+    click(ui()->pushButton_2);
+    if (changeTwo) {
+        ui()->doubleSpinBox_6->setValue(6.0);
+        expected[field(F::RatedCurrent)] = QStringLiteral("003C");
+    }
+    click(ui()->pushButton_5);
+    click(ui()->pushButton_8);
+    QCOMPARE(ui()->groupBox_4->isVisible(), true);
+    runTestPage(ui()->pushButton_17);
+    if (cancelOnTheCurrentTest) {
+        click(ui()->pushButton_15);
+        QTRY_COMPARE_WITH_TIMEOUT(driveDiffers(expected), QStringList(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{restored}, kWait);
+        return;
+    }
+    click(ui()->pushButton_14);
+    runTestPage(ui()->pushButton_24);
+    click(ui()->pushButton_21);
+    QCOMPARE(ui()->groupBox_7->isVisible(), true);
+    runTestPage(ui()->pushButton_41);
+    click(ui()->pushButton_38);
+    click(ui()->pushButton_72);
+    click(ui()->pushButton_63);
+    click(ui()->pushButton_67);
+    click(ui()->pushButton_61);
+    if (changeTwo) {
+        ui()->spinBox_26->setValue(1234);
+        expected[field(F::Acceleration)] = QStringLiteral("04D2");
+    }
+    click(ui()->pushButton_68);
+    click(ui()->pushButton_62);
+    click(ui()->pushButton_70);
+    click(ui()->pushButton_54);
+    click(ui()->pushButton_52);
+    click(ui()->pushButton_30);
+    QTRY_VERIFY_WITH_TIMEOUT(wizard()->m_wizard1Dialog->isVisible(), kWait);
+    click(ui()->pushButton_28);
+
+    QCOMPARE(driveDiffers(expected), QStringList());
+    QMap<QString, QString> saved = expected;
+    saved.remove(Edition::current().link.reg(linkprofile::Reg::CommandRegister)); // not kept by a save
+    const QMap<QString, QString> eeprom = savedEeprom();
+    for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+        QCOMPARE(it.key() + QLatin1Char('=') + eeprom.value(it.key()), it.key() + QLatin1Char('=') + it.value());
+    // The monitor's set values show what the drive holds again.
+    QCOMPARE(shell.monitor()->setpointSpinBox(gaugescale::LeftSpeed)->value(),
+             int(qint16(expected.value(field(F::SpeedSetLeft)).toUShort(nullptr, 16))));
+    QCOMPARE(shell.monitor()->setpointSpinBox(gaugescale::LeftCurrent)->value(),
+             int(qint16(expected.value(field(F::TestCurrentLeft)).toUShort(nullptr, 16))));
+    QCOMPARE(boxes.texts, QStringList{restored});
 }
 
 TEXTFIT_MAIN(TstE2eWizard)

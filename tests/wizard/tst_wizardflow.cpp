@@ -250,7 +250,7 @@ void TestWizardFlow::stepOneWritesChangedFieldsInOrder()
     QTRY_COMPARE(writes(), QStringList{"105A0001"});
     clearWrites();
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
-    QTRY_COMPARE(writes(), (QStringList{"107F0004", "107C0004", "10800001", "10150000", "10FD0001", "11030001"}));
+    QTRY_COMPARE(writes(), (QStringList{"107F0004", "107C0004", "10800001", "11030001"}));
     QCOMPARE(shownPage(), ui()->groupBox_2);
     // Back and forward again: nothing is left to write.
     clearWrites();
@@ -363,7 +363,7 @@ void TestWizardFlow::refusedWriteKeepsFlagAndTable()
     ui()->spinBox_16->setValue(1);
     ui()->spinBox_33->setValue(1);
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton); // everything written once
-    QTRY_COMPARE(writes().size(), 6);
+    QTRY_COMPARE(writes().size(), 4); // the resolver phase has no register
     QTest::mouseClick(ui()->pushButton_4, Qt::LeftButton);
     clearWrites();
     // The hub link is down: the write cannot be queued and is refused with a box.
@@ -407,7 +407,7 @@ void TestWizardFlow::stepFourSwitchAndSetpoints()
     QTest::mouseClick(ui()->pushButton_17, Qt::LeftButton);
     QTRY_COMPARE(writes(), (QStringList{"10610004", "101C0006", "105A000A"}));
     QCOMPARE(cell("1061"), QString("4"));
-    QCOMPARE(ui()->pushButton_17->text(), QString("关使能"));
+    QTRY_COMPARE(ui()->pushButton_17->text(), QString("关使能"));
     for (QPushButton *b : {ui()->pushButton_13, ui()->pushButton_14, ui()->pushButton_15})
         QVERIFY(!b->isEnabled());
     QVERIFY(ui()->pushButton_19->isEnabled() && ui()->pushButton_29->isEnabled());
@@ -423,12 +423,12 @@ void TestWizardFlow::stepFourSwitchAndSetpoints()
     ui()->doubleSpinBox_11->setValue(2.3);
     QTest::mouseClick(ui()->pushButton_27, Qt::LeftButton);
     QTRY_COMPARE(writes(), QStringList{"10E70017"});
-    QCOMPARE(rightSet->value(), 23);
+    QTRY_COMPARE(rightSet->value(), 23);
 
     clearWrites();
     QTest::mouseClick(ui()->pushButton_17, Qt::LeftButton);
     QTRY_COMPARE(writes(), QStringList{"105A0001"});
-    QCOMPARE(ui()->pushButton_17->text(), QString("开使能"));
+    QTRY_COMPARE(ui()->pushButton_17->text(), QString("开使能"));
     QVERIFY(ui()->pushButton_14->isEnabled() && !ui()->pushButton_19->isEnabled());
 
     // Into step 5: its switch starts off, navigation on, checks off.
@@ -439,7 +439,7 @@ void TestWizardFlow::stepFourSwitchAndSetpoints()
     QTest::mouseClick(ui()->pushButton_24, Qt::LeftButton);
     // The angle-zeroing mode (7) first, through the operation-mode dialog.
     QTRY_COMPARE(writes(), (QStringList{"101C0007", "105A000A"}));
-    QVERIFY(!ui()->pushButton_21->isEnabled() && ui()->pushButton_26->isEnabled());
+    QTRY_VERIFY(!ui()->pushButton_21->isEnabled() && ui()->pushButton_26->isEnabled());
 }
 
 void TestWizardFlow::enteringTheTrial_data()
@@ -465,6 +465,9 @@ void TestWizardFlow::enteringTheTrial()
     QCOMPARE(shownPage(), ui()->groupBox_7);
     QCOMPARE(ui()->spinBox_9->value(), 50);
     QCOMPARE(ui()->spinBox_12->value(), 50);
+    // The monitor's set speeds follow the drive's echo of the trial's writes.
+    QTRY_COMPARE(monitor()->setpointSpinBox(gaugescale::LeftSpeed)->value(), 50);
+    QTRY_COMPARE(monitor()->setpointSpinBox(gaugescale::RightSpeed)->value(), 50);
     QCOMPARE(ui()->pushButton_41->text(), QString("开使能"));
     QVERIFY(!ui()->pushButton_42->isEnabled() && !ui()->pushButton_77->isEnabled());
     QVERIFY(ui()->pushButton_38->isEnabled());
@@ -480,7 +483,7 @@ void TestWizardFlow::trialSetSpeeds()
     ui()->spinBox_12->setValue(-200);
     QTest::mouseClick(ui()->pushButton_75, Qt::LeftButton);
     QTRY_COMPARE(writes(), QStringList{"10E5FF38"});
-    QCOMPARE(rightSet->value(), -200);
+    QTRY_COMPARE(rightSet->value(), -200);
     QCOMPARE(leftSet->value(), leftBefore);
     QTest::mouseClick(ui()->pushButton_75, Qt::LeftButton);
     settle();

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStandardItemModel>
 
 namespace {
 
@@ -66,6 +67,15 @@ private slots:
     void runPages_data();
     void runPages();
     void screenshots();
+    void fieldsTakeTheRegisterTheTableNames_data();
+    void fieldsTakeTheRegisterTheTableNames();
+    void userSetMinimumOfAnOutOfRangeField_data();
+    void userSetMinimumOfAnOutOfRangeField();
+    void workModeOutsideTheListLeavesTheChoice();
+    void enableSwitchFollowsTheEcho_data();
+    void enableSwitchFollowsTheEcho();
+    void leavingPutsBackTheTestWrites_data();
+    void leavingPutsBackTheTestWrites();
 
 private:
     QGroupBox *page(const QString &name) const { return wizard()->findChild<QGroupBox *>(name); }
@@ -81,6 +91,13 @@ private:
         page(name)->move(10, 10);
     }
     // The single writes as "register=value" with the value as the table text gave it.
+    // The name the table gives a register's row.
+    QString rowName(const QString &address) const
+    {
+        const ParameterTable &t = table()->m_parameterTable;
+        QStandardItemModel *model = t.modelOf(address);
+        return model ? model->item(t.m_addressRowMap.value(address), ParameterTable::NameCol)->text() : QString();
+    }
     QStringList writtenValues() const
     {
         QStringList out;
@@ -780,7 +797,7 @@ void TestWizardPages::runPages()
     clearWrites();
     click(toggle);
     QTRY_COMPARE(writtenValues(), switchedOn);
-    QCOMPARE(toggleButton->text(), QString("关使能"));
+    QTRY_COMPARE(toggleButton->text(), QString("关使能"));
     for (const QString &b : navigation)
         QVERIFY2(!wizard()->findChild<QPushButton *>(b)->isEnabled(), qPrintable(b));
 
@@ -791,7 +808,7 @@ void TestWizardPages::runPages()
     click(setButton);
     settle();
     QCOMPARE(writtenValues(), QStringList{setWrite});
-    QCOMPARE(monitor()->setpointSpinBox(gauge)->value(), gaugeValue);
+    QTRY_COMPARE(monitor()->setpointSpinBox(gauge)->value(), gaugeValue);
     click(setButton);
     settle();
     QCOMPARE(writtenValues(), QStringList{setWrite});
@@ -800,7 +817,7 @@ void TestWizardPages::runPages()
     clearWrites();
     click(toggle);
     QTRY_COMPARE(writtenValues(), QStringList{"1012=1"});
-    QCOMPARE(toggleButton->text(), QString("开使能"));
+    QTRY_COMPARE(toggleButton->text(), QString("开使能"));
     for (const QString &b : navigation)
         QVERIFY2(wizard()->findChild<QPushButton *>(b)->isEnabled(), qPrintable(b));
     QCOMPARE(sink.texts, QStringList());
@@ -826,4 +843,279 @@ void TestWizardPages::screenshots()
 }
 
 TEXTFIT_MAIN(TestWizardPages)
+// ---- registers, user values, the enable echo and what the tests leave behind ----
+
+void TestWizardPages::fieldsTakeTheRegisterTheTableNames_data()
+{
+    using F = wizardreg::Field;
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("name"); // empty: the table has no such register
+    struct Row {
+        const char *box;
+        F field;
+        const char *name;
+    };
+    const QVector<Row> rows = oneMotor()
+        ? QVector<Row>{{"spinBox", F::EncoderLinesLeft, "编码器线数"},
+                       {"spinBox_2", F::PolePairsLeft, "电机极对数"},
+                       {"spinBox_14", F::ResolverPolesLeft, "旋变极对数"},
+                       {"spinBox_16", F::ResolverPhaseLeft, "旋变相位"},
+                       {"spinBox_15", F::ResolverCompLeft, "旋变相位补偿"}}
+        : QVector<Row>{{"spinBox", F::EncoderLinesLeft, "编码器线数"},
+                       {"spinBox_13", F::EncoderLinesRight, "右电机编码器线数"},
+                       {"spinBox_2", F::PolePairsLeft, "电机极对数"},
+                       {"spinBox_32", F::PolePairsRight, "右电机极对数"},
+                       {"spinBox_14", F::ResolverPolesLeft, "旋变极对数"},
+                       {"spinBox_31", F::ResolverPolesRight, "右电机旋变极对数"},
+                       {"spinBox_16", F::ResolverPhaseLeft, ""},
+                       {"spinBox_33", F::ResolverPhaseRight, ""},
+                       {"spinBox_15", F::ResolverCompLeft, "旋变相位补偿"},
+                       {"spinBox_34", F::ResolverCompRight, "右电机旋变相位补偿"}};
+    for (const Row &r : rows)
+        QTest::newRow(r.box) << r.box << int(r.field) << QString::fromUtf8(r.name);
+}
+
+// Each motor field shows and writes the register the table names for it; a field the table
+// has no register for is off, says why, and is never written.
+void TestWizardPages::fieldsTakeTheRegisterTheTableNames()
+{
+    QFETCH(QString, box);
+    QFETCH(int, field);
+    QFETCH(QString, name);
+    const QString address = reg(wizardreg::Field(field));
+    auto *spin = wizard()->findChild<QSpinBox *>(box);
+    QVERIFY(spin);
+    if (name.isEmpty()) {
+        QCOMPARE(address, QString());
+        startWizard();
+        QVERIFY(!spin->isEnabled());
+        QVERIFY(!spin->toolTip().isEmpty());
+        QTRY_VERIFY(!table()->link()->commandWaiting());
+        clearWrites();
+        spin->setValue(77);
+        click("pushButton_2");
+        settle();
+        for (const QString &w : writes())
+            QVERIFY2(!w.endsWith("004D"), qPrintable(w));
+        return;
+    }
+    QCOMPARE(rowName(address), name);
+    setCell(address, "3");
+    startWizard();
+    QVERIFY(spin->isEnabled());
+    QCOMPARE(spin->value(), 3);
+    QTRY_VERIFY(!table()->link()->commandWaiting());
+    clearWrites();
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, "2");
+    click("pushButton_2");
+    settle();
+    QVERIFY2(writes().contains(address + "0002"), qPrintable(writes().join(' ')));
+}
+
+void TestWizardPages::userSetMinimumOfAnOutOfRangeField_data()
+{
+    QTest::addColumn<QList<int>>("keys"); // after selecting the field's text; 0: type "0"
+    QTest::newRow("typed 0, Enter") << QList<int>{0, Qt::Key_Return};
+    QTest::newRow("typed 0") << QList<int>{0};
+    QTest::newRow("up, down") << QList<int>{Qt::Key_Up, Qt::Key_Down};
+    QTest::newRow("up, down, Enter") << QList<int>{Qt::Key_Up, Qt::Key_Down, Qt::Key_Return};
+}
+
+// The drive's value out of the field's range is shown as text at the field's minimum; the user
+// setting the minimum writes the minimum.
+void TestWizardPages::userSetMinimumOfAnOutOfRangeField()
+{
+    QFETCH(QList<int>, keys);
+    const QString address = reg(wizardreg::Field::ResolverCompLeft);
+    setCell(address, "-200");
+    HeldRegisters drive(hub.get(), {{address.toLatin1(), "FF38"}});
+    startWizard();
+    QTRY_VERIFY(!table()->link()->commandWaiting());
+    QSpinBox *box = ui()->spinBox_15;
+    QCOMPARE(box->minimum(), 0);
+    QCOMPARE(box->text(), QString("-200"));
+    clearWrites();
+    box->setFocus();
+    box->selectAll();
+    for (int key : keys) {
+        if (key == 0)
+            QTest::keyClicks(box, "0");
+        else
+            QTest::keyClick(box, Qt::Key(key));
+    }
+    click("pushButton_2");
+    settle();
+    QCOMPARE(writes().filter(QRegularExpression("^" + address)), QStringList{address + "0000"});
+    QCOMPARE(cell(address), QString("0"));
+}
+
+// A work mode without an item (a test mode left in the drive) leaves step 7's choice alone.
+void TestWizardPages::workModeOutsideTheListLeavesTheChoice()
+{
+    using F = wizardreg::Field;
+    setCell(reg(F::WorkMode), "0006");
+    startWizard();
+    QTRY_VERIFY(!table()->link()->commandWaiting());
+    showPage("groupBox_16");
+    ui()->comboBox_8->setCurrentText("2: 电流环");
+    click("pushButton_73"); // back to step 6
+    QCOMPARE(shownPage(), ui()->groupBox_7);
+    clearWrites();
+    click("pushButton_38");
+    QCOMPARE(shownPage(), ui()->groupBox_16);
+    QCOMPARE(ui()->comboBox_8->currentText(), QString("2: 电流环"));
+    click("pushButton_72");
+    QCOMPARE(shownPage(), ui()->groupBox_12);
+    settle();
+    QCOMPARE(writes(), QStringList{reg(F::WorkMode) + "0002"});
+}
+
+void TestWizardPages::enableSwitchFollowsTheEcho_data()
+{
+    QTest::addColumn<QString>("pageName");
+    QTest::addColumn<QString>("toggle");
+    QTest::addColumn<QStringList>("navigation");
+    QTest::newRow("current-loop test") << "groupBox_4" << "pushButton_17"
+                                       << QStringList{"pushButton_13", "pushButton_14", "pushButton_15"};
+    QTest::newRow("angle zeroing") << "groupBox_5" << "pushButton_24"
+                                   << QStringList{"pushButton_20", "pushButton_21", "pushButton_22"};
+    QTest::newRow("speed trial") << "groupBox_7" << "pushButton_41"
+                                 << QStringList{"pushButton_37", "pushButton_38", "pushButton_39"};
+}
+
+// The switch and the page's way out change when the drive confirms the enable, not before:
+// a refused enable leaves the page as it was.
+void TestWizardPages::enableSwitchFollowsTheEcho()
+{
+    QFETCH(QString, pageName);
+    QFETCH(QString, toggle);
+    QFETCH(QStringList, navigation);
+    const QString startMode = reg(wizardreg::Field::StartMode);
+    startWizard();
+    QTRY_VERIFY(!table()->link()->commandWaiting());
+    bool refusing = true;
+    HeldRegisters drive(hub.get(), {});
+    drive.refuses = [&](const QByteArray &frame) {
+        return refusing && frame.mid(3, 2) == "06" && frame.mid(5, 4) == startMode.toLatin1();
+    };
+    showPage(pageName);
+    auto *button = wizard()->findChild<QPushButton *>(toggle);
+    const auto navigable = [&] {
+        for (const QString &b : navigation)
+            if (!wizard()->findChild<QPushButton *>(b)->isEnabled())
+                return false;
+        return true;
+    };
+    QCOMPARE(button->text(), QString("开使能"));
+    sink.clear();
+    click(toggle);
+    QCOMPARE(button->text(), QString("开使能"));
+    QTRY_VERIFY(!sink.texts.isEmpty()); // the refusal is reported
+    settle();
+    QCOMPARE(button->text(), QString("开使能"));
+    QVERIFY(navigable());
+
+    refusing = false;
+    click(toggle);
+    QTRY_COMPARE(button->text(), QString("关使能"));
+    QVERIFY(!navigable());
+    click(toggle);
+    QCOMPARE(button->text(), QString("关使能"));
+    QTRY_COMPARE(button->text(), QString("开使能"));
+    QVERIFY(navigable());
+}
+
+void TestWizardPages::leavingPutsBackTheTestWrites_data()
+{
+    QTest::addColumn<QString>("leave");
+    QTest::addColumn<bool>("refused"); // the drive refuses the put-back test current
+    QTest::newRow("cancel on the current-loop test") << "cancel" << false;
+    QTest::newRow("close") << "close" << false;
+    QTest::newRow("finish without a save") << "finish" << false;
+    QTest::newRow("save") << "save" << false;
+    QTest::newRow("save, a put-back refused") << "save" << true;
+}
+
+// The current-loop test's writes (work mode, test currents, current source) go back to the
+// drive's own values when the wizard is left, work mode first, and the EEPROM save follows
+// only once the drive has confirmed them all.
+void TestWizardPages::leavingPutsBackTheTestWrites()
+{
+    QFETCH(QString, leave);
+    QFETCH(bool, refused);
+    using F = wizardreg::Field;
+    const QString restored = QStringLiteral("测试时改写的工作模式和给定值已恢复为测试前驱动器中的值。");
+    setCell(reg(F::CurrentSource), "1");
+    setCell(reg(F::RatedCurrent), "100");
+    startWizard();
+    QTRY_VERIFY(!table()->link()->commandWaiting());
+    bool refusing = false;
+    HeldRegisters drive(hub.get(), {});
+    drive.refuses = [&](const QByteArray &frame) {
+        return refusing && frame.mid(3, 2) == "06" && frame.mid(5, 4) == reg(F::TestCurrentLeft).toLatin1();
+    };
+    // What the drive holds before the test (the poll keeps the set values' cells).
+    const auto held = [&](F f) {
+        const QString a = reg(f);
+        const bool hex = table()->m_address_showFangshiMap.value(a) == QLatin1String("H");
+        return a + "=" + QString::number(cell(a).toInt(nullptr, hex ? 16 : 10));
+    };
+    QStringList putBack{held(F::WorkMode), held(F::TestCurrentLeft)};
+    if (!oneMotor())
+        putBack << held(F::TestCurrentRight);
+    putBack << held(F::CurrentSource);
+    const QString testCurrentBefore = cell(reg(F::TestCurrentLeft));
+    showPage("groupBox_3");
+    click("pushButton_8");
+    QCOMPARE(shownPage(), ui()->groupBox_4);
+    QTRY_COMPARE(cell(reg(F::TestCurrentLeft)), QString("50"));
+    click("pushButton_17");
+    QTRY_COMPARE(ui()->pushButton_17->text(), QString("关使能"));
+    click("pushButton_17");
+    QTRY_COMPARE(ui()->pushButton_17->text(), QString("开使能"));
+    QCOMPARE(cell(reg(F::CurrentSource)), QString("4"));
+    clearWrites();
+    sink.clear();
+    refusing = refused;
+
+    const QString command = table()->link()->roleAddress(linkprofile::Reg::CommandRegister);
+    QStringList expected = putBack;
+    if (leave == "cancel") {
+        click("pushButton_15");
+    } else if (leave == "close") {
+        wizardFrame()->close();
+        expected.prepend(reg(F::StartMode) + "=1"); // the enable off first
+    } else {
+        showPage("groupBox_10");
+        if (leave == "finish") {
+            click("pushButton_28");
+        } else {
+            BoxCloser yes("是");
+            click("pushButton_30");
+            QCOMPARE(yes.asked(), QStringList{"提示|是否保存EEPROM数据？"});
+            if (!refused)
+                expected << command + "=" + QString::number(0x5AA5);
+        }
+    }
+    if (refused) {
+        QTRY_VERIFY(!sink.texts.isEmpty() && sink.texts.last().contains("EEPROM未保存"));
+        settle();
+        QCOMPARE(writtenValues().filter(QRegularExpression("^" + command)), QStringList());
+        QVERIFY(!sink.texts.contains(restored));
+        return;
+    }
+    QTRY_COMPARE(writtenValues(), expected);
+    QTRY_COMPARE(sink.texts, QStringList{restored});
+    QCOMPARE(cell(reg(F::TestCurrentLeft)), testCurrentBefore);
+    QCOMPARE(held(F::CurrentSource), reg(F::CurrentSource) + "=1");
+    // The monitor's set value follows the confirmed write.
+    QCOMPARE(monitor()->setpointSpinBox(gaugescale::LeftCurrent)->value(), testCurrentBefore.toInt());
+    settle();
+    QCOMPARE(writtenValues(), expected); // nothing more, nothing twice
+}
+
+
 #include "tst_wizardpages.moc"
