@@ -67,8 +67,10 @@ DixDoxConfigDialog::DixDoxConfigDialog(MainWindow1 *monitor, QWidget *parent)
     connect(monitor, &MainWindow1::emitSignal_to_dixDoxConfig, this,
             &DixDoxConfigDialog::recSignal_to_dixDoxConfig);
     m_confirmed = new ConfirmedWrites(link() ? link()->link() : nullptr, this);
-    if (MainWindow *l = link())
+    if (MainWindow *l = link()) {
         connect(l->link(), &DriveLink::writeUnconfirmed, this, &DixDoxConfigDialog::showWriteFailed);
+        connect(l->link(), &DriveLink::diDoAssignmentsRead, this, &DixDoxConfigDialog::showDriveValues);
+    }
     checkBox_49->hide();
     setWindowTitle(kTitle);
     setFixedSize(817, 708);
@@ -469,7 +471,20 @@ void DixDoxConfigDialog::on_pushButton_6_clicked()
 {
     if (m_monitor->checkLinkBusy(this) != 0)
         return;
-    m_monitor->on_pushButton_36_clicked();
+    // The drive's words, not the table's: the window fills when the read is back. A link
+    // that cannot read the block shows the table's words, as the monitor's button does.
+    MainWindow *l = link();
+    if (!l || !l->link()->readDiDoAssignments())
+        m_monitor->on_pushButton_36_clicked();
+}
+
+void DixDoxConfigDialog::showDriveValues()
+{
+    // The command words come with every poll; the assignments were just read.
+    showTableAssignments();
+    showTableCommandBits();
+    showFilterTime();
+    flashTitle(this, m_titleTimer, kTitle, 58, QStringLiteral("刷新成功"));
 }
 
 void DixDoxConfigDialog::on_pushButton_7_clicked()

@@ -103,6 +103,8 @@ private:
     void showTableStartMode();
     void showFilterTime();
     void showWriteFailed(int timer, const QString &address);
+    // The assignment block read from the drive, shown with "刷新成功".
+    void showDriveValues();
 
     QMap<int, QCheckBox *> m_rowBoxes;      // by row, 0-15
     QMap<int, QComboBox *> m_rowLevels;

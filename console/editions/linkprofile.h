@@ -156,6 +156,9 @@ struct LinkTraits
     // The EEPROM-saved notice on USB-SPI sits where the hub's does (140 left of centre, 100
     // down), not where the USB link's does.
     bool spiSaveNoticeAsHub = false;
+    // The oscilloscope's channel-content writes through the hub go out from the channel in
+    // the step on, not only from the first.
+    bool hubScopeContentFromAnyStep = false;
     // What the custom CAN function's activation writes to the CANopen control register.
     QString customCanControlText = QStringLiteral("0009");
 };

@@ -171,6 +171,7 @@ linkprofile::LinkProfile linkProfile()
     p.traits.startupReadSkipsHubQueue = true;
     p.traits.unknownReadRegisterToldOnEveryLink = true;
     p.traits.spiSaveNoticeAsHub = true;
+    p.traits.hubScopeContentFromAnyStep = true;
     p.traits.customCanControlText = QStringLiteral("9");
     // Last: the decoders keep the registers and names set above.
     p.statusDecoders = statusDecoders(p);

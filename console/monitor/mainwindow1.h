@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QMainWindow>
 #include <QMap>
+#include <QSet>
 #include <QPalette>
 #include <QPointF>
 #include <QRect>
@@ -399,6 +400,12 @@ private:
     void expireWrites();
     void failAwaitedWrites();
     void finishWrite(const monitorwrites::Write &write, bool confirmed);
+    // A set-point the monitor refused or the drive did not take: its box shows the drive's set
+    // value, now and as the drive reports it, until the user types into it again.
+    void showDriveValueInstead(int gaugeKind);
+    // The drive's set values by gauge kind, as last read or confirmed.
+    QMap<int, long long> m_driveSetpoints;
+    QSet<int> m_setpointsShowingDrive;
     void setGaugeLimit(bool current, long long value);
     // Register 101C's work mode and direction as the table shows them.
     setpointentry::WorkModeChoice tableWorkMode() const;

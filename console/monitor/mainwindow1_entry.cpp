@@ -75,6 +75,9 @@ bool MainWindow1::eventFilter(QObject *watched, QEvent *event)
         auto *box = qobject_cast<QSpinBox *>(watched);
         if (box && (key == Qt::Key_Return || key == Qt::Key_Enter) && entryField(box) != 0)
             return enterValue(box);
+        // The user types again: the box is theirs, no longer the drive's.
+        if (const setpointentry::SetpointKind *k = box ? setpointentry::setpointKind(entryField(box)) : nullptr)
+            m_setpointsShowingDrive.remove(k->gaugeKind);
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -109,8 +112,11 @@ bool MainWindow1::enterValue(QSpinBox *box)
     const int field = entryField(box);
     const bool speed = field == 2 || field == 5; // set-point kinds of the two speed boxes
     const bool transferGuard = field == monitorwrites::Setpoint1 && edition.currentEntryAsksTransferGuard;
-    if ((transferGuard ? checkTransferBusy(this) : checkLinkBusy(this)) != 0)
+    if ((transferGuard ? checkTransferBusy(this) : checkLinkBusy(this)) != 0) {
+        if (const setpointentry::SetpointKind *k = setpointentry::setpointKind(field))
+            showDriveValueInstead(k->gaugeKind);
         return false;
+    }
     const setpointentry::Entry entry = setpointentry::readEntry(box->text());
     if (entry.step == EntryStep::SignOnly)
         return speed && edition.speedEntryKeepsSignOnly;
@@ -130,6 +136,30 @@ bool MainWindow1::enterValue(QSpinBox *box)
     }
     enterSingleWrite(field, typed.value);
     return true;
+}
+
+void MainWindow1::showDriveValueInstead(int gaugeKind)
+{
+    m_setpointsShowingDrive.insert(gaugeKind);
+    QSpinBox *box = setpointSpinBox(gaugeKind);
+    if (!box)
+        return;
+    long long value = box->value();
+    const auto known = m_driveSetpoints.constFind(gaugeKind);
+    if (known != m_driveSetpoints.cend()) {
+        value = known.value();
+    } else {
+        bool ok = false;
+        for (const gaugescale::SetpointGauge &s : gaugescale::setpointGauges) {
+            if (s.kind != gaugeKind)
+                continue;
+            const long long table = tableValue(s.reg).trimmed().toLongLong(&ok, 10);
+            if (ok)
+                value = table;
+        }
+    }
+    // Set even when unchanged: the box's text shows the value again over what was typed.
+    box->setValue(int(value));
 }
 
 void MainWindow1::warnEntry(const QString &message)
@@ -309,9 +339,14 @@ void MainWindow1::finishWrite(const Write &write, bool confirmed)
         caption->setText(QStringLiteral("设定") + outcome);
         caption->setStyleSheet(confirmed ? QString() : QString::fromLatin1(FailedStyle));
         caption->show();
-        m_setOkTimer->start();
+        // The notices go 800 ms after the first of them: a later echo does not keep them up.
+        if (!m_setOkTimer->isActive())
+            m_setOkTimer->start();
+        const int gaugeKind = setpointentry::setpointKind(write.field)->gaugeKind;
         if (confirmed)
-            setGaugeSetpoint(setpointentry::setpointKind(write.field)->gaugeKind, write.value);
+            setGaugeSetpoint(gaugeKind, write.value);
+        else
+            showDriveValueInstead(gaugeKind);
         return;
     }
     if (confirmed && m_MainWindow)

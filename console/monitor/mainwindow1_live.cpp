@@ -98,6 +98,9 @@ QSpinBox *MainWindow1::setpointSpinBox(int kind) const
 
 void MainWindow1::setGaugeSetpoint(int kind, long long registerValue)
 {
+    m_driveSetpoints.insert(kind, registerValue);
+    if (m_setpointsShowingDrive.contains(kind))
+        setValueIfChanged(setpointSpinBox(kind), int(registerValue));
     if (Form *form = gauge(kind))
         form->setSetpoint(gaugescale::isCurrent(kind) ? gaugescale::currentAmps(registerValue)
                                                       : double(registerValue));

@@ -187,8 +187,28 @@ private:
     void curveTestValueReturn(int index);
     // Writes the curve word (waveform and cycle count) with what the combo box shows.
     void writeTestWord(QComboBox *choice, const QString &message);
-    // Remembers what to say when the drive answers the write of `what`.
-    void awaitWrite(int what, const QString &success, const QString &failure);
-    // Per register, oldest first: the success and the failure message.
-    QMap<int, QList<QPair<QString, QString>>> m_awaitedTitles;
+    // A mirrored field (1..4 the test waveform, 5..8 the channel contents) and the text its
+    // table cell takes once the drive confirmed the write.
+    struct PendingCell
+    {
+        int which;
+        QString text;
+    };
+    struct AwaitedWrite
+    {
+        QString success;
+        QString failure;
+        QList<PendingCell> cells;
+    };
+    // Remembers what to say, and which cells change, when the drive answers the write of `what`.
+    void awaitWrite(int what, const QString &success, const QString &failure,
+                    const QList<PendingCell> &cells = {});
+    // The cells of a confirmed write take their new texts; after a failure the fields show the
+    // table's values again.
+    void settleCells(const QList<PendingCell> &cells, bool confirmed);
+    // The text of mirrored field `which` as the drive will hold it: the latest write still
+    // awaited, else the table's.
+    QString latestCellText(int which) const;
+    // Per register, oldest first.
+    QMap<int, QList<AwaitedWrite>> m_awaitedTitles;
 };

@@ -120,9 +120,10 @@ void OSC_MAIN::connectCurveTestPanel()
     m_cure_Waveform_CycleChoose->installEventFilter(this);
 }
 
-void OSC_MAIN::awaitWrite(int what, const QString &success, const QString &failure)
+void OSC_MAIN::awaitWrite(int what, const QString &success, const QString &failure,
+                          const QList<PendingCell> &cells)
 {
-    m_awaitedTitles[what].append(qMakePair(success, failure));
+    m_awaitedTitles[what].append(AwaitedWrite{success, failure, cells});
 }
 
 void OSC_MAIN::scopeWriteFinished(int what, bool ok)
@@ -130,10 +131,49 @@ void OSC_MAIN::scopeWriteFinished(int what, bool ok)
     auto it = m_awaitedTitles.find(what);
     if (it == m_awaitedTitles.end() || it->isEmpty())
         return;
-    const QPair<QString, QString> titles = it->takeFirst();
+    const AwaitedWrite write = it->takeFirst();
     if (it->isEmpty())
         m_awaitedTitles.erase(it);
-    showTitleMessage(ok ? titles.first : titles.second);
+    settleCells(write.cells, ok);
+    showTitleMessage(ok ? write.success : write.failure);
+}
+
+void OSC_MAIN::settleCells(const QList<PendingCell> &cells, bool confirmed)
+{
+    MainWindow *l = link();
+    if (!l)
+        return;
+    const QStringList &mirror = l->m_parameterTable.tableRegisters().scopeMirror;
+    for (const PendingCell &cell : cells) {
+        if (cell.which < 1 || cell.which > mirror.size())
+            continue;
+        if (confirmed) {
+            if (cell.which <= 4)
+                l->link()->setCurveTestValue(cell.which, cell.text);
+            else
+                l->m_parameterTable.setValueText(mirror.at(cell.which - 1), cell.text);
+        } else if (MainWindow1 *m = monitor()) {
+            m->changedOSC_DATA(cell.which, l->m_parameterTable.valueText(mirror.at(cell.which - 1)));
+        }
+    }
+}
+
+QString OSC_MAIN::latestCellText(int which) const
+{
+    // Writes of one register are answered in the order they left: the last one is the latest.
+    QString latest;
+    for (const QList<AwaitedWrite> &writes : m_awaitedTitles)
+        for (const AwaitedWrite &write : writes)
+            for (const PendingCell &cell : write.cells)
+                if (cell.which == which)
+                    latest = cell.text;
+    if (!latest.isNull())
+        return latest;
+    MainWindow *l = link();
+    if (!l)
+        return QString();
+    const QStringList &mirror = l->m_parameterTable.tableRegisters().scopeMirror;
+    return which >= 1 && which <= mirror.size() ? l->m_parameterTable.valueText(mirror.at(which - 1)) : QString();
 }
 
 // ---- CAN stream ----
@@ -239,6 +279,7 @@ void OSC_MAIN::m_cureConfigOkClicked()
     }
     QComboBox *const boxes[4] = {m_vout0_QComboBox, m_vout1_QComboBox, m_vout2_QComboBox, m_vout3_QComboBox};
     int codes[4] = {0, 0, 0, 0};
+    QList<PendingCell> cells;
     for (int i = 0; i < 4; ++i) {
         const QString text = boxes[i]->currentText();
         // A channel without content keeps its name.
@@ -250,11 +291,10 @@ void OSC_MAIN::m_cureConfigOkClicked()
             cell = text.isEmpty() ? boxes[i]->itemText(1) : text;
         else
             cell = text.isEmpty() ? QStringLiteral("0") : text.left(1);
-        l->m_parameterTable.setValueText(
-            scopewrites::addressText(scopewrites::contentRegister(Edition::current().link, i)), cell);
+        cells.append(PendingCell{5 + i, cell});
     }
     awaitWrite(scopewrites::contentTransfer(Edition::current().link), QStringLiteral("通道内容设置成功"),
-               QStringLiteral("通道内容设置失败"));
+               QStringLiteral("通道内容设置失败"), cells);
     l->link()->startScopeContentWrite(codes);
 }
 
@@ -311,9 +351,9 @@ void OSC_MAIN::curveTestValueReturn(int index)
         QMessageBox::warning(this, kWarning, QStringLiteral("该数值已超过范围！"));
         return;
     }
-    l->link()->setCurveTestValue(index, text);
     const int reg = scopewrites::curveTestRegister(Edition::current().link, index);
-    awaitWrite(reg, names[index] + QStringLiteral("设置成功"), names[index] + QStringLiteral("设置失败"));
+    awaitWrite(reg, names[index] + QStringLiteral("设置成功"), names[index] + QStringLiteral("设置失败"),
+               {PendingCell{index, text}});
     l->link()->sendSingleWrite(reg, value);
 }
 
@@ -342,14 +382,13 @@ void OSC_MAIN::writeTestWord(QComboBox *choice, const QString &message)
         QMessageBox::warning(this, kWarning, QStringLiteral("当前内容为空，不能发送！"));
         return;
     }
-    // One digit of the curve word changes; the others stay as the table holds them.
-    const QString old =
-        l->m_parameterTable.valueText(scopewrites::curveTestAddress(Edition::current().link, 1));
+    // One digit of the curve word changes; the others stay as the drive will hold them.
+    const QString old = latestCellText(1);
     const QString word = choice == m_cure_WaveformChoose ? scopewrites::withWaveform(old, item)
                                                          : scopewrites::withPeriod(old, item.toInt());
     const int reg = scopewrites::curveTestRegister(Edition::current().link, 1);
-    l->link()->setCurveTestValue(1, word);
-    awaitWrite(reg, message + QStringLiteral("设置成功"), message + QStringLiteral("设置失败"));
+    awaitWrite(reg, message + QStringLiteral("设置成功"), message + QStringLiteral("设置失败"),
+               {PendingCell{1, word}});
     l->link()->sendSingleWrite(reg, word.toInt(nullptr, 16));
 }
 

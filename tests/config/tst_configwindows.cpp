@@ -284,12 +284,18 @@ void TestConfigWindows::nothingTicked()
     QTRY_COMPARE_WITH_TIMEOUT(d->windowTitle(), kDiDoTitle, 3000);
 }
 
+// "刷新" asks the link for the drive's words; the window shows them when the read is in.
 void TestConfigWindows::refreshTitle()
 {
     DixDoxConfigDialog *d = dido();
-    f->setCell(QStringLiteral("1037"), QStringLiteral("0103"));
     f->monitor()->showSubWindow(1, d);
+    QTRY_COMPARE_WITH_TIMEOUT(d->windowTitle(), kDiDoTitle, 3000);
+    f->setCell(QStringLiteral("1037"), QStringLiteral("0103"));
     QTest::mouseClick(d->pushButton_6, Qt::LeftButton);
+    // Nothing from the table before the drive answered.
+    QCOMPARE(d->windowTitle(), kDiDoTitle);
+    QVERIFY(combo(QStringLiteral("comboBox_27"))->currentIndex() != 3);
+    emit f->table()->link()->diDoAssignmentsRead();
     QCOMPARE(d->windowTitle(), titled(kDiDoTitle, 58, QStringLiteral("刷新成功")));
     QCOMPARE(combo(QStringLiteral("comboBox_27"))->currentIndex(), 3);
     QCOMPARE(combo(QStringLiteral("comboBox_2"))->currentText(), QStringLiteral("1"));

@@ -18,6 +18,7 @@
 #include "drivelink.h"
 #include "mainwindow1.h"
 #include "operationmodedialog.h"
+#include "pollplan.h"
 #include "ui_mainwindow1.h"
 
 #include <QCheckBox>
@@ -56,6 +57,7 @@ private slots:
     void singleAxisFaultWordsFollowThePoll();
     void singleAxisWriteLands_data();
     void singleAxisWriteLands();
+    void diDoRefreshReadsTheDrive();
 
 private:
     bool startHub();
@@ -306,4 +308,34 @@ void TstE2eConfig::singleAxisWriteLands()
 }
 
 QTEST_MAIN(TstE2eConfig)
+// "刷新" in the DI/DO window shows what the drive holds, not what the table last had.
+void TstE2eConfig::diDoRefreshReadsTheDrive()
+{
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    const QString di1 = QStringLiteral("%1").arg(link.address(linkprofile::Reg::DiAssignFirst) + 1, 4, 16, QLatin1Char('0')).toUpper();
+    // The start-up reads of the block are over: only a refresh reads it again.
+    DriveLink *drive = table()->link();
+    const int assignments = pollplan::assignmentSubStep(link, pollplan::Transport::Hub);
+    QVERIFY(assignments >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(drive->m_startUpdateFlag != 0 && drive->m_startUpdateFlag != assignments
+                                 && !pollplan::readsAssignments(link, pollplan::Transport::Hub, drive->m_startUpdateFlag),
+                             kWait);
+    QVERIFY(simValue(di1) != QStringLiteral("0103"));
+    QCOMPARE(m_sim.command(QStringLiteral("set ") + di1 + QStringLiteral(" 0103")), QStringLiteral("ok"));
+    MainWindow1 *monitor = m_shell->m_monitor;
+    QTest::mouseClick(monitor->ui->pushButton_36, Qt::LeftButton);
+    DixDoxConfigDialog *dido = monitor->m_dixDoxConfigDialog;
+    QTRY_VERIFY(dido->isVisible());
+    QComboBox *function = dido->findChild<QComboBox *>(QStringLiteral("comboBox_27"));
+    QComboBox *level = dido->findChild<QComboBox *>(QStringLiteral("comboBox_2"));
+    QVERIFY(function->currentIndex() != 3 || level->currentText() != QStringLiteral("1"));
+    // The title the opening flashed is gone, so that the refresh's is its own.
+    QTRY_COMPARE_WITH_TIMEOUT(dido->windowTitle(), QStringLiteral("DI/DO配置"), kWait);
+    QSignalSpy titles(dido, &QWidget::windowTitleChanged);
+    QTest::mouseClick(dido->pushButton_6, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(function->currentIndex() == 3 && level->currentText() == QStringLiteral("1"), kWait);
+    QVERIFY(titles.contains(QVariantList{titled(QStringLiteral("DI/DO配置"), 58, QStringLiteral("刷新成功"))}));
+    QCOMPARE(table()->m_parameterTable.valueText(di1).toUpper(), QStringLiteral("0103"));
+}
+
 #include "tst_e2econfig.moc"

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QtTest>
 #include <qwt_wheel.h>
 
@@ -172,6 +173,26 @@ bool monitorProbeCommand(const QStringList &w, MainWindow *window)
         QApplication::sendEvent(box, &enter);
         answer(QStringLiteral("entered %1").arg(shown->seen.join(QLatin1Char('|'))));
         shown->seen.clear();
+    } else if (verb == QLatin1String("type") && w.size() == 3) {
+        // As "enter", but the keys go after the answer: a refusal box may come up over them.
+        QSpinBox *box = entryBox(m, w.at(1).toInt());
+        answer(box ? QStringLiteral("ok") : QStringLiteral("err"));
+        if (!box)
+            return true;
+        const QString typed = w.at(2);
+        QTimer::singleShot(0, box, [box, typed] {
+            box->clear();
+            for (const QChar c : typed) {
+                QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(box, &key);
+            }
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(box, &enter);
+        });
+    } else if (verb == QLatin1String("entry") && w.size() == 2) {
+        // What entry box N shows.
+        const QSpinBox *box = entryBox(m, w.at(1).toInt());
+        answer(box ? QStringLiteral("entry ") + box->text() : QStringLiteral("err"));
     } else if (verb == QLatin1String("seen")) {
         ShownRecorder *shown = recorder(m);
         answer(QStringLiteral("seen %1").arg(shown->seen.join(QLatin1Char('|'))));
@@ -207,6 +228,7 @@ private slots:
     void entryConfirmedByEcho_data();
     void entryConfirmedByEcho();
     void setpointEchoLostShowsFailure();
+    void refusedSetpointShowsTheDrive();
 
 private:
     TstE2e m_e2e;
@@ -354,6 +376,26 @@ void TstE2eMonitor::setpointEchoLostShowsFailure()
         return; // its poll reads the set value the drive took, once the lost write is given up
     QCOMPARE(console->command(QStringLiteral("setpoint 2")), QStringLiteral("setpoint 0"));
     QCOMPARE(console->command(QStringLiteral("cell ") + speedSet).section(QLatin1Char(' '), 1, 1), QStringLiteral("0"));
+}
+
+// A set-point typed while the drive is silent is refused; once the link is back its box shows
+// what the drive holds, not what was typed.
+void TstE2eMonitor::refusedSetpointShowsTheDrive()
+{
+    const QString speedSet = driveRegisters(m_e2e.m_single).speedSet;
+    Child *console = m_e2e.startConsoleOnDriveA(driveRegisters(m_e2e.m_single).entriesOpen);
+    QVERIFY(console);
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("enabled 2")), QStringLiteral("enabled 1"), kWait);
+    QCOMPARE(m_e2e.m_simA->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(console->command(QStringLiteral("link")).contains(kLinkLost), kWait);
+    QCOMPARE(console->command(QStringLiteral("type 2 555")), QStringLiteral("ok"));
+    console->command(QStringLiteral("box")); // the refusal, if it still stands
+    QCOMPARE(m_e2e.m_simA->command(QStringLiteral("set ") + speedSet + QStringLiteral(" 04D2")), QStringLiteral("ok"));
+    QCOMPARE(m_e2e.m_simA->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(console->command(QStringLiteral("link")).contains(kLinkOk), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("entry 2")), QStringLiteral("entry 1234"), kWait);
+    // Nothing typed went out.
+    QCOMPARE(m_e2e.m_simA->command(QStringLiteral("get ") + speedSet), QStringLiteral("ok 04D2"));
 }
 
 int runMonitorTests(int argc, char **argv, bool single)

@@ -68,6 +68,7 @@ private slots:
     void setpointEntry();
     void setpointShownOnlyAfterEcho_data();
     void setpointShownOnlyAfterEcho();
+    void setpointNoticesGoTogether();
     void setpointNotConfirmed_data();
     void setpointNotConfirmed();
     void setpointQueuedBehindWaitingCommand();
@@ -479,6 +480,32 @@ void TestMonitorEntry::setpointShownOnlyAfterEcho()
     QVERIFY(m->m_setOkTimer->isActive());
     QCOMPARE(m->m_setOkTimer->interval(), 800);
     QTRY_VERIFY_WITH_TIMEOUT(setpointCaption(kind)->isHidden(), 3000);
+}
+
+// Two set-points confirmed one after the other: both notices go when the first one's time is
+// up, the second echo does not hold them longer.
+void TestMonitorEntry::setpointNoticesGoTogether()
+{
+    using linkprofile::Reg;
+    MainWindow1 *m = monitor();
+    enter(m->m_spinBox1, QStringLiteral("-15"));
+    enter(m->m_spinBox2, QStringLiteral("1234"));
+    stopWriteTimers();
+    table()->link()->m_commandBacklog.clear();
+    echo(modbus::buildWriteSingleFrame("01", address(Reg::LeftCurrentSet), 0xFFF1));
+    QVERIFY(setpointCaption(1)->isVisible());
+    QVERIFY(m->m_setOkTimer->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(m->m_setOkTimer->remainingTime() < 500, 3000);
+    const int left = m->m_setOkTimer->remainingTime();
+    echo(modbus::buildWriteSingleFrame("01", address(Reg::LeftSpeedSet), 1234));
+    QCOMPARE(setpointCaption(2)->text(), QStringLiteral("设定成功"));
+    QVERIFY(setpointCaption(2)->isVisible());
+    // Still the first notice's time.
+    QVERIFY(setpointCaption(1)->isVisible());
+    QVERIFY(m->m_setOkTimer->isActive());
+    QVERIFY2(m->m_setOkTimer->remainingTime() <= left, qPrintable(QString::number(m->m_setOkTimer->remainingTime())));
+    QTRY_VERIFY_WITH_TIMEOUT(setpointCaption(2)->isHidden(), 3000);
+    QVERIFY(setpointCaption(1)->isHidden());
 }
 
 void TestMonitorEntry::setpointNotConfirmed_data()

@@ -156,18 +156,24 @@ void TestScopeControls::contentsWrittenTitleAfterEcho()
 {
     scope()->m_vout0_QComboBox->setCurrentIndex(4); // "3: Q轴电流给定"
     scope()->m_vout2_QComboBox->setCurrentIndex(7); // "6: HALL电角度区间"
+    link()->m_parameterTable.setValueText(drive().contents[0], QStringLiteral("1"));
+    link()->m_parameterTable.setValueText(drive().contents[2], QStringLiteral("1"));
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
     QCOMPARE(scope()->m_voutLabels[0]->text(), QStringLiteral("3: Q轴电流给定"));
     QCOMPARE(scope()->m_voutLabels[1]->text(), QStringLiteral("Vout1测试选择")); // no content: its name
-    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), QStringLiteral("3"));
-    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[1]), QStringLiteral("0"));
-    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[2]), QStringLiteral("6"));
-    QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器")); // queued is not done
+    // Queued is not done: the table keeps what the drive held.
+    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), QStringLiteral("1"));
+    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[2]), QStringLiteral("1"));
+    QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
     answer(1, 3);
     QTRY_COMPARE(link()->link()->m_setTimer10_flag, 3);
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
+    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), QStringLiteral("1"));
     answer(4, 4);
     QTRY_VERIFY(showed(QStringLiteral("通道内容设置成功")));
+    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), QStringLiteral("3"));
+    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[1]), QStringLiteral("0"));
+    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[2]), QStringLiteral("6"));
     QList<QByteArray> sent;
     for (const QByteArray &p : commands())
         sent << regAndValue(p);
@@ -238,6 +244,11 @@ void TestScopeControls::controlsKeepTheirSizeInTheShellsRoom()
 
 void TestScopeControls::contentsRefusedEchoShowsFailure()
 {
+    // The drive holds another content than the one chosen; the table and the box keep it.
+    link()->m_parameterTable.setValueText(drive().contents[0], QStringLiteral("2"));
+    m_shell->m_monitor->updateOSCValue();
+    const QString shown = scope()->m_vout0_QComboBox->currentText();
+    scope()->m_vout0_QComboBox->setCurrentIndex(4); // "3: Q轴电流给定"
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
     for (int i = 1; i <= 4; ++i) {
         QTRY_VERIFY_WITH_TIMEOUT(commands().size() >= i, 10000);
@@ -249,6 +260,8 @@ void TestScopeControls::contentsRefusedEchoShowsFailure()
         m_hub->send(reply);
     }
     QTRY_VERIFY(showed(QStringLiteral("通道内容设置失败")));
+    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), QStringLiteral("2"));
+    QCOMPARE(scope()->m_vout0_QComboBox->currentText(), shown);
 }
 
 void TestScopeControls::contentsRefusedWhileLinkBroken()
@@ -310,12 +323,14 @@ void TestScopeControls::testValueEnter()
         QVERIFY(commands().isEmpty());
         return;
     }
-    QCOMPARE(link()->m_parameterTable.valueText(addresses[edit]), typed);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     QCOMPARE(regAndValue(commands().first()), frame);
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
+    // The table takes the value with the drive's echo, not before.
+    QCOMPARE(link()->m_parameterTable.valueText(addresses[edit]), before);
     m_hub->send(ScriptedHub::replyFor(commands().first()));
     QTRY_VERIFY(showed(title));
+    QCOMPARE(link()->m_parameterTable.valueText(addresses[edit]), typed);
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 
@@ -401,15 +416,15 @@ void TestScopeControls::waveformAndPeriodPackIntoTheCurveWord()
     link()->m_parameterTable.setValueText(word, "0051");
     scope()->m_cure_WaveformChoose->setCurrentIndex(2); // "2:三角波"
     QTest::mouseClick(scope()->m_cure_WaveformChooseQPushButton, Qt::LeftButton);
-    QCOMPARE(link()->m_parameterTable.valueText(word), QStringLiteral("0052"));
     QTRY_VERIFY(showed(QStringLiteral("曲线类型设置成功")));
+    QCOMPARE(link()->m_parameterTable.valueText(word), QStringLiteral("0052"));
     scope()->m_cure_Waveform_CycleChoose->setCurrentIndex(9); // "10"
     QTest::mouseClick(scope()->m_cure_Waveform_CycleChooseQPushButton, Qt::LeftButton);
-    QCOMPARE(link()->m_parameterTable.valueText(word), QStringLiteral("00A2"));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
     QCOMPARE(regAndValue(commands().at(0)), written(word, 0x52));
     QCOMPARE(regAndValue(commands().at(1)), written(word, 0xA2));
     QTRY_VERIFY(showed(QStringLiteral("波形周期设置成功")));
+    QCOMPARE(link()->m_parameterTable.valueText(word), QStringLiteral("00A2"));
     // Pressing the period button again without a change still writes.
     QTest::mouseClick(scope()->m_cure_Waveform_CycleChooseQPushButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 10000);

@@ -59,8 +59,12 @@ private slots:
     void testWaveformLandsInDrive_data();
     void testWaveformLandsInDrive();
     void curveTestSwitchLandsInDrive();
+    void unconfirmedWriteLeavesTheTable_data();
+    void unconfirmedWriteLeavesTheTable();
 
 private:
+    // Changes the control as the user does: a value typed with Return, a choice with its button.
+    void operate(const QString &control, const QString &input);
     bool startHub();
     MainWindow *link() const { return m_shell->m_monitor->m_MainWindow; }
     OSC_MAIN *scope() const { return m_shell->m_oscWindow; }
@@ -137,29 +141,27 @@ void TestScopeE2e::testWaveformLandsInDrive_data()
     QTest::addColumn<QString>("reg");
     QTest::addColumn<QString>("held");
     QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("cell"); // what the table shows once the drive echoed
     const ScopeDrive &d = scopeDrive();
-    QTest::newRow("sampling time") << "sampling" << "250" << d.samplingTime << "00FA" << "曲线采样时间设置成功";
-    QTest::newRow("peak") << "peak" << "1000" << d.peak << "03E8" << "曲线峰值设置成功";
+    QTest::newRow("sampling time") << "sampling" << "250" << d.samplingTime << "00FA" << "曲线采样时间设置成功"
+                                   << "250";
+    QTest::newRow("peak") << "peak" << "1000" << d.peak << "03E8" << "曲线峰值设置成功" << "1000";
     if (d.valleyEditable)
-        QTest::newRow("valley") << "valley" << "-100" << d.valley << "FF9C" << "曲线谷值设置成功";
-    QTest::newRow("waveform") << "waveform" << "2" << d.curveWord << "0052" << "曲线类型设置成功";
+        QTest::newRow("valley") << "valley" << "-100" << d.valley << "FF9C" << "曲线谷值设置成功" << "-100";
+    QTest::newRow("waveform") << "waveform" << "2" << d.curveWord << "0052" << "曲线类型设置成功" << "0052";
     // Ten cycles: one digit, A, in the drive's word.
-    QTest::newRow("period 10") << "period" << "9" << d.curveWord << "00A2" << "波形周期设置成功";
+    QTest::newRow("period 10") << "period" << "9" << d.curveWord << "00A2" << "波形周期设置成功" << "00A2";
 }
 
-void TestScopeE2e::testWaveformLandsInDrive()
+void TestScopeE2e::operate(const QString &control, const QString &input)
 {
-    QFETCH(QString, control);
-    QFETCH(QString, input);
-    QFETCH(QString, reg);
-    QFETCH(QString, held);
-    QFETCH(QString, title);
-    if (control == QLatin1String("waveform"))
-        link()->m_parameterTable.setValueText(scopeDrive().curveWord, QStringLiteral("0051"));
-    // Wait for the previous row's title to clear, so that this one's is its own.
-    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), kWait);
-    QSignalSpy titles(scope(), &QWidget::windowTitleChanged);
-    if (control == QLatin1String("waveform") || control == QLatin1String("period")) {
+    if (control == QLatin1String("contents")) {
+        QComboBox *const boxes[4] = {scope()->m_vout0_QComboBox, scope()->m_vout1_QComboBox,
+                                     scope()->m_vout2_QComboBox, scope()->m_vout3_QComboBox};
+        for (QComboBox *box : boxes)
+            box->setCurrentIndex(input.toInt());
+        QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
+    } else if (control == QLatin1String("waveform") || control == QLatin1String("period")) {
         QComboBox *box = control == QLatin1String("waveform") ? scope()->m_cure_WaveformChoose
                                                               : scope()->m_cure_Waveform_CycleChoose;
         box->setCurrentIndex(input.toInt());
@@ -174,8 +176,25 @@ void TestScopeE2e::testWaveformLandsInDrive()
         QTest::keyClicks(edit, input);
         QTest::keyClick(edit, Qt::Key_Return);
     }
+}
+
+void TestScopeE2e::testWaveformLandsInDrive()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, input);
+    QFETCH(QString, reg);
+    QFETCH(QString, held);
+    QFETCH(QString, title);
+    QFETCH(QString, cell);
+    if (control == QLatin1String("waveform"))
+        link()->m_parameterTable.setValueText(scopeDrive().curveWord, QStringLiteral("0051"));
+    // Wait for the previous row's title to clear, so that this one's is its own.
+    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), kWait);
+    QSignalSpy titles(scope(), &QWidget::windowTitleChanged);
+    operate(control, input);
     QTRY_VERIFY_WITH_TIMEOUT(showed(titles, title), kWait);
     QCOMPARE(m_sim->command(QStringLiteral("get ") + reg), QStringLiteral("ok ") + held);
+    QCOMPARE(link()->m_parameterTable.valueText(reg).toUpper(), cell);
 }
 
 // The curve-test box sets bit 15 of the drive's command word and says so once the drive has
@@ -192,6 +211,64 @@ void TestScopeE2e::curveTestSwitchLandsInDrive()
     QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(showed(titles, QStringLiteral("曲线测试已取消")), kWait);
     QCOMPARE(m_sim->command("get " + word), QStringLiteral("ok 0005"));
+}
+
+void TestScopeE2e::unconfirmedWriteLeavesTheTable_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QStringList>("regs");
+    QTest::addColumn<QString>("title");
+    const ScopeDrive &d = scopeDrive();
+    QTest::newRow("sampling time") << "sampling" << "321" << QStringList{d.samplingTime} << "曲线采样时间设置失败";
+    QTest::newRow("peak") << "peak" << "1234" << QStringList{d.peak} << "曲线峰值设置失败";
+    QTest::newRow("waveform") << "waveform" << "3" << QStringList{d.curveWord} << "曲线类型设置失败";
+    QTest::newRow("contents") << "contents" << "5" << d.contents << "通道内容设置失败";
+}
+
+// The drive takes no write's echo back: the table keeps what it held, before the answer and
+// after the failure, and a typed field shows the table's value again.
+void TestScopeE2e::unconfirmedWriteLeavesTheTable()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, input);
+    QFETCH(QStringList, regs);
+    QFETCH(QString, title);
+    QStringList before;
+    for (const QString &reg : regs)
+        before << link()->m_parameterTable.valueText(reg);
+    QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), kWait);
+    QCOMPARE(m_sim->command(QStringLiteral("fault dropwrites 1000")), QStringLiteral("ok"));
+    // What the table and the typed field show when the failure is told (the drive took the
+    // writes, so a later read may well bring them).
+    QLineEdit *field = control == QLatin1String("sampling") ? scope()->m_cureSampingTimeLineEdit
+                       : control == QLatin1String("peak")   ? scope()->m_curePeakLineEdit
+                                                            : nullptr;
+    QStringList atFailure;
+    QString fieldAtFailure;
+    const QMetaObject::Connection watch =
+        connect(scope(), &QWidget::windowTitleChanged, this, [&](const QString &shown) {
+            if (shown != titleWith(title) || !atFailure.isEmpty())
+                return;
+            for (const QString &reg : regs)
+                atFailure << link()->m_parameterTable.valueText(reg);
+            fieldAtFailure = field ? field->text() : QString();
+        });
+    operate(control, input);
+    QStringList now;
+    for (const QString &reg : regs)
+        now << link()->m_parameterTable.valueText(reg);
+    QCOMPARE(now, before); // sent, not confirmed
+    QTRY_VERIFY_WITH_TIMEOUT(!atFailure.isEmpty(), kWait);
+    disconnect(watch);
+    QCOMPARE(m_sim->command(QStringLiteral("fault dropwrites 0")), QStringLiteral("ok"));
+    QCOMPARE(atFailure, before);
+    if (field)
+        QCOMPARE(fieldAtFailure, before.first());
+    // The link's own report of the lost write is the only box.
+    for (const SeenBox &box : qAsConst(m_boxes->boxes))
+        QVERIFY2(box.text.contains(QStringLiteral("失败")), qPrintable(box.text));
+    m_boxes->boxes.clear();
 }
 
 QTEST_MAIN(TestScopeE2e)

@@ -63,6 +63,8 @@ private slots:
     void ledgerGroupsAnswerTogether();
 
     void contentWritesFourPacketsInOrder();
+    void contentWritesFromTheirStep_data();
+    void contentWritesFromTheirStep();
     void onlyLastEchoCompletes();
     void wrongContentEchoFails();
     void contentFailureStepsOnBrokenLink();
@@ -169,6 +171,49 @@ void TestScopeWrites::contentWritesFourPacketsInOrder()
                  packet(write(reg(scopeDrive().contents[step - 1]), codes[step - 1]), 10, step, 24, 1));
     QCOMPARE(window->link()->m_setTimer10_flag, 5);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+void TestScopeWrites::contentWritesFromTheirStep_data()
+{
+    QTest::addColumn<int>("step");
+    // The one-motor drive's writes go out from the step's channel on; the two-motor drive's
+    // only as a whole, from the first.
+    const bool fromStep = &Edition::current() == &Edition::singleAxis();
+    QTest::addColumn<int>("firstSent");
+    for (int step = 1; step <= 5; ++step)
+        QTest::addRow("step %d", step) << step << (step == 1 || (fromStep && step <= 4) ? step : 0);
+}
+
+void TestScopeWrites::contentWritesFromTheirStep()
+{
+    QFETCH(int, step);
+    QFETCH(int, firstSent);
+    openLink();
+    hub->autoReply = true;
+    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    const int codes[4] = {3, 1, 6, 7};
+    for (int i = 0; i < 4; ++i)
+        window->link()->m_oscChannelContentCodes[i] = codes[i];
+    window->link()->m_setTimer10_flag = step;
+    window->link()->m_timer1->stop();
+    window->link()->m_timer10->start();
+    window->link()->set_time10();
+    QVERIFY(!window->link()->m_timer10->isActive());
+    QVERIFY(window->link()->m_timer1->isActive());
+    if (firstSent == 0) {
+        QVERIFY(noCommandQueued());
+        QVERIFY(commands().isEmpty());
+        QCOMPARE(finished.size(), 0);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first(), (Outcome{firstContent(), true}));
+    const QList<QByteArray> sent = commands();
+    QCOMPARE(sent.size(), 5 - firstSent);
+    for (int channel = firstSent; channel <= 4; ++channel)
+        QCOMPARE(sent[channel - firstSent],
+                 packet(write(reg(scopeDrive().contents[channel - 1]), codes[channel - 1]), 10, channel, 24, 1));
+    QCOMPARE(window->link()->m_setTimer10_flag, 5);
 }
 
 void TestScopeWrites::onlyLastEchoCompletes()

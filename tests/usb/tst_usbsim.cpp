@@ -72,6 +72,8 @@ private slots:
     void commandConfirmedByEcho();
     void rightMotorCommandRefused_data();
     void rightMotorCommandRefused();
+    void unknownCommandCountsItsTicks_data();
+    void unknownCommandCountsItsTicks();
     void eepromSaveSettles();
     void linkWindowOpensQuietly();
     void openingStartsTheDevice();
@@ -159,16 +161,24 @@ void TestUsbSim::pollFillsTable_data()
 void TestUsbSim::pollFillsTable()
 {
     QFETCH(QString, link);
-    // Values the table does not hold yet, so that only the poll can have put them there.
-    const QMap<QString, QString> values{{"1036", "0007"}, {"1039", "000A"}, {"1042", "0013"},
-                                        {"1045", "0016"}, {"101C", "0002"}};
-    for (auto it = values.begin(); it != values.end(); ++it)
-        QCOMPARE(m_sim.command(QStringLiteral("set %1 %2").arg(it.key(), it.value())),
-                 QString("ok"));
+    // Values the table does not hold yet, so that only the poll can have put them there:
+    // register, the drive's word, the cell's text. The analogue inputs are Int16 rows,
+    // stored as signed decimal whichever link read them.
+    struct Value
+    {
+        const char *address;
+        const char *word;
+        const char *cell;
+    };
+    const Value values[] = {{"1036", "0007", "0007"}, {"1039", "000A", "000A"}, {"1042", "0013", "0013"},
+                            {"1045", "0016", "0016"}, {"101C", "0002", "0002"}, {"1017", "FF9C", "-100"},
+                            {"1018", "8000", "-32768"}};
+    for (const Value &v : values)
+        QCOMPARE(m_sim.command(QStringLiteral("set %1 %2").arg(v.address, v.word)), QString("ok"));
     QVERIFY(open(link));
     takeLog(link, spiStart.size() + 2);
-    for (auto it = values.begin(); it != values.end(); ++it)
-        QTRY_COMPARE(m_window->m_parameterTable.valueText(it.key()).toUpper(), it.value());
+    for (const Value &v : values)
+        QTRY_COMPARE(m_window->m_parameterTable.valueText(v.address).toUpper(), QString(v.cell));
 }
 
 void TestUsbSim::settlingDropsEightReplies()
@@ -303,6 +313,29 @@ void TestUsbSim::rightMotorCommandRefused()
     const QStringList log = takeLog(link, 5);
     QVERIFY(log.filter(QRegularExpression("^06:")).isEmpty());
     QVERIFY(m_window->link()->m_tongXun < 20);
+}
+
+void TestUsbSim::unknownCommandCountsItsTicks_data()
+{
+    pollFillsTable_data();
+}
+
+// A command code the link has no request for sends nothing, and its timer goes on counting
+// until the link counts as broken.
+void TestUsbSim::unknownCommandCountsItsTicks()
+{
+    QFETCH(QString, link);
+    QVERIFY(open(link));
+    takeLog(link, 3);
+    BoxCloser boxes(BoxCloser::FirstButton);
+    m_window->link()->startCommand(1);
+    QTRY_VERIFY(m_window->link()->m_tongXun >= 5);
+    QVERIFY(m_window->link()->m_timer5->isActive());
+    QVERIFY(!m_window->link()->m_timer1->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.texts().contains(QStringLiteral("通讯异常，请检测通讯设备后重试！")), 10000);
+    QVERIFY(!m_window->link()->m_timer5->isActive());
+    const QStringList log = takeLog(link, 0);
+    QVERIFY2(log.filter(QRegularExpression("^(06|10):")).isEmpty(), qPrintable(log.join(' ')));
 }
 
 void TestUsbSim::eepromSaveSettles()

@@ -94,6 +94,10 @@ public:
     void repeatCommand(int code);
     // The alarm masks' read.
     void readAlarmMasks();
+    // Reads the DI/DO assignment block from the drive with the next poll cycle; its cells
+    // then hold the drive's words and diDoAssignmentsRead follows. False when this link's
+    // poll has no read of the block.
+    bool readDiDoAssignments();
     // One single-register write of a window's field, through the prepared-write timer.
     void writePreparedSingle(const QByteArray &frame);
     // A direct write of register `address` not confirmed at once is withdrawn and reported.
@@ -621,6 +625,8 @@ signals:
     // The same on USB and USB-SPI, with the request the reply answers; a refusal comes as
     // its MODBUS ASCII text on both.
     void directReplyDispatched(QByteArray reply, QByteArray request);
+    // The read readDiDoAssignments asked for is in the table.
+    void diDoAssignmentsRead();
 
 public slots:
     void receiveTcpDataPacket(QString t_TcpData, QString t_485Address);
@@ -638,6 +644,8 @@ public slots:
 
 private:
     void showLinkLabel(bool normal, const QString &style);
+    // A DI/DO read asked for and not finished yet.
+    bool m_diDoReadWanted = false;
     // The link broke: no work mode is shown as the current one.
     void clearOperationModeHighlight();
     // The poll tick found the start-up read armed and the link idle.

@@ -70,13 +70,14 @@ void DriveLink::sendCommandDirect()
     ++m_tongXun;
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const linkprofile::PendingCommand *command = profile.pendingCommandByCode(m_setTimer5_flag);
-    if (command && command->hubOnly) {
+    // A code the link has no request for sends nothing; its tick is counted all the same, so
+    // a timer left with one ends on the broken-link refusal.
+    if (!command)
+        return;
+    if (command->hubOnly) {
         // Sent here it would go unanswered until the link counted as broken.
         m_sink->warning(QStringLiteral("警告"),
                                QStringLiteral("当前通讯方式不支持右电机设定值，请使用RS485通信！"));
-        command = nullptr;
-    }
-    if (!command) {
         m_setTimer5_flag = NoTimer5Command;
         stopIfRunning(m_timer5);
         startNextDirectCommand();

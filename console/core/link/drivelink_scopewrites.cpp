@@ -125,14 +125,16 @@ void DriveLink::set_time10()
     }
     if (mode != LinkPath::Hub)
         return;
-    if (m_setTimer10_flag != 1) {
+    const int first = m_setTimer10_flag;
+    const bool fromAnyStep = Edition::current().link.traits.hubScopeContentFromAnyStep;
+    if (first != 1 && !(fromAnyStep && first > 1 && first <= kContentSteps)) {
         stopIfRunning(m_timer10);
         startIfStopped(m_timer1);
         return;
     }
     const int group = m_scopeLedger.newGroup();
     bool queued = true;
-    for (int step = 1; step <= kContentSteps && queued; ++step) {
+    for (int step = first; step <= kContentSteps && queued; ++step) {
         m_setTimer10_flag = step;
         m_oscWriteFrame = modbus::buildWriteSingleFrame(
             g_485Address, quint64(scopewrites::contentRegister(Edition::current().link, step - 1)),

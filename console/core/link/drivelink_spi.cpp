@@ -204,9 +204,12 @@ void DriveLink::storeDiDoAssignmentsDi8ToDo1(const QByteArray &reply)
 
 void DriveLink::handleAnalogInputReplySpi(const QByteArray &reply)
 {
+    // Stored in the row's own form, as the other links' status reads store these inputs.
     const linkprofile::LinkProfile &link = Edition::current().link;
-    storeShown(link.reg(linkprofile::Reg::AnalogInput2), replydecode::registerText(reply, 0));
-    storeShown(link.reg(linkprofile::Reg::AnalogInput3), replydecode::registerText(reply, 1));
+    const QString second = link.reg(linkprofile::Reg::AnalogInput2);
+    const QString third = link.reg(linkprofile::Reg::AnalogInput3);
+    storeShown(second, rowConversion(second, replydecode::registerText(reply, 0)));
+    storeShown(third, rowConversion(third, replydecode::registerText(reply, 1)));
     advancePoll(requestkind::AnalogInputSpi);
 }
 

@@ -78,8 +78,27 @@ pollplan::Transport DriveLink::pollTransport() const
 
 void DriveLink::advancePoll(int kind)
 {
-    pollplan::advance(Edition::current().link, pollTransport(), kind, &m_timer1SendFlag,
-                      &m_startUpdateFlag);
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    const pollplan::Transport transport = pollTransport();
+    pollplan::advance(link, transport, kind, &m_timer1SendFlag, &m_startUpdateFlag);
+    // The last read of the block is in (the cycle leaves the block or starts it over): the
+    // asker fills its window from the table.
+    if (m_diDoReadWanted && pollplan::isAssignmentKind(kind)
+        && (!pollplan::readsAssignments(link, transport, m_startUpdateFlag)
+            || m_startUpdateFlag == pollplan::assignmentSubStep(link, transport))) {
+        m_diDoReadWanted = false;
+        emit diDoAssignmentsRead();
+    }
+}
+
+bool DriveLink::readDiDoAssignments()
+{
+    const int subStep = pollplan::assignmentSubStep(Edition::current().link, pollTransport());
+    if (subStep < 0)
+        return false;
+    m_diDoReadWanted = true;
+    m_startUpdateFlag = subStep;
+    return true;
 }
 
 // ---- status decoding ----

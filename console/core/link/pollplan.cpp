@@ -1,5 +1,7 @@
 #include "pollplan.h"
 
+#include "requestkind.h"
+
 namespace pollplan {
 
 using linkprofile::LinkProfile;
@@ -37,6 +39,26 @@ PollRead pick(const LinkProfile &link, Transport transport, int step, int subSte
         if ((row.test == linkprofile::PollTest::Step ? step : subStep) == row.value)
             return PollRead{true, link.address(row.first), row.count, row.kind, row.interval};
     return PollRead{};
+}
+
+bool isAssignmentKind(int kind)
+{
+    return kind == requestkind::DiDoConfig || kind == requestkind::DiDoAssignA
+        || kind == requestkind::DiDoAssignB || kind == requestkind::DoConfig;
+}
+
+int assignmentSubStep(const LinkProfile &link, Transport transport)
+{
+    const PollRow *row = rowOfKind(plan(link, transport), requestkind::DiDoConfig);
+    return row && row->test == linkprofile::PollTest::SubStep ? row->value : -1;
+}
+
+bool readsAssignments(const LinkProfile &link, Transport transport, int subStep)
+{
+    for (const PollRow &row : plan(link, transport))
+        if (row.test == linkprofile::PollTest::SubStep && row.value == subStep)
+            return isAssignmentKind(row.kind);
+    return false;
 }
 
 bool isStatusKind(const LinkProfile &link, Transport transport, int kind)

@@ -34,6 +34,13 @@ PollRead pick(const linkprofile::LinkProfile &link, Transport transport, int ste
 void advance(const linkprofile::LinkProfile &link, Transport transport, int kind, int *step,
              int *subStep);
 
+// Whether a read of that kind is part of the DI/DO assignment block.
+bool isAssignmentKind(int kind);
+// The sub-step whose read starts the DI/DO assignment block on that link; -1 when none does.
+int assignmentSubStep(const linkprofile::LinkProfile &link, Transport transport);
+// Whether the read the sub-step picks is part of the DI/DO assignment block.
+bool readsAssignments(const linkprofile::LinkProfile &link, Transport transport, int subStep);
+
 // Whether `kind` is one of the status reads of the cycle on that link.
 bool isStatusKind(const linkprofile::LinkProfile &link, Transport transport, int kind);
 
