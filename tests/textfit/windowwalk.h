@@ -4,6 +4,8 @@
 #include "textfit.h"
 
 #include <QDesktopWidget>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QScreen>
 #include <QWindow>
@@ -60,6 +62,20 @@ inline QStringList offScreen(const QWidget *window)
                 .arg(nameOf(window))
                 .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
                 .arg(room.width()).arg(room.height())};
+}
+
+// A line when part of the sub-window `sub` lies outside the visible room of its area: what lies
+// there shows only after scrolling, and a window just opened is meant to show whole.
+inline QStringList outsideArea(const QMdiSubWindow *sub)
+{
+    const QWidget *room = sub->mdiArea() ? sub->mdiArea()->viewport() : nullptr;
+    if (!room || room->rect().contains(sub->geometry()))
+        return {};
+    const QRect g = sub->geometry();
+    return {QStringLiteral("%1 at %2,%3 %4x%5 lies outside its area's %6x%7")
+                .arg(nameOf(sub->widget()))
+                .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                .arg(room->width()).arg(room->height())};
 }
 
 inline void verifyFormFont()
