@@ -103,7 +103,7 @@ void TstTextFitConsole::wizardWholeInBothLayouts()
     QTest::mouseClick(wizard->ui->pushButton_54, Qt::LeftButton);
     QTRY_VERIFY(wizard->ui->groupBox_9->isVisible());
     QVERIFY(frame->width() > 800);
-    cut << textfit::cutTexts(m_shell.get()) << textfit::outsideArea(frame);
+    cut << textfit::cutTexts(m_shell.get()) << textfit::cutComboItems(m_shell.get()) << textfit::outsideArea(frame);
     // The confirmation page's texts within what the frame shows of the wizard.
     const QRect page = wizard->ui->groupBox_9->geometry();
     const QRect shown = textfit::shownRect(wizard);
@@ -132,6 +132,16 @@ void TstTextFitConsole::tableCellsWhole()
     QTRY_VERIFY(table->isVisible());
     QVERIFY(!table->m_isMaximized);
     QStringList cut = tableCellsCut() << textfit::outsideArea(frameOf(table));
+    // Made narrower by its frame, as a user drags its edge: the view scrolls, no column is
+    // squeezed below its texts.
+    QMdiSubWindow *frame = frameOf(table);
+    const QSize first = frame->size();
+    const int narrower = table->width() - 150;
+    frame->resize(first.width() - 150, first.height());
+    QTRY_COMPARE(table->width(), narrower);
+    for (const QStandardItemModel *model : qAsConst(table->m_tableModelMap))
+        cut << textfit::cutCells(table->ui->m_tableView, model);
+    frame->resize(first);
     table->receiveIslogin(true);
     QCheckBox *descriptions = table->ui->checkBox_2;
     QTest::mouseClick(descriptions, Qt::LeftButton, {}, QPoint(8, descriptions->height() / 2));
