@@ -237,7 +237,9 @@ void MainWindow1::buildGaugePanel()
         (*e.box)->installEventFilter(this);
         QSpinBox *limit = nullptr;
         if (e.limitBox) {
-            limit = monitorpanel::entrySpinBox(c.container, QRect(125, 1, 60, 16), -32768, 32767);
+            // The current limit has room for its unit too.
+            const int limitWidth = c.kind == gaugescale::LeftCurrent ? 90 : 60;
+            limit = monitorpanel::entrySpinBox(c.container, QRect(185 - limitWidth, 1, limitWidth, 16), -32768, 32767);
             limit->installEventFilter(this);
             *e.limitBox = limit;
         }
