@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QToolBar>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -153,11 +154,19 @@ void TstTextFitConsole::tableCellsWhole()
 
     ModalAnswerer answerer;
     answerer.saveAs = m_folder.filePath(Edition::current().defaultTableFile);
-    table->ui->m_tableView->setFocus();
-    QTest::keyClick(table->ui->m_tableView, Qt::Key_O, Qt::ControlModifier);
+    QTableView *view = table->ui->m_tableView;
+    QList<int> widths;
+    for (int c = 0; c < 4; ++c)
+        widths << view->columnWidth(c);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
     QTRY_COMPARE(answerer.fileDialogs, 1);
     QTRY_VERIFY(table->m_tableImported);
     cut << tableCellsCut();
+    // The same table opened again: no column comes back narrower.
+    for (int c = 0; c < 4; ++c)
+        if (view->columnWidth(c) < widths.at(c))
+            cut << QStringLiteral("column %1 went from %2 to %3 wide").arg(c).arg(widths.at(c)).arg(view->columnWidth(c));
     cut.removeDuplicates();
     TEXTFIT_VERIFY_NOTHING_CUT(cut);
 }
