@@ -108,7 +108,7 @@ Edition makeSingleAxis()
     e.helpTellsMissingManual = true;
 
     e.subWindowSizes = {{900, 620}, {870, 650}, {820, 630}, {820, 640}, {241, 331},
-                        {627, 352}, {825, 590}, {675, 760}, {715, 405}, {322, 290}};
+                        {627, 352}, {825, 590}, {675, 760}, {715, 405}, {358, 290}};
     e.placeMonitorAtStart = true;
     using singleaxis::Role;
     e.alarmRefreshRegisters = QStringList{singleaxis::registerOf(Role::FaultWord1), singleaxis::registerOf(Role::WarningMask),

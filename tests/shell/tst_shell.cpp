@@ -157,7 +157,7 @@ void TestShell::subWindows_data()
     QTest::newRow("DI/DO") << 6 << "DI/DO配置" << QSize(825, 590) << QSize(825, 590) << true;
     QTest::newRow("read-only table") << 7 << "只读参数表" << QSize(760, 675) << QSize(675, 760) << false;
     QTest::newRow("wizard") << 8 << "配置向导" << QSize(715, 405) << QSize(715, 405) << true;
-    QTest::newRow("communication") << 9 << "通讯配置" << QSize(322, 290) << QSize(322, 290) << true;
+    QTest::newRow("communication") << 9 << "通讯配置" << QSize(358, 290) << QSize(358, 290) << true;
 }
 
 void TestShell::subWindows()

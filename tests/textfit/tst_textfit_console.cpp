@@ -78,7 +78,7 @@ void TstTextFitConsole::nothingCut()
             continue;
         QVERIFY(shown);
         cut << textfit::cutTexts(m_shell.get()) << textfit::cutComboItems(m_shell.get())
-            << textfit::outsideArea(sub);
+            << textfit::outsideArea(sub) << textfit::cutControls(m_shell.get());
         m_shell->showSubWindow(0, sub->widget());
     }
     for (QWidget *w : textfit::programWindows())
