@@ -96,7 +96,7 @@ void TstTextFitConsole::wizardWholeInBothLayouts()
     QTest::mouseClick(m_shell->m_toolBar->widgetForAction(m_shell->m_wizardAction), Qt::LeftButton);
     QMdiSubWindow *frame = frameOf(wizard);
     QTRY_VERIFY(wizard->isVisible());
-    QStringList cut = textfit::cutTexts(m_shell.get()) + textfit::outsideArea(frame);
+    QStringList cut = textfit::cutTexts(m_shell.get()) + textfit::outsideArea(frame) + textfit::cutControls(m_shell.get());
     // The confirmation page takes the wide layout.
     for (QGroupBox *page : wizard->ui->centralwidget->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
         page->hide();
@@ -104,7 +104,8 @@ void TstTextFitConsole::wizardWholeInBothLayouts()
     QTest::mouseClick(wizard->ui->pushButton_54, Qt::LeftButton);
     QTRY_VERIFY(wizard->ui->groupBox_9->isVisible());
     QVERIFY(frame->width() > 800);
-    cut << textfit::cutTexts(m_shell.get()) << textfit::cutComboItems(m_shell.get()) << textfit::outsideArea(frame);
+    cut << textfit::cutTexts(m_shell.get()) << textfit::cutComboItems(m_shell.get()) << textfit::outsideArea(frame)
+        << textfit::cutControls(m_shell.get());
     // The confirmation page's texts within what the frame shows of the wizard.
     const QRect page = wizard->ui->groupBox_9->geometry();
     const QRect shown = textfit::shownRect(wizard);
