@@ -21,7 +21,7 @@ void EntrySpinBox::setUnit(const QString &unit)
     m_unit->setText(unit);
     m_unit->adjustSize();
     // The number is laid out left of the unit, centred in what is left.
-    lineEdit()->setTextMargins(0, 0, m_unit->width() + 2, 0);
+    lineEdit()->setTextMargins(0, 0, m_unit->width(), 0);
     placeUnit();
 }
 
@@ -36,5 +36,5 @@ void EntrySpinBox::placeUnit()
     if (!m_unit)
         return;
     const QLineEdit *edit = lineEdit();
-    m_unit->setGeometry(edit->width() - m_unit->width() - 1, 0, m_unit->width(), edit->height());
+    m_unit->setGeometry(edit->width() - m_unit->width(), 0, m_unit->width(), edit->height());
 }

@@ -598,7 +598,9 @@ void TestMonitorLive::currentBoxesShowTheirUnit_data()
     QTest::addColumn<QPoint>("at");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("unit");
+    QTest::newRow("left current set point") << 1 << QPoint(60, 120) << "m_spinBox1" << "0.1A";
     QTest::newRow("current limit") << 1 << QPoint(150, 30) << "m_CurrentMaxOutputSpinBox" << "0.1A";
+    QTest::newRow("right current set point") << 6 << QPoint(60, 120) << "m_spinBox4" << "0.1A";
     QTest::newRow("left speed set point") << 2 << QPoint(60, 120) << "m_spinBox2" << "";
 }
 
