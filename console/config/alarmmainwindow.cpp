@@ -183,20 +183,32 @@ void AlarmMainWindow::buildForm()
         (*lcd)->setGeometry(17, 364, 100, 30);
     }
 
-    // The hint and the two upper buttons stand right of the groups.
+    // The hint and the two upper buttons stand right of the groups where the window has room
+    // for them there; else, as the window must fit the shell, in one column with the history
+    // buttons right of the history.
+    const QSize size = lists.alarmWindowSize;
+    const int hintWidth = 158;
     const int right = 6 + pitch * groupCount + 2;
+    const bool besideGroups = right + hintWidth <= size.width();
+    const int column = besideGroups ? 728 - 30 : size.width() - 6 - hintWidth;
     auto *label = new QLabel(QStringLiteral("点击下方的“刷新”按钮,\n可以更新当前数据信息。"), central);
     label->setObjectName(QStringLiteral("label"));
-    label->setGeometry(right, 30, qMin(158, lists.alarmWindowSize.width() - right - 2), 44);
-    pushButton_17 = makeButton(central, "pushButton_17", QStringLiteral("刷新"), QRect(right + 30, 96, 100, 30));
-    pushButton_18 = makeButton(central, "pushButton_18", QStringLiteral("关闭"), QRect(right + 30, 140, 100, 30));
-    pushButton_19 = makeButton(central, "pushButton_19", QStringLiteral("清空"), QRect(728, 470, 100, 30));
-    pushButton_20 = makeButton(central, "pushButton_20", QStringLiteral("保存"), QRect(728, 520, 100, 30));
+    label->setGeometry(besideGroups ? QRect(right, 30, hintWidth, 44) : QRect(column, 418, hintWidth, 44));
+    const QPoint refresh = besideGroups ? QPoint(right + 30, 96) : QPoint(column + 30, 466);
+    const int closeGap = besideGroups ? 44 : 34;
+    pushButton_17 = makeButton(central, "pushButton_17", QStringLiteral("刷新"), QRect(refresh, QSize(100, 30)));
+    pushButton_18 = makeButton(central, "pushButton_18", QStringLiteral("关闭"),
+                               QRect(refresh + QPoint(0, closeGap), QSize(100, 30)));
+    const int clearY = besideGroups ? 470 : refresh.y() + 2 * closeGap;
+    const int historyGap = besideGroups ? 50 : closeGap;
+    pushButton_19 = makeButton(central, "pushButton_19", QStringLiteral("清空"), QRect(column + 30, clearY, 100, 30));
+    pushButton_20 = makeButton(central, "pushButton_20", QStringLiteral("保存"),
+                               QRect(column + 30, clearY + historyGap, 100, 30));
     for (QPushButton *b : {pushButton_17, pushButton_18, pushButton_19, pushButton_20})
         b->setCursor(Qt::PointingHandCursor);
     tableView = new QTableView(central);
     tableView->setObjectName(QStringLiteral("tableView"));
-    tableView->setGeometry(6, 418, 700, lists.alarmWindowSize.height() - 418 - 8);
+    tableView->setGeometry(6, 418, besideGroups ? 700 : column - 12, size.height() - 418 - 8);
     QMetaObject::connectSlotsByName(this);
 }
 

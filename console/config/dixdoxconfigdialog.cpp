@@ -31,6 +31,11 @@ const QString kLampOn = QStringLiteral("background-color: rgb(61, 245, 0);");
 const QString kLampOff = QStringLiteral("background-color: rgb(255, 255, 255);");
 const QString kButtonStyle = QStringLiteral("background-color: rgb(225,225,225);");
 
+// Laid out to show whole, with its frame, in the shell's area at the console's default size.
+const QSize kFormSize(817, 560);
+const int kRowPitch = 24;     // DI and DO rows
+const int kCommandPitch = 16; // command boxes
+
 // Row enable boxes in row order (DI0-DI9, DO0-DO5), then their level and function combos.
 const int kRowBoxNumbers[16] = {30, 33, 34, 36, 37, 38, 39, 40, 41, 42, 35, 43, 44, 45, 46, 47};
 const int kLevelComboNumbers[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 21, 22, 23, 24, 25, 26};
@@ -73,7 +78,7 @@ DixDoxConfigDialog::DixDoxConfigDialog(MainWindow1 *monitor, QWidget *parent)
     }
     checkBox_49->hide();
     setWindowTitle(kTitle);
-    setFixedSize(817, 708);
+    setFixedSize(kFormSize);
     lower();
     hide();
 }
@@ -97,14 +102,14 @@ void DixDoxConfigDialog::buildForm()
     const ConfigLists &lists = Edition::current().config;
     auto *diGroup = new QGroupBox(QStringLiteral("DIx配置"), this);
     diGroup->setObjectName(QStringLiteral("groupBox_2"));
-    diGroup->setGeometry(10, 8, 472, 336);
+    diGroup->setGeometry(10, 6, 482, 292);
     auto *doGroup = new QGroupBox(QStringLiteral("DOx配置"), this);
     doGroup->setObjectName(QStringLiteral("groupBox_3"));
-    doGroup->setGeometry(10, 392, 472, 200);
+    doGroup->setGeometry(10, 340, 482, 172);
     for (int row = 0; row < 16; ++row) {
         const bool di = row < 10;
         QGroupBox *group = di ? diGroup : doGroup;
-        const int y = 26 + 28 * (di ? row : row - 10);
+        const int y = 22 + kRowPitch * (di ? row : row - 10);
         const QString name = di ? QStringLiteral("DI%1").arg(row) : QStringLiteral("DO%1").arg(row - 10);
         auto *box = new QCheckBox(name + QStringLiteral("------>有效电平"), group);
         box->setObjectName(numberedName("checkBox", kRowBoxNumbers[row]));
@@ -120,7 +125,8 @@ void DixDoxConfigDialog::buildForm()
         function->setObjectName(numberedName("comboBox", kFunctionComboNumbers[row]));
         function->addItem(QString());
         function->addItems(di ? lists.diFunctions : lists.doFunctions);
-        function->setGeometry(266, y, 196, 22);
+        // Wide enough for the longest DI and DO function names.
+        function->setGeometry(266, y, 206, 22);
         function->setEnabled(false);
         m_rowBoxes.insert(row, box);
         m_rowLevels.insert(row, level);
@@ -128,41 +134,40 @@ void DixDoxConfigDialog::buildForm()
     }
     auto *filterLabel = new QLabel(QStringLiteral("DIx输入滤波响应时间"), diGroup);
     filterLabel->setObjectName(QStringLiteral("label_17"));
-    filterLabel->setGeometry(10, 304, 150, 22);
+    filterLabel->setGeometry(10, 22 + kRowPitch * 10, 150, 22);
     spinBox = new QSpinBox(diGroup);
     spinBox->setObjectName(QStringLiteral("spinBox"));
-    spinBox->setGeometry(164, 304, 90, 22);
+    spinBox->setGeometry(164, 22 + kRowPitch * 10, 90, 22);
     auto *ms = new QLabel(QStringLiteral("ms"), diGroup);
     ms->setObjectName(QStringLiteral("label_18"));
-    ms->setGeometry(260, 304, 30, 22);
+    ms->setGeometry(260, 22 + kRowPitch * 10, 30, 22);
 
     auto *commands = new QGroupBox(QStringLiteral("COMMAND"), this);
     commands->setObjectName(QStringLiteral("groupBox"));
-    commands->setGeometry(492, 8, 315, 640);
+    commands->setGeometry(500, 6, 307, 546);
     for (int i = 0; i < 32; ++i) {
         auto *box = new QCheckBox(lists.commandBitTexts.value(i), commands);
         box->setObjectName(numberedName("checkBox", kCommandBoxNumbers[i]));
-        box->setGeometry(40, 22 + 19 * i, 268, 19);
+        box->setGeometry(40, 18 + kCommandPitch * i, 260, kCommandPitch);
         m_commandBoxByName.insert(box->objectName(), box);
     }
     checkBox_49 = new QCheckBox(QStringLiteral("全选"), commands);
     checkBox_49->setObjectName(QStringLiteral("checkBox_49"));
-    checkBox_49->setGeometry(40, 630 - 22, 100, 19);
+    checkBox_49->setGeometry(40, 18 + kCommandPitch * 32, 100, kCommandPitch);
     pushButton_8 = new QPushButton(QStringLiteral("激\n活\n软\n件\n命\n令"), commands);
     pushButton_8->setObjectName(QStringLiteral("pushButton_8"));
-    pushButton_8->setGeometry(8, 200, 26, 140);
+    pushButton_8->setGeometry(8, 180, 26, 140);
     pushButton_8->setFocusPolicy(Qt::NoFocus);
     pushButton_8->setAutoDefault(false);
     // Never shown: its slot is reached only from code.
     pushButton_8->setEnabled(false);
 
-    pushButton = makeButton(this, "pushButton", QStringLiteral("激活外部控制使能"), QRect(10, 352, 170, 32));
-    pushButton_2 = makeButton(this, "pushButton_2", QStringLiteral("设置DIx配置"), QRect(312, 352, 170, 32));
-    pushButton_5 = makeButton(this, "pushButton_5", QStringLiteral("设置DOx配置"), QRect(312, 600, 170, 32));
-    // Beside "设置DOx配置": the sub-window's frame takes its title bar off the window's height,
-    // so nothing may sit lower than that.
-    pushButton_6 = makeButton(this, "pushButton_6", QStringLiteral("刷新"), QRect(10, 600, 140, 32));
-    pushButton_7 = makeButton(this, "pushButton_7", QStringLiteral("关闭窗口"), QRect(160, 600, 140, 32));
+    pushButton = makeButton(this, "pushButton", QStringLiteral("激活外部控制使能"), QRect(10, 304, 170, 30));
+    pushButton_2 = makeButton(this, "pushButton_2", QStringLiteral("设置DIx配置"), QRect(322, 304, 170, 30));
+    pushButton_5 = makeButton(this, "pushButton_5", QStringLiteral("设置DOx配置"), QRect(322, 518, 170, 30));
+    // Beside "设置DOx配置", on the window's last line.
+    pushButton_6 = makeButton(this, "pushButton_6", QStringLiteral("刷新"), QRect(10, 518, 140, 30));
+    pushButton_7 = makeButton(this, "pushButton_7", QStringLiteral("关闭窗口"), QRect(160, 518, 140, 30));
     QMetaObject::connectSlotsByName(this);
 }
 

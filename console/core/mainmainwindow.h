@@ -39,6 +39,9 @@ public:
     void showSubWindow(int mode, QWidget *w);
     // Shrinks a resizable sub-window that would reach below the work area to fit it.
     void fitIntoWorkArea(QMdiSubWindow *sub, QWidget *w);
+    // Moves the sub-window that holds w back inside the area where it reaches past the
+    // area's right or lower edge (placed there, or grown) and the area has room for it.
+    void keepInsideArea(QWidget *w);
     // The MDI sub-window that holds w, or w itself.
     QWidget *findSubWindow(QWidget *w);
     // False for a window the edition has not built yet: it never shows.

@@ -157,6 +157,7 @@ void MainMainWindow::showSubWindow(int mode, QWidget *w)
         }
     }
     if (!sub->isVisible()) {
+        keepInsideArea(w);
         fitIntoWorkArea(sub, w);
         sub->setVisible(true);
         sub->showNormal();
@@ -198,6 +199,25 @@ void MainMainWindow::fitIntoWorkArea(QMdiSubWindow *sub, QWidget *w)
     w->setMinimumHeight(qMax(0, w->minimumHeight() - excess));
     sub->setMinimumHeight(0);
     sub->resize(sub->width(), room);
+}
+
+void MainMainWindow::keepInsideArea(QWidget *w)
+{
+    auto *sub = qobject_cast<QMdiSubWindow *>(findSubWindow(w));
+    if (!sub || !m_mdiArea)
+        return;
+    // The places the shell gives (a share of its own size) suit a large shell; in a smaller
+    // one a window would run past the edge, with its buttons out of sight.
+    // A window larger than the area stays where it is: moving it would not show it whole.
+    const QSize room = m_mdiArea->viewport()->size();
+    int x = sub->x();
+    int y = sub->y();
+    if (sub->width() <= room.width())
+        x = qBound(0, x, room.width() - sub->width());
+    if (sub->height() <= room.height())
+        y = qBound(0, y, room.height() - sub->height());
+    if (x != sub->x() || y != sub->y())
+        sub->move(x, y);
 }
 
 QWidget *MainMainWindow::findSubWindow(QWidget *w)

@@ -65,7 +65,7 @@ ConfigLists configLists()
     l.faultWord1GroupTitle = QStringLiteral("故障显示");
     l.alarmGroupPitch = 138;
     l.alarmGroupWidth = 134;
-    l.alarmWindowSize = QSize(860, 636);
+    l.alarmWindowSize = QSize(860, 560);
     l.noticeBlanks = {34, 30, 44, 43, 42, 40};
     return l;
 }

@@ -233,17 +233,25 @@ void MainWindow1::buildGaugePanel()
         m_setOkLabels.append(setOk);
         const int low = e.wide ? INT_MIN : -32768;
         const int high = e.wide ? INT_MAX : 32767;
-        *e.box = monitorpanel::entrySpinBox(c.container, e.boxRect, low, high);
+        QRect boxRect = e.boxRect;
+        // A current box takes the room from its caption to the cell's edge, for its unit.
+        if (gauge::dialOf(c.kind) == gauge::Dial::Current)
+            boxRect.setCoords(caption->geometry().right() + 1, boxRect.top(), c.container->width() - 1, boxRect.bottom());
+        *e.box = monitorpanel::entrySpinBox(c.container, boxRect, low, high);
         (*e.box)->installEventFilter(this);
         QSpinBox *limit = nullptr;
         if (e.limitBox) {
-            limit = monitorpanel::entrySpinBox(c.container, QRect(125, 1, 60, 16), -32768, 32767);
+            // The current limit has room for its unit too.
+            const int limitWidth = c.kind == gaugescale::LeftCurrent ? 90 : 60;
+            limit = monitorpanel::entrySpinBox(c.container, QRect(185 - limitWidth, 1, limitWidth, 16), -32768, 32767);
             limit->installEventFilter(this);
             *e.limitBox = limit;
         }
         form->setEntryWidgets(caption, *e.box, limit);
     }
     monitorpanel::setLimitTips(m_CurrentMaxOutputSpinBox, m_SpeedLimitSpinBox);
+    monitorpanel::showCurrentUnit(m_spinBox1);
+    monitorpanel::showCurrentUnit(m_spinBox4);
     m_positionSetLineEdit = new QLineEdit(ui->widget_4);
     m_positionSetLineEdit->hide();
 

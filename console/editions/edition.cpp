@@ -85,8 +85,8 @@ Edition makeDualAxis()
     };
     e.helpContactText = QStringLiteral("400-000-0000");
 
-    e.subWindowSizes = {{1103, 578}, {870, 650}, {900, 675}, {820, 640}, {241, 331},
-                        {627, 352},  {817, 708}, {760, 675}, {715, 405}, {322, 290}};
+    e.subWindowSizes = {{1103, 578}, {870, 650}, {900, 595}, {820, 640}, {241, 331},
+                        {627, 352},  {825, 590}, {760, 675}, {715, 405}, {358, 290}};
     using linkprofile::Reg;
     // The fifth alarm word has no sixth beside it on this drive.
     e.alarmRefreshRegisters = QStringList{e.link.reg(Reg::FaultWord), e.link.reg(Reg::WarningMask),

@@ -50,7 +50,7 @@ ConfigLists configLists()
     l.faultWord1GroupTitle = QStringLiteral("故障1显示");
     l.alarmGroupPitch = 133;
     l.alarmGroupWidth = 129;
-    l.alarmWindowSize = QSize(960, 625);
+    l.alarmWindowSize = QSize(812, 600);
     l.alarmChecksWarningMask = true;
     l.noticeBlanks = {58, 46, 45, 58, 58, 58};
     return l;

@@ -107,8 +107,8 @@ Edition makeSingleAxis()
     e.helpClosePointSize = 13;
     e.helpTellsMissingManual = true;
 
-    e.subWindowSizes = {{900, 620}, {870, 650}, {955, 635}, {820, 640}, {241, 331},
-                        {627, 352}, {817, 708}, {675, 760}, {715, 405}, {322, 290}};
+    e.subWindowSizes = {{900, 620}, {870, 650}, {820, 630}, {820, 640}, {241, 331},
+                        {627, 352}, {825, 590}, {675, 760}, {715, 405}, {358, 290}};
     e.placeMonitorAtStart = true;
     using singleaxis::Role;
     e.alarmRefreshRegisters = QStringList{singleaxis::registerOf(Role::FaultWord1), singleaxis::registerOf(Role::WarningMask),

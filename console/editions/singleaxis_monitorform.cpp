@@ -161,7 +161,8 @@ void MainWindow1::buildGaugePanel()
         if (!c.hasRow)
             continue;
         const Row &r = c.row;
-        const int boxWidth = c.kind == gaugescale::LeftPosition ? 110 : 80;
+        // The current box has room for its unit too.
+        const int boxWidth = c.kind == gaugescale::LeftPosition ? 110 : c.kind == gaugescale::LeftCurrent ? 96 : 80;
         const QRect boxRect(c.container->width() - boxWidth - 6, 166, boxWidth, 18);
         auto *caption = new QLabel(r.captionText, c.container);
         caption->setFont(rowFont);
@@ -191,13 +192,15 @@ void MainWindow1::buildGaugePanel()
         m_setOkLabels.append(ok);
         QSpinBox *limit = nullptr;
         if (r.limit) {
-            limit = entrySpinBox(c.container, QRect(c.container->width() - 66, 2, 62, 18), -32768, 32767);
+            const int limitWidth = c.kind == gaugescale::LeftCurrent ? 92 : 62;
+            limit = entrySpinBox(c.container, QRect(c.container->width() - limitWidth - 4, 2, limitWidth, 18), -32768, 32767);
             limit->installEventFilter(this);
             *r.limit = limit;
         }
         form->setEntryWidgets(caption, *r.box, limit, edit, check);
     }
     monitorpanel::setLimitTips(m_CurrentMaxOutputSpinBox, m_SpeedLimitSpinBox);
+    monitorpanel::showCurrentUnit(m_spinBox1);
     // The drive's position set value, as the link reports it, goes to the row's line edit.
     m_positionSetLineEdit = m_positionSetpointEdit;
 

@@ -5,11 +5,23 @@
 
 #include <QSpinBox>
 
+class QLabel;
+
 class EntrySpinBox : public QSpinBox
 {
 public:
     using QSpinBox::QSpinBox;
 
+    // Shows `unit` at the right end of the field, beside the number and never under it; the
+    // box's text stays the number alone.
+    void setUnit(const QString &unit);
+    QLabel *unitLabel() const { return m_unit; }
+
 protected:
     QValidator::State validate(QString &input, int &pos) const override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void placeUnit();
+    QLabel *m_unit = nullptr;
 };

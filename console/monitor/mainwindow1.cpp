@@ -528,6 +528,9 @@ void MainWindow1::resizeWizardSubWindow(int mode)
     if (!m_MainMainWindow || !m_MainMainWindow->m_mdiArea || (mode != 0 && mode != 1))
         return;
     const QList<QMdiSubWindow *> subs = m_MainMainWindow->m_mdiArea->subWindowList(QMdiArea::CreationOrder);
-    if (subs.size() > 8)
+    if (subs.size() > 8) {
         subs.at(8)->setFixedSize(mode == 0 ? QSize(715, 405) : QSize(910, 405));
+        // Widened where it stands, it could run past the area's edge.
+        m_MainMainWindow->keepInsideArea(subs.at(8)->widget());
+    }
 }

@@ -34,8 +34,15 @@ QLineEdit *readOutField(QWidget *parent, const QString &text, const QRect &rect)
     return field;
 }
 
+void showCurrentUnit(QSpinBox *box)
+{
+    if (auto *entry = dynamic_cast<EntrySpinBox *>(box))
+        entry->setUnit(QStringLiteral("0.1A"));
+}
+
 void setLimitTips(QSpinBox *currentLimit, QSpinBox *speedLimit)
 {
+    showCurrentUnit(currentLimit);
     const linkprofile::LinkProfile &link = Edition::current().link;
     currentLimit->setStatusTip(QStringLiteral("驱动器电流最大输出(单位：0.1A)(在参数表”基本参数，功能项“类的%1地址)")
                                    .arg(link.reg(linkprofile::Reg::CurrentMaxOutput)));

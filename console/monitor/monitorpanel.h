@@ -26,6 +26,8 @@ QLineEdit *readOutField(QWidget *parent, const QString &text, const QRect &rect)
 
 // The limit boxes' status tips, naming the registers they write.
 void setLimitTips(QSpinBox *currentLimit, QSpinBox *speedLimit);
+// A current box (set point or limit, in 0.1 A) shows its unit beside its number.
+void showCurrentUnit(QSpinBox *box);
 
 // A table value text as a decimal number; 0 when it is none.
 long long decimalOf(const QString &text);

@@ -274,8 +274,12 @@ void OSC_MAIN::loadChannel(int channel)
 void OSC_MAIN::showChannelName(int channel, const QString &name)
 {
     m_voutLabels[channel - 1]->setText(name);
-    if (Curve *curve = d_plot->d_curveSlots[channel - 1])
+    if (Curve *curve = d_plot->d_curveSlots[channel - 1]) {
         curve->setTitle(name);
+        // The legend on the canvas is drawn with the curves: without a replot it would keep
+        // the old name until the next samples came.
+        d_plot->replot();
+    }
 }
 
 void OSC_MAIN::setChannelSamples(int channel, QVector<QPointF>)

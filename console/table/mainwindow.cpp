@@ -481,8 +481,9 @@ void MainWindow::resizeEvent(QResizeEvent *event)
         return;
     ui->label_5->move(ui->label_5->x(), ui->label_5->y() + dh);
     const int growth = tablewindow::columnGrowth(dw);
+    // A narrower window scrolls the view rather than cut a name or value short.
     for (int c = 0; c < 5; ++c)
-        ui->m_tableView->setColumnWidth(c, ui->m_tableView->columnWidth(c) + growth);
+        ui->m_tableView->setColumnWidth(c, qMax(ui->m_tableView->columnWidth(c) + growth, m_columnTextWidths.value(c)));
     ui->m_tableView->resize(ui->m_tableView->width() + dw, ui->m_tableView->height() + dh);
     ui->widget_2->move(ui->widget_2->x(), ui->widget_2->y() + dh);
 }

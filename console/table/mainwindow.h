@@ -89,7 +89,8 @@ public:
     void setupTableView();
     void buildUiRegisterDictionary();
     void applyTableFonts();
-    // Widens each shown column that is too narrow for a text of any category to show whole.
+    // Widens each shown column that is too narrow for a text of any category to show whole,
+    // and keeps each column's need: a narrower window never squeezes a column below it.
     void widenColumnsToTexts();
     void applyRowColours();
     void buildTitleBar();
@@ -316,6 +317,7 @@ public:
     QRect m_normalGeometry;
     int m_windowWidth = -1;
     int m_windowHeight = -1;
+    QVector<int> m_columnTextWidths; // by column, as widenColumnsToTexts last found them
 
     QToolBar *m_toolBar = nullptr;
     QLabel *m_statusLabel = nullptr;

@@ -103,12 +103,17 @@ void MainWindow::showLoadedTable()
         ui->m_tableView->setItemDelegateForColumn(ParameterTable::ValueCol, m_spinDelegate);
     QTableView *view = ui->m_tableView;
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The columns keep the widths the window gave them (grown with it): a new model would
+    // take them back to the form's.
+    const int widths[] = {50, 200, 220, 220, 200};
+    int kept[5];
+    for (int c = 0; c < 5; ++c)
+        kept[c] = view->model() && c < view->model()->columnCount() ? view->columnWidth(c) : widths[c];
     view->setModel(m_tableModelMap.value(0));
     for (int c = 4; c <= 11; ++c)
         view->setColumnHidden(c, true);
-    const int widths[] = {50, 200, 220, 220, 200};
     for (int c = 0; c < 5; ++c)
-        view->setColumnWidth(c, widths[c]);
+        view->setColumnWidth(c, kept[c]);
     ui->textEdit_2->setPlainText(QStringLiteral("打开参数表完成!"));
     applyTableFonts();
     widenColumnsToTexts();

@@ -204,6 +204,7 @@ void MainWindow::widenColumnsToTexts()
     auto fontOf = [view](const QVariant &font) {
         return font.canConvert<QFont>() ? qvariant_cast<QFont>(font) : view->font();
     };
+    m_columnTextWidths.fill(0, shown->columnCount());
     for (int c = 0; c < shown->columnCount(); ++c) {
         if (view->isColumnHidden(c))
             continue;
@@ -239,6 +240,7 @@ void MainWindow::widenColumnsToTexts()
                     need = qMax(need, metrics.size(0, line).width() + cellMargin);
             }
         }
+        m_columnTextWidths[c] = need;
         if (view->columnWidth(c) < need)
             view->setColumnWidth(c, need);
     }

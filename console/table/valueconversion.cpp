@@ -64,6 +64,25 @@ qint64 typedInteger(const QString &text, qint64 low, qint64 high)
     return clampedSteps(value, low, high);
 }
 
+// x >= 0 with `digits` significant digits in plain decimals, never in exponent form; the whole
+// part is written out in full, and trailing zeros after the point are dropped.
+QString plainDecimal(double x, int digits)
+{
+    if (x == 0)
+        return QStringLiteral("0");
+    // The exponent after rounding to the digits: 9.9999996e-05 becomes 1.00000e-04.
+    const QString scientific = QString::number(x, 'e', digits - 1);
+    const int exponent = scientific.mid(scientific.indexOf(QLatin1Char('e')) + 1).toInt();
+    QString text = QString::number(x, 'f', qMax(0, digits - 1 - exponent));
+    if (text.contains(QLatin1Char('.'))) {
+        while (text.endsWith(QLatin1Char('0')))
+            text.chop(1);
+        if (text.endsWith(QLatin1Char('.')))
+            text.chop(1);
+    }
+    return text;
+}
+
 } // namespace
 
 int parseInt32(const QString &text, int base)
@@ -93,9 +112,10 @@ QString hexTwosComplementToDecimal(const QString &hex, int n)
     // The short form where it leads back to the same word; more digits where it would not,
     // so that a value read and written back unedited stays what it was. The text itself must
     // name the word: "4" for Q13 7FFF would lie beyond the type and be refused as typed.
+    // Plain decimals on every row, as a user reads them: never "3.05176e-05".
     QString text;
     for (int digits = n == 15 ? 6 : 4; digits <= 17; ++digits) {
-        text = QString::number(x, 'g', digits);
+        text = plainDecimal(x, digits);
         if (s < 0)
             text.prepend(QLatin1Char('-'));
         if (std::llround(text.toDouble() * scale) == s)

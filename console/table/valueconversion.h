@@ -14,7 +14,7 @@ QString registerHexToDisplay(const QString &dataType, const QString &displayMeth
 
 // Signed fixed-point register text -> decimal text; n fraction bits, 0 to 15. Four significant
 // digits (six for n = 15), or as many more as it takes for the text, rounded to the step, to
-// name the same register value.
+// name the same register value; plain decimals, never exponent form.
 QString hexTwosComplementToDecimal(const QString &hex, int n);
 
 // Decimal text -> fixed-point register text: rounded to the nearest step and held inside

@@ -475,7 +475,7 @@ void TestConfigSingle::alarmActionOpensThisDrivesWindow()
     AlarmMainWindow *a = alarm();
     QTRY_VERIFY(a->isVisible());
     QCOMPARE(a->windowTitle(), kAlarmTitle);
-    QCOMPARE(a->size(), QSize(960, 625));
+    QCOMPARE(a->size(), QSize(812, 600));
     const QList<QPair<QString, QString>> groups = {
         {"groupBox_7", "故障1显示"}, {"groupBox_8", "故障2显示"}, {"groupBox_9", "故障3显示"},
         {"groupBox", "警告屏蔽"},    {"groupBox_2", "故障屏蔽"},  {"groupBox_3", "故障锁定"}};

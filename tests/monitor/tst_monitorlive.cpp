@@ -5,6 +5,7 @@
 #include "../support/shellfixture.h"
 #include "alarmmainwindow.h"
 #include "dixdoxconfigdialog.h"
+#include "unitcheck.h"
 #include "form.h"
 #include "gaugegeometry.h"
 #include "knobbox.h"
@@ -106,6 +107,8 @@ private slots:
     void panelAfterConstruction();
     void entryWidgetsByDoubleClick_data();
     void entryWidgetsByDoubleClick();
+    void currentBoxesShowTheirUnit_data();
+    void currentBoxesShowTheirUnit();
     void oneScalePerCurrentGauge();
     void limitsZeroOrNegativeInThePanel_data();
     void limitsZeroOrNegativeInThePanel();
@@ -587,6 +590,42 @@ void TestMonitorLive::entryWidgetsByDoubleClick()
     }
     QTest::mouseDClick(form, Qt::LeftButton, Qt::NoModifier, at);
     QVERIFY(visibleChildren().isEmpty());
+}
+
+void TestMonitorLive::currentBoxesShowTheirUnit_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QPoint>("at");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("unit");
+    QTest::newRow("left current set point") << 1 << QPoint(60, 120) << "m_spinBox1" << "0.1A";
+    QTest::newRow("current limit") << 1 << QPoint(150, 30) << "m_CurrentMaxOutputSpinBox" << "0.1A";
+    QTest::newRow("right current set point") << 6 << QPoint(60, 120) << "m_spinBox4" << "0.1A";
+    QTest::newRow("left speed set point") << 2 << QPoint(60, 120) << "m_spinBox2" << "";
+}
+
+// The current boxes count in 0.1 A and say so beside the number, with room for the widest
+// number; the box's text stays the number alone.
+void TestMonitorLive::currentBoxesShowTheirUnit()
+{
+    QFETCH(int, kind);
+    QFETCH(QPoint, at);
+    QFETCH(QString, box);
+    QFETCH(QString, unit);
+    MainWindow1 *m = monitor();
+    const QMap<QString, QSpinBox *> boxes = {{"m_spinBox1", m->m_spinBox1}, {"m_spinBox2", m->m_spinBox2},
+                                             {"m_spinBox4", m->m_spinBox4},
+                                             {"m_CurrentMaxOutputSpinBox", m->m_CurrentMaxOutputSpinBox}};
+    auto *spin = static_cast<EntrySpinBox *>(boxes.value(box));
+    QVERIFY(spin && !spin->isVisible());
+    QTest::mouseDClick(m->gauge(kind), Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY(spin->isVisible());
+    if (unit.isEmpty()) {
+        QVERIFY(!spin->unitLabel());
+        return;
+    }
+    const QString problem = unitProblem(spin, unit);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
 }
 
 // The same drive value shows the same amperes from the poll, from the table and from a table

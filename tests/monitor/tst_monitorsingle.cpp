@@ -10,6 +10,7 @@
 #include "edition.h"
 #include "form.h"
 #include "formfonts.h"
+#include "unitcheck.h"
 #include "knobbox.h"
 #include "ui_mainwindow1.h"
 #include "wheelbox.h"
@@ -301,6 +302,11 @@ void TestMonitorSingle::gaugeDoubleClick()
     QTest::mouseDClick(form, Qt::LeftButton, Qt::NoModifier, at);
     QCOMPARE(rowShown(), opens == QLatin1String("row"));
     QCOMPARE(limitShown(), opens == QLatin1String("limit"));
+    // The current's boxes count in 0.1 A and say so.
+    if (gauge == 1 && !opens.isEmpty()) {
+        const QString problem = unitProblem(opens == QLatin1String("row") ? boxes[1] : limits[1], QStringLiteral("0.1A"));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
     if (gauge > 0) // the row opens as caption and spin box; its line edit stays hidden
         QVERIFY(!edits[gauge]->isVisible());
 

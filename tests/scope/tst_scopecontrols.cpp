@@ -70,6 +70,7 @@ private slots:
     void contentsWrittenTitleAfterEcho();
     void contentsRefusedEchoShowsFailure();
     void channelsKeepNamesAndLegendShowsThem();
+    void legendOnTheCanvasFollowsNewNames();
     void controlsKeepTheirSizeInTheShellsRoom();
     void contentsRefusedWhileLinkBroken();
     void testValueEnter_data();
@@ -217,6 +218,43 @@ void TestScopeControls::channelsKeepNamesAndLegendShowsThem()
     QDir().mkpath(dir);
     // One picture per console: both builds of this test may run at once.
     QVERIFY(scope()->grab().save(dir + QStringLiteral("/scope-channel-names-%1.png").arg(drive().simEdition)));
+}
+
+namespace {
+
+// Counts the paints a widget gets.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
+
+// The legend drawn on the canvas shows a channel's new name at once: the canvas is drawn
+// again, with no sample needed to make it so.
+void TestScopeControls::legendOnTheCanvasFollowsNewNames()
+{
+    QWidget *canvas = scope()->d_plot->canvas();
+    QTRY_VERIFY(canvas->isVisible());
+    PaintCounter counter;
+    canvas->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    scope()->m_vout1_QComboBox->setCurrentIndex(2); // "1: 速度设定"
+    QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
+    answer(1, 4);
+    QTRY_COMPARE(scope()->m_voutLabels[1]->text(), QStringLiteral("1: 速度设定"));
+    QCOMPARE(scope()->d_plot->d_curveSlots[1]->title().text(), QStringLiteral("1: 速度设定"));
+    QTRY_VERIFY(counter.paints > 0);
 }
 
 // In the shell as it opens, with the curve settings open, no channel name is crushed and no

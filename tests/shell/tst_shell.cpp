@@ -150,14 +150,14 @@ void TestShell::subWindows_data()
     QTest::addColumn<bool>("fixedDialog");
     QTest::newRow("monitor") << 0 << "监视器" << QSize(1103, 578) << QSize(900, 620) << true;
     QTest::newRow("parameter table") << 1 << "参数表" << QSize(870, 650) << QSize(870, 650) << false;
-    QTest::newRow("alarm") << 2 << "警报配置" << QSize(900, 675) << QSize(955, 635) << true;
+    QTest::newRow("alarm") << 2 << "警报配置" << QSize(900, 595) << QSize(820, 630) << true;
     QTest::newRow("oscilloscope") << 3 << "示波器" << QSize(820, 640) << QSize(820, 640) << false;
     QTest::newRow("link") << 4 << "  " << QSize(241, 331) << QSize(241, 331) << true;
     QTest::newRow("help") << 5 << "帮助" << QSize(627, 352) << QSize(627, 352) << true;
-    QTest::newRow("DI/DO") << 6 << "DI/DO配置" << QSize(817, 708) << QSize(817, 708) << true;
+    QTest::newRow("DI/DO") << 6 << "DI/DO配置" << QSize(825, 590) << QSize(825, 590) << true;
     QTest::newRow("read-only table") << 7 << "只读参数表" << QSize(760, 675) << QSize(675, 760) << false;
     QTest::newRow("wizard") << 8 << "配置向导" << QSize(715, 405) << QSize(715, 405) << true;
-    QTest::newRow("communication") << 9 << "通讯配置" << QSize(322, 290) << QSize(322, 290) << true;
+    QTest::newRow("communication") << 9 << "通讯配置" << QSize(358, 290) << QSize(358, 290) << true;
 }
 
 void TestShell::subWindows()
@@ -284,7 +284,9 @@ void TestShell::actionShowsWindowAtFirstPlace_data()
     QTest::newRow("alarm") << 2 << 2 << QPoint(5, 4) << QPoint(5, 4);
     QTest::newRow("oscilloscope") << 3 << 3 << QPoint(5, 4) << QPoint(5, 4);
     QTest::newRow("communication") << 4 << 9 << QPoint(288, 111) << QPoint(229, 117);
-    QTest::newRow("wizard") << 5 << 8 << QPoint(288, 111) << QPoint(229, 117);
+    // At its share of the shell it would run past the area's right edge (915 wide): it moves
+    // in as far as it must.
+    QTest::newRow("wizard") << 5 << 8 << QPoint(288, 111) << QPoint(915 - 715, 117);
     QTest::newRow("help") << 6 << 5 << QPoint(5, 4) << QPoint(5, 4);
 }
 

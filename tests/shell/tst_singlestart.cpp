@@ -308,13 +308,13 @@ void TestSingleStart::toolBarWindowsOpen()
     for (QAction *action : actions)
         QVERIFY2(action->isEnabled() && action->statusTip() != QStringLiteral("单轴版尚未提供此功能"),
                  qPrintable(action->text()));
-    // The communication settings: the chooser, in its sub-window of the tool bar's size.
+    // The communication settings: the chooser, in a sub-window that shows it whole.
     QAction *comConfig = actions.at(4);
     QCOMPARE(comConfig->text(), QStringLiteral("&通讯配置"));
     QTest::mouseClick(shell.m_toolBar->widgetForAction(comConfig), Qt::LeftButton);
     QTRY_VERIFY(subOf(&shell, table->m_comConfigForm)->isVisible());
     QCOMPARE(table->m_comConfigForm->windowTitle(), QStringLiteral("通讯配置"));
-    QCOMPARE(subOf(&shell, table->m_comConfigForm)->size(), QSize(322, 290));
+    QCOMPARE(subOf(&shell, table->m_comConfigForm)->size(), QSize(358, 290));
     // The alarm window is built: its action opens it. The DI/DO window is built too and opens
     // when asked, as the monitor's button does.
     QAction *alarm = actions.at(2);

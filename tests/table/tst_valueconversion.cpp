@@ -66,7 +66,12 @@ void TestValueConversion::display_data()
     row("q15 half", "Q15", "D", "4000", "0.5");
     row("q15 minus half", "Q15", "D", "C000", "-0.5");
     row("q15 almost one", "Q15", "D", "7FFF", "0.999969");
-    row("q15 smallest", "Q15", "D", "0001", "3.05176e-05");
+    // Small values in plain decimals, as every other row shows them, with the digits that
+    // name the word.
+    row("q15 smallest", "Q15", "D", "0001", "0.0000305176");
+    row("q15 smallest negative", "Q15", "D", "FFFF", "-0.0000305176");
+    row("q15 small", "Q15", "D", "0003", "0.0000915527");
+    row("q14 smallest", "Q14", "D", "0001", "0.00006104");
     row("q13 one", "Q13", "D", "2000", "1");
     // The top words need more digits: the short forms "4" and "3.277e+04" lie past the type.
     row("q13 top gets its digits", "Q13", "D", "7FFF", "3.9999");
@@ -241,7 +246,10 @@ void TestValueConversion::unchangedValueRoundTrips()
             part.prepend(QLatin1Char('-'));
         auto writes = [&](const QString &text) { return checkEntry(type, QStringLiteral("D"), text).hex; };
         const bool partExact = writes(part) == hex;
-        bool fewest = shown == part;
+        // The short form's value, in plain decimals: never in exponent form.
+        if (shown.contains(QLatin1Char('e')) && ++changed <= 5)
+            qWarning() << type << hex << "shows" << shown << "in exponent form";
+        bool fewest = shown.toDouble() == part.toDouble();
         if (!partExact) {
             // More digits than the short form, and one digit fewer would not do.
             const int digits = significantDigits(shown);

@@ -449,6 +449,8 @@ void TestTableWindow::resizeColumns_data()
     QTest::newRow("narrower by 7") << -7 << 0 << -1;
     QTest::newRow("wider by 4") << 4 << 0 << 0;
     QTest::newRow("wider by 35, taller by 20") << 35 << 20 << 7;
+    // Each column stops at what its texts need; the view scrolls.
+    QTest::newRow("narrower by 100") << -100 << 0 << -20;
 }
 
 void TestTableWindow::resizeColumns()
@@ -465,10 +467,10 @@ void TestTableWindow::resizeColumns()
     QTRY_COMPARE(w->size(), QSize(900, 640));
     QTRY_COMPARE(QSize(w->m_windowWidth, w->m_windowHeight), QSize(900, 640)); // its resize came in
     QTableView *view = w->ui->m_tableView;
-    // Leaving the sub-window resized it on the way; start from the constructor's widths.
-    const int widths[] = {50, 200, 220, 220, 200};
+    // Leaving the sub-window resized it on the way; start a little above what the texts need.
+    const QVector<int> needs = w->m_columnTextWidths;
     for (int c = 0; c < 5; ++c)
-        view->setColumnWidth(c, widths[c]);
+        view->setColumnWidth(c, needs.value(c) + 10);
     QVector<int> before;
     for (int c = 0; c < 5; ++c)
         before << view->columnWidth(c);
@@ -478,8 +480,10 @@ void TestTableWindow::resizeColumns()
     const QSize viewSize = view->size();
     w->resize(900 + dw, 640 + dh);
     QTRY_COMPARE(w->size(), QSize(900 + dw, 640 + dh));
-    for (int c = 0; c < 4; ++c)
-        QCOMPARE(view->columnWidth(c), before.at(c) + growth);
+    for (int c = 0; c < 4; ++c) {
+        QVERIFY(needs.value(c) > 20);
+        QCOMPARE(view->columnWidth(c), qMax(before.at(c) + growth, needs.value(c)));
+    }
     QCOMPARE(w->ui->label_5->pos(), label + QPoint(0, dh));
     QCOMPARE(w->ui->widget_2->pos(), notes + QPoint(0, dh));
     QCOMPARE(view->size(), viewSize + QSize(dw, dh));

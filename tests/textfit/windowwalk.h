@@ -3,7 +3,11 @@
 
 #include "textfit.h"
 
+#include <QAbstractSpinBox>
 #include <QDesktopWidget>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QScreen>
 #include <QWindow>
@@ -60,6 +64,41 @@ inline QStringList offScreen(const QWidget *window)
                 .arg(nameOf(window))
                 .arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())
                 .arg(room.width()).arg(room.height())};
+}
+
+// A line when part of the sub-window `sub` lies outside the visible room of its area: what lies
+// there shows only after scrolling, and a window just opened is meant to show whole.
+inline QStringList outsideArea(const QMdiSubWindow *sub)
+{
+    const QWidget *room = sub->mdiArea() ? sub->mdiArea()->viewport() : nullptr;
+    if (!room || room->rect().contains(sub->geometry()))
+        return {};
+    const QRect g = sub->geometry();
+    return {QStringLiteral("%1 at %2,%3 %4x%5 lies outside its area's %6x%7")
+                .arg(nameOf(sub->widget()))
+                .arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height())
+                .arg(room->width()).arg(room->height())};
+}
+
+// Controls of `window` (buttons, fields, lists) that show only in part: a frame or a panel
+// cuts them off.
+inline QStringList cutControls(const QWidget *window)
+{
+    QStringList found;
+    for (const QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisible() || w->window() != window)
+            continue;
+        if (!qobject_cast<const QAbstractButton *>(w) && !qobject_cast<const QComboBox *>(w)
+            && !qobject_cast<const QLineEdit *>(w) && !qobject_cast<const QAbstractSpinBox *>(w))
+            continue;
+        if (qobject_cast<const QAbstractButton *>(w) && w->parentWidget() && qobject_cast<const QAbstractSpinBox *>(w->parentWidget()))
+            continue;
+        const QRect shown = shownRect(w);
+        if (!shown.isEmpty() && shown != w->rect())
+            found << QStringLiteral("%1 shows %2x%3 of %4x%5")
+                         .arg(nameOf(w)).arg(shown.width()).arg(shown.height()).arg(w->width()).arg(w->height());
+    }
+    return found;
 }
 
 inline void verifyFormFont()
