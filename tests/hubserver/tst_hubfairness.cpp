@@ -275,6 +275,23 @@ void TstHubFairness::consoleKeepsItsShare()
     TickingConsole newcomer(m_hub->name, QStringLiteral("02"));
     QVERIFY2(newcomer.link(), "a console started beside the load did not link");
     QVERIFY2(newcomer.timeFor(3) >= 0, "a console started beside the load got no replies");
+
+    // Connections that serve no console end; the flooder is served, it stays.
+    if (load != QLatin1String("flood")) {
+        auto open = [this] {
+            int n = 0;
+            for (QObject *o : m_load) {
+                auto *s = qobject_cast<QLocalSocket *>(o);
+                if (!s)
+                    s = &static_cast<ScriptedConsole *>(o)->socket;
+                n += s->state() == QLocalSocket::ConnectedState;
+            }
+            return n;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(open() == 0, qPrintable(QString::number(open())), 40000);
+    }
+    QVERIFY(console.console.socket.state() == QLocalSocket::ConnectedState);
+    QVERIFY(newcomer.console.socket.state() == QLocalSocket::ConnectedState);
 }
 
 QTEST_MAIN(TstHubFairness)
