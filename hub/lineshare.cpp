@@ -37,15 +37,13 @@ Offer choose(const QVector<Waiter> &waiters, const LineView &line)
             return offer;
         }
     }
-    if (line.tableReadHold)
-        return offer;
     const qint64 idleAt = line.holderIdleSinceMs + line.idleTurnMs;
     for (const Waiter &w : byAge) {
-        if (w.command)
+        if (w.command || (line.tableReadHold && w.tableRead))
             continue;
         if (line.holder < 0 || idleAt <= line.nowMs) {
             offer.index = w.index;
-            offer.passTurn = true;
+            offer.passTurn = !line.tableReadHold;
             offer.retryAtMs = -1;
             return offer;
         }

@@ -12,6 +12,7 @@ struct Waiter
 {
     int index = -1;
     bool command = false;   // what it was refused: a command, else a poll or table-read step
+    bool tableRead = false; // a table-read step
     qint64 sinceMs = 0;     // when it was first refused
     qint64 restUntilMs = 0; // its commands wait until then
 };
@@ -28,12 +29,14 @@ struct LineView
 struct Offer
 {
     int index = -1;       // entry told that the line is its now, -1 for none
-    bool passTurn = false; // it is given the turn first
+    bool passTurn = false; // it is given the turn first (else, during a table read that
+                           // keeps the turn, it borrows the idle line for one poll)
     qint64 retryAtMs = -1; // with none: when a waiter may be offered the line, -1 for never
 };
 
 // Commands go first, then the holder's polls, then (the turn passing from an idle holder) the
-// other polls; each group oldest first.
+// other polls; each group oldest first. A table read keeps its turn: while its reader leaves
+// the line idle, another console's poll borrows it, a table-read step does not.
 Offer choose(const QVector<Waiter> &waiters, const LineView &line);
 
 // How long a client rests after a command exchange of `exchangeMs` while `othersActive`

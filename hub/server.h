@@ -137,6 +137,7 @@ private:
         qint64 packetMs = -1;  // last complete "#" packet
         bool waiting = false;  // refused since its last request went on the line
         bool waitingCommand = false;
+        bool waitingTableRead = false;
         qint64 waitingSinceMs = 0;
         qint64 restUntilMs = 0; // its commands wait until then
     };
@@ -154,7 +155,7 @@ private:
     qint64 clockMs() const { return m_clock.elapsed(); }
     void refuse(int index);
     // Under the lock: refuses a request and keeps the console in line for the next offer.
-    void refuseAndWait(int index, bool command);
+    void refuseAndWait(int index, bool command, bool tableRead = false);
     // Under the lock, when the request on the line is answered or given up.
     void lineFreed(bool answered);
     void scheduleOffer(qint64 atMs);

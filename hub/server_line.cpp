@@ -56,29 +56,32 @@ void Server::updateClients(QString line, int length, int index)
         const QString &code = request.packetCode;
         const bool poll = code == QLatin1String("01") || code == QLatin1String("02");
         const bool command = code == QLatin1String("03");
+        const bool tableRead = code == QLatin1String("02");
         if (!poll && !command) {
             ratelimitedlog::write("Server: unknown packet code dropped", code);
             return;
         }
         if (m_lineBusy || m_commandInFlight || m_addressing
             || (m_reservedFor >= 0 && m_reservedFor != index && now < m_reservedUntilMs)) {
-            refuseAndWait(index, command);
+            refuseAndWait(index, command, tableRead);
             return;
         }
         if (command && now < m_use[index].restUntilMs) {
             // Commands keep their priority only within their share of the line.
-            refuseAndWait(index, command);
+            refuseAndWait(index, command, tableRead);
             return;
         }
-        if (poll && !m_turns[index].hasTurn) {
-            refuseAndWait(index, command);
+        // Told the idle line is its while a table read keeps the turn: one poll, no turn.
+        const bool borrowed = m_reservedFor == index && now < m_reservedUntilMs;
+        if (poll && !m_turns[index].hasTurn && (tableRead || !borrowed)) {
+            refuseAndWait(index, command, tableRead);
             return;
         }
         if (command && m_tableReadHold) {
             // The reader's own command means its read is over (it polls again only after the
             // command's echo); refusing it would hold the line for ever.
             if (index != m_scheduler->m_owner) {
-                refuseAndWait(index, command);
+                refuseAndWait(index, command, tableRead);
                 return;
             }
             m_tableReadHold = false;
@@ -93,8 +96,11 @@ void Server::updateClients(QString line, int length, int index)
         m_exchangeCommand = command;
         m_request = request;
         m_requestIndex = index;
-        if (code == QLatin1String("01"))
-            m_tableReadHold = false;
+        if (code == QLatin1String("01")) {
+            // A borrowed poll leaves the reader's hold alone.
+            if (m_turns.value(index).hasTurn)
+                m_tableReadHold = false;
+        }
         else if (code == QLatin1String("02"))
             m_tableReadHold = true;
         else {
@@ -254,7 +260,7 @@ void Server::deliverPendingGrant()
     }
 }
 
-void Server::refuseAndWait(int index, bool command)
+void Server::refuseAndWait(int index, bool command, bool tableRead)
 {
     refuse(index);
     ClientUse &use = m_use[index];
@@ -263,6 +269,7 @@ void Server::refuseAndWait(int index, bool command)
         use.waitingSinceMs = clockMs();
     }
     use.waitingCommand = command;
+    use.waitingTableRead = tableRead;
     scheduleOffer(clockMs());
 }
 
@@ -348,7 +355,8 @@ void Server::offerLine()
         const ClientSlot &slot = m__TcpClientSocketMap[i];
         const ClientUse &use = m_use[i];
         if (slot.socket && slot.isValid && use.waiting)
-            waiters << lineshare::Waiter{i, use.waitingCommand, use.waitingSinceMs, use.restUntilMs};
+            waiters << lineshare::Waiter{i, use.waitingCommand, use.waitingTableRead,
+                                         use.waitingSinceMs, use.restUntilMs};
     }
     if (waiters.isEmpty())
         return;

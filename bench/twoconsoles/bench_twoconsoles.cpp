@@ -62,19 +62,23 @@ QMap<QString, double> rates(LineRelay &relay, int seconds)
     return out;
 }
 
-// Waits until the station polls steadily: two seconds in a row whose rates differ by less
-// than a fifth, after any burst of a table read. False when that never comes.
-bool settled(LineRelay &relay, const QString &station)
+// Waits until a console started now polls steadily: past its start (a burst of its table
+// read, or kStartSeconds), two seconds in a row whose rates differ by less than a fifth.
+// False when that never comes.
+bool settled(LineRelay &relay, const QString &station, bool started = false)
 {
     constexpr double kReadRate = 20;
+    constexpr int kStartSeconds = 12;
     double last = -1;
+    bool readSeen = started;
     for (int i = 0; i < 60; ++i) {
         const double now = rates(relay, 1).value(station);
         if (now >= kReadRate) {
+            readSeen = true;
             last = -1;
             continue;
         }
-        if (last > 0 && now > 0 && qAbs(now - last) < 0.2 * last)
+        if ((readSeen || i >= kStartSeconds) && last > 0 && now > 0 && qAbs(now - last) < 0.2 * last)
             return true;
         last = now;
     }
@@ -154,7 +158,7 @@ bool runEdition(const char *name, const QString &program, bool single, int secon
             } else {
                 const QMap<QString, double> both = rates(relay, seconds);
                 first.stop();
-                if (!settled(relay, b)) {
+                if (!settled(relay, b, true)) {
                     fprintf(stderr, "%s: console B did not poll steadily alone\n", name);
                 } else {
                     const double bAlone = rates(relay, seconds).value(b);

@@ -129,7 +129,7 @@ void TstHubFairness::cleanup()
 
 void TstHubFairness::choose_data()
 {
-    QTest::addColumn<QString>("waiters"); // index:c|p:since:restUntil, ...
+    QTest::addColumn<QString>("waiters"); // index:c|p|t:since:restUntil, ... (command, poll, table read)
     QTest::addColumn<int>("holder");
     QTest::addColumn<bool>("hold");
     QTest::addColumn<int>("idleSince");
@@ -144,7 +144,9 @@ void TstHubFairness::choose_data()
     QTest::newRow("oldest command first") << "3:c:40:0,2:c:20:0" << 1 << false << 100 << 2 << false << -1;
     QTest::newRow("busy holder keeps the turn") << "2:p:10:0" << 1 << false << 90 << -1 << false << 120;
     QTest::newRow("idle holder passes") << "2:p:10:0,3:p:5:0" << 1 << false << 70 << 3 << true << -1;
-    QTest::newRow("table read keeps the turn") << "2:p:10:0" << 1 << true << 0 << -1 << false << -1;
+    QTest::newRow("table read keeps the turn, idle line lent") << "2:p:10:0" << 1 << true << 0 << 2 << false << -1;
+    QTest::newRow("busy reader's line not lent") << "2:p:10:0" << 1 << true << 90 << -1 << false << 120;
+    QTest::newRow("no table read on a lent line") << "2:t:10:0" << 1 << true << 0 << -1 << false << -1;
     QTest::newRow("table read holds off commands") << "2:c:10:0" << 1 << true << 0 << -1 << false << -1;
     QTest::newRow("reader's own command") << "2:c:10:0,1:c:20:0" << 1 << true << 0 << 1 << false << -1;
     QTest::newRow("nobody holds the turn") << "2:p:10:0" << -1 << false << 100 << 2 << true << -1;
@@ -162,7 +164,8 @@ void TstHubFairness::choose()
     QVector<lineshare::Waiter> in;
     for (const QString &w : waiters.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList f = w.split(QLatin1Char(':'));
-        in << lineshare::Waiter{f.at(0).toInt(), f.at(1) == QLatin1String("c"), f.at(2).toLongLong(),
+        in << lineshare::Waiter{f.at(0).toInt(), f.at(1) == QLatin1String("c"),
+                                f.at(1) == QLatin1String("t"), f.at(2).toLongLong(),
                                 f.at(3).toLongLong()};
     }
     lineshare::LineView line;
