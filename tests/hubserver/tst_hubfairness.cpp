@@ -226,6 +226,7 @@ void TstHubFairness::consoleKeepsItsShare_data()
     QTest::newRow("claims that send nothing") << "idle";
     QTest::newRow("half-written packets") << "half";
     QTest::newRow("connections beyond the table") << "connections";
+    QTest::newRow("a table read at its own pace") << "read";
 }
 
 // The load starts once the console's rate alone is known; the console must keep at least half
@@ -233,7 +234,7 @@ void TstHubFairness::consoleKeepsItsShare_data()
 void TstHubFairness::consoleKeepsItsShare()
 {
     QFETCH(QString, load);
-    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01,02"),
+    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01,02,03"),
                          QStringLiteral("QJX_hubfair_%1").arg(QCoreApplication::applicationPid()),
                          kBaud115200));
     TickingConsole console(m_hub->name, QStringLiteral("01"));
@@ -255,6 +256,22 @@ void TstHubFairness::consoleKeepsItsShare()
         fire();
         // it does get the line
         QTRY_VERIFY_WITH_TIMEOUT(m_hub->engine->m_addressStats.value(QStringLiteral("05")).sent >= 5, kWait);
+    } else if (load == QLatin1String("read")) {
+        // one step 220 ms after each answer, as a console reads its table at a slow line's pace
+        auto *reader = new ScriptedConsole(m_hub->name);
+        m_load << reader;
+        QVERIFY(reader->connected());
+        reader->claim(QStringLiteral("03"));
+        QTRY_VERIFY_WITH_TIMEOUT(reader->has("@FCY03"), kWait);
+        auto step = [reader] { reader->tableRead(QStringLiteral("03"), 0x1000); };
+        reader->onMessage = [step](const QByteArray &m) {
+            if (m.startsWith('#'))
+                QTimer::singleShot(220, step);
+            else if (m == "$02")
+                step();
+        };
+        step();
+        QTRY_VERIFY_WITH_TIMEOUT(reader->packets().size() >= 2, kWait);
     } else if (load == QLatin1String("idle")) {
         addClaimers(60, QByteArray());
     } else if (load == QLatin1String("half")) {
@@ -279,8 +296,8 @@ void TstHubFairness::consoleKeepsItsShare()
     QVERIFY2(newcomer.link(), "a console started beside the load did not link");
     QVERIFY2(newcomer.timeFor(3) >= 0, "a console started beside the load got no replies");
 
-    // Connections that serve no console end; the flooder is served, it stays.
-    if (load != QLatin1String("flood")) {
+    // Connections that serve no console end; the flooder and the reader are served, they stay.
+    if (load != QLatin1String("flood") && load != QLatin1String("read")) {
         auto open = [this] {
             int n = 0;
             for (QObject *o : m_load) {
