@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -56,6 +57,14 @@ Server::Server(TcpServer *engine, const QString &name) : QLocalServer(engine)
     m_clientCount = 0;
     m_unansweredSends = 0;
     m_clock.start();
+    m_offerTimer = new QTimer(this);
+    m_offerTimer->setSingleShot(true);
+    m_offerTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_offerTimer, &QTimer::timeout, this, &Server::offerLine);
+    m_sweepTimer = new QTimer(this);
+    m_sweepTimer->setInterval(250);
+    connect(m_sweepTimer, &QTimer::timeout, this, &Server::sweepClients);
+    m_sweepTimer->start();
     m_controlStateForm = new ControlStateForm(this);
     m_scheduler = new SchedulingPolicyThread(this);
     connect(m_scheduler, SIGNAL(emitHandleSwitchSchedulingPolicy(int,int)), this,
@@ -151,15 +160,50 @@ int Server::freeEntry() const
     return -1;
 }
 
+int Server::evictionVictim() const
+{
+    const qint64 now = clockMs();
+    int victim = -1;
+    qint64 oldest = 0;
+    for (int i = 0; i < kTableSize; ++i) {
+        const ClientSlot &slot = m__TcpClientSocketMap[i];
+        if (!slot.socket)
+            continue;
+        const ClientUse &use = m_use[i];
+        // Never a word since it came, or stuck in the middle of a packet.
+        const qint64 partial = slot.socket->partialForMs();
+        qint64 silentFor = -1;
+        if (use.heardMs < 0)
+            silentFor = now - use.connectedMs;
+        else if (partial >= 0)
+            silentFor = partial;
+        if (silentFor >= kEvictAfterMs && silentFor > oldest) {
+            oldest = silentFor;
+            victim = i;
+        }
+    }
+    return victim;
+}
+
 void Server::incomingConnection()
 {
     while (hasPendingConnections()) {
-        QLocalSocket *connection = nextPendingConnection();
-        if (!connection)
-            break;
         // Entries of consoles that have left are taken again, so that short connections
         // cannot use the table up.
         const int index = freeEntry();
+        if (index < 0) {
+            QMutexLocker lock(&m_mutex);
+            const int victim = evictionVictim();
+            if (victim >= 0) {
+                // The newcomer waits in the queue until the entry is free.
+                m__TcpClientSocketMap[victim].socket->drop(
+                    "Server: connection that serves no console ended for a newcomer");
+                return;
+            }
+        }
+        QLocalSocket *connection = nextPendingConnection();
+        if (!connection)
+            break;
         if (index < 0) {
             // The table is full: close at once rather than leave a console half-served.
             ratelimitedlog::write("Server: connection closed",
@@ -182,8 +226,47 @@ void Server::incomingConnection()
         slot = ClientSlot();
         slot.socket = client;
         m_turns.remove(index);
+        m_use[index] = ClientUse();
+        m_use[index].connectedMs = clockMs();
         m_clientCount = qMax(m_clientCount, index + 1);
     }
+}
+
+void Server::noteHeard(int index)
+{
+    if (index < 0 || index >= kTableSize)
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_use[index].heardMs = clockMs();
+}
+
+void Server::sweepClients()
+{
+    QList<QPair<TcpClientSocket *, const char *>> ends;
+    {
+        QMutexLocker lock(&m_mutex);
+        const qint64 now = clockMs();
+        for (int i = 0; i < m_clientCount; ++i) {
+            const ClientSlot &slot = m__TcpClientSocketMap[i];
+            if (!slot.socket)
+                continue;
+            const ClientUse &use = m_use[i];
+            if (slot.socket->partialForMs() >= kPartialPacketMs)
+                ends << qMakePair(slot.socket, static_cast<const char *>("Server: half-written packet, connection ended"));
+            else if (use.heardMs < 0 && now - use.connectedMs >= kSilentConnectionMs)
+                ends << qMakePair(slot.socket, static_cast<const char *>("Server: connection that never answered ended"));
+            else if (slot.isValid && use.claimedMs >= 0 && use.packetMs < use.claimedMs
+                     && now - use.claimedMs >= kSilentClaimMs && m_requestIndex != i)
+                ends << qMakePair(slot.socket, static_cast<const char *>("Server: claim without a packet, connection ended"));
+        }
+    }
+    // Each end is reported through disconnected, queued, like any other.
+    for (const auto &end : ends)
+        end.first->drop(end.second);
+    // A free line that nobody was told of (the engine's watchdog frees it without a reply).
+    QMutexLocker lock(&m_mutex);
+    if (!m_lineBusy && !m_offerTimer->isActive())
+        scheduleOffer(clockMs());
 }
 
 bool Server::isAddressFree(const QString &address, int index) const
@@ -215,6 +298,7 @@ void Server::setClaim(bool claimed, int index, const QString &address)
         QMutexLocker lock(&m_mutex);
         ClientSlot &slot = m__TcpClientSocketMap[index];
         if (claimed) {
+            m_use[index].claimedMs = clockMs();
             slot.isValid = true;
             slot.claimedOnce = true;
             slot.address = address;
@@ -269,6 +353,10 @@ void Server::slotDisconnected(int index)
         gone = slot.socket;
         slot = ClientSlot();
         m_turns.remove(index);
+        m_use[index] = ClientUse();
+        if (m_reservedFor == index)
+            m_reservedFor = -1;
+        scheduleOffer(clockMs());
     }
     disconnect(gone, nullptr, this, nullptr);
     gone->deleteLater();
@@ -281,25 +369,9 @@ void Server::slotDisconnected(int index)
     // never claimed (a probe, a console that failed to start) leaves the hub running.
     if (claimedOnce)
         m_engine->_Close_sever();
-}
-
-void Server::passTurnFromIdleHolder(int refusedIndex)
-{
-    const qint64 now = clockMs();
-    for (auto it = m_turns.constBegin(); it != m_turns.constEnd(); ++it) {
-        if (it.key() == refusedIndex || !it->hasTurn)
-            continue;
-        // A holder whose request the line is still resending waits, it is not idle; the
-        // no-reply rule moves the turn on from it.
-        const bool waitingForItsReply = m_requestIndex == it.key() && m_unansweredSends > 0;
-        if (now - it->lastHeardMs < kIdleTurnMs || waitingForItsReply)
-            return;
-    }
-    // Without this a holder that stops polling (a console busy elsewhere, or one that
-    // never polls) keeps the turn for good: only sends on the line move it on.
-    m_forcePass = true;
-    // The pass takes the lock on its own thread, so it may only start once ours is let go.
-    QMetaObject::invokeMethod(this, [this] { startScheduler(); }, Qt::QueuedConnection);
+    // A newcomer may wait for this entry.
+    if (isListening())
+        incomingConnection();
 }
 
 bool Server::hasClaims() const

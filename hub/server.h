@@ -13,6 +13,7 @@
 #include <QString>
 
 class ControlStateForm;
+class QTimer;
 class SchedulingPolicyThread;
 class TcpClientSocket;
 class TcpServer;
@@ -38,7 +39,8 @@ struct TurnRecord
     bool hasTurn = false;
     bool reportedLinkUp = false;
     int noReplyCount = kNotAnswered;
-    // When this console last sent a packet, or was granted the turn (server clock, ms).
+    // When this console last put a request on the line, or was granted the turn (server
+    // clock, ms).
     qint64 lastHeardMs = 0;
 };
 
@@ -49,8 +51,21 @@ class Server : public QLocalServer, public LineSession
 
 public:
     static constexpr int kTableSize = 100;
-    // A holder of the turn that sends nothing for this long loses it to a console that asks.
-    static constexpr qint64 kIdleTurnMs = 1000;
+    // A holder of the turn that leaves the free line alone this long loses the turn to a
+    // console that waits for it: longer than a console takes to send its next step, much
+    // shorter than a console's poll interval.
+    static constexpr qint64 kIdleTurnMs = 30;
+    // A console told that the line is its keeps it this long for its resend.
+    static constexpr qint64 kReserveMs = 60;
+    // A client heard this recently counts as using the line.
+    static constexpr qint64 kActiveMs = 1000;
+    // Connections that hold an entry without serving a console: a packet left half-written,
+    // a connection that never answers, a claim followed by no packet at all.
+    static constexpr qint64 kPartialPacketMs = 2000;
+    static constexpr qint64 kSilentConnectionMs = 5000;
+    static constexpr qint64 kSilentClaimMs = 10000;
+    // With the table full, a connection silent this long gives its entry to a newcomer.
+    static constexpr qint64 kEvictAfterMs = 1000;
 
     // The server name of a hub started at `start`: "QJX_" + "yyyy-MM-dd hh:mm:ss".
     static QString nameForStart(const QDateTime &start);
@@ -72,6 +87,9 @@ public:
     bool isAddressFree(const QString &address, int index) const;
     bool isClaimed(int index) const;
     void setClaim(bool claimed, int index, const QString &address);
+
+    // Every message a console's connection reads, complete "#" packets or not.
+    void noteHeard(int index);
 
     // Copies taken under the lock, for the status window and the tests.
     ClientSlot clientSlot(int index) const;
@@ -101,8 +119,28 @@ public slots:
     void readClientData() {}
     void disconnectedClient() {}
 
+private slots:
+    // Tells the next waiting console that the line is its, when the line is free.
+    void offerLine();
+    // Ends the connections that hold an entry and serve no console.
+    void sweepClients();
+
 private:
     using QLocalServer::incomingConnection;
+
+    // How one entry has used the line.
+    struct ClientUse
+    {
+        qint64 connectedMs = 0;
+        qint64 heardMs = -1;   // last message of any kind
+        qint64 claimedMs = -1; // last accepted claim
+        qint64 packetMs = -1;  // last complete "#" packet
+        bool waiting = false;  // refused since its last request went on the line
+        bool waitingCommand = false;
+        bool waitingTableRead = false;
+        qint64 waitingSinceMs = 0;
+        qint64 restUntilMs = 0; // its commands wait until then
+    };
 
     enum class Listen { Ok, Failed, HeldByLiveHub };
     bool listenUserOnly(const QString &name);
@@ -114,11 +152,19 @@ private:
     bool listenUnderFreeName(const QString &name);
     // The first table entry without a connection, -1 when all are taken.
     int freeEntry() const;
-    // Under the lock, for a console refused for want of the turn: when the holder has sent
-    // nothing for a while, forces a pass, made once the lock is let go.
-    void passTurnFromIdleHolder(int refusedIndex);
     qint64 clockMs() const { return m_clock.elapsed(); }
     void refuse(int index);
+    // Under the lock: refuses a request and keeps the console in line for the next offer.
+    void refuseAndWait(int index, bool command, bool tableRead = false);
+    // Under the lock, when the request on the line is answered or given up.
+    void lineFreed(bool answered);
+    void scheduleOffer(qint64 atMs);
+    // Under the lock, with the line free: the turn goes to `index` now.
+    void grantTurnTo(int index);
+    // Claimed entries other than `index` heard within kActiveMs.
+    int othersActive(int index) const;
+    // With the table full: the entry a newcomer may take, -1 for none.
+    int evictionVictim() const;
     void writeTo(int index, const QByteArray &bytes);
     // Tells the holder of the turn once the line is free: told while another console's
     // request is still on the line, its first poll would only be refused.
@@ -133,4 +179,13 @@ private:
     int m_pendingGrant = -1; // entry granted the turn and not told yet
     bool m_grantWaitsForLine = false; // the last grant is told only once the line is free
     QElapsedTimer m_clock;
+    ClientUse m_use[kTableSize];
+    int m_reservedFor = -1; // entry told the line is its, until m_reservedUntilMs
+    qint64 m_reservedUntilMs = 0;
+    qint64 m_exchangeStartMs = 0;
+    bool m_exchangeCommand = false;
+    qint64 m_lineFreeSinceMs = 0;
+    QTimer *m_offerTimer = nullptr;
+    qint64 m_offerAtMs = -1;
+    QTimer *m_sweepTimer = nullptr;
 };

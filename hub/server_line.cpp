@@ -3,10 +3,13 @@
 
 #include "hubmessages.h"
 #include "lineframing.h"
+#include "lineshare.h"
 #include "ratelimitedlog.h"
 #include "schedulingpolicythread.h"
 #include "tcpclientsocket.h"
 #include "tcpserver.h"
+
+#include <QTimer>
 
 void Server::updateClients(QString line, int length, int index)
 {
@@ -25,7 +28,8 @@ void Server::updateClients(QString line, int length, int index)
         const ClientSlot &slot = m__TcpClientSocketMap[index];
         if (!slot.isValid)
             return;
-        m_turns[index].lastHeardMs = clockMs();
+        const qint64 now = clockMs();
+        m_use[index].packetMs = now;
         // A console may only talk to the drive it has claimed.
         const QString frameStation = QString::fromLatin1(request.frame.mid(1, 2));
         if (request.station != slot.address || frameStation != slot.address) {
@@ -52,33 +56,51 @@ void Server::updateClients(QString line, int length, int index)
         const QString &code = request.packetCode;
         const bool poll = code == QLatin1String("01") || code == QLatin1String("02");
         const bool command = code == QLatin1String("03");
+        const bool tableRead = code == QLatin1String("02");
         if (!poll && !command) {
             ratelimitedlog::write("Server: unknown packet code dropped", code);
             return;
         }
-        if (m_lineBusy || m_commandInFlight || m_addressing) {
-            refuse(index);
+        if (m_lineBusy || m_commandInFlight || m_addressing
+            || (m_reservedFor >= 0 && m_reservedFor != index && now < m_reservedUntilMs)) {
+            refuseAndWait(index, command, tableRead);
             return;
         }
-        if (poll && !m_turns[index].hasTurn) {
-            refuse(index);
-            passTurnFromIdleHolder(index);
+        if (command && now < m_use[index].restUntilMs) {
+            // Commands keep their priority only within their share of the line.
+            refuseAndWait(index, command, tableRead);
+            return;
+        }
+        // Told the idle line is its while a table read keeps the turn: one poll, no turn.
+        const bool borrowed = m_reservedFor == index && now < m_reservedUntilMs;
+        if (poll && !m_turns[index].hasTurn && (tableRead || !borrowed)) {
+            refuseAndWait(index, command, tableRead);
             return;
         }
         if (command && m_tableReadHold) {
             // The reader's own command means its read is over (it polls again only after the
             // command's echo); refusing it would hold the line for ever.
             if (index != m_scheduler->m_owner) {
-                refuse(index);
+                refuseAndWait(index, command, tableRead);
                 return;
             }
             m_tableReadHold = false;
         }
 
+        // Only what goes on the line keeps the turn: a holder sending what is refused is idle.
+        if (m_turns.value(index).hasTurn)
+            m_turns[index].lastHeardMs = now;
+        m_use[index].waiting = false;
+        m_reservedFor = -1;
+        m_exchangeStartMs = now;
+        m_exchangeCommand = command;
         m_request = request;
         m_requestIndex = index;
-        if (code == QLatin1String("01"))
-            m_tableReadHold = false;
+        if (code == QLatin1String("01")) {
+            // A borrowed poll leaves the reader's hold alone.
+            if (m_turns.value(index).hasTurn)
+                m_tableReadHold = false;
+        }
         else if (code == QLatin1String("02"))
             m_tableReadHold = true;
         else {
@@ -119,6 +141,7 @@ void Server::routeReply(const QByteArray &reply)
         if (m_request.packetCode == QLatin1String("03"))
             m_commandInFlight = false;
         m_lineBusy = false;
+        lineFreed(true);
 
         // The answer carries the routing fields of its request, so it goes to the console
         // that asked, and only while that console still holds the drive's address.
@@ -174,6 +197,7 @@ void Server::handleNoReply()
         // Charged to the console whose request went unanswered, not to the holder of the turn.
         const int charged = m_requestIndex >= 0 ? m_requestIndex : m_scheduler->m_owner;
         down = chargeNoReply(charged, true);
+        lineFreed(false);
         deliverPendingGrant();
     }
     if (down)
@@ -226,6 +250,136 @@ void Server::deliverPendingGrant()
         return;
     const int index = m_pendingGrant;
     m_pendingGrant = -1;
-    if (m_turns.value(index).hasTurn)
+    // Told already when the line was offered to it.
+    if (m_reservedFor == index && clockMs() < m_reservedUntilMs)
+        return;
+    if (m_turns.value(index).hasTurn) {
+        // The grant is also the word that the line is free for the poll it refused.
+        m_use[index].waiting = false;
         writeTo(index, hubmessages::yourTurn());
+    }
+}
+
+void Server::refuseAndWait(int index, bool command, bool tableRead)
+{
+    refuse(index);
+    ClientUse &use = m_use[index];
+    if (!use.waiting) {
+        use.waiting = true;
+        use.waitingSinceMs = clockMs();
+    }
+    use.waitingCommand = command;
+    use.waitingTableRead = tableRead;
+    scheduleOffer(clockMs());
+}
+
+void Server::lineFreed(bool answered)
+{
+    const qint64 now = clockMs();
+    m_lineFreeSinceMs = now;
+    const int index = m_requestIndex;
+    if (m_exchangeCommand && index >= 0 && index < kTableSize)
+        m_use[index].restUntilMs =
+            now + lineshare::commandRestMs(now - m_exchangeStartMs, othersActive(index), answered);
+    m_exchangeCommand = false;
+    scheduleOffer(now);
+}
+
+int Server::othersActive(int index) const
+{
+    const qint64 now = clockMs();
+    int n = 0;
+    for (int i = 0; i < m_clientCount; ++i)
+        if (i != index && m__TcpClientSocketMap[i].isValid && m_use[i].packetMs >= 0
+            && now - m_use[i].packetMs < kActiveMs)
+            ++n;
+    return n;
+}
+
+void Server::scheduleOffer(qint64 atMs)
+{
+    const qint64 now = clockMs();
+    atMs = qMax(atMs, now);
+    if (m_offerTimer->isActive() && m_offerAtMs <= atMs)
+        return;
+    m_offerAtMs = atMs;
+    // Made from the event loop, never inside the gate or the reply that asked for it.
+    m_offerTimer->start(int(atMs - now));
+}
+
+void Server::grantTurnTo(int index)
+{
+    for (auto it = m_turns.begin(); it != m_turns.end(); ++it)
+        it->hasTurn = false;
+    TurnRecord &turn = m_turns[index];
+    turn.noReplyCount = TurnRecord::kNotAnswered;
+    turn.hasTurn = true;
+    turn.address = m__TcpClientSocketMap[index].address;
+    turn.lastHeardMs = clockMs();
+    m_scheduler->m_owner = index;
+    m_scheduler->m_sendCounter = 0;
+    m_forcePass = false;
+    m_unansweredSends = 0;
+    // A grant from an earlier pass is out of date.
+    m_pendingGrant = -1;
+}
+
+void Server::offerLine()
+{
+    bool passFirst = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        passFirst = m_forcePass && !m_lineBusy && !m_commandInFlight && !m_addressing;
+    }
+    // A turn due to move on at once (no reply, the holder gone) moves before the line is
+    // offered, not after one more request of the old holder.
+    if (passFirst)
+        startScheduler();
+    QMutexLocker lock(&m_mutex);
+    m_offerAtMs = -1;
+    const qint64 now = clockMs();
+    if (m_reservedFor >= 0) {
+        if (now < m_reservedUntilMs) {
+            scheduleOffer(m_reservedUntilMs);
+            return;
+        }
+        // It did not come: it asks again like anyone else.
+        m_use[m_reservedFor].waiting = false;
+        m_reservedFor = -1;
+    }
+    if (m_lineBusy || m_commandInFlight || m_addressing)
+        return; // the line's next end offers it again
+
+    QVector<lineshare::Waiter> waiters;
+    for (int i = 0; i < m_clientCount; ++i) {
+        const ClientSlot &slot = m__TcpClientSocketMap[i];
+        const ClientUse &use = m_use[i];
+        if (slot.socket && slot.isValid && use.waiting)
+            waiters << lineshare::Waiter{i, use.waitingCommand, use.waitingTableRead,
+                                         use.waitingSinceMs, use.restUntilMs};
+    }
+    if (waiters.isEmpty())
+        return;
+    lineshare::LineView line;
+    line.nowMs = now;
+    const int owner = m_scheduler->m_owner;
+    if (m_turns.value(owner).hasTurn) {
+        line.holder = owner;
+        line.holderIdleSinceMs = qMax(m_turns.value(owner).lastHeardMs, m_lineFreeSinceMs);
+    }
+    line.tableReadHold = m_tableReadHold;
+    line.idleTurnMs = kIdleTurnMs;
+    const lineshare::Offer offer = lineshare::choose(waiters, line);
+    if (offer.index < 0) {
+        if (offer.retryAtMs >= 0)
+            scheduleOffer(offer.retryAtMs);
+        return;
+    }
+    if (offer.passTurn)
+        grantTurnTo(offer.index);
+    m_use[offer.index].waiting = false;
+    m_reservedFor = offer.index;
+    m_reservedUntilMs = now + kReserveMs;
+    writeTo(offer.index, hubmessages::yourTurn());
+    scheduleOffer(m_reservedUntilMs);
 }

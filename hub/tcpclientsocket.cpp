@@ -31,6 +31,11 @@ bool TcpClientSocket::isConnected() const
     return !m_gone && m_socket->state() == QLocalSocket::ConnectedState;
 }
 
+qint64 TcpClientSocket::partialForMs() const
+{
+    return m_buffer.isEmpty() || !m_partialClock.isValid() ? -1 : m_partialClock.elapsed();
+}
+
 void TcpClientSocket::send(const QByteArray &bytes)
 {
     if (!isConnected())
@@ -67,6 +72,8 @@ void TcpClientSocket::dataReceived()
     // gives most of it back for every packet.
     const qint64 available = qMin(m_socket->bytesAvailable(), kReadChunk);
     if (available > 0) {
+        if (m_buffer.isEmpty())
+            m_partialClock.start();
         const int at = m_buffer.size();
         m_buffer.resize(at + int(available));
         const qint64 got = m_socket->read(m_buffer.data() + at, available);
@@ -75,6 +82,10 @@ void TcpClientSocket::dataReceived()
     bool overflow = false;
     const QList<hubmessages::ConsoleMessage> messages =
         hubmessages::takeMessages(m_buffer, hubmessages::kMaxPacket, &overflow);
+    if (!messages.isEmpty()) {
+        m_partialClock.start(); // what is left began after the last whole message
+        m_localServer->noteHeard(m_index);
+    }
     for (const hubmessages::ConsoleMessage &m : messages) {
         switch (m.kind) {
         case hubmessages::Kind::Claim: {
@@ -98,11 +109,12 @@ void TcpClientSocket::dataReceived()
             m_localServer->setClaim(false, m_index, m.argument);
             break;
         case hubmessages::Kind::Packet:
-            if (m_localServer->m_commandInFlight || m_localServer->m_addressing) {
-                send(hubmessages::refused());
-            } else if (m_localServer->isClaimed(m_index)) {
+            if (m_localServer->isClaimed(m_index)) {
+                // The server refuses it while the line is taken, and keeps it in line.
                 const QString line = QString::fromLatin1(m.text);
                 emit updateClients(line, line.size(), m_index);
+            } else if (m_localServer->m_commandInFlight || m_localServer->m_addressing) {
+                send(hubmessages::refused());
             } else if (m_localServer->clientSlot(m_index).claimedOnce) {
                 // A console that gave its address up, or lost it, and talks on.
                 ratelimitedlog::write("TcpClientSocket: packet dropped",

@@ -3,6 +3,7 @@
 // reads its messages and answers claims, probes and releases; "#" packets go to the server.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 
 class QTimer;
@@ -26,6 +27,10 @@ public:
     // One message to the console, in one write; lost when the console has gone.
     void send(const QByteArray &bytes);
     bool isConnected() const;
+    // How long the bytes of an unfinished message have waited for the rest; -1 with none.
+    qint64 partialForMs() const;
+    // Ends a console that broke a bound, with a log line saying which.
+    void drop(const char *why);
 
     Server *m_localServer = nullptr;
     QTimer *m_claimTimer = nullptr;
@@ -42,9 +47,7 @@ public slots:
     void set_time1();
 
 private:
-    // Ends a console that broke a bound, with a log line saying which.
-    void drop(const char *why);
-
     QByteArray m_buffer;
+    QElapsedTimer m_partialClock; // since the unfinished message in m_buffer began
     bool m_gone = false;
 };

@@ -549,8 +549,14 @@ void TstHubServer::noReplyChargedToTheRequester()
     b->command(QStringLiteral("02"), 0x105A, 2);
     QTRY_VERIFY_WITH_TIMEOUT(m_hub->server->turnRecord(1).noReplyCount >= 1, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
+    // beside a, b's commands wait for their share of the line: sent again on the hub's word
+    b->onMessage = [b](const QByteArray &m) {
+        if (m == "$02")
+            b->command(QStringLiteral("02"), 0x105A, 3);
+    };
     b->command(QStringLiteral("02"), 0x105A, 3);
     QTRY_VERIFY_WITH_TIMEOUT(b->has(kLinkDown), kWait);
+    b->onMessage = nullptr;
     QVERIFY(!m_hub->server->clientSlot(1).linkOk);
     QVERIFY(m_hub->server->clientSlot(0).linkOk);
     QVERIFY(!a->has(kLinkDown));

@@ -9,7 +9,8 @@ namespace {
 constexpr int kWait = 15000;
 
 // A console that polls its drive whenever it holds the turn: the next poll as soon as a reply
-// comes; a refused poll goes again 600 ms later, as the console's resend tick does.
+// comes; a refused poll goes again on the hub's "$02", else 600 ms later, as the console's
+// resend tick does.
 struct PollingConsole
 {
     PollingConsole()
@@ -43,9 +44,12 @@ struct PollingConsole
                     *grantLog << id;
                 if (repliesAtGrant)
                     *repliesAtGrant << replies;
-                polling = true;
-                retry.stop();
-                send();
+                // a poll in flight is not sent twice
+                if (!polling || retry.isActive()) {
+                    polling = true;
+                    retry.stop();
+                    send();
+                }
             } else if (m == "$01") {
                 polling = false;
                 retry.start();
@@ -278,7 +282,7 @@ void TstHubTurns::tableReadKeepsTheTurn()
     a->tableRead = true;
     PollingConsole *b = addConsole(QStringLiteral("02"), 1);
     QVERIFY(a && b);
-    a->send();
+    // a polls on from its grant, table-read steps from now on
     QTRY_VERIFY_WITH_TIMEOUT(a->replies >= 40, 60000);
     QCOMPARE(m_grants.size(), 1);
     QCOMPARE(b->replies, 0);
@@ -329,7 +333,7 @@ void TstHubTurns::idleHolderLosesTheTurn()
     QVERIFY(b);
     b->send();
     QTRY_VERIFY_WITH_TIMEOUT(b->replies > 0, kWait);
-    QCOMPARE(m_grants, QList<int>{1});
+    QVERIFY2(m_grants == QList<int>{1}, qPrintable(describe()));
     // lower bound only: a loaded machine makes it later, never earlier
     QVERIFY2(sinceGrant.elapsed() >= Server::kIdleTurnMs,
              qPrintable(QString::number(sinceGrant.elapsed())));

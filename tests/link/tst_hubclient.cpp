@@ -36,6 +36,8 @@ private slots:
     void refusalResendsBeforeNextLine();
     void refusalResendByTickThenAgainBeforeLine();
     void turnGrantResendsAtNextTick();
+    void grantAfterRefusalResendsAtOnce_data();
+    void grantAfterRefusalResendsAtOnce();
     void driveLinkState_data();
     void driveLinkState();
     void controlAndLineInOneRead();
@@ -280,6 +282,41 @@ void TestHubClient::turnGrantResendsAtNextTick()
     QTRY_COMPARE_WITH_TIMEOUT(client->tickCount(), 200, 10000);
     client->set_time2();
     waitForRequests(2);
+}
+
+// The hub says "$02" to a refused console the moment the line is its, and keeps it only
+// briefly: the refused packet goes at once, not at the next check.
+void TestHubClient::grantAfterRefusalResendsAtOnce_data()
+{
+    QTest::addColumn<int>("threshold");
+    QTest::addColumn<QByteArray>("messages");
+    QTest::newRow("poll") << 5 << QByteArray("$01$02");
+    QTest::newRow("in separate reads") << 5 << QByteArray();
+    QTest::newRow("while the save is awaited") << 80 << QByteArray("$01$02");
+}
+
+void TestHubClient::grantAfterRefusalResendsAtOnce()
+{
+    QFETCH(int, threshold);
+    QFETCH(QByteArray, messages);
+    connectAndClaim();
+    client->resendTimer()->stop();
+    host->rings.setResendThreshold(threshold);
+    host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    waitForRequests(1);
+    const QByteArray first = hub->requests().first();
+    if (messages.isEmpty()) {
+        hub->send("$01");
+        QTRY_VERIFY_WITH_TIMEOUT(client->isRefused(), 10000);
+        hub->send("$02");
+    } else {
+        hub->send(messages);
+    }
+    // no tick runs: the resend comes from the grant itself
+    waitForRequests(2);
+    QCOMPARE(hub->requests().at(1), first);
+    QVERIFY(!client->isRefused());
+    QCOMPARE(client->tickCount(), 0);
 }
 
 void TestHubClient::driveLinkState_data()

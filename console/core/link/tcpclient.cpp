@@ -88,7 +88,7 @@ void TcpClient::handleReceive(const QByteArray &message)
         if (code == "01")
             m_refused = true;
         else if (code == "02")
-            m_tickCount = 200;
+            takeTurn();
         else if (code == "03")
             m_owner->setLinkCounter(0);
         else if (code == "04")
@@ -129,6 +129,19 @@ void TcpClient::set_time2()
     }
     if (!m_timer3->isActive())
         m_timer3->start();
+}
+
+void TcpClient::takeTurn()
+{
+    if (!m_refused) {
+        m_tickCount = 200;
+        return;
+    }
+    // The hub tells a refused console the moment the line is its, and keeps it for a moment
+    // only: the refused packet goes now, not at the next check up to 100 ms later.
+    m_refused = false;
+    m_tickCount = m_owner->hubRings()->resendThreshold() + 1;
+    set_time2();
 }
 
 void TcpClient::set_time3()

@@ -46,6 +46,8 @@ public slots:
 
 private:
     void writeRaw(const QByteArray &bytes);
+    // "$02": the turn, or the free line after a refusal.
+    void takeTurn();
 
     HubLinkHost *m_owner;
     QLocalSocket *m_socket;

@@ -1,0 +1,50 @@
+#pragma once
+// Who gets the line next when it comes free and consoles wait for it, and how long a client
+// that has just had the line for a command rests while others use it, as decisions over
+// plain values.
+
+#include <QVector>
+
+namespace lineshare {
+
+// A console refused since its last request went on the line.
+struct Waiter
+{
+    int index = -1;
+    bool command = false;   // what it was refused: a command, else a poll or table-read step
+    bool tableRead = false; // a table-read step
+    qint64 sinceMs = 0;     // when it was first refused
+    qint64 restUntilMs = 0; // its commands wait until then
+};
+
+struct LineView
+{
+    qint64 nowMs = 0;
+    int holder = -1;             // entry that holds the turn, -1 for none
+    bool tableReadHold = false;  // the holder's table read keeps the turn
+    qint64 holderIdleSinceMs = 0; // since when the holder has left the free line alone
+    qint64 idleTurnMs = 0;        // how long that must last before the turn moves to a waiter
+};
+
+struct Offer
+{
+    int index = -1;       // entry told that the line is its now, -1 for none
+    bool passTurn = false; // it is given the turn first (else, during a table read that
+                           // keeps the turn, it borrows the idle line for one poll)
+    qint64 retryAtMs = -1; // with none: when a waiter may be offered the line, -1 for never
+};
+
+// Commands go first, then the holder's polls, then (the turn passing from an idle holder) the
+// other polls; each group oldest first. A table read keeps its turn: while its reader leaves
+// the line idle, another console's poll borrows it, a table-read step does not.
+Offer choose(const QVector<Waiter> &waiters, const LineView &line);
+
+// How long a client rests after a command exchange of `exchangeMs` while `othersActive`
+// other clients use the line: as long as its exchange took for each of them, so that its
+// commands take no more than an even share of the line from them. An unanswered exchange
+// costs the others more than its own time (the line then waits out late answers before the
+// next request), and its station is not answering anyway: it weighs kUnansweredWeight times.
+constexpr int kUnansweredWeight = 8;
+qint64 commandRestMs(qint64 exchangeMs, int othersActive, bool answered);
+
+} // namespace lineshare

@@ -1,0 +1,318 @@
+// One console polling through the real server and engine beside local clients that
+// misbehave: its share of the line, and a console that comes later still links.
+#include "serverfixture.h"
+#include "lineshare.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+using serverfixture::ScriptedConsole;
+
+namespace {
+constexpr int kWait = 20000;
+constexpr int kPolls = 30;
+constexpr int kBaud115200 = 6; // index in the hub's list of rates
+
+// Polls as the console's own link does: a poll on its 90 ms tick when none is pending; a
+// refused poll goes again when the hub says the line is its ("$02"), or after six silent ticks.
+struct TickingConsole
+{
+    explicit TickingConsole(const QString &serverName, const QString &station_)
+        : console(serverName), station(station_)
+    {
+        tick.setInterval(90);
+        QObject::connect(&tick, &QTimer::timeout, [this] {
+            if (!pending)
+                send();
+            else if (++silentTicks > 5)
+                send();
+        });
+        console.onMessage = [this](const QByteArray &m) {
+            if (m == "$01") {
+                refused = true;
+            } else if (m == "$02") {
+                if (refused)
+                    send();
+            } else if (m.startsWith('#')) {
+                pending = false;
+                ++replies;
+            }
+        };
+    }
+    ~TickingConsole() { console.onMessage = nullptr; }
+
+    bool link()
+    {
+        if (!console.connected())
+            return false;
+        console.claim(station);
+        if (!QTest::qWaitFor([&] { return console.has("@FCY" + station.toLatin1()); }, kWait))
+            return false;
+        tick.start();
+        return true;
+    }
+    void send()
+    {
+        pending = true;
+        refused = false;
+        silentTicks = 0;
+        console.poll(station, 0x1000, 2, replies & 0xFF);
+    }
+    // Milliseconds this console takes for `n` more replies; -1 when they do not come.
+    qint64 timeFor(int n)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const int target = replies + n;
+        if (!QTest::qWaitFor([&] { return replies >= target; }, 60000))
+            return -1;
+        return clock.elapsed();
+    }
+
+    // What the hub said last, with the times, for a failure's message.
+    QString lastHeard() const
+    {
+        QStringList out;
+        for (int i = qMax(0, console.received.size() - 40); i < console.received.size(); ++i)
+            out << QStringLiteral("%1@%2").arg(QString::fromLatin1(console.received.at(i).left(3)))
+                       .arg(console.times.at(i));
+        return out.join(QLatin1Char(' '));
+    }
+
+    ScriptedConsole console;
+    QString station;
+    QTimer tick;
+    bool pending = false;
+    bool refused = false;
+    int silentTicks = 0;
+    int replies = 0;
+};
+
+} // namespace
+
+class TstHubFairness : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void choose_data();
+    void choose();
+    void commandRest_data();
+    void commandRest();
+    void consoleKeepsItsShare_data();
+    void consoleKeepsItsShare();
+
+private:
+    // Clients claiming stations "10" on that write `tail` once (nothing with an empty one).
+    void addClaimers(int n, const QByteArray &tail);
+
+    std::unique_ptr<serverfixture::Hub> m_hub;
+    QList<QObject *> m_load;
+    QTimer m_flood;
+};
+
+void TstHubFairness::init()
+{
+    m_hub.reset(new serverfixture::Hub);
+}
+
+void TstHubFairness::cleanup()
+{
+    m_flood.stop();
+    QObject::disconnect(&m_flood, nullptr, nullptr, nullptr);
+    qDeleteAll(m_load);
+    m_load.clear();
+    m_hub.reset();
+}
+
+void TstHubFairness::choose_data()
+{
+    QTest::addColumn<QString>("waiters"); // index:c|p|t:since:restUntil, ... (command, poll, table read)
+    QTest::addColumn<int>("holder");
+    QTest::addColumn<bool>("hold");
+    QTest::addColumn<int>("idleSince");
+    QTest::addColumn<int>("offered");
+    QTest::addColumn<bool>("passTurn");
+    QTest::addColumn<int>("retryAt");
+    // now 100 ms, turn idle after 30 ms
+    QTest::newRow("none") << "" << 0 << false << 0 << -1 << false << -1;
+    QTest::newRow("command before older poll") << "1:p:10:0,2:c:50:0" << 1 << false << 100 << 2 << false << -1;
+    QTest::newRow("resting command waits") << "2:c:50:140" << 1 << false << 100 << -1 << false << 140;
+    QTest::newRow("resting command, holder polls") << "2:c:50:140,1:p:60:0" << 1 << false << 100 << 1 << false << -1;
+    QTest::newRow("oldest command first") << "3:c:40:0,2:c:20:0" << 1 << false << 100 << 2 << false << -1;
+    QTest::newRow("busy holder keeps the turn") << "2:p:10:0" << 1 << false << 90 << -1 << false << 120;
+    QTest::newRow("idle holder passes") << "2:p:10:0,3:p:5:0" << 1 << false << 70 << 3 << true << -1;
+    QTest::newRow("table read keeps the turn, idle line lent") << "2:p:10:0" << 1 << true << 0 << 2 << false << -1;
+    QTest::newRow("busy reader's line not lent") << "2:p:10:0" << 1 << true << 90 << -1 << false << 120;
+    QTest::newRow("no table read on a lent line") << "2:t:10:0" << 1 << true << 0 << -1 << false << -1;
+    QTest::newRow("table read holds off commands") << "2:c:10:0" << 1 << true << 0 << -1 << false << -1;
+    QTest::newRow("reader's own command") << "2:c:10:0,1:c:20:0" << 1 << true << 0 << 1 << false << -1;
+    QTest::newRow("nobody holds the turn") << "2:p:10:0" << -1 << false << 100 << 2 << true << -1;
+}
+
+void TstHubFairness::choose()
+{
+    QFETCH(QString, waiters);
+    QFETCH(int, holder);
+    QFETCH(bool, hold);
+    QFETCH(int, idleSince);
+    QFETCH(int, offered);
+    QFETCH(bool, passTurn);
+    QFETCH(int, retryAt);
+    QVector<lineshare::Waiter> in;
+    for (const QString &w : waiters.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList f = w.split(QLatin1Char(':'));
+        in << lineshare::Waiter{f.at(0).toInt(), f.at(1) == QLatin1String("c"),
+                                f.at(1) == QLatin1String("t"), f.at(2).toLongLong(),
+                                f.at(3).toLongLong()};
+    }
+    lineshare::LineView line;
+    line.nowMs = 100;
+    line.holder = holder;
+    line.tableReadHold = hold;
+    line.holderIdleSinceMs = idleSince;
+    line.idleTurnMs = 30;
+    const lineshare::Offer o = lineshare::choose(in, line);
+    QCOMPARE(o.index, offered);
+    QCOMPARE(o.passTurn, passTurn);
+    QCOMPARE(o.retryAtMs, qint64(retryAt));
+}
+
+void TstHubFairness::commandRest_data()
+{
+    QTest::addColumn<int>("exchange");
+    QTest::addColumn<int>("others");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<int>("rest");
+    QTest::newRow("alone") << 300 << 0 << true << 0;
+    QTest::newRow("alone, unanswered") << 300 << 0 << false << 0;
+    QTest::newRow("one other") << 300 << 1 << true << 300;
+    QTest::newRow("three others") << 40 << 3 << true << 120;
+    QTest::newRow("unanswered, one other") << 60 << 1 << false << 480;
+}
+
+void TstHubFairness::commandRest()
+{
+    QFETCH(int, exchange);
+    QFETCH(int, others);
+    QFETCH(bool, answered);
+    QFETCH(int, rest);
+    QCOMPARE(lineshare::commandRestMs(exchange, others, answered), qint64(rest));
+}
+
+void TstHubFairness::addClaimers(int n, const QByteArray &tail)
+{
+    for (int i = 0; i < n; ++i) {
+        auto *c = new ScriptedConsole(m_hub->name);
+        m_load << c;
+        // not blocking: the hub accepts on this thread
+        QTRY_VERIFY_WITH_TIMEOUT(c->socket.state() == QLocalSocket::ConnectedState, kWait);
+        const QString station = QStringLiteral("%1").arg(0x10 + i, 2, 16, QLatin1Char('0')).toUpper();
+        c->claim(station);
+        if (!tail.isEmpty())
+            c->write(tail);
+    }
+    auto *last = static_cast<ScriptedConsole *>(m_load.last());
+    const QByteArray station = QByteArray::number(0x10 + n - 1, 16).toUpper();
+    QTRY_VERIFY_WITH_TIMEOUT(last->has("@FCY" + station), kWait);
+}
+
+void TstHubFairness::consoleKeepsItsShare_data()
+{
+    QTest::addColumn<QString>("load");
+    QTest::newRow("commands flooding a silent station") << "flood";
+    QTest::newRow("claims that send nothing") << "idle";
+    QTest::newRow("half-written packets") << "half";
+    QTest::newRow("connections beyond the table") << "connections";
+    QTest::newRow("a table read at its own pace") << "read";
+}
+
+// The load starts once the console's rate alone is known; the console must keep at least half
+// of it, and a console started afterwards must link and be answered.
+void TstHubFairness::consoleKeepsItsShare()
+{
+    QFETCH(QString, load);
+    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01,02,03"),
+                         QStringLiteral("QJX_hubfair_%1").arg(QCoreApplication::applicationPid()),
+                         kBaud115200));
+    TickingConsole console(m_hub->name, QStringLiteral("01"));
+    QVERIFY(console.link());
+    QVERIFY(console.timeFor(5) >= 0); // past the first grant
+    const qint64 alone = console.timeFor(kPolls);
+    QVERIFY(alone > 0);
+
+    if (load == QLatin1String("flood")) {
+        auto *flooder = new ScriptedConsole(m_hub->name);
+        m_load << flooder;
+        QVERIFY(flooder->connected());
+        flooder->claim(QStringLiteral("05")); // no drive answers 05
+        QTRY_VERIFY_WITH_TIMEOUT(flooder->has("@FCY05"), kWait);
+        auto fire = [flooder] { flooder->command(QStringLiteral("05"), 0x1040, 1); };
+        flooder->onMessage = [fire](const QByteArray &) { fire(); };
+        QObject::connect(&m_flood, &QTimer::timeout, fire);
+        m_flood.start(5);
+        fire();
+        // it does get the line
+        QTRY_VERIFY_WITH_TIMEOUT(m_hub->engine->m_addressStats.value(QStringLiteral("05")).sent >= 5, kWait);
+    } else if (load == QLatin1String("read")) {
+        // one step 220 ms after each answer, as a console reads its table at a slow line's pace
+        auto *reader = new ScriptedConsole(m_hub->name);
+        m_load << reader;
+        QVERIFY(reader->connected());
+        reader->claim(QStringLiteral("03"));
+        QTRY_VERIFY_WITH_TIMEOUT(reader->has("@FCY03"), kWait);
+        auto step = [reader] { reader->tableRead(QStringLiteral("03"), 0x1000); };
+        reader->onMessage = [step](const QByteArray &m) {
+            if (m.startsWith('#'))
+                QTimer::singleShot(220, step);
+            else if (m == "$02")
+                step();
+        };
+        step();
+        QTRY_VERIFY_WITH_TIMEOUT(reader->packets().size() >= 2, kWait);
+    } else if (load == QLatin1String("idle")) {
+        addClaimers(60, QByteArray());
+    } else if (load == QLatin1String("half")) {
+        addClaimers(60, "#0110");
+    } else {
+        for (int i = 0; i < 300; ++i) {
+            auto *s = new QLocalSocket;
+            m_load << s;
+            s->connectToServer(m_hub->name);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_hub->server->clientSlot(Server::kTableSize - 1).socket, kWait);
+    }
+
+    const qint64 beside = console.timeFor(kPolls);
+    QVERIFY2(beside > 0, "the console got no replies beside the load");
+    qInfo("%d polls: %lld ms alone, %lld ms beside the load", kPolls, alone, beside);
+    QVERIFY2(beside <= 2 * alone,
+             qPrintable(QStringLiteral("%1 polls took %2 ms beside the load, %3 ms alone; %4")
+                            .arg(kPolls).arg(beside).arg(alone).arg(console.lastHeard())));
+
+    TickingConsole newcomer(m_hub->name, QStringLiteral("02"));
+    QVERIFY2(newcomer.link(), "a console started beside the load did not link");
+    QVERIFY2(newcomer.timeFor(3) >= 0, "a console started beside the load got no replies");
+
+    // Connections that serve no console end; the flooder and the reader are served, they stay.
+    if (load != QLatin1String("flood") && load != QLatin1String("read")) {
+        auto open = [this] {
+            int n = 0;
+            for (QObject *o : m_load) {
+                auto *s = qobject_cast<QLocalSocket *>(o);
+                if (!s)
+                    s = &static_cast<ScriptedConsole *>(o)->socket;
+                n += s->state() == QLocalSocket::ConnectedState;
+            }
+            return n;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(open() == 0, qPrintable(QString::number(open())), 40000);
+    }
+    QVERIFY(console.console.socket.state() == QLocalSocket::ConnectedState);
+    QVERIFY(newcomer.console.socket.state() == QLocalSocket::ConnectedState);
+}
+
+QTEST_MAIN(TstHubFairness)
+#include "tst_hubfairness.moc"
