@@ -305,8 +305,8 @@ void TstHubFraming::replyAnswersRequest()
 void TstHubFraming::gateOrder_data()
 {
     // Events: "sN" a first send of request N, "rN" a resend, "a" an answer of two words
-    // arrives ("A": with the answer after it in the same read), "b" one of two other words,
-    // "c" one of three words, "g" a spoilt answer, "q" a held answer's quiet passes, "d" the
+    // arrives, other words each time ("A": with the answer after it in the same read), "b"
+    // and "k" answers of two words, the same each time, "c" one of three words, "g" a spoilt answer, "q" a held answer's quiet passes, "d" the
     // request in flight is given up, "tMS" time passes.
     // Verdicts, one per answer: R route, H held, D doubtful, S stale, U unexpected; "Q" a held
     // answer counts at last; "w" a first send held back, which goes as soon as the gate lets
@@ -358,6 +358,9 @@ void TstHubFraming::gateOrder_data()
     QTest::newRow("repeat in the same read as the answer") << "s1 a s2 A b q" << "RSHQ";
     QTest::newRow("repeat: a spoilt frame while an answer is held") << "s1 a a s2 a g r2 b q"
                                                                      << "RUHDHQ";
+    QTest::newRow("another question answered word for word as the last one")
+        << "s1 k s2 k b r2 b q" << "RHDHQ";
+    QTest::newRow("the same question answered alike") << "s1 k s1 k s2 b" << "RRR";
     QTest::newRow("repeat: a frame before the answer, of another shape")
         << "s3 c s1 c a q" << "RUHQ";
 }
@@ -371,7 +374,7 @@ void TstHubFraming::gateOrder()
     const QByteArray requests[] = {{}, replygate::asciiPdu(":01031000000" "2EA\r\n"),
                                    replygate::asciiPdu(":0103100E0002DC\r\n"),
                                    replygate::asciiPdu(":010310000003E9\r\n")};
-    const QByteArray answers[] = {replygate::asciiPdu(":010304000A000BE3\r\n"),
+    const QByteArray answers[] = {replygate::asciiPdu(":010304000A000BE3\r\n"), // a, k
                                   replygate::asciiPdu(":010304000C000DDF\r\n"),
                                   replygate::asciiPdu(":010306000A000B000CD5\r\n")};
     QVERIFY(!requests[1].isEmpty() && !requests[2].isEmpty() && !requests[3].isEmpty());
@@ -380,6 +383,7 @@ void TstHubFraming::gateOrder()
     qint64 now = 0;
     QString seen;
     int held = 0; // the request whose first send waits
+    int counted = 0;
     for (const QString &e : events.split(QLatin1Char(' '))) {
         const int n = e.mid(1).toInt();
         switch (e.at(0).toLatin1()) {
@@ -406,9 +410,15 @@ void TstHubFraming::gateOrder()
         case 'A':
         case 'a':
         case 'b':
-        case 'c': {
+        case 'c':
+        case 'k': {
             const char kind = e.at(0).toLower().toLatin1();
-            const replygate::Verdict v = gate.judge(answers[kind - 'a'], now, e.at(0) == QLatin1Char('A'));
+            QByteArray answer = kind == 'k' ? answers[0] : answers[kind - 'a'];
+            if (kind == 'a') {
+                answer[4] = char(++counted);
+                answer[6] = char(counted);
+            }
+            const replygate::Verdict v = gate.judge(answer, now, e.at(0) == QLatin1Char('A'));
             const char letters[] = {'R', 'H', 'D', 'S', 'U'};
             seen += QLatin1Char(letters[int(v)]);
             break;
