@@ -178,9 +178,12 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
             return Verdict::Stale;
         }
         // Or the answer to the request in flight, if the late one was lost: it counts only
-        // if nothing else comes while this request's own answer could still come.
+        // if nothing else comes while this request's own answer could still come, as late
+        // as the station has been or as this one came.
+        qint64 asked = nowMs;
         for (int j = 0; j < m_unanswered.size(); ++j) {
             if (m_unanswered.at(j).request == m_current) {
+                asked = m_unanswered.at(j).at;
                 m_unanswered.remove(0, j + 1);
                 break;
             }
@@ -188,7 +191,8 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
         m_awaiting = false;
         m_held = reply;
         m_heldAfterOverdue = true;
-        m_holdMs = holdFor(station, true);
+        const qint64 ownUntil = asked + late + qMax(kMinLateMarginMs, late / 2);
+        m_holdMs = qMax(holdFor(station, true), ownUntil - nowMs);
         return Verdict::Hold;
     }
 

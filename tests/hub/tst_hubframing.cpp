@@ -306,8 +306,9 @@ void TstHubFraming::gateOrder_data()
 {
     // Events: "sN" a first send of request N, "rN" a resend, "a" an answer of two words
     // arrives, other words each time ("A": with the answer after it in the same read), "b"
-    // and "k" answers of two words, the same each time, "c" one of three words, "g" a spoilt answer, "q" a held answer's quiet passes, "d" the
-    // request in flight is given up, "tMS" time passes.
+    // and "k" answers of two words, the same each time, "c" one of three words, "g" a spoilt
+    // answer, "q" a held answer's quiet passes ("qMS": the line stays quiet that long after
+    // it), "d" the request in flight is given up, "tMS" time passes.
     // Verdicts, one per answer: R route, H held, D doubtful, S stale, U unexpected; "Q" a held
     // answer counts at last; "w" a first send held back, which goes as soon as the gate lets
     // it (sends are 10 ms apart).
@@ -350,6 +351,8 @@ void TstHubFraming::gateOrder_data()
         << "s1 r1 a s3 t300 a c" << "RwSR";
     QTest::newRow("jitter: an answer after the window that may be the next's waits for quiet")
         << "s1 r1 a s2 t300 a b r2 b" << "RwHDR";
+    QTest::newRow("jitter: the answer after the window waits as long as it was late")
+        << "s1 r1 a s2 t300 a q400 b" << "RwHD";
     // A drive that repeats its answers: after a repeat has been seen, an answer counts only
     // if the line stays quiet after it; two different answers to one send, and it is asked again.
     QTest::newRow("repeat: the next answers are held") << "s1 a a s2 a q" << "RUHQ";
@@ -404,7 +407,7 @@ void TstHubFraming::gateOrder()
             break;
         case 't': now += n; break;
         case 'q':
-            if (gate.holding() && !gate.release().isEmpty())
+            if (gate.holding() && (e.size() == 1 || n >= gate.holdMs()) && !gate.release().isEmpty())
                 seen += QLatin1Char('Q');
             break;
         case 'A':
