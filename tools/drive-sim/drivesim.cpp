@@ -187,11 +187,25 @@ slave::Reply DriveSim::answerDirect(const slave::Request &request)
 
 void DriveSim::sendAt(const QByteArray &frame, qint64 dueNs)
 {
-    if (m_outgoing.isEmpty() && dueNs <= m_clock.nsecsElapsed()) {
-        send(frame);
+    if (m_outgoing.isEmpty() && m_faults.jitterMaxMs <= 0) {
+        // Each reply at its own time: a drive that has just become prompt answers at once.
+        const qint64 waitNs = dueNs - m_clock.nsecsElapsed();
+        if (waitNs <= 0) {
+            send(frame);
+            return;
+        }
+        const int ms = int(waitNs / 1000000) - 1;
+        QTimer::singleShot(qMax(0, ms), Qt::PreciseTimer, this, [this, frame, dueNs] {
+            qint64 left = dueNs - m_clock.nsecsElapsed();
+            while (left > 0) {
+                ::usleep(useconds_t(qMin<qint64>(left / 1000 + 1, 200)));
+                left = dueNs - m_clock.nsecsElapsed();
+            }
+            send(frame);
+        });
         return;
     }
-    // In order: a reply due sooner than the one before it waits for it.
+    // Jittered replies in order: a reply due sooner than the one before it waits for it.
     if (!m_outgoing.isEmpty())
         dueNs = qMax(dueNs, m_outgoing.last().dueNs);
     m_outgoing.append(Outgoing{frame, dueNs});
