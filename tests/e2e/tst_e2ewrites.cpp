@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kSlow = 60000;
+constexpr int kSlow = 30000;
 
 QString hex4(long long value)
 {
