@@ -183,7 +183,8 @@ void DriveLink::sendCalibrationRead()
         startIfStopped(m_timer1);
         m_isDownloading = false;
         m_setTimer8_flag = 0;
-        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+        // The calibration value is read before any row is written.
+        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！\n未写入任何行。"));
         return;
     }
     ++m_calibrationReadCount;
@@ -349,10 +350,12 @@ void DriveLink::downloadTableStep()
     }
     m_downloadRowAwaited = true;
     sendDirect(frame, UsbDownloadEndpoint, UsbTransferWriteTimeoutMs);
+    const QString written = downloadWrittenRows();
     // Answered inside the tick, or not at all: a later reply answers something else.
     m_downloadRowAwaited = false;
-    if (!m_isDownloading)
-        reportTransferCutByLink();
+    // As a cut transfer is told, with the rows the download wrote.
+    if (!m_isDownloading && m_tongXun >= 1000 && m_timer1 && m_timer1->isActive())
+        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！") + written);
 }
 
 void DriveLink::handleTransferTable_to_dsp(const QByteArray &reply)
