@@ -82,9 +82,11 @@ MainMainWindow::MainMainWindow(QWidget *parent, QString linkMode, QString statio
 
     MainWindow *table = m_monitor->m_MainWindow;
     applyStartupArguments(table, StartupArguments{linkMode, station, marker, serverName, tableFile});
+    m_link->startLink();
+    // After the link's start: its failure handling re-arms the at-once open, which a console
+    // started on USB must not keep (its reconnect loop already opens the device).
     if (m_link->linkPath() == LinkPath::Usb)
         m_linkWindow->m_usbOpenPending = 0;
-    m_link->startLink();
 
     if (!first->isActiveWindow())
         first->activateWindow();

@@ -38,6 +38,7 @@ enum RequestKind : int {
     EepromSave = 33,
     UnderVoltageRestore = 34,
     CalibrationRead = 37,      // before a download, hub only
+    WriteReadBack = 38,        // a write whose fate was lost, read back; hub only
     RightMotorBlock = 40,      // hub only
     RightCurrentSetpoint = 41, // hub only
     RightSpeedSetpoint = 42,   // hub only

@@ -394,6 +394,8 @@ private:
     void awaitWrite(int field, const QByteArray &frame, const QString &address, const QString &tableText,
                     long long value);
     void checkWriteEcho(const QByteArray &reply);
+    // A register the link read back after losing its write: its box and gauge show it.
+    void showReadBack(const QString &address, const QString &hex);
     // A reply of any link: the echo confirms the oldest write it matches, a refusal fails the
     // write `request` was.
     void takeWriteEcho(const QByteArray &reply, const QByteArray &request);

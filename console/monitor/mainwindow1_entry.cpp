@@ -45,7 +45,30 @@ void MainWindow1::initEntryWrites()
     if (m_MainWindow) {
         connect(m_MainWindow->link(), &DriveLink::hubReplyDispatched, this, &MainWindow1::checkWriteEcho);
         connect(m_MainWindow->link(), &DriveLink::directReplyDispatched, this, &MainWindow1::takeWriteEcho);
+        connect(m_MainWindow->link(), &DriveLink::registerReadBack, this, &MainWindow1::showReadBack);
     }
+}
+
+void MainWindow1::showReadBack(const QString &address, const QString &hex)
+{
+    bool ok = false;
+    const quint32 word = hex.toUInt(&ok, 16);
+    if (!ok)
+        return;
+    const long long value = hex.size() > 4 ? qint32(word) : qint16(word);
+    QSpinBox *const setpoints[] = {m_spinBox1, m_spinBox2, m_spinBox3, m_spinBox4, m_spinBox5, m_spinBox6};
+    for (int kind = 1; kind <= 6; ++kind) {
+        const setpointentry::SetpointKind *k = setpointentry::setpointKind(kind);
+        if (!k || entryAddress(kind) != address)
+            continue;
+        setGaugeSetpoint(k->gaugeKind, value);
+        if (QSpinBox *box = setpoints[kind - 1])
+            box->setValue(int(value));
+    }
+    if (entryAddress(monitorwrites::CurrentLimit) == address)
+        showLimit(true, value);
+    if (entryAddress(monitorwrites::SpeedLimit) == address)
+        showLimit(false, value);
 }
 
 QString MainWindow1::decimalToHexByType(QString type, QString text)
@@ -237,8 +260,10 @@ void MainWindow1::requestSetpointWrite(int kind, const QString &text)
     if (!command)
         return;
     m_setpointEntryText.insert(k->gaugeKind, text);
-    // A waiting command keeps its values and this one is sent after it.
-    link->link()->queueCommand(request, k->wide ? 1 : 0);
+    // A waiting command keeps its values and this one is sent after it; the very same one
+    // still waiting goes out once, and its echo is already awaited.
+    if (!link->link()->queueCommand(request, k->wide ? 1 : 0))
+        return;
     const QByteArray frame = commandframe::build(
         *command, profile, g_485Address,
         commandframe::CommandValues{request.data, request.text, request.operationMode});

@@ -181,7 +181,10 @@ inline void TableReadCheck::downloadTwoRows(const QStringList &words, bool mayFa
     // The drive's own calibration value, read back as it is, raises no question.
     QVERIFY2(questions.asked() == (done ? QStringList{QStringLiteral("提示|是否保存EEPROM数据？")} : QStringList()),
              qPrintable(questions.asked().join(QLatin1Char('|')) + QLatin1Char(' ') + said));
-    QVERIFY2(done || (mayFail && said == QStringLiteral("通讯异常，请检测通讯设备后重试！")), qPrintable(said));
+    // A download the link cut short says how far it got.
+    const bool cut = said.startsWith(QStringLiteral("通讯异常，请检测通讯设备后重试！\n"))
+        && (said.contains(QStringLiteral("未写入任何行")) || said.contains(QStringLiteral("已写入驱动器")));
+    QVERIFY2(done || (mayFail && cut), qPrintable(said));
     // The two rows hold their values, every other register what it held; a failed download
     // may have left a row as it was.
     QStringList expected = words;

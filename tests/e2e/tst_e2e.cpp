@@ -766,8 +766,8 @@ void TstE2eCommands::lostEchoIsReported_data()
     QTest::newRow("取消欠压") << "pushButton_35" << "text pushButton_35|text 取消欠压";
 }
 
-// The drive takes the command but no echo ever comes back: the console says the operation
-// failed and shows nothing as done.
+// The drive takes the command but no echo ever comes back: the console says the command's
+// fate is unknown, shows nothing as done, and the register's cell then shows the drive's word.
 void TstE2eCommands::lostEchoIsReported()
 {
     QFETCH(QString, button);
@@ -776,11 +776,12 @@ void TstE2eCommands::lostEchoIsReported()
     Child *console = m_e2e.startConsoleOnDriveA();
     QVERIFY(console);
     QCOMPARE(m_e2e.m_simA->command(QStringLiteral("fault dropwrites 1000")), QStringLiteral("ok"));
-    const QString before = console->command(QStringLiteral("cell ") + reg.startMode);
     QCOMPARE(console->command(QStringLiteral("click ") + button), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(console->command(QStringLiteral("state")).contains(QStringLiteral("未得到驱动器确认，操作失败，请重试！")),
+    QTRY_VERIFY_WITH_TIMEOUT(console->command(QStringLiteral("state")).contains(QStringLiteral("未确认是否写入")),
                              kWait);
-    QCOMPARE(console->command(QStringLiteral("cell ") + reg.startMode), before);
+    const int held = m_e2e.m_simA->command(QStringLiteral("get ") + reg.startMode).mid(3).toInt(nullptr, 16);
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell ") + reg.startMode).section(QLatin1Char(' '), 1, 1).toInt(),
+                              held, kWait);
     if (!unchanged.isEmpty())
         QCOMPARE(console->command(unchanged.section(QLatin1Char('|'), 0, 0)), unchanged.section(QLatin1Char('|'), 1));
 }

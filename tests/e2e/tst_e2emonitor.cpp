@@ -355,8 +355,7 @@ void TstE2eMonitor::entryConfirmedByEcho()
 }
 
 // The drive takes the write but its echo never comes back: the monitor says it failed, and
-// the gauge and the table keep what the drive last confirmed (the single-axis poll reads the
-// set value back from the drive itself).
+// the gauge and the table then show what the drive holds.
 void TstE2eMonitor::setpointEchoLostShowsFailure()
 {
     const QString speedSet = driveRegisters(m_e2e.m_single).speedSet;
@@ -372,10 +371,11 @@ void TstE2eMonitor::setpointEchoLostShowsFailure()
     QTRY_VERIFY_WITH_TIMEOUT((seen += console->command(QStringLiteral("seen")).mid(5)).contains(QStringLiteral("caption2 设定失败")),
                              kWait);
     QVERIFY2(!seen.contains(QStringLiteral("成功")), qPrintable(seen));
-    if (m_e2e.m_single)
-        return; // its poll reads the set value the drive took, once the lost write is given up
-    QCOMPARE(console->command(QStringLiteral("setpoint 2")), QStringLiteral("setpoint 0"));
-    QCOMPARE(console->command(QStringLiteral("cell ") + speedSet).section(QLatin1Char(' '), 1, 1), QStringLiteral("0"));
+    // Given up, the write's fate is unknown: the register is read back, and the gauge and the
+    // table show what the drive took.
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("setpoint 2")), QStringLiteral("setpoint 1234"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell ") + speedSet).section(QLatin1Char(' '), 1, 1),
+                              QStringLiteral("1234"), kWait);
 }
 
 // A set-point typed while the drive is silent is refused; once the link is back its box shows

@@ -193,7 +193,7 @@ void TestCanDialogs::unansweredSettingsReportedWhenLinkBreaks()
     window->link()->set_time();
     QVERIFY(!sink.texts.isEmpty());
     for (const QString &text : sink.texts)
-        QCOMPARE(text, QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！"));
+        QCOMPARE(text, QStringLiteral("参数写入未确认是否写入，通讯恢复后将读回驱动器中的值。"));
     QCOMPARE(window->link()->awaitedEchoes()->pending(6), 0);
 }
 

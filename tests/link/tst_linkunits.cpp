@@ -74,6 +74,8 @@ private slots:
     void ringCommandsFirstAndAlone();
     void ringFullRefusesWithoutOverwrite_data();
     void ringFullRefusesWithoutOverwrite();
+    void ringWithdrawsGivenUpCommands_data();
+    void ringWithdrawsGivenUpCommands();
     void ringDropsWhileNotConnected();
     void ringResendRecord();
     void ringAwaitedRecord();
@@ -716,6 +718,56 @@ void TestLinkUnits::ringFullRefusesWithoutOverwrite()
     }
     rings.replyParsed(false);
     QCOMPARE(rings.pumpPass(true).action, HubRings::PumpStep::Nothing);
+}
+
+void TestLinkUnits::ringWithdrawsGivenUpCommands_data()
+{
+    QTest::addColumn<bool>("sent");
+    QTest::addColumn<bool>("saveAwaited");
+    QTest::newRow("one out, one queued") << true << false;
+    QTest::newRow("EEPROM save out") << true << true;
+    QTest::newRow("none out yet") << false << false;
+}
+
+// Commands the console gave up on: none goes out or is resent afterwards; the one that went
+// out is named, and polls flow again.
+void TestLinkUnits::ringWithdrawsGivenUpCommands()
+{
+    QFETCH(bool, sent);
+    QFETCH(bool, saveAwaited);
+    HubRings rings(Edition::dualAxis().link.traits.hubRingSize);
+    rings.setConnectCalvenor(true);
+    rings.enqueue(6, rec("write1"));
+    rings.enqueue(5, rec("cmd2"));
+    rings.enqueue(1, rec("poll"));
+    quint64 serial = 0;
+    if (sent) {
+        QCOMPARE(rings.pumpPass(true).record.packet, QString("write1"));
+        if (saveAwaited)
+            rings.setResendThreshold(HubRings::SaveResendThreshold);
+        const HubRings::PumpStep resend = rings.pumpPass(true);
+        serial = resend.serial;
+        QCOMPARE(resend.action, saveAwaited ? HubRings::PumpStep::Nothing : HubRings::PumpStep::ResendCommand);
+    }
+    HubPacketRecord out;
+    QCOMPARE(rings.withdrawCommands(&out), sent);
+    if (sent) {
+        QCOMPARE(out.packet, QString("write1"));
+        QVERIFY(!rings.isCommandInFlight(serial));
+    }
+    QCOMPARE(rings.resendThreshold(), int(HubRings::NormalResendThreshold));
+    QVERIFY(!rings.commandReplyPending());
+    QCOMPARE(rings.unsentCommands(), 0);
+    HubPacketRecord awaited;
+    QVERIFY(!rings.awaitedRecord(true, &awaited));
+    HubPacketRecord resend;
+    QVERIFY(!rings.resendRecord(&resend) || resend.packet == QLatin1String("poll"));
+    QCOMPARE(rings.pumpPass(true).record.packet, QString("poll"));
+    rings.replyParsed(false);
+    QCOMPARE(rings.pumpPass(true).action, HubRings::PumpStep::Nothing);
+    // A later command goes out as usual.
+    rings.enqueue(5, rec("cmd3"));
+    QCOMPARE(rings.pumpPass(true).record.packet, QString("cmd3"));
 }
 
 void TestLinkUnits::ringDropsWhileNotConnected()

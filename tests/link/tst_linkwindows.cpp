@@ -60,6 +60,7 @@ private slots:
     void applyClaimsNewAddressAndPolls();
     void okAppliesAndCloses();
     void addressStartsAtServedStation();
+    void usbChoiceOpensOnceThroughTransport_data();
     void usbChoiceOpensOnceThroughTransport();
     void backLeavesLinkAlone();
     void timeoutDialogRefusedStaysOpen();
@@ -204,13 +205,34 @@ void TestLinkWindows::addressStartsAtServedStation()
     QCOMPARE(window->link()->m_rs485BaudRate, 19200);
 }
 
+void TestLinkWindows::usbChoiceOpensOnceThroughTransport_data()
+{
+    QTest::addColumn<QString>("linkMode");
+    QTest::addColumn<int>("opensAtOnce");
+    // Started standalone, the first choice of USB opens the device at once; started on USB,
+    // the reconnect loop opens it and no choice does.
+    QTest::newRow("standalone") << QString() << 1;
+    QTest::newRow("started on USB") << QStringLiteral("2") << 0;
+}
+
 void TestLinkWindows::usbChoiceOpensOnceThroughTransport()
 {
+    QFETCH(QString, linkMode);
+    QFETCH(int, opensAtOnce);
     window.reset();
     ShellFixture shell;
-    shell.build(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls")));
+    ShellOptions options = ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
+    if (!linkMode.isEmpty()) {
+        options.linkMode = linkMode;
+        options.marker = QStringLiteral("1");
+    }
+    shell.build(options);
     MainWindow *link = shell->m_monitor->m_MainWindow;
+    // Only the clicks below may open the device.
+    if (link->link()->m_timer3)
+        link->link()->m_timer3->stop();
     CountingTransport usb;
+    DirectLinkTransport *ownUsb = link->link()->m_usbLink;
     link->link()->m_usbLink = &usb;
     TongxinMainWindow *w = shell->m_linkWindow;
     QCOMPARE(w->windowTitle(), QString("  "));
@@ -219,7 +241,7 @@ void TestLinkWindows::usbChoiceOpensOnceThroughTransport()
         w->show();
         w->radioButton_2->setChecked(true);
         QTest::mouseClick(w->pushButton, Qt::LeftButton);
-        QCOMPARE(usb.opens, 1); // only the first choice opens at once
+        QCOMPARE(usb.opens, opensAtOnce); // at most the first choice opens at once
         QCOMPARE(int(link->link()->m_linkMode), 5);
         QCOMPARE(link->link()->m_tongXun, 100);
         QVERIFY(link->link()->m_timer3->isActive());
@@ -227,7 +249,7 @@ void TestLinkWindows::usbChoiceOpensOnceThroughTransport()
         QVERIFY(w->isHidden());
     }
     link->link()->m_timer3->stop();
-    link->link()->m_usbLink = nullptr;
+    link->link()->m_usbLink = ownUsb;
 }
 
 void TestLinkWindows::backLeavesLinkAlone()

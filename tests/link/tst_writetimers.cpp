@@ -346,7 +346,8 @@ void TestWriteTimers::alarmReadsBothInOneTick()
     checkAlarmReads(modbus::buildReadFrame("01", 0x1046, 2), modbus::buildReadFrame("01", 0x10CF, 1));
 }
 
-// The hub never brings the echo and the link breaks: the window is told, once.
+// The hub never brings the echo and the link breaks: the window is told, once, that the
+// command went out and may have been taken.
 void TestWriteTimers::lostEchoReportedWhenLinkBreaks()
 {
     openLink();
@@ -359,7 +360,7 @@ void TestWriteTimers::lostEchoReportedWhenLinkBreaks()
     QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 100, 10000);
     window->link()->m_timer1->stop();
     window->link()->set_time();
-    QCOMPARE(sink.texts, QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")});
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("命令未确认是否写入，通讯恢复后将读回驱动器中的值。")});
     window->link()->set_time();
     QCOMPARE(sink.texts.size(), 1);
 }

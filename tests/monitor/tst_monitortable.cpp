@@ -370,7 +370,7 @@ void TestMonitorTable::editLostWithLinkChangesNothing()
     editAndEnter("106B", "90");
     m_hub->send("$04"); // the hub lost the drive
     table()->link()->m_timer1->start();
-    QTRY_VERIFY_WITH_TIMEOUT(boxTexts().contains(QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(boxTexts().contains(QStringLiteral("参数写入未确认是否写入，通讯恢复后将读回驱动器中的值。")), 10000);
     QCOMPARE(cell("106B"), old);
     QCOMPARE(shown(keys), before);
 }

@@ -588,7 +588,7 @@ void TestTableEdit::unansweredWriteReportedWhenLinkBreaks()
     QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 100, 10000);
     window->link()->m_timer1->stop();
     window->link()->set_time();
-    QCOMPARE(sink.texts, QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")});
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("参数写入未确认是否写入，通讯恢复后将读回驱动器中的值。")});
 }
 
 QTEST_MAIN(TestTableEdit)

@@ -295,8 +295,12 @@ void TestTableEditE2e::refusedWriteReported()
     QVERIFY(editor);
     tableuser::typeInto(editor, QStringLiteral("5a"));
     QTest::keyClick(editor, Qt::Key_Enter);
-    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.texts, QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")},
-                              kWait);
+    // Refused by its exception, or, where the line loses that, unanswered and of unknown fate.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_boxes.texts.isEmpty(), kWait);
+    const QStringList said = m_boxes.texts;
+    QVERIFY2(said == QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")}
+                 || said == QStringList{QStringLiteral("参数写入未确认是否写入，通讯恢复后将读回驱动器中的值。")},
+             qPrintable(said.join(QLatin1Char('|'))));
     // Nothing claims the value reached the drive: the row shows what the drive holds.
     QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(refusedAddress()), before, kWait);
     QCOMPARE(m_window->link()->awaitedEchoes()->pending(6), 0);

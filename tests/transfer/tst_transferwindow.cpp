@@ -747,7 +747,13 @@ void TestTransferWindow::brokenLinkEndsTransfer()
     QTRY_VERIFY(!m_packets.isEmpty());
     t->link()->m_tongXun = 100;
     QTRY_VERIFY(!t->link()->m_isReadingTable && !t->link()->m_isDownloading);
-    QCOMPARE(m_sink.texts, QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
+    const QString broken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
+    QCOMPARE(m_sink.texts.size(), 1);
+    // A download also says which rows it wrote.
+    if (download)
+        QVERIFY2(m_sink.texts.first().startsWith(broken + QLatin1Char('\n')), qPrintable(m_sink.texts.first()));
+    else
+        QCOMPARE(m_sink.texts.first(), broken);
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->ui->label_3->isHidden());
     QVERIFY(t->ui->pushButton_21->isHidden());
@@ -766,8 +772,9 @@ void TestTransferWindow::eepromSave_data()
     QTest::newRow("是, echoed") << true << "echo" << QStringList();
     QTest::newRow("是, another value echoed")
         << true << "other" << QStringList{QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！")};
+    // It went out: the drive may have saved.
     QTest::newRow("是, unanswered until the link breaks")
-        << true << "none" << QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")};
+        << true << "none" << QStringList{QStringLiteral("命令未确认是否写入，通讯恢复后将读回驱动器中的值。")};
 }
 
 // The tool bar's save asks first, writes the save word to 10C0 as a command packet, and

@@ -753,7 +753,14 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
         QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
     }
     QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_isDownloading && !t->link()->m_isReadingTable, 10000);
-    QTRY_VERIFY(m_sink.texts.contains(said) || boxes.text == said);
+    // A download the link cut says how far it got after the message.
+    auto told = [&] {
+        for (const QString &text : m_sink.texts + QStringList{boxes.text})
+            if (text == said || (transfer != QLatin1String("read") && text.startsWith(said + QLatin1Char('\n'))))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY(told());
     QVERIFY(!t->link()->m_timer2->isActive());
     QVERIFY(!t->link()->m_timer4->isActive());
     QVERIFY(t->ui->progressBar->isHidden());

@@ -528,8 +528,9 @@ public:
     // Starts command `code` as the callers' contract asks; queued behind one still waiting.
     void startCommand(int code);
     // The same with the command's own values, so that a command still waiting keeps its own.
-    // `timeoutEntry` picks the reply time-out the command waits when it starts now.
-    void queueCommand(const Timer5Request &request, int timeoutEntry = 0);
+    // `timeoutEntry` picks the reply time-out the command waits when it starts now. False when
+    // the very same request still waits for its tick: that one frame goes out and answers both.
+    bool queueCommand(const Timer5Request &request, int timeoutEntry = 0);
     // One configuration write of the single-write timer (flag 1 one register, 2 both command
     // words, 3 and 4 the start mode); queued behind one still waiting for its tick.
     struct Timer8Request
@@ -587,11 +588,22 @@ public:
     // edition's order. False (and the tick ends) when the link is broken.
     bool countDirectWriteTick(class QTimer *own);
     void reportWriteFailed(int timer);
-    // The link broke: every write still awaiting its echo has failed.
+    // What a download cut short has written: how many rows, the first and the last, and the
+    // one whose fate is unknown.
+    QString downloadWrittenRows() const;
+    // The link broke: every write still awaiting its echo has failed. The queued ones are
+    // withdrawn; the one that went out is read back once the link is up again.
     void reportLostWrites();
     // On the direct links: the registers of the command held for the command timer and of
     // those queued behind it, now given up.
     QStringList takeDirectCommands();
+    // The write in flight that the link gave up on: it never goes out again, and its
+    // registers are read back. True when there was one (its timer's message says so).
+    bool withdrawLostWrites(QVector<int> *doubtfulTimers);
+    // Poll tick with the link up: sends the next read-back when no write is on its way.
+    void sendWriteReadBack();
+    // The reply of a read-back: the drive's words go into the table and to the windows.
+    void handleWriteReadBack(const QByteArray &reply);
     void clearPreparedWrite();
     // Class 5..10 reply: takes what it answers off the awaited list; a repeated echo of the
     // write answered last takes nothing.
@@ -620,6 +632,9 @@ signals:
     void emitSignals(QString t_data, int t_flag2);
     // A write or read of timer 5 to 9 to register `address` was refused or never answered.
     void writeUnconfirmed(int timer, QString address);
+    // A register whose write was lost after it went out, read back: `hex` is what the drive
+    // holds (eight digits, high word first, for a two-register write).
+    void registerReadBack(QString address, QString hex);
     // Every hub reply after the dispatch's closing steps (table read, download).
     void hubReplyDispatched(QByteArray reply, bool tableRead);
     // The same on USB and USB-SPI, with the request the reply answers; a refusal comes as
@@ -652,6 +667,10 @@ private:
     void startStartupRead();
     void reconnectDirectLink();
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
+    // Registers (and their counts) of writes whose fate is unknown, to be read back; the
+    // one whose read is on its way.
+    QList<QPair<QString, int>> m_readBacks;
+    QPair<QString, int> m_readBackInFlight;
 
     // CAN adapter and sample stream (drivelink_can.cpp).
 public:

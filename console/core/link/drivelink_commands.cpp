@@ -122,6 +122,8 @@ void DriveLink::reportLostWrites()
     for (const AwaitedEchoes::Awaited &a : lost)
         if (!timers.contains(a.timer))
             timers.append(a.timer);
+    QVector<int> doubtful;
+    withdrawLostWrites(&doubtful);
     for (const AwaitedEchoes::Awaited &a : lost)
         emit writeUnconfirmed(a.timer, QString::fromLatin1(a.frame.mid(5, 4)).toUpper());
     // On the direct links the command timer holds its command, and those behind it, until an
@@ -139,8 +141,14 @@ void DriveLink::reportLostWrites()
         m_timer5->setInterval(m_replyTimeouts[1]);
         setResendThreshold(HubRings::NormalResendThreshold);
     }
-    for (int timer : timers)
-        reportWriteFailed(timer);
+    for (int timer : timers) {
+        if (doubtful.contains(timer))
+            m_sink->warning(QStringLiteral("警告"),
+                            QStringLiteral("%1未确认是否写入，通讯恢复后将读回驱动器中的值。")
+                                .arg(whatTimerWrites(timer)));
+        else
+            reportWriteFailed(timer);
+    }
 }
 
 QStringList DriveLink::takeDirectCommands()
@@ -199,7 +207,7 @@ void DriveLink::startCommand(int code)
     queueCommand(request);
 }
 
-void DriveLink::queueCommand(const Timer5Request &request, int timeoutEntry)
+bool DriveLink::queueCommand(const Timer5Request &request, int timeoutEntry)
 {
     if (!m_timer5)
         createTimers();
@@ -210,14 +218,16 @@ void DriveLink::queueCommand(const Timer5Request &request, int timeoutEntry)
         const Timer5Request waiting = currentCommand();
         const bool same = waiting.code == code && waiting.data == request.data
             && waiting.text == request.text && waiting.operationMode == request.operationMode;
-        if (!same)
-            m_commandBacklog.append(request);
-        return;
+        if (same)
+            return false;
+        m_commandBacklog.append(request);
+        return true;
     }
     m_timer5->setInterval(m_replyTimeouts[timeoutEntry]);
     stopIfRunning(m_timer1);
     loadCommand(request);
     m_timer5->start();
+    return true;
 }
 
 bool DriveLink::giveUpRefusedCommand(int code)

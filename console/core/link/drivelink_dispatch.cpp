@@ -44,6 +44,11 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const int kind = answer.kind;
     const QByteArray &reply = answer.frame;
+    if (kind == requestkind::WriteReadBack) {
+        if (link == ReplyLink::Hub)
+            handleWriteReadBack(reply);
+        return false;
+    }
     if (kind == requestkind::CalibrationRead) {
         if (link == ReplyLink::Hub)
             handleCalibrationReply(reply);

@@ -183,7 +183,8 @@ void DriveLink::sendCalibrationRead()
         startIfStopped(m_timer1);
         m_isDownloading = false;
         m_setTimer8_flag = 0;
-        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+        // The calibration value is read before any row is written.
+        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！\n未写入任何行。"));
         return;
     }
     ++m_calibrationReadCount;
@@ -265,12 +266,37 @@ void DriveLink::set_time4()
         return;
     if (m_tongXun >= 20) {
         // The download ends here: nothing is left armed for the guards to refuse on.
+        const QString written = downloadWrittenRows();
         stopDownload();
         hideTransferProgress();
-        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！") + written);
         return;
     }
     downloadTableStep();
+}
+
+QString DriveLink::downloadWrittenRows() const
+{
+    // Rows are numbered as in the workbook, whose first row is the header.
+    auto address = [this](int r) {
+        const QStandardItem *item = m_downloadModel ? m_downloadModel->item(r, 0) : nullptr;
+        return item ? item->text() : QString();
+    };
+    QString text;
+    if (m_downloadRow <= 0)
+        text = QStringLiteral("\n未写入任何行。");
+    else if (m_downloadRow == 1)
+        text = QStringLiteral("\n已写入驱动器1行：第2行（地址%1）。").arg(address(0));
+    else
+        text = QStringLiteral("\n已写入驱动器%1行：第2行（地址%2）至第%3行（地址%4）。")
+                   .arg(m_downloadRow)
+                   .arg(address(0))
+                   .arg(m_downloadRow + 1)
+                   .arg(address(m_downloadRow - 1));
+    // The row on its way may have reached the drive.
+    if (m_downloadRowAwaited)
+        text += QStringLiteral("第%1行（地址%2）未确认是否写入。").arg(m_downloadRow + 2).arg(address(m_downloadRow));
+    return text;
 }
 
 void DriveLink::downloadTableStep()
@@ -324,10 +350,12 @@ void DriveLink::downloadTableStep()
     }
     m_downloadRowAwaited = true;
     sendDirect(frame, UsbDownloadEndpoint, UsbTransferWriteTimeoutMs);
+    const QString written = downloadWrittenRows();
     // Answered inside the tick, or not at all: a later reply answers something else.
     m_downloadRowAwaited = false;
-    if (!m_isDownloading)
-        reportTransferCutByLink();
+    // As a cut transfer is told, with the rows the download wrote.
+    if (!m_isDownloading && m_tongXun >= 1000 && m_timer1 && m_timer1->isActive())
+        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！") + written);
 }
 
 void DriveLink::handleTransferTable_to_dsp(const QByteArray &reply)

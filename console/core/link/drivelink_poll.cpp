@@ -142,6 +142,8 @@ void DriveLink::set_time()
     m_linkWasNormal = true;
     emit emitFlag1(2);
     showLinkLabel(true, QLatin1String(NormalStyle));
+    if (mode == LinkPath::Hub)
+        sendWriteReadBack();
 
     if (mode == LinkPath::Hub && pollReplyPending() && !Edition::current().link.traits.startupReadSkipsHubQueue)
         return;

@@ -112,6 +112,23 @@ void HubRings::replyParsed(bool commandCode)
         m_commandQueue.replyPending = false;
 }
 
+bool HubRings::withdrawCommands(HubPacketRecord *inFlight)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    HubRing &ring = m_commandQueue;
+    ring.readIndex = ring.writeIndex;
+    ring.unsent = 0;
+    const bool wasInFlight = ring.replyPending;
+    if (wasInFlight && inFlight)
+        *inFlight = ring.records.at(ring.sentIndex);
+    ring.replyPending = false;
+    // A resend request the pump made for it finds no command in flight any more.
+    ++ring.sendSerial;
+    // The EEPROM save's long wait ends with it.
+    m_resendThreshold = NormalResendThreshold;
+    return wasInFlight;
+}
+
 bool HubRings::isConnectCalvenor() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

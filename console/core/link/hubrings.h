@@ -66,6 +66,11 @@ public:
     // A reply was parsed: code "01"/"02" frees the poll ring, "03" both.
     void replyParsed(bool commandCode);
 
+    // GUI thread: the console gave up on every command and write it queued. The unsent ones
+    // are dropped and the one in flight is never resent; its record goes to `inFlight` (true
+    // returned), since the drive may have taken it.
+    bool withdrawCommands(HubPacketRecord *inFlight);
+
     bool isConnectCalvenor() const;
     void setConnectCalvenor(bool connected);
     int resendThreshold() const;
