@@ -238,6 +238,8 @@ void TestScopeE2e::unconfirmedWriteLeavesTheTable()
     for (const QString &reg : regs)
         before << link()->m_parameterTable.valueText(reg);
     QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), kWait);
+    // The last row's lost write broke the link: this one starts once polls are answered again.
+    QTRY_VERIFY_WITH_TIMEOUT(link()->link()->m_tongXun < 20, kWait);
     QCOMPARE(m_sim->command(QStringLiteral("fault dropwrites 1000")), QStringLiteral("ok"));
     // What the table and the typed field show when the failure is told (the drive took the
     // writes, so a later read may well bring them).
@@ -265,9 +267,9 @@ void TestScopeE2e::unconfirmedWriteLeavesTheTable()
     QCOMPARE(atFailure, before);
     if (field)
         QCOMPARE(fieldAtFailure, before.first());
-    // The link's own report of the lost write is the only box.
+    // The link's own report of the lost write is the only box: the drive may have taken it.
     for (const SeenBox &box : qAsConst(m_boxes->boxes))
-        QVERIFY2(box.text.contains(QStringLiteral("失败")), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("未确认是否写入")), qPrintable(box.text));
     m_boxes->boxes.clear();
 }
 
