@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QPair>
 #include <QProcess>
 #include <QSet>
 #include <QTimer>
@@ -52,6 +53,7 @@ struct Span
     double console = 0;
     double hub = 0;
     int polls = 0;
+    int unanswered = 0;
 };
 
 class Run
@@ -71,7 +73,7 @@ public:
     }
 
     // False, with the reason on stderr, when a program did not start or the console never
-    // polled steadily (a box of its own waiting for an answer stops its polling).
+    // polled steadily.
     bool start(const char *name, const QString &program, bool single)
     {
         QStringList args = {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
@@ -110,10 +112,17 @@ public:
         return true;
     }
 
+    // The drive's request and reply counts so far.
+    QPair<int, int> driveCounts()
+    {
+        const QStringList v = m_sim.values(QStringLiteral("stats")); // requests=N replies=M
+        return {v.value(0).section(QLatin1Char('='), 1).toInt(), v.value(1).section(QLatin1Char('='), 1).toInt()};
+    }
+
     Span measure(int ms)
     {
         Span s;
-        const int polls0 = m_sim.requestCount();
+        const QPair<int, int> counts0 = driveCounts();
         const double console0 = cpuSeconds(consolePid());
         const double hub0 = cpuSeconds(hubPid());
         QElapsedTimer clock;
@@ -122,7 +131,10 @@ public:
         s.wall = clock.elapsed() / 1000.0;
         s.console = cpuSeconds(consolePid()) - console0;
         s.hub = cpuSeconds(hubPid()) - hub0;
-        s.polls = m_sim.requestCount() - polls0;
+        const QPair<int, int> counts = driveCounts();
+        s.polls = counts.first - counts0.first;
+        // One request may be on the line at either end of the span.
+        s.unanswered = qMax(0, s.polls - (counts.second - counts0.second) - 1);
         return s;
     }
 
@@ -180,6 +192,13 @@ bool runEdition(const char *name, const QString &program, bool single, int secon
     const Span s = run.measure(seconds * 1000);
     if (!run.consoleRunning() || s.polls <= 0) {
         fprintf(stderr, "%s: the console stopped polling while measured\n", name);
+        return false;
+    }
+    // A drive that leaves requests unanswered (one not of the console's edition, or with
+    // registers missing) keeps the console in time-outs and boxes: nothing a user runs.
+    if (s.unanswered > 0) {
+        fprintf(stderr, "%s: the drive left %d of %d requests unanswered; the figures would not be "
+                        "of a polling console\n", name, s.unanswered, s.polls);
         return false;
     }
     const double consoleShare = s.console / s.wall;
