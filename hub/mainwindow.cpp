@@ -284,6 +284,7 @@ void MainWindow::hideHubWindows()
     if (QWidget *status = linkStatusWindow(m_engine))
         status->hide();
     hide();
+    m_colorTimer->stop(); // nothing to repaint while hidden; openMain() starts it again
 }
 
 void MainWindow::showSmall()

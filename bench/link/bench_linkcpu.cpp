@@ -1,38 +1,29 @@
-// CPU of a console polling through the hub: the whole console (shell, monitor, table window
-// and drive link) in this process on the real drive-hub, on the drive simulator's line at
-// 9600 baud. Each figure is printed against the wall-clock time of the same run (the share of
-// one core), per poll, and with the threads the process runs while it polls (a thread made
-// per request would show as a thread count that moves).
+// CPU of a polling console and of the hub, measured on the programs as users start them: the
+// drive simulator, the real drive-hub on its line and the console program the hub would start
+// (windows built, style applied, offscreen), each its own process. Once the console polls
+// steadily, each process's CPU over the same wall-clock span is printed as its share of one
+// core (CPU against the wall time of the same run), per poll and against its goal; the polls
+// are the requests the simulator answered in that span. The console's threads are looked at
+// meanwhile (a thread made per request would show as a count that moves).
 // Goals: the console under 1% of one core, the hub under 0.5%, no thread made per request.
-//   QT_QPA_PLATFORM=offscreen ./bench_linkcpu [seconds]
+//   ./bench_linkcpu [seconds] [dual|single|both]
 #include "../benchfolder.h"
 #include "../cpuclock.h"
-#include "../driveonhub.h"
-#include "../../tests/support/messagerecorder.h"
-#include "drivelink.h"
-#include "edition.h"
-#include "linkglobals.h"
-#include "mainmainwindow.h"
-#include "mainwindow.h"
-#include "mainwindow1.h"
+#include "hubprogram.h"
+#include "simprocess.h"
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLabel>
+#include <QPair>
+#include <QProcess>
 #include <QSet>
 #include <QTimer>
 
 #include <cstdio>
-#include <memory>
 
 namespace {
-
-QSet<QString> threadIds()
-{
-    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    return QSet<QString>(ids.begin(), ids.end());
-}
 
 void runEventsFor(int ms)
 {
@@ -41,78 +32,206 @@ void runEventsFor(int ms)
     loop.exec();
 }
 
+QSet<QString> threadIds(qint64 pid)
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(ids.begin(), ids.end());
+}
+
+// As a desktop session starts it, which mostly sets no TZ; offscreen for want of a display.
+QProcessEnvironment userEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("TZ"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+struct Span
+{
+    double wall = 0;
+    double console = 0;
+    double hub = 0;
+    int polls = 0;
+    int unanswered = 0;
+};
+
+class Run
+{
+public:
+    ~Run()
+    {
+        if (m_console.state() != QProcess::NotRunning) {
+            m_console.terminate();
+            if (!m_console.waitForFinished(5000)) {
+                m_console.kill();
+                m_console.waitForFinished(5000);
+            }
+        }
+        if (m_hubStarted)
+            hubprogram::stop(m_hub);
+    }
+
+    // False, with the reason on stderr, when a program did not start or the console never
+    // polled steadily.
+    bool start(const char *name, const QString &program, bool single)
+    {
+        QStringList args = {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
+                            QStringLiteral("01")};
+        if (single)
+            args << QStringLiteral("--edition") << QStringLiteral("single");
+        if (!m_sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), args,
+                         QDir::currentPath() + QStringLiteral("/sim-") + QLatin1String(name))) {
+            fprintf(stderr, "%s: drive-sim did not start: %s\n", name, qPrintable(m_sim.output()));
+            return false;
+        }
+        QByteArray said;
+        QString serverName;
+        if (!hubprogram::start(m_hub, m_sim.link(), &said, &serverName, 20000)) {
+            fprintf(stderr, "%s: drive-hub did not start: %s\n", name, said.constData());
+            return false;
+        }
+        m_hubStarted = true;
+        m_console.setProcessEnvironment(userEnvironment());
+        m_console.setWorkingDirectory(QDir::currentPath());
+        m_console.setProcessChannelMode(QProcess::ForwardedChannels);
+        // The arguments the hub passes when it starts the console at station 01 in ASCII.
+        m_console.start(QStringLiteral(SUITE_RUN_DIR "/") + program,
+                        {QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("00"), serverName});
+        if (!m_console.waitForStarted(10000)) {
+            fprintf(stderr, "%s: %s did not start: %s\n", name, qPrintable(program),
+                    qPrintable(m_console.errorString()));
+            return false;
+        }
+        if (!settled()) {
+            fprintf(stderr, "%s: the console did not poll steadily within a minute (%s)\n", name,
+                    m_console.state() == QProcess::NotRunning ? "it ended"
+                                                              : "a box waiting for an answer, or no link");
+            return false;
+        }
+        return true;
+    }
+
+    // The drive's request and reply counts so far.
+    QPair<int, int> driveCounts()
+    {
+        const QStringList v = m_sim.values(QStringLiteral("stats")); // requests=N replies=M
+        return {v.value(0).section(QLatin1Char('='), 1).toInt(), v.value(1).section(QLatin1Char('='), 1).toInt()};
+    }
+
+    Span measure(int ms)
+    {
+        Span s;
+        const QPair<int, int> counts0 = driveCounts();
+        const double console0 = cpuSeconds(consolePid());
+        const double hub0 = cpuSeconds(hubPid());
+        QElapsedTimer clock;
+        clock.start();
+        runEventsFor(ms);
+        s.wall = clock.elapsed() / 1000.0;
+        s.console = cpuSeconds(consolePid()) - console0;
+        s.hub = cpuSeconds(hubPid()) - hub0;
+        const QPair<int, int> counts = driveCounts();
+        s.polls = counts.first - counts0.first;
+        // One request may be on the line at either end of the span.
+        s.unanswered = qMax(0, s.polls - (counts.second - counts0.second) - 1);
+        return s;
+    }
+
+    // Threads the console made while polling for `ms`, its threads looked at every 2 ms.
+    int threadsMade(int ms, int *before)
+    {
+        const qint64 pid = m_console.processId();
+        const QSet<QString> at = threadIds(pid);
+        QSet<QString> seen = at;
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, [&seen, pid] { seen += threadIds(pid); });
+        sampler.start(2);
+        runEventsFor(ms);
+        *before = at.size();
+        return (seen - at).size();
+    }
+
+    bool consoleRunning() const { return m_console.state() == QProcess::Running; }
+
+private:
+    QString consolePid() const { return QString::number(m_console.processId()); }
+    QString hubPid() const { return QString::number(m_hub.processId()); }
+
+    // Past the console's start-up (its table read is a burst of requests): two seconds in a
+    // row that each poll at under 20 requests a second, within a fifth of each other.
+    bool settled()
+    {
+        constexpr double kReadRate = 20;
+        double last = -1;
+        for (int i = 0; i < 60 && consoleRunning(); ++i) {
+            const int before = m_sim.requestCount();
+            runEventsFor(1000);
+            const double now = m_sim.requestCount() - before;
+            if (now > 0 && now < kReadRate && last > 0 && qAbs(now - last) < 0.2 * last)
+                return true;
+            last = now < kReadRate ? now : -1;
+        }
+        return false;
+    }
+
+    SimProcess m_sim;
+    QProcess m_hub;
+    QProcess m_console;
+    bool m_hubStarted = false;
+};
+
+bool runEdition(const char *name, const QString &program, bool single, int seconds)
+{
+    Run run;
+    if (!run.start(name, program, single))
+        return false;
+    int threadsBefore = 0;
+    const int newThreads = run.threadsMade(3000, &threadsBefore);
+    // The share of one core, against the wall time of the same span.
+    const Span s = run.measure(seconds * 1000);
+    if (!run.consoleRunning() || s.polls <= 0) {
+        fprintf(stderr, "%s: the console stopped polling while measured\n", name);
+        return false;
+    }
+    // A drive that leaves requests unanswered (one not of the console's edition, or with
+    // registers missing) keeps the console in time-outs and boxes: nothing a user runs.
+    if (s.unanswered > 0) {
+        fprintf(stderr, "%s: the drive left %d of %d requests unanswered; the figures would not be "
+                        "of a polling console\n", name, s.unanswered, s.polls);
+        return false;
+    }
+    const double consoleShare = s.console / s.wall;
+    const double hubShare = s.hub / s.wall;
+    printf("%s: %d polls in %.1f s (%.1f per second)\n", name, s.polls, s.wall, s.polls / s.wall);
+    printf("%s console: %.3f ms CPU per poll, %.2f ms CPU per second\n", name, s.console * 1000 / s.polls,
+           s.console * 1000 / s.wall);
+    printf("%s drive-hub: %.3f ms CPU per poll, %.2f ms CPU per second\n", name, s.hub * 1000 / s.polls,
+           s.hub * 1000 / s.wall);
+    printf("GOAL %s console CPU/wall while polling: %.4f (%.2f of the goal), goal < 0.0100: %s\n", name,
+           consoleShare, consoleShare / 0.01, verdict(consoleShare < 0.01));
+    printf("GOAL %s drive-hub CPU/wall while one console polls: %.4f (%.2f of the goal), goal < 0.0050: %s\n",
+           name, hubShare, hubShare / 0.005, verdict(hubShare < 0.005));
+    printf("GOAL %s console threads made while polling: %d (threads before: %d), goal 0: %s\n", name,
+           newThreads, threadsBefore, verdict(newThreads == 0));
+    fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    Edition::setCurrent(Edition::dualAxis());
-    const int seconds = argc > 1 ? qMax(2, atoi(argv[1])) : 10;
-
+    // The hub takes the bench's environment: offscreen too.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? qMax(2, atoi(argv[1])) : 20;
+    const QString which = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("both");
     ShippedTablesFolder folder;
-    DriveOnHub drive;
-    if (!drive.start())
-        return 1;
-    const QString serverName = drive.serverName();
-    const QString hubPid = drive.hubPid();
-
-    g_485Address = QStringLiteral("01");
-    auto shell = std::make_unique<MainMainWindow>(nullptr, QStringLiteral("01"), QStringLiteral("01"),
-                                                  QStringLiteral("00"), serverName,
-                                                  Edition::current().defaultTableFile);
-    shell->m_startTimer->stop(); // no start-up read: only the status poll runs
-    shell->m_monitor->m_startupReadState = 10;
-    MessageRecorder boxes;
-    MainWindow *table = shell->m_monitor->m_MainWindow;
-    table->setMessageSink(&boxes);
-    shell->show();
-
-    QElapsedTimer wait;
-    wait.start();
-    while (table->label_5->text() != QStringLiteral("通讯正常") && wait.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (table->label_5->text() != QStringLiteral("通讯正常")) {
-        fprintf(stderr, "bench_linkcpu: the console did not reach the drive\n");
-        return 1;
-    }
-    runEventsFor(2000); // past the first reads
-
-    int polls = 0;
-    QObject::connect(table->link(), &DriveLink::hubReplyDispatched, [&polls] { ++polls; });
-    // Threads first, looked at often; then the CPU, with nothing of the bench's own running.
-    const QSet<QString> threadsBefore = threadIds();
-    QSet<QString> threadsSeen = threadsBefore;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&threadsSeen] { threadsSeen += threadIds(); });
-    sampler.start(2);
-    const int pollsBefore = polls;
-    runEventsFor(3000);
-    sampler.stop();
-    const int sampledPolls = polls - pollsBefore;
-    polls = 0;
-
-    const double consoleBefore = cpuSeconds(QStringLiteral("self"));
-    const double hubBefore = cpuSeconds(hubPid);
-    QElapsedTimer clock;
-    clock.start();
-    runEventsFor(seconds * 1000);
-    const double wall = clock.elapsed() / 1000.0;
-    const double consoleCpu = cpuSeconds(QStringLiteral("self")) - consoleBefore;
-    const double hubCpu = cpuSeconds(hubPid) - hubBefore;
-
-    const double consoleShare = consoleCpu / wall;
-    const double hubShare = hubCpu / wall;
-    const int newThreads = (threadsSeen - threadsBefore).size();
-    printf("%d polls in %.1f s (%.1f per second), %d boxes\n", polls, wall, polls / wall, int(boxes.messages.size()));
-    printf("console: %.3f ms CPU per poll\n", polls > 0 ? consoleCpu * 1000 / polls : 0.0);
-    printf("drive-hub: %.3f ms CPU per poll\n", polls > 0 ? hubCpu * 1000 / polls : 0.0);
-    printf("GOAL console CPU/wall while polling: %.4f, goal < 0.0100: %s\n", consoleShare,
-           verdict(polls > 0 && consoleShare < 0.01));
-    printf("GOAL drive-hub CPU/wall while one console polls: %.4f, goal < 0.0050: %s\n", hubShare,
-           verdict(polls > 0 && hubShare < 0.005));
-    printf("GOAL threads made during %d polls: %d (threads before: %d), goal 0: %s\n", sampledPolls,
-           newThreads, int(threadsBefore.size()), verdict(sampledPolls > 0 && newThreads == 0));
-
-    shell.reset();
-    return 0;
+    bool ok = true;
+    if (which != QLatin1String("single"))
+        ok = runEdition("two-axis", QStringLiteral("dual-axis-console"), false, seconds) && ok;
+    if (which != QLatin1String("dual"))
+        ok = runEdition("single-axis", QStringLiteral("single-axis-console"), true, seconds) && ok;
+    return ok ? 0 : 1;
 }

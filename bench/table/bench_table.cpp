@@ -10,6 +10,7 @@
 #include "mainwindow1.h"
 #include "simprocess.h"
 #include "tablemessagesink.h"
+#include "../waitfor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,14 +43,7 @@ struct QuietSink : TableMessageSink
 
 bool waitFor(const std::function<bool()> &done, int ms)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
+    return waitUntil(done, ms);
 }
 
 int runMode(const QString &mode)

@@ -150,6 +150,7 @@ void MainWindow1::syncCurveTestCheckBox(int state)
         return;
     // setChecked emits no clicked signal: following the drive writes nothing.
     scope->m_cureRecordCheckBox->setChecked(state == 1);
-    scope->m_cureRecordCheckBox->setStyleSheet(state == 1 ? OSC_MAIN::commandBoxOnStyle()
-                                                          : OSC_MAIN::commandBoxOffStyle());
+    // Called on every status poll: an unchanged style is not set (and parsed) again.
+    setStyleIfChanged(scope->m_cureRecordCheckBox,
+                      state == 1 ? OSC_MAIN::commandBoxOnStyle() : OSC_MAIN::commandBoxOffStyle());
 }

@@ -86,7 +86,10 @@ void TableWindowLinkSink::showLinkState(bool normal, const QString &style)
     if (!label)
         return;
     label->setText(normal ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时"));
-    label->setStyleSheet(style);
+    // Shown on every poll tick: setting a style sheet re-polishes the label even when it is
+    // the same one, so only a change is set.
+    if (label->styleSheet() != style)
+        label->setStyleSheet(style);
 }
 
 void TableWindowLinkSink::showNotice(const QString &text, int leftOfCentre, int below)

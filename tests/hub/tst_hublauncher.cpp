@@ -230,6 +230,11 @@ void TstHubLauncher::startsTheConsole()
     QTRY_VERIFY(m_window->isHidden());
     QCOMPARE(m_window->m_processCount, 1);
     QVERIFY(form->isHidden());
+    // Hidden, the header's colours are not cycled; shown again from the tray, they are.
+    QVERIFY(!m_window->m_colorTimer->isActive());
+    m_window->openMain();
+    QVERIFY(m_window->isVisible());
+    QVERIFY(m_window->m_colorTimer->isActive());
 
     QFile launched(QStringLiteral("launched.txt"));
     QTRY_VERIFY(launched.exists());

@@ -24,6 +24,20 @@
 
 #include <memory>
 
+// Counts the style changes a widget receives.
+class StyleChanges : public QObject
+{
+public:
+    explicit StyleChanges(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 class TestMainWindowLink : public QObject
 {
     Q_OBJECT
@@ -231,6 +245,19 @@ void TestMainWindowLink::linkLabel()
     QVERIFY(label(*window)->styleSheet().contains(colour));
     QCOMPARE(flags.last().at(0).toInt(), flag);
     QCOMPARE(window->link()->m_startUpdateFlag, flag == 3 ? 0 : 4);
+
+    // Every poll tick shows the state again: the same state leaves the label's style alone
+    // (a re-set style sheet is parsed and polished anew each time), a new one restyles it.
+    StyleChanges restyled(label(*window));
+    for (int tick = 0; tick < 2; ++tick) {
+        window->link()->m_tongXun = tongXun;
+        window->link()->set_time();
+    }
+    QCOMPARE(restyled.count, 0);
+    window->link()->m_tongXun = flag == 3 ? 0 : 21;
+    window->link()->set_time();
+    QVERIFY(restyled.count > 0);
+    QVERIFY(!label(*window)->styleSheet().contains(colour));
 }
 
 void TestMainWindowLink::hubLinkStateMessages()

@@ -26,6 +26,20 @@
 
 using Step = ScopeSamples::Step;
 
+// Counts the style changes a widget receives.
+class StyleChanges : public QObject
+{
+public:
+    explicit StyleChanges(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::StyleChange)
+            ++count;
+        return false;
+    }
+    int count = 0;
+};
+
 class TestScopeBuffers : public QObject
 {
     Q_OBJECT
@@ -273,6 +287,14 @@ void TestScopeBuffers::curveTestBoxFollowsWithoutClick()
     QVERIFY(!box->isChecked());
     QCOMPARE(box->styleSheet(), QStringLiteral("color: rgb(0, 0, 51);"));
     QCOMPARE(clicks.count(), 0);
+
+    // Every status poll brings the state again; the same state does not restyle the box.
+    StyleChanges restyled(box);
+    monitor()->syncCurveTestCheckBox(2);
+    monitor()->syncCurveTestCheckBox(2);
+    QCOMPARE(restyled.count, 0);
+    monitor()->syncCurveTestCheckBox(1);
+    QVERIFY(restyled.count > 0);
 }
 
 void TestScopeBuffers::cleanupTestCase()
