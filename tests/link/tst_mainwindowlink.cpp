@@ -1,6 +1,7 @@
 // MainWindow's drive link against a scripted hub: what goes out on the wire, the poll cycle
 // and its pace, the link label, supervision and failure handling.
 
+#include "../support/stylechanges.h"
 #include "../support/messagerecorder.h"
 #include "edition.h"
 #include "hubrings.h"
@@ -24,19 +25,6 @@
 
 #include <memory>
 
-// Counts the style changes a widget receives.
-class StyleChanges : public QObject
-{
-public:
-    explicit StyleChanges(QWidget *w) { w->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::StyleChange)
-            ++count;
-        return false;
-    }
-    int count = 0;
-};
 
 class TestMainWindowLink : public QObject
 {

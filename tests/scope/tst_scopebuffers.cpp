@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "../support/stylechanges.h"
 #include "../support/shellfixture.h"
 #include "../monitor/windowtesthelpers.h"
 #include "linkglobals.h"
@@ -26,19 +27,6 @@
 
 using Step = ScopeSamples::Step;
 
-// Counts the style changes a widget receives.
-class StyleChanges : public QObject
-{
-public:
-    explicit StyleChanges(QWidget *w) { w->installEventFilter(this); }
-    bool eventFilter(QObject *, QEvent *e) override
-    {
-        if (e->type() == QEvent::StyleChange)
-            ++count;
-        return false;
-    }
-    int count = 0;
-};
 
 class TestScopeBuffers : public QObject
 {

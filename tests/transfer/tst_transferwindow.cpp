@@ -38,14 +38,7 @@
 #include <memory>
 #include <malloc.h>
 
-// AddressSanitizer's quarantine keeps freed memory: resident sizes mean nothing under it.
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ASAN
-#elif defined(__has_feature) && !defined(Q_MOC_RUN)
-#if __has_feature(address_sanitizer)
-#define UNDER_ASAN
-#endif
-#endif
+#include "../support/underasan.h"
 
 namespace {
 

@@ -5,14 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// AddressSanitizer's shadow memory and quarantine make peak memory meaningless.
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_ASAN
-#elif defined(__has_feature) && !defined(Q_MOC_RUN)
-#if __has_feature(address_sanitizer)
-#define UNDER_ASAN
-#endif
-#endif
+#include "../support/underasan.h"
 
 #include "workbookreader.h"
 #include "workbookwriter.h"
