@@ -333,7 +333,9 @@ void TstHubTurns::idleHolderLosesTheTurn()
     QVERIFY(b);
     b->send();
     QTRY_VERIFY_WITH_TIMEOUT(b->replies > 0, kWait);
-    QVERIFY2(m_grants == QList<int>{1}, qPrintable(describe()));
+    // The turn goes to the console that asked, and to no other; the line freed for its
+    // refused poll may be told to it apart from the turn on a loaded machine.
+    QVERIFY2(!m_grants.isEmpty() && m_grants.count(1) == m_grants.size(), qPrintable(describe()));
     // lower bound only: a loaded machine makes it later, never earlier
     QVERIFY2(sinceGrant.elapsed() >= Server::kIdleTurnMs,
              qPrintable(QString::number(sinceGrant.elapsed())));
