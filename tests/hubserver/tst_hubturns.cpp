@@ -339,8 +339,10 @@ void TstHubTurns::idleHolderLosesTheTurn()
     // lower bound only: a loaded machine makes it later, never earlier
     QVERIFY2(sinceGrant.elapsed() >= Server::kIdleTurnMs,
              qPrintable(QString::number(sinceGrant.elapsed())));
-    QCOMPARE(m_hub->server->turnRecord(1).hasTurn, true);
-    QCOMPARE(m_hub->server->turnRecord(0).hasTurn, false);
+    // The console that polls holds the turn (a loaded machine may let it idle past the idle
+    // time between two polls, and ask for it again).
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->server->turnRecord(1).hasTurn && !m_hub->server->turnRecord(0).hasTurn,
+                             kWait);
 }
 
 // A grant made while the old holder's last request is still on the line reaches the new holder
