@@ -65,6 +65,16 @@ static int stationOf(const QByteArray &pdu)
     return pdu.isEmpty() ? -1 : quint8(pdu.at(0));
 }
 
+// A station answers its own requests in order; other stations' sends stay awaited.
+static void dropThrough(QVector<Gate::Send> *sends, int last, int station)
+{
+    int kept = 0;
+    for (int j = 0; j < sends->size(); ++j)
+        if (j > last || stationOf(sends->at(j).request) != station)
+            (*sends)[kept++] = sends->at(j);
+    sends->resize(kept);
+}
+
 Gate::Gate(qint64 maxAgeMs, int maxKept) : m_maxAge(maxAgeMs), m_maxKept(maxKept) {}
 
 void Gate::sent(const QByteArray &request, bool resend, qint64 nowMs)
@@ -170,7 +180,7 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
         if (!answers(m_overdue.at(i).request, reply))
             continue;
         const qint64 late = nowMs - m_overdue.at(i).at;
-        m_overdue.remove(0, i + 1);
+        dropThrough(&m_overdue, i, station);
         noteFrame(station, false, nowMs);
         if (!answersCurrent(reply)) {
             noteLateness(station, late);
@@ -184,7 +194,7 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
         for (int j = 0; j < m_unanswered.size(); ++j) {
             if (m_unanswered.at(j).request == m_current) {
                 asked = m_unanswered.at(j).at;
-                m_unanswered.remove(0, j + 1);
+                dropThrough(&m_unanswered, j, station);
                 break;
             }
         }
@@ -204,14 +214,14 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
         // An earlier send of the same question (a console's own resend) carries the same
         // answer; anything else asked before is no answer to the request in flight.
         if (!m_awaiting || m_unanswered.at(i).request != m_current) {
-            m_unanswered.remove(0, i + 1);
+            dropThrough(&m_unanswered, i, station);
             return Verdict::Stale;
         }
         m_awaiting = false;
         // Asked more than once, the answer may be the first send's, late, with the later
         // sends' answers still to come.
         awaitLateAnswers(i, nowMs);
-        m_unanswered.remove(0, i + 1);
+        dropThrough(&m_unanswered, i, station);
         m_holdMs = holdFor(station, false);
         Station &s = m_stations[station];
         if (reply == s.lastAnswer && m_current != s.lastAsked)
@@ -263,8 +273,9 @@ bool Gate::lateAnswersDue() const
 
 qint64 Gate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
 {
-    // The same question again: an answer to any of its sends answers it.
-    if (m_late.isEmpty() || request == m_late)
+    // The same question again: an answer to any of its sends answers it. Another station's
+    // answer names its station, so a late one cannot be taken for this request's.
+    if (m_late.isEmpty() || request == m_late || stationOf(request) != stationOf(m_late))
         return 0;
     forgetOld(nowMs);
     const int station = stationOf(m_late);

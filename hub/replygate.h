@@ -54,7 +54,8 @@ public:
 
     // One send on the line; `resend` when it repeats the request in flight.
     void sent(const QByteArray &request, bool resend, qint64 nowMs);
-    // Judges one checked reply. Sends before the one it answers are taken as lost.
+    // Judges one checked reply. Sends to its station before the one it answers are taken as
+    // lost.
     // `answerFollows`: a later frame of the same read also answers the request in flight;
     // a drive answers a send once, so only the last of them can be the answer.
     Verdict judge(const QByteArray &reply, qint64 nowMs, bool answerFollows = false);
@@ -83,12 +84,13 @@ public:
     // Sends of the request in flight so far.
     int sends() const { return m_sends; }
 
-private:
     struct Send
     {
         QByteArray request;
         qint64 at = 0;
     };
+
+private:
     struct Station
     {
         qint64 lateness = 0;   // longest from a send to its answer

@@ -311,7 +311,7 @@ void TstHubFraming::gateOrder_data()
     // it), "d" the request in flight is given up, "tMS" time passes.
     // Verdicts, one per answer: R route, H held, D doubtful, S stale, U unexpected; "Q" a held
     // answer counts at last; "w" a first send held back, which goes as soon as the gate lets
-    // it (sends are 10 ms apart).
+    // it (sends are 10 ms apart). "e" is station 02's answer of two words.
     QTest::addColumn<QString>("events");
     QTest::addColumn<QString>("verdicts");
     QTest::newRow("answered at once") << "s1 a s2 a" << "RR";
@@ -366,6 +366,10 @@ void TstHubFraming::gateOrder_data()
     QTest::newRow("the same question answered alike") << "s1 k s1 k s2 b" << "RRR";
     QTest::newRow("repeat: a frame before the answer, of another shape")
         << "s3 c s1 c a q" << "RUHQ";
+    // Station 02's answers ("e") name their station: they cannot be taken for station 01's.
+    QTest::newRow("another station given up does not hold the line") << "s4 r4 d s1 a" << "R";
+    QTest::newRow("another station's answer leaves a station's earlier sends awaited")
+        << "s4 d s1 a s5 e e" << "RSR";
 }
 
 void TstHubFraming::gateOrder()
@@ -373,15 +377,21 @@ void TstHubFraming::gateOrder()
     QFETCH(QString, events);
     QFETCH(QString, verdicts);
     // Requests 1 and 2 read different registers of the same size: only order tells their
-    // answers apart. Request 3 reads three.
+    // answers apart. Request 3 reads three. Requests 4 and 5 are 1 and 2 to station 02.
     const QByteArray requests[] = {{}, replygate::asciiPdu(":01031000000" "2EA\r\n"),
                                    replygate::asciiPdu(":0103100E0002DC\r\n"),
-                                   replygate::asciiPdu(":010310000003E9\r\n")};
+                                   replygate::asciiPdu(":010310000003E9\r\n"),
+                                   replygate::asciiPdu(":020310000002E9\r\n"),
+                                   replygate::asciiPdu(":0203100E0002DB\r\n")};
     const QByteArray answers[] = {replygate::asciiPdu(":010304000A000BE3\r\n"), // a, k
                                   replygate::asciiPdu(":010304000C000DDF\r\n"),
-                                  replygate::asciiPdu(":010306000A000B000CD5\r\n")};
-    QVERIFY(!requests[1].isEmpty() && !requests[2].isEmpty() && !requests[3].isEmpty());
-    QVERIFY(!answers[0].isEmpty() && !answers[1].isEmpty() && !answers[2].isEmpty());
+                                  replygate::asciiPdu(":010306000A000B000CD5\r\n"),
+                                  {},
+                                  replygate::asciiPdu(":020304000A000BE4\r\n")};
+    for (int i = 1; i < 6; ++i)
+        QVERIFY(!requests[i].isEmpty());
+    QVERIFY(!answers[0].isEmpty() && !answers[1].isEmpty() && !answers[2].isEmpty()
+            && !answers[4].isEmpty());
     replygate::Gate gate;
     qint64 now = 0;
     QString seen;
@@ -414,6 +424,7 @@ void TstHubFraming::gateOrder()
         case 'a':
         case 'b':
         case 'c':
+        case 'e':
         case 'k': {
             const char kind = e.at(0).toLower().toLatin1();
             QByteArray answer = kind == 'k' ? answers[0] : answers[kind - 'a'];
