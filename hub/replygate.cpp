@@ -223,11 +223,6 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
         awaitLateAnswers(i, nowMs);
         dropThrough(&m_unanswered, i, station);
         m_holdMs = holdFor(station, false);
-        Station &s = m_stations[station];
-        if (reply == s.lastAnswer && m_current != s.lastAsked)
-            m_holdMs = qMax(m_holdMs, kCopyHoldMs);
-        s.lastAnswer = reply;
-        s.lastAsked = m_current;
         if (m_holdMs > 0) {
             m_held = reply;
             m_heldAfterOverdue = false;

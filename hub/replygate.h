@@ -45,9 +45,6 @@ public:
     // Quiet kept after a held answer beyond twice the longest gap seen between a station's
     // answer and its repeat, for a loaded machine's scheduling.
     static constexpr qint64 kHoldMarginMs = 60;
-    // Quiet kept after an answer that repeats, word for word, the station's last answer to
-    // another request, before any repeat has been seen: a repeat may come split across reads.
-    static constexpr qint64 kCopyHoldMs = 250;
 
     // Sends older than `maxAgeMs` are taken as lost; at most `maxKept` are remembered.
     explicit Gate(qint64 maxAgeMs = 5000, int maxKept = 32);
@@ -97,8 +94,6 @@ private:
         qint64 repeatGap = -1; // longest gap between an answer and a repeat; -1: none seen
         qint64 lastFrameAt = -1;
         bool lastFrameOdd = false;
-        QByteArray lastAnswer;  // the last answer taken, and the request it answered
-        QByteArray lastAsked;
     };
     void forgetOld(qint64 nowMs);
     // Notes a frame from `station` and whether it answered nothing; learns repeat gaps.

@@ -1,6 +1,5 @@
-// A drive that answers each request with a lateness of its own, or repeats its previous
-// answer in front of each one, end to end: drive-sim, the real drive-hub, the console in this
-// process reading its table, polling it and downloading a workbook. Every cell gets the
+// A drive that answers each request with a lateness of its own, end to end: drive-sim, the
+// real drive-hub, the console in this process reading its table and polling it. Every cell gets the
 // drive's word, or the console says what failed; no cell or register ever gets a word from
 // elsewhere. Built once per console; the read is stopped after a few blocks.
 
@@ -16,8 +15,8 @@ private slots:
     void initTestCase();
     void init();
     void cleanup() { stopConsole(); }
-    void readPollAndDownload_data();
-    void readPollAndDownload();
+    void readAndPoll_data();
+    void readAndPoll();
 };
 
 void TstE2eJitter::initTestCase()
@@ -38,29 +37,23 @@ void TstE2eJitter::init()
     QTRY_VERIFY(table()->isVisible());
 }
 
-void TstE2eJitter::readPollAndDownload_data()
+void TstE2eJitter::readAndPoll_data()
 {
     QTest::addColumn<QStringList>("faults");
-    // Whether the read and the download must succeed: the hub resends a block every 230 ms
+    // Whether the read must succeed: the hub resends a block every 230 ms
     // and a poll every 55 or 65 ms, five times; a drive later than that cannot always be
     // answered in time, and the console may then say the link failed.
     QTest::addColumn<bool>("mustSucceed");
-    // A download under jitter takes minutes: the late drive's download is tested apart.
-    QTest::addColumn<bool>("download");
-    QTest::newRow("jitter 60-260 ms") << QStringList{"fault jitter 60 260"} << true << false;
-    QTest::newRow("jitter 240-600 ms") << QStringList{"fault jitter 240 600"} << false << false;
-    QTest::newRow("jitter 240-900 ms") << QStringList{"fault jitter 240 900"} << false << false;
-    QTest::newRow("jitter 100-1500 ms") << QStringList{"fault jitter 100 1500"} << false << false;
-    for (int split : {5, 20, 100})
-        QTest::addRow("previous answer repeated, split %d ms", split)
-            << QStringList{"fault stale on", QStringLiteral("fault split %1").arg(split)} << true << true;
+    QTest::newRow("jitter 60-260 ms") << QStringList{"fault jitter 60 260"} << true;
+    QTest::newRow("jitter 240-600 ms") << QStringList{"fault jitter 240 600"} << false;
+    QTest::newRow("jitter 240-900 ms") << QStringList{"fault jitter 240 900"} << false;
+    QTest::newRow("jitter 100-1500 ms") << QStringList{"fault jitter 100 1500"} << false;
 }
 
-void TstE2eJitter::readPollAndDownload()
+void TstE2eJitter::readAndPoll()
 {
     QFETCH(QStringList, faults);
     QFETCH(bool, mustSucceed);
-    QFETCH(bool, download);
     // A prompt read first: the hub knows how soon this drive answers a block.
     readFirstBlocks();
     if (QTest::currentTestFailed())
@@ -91,9 +84,6 @@ void TstE2eJitter::readPollAndDownload()
         },
         kLongWait));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
-
-    if (download)
-        downloadTwoRows(words, !mustSucceed);
 }
 
 QTEST_MAIN(TstE2eJitter)

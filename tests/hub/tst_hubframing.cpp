@@ -361,8 +361,6 @@ void TstHubFraming::gateOrder_data()
     QTest::newRow("repeat in the same read as the answer") << "s1 a s2 A b q" << "RSHQ";
     QTest::newRow("repeat: a spoilt frame while an answer is held") << "s1 a a s2 a g r2 b q"
                                                                      << "RUHDHQ";
-    QTest::newRow("another question answered word for word as the last one")
-        << "s1 k s2 k b r2 b q" << "RHDHQ";
     QTest::newRow("the same question answered alike") << "s1 k s1 k s2 b" << "RRR";
     QTest::newRow("repeat: a frame before the answer, of another shape")
         << "s3 c s1 c a q" << "RUHQ";
