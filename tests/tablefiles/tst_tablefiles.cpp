@@ -9,6 +9,7 @@
 #include "../link/hubwritetest.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../table/recordingsink.h"
+#include "../workbook/formattedbook.h"
 
 #include "initpataconfigmotordialog.h"
 #include "printlayout.h"
@@ -145,6 +146,48 @@ private:
     QPointer<QFileDialog> m_answered;
 };
 
+// A table as a formatted sheet of a user's workbook: every cell an inline string, the header
+// and the rows with formats of their own, and a note beside the table in a merged range.
+QByteArray formattedTableSheet(const workbook::Reader &table)
+{
+    QByteArray rows;
+    for (int r = 1; r <= table.rowCount(0); ++r) {
+        rows += "<row r=\"" + QByteArray::number(r) + (r == 1 ? "\" ht=\"26\" customHeight=\"1\">" : "\">");
+        for (int c = 1; c <= paramsheet::ColumnCount; ++c) {
+            const QString text = table.cell(0, r, c);
+            const QByteArray ref = QByteArray(1, char('A' + c - 1)) + QByteArray::number(r);
+            const QByteArray style = r == 1 ? "1" : (c == paramsheet::ValueColumn ? "4" : "5");
+            if (text.isEmpty())
+                rows += "<c r=\"" + ref + "\" s=\"" + style + "\"/>";
+            else
+                rows += "<c r=\"" + ref + "\" s=\"" + style + "\" t=\"inlineStr\"><is><t>" + text.toHtmlEscaped().toUtf8() + "</t></is></c>";
+        }
+        if (r == 2)
+            rows += "<c r=\"N2\" s=\"6\" t=\"inlineStr\"><is><t>备注：出厂值</t></is></c>";
+        rows += "</row>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\""
+        + QByteArray(formattedbook::MainNs) + "\"><sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" "
+        "topLeftCell=\"A2\" state=\"frozen\"/></sheetView></sheetViews><cols><col min=\"1\" max=\"1\" width=\"11\" "
+        "customWidth=\"1\"/><col min=\"2\" max=\"2\" width=\"33.5\" customWidth=\"1\"/></cols><sheetData>" + rows
+        + "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"N2:P3\"/></mergeCells></worksheet>";
+}
+
+// A user's sheet of notes after the table: the table's header (a start-up workbook's sheets
+// all carry it), formatted notes, widths and a merged range.
+QByteArray formattedNotesSheet(const workbook::Reader &table)
+{
+    QByteArray header;
+    for (int c = 1; c <= paramsheet::ColumnCount; ++c)
+        header += "<c r=\"" + QByteArray(1, char('A' + c - 1)) + "1\" s=\"1\" t=\"inlineStr\"><is><t>"
+            + table.cell(0, 1, c).toHtmlEscaped().toUtf8() + "</t></is></c>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet xmlns=\"" + QByteArray(formattedbook::MainNs)
+        + "\"><cols><col min=\"1\" max=\"1\" width=\"24.75\" customWidth=\"1\"/></cols><sheetData><row r=\"1\" "
+          "ht=\"30\" customHeight=\"1\">" + header + "</row><row r=\"2\"><c r=\"A2\" s=\"4\"><v>1.25</v></c>"
+          "<c r=\"B2\" s=\"5\" t=\"s\"><v>5</v></c></row></sheetData><mergeCells count=\"1\"><mergeCell ref=\"B2:D3\"/>"
+          "</mergeCells></worksheet>";
+}
+
 } // namespace
 
 class TestTableFiles : public HubWriteTest
@@ -170,6 +213,7 @@ private slots:
     void saveFailureKeepsOldFile();
     void setDefaultTable();
     void setDefaultTableKeepsOtherSheets();
+    void setDefaultTableKeepsFormats();
 
     void compareMarksRows();
     void compareTwoSheets();
@@ -656,6 +700,61 @@ void TestTableFiles::setDefaultTableKeepsOtherSheets()
     ParameterTable again(Edition::current().tableRegisters);
     QCOMPARE(again.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
+}
+
+// A start-up workbook a user formatted keeps all of it: a save changes the table's changed
+// cells alone, in their formats; every other part of the file stays byte for byte.
+void TestTableFiles::setDefaultTableKeepsFormats()
+{
+    const QString path = filePath(tableFile());
+    const QString fresh = m_folder->path() + QStringLiteral("/fresh.xlsx");
+    QVERIFY(window->m_parameterTable.saveTableWorkbook(fresh));
+    workbook::Reader table;
+    QVERIFY(table.open(fresh));
+    int valueRow = 0;
+    for (int r = 2; r <= table.rowCount(0) && !valueRow; ++r)
+        if (table.cell(0, r, paramsheet::AddressColumn) == QLatin1String("1000"))
+            valueRow = r;
+    QVERIFY(valueRow);
+    const QString oldValue = table.cell(0, valueRow, paramsheet::ValueColumn);
+    QVERIFY(oldValue != QLatin1String("2468"));
+    const QByteArray sheet = formattedTableSheet(table);
+    QVERIFY(formattedbook::zip(path, formattedbook::parts(sheet, formattedNotesSheet(table))));
+    const auto stored = formattedbook::unzip(path);
+    QVERIFY(!stored.isEmpty());
+
+    window->m_isLogin = true;
+    window->ui->pushButton_15->show();
+    {
+        // Nothing changed: nothing of the file changes.
+        Answerer answerer;
+        QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+        QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
+        QCOMPARE(formattedbook::unzip(path), stored);
+    }
+    sink.clear();
+    QVERIFY(window->m_parameterTable.setValueText("1000", "2468"));
+    {
+        Answerer answerer;
+        QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+        QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
+    }
+    const QByteArray ref = "C" + QByteArray::number(valueRow);
+    const QByteArray before = "<c r=\"" + ref + "\" s=\"4\" t=\"inlineStr\"><is><t>" + oldValue.toUtf8() + "</t></is></c>";
+    QCOMPARE(sheet.count(before), 1);
+    QByteArray meant = sheet;
+    meant.replace(before, "<c r=\"" + ref + "\" s=\"4\" t=\"inlineStr\"><is><t>2468</t></is></c>");
+    const auto written = formattedbook::unzip(path);
+    QCOMPARE(written.size(), stored.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        QCOMPARE(written[i].first, stored[i].first);
+        QCOMPARE(written[i].second, stored[i].first == QLatin1String("xl/worksheets/sheet1.xml") ? meant : stored[i].second);
+    }
+    ParameterTable again(Edition::current().tableRegisters);
+    QCOMPARE(again.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
+    QCOMPARE(QDir(m_folder->path() + "/file").entryList(QDir::Hidden | QDir::Files).filter(QLatin1Char('.') + tableFile() + QLatin1Char('.')),
+             QStringList());
 }
 
 // ---- compare ----

@@ -12,11 +12,14 @@
 
 namespace formattedbook {
 
-// Debian's interpreter; empty output and a clean exit, or "FAILED".
-inline QByteArray python(const QString &script, const QStringList &args = {})
+// Debian's interpreter, given `input` on its standard input: its output after a clean exit,
+// or "FAILED".
+inline QByteArray python(const QString &script, const QStringList &args = {}, const QByteArray &input = QByteArray())
 {
     QProcess p;
     p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+    p.write(input);
+    p.closeWriteChannel();
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
         qWarning() << "python failed:" << p.readAllStandardError();
         return QByteArray("FAILED");
@@ -26,11 +29,23 @@ inline QByteArray python(const QString &script, const QStringList &args = {})
 
 constexpr const char *MainNs = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
+// A sheet of notes: formats, widths, a row height and a merged title.
+inline QByteArray secondSheet()
+{
+    const QByteArray ns = MainNs;
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet xmlns=\"" + ns + "\"><dimension ref=\"A1:C2\"/>"
+           "<cols><col min=\"1\" max=\"1\" width=\"24.75\" customWidth=\"1\"/><col min=\"2\" max=\"3\" width=\"9\" style=\"5\" customWidth=\"1\"/></cols>"
+           "<sheetData><row r=\"1\" ht=\"30\" customHeight=\"1\"><c r=\"A1\" s=\"1\" t=\"s\"><v>4</v></c></row>"
+           "<row r=\"2\"><c r=\"A2\" s=\"4\"><v>1.25</v></c><c r=\"B2\" s=\"5\" t=\"s\"><v>5</v></c></row></sheetData>"
+           "<mergeCells count=\"1\"><mergeCell ref=\"A1:C1\"/></mergeCells>"
+           "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>";
+}
+
 // A formatted two-sheet workbook laid out by hand: a styles part with fonts, fills, borders and
 // a number format, column widths and formats, a merged range, row formats, shared and inline
 // strings, a formula, a picture part stored as it is and a package comment. `first` is the
-// first sheet's part.
-inline QList<QPair<QString, QByteArray>> parts(const QByteArray &first)
+// first sheet's part, `second` the second's (empty: secondSheet()).
+inline QList<QPair<QString, QByteArray>> parts(const QByteArray &first, const QByteArray &second = QByteArray())
 {
     const QByteArray ns = MainNs;
     QList<QPair<QString, QByteArray>> parts;
@@ -79,13 +94,7 @@ inline QList<QPair<QString, QByteArray>> parts(const QByteArray &first)
                        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst xmlns=\"" + ns + "\" count=\"6\" uniqueCount=\"6\">"
                        "<si><t>地址</t></si><si><t>参数名</t></si><si><t>单位</t></si><si><t>速度</t></si><si><t>日期</t></si><si><t>已整定</t></si></sst>")
           << qMakePair(QStringLiteral("xl/worksheets/sheet1.xml"), first)
-          << qMakePair(QStringLiteral("xl/worksheets/sheet2.xml"),
-                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet xmlns=\"" + ns + "\"><dimension ref=\"A1:C2\"/>"
-                       "<cols><col min=\"1\" max=\"1\" width=\"24.75\" customWidth=\"1\"/><col min=\"2\" max=\"3\" width=\"9\" style=\"5\" customWidth=\"1\"/></cols>"
-                       "<sheetData><row r=\"1\" ht=\"30\" customHeight=\"1\"><c r=\"A1\" s=\"1\" t=\"s\"><v>4</v></c></row>"
-                       "<row r=\"2\"><c r=\"A2\" s=\"4\"><v>1.25</v></c><c r=\"B2\" s=\"5\" t=\"s\"><v>5</v></c></row></sheetData>"
-                       "<mergeCells count=\"1\"><mergeCell ref=\"A1:C1\"/></mergeCells>"
-                       "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" footer=\"0.3\"/></worksheet>")
+          << qMakePair(QStringLiteral("xl/worksheets/sheet2.xml"), second.isEmpty() ? secondSheet() : second)
           << qMakePair(QStringLiteral("xl/media/image1.png"), QByteArray("\x89PNG\r\n\x1a\n not really a picture \x00\x01\x02", 34));
     return parts;
 }
@@ -110,17 +119,19 @@ inline QByteArray firstSheet()
 // Zips the parts in order (the picture stored, the rest deflated) with a package comment.
 inline bool zip(const QString &path, const QList<QPair<QString, QByteArray>> &parts)
 {
-    QStringList args{path};
+    // On standard input: a part can be larger than one argument may be.
+    QByteArray input;
     for (const auto &p : parts)
-        args << p.first << QString::fromLatin1(p.second.toHex());
+        input += p.first.toUtf8().toHex() + ' ' + p.second.toHex() + '\n';
     return python(QStringLiteral("import sys, zipfile\n"
-                                    "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                                    "z.comment = b'kept'\n"
-                                    "a = sys.argv[2:]\n"
-                                    "for name, body in zip(a[0::2], a[1::2]):\n"
-                                    "    z.writestr(name, bytes.fromhex(body), zipfile.ZIP_STORED if name.endswith('.png') else zipfile.ZIP_DEFLATED)\n"
-                                    "z.close()\n"),
-                     args)
+                                 "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                 "z.comment = b'kept'\n"
+                                 "for line in sys.stdin.read().splitlines():\n"
+                                 "    name, body = (bytes.fromhex(f) for f in line.split(' '))\n"
+                                 "    name = name.decode()\n"
+                                 "    z.writestr(name, body, zipfile.ZIP_STORED if name.endswith('.png') else zipfile.ZIP_DEFLATED)\n"
+                                 "z.close()\n"),
+                  {path}, input)
         == QByteArray();
 }
 
