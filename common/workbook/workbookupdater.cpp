@@ -243,7 +243,11 @@ public:
 
 private:
     static bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-    bool startsWith(int at, const char *s) const { return m_xml.mid(at, int(qstrlen(s))) == s; }
+    bool startsWith(int at, const char *s) const
+    {
+        const int n = int(qstrlen(s));
+        return at + n <= m_xml.size() && std::memcmp(m_xml.constData() + at, s, size_t(n)) == 0;
+    }
     int skipPast(int at, const char *end) const
     {
         const int found = m_xml.indexOf(end, at);
