@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 #include <cstring>
@@ -272,6 +273,7 @@ struct CellMark
     int row = 0;
     int column = 0;
     bool numeric = true;       // a number cell (no type, or "n")
+    bool formula = false;
     bool sharedFormula = false; // the formula other cells copy
 };
 
@@ -344,8 +346,11 @@ SheetMarks markSheet(const QByteArray &xml)
         ++depth;
         const QByteArray local = tag.local();
         if (cellDepth) {
-            if (local == "f" && scan.value(tag, "t") == "shared" && tag.attribute("ref"))
-                m.cells.back().sharedFormula = true;
+            if (local == "f") {
+                m.cells.back().formula = true;
+                if (scan.value(tag, "t") == "shared" && tag.attribute("ref"))
+                    m.cells.back().sharedFormula = true;
+            }
         } else if (inSheetData && local == "c") {
             CellMark c;
             c.begin = tag.begin;
@@ -496,9 +501,12 @@ struct Edit
 
 // The sheet's markup with the cells of `changes` holding their new texts. Each changed cell
 // keeps its place and format; a cell the sheet lacks is added to its row, with the row's or
-// column's format, and a row it lacks is added in order.
-bool patchSheet(const QByteArray &xml, const QMap<quint64, QString> &changes, QByteArray &out, QString &error)
+// column's format, and a row it lacks is added in order. *formulaGone tells whether a formula
+// was replaced by a value.
+bool patchSheet(const QByteArray &xml, const QMap<quint64, QString> &changes, QByteArray &out, QString &error,
+                bool *formulaGone)
 {
+    *formulaGone = false;
     const SheetMarks m = markSheet(xml);
     if (!m.error.isEmpty()) {
         error = m.error;
@@ -541,6 +549,7 @@ bool patchSheet(const QByteArray &xml, const QMap<quint64, QString> &changes, QB
                             + xml.at(a.valueBegin - 1);
                 edits.push_back(Edit{c.begin, c.end, cellMarkup(c.tag.prefix(), row, column, keep, c.numeric, it.value())});
                 replaced[size_t(i)] = true;
+                *formulaGone = *formulaGone || c.formula;
             }
             continue;
         }
@@ -719,6 +728,114 @@ bool readWhole(unzFile in, qint64 limit, QByteArray &out)
     return ok;
 }
 
+// A part by name, whatever its case, read whole; false when it is missing or does not unpack
+// within the part limit.
+bool readNamed(unzFile in, const QString &part, QByteArray &out)
+{
+    return unzLocateFile(in, part.toUtf8().constData(), 2) == UNZ_OK && readWhole(in, Reader::DefaultPartLimit, out);
+}
+
+// A package part named from a relationships part: "xl/_rels/workbook.xml.rels" and
+// "calcChain.xml" name "xl/calcChain.xml".
+QString partNamedIn(const QString &rels, const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    QStringList path = rels.split(QLatin1Char('/'));
+    path.removeLast(); // the .rels file
+    if (!path.isEmpty())
+        path.removeLast(); // its _rels folder
+    for (const QString &step : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("..")) {
+            if (!path.isEmpty())
+                path.removeLast();
+        } else if (step != QLatin1String(".")) {
+            path << step;
+        }
+    }
+    return path.join(QLatin1Char('/'));
+}
+
+// `xml` without the tags of `local` name that `drop` picks (empty ones only: <x .../>).
+template <class Pick>
+QByteArray withoutTags(const QByteArray &xml, const char *local, Pick drop, bool *found)
+{
+    TagScanner scan(xml);
+    Tag tag;
+    QByteArray out;
+    int at = 0;
+    while (scan.next(tag)) {
+        if (!tag.closing && tag.selfClosing && tag.local() == local && drop(scan, tag)) {
+            out += xml.mid(at, tag.begin - at);
+            at = tag.end;
+            *found = true;
+        }
+    }
+    return out + xml.mid(at);
+}
+
+// The sheets changed, and where a formula gave way to a value, the package without its
+// calculation chain: Excel takes a chain naming a cell without a formula for a damaged file,
+// and builds a missing one anew. `rewritten` gets the new parts, `dropped` the parts left out
+// (lower-cased names).
+bool prepareParts(unzFile in, const QHash<QString, QMap<quint64, QString>> &patches,
+                  QHash<QString, QByteArray> &rewritten, QSet<QString> &dropped, QString &error)
+{
+    bool formulaGone = false;
+    for (auto it = patches.cbegin(); it != patches.cend(); ++it) {
+        QByteArray xml, changed;
+        QString why;
+        bool gone = false;
+        if (!readNamed(in, it.key(), xml))
+            return (error = QStringLiteral("part %1 cannot be unpacked").arg(it.key()), false);
+        if (!patchSheet(xml, it.value(), changed, why, &gone))
+            return (error = QStringLiteral("part %1: %2").arg(it.key(), why), false);
+        rewritten.insert(it.key(), changed);
+        formulaGone = formulaGone || gone;
+    }
+    if (!formulaGone)
+        return true;
+    QStringList relsParts;
+    for (int rc = unzGoToFirstFile(in); rc == UNZ_OK; rc = unzGoToNextFile(in)) {
+        char name[1025];
+        unz_file_info64 info;
+        if (unzGetCurrentFileInfo64(in, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0) == UNZ_OK
+            && info.size_filename < sizeof name) {
+            name[info.size_filename] = '\0';
+            const QString part = QString::fromUtf8(name);
+            if (part.endsWith(QLatin1String(".rels"), Qt::CaseInsensitive))
+                relsParts << part;
+        }
+    }
+    QStringList chains;
+    for (const QString &rels : qAsConst(relsParts)) {
+        QByteArray xml;
+        if (!readNamed(in, rels, xml))
+            continue;
+        bool found = false;
+        const QByteArray kept = withoutTags(xml, "Relationship", [&](const TagScanner &scan, const Tag &tag) {
+            if (!scan.value(tag, "Type").endsWith("/calcChain") || scan.value(tag, "TargetMode") == "External")
+                return false;
+            chains << partNamedIn(rels, QString::fromUtf8(scan.value(tag, "Target")));
+            return true;
+        }, &found);
+        if (found)
+            rewritten.insert(rels.toLower(), kept);
+    }
+    for (const QString &chain : qAsConst(chains))
+        dropped.insert(chain.toLower());
+    QByteArray types;
+    if (!chains.isEmpty() && readNamed(in, QStringLiteral("[Content_Types].xml"), types)) {
+        bool found = false;
+        const QByteArray kept = withoutTags(types, "Override", [&](const TagScanner &scan, const Tag &tag) {
+            return dropped.contains(QString::fromUtf8(scan.value(tag, "PartName")).mid(1).toLower());
+        }, &found);
+        if (found)
+            rewritten.insert(QStringLiteral("[content_types].xml"), kept);
+    }
+    return true;
+}
+
 // Copies the package at `source` to `target` part by part in their order, each as stored,
 // but those in `patches` (lower-cased names), which are unpacked, changed and packed anew.
 bool copyPackage(const QString &source, const QString &target,
@@ -749,6 +866,10 @@ bool copyPackage(const QString &source, const QString &target,
             error = why;
         ok = false;
     };
+    QHash<QString, QByteArray> rewritten;
+    QSet<QString> dropped;
+    if (!prepareParts(in, patches, rewritten, dropped, error))
+        ok = false;
     QByteArray buffer(65536, Qt::Uninitialized);
     int rc = unzGoToFirstFile(in);
     while (ok && rc == UNZ_OK) {
@@ -780,18 +901,11 @@ bool copyPackage(const QString &source, const QString &target,
         entryComment.append('\0');
         const char *commentText = hasComment ? entryComment.constData() : nullptr;
         const uLong keptFlags = info.flag & 0x800; // names in UTF-8
-        const auto patch = patches.constFind(part.toLower());
-        if (patch != patches.constEnd()) {
-            QByteArray xml, changed;
-            QString why;
-            if (!readWhole(in, Reader::DefaultPartLimit, xml)) {
-                fail(QStringLiteral("part %1 cannot be unpacked").arg(part));
-                break;
-            }
-            if (!patchSheet(xml, patch.value(), changed, why)) {
-                fail(QStringLiteral("part %1: %2").arg(part, why));
-                break;
-            }
+        const auto patch = rewritten.constFind(part.toLower());
+        if (dropped.contains(part.toLower())) {
+            // left out
+        } else if (patch != rewritten.constEnd()) {
+            const QByteArray &changed = patch.value();
             if (zipOpenNewFileInZip4_64(out, name.constData(), &zi, nullptr, 0, extra.constData(), uInt(extra.size()),
                                         commentText, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                         Z_DEFAULT_STRATEGY, nullptr, 0, info.version, keptFlags, 0)

@@ -93,6 +93,8 @@ private slots:
     void updatedWorkbookReadByOpenpyxl();
     void updaterRefuses_data();
     void updaterRefuses();
+    void updaterDropsStaleCalculationChain_data();
+    void updaterDropsStaleCalculationChain();
 
 private:
     QTemporaryDir m_dir;
@@ -901,6 +903,55 @@ void TestWorkbook::updaterRefuses()
     QVERIFY(!QFileInfo::exists(target));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
+}
+
+void TestWorkbook::updaterDropsStaleCalculationChain_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("formula replaced by a value") << QStringLiteral("C2=7") << true;
+    QTest::newRow("value replaced") << QStringLiteral("B2=新值") << false;
+}
+
+// A calculation chain naming a cell that lost its formula is taken for damage by Excel: it
+// goes, with its relationship and content type, when a formula gives way to a value.
+void TestWorkbook::updaterDropsStaleCalculationChain()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, dropped);
+    const QByteArray override = R"(<Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/>)";
+    const QByteArray relationship = R"(<Relationship Id="rId5" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/>)";
+    auto parts = formattedbook::parts(formattedbook::firstSheet());
+    for (auto &p : parts) {
+        if (p.first == QLatin1String("[Content_Types].xml"))
+            p.second.replace("</Types>", override + "</Types>");
+        else if (p.first == QLatin1String("xl/_rels/workbook.xml.rels"))
+            p.second.replace("</Relationships>", relationship + "</Relationships>");
+    }
+    parts.insert(3, qMakePair(QStringLiteral("xl/calcChain.xml"),
+                              "<calcChain xmlns=\"" + QByteArray(formattedbook::MainNs) + "\"><c r=\"C2\" i=\"1\"/></calcChain>"));
+    const QString source = m_dir.filePath("chain.xlsx");
+    const QString target = m_dir.filePath("chain-new.xlsx");
+    QVERIFY(formattedbook::zip(source, parts));
+    auto meant = formattedbook::unzip(source);
+    QVERIFY(!meant.isEmpty());
+    workbook::Updater updater;
+    QVERIFY2(updater.open(source), qPrintable(updater.errorString()));
+    setChange(updater, change);
+    QVERIFY2(updater.saveAs(target), qPrintable(updater.errorString()));
+
+    // The sheet's own change is checked elsewhere: here, what goes with it.
+    const auto written = formattedbook::unzip(target);
+    for (int i = meant.size() - 1; i >= 0; --i) {
+        auto &p = meant[i];
+        if (p.first == QLatin1String("xl/worksheets/sheet1.xml"))
+            p.second = written.value(dropped ? i - 1 : i).second;
+        else if (dropped && p.first == QLatin1String("xl/calcChain.xml"))
+            meant.removeAt(i);
+        else if (dropped)
+            p.second.replace(override, "").replace(relationship, "");
+    }
+    QCOMPARE(written, meant);
 }
 
 QTEST_APPLESS_MAIN(TestWorkbook)
