@@ -14,6 +14,7 @@
 #include "osc_main.h"
 #include "mainmainwindow.h"
 #include "timer5command.h"
+#include "../support/stylechanges.h"
 #include "../textfit/textfit.h"
 
 #include <QCheckBox>
@@ -71,6 +72,7 @@ private slots:
     void hiddenRunButtonStaysHidden();
 
     void faultWords();
+    void repeatedFaultWord();
     void maskDisplay();
     void maskClickWritesWord();
     void twoMaskClicksInTwoColumns();
@@ -506,6 +508,37 @@ void TestConfigWindows::faultWords()
     // The poll's status reply reaches the lamps through the monitor.
     emit f->table()->link()->emitSignals(statusReply(QStringLiteral("0002")), 1);
     QCOMPARE(lampColour(a->m_faultLampMap.value(1)), QColor(Qt::red));
+}
+
+// Each poll brings the fault words again: the same word leaves the display unpainted, and a
+// changed one still shows on the lamps and the display, as does the old one coming back.
+void TestConfigWindows::repeatedFaultWord()
+{
+    AlarmMainWindow *a = alarm();
+    f->shell->showSubWindow(1, a);
+    QVERIFY(QTest::qWaitForWindowExposed(a->window()));
+    DriveLink *link = f->table()->link();
+    QPushButton *lamp = a->m_faultLampMap.value(15);
+    emit link->emitSignals(statusReply(QStringLiteral("8001")), 1);
+    QCOMPARE(lampColour(lamp), QColor(Qt::red));
+    QCoreApplication::processEvents();
+    StyleChanges painted(a->lcdNumber_4, QEvent::Paint);
+    for (int i = 0; i < 3; ++i)
+        emit link->emitSignals(statusReply(QStringLiteral("8001")), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(painted.count, 0);
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_4), QStringLiteral("8001"));
+
+    for (const QString &word : {QStringLiteral("0001"), QStringLiteral("0001"), QStringLiteral("8001")}) {
+        const int before = painted.count;
+        const bool changed = word != AlarmMainWindow::shownText(a->lcdNumber_4);
+        emit link->emitSignals(statusReply(word), 1);
+        QCOMPARE(lampColour(lamp), QColor(word.startsWith(QLatin1Char('8')) ? Qt::red : Qt::gray));
+        QCOMPARE(lampColour(a->m_faultLampMap.value(0)), QColor(Qt::red));
+        QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_4), word);
+        if (changed)
+            QTRY_VERIFY(painted.count > before);
+    }
 }
 
 void TestConfigWindows::maskDisplay()
