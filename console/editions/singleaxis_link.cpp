@@ -136,26 +136,25 @@ linkprofile::LinkProfile linkProfile()
         {Step, 0, Reg::FaultWord, 2, rk::FaultStatus, 1000, 0, Keep},
     };
 
-    // Which link member takes each status read (all of them decode through the edition's
-    // decoders), and the first register of its reply through the hub and on the direct links.
-    using H = StatusHandler;
+    // The status reads the edition's decoders take, and the first register of each reply
+    // through the hub and on the direct links.
     p.statusReads = {
-        {rk::FaultStatus, H::StatusBlock, false, Reg::DiWord, Reg::FaultWord},
-        {rk::TemperatureAngle, H::StatusBlock, false, Reg::AnalogInput1, Reg::DriveTemperature},
-        {rk::DiDoConfig, H::DiDoConfig, false, Reg::DiAssignFirst, Reg::DiAssignFirst},
-        {rk::WorkMode, H::WorkMode, false, Reg::WorkMode, Reg::WorkMode},
-        {rk::IoSignal, H::StatusBlock, true, Reg::DiWord, Reg::DiWord},
-        {rk::Position, H::StatusBlock, true, Reg::LeftPosition, Reg::LeftPosition},
-        {rk::Speed, H::StatusBlock, true, Reg::ReservedWords, Reg::LeftPositionSet},
-        {rk::Current, H::StatusBlock, true, Reg::LeftSpeedSet, Reg::LeftSpeedSet},
-        {rk::HallVoltage, H::StatusBlock, true, Reg::LeftSpeed, Reg::LeftSpeed},
-        {rk::PhaseCurrentU, H::PhaseCurrentU, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
-        {rk::PhaseCurrentW, H::PhaseCurrentW, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
-        {rk::Resolver, H::Resolver, false, Reg::ResolverSin, Reg::ResolverSin},
-        {rk::AlarmMask, H::AlarmMask, false, Reg::WarningMask, Reg::WarningMask},
-        {rk::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
-        {rk::UnderVoltageState, H::UnderVoltageState, false, Reg::CommandRegister, Reg::CommandRegister},
-        {rk::PositionLoopSource, H::PositionLoopSource, false, Reg::PositionLoopSource,
+        {rk::FaultStatus, false, Reg::DiWord, Reg::FaultWord},
+        {rk::TemperatureAngle, false, Reg::AnalogInput1, Reg::DriveTemperature},
+        {rk::DiDoConfig, false, Reg::DiAssignFirst, Reg::DiAssignFirst},
+        {rk::WorkMode, false, Reg::WorkMode, Reg::WorkMode},
+        {rk::IoSignal, false, Reg::DiWord, Reg::DiWord},
+        {rk::Position, false, Reg::LeftPosition, Reg::LeftPosition},
+        {rk::Speed, false, Reg::ReservedWords, Reg::LeftPositionSet},
+        {rk::Current, false, Reg::LeftSpeedSet, Reg::LeftSpeedSet},
+        {rk::HallVoltage, false, Reg::LeftSpeed, Reg::LeftSpeed},
+        {rk::PhaseCurrentU, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
+        {rk::PhaseCurrentW, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
+        {rk::Resolver, false, Reg::ResolverSin, Reg::ResolverSin},
+        {rk::AlarmMask, false, Reg::WarningMask, Reg::WarningMask},
+        {rk::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
+        {rk::UnderVoltageState, false, Reg::CommandRegister, Reg::CommandRegister},
+        {rk::PositionLoopSource, false, Reg::PositionLoopSource,
          Reg::PositionLoopSource},
     };
 
@@ -163,7 +162,6 @@ linkprofile::LinkProfile linkProfile()
     p.traits.hubProbeDelayMs = 2000;
     p.traits.hubBrokenAtProbe = 3;
     p.traits.timerSlotsRunPendingEvents = true;
-    p.traits.hubReplyKeepsRequestKind = true;
     p.traits.supervisionBrokenStyle = QStringLiteral("background-color: rgb(255,0,0);");
     p.traits.hubDiDoReplyKeepsPollInterval = true;
     p.traits.directWritesCountFirst = true;
