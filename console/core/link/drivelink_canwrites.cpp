@@ -46,7 +46,6 @@ bool DriveLink::writeTableRegister(const QString &address, const QString &text, 
     const QByteArray frame = two ? modbus::buildWriteDoubleFrame(g_485Address, address, hex.toUpper())
                                  : modbus::buildWriteSingleFrame(g_485Address, quint64(address.toUInt(nullptr, 16)),
                                                                  quint64(hex.toUInt(nullptr, 16)));
-    m_requestKind = requestkind::PreparedWrite;
     if (!handOverPreparedWrite(frame, two))
         return false;
     if (sentFrame)

@@ -127,11 +127,11 @@ void DriveLink::sendSpiPollRead()
         return;
     if (read.timing > 0 && m_timer1)
         m_timer1->setInterval(read.timing);
-    m_requestKind = read.kind;
-    sendSpiFrame(modbus::buildReadFrame(g_485Address, quint64(read.reg), quint64(read.count)));
+    sendSpiFrame(modbus::buildReadFrame(g_485Address, quint64(read.reg), quint64(read.count)),
+                 LinkRequest{read.kind, read.count});
 }
 
-bool DriveLink::sendSpiFrame(const QByteArray &asciiRequest)
+bool DriveLink::sendSpiFrame(const QByteArray &asciiRequest, const LinkRequest &request)
 {
     spiframe::SpiFrame frame;
     if (!spitext::requestFrame(asciiRequest, &frame))
@@ -140,11 +140,11 @@ bool DriveLink::sendSpiFrame(const QByteArray &asciiRequest)
     m_spiRequest = frame;
     m_directSentFrame = asciiRequest;
     exchangeSpiFrame();
-    dispatchSpiReply();
+    dispatchSpiReply(request);
     return true;
 }
 
-void DriveLink::dispatchSpiReply()
+void DriveLink::dispatchSpiReply(const LinkRequest &request)
 {
     if (!spiframe::hasReplyMarks(m_spiFrame))
         return; // unanswered: the sender's count stands
@@ -152,18 +152,17 @@ void DriveLink::dispatchSpiReply()
     // A reply to another request than the one in flight, or a write's echo of another value,
     // is not decoded.
     const bool answersRequest = spitext::answers(m_spiFrame, sent);
-    const int kind = m_requestKind;
+    const int kind = request.kind;
     const bool uncheckedKind = kind == requestkind::PhaseCurrentU || kind == requestkind::ScopeChannelWrite;
     const QByteArray text =
         answersRequest || uncheckedKind ? spitext::replyText(m_spiFrame, sent.bytes[5]) : QByteArray();
     if (!text.isEmpty()) {
         ++m_directRepliesDecoded;
-        dispatchReplyKind(requestkind::ReplyLink::Spi, LinkReply{kind, 0, text});
+        dispatchReplyKind(requestkind::ReplyLink::Spi, LinkReply::answering(request, text));
     }
     // Marked but standing for no request sent (a refusal): an answer all the same.
     ++m_directRepliesTaken;
     m_directReply = text;
-    m_requestKind = 0;
     m_tongXun = 0;
     const QByteArray answer = text.isEmpty() ? refusalText(m_spiFrame, sent) : text;
     if (!answer.isEmpty())
@@ -174,29 +173,29 @@ void DriveLink::dispatchSpiReply()
 
 // ---- status reads of the direct links only ----
 
-void DriveLink::storeReadBlock(const QByteArray &reply, int first, int count, int kind)
+void DriveLink::storeReadBlock(const LinkReply &reply, int first, int count, int kind)
 {
     if (!passesWordCount(reply))
         return;
     for (int k = 0; k < count; ++k)
         storeValue(QStringLiteral("%1").arg(first + k, 4, 16, QLatin1Char('0')).toUpper(),
-                   replydecode::registerText(reply, k));
+                   replydecode::registerText(reply.frame, k));
     advancePoll(kind);
 }
 
-void DriveLink::handleDoAssignmentReply(const QByteArray &reply)
+void DriveLink::handleDoAssignmentReply(const LinkReply &reply)
 {
     storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DoAssignFirst), 4,
                    requestkind::DoConfig);
 }
 
-void DriveLink::storeDiAssignmentsDi4ToDi7(const QByteArray &reply)
+void DriveLink::storeDiAssignmentsDi4ToDi7(const LinkReply &reply)
 {
     storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DiAssign4), 4,
                    requestkind::DiDoAssignA);
 }
 
-void DriveLink::storeDiDoAssignmentsDi8ToDo1(const QByteArray &reply)
+void DriveLink::storeDiDoAssignmentsDi8ToDo1(const LinkReply &reply)
 {
     storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DiAssign8), 4,
                    requestkind::DiDoAssignB);

@@ -123,13 +123,12 @@ void DriveLink::sendUsbPollRead()
         return;
     if (read.kind == requestkind::IoSignal && m_timer1)
         m_timer1->setInterval(kSteadyPollIntervalMs);
-    m_requestKind = read.kind;
-    m_readRegisterCount = read.count;
     sendUsbFrame(modbus::buildReadFrame(g_485Address, quint64(read.reg), quint64(read.count)), 1,
-                 read.timing);
+                 read.timing, LinkRequest{read.kind, read.count});
 }
 
-void DriveLink::sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs)
+void DriveLink::sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs,
+                             const LinkRequest &request)
 {
     if (!m_usbPort)
         return;
@@ -139,10 +138,10 @@ void DriveLink::sendUsbFrame(const QByteArray &frame, int endpoint, int writeTim
     // A write to endpoint 2 is answered on 0x82.
     if (endpoint == 2)
         m_readFromEndpoint82 = true;
-    dispatchUsbReply();
+    dispatchUsbReply(request);
 }
 
-void DriveLink::dispatchUsbReply()
+void DriveLink::dispatchUsbReply(const LinkRequest &request)
 {
     if (!m_usbPort)
         return;
@@ -173,7 +172,6 @@ void DriveLink::dispatchUsbReply()
     if (m_usbReplyWait != 2 && m_usbSettleCount < 8) {
         ++m_usbSettleCount;
         m_timer1SendFlag = 0;
-        m_requestKind = 0;
         m_tongXun = 0;
         return;
     }
@@ -181,11 +179,10 @@ void DriveLink::dispatchUsbReply()
     ++m_directRepliesDecoded;
     ++m_directRepliesTaken;
     m_directReply = m_usbReplyData;
-    const int kind = m_requestKind;
-    dispatchReplyKind(requestkind::ReplyLink::Usb, LinkReply{kind, 0, m_usbReplyData});
+    const int kind = request.kind;
+    dispatchReplyKind(requestkind::ReplyLink::Usb, LinkReply::answering(request, m_usbReplyData));
     if (kind == requestkind::HallVoltage && m_timer1)
         m_timer1->setInterval(kAfterHallVoltageIntervalMs);
-    m_requestKind = 0;
     m_tongXun = 0;
     emit directReplyDispatched(m_usbReplyData, m_directSentFrame);
     onDirectReplyDispatched(kind, m_usbReplyData);
