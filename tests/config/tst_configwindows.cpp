@@ -521,12 +521,12 @@ void TestConfigWindows::repeatedFaultWord()
     QVERIFY(QTest::qWaitForWindowExposed(a->window()));
     DriveLink *link = f->table()->link();
     QPushButton *lamp = a->m_faultLampMap.value(15);
-    emit link->emitSignals(statusReply(QStringLiteral("8001")), 1);
+    emit link->emitSignals(statusReply(QStringLiteral("8001")));
     QCOMPARE(lampColour(lamp), QColor(Qt::red));
     QCoreApplication::processEvents();
     StyleChanges painted(a->lcdNumber_4, QEvent::Paint);
     for (int i = 0; i < 3; ++i)
-        emit link->emitSignals(statusReply(QStringLiteral("8001")), 1);
+        emit link->emitSignals(statusReply(QStringLiteral("8001")));
     QCoreApplication::processEvents();
     QCOMPARE(painted.count, 0);
     QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_4), QStringLiteral("8001"));
@@ -534,7 +534,7 @@ void TestConfigWindows::repeatedFaultWord()
     for (const QString &word : {QStringLiteral("0001"), QStringLiteral("0001"), QStringLiteral("8001")}) {
         const int before = painted.count;
         const bool changed = word != AlarmMainWindow::shownText(a->lcdNumber_4);
-        emit link->emitSignals(statusReply(word), 1);
+        emit link->emitSignals(statusReply(word));
         QCOMPARE(lampColour(lamp), QColor(word.startsWith(QLatin1Char('8')) ? Qt::red : Qt::gray));
         QCOMPARE(lampColour(a->m_faultLampMap.value(0)), QColor(Qt::red));
         QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_4), word);
