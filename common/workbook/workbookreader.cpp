@@ -359,7 +359,7 @@ QString relsPathOf(const QString &part)
 }
 
 // "AB12" -> column 28, row 12; false for anything else.
-bool parseReference(std::string_view ref, int &row, int &column)
+bool cellReference(std::string_view ref, int &row, int &column)
 {
     size_t i = 0;
     const size_t n = ref.size();
@@ -466,6 +466,11 @@ QString numberTextOf(std::string_view v)
 QString detail::storedNumberText(const QString &raw)
 {
     return numberText(raw);
+}
+
+bool detail::parseReference(std::string_view ref, int &row, int &column)
+{
+    return cellReference(ref, row, column);
 }
 
 struct CellEntry
@@ -918,7 +923,7 @@ private:
         const std::string_view ref = attrs.value("r");
         m_type = cellType(attrs.value("t"));
         if (!ref.empty()) {
-            if (!parseReference(ref, m_row, m_column)) {
+            if (!cellReference(ref, m_row, m_column)) {
                 stopWith(QStringLiteral("cell reference %1 is not a cell of A1:XFD%2").arg(text(ref)).arg(MaxRow));
                 return;
             }

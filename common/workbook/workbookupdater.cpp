@@ -46,33 +46,7 @@ QByteArray reference(int row, int column)
 // As the reader takes a reference: "AB12", letters of either case.
 bool parseReference(const QByteArray &ref, int &row, int &column)
 {
-    int i = 0;
-    int col = 0;
-    for (; i < ref.size(); ++i) {
-        const char c = ref.at(i);
-        const int v = (c >= 'A' && c <= 'Z') ? c - 'A' + 1 : (c >= 'a' && c <= 'z') ? c - 'a' + 1 : 0;
-        if (!v)
-            break;
-        col = col * 26 + v;
-        if (col > MaxColumn)
-            return false;
-    }
-    if (i == 0 || i == ref.size())
-        return false;
-    int r = 0;
-    for (; i < ref.size(); ++i) {
-        const char c = ref.at(i);
-        if (c < '0' || c > '9')
-            return false;
-        r = r * 10 + (c - '0');
-        if (r > MaxRow)
-            return false;
-    }
-    if (r < 1)
-        return false;
-    row = r;
-    column = col;
-    return true;
+    return detail::parseReference(std::string_view(ref.constData(), size_t(ref.size())), row, column);
 }
 
 // An attribute value with its references resolved, as a parser hands it on.

@@ -54,6 +54,24 @@ inline void clickAction(QAction *action)
 class TableReadCheck : public ConsoleOnHub
 {
 public:
+    // The console finds its workbooks in "file" beside where it runs.
+    static void linkFileFolder()
+    {
+        QFile::remove(QStringLiteral("file"));
+        QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+    }
+    // drive-sim with its table's words, the hub and the console, the table window shown.
+    void startWithTableShown()
+    {
+        start({QStringLiteral("--static")}, kLongWait);
+        if (QTest::currentTestFailed())
+            return;
+        startConsole(kLongWait);
+        if (QTest::currentTestFailed())
+            return;
+        clickAction(shell->m_parameterAction);
+        QTRY_VERIFY(table()->isVisible());
+    }
     // The table's text for the drive's words from `first` on, by register, for the rows the
     // table has.
     QMap<QString, QString> shownFor(const QStringList &words, int first) const;

@@ -12,30 +12,12 @@ class TstE2eJitter : public QObject, public TableReadCheck
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
+    void initTestCase() { linkFileFolder(); }
+    void init() { startWithTableShown(); }
     void cleanup() { stopConsole(); }
     void readAndPoll_data();
     void readAndPoll();
 };
-
-void TstE2eJitter::initTestCase()
-{
-    QFile::remove(QStringLiteral("file"));
-    QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
-}
-
-void TstE2eJitter::init()
-{
-    start({QStringLiteral("--static")}, kLongWait);
-    if (QTest::currentTestFailed())
-        return;
-    startConsole(kLongWait);
-    if (QTest::currentTestFailed())
-        return;
-    clickAction(shell->m_parameterAction);
-    QTRY_VERIFY(table()->isVisible());
-}
 
 void TstE2eJitter::readAndPoll_data()
 {

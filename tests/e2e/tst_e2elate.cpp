@@ -14,31 +14,13 @@ class TstE2eLate : public QObject, public TableReadCheck
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void init();
+    void initTestCase() { linkFileFolder(); }
+    void init() { startWithTableShown(); }
     void cleanup() { stopConsole(); }
     void lateDriveReadAndDownload_data();
     void lateDriveReadAndDownload();
     void silentDriveEndsTheReadWithAMessage();
 };
-
-void TstE2eLate::initTestCase()
-{
-    QFile::remove(QStringLiteral("file"));
-    QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
-}
-
-void TstE2eLate::init()
-{
-    start({QStringLiteral("--static")}, kLongWait);
-    if (QTest::currentTestFailed())
-        return;
-    startConsole(kLongWait);
-    if (QTest::currentTestFailed())
-        return;
-    clickAction(shell->m_parameterAction);
-    QTRY_VERIFY(table()->isVisible());
-}
 
 void TstE2eLate::lateDriveReadAndDownload_data()
 {
