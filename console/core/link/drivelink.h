@@ -17,13 +17,13 @@
 #include <atomic>
 
 #include "canframes.h"
+#include "directlink.h"
 #include "linkpath.h"
 #include "linkprofile.h"
 #include "linkreply.h"
 #include "parametertable.h"
 #include "refusalcount.h"
 #include "scopewrites.h"
-#include "spiframe.h"
 
 namespace statusdecode {
 struct StatusEffect;
@@ -229,43 +229,26 @@ public:
 
     class HubPump *m_hubPump = nullptr;
     class TcpClient *m_tcpClient = nullptr;
-    // Direct USB and USB-SPI transports; null until those links are built.
-    class DirectLinkTransport *m_usbLink = nullptr;
-    class DirectLinkTransport *m_spiLink = nullptr;
-    // Direct USB and USB-SPI (drivelink_usb.cpp, drivelink_spi.cpp); the
-    // back ends belong to the transports above.
-    class UsbPort *m_usbPort = nullptr;
-    class UsbSpiAdapter *m_spiAdapter = nullptr;
-    bool m_readFromEndpoint82 = false;
-    int m_usbSettleCount = 20;
-    QByteArray m_usbReplyData;
+    // Direct USB and USB-SPI transports, the link's own; null until those links are built.
+    DirectLinkTransport *m_usbLink = nullptr;
+    DirectLinkTransport *m_spiLink = nullptr;
     // Replies the direct links' dispatchers decoded: a sender tells an answered request by it.
     int m_directRepliesDecoded = 0;
     void createDirectLinks();
     bool openUsbDevice();
-    class UsbPort *findUsbDevice();
     void closeUsbDevice();
     void sendUsbPollRead();
-    // Writes a frame to the device and reads and decodes its reply at once.
+    // Writes a frame to the device and decodes its reply at once.
     void sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs);
-    void dispatchUsbReply();
+    void dispatchUsbReply(const DirectLinkTransport::Reply &reply);
     // The MODBUS ASCII request in flight on a direct link, which a refusal answers.
     QByteArray m_directSentFrame;
-    // The USB-SPI frame: the request, and after the exchange the reply in its place.
-    spiframe::SpiFrame m_spiFrame;
-    spiframe::SpiFrame m_spiRequest; // the request in flight, for the reply's register test
     bool openUsbSpiDevice();
-    void buildSpiReadFrame(const QString &reg, const QString &count);
-    void buildSpiWriteFrame(int reg, int value);
-    void buildSpiWrite32Frame(int reg, const QString &value);
-    QString spiBytesToHex(int hiIndex, int loIndex) const;
-    static QString toUpperHex(const QString &text);
-    void exchangeSpiFrame();
     void sendSpiPollRead();
     // Sends a MODBUS ASCII request as its frame and decodes the reply at once; false when
     // the request has no frame on this link.
     bool sendSpiFrame(const QByteArray &asciiRequest);
-    void dispatchSpiReply();
+    void dispatchSpiReply(const DirectLinkTransport::Reply &reply);
     // One request on the link in use (USB or USB-SPI), its reply decoded; false when the
     // request has no form on that link.
     bool sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs);
@@ -671,6 +654,12 @@ private:
     // one whose read is on its way.
     QList<QPair<QString, int>> m_readBacks;
     QPair<QString, int> m_readBackInFlight;
+    // Opens `transport` and polls through it as link `path`; otherwise the supervision loop
+    // runs and tries the other direct link next.
+    bool openDirectLink(DirectLinkTransport *transport, LinkPath path);
+    // Exchanges that moved the USB link's settling count: the table read tells a block the
+    // settling took by it.
+    int m_usbSettleMoves = 0;
 
     // CAN adapter and sample stream (drivelink_can.cpp).
 public:

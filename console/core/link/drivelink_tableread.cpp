@@ -207,7 +207,7 @@ void DriveLink::readTableStepDirect()
     m_readRequestSent = true;
     m_requestKind = 0;
     const int taken = m_readRepliesTaken;
-    const int settle = m_usbSettleCount;
+    const int settle = m_usbSettleMoves;
     sendDirect(modbus::buildReadFrame(g_485Address, quint64(step.address), quint64(step.registers)),
                UsbReadEndpoint, UsbReadWriteTimeoutMs);
     if (!m_isReadingTable) {
@@ -216,7 +216,7 @@ void DriveLink::readTableStepDirect()
     }
     if (m_readRepliesTaken != taken)
         return; // placed, or counted as failed by the placement
-    if (m_linkMode == LinkPath::Usb && m_usbSettleCount != settle) {
+    if (m_linkMode == LinkPath::Usb && m_usbSettleMoves != settle) {
         // Taken by the USB link's settling after a save: no fault of the block's.
         m_countRead = block;
         return;
