@@ -51,7 +51,7 @@ void DriveLink::recTableModle()
     const LinkPath mode = m_linkMode;
     if (mode != LinkPath::Hub && mode != LinkPath::Usb && mode != LinkPath::UsbSpi)
         return;
-    if (m_tongXun >= 20) {
+    if (isLinkBroken()) {
         if (m_monitorLink)
             m_monitorLink->setStartupReadState(10);
         m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
@@ -139,7 +139,7 @@ void DriveLink::set_time2()
     // no block is asked for after its end.
     if (!m_isReadingTable)
         return;
-    if (m_tongXun >= 20) {
+    if (isLinkBroken()) {
         m_timer2->stop();
         startIfStopped(m_timer1);
         m_isReadingTable = false;
