@@ -597,9 +597,10 @@ public:
     void finishRunWrite(const QByteArray &reply);
     // Puts `text` into the register's table cell and writes it at once (prepared write): the
     // row's own conversion gives the register value, unless the text is hex already.
-    // `sentFrame` gets the frame handed over, whose echo confirms the write.
+    // `sentFrame` gets the frame handed over, whose echo confirms the write; `awaitingEcho`
+    // tells whether it went to the hub and now waits for that echo.
     bool writeTableRegister(const QString &address, const QString &text, bool textIsHex = false,
-                            QByteArray *sentFrame = nullptr);
+                            QByteArray *sentFrame = nullptr, bool *awaitingEcho = nullptr);
     // The busy guard's result: 0 when the rows went out (or the choice writes nothing).
     int writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime);
     int applyCanFunctionChoice(int choice);
