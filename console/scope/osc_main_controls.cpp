@@ -5,6 +5,7 @@
 #include "osc_main.h"
 
 #include "canconfigdialog.h"
+#include "canstream.h"
 #include "dixdoxconfigdialog.h"
 #include "edition.h"
 #include "mainmainwindow.h"
@@ -76,8 +77,8 @@ void OSC_MAIN::connectLink()
             w->setEnabled(false);
         return;
     }
-    l->link()->setCanScopeMode(false);
-    l->link()->setVout5Is16Bit(true);
+    l->canStream()->setScopeMode(false);
+    l->canStream()->setVout5Is16Bit(true);
     connect(l->link(), &DriveLink::scopeWriteFinished, this, &OSC_MAIN::scopeWriteFinished);
     monitor()->setOscSettingsView(this);
 }
@@ -192,22 +193,22 @@ void OSC_MAIN::m_ReadCureDataClicked()
     if (!l)
         return;
     if (m_ReadCureDataButton->text() == QStringLiteral("开启CAN通讯模式")) {
-        l->link()->setCanScopeMode(true);
+        l->canStream()->setScopeMode(true);
         m_ReadCureDataButton->setText(QStringLiteral("关闭CAN通讯模式"));
         m_clearScreenButtonClicked();
-        l->link()->toggleCanDevice();
-        if (!l->link()->isCanOpen()) {
+        l->canStream()->toggleDevice();
+        if (!l->canStream()->isOpen()) {
             // Nothing would arrive: say so and go back to off.
-            l->link()->setCanScopeMode(false);
+            l->canStream()->setScopeMode(false);
             m_ReadCureDataButton->setText(QStringLiteral("开启CAN通讯模式"));
             QMessageBox::warning(this, kWarning, QStringLiteral("CAN设备打开失败，请检查CAN适配器后重试！"));
         }
         return;
     }
-    l->link()->setCanScopeMode(false);
+    l->canStream()->setScopeMode(false);
     m_ReadCureDataButton->setText(QStringLiteral("开启CAN通讯模式"));
     // Stops the receive thread before the adapter it reads is closed.
-    l->link()->closeCanDevice();
+    l->canStream()->closeDevice();
     m_clearScreenButtonClicked();
 }
 
@@ -229,7 +230,7 @@ void OSC_MAIN::voutAddressReturn(int channel)
     if (!dirty)
         return;
     MainWindow *l = tableWindow();
-    if (l && l->link()->sendCanFrame(channel == 5 ? 4 : 5, address)) {
+    if (l && l->canStream()->sendFrame(channel == 5 ? 4 : 5, address)) {
         dirty = false;
         showChannelName(channel, text);
         showTitleMessage(name + QStringLiteral("地址设置成功"));
@@ -261,7 +262,7 @@ void OSC_MAIN::m_vout5_QLineEditEditValueChange(QString)
 void OSC_MAIN::m_vout5_QCheckBox_click(bool t_check)
 {
     if (MainWindow *l = tableWindow())
-        l->link()->setVout5Is16Bit(t_check);
+        l->canStream()->setVout5Is16Bit(t_check);
 }
 
 // ---- channel contents ----

@@ -1,6 +1,6 @@
 #pragma once
 
-// The drive link: link path, hub client and packet rings, direct USB and USB-SPI, CAN, the
+// The drive link: link path, hub client and packet rings, direct USB and USB-SPI, the
 // eleven link timers and their slots, pending commands, write runs, reply dispatch, status
 // decoding, whole-table read and download. It reaches the table through its data core and
 // shows what a transfer needs through a LinkSink; windows call its public API.
@@ -16,7 +16,6 @@
 
 #include <atomic>
 
-#include "canframes.h"
 #include "directlink.h"
 #include "linkpath.h"
 #include "linkprofile.h"
@@ -109,9 +108,6 @@ public:
     bool scopeContentWriteRunning() const;
     void startScopeContentWrite(const int codes[4]);
     int nextOscReadProgress() { return m_oscReadProgress++; }
-    void setCanScopeMode(bool on) { m_isCanScopeMode = on; }
-    void setVout5Is16Bit(bool sixteen) { m_vout5Is16Bit = sixteen; }
-    bool isCanOpen() const { return m_isCanOpen.load() == 1; }
 
     // The table window's transfers, as its tool bar and stop button ask for them.
     // The whole-table read.
@@ -459,7 +455,6 @@ public:
     void syncMonitorFromTable(int row, int column, QString categoryKey);
     // The same for a register's value text.
     void syncMonitorFromValue(const QString &address, const QString &text);
-    void clearScopeBuffers();
     int currentWorkModeIndex() const;
 
     // Register access by role for the handlers. A register the loaded table lacks is
@@ -661,48 +656,6 @@ private:
     // Exchanges that moved the USB link's settling count: the table read tells a block the
     // settling took by it.
     int m_usbSettleMoves = 0;
-
-    // CAN adapter and sample stream (drivelink_can.cpp).
-public:
-    class CanLink;
-    struct CanLinkDeleter
-    {
-        static void cleanup(CanLink *link);
-    };
-    // 1 while the adapter is open and started. Atomic, like the flags below: the receive
-    // thread reads them.
-    std::atomic<int> m_isCanOpen{0};
-    std::atomic<bool> m_isCanScopeMode{false};
-    std::atomic<bool> m_vout5Is16Bit{true};
-    quint32 m_canDeviceType = 3;
-    quint32 m_canChannel = 0;
-    quint32 m_canDeviceIndex = 0;
-    CanInitRecord m_canInitConfig = canframes::defaultInitRecord();
-    CanFrameRecord m_canSendFrame;
-    quint8 m_canExternFlag = 0;
-    quint8 m_canRemoteFlag = 0;
-    const quint32 m_canSampleId1 = 0x1A2;
-    const quint32 m_canSampleId2 = 0x1A3;
-    const quint32 m_canSampleId3 = 0x1A4;
-    class CanThread *m_canThread = nullptr;
-
-    void createCanLink();
-    void toggleCanDevice();
-    // Switch-off: stops the receive thread, then closes the device it was opened with.
-    void closeCanDevice();
-    bool sendCanFrame(int command, int value);
-    // The adapter, the receive thread and the sample queue.
-    CanLink *canLink() const;
-    // The oscilloscope's sample buffers, factors and recording length: the monitor's.
-    struct ScopeSamples &scopeSamples();
-
-public slots:
-    void receive_to_read_return_data(int t_flag, int t_data);
-    void drainCanSamples();
-
-private:
-    // Last of the CAN members: destroyed first, it stops the thread that reads the others.
-    QScopedPointer<CanLink, CanLinkDeleter> m_canLink;
 
     // Oscilloscope writes over the register link (drivelink_scopewrites.cpp).
 public:
