@@ -21,6 +21,9 @@ using linktimers::stopIfRunning;
 
 bool DriveLink::openUsbSpiDevice()
 {
+    // The transports are made with the timers.
+    if (!m_timer1)
+        createTimers();
     return openDirectLink(m_spiLink, LinkPath::UsbSpi);
 }
 

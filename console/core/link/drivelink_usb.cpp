@@ -60,6 +60,9 @@ bool DriveLink::openDirectLink(DirectLinkTransport *transport, LinkPath path)
 
 bool DriveLink::openUsbDevice()
 {
+    // The transports are made with the timers.
+    if (!m_timer1)
+        createTimers();
     return openDirectLink(m_usbLink, LinkPath::Usb);
 }
 
