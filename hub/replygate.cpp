@@ -60,6 +60,21 @@ bool answers(const QByteArray &request, const QByteArray &reply)
     }
 }
 
+static int stationOf(const QByteArray &pdu)
+{
+    return pdu.isEmpty() ? -1 : quint8(pdu.at(0));
+}
+
+// A station answers its own requests in order; other stations' sends stay awaited.
+static void dropThrough(QVector<Gate::Send> *sends, int last, int station)
+{
+    int kept = 0;
+    for (int j = 0; j < sends->size(); ++j)
+        if (j > last || stationOf(sends->at(j).request) != station)
+            (*sends)[kept++] = sends->at(j);
+    sends->resize(kept);
+}
+
 Gate::Gate(qint64 maxAgeMs, int maxKept) : m_maxAge(maxAgeMs), m_maxKept(maxKept) {}
 
 void Gate::sent(const QByteArray &request, bool resend, qint64 nowMs)
@@ -70,6 +85,7 @@ void Gate::sent(const QByteArray &request, bool resend, qint64 nowMs)
     }
     m_awaiting = true;
     ++m_sends;
+    m_lastSendAt = nowMs;
     m_unanswered.append(Send{request, nowMs});
     if (m_unanswered.size() > m_maxKept)
         m_unanswered.remove(0, m_unanswered.size() - m_maxKept);
@@ -80,35 +96,148 @@ bool Gate::answersCurrent(const QByteArray &reply) const
     return m_awaiting && answers(m_current, reply);
 }
 
+void Gate::noteFrame(int station, bool odd, qint64 nowMs)
+{
+    Station &s = m_stations[station];
+    // Two frames with no send between them, one of them answering nothing: the station
+    // repeats itself, this far apart.
+    const bool noSendBetween = s.lastFrameAt >= 0 && s.lastFrameAt >= m_lastSendAt;
+    if (noSendBetween && (odd || s.lastFrameOdd))
+        s.repeatGap = qMax(s.repeatGap, nowMs - s.lastFrameAt);
+    s.lastFrameAt = nowMs;
+    s.lastFrameOdd = odd;
+}
+
+void Gate::noteLateness(int station, qint64 ms)
+{
+    // Beyond that the frame is more likely an answer to a later send than a lost one's.
+    if (ms > m_maxAge / 2)
+        return;
+    Station &s = m_stations[station];
+    s.lateness = qMax(s.lateness, ms);
+}
+
+qint64 Gate::lateWindow(int station) const
+{
+    const qint64 late = m_stations.value(station).lateness;
+    return late + qMax(kMinLateMarginMs, late / 2);
+}
+
+qint64 Gate::holdFor(int station, bool afterOverdue) const
+{
+    const qint64 gap = m_stations.value(station).repeatGap;
+    qint64 hold = gap >= 0 ? 2 * gap + kHoldMarginMs : 0;
+    // A send whose window passed may still be answered: its answer would come first, and
+    // this request's own up to the station's lateness after its send.
+    if (afterOverdue)
+        hold = qMax(hold, lateWindow(station));
+    return hold;
+}
+
+Verdict Gate::judgeHeld(const QByteArray &reply, qint64 nowMs)
+{
+    const int station = stationOf(reply);
+    // After an overdue send, a second frame is the late answer and the right one, not a
+    // repeat.
+    noteFrame(station, !m_heldAfterOverdue, nowMs);
+    if (station != stationOf(m_held))
+        return Verdict::Unexpected;
+    if (reply == m_held) {
+        // The same words again: the answer stands once the line is quiet again.
+        m_holdMs = holdFor(station, false);
+        return Verdict::Stale;
+    }
+    // Two different answers to one send: neither can be trusted.
+    m_held.clear();
+    m_holdMs = 0;
+    ++m_doubtful;
+    m_awaiting = true;
+    return Verdict::Doubtful;
+}
+
+QByteArray Gate::release()
+{
+    const QByteArray answer = m_held;
+    m_held.clear();
+    m_holdMs = 0;
+    return answer;
+}
+
 Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
 {
-    if (answerFollows && answersCurrent(reply))
+    if (holding())
+        return judgeHeld(reply, nowMs);
+    const int station = stationOf(reply);
+    if (answerFollows && answersCurrent(reply)) {
+        noteFrame(station, true, nowMs);
         return Verdict::Stale;
+    }
     forgetOld(nowMs);
+
+    // A send whose late window passed unanswered was sent before any still awaited: in
+    // order, a frame of its shape is its answer, late.
+    for (int i = 0; i < m_overdue.size(); ++i) {
+        if (!answers(m_overdue.at(i).request, reply))
+            continue;
+        const qint64 late = nowMs - m_overdue.at(i).at;
+        dropThrough(&m_overdue, i, station);
+        noteFrame(station, false, nowMs);
+        if (!answersCurrent(reply)) {
+            noteLateness(station, late);
+            ++m_lateAfterWindow;
+            return Verdict::Stale;
+        }
+        // Or the answer to the request in flight, if the late one was lost: it counts only
+        // if nothing else comes while this request's own answer could still come, as late
+        // as the station has been or as this one came.
+        qint64 asked = nowMs;
+        for (int j = 0; j < m_unanswered.size(); ++j) {
+            if (m_unanswered.at(j).request == m_current) {
+                asked = m_unanswered.at(j).at;
+                dropThrough(&m_unanswered, j, station);
+                break;
+            }
+        }
+        m_awaiting = false;
+        m_held = reply;
+        m_heldAfterOverdue = true;
+        const qint64 ownUntil = asked + late + qMax(kMinLateMarginMs, late / 2);
+        m_holdMs = qMax(holdFor(station, true), ownUntil - nowMs);
+        return Verdict::Hold;
+    }
 
     for (int i = 0; i < m_unanswered.size(); ++i) {
         if (!answers(m_unanswered.at(i).request, reply))
             continue;
+        noteLateness(station, nowMs - m_unanswered.at(i).at);
+        noteFrame(station, false, nowMs);
         // An earlier send of the same question (a console's own resend) carries the same
         // answer; anything else asked before is no answer to the request in flight.
         if (!m_awaiting || m_unanswered.at(i).request != m_current) {
-            m_unanswered.remove(0, i + 1);
+            dropThrough(&m_unanswered, i, station);
             return Verdict::Stale;
         }
         m_awaiting = false;
         // Asked more than once, the answer may be the first send's, late, with the later
         // sends' answers still to come.
         awaitLateAnswers(i, nowMs);
-        m_unanswered.remove(0, i + 1);
+        dropThrough(&m_unanswered, i, station);
+        m_holdMs = holdFor(station, false);
+        if (m_holdMs > 0) {
+            m_held = reply;
+            m_heldAfterOverdue = false;
+            return Verdict::Hold;
+        }
         return Verdict::Route;
     }
+    noteFrame(station, true, nowMs);
     return Verdict::Unexpected;
 }
 
 void Gate::awaitLateAnswers(int from, qint64 nowMs)
 {
     m_late.clear();
-    qint64 first = -1, last = -1, spacing = 0;
+    qint64 first = -1, last = -1;
     int sends = 0;
     for (int j = qMax(0, from); j < m_unanswered.size(); ++j) {
         const Send &send = m_unanswered.at(j);
@@ -116,18 +245,17 @@ void Gate::awaitLateAnswers(int from, qint64 nowMs)
             continue;
         if (first < 0)
             first = send.at;
-        else
-            spacing = qMax(spacing, send.at - last);
         last = send.at;
         if (j > from)
             ++sends;
     }
     if (sends == 0)
         return;
-    // Had the answer (or the give-up) been the first send's, the last send's answer comes as
-    // long after it as this came after the first.
+    // Each later send may be answered as late as the first was, or as the station has ever
+    // been: a jittery drive answers each send with a lateness of its own.
     m_late = m_current;
-    m_lateUntil = nowMs + (last - first) + qMax(spacing, kMinLateMarginMs);
+    m_lateLastSend = last;
+    m_lateSeen = nowMs - first;
 }
 
 bool Gate::lateAnswersDue() const
@@ -140,30 +268,53 @@ bool Gate::lateAnswersDue() const
 
 qint64 Gate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
 {
-    // The same question again: an answer to any of its sends answers it.
-    if (m_late.isEmpty() || request == m_late)
+    // The same question again: an answer to any of its sends answers it. Another station's
+    // answer names its station, so a late one cannot be taken for this request's.
+    if (m_late.isEmpty() || request == m_late || stationOf(request) != stationOf(m_late))
         return 0;
     forgetOld(nowMs);
-    if (lateAnswersDue() && nowMs < m_lateUntil)
-        return m_lateUntil - nowMs;
-    // Whatever was to come has come; the sends still unanswered were lost.
-    for (int j = m_unanswered.size() - 1; j >= 0; --j)
-        if (m_unanswered.at(j).request == m_late)
+    const int station = stationOf(m_late);
+    const qint64 late = qMax(m_lateSeen, m_stations.value(station).lateness);
+    const qint64 lateUntil = m_lateLastSend + late + qMax(kMinLateMarginMs, late / 2);
+    if (lateAnswersDue() && nowMs < lateUntil)
+        return lateUntil - nowMs;
+    // Whatever was to come in time has come; an answer to the sends still unanswered would
+    // come after its window.
+    for (int j = 0; j < m_unanswered.size();) {
+        if (m_unanswered.at(j).request == m_late) {
+            m_overdue.append(m_unanswered.at(j));
             m_unanswered.remove(j);
+        } else {
+            ++j;
+        }
+    }
+    if (m_overdue.size() > m_maxKept)
+        m_overdue.remove(0, m_overdue.size() - m_maxKept);
     m_late.clear();
     return 0;
 }
 
 void Gate::forgetOld(qint64 nowMs)
 {
-    int drop = 0;
-    while (drop < m_unanswered.size() && nowMs - m_unanswered.at(drop).at > m_maxAge)
-        ++drop;
-    m_unanswered.remove(0, drop);
+    for (QVector<Send> *sends : {&m_overdue, &m_unanswered}) {
+        int drop = 0;
+        while (drop < sends->size() && nowMs - sends->at(drop).at > m_maxAge)
+            ++drop;
+        sends->remove(0, drop);
+    }
 }
 
 void Gate::garbled(qint64 nowMs)
 {
+    if (holding()) {
+        // A spoilt frame while an answer waits: the answer is as doubtful as after any other.
+        noteFrame(stationOf(m_held), true, nowMs);
+        m_held.clear();
+        m_holdMs = 0;
+        ++m_doubtful;
+        m_awaiting = true;
+        return;
+    }
     // Left awaited, a send whose answer came spoilt would take the next answer of its shape
     // for its own, and the one after for the next such send, so that every answer to the
     // requests that follow would be judged stale.

@@ -5,9 +5,13 @@
 // order, and routes a reply only when it answers the request in flight. Its bytes cannot
 // tell a late answer from a prompt one: once a request sent more than once is answered, or
 // given up, the answers to its other sends may still come, and a different request waits
-// until they have come or could no longer come.
+// until they have come or could no longer come. How late they may come is learnt per station:
+// the longest lateness it has shown. A station that has sent a frame answering nothing (a
+// repeated or late reply) has its answers held until the line has stayed quiet after them;
+// another frame in that time makes the answer doubtful, and it is asked again.
 
 #include <QByteArray>
+#include <QHash>
 #include <QVector>
 
 namespace replygate {
@@ -26,6 +30,8 @@ bool answers(const QByteArray &request, const QByteArray &reply);
 
 enum class Verdict {
     Route,      // answers the request in flight
+    Hold,       // answers the request in flight; counts once the line stays quiet `holdMs()`
+    Doubtful,   // another frame while an answer was held: both dropped, the request is asked again
     Stale,      // answers an earlier send that is no longer awaited
     Unexpected, // answers nothing sent lately
 };
@@ -36,20 +42,33 @@ public:
     // The least time a late answer is given beyond its send's expected time, for the
     // line's and the drive's jitter.
     static constexpr qint64 kMinLateMarginMs = 100;
+    // Quiet kept after a held answer beyond twice the longest gap seen between a station's
+    // answer and its repeat, for a loaded machine's scheduling.
+    static constexpr qint64 kHoldMarginMs = 60;
 
     // Sends older than `maxAgeMs` are taken as lost; at most `maxKept` are remembered.
     explicit Gate(qint64 maxAgeMs = 5000, int maxKept = 32);
 
     // One send on the line; `resend` when it repeats the request in flight.
     void sent(const QByteArray &request, bool resend, qint64 nowMs);
-    // Judges one checked reply. Sends before the one it answers are taken as lost.
+    // Judges one checked reply. Sends to its station before the one it answers are taken as
+    // lost.
     // `answerFollows`: a later frame of the same read also answers the request in flight;
     // a drive answers a send once, so only the last of them can be the answer.
     Verdict judge(const QByteArray &reply, qint64 nowMs, bool answerFollows = false);
     // Whether a reply answers the request in flight.
     bool answersCurrent(const QByteArray &reply) const;
+    // After Hold: the quiet the held answer still needs, from its last frame.
+    qint64 holdMs() const { return m_holdMs; }
+    bool holding() const { return !m_held.isEmpty(); }
+    // The line stayed quiet: the held answer counts. Returns it.
+    QByteArray release();
+    // Late answers that came after their window, dropped; doubtful answers dropped.
+    int lateAfterWindow() const { return m_lateAfterWindow; }
+    int doubtful() const { return m_doubtful; }
     // A reply came spoilt (wrong checksum): it was the answer to the oldest send still
-    // awaited, which is answered now, if uselessly.
+    // awaited, which is answered now, if uselessly. While an answer is held, that answer is
+    // doubtful: it is dropped and the request is in flight again, to be sent again.
     void garbled(qint64 nowMs);
     // The request in flight is given up; its replies that still come are stale.
     void drop(qint64 nowMs);
@@ -62,21 +81,45 @@ public:
     // Sends of the request in flight so far.
     int sends() const { return m_sends; }
 
-private:
     struct Send
     {
         QByteArray request;
         qint64 at = 0;
     };
+
+private:
+    struct Station
+    {
+        qint64 lateness = 0;   // longest from a send to its answer
+        qint64 repeatGap = -1; // longest gap between an answer and a repeat; -1: none seen
+        qint64 lastFrameAt = -1;
+        bool lastFrameOdd = false;
+    };
     void forgetOld(qint64 nowMs);
+    // Notes a frame from `station` and whether it answered nothing; learns repeat gaps.
+    void noteFrame(int station, bool odd, qint64 nowMs);
+    void noteLateness(int station, qint64 ms);
+    qint64 lateWindow(int station) const;
+    qint64 holdFor(int station, bool afterOverdue) const;
+    Verdict judgeHeld(const QByteArray &reply, qint64 nowMs);
     // The sends of the request in flight after the one at `from` (all of them for -1) may
     // still be answered after `nowMs`: at the latest as long after the last of them as the
-    // answer (or the give-up) came after the first, and a resend interval more for jitter.
+    // answer (or the give-up) came after the first, or as late as the station has ever been.
     void awaitLateAnswers(int from, qint64 nowMs);
     bool lateAnswersDue() const;
     QVector<Send> m_unanswered; // oldest first
     QByteArray m_late;          // the request whose late answers may still come
-    qint64 m_lateUntil = 0;
+    qint64 m_lateLastSend = 0;  // its last send
+    qint64 m_lateSeen = 0;      // how late its first answer (or give-up) came
+    // Sends whose late window passed unanswered: a frame of their shape may still be theirs.
+    QVector<Send> m_overdue;
+    QHash<int, Station> m_stations;
+    qint64 m_lastSendAt = -1;
+    QByteArray m_held;          // an answer waiting for the line to stay quiet
+    qint64 m_holdMs = 0;
+    bool m_heldAfterOverdue = false; // held for an overdue send's answer, not for repeats
+    int m_lateAfterWindow = 0;
+    int m_doubtful = 0;
     qint64 m_maxAge;
     int m_maxKept;
     QByteArray m_current;

@@ -37,6 +37,10 @@ TcpServer::TcpServer(QWidget *parent, QWidget *mainWindow, const QString &server
     m_lateTimer->setSingleShot(true);
     m_lateTimer->setTimerType(Qt::PreciseTimer);
     connect(m_lateTimer, &QTimer::timeout, this, &TcpServer::sendHeldRequest);
+    m_answerTimer = new QTimer(this);
+    m_answerTimer->setSingleShot(true);
+    m_answerTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_answerTimer, &QTimer::timeout, this, &TcpServer::releaseHeldAnswer);
 
     m_serialPort = new QSerialPort(this);
     connect(m_serialPort, SIGNAL(readyRead()), this, SLOT(readData()));
@@ -115,8 +119,8 @@ void TcpServer::set_time1()
 
 void TcpServer::set_time2()
 {
-    // A held request is not idle: it goes once the late answers are in.
-    if (m_localServer->m_addressing || m_requestHeld)
+    // A held request is not idle: it goes once the late answers are in; nor is a held answer.
+    if (m_localServer->m_addressing || m_requestHeld || m_replyGate.holding())
         return;
     if (++m_idleTicks > 2) {
         m_idleTicks = 0;

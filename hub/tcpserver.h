@@ -4,6 +4,7 @@
 
 #include "hubrequest.h"
 #include "linetiming.h"
+#include "ratelimitedlog.h"
 #include "replygate.h"
 
 #include <QByteArray>
@@ -81,6 +82,8 @@ public:
     int m_badReplies = 0;
     // Well-formed replies that answer no request in flight (late, or for an earlier send).
     int m_staleReplies = 0;
+    // Answers dropped because another frame came from the drive before they could count.
+    int m_doubtfulReplies = 0;
     // Sends of one request before it is given up and reported unanswered.
     static constexpr int kMaxSends = 5;
 
@@ -115,6 +118,12 @@ private:
     // not be told from theirs.
     bool holdForLateAnswers(const QByteArray &frame);
     void sendHeldRequest();
+    // The held answer's quiet has passed: it goes to its console.
+    void releaseHeldAnswer();
+    // The answer in flight was doubtful: the request goes again, or is given up.
+    void askAgain();
+    // A frame dropped for the drive's lateness or repeats, in the debug window.
+    void sayDropped(const QString &why, const QByteArray &frame);
 
     bool m_ownsSession = false;
     QString m_openFailure;          // why the last open failed
@@ -126,4 +135,7 @@ private:
     QTimer *m_silenceTimer = nullptr;
     bool m_requestHeld = false;     // the request in flight waits for late answers
     QTimer *m_lateTimer = nullptr;
+    QByteArray m_heldReply;         // an answer waiting for the line to stay quiet
+    QTimer *m_answerTimer = nullptr;
+    ratelimitedlog::Limiter m_dropLog;
 };

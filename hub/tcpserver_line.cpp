@@ -139,8 +139,14 @@ void TcpServer::readData()
         for (int i = 0; i < frames.size(); ++i) {
             if (pdus.at(i).isEmpty()) {
                 if (!m_localServer->m_addressing && m_settingForm->m_lineReady) {
+                    const bool held = m_replyGate.holding();
                     m_replyGate.garbled(m_lineClock.elapsed());
-                    sendHeldRequest();
+                    if (held) {
+                        sayDropped(QStringLiteral("answer doubtful, asked again"), m_heldReply);
+                        askAgain();
+                    } else {
+                        sendHeldRequest();
+                    }
                 }
                 continue;
             }
@@ -180,10 +186,33 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
         setReplyTimeouts(m_settingForm->settings().baudRate);
         return;
     }
-    if (m_replyGate.judge(pdu, m_lineClock.elapsed(), answerFollows)
-        != replygate::Verdict::Route) {
+    const int lateBefore = m_replyGate.lateAfterWindow();
+    switch (m_replyGate.judge(pdu, m_lineClock.elapsed(), answerFollows)) {
+    case replygate::Verdict::Route:
+        break;
+    case replygate::Verdict::Hold:
+        // Counts only if the drive stays quiet after it.
+        m_replyTimer->stop();
+        m_heldReply = reply;
+        m_answerTimer->start(int(m_replyGate.holdMs()));
+        return;
+    case replygate::Verdict::Doubtful:
+        sayDropped(QStringLiteral("answer doubtful, asked again"), m_heldReply);
+        sayDropped(QStringLiteral("frame after an answer"), reply);
+        askAgain();
+        return;
+    case replygate::Verdict::Stale:
+    case replygate::Verdict::Unexpected:
         // Late, or answering nothing in flight: no console asked for this.
         ++m_staleReplies;
+        if (m_replyGate.holding()) {
+            // The held answer repeated: it still needs the quiet.
+            sayDropped(QStringLiteral("answer repeated"), reply);
+            m_answerTimer->start(int(m_replyGate.holdMs()));
+            return;
+        }
+        if (m_replyGate.lateAfterWindow() != lateBefore)
+            sayDropped(QStringLiteral("answer came after its late window"), reply);
         // It may have been the last one due.
         sendHeldRequest();
         return;
@@ -192,4 +221,34 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
     m_replyTimer->stop();
     m_localServer->m_unansweredSends = 0;
     m_localServer->routeReply(reply);
+}
+
+void TcpServer::releaseHeldAnswer()
+{
+    if (!m_replyGate.holding())
+        return;
+    m_replyGate.release();
+    const QByteArray reply = m_heldReply;
+    m_heldReply.clear();
+    m_localServer->m_unansweredSends = 0;
+    m_localServer->routeReply(reply);
+}
+
+void TcpServer::askAgain()
+{
+    m_answerTimer->stop();
+    m_heldReply.clear();
+    ++m_doubtfulReplies;
+    resendOrGiveUp();
+    if (m_replyGate.awaiting())
+        m_replyTimer->start();
+}
+
+void TcpServer::sayDropped(const QString &why, const QByteArray &frame)
+{
+    const QByteArray shown = m_modbus_mode == 0 ? frame.trimmed() : frame.toHex(' ').toUpper();
+    const QString text = QStringLiteral("dropped (%1): ").arg(why) + QString::fromLatin1(shown);
+    const QString line = m_dropLog.note(why, text, m_lineClock.elapsed());
+    if (!line.isEmpty())
+        logLine(line);
 }

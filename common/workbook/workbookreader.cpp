@@ -1,4 +1,5 @@
 #include "workbookreader.h"
+#include "workbookinternal.h"
 
 #include <QFile>
 #include <QHash>
@@ -461,6 +462,11 @@ QString numberTextOf(std::string_view v)
 }
 
 } // namespace
+
+QString detail::storedNumberText(const QString &raw)
+{
+    return numberText(raw);
+}
 
 struct CellEntry
 {
@@ -1723,6 +1729,24 @@ int Reader::rowCount(int sheet) const
 int Reader::columnCount(int sheet) const
 {
     return (sheet >= 0 && sheet < d->sheets.size()) ? d->sheets[sheet].columns : 0;
+}
+
+QString Reader::sheetPart(int sheet) const
+{
+    return (sheet >= 0 && sheet < d->sheets.size()) ? d->sheets[sheet].part : QString();
+}
+
+int Reader::cellCount(int sheet) const
+{
+    return (sheet >= 0 && sheet < d->sheets.size() && d->sheets[sheet].cells) ? int(d->sheets[sheet].cells->cells.size()) : 0;
+}
+
+const QString &Reader::cellAt(int sheet, int index, int &row, int &column) const
+{
+    const CellEntry &e = d->sheets[sheet].cells->cells[size_t(index)];
+    row = int(e.key >> 32);
+    column = int(e.key & 0xFFFFFFFFu);
+    return e.text;
 }
 
 QString Reader::cell(int sheet, int row, int column) const

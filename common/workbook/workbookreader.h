@@ -37,6 +37,18 @@ public:
     // booleans "1"/"0", error values as written ("#DIV/0!"), formulas as their cached value,
     // "" for an empty or absent cell or sheet.
     QString cell(int sheet, int row, int column) const;
+    // Every cell of a sheet that holds text, row by row, as (row, column, text).
+    template <class Visit>
+    void forEachCell(int sheet, Visit visit) const
+    {
+        for (int i = 0, n = cellCount(sheet); i < n; ++i) {
+            int row = 0, column = 0;
+            const QString &text = cellAt(sheet, i, row, column);
+            visit(row, column, text);
+        }
+    }
+    // The package part a sheet is stored in ("xl/worksheets/sheet1.xml"); "" when none.
+    QString sheetPart(int sheet) const;
 
     // No single part of the package may unpack to more than this (guards against zip bombs);
     // the whole of what is read is held to four times as much.
@@ -48,6 +60,9 @@ public:
     static constexpr qint64 CellLimit = 2000000;
 
 private:
+    int cellCount(int sheet) const;
+    const QString &cellAt(int sheet, int index, int &row, int &column) const;
+
     struct Data;
     Data *d;
 };

@@ -257,9 +257,18 @@ void AlarmMainWindow::setupHistory()
 
 void AlarmMainWindow::paintLamp(QPushButton *lamp, bool on)
 {
+    // Every poll brings the words again: a palette set again resolves and repaints the lamp
+    // for nothing.
+    const QBrush brush(on ? Qt::red : Qt::gray, Qt::SolidPattern);
+    const QPalette &shown = lamp->palette();
+    if (lamp->autoFillBackground() && lamp->isFlat()
+        && shown.brush(QPalette::Active, QPalette::Button) == brush
+        && shown.brush(QPalette::Inactive, QPalette::Button) == brush
+        && shown.brush(QPalette::Disabled, QPalette::Button) == brush)
+        return;
     lamp->setAutoFillBackground(true);
     lamp->setFlat(true);
-    m_lampPalette.setBrush(QPalette::All, QPalette::Button, QBrush(on ? Qt::red : Qt::gray, Qt::SolidPattern));
+    m_lampPalette.setBrush(QPalette::All, QPalette::Button, brush);
     lamp->setPalette(m_lampPalette);
 }
 

@@ -53,25 +53,24 @@ linkprofile::LinkProfile linkProfile()
     for (int i = 0; i < scope.size(); ++i)
         p.registers.insert(LinkProfile::scopeMirrorRoles[i], scope.at(i));
 
-    using H = StatusHandler;
     p.statusReads = {
-        {rk::FaultStatus, H::StatusBlock, false, Reg::FaultWord, Reg::FaultWord},
-        {rk::TemperatureAngle, H::StatusBlock, false, Reg::DriveTemperature, Reg::DriveTemperature},
-        {rk::WorkMode, H::WorkMode, false, Reg::WorkMode, Reg::WorkMode},
-        {rk::IoSignal, H::IoSignal, true, Reg::DiWord, Reg::DiWord},
-        {rk::Position, H::Position, true, Reg::FaultWord2, Reg::LeftPosition},
-        {rk::Speed, H::Speed, true, Reg::LeftSpeed, Reg::LeftSpeed},
-        {rk::Current, H::Current, true, Reg::LeftCurrent, Reg::LeftCurrent},
-        {rk::HallVoltage, H::HallVoltage, true, Reg::HallState, Reg::HallState},
-        {rk::DiDoConfig, H::DiDoConfig, false, Reg::DiAssignFirst, Reg::DiAssignFirst},
-        {rk::PhaseCurrentU, H::PhaseCurrentU, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
-        {rk::Resolver, H::Resolver, false, Reg::ResolverSin, Reg::ResolverSin},
-        {rk::UnderVoltageState, H::UnderVoltageState, false, Reg::CommandRegister, Reg::CommandRegister},
-        {rk::PositionLoopSource, H::PositionLoopSource, false, Reg::PositionLoopSource, Reg::PositionLoopSource},
-        {rk::PhaseCurrentW, H::PhaseCurrentW, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
-        {rk::RightMotorBlock, H::RightMotorBlock, false, Reg::RightPhaseU, Reg::RightPhaseU},
-        {rk::AlarmMask, H::AlarmMask, false, Reg::WarningMask, Reg::WarningMask},
-        {rk::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
+        {rk::FaultStatus, false, Reg::FaultWord, Reg::FaultWord},
+        {rk::TemperatureAngle, false, Reg::DriveTemperature, Reg::DriveTemperature},
+        {rk::WorkMode, false, Reg::WorkMode, Reg::WorkMode},
+        {rk::IoSignal, false, Reg::DiWord, Reg::DiWord},
+        {rk::Position, false, Reg::FaultWord2, Reg::LeftPosition},
+        {rk::Speed, false, Reg::LeftSpeed, Reg::LeftSpeed},
+        {rk::Current, false, Reg::LeftCurrent, Reg::LeftCurrent},
+        {rk::HallVoltage, false, Reg::HallState, Reg::HallState},
+        {rk::DiDoConfig, false, Reg::DiAssignFirst, Reg::DiAssignFirst},
+        {rk::PhaseCurrentU, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
+        {rk::Resolver, false, Reg::ResolverSin, Reg::ResolverSin},
+        {rk::UnderVoltageState, false, Reg::CommandRegister, Reg::CommandRegister},
+        {rk::PositionLoopSource, false, Reg::PositionLoopSource, Reg::PositionLoopSource},
+        {rk::PhaseCurrentW, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
+        {rk::RightMotorBlock, true, Reg::RightPhaseU, Reg::RightPhaseU},
+        {rk::AlarmMask, false, Reg::WarningMask, Reg::WarningMask},
+        {rk::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
     };
 
     using E = EchoCheck;
@@ -178,7 +177,6 @@ linkprofile::LinkProfile linkProfile()
     p.traits.hubProbeDelayMs = 500;
     p.traits.hubBrokenAtProbe = 2;
     p.traits.timerSlotsRunPendingEvents = false;
-    p.traits.hubReplyKeepsRequestKind = false;
     p.traits.supervisionBrokenStyle = QStringLiteral("background-color:rgb(255,0,0) ;");
     // Last: the decoders keep the registers and names set above.
     p.statusDecoders = statusDecoders(p);

@@ -16,6 +16,7 @@ using statusdecode::StatusEffects;
 using statusdecode::StatusInput;
 using linkprofile::Reg;
 using requestkind::ReplyLink;
+using monitorupdate::Action;
 
 // The work modes whose set value the user enters on the monitor.
 const QVector<int> kSpeedSettableModes = {1, 2};
@@ -86,20 +87,41 @@ private:
         m_out << e;
     }
 
+    void monitor(const Action &action) { m_out << StatusEffect::update(action); }
+    // The reply holds a read of `words` registers (the adapter's has no word-count test).
+    bool readOf(int words) const
+    {
+        return m_in.reply.mid(3, 4) == "03" + QByteArray::number(2 * words, 16).rightJustified(2, '0');
+    }
+
     void faultStatus()
     {
         const QString fault = word(Reg::FaultWord);
         store(Reg::FaultWord, fault, true, false);
         add(StatusEffect::WizardValue, LiveLeftFault, fault);
-        store(Reg::StateWord, word(Reg::StateWord), true, false);
-        add(StatusEffect::MonitorUpdate, 1, QString::fromLatin1(m_in.reply));
+        const QString state = word(Reg::StateWord);
+        store(Reg::StateWord, state, true, false);
+        if (readOf(2)) {
+            monitor({Action::FaultWord, 0, fault});
+            monitor({Action::AlarmFaultWord, 0, fault});
+            monitor({Action::FaultHistory, 0, fault, QString::fromLatin1(m_in.reply)});
+            monitor({Action::StatusWord, 0, state});
+        }
     }
+
+    // A temperature register as the monitor shows it: signed degrees.
+    int degrees(Reg role) const { return qint16(word(role).toUShort(nullptr, 16)); }
 
     void temperatureAngle()
     {
         store(Reg::DriveTemperature, byType(Reg::DriveTemperature), true, false);
         store(Reg::MotorTemperature, byType(Reg::MotorTemperature), true, false);
-        add(StatusEffect::MonitorUpdate, 2, QString::fromLatin1(m_in.reply.left(15)));
+        if (readOf(3)) {
+            const int drive = degrees(Reg::DriveTemperature);
+            const int motor = degrees(Reg::MotorTemperature);
+            monitor({Action::DriveTemperature, 0, QString::number(drive), QString(), double(drive)});
+            monitor({Action::MotorTemperature, 0, QString::number(motor), QString(), double(motor)});
+        }
         const QString angle = word(Reg::ElectricalAngle);
         store(Reg::ElectricalAngle, byType(Reg::ElectricalAngle), true, false);
         // The dial reads the register as a fraction of one electrical turn, whatever the row
@@ -144,7 +166,7 @@ private:
         if (m_in.link == ReplyLink::Hub) {
             const QString fault2 = word(Reg::FaultWord2);
             shown(Reg::FaultWord2, fault2);
-            add(StatusEffect::MonitorUpdate, 15, fault2);
+            monitor({Action::AlarmFaultWord, 1, fault2});
         }
         const qint64 p = pair(Reg::LeftPosition);
         const QString pText = QString::number(p);
@@ -213,6 +235,15 @@ private:
         }
     }
 
+    // A rewrite box shows its register as signed; a word the read did not cover leaves it.
+    void rewrite(int box, const QString &hex)
+    {
+        bool ok = false;
+        const int raw = hex.left(4).toInt(&ok, 16);
+        if (ok)
+            monitor({Action::RewriteValue, box, QString(), QString(), double(qint16(quint16(raw)))});
+    }
+
     void rightMotorBlock()
     {
         shown(Reg::RightPhaseU, signedWord(Reg::RightPhaseU));
@@ -227,15 +258,15 @@ private:
         add(StatusEffect::WizardValue, LiveRightCurrent, ampsText(Reg::RightCurrent));
         const QString fault = word(Reg::RightFaultWord);
         add(StatusEffect::WizardValue, LiveRightFault, fault);
-        add(StatusEffect::MonitorUpdate, 9, fault);
+        monitor({Action::FaultWord, 1, fault});
         shown(Reg::RightFaultWord, fault);
         // The rewrite fields get the raw words, the table the signed values.
         plain(Reg::Throttle, signedWord(Reg::Throttle));
         if (m_in.followThrottle)
-            add(StatusEffect::MonitorUpdate, 10, word(Reg::Throttle));
+            rewrite(1, word(Reg::Throttle));
         plain(Reg::MotorOffset, signedWord(Reg::MotorOffset));
         if (m_in.followMotorOffset)
-            add(StatusEffect::MonitorUpdate, 11, word(Reg::MotorOffset));
+            rewrite(2, word(Reg::MotorOffset));
     }
 
     const linkprofile::LinkProfile &m_link;

@@ -36,7 +36,7 @@ Edition makeDualAxis()
     e.config = dualaxis::configLists();
     e.wizardRegisters = wizardreg::dualAxis();
     e.scope = dualaxis::scopeProfile();
-    e.decodeMonitorUpdate = dualaxis::decodeMonitorUpdate;
+    e.configDoneUpdates = dualaxis::configDoneUpdates;
     e.dialLayout = dualaxis::dialLayout;
     e.gaugeDoubleClick = dualaxis::gaugeDoubleClick;
 

@@ -136,14 +136,13 @@ public:
         // Opening a table file shows its work mode, set points and oscilloscope settings on
         // the monitor; otherwise the monitor keeps showing the drive's.
         bool openTableRefreshesMonitor = true;
-        // Initialising the table forgets the request kind of the request in flight.
-        bool initialisationClearsRequestKind = true;
     };
     TableWindowTraits tableWindow;
 
-    // The monitor: what its update kinds mean, its painted gauges' texts, what a double click
-    // on a gauge opens, and whether a double click on a feedback dial opens the same row.
-    monitorupdate::Decoder decodeMonitorUpdate;
+    // The monitor: the titles a confirmed configuration shows, its painted gauges' texts, what
+    // a double click on a gauge opens, and whether a double click on a feedback dial opens the
+    // same row.
+    monitorupdate::ConfigDoneUpdates configDoneUpdates;
     std::function<gauge::DialLayout(int kind, int r, int m)> dialLayout;
     std::function<gauge::Toggle(int kind, const QPoint &pos)> gaugeDoubleClick;
     bool knobTogglesSetpointRow = false;

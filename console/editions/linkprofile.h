@@ -46,24 +46,12 @@ enum class Reg {
     FaultWord3,
 };
 
-// The link member that takes a status read's reply. Each hands it to the edition's status
-// decoders (`LinkProfile::statusDecoders`), so both editions decode every read the same way.
-enum class StatusHandler {
-    StatusBlock,
-    DiDoConfig, WorkMode, IoSignal, Position, Speed, Current,
-    HallVoltage, PhaseCurrentU, PhaseCurrentW, Resolver, AlarmMask, FaultLock,
-    UnderVoltageState, PositionLoopSource,
-    // A block that only the hub reads: a reply on another link is not decoded.
-    RightMotorBlock,
-};
-
 // A status read, decoded by the edition's status decoders. `first` is the read's first register
-// through the hub, `firstDirect` on the USB links.
+// through the hub, `firstDirect` on the USB links; a hub-only read is not decoded on the others.
 struct StatusRead
 {
     RequestKind kind;
-    StatusHandler handler;
-    bool wordCountWrapper; // the dispatch tests the word count before the handler
+    bool hubOnly;
     Reg first;
     Reg firstDirect;
 };
@@ -132,8 +120,6 @@ struct LinkTraits
     int hubBrokenAtProbe = 0;     // the unanswered probe that counts the link as broken
     // Every timer slot of the drive link first lets pending events run.
     bool timerSlotsRunPendingEvents = false;
-    // The hub dispatcher's closing steps clear the link counter only, not the request kind.
-    bool hubReplyKeepsRequestKind = false;
     // The link label's style when the supervision finds the link still broken.
     QString supervisionBrokenStyle;
     // A download workbook without the current calibration is refused; otherwise its missing

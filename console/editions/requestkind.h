@@ -48,6 +48,10 @@ enum RequestKind : int {
     AnalogInputSpi = 120,      // USB-SPI
     DiDoAssignA = 300,         // USB-SPI
     DiDoAssignB = 301,         // USB-SPI
+
+    // The single-axis drive reads other registers under two of these numbers.
+    DiWordBlock = 1,   // through the hub 16 registers from the DI word; fault and state words directly
+    ReservedWords = 10, // through the hub the reserved words; the position set value over USB
 };
 
 // The link a reply came back on; each has its own dispatcher over the same handlers.

@@ -59,10 +59,9 @@ Edition makeSingleAxis()
     e.tableWindow.linkSettingsApplyHides = true;
     e.tableWindow.hiddenRadixAction = true;
     e.tableWindow.openTableRefreshesMonitor = false;
-    e.tableWindow.initialisationClearsRequestKind = false;
     e.wizardRegisters = wizardreg::singleAxis();
     e.unbuiltTip = QStringLiteral("单轴版尚未提供此功能");
-    e.decodeMonitorUpdate = singleaxis::decodeMonitorUpdate;
+    e.configDoneUpdates = singleaxis::configDoneUpdates;
     e.dialLayout = singleaxis::dialLayout;
     e.gaugeDoubleClick = singleaxis::gaugeDoubleClick;
     e.knobTogglesSetpointRow = true;

@@ -101,13 +101,13 @@ linkprofile::LinkProfile linkProfile()
     constexpr int Keep = kSubStepUnchanged;
     constexpr int KeepStep = kStepUnchanged;
     p.hubPoll = {
-        {Step, 0, Reg::DiWord, 16, rk::FaultStatus, 6, 1, Keep},
+        {Step, 0, Reg::DiWord, 16, rk::DiWordBlock, 6, 1, Keep},
         {Step, 1, Reg::AnalogInput1, 15, rk::TemperatureAngle, 6, 2, Keep},
         {Sub, 0, Reg::WorkMode, 1, rk::WorkMode, 0, KeepStep, 1},
         {Sub, 1, Reg::DiAssignFirst, 16, rk::DiDoConfig, 6, KeepStep, 2},
         {Sub, 2, Reg::CommandRegister, 1, rk::UnderVoltageState, 0, KeepStep, 3},
         {Sub, 3, Reg::PositionLoopSource, 1, rk::PositionLoopSource, 0, KeepStep, 4},
-        {Step, 2, Reg::ReservedWords, 10, rk::Speed, 6, 0, Keep},
+        {Step, 2, Reg::ReservedWords, 10, rk::ReservedWords, 6, 0, Keep},
     };
     // Over USB a short cycle: the fault and state words, the temperatures with the electrical
     // angle, once the work mode, the position set value, then the speed, current and position
@@ -115,12 +115,12 @@ linkprofile::LinkProfile linkProfile()
     // 4) until the sub-step is 0 again. Each read's first register is that of the registers its
     // decoder stores.
     p.usbPoll = {
-        {Step, 0, Reg::FaultWord, 2, rk::FaultStatus, 12, 1, Keep},
+        {Step, 0, Reg::FaultWord, 2, rk::DiWordBlock, 12, 1, Keep},
         {Step, 1, Reg::DriveTemperature, 3, rk::TemperatureAngle, 13, 7, Keep},
         {Sub, 0, Reg::WorkMode, 1, rk::WorkMode, 13, 7, 1},
         {Step, 4, Reg::DiWord, 5, rk::IoSignal, 13, 10, Keep},
         {Step, 6, Reg::LeftPosition, 4, rk::Position, 18, 4, Keep},
-        {Step, 7, Reg::LeftPositionSet, 2, rk::Speed, 13, 8, Keep},
+        {Step, 7, Reg::LeftPositionSet, 2, rk::ReservedWords, 13, 8, Keep},
         {Step, 8, Reg::LeftSpeed, 6, rk::HallVoltage, 13, 0, Keep},
         {Step, 9, Reg::LeftSpeedSet, 2, rk::Current, 13, 6, Keep},
         {Sub, 1, Reg::DiAssignFirst, 12, rk::DiDoConfig, 15, 10, 4},
@@ -133,29 +133,28 @@ linkprofile::LinkProfile linkProfile()
     };
     // Over the USB-SPI adapter only the fault and state words, once a second.
     p.spiPoll = {
-        {Step, 0, Reg::FaultWord, 2, rk::FaultStatus, 1000, 0, Keep},
+        {Step, 0, Reg::FaultWord, 2, rk::DiWordBlock, 1000, 0, Keep},
     };
 
-    // Which link member takes each status read (all of them decode through the edition's
-    // decoders), and the first register of its reply through the hub and on the direct links.
-    using H = StatusHandler;
+    // The status reads the edition's decoders take, and the first register of each reply
+    // through the hub and on the direct links.
     p.statusReads = {
-        {rk::FaultStatus, H::StatusBlock, false, Reg::DiWord, Reg::FaultWord},
-        {rk::TemperatureAngle, H::StatusBlock, false, Reg::AnalogInput1, Reg::DriveTemperature},
-        {rk::DiDoConfig, H::DiDoConfig, false, Reg::DiAssignFirst, Reg::DiAssignFirst},
-        {rk::WorkMode, H::WorkMode, false, Reg::WorkMode, Reg::WorkMode},
-        {rk::IoSignal, H::StatusBlock, true, Reg::DiWord, Reg::DiWord},
-        {rk::Position, H::StatusBlock, true, Reg::LeftPosition, Reg::LeftPosition},
-        {rk::Speed, H::StatusBlock, true, Reg::ReservedWords, Reg::LeftPositionSet},
-        {rk::Current, H::StatusBlock, true, Reg::LeftSpeedSet, Reg::LeftSpeedSet},
-        {rk::HallVoltage, H::StatusBlock, true, Reg::LeftSpeed, Reg::LeftSpeed},
-        {rk::PhaseCurrentU, H::PhaseCurrentU, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
-        {rk::PhaseCurrentW, H::PhaseCurrentW, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
-        {rk::Resolver, H::Resolver, false, Reg::ResolverSin, Reg::ResolverSin},
-        {rk::AlarmMask, H::AlarmMask, false, Reg::WarningMask, Reg::WarningMask},
-        {rk::FaultLock, H::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
-        {rk::UnderVoltageState, H::UnderVoltageState, false, Reg::CommandRegister, Reg::CommandRegister},
-        {rk::PositionLoopSource, H::PositionLoopSource, false, Reg::PositionLoopSource,
+        {rk::DiWordBlock, false, Reg::DiWord, Reg::FaultWord},
+        {rk::TemperatureAngle, false, Reg::AnalogInput1, Reg::DriveTemperature},
+        {rk::DiDoConfig, false, Reg::DiAssignFirst, Reg::DiAssignFirst},
+        {rk::WorkMode, false, Reg::WorkMode, Reg::WorkMode},
+        {rk::IoSignal, false, Reg::DiWord, Reg::DiWord},
+        {rk::Position, false, Reg::LeftPosition, Reg::LeftPosition},
+        {rk::ReservedWords, false, Reg::ReservedWords, Reg::LeftPositionSet},
+        {rk::Current, false, Reg::LeftSpeedSet, Reg::LeftSpeedSet},
+        {rk::HallVoltage, false, Reg::LeftSpeed, Reg::LeftSpeed},
+        {rk::PhaseCurrentU, false, Reg::PhaseCurrentU, Reg::PhaseCurrentU},
+        {rk::PhaseCurrentW, false, Reg::PhaseCurrentW, Reg::PhaseCurrentW},
+        {rk::Resolver, false, Reg::ResolverSin, Reg::ResolverSin},
+        {rk::AlarmMask, false, Reg::WarningMask, Reg::WarningMask},
+        {rk::FaultLock, false, Reg::FaultLockMask, Reg::FaultLockMask},
+        {rk::UnderVoltageState, false, Reg::CommandRegister, Reg::CommandRegister},
+        {rk::PositionLoopSource, false, Reg::PositionLoopSource,
          Reg::PositionLoopSource},
     };
 
@@ -163,7 +162,6 @@ linkprofile::LinkProfile linkProfile()
     p.traits.hubProbeDelayMs = 2000;
     p.traits.hubBrokenAtProbe = 3;
     p.traits.timerSlotsRunPendingEvents = true;
-    p.traits.hubReplyKeepsRequestKind = true;
     p.traits.supervisionBrokenStyle = QStringLiteral("background-color: rgb(255,0,0);");
     p.traits.hubDiDoReplyKeepsPollInterval = true;
     p.traits.directWritesCountFirst = true;

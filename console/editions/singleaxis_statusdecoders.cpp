@@ -17,6 +17,7 @@ namespace {
 using statusdecode::StatusEffect;
 using statusdecode::StatusEffects;
 using statusdecode::StatusInput;
+using monitorupdate::Action;
 
 QString hex4(int address)
 {
@@ -69,7 +70,7 @@ private:
         e.address = address;
         m_out << e;
     }
-    void monitor(int kind, const QString &text) { add(StatusEffect::MonitorUpdate, kind, text); }
+    void monitor(const Action &action) { m_out << StatusEffect::update(action); }
     void wizard(int kind, const QString &text) { add(StatusEffect::WizardValue, kind, text); }
     void feedback(int gauge, double value, const QString &text)
     {
@@ -101,17 +102,19 @@ private:
             break;
         case 0x1299: // fault word 1
             store(a, word(a), true);
-            monitor(9, word(a));
+            monitor({Action::FaultWord, 0, word(a)});
+            monitor({Action::AlarmFaultWord, 0, word(a)});
+            monitor({Action::FaultHistory, 0, word(a), word(a)});
             wizard(LiveLeftFault, word(a));
             break;
         case 0x129A: // status word 1
             store(a, word(a), true);
-            monitor(1, word(a));
+            monitor({Action::StatusWord, 0, word(a)});
             break;
         case 0x129B: // fault words 2 and 3
         case 0x129C:
             store(a, word(a), true);
-            monitor(a == 0x129B ? 11 : 12, word(a));
+            monitor({Action::AlarmFaultWord, a == 0x129B ? 1 : 2, word(a)});
             break;
         case 0x129D:
             store(a, word(a), true);
@@ -148,10 +151,18 @@ private:
             store(a, signedWord(a), true);
             break;
         case 0x12A3: // drive and motor temperatures
-        case 0x12A4:
-            store(a, signedWord(a), true);
-            monitor(a == 0x12A3 ? 2 : 10, signedWord(a));
+        case 0x12A4: {
+            const QString t = signedWord(a);
+            store(a, t, true);
+            if (a == 0x12A3) {
+                monitor({Action::DriveTemperature, 0, t, QString(), monitorupdate::numberOr0(t)});
+                // The monitor shows the motor at 0 until the motor's own word follows.
+                monitor({Action::MotorTemperature, 0, QStringLiteral("0"), QString(), 0});
+            } else {
+                monitor({Action::MotorTemperature, 0, t, QString(), monitorupdate::numberOr0(t)});
+            }
             break;
+        }
         case 0x12A5: { // electrical angle, a signed fraction of one turn
             const QString t = statusdecode::q15Text(word(a));
             store(a, t, true);

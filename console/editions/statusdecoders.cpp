@@ -9,7 +9,8 @@ namespace statusdecode {
 bool StatusEffect::operator==(const StatusEffect &o) const
 {
     return type == o.type && code == o.code && address == o.address && text == o.text
-        && value == o.value && readOnlyToo == o.readOnlyToo && editGuard == o.editGuard;
+        && value == o.value && readOnlyToo == o.readOnlyToo && editGuard == o.editGuard
+        && monitor == o.monitor;
 }
 
 QString describe(const StatusEffect &e)
@@ -20,7 +21,7 @@ QString describe(const StatusEffect &e)
         return QStringLiteral("store %1 %2").arg(e.address, e.text)
             + (e.readOnlyToo ? QStringLiteral(" ro") : QString())
             + (e.editGuard ? QStringLiteral(" guarded") : QString());
-    case StatusEffect::MonitorUpdate: return QStringLiteral("monitor %1 %2").arg(e.code).arg(e.text);
+    case StatusEffect::MonitorUpdate: return QStringLiteral("monitor ") + monitorupdate::describe(e.monitor);
     case StatusEffect::WizardValue: return QStringLiteral("wizard %1 %2").arg(e.code).arg(e.text);
     case StatusEffect::GaugeFeedback: return QStringLiteral("feedback %1 %2 %3").arg(e.code).arg(value, e.text);
     case StatusEffect::GaugeSetpoint: return QStringLiteral("setpoint %1 %2").arg(e.code).arg(value);
@@ -39,6 +40,7 @@ QString describe(const StatusEffect &e)
     case StatusEffect::LinkFlag: return QStringLiteral("flag %1").arg(e.code);
     case StatusEffect::AlarmMasksRead: return QStringLiteral("alarm masks read");
     case StatusEffect::AlarmReadDone: return QStringLiteral("alarm read done");
+    case StatusEffect::ConfigDone: return QStringLiteral("config done %1").arg(e.code);
     }
     return QString();
 }
@@ -123,7 +125,7 @@ bool decodeCommonRead(const linkprofile::LinkProfile &link, const StatusInput &i
         return true;
     case requestkind::FaultLock:
         store(link.reg(Reg::FaultLockMask), word(Reg::FaultLockMask), false);
-        *out << StatusEffect::of(StatusEffect::MonitorUpdate, 3, QStringLiteral("00000000"))
+        *out << StatusEffect::of(StatusEffect::ConfigDone, int(monitorupdate::ConfigDone::AlarmRefreshed))
              << StatusEffect::of(StatusEffect::AlarmReadDone);
         return true;
     case requestkind::UnderVoltageState: {

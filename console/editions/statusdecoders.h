@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "linkprofile.h"
+#include "monitorupdate.h"
 #include "requestkind.h"
 
 namespace statusdecode {
@@ -45,7 +46,7 @@ struct StatusEffect
 {
     enum Type {
         Store,           // address := text; also the read-only view when readOnlyToo
-        MonitorUpdate,   // the monitor's update of kind `code` with text
+        MonitorUpdate,   // the monitor's update `monitor`
         WizardValue,     // the wizard's live value of kind `code`
         GaugeFeedback,   // gauge `code`: reading `value`, label `text`
         GaugeSetpoint,   // gauge `code`: set-point needle from the register value `value`
@@ -64,6 +65,7 @@ struct StatusEffect
         LinkFlag,        // the link's flag signal with `code`
         AlarmMasksRead,  // the alarm read goes on to the fault-lock mask
         AlarmReadDone,   // the alarm read is over: the poll runs again
+        ConfigDone,      // the confirmed configuration `code` (monitorupdate::ConfigDone)
     };
     Type type = Store;
     int code = 0;
@@ -73,6 +75,7 @@ struct StatusEffect
     bool readOnlyToo = false;
     // Store only: the value column is left alone while the user edits that register's row.
     bool editGuard = false;
+    monitorupdate::Action monitor;
 
     static StatusEffect of(Type type, int code = 0, const QString &text = QString(), double value = 0)
     {
@@ -81,6 +84,13 @@ struct StatusEffect
         e.code = code;
         e.text = text;
         e.value = value;
+        return e;
+    }
+    static StatusEffect update(const monitorupdate::Action &action)
+    {
+        StatusEffect e;
+        e.type = MonitorUpdate;
+        e.monitor = action;
         return e;
     }
     bool operator==(const StatusEffect &o) const;

@@ -257,7 +257,7 @@ void MainWindow1::setLampColour(QPushButton *lamp, const QColor &colour)
 void MainWindow1::connectMainWindowSignals()
 {
     connect(m_MainWindow->link(), SIGNAL(emitFlag1(int)), this, SLOT(recSignal(int)));
-    connect(m_MainWindow->link(), SIGNAL(emitSignals(QString,int)), this, SLOT(recSignals(QString,int)));
+    connect(m_MainWindow->link(), &DriveLink::emitSignals, this, &MainWindow1::recSignals);
     connect(m_operationModeDialog, SIGNAL(emitSignal2(int)), this, SLOT(recSignal2(int)));
     connect(m_dixDoxConfigDialog, SIGNAL(emitSignal_DI_DO(int,QString,QString)), this,
             SLOT(recSignal_DI_DO(int,QString,QString)));

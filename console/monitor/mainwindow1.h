@@ -279,7 +279,7 @@ signals:
 
 public slots:
     void recSignal(int t_flag);
-    void recSignals(QString t_data, int t_flag2);
+    void recSignals(monitorupdate::Actions t_updates);
     void recSignal2(int t_flag);
     void recSignal_DI_DO(int t_flag1, QString t_data, QString t_strFlag);
 
@@ -348,7 +348,7 @@ private:
     QSpinBox *rewriteBox(int which) const;
     void showRewriteOutcome(const QString &outcome);
 
-    // Applies one decoded update of recSignals.
+    // Applies one update of recSignals.
     void applyUpdate(const monitorupdate::Action &action);
     void showStatusWord(const QString &text);
     void showFaultWord(int group, const QString &text);

@@ -106,12 +106,9 @@ void MainWindow1::setGaugeSetpoint(int kind, long long registerValue)
                                                       : double(registerValue));
 }
 
-void MainWindow1::recSignals(QString t_data, int t_flag2)
+void MainWindow1::recSignals(monitorupdate::Actions t_updates)
 {
-    const Edition &edition = Edition::current();
-    if (!edition.decodeMonitorUpdate)
-        return;
-    for (const monitorupdate::Action &action : edition.decodeMonitorUpdate(t_data, t_flag2))
+    for (const monitorupdate::Action &action : t_updates)
         applyUpdate(action);
 }
 

@@ -9,7 +9,8 @@
 
 namespace monitorstatus {
 
-// The success title a configuration window shows for recSignals kinds 3 to 8; empty for other
+// The success title a configuration window shows for the confirmed configurations numbered 3
+// to 8 (alarm read, DI control, DI run, command bits, DO run, filter time); empty for other
 // kinds. The window's own title timer restores its plain title.
 QString configSuccessTitle(int kind);
 // Kind 3 belongs to the alarm window, kinds 4 to 8 to the DI/DO window.

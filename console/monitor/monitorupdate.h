@@ -1,8 +1,9 @@
 #pragma once
-// What one value the link sends the monitor (its text and update kind) means on screen, as a
-// short list of actions; each edition decodes its own update kinds. No widgets: the monitor
-// applies the actions, tests read them directly.
+// What the link tells the monitor, as typed actions: the status decoders make them from the
+// reply's words, and the monitor applies them as they come. No widgets: tests read them
+// directly.
 
+#include <QMetaType>
 #include <QString>
 #include <QVector>
 
@@ -41,8 +42,10 @@ struct Action
 };
 using Actions = QVector<Action>;
 
-// An edition's decoding of (text, update kind); kinds it does not use give no actions.
-using Decoder = std::function<Actions(const QString &text, int kind)>;
+// A configuration write or read the drive confirmed; its window says so in its title.
+enum class ConfigDone { AlarmRefreshed, ExternalDiControl, DiRun, SoftwareCommand, DoRun, DiFilterTime };
+// An edition's actions for a confirmed configuration: its windows' success titles.
+using ConfigDoneUpdates = std::function<Actions(ConfigDone done)>;
 
 // "1:..." style short texts of actions, for test messages.
 QString describe(const Action &action);
@@ -52,9 +55,11 @@ double numberOr0(const QString &text);
 
 } // namespace monitorupdate
 
+Q_DECLARE_METATYPE(monitorupdate::Actions)
+
 namespace dualaxis {
-monitorupdate::Actions decodeMonitorUpdate(const QString &text, int kind);
+monitorupdate::Actions configDoneUpdates(monitorupdate::ConfigDone done);
 }
 namespace singleaxis {
-monitorupdate::Actions decodeMonitorUpdate(const QString &text, int kind);
+monitorupdate::Actions configDoneUpdates(monitorupdate::ConfigDone done);
 }

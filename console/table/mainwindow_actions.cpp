@@ -74,15 +74,10 @@ void MainWindow::initializeActionClick()
     if (!m_initMotorDialog->m_confirmed)
         return;
     m_itemChangeArmed = false;
-    const bool clearsKind = Edition::current().tableWindow.initialisationClearsRequestKind;
-    if (clearsKind)
-        m_link->clearRequestKind();
     const bool loaded = initializeParameterTable();
     m_itemChangeArmed = true;
     if (!loaded)
         return;
-    if (clearsKind)
-        m_link->clearRequestKind();
     m_link->downloadInitTable();
 }
 

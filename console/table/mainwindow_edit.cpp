@@ -126,7 +126,6 @@ void MainWindow::on_pushButton_clicked()
         m_valueEdited = false;
         m_editorOpen = false;
         m_pollStoppedForWrite = m_link->holdPolling();
-        m_link->clearRequestKind();
         writeParameter(m_clickedRow, m_clickedColumn, m_currentTreeView_x);
     }
     m_valueEdited = false;
@@ -137,7 +136,6 @@ void MainWindow::requestParameterWrite(int row, int column, int categoryIndex)
     if (m_owner && m_owner->checkTransferBusy(this) != 0)
         return;
     m_pollStoppedForWrite = m_link->holdPolling();
-    m_link->clearRequestKind();
     writeParameter(row, column, categoryIndex);
 }
 

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "workbookreader.h"
+#include "workbookupdater.h"
 
 namespace paramsheet {
 
@@ -165,32 +166,15 @@ MotorChoiceEntry readMotorIndex(const workbook::Reader &reader, const QString &m
     return entry;
 }
 
-bool writeTableWorkbook(const QString &path, const QStringList &header,
-                        const QVector<QStringList> &rows, const QVector<QColor> &fills,
-                        QString *error, bool keepOtherSheets)
+namespace {
+
+// A new workbook holding the table alone, in the saved layout.
+bool writeNewTableWorkbook(const QString &path, const QStringList &header, const QVector<QStringList> &rows,
+                           const QVector<QColor> &fills, QString *error)
 {
     using namespace workbook;
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
-    // A name in the target's own folder: the rename below then replaces the target in one step.
-    const QFileInfo target(path);
-    QString temporary;
-    {
-        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-        reserve.setAutoRemove(false);
-        if (!reserve.open())
-            return fail(QStringLiteral("cannot write in %1: %2").arg(QDir::toNativeSeparators(target.absolutePath()), reserve.errorString()));
-        temporary = reserve.fileName();
-    }
-    // What the old file holds besides the table stays: a start-up table may carry sheets of
-    // the user's own.
-    Reader old;
-    const bool keep = keepOtherSheets && target.isFile() && old.open(path) && !old.sheets().isEmpty();
-    Writer writer(temporary);
-    const int sheet = writer.addSheet(keep ? old.sheets().first().name : QString());
+    Writer writer(path);
+    const int sheet = writer.addSheet();
     CellFormat head;
     head.fontSize = 15;
     head.fontColor = 0xFFFFFF;
@@ -221,29 +205,76 @@ bool writeTableWorkbook(const QString &path, const QStringList &header,
     const QMap<int, double> widths{{1, 16}, {2, 40}, {3, 20}, {4, 35}, {5, 20}, {9, 50}, {10, 20}, {11, 20}, {12, 20}};
     for (auto it = widths.cbegin(); it != widths.cend(); ++it)
         writer.setColumnWidth(sheet, it.key(), it.value());
-    const QVector<SheetInfo> others = keep ? old.sheets() : QVector<SheetInfo>();
-    for (int s = 1; s < others.size(); ++s) {
-        if (others[s].isChart)
-            continue;
-        const int copy = writer.addSheet(others[s].name);
-        for (int r = 1; r <= old.rowCount(s); ++r)
-            for (int c = 1; c <= old.columnCount(s); ++c) {
-                const QString text = old.cell(s, r, c);
-                if (!text.isEmpty())
-                    writer.writeText(copy, r, c, text);
-            }
+    if (writer.save())
+        return true;
+    if (error)
+        *error = writer.errorString();
+    return false;
+}
+
+// The table written into the workbook already at `path` (opened in `old`), as a copy at
+// `copy`: only the table's cells change, in the sheet the table is read from; everything
+// else of the workbook, formats and other sheets included, stays as it is. Below the table,
+// down to the old table's end, the table's columns are emptied so that no old row reads as
+// part of the new table.
+bool updateTableWorkbook(workbook::Updater &old, const QString &copy, const QStringList &header,
+                         const QVector<QStringList> &rows, QString *error)
+{
+    const int sheet = old.reader().firstWorksheet();
+    for (int c = 0; c < ColumnCount; ++c)
+        old.setCell(sheet, 1, c + 1, header.value(c));
+    for (int r = 0; r < rows.size(); ++r)
+        for (int c = 0; c < ColumnCount; ++c)
+            old.setCell(sheet, r + 2, c + 1, rows[r].value(c));
+    for (int r = rows.size() + 2; r <= old.reader().rowCount(sheet); ++r)
+        for (int c = 0; c < ColumnCount; ++c)
+            old.setCell(sheet, r, c + 1, QString());
+    if (old.saveAs(copy))
+        return true;
+    if (error)
+        *error = old.errorString();
+    return false;
+}
+
+} // namespace
+
+bool writeTableWorkbook(const QString &path, const QStringList &header,
+                        const QVector<QStringList> &rows, const QVector<QColor> &fills,
+                        QString *error, bool keepOtherSheets)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // A name in the target's own folder: the rename below then replaces the target in one step.
+    const QFileInfo target(path);
+    QString temporary;
+    {
+        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+        reserve.setAutoRemove(false);
+        if (!reserve.open())
+            return fail(QStringLiteral("cannot write in %1: %2").arg(QDir::toNativeSeparators(target.absolutePath()), reserve.errorString()));
+        temporary = reserve.fileName();
     }
-    if (!writer.save()) {
+    // What the old file holds besides the table stays: a start-up table may carry sheets and
+    // formats of the user's own. A file that cannot be read has nothing to keep.
+    workbook::Updater old;
+    const bool keep = keepOtherSheets && target.isFile() && old.open(path) && old.reader().firstWorksheet() >= 0;
+    QString why;
+    const bool written = keep ? updateTableWorkbook(old, temporary, header, rows, &why)
+                              : writeNewTableWorkbook(temporary, header, rows, fills, &why);
+    if (!written) {
         QFile::remove(temporary);
-        return fail(writer.errorString().replace(temporary, path));
+        return fail(why.replace(temporary, path));
     }
     // The reserved name was made private to the user; a table gets the usual permissions.
     QFile::setPermissions(temporary, target.exists() ? QFile::permissions(path)
                                                       : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temporary);
-        return fail(QStringLiteral("cannot replace %1: %2").arg(QDir::toNativeSeparators(path), why));
+        return fail(QStringLiteral("cannot replace %1: %2").arg(QDir::toNativeSeparators(path), reason));
     }
     return true;
 }

@@ -86,8 +86,9 @@ MotorChoiceEntry readMotorIndex(const workbook::Reader &reader, const QString &m
 // filled with its colour (none for an invalid colour), fixed row heights and column widths.
 // The workbook is written to a temporary file in the target's folder and renamed over the
 // target, so a failed save leaves the old file as it was. False with *error when the file
-// cannot be written. With `keepOtherSheets`, a workbook already at `path` keeps its first
-// sheet's name and the texts of its other worksheets, after the table.
+// cannot be written. With `keepOtherSheets`, a readable workbook already at `path` is kept
+// whole but for the table's cells in its first worksheet: its other sheets, formats, widths
+// and merges stay, and the cells changed keep their formats.
 bool writeTableWorkbook(const QString &path, const QStringList &header,
                         const QVector<QStringList> &rows, const QVector<QColor> &fills,
                         QString *error, bool keepOtherSheets = false);

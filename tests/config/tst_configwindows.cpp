@@ -2,6 +2,7 @@
 // scripted hub: what they show, what they put in the table, what goes out on the wire, and
 // that a success shows only when the drive's echo came back.
 
+#include "../support/monitorupdates.h"
 #include "drivelink.h"
 #include "configfixture.h"
 
@@ -14,6 +15,7 @@
 #include "osc_main.h"
 #include "mainmainwindow.h"
 #include "timer5command.h"
+#include "../support/stylechanges.h"
 #include "../textfit/textfit.h"
 
 #include <QCheckBox>
@@ -30,9 +32,10 @@ using namespace configtexts;
 
 namespace {
 
-QString statusReply(const QString &fault)
+// The fault word and a zero state word as the poll's read brings them.
+monitorupdate::Actions statusReply(const QString &fault)
 {
-    return QStringLiteral(":010304") + fault + QStringLiteral("000000\r\n");
+    return monitorinput::faultAndState(fault, QStringLiteral("0000"));
 }
 
 } // namespace
@@ -71,6 +74,7 @@ private slots:
     void hiddenRunButtonStaysHidden();
 
     void faultWords();
+    void repeatedFaultWord();
     void maskDisplay();
     void maskClickWritesWord();
     void twoMaskClicksInTwoColumns();
@@ -504,8 +508,39 @@ void TestConfigWindows::faultWords()
     QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_4), QStringLiteral("8001"));
     QCOMPARE(lampColour(a->m_faultLampMap.value(1)), QColor(Qt::gray));
     // The poll's status reply reaches the lamps through the monitor.
-    emit f->table()->link()->emitSignals(statusReply(QStringLiteral("0002")), 1);
+    emit f->table()->link()->emitSignals(statusReply(QStringLiteral("0002")));
     QCOMPARE(lampColour(a->m_faultLampMap.value(1)), QColor(Qt::red));
+}
+
+// Each poll brings the fault words again: the same word leaves the display unpainted, and a
+// changed one still shows on the lamps and the display, as does the old one coming back.
+void TestConfigWindows::repeatedFaultWord()
+{
+    AlarmMainWindow *a = alarm();
+    f->shell->showSubWindow(1, a);
+    QVERIFY(QTest::qWaitForWindowExposed(a->window()));
+    DriveLink *link = f->table()->link();
+    QPushButton *lamp = a->m_faultLampMap.value(15);
+    emit link->emitSignals(statusReply(QStringLiteral("8001")));
+    QCOMPARE(lampColour(lamp), QColor(Qt::red));
+    QCoreApplication::processEvents();
+    StyleChanges painted(a->lcdNumber_4, QEvent::Paint);
+    for (int i = 0; i < 3; ++i)
+        emit link->emitSignals(statusReply(QStringLiteral("8001")));
+    QCoreApplication::processEvents();
+    QCOMPARE(painted.count, 0);
+    QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_4), QStringLiteral("8001"));
+
+    for (const QString &word : {QStringLiteral("0001"), QStringLiteral("0001"), QStringLiteral("8001")}) {
+        const int before = painted.count;
+        const bool changed = word != AlarmMainWindow::shownText(a->lcdNumber_4);
+        emit link->emitSignals(statusReply(word));
+        QCOMPARE(lampColour(lamp), QColor(word.startsWith(QLatin1Char('8')) ? Qt::red : Qt::gray));
+        QCOMPARE(lampColour(a->m_faultLampMap.value(0)), QColor(Qt::red));
+        QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_4), word);
+        if (changed)
+            QTRY_VERIFY(painted.count > before);
+    }
 }
 
 void TestConfigWindows::maskDisplay()
@@ -584,7 +619,7 @@ void TestConfigWindows::historyFromThePoll()
 {
     AlarmMainWindow *a = alarm();
     for (const char *code : {"0000", "0004", "0004", "0000", "0004", "0010"})
-        emit f->table()->link()->emitSignals(statusReply(QString::fromLatin1(code)), 1);
+        emit f->table()->link()->emitSignals(statusReply(QString::fromLatin1(code)));
     QStandardItemModel *m = a->m_historyModel;
     QCOMPARE(m->rowCount(), 3);
     const QStringList codes{"0004", "0004", "0010"};
@@ -597,7 +632,7 @@ void TestConfigWindows::historyFromThePoll()
     QTest::mouseClick(a->pushButton_19, Qt::LeftButton); // 清空
     QCOMPARE(m->rowCount(), 0);
     QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("故障代码"));
-    emit f->table()->link()->emitSignals(statusReply(QStringLiteral("0010")), 1);
+    emit f->table()->link()->emitSignals(statusReply(QStringLiteral("0010")));
     QCOMPARE(m->rowCount(), 1);
     QCOMPARE(m->item(0, 0)->text(), QStringLiteral("0"));
 }
@@ -605,7 +640,7 @@ void TestConfigWindows::historyFromThePoll()
 void TestConfigWindows::exportThroughButton()
 {
     AlarmMainWindow *a = alarm();
-    emit f->table()->link()->emitSignals(statusReply(QStringLiteral("0004")), 1);
+    emit f->table()->link()->emitSignals(statusReply(QStringLiteral("0004")));
     ModalAnswerer answerer;
     const QString path = QDir::currentPath() + QStringLiteral("/history.xlsx");
     QFile::remove(path);
@@ -644,9 +679,9 @@ void TestConfigWindows::titleMessageKeepsItsSecond()
     // The second message gets its full second.
     QVERIFY(d->m_titleTimer->remainingTime() > 900);
     AlarmMainWindow *a = alarm();
-    emit f->table()->link()->emitSignals(QStringLiteral("00000000"), 3);
+    emit f->table()->link()->emitSignals(monitorinput::configDone(monitorupdate::ConfigDone::AlarmRefreshed));
     QTRY_VERIFY(a->m_titleTimer->remainingTime() < 500);
-    emit f->table()->link()->emitSignals(QStringLiteral("00000000"), 3);
+    emit f->table()->link()->emitSignals(monitorinput::configDone(monitorupdate::ConfigDone::AlarmRefreshed));
     QVERIFY(a->m_titleTimer->remainingTime() > 900);
     QTRY_COMPARE_WITH_TIMEOUT(a->windowTitle(), kAlarmTitle, 3000);
 }
@@ -654,8 +689,8 @@ void TestConfigWindows::titleMessageKeepsItsSecond()
 void TestConfigWindows::screenshotsShowNoCutText()
 {
     f->shell->on_pushButton_5_clicked();
-    emit f->table()->link()->emitSignals(statusReply(QStringLiteral("8005")), 1);
-    emit f->table()->link()->emitSignals(QStringLiteral("0021"), 15);
+    emit f->table()->link()->emitSignals(statusReply(QStringLiteral("8005")));
+    emit f->table()->link()->emitSignals(monitorinput::alarmFaultWord(1, QStringLiteral("0021")));
     f->monitor()->showSubWindow(1, dido());
     box(dido(), QStringLiteral("checkBox_30"))->click();
     modes()->show();

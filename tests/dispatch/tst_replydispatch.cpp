@@ -1,6 +1,7 @@
 // Hub replies fed straight into the dispatcher, as the hub client hands them over: what lands
 // in the table, the read-only view and the monitor, and what each pending command's echo does.
 
+#include "../support/monitorupdates.h"
 #include "../support/shellfixture.h"
 #include "commandwords.h"
 #include "form.h"
@@ -135,10 +136,9 @@ void TestReplyDispatch::cleanup()
 
 void TestReplyDispatch::dispatch(int kind, const QByteArray &reply, int count)
 {
-    table()->link()->m_requestKind = kind;
-    table()->link()->m_readRegisterCount = count >= 0 ? count : replydecode::registerText(reply, 0).isEmpty()
-                                                            ? 0 : table()->link()->replyWordCount(reply);
-    table()->link()->dispatchHubReply(LinkReply{kind, 0, reply}, false);
+    const int words = count >= 0 ? count
+        : replydecode::registerText(reply, 0).isEmpty() ? 0 : table()->link()->replyWordCount(reply);
+    table()->link()->dispatchHubReply(LinkReply{kind, 0, words, reply}, false);
 }
 
 QString TestReplyDispatch::shown(const QString &address) const
@@ -220,7 +220,6 @@ void TestReplyDispatch::statusReplies()
     }
     QCOMPARE(table()->link()->m_timer1SendFlag, step);
     QCOMPARE(table()->link()->m_startUpdateFlag, subStep);
-    QCOMPARE(table()->link()->m_requestKind, 0);
     QCOMPARE(table()->link()->m_tongXun, 0);
 }
 
@@ -295,7 +294,8 @@ void TestReplyDispatch::angles()
     QCOMPARE(monitor()->m_angleValueLabels.value(4)->text(), degrees);
     // The temperatures reach the monitor's fields through the signal.
     QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.at(0).at(1).toInt(), 2);
+    QVERIFY(monitorinput::tells(spy.at(0), monitorupdate::Action::DriveTemperature));
+    QVERIFY(monitorinput::tells(spy.at(0), monitorupdate::Action::MotorTemperature));
     QCOMPARE(monitor()->ui->lineEdit_2->text(), QStringLiteral("35"));
     QCOMPARE(monitor()->ui->lineEdit->text(), QStringLiteral("30"));
 }
@@ -354,8 +354,8 @@ void TestReplyDispatch::workModeNamesByLink()
     QFETCH(QString, value);
     QFETCH(QString, name);
     table()->link()->m_linkMode = LinkPath(linkMode);
-    table()->link()->m_readRegisterCount = 1;
-    table()->link()->decodeStatusBlock(*Edition::current().link.statusRead(rk::WorkMode), readReply({value}));
+    table()->link()->decodeStatusBlock(*Edition::current().link.statusRead(rk::WorkMode),
+                                       LinkReply{rk::WorkMode, 0, 1, readReply({value})});
     QCOMPARE(monitor()->m_workModeLabel->text(), name);
 }
 
@@ -383,17 +383,18 @@ void TestReplyDispatch::rightMotorBlock()
     QCOMPARE(monitor()->ui->spinBox->value(), 5);
     bool faultSent = false;
     for (const QList<QVariant> &args : spy)
-        faultSent = faultSent || (args.at(1).toInt() == 9 && args.at(0).toString() == QLatin1String("0004"));
+        faultSent = faultSent || monitorinput::updatesOf(args).contains(monitorinput::rightFaultWord("0004").first());
     QVERIFY(faultSent);
     QCOMPARE(table()->link()->m_timer1SendFlag, 0);
     // The throttle's rewrite field gets the drive's word unless the user holds it.
     const auto throttleSent = [&] {
         for (const QList<QVariant> &args : spy)
-            if (args.at(1).toInt() == 10)
-                return args.at(0).toString();
+            for (const monitorupdate::Action &a : monitorinput::updatesOf(args))
+                if (a.type == monitorupdate::Action::RewriteValue && a.group == 1)
+                    return QString::number(a.value);
         return QString();
     };
-    QCOMPARE(throttleSent(), QStringLiteral("0005"));
+    QCOMPARE(throttleSent(), QStringLiteral("5"));
     spy.clear();
     table()->link()->setFollowThrottle(false);
     dispatch(rk::RightMotorBlock, readReply(words));
@@ -427,7 +428,7 @@ void TestReplyDispatch::alarmReadReplies()
     QVERIFY(link->m_timer1->isActive());
     QVERIFY(!link->m_timer9->isActive());
     QVERIFY(std::any_of(spy.cbegin(), spy.cend(), [](const QList<QVariant> &args) {
-        return args.at(1).toInt() == 3 && args.at(0).toString() == QLatin1String("00000000");
+        return monitorinput::configDoneOf(args) == int(monitorupdate::ConfigDone::AlarmRefreshed);
     }));
 }
 
@@ -726,8 +727,7 @@ void TestReplyDispatch::calibrationReadCountsToSeventh()
         dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
         QVERIFY(table()->link()->m_timer8->isActive());
         QCOMPARE(table()->link()->m_calibReplyCount, i);
-        // The kind stays for the next reply and the link counter is left alone.
-        QCOMPARE(table()->link()->m_requestKind, int(rk::CalibrationRead));
+        // The link counter is left alone.
         QCOMPARE(table()->link()->m_tongXun, 50);
     }
     dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
@@ -753,7 +753,6 @@ void TestReplyDispatch::missingRowsAreSkipped()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"10C0\""));
     table()->link()->m_eepromSaveSource = 1;
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
-    QCOMPARE(table()->link()->m_requestKind, 0);
 }
 
 void TestReplyDispatch::readOnlyValueForUnknownRegister()

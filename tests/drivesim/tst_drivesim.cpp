@@ -153,6 +153,8 @@ private slots:
     void answersOnItsPty();
     void faults_data();
     void faults();
+    void jitterKeepsRepliesInOrder_data();
+    void jitterKeepsRepliesInOrder();
     void commandRegisters();
     void liveValuesMove();
     void singleAxisStatusBlocks_data();
@@ -352,6 +354,67 @@ void TstDriveSim::faults()
     QCOMPARE(client.exchange(modbus::buildReadFrame("01", 0x100D, 1), 300,
                              reply.isEmpty() ? 600 : 5000),
              reply);
+}
+
+void TstDriveSim::jitterKeepsRepliesInOrder_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("leastMs");
+    QTest::newRow("60-260 ms") << "fault jitter 60 260" << 60;
+    QTest::newRow("240-600 ms") << "fault jitter 240 600" << 240;
+    QTest::newRow("none") << "fault jitter 0 0" << 0;
+    QTest::newRow("no maximum") << "fault jitter 60" << -1;
+    QTest::newRow("maximum below minimum") << "fault jitter 260 60" << -1;
+}
+
+// Requests sent together are answered each after a time of its own, but in the order asked.
+void TstDriveSim::jitterKeepsRepliesInOrder()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, leastMs);
+    SimProcess sim;
+    const QString link = QDir::currentPath() + QStringLiteral("/sim/jitter");
+    QVERIFY2(sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"),
+                       {QStringLiteral("--registers"), writeList(), QStringLiteral("--static")},
+                       link),
+             qPrintable(sim.output()));
+    if (leastMs < 0) {
+        QVERIFY(sim.command(fault).startsWith(QLatin1String("err usage")));
+        return;
+    }
+    QCOMPARE(sim.command(fault), QStringLiteral("ok"));
+    Client client(link);
+    const quint16 registers[] = {0x1006, 0x100C, 0x100D, 0x100E, 0x1010, 0x105A};
+    QByteArray requests;
+    for (int i = 0; i < 6; ++i) {
+        QCOMPARE(sim.command(QStringLiteral("set %1 %2").arg(registers[i], 0, 16).arg(0x0A01 + i, 0, 16)),
+                 QStringLiteral("ok"));
+        requests += modbus::buildReadFrame("01", registers[i], 1);
+    }
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::write(client.fd, requests.constData(), size_t(requests.size())), ssize_t(requests.size()));
+    QByteArray replies;
+    qint64 firstMs = -1;
+    const int expectedSize = 6 * int(QByteArray(":0103020064" "96\r\n").size());
+    while (replies.size() < expectedSize && clock.elapsed() < 20000) {
+        pollfd p{client.fd, POLLIN, 0};
+        if (::poll(&p, 1, 200) <= 0)
+            continue;
+        char buf[256];
+        const ssize_t n = ::read(client.fd, buf, sizeof buf);
+        if (n > 0) {
+            if (firstMs < 0)
+                firstMs = clock.elapsed();
+            replies.append(buf, int(n));
+        }
+    }
+    QVERIFY2(firstMs >= leastMs, qPrintable(QString::number(firstMs)));
+    const QList<QByteArray> frames = replies.split('\n');
+    QCOMPARE(frames.size(), 7);
+    for (int i = 0; i < 6; ++i)
+        QVERIFY2(frames.at(i).mid(7, 4) == QByteArray::number(0x0A01 + i, 16).toUpper().rightJustified(4, '0'),
+                 frames.at(i).constData());
 }
 
 void TstDriveSim::commandRegisters()

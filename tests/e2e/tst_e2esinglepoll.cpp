@@ -3,6 +3,7 @@
 // recording stand-ins behind the monitor's and wizard's link interfaces. The drive's values
 // reach the table and the interfaces; a silent drive breaks the link and its return mends it.
 
+#include "../support/monitorupdates.h"
 #include "consoleonhub.h"
 
 #include "../link/recordinglinks.h"
@@ -103,7 +104,7 @@ void TstE2eSinglePoll::polledValuesReachTheMonitorLink()
         QTRY_VERIFY2_WITH_TIMEOUT(m_wizard.calls.contains(QLatin1String(call)), call, kWait);
     // The temperature as the monitor's update of the drive temperature.
     QVERIFY(std::any_of(updates.cbegin(), updates.cend(), [](const QList<QVariant> &c) {
-        return c.at(1).toInt() == 2 && c.at(0).toString() == QLatin1String("40");
+        return monitorinput::updatesOf(c).contains(monitorinput::driveTemperature(QStringLiteral("40")).first());
     }));
     QVERIFY2(m_boxes.texts.isEmpty(), qPrintable(m_boxes.texts.join(" | ")));
 }

@@ -304,39 +304,70 @@ void TstHubFraming::replyAnswersRequest()
 
 void TstHubFraming::gateOrder_data()
 {
-    // Events: "sN" a first send of request N, "rN" a resend, "aN" the answer to request N
-    // arrives, "g" a spoilt answer arrives, "d" the request in flight is given up, "tMS" time
-    // passes. Verdicts: R route, S stale, U unexpected, one per answer; "w" a first send held
-    // back, which goes as soon as the gate lets it (sends are 10 ms apart).
+    // Events: "sN" a first send of request N, "rN" a resend, "a" an answer of two words
+    // arrives, other words each time ("A": with the answer after it in the same read), "b"
+    // and "k" answers of two words, the same each time, "c" one of three words, "g" a spoilt
+    // answer, "q" a held answer's quiet passes ("qMS": the line stays quiet that long after
+    // it), "d" the request in flight is given up, "tMS" time passes.
+    // Verdicts, one per answer: R route, H held, D doubtful, S stale, U unexpected; "Q" a held
+    // answer counts at last; "w" a first send held back, which goes as soon as the gate lets
+    // it (sends are 10 ms apart). "e" is station 02's answer of two words.
     QTest::addColumn<QString>("events");
     QTest::addColumn<QString>("verdicts");
-    QTest::newRow("answered at once") << "s1 a1 s2 a2" << "RR";
-    QTest::newRow("answer to nothing") << "a1" << "U";
-    QTest::newRow("twice answered") << "s1 a1 a1" << "RU";
+    QTest::newRow("answered at once") << "s1 a s2 a" << "RR";
+    QTest::newRow("answer to nothing") << "a" << "U";
+    QTest::newRow("twice answered") << "s1 a a" << "RU";
     QTest::newRow("late: resent, the second answer comes while the next waits")
-        << "s1 r1 a1 s2 a1 a2" << "RwSR";
+        << "s1 r1 a s2 a a" << "RwSR";
     QTest::newRow("late: sent thrice, the next waits for all three answers")
-        << "s1 r1 r1 a1 s2 a1 a1 a2" << "RwSSR";
-    QTest::newRow("late answers after giving up") << "s1 r1 d s2 a1 a1 a2" << "wSSR";
-    QTest::newRow("an answer that may be an earlier send's") << "s1 r1 a1 s2 a2 r2 a2" << "RwSR";
+        << "s1 r1 r1 a s2 a a a" << "RwSSR";
+    QTest::newRow("late answers after giving up") << "s1 r1 d s2 a a a" << "wSSR";
+    QTest::newRow("an answer that may be an earlier send's") << "s1 r1 a s2 a r2 a" << "RwSR";
     // The first send of 2 was lost: the answer after the resend may still be the first
-    // send's, so the next request waits for the resend's or for its late window to pass.
-    QTest::newRow("lost send: the next waits out the late window") << "s1 a1 s2 r2 a2 s1 t100 a1"
-                                                                     << "RRwR";
+    // send's, so the next request waits for the resend's or for its late window to pass; an
+    // answer of its shape after the window may be the resend's, and counts only if nothing
+    // follows it.
+    QTest::newRow("lost send: the next waits out the late window") << "s1 a s2 r2 a s1 t100 a q"
+                                                                     << "RRwHQ";
     QTest::newRow("an answer inside the late window is an earlier send's")
-        << "s1 a1 s2 r2 a2 s1 t50 a1" << "RRwS";
-    QTest::newRow("the late window spans every send") << "s1 a1 s2 r2 r2 r2 a2 s1 t100 a1" << "RRwS";
-    QTest::newRow("lost send, answer slower than the drive's") << "s1 a1 s2 t300 r2 t100 a2 s1 a1 a1"
+        << "s1 a s2 r2 a s1 t50 a" << "RRwS";
+    QTest::newRow("the late window spans every send") << "s1 a s2 r2 r2 r2 a s1 t100 a" << "RRwS";
+    QTest::newRow("lost send, answer slower than the drive's") << "s1 a s2 t300 r2 t100 a s1 a a"
                                                                 << "RRwSR";
     QTest::newRow("given up unanswered: the next waits out the late window")
-        << "s1 r1 r1 r1 r1 d s2 t200 a2" << "wR";
-    QTest::newRow("same question asked again") << "s1 r1 r1 d s1 a1" << "R";
-    QTest::newRow("old sends forgotten") << "s1 r1 a1 t6000 s2 a2" << "RR";
+        << "s1 r1 r1 r1 r1 d s2 t200 a q" << "wHQ";
+    QTest::newRow("same question asked again") << "s1 r1 r1 d s1 a" << "R";
+    QTest::newRow("old sends forgotten") << "s1 r1 a t6000 s2 a" << "RR";
     // A spoilt answer answers the oldest send awaited.
-    QTest::newRow("every answer spoilt, given up") << "s1 g r1 g r1 g d s2 a2 s1 a1" << "RR";
-    QTest::newRow("first answer spoilt, the resend's taken") << "s1 g r1 a1" << "R";
+    QTest::newRow("every answer spoilt, given up") << "s1 g r1 g r1 g d s2 a s1 a" << "RR";
+    QTest::newRow("first answer spoilt, the resend's taken") << "s1 g r1 a" << "R";
     QTest::newRow("spoilt answer, a later send's answer still due")
-        << "s1 r1 d s2 g a2 a2" << "wSR";
+        << "s1 r1 d s2 g a a" << "wSR";
+    // A jittery drive: each send answered with a lateness of its own. Once the drive has
+    // been 900 ms late, a resend answered sooner may still be answered that late.
+    QTest::newRow("jitter: the window spans the longest lateness seen")
+        << "s2 t900 a s1 t230 r1 t20 a s2 t600 a a" << "RRwSR";
+    QTest::newRow("jitter: a resend's answer after its window is late, not the next's")
+        << "s1 r1 a s3 t300 a c" << "RwSR";
+    QTest::newRow("jitter: an answer after the window that may be the next's waits for quiet")
+        << "s1 r1 a s2 t300 a b r2 b" << "RwHDR";
+    QTest::newRow("jitter: the answer after the window waits as long as it was late")
+        << "s1 r1 a s2 t300 a q400 b" << "RwHD";
+    // A drive that repeats its answers: after a repeat has been seen, an answer counts only
+    // if the line stays quiet after it; two different answers to one send, and it is asked again.
+    QTest::newRow("repeat: the next answers are held") << "s1 a a s2 a q" << "RUHQ";
+    QTest::newRow("repeat: the previous answer in front of the right one")
+        << "s1 a a s2 a b r2 b b q" << "RUHDHSQ";
+    QTest::newRow("repeat in the same read as the answer") << "s1 a s2 A b q" << "RSHQ";
+    QTest::newRow("repeat: a spoilt frame while an answer is held") << "s1 a a s2 a g r2 b q"
+                                                                     << "RUHDHQ";
+    QTest::newRow("the same question answered alike") << "s1 k s1 k s2 b" << "RRR";
+    QTest::newRow("repeat: a frame before the answer, of another shape")
+        << "s3 c s1 c a q" << "RUHQ";
+    // Station 02's answers ("e") name their station: they cannot be taken for station 01's.
+    QTest::newRow("another station given up does not hold the line") << "s4 r4 d s1 a" << "R";
+    QTest::newRow("another station's answer leaves a station's earlier sends awaited")
+        << "s4 d s1 a s5 e e" << "RSR";
 }
 
 void TstHubFraming::gateOrder()
@@ -344,15 +375,26 @@ void TstHubFraming::gateOrder()
     QFETCH(QString, events);
     QFETCH(QString, verdicts);
     // Requests 1 and 2 read different registers of the same size: only order tells their
-    // answers apart.
+    // answers apart. Request 3 reads three. Requests 4 and 5 are 1 and 2 to station 02.
     const QByteArray requests[] = {{}, replygate::asciiPdu(":01031000000" "2EA\r\n"),
-                                   replygate::asciiPdu(":0103100E0002DC\r\n")};
-    const QByteArray answer = replygate::asciiPdu(":010304000A000BE3\r\n");
-    QVERIFY(!requests[1].isEmpty() && !requests[2].isEmpty() && !answer.isEmpty());
+                                   replygate::asciiPdu(":0103100E0002DC\r\n"),
+                                   replygate::asciiPdu(":010310000003E9\r\n"),
+                                   replygate::asciiPdu(":020310000002E9\r\n"),
+                                   replygate::asciiPdu(":0203100E0002DB\r\n")};
+    const QByteArray answers[] = {replygate::asciiPdu(":010304000A000BE3\r\n"), // a, k
+                                  replygate::asciiPdu(":010304000C000DDF\r\n"),
+                                  replygate::asciiPdu(":010306000A000B000CD5\r\n"),
+                                  {},
+                                  replygate::asciiPdu(":020304000A000BE4\r\n")};
+    for (int i = 1; i < 6; ++i)
+        QVERIFY(!requests[i].isEmpty());
+    QVERIFY(!answers[0].isEmpty() && !answers[1].isEmpty() && !answers[2].isEmpty()
+            && !answers[4].isEmpty());
     replygate::Gate gate;
     qint64 now = 0;
     QString seen;
     int held = 0; // the request whose first send waits
+    int counted = 0;
     for (const QString &e : events.split(QLatin1Char(' '))) {
         const int n = e.mid(1).toInt();
         switch (e.at(0).toLatin1()) {
@@ -366,11 +408,31 @@ void TstHubFraming::gateOrder()
             break;
         case 'r': gate.sent(requests[n], true, now); break;
         case 'd': gate.drop(now); break;
-        case 'g': gate.garbled(now); break;
+        case 'g':
+            if (gate.holding())
+                seen += QLatin1Char('D');
+            gate.garbled(now);
+            break;
         case 't': now += n; break;
-        case 'a': {
-            const replygate::Verdict v = gate.judge(answer, now);
-            seen += v == replygate::Verdict::Route ? 'R' : v == replygate::Verdict::Stale ? 'S' : 'U';
+        case 'q':
+            if (gate.holding() && (e.size() == 1 || n >= gate.holdMs()) && !gate.release().isEmpty())
+                seen += QLatin1Char('Q');
+            break;
+        case 'A':
+        case 'a':
+        case 'b':
+        case 'c':
+        case 'e':
+        case 'k': {
+            const char kind = e.at(0).toLower().toLatin1();
+            QByteArray answer = kind == 'k' ? answers[0] : answers[kind - 'a'];
+            if (kind == 'a') {
+                answer[4] = char(++counted);
+                answer[6] = char(counted);
+            }
+            const replygate::Verdict v = gate.judge(answer, now, e.at(0) == QLatin1Char('A'));
+            const char letters[] = {'R', 'H', 'D', 'S', 'U'};
+            seen += QLatin1Char(letters[int(v)]);
             break;
         }
         }

@@ -3,6 +3,7 @@
 // every box the window shows is recorded, and the commands it sent can be read back.
 
 #include "../support/messagerecorder.h"
+#include "../support/monitorupdates.h"
 #include "awaitedechoes.h"
 #include "commandwords.h"
 #include "edition.h"
@@ -210,7 +211,8 @@ protected:
     // A configuration write of flag `flag` (flag 1 on register `address`, drive model `model`
     // when given) leaves as `frame`, its timer waiting reply time-out `timeoutEntry` (-1: not
     // checked); the drive's echo confirms it without a word to the user and tells the windows
-    // `signal` (0: nothing). The calibration read goes every tick.
+    // of the confirmed configuration `signal` (a monitorupdate::ConfigDone; -1: nothing). The
+    // calibration read goes every tick.
     void checkConfigWrite(int flag, int address, const QString &model, const QByteArray &frame, int kind,
                           int count, int signal, int timeoutEntry)
     {
@@ -237,9 +239,9 @@ protected:
             QCOMPARE(window->link()->m_timer8->interval(), window->link()->m_replyTimeouts[timeoutEntry]);
         hub->send(ScriptedHub::replyFor(commands().first()));
         QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(8), 0, 10000);
-        if (signal)
+        if (signal >= 0)
             QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 10000);
-        QCOMPARE(result.isEmpty() ? 0 : result.first().at(1).toInt(), signal);
+        QCOMPARE(result.isEmpty() ? -1 : monitorinput::configDoneOf(result.first()), signal);
         QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
         QVERIFY(!window->link()->m_timer8->isActive());
     }

@@ -581,9 +581,8 @@ void TestLinkUnits::linkTraits_data()
     QTest::addColumn<int>("probeDelayMs");
     QTest::addColumn<int>("brokenAtProbe");
     QTest::addColumn<bool>("timerSlotsRunPendingEvents");
-    QTest::addColumn<bool>("hubReplyKeepsRequestKind");
-    QTest::newRow("two-axis") << &Edition::dualAxis() << 100 << 500 << 2 << false << false;
-    QTest::newRow("single-axis") << &Edition::singleAxis() << 101 << 2000 << 3 << true << true;
+    QTest::newRow("two-axis") << &Edition::dualAxis() << 100 << 500 << 2 << false;
+    QTest::newRow("single-axis") << &Edition::singleAxis() << 101 << 2000 << 3 << true;
 }
 
 void TestLinkUnits::linkTraits()
@@ -594,7 +593,6 @@ void TestLinkUnits::linkTraits()
     QTEST(traits.hubProbeDelayMs, "probeDelayMs");
     QTEST(traits.hubBrokenAtProbe, "brokenAtProbe");
     QTEST(traits.timerSlotsRunPendingEvents, "timerSlotsRunPendingEvents");
-    QTEST(traits.hubReplyKeepsRequestKind, "hubReplyKeepsRequestKind");
 }
 
 // The registers the console's windows and link reach by role, as each edition's drive has them.

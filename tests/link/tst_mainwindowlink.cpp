@@ -4,6 +4,7 @@
 #include "../support/stylechanges.h"
 #include "../support/messagerecorder.h"
 #include "edition.h"
+#include "hubpacket.h"
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
@@ -49,8 +50,7 @@ private slots:
     void fullRingRefusesPacket();
     void timerSlotsRunPendingEventsByTrait_data();
     void timerSlotsRunPendingEventsByTrait();
-    void hubReplyKeepsRequestKindByTrait_data();
-    void hubReplyKeepsRequestKindByTrait();
+    void hubReplyClearsLinkCounter();
 
 private:
     void openLink();
@@ -429,39 +429,26 @@ void TestMainWindowLink::timerSlotsRunPendingEventsByTrait()
     QTRY_VERIFY(ran);
 }
 
-// After a hub reply the dispatcher clears the link counter, and the request kind unless the
-// edition keeps it.
-void TestMainWindowLink::hubReplyKeepsRequestKindByTrait_data()
+// A poll read carries its kind to the hub and back; the dispatcher then clears the link counter.
+void TestMainWindowLink::hubReplyClearsLinkCounter()
 {
-    QTest::addColumn<bool>("trait");
-    QTest::newRow("two-axis") << Edition::dualAxis().link.traits.hubReplyKeepsRequestKind;
-    QTest::newRow("switched on") << true;
-}
-
-void TestMainWindowLink::hubReplyKeepsRequestKindByTrait()
-{
-    QFETCH(bool, trait);
-    static Edition edition = Edition::dualAxis();
-    edition.link.traits.hubReplyKeepsRequestKind = trait;
-    Edition::setCurrent(edition);
     openLink();
     window->link()->on_openSerial_clicked();
     window->link()->m_timer1->stop();
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
-    const int kind = window->link()->m_requestKind;
-    QCOMPARE(kind, int(requestkind::FaultStatus));
+    hubpacket::HubReply request;
+    QVERIFY(hubpacket::parseHubReply(QString::fromLatin1(hub->requests().first().trimmed()), &request));
+    QCOMPARE(request.kind, int(requestkind::FaultStatus));
     // What the dispatcher left, taken as it finishes.
-    int kindAfter = -1, counterAfter = -1;
+    int counterAfter = -1;
     connect(window.get()->link(), &DriveLink::hubReplyDispatched, this, [&] {
-        kindAfter = window->link()->m_requestKind;
         counterAfter = window->link()->m_tongXun;
     });
     window->link()->m_tongXun = 5;
     hub->send(ScriptedHub::replyFor(hub->requests().first()));
-    QTRY_VERIFY_WITH_TIMEOUT(kindAfter >= 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(counterAfter >= 0, 10000);
     QCOMPARE(counterAfter, 0);
-    QCOMPARE(kindAfter, trait ? kind : 0);
 }
 
 QTEST_MAIN(TestMainWindowLink)

@@ -3,6 +3,7 @@
 // nothing, the request goes out again, and the good reply after it is placed. And what the
 // poll places: each cell its own row's conversion of the register.
 
+#include "../support/monitorupdates.h"
 #include "../support/shellfixture.h"
 #include "form.h"
 #include "linkglobals.h"
@@ -241,8 +242,12 @@ void TestReplyFaults::faultyPollReplyCountsAsNoReply()
     QCOMPARE(cell(QStringLiteral("1006")), driveText(QStringLiteral("1006")));
     // The monitor was handed the good words only.
     for (const QList<QVariant> &signal : qAsConst(monitorTexts))
-        if (signal.at(1).toInt() == 1)
-            QCOMPARE(signal.at(0).toString().mid(7, 8), good + driveText(QStringLiteral("1006")));
+        for (const monitorupdate::Action &a : monitorinput::updatesOf(signal)) {
+            if (a.type == monitorupdate::Action::FaultWord && a.group == 0)
+                QCOMPARE(a.text, good);
+            else if (a.type == monitorupdate::Action::StatusWord)
+                QCOMPARE(a.text, driveText(QStringLiteral("1006")));
+        }
     QCOMPARE(table()->link()->m_tongXun, 0);
 }
 

@@ -12,6 +12,7 @@
 #include "pollpacket.h"
 #include "recordinglinks.h"
 #include "../monitor/windowtesthelpers.h"
+#include "../support/monitorupdates.h"
 #include "../table/recordingsink.h"
 #include "scriptedhub.h"
 #include "tcpclient.h"
@@ -171,7 +172,7 @@ void TestSingleLink::pollCycleOnTheWire()
     QCOMPARE(window->m_parameterTable.valueText("1133"), QStringLiteral("7A5B"));
     // The fault word reaches the monitor as the drive sent it.
     QVERIFY(std::any_of(monitor.cbegin(), monitor.cend(), [](const QList<QVariant> &call) {
-        return call.at(1).toInt() == 9 && call.at(0).toString() == QLatin1String("7A5B");
+        return monitorinput::updatesOf(call) == monitorinput::faultWord(QStringLiteral("7A5B"));
     }));
 }
 
@@ -218,12 +219,10 @@ void TestSingleLink::repliesMoveTheCycle()
     QFETCH(bool, taken);
     const QMap<QString, QString> before = tableValues();
     QSignalSpy monitor(window.get()->link(), &DriveLink::emitSignals);
-    window->link()->m_requestKind = kind;
-    window->link()->m_readRegisterCount = count;
     window->link()->m_timer1SendFlag = step;
     window->link()->m_startUpdateFlag = subStep;
     window->link()->m_tongXun = 30;
-    window->link()->dispatchHubReply(LinkReply{kind, step, reply}, false);
+    window->link()->dispatchHubReply(LinkReply{kind, step, count, reply}, false);
     QTEST(int(window->link()->m_timer1SendFlag), "nextStep");
     QTEST(int(window->link()->m_startUpdateFlag), "nextSubStep");
     QCOMPARE(tableValues() != before, taken);
@@ -321,7 +320,7 @@ void TestSingleLink::unechoedConfigWriteReported()
     window->setMessageSink(&sink);
     QSignalSpy unconfirmed(window.get()->link(), &DriveLink::writeUnconfirmed);
     window->link()->m_echoedFrame = modbus::buildWriteSingleFrame("01", 0x12AE, 0x0001);
-    window->link()->dispatchHubReply(LinkReply{8, 0, modbus::finishAsciiFrame(":018602", 6)}, false);
+    window->link()->dispatchHubReply(LinkReply{8, 0, 0, modbus::finishAsciiFrame(":018602", 6)}, false);
     QCOMPARE(unconfirmed.count(), 1);
     QCOMPARE(unconfirmed.first().at(1).toString(), QStringLiteral("12AE"));
     QCOMPARE(sink.messages.size(), 1);
@@ -375,9 +374,8 @@ void TestSingleLink::registersWithoutRowsSkipped()
     reply = modbus::finishAsciiFrame(reply, reply.size() - 1);
     if (!stored.isEmpty())
         QVERIFY(window->m_parameterTable.setValueText(stored, QStringLiteral("before")));
-    window->link()->m_readRegisterCount = count;
     window->link()->m_timer1SendFlag = kind == 1 ? 0 : kind == 2 ? 1 : 2;
-    window->link()->dispatchHubReply(LinkReply{kind, 0, reply}, false);
+    window->link()->dispatchHubReply(LinkReply{kind, 0, count, reply}, false);
     for (QStandardItem *item : items)
         QCOMPARE(item->text(), QStringLiteral("kept"));
     if (!stored.isEmpty())

@@ -12,10 +12,18 @@
 using pollplan::Transport;
 using requestkind::ReplyLink;
 using statusdecode::StatusInput;
+using monitorupdate::Action;
 Q_DECLARE_METATYPE(const Edition *)
 Q_DECLARE_METATYPE(ReplyLink)
 
 namespace {
+
+// A monitor update as the effect list describes it.
+QString monitor(Action::Type type, int group, const QString &text, const QString &data = QString(),
+                double value = 0)
+{
+    return QStringLiteral("monitor ") + monitorupdate::describe(Action(type, group, text, data, value));
+}
 
 // A read reply of these words: ":01" "03", the byte count, the words, LRC, CR LF.
 QByteArray readReply(const QStringList &words)
@@ -81,10 +89,19 @@ void TestStatusDecoders::decode_data()
     const Edition *single = &Edition::singleAxis();
     QTest::newRow("two-axis fault and state words")
         << dual << ReplyLink::Hub << 1 << 0x1005 << QStringList{"8001", "0204"}
-        << QStringList{"store 1005 8001 ro", "wizard 2 8001", "store 1006 0204 ro", "monitor 1 REPLY"};
+        << QStringList{"store 1005 8001 ro", "wizard 2 8001", "store 1006 0204 ro", monitor(Action::FaultWord, 0, "8001"), monitor(Action::AlarmFaultWord, 0, "8001"),
+                       monitor(Action::FaultHistory, 0, "8001", "REPLY"), monitor(Action::StatusWord, 0, "0204")};
+    // The adapter's reply has no word-count test: one of another length tells the monitor nothing.
+    QTest::newRow("two-axis usb-spi fault words, three of them")
+        << dual << ReplyLink::Spi << 1 << 0x1005 << QStringList{"8001", "0204", "0000"}
+        << QStringList{"store 1005 8001 ro", "wizard 2 8001", "store 1006 0204 ro"};
+    QTest::newRow("two-axis usb-spi temperatures, two of them")
+        << dual << ReplyLink::Spi << 2 << 0x1010 << QStringList{"0028", "001E"}
+        << QStringList{"store 1010 40 ro", "store 1011 30 ro", "store 1012 0 ro", "electrical 0"};
     QTest::newRow("two-axis temperatures and angle")
         << dual << ReplyLink::Usb << 2 << 0x1010 << QStringList{"0028", "001E", "4000"}
-        << QStringList{"store 1010 40 ro", "store 1011 30 ro", "monitor 2 REPLY15",
+        << QStringList{"store 1010 40 ro", "store 1011 30 ro", monitor(Action::DriveTemperature, 0, "40", "", 40),
+                       monitor(Action::MotorTemperature, 0, "30", "", 30),
                        "store 1012 16384 ro", "electrical 180"};
     // Through the hub the first block: IO, fault and state words, speed, current, position,
     // acceleration, temperatures, electrical angle, bus voltage.
@@ -93,10 +110,11 @@ void TestStatusDecoders::decode_data()
         << QStringList{"0001", "0002", "8001", "0204", "0010", "0020", "0003", "1B58",
                        "FF9C", "09C4", "0000", "FFFF", "0028", "001E", "C000", "0136"}
         << QStringList{"store 1297 0001 ro", "store 1298 0002 ro",
-                       "store 1299 8001 ro", "monitor 9 8001", "wizard 2 8001",
-                       "store 129A 0204 ro", "monitor 1 0204",
-                       "store 129B 0010 ro", "monitor 11 0010",
-                       "store 129C 0020 ro", "monitor 12 0020",
+                       "store 1299 8001 ro", monitor(Action::FaultWord, 0, "8001"), monitor(Action::AlarmFaultWord, 0, "8001"),
+                       monitor(Action::FaultHistory, 0, "8001", "8001"), "wizard 2 8001",
+                       "store 129A 0204 ro", monitor(Action::StatusWord, 0, "0204"),
+                       "store 129B 0010 ro", monitor(Action::AlarmFaultWord, 1, "0010"),
+                       "store 129C 0020 ro", monitor(Action::AlarmFaultWord, 2, "0020"),
                        "store 129D 0003 ro",
                        // 7000 shows as it is; the dial stops at 6000.
                        "store 129E 7000 ro", "feedback 2 6000 7000", "repaint 2", "wizard 1 7000",
@@ -105,8 +123,8 @@ void TestStatusDecoders::decode_data()
                        "store 12A0 2500 guarded", "feedback 3 2500 2500", "repaint 3", "wizard 3 2500",
                        "mechanical 270",
                        "store 12A2 -1 ro",
-                       "store 12A3 40 ro", "monitor 2 40",
-                       "store 12A4 30 ro", "monitor 10 30",
+                       "store 12A3 40 ro", monitor(Action::DriveTemperature, 0, "40", "", 40), monitor(Action::MotorTemperature, 0, "0", "", 0),
+                       "store 12A4 30 ro", monitor(Action::MotorTemperature, 0, "30", "", 30),
                        "store 12A5 -0.5 ro", "electrical -180",
                        "store 12A6 310 ro", "feedback 0 310 310", "repaint 0"};
     QTest::newRow("single-axis status block 2")
@@ -129,16 +147,21 @@ void TestStatusDecoders::decode_data()
                                                 << reservedWords << reserved;
     QTest::newRow("single-axis usb fault and state words")
         << single << ReplyLink::Usb << 1 << 0x1299 << QStringList{"8001", "0204"}
-        << QStringList{"store 1299 8001 ro", "monitor 9 8001", "wizard 2 8001",
-                       "store 129A 0204 ro", "monitor 1 0204"};
+        << QStringList{"store 1299 8001 ro", monitor(Action::FaultWord, 0, "8001"), monitor(Action::AlarmFaultWord, 0, "8001"),
+                       monitor(Action::FaultHistory, 0, "8001", "8001"), "wizard 2 8001",
+                       "store 129A 0204 ro", monitor(Action::StatusWord, 0, "0204")};
     QTest::newRow("single-axis usb temperatures and angle")
         << single << ReplyLink::Usb << 2 << 0x12A3 << QStringList{"0028", "001E", "4000"}
-        << QStringList{"store 12A3 40 ro", "monitor 2 40", "store 12A4 30 ro", "monitor 10 30",
+        << QStringList{"store 12A3 40 ro",
+                       monitor(Action::DriveTemperature, 0, "40", "", 40), monitor(Action::MotorTemperature, 0, "0", "", 0),
+                       "store 12A4 30 ro", monitor(Action::MotorTemperature, 0, "30", "", 30),
                        "store 12A5 0.5 ro", "electrical 180"};
     // The adapter's angle is the same fraction of a turn, not the word times 360.
     QTest::newRow("single-axis usb-spi angle")
         << single << ReplyLink::Spi << 2 << 0x12A3 << QStringList{"0028", "001E", "2000"}
-        << QStringList{"store 12A3 40 ro", "monitor 2 40", "store 12A4 30 ro", "monitor 10 30",
+        << QStringList{"store 12A3 40 ro",
+                       monitor(Action::DriveTemperature, 0, "40", "", 40), monitor(Action::MotorTemperature, 0, "0", "", 0),
+                       "store 12A4 30 ro", monitor(Action::MotorTemperature, 0, "30", "", 30),
                        "store 12A5 0.25 ro", "electrical 90"};
     QTest::newRow("single-axis usb speed and current")
         << single << ReplyLink::Usb << 10 << 0x129E << QStringList{"0064", "FF9C"}
@@ -147,8 +170,9 @@ void TestStatusDecoders::decode_data()
     QTest::newRow("single-axis usb io words")
         << single << ReplyLink::Usb << 6 << 0x1297 << QStringList{"0001", "0002", "0000", "0000", "0000"}
         << QStringList{"store 1297 0001 ro", "store 1298 0002 ro", "lamps",
-                       "store 1299 0000 ro", "monitor 9 0000", "wizard 2 0000",
-                       "store 129A 0000 ro", "monitor 1 0000", "store 129B 0000 ro", "monitor 11 0000"};
+                       "store 1299 0000 ro", monitor(Action::FaultWord, 0, "0000"), monitor(Action::AlarmFaultWord, 0, "0000"),
+                       monitor(Action::FaultHistory, 0, "0000", "0000"), "wizard 2 0000",
+                       "store 129A 0000 ro", monitor(Action::StatusWord, 0, "0000"), "store 129B 0000 ro", monitor(Action::AlarmFaultWord, 1, "0000")};
     // A read that ends between the two words of the position stores no position.
     QTest::newRow("single-axis half a position")
         << single << ReplyLink::Usb << 10 << 0x129F << QStringList{"0001", "09C4"}
@@ -164,7 +188,6 @@ void TestStatusDecoders::decode()
     QFETCH(QStringList, words);
     QFETCH(QStringList, expected);
     const StatusInput in = input(link, kind, first, words);
-    expected.replaceInStrings(QStringLiteral("REPLY15"), QString::fromLatin1(in.reply.left(15)));
     expected.replaceInStrings(QStringLiteral("REPLY"), QString::fromLatin1(in.reply));
     QCOMPARE(decoded(*edition, in), expected);
 }
@@ -206,7 +229,7 @@ void TestStatusDecoders::decodeByRole_data()
     // into a cell closed to entry.
     QTest::newRow("two-axis position, drive's set value") << dual << hub << 9 << 0x1007
         << QStringList{"0004", "09C4", "0000", "FFFE", "FFFF"} << QStringList()
-        << QStringList{"store 1007 0004 ro guarded", "monitor 15 0004",
+        << QStringList{"store 1007 0004 ro guarded", monitor(Action::AlarmFaultWord, 1, "0004"),
                        "store 1008 2500 ro guarded", "feedback 3 2500 2500", "wizard 3 2500",
                        "mechanical 270",
                        "store 100A -2", "position set -2", "drive 3 -2", "closed 3", "fixed 100A",
@@ -270,7 +293,7 @@ void TestStatusDecoders::decodeByRole_data()
     QTest::newRow("two-axis usb alarm masks") << dual << usb << 19 << 0x1046 << QStringList{"00FF", "0F00"}
         << QStringList() << QStringList{"store 1046 00FF", "store 1047 0F00"};
     QTest::newRow("two-axis fault lock") << dual << hub << 20 << 0x10CF << QStringList{"0003"}
-        << QStringList() << QStringList{"store 10CF 0003", "monitor 3 00000000", "alarm read done"};
+        << QStringList() << QStringList{"store 10CF 0003", "config done 0", "alarm read done"};
     QTest::newRow("two-axis under-voltage cancelled") << dual << hub << 22 << 0x10C0 << QStringList{"A55A"}
         << QStringList() << QStringList{"store 10C0 A55A", "flag 6"};
     QTest::newRow("two-axis under-voltage restored") << dual << usb << 22 << 0x10C0 << QStringList{"0000"}
@@ -284,7 +307,7 @@ void TestStatusDecoders::decodeByRole_data()
                                "FFFF", "0190", "01F4", "0064", "03E8", "0004", "FFFB", "0007"};
     const QStringList rightHead = {"store 10DB -10 ro guarded", "store 10DE 5 ro guarded",
                                    "store 10E0 16", "feedback 8 16 16"};
-    const QStringList rightTail = {"wizard 12 400", "wizard 11 10", "wizard 10 0004", "monitor 9 0004",
+    const QStringList rightTail = {"wizard 12 400", "wizard 11 10", "wizard 10 0004", monitor(Action::FaultWord, 1, "0004"),
                                    "store 10E8 0004 ro guarded"};
     QTest::newRow("two-axis right motor, speed loop") << dual << hub << 40 << 0x10DB << right
         << QStringList{"mode 1"}
@@ -294,7 +317,7 @@ void TestStatusDecoders::decodeByRole_data()
                                    "store 10E6 100 ro guarded", "feedback 6 10 10", "shown 6 1000",
                                    "setpoint 6 1000", "repaint 6"}
                + rightTail
-               + QStringList{"store 10E9 -5", "monitor 10 FFFB", "store 10EA 7", "monitor 11 0007"};
+               + QStringList{"store 10E9 -5", monitor(Action::RewriteValue, 1, "", "", -5), "store 10EA 7", monitor(Action::RewriteValue, 2, "", "", 7)};
     // The rewrite fields the user holds get no value; the table does.
     QTest::newRow("two-axis right motor, reference 2, fields held") << dual << hub << 40 << 0x10DB << right
         << QStringList{"mode 2", "source 2", "not following"}

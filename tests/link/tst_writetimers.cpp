@@ -251,8 +251,8 @@ void TestWriteTimers::runWritesOnlyMarkedOffsets_data()
     QTest::addColumn<int>("flag");
     QTest::addColumn<int>("base");
     QTest::addColumn<int>("signal");
-    QTest::newRow("DI") << 1 << 0x1036 << 5;
-    QTest::newRow("DO") << 2 << 0x1040 << 7;
+    QTest::newRow("DI") << 1 << 0x1036 << int(monitorupdate::ConfigDone::DiRun);
+    QTest::newRow("DO") << 2 << 0x1040 << int(monitorupdate::ConfigDone::DoRun);
 }
 
 void TestWriteTimers::runWritesOnlyMarkedOffsets()
@@ -279,7 +279,7 @@ void TestWriteTimers::runWritesOnlyMarkedOffsets()
     QVERIFY(result.isEmpty()); // not before the last echo
     hub->send(ScriptedHub::replyFor(commands().at(1)));
     QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 10000);
-    QCOMPARE(result.first().at(1).toInt(), signal);
+    QCOMPARE(monitorinput::configDoneOf(result.first()), signal);
 
     // An empty run ends at once, with the result and no write.
     window->link()->m_setTimer7_strFlag.clear();
@@ -315,17 +315,18 @@ void TestWriteTimers::configWrites_data()
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("count");
-    QTest::addColumn<int>("signal"); // 0: none
+    QTest::addColumn<int>("signal"); // the confirmed configuration; -1: none
     QTest::addColumn<int>("timeoutEntry"); // of the reply time-outs; -1: not checked
     // The two-register write waits the longer reply time-out.
-    QTest::newRow("1 masked write") << 1 << "" << modbus::buildWriteSingleFrame("01", 0x1046, 0x00FF) << 8 << 1 << 0 << 0;
-    QTest::newRow("2 command word") << 2 << "" << modbus::buildWriteDoubleFrame("01", "1001", "00010002") << 8 << 2 << 0
+    QTest::newRow("1 masked write") << 1 << "" << modbus::buildWriteSingleFrame("01", 0x1046, 0x00FF) << 8 << 1 << -1 << 0;
+    QTest::newRow("2 command word") << 2 << "" << modbus::buildWriteDoubleFrame("01", "1001", "00010002") << 8 << 2 << -1
                                     << 1;
-    QTest::newRow("3 external DI") << 3 << "" << modbus::buildWriteSingleFrame("01", 0x105A, 0) << 8 << 1 << 4 << 0;
-    QTest::newRow("4 software command") << 4 << "" << modbus::buildWriteSingleFrame("01", 0x105A, 0x000A) << 8 << 1 << 6
-                                        << 0;
-    QTest::newRow("5 calibration") << 5 << "KMR15D60-2" << modbus::buildReadFrame("01", 0x106A, 1) << 37 << 1 << 0 << -1;
-    QTest::newRow("5 calibration E-2") << 5 << "KMR30D60E-2" << modbus::buildReadFrame("01", 0x105C, 1) << 37 << 1 << 0
+    QTest::newRow("3 external DI") << 3 << "" << modbus::buildWriteSingleFrame("01", 0x105A, 0) << 8 << 1
+                                   << int(monitorupdate::ConfigDone::ExternalDiControl) << 0;
+    QTest::newRow("4 software command") << 4 << "" << modbus::buildWriteSingleFrame("01", 0x105A, 0x000A) << 8 << 1
+                                        << int(monitorupdate::ConfigDone::SoftwareCommand) << 0;
+    QTest::newRow("5 calibration") << 5 << "KMR15D60-2" << modbus::buildReadFrame("01", 0x106A, 1) << 37 << 1 << -1 << -1;
+    QTest::newRow("5 calibration E-2") << 5 << "KMR30D60E-2" << modbus::buildReadFrame("01", 0x105C, 1) << 37 << 1 << -1
                                        << -1;
 }
 

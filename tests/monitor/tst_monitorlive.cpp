@@ -2,6 +2,7 @@
 // their lamps, clock and titles, the DI/DO lamps, the readers that take values from the table,
 // the oscilloscope settings mirror, and the gauge panel with its hidden dials and entries.
 
+#include "../support/monitorupdates.h"
 #include "../support/shellfixture.h"
 #include "alarmmainwindow.h"
 #include "dixdoxconfigdialog.h"
@@ -33,6 +34,7 @@
 #include <memory>
 
 using monitorstatus::OscSetting;
+using namespace monitorinput;
 Q_DECLARE_METATYPE(QVector<OscSetting>)
 
 namespace {
@@ -42,11 +44,6 @@ QColor lampColour(QPushButton *lamp)
     return lamp->palette().color(QPalette::Active, QPalette::Button);
 }
 
-// A status reply of 1005 and 1006 as the poll hands it over.
-QString statusReply(const QString &fault, const QString &state)
-{
-    return QStringLiteral(":010304") + fault + state + QStringLiteral("00\r\n");
-}
 
 // Counts the paints a widget receives.
 class PaintCounter : public QObject
@@ -189,7 +186,7 @@ void TestMonitorLive::flagCodes()
     MainWindow1 *m = monitor();
     m->ui->pushButton_35->setText(QStringLiteral("取消欠压"));
     const QColor underVoltageBefore = lampColour(m->ui->pushButton_40);
-    emit table()->link()->emitSignals(statusReply(QStringLiteral("0000"), QStringLiteral("0002")), 1);
+    emit table()->link()->emitSignals(faultAndState(QStringLiteral("0000"), QStringLiteral("0002")));
     QVERIFY(m->m_runTimeTimer->isActive());
     emit table()->link()->emitFlag1(3);
     emit table()->link()->emitFlag1(code);
@@ -203,43 +200,38 @@ void TestMonitorLive::flagCodes()
 
 void TestMonitorLive::updateKinds_data()
 {
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<QString>("text");
+    using monitorupdate::ConfigDone;
+    QTest::addColumn<monitorupdate::Actions>("updates");
     // What to look at: a widget property path and the value it must show afterwards.
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("expected");
     const QString dido = QStringLiteral("DI/DO配置");
-    QTest::newRow("1 status word") << 1 << statusReply("0000", "0001") << "lcdState" << "1";
-    QTest::newRow("1 wrong head ignored") << 1 << QStringLiteral(":0103060000000100") << "lcdState" << "0";
-    QTest::newRow("2 temperatures") << 2 << QStringLiteral(":0103060029FFF6") << "temperatures" << "41 -10 41 -10";
-    QTest::newRow("2 clamped on the wheels") << 2 << QStringLiteral(":0103060096FFC4") << "temperatures"
-                                             << "150 -60 120 -50";
-    QTest::newRow("2 wrong head ignored") << 2 << QStringLiteral(":0103040029FFF6") << "temperatures" << "unchanged";
-    QTest::newRow("3 alarm read") << 3 << "00000000" << "alarmTitle"
-                                  << QString(QStringLiteral("警报配置") + QString(34, ' ') + QStringLiteral("刷新成功"));
-    QTest::newRow("4 external DI") << 4 << "" << "didoTitle"
-                                   << QString(dido + QString(30, ' ') + QStringLiteral("激活外部DIx控制成功"));
-    QTest::newRow("5 DI config") << 5 << "" << "didoTitle"
-                                 << QString(dido + QString(44, ' ') + QStringLiteral("设置DIx配置成功"));
-    QTest::newRow("6 software command") << 6 << "00000" << "didoTitle"
-                                        << QString(dido + QString(43, ' ') + QStringLiteral("激活软件命令成功"));
-    QTest::newRow("7 DO config") << 7 << "00000" << "didoTitle"
-                                 << QString(dido + QString(42, ' ') + QStringLiteral("设置DOx配置成功"));
-    QTest::newRow("8 DI filter") << 8 << "00000" << "didoTitle"
-                                 << QString(dido + QString(40, ' ') + QStringLiteral("DIx滤波响应时间设置成功"));
-    QTest::newRow("9 right fault word") << 9 << "8000" << "lcdRight" << "8000";
-    QTest::newRow("10 throttle") << 10 << "FF38" << "spinBox" << "-200";
-    QTest::newRow("11 offset") << 11 << "012C" << "spinBox_2" << "300";
-    for (int kind : {12, 13, 14})
-        QTest::newRow(qPrintable(QStringLiteral("%1 nothing").arg(kind)))
-            << kind << "1234" << "everything" << "unchanged";
-    QTest::newRow("15 fault word 1007") << 15 << "00A0" << "alarmWord1" << "00A0";
+    QTest::newRow("status word") << faultAndState("0000", "0001") << "lcdState" << "1";
+    QTest::newRow("temperatures") << temperatures(41, -10) << "temperatures" << "41 -10 41 -10";
+    QTest::newRow("temperatures clamped on the wheels") << temperatures(150, -60) << "temperatures"
+                                                        << "150 -60 120 -50";
+    QTest::newRow("alarm read") << configDone(ConfigDone::AlarmRefreshed) << "alarmTitle"
+                                << QString(QStringLiteral("警报配置") + QString(34, ' ') + QStringLiteral("刷新成功"));
+    QTest::newRow("external DI") << configDone(ConfigDone::ExternalDiControl) << "didoTitle"
+                                 << QString(dido + QString(30, ' ') + QStringLiteral("激活外部DIx控制成功"));
+    QTest::newRow("DI config") << configDone(ConfigDone::DiRun) << "didoTitle"
+                               << QString(dido + QString(44, ' ') + QStringLiteral("设置DIx配置成功"));
+    QTest::newRow("software command") << configDone(ConfigDone::SoftwareCommand) << "didoTitle"
+                                      << QString(dido + QString(43, ' ') + QStringLiteral("激活软件命令成功"));
+    QTest::newRow("DO config") << configDone(ConfigDone::DoRun) << "didoTitle"
+                               << QString(dido + QString(42, ' ') + QStringLiteral("设置DOx配置成功"));
+    QTest::newRow("DI filter") << configDone(ConfigDone::DiFilterTime) << "didoTitle"
+                               << QString(dido + QString(40, ' ') + QStringLiteral("DIx滤波响应时间设置成功"));
+    QTest::newRow("right fault word") << rightFaultWord("8000") << "lcdRight" << "8000";
+    QTest::newRow("throttle") << rewriteValue(1, -200) << "spinBox" << "-200";
+    QTest::newRow("offset") << rewriteValue(2, 300) << "spinBox_2" << "300";
+    QTest::newRow("nothing") << monitorupdate::Actions() << "everything" << "unchanged";
+    QTest::newRow("fault word 1007") << alarmFaultWord(1, "00A0") << "alarmWord1" << "00A0";
 }
 
 void TestMonitorLive::updateKinds()
 {
-    QFETCH(int, kind);
-    QFETCH(QString, text);
+    QFETCH(monitorupdate::Actions, updates);
     QFETCH(QString, what);
     QFETCH(QString, expected);
     MainWindow1 *m = monitor();
@@ -275,14 +267,14 @@ void TestMonitorLive::updateKinds()
             .arg(m->m_dixDoxConfigDialog->windowTitle(), m_shell->m_alarmWindow->windowTitle());
     };
     const QString before = read();
-    emit table()->link()->emitSignals(text, kind);
+    emit table()->link()->emitSignals(updates);
     QCOMPARE(read(), expected == QLatin1String("unchanged") ? before : expected);
 }
 
 void TestMonitorLive::statusAndFaultLamps()
 {
     MainWindow1 *m = monitor();
-    emit table()->link()->emitSignals(statusReply(QStringLiteral("0001"), QStringLiteral("0002")), 1);
+    emit table()->link()->emitSignals(faultAndState(QStringLiteral("0001"), QStringLiteral("0002")));
     QCOMPARE(lampColour(m->ui->pushButton_18), QColor(Qt::red));
     QCOMPARE(lampColour(m->ui->pushButton_7), QColor(Qt::green));
     QCOMPARE(m->ui->pushButton_39->styleSheet(), EnableOn);
@@ -298,7 +290,7 @@ void TestMonitorLive::statusAndFaultLamps()
         QVERIFY2(lampColour(lamp) == QColor(Qt::gray), qPrintable(lamp->objectName()));
 
     // Bit 10 of the status word is the one red status lamp; bit 15 the last lamp.
-    emit table()->link()->emitSignals(statusReply(QStringLiteral("8000"), QStringLiteral("8400")), 1);
+    emit table()->link()->emitSignals(faultAndState(QStringLiteral("8000"), QStringLiteral("8400")));
     QCOMPARE(lampColour(m->ui->pushButton_16), QColor(Qt::red));
     QCOMPARE(lampColour(m->ui->pushButton_19), QColor(Qt::green));
     QCOMPARE(lampColour(m->ui->pushButton_43), QColor(Qt::red));
@@ -306,12 +298,12 @@ void TestMonitorLive::statusAndFaultLamps()
     QCOMPARE(lampColour(m->ui->pushButton_7), QColor(Qt::gray));
 
     // Kind 9: only the lamp of bit 15 of 10E8, outside the visible area.
-    emit table()->link()->emitSignals(QStringLiteral("8000"), 9);
+    emit table()->link()->emitSignals(rightFaultWord(QStringLiteral("8000")));
     QCOMPARE(lampColour(m->ui->pushButton_51), QColor(Qt::red));
     QCOMPARE(lampColour(m->ui->pushButton_52), QColor(Qt::gray));
     QCOMPARE(lampColour(m->ui->pushButton_44), QColor(Qt::gray));
     // A digit that is no hexadecimal digit puts its four lamps out.
-    emit table()->link()->emitSignals(QStringLiteral("X00F"), 9);
+    emit table()->link()->emitSignals(rightFaultWord(QStringLiteral("X00F")));
     QCOMPARE(lampColour(m->ui->pushButton_51), QColor(Qt::gray));
     QCOMPARE(lampColour(m->ui->pushButton_52), QColor(Qt::red));
     QCOMPARE(lampColour(m->ui->pushButton_57), QColor(Qt::red));
@@ -320,25 +312,25 @@ void TestMonitorLive::statusAndFaultLamps()
 void TestMonitorLive::runningClockRules()
 {
     MainWindow1 *m = monitor();
-    const QString running = statusReply(QStringLiteral("0000"), QStringLiteral("0002"));
-    emit table()->link()->emitSignals(running, 1);
+    const monitorupdate::Actions running = faultAndState(QStringLiteral("0000"), QStringLiteral("0002"));
+    emit table()->link()->emitSignals(running);
     QVERIFY(m->m_runTimeTimer->isActive());
     QCOMPARE(m->ui->label_46->text(), QStringLiteral("00"));
     // Still running: the clock is not reset.
     m->m_runSeconds = 7;
-    emit table()->link()->emitSignals(running, 1);
+    emit table()->link()->emitSignals(running);
     QCOMPARE(m->m_runSeconds, 7);
     // Stopped, then running again: it starts from zero.
-    emit table()->link()->emitSignals(statusReply(QStringLiteral("0000"), QStringLiteral("0001")), 1);
+    emit table()->link()->emitSignals(faultAndState(QStringLiteral("0000"), QStringLiteral("0001")));
     QVERIFY(!m->m_runTimeTimer->isActive());
     QCOMPARE(m->ui->pushButton_39->styleSheet(), EnableOff);
     QCOMPARE(m->m_runSeconds, 7);
-    emit table()->link()->emitSignals(running, 1);
+    emit table()->link()->emitSignals(running);
     QVERIFY(m->m_runTimeTimer->isActive());
     QCOMPARE(m->m_runSeconds, 0);
     QCOMPARE(m->ui->label_45->text(), QStringLiteral("00"));
-    // A reply of another read changes nothing.
-    emit table()->link()->emitSignals(QStringLiteral(":0103060000000000"), 1);
+    // Updates of something else leave the clock running.
+    emit table()->link()->emitSignals(temperatures(30, 30));
     QVERIFY(m->m_runTimeTimer->isActive());
 }
 
@@ -356,7 +348,8 @@ void TestMonitorLive::configTitlesReturn()
     QFETCH(QString, plain);
     QWidget *window = kind == 3 ? static_cast<QWidget *>(m_shell->m_alarmWindow)
                                 : static_cast<QWidget *>(monitor()->m_dixDoxConfigDialog);
-    emit table()->link()->emitSignals(QStringLiteral("00000"), kind);
+    emit table()->link()->emitSignals(configDone(kind == 3 ? monitorupdate::ConfigDone::AlarmRefreshed
+                                                           : monitorupdate::ConfigDone::SoftwareCommand));
     QCOMPARE(window->windowTitle(), monitorstatus::configSuccessTitle(kind));
     QTRY_COMPARE(window->windowTitle(), plain);
 }
@@ -684,15 +677,15 @@ void TestMonitorLive::repeatedPollRepaintsNothing()
     for (Form *f : forms)
         counters << new PaintCounter(f);
     PaintCounter lamps(m->ui->pushButton_7);
-    const QString reply = statusReply(QStringLiteral("0000"), QStringLiteral("0003"));
-    emit table()->link()->emitSignals(reply, 1);
+    const monitorupdate::Actions reply = faultAndState(QStringLiteral("0000"), QStringLiteral("0003"));
+    emit table()->link()->emitSignals(reply);
     QCoreApplication::processEvents();
     const int lampPaints = lamps.paints;
     for (int i = 0; i < 3; ++i) {
         for (Form *f : forms)
             f->showFeedback(10, QStringLiteral("10"));
-        emit table()->link()->emitSignals(reply, 1);
-        emit table()->link()->emitSignals(QStringLiteral(":0103060029002400"), 2);
+        emit table()->link()->emitSignals(reply);
+        emit table()->link()->emitSignals(temperatures(41, 36));
     }
     QCoreApplication::processEvents();
     for (PaintCounter *c : counters)
@@ -709,8 +702,8 @@ void TestMonitorLive::screenshotWithKnownValues()
 {
     MainWindow1 *m = monitor();
     emit table()->link()->emitFlag1(2);
-    emit table()->link()->emitSignals(statusReply(QStringLiteral("0009"), QStringLiteral("0403")), 1);
-    emit table()->link()->emitSignals(QStringLiteral(":0103060029002400"), 2);
+    emit table()->link()->emitSignals(faultAndState(QStringLiteral("0009"), QStringLiteral("0403")));
+    emit table()->link()->emitSignals(temperatures(41, 36));
     m->m_form0->showFeedback(540, QStringLiteral("540"));
     m->m_form1->setSetpoint(-20);
     m->m_form1->showFeedback(45, QStringLiteral("45"));

@@ -2,6 +2,7 @@
 // the gauges' double clicks, the set-point rows' range checks and the alarm notice.
 #include "drivelink.h"
 #include "../link/scriptedhub.h"
+#include "../support/monitorupdates.h"
 #include "../support/shellfixture.h"
 #include "windowtesthelpers.h"
 
@@ -23,6 +24,9 @@
 #include <qwt_wheel.h>
 
 #include <cmath>
+
+using namespace monitorinput;
+Q_DECLARE_METATYPE(monitorupdate::ConfigDone)
 
 namespace {
 
@@ -87,7 +91,7 @@ private slots:
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
-    void send(const QString &text, int kind) { emit monitor()->m_MainWindow->link()->emitSignals(text, kind); }
+    void send(const monitorupdate::Actions &updates) { emit monitor()->m_MainWindow->link()->emitSignals(updates); }
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ScriptedHub> m_hub;
@@ -181,7 +185,7 @@ void TestMonitorSingle::statusLamps()
     QFETCH(QStringList, red);
     QFETCH(bool, running);
     Ui::MainWindow1 *ui = monitor()->ui;
-    send(word, 1);
+    send(statusWord(word));
     const QStringList lamps = {"pushButton_6",  "pushButton_7",  "pushButton_8",  "pushButton_9",
                                "pushButton_10", "pushButton_11", "pushButton_12", "pushButton_13",
                                "pushButton_14", "pushButton_15", "pushButton_16", "pushButton_22",
@@ -208,7 +212,7 @@ void TestMonitorSingle::faultLamps()
 {
     QFETCH(QString, word);
     QFETCH(QStringList, red);
-    send(word, 9);
+    send(faultWord(word));
     const QStringList lamps = {"pushButton_18", "pushButton_32", "pushButton_23", "pushButton_31",
                                "pushButton_28", "pushButton_24", "pushButton_29", "pushButton_27",
                                "pushButton_25", "pushButton_26", "pushButton_30", "pushButton_33",
@@ -220,35 +224,36 @@ void TestMonitorSingle::faultLamps()
 void TestMonitorSingle::temperatures()
 {
     MainWindow1 *m = monitor();
-    send(QStringLiteral("36"), 2);
-    send(QStringLiteral("41"), 10);
+    send(driveTemperature(QStringLiteral("36")));
+    send(motorTemperature(QStringLiteral("41")));
     QCOMPARE(m->ui->lineEdit_2->text(), QStringLiteral("36"));
     QCOMPARE(m->ui->lineEdit->text(), QStringLiteral("41"));
     QCOMPARE(m->m_wheelBox1->m_wheel->value(), 36.0);
     QCOMPARE(m->m_wheelBox0->m_wheel->value(), 41.0);
     // The drive temperature alone: its text holds no motor temperature.
-    send(QStringLiteral("37"), 2);
+    send(driveTemperature(QStringLiteral("37")));
     QCOMPARE(m->ui->lineEdit->text(), QStringLiteral("0"));
     QCOMPARE(m->m_wheelBox0->m_wheel->value(), 0.0);
 }
 
 void TestMonitorSingle::diDoNotices_data()
 {
-    QTest::addColumn<int>("kind");
+    using monitorupdate::ConfigDone;
+    QTest::addColumn<ConfigDone>("done");
     QTest::addColumn<QString>("notice");
-    QTest::newRow("4") << 4 << "激活外部DIx控制成功";
-    QTest::newRow("5") << 5 << "设置DIx配置成功";
-    QTest::newRow("6") << 6 << "激活软件命令成功";
-    QTest::newRow("7") << 7 << "设置DOx配置成功";
-    QTest::newRow("8") << 8 << "DIx滤波响应时间设置成功";
+    QTest::newRow("external DI") << ConfigDone::ExternalDiControl << "激活外部DIx控制成功";
+    QTest::newRow("DI run") << ConfigDone::DiRun << "设置DIx配置成功";
+    QTest::newRow("software command") << ConfigDone::SoftwareCommand << "激活软件命令成功";
+    QTest::newRow("DO run") << ConfigDone::DoRun << "设置DOx配置成功";
+    QTest::newRow("filter time") << ConfigDone::DiFilterTime << "DIx滤波响应时间设置成功";
 }
 
 void TestMonitorSingle::diDoNotices()
 {
-    QFETCH(int, kind);
+    QFETCH(monitorupdate::ConfigDone, done);
     QFETCH(QString, notice);
     DixDoxConfigDialog *dido = monitor()->m_dixDoxConfigDialog;
-    send(QStringLiteral("00000"), kind);
+    send(configDone(done));
     QVERIFY(dido->windowTitle().startsWith(QStringLiteral("DI/DO配置 ")));
     QVERIFY(dido->windowTitle().endsWith(notice));
 }
@@ -257,7 +262,7 @@ void TestMonitorSingle::alarmNoticeRefillsWithoutReadingAgain()
 {
     MainWindow *link = monitor()->m_MainWindow;
     link->link()->m_tongXun = 0;
-    send(QStringLiteral("00000000"), 3);
+    send(configDone(monitorupdate::ConfigDone::AlarmRefreshed));
     QCOMPARE(m_shell->m_alarmWindow->windowTitle(),
              QStringLiteral("警报配置") + QString(58, QLatin1Char(' ')) + QStringLiteral("刷新成功"));
     // The notice ends a read of the masks: it starts none of its own.
@@ -444,10 +449,10 @@ void TestMonitorSingle::screenshot()
     MainWindow1 *m = monitor();
     if (live) {
         monitor()->recSignal(2);
-        send(QStringLiteral("0003"), 1);
-        send(QStringLiteral("0801"), 9);
-        send(QStringLiteral("36"), 2);
-        send(QStringLiteral("41"), 10);
+        send(statusWord(QStringLiteral("0003")));
+        send(faultWord(QStringLiteral("0801")));
+        send(driveTemperature(QStringLiteral("36")));
+        send(motorTemperature(QStringLiteral("41")));
         m->showGaugeFeedback(0, 320, QStringLiteral("320"));
         m->showGaugeFeedback(1, 12.5, QStringLiteral("12.5"));
         m->showGaugeFeedback(2, 1500, QStringLiteral("1500"));

@@ -2,6 +2,7 @@
 // services, command buttons behind the busy guard, and a rendered picture for review. Built
 // once per console; where the consoles differ the expectations are per edition.
 
+#include "../support/monitorupdates.h"
 #include "../support/shellfixture.h"
 #include "edition.h"
 #include "form.h"
@@ -99,10 +100,10 @@ static QColor lampColour(QPushButton *lamp)
 static void reportStatus(MainWindow1 *m, const QString &status, const QString &fault)
 {
     if (singleAxis()) {
-        emit m->m_MainWindow->link()->emitSignals(status, 1);
-        emit m->m_MainWindow->link()->emitSignals(fault, 9);
+        emit m->m_MainWindow->link()->emitSignals(monitorinput::statusWord(status));
+        emit m->m_MainWindow->link()->emitSignals(monitorinput::faultWord(fault));
     } else {
-        emit m->m_MainWindow->link()->emitSignals(QStringLiteral(":010304") + fault + status + QStringLiteral("00\r\n"), 1);
+        emit m->m_MainWindow->link()->emitSignals(monitorinput::faultAndState(fault, status));
     }
 }
 

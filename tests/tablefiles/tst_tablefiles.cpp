@@ -9,6 +9,7 @@
 #include "../link/hubwritetest.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../table/recordingsink.h"
+#include "../workbook/formattedbook.h"
 
 #include "initpataconfigmotordialog.h"
 #include "printlayout.h"
@@ -145,6 +146,49 @@ private:
     QPointer<QFileDialog> m_answered;
 };
 
+// A table as a formatted sheet of a user's workbook: every cell an inline string, the header
+// and the rows with formats of their own, and a note beside the table in a merged range;
+// `below` is markup of rows after the table.
+QByteArray formattedTableSheet(const workbook::Reader &table, const QByteArray &below = QByteArray())
+{
+    QByteArray rows;
+    for (int r = 1; r <= table.rowCount(0); ++r) {
+        rows += "<row r=\"" + QByteArray::number(r) + (r == 1 ? "\" ht=\"26\" customHeight=\"1\">" : "\">");
+        for (int c = 1; c <= paramsheet::ColumnCount; ++c) {
+            const QString text = table.cell(0, r, c);
+            const QByteArray ref = QByteArray(1, char('A' + c - 1)) + QByteArray::number(r);
+            const QByteArray style = r == 1 ? "1" : (c == paramsheet::ValueColumn ? "4" : "5");
+            if (text.isEmpty())
+                rows += "<c r=\"" + ref + "\" s=\"" + style + "\"/>";
+            else
+                rows += "<c r=\"" + ref + "\" s=\"" + style + "\" t=\"inlineStr\"><is><t>" + text.toHtmlEscaped().toUtf8() + "</t></is></c>";
+        }
+        if (r == 2)
+            rows += "<c r=\"N2\" s=\"6\" t=\"inlineStr\"><is><t>备注：出厂值</t></is></c>";
+        rows += "</row>";
+    }
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<worksheet xmlns=\""
+        + QByteArray(formattedbook::MainNs) + "\"><sheetViews><sheetView workbookViewId=\"0\"><pane ySplit=\"1\" "
+        "topLeftCell=\"A2\" state=\"frozen\"/></sheetView></sheetViews><cols><col min=\"1\" max=\"1\" width=\"11\" "
+        "customWidth=\"1\"/><col min=\"2\" max=\"2\" width=\"33.5\" customWidth=\"1\"/></cols><sheetData>" + rows
+        + below + "</sheetData><mergeCells count=\"1\"><mergeCell ref=\"N2:P3\"/></mergeCells></worksheet>";
+}
+
+// A user's sheet of notes after the table: the table's header (a start-up workbook's sheets
+// all carry it), formatted notes, widths and a merged range.
+QByteArray formattedNotesSheet(const workbook::Reader &table)
+{
+    QByteArray header;
+    for (int c = 1; c <= paramsheet::ColumnCount; ++c)
+        header += "<c r=\"" + QByteArray(1, char('A' + c - 1)) + "1\" s=\"1\" t=\"inlineStr\"><is><t>"
+            + table.cell(0, 1, c).toHtmlEscaped().toUtf8() + "</t></is></c>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet xmlns=\"" + QByteArray(formattedbook::MainNs)
+        + "\"><cols><col min=\"1\" max=\"1\" width=\"24.75\" customWidth=\"1\"/></cols><sheetData><row r=\"1\" "
+          "ht=\"30\" customHeight=\"1\">" + header + "</row><row r=\"2\"><c r=\"A2\" s=\"4\"><v>1.25</v></c>"
+          "<c r=\"B2\" s=\"5\" t=\"s\"><v>5</v></c></row></sheetData><mergeCells count=\"1\"><mergeCell ref=\"B2:D3\"/>"
+          "</mergeCells></worksheet>";
+}
+
 } // namespace
 
 class TestTableFiles : public HubWriteTest
@@ -170,6 +214,9 @@ private slots:
     void saveFailureKeepsOldFile();
     void setDefaultTable();
     void setDefaultTableKeepsOtherSheets();
+    void setDefaultTableKeepsFormats();
+    void setDefaultTableEmptiesOldRowsBelow();
+    void setDefaultTableRefusedKeepsFile();
 
     void compareMarksRows();
     void compareTwoSheets();
@@ -656,6 +703,148 @@ void TestTableFiles::setDefaultTableKeepsOtherSheets()
     ParameterTable again(Edition::current().tableRegisters);
     QCOMPARE(again.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
+}
+
+// A start-up workbook a user formatted keeps all of it: a save changes the table's changed
+// cells alone, in their formats; every other part of the file stays byte for byte.
+void TestTableFiles::setDefaultTableKeepsFormats()
+{
+    const QString path = filePath(tableFile());
+    const QString fresh = m_folder->path() + QStringLiteral("/fresh.xlsx");
+    QVERIFY(window->m_parameterTable.saveTableWorkbook(fresh));
+    workbook::Reader table;
+    QVERIFY(table.open(fresh));
+    int valueRow = 0;
+    for (int r = 2; r <= table.rowCount(0) && !valueRow; ++r)
+        if (table.cell(0, r, paramsheet::AddressColumn) == QLatin1String("1000"))
+            valueRow = r;
+    QVERIFY(valueRow);
+    const QString oldValue = table.cell(0, valueRow, paramsheet::ValueColumn);
+    QVERIFY(oldValue != QLatin1String("2468"));
+    const QByteArray sheet = formattedTableSheet(table);
+    QVERIFY(formattedbook::zip(path, formattedbook::parts(sheet, formattedNotesSheet(table))));
+    const auto stored = formattedbook::unzip(path);
+    QVERIFY(!stored.isEmpty());
+
+    window->m_isLogin = true;
+    window->ui->pushButton_15->show();
+    {
+        // Nothing changed: nothing of the file changes.
+        Answerer answerer;
+        QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+        QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
+        QCOMPARE(formattedbook::unzip(path), stored);
+    }
+    sink.clear();
+    QVERIFY(window->m_parameterTable.setValueText("1000", "2468"));
+    {
+        Answerer answerer;
+        QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+        QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
+    }
+    const QByteArray ref = "C" + QByteArray::number(valueRow);
+    const QByteArray before = "<c r=\"" + ref + "\" s=\"4\" t=\"inlineStr\"><is><t>" + oldValue.toUtf8() + "</t></is></c>";
+    QCOMPARE(sheet.count(before), 1);
+    QByteArray meant = sheet;
+    meant.replace(before, "<c r=\"" + ref + "\" s=\"4\" t=\"inlineStr\"><is><t>2468</t></is></c>");
+    const auto written = formattedbook::unzip(path);
+    QCOMPARE(written.size(), stored.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        QCOMPARE(written[i].first, stored[i].first);
+        QCOMPARE(written[i].second, stored[i].first == QLatin1String("xl/worksheets/sheet1.xml") ? meant : stored[i].second);
+    }
+    ParameterTable again(Edition::current().tableRegisters);
+    QCOMPARE(again.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
+    QCOMPARE(QDir(m_folder->path() + "/file").entryList(QDir::Hidden | QDir::Files).filter(QLatin1Char('.') + tableFile() + QLatin1Char('.')),
+             QStringList());
+}
+
+// A start-up workbook whose table ran longer than the table set: the old rows below are
+// emptied in the table's columns (else they would load as parameters); their formats and the
+// cells beside them stay.
+void TestTableFiles::setDefaultTableEmptiesOldRowsBelow()
+{
+    const QString path = filePath(tableFile());
+    const QString fresh = m_folder->path() + QStringLiteral("/fresh.xlsx");
+    QVERIFY(window->m_parameterTable.saveTableWorkbook(fresh));
+    workbook::Reader table;
+    QVERIFY(table.open(fresh));
+    const QByteArray row = QByteArray::number(table.rowCount(0) + 1);
+    QByteArray old = "<row r=\"" + row + "\">";
+    QByteArray emptied = old;
+    const QStringList cells{QStringLiteral("7FFF"), QStringLiteral("旧参数"), QStringLiteral("5"), QString(),
+                            QStringLiteral("Uint16"), QStringLiteral("读写")};
+    for (int c = 0; c < cells.size(); ++c) {
+        const QByteArray ref = QByteArray(1, char('A' + c)) + row;
+        old += cells[c].isEmpty() ? "<c r=\"" + ref + "\" s=\"5\"/>"
+                                  : "<c r=\"" + ref + "\" s=\"5\" t=\"inlineStr\"><is><t>" + cells[c].toUtf8() + "</t></is></c>";
+        emptied += "<c r=\"" + ref + "\" s=\"5\"/>";
+    }
+    const QByteArray beside = "<c r=\"N" + row + "\" s=\"6\" t=\"inlineStr\"><is><t>留着</t></is></c></row>";
+    old += beside;
+    emptied += beside;
+    const QByteArray sheet = formattedTableSheet(table, old);
+    QVERIFY(formattedbook::zip(path, formattedbook::parts(sheet, formattedNotesSheet(table))));
+    const auto stored = formattedbook::unzip(path);
+    QVERIFY(!stored.isEmpty());
+
+    window->m_isLogin = true;
+    window->ui->pushButton_15->show();
+    Answerer answerer;
+    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
+    QByteArray meant = sheet;
+    meant.replace(old, emptied);
+    const auto written = formattedbook::unzip(path);
+    QCOMPARE(written.size(), stored.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        QCOMPARE(written[i].first, stored[i].first);
+        QCOMPARE(written[i].second, stored[i].first == QLatin1String("xl/worksheets/sheet1.xml") ? meant : stored[i].second);
+    }
+    ParameterTable again(Edition::current().tableRegisters);
+    QCOMPARE(again.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
+    QVERIFY(!again.modelOf("7FFF"));
+    QCOMPARE(again.m_addressModelMap.size(), window->m_parameterTable.m_addressModelMap.size());
+}
+
+// A start-up workbook the table cannot be written into as meant (the value is a formula that
+// other cells copy): the failure is said, and the file stays as it was, with no copy left.
+void TestTableFiles::setDefaultTableRefusedKeepsFile()
+{
+    const QString path = filePath(tableFile());
+    const QString fresh = m_folder->path() + QStringLiteral("/fresh.xlsx");
+    QVERIFY(window->m_parameterTable.saveTableWorkbook(fresh));
+    workbook::Reader table;
+    QVERIFY(table.open(fresh));
+    int valueRow = 0;
+    for (int r = 2; r <= table.rowCount(0) && !valueRow; ++r)
+        if (table.cell(0, r, paramsheet::AddressColumn) == QLatin1String("1000"))
+            valueRow = r;
+    QVERIFY(valueRow);
+    const QString value = table.cell(0, valueRow, paramsheet::ValueColumn);
+    const QByteArray ref = "C" + QByteArray::number(valueRow);
+    QByteArray sheet = formattedTableSheet(table);
+    const QByteArray cell = "<c r=\"" + ref + "\" s=\"4\" t=\"inlineStr\"><is><t>" + value.toUtf8() + "</t></is></c>";
+    QCOMPARE(sheet.count(cell), 1);
+    sheet.replace(cell, "<c r=\"" + ref + "\" s=\"4\" t=\"str\"><f t=\"shared\" ref=\"" + ref + ":" + ref + "\" si=\"0\">\"" + value.toUtf8()
+                            + "\"</f><v>" + value.toUtf8() + "</v></c>");
+    QVERIFY(formattedbook::zip(path, formattedbook::parts(sheet, formattedNotesSheet(table))));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    QVERIFY(window->m_parameterTable.setValueText("1000", "2468"));
+    window->m_isLogin = true;
+    window->ui->pushButton_15->show();
+    Answerer answerer;
+    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！")});
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QCOMPARE(QDir(m_folder->path() + "/file").entryList(QDir::Hidden | QDir::Files).filter(QLatin1Char('.') + tableFile() + QLatin1Char('.')),
+             QStringList());
 }
 
 // ---- compare ----

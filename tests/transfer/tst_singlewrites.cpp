@@ -131,16 +131,17 @@ void TestSingleWrites::configWrites_data()
     QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<int>("kind");
     QTest::addColumn<int>("count");
-    QTest::addColumn<int>("signal"); // 0: none
+    QTest::addColumn<int>("signal"); // the confirmed configuration; -1: none
     QTest::addColumn<int>("timeoutEntry"); // of the reply time-outs; -1: not checked
     // Every write waits the longer reply time-out, whatever its size.
-    QTest::newRow("1 warning mask") << 1 << 0x1143 << single(0x1143, 0x00FF) << 8 << 1 << 0 << 1;
-    QTest::newRow("1 fault lock") << 1 << 0x1145 << single(0x1145, 0x00FF) << 8 << 1 << 0 << 1;
+    QTest::newRow("1 warning mask") << 1 << 0x1143 << single(0x1143, 0x00FF) << 8 << 1 << -1 << 1;
+    QTest::newRow("1 fault lock") << 1 << 0x1145 << single(0x1145, 0x00FF) << 8 << 1 << -1 << 1;
     QTest::newRow("2 command words") << 2 << 0x1143 << modbus::buildWriteDoubleFrame("01", "12AE", "00010002")
-                                     << 8 << 2 << 0 << 1;
-    QTest::newRow("3 external DI") << 3 << 0x1143 << single(0x1012, 0) << 8 << 1 << 4 << 1;
-    QTest::newRow("4 software command") << 4 << 0x1143 << single(0x1012, 0x000A) << 8 << 1 << 6 << 1;
-    QTest::newRow("5 calibration") << 5 << 0x1143 << modbus::buildReadFrame("01", 0x1281, 1) << 37 << 1 << 0 << -1;
+                                     << 8 << 2 << -1 << 1;
+    QTest::newRow("3 external DI") << 3 << 0x1143 << single(0x1012, 0) << 8 << 1 << int(monitorupdate::ConfigDone::ExternalDiControl) << 1;
+    QTest::newRow("4 software command") << 4 << 0x1143 << single(0x1012, 0x000A) << 8 << 1
+                                        << int(monitorupdate::ConfigDone::SoftwareCommand) << 1;
+    QTest::newRow("5 calibration") << 5 << 0x1143 << modbus::buildReadFrame("01", 0x1281, 1) << 37 << 1 << -1 << -1;
 }
 
 // What each configuration write puts on the wire, and that the drive's echo confirms it
@@ -162,8 +163,8 @@ void TestSingleWrites::runWrites_data()
     QTest::addColumn<int>("flag");
     QTest::addColumn<int>("base");
     QTest::addColumn<int>("signal");
-    QTest::newRow("DI") << 1 << 0x1133 << 5;
-    QTest::newRow("DO") << 2 << 0x113D << 7;
+    QTest::newRow("DI") << 1 << 0x1133 << int(monitorupdate::ConfigDone::DiRun);
+    QTest::newRow("DO") << 2 << 0x113D << int(monitorupdate::ConfigDone::DoRun);
 }
 
 // A DI or DO run writes only the marked entries of this drive's function registers, all in
@@ -185,7 +186,7 @@ void TestSingleWrites::runWrites()
     // Polling goes on beside the run and reports its own values through the same signal.
     const auto runEnds = [&] {
         return int(std::count_if(result.cbegin(), result.cend(), [&](const QList<QVariant> &args) {
-            return args.at(1).toInt() == signal;
+            return monitorinput::configDoneOf(args) == signal;
         }));
     };
     QTRY_COMPARE_WITH_TIMEOUT(runEnds(), 1, 10000);

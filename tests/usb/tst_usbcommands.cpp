@@ -5,6 +5,7 @@
 #include "drivelink.h"
 #include "edition.h"
 #include "../support/messagerecorder.h"
+#include "../support/monitorupdates.h"
 #include "modbus.h"
 #include "usbsimfixture.h"
 
@@ -25,6 +26,9 @@ enum Transfer { PreparedOne, PreparedTwo, RunDi, RunDo, ConfigBacklog, AlarmRead
 
 // Register=value pairs.
 using Registers = QStringList;
+using monitorupdate::ConfigDone;
+using monitorinput::configDoneOf;
+using monitorinput::tellsDiDoSuccess;
 
 } // namespace
 
@@ -159,23 +163,26 @@ void TestUsbCommands::transferLandsAfterEcho_data()
     QTest::addColumn<QString>("link");
     QTest::addColumn<Transfer>("transfer");
     QTest::addColumn<Registers>("expected"); // in the drive, or for the alarm read in the table
-    QTest::addColumn<int>("resultFlag");     // emitSignals' flag of the window's success, or 0
+    QTest::addColumn<int>("resultFlag");     // the confirmed configuration the windows are told, or -1
     QTest::addColumn<int>("scopeWhat");      // scopeWriteFinished's register, or 0
     for (const QString link : {"usb", "spi"}) {
         auto row = [&](const char *name) -> QTestData & {
             return QTest::addRow("%s %s", qPrintable(link), name) << link;
         };
-        row("prepared write") << PreparedOne << Registers{"10D2=0123"} << 0 << 0;
-        row("prepared two-register write") << PreparedTwo << Registers{"100A=0001", "100B=2345"} << 0 << 0;
-        row("DI run") << RunDi << Registers{"1036=0000", "1037=0022", "1038=0000", "1039=0044"} << 5 << 0;
-        row("DO run") << RunDo << Registers{"1040=0011", "1041=0000", "1043=0044"} << 7 << 0;
+        row("prepared write") << PreparedOne << Registers{"10D2=0123"} << -1 << 0;
+        row("prepared two-register write") << PreparedTwo << Registers{"100A=0001", "100B=2345"} << -1 << 0;
+        row("DI run") << RunDi << Registers{"1036=0000", "1037=0022", "1038=0000", "1039=0044"}
+                      << int(ConfigDone::DiRun) << 0;
+        row("DO run") << RunDo << Registers{"1040=0011", "1041=0000", "1043=0044"} << int(ConfigDone::DoRun) << 0;
         row("configuration backlog") << ConfigBacklog
-                                      << Registers{"1046=00FF", "1001=0001", "1002=0002", "105A=0000"} << 4 << 0;
-        row("alarm read") << AlarmRead << Registers{"1046=0A0B", "1047=0C0D", "10CF=000E"} << 3 << 0;
+                                      << Registers{"1046=00FF", "1001=0001", "1002=0002", "105A=0000"}
+                                      << int(ConfigDone::ExternalDiControl) << 0;
+        row("alarm read") << AlarmRead << Registers{"1046=0A0B", "1047=0C0D", "10CF=000E"}
+                          << int(ConfigDone::AlarmRefreshed) << 0;
         row("channel contents") << ChannelContents
-                                 << Registers{"1048=0001", "104A=0002", "104C=0003", "104E=0004"} << 0 << 0x1048;
-        row("single write 10D1") << SingleWrite << Registers{"10D1=0064"} << 0 << 0x10D1;
-        row("curve test command bit") << CommandBit << Registers{"1002=0009"} << 0 << 0x1002;
+                                 << Registers{"1048=0001", "104A=0002", "104C=0003", "104E=0004"} << -1 << 0x1048;
+        row("single write 10D1") << SingleWrite << Registers{"10D1=0064"} << -1 << 0x10D1;
+        row("curve test command bit") << CommandBit << Registers{"1002=0009"} << -1 << 0x1002;
     }
 }
 
@@ -210,8 +217,8 @@ void TestUsbCommands::transferLandsAfterEcho()
         atSuccess << table;
     };
     QObject context; // the connections end with this test function
-    connect(m_window.get()->link(), &DriveLink::emitSignals, &context, [&](QString, int flag) {
-        if (flag == resultFlag)
+    connect(m_window.get()->link(), &DriveLink::emitSignals, &context, [&](const monitorupdate::Actions &updates) {
+        if (resultFlag >= 0 && configDoneOf({QVariant::fromValue(updates)}) == resultFlag)
             snapshot();
     });
     QSignalSpy scope(m_window.get()->link(), &DriveLink::scopeWriteFinished);
@@ -223,7 +230,7 @@ void TestUsbCommands::transferLandsAfterEcho()
 
     start(transfer);
     QTRY_VERIFY_WITH_TIMEOUT(timersIdle(), 10000);
-    if (resultFlag || scopeWhat) {
+    if (resultFlag >= 0 || scopeWhat) {
         QCOMPARE(atSuccess.size(), 1);
         QCOMPARE(atSuccess.first(), expected);
     }
@@ -291,7 +298,7 @@ void TestUsbCommands::refusedWriteReported()
     QTRY_VERIFY_WITH_TIMEOUT(timersIdle(), 10000);
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     for (const QList<QVariant> &r : results)
-        QVERIFY(r.at(1).toInt() < 4 || r.at(1).toInt() > 8); // no window was told of success
+        QVERIFY(!tellsDiDoSuccess(r)); // no window was told of success
     QCOMPARE(m_sim.values("get " + reg).value(0), QString("0000"));
     QCOMPARE(m_window->link()->m_setTimer6_flag, 0);
     QVERIFY(m_window->link()->m_tongXun < 20);

@@ -5,6 +5,7 @@
 #include "drivelink.h"
 #include "../hub/boxcatcher.h"
 #include "../support/messagerecorder.h"
+#include "../support/monitorupdates.h"
 #include "../link/recordinglinks.h"
 #include "modbus.h"
 #include "timer5command.h"
@@ -13,6 +14,9 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTimer>
+
+using monitorinput::Action;
+using monitorinput::tells;
 #include <QtTest>
 
 namespace {
@@ -139,8 +143,9 @@ void TestUsbSingle::valuesReachTheMonitor_data()
     QTest::newRow("usb") << "usb"
                          << QStringList{"feedback 1", "feedback 2", "feedback 3", "electricalAngle",
                                         "mechanicalAngle", "workMode"}
-                         << QList<int>{9, 1, 2, 10};
-    QTest::newRow("usb-spi") << "spi" << QStringList{} << QList<int>{9, 1};
+                         << QList<int>{Action::FaultWord, Action::StatusWord, Action::DriveTemperature,
+                                       Action::MotorTemperature};
+    QTest::newRow("usb-spi") << "spi" << QStringList{} << QList<int>{Action::FaultWord, Action::StatusWord};
 }
 
 void TestUsbSingle::valuesReachTheMonitor()
@@ -154,10 +159,10 @@ void TestUsbSingle::valuesReachTheMonitor()
     takeLog(link, link == QLatin1String("usb") ? usbStart.size() + usbCycle.size() : 2);
     for (const QString &call : calls)
         QTRY_VERIFY2(m_monitor.calls.contains(call), qPrintable(call));
-    for (int kind : updates)
+    for (int type : updates)
         QTRY_VERIFY2(std::any_of(monitor.cbegin(), monitor.cend(),
-                                 [kind](const QList<QVariant> &c) { return c.at(1).toInt() == kind; }),
-                     qPrintable(QString::number(kind)));
+                                 [type](const QList<QVariant> &c) { return tells(c, Action::Type(type)); }),
+                     qPrintable(QString::number(type)));
 }
 
 // The hub left its cycle at the once-per-cycle reads' end: USB starts its own from the top

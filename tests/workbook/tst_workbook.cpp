@@ -1,4 +1,4 @@
-// The workbook reader and writer against workbooks written and read by openpyxl, and bad input.
+// The workbook reader, writer and updater against workbooks written and read by openpyxl, and bad input.
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -6,8 +6,10 @@
 #include <QtTest>
 
 #include "../support/underasan.h"
+#include "formattedbook.h"
 
 #include "workbookreader.h"
+#include "workbookupdater.h"
 #include "workbookwriter.h"
 
 namespace {
@@ -86,6 +88,13 @@ private slots:
     void partListedAsManySheetsIsReadOnce();
     void largeSheetRowsKeepTheirNumbers_data();
     void largeSheetRowsKeepTheirNumbers();
+    void updaterChangesOnlyItsCells_data();
+    void updaterChangesOnlyItsCells();
+    void updatedWorkbookReadByOpenpyxl();
+    void updaterRefuses_data();
+    void updaterRefuses();
+    void updaterDropsStaleCalculationChain_data();
+    void updaterDropsStaleCalculationChain();
 
 private:
     QTemporaryDir m_dir;
@@ -704,6 +713,245 @@ void TestWorkbook::largeSheetRowsKeepTheirNumbers()
     QCOMPARE(reader.rowCount(0), 30000);
     for (int r : {1, 9999, 15000, 22222, 30000})
         QCOMPARE(reader.cell(0, r, 1), QString::number(r));
+}
+
+// ---- updating a workbook in place ----
+
+namespace {
+
+// "B12=text" set in the first sheet.
+void setChange(workbook::Updater &updater, const QString &change)
+{
+    const int eq = change.indexOf(QLatin1Char('='));
+    const QString ref = change.left(eq);
+    int column = 0, i = 0;
+    for (; i < ref.size() && ref.at(i).isLetter(); ++i)
+        column = column * 26 + (ref.at(i).unicode() - 'A' + 1);
+    updater.setCell(0, ref.mid(i).toInt(), column, change.mid(eq + 1));
+}
+
+} // namespace
+
+void TestWorkbook::updaterChangesOnlyItsCells_data()
+{
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QStringList>("changes"); // "B2=text"
+    QTest::addColumn<QByteArrayList>("before");
+    QTest::addColumn<QByteArrayList>("after");
+    const QByteArray s = formattedbook::firstSheet();
+    QTest::newRow("texts as they stand") << s << QStringList{"B2=速度", "A2=1000", "A4=0.5", "Z9="} << QByteArrayList{}
+                                         << QByteArrayList{};
+    QTest::newRow("shared string") << s << QStringList{"B2=新值"}
+                                   << QByteArrayList{R"(<c r="B2" s="4" t="s"><v>3</v></c>)"}
+                                   << QByteArrayList{R"(<c r="B2" s="4" t="inlineStr"><is><t>新值</t></is></c>)"};
+    QTest::newRow("number stays a number") << s << QStringList{"A2=1001", "A4=-0.25"}
+                                           << QByteArrayList{R"(<c r="A2" s="4"><v>1000</v></c>)", R"(<c r="A4" s="4"><v>0.5</v></c>)"}
+                                           << QByteArrayList{R"(<c r="A2" s="4"><v>1001</v></c>)", R"(<c r="A4" s="4"><v>-0.25</v></c>)"};
+    // "0.50" would read back as "0.5", "0x10" is no number: both are kept as typed.
+    QTest::newRow("number cell given text") << s << QStringList{"A2=0x10", "A4=0.50"}
+                                            << QByteArrayList{R"(<c r="A2" s="4"><v>1000</v></c>)", R"(<c r="A4" s="4"><v>0.5</v></c>)"}
+                                            << QByteArrayList{R"(<c r="A2" s="4" t="inlineStr"><is><t>0x10</t></is></c>)",
+                                                              R"(<c r="A4" s="4" t="inlineStr"><is><t>0.50</t></is></c>)"};
+    QTest::newRow("emptied cell keeps its format") << s << QStringList{"D2="}
+                                                   << QByteArrayList{R"(<c r="D2" s="4" t="inlineStr"><is><t>内联</t></is></c>)"}
+                                                   << QByteArrayList{R"(<c r="D2" s="4"/>)"};
+    QTest::newRow("formula replaced by the value") << s << QStringList{"C2=7"}
+                                                   << QByteArrayList{R"(<c r="C2" s="5"><f>A2*2</f><v>2000</v></c>)"}
+                                                   << QByteArrayList{R"(<c r="C2" s="5"><v>7</v></c>)"};
+    QTest::newRow("markup characters") << s << QStringList{"B2=a<b & c>d"}
+                                       << QByteArrayList{R"(<c r="B2" s="4" t="s"><v>3</v></c>)"}
+                                       << QByteArrayList{R"(<c r="B2" s="4" t="inlineStr"><is><t>a&lt;b &amp; c&gt;d</t></is></c>)"};
+    QTest::newRow("new cell takes the row's format") << s << QStringList{"C1=单位"}
+                                                     << QByteArrayList{R"(<c r="D1" s="1" t="s">)"}
+                                                     << QByteArrayList{R"(<c r="C1" s="2" t="inlineStr"><is><t>单位</t></is></c><c r="D1" s="1" t="s">)"};
+    QTest::newRow("new cell at a row's end") << s << QStringList{"E2=尾"}
+                                             << QByteArrayList{R"(<dimension ref="A1:D4"/>)", R"(<row r="2" spans="1:4">)",
+                                                               R"(<is><t>内联</t></is></c></row>)"}
+                                             << QByteArrayList{R"(<dimension ref="A1:E4"/>)", R"(<row r="2" spans="1:5">)",
+                                                               R"(<is><t>内联</t></is></c><c r="E2" s="6" t="inlineStr"><is><t>尾</t></is></c></row>)"};
+    QTest::newRow("new row between rows") << s << QStringList{"A3=1002", "B3=x"}
+                                          << QByteArrayList{R"(</row><row r="4">)"}
+                                          << QByteArrayList{R"(</row><row r="3"><c r="A3" s="3" t="inlineStr"><is><t>1002</t></is></c>)"
+                                                            R"(<c r="B3" s="3" t="inlineStr"><is><t>x</t></is></c></row><row r="4">)"};
+    QTest::newRow("new row below, spaces kept") << s << QStringList{"B6= 两端 空格 "}
+                                                << QByteArrayList{R"(<dimension ref="A1:D4"/>)", R"(</row></sheetData>)"}
+                                                << QByteArrayList{R"(<dimension ref="A1:D6"/>)",
+                                                                  R"(</row><row r="6"><c r="B6" s="3" t="inlineStr"><is><t xml:space="preserve"> 两端 空格 </t></is></c></row></sheetData>)"};
+    // Cells and rows placed by counting would count a new one: each then names its place.
+    const QByteArray counted = "<worksheet xmlns=\"" + QByteArray(formattedbook::MainNs) + "\"><sheetData><row><c><v>1</v></c><c><v>2</v></c></row>"
+                                                                            "<row><c t=\"inlineStr\"><is><t>a</t></is></c></row></sheetData></worksheet>";
+    QTest::newRow("places by counting") << counted << QStringList{"A1=5", "A3=new"}
+                                        << QByteArrayList{"<row><c><v>1</v></c><c><v>2</v></c></row><row><c t",
+                                                          "</row></sheetData>"}
+                                        << QByteArrayList{R"(<row r="1"><c r="A1"><v>5</v></c><c r="B1"><v>2</v></c></row><row r="2"><c r="A2" t)",
+                                                          R"(</row><row r="3"><c r="A3" t="inlineStr"><is><t>new</t></is></c></row></sheetData>)"};
+    const QByteArray prefixed = "<x:worksheet xmlns:x=\"" + QByteArray(formattedbook::MainNs) + "\"><x:sheetData/></x:worksheet>";
+    QTest::newRow("prefixed, empty sheet") << prefixed << QStringList{"B2=p"} << QByteArrayList{"<x:sheetData/>"}
+                                           << QByteArrayList{R"(<x:sheetData><x:row r="2"><x:c r="B2" t="inlineStr"><x:is><x:t>p</x:t></x:is></x:c></x:row></x:sheetData>)"};
+}
+
+// Only the cells changed differ: every other part and the rest of the changed sheet stay byte
+// for byte, in their order, with the package's comment.
+void TestWorkbook::updaterChangesOnlyItsCells()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QStringList, changes);
+    QFETCH(QByteArrayList, before);
+    QFETCH(QByteArrayList, after);
+    const QString tag = QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString source = m_dir.filePath(tag + QStringLiteral(".xlsx"));
+    const QString target = m_dir.filePath(tag + QStringLiteral("-new.xlsx"));
+    QVERIFY(formattedbook::zip(source, formattedbook::parts(sheet)));
+    const auto stored = formattedbook::unzip(source);
+    QVERIFY(!stored.isEmpty());
+
+    workbook::Updater updater;
+    QVERIFY2(updater.open(source), qPrintable(updater.errorString()));
+    for (const QString &change : changes)
+        setChange(updater, change);
+    QCOMPARE(updater.changeCount() > 0, !before.isEmpty());
+    QVERIFY2(updater.saveAs(target), qPrintable(updater.errorString()));
+
+    QByteArray meant = sheet;
+    for (int i = 0; i < before.size(); ++i) {
+        QCOMPARE(meant.count(before[i]), 1);
+        meant.replace(before[i], after[i]);
+    }
+    const auto written = formattedbook::unzip(target);
+    QCOMPARE(written.size(), stored.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        QCOMPARE(written[i].first, stored[i].first);
+        QCOMPARE(written[i].second, stored[i].first == QLatin1String("xl/worksheets/sheet1.xml") ? meant : stored[i].second);
+    }
+    workbook::Reader back;
+    QVERIFY2(back.open(target), qPrintable(back.errorString()));
+    for (const QString &change : changes) {
+        workbook::Updater probe;
+        QVERIFY(probe.open(target));
+        setChange(probe, change);
+        QCOMPARE(probe.changeCount(), 0); // the cell reads as set
+    }
+    QCOMPARE(back.cell(1, 2, 2), QStringLiteral("已整定"));
+}
+
+// openpyxl reads the updated workbook with its values, formats, widths and merges.
+void TestWorkbook::updatedWorkbookReadByOpenpyxl()
+{
+    const QString source = m_dir.filePath("styled.xlsx");
+    const QString target = m_dir.filePath("styled-new.xlsx");
+    QVERIFY(formattedbook::zip(source, formattedbook::parts(formattedbook::firstSheet())));
+    workbook::Updater updater;
+    QVERIFY2(updater.open(source), qPrintable(updater.errorString()));
+    for (const char *change : {"B2=新值", "A2=1001", "C1=单位", "A3=1002", "E2=尾"})
+        setChange(updater, QString::fromUtf8(change));
+    QVERIFY2(updater.saveAs(target), qPrintable(updater.errorString()));
+    const QByteArray out = runPython(R"(
+import sys, json, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+a, b = wb['参数'], wb['记录']
+print(json.dumps([wb.sheetnames,
+  [a['A1'].value, a['B2'].value, a['A2'].value, a['C1'].value, a['A3'].value, a['E2'].value, a['D2'].value],
+  [a['A1'].font.b, a['A1'].font.sz, a['A1'].fill.fgColor.rgb, a['A1'].border.bottom.style],
+  [a['B2'].number_format, a['B2'].border.bottom.style, a['C1'].fill.fgColor.rgb, a['E2'].font.b, a['A3'].fill.fgColor.rgb],
+  [a.column_dimensions['A'].width, a.column_dimensions['E'].width, a.row_dimensions[1].height, a.freeze_panes],
+  [str(r) for r in a.merged_cells.ranges], [str(r) for r in b.merged_cells.ranges],
+  [b['A1'].value, b['A2'].value, b['B2'].value, b['A1'].font.b, b['A2'].number_format, b.column_dimensions['A'].width,
+   b.row_dimensions[1].height]], ensure_ascii=False))
+)",
+                                     {target});
+    QCOMPARE(QString::fromUtf8(out).trimmed(),
+             QStringLiteral(R"([["参数", "记录"], ["地址", "新值", 1001, "单位", "1002", "尾", "内联"], )"
+                            R"([true, 15.0, "FF00B050", "medium"], ["0.000", "medium", "FF00B050", true, "FF00B050"], )"
+                            R"([18.5, 30.0, 26.0, "A2"], ["F1:G2"], ["A1:C1"], ["日期", 1.25, "已整定", true, "0.000", 24.75, 30.0]])"));
+}
+
+void TestWorkbook::updaterRefuses_data()
+{
+    QTest::addColumn<QByteArray>("sheet");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("error");
+    const QByteArray s = formattedbook::firstSheet();
+    QTest::newRow("control character") << s << QStringLiteral("B2=a\x01z") << QString() << QStringLiteral("cannot store");
+    QTest::newRow("broken surrogate") << s << QStringLiteral("B2=a") + QChar(0xD800) << QString() << QStringLiteral("cannot store");
+    const QByteArray shared = "<worksheet xmlns=\"" + QByteArray(formattedbook::MainNs) + "\"><sheetData><row r=\"1\">"
+                              "<c r=\"A1\"><f t=\"shared\" ref=\"A1:A2\" si=\"0\">1+1</f><v>2</v></c></row>"
+                              "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>2</v></c></row></sheetData></worksheet>";
+    QTest::newRow("formula others share") << shared << QStringLiteral("A1=5") << QString() << QStringLiteral("formula");
+    QTest::newRow("no such folder") << s << QStringLiteral("B2=x") << QStringLiteral("missing/") << QStringLiteral("cannot create");
+}
+
+// A change that cannot be stored as meant writes nothing and says why.
+void TestWorkbook::updaterRefuses()
+{
+    QFETCH(QByteArray, sheet);
+    QFETCH(QString, change);
+    QFETCH(QString, folder);
+    QFETCH(QString, error);
+    const QString source = m_dir.filePath("refused.xlsx");
+    const QString target = m_dir.filePath(folder + QStringLiteral("refused-new.xlsx"));
+    QVERIFY(formattedbook::zip(source, formattedbook::parts(sheet)));
+    QFile file(source);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    workbook::Updater updater;
+    QVERIFY2(updater.open(source), qPrintable(updater.errorString()));
+    setChange(updater, change);
+    QVERIFY(!updater.saveAs(target));
+    QVERIFY2(updater.errorString().contains(error), qPrintable(updater.errorString()));
+    QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+}
+
+void TestWorkbook::updaterDropsStaleCalculationChain_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("formula replaced by a value") << QStringLiteral("C2=7") << true;
+    QTest::newRow("value replaced") << QStringLiteral("B2=新值") << false;
+}
+
+// A calculation chain naming a cell that lost its formula is taken for damage by Excel: it
+// goes, with its relationship and content type, when a formula gives way to a value.
+void TestWorkbook::updaterDropsStaleCalculationChain()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, dropped);
+    const QByteArray override = R"(<Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/>)";
+    const QByteArray relationship = R"(<Relationship Id="rId5" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/>)";
+    auto parts = formattedbook::parts(formattedbook::firstSheet());
+    for (auto &p : parts) {
+        if (p.first == QLatin1String("[Content_Types].xml"))
+            p.second.replace("</Types>", override + "</Types>");
+        else if (p.first == QLatin1String("xl/_rels/workbook.xml.rels"))
+            p.second.replace("</Relationships>", relationship + "</Relationships>");
+    }
+    parts.insert(3, qMakePair(QStringLiteral("xl/calcChain.xml"),
+                              "<calcChain xmlns=\"" + QByteArray(formattedbook::MainNs) + "\"><c r=\"C2\" i=\"1\"/></calcChain>"));
+    const QString source = m_dir.filePath("chain.xlsx");
+    const QString target = m_dir.filePath("chain-new.xlsx");
+    QVERIFY(formattedbook::zip(source, parts));
+    auto meant = formattedbook::unzip(source);
+    QVERIFY(!meant.isEmpty());
+    workbook::Updater updater;
+    QVERIFY2(updater.open(source), qPrintable(updater.errorString()));
+    setChange(updater, change);
+    QVERIFY2(updater.saveAs(target), qPrintable(updater.errorString()));
+
+    // The sheet's own change is checked elsewhere: here, what goes with it.
+    const auto written = formattedbook::unzip(target);
+    for (int i = meant.size() - 1; i >= 0; --i) {
+        auto &p = meant[i];
+        if (p.first == QLatin1String("xl/worksheets/sheet1.xml"))
+            p.second = written.value(dropped ? i - 1 : i).second;
+        else if (dropped && p.first == QLatin1String("xl/calcChain.xml"))
+            meant.removeAt(i);
+        else if (dropped)
+            p.second.replace(override, "").replace(relationship, "");
+    }
+    QCOMPARE(written, meant);
 }
 
 QTEST_APPLESS_MAIN(TestWorkbook)

@@ -6,6 +6,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QDir>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -41,6 +42,10 @@ DriveSim::DriveSim(QObject *parent) : QObject(parent)
     m_gapTimer->setSingleShot(true);
     m_gapTimer->setInterval(200);
     connect(m_gapTimer, &QTimer::timeout, this, [this] { m_buffer.clear(); });
+    m_outTimer = new QTimer(this);
+    m_outTimer->setSingleShot(true);
+    m_outTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_outTimer, &QTimer::timeout, this, &DriveSim::sendDue);
     m_clock.start();
 }
 
@@ -163,7 +168,10 @@ void DriveSim::handle(const slave::Request &request, const QByteArray &received)
     // On a real line the request takes its time to arrive and the reply to leave.
     const double charUs = modbus::characterTimeUs(m_baudRate, m_mode == slave::Mode::Rtu);
     const qint64 lineNs = qint64((received.size() + frame.size()) * charUs * 1000.0);
-    sendAt(frame, m_clock.nsecsElapsed() + lineNs + qint64(m_faults.delayMs) * 1000000);
+    qint64 heldMs = m_faults.delayMs;
+    if (m_faults.jitterMaxMs > 0)
+        heldMs += QRandomGenerator::global()->bounded(m_faults.jitterMinMs, m_faults.jitterMaxMs + 1);
+    sendAt(frame, m_clock.nsecsElapsed() + lineNs + heldMs * 1000000);
 }
 
 slave::Reply DriveSim::answerDirect(const slave::Request &request)
@@ -179,21 +187,49 @@ slave::Reply DriveSim::answerDirect(const slave::Request &request)
 
 void DriveSim::sendAt(const QByteArray &frame, qint64 dueNs)
 {
-    const qint64 waitNs = dueNs - m_clock.nsecsElapsed();
-    if (waitNs <= 0) {
-        send(frame);
+    if (m_outgoing.isEmpty() && m_faults.jitterMaxMs <= 0) {
+        // Each reply at its own time: a drive that has just become prompt answers at once.
+        const qint64 waitNs = dueNs - m_clock.nsecsElapsed();
+        if (waitNs <= 0) {
+            send(frame);
+            return;
+        }
+        const int ms = int(waitNs / 1000000) - 1;
+        QTimer::singleShot(qMax(0, ms), Qt::PreciseTimer, this, [this, frame, dueNs] {
+            qint64 left = dueNs - m_clock.nsecsElapsed();
+            while (left > 0) {
+                ::usleep(useconds_t(qMin<qint64>(left / 1000 + 1, 200)));
+                left = dueNs - m_clock.nsecsElapsed();
+            }
+            send(frame);
+        });
         return;
     }
-    // The timer wakes a little early; the rest is waited out exactly.
-    const int ms = int(waitNs / 1000000) - 1;
-    QTimer::singleShot(qMax(0, ms), Qt::PreciseTimer, this, [this, frame, dueNs] {
-        qint64 left = dueNs - m_clock.nsecsElapsed();
+    // Jittered replies in order: a reply due sooner than the one before it waits for it.
+    if (!m_outgoing.isEmpty())
+        dueNs = qMax(dueNs, m_outgoing.last().dueNs);
+    m_outgoing.append(Outgoing{frame, dueNs});
+    if (m_outgoing.size() == 1)
+        sendDue();
+}
+
+void DriveSim::sendDue()
+{
+    while (!m_outgoing.isEmpty()) {
+        const qint64 dueNs = m_outgoing.first().dueNs;
+        const qint64 waitNs = dueNs - m_clock.nsecsElapsed();
+        if (waitNs > 2000000) {
+            // The timer wakes a little early; the rest is waited out exactly.
+            m_outTimer->start(int(waitNs / 1000000) - 1);
+            return;
+        }
+        qint64 left = waitNs;
         while (left > 0) {
             ::usleep(useconds_t(qMin<qint64>(left / 1000 + 1, 200)));
             left = dueNs - m_clock.nsecsElapsed();
         }
-        send(frame);
-    });
+        send(m_outgoing.takeFirst().frame);
+    }
 }
 
 void DriveSim::send(const QByteArray &frame)
@@ -437,6 +473,13 @@ QString DriveSim::command(const QString &line)
             m_faults.garbageEvery = n;
         else if (name == QLatin1String("split"))
             m_faults.splitMs = n;
+        else if (name == QLatin1String("jitter")) {
+            const int most = w.value(3).toInt(&ok2);
+            if (!ok2 || most < n)
+                return QStringLiteral("err usage: fault jitter MIN MAX");
+            m_faults.jitterMinMs = n;
+            m_faults.jitterMaxMs = most;
+        }
         else
             return QStringLiteral("err unknown fault %1").arg(name);
         return QStringLiteral("ok");

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
+#include <QVector>
 
 class QSocketNotifier;
 class QTimer;
@@ -26,6 +27,8 @@ struct FaultPlan
     bool stale = false;     // the previous request's reply written in front of each reply
     int nonHexEvery = 0;    // every Nth reply with non-hex digits and a lenient LRC
     int dropWrites = 0;    // leave out the echoes of the next N writes (the write still lands)
+    int jitterMinMs = 0;   // each reply held a random time in [min, max] ms, kept in order
+    int jitterMaxMs = 0;
 };
 
 class DriveSim : public QObject
@@ -75,6 +78,7 @@ private:
     void handle(const slave::Request &request, const QByteArray &received);
     void send(const QByteArray &frame);
     void sendAt(const QByteArray &frame, qint64 dueNs);
+    void sendDue();
     void writeNow(const QByteArray &bytes);
     void actOnWrites(const QVector<quint16> &written);
     // The command register: EEPROM save, under-voltage cancel and restore.
@@ -103,6 +107,14 @@ private:
     QVector<int> m_motorPolePairs{4, 4}; // the simulated motors' own, one per motor
     int m_baudRate = 0;
     QByteArray m_previousReply;
+    // Replies not yet out, in the order they were asked; a reply never overtakes another.
+    struct Outgoing
+    {
+        QByteArray frame;
+        qint64 dueNs = 0;
+    };
+    QVector<Outgoing> m_outgoing;
+    QTimer *m_outTimer = nullptr;
     QElapsedTimer m_clock;
     qint64 m_lastReplyNs = -1;  // when the last reply went out
     qint64 m_minGapNs = -1;     // shortest silence seen between a reply and the next request

@@ -8,6 +8,8 @@
 DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
     : QObject(parent), m_parameterTable(table), m_sink(sink)
 {
+    // Spies and queued connections take the monitor's updates by this name.
+    qRegisterMetaType<monitorupdate::Actions>("monitorupdate::Actions");
     m_downloadModel = new QStandardItemModel(this);
     m_workModeNameMap = m_parameterTable.tableRegisters().workModeNames;
     if (m_workModeNameMap.isEmpty())

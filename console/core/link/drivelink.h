@@ -20,6 +20,7 @@
 #include "linkpath.h"
 #include "linkprofile.h"
 #include "linkreply.h"
+#include "monitorupdate.h"
 #include "parametertable.h"
 #include "refusalcount.h"
 #include "scopewrites.h"
@@ -138,8 +139,6 @@ public:
     // when the write sends nothing.
     bool holdPolling();
     void releasePolling();
-    // The next reply is taken for no earlier request's kind.
-    void clearRequestKind() { m_requestKind = 0; }
     // Twenty failures or more: the link is broken.
     bool isLinkBroken() const { return m_tongXun >= 20; }
     // A table read, download or oscilloscope data read runs.
@@ -179,11 +178,9 @@ public:
     QString m_serverName;
     // Link-failure counter: 20 or more is a broken link.
     int m_tongXun = 1000;
-    int m_requestKind = 0;
     int m_replyTimeouts[7] = {55, 65, 80, 90, 110, 125, 230};
     int m_timer1SendFlag = 0;
     int m_startUpdateFlag = 0;
-    int m_readRegisterCount = 0;
     int m_reconnectTarget = 0;
     bool m_linkWasNormal = true;
     int m_tableLoadMark = 0;
@@ -235,19 +232,19 @@ public:
     void closeUsbDevice();
     void sendUsbPollRead();
     // Writes a frame to the device and decodes its reply at once.
-    void sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs);
-    void dispatchUsbReply(const DirectLinkTransport::Reply &reply);
+    void sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
+    void dispatchUsbReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request);
     // The MODBUS ASCII request in flight on a direct link, which a refusal answers.
     QByteArray m_directSentFrame;
     bool openUsbSpiDevice();
     void sendSpiPollRead();
     // Sends a MODBUS ASCII request as its frame and decodes the reply at once; false when
     // the request has no frame on this link.
-    bool sendSpiFrame(const QByteArray &asciiRequest);
-    void dispatchSpiReply(const DirectLinkTransport::Reply &reply);
-    // One request on the link in use (USB or USB-SPI), its reply decoded; false when the
-    // request has no form on that link.
-    bool sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs);
+    bool sendSpiFrame(const QByteArray &asciiRequest, const LinkRequest &request);
+    void dispatchSpiReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request);
+    // One request on the link in use (USB or USB-SPI), its reply decoded as `request` says;
+    // false when the request has no form on that link.
+    bool sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
     // The command timer's tick on the direct links.
     void sendCommandDirect();
     void startNextDirectCommand();
@@ -266,7 +263,7 @@ public:
     enum class DirectOutcome { Confirmed, Pending, Failed };
     // One request of transfer timer `timer`, answered inside the tick. Pending: no answer, or
     // a refusal to be tried again at the next tick; Failed: refused too often, reported.
-    DirectOutcome exchangeTransferRequest(int timer, const QByteArray &frame, int kind);
+    DirectOutcome exchangeTransferRequest(int timer, const QByteArray &frame, const LinkRequest &request);
     // The timer's request is no longer awaited; `lost` tells the windows that wait for it.
     void dropDirectRequest(int timer, bool lost);
     // The write timers' ticks on the direct links.
@@ -277,13 +274,13 @@ public:
     void sendScopeContentDirect();
     // Status reads of the direct links only (the later DO functions on USB and USB-SPI, the
     // rest USB-SPI).
-    void handleDoAssignmentReply(const QByteArray &reply);
+    void handleDoAssignmentReply(const LinkReply &reply);
     void handleIoOutputReplySpi(const QByteArray &reply);
     void handleAnalogInputReplySpi(const QByteArray &reply);
-    void storeDiAssignmentsDi4ToDi7(const QByteArray &reply);
-    void storeDiDoAssignmentsDi8ToDo1(const QByteArray &reply);
+    void storeDiAssignmentsDi4ToDi7(const LinkReply &reply);
+    void storeDiDoAssignmentsDi8ToDo1(const LinkReply &reply);
     // Stores `count` registers from `first` unchanged, then moves the poll on after `kind`.
-    void storeReadBlock(const QByteArray &reply, int first, int count, int kind);
+    void storeReadBlock(const LinkReply &reply, int first, int count, int kind);
 
     // Starts polling through the hub. Called directly, never by a button: as a slot its name
     // would make the form look for an "openSerial" widget.
@@ -333,10 +330,9 @@ public:
     bool m_calibDownloadStarted = false;
     QString m_calibReplyText;
 
-    // Acts on m_requestKind for a reply of `link`; false when the kind ends the dispatch
+    // Acts on the reply's kind for a reply of `link`; false when the kind ends the dispatch
     // without the closing steps.
     bool dispatchReplyKind(requestkind::ReplyLink link, const LinkReply &reply);
-    void runStatusHandler(const linkprofile::StatusRead &read, const QByteArray &reply);
     void runPendingCommand(requestkind::ReplyLink link, const linkprofile::PendingCommand &command,
                            const QByteArray &reply);
     bool pendingCommandEchoed(const linkprofile::PendingCommand &command, const QByteArray &reply);
@@ -411,37 +407,12 @@ public:
     // A direct-link exchange in which the link-failure handling ended the running transfer.
     void reportTransferCutByLink();
 
-    // The members that take the status reads by kind. Each decodes its reply through the
-    // edition's status decoders (decodeStatusKind); the wrappers test the word count first.
-    bool receiveKind6Reply(const QByteArray &reply);
-    bool receiveKind9Reply(const QByteArray &reply);
-    bool receiveKind10Reply(const QByteArray &reply);
-    bool receiveKind11Reply(const QByteArray &reply);
-    bool receiveKind12Reply(const QByteArray &reply);
-    bool receiveKind18Reply(const QByteArray &reply);
-    // The wrappers' rule: `handler` takes the reply when its word count is right; always true.
-    bool afterWordCount(const QByteArray &reply, void (DriveLink::*handler)(const QByteArray &));
-    void handleDiDoConfigReply(const QByteArray &reply);
-    void handleWorkModeReply(const QByteArray &reply);
-    void handleIoSignalReply(const QByteArray &reply);
-    void handlePositionReply(const QByteArray &reply);
-    void handleHallVoltageReply(const QByteArray &reply);
-    void handlePhaseCurrentUReply(const QByteArray &reply);
-    void handlePhaseCurrentWReply(const QByteArray &reply);
-    void handleAlarmMaskReply(const QByteArray &reply);
-    void handleFaultLockReply(const QByteArray &reply);
-    void handleCancelQianya(const QByteArray &reply);
-    void handlePositionLoopGetting_Data(const QByteArray &reply);
-    void handleSpeedReply(const QByteArray &reply);
-    void handleCurrentReply(const QByteArray &reply);
-    void handleRightMotorReply(const QByteArray &reply);
-    void handleResolverReply(const QByteArray &reply);
-
     // A status read, decoded by the edition's status decoders: its word count checked, its
     // effects applied, the poll moved on.
-    void decodeStatusKind(int kind, const QByteArray &reply);
-    void decodeStatusBlock(const linkprofile::StatusRead &read, const QByteArray &reply);
+    void decodeStatusBlock(const linkprofile::StatusRead &read, const LinkReply &reply);
     void applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects);
+    // The windows are told of a configuration the drive confirmed.
+    void tellConfigDone(monitorupdate::ConfigDone done);
 
     bool checkCurrentSetEcho(const QByteArray &reply);
     bool checkSpeedSetEcho(const QByteArray &reply);
@@ -467,8 +438,8 @@ public:
     // register text itself when the table has no such row.
     QString rowConversion(const QString &address, const QString &hex) const;
     void addEditableFlag(const QString &address);
-    // The word count of a read reply against the read in flight (always true on USB-SPI).
-    bool passesWordCount(const QByteArray &reply) const;
+    // The reply's word count against the words its read asked for (always true on USB-SPI).
+    bool passesWordCount(const LinkReply &reply) const;
     // Moves the poll step and sub-step on after a decoded reply of `kind`.
     // The poll cycle of the link mode in use.
     pollplan::Transport pollTransport() const;
@@ -608,7 +579,8 @@ public:
 
 signals:
     void emitFlag1(int t_flag);
-    void emitSignals(QString t_data, int t_flag2);
+    // What the monitor shows of a reply or of a confirmed write.
+    void emitSignals(monitorupdate::Actions t_updates);
     // A write or read of timer 5 to 9 to register `address` was refused or never answered.
     void writeUnconfirmed(int timer, QString address);
     // A register whose write was lost after it went out, read back: `hex` is what the drive

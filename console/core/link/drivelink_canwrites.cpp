@@ -57,7 +57,6 @@ bool DriveLink::writeTableRegister(const QString &address, const QString &text, 
     const QByteArray frame = two ? modbus::buildWriteDoubleFrame(g_485Address, address, hex.toUpper())
                                  : modbus::buildWriteSingleFrame(g_485Address, quint64(address.toUInt(nullptr, 16)),
                                                                  quint64(hex.toUInt(nullptr, 16)));
-    m_requestKind = requestkind::PreparedWrite;
     // Counted by frames sent: echoes of earlier writes may be taken while this one goes out,
     // so the number still awaited says nothing about this one.
     AwaitedEchoes *awaited = awaitedEchoes();

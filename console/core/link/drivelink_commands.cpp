@@ -282,7 +282,6 @@ void DriveLink::set_time5()
         const QByteArray frame = commandframe::build(
             *command, profile, g_485Address,
             commandframe::CommandValues{request.data, request.text, request.operationMode});
-        m_requestKind = command->kind;
         if (code == EepromSaveCommand) {
             // The drive writes its EEPROM before it answers: no resend for 8 s.
             m_timer5->setInterval(8000);
@@ -322,7 +321,6 @@ void DriveLink::clearPreparedWrite()
 void DriveLink::set_time6()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
-    m_requestKind = requestkind::PreparedWrite;
     const LinkPath mode = m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendPreparedWriteDirect();
@@ -384,7 +382,6 @@ void DriveLink::set_time7()
         m_diDoBacklog.clear(); // the box tells the user that nothing was sent
         return;
     }
-    m_requestKind = requestkind::DiDoRunWrite;
     const int flag = m_setTimer7_flag;
     if (mode != LinkPath::Hub)
         return;
@@ -418,7 +415,7 @@ void DriveLink::set_time7()
     if (run.awaited > 0)
         m_runsInFlight.append(run); // the echo of its last write reports it (finishRunWrite)
     else if (refused.isEmpty())
-        emit emitSignals(QStringLiteral("00000"), flag == 1 ? 5 : 7);
+        tellConfigDone(flag == 1 ? monitorupdate::ConfigDone::DiRun : monitorupdate::ConfigDone::DoRun);
     if (!loadNextDiDoRun())
         resumePolling(m_timer7, m_timer1);
 }
@@ -453,7 +450,7 @@ void DriveLink::finishRunWrite(const QByteArray &reply)
     if (done.failed)
         reportFrameFailed(7, m_echoedFrame);
     else
-        emit emitSignals(QStringLiteral("00000"), done.flag == 1 ? 5 : 7);
+        tellConfigDone(done.flag == 1 ? monitorupdate::ConfigDone::DiRun : monitorupdate::ConfigDone::DoRun);
 }
 
 // ---- configuration writes and the calibration read ----
@@ -508,7 +505,6 @@ void DriveLink::set_time8()
     }
     const bool waitLong = flag == 2 || Edition::current().link.traits.hubConfigWritesWaitLong;
     m_timer8->setInterval(m_replyTimeouts[waitLong ? 1 : 0]);
-    m_requestKind = kind;
     const bool queued = enqueueHubPacket(frameText(frame), kind, flag, 8, count);
     if (queued)
         awaitedEchoes()->add(8, frame);
@@ -570,8 +566,6 @@ void DriveLink::set_time9()
     if (m_setTimer9_flag == 1) {
         const QByteArray masks =
             modbus::buildReadFrame(g_485Address, quint64(profile.address(Reg::WarningMask)), 2);
-        m_requestKind = requestkind::AlarmMask;
-        m_readRegisterCount = 2;
         queued = enqueueHubPacket(frameText(masks), requestkind::AlarmMask, 1, 9, 2);
         if (queued)
             awaitedEchoes()->add(9, masks);
@@ -580,8 +574,6 @@ void DriveLink::set_time9()
     if (queued && m_setTimer9_flag == 2) {
         const QByteArray lock =
             modbus::buildReadFrame(g_485Address, quint64(profile.address(Reg::FaultLockMask)), 1);
-        m_requestKind = requestkind::FaultLock;
-        m_readRegisterCount = 1;
         queued = enqueueHubPacket(frameText(lock), requestkind::FaultLock, 2, 9, 1);
         if (queued)
             awaitedEchoes()->add(9, lock);

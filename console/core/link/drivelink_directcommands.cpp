@@ -52,11 +52,12 @@ void resumePolling(QTimer *own, QTimer *poll)
 
 } // namespace
 
-bool DriveLink::sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs)
+bool DriveLink::sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs,
+                           const LinkRequest &request)
 {
     if (m_linkMode == LinkPath::UsbSpi)
-        return sendSpiFrame(frame);
-    sendUsbFrame(frame, endpoint, writeTimeoutMs);
+        return sendSpiFrame(frame, request);
+    sendUsbFrame(frame, endpoint, writeTimeoutMs, request);
     return true;
 }
 
@@ -94,14 +95,12 @@ void DriveLink::sendCommandDirect()
         m_usbReplyWait = 2;
         m_timer5->setInterval(kEepromSaveIntervalMs);
     }
-    m_requestKind = command->kind;
     const int decodedBefore = m_directRepliesDecoded;
     const int takenBefore = m_directRepliesTaken;
     const int writeTimeoutMs = command->timer5Command == LeftCurrentSetCommand
         ? kCurrentSetWriteTimeoutMs
         : kCommandWriteTimeoutMs;
-    if (!sendDirect(frame, 1, writeTimeoutMs)) {
-        m_requestKind = 0;
+    if (!sendDirect(frame, 1, writeTimeoutMs, LinkRequest{command->kind, 0})) {
         m_setTimer5_flag = NoTimer5Command;
         reportWriteFailed(5);
         startNextDirectCommand();
@@ -110,7 +109,6 @@ void DriveLink::sendCommandDirect()
     // Nothing came back, or a reply the link does not trust yet: the same command goes again
     // (the link failure handling stops the timer when the device is gone).
     if (m_directRepliesDecoded == decodedBefore) {
-        m_requestKind = 0;
         // Answered but not decoded: the drive refused it (USB-SPI), as often as it may.
         if (m_directRepliesTaken != takenBefore && giveUpRefusedCommand(m_setTimer5_flag))
             return;
@@ -138,7 +136,7 @@ void DriveLink::startNextDirectCommand()
 // ---- the write timers 6 to 10 ----
 
 DriveLink::DirectOutcome DriveLink::exchangeTransferRequest(int timer, const QByteArray &frame,
-                                                              int kind)
+                                                              const LinkRequest &request)
 {
     auto held = m_directRequests.find(timer);
     if (held != m_directRequests.end() && held->frame != frame) {
@@ -149,11 +147,9 @@ DriveLink::DirectOutcome DriveLink::exchangeTransferRequest(int timer, const QBy
     }
     if (!m_directRequests.contains(timer))
         m_directRequests.insert(timer, DirectRequest{frame, {}});
-    m_requestKind = kind;
     m_directReply.clear();
     const int before = m_directRepliesTaken;
-    if (!sendDirect(frame, 1, kTransferWriteTimeoutMs)) {
-        m_requestKind = 0;
+    if (!sendDirect(frame, 1, kTransferWriteTimeoutMs, request)) {
         m_directRequests.remove(timer);
         reportFrameFailed(timer, frame);
         return DirectOutcome::Failed;
@@ -213,7 +209,7 @@ void DriveLink::sendPreparedWriteDirect()
         resumePolling(m_timer6, m_timer1);
         return;
     }
-    const DirectOutcome outcome = exchangeTransferRequest(6, frame, requestkind::PreparedWrite);
+    const DirectOutcome outcome = exchangeTransferRequest(6, frame, LinkRequest{requestkind::PreparedWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
     answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_directReply : QByteArray());
@@ -248,7 +244,7 @@ void DriveLink::sendRunWriteDirect()
         const QByteArray frame =
             modbus::buildWriteSingleFrame(g_485Address, quint64(base + write.index), write.value);
         const DirectOutcome outcome =
-            exchangeTransferRequest(7, frame, requestkind::DiDoRunWrite);
+            exchangeTransferRequest(7, frame, LinkRequest{requestkind::DiDoRunWrite, 0});
         // The run moves on only over a confirmed write; the dispatch's count is not trusted.
         m_setTimer7_index = outcome == DirectOutcome::Confirmed ? write.index + 1 : write.index;
         done = outcome == DirectOutcome::Confirmed && next + 1 == writes.size();
@@ -257,7 +253,7 @@ void DriveLink::sendRunWriteDirect()
             return;
     }
     if (!failed)
-        emit emitSignals(QStringLiteral("00000"), flag == 1 ? 5 : 7); // after the last echo
+        tellConfigDone(flag == 1 ? monitorupdate::ConfigDone::DiRun : monitorupdate::ConfigDone::DoRun); // after the last echo
     if (!loadNextDiDoRun())
         resumePolling(m_timer7, m_timer1);
 }
@@ -270,7 +266,7 @@ void DriveLink::sendConfigWriteDirect()
         resumePolling(m_timer8, m_timer1);
         return;
     }
-    const DirectOutcome outcome = exchangeTransferRequest(8, frame, requestkind::ConfigWrite);
+    const DirectOutcome outcome = exchangeTransferRequest(8, frame, LinkRequest{requestkind::ConfigWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
     answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_directReply : QByteArray());
@@ -296,14 +292,13 @@ void DriveLink::sendAlarmReadDirect()
     }
     // The masks first, then the fault-lock mask; one read per tick, each until answered.
     const bool masks = flag == 1;
-    m_readRegisterCount = masks ? 2 : 1;
+    const LinkRequest read{masks ? requestkind::AlarmMask : requestkind::FaultLock, masks ? 2 : 1};
     const QByteArray frame = modbus::buildReadFrame(
         g_485Address,
         quint64(profile.address(masks ? linkprofile::Reg::WarningMask
                                       : linkprofile::Reg::FaultLockMask)),
-        quint64(m_readRegisterCount));
-    const DirectOutcome outcome = exchangeTransferRequest(
-        9, frame, masks ? requestkind::AlarmMask : requestkind::FaultLock);
+        quint64(read.wordCount));
+    const DirectOutcome outcome = exchangeTransferRequest(9, frame, read);
     if (outcome == DirectOutcome::Pending)
         return;
     if (outcome == DirectOutcome::Confirmed && masks) {

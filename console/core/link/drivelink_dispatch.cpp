@@ -21,7 +21,6 @@
 namespace rk = requestkind;
 using requestkind::ReplyLink;
 using linkprofile::EchoCheck;
-using linkprofile::StatusHandler;
 
 using linktimers::startIfStopped;
 using linktimers::stopIfRunning;
@@ -30,11 +29,8 @@ void DriveLink::dispatchHubReply(const LinkReply &reply, bool tableRead)
 {
     const QByteArray frame = replydecode::dropLeadingJunk(reply.frame);
     m_tableLoadMark = 0;
-    m_requestKind = reply.kind;
-    if (!dispatchReplyKind(ReplyLink::Hub, LinkReply{reply.kind, reply.step, frame}))
+    if (!dispatchReplyKind(ReplyLink::Hub, LinkReply{reply.kind, reply.step, reply.wordCount, frame}))
         return;
-    if (!Edition::current().link.traits.hubReplyKeepsRequestKind)
-        m_requestKind = 0;
     m_tongXun = 0;
     emit hubReplyDispatched(frame, tableRead);
 }
@@ -55,9 +51,9 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
         return link != ReplyLink::Hub;
     }
     if (const linkprofile::StatusRead *read = profile.statusRead(kind)) {
-        // The right motor's block exists only through the hub.
-        if (read->handler != StatusHandler::RightMotorBlock || link == ReplyLink::Hub)
-            runStatusHandler(*read, reply);
+        // A block that exists only through the hub is not decoded on the other links.
+        if (!read->hubOnly || link == ReplyLink::Hub)
+            decodeStatusBlock(*read, answer);
         if (kind == requestkind::DiDoConfig && link == ReplyLink::Hub && m_timer1
             && !profile.traits.hubDiDoReplyKeepsPollInterval)
             m_timer1->setInterval(m_replyTimeouts[0]);
@@ -91,9 +87,9 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
         if (ownEcho && (profile.configWriteEchoes.contains(text.mid(3, 6))
                         || profile.configWriteValueEchoes.contains(text.mid(3, 10)))) {
             if (step == 3)
-                emit emitSignals(QStringLiteral("00000"), 4);
+                tellConfigDone(monitorupdate::ConfigDone::ExternalDiControl);
             else if (step == 4)
-                emit emitSignals(QStringLiteral("00000"), 6);
+                tellConfigDone(monitorupdate::ConfigDone::SoftwareCommand);
             startIfStopped(m_timer1);
             // On the hub the write left with its tick; a loaded one still waits for its own.
             if (link != ReplyLink::Hub || m_setTimer8_flag == 0)
@@ -116,7 +112,7 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
         break;
     case requestkind::DoConfig:
         if (link != ReplyLink::Hub)
-            handleDoAssignmentReply(reply);
+            handleDoAssignmentReply(answer);
         break;
     case requestkind::IoOutputSpi:
     case requestkind::AnalogInputSpi:
@@ -128,101 +124,20 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
             else if (kind == requestkind::AnalogInputSpi)
                 handleAnalogInputReplySpi(reply);
             else if (kind == requestkind::DiDoAssignA)
-                storeDiAssignmentsDi4ToDi7(reply);
+                storeDiAssignmentsDi4ToDi7(answer);
             else
-                storeDiDoAssignmentsDi8ToDo1(reply);
+                storeDiDoAssignmentsDi8ToDo1(answer);
         }
         break;
     default: {
         // A poll read whose decoder the edition has not got yet: its reply only moves the
         // cycle on, so that nothing decodes it as another drive's registers.
-        if (pollplan::isStatusKind(profile, pollTransport(), kind) && passesWordCount(reply))
+        if (pollplan::isStatusKind(profile, pollTransport(), kind) && passesWordCount(answer))
             advancePoll(kind);
         break; // other kinds without a rule get only the closing steps
     }
     }
     return true;
-}
-
-void DriveLink::runStatusHandler(const linkprofile::StatusRead &read, const QByteArray &reply)
-{
-    switch (read.handler) {
-    case StatusHandler::StatusBlock: decodeStatusBlock(read, reply); break;
-    case StatusHandler::DiDoConfig: handleDiDoConfigReply(reply); break;
-    case StatusHandler::WorkMode: handleWorkModeReply(reply); break;
-    case StatusHandler::IoSignal: receiveKind6Reply(reply); break;
-    case StatusHandler::Position: receiveKind9Reply(reply); break;
-    case StatusHandler::Speed: receiveKind10Reply(reply); break;
-    case StatusHandler::Current: receiveKind11Reply(reply); break;
-    case StatusHandler::HallVoltage: receiveKind12Reply(reply); break;
-    case StatusHandler::PhaseCurrentU: handlePhaseCurrentUReply(reply); break;
-    case StatusHandler::PhaseCurrentW: handlePhaseCurrentWReply(reply); break;
-    case StatusHandler::Resolver: receiveKind18Reply(reply); break;
-    case StatusHandler::AlarmMask: handleAlarmMaskReply(reply); break;
-    case StatusHandler::FaultLock: handleFaultLockReply(reply); break;
-    case StatusHandler::UnderVoltageState: handleCancelQianya(reply); break;
-    case StatusHandler::PositionLoopSource: handlePositionLoopGetting_Data(reply); break;
-    // That the right motor's block comes only through the hub, the dispatch has seen to.
-    case StatusHandler::RightMotorBlock: handleRightMotorReply(reply); break;
-    }
-}
-
-// ---- the status members by kind: all decode through the edition's decoders ----
-
-bool DriveLink::receiveKind6Reply(const QByteArray &reply)
-{
-    return afterWordCount(reply, &DriveLink::handleIoSignalReply);
-}
-
-bool DriveLink::receiveKind9Reply(const QByteArray &reply)
-{
-    return afterWordCount(reply, &DriveLink::handlePositionReply);
-}
-
-bool DriveLink::receiveKind10Reply(const QByteArray &reply)
-{
-    return afterWordCount(reply, &DriveLink::handleSpeedReply);
-}
-
-bool DriveLink::receiveKind11Reply(const QByteArray &reply)
-{
-    return afterWordCount(reply, &DriveLink::handleCurrentReply);
-}
-
-bool DriveLink::receiveKind12Reply(const QByteArray &reply)
-{
-    return afterWordCount(reply, &DriveLink::handleHallVoltageReply);
-}
-
-bool DriveLink::receiveKind18Reply(const QByteArray &reply)
-{
-    return afterWordCount(reply, &DriveLink::handleResolverReply);
-}
-
-bool DriveLink::afterWordCount(const QByteArray &reply, void (DriveLink::*handler)(const QByteArray &))
-{
-    if (passesWordCount(reply))
-        (this->*handler)(reply);
-    return true;
-}
-
-void DriveLink::handleDiDoConfigReply(const QByteArray &reply) { decodeStatusKind(rk::DiDoConfig, reply); }
-void DriveLink::handleWorkModeReply(const QByteArray &reply) { decodeStatusKind(rk::WorkMode, reply); }
-void DriveLink::handleIoSignalReply(const QByteArray &reply) { decodeStatusKind(rk::IoSignal, reply); }
-void DriveLink::handlePositionReply(const QByteArray &reply) { decodeStatusKind(rk::Position, reply); }
-void DriveLink::handleSpeedReply(const QByteArray &reply) { decodeStatusKind(rk::Speed, reply); }
-void DriveLink::handleCurrentReply(const QByteArray &reply) { decodeStatusKind(rk::Current, reply); }
-void DriveLink::handleHallVoltageReply(const QByteArray &reply) { decodeStatusKind(rk::HallVoltage, reply); }
-void DriveLink::handlePhaseCurrentUReply(const QByteArray &reply) { decodeStatusKind(rk::PhaseCurrentU, reply); }
-void DriveLink::handlePhaseCurrentWReply(const QByteArray &reply) { decodeStatusKind(rk::PhaseCurrentW, reply); }
-void DriveLink::handleResolverReply(const QByteArray &reply) { decodeStatusKind(rk::Resolver, reply); }
-void DriveLink::handleAlarmMaskReply(const QByteArray &reply) { decodeStatusKind(rk::AlarmMask, reply); }
-void DriveLink::handleFaultLockReply(const QByteArray &reply) { decodeStatusKind(rk::FaultLock, reply); }
-void DriveLink::handleCancelQianya(const QByteArray &reply) { decodeStatusKind(rk::UnderVoltageState, reply); }
-void DriveLink::handleRightMotorReply(const QByteArray &reply) { decodeStatusKind(rk::RightMotorBlock, reply); }
-void DriveLink::handlePositionLoopGetting_Data(const QByteArray &reply)
-{
-    decodeStatusKind(rk::PositionLoopSource, reply);
 }
 
 // ---- pending commands of the command timer ----
@@ -282,7 +197,7 @@ void DriveLink::runPendingCommand(ReplyLink link, const linkprofile::PendingComm
     m_commandRefusals.clear();
     switch (kind) {
     case requestkind::DiFilterTime:
-        emit emitSignals(QStringLiteral("00000"), 8);
+        tellConfigDone(monitorupdate::ConfigDone::DiFilterTime);
         break;
     case requestkind::WorkModeWrite:
         if (m_monitorLink)

@@ -188,7 +188,6 @@ void DriveLink::sendCalibrationRead()
         return;
     }
     ++m_calibrationReadCount;
-    m_requestKind = requestkind::CalibrationRead;
     const QString reg = Edition::current().link.calibrationReg(m_sink->driveModel());
     const QByteArray frame = modbus::buildReadFrame(g_485Address, reg.toUInt(nullptr, 16), 1);
     if (mode == LinkPath::Hub) {
@@ -196,7 +195,8 @@ void DriveLink::sendCalibrationRead()
         return;
     }
     ++m_tongXun; // every reply sets it back
-    sendDirect(frame, UsbCalibrationEndpoint, UsbTransferWriteTimeoutMs);
+    sendDirect(frame, UsbCalibrationEndpoint, UsbTransferWriteTimeoutMs,
+               LinkRequest{requestkind::CalibrationRead, 1});
     if (!m_isDownloading)
         reportTransferCutByLink();
 }
@@ -314,7 +314,6 @@ void DriveLink::downloadTableStep()
     } else {
         return;
     }
-    m_requestKind = 0;
     if (m_downloadRow >= m_downloadModel->rowCount()) {
         completeDownload();
         return;
@@ -349,7 +348,7 @@ void DriveLink::downloadTableStep()
         return;
     }
     m_downloadRowAwaited = true;
-    sendDirect(frame, UsbDownloadEndpoint, UsbTransferWriteTimeoutMs);
+    sendDirect(frame, UsbDownloadEndpoint, UsbTransferWriteTimeoutMs, LinkRequest{});
     const QString written = downloadWrittenRows();
     // Answered inside the tick, or not at all: a later reply answers something else.
     m_downloadRowAwaited = false;

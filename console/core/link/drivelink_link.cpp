@@ -187,33 +187,25 @@ bool DriveLink::parseHubMessage(const QString &line)
     }
     if (pollCode && cls == QLatin1String("01")) {
         m_timer1SendFlag = reply.step;
-        m_requestKind = reply.kind;
-        m_readRegisterCount = reply.count;
     } else if (pollCode && cls == QLatin1String("02")) {
         m_countRead = reply.step + 1;
-        m_requestKind = reply.kind;
         // The block is placed where its request asked, never by a number the reply carries.
         m_readAddress = requestFrame.mid(5, 4).toInt(nullptr, 16);
     } else if (cls == QLatin1String("04")) {
     } else if (cls == QLatin1String("05") || cls == QLatin1String("06")) {
         // The flag may already hold the next request waiting for its tick: leave it.
-        m_requestKind = reply.kind;
     } else if (cls == QLatin1String("07") || cls == QLatin1String("08")) {
         // As above: the flags may hold the next request; the reply's own step goes apart.
         m_replyStep = reply.step;
-        m_requestKind = reply.kind;
     } else if (cls == QLatin1String("09")) {
         m_setTimer9_flag = reply.step;
-        m_readRegisterCount = reply.count;
-        m_requestKind = reply.kind;
     } else if (cls == QLatin1String("0a")) {
         m_setTimer10_flag = reply.step;
-        m_requestKind = reply.kind;
     } else {
         dispatch = false;
     }
     if (dispatch)
-        dispatchHubReply(LinkReply{reply.kind, reply.step, reply.frame}, cls == QLatin1String("02"));
+        dispatchHubReply(LinkReply{reply.kind, reply.step, reply.count, reply.frame}, cls == QLatin1String("02"));
     if (!answeredFrame.isEmpty())
         answerScopeWrite(answeredFrame, frame);
 

@@ -173,8 +173,6 @@ void DriveLink::pollStatusGroup()
     if (!read.valid)
         return;
     m_timer1->setInterval(m_replyTimeouts[read.timing]);
-    m_requestKind = read.kind;
-    m_readRegisterCount = read.count;
     const QByteArray frame = modbus::buildReadFrame(g_485Address, quint64(read.reg),
                                                     quint64(read.count));
     enqueueHubPacket(QString::fromLatin1(frame), read.kind, m_timer1SendFlag, 1, read.count);

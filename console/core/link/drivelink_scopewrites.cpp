@@ -46,7 +46,6 @@ void DriveLink::awaitScopeEcho(int timer, int pendingBefore, const QByteArray &f
 
 void DriveLink::sendSingleWrite(int reg, int value)
 {
-    m_requestKind = requestkind::PreparedWrite;
     const QByteArray frame =
         modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(quint16(value)));
     if (!m_timer6)
@@ -110,7 +109,6 @@ void DriveLink::writeCommandWord(int reg, quint16 word)
 void DriveLink::set_time10()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
-    m_requestKind = requestkind::ScopeChannelWrite;
     const LinkPath mode = m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
         ++m_tongXun; // the direct links count every request
@@ -168,7 +166,7 @@ void DriveLink::sendScopeContentDirect()
         g_485Address, quint64(scopewrites::contentRegister(Edition::current().link, step - 1)),
         quint64(quint16(m_oscChannelContentCodes[step - 1])));
     // handleOSC_Data moves the step on over each echo and ends the transfer after the last.
-    switch (exchangeTransferRequest(10, m_oscWriteFrame, requestkind::ScopeChannelWrite)) {
+    switch (exchangeTransferRequest(10, m_oscWriteFrame, LinkRequest{requestkind::ScopeChannelWrite, 0})) {
     case DirectOutcome::Pending:
         return;
     case DirectOutcome::Confirmed:

@@ -36,40 +36,39 @@ void DriveLink::sendSpiPollRead()
         return;
     if (read.timing > 0 && m_timer1)
         m_timer1->setInterval(read.timing);
-    m_requestKind = read.kind;
-    sendSpiFrame(modbus::buildReadFrame(g_485Address, quint64(read.reg), quint64(read.count)));
+    sendSpiFrame(modbus::buildReadFrame(g_485Address, quint64(read.reg), quint64(read.count)),
+                 LinkRequest{read.kind, read.count});
 }
 
-bool DriveLink::sendSpiFrame(const QByteArray &asciiRequest)
+bool DriveLink::sendSpiFrame(const QByteArray &asciiRequest, const LinkRequest &request)
 {
     if (!m_spiLink)
         return false;
-    const int kind = m_requestKind;
-    DirectLinkTransport::Request request;
-    request.frame = asciiRequest;
-    request.acceptUnmatched = kind == requestkind::PhaseCurrentU || kind == requestkind::ScopeChannelWrite;
-    const DirectLinkTransport::Reply reply = m_spiLink->exchange(request);
+    DirectLinkTransport::Request exchange;
+    exchange.frame = asciiRequest;
+    exchange.acceptUnmatched =
+        request.kind == requestkind::PhaseCurrentU || request.kind == requestkind::ScopeChannelWrite;
+    const DirectLinkTransport::Reply reply = m_spiLink->exchange(exchange);
     if (reply.outcome == DirectLinkTransport::Reply::Outcome::NoFrame)
         return false;
     m_directSentFrame = asciiRequest;
-    dispatchSpiReply(reply);
+    dispatchSpiReply(reply, request);
     return true;
 }
 
-void DriveLink::dispatchSpiReply(const DirectLinkTransport::Reply &reply)
+void DriveLink::dispatchSpiReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request)
 {
     if (reply.outcome != DirectLinkTransport::Reply::Outcome::Replied)
         return; // unanswered: the sender's count stands
-    const int kind = m_requestKind;
+    const int kind = request.kind;
     const QByteArray &text = reply.reply;
     if (!text.isEmpty()) {
         ++m_directRepliesDecoded;
-        dispatchReplyKind(requestkind::ReplyLink::Spi, LinkReply{kind, 0, text});
+        dispatchReplyKind(requestkind::ReplyLink::Spi, LinkReply::answering(request, text));
     }
     // Marked but standing for no request sent (a refusal): an answer all the same.
     ++m_directRepliesTaken;
     m_directReply = text;
-    m_requestKind = 0;
     m_tongXun = 0;
     const QByteArray answer = text.isEmpty() ? reply.refusal : text;
     if (!answer.isEmpty())
@@ -80,29 +79,29 @@ void DriveLink::dispatchSpiReply(const DirectLinkTransport::Reply &reply)
 
 // ---- status reads of the direct links only ----
 
-void DriveLink::storeReadBlock(const QByteArray &reply, int first, int count, int kind)
+void DriveLink::storeReadBlock(const LinkReply &reply, int first, int count, int kind)
 {
     if (!passesWordCount(reply))
         return;
     for (int k = 0; k < count; ++k)
         storeValue(QStringLiteral("%1").arg(first + k, 4, 16, QLatin1Char('0')).toUpper(),
-                   replydecode::registerText(reply, k));
+                   replydecode::registerText(reply.frame, k));
     advancePoll(kind);
 }
 
-void DriveLink::handleDoAssignmentReply(const QByteArray &reply)
+void DriveLink::handleDoAssignmentReply(const LinkReply &reply)
 {
     storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DoAssignFirst), 4,
                    requestkind::DoConfig);
 }
 
-void DriveLink::storeDiAssignmentsDi4ToDi7(const QByteArray &reply)
+void DriveLink::storeDiAssignmentsDi4ToDi7(const LinkReply &reply)
 {
     storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DiAssign4), 4,
                    requestkind::DiDoAssignA);
 }
 
-void DriveLink::storeDiDoAssignmentsDi8ToDo1(const QByteArray &reply)
+void DriveLink::storeDiDoAssignmentsDi8ToDo1(const LinkReply &reply)
 {
     storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DiAssign8), 4,
                    requestkind::DiDoAssignB);

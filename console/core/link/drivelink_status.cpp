@@ -61,11 +61,11 @@ void DriveLink::addEditableFlag(const QString &address)
         qDebug() << "addEditableFlag: no table row for" << address;
 }
 
-bool DriveLink::passesWordCount(const QByteArray &reply) const
+bool DriveLink::passesWordCount(const LinkReply &reply) const
 {
     // A refusal (function 83) has its exception code where a read has its byte count.
     return m_linkMode == LinkPath::UsbSpi
-        || (reply.mid(3, 2) == "03" && replyWordCount(reply) == m_readRegisterCount);
+        || (reply.frame.mid(3, 2) == "03" && replyWordCount(reply.frame) == reply.wordCount);
 }
 
 pollplan::Transport DriveLink::pollTransport() const
@@ -103,17 +103,12 @@ bool DriveLink::readDiDoAssignments()
 
 // ---- status decoding ----
 
-void DriveLink::decodeStatusKind(int kind, const QByteArray &reply)
-{
-    if (const linkprofile::StatusRead *read = Edition::current().link.statusRead(kind))
-        decodeStatusBlock(*read, reply);
-}
-
-void DriveLink::decodeStatusBlock(const linkprofile::StatusRead &read, const QByteArray &reply)
+void DriveLink::decodeStatusBlock(const linkprofile::StatusRead &read, const LinkReply &answer)
 {
     const linkprofile::LinkProfile &link = Edition::current().link;
-    if (!link.statusDecoders || !passesWordCount(reply))
+    if (!link.statusDecoders || !passesWordCount(answer))
         return;
+    const QByteArray &reply = answer.frame;
     statusdecode::StatusInput in;
     const LinkPath mode = m_linkMode;
     in.link = mode == LinkPath::Hub ? requestkind::ReplyLink::Hub
@@ -168,7 +163,13 @@ void DriveLink::applyStatusEffects(const QVector<statusdecode::StatusEffect> &ef
 {
     using E = statusdecode::StatusEffect;
     MonitorLink *monitor = m_monitorLink;
+    // Monitor updates that follow each other go to the monitor as one.
+    monitorupdate::Actions updates;
     for (const E &e : effects) {
+        if (e.type != E::MonitorUpdate && !updates.isEmpty()) {
+            emit emitSignals(updates);
+            updates.clear();
+        }
         switch (e.type) {
         case E::Store:
             // A row the loaded table lacks is skipped (storeValue tells).
@@ -178,7 +179,10 @@ void DriveLink::applyStatusEffects(const QVector<statusdecode::StatusEffect> &ef
                 m_sink->setReadOnlyValue(e.address, e.text);
             break;
         case E::MonitorUpdate:
-            emit emitSignals(e.text, e.code);
+            updates << e.monitor;
+            break;
+        case E::ConfigDone:
+            tellConfigDone(monitorupdate::ConfigDone(e.code));
             break;
         case E::WizardValue:
             if (m_wizardLink)
@@ -211,4 +215,12 @@ void DriveLink::applyStatusEffects(const QVector<statusdecode::StatusEffect> &ef
             break;
         }
     }
+    if (!updates.isEmpty())
+        emit emitSignals(updates);
+}
+
+void DriveLink::tellConfigDone(monitorupdate::ConfigDone done)
+{
+    if (const monitorupdate::ConfigDoneUpdates &updates = Edition::current().configDoneUpdates)
+        emit emitSignals(updates(done));
 }

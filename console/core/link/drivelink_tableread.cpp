@@ -65,8 +65,6 @@ void DriveLink::recTableModle()
         return;
     if (!m_timer1)
         createTimers();
-    if (mode != LinkPath::Hub)
-        m_requestKind = 0;
 
     // Range over every row of every category.
     int start = -1, max = -1, rows = 0;
@@ -165,7 +163,6 @@ void DriveLink::readTableStepHub()
     const HubRings *rings = hubRings();
     if (!isConnectCalvenor() || pollReplyPending() || (rings && rings->unsentPolls() > 0))
         return;
-    m_requestKind = 0;
     const tabletransfer::ReadPlan plan{tableStartAddress(), m_readCount, HubBlockSize,
                                        m_zhengshu, m_yushu};
     const tabletransfer::BlockStep step = tabletransfer::stepFor(plan, m_countRead);
@@ -205,11 +202,10 @@ void DriveLink::readTableStepDirect()
     m_lastReadBlock = step.last;
     m_countRead = block + 1;
     m_readRequestSent = true;
-    m_requestKind = 0;
     const int taken = m_readRepliesTaken;
     const int settle = m_usbSettleMoves;
     sendDirect(modbus::buildReadFrame(g_485Address, quint64(step.address), quint64(step.registers)),
-               UsbReadEndpoint, UsbReadWriteTimeoutMs);
+               UsbReadEndpoint, UsbReadWriteTimeoutMs, LinkRequest{});
     if (!m_isReadingTable) {
         reportTransferCutByLink();
         return;

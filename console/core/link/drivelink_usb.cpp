@@ -81,26 +81,25 @@ void DriveLink::sendUsbPollRead()
         return;
     if (read.kind == requestkind::IoSignal && m_timer1)
         m_timer1->setInterval(kSteadyPollIntervalMs);
-    m_requestKind = read.kind;
-    m_readRegisterCount = read.count;
     sendUsbFrame(modbus::buildReadFrame(g_485Address, quint64(read.reg), quint64(read.count)), 1,
-                 read.timing);
+                 read.timing, LinkRequest{read.kind, read.count});
 }
 
-void DriveLink::sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs)
+void DriveLink::sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs,
+                             const LinkRequest &request)
 {
     if (!m_usbLink)
         return;
     m_directSentFrame = frame;
-    DirectLinkTransport::Request request;
-    request.frame = frame;
-    request.endpoint = endpoint;
-    request.writeTimeoutMs = writeTimeoutMs;
-    request.awaitSave = m_usbReplyWait == 2;
-    dispatchUsbReply(m_usbLink->exchange(request));
+    DirectLinkTransport::Request exchange;
+    exchange.frame = frame;
+    exchange.endpoint = endpoint;
+    exchange.writeTimeoutMs = writeTimeoutMs;
+    exchange.awaitSave = m_usbReplyWait == 2;
+    dispatchUsbReply(m_usbLink->exchange(exchange), request);
 }
 
-void DriveLink::dispatchUsbReply(const DirectLinkTransport::Reply &reply)
+void DriveLink::dispatchUsbReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request)
 {
     using Outcome = DirectLinkTransport::Reply::Outcome;
     if (reply.settleMoved)
@@ -115,7 +114,6 @@ void DriveLink::dispatchUsbReply(const DirectLinkTransport::Reply &reply)
     case Outcome::Settling:
         // The cycle restarts after each reply not trusted yet.
         m_timer1SendFlag = 0;
-        m_requestKind = 0;
         m_tongXun = 0;
         return;
     case Outcome::Replied:
@@ -127,11 +125,10 @@ void DriveLink::dispatchUsbReply(const DirectLinkTransport::Reply &reply)
     ++m_directRepliesDecoded;
     ++m_directRepliesTaken;
     m_directReply = data;
-    const int kind = m_requestKind;
-    dispatchReplyKind(requestkind::ReplyLink::Usb, LinkReply{kind, 0, data});
+    const int kind = request.kind;
+    dispatchReplyKind(requestkind::ReplyLink::Usb, LinkReply::answering(request, data));
     if (kind == requestkind::HallVoltage && m_timer1)
         m_timer1->setInterval(kAfterHallVoltageIntervalMs);
-    m_requestKind = 0;
     m_tongXun = 0;
     emit directReplyDispatched(data, m_directSentFrame);
     onDirectReplyDispatched(kind, data);

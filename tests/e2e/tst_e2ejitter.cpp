@@ -1,0 +1,90 @@
+// A drive that answers each request with a lateness of its own, end to end: drive-sim, the
+// real drive-hub, the console in this process reading its table and polling it. Every cell gets the
+// drive's word, or the console says what failed; no cell or register ever gets a word from
+// elsewhere. Built once per console; the read is stopped after a few blocks.
+
+#include "../support/messagerecorder.h"
+#include "tablereadcheck.h"
+
+using namespace tablereadcheck;
+
+class TstE2eJitter : public QObject, public TableReadCheck
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup() { stopConsole(); }
+    void readAndPoll_data();
+    void readAndPoll();
+};
+
+void TstE2eJitter::initTestCase()
+{
+    QFile::remove(QStringLiteral("file"));
+    QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
+}
+
+void TstE2eJitter::init()
+{
+    start({QStringLiteral("--static")}, kLongWait);
+    if (QTest::currentTestFailed())
+        return;
+    startConsole(kLongWait);
+    if (QTest::currentTestFailed())
+        return;
+    clickAction(shell->m_parameterAction);
+    QTRY_VERIFY(table()->isVisible());
+}
+
+void TstE2eJitter::readAndPoll_data()
+{
+    QTest::addColumn<QStringList>("faults");
+    // Whether the read must succeed: the hub resends a block every 230 ms
+    // and a poll every 55 or 65 ms, five times; a drive later than that cannot always be
+    // answered in time, and the console may then say the link failed.
+    QTest::addColumn<bool>("mustSucceed");
+    QTest::newRow("jitter 60-260 ms") << QStringList{"fault jitter 60 260"} << true;
+    QTest::newRow("jitter 240-600 ms") << QStringList{"fault jitter 240 600"} << false;
+    QTest::newRow("jitter 240-900 ms") << QStringList{"fault jitter 240 900"} << false;
+    QTest::newRow("jitter 100-1500 ms") << QStringList{"fault jitter 100 1500"} << false;
+}
+
+void TstE2eJitter::readAndPoll()
+{
+    QFETCH(QStringList, faults);
+    QFETCH(bool, mustSucceed);
+    // A prompt read first: the hub knows how soon this drive answers a block.
+    readFirstBlocks();
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(boxes.texts, QStringList());
+
+    const QMap<QString, QString> before = tableTexts();
+    const QStringList words = giveDriveItsOwnWords();
+    QVERIFY(!words.isEmpty());
+    for (const QString &fault : faults)
+        QCOMPARE(sim->command(fault), QStringLiteral("ok"));
+
+    readFirstBlocks();
+    if (QTest::currentTestFailed())
+        return;
+    QStringList wrong = wrongCells(before, words);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' ')) + QLatin1Char(' ') + boxes.texts.join('|')));
+    if (mustSucceed)
+        QCOMPARE(boxes.texts, QStringList());
+
+    // The console keeps polling: no poll puts a word in a cell that the drive does not hold there.
+    const int requests = sim->command(QStringLiteral("stats")).section(QLatin1String("requests="), 1).section(' ', 0, 0).toInt();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            wrong = wrongCells(before, words);
+            const int now = sim->command(QStringLiteral("stats")).section(QLatin1String("requests="), 1).section(' ', 0, 0).toInt();
+            return !wrong.isEmpty() || now >= requests + 40;
+        },
+        kLongWait));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+}
+
+QTEST_MAIN(TstE2eJitter)
+#include "tst_e2ejitter.moc"
