@@ -11,7 +11,8 @@
 // Usage: bench_can[_single] [seconds] [frames per second of each identifier]
 #include "../benchfolder.h"
 #include "canadapter.h"
-#include "canlink.h"
+#include "canstream.h"
+#include "../../tests/support/linkprobe.h"
 #include "edition.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -118,15 +119,15 @@ static bool runWithWindow(int seconds, int rate)
         QCoreApplication::processEvents();
     const int replots0 = monitor->m_scopeReplots;
     scope->m_ReadCureDataButton->click();
-    DriveLink::CanLink *can = link->link()->canLink();
+    CanStream *can = link->canStream();
     const quint64 expected = quint64(rate) * quint64(seconds) * 3;
     QElapsedTimer clock;
     clock.start();
-    const double share = cpuShareOver(seconds * 1000 + 2000, [&] { return can->framesReceived.load() >= expected; });
+    const double share = cpuShareOver(seconds * 1000 + 2000, [&] { return LinkProbe::canFramesReceived(can) >= expected; });
     const double elapsed = clock.elapsed() / 1000.0;
     const int replots = monitor->m_scopeReplots - replots0;
     const quint64 sent = sentBySim(sim);
-    const quint64 received = can->framesReceived.load();
+    const quint64 received = LinkProbe::canFramesReceived(can);
     scope->m_ReadCureDataButton->click();
 
     printf("\nThe same stream into the console, oscilloscope window shown offscreen, six channels drawn,\n"
@@ -158,25 +159,25 @@ int main(int argc, char *argv[])
         return 1;
     StandaloneTableWindow windowHolder(Edition::current().defaultTableFile);
     MainWindow &window = *windowHolder;
-    DriveLink::CanLink *link = window.link()->canLink();
-    window.link()->m_isCanScopeMode = true;
+    CanStream *link = window.canStream();
+    window.canStream()->setScopeMode(true);
 
     // Reference: the console idle with the adapter closed, for as long as the stream runs.
     const double idleShare = cpuShareOver(seconds * 1000);
 
-    window.link()->toggleCanDevice();
-    if (window.link()->m_isCanOpen.load() != 1) {
+    window.canStream()->toggleDevice();
+    if (!window.canStream()->isOpen()) {
         fprintf(stderr, "bench_can: the simulator adapter did not open\n");
         return 1;
     }
     const quint64 expected = quint64(rate) * quint64(seconds) * 3;
     // Streaming, plus up to 2 s for the last frames in flight.
     const double streamShare = cpuShareOver(seconds * 1000 + 2000, [&] {
-        return link->framesReceived.load() >= expected && link->samplesDelivered >= expected * 2;
+        return LinkProbe::canFramesReceived(link) >= expected && LinkProbe::canSamplesDelivered(link) >= expected * 2;
     });
     const quint64 sent = sentBySim(sim);
-    const quint64 received = link->framesReceived.load();
-    window.link()->toggleCanDevice();
+    const quint64 received = LinkProbe::canFramesReceived(link);
+    window.canStream()->toggleDevice();
 
     printf("%s, CAN stream through the simulator back end, %d s at %d frames/s per identifier\n"
            "(the table window's receive path alone, into the scope sample buffers)\n",
@@ -185,8 +186,8 @@ int main(int argc, char *argv[])
     printf("frames received  %llu\n", static_cast<unsigned long long>(received));
     printf("frames lost      %lld\n", static_cast<long long>(sent) - static_cast<long long>(received));
     printf("samples to GUI   %llu (dropped %llu)\n",
-           static_cast<unsigned long long>(link->samplesDelivered),
-           static_cast<unsigned long long>(link->samplesDropped.load()));
+           static_cast<unsigned long long>(LinkProbe::canSamplesDelivered(link)),
+           static_cast<unsigned long long>(LinkProbe::canSamplesDropped(link)));
     printf("cpu streaming    %.3f cores (limit 0.5: ratio %.2f)\n", streamShare, streamShare / 0.5);
     printf("cpu idle (ref)   %.3f cores; streaming/idle %.1f\n", idleShare,
            idleShare > 0 ? streamShare / idleShare : 0.0);

@@ -10,6 +10,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "canstream.h"
 #include "drivelink.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
@@ -68,7 +69,7 @@ Result run(MainWindow *link, MainWindow1 *monitor, int seconds, int rate)
         const quint64 due = quint64(clock.elapsed()) * quint64(rate) / 1000;
         for (; step < due; ++step)
             for (int channel = 1; channel <= 6; ++channel)
-                link->link()->receive_to_read_return_data(
+                link->canStream()->receiveSample(
                     channel, int(8000 * std::sin(double(step) / 50.0 + channel)));
         if (clock.elapsed() >= seconds * 1000)
             loop.quit();

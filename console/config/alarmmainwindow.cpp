@@ -86,9 +86,9 @@ AlarmMainWindow::AlarmMainWindow(QWidget *parent)
         box->hide();
     setWindowModality(Qt::NonModal);
     tableView->setStyleSheet(QStringLiteral("background-color: rgb(255,250,250);"));
-    if (MainWindow *l = link())
+    if (MainWindow *l = tableWindow())
         connect(l->link(), &DriveLink::writeUnconfirmed, this, &AlarmMainWindow::showWriteFailed);
-    m_confirmed = new ConfirmedWrites(link() ? link()->link() : nullptr, this);
+    m_confirmed = new ConfirmedWrites(tableWindow() ? tableWindow()->link() : nullptr, this);
 }
 
 AlarmMainWindow::~AlarmMainWindow() = default;
@@ -98,7 +98,7 @@ MainWindow1 *AlarmMainWindow::monitor() const
     return m_mainMainWindow ? m_mainMainWindow->m_monitor : nullptr;
 }
 
-MainWindow *AlarmMainWindow::link() const
+MainWindow *AlarmMainWindow::tableWindow() const
 {
     MainWindow1 *m = monitor();
     return m ? m->m_MainWindow : nullptr;
@@ -216,7 +216,7 @@ void AlarmMainWindow::checkWarningMaskInTable()
 {
     // Only the warning mask is checked: a table without it is not this drive's.
     const QString reg = regOf(Reg::WarningMask);
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     // Without any table the load has already been reported.
     if (!l || l->m_addressModelMap.isEmpty() || l->m_parameterTable.modelOf(reg))
         return;
@@ -320,7 +320,7 @@ void AlarmMainWindow::showFaultWord(const QString &value, int group)
 void AlarmMainWindow::on_pushButton_17_clicked()
 {
     MainWindow1 *m = monitor();
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!m || !l || m->checkLinkBusy(this) != 0)
         return;
     l->link()->readAlarmMasks();
@@ -398,7 +398,7 @@ void AlarmMainWindow::setMaskBoxStyle(bool ticked, int bit, const QString &reg)
 
 bool AlarmMainWindow::writeMaskBit(bool ticked, int bit, const QString &reg)
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     QLCDNumber *lcd = lcdOf(reg);
     if (!l || !lcd)
         return false;
@@ -429,7 +429,7 @@ void AlarmMainWindow::selectAllClicked(QCheckBox *box, bool ticked, int group)
 
 void AlarmMainWindow::writeMaskAll(bool ticked, const QString &reg, int group)
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     QMap<int, QCheckBox *> *map = boxMapOf(reg);
     QCheckBox *selectAll[3] = {checkBox_49, checkBox_50, checkBox_51};
     if (!l || !map || group < 0 || group > 2)
@@ -446,14 +446,14 @@ void AlarmMainWindow::writeMaskAll(bool ticked, const QString &reg, int group)
 
 void AlarmMainWindow::writeMask(const QString &reg, quint16 word)
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l)
         return;
     // The table and the mask's number take the word on the drive's echo; refused or lost,
     // the boxes show the table's word again.
     m_confirmed->await(8, reg, word, [this](const QString &address, const QString &echoed) {
-        if (!echoed.isEmpty() && link())
-            link()->m_parameterTable.setValueText(address, configwords::upperHex4(configwords::hexValue(echoed)));
+        if (!echoed.isEmpty() && tableWindow())
+            tableWindow()->m_parameterTable.setValueText(address, configwords::upperHex4(configwords::hexValue(echoed)));
         showTableMask(address);
     });
     l->link()->queueConfigWrite(DriveLink::Timer8Request{1, reg.toInt(nullptr, 16), word, QString()});
@@ -462,7 +462,7 @@ void AlarmMainWindow::writeMask(const QString &reg, quint16 word)
 void AlarmMainWindow::showTableMask(const QString &reg)
 {
     QMap<int, QCheckBox *> *map = boxMapOf(reg);
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!map || !l)
         return;
     const QString text = l->m_parameterTable.valueText(reg);

@@ -100,7 +100,7 @@ protected:
 
 private:
     MainWindow1 *monitor() const;
-    MainWindow *link() const;
+    MainWindow *tableWindow() const;
     void buildForm();
     void setupHistory();
     void paintLamp(QPushButton *lamp, bool on);

@@ -71,8 +71,8 @@ DixDoxConfigDialog::DixDoxConfigDialog(MainWindow1 *monitor, QWidget *parent)
     buildRegisterWidgetMaps();
     connect(monitor, &MainWindow1::emitSignal_to_dixDoxConfig, this,
             &DixDoxConfigDialog::recSignal_to_dixDoxConfig);
-    m_confirmed = new ConfirmedWrites(link() ? link()->link() : nullptr, this);
-    if (MainWindow *l = link()) {
+    m_confirmed = new ConfirmedWrites(tableWindow() ? tableWindow()->link() : nullptr, this);
+    if (MainWindow *l = tableWindow()) {
         connect(l->link(), &DriveLink::writeUnconfirmed, this, &DixDoxConfigDialog::showWriteFailed);
         connect(l->link(), &DriveLink::diDoAssignmentsRead, this, &DixDoxConfigDialog::showDriveValues);
     }
@@ -85,7 +85,7 @@ DixDoxConfigDialog::DixDoxConfigDialog(MainWindow1 *monitor, QWidget *parent)
 
 DixDoxConfigDialog::~DixDoxConfigDialog() = default;
 
-MainWindow *DixDoxConfigDialog::link() const
+MainWindow *DixDoxConfigDialog::tableWindow() const
 {
     return m_monitor ? m_monitor->m_MainWindow : nullptr;
 }
@@ -242,7 +242,7 @@ void DixDoxConfigDialog::showAssignments(const QString &t_str1)
 
 QString DixDoxConfigDialog::tableText(const QString &address) const
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     return l ? l->m_parameterTable.valueText(address) : QString();
 }
 
@@ -311,7 +311,7 @@ void DixDoxConfigDialog::commandBoxClicked(QCheckBox *box, bool checked, int bit
 
 bool DixDoxConfigDialog::handleCommand(bool value, int bit, const QString &address)
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l)
         return false;
     ParameterTable &table = l->m_parameterTable;
@@ -347,7 +347,7 @@ void DixDoxConfigDialog::on_checkBox_49_clicked(bool checked)
     checkBox_49->setStyleSheet(style);
     // The oscilloscope's curve-test box follows the drive's word at the next poll.
     const QString word = checked ? QStringLiteral("FFFF") : QStringLiteral("0000");
-    if (MainWindow *l = link()) {
+    if (MainWindow *l = tableWindow()) {
         m_confirmed->await(8, regOf(Reg::CommandWord1), configwords::hexValue(word),
                            [this](const QString &, const QString &echoed) {
                                if (echoed.size() == 8) {
@@ -362,7 +362,7 @@ void DixDoxConfigDialog::on_checkBox_49_clicked(bool checked)
 
 void DixDoxConfigDialog::writeDiControlMode(int mode)
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l || (mode != 0 && mode != 1))
         return;
     const bool described = l->m_parameterTable.descriptionShown();
@@ -380,7 +380,7 @@ void DixDoxConfigDialog::on_pushButton_clicked()
 
 void DixDoxConfigDialog::on_pushButton_8_clicked()
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l)
         return;
     if (l->link()->isLinkBroken()) {
@@ -392,7 +392,7 @@ void DixDoxConfigDialog::on_pushButton_8_clicked()
 
 void DixDoxConfigDialog::writeStartMode(bool run)
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l)
         return;
     (run ? pushButton_8 : pushButton)->setStyleSheet(kLampOn);
@@ -430,7 +430,7 @@ void DixDoxConfigDialog::on_pushButton_5_clicked()
 
 void DixDoxConfigDialog::writeRows(bool di)
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (m_monitor->checkLinkBusy(this) != 0 || !l)
         return;
     QVector<configwords::AssignmentRow> rows;
@@ -468,7 +468,7 @@ void DixDoxConfigDialog::writeRows(bool di)
 
 void DixDoxConfigDialog::storeText(const QString &address, const QString &text)
 {
-    if (MainWindow *l = link())
+    if (MainWindow *l = tableWindow())
         l->m_parameterTable.setValueText(address, text);
 }
 
@@ -478,7 +478,7 @@ void DixDoxConfigDialog::on_pushButton_6_clicked()
         return;
     // The drive's words, not the table's: the window fills when the read is back. A link
     // that cannot read the block shows the table's words, as the monitor's button does.
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l || !l->link()->readDiDoAssignments())
         m_monitor->on_pushButton_36_clicked();
 }
@@ -508,7 +508,7 @@ void DixDoxConfigDialog::sendFilterTime()
         return;
     m_filterEdited = false;
     const QString text = spinBox->text();
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (text.isEmpty() || !l)
         return;
     DriveLink::Timer5Request request;

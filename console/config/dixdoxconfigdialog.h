@@ -85,7 +85,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    MainWindow *link() const;
+    MainWindow *tableWindow() const;
     void buildForm();
     void buildRegisterWidgetMaps();
     QString rowKey(int row) const; // rows 0-9 DI, 10-15 DO

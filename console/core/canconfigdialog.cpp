@@ -2,8 +2,8 @@
 #include "ui_canconfigdialog.h"
 
 #include "canframes.h"
+#include "canstream.h"
 #include "mainwindow.h"
-#include "drivelink.h"
 
 CANConfigDialog::CANConfigDialog(MainWindow *owner)
     : QDialog(owner), m_owner(owner), ui(new Ui::CANConfigDialog)
@@ -21,12 +21,12 @@ CANConfigDialog::~CANConfigDialog()
 
 void CANConfigDialog::applyChoices()
 {
-    canframes::deviceForName(ui->comboBox->currentText(), &m_owner->link()->m_canDeviceType,
-                             &m_owner->link()->m_canChannel);
-    m_owner->link()->m_canExternFlag = ui->comboBox_2->currentIndex() == 0 ? 0 : 1;
-    m_owner->link()->m_canRemoteFlag = ui->comboBox_3->currentIndex() == 0 ? 0 : 1;
-    canframes::timingForBaud(ui->comboBox_4->currentText(), &m_owner->link()->m_canInitConfig.timing0,
-                             &m_owner->link()->m_canInitConfig.timing1);
+    CanSettings settings = m_owner->canStream()->settings();
+    canframes::deviceForName(ui->comboBox->currentText(), &settings.deviceType, &settings.channel);
+    settings.externFlag = ui->comboBox_2->currentIndex() == 0 ? 0 : 1;
+    settings.remoteFlag = ui->comboBox_3->currentIndex() == 0 ? 0 : 1;
+    canframes::timingForBaud(ui->comboBox_4->currentText(), &settings.init.timing0, &settings.init.timing1);
+    m_owner->canStream()->setSettings(settings);
 }
 
 void CANConfigDialog::on_pushButton_clicked()

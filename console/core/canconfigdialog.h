@@ -24,7 +24,7 @@ private slots:
     void on_pushButton_3_clicked();
 
 private:
-    // Writes all four choices into the owner.
+    // Hands all four choices to the CAN stream as one settings value.
     void applyChoices();
 
     MainWindow *m_owner;

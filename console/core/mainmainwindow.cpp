@@ -9,6 +9,7 @@
 #include "helpmainwindow.h"
 #include "mainwindow.h"
 #include "drivelink.h"
+#include "canstream.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
 #include "parametertable.h"
@@ -35,6 +36,7 @@ MainMainWindow::MainMainWindow(QWidget *parent, QString linkMode, QString statio
     // The link shows what a transfer does through the table window, which sets its sink.
     m_parameterTable = std::make_unique<ParameterTable>(edition.tableRegisters);
     m_link = new DriveLink(*m_parameterTable, nullptr, this);
+    m_canStream = new CanStream(this);
 
     m_monitor = new MainWindow1(this, tableFile);
     m_monitor->lower();
@@ -98,6 +100,9 @@ MainMainWindow::~MainMainWindow()
 {
     // The link goes first: nothing of it may reach a window once the window's parts are gone.
     // Then the windows, whose views show the table's models; the table goes last.
+    // The CAN stream's receive thread stops before anything it hands samples to goes.
+    delete m_canStream;
+    m_canStream = nullptr;
     delete m_link;
     m_link = nullptr;
     QList<QPointer<QWidget>> windows;

@@ -24,6 +24,7 @@ class OSC_MAIN;
 class TongxinMainWindow;
 class ExitDialog;
 class DriveLink;
+class CanStream;
 class ParameterTable;
 
 class MainMainWindow : public QMainWindow
@@ -54,12 +55,15 @@ public:
     // reading them from the drive again (the alarm action also reads them).
     void refillAlarmWindow();
 
-    // The table's data core and the drive link on it, made here and handed to the windows.
+    // The table's data core, the drive link on it and the oscilloscope's CAN stream, made
+    // here and handed to the windows.
     ParameterTable &parameterTable() const { return *m_parameterTable; }
     DriveLink *link() const { return m_link; }
+    CanStream *canStream() const { return m_canStream; }
 
     std::unique_ptr<ParameterTable> m_parameterTable;
     DriveLink *m_link = nullptr;
+    CanStream *m_canStream = nullptr;
     QMdiArea *m_mdiArea = nullptr;
     MainWindow1 *m_monitor = nullptr;
     AlarmMainWindow *m_alarmWindow = nullptr;

@@ -118,7 +118,7 @@ struct LinkTraits
     int hubRingSize = 0;          // slots of each hub packet ring
     int hubProbeDelayMs = 0;      // the hub is probed this long after a resend
     int hubBrokenAtProbe = 0;     // the unanswered probe that counts the link as broken
-    // Every timer slot of the table window first lets pending events run.
+    // Every timer slot of the drive link first lets pending events run.
     bool timerSlotsRunPendingEvents = false;
     // The link label's style when the supervision finds the link still broken.
     QString supervisionBrokenStyle;

@@ -2,7 +2,7 @@
 // How an edition decodes the status blocks its poll reads: which registers a reply holds, how
 // each word is converted, and what goes to the monitor and the wizard. A decoder has no
 // widgets and no table: it returns what the reply means as a list of effects, in the order the
-// table window applies them, so that tests check a drive's decoding without any window.
+// drive link applies them, so that tests check a drive's decoding without any window.
 
 #include <QByteArray>
 #include <QString>

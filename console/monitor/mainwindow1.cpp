@@ -54,7 +54,8 @@ MainWindow1::MainWindow1(MainMainWindow *shell, QString tableFile)
     m_lampStyleMap.insert(1, QStringLiteral("background-color:rgb(0, 85, 0);"));
 
     m_initReadTableWindow = new InitReadTableWindow(this, this);
-    m_MainWindow = new MainWindow(this, shell, tableFile, shell->parameterTable(), shell->link());
+    m_MainWindow = new MainWindow(this, shell, tableFile, shell->parameterTable(), shell->link(),
+                                  shell->canStream());
     m_operationModeDialog = new operationModeDialog(this);
 
     for (QWidget *w : filteredGroups())

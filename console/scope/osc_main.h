@@ -176,9 +176,9 @@ private:
     void growToFitContent();
     void loadChannel(int channel);
 
-    // The monitor and the link; null for a window without a shell.
+    // The monitor and the table window, which holds the link; null for a window without a shell.
     MainWindow1 *monitor() const;
-    MainWindow *link() const;
+    MainWindow *tableWindow() const;
     void connectLink();
     void connectCurveTestPanel();
     // 0 when a drive write may go; else the guard has shown its refusal.

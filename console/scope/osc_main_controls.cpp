@@ -5,6 +5,7 @@
 #include "osc_main.h"
 
 #include "canconfigdialog.h"
+#include "canstream.h"
 #include "dixdoxconfigdialog.h"
 #include "edition.h"
 #include "mainmainwindow.h"
@@ -50,7 +51,7 @@ MainWindow1 *OSC_MAIN::monitor() const
     return m_owner ? m_owner->m_monitor : nullptr;
 }
 
-MainWindow *OSC_MAIN::link() const
+MainWindow *OSC_MAIN::tableWindow() const
 {
     MainWindow1 *m = monitor();
     return m ? m->m_MainWindow : nullptr;
@@ -64,7 +65,7 @@ int OSC_MAIN::checkLinkBusy()
 
 void OSC_MAIN::connectLink()
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l) {
         // Without a drive link these controls could do nothing.
         for (QWidget *w : std::initializer_list<QWidget *>{
@@ -76,8 +77,8 @@ void OSC_MAIN::connectLink()
             w->setEnabled(false);
         return;
     }
-    l->link()->setCanScopeMode(false);
-    l->link()->setVout5Is16Bit(true);
+    l->canStream()->setScopeMode(false);
+    l->canStream()->setVout5Is16Bit(true);
     connect(l->link(), &DriveLink::scopeWriteFinished, this, &OSC_MAIN::scopeWriteFinished);
     monitor()->setOscSettingsView(this);
 }
@@ -140,7 +141,7 @@ void OSC_MAIN::scopeWriteFinished(int what, bool ok)
 
 void OSC_MAIN::settleCells(const QList<PendingCell> &cells, bool confirmed)
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l)
         return;
     const QStringList &mirror = l->m_parameterTable.tableRegisters().scopeMirror;
@@ -169,7 +170,7 @@ QString OSC_MAIN::latestCellText(int which) const
                     latest = cell.text;
     if (!latest.isNull())
         return latest;
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l)
         return QString();
     const QStringList &mirror = l->m_parameterTable.tableRegisters().scopeMirror;
@@ -180,7 +181,7 @@ QString OSC_MAIN::latestCellText(int which) const
 
 void OSC_MAIN::m_can_configl_QPushButtonClicked()
 {
-    if (MainWindow *l = link()) {
+    if (MainWindow *l = tableWindow()) {
         l->m_canConfigDialog->show();
         l->m_canConfigDialog->raise();
     }
@@ -188,26 +189,26 @@ void OSC_MAIN::m_can_configl_QPushButtonClicked()
 
 void OSC_MAIN::m_ReadCureDataClicked()
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l)
         return;
     if (m_ReadCureDataButton->text() == QStringLiteral("开启CAN通讯模式")) {
-        l->link()->setCanScopeMode(true);
+        l->canStream()->setScopeMode(true);
         m_ReadCureDataButton->setText(QStringLiteral("关闭CAN通讯模式"));
         m_clearScreenButtonClicked();
-        l->link()->toggleCanDevice();
-        if (!l->link()->isCanOpen()) {
+        l->canStream()->toggleDevice();
+        if (!l->canStream()->isOpen()) {
             // Nothing would arrive: say so and go back to off.
-            l->link()->setCanScopeMode(false);
+            l->canStream()->setScopeMode(false);
             m_ReadCureDataButton->setText(QStringLiteral("开启CAN通讯模式"));
             QMessageBox::warning(this, kWarning, QStringLiteral("CAN设备打开失败，请检查CAN适配器后重试！"));
         }
         return;
     }
-    l->link()->setCanScopeMode(false);
+    l->canStream()->setScopeMode(false);
     m_ReadCureDataButton->setText(QStringLiteral("开启CAN通讯模式"));
     // Stops the receive thread before the adapter it reads is closed.
-    l->link()->closeCanDevice();
+    l->canStream()->closeDevice();
     m_clearScreenButtonClicked();
 }
 
@@ -228,8 +229,8 @@ void OSC_MAIN::voutAddressReturn(int channel)
     }
     if (!dirty)
         return;
-    MainWindow *l = link();
-    if (l && l->link()->sendCanFrame(channel == 5 ? 4 : 5, address)) {
+    MainWindow *l = tableWindow();
+    if (l && l->canStream()->sendFrame(channel == 5 ? 4 : 5, address)) {
         dirty = false;
         showChannelName(channel, text);
         showTitleMessage(name + QStringLiteral("地址设置成功"));
@@ -260,15 +261,15 @@ void OSC_MAIN::m_vout5_QLineEditEditValueChange(QString)
 
 void OSC_MAIN::m_vout5_QCheckBox_click(bool t_check)
 {
-    if (MainWindow *l = link())
-        l->link()->setVout5Is16Bit(t_check);
+    if (MainWindow *l = tableWindow())
+        l->canStream()->setVout5Is16Bit(t_check);
 }
 
 // ---- channel contents ----
 
 void OSC_MAIN::m_cureConfigOkClicked()
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l || checkLinkBusy() != 0)
         return;
     // Directly the four writes go one per tick: a press meanwhile would restart the transfer
@@ -334,7 +335,7 @@ void OSC_MAIN::curveTestValueReturn(int index)
     bool *const flags[5] = {nullptr, nullptr, &m_samplingTimeChanged, &m_peakChanged, &m_valleyChanged};
     const QString names[5] = {QString(), QString(), QStringLiteral("曲线采样时间"), QStringLiteral("曲线峰值"),
                               QStringLiteral("曲线谷值")};
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l || checkLinkBusy() != 0)
         return;
     const QString text = edits[index]->text();
@@ -374,7 +375,7 @@ void OSC_MAIN::m_cureValleyLineEditReturnPressed()
 
 void OSC_MAIN::writeTestWord(QComboBox *choice, const QString &message)
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l || checkLinkBusy() != 0)
         return;
     const QString item = choice->currentText();
@@ -404,7 +405,7 @@ void OSC_MAIN::m_cure_Waveform_CycleChooseQPushButtonClicked()
 
 void OSC_MAIN::m_cureRecordCheckBoxClicked(bool checked)
 {
-    MainWindow *l = link();
+    MainWindow *l = tableWindow();
     if (!l || checkLinkBusy() != 0) {
         m_cureRecordCheckBox->setChecked(!checked);
         return;

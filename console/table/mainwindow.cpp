@@ -9,6 +9,7 @@
 #include "ui_mainwindow.h"
 
 #include "canconfigdialog.h"
+#include "canstream.h"
 #include "comconfigform.h"
 #include "edition.h"
 #include "informationdialog.h"
@@ -43,8 +44,9 @@
 #include <QToolButton>
 
 MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, ParameterTable &data,
-                       DriveLink *link)
-    : QMainWindow(parent), m_owner(owner), m_tableFile(tableFile), m_parameterTable(data), m_link(link)
+                       DriveLink *link, CanStream *can)
+    : QMainWindow(parent), m_owner(owner), m_tableFile(tableFile), m_parameterTable(data), m_link(link),
+      m_canStream(can)
 {
     m_defaultSink.reset(new TableWindowMessageSink(this));
     m_sink = m_defaultSink.data();
@@ -53,6 +55,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
     m_link->setSink(m_linkSink.data());
     m_link->m_monitorLink = owner;
     m_link->m_scopeLink = owner;
+    m_canStream->setScopeLink(owner);
     // Every table loaded later is edited the same way.
     connect(&m_parameterTable, &ParameterTable::modelsReplaced, this, &MainWindow::connectItemChanged);
 
@@ -124,7 +127,6 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
     m_wizardCanDialog = canSettings;
     m_link->m_canSettingsLink = canSettings;
     m_wizardCanDialog->hide();
-    m_link->createCanLink();
     m_canConfigDialog = new CANConfigDialog(this);
 
     m_wizardMainWindow = new WizardMainWindow(this);

@@ -36,6 +36,7 @@ class InformationDialog;
 class TableWindowMessageSink;
 class TableWindowLinkSink;
 class DriveLink;
+class CanStream;
 
 namespace Ui {
 class MainWindow;
@@ -52,8 +53,9 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    // `data` and `link` belong to the shell and outlive this window.
-    MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, ParameterTable &data, DriveLink *link);
+    // `data`, `link` and `can` belong to the shell and outlive this window.
+    MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, ParameterTable &data, DriveLink *link,
+               CanStream *can);
     ~MainWindow() override;
 
     // Services for other windows; those that concern the shell go through the monitor.
@@ -68,6 +70,8 @@ public:
     void checkAddressConflict(int source);
     // The drive link; the table window's transfers and writes go through it.
     DriveLink *link() const { return m_link; }
+    // The oscilloscope's CAN sample stream; its settings dialog is this window's.
+    CanStream *canStream() const { return m_canStream; }
 
     // Table and view set-up, in the order the constructor runs them.
     void buildWorkModeNames();
@@ -430,6 +434,7 @@ private:
     TableMessageSink *m_sink = nullptr;
     QScopedPointer<TableWindowLinkSink> m_linkSink;
     DriveLink *m_link = nullptr;
+    CanStream *m_canStream = nullptr;
 
 public:
     // A question with "是" and "否"; true for "是".

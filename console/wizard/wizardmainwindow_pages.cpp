@@ -5,7 +5,6 @@
 
 #include "ui_wizardmainwindow.h"
 
-#include "awaitedechoes.h"
 #include "edition.h"
 #include "mainwindow.h"
 #include "drivelink.h"
@@ -69,10 +68,6 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
     const QString before = tableText(field);
     const LinkPath path = m_owner->link()->linkPath();
     const bool direct = path == LinkPath::Usb || path == LinkPath::UsbSpi;
-    AwaitedEchoes *awaited = m_owner->link()->awaitedEchoes();
-    // Counted by frames sent: echoes of earlier writes may be taken while this one is handed
-    // over, so the number still awaited says nothing about this one.
-    const int sentBefore = awaited ? awaited->added(6) : 0;
     // Directly the write is answered inside the call: its echo is the confirmation.
     bool echoed = false;
     QMetaObject::Connection echoes;
@@ -89,7 +84,8 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
     // Rows shown in hexadecimal hold the register's digits already.
     const bool hexRow = m_owner->m_address_showFangshiMap.value(address) == QLatin1String("H");
     QByteArray frame;
-    m_owner->link()->writeTableRegister(address, text, hexRow, &frame);
+    bool awaitingEcho = false;
+    m_owner->link()->writeTableRegister(address, text, hexRow, &frame, &awaitingEcho);
     bool sent;
     if (direct) {
         disconnect(echoes);
@@ -98,8 +94,7 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
             m_owner->link()->withdrawDirectWrite(address);
     } else {
         // Sent only when the write now waits for its echo; a refusal has shown its own box.
-        AwaitedEchoes *now = m_owner->link()->awaitedEchoes();
-        sent = now && now->added(6) > (now == awaited ? sentBefore : 0);
+        sent = awaitingEcho;
         if (sent) {
             m_awaitedWrites.append({address, frame, flagKey, before, tableText(field), field, kind});
             if (kind == RestoreWrite)

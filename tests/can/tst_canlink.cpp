@@ -1,9 +1,10 @@
-// MainWindow's CAN link against a scripted adapter: the open, init and start sequence and its
+// The table window's CAN stream against a scripted adapter: the open, init and start sequence and its
 // failures, closing, the receive thread, the command frame and the settings dialog.
 
 #include "canconfigdialog.h"
-#include "canlink.h"
+#include "canstream.h"
 #include "canthread.h"
+#include "../support/linkprobe.h"
 #include "mainwindow.h"
 #include "../support/standalonetable.h"
 #include "drivelink.h"
@@ -50,9 +51,9 @@ void TestCanLink::init()
     window.make("TwoMonitorParameter-KMR15D60-2.xls");
     auto scripted = std::make_unique<ScriptedCanAdapter>();
     adapter = scripted.get();
-    adapter->receiveThread = window->link()->m_canThread;
-    window->link()->canLink()->adapter = std::move(scripted);
-    window->link()->m_isCanScopeMode = true;
+    adapter->receiveThread = LinkProbe::canThread(window->canStream());
+    LinkProbe::setCanAdapter(window->canStream(), std::move(scripted));
+    window->canStream()->setScopeMode(true);
 }
 
 void TestCanLink::cleanup()
@@ -63,8 +64,8 @@ void TestCanLink::cleanup()
 
 void TestCanLink::open()
 {
-    window->link()->toggleCanDevice();
-    QCOMPARE(window->link()->m_isCanOpen.load(), 1);
+    window->canStream()->toggleDevice();
+    QCOMPARE(int(window->canStream()->isOpen()), 1);
     QTRY_VERIFY(adapter->receives.load() > 0);
 }
 
@@ -98,58 +99,60 @@ void TestCanLink::openSequence()
     adapter->openResult = failing == 1 ? 0 : 1;
     adapter->initResult = failing == 2 ? 0 : 1;
     adapter->startResult = failing == 3 ? 0 : 1;
-    window->link()->toggleCanDevice();
+    window->canStream()->toggleDevice();
     QCOMPARE(adapter->calls(), calls);
-    QCOMPARE(window->link()->m_isCanOpen.load(), isOpen);
+    QCOMPARE(int(window->canStream()->isOpen()), isOpen);
     if (isOpen)
         QTRY_VERIFY(adapter->receives.load() > 0);
     else
-        QVERIFY(!window->link()->m_canThread->isRunning());
+        QVERIFY(!LinkProbe::canThread(window->canStream())->isRunning());
 }
 
 void TestCanLink::toggleWhileOpenCloses()
 {
     open();
     adapter->clearCalls();
-    window->link()->toggleCanDevice();
+    window->canStream()->toggleDevice();
     QCOMPARE(adapter->calls(), QStringList{"Close 3 0"});
-    QCOMPARE(window->link()->m_isCanOpen.load(), 0);
+    QCOMPARE(int(window->canStream()->isOpen()), 0);
 }
 
 void TestCanLink::failedStartLeavesClosedAndReopens()
 {
     adapter->startResult = 0;
-    window->link()->toggleCanDevice();
-    QCOMPARE(window->link()->m_isCanOpen.load(), 0);
+    window->canStream()->toggleDevice();
+    QCOMPARE(int(window->canStream()->isOpen()), 0);
     adapter->startResult = 1;
     adapter->clearCalls();
-    window->link()->toggleCanDevice();
+    window->canStream()->toggleDevice();
     QCOMPARE(adapter->calls().value(0), QString("Open 3 0"));
-    QCOMPARE(window->link()->m_isCanOpen.load(), 1);
+    QCOMPARE(int(window->canStream()->isOpen()), 1);
 }
 
 void TestCanLink::closesTheDeviceItOpened()
 {
     open();
     // Settings chosen while open take effect at the next opening, not at the close.
-    window->link()->m_canDeviceType = 4;
-    window->link()->m_canDeviceIndex = 1;
-    window->link()->m_canChannel = 1;
+    CanSettings settings = window->canStream()->settings();
+    settings.deviceType = 4;
+    settings.deviceIndex = 1;
+    settings.channel = 1;
+    window->canStream()->setSettings(settings);
     adapter->clearCalls();
-    window->link()->toggleCanDevice();
+    window->canStream()->toggleDevice();
     QCOMPARE(adapter->calls(), QStringList{"Close 3 0"});
     adapter->clearCalls();
-    window->link()->toggleCanDevice();
+    window->canStream()->toggleDevice();
     QCOMPARE(adapter->calls().value(0), QString("Open 4 1"));
 }
 
 void TestCanLink::switchOffWaitsForReceiveThread()
 {
     open();
-    window->link()->closeCanDevice();
+    window->canStream()->closeDevice();
     QVERIFY(adapter->calls().contains("Close 3 0"));
     QVERIFY(!adapter->threadRunningAtClose.load());
-    QVERIFY(window->link()->m_canThread->isFinished());
+    QVERIFY(LinkProbe::canThread(window->canStream())->isFinished());
 }
 
 void TestCanLink::quickOffOnNeverOverlaps()
@@ -159,10 +162,10 @@ void TestCanLink::quickOffOnNeverOverlaps()
         for (int k = 0; k < 40; ++k)
             frames << sampleFrame(k);
         adapter->queueFrames(frames);
-        window->link()->toggleCanDevice();
-        QCOMPARE(window->link()->m_isCanOpen.load(), 1);
-        window->link()->toggleCanDevice();
-        QCOMPARE(window->link()->m_isCanOpen.load(), 0);
+        window->canStream()->toggleDevice();
+        QCOMPARE(int(window->canStream()->isOpen()), 1);
+        window->canStream()->toggleDevice();
+        QCOMPARE(int(window->canStream()->isOpen()), 0);
         QVERIFY(!adapter->threadRunningAtClose.load());
     }
     QVERIFY(!adapter->overlapped.load());
@@ -180,11 +183,11 @@ void TestCanLink::samplesReachSeriesOnGuiThread()
     unmarked.data[7] = 0;
     frames.insert(10, unmarked);
     adapter->queueFrames(frames);
-    window->link()->scopeSamples().m_oscChannelFactor[1] = 0.5;
+    window->canStream()->scopeSamples().m_oscChannelFactor[1] = 0.5;
     open();
-    const ScopeSamples &series = window->link()->scopeSamples();
+    const ScopeSamples &series = window->canStream()->scopeSamples();
     QTRY_COMPARE(series.count(), 50);
-    QCOMPARE(window->link()->canLink()->framesReceived.load(), 50u);
+    QCOMPARE(LinkProbe::canFramesReceived(window->canStream()), 50u);
     QCOMPARE(series.y(1).size(), 50);
     QCOMPARE(series.y(1).at(49), 49.0);
     QCOMPARE(series.x(2).at(0), 1.0);
@@ -195,11 +198,11 @@ void TestCanLink::samplesReachSeriesOnGuiThread()
 void TestCanLink::scopeModeOffEndsThread()
 {
     open();
-    window->link()->m_isCanScopeMode = false;
-    QTRY_VERIFY(window->link()->m_canThread->isFinished());
-    QCOMPARE(window->link()->m_isCanOpen.load(), 1);
+    window->canStream()->setScopeMode(false);
+    QTRY_VERIFY(LinkProbe::canThread(window->canStream())->isFinished());
+    QCOMPARE(int(window->canStream()->isOpen()), 1);
     adapter->clearCalls();
-    window->link()->toggleCanDevice();
+    window->canStream()->toggleDevice();
     QCOMPARE(adapter->calls(), QStringList{"Close 3 0"});
 }
 
@@ -217,8 +220,10 @@ void TestCanLink::sendCanFrame()
     QFETCH(int, transmitResult);
     QFETCH(bool, sent);
     adapter->transmitResult = uint32_t(transmitResult);
-    window->link()->m_canRemoteFlag = 1;
-    QCOMPARE(window->link()->sendCanFrame(5, 0x1050), sent);
+    CanSettings settings = window->canStream()->settings();
+    settings.remoteFlag = 1;
+    window->canStream()->setSettings(settings);
+    QCOMPARE(window->canStream()->sendFrame(5, 0x1050), sent);
     QCOMPARE(adapter->calls(), QStringList{"Transmit 3 0 0 1"});
     const CanFrameRecord f = adapter->lastTransmit();
     QCOMPARE(f.id, 0x200u);
@@ -262,11 +267,11 @@ void TestCanLink::configDialog()
     dialog->findChild<QComboBox *>("comboBox_4")->setCurrentIndex(baud);
     QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_2"), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(int(window->link()->m_canExternFlag), extern_);
-    QCOMPARE(int(window->link()->m_canRemoteFlag), remote);
-    window->link()->toggleCanDevice();
+    QCOMPARE(int(window->canStream()->settings().externFlag), extern_);
+    QCOMPARE(int(window->canStream()->settings().remoteFlag), remote);
+    window->canStream()->toggleDevice();
     QCOMPARE(adapter->calls().value(1), init);
-    window->link()->sendCanFrame(4, 0x1000);
+    window->canStream()->sendFrame(4, 0x1000);
     QCOMPARE(int(adapter->lastTransmit().externFlag), extern_);
     QCOMPARE(int(adapter->lastTransmit().remoteFlag), remote);
 }
@@ -279,9 +284,9 @@ void TestCanLink::configDialogCancelKeepsSettings()
     dialog->findChild<QComboBox *>("comboBox_4")->setCurrentIndex(1);
     QTest::mouseClick(dialog->findChild<QPushButton *>("pushButton_3"), Qt::LeftButton);
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(window->link()->m_canDeviceType, 3u);
-    QCOMPARE(window->link()->m_canChannel, 0u);
-    QCOMPARE(int(window->link()->m_canInitConfig.timing1), 0x14);
+    QCOMPARE(window->canStream()->settings().deviceType, 3u);
+    QCOMPARE(window->canStream()->settings().channel, 0u);
+    QCOMPARE(int(window->canStream()->settings().init.timing1), 0x14);
 }
 
 QTEST_MAIN(TestCanLink)

@@ -4,7 +4,8 @@
 
 #include "canadapter.h"
 #include "canfarend.h"
-#include "canlink.h"
+#include "canstream.h"
+#include "../support/linkprobe.h"
 #include "canthread.h"
 #include "mainwindow.h"
 #include "../support/standalonetable.h"
@@ -47,19 +48,19 @@ void TestCanSim::streamFillsScopeSeries()
     StandaloneTableWindow windowHolder("TwoMonitorParameter-KMR15D60-2.xls");
     MainWindow &window = *windowHolder;
     qunsetenv(canadapter::kSimulatorVariable);
-    window.link()->m_isCanScopeMode = true;
-    window.link()->m_vout5Is16Bit = !wide;
+    window.canStream()->setScopeMode(true);
+    window.canStream()->setVout5Is16Bit(!wide);
 
-    window.link()->toggleCanDevice();
-    QCOMPARE(window.link()->m_isCanOpen.load(), 1);
-    DriveLink::CanLink *link = window.link()->canLink();
-    QTRY_COMPARE_WITH_TIMEOUT(link->framesReceived.load(), 4500u, 30000);
-    QTRY_COMPARE(link->samplesDelivered, 1500u * 6);
+    window.canStream()->toggleDevice();
+    QCOMPARE(int(window.canStream()->isOpen()), 1);
+    CanStream *stream = window.canStream();
+    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::canFramesReceived(stream), 4500u, 30000);
+    QTRY_COMPARE(LinkProbe::canSamplesDelivered(stream), 1500u * 6);
     QCOMPARE(sim.command("can"),
              QString("ok sent 4500 overrun 0 commands 0 last - vout4 0000 vout5 0000"));
 
     // The 1000th channel-1 sample handed the series over and they started again at x 0.
-    const ScopeSamples &series = window.link()->scopeSamples();
+    const ScopeSamples &series = window.canStream()->scopeSamples();
     QCOMPARE(series.count(), 500);
     QCOMPARE(series.x(1).size(), 500);
     for (int j = 0; j < 500; ++j) {
@@ -75,13 +76,13 @@ void TestCanSim::streamFillsScopeSeries()
         }
     }
 
-    QVERIFY(window.link()->sendCanFrame(4, 0x1048));
-    QVERIFY(window.link()->sendCanFrame(5, 0x119C));
+    QVERIFY(window.canStream()->sendFrame(4, 0x1048));
+    QVERIFY(window.canStream()->sendFrame(5, 0x119C));
     QTRY_VERIFY(sim.command("can").contains("commands 2 last 5505119C00000058 vout4 1048 vout5 119C"));
 
-    window.link()->toggleCanDevice();
-    QCOMPARE(window.link()->m_isCanOpen.load(), 0);
-    QVERIFY(window.link()->m_canThread->isFinished());
+    window.canStream()->toggleDevice();
+    QCOMPARE(int(window.canStream()->isOpen()), 0);
+    QVERIFY(LinkProbe::canThread(window.canStream())->isFinished());
 }
 
 void TestCanSim::openFailsWithoutSimulator()
@@ -90,11 +91,11 @@ void TestCanSim::openFailsWithoutSimulator()
     StandaloneTableWindow windowHolder("TwoMonitorParameter-KMR15D60-2.xls");
     MainWindow &window = *windowHolder;
     qunsetenv(canadapter::kSimulatorVariable);
-    window.link()->m_isCanScopeMode = true;
-    window.link()->toggleCanDevice();
-    QCOMPARE(window.link()->m_isCanOpen.load(), 0);
-    QVERIFY(!window.link()->m_canThread->isRunning());
-    QVERIFY(!window.link()->sendCanFrame(4, 0x1048));
+    window.canStream()->setScopeMode(true);
+    window.canStream()->toggleDevice();
+    QCOMPARE(int(window.canStream()->isOpen()), 0);
+    QVERIFY(!LinkProbe::canThread(window.canStream())->isRunning());
+    QVERIFY(!window.canStream()->sendFrame(4, 0x1048));
 }
 
 QTEST_MAIN(TestCanSim)

@@ -18,7 +18,7 @@ public:
     explicit FakeHost(const QString &server) : server(server), pump(&rings, &linkMode) {}
 
     QString hubServerName() const override { return server; }
-    int hubLinkMode() const override { return int(linkMode); }
+    LinkPath hubLinkMode() const override { return linkMode; }
     QString stationAddress() const override { return station; }
     HubRings *hubRings() override { return &rings; }
     QString rebuildHubPacket(const HubPacketRecord &record) override

@@ -40,7 +40,9 @@ public:
         return false;
     }
     void close() override {}
-    void pollStep() override {}
+    bool isOpen() const override { return false; }
+    int openPollIntervalMs() const override { return 55; }
+    Reply exchange(const Request &) override { return Reply{}; }
     int opens = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "canstream.h"
 #include "drivelink.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
@@ -180,7 +181,7 @@ void TestScopeBuffers::initTestCase()
     monitor()->m_MainWindow->link()->m_linkMode = LinkPath(0);
     // One set of buffers: the window draws what the monitor holds.
     QCOMPARE(&scope()->m_scopeSamples, &monitor()->m_scopeSamples);
-    QCOMPARE(&monitor()->m_MainWindow->link()->scopeSamples(), &monitor()->m_scopeSamples);
+    QCOMPARE(&monitor()->m_MainWindow->canStream()->scopeSamples(), &monitor()->m_scopeSamples);
 }
 
 void TestScopeBuffers::channelSetFollowsWindow()
@@ -209,7 +210,7 @@ void TestScopeBuffers::handOverThrottled()
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 20000; ++i)
-        link->link()->receive_to_read_return_data(1, i % 500);
+        link->canStream()->receiveSample(1, i % 500);
     const int allowed = int(clock.elapsed() / 20) + 2;
     QVERIFY2(monitor()->m_scopeHandOvers - handOvers <= allowed,
              qPrintable(QStringLiteral("%1 hand-overs, %2 allowed").arg(monitor()->m_scopeHandOvers - handOvers).arg(allowed)));
@@ -228,7 +229,7 @@ void TestScopeBuffers::shortAxisStillDraws()
     s.clearScopeBuffers();
     s.m_OSC_Cure_X_Right = 250;
     for (int i = 0; i < 250; ++i)
-        link->link()->receive_to_read_return_data(1, 7);
+        link->canStream()->receiveSample(1, 7);
     // Handed over at the axis end, then emptied.
     QCOMPARE(int(scope()->d_plot->d_curveSlots[0]->dataSize()), 250);
     QCOMPARE(s.count(), 0);

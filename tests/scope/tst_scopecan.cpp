@@ -7,6 +7,8 @@
 #include "../monitor/windowtesthelpers.h"
 #include "canadapter.h"
 #include "canthread.h"
+#include "canstream.h"
+#include "../support/linkprobe.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
@@ -145,7 +147,7 @@ void TestScopeCan::windowDrawsStreamedWaveform()
 
     QTest::mouseClick(scope()->m_ReadCureDataButton, Qt::LeftButton);
     QCOMPARE(scope()->m_ReadCureDataButton->text(), QStringLiteral("关闭CAN通讯模式"));
-    QCOMPARE(link()->link()->m_isCanOpen.load(), 1);
+    QCOMPARE(int(link()->canStream()->isOpen()), 1);
 
     // The addresses of channels 5 and 6 reach the drive.
     QTest::keyClick(scope()->m_vout4_QLineEdit, Qt::Key_Return);
@@ -196,8 +198,8 @@ void TestScopeCan::windowDrawsStreamedWaveform()
     // Switching off stops the receive thread and closes the adapter.
     QTest::mouseClick(scope()->m_ReadCureDataButton, Qt::LeftButton);
     QCOMPARE(scope()->m_ReadCureDataButton->text(), QStringLiteral("开启CAN通讯模式"));
-    QCOMPARE(link()->link()->m_isCanOpen.load(), 0);
-    QVERIFY(link()->link()->m_canThread->isFinished());
+    QCOMPARE(int(link()->canStream()->isOpen()), 0);
+    QVERIFY(LinkProbe::canThread(link()->canStream())->isFinished());
     QCOMPARE(scope()->d_plot->d_curveSlots[0]->dataSize(), size_t(0));
 }
 

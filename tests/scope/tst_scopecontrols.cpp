@@ -13,6 +13,7 @@
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
+#include "canstream.h"
 #include "drivelink.h"
 #include "mainwindow1.h"
 #include "modbus.h"
@@ -589,19 +590,19 @@ void TestScopeControls::canSwitchWithoutAdapterGoesBack()
     QTRY_COMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("CAN设备打开失败，请检查CAN适配器后重试！"));
     QCOMPARE(scope()->m_ReadCureDataButton->text(), QStringLiteral("开启CAN通讯模式"));
-    QVERIFY(!link()->link()->m_isCanScopeMode.load());
-    QCOMPARE(link()->link()->m_isCanOpen.load(), 0);
+    QVERIFY(!link()->canStream()->isScopeMode());
+    QCOMPARE(int(link()->canStream()->isOpen()), 0);
     QVERIFY(s.x(1).isEmpty()); // switching empties the buffers
 }
 
 void TestScopeControls::sixteenBitBoxSetsChannel6Width()
 {
     QVERIFY(scope()->m_vout5_QCheckBox->isChecked());
-    QVERIFY(link()->link()->m_vout5Is16Bit.load());
+    QVERIFY(link()->canStream()->vout5Is16Bit());
     QTest::mouseClick(scope()->m_vout5_QCheckBox, Qt::LeftButton);
-    QVERIFY(!link()->link()->m_vout5Is16Bit.load());
+    QVERIFY(!link()->canStream()->vout5Is16Bit());
     QTest::mouseClick(scope()->m_vout5_QCheckBox, Qt::LeftButton);
-    QVERIFY(link()->link()->m_vout5Is16Bit.load());
+    QVERIFY(link()->canStream()->vout5Is16Bit());
 }
 
 void TestScopeControls::readBackFromTable_data()

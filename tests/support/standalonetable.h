@@ -1,7 +1,9 @@
 #pragma once
-// A table window on its own, with the data core and drive link a shell would hand it. They are
-// taken down as the shell takes them: the link first, then the window, the table last.
+// A table window on its own, with the data core, drive link and CAN stream a shell would hand
+// it. They are taken down as the shell takes them: the CAN stream and the link first, then the
+// window, the table last.
 
+#include "canstream.h"
 #include "drivelink.h"
 #include "edition.h"
 #include "mainwindow.h"
@@ -23,11 +25,13 @@ public:
         reset();
         m_data = std::make_unique<ParameterTable>(Edition::current().tableRegisters);
         m_link = std::make_unique<DriveLink>(*m_data, nullptr);
-        m_window = std::make_unique<MainWindow>(nullptr, nullptr, tableFile, *m_data, m_link.get());
+        m_can = std::make_unique<CanStream>();
+        m_window = std::make_unique<MainWindow>(nullptr, nullptr, tableFile, *m_data, m_link.get(), m_can.get());
         return m_window.get();
     }
     void reset()
     {
+        m_can.reset();
         m_link.reset();
         m_window.reset();
         m_data.reset();
@@ -41,5 +45,6 @@ public:
 private:
     std::unique_ptr<ParameterTable> m_data;
     std::unique_ptr<DriveLink> m_link;
+    std::unique_ptr<CanStream> m_can;
     std::unique_ptr<MainWindow> m_window;
 };

@@ -2,6 +2,7 @@
 // ends: opening, the poll cycle of each link in its order, the settling after an EEPROM
 // save, a silent drive breaking the link, an unplugged device, and the reconnect loop.
 
+#include "../support/linkprobe.h"
 #include "../support/standalonetable.h"
 #include "drivelink.h"
 #include "../support/shellfixture.h"
@@ -186,7 +187,7 @@ void TestUsbSim::settlingDropsEightReplies()
     QVERIFY(open("usb"));
     takeLog("usb", usbStart.size());
     // As the EEPROM save's reply leaves it.
-    m_window->link()->m_usbSettleCount = 0;
+    LinkProbe::setUsbSettleCount(m_window->link(), 0);
     m_sim.command("usb log");
     const QStringList log = takeLog("usb", 12);
     // The poll started at step 0 again after each dropped reply.
@@ -195,7 +196,7 @@ void TestUsbSim::settlingDropsEightReplies()
         ++first;
     QVERIFY(first <= 1);
     QCOMPARE(log.mid(first, 10), settleRun());
-    QVERIFY(m_window->link()->m_usbSettleCount >= 8);
+    QVERIFY(LinkProbe::usbSettleCount(m_window->link()) >= 8);
 }
 
 void TestUsbSim::startupTimeoutBreaksLink()
@@ -233,10 +234,10 @@ void TestUsbSim::unplugShowsBoxAndReconnects()
     QTRY_COMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes.value(0).title, QStringLiteral("错误"));
     QCOMPARE(boxes.boxes.value(0).text, QStringLiteral("USB设备被拔出"));
-    QVERIFY(!m_window->link()->m_usbPort->isOpen());
+    QVERIFY(!m_window->link()->m_usbLink->isOpen());
     QVERIFY(m_window->link()->m_timer3->isActive());
     // The loop's first attempt is USB, which the simulator serves again.
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->m_usbPort->isOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->m_usbLink->isOpen(), 5000);
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
     QVERIFY(!m_window->link()->m_timer3->isActive());
     QCOMPARE(boxes.boxes.size(), 1);

@@ -1,10 +1,11 @@
 // The direct links' pure parts: libusb's errors as the link's two causes, the libusb device
-// look-up on a machine without the drive, the USB reply guard over a scripted port, the
-// USB-SPI frames and their text forms.
+// look-up on a machine without the drive, the USB reply guard and the USB transport over a
+// scripted port, the USB-SPI frames and their text forms.
 
 #include "libusbport.h"
 #include "spiframe.h"
 #include "spitext.h"
+#include "usblink.h"
 #include "usbreplyguard.h"
 
 #include <libusb.h>
@@ -135,6 +136,8 @@ private slots:
     void replyForAnotherRequestPassedOver_data();
     void replyForAnotherRequestPassedOver();
     void guardReportsDeviceGone();
+    void usbTransportOutcomes_data();
+    void usbTransportOutcomes();
     void requestFrames_data();
     void requestFrames();
     void replyMarks_data();
@@ -286,6 +289,55 @@ void TestUsbUnits::guardReportsDeviceGone()
     g.port->gone = true;
     QCOMPARE(g.write(2, kReadB), usbport::kNoDevice);
     QCOMPARE(g.read(0x82), QByteArray::number(usbport::kNoDevice));
+}
+
+void TestUsbUnits::usbTransportOutcomes_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("outcomes");
+    QStringList eightDropped;
+    for (int i = 0; i < 8; ++i)
+        eightDropped << QStringLiteral("settling");
+    QTest::newRow("settled reply") << QStringList{"answered"} << QStringList{"replied"};
+    QTest::newRow("endpoint 2 is answered on 0x82") << QStringList{"answered2"} << QStringList{"replied"};
+    QTest::newRow("settled silence fails the link") << QStringList{"silent"} << QStringList{"lost"};
+    QTest::newRow("eight replies after a save are dropped")
+        << QStringList{"save", "answered", "answered", "answered", "answered", "answered", "answered",
+                       "answered", "answered", "answered"}
+        << (QStringList{"replied"} + eightDropped + QStringList{"replied"});
+    QTest::newRow("silence while settling") << QStringList{"save", "silent"} << QStringList{"replied", "silent"};
+    QTest::newRow("device gone") << QStringList{"gone"} << QStringList{"gone"};
+}
+
+void TestUsbUnits::usbTransportOutcomes()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, outcomes);
+    using Outcome = DirectLinkTransport::Reply::Outcome;
+    const QMap<Outcome, QString> names{{Outcome::Replied, "replied"}, {Outcome::Silent, "silent"},
+                                       {Outcome::Lost, "lost"},       {Outcome::Gone, "gone"},
+                                       {Outcome::Failed, "failed"},   {Outcome::Settling, "settling"},
+                                       {Outcome::NoFrame, "no frame"}};
+    auto owned = std::make_unique<ScriptedPort>();
+    ScriptedPort *port = owned.get();
+    UsbTransport usb(std::move(owned));
+    QVERIFY(usb.open());
+    const QByteArray save = ":0106101E000AC7\r\n";
+    port->answers[kReadA] = kReplyA;
+    port->answers[save] = save;
+    QStringList seen;
+    for (const QString &step : steps) {
+        DirectLinkTransport::Request request;
+        request.frame = step == QLatin1String("silent") ? kReadB : step == QLatin1String("save") ? save : kReadA;
+        request.endpoint = step == QLatin1String("answered2") ? 2 : 1;
+        request.awaitSave = step == QLatin1String("save");
+        port->gone = step == QLatin1String("gone");
+        const DirectLinkTransport::Reply reply = usb.exchange(request);
+        seen << names.value(reply.outcome);
+        if (reply.outcome == Outcome::Replied)
+            QCOMPARE(reply.reply, step == QLatin1String("save") ? save : kReplyA);
+    }
+    QCOMPARE(seen, outcomes);
 }
 
 void TestUsbUnits::requestFrames_data()

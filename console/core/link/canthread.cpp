@@ -1,30 +1,28 @@
 #include "canthread.h"
 
-#include "canlink.h"
+#include "canstream.h"
 
 #include <QDebug>
 
-CanThread::CanThread(DriveLink *owner) : QThread(nullptr), m_owner(owner) {}
+CanThread::CanThread(CanStream *stream) : QThread(nullptr), m_stream(stream) {}
 
 void CanThread::run()
 {
     constexpr uint32_t kCapacity = 33;
     constexpr int kWaitMs = 3;
-    DriveLink::CanLink *link = m_owner->canLink();
-    const quint32 ids[3] = {m_owner->m_canSampleId1, m_owner->m_canSampleId2,
-                            m_owner->m_canSampleId3};
-    const quint32 type = link->openType;
-    const quint32 index = link->openIndex;
-    const quint32 channel = link->openChannel;
+    CanStream *stream = m_stream;
+    const quint32 type = stream->m_openType;
+    const quint32 index = stream->m_openIndex;
+    const quint32 channel = stream->m_openChannel;
     CanFrameRecord frames[kCapacity];
     QVector<canframes::Sample> samples;
     samples.reserve(int(kCapacity) * 3);
 
-    while (m_owner->m_isCanOpen.load() != 0) {
+    while (stream->m_isOpen.load() != 0) {
         msleep(2);
-        if (!m_owner->m_isCanScopeMode.load())
+        if (!stream->m_isScopeMode.load())
             return;
-        const int32_t got = int32_t(link->withAdapter([&](CanAdapter &a) {
+        const int32_t got = int32_t(stream->withAdapter([&](CanAdapter &a) {
             return a.Receive(type, index, channel, frames, kCapacity, kWaitMs);
         }));
         if (got <= 0)
@@ -33,11 +31,11 @@ void CanThread::run()
         int sampleFrames = 0;
         const int n = qMin(got, int32_t(kCapacity));
         for (int i = 0; i < n; ++i) {
-            const bool vout5Is16Bit = m_owner->m_vout5Is16Bit.load();
-            if (canframes::decodeSampleFrame(frames[i], ids, vout5Is16Bit, &samples))
+            const bool vout5Is16Bit = stream->m_vout5Is16Bit.load();
+            if (canframes::decodeSampleFrame(frames[i], CanStream::kSampleIds, vout5Is16Bit, &samples))
                 ++sampleFrames;
         }
-        if (sampleFrames > 0 && link->queueSamples(samples, sampleFrames))
+        if (sampleFrames > 0 && stream->queueSamples(samples, sampleFrames))
             emit samplesQueued();
     }
 }

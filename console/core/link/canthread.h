@@ -5,22 +5,22 @@
 
 #include <QThread>
 
-class DriveLink;
+class CanStream;
 
 class CanThread : public QThread
 {
     Q_OBJECT
 
 public:
-    explicit CanThread(DriveLink *owner);
+    explicit CanThread(CanStream *stream);
 
 signals:
-    // Samples wait in the owner's queue; sent when the queue stops being empty.
+    // Samples wait in the stream's queue; sent when the queue stops being empty.
     void samplesQueued();
 
 protected:
     void run() override;
 
 private:
-    DriveLink *m_owner;
+    CanStream *m_stream;
 };

@@ -1,6 +1,5 @@
 #include "drivelink.h"
 
-#include "canlink.h"
 #include "linksink.h"
 #include "workmodenames.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The drive link: link path, hub client and packet rings, direct USB and USB-SPI, CAN, the
+// The drive link: link path, hub client and packet rings, direct USB and USB-SPI, the
 // eleven link timers and their slots, pending commands, write runs, reply dispatch, status
 // decoding, whole-table read and download. It reaches the table through its data core and
 // shows what a transfer needs through a LinkSink; windows call its public API.
@@ -16,7 +16,7 @@
 
 #include <atomic>
 
-#include "canframes.h"
+#include "directlink.h"
 #include "linkpath.h"
 #include "linkprofile.h"
 #include "linkreply.h"
@@ -24,7 +24,6 @@
 #include "parametertable.h"
 #include "refusalcount.h"
 #include "scopewrites.h"
-#include "spiframe.h"
 
 namespace statusdecode {
 struct StatusEffect;
@@ -110,9 +109,6 @@ public:
     bool scopeContentWriteRunning() const;
     void startScopeContentWrite(const int codes[4]);
     int nextOscReadProgress() { return m_oscReadProgress++; }
-    void setCanScopeMode(bool on) { m_isCanScopeMode = on; }
-    void setVout5Is16Bit(bool sixteen) { m_vout5Is16Bit = sixteen; }
-    bool isCanOpen() const { return m_isCanOpen.load() == 1; }
 
     // The table window's transfers, as its tool bar and stop button ask for them.
     // The whole-table read.
@@ -226,43 +222,26 @@ public:
 
     class HubPump *m_hubPump = nullptr;
     class TcpClient *m_tcpClient = nullptr;
-    // Direct USB and USB-SPI transports; null until those links are built.
-    class DirectLinkTransport *m_usbLink = nullptr;
-    class DirectLinkTransport *m_spiLink = nullptr;
-    // Direct USB and USB-SPI (drivelink_usb.cpp, drivelink_spi.cpp); the
-    // back ends belong to the transports above.
-    class UsbPort *m_usbPort = nullptr;
-    class UsbSpiAdapter *m_spiAdapter = nullptr;
-    bool m_readFromEndpoint82 = false;
-    int m_usbSettleCount = 20;
-    QByteArray m_usbReplyData;
+    // Direct USB and USB-SPI transports, the link's own; null until those links are built.
+    DirectLinkTransport *m_usbLink = nullptr;
+    DirectLinkTransport *m_spiLink = nullptr;
     // Replies the direct links' dispatchers decoded: a sender tells an answered request by it.
     int m_directRepliesDecoded = 0;
     void createDirectLinks();
     bool openUsbDevice();
-    class UsbPort *findUsbDevice();
     void closeUsbDevice();
     void sendUsbPollRead();
-    // Writes a frame to the device and reads and decodes its reply at once.
+    // Writes a frame to the device and decodes its reply at once.
     void sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
-    void dispatchUsbReply(const LinkRequest &request);
+    void dispatchUsbReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request);
     // The MODBUS ASCII request in flight on a direct link, which a refusal answers.
     QByteArray m_directSentFrame;
-    // The USB-SPI frame: the request, and after the exchange the reply in its place.
-    spiframe::SpiFrame m_spiFrame;
-    spiframe::SpiFrame m_spiRequest; // the request in flight, for the reply's register test
     bool openUsbSpiDevice();
-    void buildSpiReadFrame(const QString &reg, const QString &count);
-    void buildSpiWriteFrame(int reg, int value);
-    void buildSpiWrite32Frame(int reg, const QString &value);
-    QString spiBytesToHex(int hiIndex, int loIndex) const;
-    static QString toUpperHex(const QString &text);
-    void exchangeSpiFrame();
     void sendSpiPollRead();
     // Sends a MODBUS ASCII request as its frame and decodes the reply at once; false when
     // the request has no frame on this link.
     bool sendSpiFrame(const QByteArray &asciiRequest, const LinkRequest &request);
-    void dispatchSpiReply(const LinkRequest &request);
+    void dispatchSpiReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request);
     // One request on the link in use (USB or USB-SPI), its reply decoded as `request` says;
     // false when the request has no form on that link.
     bool sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
@@ -447,7 +426,6 @@ public:
     void syncMonitorFromTable(int row, int column, QString categoryKey);
     // The same for a register's value text.
     void syncMonitorFromValue(const QString &address, const QString &text);
-    void clearScopeBuffers();
     int currentWorkModeIndex() const;
 
     // Register access by role for the handlers. A register the loaded table lacks is
@@ -585,9 +563,10 @@ public:
     void finishRunWrite(const QByteArray &reply);
     // Puts `text` into the register's table cell and writes it at once (prepared write): the
     // row's own conversion gives the register value, unless the text is hex already.
-    // `sentFrame` gets the frame handed over, whose echo confirms the write.
+    // `sentFrame` gets the frame handed over, whose echo confirms the write; `awaitingEcho`
+    // tells whether it went to the hub and now waits for that echo.
     bool writeTableRegister(const QString &address, const QString &text, bool textIsHex = false,
-                            QByteArray *sentFrame = nullptr);
+                            QByteArray *sentFrame = nullptr, bool *awaitingEcho = nullptr);
     // The busy guard's result: 0 when the rows went out (or the choice writes nothing).
     int writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime);
     int applyCanFunctionChoice(int choice);
@@ -643,48 +622,12 @@ private:
     // one whose read is on its way.
     QList<QPair<QString, int>> m_readBacks;
     QPair<QString, int> m_readBackInFlight;
-
-    // CAN adapter and sample stream (drivelink_can.cpp).
-public:
-    class CanLink;
-    struct CanLinkDeleter
-    {
-        static void cleanup(CanLink *link);
-    };
-    // 1 while the adapter is open and started. Atomic, like the flags below: the receive
-    // thread reads them.
-    std::atomic<int> m_isCanOpen{0};
-    std::atomic<bool> m_isCanScopeMode{false};
-    std::atomic<bool> m_vout5Is16Bit{true};
-    quint32 m_canDeviceType = 3;
-    quint32 m_canChannel = 0;
-    quint32 m_canDeviceIndex = 0;
-    CanInitRecord m_canInitConfig = canframes::defaultInitRecord();
-    CanFrameRecord m_canSendFrame;
-    quint8 m_canExternFlag = 0;
-    quint8 m_canRemoteFlag = 0;
-    const quint32 m_canSampleId1 = 0x1A2;
-    const quint32 m_canSampleId2 = 0x1A3;
-    const quint32 m_canSampleId3 = 0x1A4;
-    class CanThread *m_canThread = nullptr;
-
-    void createCanLink();
-    void toggleCanDevice();
-    // Switch-off: stops the receive thread, then closes the device it was opened with.
-    void closeCanDevice();
-    bool sendCanFrame(int command, int value);
-    // The adapter, the receive thread and the sample queue.
-    CanLink *canLink() const;
-    // The oscilloscope's sample buffers, factors and recording length: the monitor's.
-    struct ScopeSamples &scopeSamples();
-
-public slots:
-    void receive_to_read_return_data(int t_flag, int t_data);
-    void drainCanSamples();
-
-private:
-    // Last of the CAN members: destroyed first, it stops the thread that reads the others.
-    QScopedPointer<CanLink, CanLinkDeleter> m_canLink;
+    // Opens `transport` and polls through it as link `path`; otherwise the supervision loop
+    // runs and tries the other direct link next.
+    bool openDirectLink(DirectLinkTransport *transport, LinkPath path);
+    // Exchanges that moved the USB link's settling count: the table read tells a block the
+    // settling took by it.
+    int m_usbSettleMoves = 0;
 
     // Oscilloscope writes over the register link (drivelink_scopewrites.cpp).
 public:

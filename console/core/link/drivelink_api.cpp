@@ -40,7 +40,7 @@ void DriveLink::useUsbLink(bool openNow)
 {
     m_linkMode = LinkPath::UsbClosed;
     // On success the link polls over USB and needs no supervision loop.
-    if (openNow && m_usbLink && m_usbLink->open())
+    if (openNow && m_usbLink && openUsbDevice())
         return;
     // Broken until a reply arrives; the supervision loop opens the device from now on.
     m_tongXun = 100;

@@ -4,6 +4,8 @@
 #include "drivelink.h"
 #include "linksink.h"
 
+#include "awaitedechoes.h"
+
 #include "linkglobals.h"
 #include "modbus.h"
 #include "tablemessagesink.h"
@@ -17,9 +19,18 @@
 
 using linkprofile::Reg;
 
+namespace {
+
+// The prepared-write timer, under whose number the hub link keeps that write's echoes.
+constexpr int PreparedWriteTimer = 6;
+
+} // namespace
+
 bool DriveLink::writeTableRegister(const QString &address, const QString &text, bool textIsHex,
-                                    QByteArray *sentFrame)
+                                    QByteArray *sentFrame, bool *awaitingEcho)
 {
+    if (awaitingEcho)
+        *awaitingEcho = false;
     QStandardItemModel *model = m_parameterTable.modelOf(address);
     if (!model || !m_addressRowMap.contains(address))
         return false;
@@ -46,12 +57,20 @@ bool DriveLink::writeTableRegister(const QString &address, const QString &text, 
     const QByteArray frame = two ? modbus::buildWriteDoubleFrame(g_485Address, address, hex.toUpper())
                                  : modbus::buildWriteSingleFrame(g_485Address, quint64(address.toUInt(nullptr, 16)),
                                                                  quint64(hex.toUInt(nullptr, 16)));
+    // Counted by frames sent: echoes of earlier writes may be taken while this one goes out,
+    // so the number still awaited says nothing about this one.
+    AwaitedEchoes *awaited = awaitedEchoes();
+    const int sentBefore = awaited ? awaited->added(PreparedWriteTimer) : 0;
     if (!handOverPreparedWrite(frame, two))
         return false;
     if (sentFrame)
         *sentFrame = frame;
     // Sent at once: the dialogs write several rows one after the other.
     set_time6();
+    if (awaitingEcho) {
+        AwaitedEchoes *now = awaitedEchoes();
+        *awaitingEcho = now && now->added(PreparedWriteTimer) > (now == awaited ? sentBefore : 0);
+    }
     return true;
 }
 

@@ -15,7 +15,6 @@
 #include "linktimers.h"
 #include "tablemessagesink.h"
 #include "timer5command.h"
-#include "usbport.h"
 
 #include <QTimer>
 
@@ -114,7 +113,7 @@ void DriveLink::sendCommandDirect()
         if (m_directRepliesTaken != takenBefore && giveUpRefusedCommand(m_setTimer5_flag))
             return;
         const LinkPath mode = m_linkMode;
-        if (mode == LinkPath::UsbSpi || (mode == LinkPath::Usb && m_usbPort && m_usbPort->isOpen()))
+        if (mode == LinkPath::UsbSpi || (mode == LinkPath::Usb && m_usbLink && m_usbLink->isOpen()))
             startIfStopped(m_timer5);
         return;
     }

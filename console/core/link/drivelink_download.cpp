@@ -178,7 +178,7 @@ void DriveLink::sendCalibrationRead()
 {
     const LinkPath mode = m_linkMode;
     // A link mode with no open link ends the download here as a broken link does.
-    if (m_tongXun >= 20 || (mode != LinkPath::Hub && !isDirectLink(mode))) {
+    if (isLinkBroken() || (mode != LinkPath::Hub && !isDirectLink(mode))) {
         m_timer8->stop();
         startIfStopped(m_timer1);
         m_isDownloading = false;
@@ -264,7 +264,7 @@ void DriveLink::set_time4()
     // it must not be completed twice.
     if (!m_isDownloading)
         return;
-    if (m_tongXun >= 20) {
+    if (isLinkBroken()) {
         // The download ends here: nothing is left armed for the guards to refuse on.
         const QString written = downloadWrittenRows();
         stopDownload();

@@ -25,7 +25,7 @@
 class DriveLink::HubHost : public HubLinkHost
 {
 public:
-    explicit HubHost(DriveLink *window) : m_window(window) {}
+    explicit HubHost(DriveLink *link) : m_link(link) {}
     ~HubHost() override
     {
         // The client goes first so that nothing reaches the link from a last pass.
@@ -34,17 +34,17 @@ public:
         delete pump;
     }
 
-    QString hubServerName() const override { return m_window->m_serverName; }
-    int hubLinkMode() const override { return int(m_window->m_linkMode); }
+    QString hubServerName() const override { return m_link->m_serverName; }
+    LinkPath hubLinkMode() const override { return m_link->m_linkMode; }
     QString stationAddress() const override { return g_485Address; }
     HubRings *hubRings() override { return &rings; }
     QString rebuildHubPacket(const HubPacketRecord &record) override
     {
-        return m_window->rebuildHubPacket(record);
+        return m_link->rebuildHubPacket(record);
     }
-    bool parseHubMessage(const QString &line) override { return m_window->parseHubMessage(line); }
-    void setLinkCounter(int value) override { m_window->m_tongXun = value; }
-    void checkAddressConflict(int source) override { m_window->sink()->checkAddressConflict(source); }
+    bool parseHubMessage(const QString &line) override { return m_link->parseHubMessage(line); }
+    void setLinkCounter(int value) override { m_link->m_tongXun = value; }
+    void checkAddressConflict(int source) override { m_link->sink()->checkAddressConflict(source); }
 
     HubRings rings{Edition::current().link.traits.hubRingSize};
     AwaitedEchoes awaited;
@@ -52,7 +52,7 @@ public:
     TcpClient *client = nullptr;
 
 private:
-    DriveLink *m_window;
+    DriveLink *m_link;
 };
 
 void DriveLink::HubHostDeleter::cleanup(HubHost *host)

@@ -57,8 +57,3 @@ void DriveLink::syncMonitorFromValue(const QString &address, const QString &text
     else if (address == link.reg(Reg::StartMode))
         monitor->setDiControlLamp(text.left(1) == QLatin1String("0"));
 }
-
-void DriveLink::clearScopeBuffers()
-{
-    scopeSamples().clearScopeBuffers();
-}

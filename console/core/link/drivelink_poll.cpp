@@ -181,15 +181,13 @@ void DriveLink::pollStatusGroup()
 void DriveLink::pollStepUsb()
 {
     ++m_tongXun;
-    if (m_usbLink)
-        m_usbLink->pollStep();
+    sendUsbPollRead();
 }
 
 void DriveLink::handleTimer1Fun_usb_spi()
 {
     ++m_tongXun;
-    if (m_spiLink)
-        m_spiLink->pollStep();
+    sendSpiPollRead();
 }
 
 void DriveLink::reconnectDirectLink()
@@ -197,7 +195,7 @@ void DriveLink::reconnectDirectLink()
     // A failed open may set the next target itself; the loop alternates from the one tried.
     const int tried = m_reconnectTarget;
     DirectLinkTransport *link = tried == 0 ? m_usbLink : m_spiLink;
-    const bool opened = link && link->open();
+    const bool opened = openDirectLink(link, tried == 0 ? LinkPath::Usb : LinkPath::UsbSpi);
     if (!opened)
         m_reconnectTarget = tried == 0 ? 1 : 0;
 }

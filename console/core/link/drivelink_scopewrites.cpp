@@ -112,7 +112,7 @@ void DriveLink::set_time10()
     const LinkPath mode = m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
         ++m_tongXun; // the direct links count every request
-    if (m_tongXun >= 20) {
+    if (isLinkBroken()) {
         dropDirectRequest(10, true);
         runScopeFailureSteps();
         return;

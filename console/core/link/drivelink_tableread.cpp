@@ -51,7 +51,7 @@ void DriveLink::recTableModle()
     const LinkPath mode = m_linkMode;
     if (mode != LinkPath::Hub && mode != LinkPath::Usb && mode != LinkPath::UsbSpi)
         return;
-    if (m_tongXun >= 20) {
+    if (isLinkBroken()) {
         if (m_monitorLink)
             m_monitorLink->setStartupReadState(10);
         m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
@@ -137,7 +137,7 @@ void DriveLink::set_time2()
     // no block is asked for after its end.
     if (!m_isReadingTable)
         return;
-    if (m_tongXun >= 20) {
+    if (isLinkBroken()) {
         m_timer2->stop();
         startIfStopped(m_timer1);
         m_isReadingTable = false;
@@ -203,7 +203,7 @@ void DriveLink::readTableStepDirect()
     m_countRead = block + 1;
     m_readRequestSent = true;
     const int taken = m_readRepliesTaken;
-    const int settle = m_usbSettleCount;
+    const int settle = m_usbSettleMoves;
     sendDirect(modbus::buildReadFrame(g_485Address, quint64(step.address), quint64(step.registers)),
                UsbReadEndpoint, UsbReadWriteTimeoutMs, LinkRequest{});
     if (!m_isReadingTable) {
@@ -212,7 +212,7 @@ void DriveLink::readTableStepDirect()
     }
     if (m_readRepliesTaken != taken)
         return; // placed, or counted as failed by the placement
-    if (m_linkMode == LinkPath::Usb && m_usbSettleCount != settle) {
+    if (m_linkMode == LinkPath::Usb && m_usbSettleMoves != settle) {
         // Taken by the USB link's settling after a save: no fault of the block's.
         m_countRead = block;
         return;

@@ -1,5 +1,5 @@
-// The direct USB link: opening and closing the drive's USB device, the synchronous write and
-// reply read that every USB sender uses, and the USB reply dispatch.
+// The direct links as the drive link uses them: choosing and opening a transport, and the USB
+// link's poll step and reply dispatch.
 
 #include "drivelink.h"
 #include "linksink.h"
@@ -21,11 +21,7 @@ using linktimers::stopIfRunning;
 
 namespace {
 
-constexpr int kReplyBuffer = 64;
 constexpr int kReplyTimeoutMs = 18;
-constexpr int kSaveReplyTimeoutMs = 3000;
-constexpr int kStartupReadTimeoutMs = 5000;
-constexpr int kOpenPollIntervalMs = 55;
 // From the first read of the I/O block on, the cycle runs slower; the reply of the HALL and
 // bus-voltage block slows it once more until the next read of the I/O block.
 constexpr int kSteadyPollIntervalMs = 70;
@@ -33,85 +29,47 @@ constexpr int kAfterHallVoltageIntervalMs = 80;
 
 } // namespace
 
-UsbTransport::UsbTransport(DriveLink *window, std::unique_ptr<UsbPort> port)
-    : QObject(window), m_window(window), m_port(std::move(port))
-{
-}
-
-UsbTransport::~UsbTransport() = default;
-
-bool UsbTransport::open()
-{
-    return m_window->openUsbDevice();
-}
-
-void UsbTransport::close()
-{
-    m_window->closeUsbDevice();
-}
-
-void UsbTransport::pollStep()
-{
-    m_window->sendUsbPollRead();
-}
-
 void DriveLink::createDirectLinks()
 {
     if (m_usbLink)
         return;
     // A reply that outlived its read must not answer the next request.
-    auto *usb = new UsbTransport(
-        this, std::make_unique<UsbReplyGuard>(usbport::createPort(), kReplyTimeoutMs));
-    m_usbPort = usb->port();
-    m_usbLink = usb;
-    auto *spi = new SpiTransport(this, usbspi::createAdapter());
-    m_spiAdapter = spi->adapter();
-    m_spiLink = spi;
+    m_usbLink = new UsbTransport(
+        std::make_unique<UsbReplyGuard>(usbport::createPort(), kReplyTimeoutMs), this);
+    m_spiLink = new SpiTransport(usbspi::createAdapter(), this);
 }
 
-UsbPort *DriveLink::findUsbDevice()
-{
-    if (!m_usbPort || !m_usbPort->open(usbport::kVendor, usbport::kProduct))
-        return nullptr;
-    return m_usbPort;
-}
-
-bool DriveLink::openUsbDevice()
+bool DriveLink::openDirectLink(DirectLinkTransport *transport, LinkPath path)
 {
     if (!m_timer1)
         createTimers();
-    stopIfRunning(m_timer1);
-    // Opening again must not leave the device held twice.
-    closeUsbDevice();
-    UsbPort *device = findUsbDevice();
-    if (device && (device->setConfiguration(1) < 0 || device->claimInterface(0) < 0)) {
-        device->close();
-        device = nullptr;
-    }
-    if (!device) {
+    if (path == LinkPath::Usb)
+        stopIfRunning(m_timer1);
+    if (!transport || !transport->open()) {
         startIfStopped(m_timer3);
-        m_reconnectTarget = 1;
+        // The supervision loop tries the other device next.
+        m_reconnectTarget = path == LinkPath::Usb ? 1 : 0;
         return false;
     }
-    uint8_t startByte = 0;
-    device->controlTransfer(0xC0, 14, 1, 0, &startByte, 1, 1000);
-    // The device's greeting after the start-up transfer; nothing depends on it.
-    uint8_t greeting[kReplyBuffer];
-    device->bulkRead(0x81, greeting, kReplyBuffer, kStartupReadTimeoutMs);
-    m_readFromEndpoint82 = false;
-    m_linkMode = LinkPath::Usb;
+    m_linkMode = path;
     stopIfRunning(m_timer3);
-    m_timer1->setInterval(kOpenPollIntervalMs);
+    m_timer1->setInterval(transport->openPollIntervalMs());
     m_timer1->start();
     return true;
 }
 
+bool DriveLink::openUsbDevice()
+{
+    // The transports are made with the timers.
+    if (!m_timer1)
+        createTimers();
+    return openDirectLink(m_usbLink, LinkPath::Usb);
+}
+
 void DriveLink::closeUsbDevice()
 {
-    if (!m_usbPort || !m_usbPort->isOpen())
-        return;
-    m_usbPort->releaseInterface(0);
-    m_usbPort->close();
+    if (m_usbLink)
+        m_usbLink->close();
 }
 
 void DriveLink::sendUsbPollRead()
@@ -130,61 +88,48 @@ void DriveLink::sendUsbPollRead()
 void DriveLink::sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs,
                              const LinkRequest &request)
 {
-    if (!m_usbPort)
+    if (!m_usbLink)
         return;
     m_directSentFrame = frame;
-    m_usbPort->bulkWrite(uint8_t(endpoint), reinterpret_cast<const uint8_t *>(frame.constData()),
-                         frame.size(), unsigned(writeTimeoutMs));
-    // A write to endpoint 2 is answered on 0x82.
-    if (endpoint == 2)
-        m_readFromEndpoint82 = true;
-    dispatchUsbReply(request);
+    DirectLinkTransport::Request exchange;
+    exchange.frame = frame;
+    exchange.endpoint = endpoint;
+    exchange.writeTimeoutMs = writeTimeoutMs;
+    exchange.awaitSave = m_usbReplyWait == 2;
+    dispatchUsbReply(m_usbLink->exchange(exchange), request);
 }
 
-void DriveLink::dispatchUsbReply(const LinkRequest &request)
+void DriveLink::dispatchUsbReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request)
 {
-    if (!m_usbPort)
+    using Outcome = DirectLinkTransport::Reply::Outcome;
+    if (reply.settleMoved)
+        ++m_usbSettleMoves;
+    switch (reply.outcome) {
+    case Outcome::Lost:
+        handleLinkFailure(0);
         return;
-    uint8_t buffer[kReplyBuffer];
-    int result;
-    if (m_usbReplyWait == 2) {
-        result = m_usbPort->bulkRead(0x81, buffer, kReplyBuffer, kSaveReplyTimeoutMs);
-        m_usbSettleCount = 0;
-    } else {
-        const uint8_t endpoint = m_readFromEndpoint82 ? 0x82 : 0x81;
-        m_readFromEndpoint82 = false;
-        result = m_usbPort->bulkRead(endpoint, buffer, kReplyBuffer, kReplyTimeoutMs);
-        if (result == usbport::kTimeout) {
-            if (m_usbSettleCount > 10)
-                handleLinkFailure(0);
-            ++m_usbSettleCount;
-            return;
-        }
-    }
-    // Gone while the save's reply was awaited is gone all the same.
-    if (result == usbport::kNoDevice) {
+    case Outcome::Gone:
         handleLinkFailure(1);
         return;
-    }
-    if (result < 0)
-        return;
-    // Right after an EEPROM save the drive's replies are not yet trusted: the cycle restarts.
-    if (m_usbReplyWait != 2 && m_usbSettleCount < 8) {
-        ++m_usbSettleCount;
+    case Outcome::Settling:
+        // The cycle restarts after each reply not trusted yet.
         m_timer1SendFlag = 0;
         m_tongXun = 0;
         return;
+    case Outcome::Replied:
+        break;
+    default:
+        return;
     }
-    m_usbReplyData = QByteArray(reinterpret_cast<const char *>(buffer), result);
+    const QByteArray data = reply.reply;
     ++m_directRepliesDecoded;
     ++m_directRepliesTaken;
-    m_directReply = m_usbReplyData;
+    m_directReply = data;
     const int kind = request.kind;
-    dispatchReplyKind(requestkind::ReplyLink::Usb, LinkReply::answering(request, m_usbReplyData));
+    dispatchReplyKind(requestkind::ReplyLink::Usb, LinkReply::answering(request, data));
     if (kind == requestkind::HallVoltage && m_timer1)
         m_timer1->setInterval(kAfterHallVoltageIntervalMs);
     m_tongXun = 0;
-    emit directReplyDispatched(m_usbReplyData, m_directSentFrame);
-    onDirectReplyDispatched(kind, m_usbReplyData);
-    m_usbReplyData.clear();
+    emit directReplyDispatched(data, m_directSentFrame);
+    onDirectReplyDispatched(kind, data);
 }

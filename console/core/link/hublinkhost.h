@@ -1,7 +1,9 @@
 #pragma once
-// What the hub client needs of the window that owns the link.
+// What the hub client needs of the drive link that owns it.
 
 #include <QString>
+
+#include "linkpath.h"
 
 class HubRings;
 struct HubPacketRecord;
@@ -11,7 +13,7 @@ class HubLinkHost
 public:
     virtual ~HubLinkHost() = default;
     virtual QString hubServerName() const = 0;
-    virtual int hubLinkMode() const = 0;
+    virtual LinkPath hubLinkMode() const = 0;
     virtual QString stationAddress() const = 0;
     virtual HubRings *hubRings() = 0;
     // The record re-addressed to the current station with a fresh LRC.

@@ -1,6 +1,6 @@
 #pragma once
 // Starting and stopping the link's timers without restarting one that already runs, which
-// would push its next tick back; and the first step of every tick of the table window.
+// would push its next tick back; and the first step of every tick of the link's timers.
 
 #include <QCoreApplication>
 #include <QTimer>

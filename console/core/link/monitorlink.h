@@ -1,7 +1,7 @@
 #pragma once
 // What the drive link hands to the monitor and the dialogs the monitor owns: readings, set
 // points, limits, the work mode, lamps, the start-up read and the busy guards. The monitor
-// implements it; the table window holds it, null when there is no monitor. Gauge kinds are
+// implements it; the drive link holds it, null when there is no monitor. Gauge kinds are
 // those of gaugescale.h.
 
 #include <QString>

@@ -11,18 +11,15 @@
 
 TcpClient::TcpClient(HubLinkHost *owner)
     : QObject(nullptr), m_owner(owner), m_socket(new QLocalSocket(this)),
-      m_timer1(new QTimer(this)), m_timer2(new QTimer(this)), m_timer3(new QTimer(this))
+      m_timer2(new QTimer(this)), m_timer3(new QTimer(this))
 {
-    connect(m_socket, &QLocalSocket::connected, this, &TcpClient::slotConnected);
     // Queued: the socket does not signal new data again while a slot of its readyRead runs,
     // and a reply handler may sit in a modal box.
     connect(m_socket, &QLocalSocket::readyRead, this, &TcpClient::dataReceived, Qt::QueuedConnection);
-    m_timer1->setInterval(2000);
     m_timer2->setInterval(100);
     const linkprofile::LinkTraits &traits = Edition::current().link.traits;
     m_brokenAtProbe = traits.hubBrokenAtProbe;
     m_timer3->setInterval(traits.hubProbeDelayMs);
-    connect(m_timer1, &QTimer::timeout, this, &TcpClient::set_time1);
     connect(m_timer2, &QTimer::timeout, this, &TcpClient::set_time2);
     connect(m_timer3, &QTimer::timeout, this, &TcpClient::set_time3);
     m_timer2->stop();
@@ -31,12 +28,6 @@ TcpClient::TcpClient(HubLinkHost *owner)
 }
 
 TcpClient::~TcpClient() = default;
-
-void TcpClient::slotConnected()
-{
-}
-
-void TcpClient::set_time1() {}
 
 void TcpClient::writeRaw(const QByteArray &bytes)
 {
@@ -58,7 +49,7 @@ void TcpClient::queryHubLinkState()
 
 void TcpClient::dataReceived()
 {
-    if (m_owner->hubLinkMode() != 1)
+    if (m_owner->hubLinkMode() != LinkPath::Hub)
         return;
     m_rxBuffer += m_socket->readAll();
     m_pendingMessages += hubpacket::takeHubMessages(m_rxBuffer);
@@ -115,7 +106,7 @@ void TcpClient::handleReceive(const QByteArray &message)
 
 void TcpClient::set_time2()
 {
-    if (m_owner->hubLinkMode() != 1)
+    if (m_owner->hubLinkMode() != LinkPath::Hub)
         return;
     HubRings *rings = m_owner->hubRings();
     if (++m_tickCount <= rings->resendThreshold())
@@ -146,7 +137,7 @@ void TcpClient::takeTurn()
 
 void TcpClient::set_time3()
 {
-    if (m_owner->hubLinkMode() != 1)
+    if (m_owner->hubLinkMode() != LinkPath::Hub)
         return;
     writeRaw(hubpacket::probe(m_owner->stationAddress()));
     m_timer3->stop();

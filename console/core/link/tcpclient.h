@@ -35,9 +35,7 @@ public:
     QLocalSocket *socket() const { return m_socket; }
 
 public slots:
-    void slotConnected();
     void dataReceived();
-    void set_time1();
     void set_time2();
     void set_time3();
     // The pump found a command reply pending: resend it at once, unless it was answered
@@ -51,7 +49,6 @@ private:
 
     HubLinkHost *m_owner;
     QLocalSocket *m_socket;
-    QTimer *m_timer1;
     QTimer *m_timer2;
     QTimer *m_timer3;
     QByteArray m_rxBuffer;

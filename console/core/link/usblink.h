@@ -1,46 +1,56 @@
 #pragma once
-// The direct links behind the transport seam: each owns its adapter's back end and hands the
-// link's work to DriveLink's USB and USB-SPI members, which share the hub link's dispatch.
+// The direct links behind the transport seam: each owns its adapter's back end and the state
+// of its exchanges; the drive link decodes what they bring back.
 
 #include "directlink.h"
-
-#include <QObject>
+#include "spiframe.h"
 
 #include <memory>
 
-class DriveLink;
 class UsbPort;
 class UsbSpiAdapter;
+class LinkProbe;
 
-class UsbTransport : public QObject, public DirectLinkTransport
+class UsbTransport : public DirectLinkTransport
 {
 public:
-    UsbTransport(DriveLink *window, std::unique_ptr<UsbPort> port);
+    UsbTransport(std::unique_ptr<UsbPort> port, QObject *parent = nullptr);
     ~UsbTransport() override;
 
     bool open() override;
     void close() override;
-    void pollStep() override;
-    UsbPort *port() const { return m_port.get(); }
+    bool isOpen() const override;
+    int openPollIntervalMs() const override;
+    Reply exchange(const Request &request) override;
 
 private:
-    DriveLink *m_window;
+    friend class LinkProbe;
+    Reply readReply(bool awaitSave);
+
     std::unique_ptr<UsbPort> m_port;
+    bool m_readFromEndpoint82 = false;
+    // Replies since the last EEPROM save; the first few after it are not trusted.
+    int m_settleCount = 20;
 };
 
-class SpiTransport : public QObject, public DirectLinkTransport
+class SpiTransport : public DirectLinkTransport
 {
 public:
-    SpiTransport(DriveLink *window, std::unique_ptr<UsbSpiAdapter> adapter);
+    SpiTransport(std::unique_ptr<UsbSpiAdapter> adapter, QObject *parent = nullptr);
     ~SpiTransport() override;
 
     bool open() override;
     // The adapter has no close: it stays open for the life of the program.
     void close() override {}
-    void pollStep() override;
-    UsbSpiAdapter *adapter() const { return m_adapter.get(); }
+    bool isOpen() const override { return m_open; }
+    int openPollIntervalMs() const override;
+    Reply exchange(const Request &request) override;
 
 private:
-    DriveLink *m_window;
     std::unique_ptr<UsbSpiAdapter> m_adapter;
+    bool m_open = false;
+    // The request, and after the exchange the reply in its place.
+    spiframe::SpiFrame m_frame;
+    // The request in flight, for the reply's register test.
+    spiframe::SpiFrame m_request;
 };
