@@ -249,9 +249,26 @@ private:
     // Initialises from the table file's own "_init.xls" and answers the download's question;
     // the writes the drive got, each once, in order.
     QStringList initialiseAndDownload();
+    // Saves the window's table as a fresh workbook and opens it: false when either fails.
+    bool openFreshTable(workbook::Reader &table);
 
     std::unique_ptr<ShippedTableFolder> m_folder;
 };
+
+bool TestTableFiles::openFreshTable(workbook::Reader &table)
+{
+    const QString fresh = m_folder->path() + QStringLiteral("/fresh.xlsx");
+    return window->m_parameterTable.saveTableWorkbook(fresh) && table.open(fresh);
+}
+
+// The row of register 1000 in a table workbook; 0 when it has none.
+static int rowOf1000(const workbook::Reader &table)
+{
+    for (int r = 2; r <= table.rowCount(0); ++r)
+        if (table.cell(0, r, paramsheet::AddressColumn) == QLatin1String("1000"))
+            return r;
+    return 0;
+}
 
 void TestTableFiles::initTestCase()
 {
@@ -710,14 +727,9 @@ void TestTableFiles::setDefaultTableKeepsOtherSheets()
 void TestTableFiles::setDefaultTableKeepsFormats()
 {
     const QString path = filePath(tableFile());
-    const QString fresh = m_folder->path() + QStringLiteral("/fresh.xlsx");
-    QVERIFY(window->m_parameterTable.saveTableWorkbook(fresh));
     workbook::Reader table;
-    QVERIFY(table.open(fresh));
-    int valueRow = 0;
-    for (int r = 2; r <= table.rowCount(0) && !valueRow; ++r)
-        if (table.cell(0, r, paramsheet::AddressColumn) == QLatin1String("1000"))
-            valueRow = r;
+    QVERIFY(openFreshTable(table));
+    const int valueRow = rowOf1000(table);
     QVERIFY(valueRow);
     const QString oldValue = table.cell(0, valueRow, paramsheet::ValueColumn);
     QVERIFY(oldValue != QLatin1String("2468"));
@@ -766,10 +778,8 @@ void TestTableFiles::setDefaultTableKeepsFormats()
 void TestTableFiles::setDefaultTableEmptiesOldRowsBelow()
 {
     const QString path = filePath(tableFile());
-    const QString fresh = m_folder->path() + QStringLiteral("/fresh.xlsx");
-    QVERIFY(window->m_parameterTable.saveTableWorkbook(fresh));
     workbook::Reader table;
-    QVERIFY(table.open(fresh));
+    QVERIFY(openFreshTable(table));
     const QByteArray row = QByteArray::number(table.rowCount(0) + 1);
     QByteArray old = "<row r=\"" + row + "\">";
     QByteArray emptied = old;
@@ -813,14 +823,9 @@ void TestTableFiles::setDefaultTableEmptiesOldRowsBelow()
 void TestTableFiles::setDefaultTableRefusedKeepsFile()
 {
     const QString path = filePath(tableFile());
-    const QString fresh = m_folder->path() + QStringLiteral("/fresh.xlsx");
-    QVERIFY(window->m_parameterTable.saveTableWorkbook(fresh));
     workbook::Reader table;
-    QVERIFY(table.open(fresh));
-    int valueRow = 0;
-    for (int r = 2; r <= table.rowCount(0) && !valueRow; ++r)
-        if (table.cell(0, r, paramsheet::AddressColumn) == QLatin1String("1000"))
-            valueRow = r;
+    QVERIFY(openFreshTable(table));
+    const int valueRow = rowOf1000(table);
     QVERIFY(valueRow);
     const QString value = table.cell(0, valueRow, paramsheet::ValueColumn);
     const QByteArray ref = "C" + QByteArray::number(valueRow);
