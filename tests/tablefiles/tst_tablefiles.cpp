@@ -261,6 +261,18 @@ bool TestTableFiles::openFreshTable(workbook::Reader &table)
     return window->m_parameterTable.saveTableWorkbook(fresh) && table.open(fresh);
 }
 
+// Every part of the workbook at `path` as `stored`, but the table sheet, which is `meant`.
+static void onlyTableSheetChanged(const QString &path, const QList<QPair<QString, QByteArray>> &stored,
+                                  const QByteArray &meant)
+{
+    const auto written = formattedbook::unzip(path);
+    QCOMPARE(written.size(), stored.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        QCOMPARE(written[i].first, stored[i].first);
+        QCOMPARE(written[i].second, stored[i].first == QLatin1String("xl/worksheets/sheet1.xml") ? meant : stored[i].second);
+    }
+}
+
 // The row of register 1000 in a table workbook; 0 when it has none.
 static int rowOf1000(const workbook::Reader &table)
 {
@@ -759,12 +771,9 @@ void TestTableFiles::setDefaultTableKeepsFormats()
     QCOMPARE(sheet.count(before), 1);
     QByteArray meant = sheet;
     meant.replace(before, "<c r=\"" + ref + "\" s=\"4\" t=\"inlineStr\"><is><t>2468</t></is></c>");
-    const auto written = formattedbook::unzip(path);
-    QCOMPARE(written.size(), stored.size());
-    for (int i = 0; i < stored.size(); ++i) {
-        QCOMPARE(written[i].first, stored[i].first);
-        QCOMPARE(written[i].second, stored[i].first == QLatin1String("xl/worksheets/sheet1.xml") ? meant : stored[i].second);
-    }
+    onlyTableSheetChanged(path, stored, meant);
+    if (QTest::currentTestFailed())
+        return;
     ParameterTable again(Edition::current().tableRegisters);
     QCOMPARE(again.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
@@ -806,12 +815,9 @@ void TestTableFiles::setDefaultTableEmptiesOldRowsBelow()
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
     QByteArray meant = sheet;
     meant.replace(old, emptied);
-    const auto written = formattedbook::unzip(path);
-    QCOMPARE(written.size(), stored.size());
-    for (int i = 0; i < stored.size(); ++i) {
-        QCOMPARE(written[i].first, stored[i].first);
-        QCOMPARE(written[i].second, stored[i].first == QLatin1String("xl/worksheets/sheet1.xml") ? meant : stored[i].second);
-    }
+    onlyTableSheetChanged(path, stored, meant);
+    if (QTest::currentTestFailed())
+        return;
     ParameterTable again(Edition::current().tableRegisters);
     QCOMPARE(again.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QVERIFY(!again.modelOf("7FFF"));
