@@ -211,6 +211,8 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
             continue;
         noteLateness(station, nowMs - m_unanswered.at(i).at);
         noteFrame(station, false, nowMs);
+        // Answered in order: the station's overdue sends were answered or lost before this.
+        dropThrough(&m_overdue, m_overdue.size() - 1, station);
         // An earlier send of the same question (a console's own resend) carries the same
         // answer; anything else asked before is no answer to the request in flight.
         if (!m_awaiting || m_unanswered.at(i).request != m_current) {

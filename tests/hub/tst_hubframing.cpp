@@ -336,6 +336,9 @@ void TstHubFraming::gateOrder_data()
                                                                 << "RRwSR";
     QTest::newRow("given up unanswered: the next waits out the late window")
         << "s1 r1 r1 r1 r1 d s2 t200 a q" << "wHQ";
+    // Answered in order: an answer to a later send of another shape ends every overdue one.
+    QTest::newRow("given up unanswered, then another shape answered")
+        << "s1 r1 d s3 t200 c s2 a" << "wRR";
     QTest::newRow("same question asked again") << "s1 r1 r1 d s1 a" << "R";
     QTest::newRow("old sends forgotten") << "s1 r1 a t6000 s2 a" << "RR";
     // A spoilt answer answers the oldest send awaited.
