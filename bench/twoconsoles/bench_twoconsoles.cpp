@@ -8,6 +8,7 @@
 #include "../benchfolder.h"
 #include "hubprogram.h"
 #include "linerelay.h"
+#include "modbus.h"
 #include "simprocess.h"
 
 #include <QCoreApplication>
@@ -48,17 +49,22 @@ QMap<QString, int> takeRequests(LineRelay &relay)
     return counts;
 }
 
-// Requests per second of each station over `seconds`.
-QMap<QString, double> rates(LineRelay &relay, int seconds)
+// Requests per second of each station over `seconds`; `busy`: the share of that time the
+// line carried a character at `baud`, one way or the other.
+QMap<QString, double> rates(LineRelay &relay, int seconds, int baud = 0, double *busy = nullptr)
 {
     takeRequests(relay);
     QElapsedTimer clock;
     clock.start();
+    const qint64 bytesBefore = relay.lineBytes;
     runEventsFor(seconds * 1000);
     const QMap<QString, int> counts = takeRequests(relay);
     QMap<QString, double> out;
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         out[it.key()] = it.value() * 1000.0 / clock.elapsed();
+    if (busy)
+        *busy = (relay.lineBytes - bytesBefore) * modbus::characterTimeUs(baud, false) / 1000.0
+                / clock.elapsed();
     return out;
 }
 
@@ -118,6 +124,7 @@ private:
 // One edition: false when a set-up step failed (said on stderr).
 bool runEdition(const char *name, const QString &program, bool single, int seconds, int baudIndex)
 {
+    const int baud = baudIndex == 0 ? 9600 : 115200;
     SimProcess sim;
     QStringList args = {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
                         QStringLiteral("01,02")};
@@ -152,20 +159,27 @@ bool runEdition(const char *name, const QString &program, bool single, int secon
         if (!first.start(program, a, serverName) || !settled(relay, a)) {
             fprintf(stderr, "%s: console A did not poll steadily\n", name);
         } else {
-            const double aAlone = rates(relay, seconds).value(a);
+            double aBusy = 0, bBusy = 0, bothBusy = 0;
+            const double aAlone = rates(relay, seconds, baud, &aBusy).value(a);
             if (!second.start(program, b, serverName) || !settled(relay, b)) {
                 fprintf(stderr, "%s: console B did not poll steadily\n", name);
             } else {
-                const QMap<QString, double> both = rates(relay, seconds);
+                const QMap<QString, double> both = rates(relay, seconds, baud, &bothBusy);
                 first.stop();
                 if (!settled(relay, b, true)) {
                     fprintf(stderr, "%s: console B did not poll steadily alone\n", name);
                 } else {
-                    const double bAlone = rates(relay, seconds).value(b);
+                    const double bAlone = rates(relay, seconds, baud, &bBusy).value(b);
                     const double ra = aAlone > 0 ? both.value(a) / aAlone : 0;
                     const double rb = bAlone > 0 ? both.value(b) / bAlone : 0;
                     printf("%s: requests/s A alone %.2f, B alone %.2f; together A %.2f, B %.2f\n",
                            name, aAlone, bAlone, both.value(a), both.value(b));
+                    // Two consoles can each keep their rate alone only while the line has room
+                    // for both: past that, the line itself sets the share.
+                    printf("%s: line busy %.0f%% with A alone, %.0f%% with B alone, %.0f%% with both;"
+                           " the most the line leaves each beside the other: %.2f\n",
+                           name, 100 * aBusy, 100 * bBusy, 100 * bothBusy,
+                           aBusy + bBusy > 1 ? 1 / (aBusy + bBusy) : 1.0);
                     printf("GOAL %s console A beside B / alone: %.3f, goal >= 0.90: %s\n", name, ra,
                            verdict(ra >= 0.9));
                     printf("GOAL %s console B beside A / alone: %.3f, goal >= 0.90: %s\n", name, rb,

@@ -49,12 +49,14 @@ public:
             m_fds << fd;
             watch(fd, [this, fd] {
                 const QByteArray bytes = readSome(fd);
+                lineBytes += bytes.size();
                 if (!bytes.isEmpty())
                     writeAll(m_master, bytes);
             });
         }
         watch(m_master, [this] {
             const QByteArray bytes = readSome(m_master);
+            lineBytes += bytes.size();
             if (keepToDrives)
                 toDrives += bytes;
             for (int fd : m_fds)
@@ -67,6 +69,8 @@ public:
     // requests of each kind.
     bool keepToDrives = false;
     QByteArray toDrives;
+    // Bytes carried either way, for how busy the line is.
+    qint64 lineBytes = 0;
 
 private:
     static int openRaw(const QString &path)
