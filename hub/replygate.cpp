@@ -168,6 +168,20 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
     if (holding())
         return judgeHeld(reply, nowMs);
     const int station = stationOf(reply);
+    if (!m_settle.isEmpty() && answers(m_settle, reply) && reply.size() > 3) {
+        // Answered in order: whatever the station was still to answer came before this.
+        noteFrame(station, false, nowMs);
+        // Its own later sends stay awaited: their answers are no one's.
+        int first = -1;
+        for (int j = 0; j < m_unanswered.size() && first < 0; ++j)
+            if (m_unanswered.at(j).request == m_settle)
+                first = j;
+        dropThrough(&m_unanswered, first, station);
+        dropThrough(&m_overdue, m_overdue.size() - 1, station);
+        m_settle.clear();
+        m_late.clear();
+        return Verdict::Settled;
+    }
     if (answerFollows && answersCurrent(reply)) {
         noteFrame(station, true, nowMs);
         return Verdict::Stale;
@@ -256,6 +270,7 @@ void Gate::awaitLateAnswers(int from, qint64 nowMs)
     // Each later send may be answered as late as the first was, or as the station has ever
     // been: a jittery drive answers each send with a lateness of its own.
     m_late = m_current;
+    m_settleGivenUp = false;
     m_lateLastSend = last;
     m_lateSeen = nowMs - first;
 }
@@ -268,12 +283,60 @@ bool Gate::lateAnswersDue() const
     return false;
 }
 
+static int readCount(const QByteArray &pdu)
+{
+    return pdu.size() == 6 && quint8(pdu.at(1)) == 0x03 ? word(pdu, 4) : -1;
+}
+
+QByteArray Gate::settleQuestion(const QByteArray &request) const
+{
+    if (m_late.isEmpty() || m_settleGivenUp || readCount(m_late) < 1)
+        return {};
+    const int station = stationOf(m_late);
+    // A word count that no answer still due, nor the request waiting, asks for.
+    QVector<int> taken{readCount(request)};
+    for (const QVector<Send> *sends : {&m_unanswered, &m_overdue})
+        for (const Send &send : *sends)
+            if (stationOf(send.request) == station)
+                taken << readCount(send.request);
+    int count = 1;
+    while (taken.contains(count))
+        ++count;
+    // Words the drive was asked for already, from the same register on.
+    if (count > readCount(m_late))
+        return {};
+    QByteArray question = m_late.left(4);
+    question += char(count >> 8);
+    question += char(count & 0xFF);
+    return question;
+}
+
+void Gate::settleSent(const QByteArray &question, qint64 nowMs)
+{
+    m_settle = question;
+    m_lastSendAt = nowMs;
+    // Kept in order with the rest: an answer to it after it is given up, or to a later send
+    // of it, is an earlier send's answer to whatever is asked next.
+    m_unanswered.append(Send{question, nowMs});
+    if (m_unanswered.size() > m_maxKept)
+        m_unanswered.remove(0, m_unanswered.size() - m_maxKept);
+}
+
+void Gate::settleGivenUp()
+{
+    m_settle.clear();
+    m_settleGivenUp = true;
+}
+
 qint64 Gate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
 {
     // The same question again: an answer to any of its sends answers it. Another station's
     // answer names its station, so a late one cannot be taken for this request's.
     if (m_late.isEmpty() || request == m_late || stationOf(request) != stationOf(m_late))
         return 0;
+    // Its answer, or its give-up, lets the request go.
+    if (!m_settle.isEmpty())
+        return 1;
     forgetOld(nowMs);
     const int station = stationOf(m_late);
     const qint64 late = qMax(m_lateSeen, m_stations.value(station).lateness);

@@ -9,6 +9,9 @@
 // the longest lateness it has shown. A station that has sent a frame answering nothing (a
 // repeated or late reply) has its answers held until the line has stayed quiet after them;
 // another frame in that time makes the answer doubtful, and it is asked again.
+// Rather than wait out that lateness, the line may ask the station a settling question: a
+// read no earlier send's answer can fit. Answered in order, its answer says that every
+// earlier send of the station is answered or lost, however late the drive has become.
 
 #include <QByteArray>
 #include <QHash>
@@ -34,6 +37,7 @@ enum class Verdict {
     Doubtful,   // another frame while an answer was held: both dropped, the request is asked again
     Stale,      // answers an earlier send that is no longer awaited
     Unexpected, // answers nothing sent lately
+    Settled,    // answers the settling question: every earlier send is answered or lost
 };
 
 class Gate
@@ -77,6 +81,17 @@ public:
     // taken as lost.
     qint64 waitBeforeSending(const QByteArray &request, qint64 nowMs);
 
+    // A read of the station whose answers may still come (`request` waiting behind them)
+    // that neither those answers nor `request`'s can fit; empty when the gate has none to
+    // ask (the earlier request was no read, or a settling question was given up already).
+    QByteArray settleQuestion(const QByteArray &request) const;
+    // The settling question went on the line (again); until it is answered or given up, a
+    // different request waits.
+    void settleSent(const QByteArray &question, qint64 nowMs);
+    // Unanswered: the wait falls back to the station's late window.
+    void settleGivenUp();
+    bool settling() const { return !m_settle.isEmpty(); }
+
     bool awaiting() const { return m_awaiting; }
     // Sends of the request in flight so far.
     int sends() const { return m_sends; }
@@ -108,6 +123,8 @@ private:
     void awaitLateAnswers(int from, qint64 nowMs);
     bool lateAnswersDue() const;
     QVector<Send> m_unanswered; // oldest first
+    QByteArray m_settle;        // the settling question in flight
+    bool m_settleGivenUp = false; // for the answers still due now
     QByteArray m_late;          // the request whose late answers may still come
     qint64 m_lateLastSend = 0;  // its last send
     qint64 m_lateSeen = 0;      // how late its first answer (or give-up) came

@@ -37,6 +37,9 @@ TcpServer::TcpServer(QWidget *parent, QWidget *mainWindow, const QString &server
     m_lateTimer->setSingleShot(true);
     m_lateTimer->setTimerType(Qt::PreciseTimer);
     connect(m_lateTimer, &QTimer::timeout, this, &TcpServer::sendHeldRequest);
+    m_settleTimer = new QTimer(this);
+    m_settleTimer->setSingleShot(true);
+    connect(m_settleTimer, &QTimer::timeout, this, &TcpServer::settleTimedOut);
     m_answerTimer = new QTimer(this);
     m_answerTimer->setSingleShot(true);
     m_answerTimer->setTimerType(Qt::PreciseTimer);

@@ -118,6 +118,9 @@ private:
     // not be told from theirs.
     bool holdForLateAnswers(const QByteArray &frame);
     void sendHeldRequest();
+    // The settling question: asked again on each time-out, given up after kSettleSpanMs.
+    void askSettle();
+    void settleTimedOut();
     // The held answer's quiet has passed: it goes to its console.
     void releaseHeldAnswer();
     // The answer in flight was doubtful: the request goes again, or is given up.
@@ -135,6 +138,10 @@ private:
     QTimer *m_silenceTimer = nullptr;
     bool m_requestHeld = false;     // the request in flight waits for late answers
     QTimer *m_lateTimer = nullptr;
+    static constexpr qint64 kSettleSpanMs = 3000;
+    QTimer *m_settleTimer = nullptr;
+    QByteArray m_settleQuestion;
+    qint64 m_settleSinceMs = 0;
     QByteArray m_heldReply;         // an answer waiting for the line to stay quiet
     QTimer *m_answerTimer = nullptr;
     ratelimitedlog::Limiter m_dropLog;

@@ -61,14 +61,49 @@ void TcpServer::resendOrGiveUp()
 
 bool TcpServer::holdForLateAnswers(const QByteArray &frame)
 {
-    const qint64 waitMs =
-        m_replyGate.waitBeforeSending(replygate::asciiPdu(frame), m_lineClock.elapsed());
+    const QByteArray pdu = replygate::asciiPdu(frame);
+    const qint64 now = m_lineClock.elapsed();
+    const qint64 waitMs = m_replyGate.waitBeforeSending(pdu, now);
     m_requestHeld = waitMs > 0;
-    if (m_requestHeld)
-        m_lateTimer->start(int(waitMs));
-    else
-        m_lateTimer->stop();
-    return m_requestHeld;
+    m_lateTimer->stop();
+    if (!m_requestHeld || m_replyGate.settling())
+        return m_requestHeld;
+    // Asking beats waiting: the answer to a question no late answer can fit says when
+    // every late answer is in, however late the drive has become.
+    m_settleQuestion = m_replyGate.settleQuestion(pdu);
+    if (!m_settleQuestion.isEmpty()) {
+        m_settleSinceMs = now;
+        askSettle();
+        return true;
+    }
+    m_lateTimer->start(int(waitMs));
+    return true;
+}
+
+void TcpServer::askSettle()
+{
+    const QByteArray &q = m_settleQuestion;
+    const QString station = QStringLiteral("%1").arg(quint8(q.at(0)), 2, 16, QLatin1Char('0'));
+    const QByteArray frame = modbus::buildReadFrame(station, (quint8(q.at(2)) << 8) | quint8(q.at(3)),
+                                                    (quint8(q.at(4)) << 8) | quint8(q.at(5)));
+    if (m_serialPort->isOpen())
+        writeToLine(m_modbus_mode == 0 ? frame : lineframing::asciiToRtu(frame));
+    m_replyGate.settleSent(q, m_lineClock.elapsed());
+    // As long as the request it holds would wait for its own answer.
+    m_settleTimer->start(qMax(50, m_replyTimer->interval()));
+}
+
+void TcpServer::settleTimedOut()
+{
+    if (!m_replyGate.settling())
+        return;
+    if (m_lineClock.elapsed() - m_settleSinceMs < kSettleSpanMs) {
+        askSettle();
+        return;
+    }
+    // No answer at all: the station's late window decides, as without the question.
+    m_replyGate.settleGivenUp();
+    sendHeldRequest();
 }
 
 void TcpServer::sendHeldRequest()
@@ -195,6 +230,11 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
         m_replyTimer->stop();
         m_heldReply = reply;
         m_answerTimer->start(int(m_replyGate.holdMs()));
+        return;
+    case replygate::Verdict::Settled:
+        // Every late answer is in: the request held for them goes now.
+        m_settleTimer->stop();
+        sendHeldRequest();
         return;
     case replygate::Verdict::Doubtful:
         sayDropped(QStringLiteral("answer doubtful, asked again"), m_heldReply);

@@ -29,6 +29,7 @@ void TstE2eJitter::readAndPoll_data()
     QTest::newRow("jitter 60-260 ms") << QStringList{"fault jitter 60 260"} << true;
     QTest::newRow("jitter 240-600 ms") << QStringList{"fault jitter 240 600"} << false;
     QTest::newRow("jitter 240-900 ms") << QStringList{"fault jitter 240 900"} << false;
+    QTest::newRow("jitter 100-1500 ms") << QStringList{"fault jitter 100 1500"} << false;
 }
 
 void TstE2eJitter::readAndPoll()

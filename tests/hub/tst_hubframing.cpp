@@ -311,7 +311,9 @@ void TstHubFraming::gateOrder_data()
     // it), "d" the request in flight is given up, "tMS" time passes.
     // Verdicts, one per answer: R route, H held, D doubtful, S stale, U unexpected; "Q" a held
     // answer counts at last; "w" a first send held back, which goes as soon as the gate lets
-    // it (sends are 10 ms apart). "e" is station 02's answer of two words.
+    // it (sends are 10 ms apart). "e" is station 02's answer of two words. "x": the gate's
+    // settling question goes out for the request held, "z" its answer comes (verdict T), "y"
+    // it is given up.
     QTest::addColumn<QString>("events");
     QTest::addColumn<QString>("verdicts");
     QTest::newRow("answered at once") << "s1 a s2 a" << "RR";
@@ -368,6 +370,15 @@ void TstHubFraming::gateOrder_data()
     QTest::newRow("repeat: a frame before the answer, of another shape")
         << "s3 c s1 c a q" << "RUHQ";
     // Station 02's answers ("e") name their station: they cannot be taken for station 01's.
+    // A settling question instead of the late window: however late an earlier send's answer
+    // comes, it comes before the question's, and the request held goes only after that.
+    QTest::newRow("settle: a late answer of the next's shape comes before the question's")
+        << "s1 r1 a s2 x t2000 a z b" << "RwSTR";
+    QTest::newRow("settle: a lost send costs one question") << "s1 a s2 r2 a s1 x z a" << "RRwTR";
+    QTest::newRow("settle: given up, the late window decides") << "s1 r1 a s2 x t300 y a q"
+                                                              << "RwHQ";
+    QTest::newRow("settle: its later sends' answers are no one's") << "s1 r1 a s2 x x z z b"
+                                                                  << "RwTSR";
     QTest::newRow("another station given up does not hold the line") << "s4 r4 d s1 a" << "R";
     QTest::newRow("another station's answer leaves a station's earlier sends awaited")
         << "s4 d s1 a s5 e e" << "RSR";
@@ -397,6 +408,7 @@ void TstHubFraming::gateOrder()
     qint64 now = 0;
     QString seen;
     int held = 0; // the request whose first send waits
+    QByteArray settle;
     int counted = 0;
     for (const QString &e : events.split(QLatin1Char(' '))) {
         const int n = e.mid(1).toInt();
@@ -410,6 +422,20 @@ void TstHubFraming::gateOrder()
             }
             break;
         case 'r': gate.sent(requests[n], true, now); break;
+        case 'x':
+            if (settle.isEmpty() || !gate.settling())
+                settle = gate.settleQuestion(requests[held]);
+            QVERIFY(!settle.isEmpty());
+            gate.settleSent(settle, now);
+            break;
+        case 'y': gate.settleGivenUp(); break;
+        case 'z': {
+            const int words = quint8(settle.at(5));
+            QByteArray answer = settle.left(2) + char(2 * words) + QByteArray(2 * words, '\0');
+            const char letters[] = {'R', 'H', 'D', 'S', 'U', 'T'};
+            seen += QLatin1Char(letters[int(gate.judge(answer, now))]);
+            break;
+        }
         case 'd': gate.drop(now); break;
         case 'g':
             if (gate.holding())
@@ -428,13 +454,15 @@ void TstHubFraming::gateOrder()
         case 'e':
         case 'k': {
             const char kind = e.at(0).toLower().toLatin1();
-            QByteArray answer = kind == 'k' ? answers[0] : answers[kind - 'a'];
+            const int at = kind == 'k' ? 0 : kind - 'a';
+            QVERIFY(at >= 0 && at < 5);
+            QByteArray answer = answers[at];
             if (kind == 'a') {
                 answer[4] = char(++counted);
                 answer[6] = char(counted);
             }
             const replygate::Verdict v = gate.judge(answer, now, e.at(0) == QLatin1Char('A'));
-            const char letters[] = {'R', 'H', 'D', 'S', 'U'};
+            const char letters[] = {'R', 'H', 'D', 'S', 'U', 'T'};
             seen += QLatin1Char(letters[int(v)]);
             break;
         }
