@@ -137,6 +137,29 @@ qint64 Gate::holdFor(int station, bool afterOverdue) const
 Verdict Gate::judgeHeld(const QByteArray &reply, qint64 nowMs)
 {
     const int station = stationOf(reply);
+    if (m_heldForSettle) {
+        if (!m_settle.isEmpty() && answers(m_settle, reply) && reply.size() > 3) {
+            noteFrame(station, false, nowMs);
+            return settled(station);
+        }
+        noteFrame(station, true, nowMs);
+        if (station != stationOf(m_held) || !answers(m_current, reply))
+            return Verdict::Unexpected;
+        for (const Send &send : qAsConst(m_overdue)) {
+            if (answers(send.request, reply)) {
+                // Could be a late answer to that send as well: neither counts.
+                m_held.clear();
+                m_heldForSettle = false;
+                ++m_doubtful;
+                m_awaiting = true;
+                return Verdict::Doubtful;
+            }
+        }
+        // In order, a copy of an earlier answer comes first, the drive's own answer after it.
+        m_held = reply;
+        m_matched = m_current;
+        return Verdict::Stale;
+    }
     // After an overdue send, a second frame is the late answer and the right one, not a
     // repeat.
     noteFrame(station, !m_heldAfterOverdue, nowMs);
@@ -159,28 +182,45 @@ QByteArray Gate::release()
 {
     const QByteArray answer = m_held;
     m_held.clear();
+    m_heldForSettle = false;
     m_holdMs = 0;
     return answer;
 }
 
 Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
 {
+    m_matched.clear();
+    const Verdict verdict = judgeFrame(reply, nowMs, answerFollows);
+    Station &s = m_stations[stationOf(reply)];
+    s.lastFrame = reply;
+    s.lastAsked = m_matched;
+    return verdict;
+}
+
+Verdict Gate::settled(int station)
+{
+    // Answered in order: whatever the station was still to answer came before this. Its
+    // own later sends stay awaited: their answers are no one's.
+    m_matched = m_settle;
+    int first = -1;
+    for (int j = 0; j < m_unanswered.size() && first < 0; ++j)
+        if (m_unanswered.at(j).request == m_settle)
+            first = j;
+    dropThrough(&m_unanswered, first, station);
+    dropThrough(&m_overdue, m_overdue.size() - 1, station);
+    m_settle.clear();
+    m_late.clear();
+    return Verdict::Settled;
+}
+
+Verdict Gate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answerFollows)
+{
     if (holding())
         return judgeHeld(reply, nowMs);
     const int station = stationOf(reply);
     if (!m_settle.isEmpty() && answers(m_settle, reply) && reply.size() > 3) {
-        // Answered in order: whatever the station was still to answer came before this.
         noteFrame(station, false, nowMs);
-        // Its own later sends stay awaited: their answers are no one's.
-        int first = -1;
-        for (int j = 0; j < m_unanswered.size() && first < 0; ++j)
-            if (m_unanswered.at(j).request == m_settle)
-                first = j;
-        dropThrough(&m_unanswered, first, station);
-        dropThrough(&m_overdue, m_overdue.size() - 1, station);
-        m_settle.clear();
-        m_late.clear();
-        return Verdict::Settled;
+        return settled(station);
     }
     if (answerFollows && answersCurrent(reply)) {
         noteFrame(station, true, nowMs);
@@ -194,6 +234,7 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
         if (!answers(m_overdue.at(i).request, reply))
             continue;
         const qint64 late = nowMs - m_overdue.at(i).at;
+        m_matched = m_overdue.at(i).request;
         dropThrough(&m_overdue, i, station);
         noteFrame(station, false, nowMs);
         if (!answersCurrent(reply)) {
@@ -225,6 +266,7 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
             continue;
         noteLateness(station, nowMs - m_unanswered.at(i).at);
         noteFrame(station, false, nowMs);
+        m_matched = m_unanswered.at(i).request;
         // Answered in order: the station's overdue sends were answered or lost before this.
         dropThrough(&m_overdue, m_overdue.size() - 1, station);
         // An earlier send of the same question (a console's own resend) carries the same
@@ -238,6 +280,17 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
         // sends' answers still to come.
         awaitLateAnswers(i, nowMs);
         dropThrough(&m_unanswered, i, station);
+        // The station's last frame again, word for word, though it answered another
+        // request: the new request's answer may still follow this copy.
+        const Station &st = m_stations.value(station);
+        if (reply == st.lastFrame && !st.lastAsked.isEmpty() && st.lastAsked != m_current
+            && !questionAfter(m_current, m_current).isEmpty()) {
+            m_held = reply;
+            m_heldForSettle = true;
+            m_heldAfterOverdue = false;
+            m_holdMs = 0;
+            return Verdict::Hold;
+        }
         m_holdMs = holdFor(station, false);
         if (m_holdMs > 0) {
             m_held = reply;
@@ -290,11 +343,20 @@ static int readCount(const QByteArray &pdu)
 
 QByteArray Gate::settleQuestion(const QByteArray &request) const
 {
-    if (m_late.isEmpty() || m_settleGivenUp || readCount(m_late) < 1)
+    if (m_heldForSettle)
+        return questionAfter(m_current, request);
+    if (m_settleGivenUp)
         return {};
-    const int station = stationOf(m_late);
+    return questionAfter(m_late, request);
+}
+
+QByteArray Gate::questionAfter(const QByteArray &base, const QByteArray &waiting) const
+{
+    if (readCount(base) < 1)
+        return {};
+    const int station = stationOf(base);
     // A word count that no answer still due, nor the request waiting, asks for.
-    QVector<int> taken{readCount(request)};
+    QVector<int> taken{readCount(waiting), readCount(base)};
     for (const QVector<Send> *sends : {&m_unanswered, &m_overdue})
         for (const Send &send : *sends)
             if (stationOf(send.request) == station)
@@ -303,9 +365,9 @@ QByteArray Gate::settleQuestion(const QByteArray &request) const
     while (taken.contains(count))
         ++count;
     // Words the drive was asked for already, from the same register on.
-    if (count > readCount(m_late))
+    if (count > readCount(base))
         return {};
-    QByteArray question = m_late.left(4);
+    QByteArray question = base.left(4);
     question += char(count >> 8);
     question += char(count & 0xFF);
     return question;
@@ -325,6 +387,14 @@ void Gate::settleSent(const QByteArray &question, qint64 nowMs)
 void Gate::settleGivenUp()
 {
     m_settle.clear();
+    if (m_heldForSettle) {
+        // Nothing says whether the held answer is a copy: it is asked again.
+        m_held.clear();
+        m_heldForSettle = false;
+        ++m_doubtful;
+        m_awaiting = true;
+        return;
+    }
     m_settleGivenUp = true;
 }
 
@@ -375,6 +445,7 @@ void Gate::garbled(qint64 nowMs)
         // A spoilt frame while an answer waits: the answer is as doubtful as after any other.
         noteFrame(stationOf(m_held), true, nowMs);
         m_held.clear();
+        m_heldForSettle = false;
         m_holdMs = 0;
         ++m_doubtful;
         m_awaiting = true;

@@ -11,7 +11,11 @@
 // another frame in that time makes the answer doubtful, and it is asked again.
 // Rather than wait out that lateness, the line may ask the station a settling question: a
 // read no earlier send's answer can fit. Answered in order, its answer says that every
-// earlier send of the station is answered or lost, however late the drive has become.
+// earlier send of the station is answered or lost, however late the drive has become. The
+// same question settles an answer that repeats, word for word, the station's last frame to
+// another request: a drive that sends its previous reply again in front of each new one
+// sends the new one before the question's answer, and the last frame of the request's
+// shape before that answer is the answer.
 
 #include <QByteArray>
 #include <QHash>
@@ -91,6 +95,8 @@ public:
     // Unanswered: the wait falls back to the station's late window.
     void settleGivenUp();
     bool settling() const { return !m_settle.isEmpty(); }
+    // After Hold: the answer waits for the settling question's answer, not for quiet.
+    bool heldForSettle() const { return m_heldForSettle; }
 
     bool awaiting() const { return m_awaiting; }
     // Sends of the request in flight so far.
@@ -109,7 +115,12 @@ private:
         qint64 repeatGap = -1; // longest gap between an answer and a repeat; -1: none seen
         qint64 lastFrameAt = -1;
         bool lastFrameOdd = false;
+        QByteArray lastFrame;  // its last frame
+        QByteArray lastAsked;  // the request that frame was taken to answer; empty: none
     };
+    Verdict judgeFrame(const QByteArray &reply, qint64 nowMs, bool answerFollows);
+    Verdict settled(int station);
+    QByteArray questionAfter(const QByteArray &base, const QByteArray &waiting) const;
     void forgetOld(qint64 nowMs);
     // Notes a frame from `station` and whether it answered nothing; learns repeat gaps.
     void noteFrame(int station, bool odd, qint64 nowMs);
@@ -125,6 +136,8 @@ private:
     QVector<Send> m_unanswered; // oldest first
     QByteArray m_settle;        // the settling question in flight
     bool m_settleGivenUp = false; // for the answers still due now
+    bool m_heldForSettle = false;
+    QByteArray m_matched;       // the request the frame judged now was taken to answer
     QByteArray m_late;          // the request whose late answers may still come
     qint64 m_lateLastSend = 0;  // its last send
     qint64 m_lateSeen = 0;      // how late its first answer (or give-up) came

@@ -101,8 +101,15 @@ void TcpServer::settleTimedOut()
         askSettle();
         return;
     }
-    // No answer at all: the station's late window decides, as without the question.
+    // No answer at all: the station's late window decides, as without the question, and
+    // an answer held for it is asked again.
+    const bool held = m_replyGate.holding();
     m_replyGate.settleGivenUp();
+    if (held) {
+        sayDropped(QStringLiteral("answer doubtful, asked again"), m_heldReply);
+        askAgain();
+        return;
+    }
     sendHeldRequest();
 }
 
@@ -222,19 +229,32 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
         return;
     }
     const int lateBefore = m_replyGate.lateAfterWindow();
-    switch (m_replyGate.judge(pdu, m_lineClock.elapsed(), answerFollows)) {
+    const replygate::Verdict verdict = m_replyGate.judge(pdu, m_lineClock.elapsed(), answerFollows);
+    switch (verdict) {
     case replygate::Verdict::Route:
         break;
     case replygate::Verdict::Hold:
-        // Counts only if the drive stays quiet after it.
         m_replyTimer->stop();
         m_heldReply = reply;
+        if (m_replyGate.heldForSettle()) {
+            // It may be a copy of the last answer: what the drive sends before the settling
+            // question's answer decides.
+            m_settleQuestion = m_replyGate.settleQuestion(pdu);
+            m_settleSinceMs = m_lineClock.elapsed();
+            askSettle();
+            return;
+        }
+        // Counts only if the drive stays quiet after it.
         m_answerTimer->start(int(m_replyGate.holdMs()));
         return;
     case replygate::Verdict::Settled:
-        // Every late answer is in: the request held for them goes now.
+        // Every late answer is in: the answer held for it counts, or the request held for
+        // them goes now.
         m_settleTimer->stop();
-        sendHeldRequest();
+        if (m_replyGate.holding())
+            releaseHeldAnswer();
+        else
+            sendHeldRequest();
         return;
     case replygate::Verdict::Doubtful:
         sayDropped(QStringLiteral("answer doubtful, asked again"), m_heldReply);
@@ -242,9 +262,17 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
         askAgain();
         return;
     case replygate::Verdict::Stale:
-    case replygate::Verdict::Unexpected:
+    case replygate::Verdict::Unexpected: {
         // Late, or answering nothing in flight: no console asked for this.
         ++m_staleReplies;
+        if (m_replyGate.heldForSettle()) {
+            // A later answer of the request's shape is the drive's own.
+            if (verdict == replygate::Verdict::Stale) {
+                sayDropped(QStringLiteral("copy of an earlier answer"), m_heldReply);
+                m_heldReply = reply;
+            }
+            return;
+        }
         if (m_replyGate.holding()) {
             // The held answer repeated: it still needs the quiet.
             sayDropped(QStringLiteral("answer repeated"), reply);
@@ -256,6 +284,7 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
         // It may have been the last one due.
         sendHeldRequest();
         return;
+    }
     }
     // Before routing: the console may put its next request on the line from inside it.
     m_replyTimer->stop();

@@ -1,4 +1,4 @@
-// A drive that answers each request with a lateness of its own, end to end: drive-sim, the
+// A drive that answers each request with a lateness of its own, or repeats its last reply, end to end: drive-sim, the
 // real drive-hub, the console in this process reading its table and polling it. Every cell gets the
 // drive's word, or the console says what failed; no cell or register ever gets a word from
 // elsewhere. Built once per console; the read is stopped after a few blocks.
@@ -30,6 +30,11 @@ void TstE2eJitter::readAndPoll_data()
     QTest::newRow("jitter 240-600 ms") << QStringList{"fault jitter 240 600"} << false;
     QTest::newRow("jitter 240-900 ms") << QStringList{"fault jitter 240 900"} << false;
     QTest::newRow("jitter 100-1500 ms") << QStringList{"fault jitter 100 1500"} << false;
+    // A drive that sends its previous reply again in front of each one, split across reads.
+    QTest::newRow("repeating, split 5 ms") << QStringList{"fault split 5", "fault stale on"} << true;
+    QTest::newRow("repeating, split 20 ms") << QStringList{"fault split 20", "fault stale on"} << true;
+    QTest::newRow("repeating, split 100 ms") << QStringList{"fault split 100", "fault stale on"}
+                                             << true;
 }
 
 void TstE2eJitter::readAndPoll()

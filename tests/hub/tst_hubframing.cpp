@@ -312,8 +312,9 @@ void TstHubFraming::gateOrder_data()
     // Verdicts, one per answer: R route, H held, D doubtful, S stale, U unexpected; "Q" a held
     // answer counts at last; "w" a first send held back, which goes as soon as the gate lets
     // it (sends are 10 ms apart). "e" is station 02's answer of two words. "x": the gate's
-    // settling question goes out for the request held, "z" its answer comes (verdict T), "y"
-    // it is given up.
+    // settling question goes out for the request held or the answer held, "z" its answer
+    // comes (verdict T; "Q" when an answer held for it counts, the last "a" before it), "y" it
+    // is given up ("D" when an answer was held for it). "p": the last "a" again, word for word.
     QTest::addColumn<QString>("events");
     QTest::addColumn<QString>("verdicts");
     QTest::newRow("answered at once") << "s1 a s2 a" << "RR";
@@ -380,8 +381,18 @@ void TstHubFraming::gateOrder_data()
     QTest::newRow("settle: its later sends' answers are no one's") << "s1 r1 a s2 x x z z b"
                                                                   << "RwTSR";
     QTest::newRow("another station given up does not hold the line") << "s4 r4 d s1 a" << "R";
+    // Station 02's second answer repeats its first, taken for another request: settled.
     QTest::newRow("another station's answer leaves a station's earlier sends awaited")
-        << "s4 d s1 a s5 e e" << "RSR";
+        << "s4 d s1 a s5 e e x z" << "RSHTQ";
+    // A drive that sends its previous answer again in front of the new one: the copy is held
+    // and settled; the new answer comes before the settling question's and is the one taken.
+    QTest::newRow("copy: the last answer again for another request, then the own")
+        << "s1 a s2 p x a z" << "RHSTQ";
+    QTest::newRow("copy: the same answer to another request, nothing after it")
+        << "s1 a s2 p x z" << "RHTQ";
+    QTest::newRow("copy: an answer to the same question again is no copy") << "s1 a s1 p" << "RR";
+    QTest::newRow("copy: the settling question unanswered, asked again") << "s1 a s2 p x y r2 a"
+                                                                        << "RHDR";
 }
 
 void TstHubFraming::gateOrder()
@@ -409,6 +420,7 @@ void TstHubFraming::gateOrder()
     QString seen;
     int held = 0; // the request whose first send waits
     QByteArray settle;
+    QByteArray lastA;
     int counted = 0;
     for (const QString &e : events.split(QLatin1Char(' '))) {
         const int n = e.mid(1).toInt();
@@ -428,12 +440,27 @@ void TstHubFraming::gateOrder()
             QVERIFY(!settle.isEmpty());
             gate.settleSent(settle, now);
             break;
-        case 'y': gate.settleGivenUp(); break;
+        case 'y':
+            if (gate.heldForSettle())
+                seen += QLatin1Char('D');
+            gate.settleGivenUp();
+            break;
         case 'z': {
             const int words = quint8(settle.at(5));
             QByteArray answer = settle.left(2) + char(2 * words) + QByteArray(2 * words, '\0');
             const char letters[] = {'R', 'H', 'D', 'S', 'U', 'T'};
             seen += QLatin1Char(letters[int(gate.judge(answer, now))]);
+            if (gate.holding()) {
+                const QByteArray taken = gate.release();
+                if (!lastA.isEmpty() && taken.at(0) == lastA.at(0))
+                    QCOMPARE(taken.toHex(), lastA.toHex());
+                seen += QLatin1Char('Q');
+            }
+            break;
+        }
+        case 'p': {
+            const char letters[] = {'R', 'H', 'D', 'S', 'U', 'T'};
+            seen += QLatin1Char(letters[int(gate.judge(lastA, now))]);
             break;
         }
         case 'd': gate.drop(now); break;
@@ -460,6 +487,7 @@ void TstHubFraming::gateOrder()
             if (kind == 'a') {
                 answer[4] = char(++counted);
                 answer[6] = char(counted);
+                lastA = answer;
             }
             const replygate::Verdict v = gate.judge(answer, now, e.at(0) == QLatin1Char('A'));
             const char letters[] = {'R', 'H', 'D', 'S', 'U', 'T'};
