@@ -149,7 +149,7 @@ int main(int argc, char **argv)
     MainWindow *table = monitor->m_MainWindow;
 
     // The start-up read: armed by the shell, run once the link answers.
-    const bool read = runFor([&] { return monitor->m_startupReadState == 10 && !table->link()->m_isReadingTable; },
+    const bool read = runFor([&] { return monitor->m_startupReadState == 10 && !table->link()->isReadingTable(); },
                              120000);
     if (!read || table->link()->m_tongXun != 0) {
         std::fprintf(stderr, "the console did not finish its start-up read\n");

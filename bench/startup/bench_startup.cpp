@@ -41,11 +41,7 @@ public:
     QString chooseDownloadFile() override { return QString(); }
     QWidget *askingWindow() override { return nullptr; }
     int checkLinkBusy() override { return 0; }
-    void showTransferProgress(const QString &, const QString &, int) override {}
-    void setTransferProgress(int) override {}
-    void hideTransferProgress() override {}
     QString transferStopText() const override { return QString(); }
-    void clearNoteText() override {}
     void showLinkState(bool, const QString &) override {}
     void showNotice(const QString &, int, int) override {}
     void checkAddressConflict(int) override {}

@@ -7,6 +7,7 @@
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "drivelink.h"
+#include "../../tests/support/linkprobe.h"
 #include "mainwindow1.h"
 #include "simprocess.h"
 #include "tablemessagesink.h"
@@ -84,18 +85,18 @@ int runMode(const QString &mode)
     answerer.start(20);
 
     // The start-up read, from its first block to its end.
-    if (!waitFor([&] { return table->link()->m_isReadingTable; }, 30000)) {
+    if (!waitFor([&] { return table->link()->isReadingTable(); }, 30000)) {
         fprintf(stderr, "the read did not start\n");
         return 1;
     }
     QElapsedTimer clock;
     clock.start();
-    if (!waitFor([&] { return !table->link()->m_isReadingTable; }, 300000)) {
+    if (!waitFor([&] { return !table->link()->isReadingTable(); }, 300000)) {
         fprintf(stderr, "the read did not end\n");
         return 1;
     }
     const double readMs = clock.elapsed();
-    const int blocks = table->link()->m_zhengshu + (table->link()->m_yushu ? 1 : 0);
+    const int blocks = LinkProbe::wholeBlocks(table->link()) + (LinkProbe::lastBlockRegisters(table->link()) ? 1 : 0);
     const double readPace = double(blocks) * table->link()->m_replyTimeouts[6];
     printf("%-5s read     %3d blocks  %8.0f ms  pace %8.0f ms  ratio %.2f%s\n", qPrintable(mode),
            blocks, readMs, readPace, readMs / readPace,
@@ -106,17 +107,17 @@ int runMode(const QString &mode)
     waitFor([] { return false; }, 2000);
 
     // The same table back into the drive.
-    if (!table->link()->loadDownloadWorkbook(QStringLiteral("file/") + kTable))
+    if (!table->link()->tableTransfer()->loadDownloadWorkbook(QStringLiteral("file/") + kTable))
         return 1;
     sink.texts.clear();
-    const int rows = table->link()->m_downloadModel->rowCount();
-    table->link()->startCalibrationRead();
-    if (!waitFor([&] { return table->link()->m_timer4->isActive(); }, 30000)) {
+    const int rows = table->link()->tableTransfer()->downloadModel()->rowCount();
+    table->link()->tableTransfer()->startCalibrationRead();
+    if (!waitFor([&] { return LinkProbe::downloadTimer(table->link())->isActive(); }, 30000)) {
         fprintf(stderr, "the download did not start\n");
         return 1;
     }
     clock.restart();
-    if (!waitFor([&] { return !table->link()->m_isDownloading; }, 600000)) {
+    if (!waitFor([&] { return !table->link()->isDownloading(); }, 600000)) {
         fprintf(stderr, "the download did not end\n");
         return 1;
     }

@@ -24,6 +24,7 @@
 #include "tablewindowmessagesink.h"
 #include "tablewindowlinksink.h"
 #include "drivelink.h"
+#include "tabletransferrun.h"
 #include "tablewindowrules.h"
 #include "wizardmainwindow.h"
 #include "workbookreader.h"
@@ -53,6 +54,16 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
     m_parameterTable.setMessageSink(m_sink);
     m_linkSink.reset(new TableWindowLinkSink(this));
     m_link->setSink(m_linkSink.data());
+    // The transfer bar and the note field follow the table transfer.
+    TableWindowLinkSink *bar = m_linkSink.data();
+    TableTransfer *transfer = m_link->tableTransfer();
+    connect(transfer, &TableTransfer::progressShown, this,
+            [bar](const QString &label, const QString &stopText, int maximum) {
+                bar->showTransferProgress(label, stopText, maximum);
+            });
+    connect(transfer, &TableTransfer::progressChanged, this, [bar](int value) { bar->setTransferProgress(value); });
+    connect(transfer, &TableTransfer::progressHidden, this, [bar] { bar->hideTransferProgress(); });
+    connect(transfer, &TableTransfer::downloadCompleted, this, [bar] { bar->clearNoteText(); });
     m_link->m_monitorLink = owner;
     m_link->m_scopeLink = owner;
     m_canStream->setScopeLink(owner);

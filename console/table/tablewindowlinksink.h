@@ -20,11 +20,7 @@ public:
     QWidget *askingWindow() override;
     int checkLinkBusy() override;
 
-    void showTransferProgress(const QString &label, const QString &stopText, int maximum) override;
-    void setTransferProgress(int value) override;
-    void hideTransferProgress() override;
     QString transferStopText() const override;
-    void clearNoteText() override;
 
     void showLinkState(bool normal, const QString &style) override;
     void showNotice(const QString &text, int leftOfCentre, int below) override;
@@ -37,6 +33,13 @@ public:
     bool holdsEditedCell(const QString &address) const override;
     void setReadOnlyValue(const QString &address, const QString &value) override;
     void finishTableWrite(int id, bool confirmed) override;
+
+    // The transfer bar and the note field, as the table transfer's signals move them.
+    void showTransferProgress(const QString &label, const QString &stopText, int maximum);
+    void setTransferProgress(int value);
+    void hideTransferProgress();
+    // A download ended: the note field is emptied.
+    void clearNoteText();
 
 private:
     MainWindow *m_window;

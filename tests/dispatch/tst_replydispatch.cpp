@@ -2,6 +2,7 @@
 // in the table, the read-only view and the monitor, and what each pending command's echo does.
 
 #include "../support/monitorupdates.h"
+#include "../support/linkprobe.h"
 #include "../support/shellfixture.h"
 #include "commandwords.h"
 #include "form.h"
@@ -718,23 +719,23 @@ void TestReplyDispatch::configWriteEchoes()
 
 void TestReplyDispatch::calibrationReadCountsToSeventh()
 {
-    table()->link()->m_calibrationReadCount = 7;
-    table()->link()->m_calibReplyCount = 0;
-    table()->link()->m_calibDownloadStarted = false;
+    LinkProbe::calibrationReadCount(table()->link()) = 7;
+    LinkProbe::calibReplyCount(table()->link()) = 0;
+    LinkProbe::calibDownloadStarted(table()->link()) = false;
     table()->link()->m_timer8->start(kNoTickMs);
     table()->link()->m_tongXun = 50;
     for (int i = 1; i <= 6; ++i) {
         dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
         QVERIFY(table()->link()->m_timer8->isActive());
-        QCOMPARE(table()->link()->m_calibReplyCount, i);
+        QCOMPARE(LinkProbe::calibReplyCount(table()->link()), i);
         // The link counter is left alone.
         QCOMPARE(table()->link()->m_tongXun, 50);
     }
     dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
     QVERIFY(!table()->link()->m_timer8->isActive());
-    QVERIFY(table()->link()->m_calibDownloadStarted);
+    QVERIFY(LinkProbe::calibDownloadStarted(table()->link()));
     dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
-    QCOMPARE(table()->link()->m_calibReplyCount, 7);
+    QCOMPARE(LinkProbe::calibReplyCount(table()->link()), 7);
 }
 
 void TestReplyDispatch::missingRowsAreSkipped()

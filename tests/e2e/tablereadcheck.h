@@ -4,6 +4,7 @@
 // drive's word, or, where the read said it failed, the drive's or what it held before.
 
 #include "consoleonhub.h"
+#include "../support/linkprobe.h"
 #include "drivelink.h"
 #include "../monitor/windowtesthelpers.h"
 
@@ -153,15 +154,15 @@ inline QStringList TableReadCheck::wrongCells(const QMap<QString, QString> &befo
 inline void TableReadCheck::readFirstBlocks()
 {
     clickAction(table()->m_recTableAction);
-    QVERIFY(table()->link()->m_isReadingTable);
-    QTRY_VERIFY_WITH_TIMEOUT(table()->link()->m_countRead >= kBlocks || !table()->link()->m_isReadingTable, kLongWait);
+    QVERIFY(LinkProbe::readingTable(table()->link()));
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::countRead(table()->link()) >= kBlocks || !LinkProbe::readingTable(table()->link()), kLongWait);
     auto *stop = table()->findChild<QPushButton *>(QStringLiteral("pushButton_21"));
     QVERIFY(stop);
-    if (table()->link()->m_isReadingTable) {
+    if (LinkProbe::readingTable(table()->link())) {
         QCOMPARE(stop->text(), QStringLiteral("中断读取"));
         QTest::mouseClick(stop, Qt::LeftButton);
     }
-    QVERIFY(!table()->link()->m_isReadingTable);
+    QVERIFY(!LinkProbe::readingTable(table()->link()));
 }
 
 
@@ -193,7 +194,7 @@ inline void TableReadCheck::downloadTwoRows(const QStringList &words, bool mayFa
         clickAction(table()->m_transferAction);
     }
     BoxCloser questions(QMessageBox::No);
-    QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->m_isDownloading && !boxes.texts.isEmpty(), kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::downloading(table()->link()) && !boxes.texts.isEmpty(), kLongWait);
     const QString said = boxes.texts.join(QLatin1Char('|'));
     const bool done = said == QStringLiteral("已成功把参数表数据传送到驱动器内部！");
     // The drive's own calibration value, read back as it is, raises no question.

@@ -5,6 +5,7 @@
 // program run with "--console": the same console start-up and edition, plus a few commands on
 // stdin to read the link label and to queue a register write as the console's write timers do.
 #include "hubprogram.h"
+#include "../support/linkprobe.h"
 #include "e2efixture.h"
 
 #include "edition.h"
@@ -106,12 +107,12 @@ void probeCommand(const QString &line)
     } else if (w.value(0) == QLatin1String("state") && window) {
         // Whether a table read or download runs, the start-up read state, what was said.
         answer(QStringLiteral("state %1 %2 %3 %4")
-                   .arg(int(window->link()->m_isReadingTable))
-                   .arg(int(window->link()->m_isDownloading))
+                   .arg(int(LinkProbe::readingTable(window->link())))
+                   .arg(int(LinkProbe::downloading(window->link())))
                    .arg(window->m_owner ? window->m_owner->m_startupReadState : -1)
                    .arg(probeSink().texts.join(QLatin1Char('|'))));
     } else if (w.value(0) == QLatin1String("range") && window) {
-        answer(QStringLiteral("range %1 %2").arg(window->link()->m_tableStartAdress, window->link()->m_tableMaxAdress));
+        answer(QStringLiteral("range %1 %2").arg(LinkProbe::tableStartAddress(window->link()), LinkProbe::tableMaxAddress(window->link())));
     } else if (w.value(0) == QLatin1String("check") && window && w.size() > 2) {
         // The drive's words from START on against every row the table holds in that range.
         const int start = w.at(1).toInt(nullptr, 16);
@@ -138,8 +139,8 @@ void probeCommand(const QString &line)
         answer(QStringLiteral("ok"));
     } else if (w.value(0) == QLatin1String("download") && window && w.size() == 2) {
         probeSink().texts.clear();
-        if (window->link()->loadDownloadWorkbook(w.at(1)))
-            window->link()->startCalibrationRead();
+        if (window->link()->tableTransfer()->loadDownloadWorkbook(w.at(1)))
+            window->link()->tableTransfer()->startCalibrationRead();
         answer(QStringLiteral("ok"));
     } else if (w.value(0) == QLatin1String("needle") && window && window->m_owner) {
         // Left speed gauge: its scale limit and the feedback needle's turn; the ready, running

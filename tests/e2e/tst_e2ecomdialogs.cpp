@@ -4,6 +4,7 @@
 // write is read back from the drive's registers. Built once per console.
 
 #include "drivelink.h"
+#include "../support/linkprobe.h"
 #include "consoleonhub.h"
 
 #include "awaitedechoes.h"
@@ -159,13 +160,13 @@ void TstE2eComDialogs::refusedTimeoutsStayOpen()
     bool stayed = false;
     QStringList warned;
     whenModal(d, [&] {
-        table()->link()->m_isReadingTable = true;
+        LinkProbe::readingTable(table()->link()) = true;
         // The guard's warning, answered as a user would.
         BoxCloser answer(BoxCloser::Closing, QString(), 10);
         QTest::mouseClick(d->pushButton, Qt::LeftButton);
         answer.stop();
         warned = answer.texts();
-        table()->link()->m_isReadingTable = false;
+        LinkProbe::readingTable(table()->link()) = false;
         stayed = d->isVisible();
         QTest::mouseClick(d->pushButton_2, Qt::LeftButton);
     });

@@ -6,6 +6,7 @@
 // slow cases stay short.
 
 #include "../support/messagerecorder.h"
+#include "../support/linkprobe.h"
 #include "tablereadcheck.h"
 
 using namespace tablereadcheck;
@@ -71,10 +72,10 @@ void TstE2eLate::silentDriveEndsTheReadWithAMessage()
     const QStringList words = giveDriveItsOwnWords();
     QVERIFY(!words.isEmpty());
     clickAction(table()->m_recTableAction);
-    QVERIFY(table()->link()->m_isReadingTable);
-    QTRY_VERIFY_WITH_TIMEOUT(table()->link()->m_countRead >= 1, kLongWait);
+    QVERIFY(LinkProbe::readingTable(table()->link()));
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::countRead(table()->link()) >= 1, kLongWait);
     QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->m_isReadingTable, kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::readingTable(table()->link()), kLongWait);
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
     const QStringList wrong = wrongCells(before, words);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));

@@ -5,6 +5,7 @@
 // the two-motor drive and the one-motor drive each have their own run.
 
 #include "drivelink.h"
+#include "../support/linkprobe.h"
 #include "consoleonhub.h"
 
 #include "gaugescale.h"
@@ -433,7 +434,7 @@ void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
     click(ui()->pushButton_8);
     switchTest(ui()->pushButton_17, "000A");
     // A table read is running: other actions are refused, the enable still goes off.
-    table()->link()->m_isReadingTable = true;
+    LinkProbe::readingTable(table()->link()) = true;
     shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder).at(8)->close();
     QVERIFY(!wizard()->isVisible());
     // The tests' values cannot be put back during the read: the user is told which stay.
@@ -441,7 +442,7 @@ void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
     QVERIFY2(boxes.texts.first().startsWith("测试时改写的参数未能恢复为测试前的值："), qPrintable(boxes.texts.first()));
     boxes.clear();
     expectRegisters({field(wizardreg::Field::StartMode) + "=0001"});
-    table()->link()->m_isReadingTable = false;
+    LinkProbe::readingTable(table()->link()) = false;
 }
 
 QMap<QString, QString> TstE2eWizard::driveImage()

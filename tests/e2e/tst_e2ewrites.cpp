@@ -5,6 +5,7 @@
 // Built once per console, each on its own drive.
 
 #include "consoleonhub.h"
+#include "../support/linkprobe.h"
 #include "e2efixture.h"
 
 #include "../monitor/windowtesthelpers.h"
@@ -207,10 +208,10 @@ void TstE2eWrites::cutDownloadSaysWhatItWrote()
         transfer->trigger();
     }
     BoxCloser questions(QMessageBox::No);
-    QTRY_VERIFY_WITH_TIMEOUT(table()->link()->m_downloadRow >= 3 || !table()->link()->m_isDownloading, kSlow);
-    QVERIFY2(table()->link()->m_isDownloading, qPrintable(boxes.texts.join(QLatin1Char('|'))));
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::downloadRow(table()->link()) >= 3 || !LinkProbe::downloading(table()->link()), kSlow);
+    QVERIFY2(LinkProbe::downloading(table()->link()), qPrintable(boxes.texts.join(QLatin1Char('|'))));
     QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->m_isDownloading && !boxes.texts.isEmpty(), kSlow);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::downloading(table()->link()) && !boxes.texts.isEmpty(), kSlow);
     const QString said = boxes.texts.join(QLatin1Char('|'));
     const QRegularExpression told(QStringLiteral("^通讯异常，请检测通讯设备后重试！\\n已写入驱动器(\\d+)行：第2行（地址(\\w+)）至第(\\d+)行（地址(\\w+)）。"));
     const QRegularExpressionMatch m = told.match(said);

@@ -3,6 +3,7 @@
 // every box the window shows is recorded, and the commands it sent can be read back.
 
 #include "../support/messagerecorder.h"
+#include "../support/linkprobe.h"
 #include "../support/monitorupdates.h"
 #include "awaitedechoes.h"
 #include "commandwords.h"
@@ -230,7 +231,7 @@ protected:
         QCOMPARE(commands().first(), packet(frame, 8, flag, kind, count));
         if (flag == 5) {
             QVERIFY(window->link()->m_timer8->isActive()); // read again every tick until answered
-            QCOMPARE(window->link()->m_calibrationReadCount, 1);
+            QCOMPARE(LinkProbe::calibrationReadCount(window->link()), 1);
             return;
         }
         QVERIFY(window->link()->m_timer1->isActive());

@@ -2,6 +2,7 @@
 // hub: what the address list holds, what an apply claims, what a busy link refuses.
 
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "comconfigform.h"
 #include "comouttestdialog.h"
 #include "directlink.h"
@@ -150,8 +151,8 @@ void TestLinkWindows::busyApplySendsNoClaim()
     QFETCH(QString, text);
     QFETCH(QString, button);
     openLink();
-    window->link()->m_isReadingTable = busy == 0;
-    window->link()->m_isDownloading = busy == 1;
+    LinkProbe::readingTable(window->link()) = busy == 0;
+    LinkProbe::downloading(window->link()) = busy == 1;
     window->link()->m_isReadingOscData = busy == 2;
     dialog()->show();
     dialog()->m_addressBox->setCurrentText("0B");

@@ -2,6 +2,7 @@
 // and its pace, the link label, supervision and failure handling.
 
 #include "../support/stylechanges.h"
+#include "../support/linkprobe.h"
 #include "../support/messagerecorder.h"
 #include "edition.h"
 #include "hubpacket.h"
@@ -337,16 +338,16 @@ void TestMainWindowLink::linkFailureStopsTransfers()
                                        window->findChild<QWidget *>("pushButton_21")};
     for (QWidget *w : progress)
         w->show();
-    for (QTimer *t : {window->link()->m_timer2, window->link()->m_timer4, window->link()->m_timer5, window->link()->m_timer9})
+    for (QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), window->link()->m_timer5, window->link()->m_timer9})
         t->start();
-    window->link()->m_isReadingTable = true;
-    window->link()->m_isDownloading = true;
+    LinkProbe::readingTable(window->link()) = true;
+    LinkProbe::downloading(window->link()) = true;
     window->link()->m_tongXun = 0;
     window->link()->handleLinkFailure(0);
-    for (QTimer *t : {window->link()->m_timer2, window->link()->m_timer4, window->link()->m_timer5, window->link()->m_timer9})
+    for (QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), window->link()->m_timer5, window->link()->m_timer9})
         QVERIFY(!t->isActive());
-    QVERIFY(!window->link()->m_isReadingTable);
-    QVERIFY(!window->link()->m_isDownloading);
+    QVERIFY(!LinkProbe::readingTable(window->link()));
+    QVERIFY(!LinkProbe::downloading(window->link()));
     QCOMPARE(window->link()->m_tongXun, 1000);
     QVERIFY(window->link()->m_timer1->isActive());
     for (QWidget *w : progress)

@@ -4,6 +4,7 @@
 // poll places: each cell its own row's conversion of the register.
 
 #include "../support/monitorupdates.h"
+#include "../support/linkprobe.h"
 #include "../support/shellfixture.h"
 #include "form.h"
 #include "linkglobals.h"
@@ -275,10 +276,10 @@ void TestReplyFaults::faultyTableBlockCountsAsNoReply()
 
     table()->link()->m_replyTimeouts[6] = 20; // the read's pace: the scripted hub answers at once
     table()->m_recTableAction->trigger();
-    QVERIFY(table()->link()->m_isReadingTable);
+    QVERIFY(LinkProbe::readingTable(table()->link()));
     QTRY_COMPARE_WITH_TIMEOUT(m_faulted.size(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(requestsFor(faultedBlock) == 2, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->m_isReadingTable, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::readingTable(table()->link()), 30000);
     QCOMPARE(requestsFor(faultedBlock), 2);
     QCOMPARE(requestsFor(faultedBlock + 16), 1);
 

@@ -3,6 +3,7 @@
 // switch of link, and a link that comes back.
 
 #include "../support/messagerecorder.h"
+#include "../support/linkprobe.h"
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
@@ -403,7 +404,7 @@ void TestSingleLink::startupReadGoesAheadOfPollReply()
     QVERIFY(window->link()->pollReplyPending());
     window->link()->m_tongXun = 0;
     window->link()->set_time();
-    QVERIFY(window->link()->m_isReadingTable);
+    QVERIFY(LinkProbe::readingTable(window->link()));
     QVERIFY(monitor.calls.contains(QStringLiteral("startupPanel")));
     window->on_pushButton_21_clicked(); // stops the read
     window->link()->m_monitorLink = nullptr;

@@ -1,6 +1,7 @@
 // The busy guards' rules and the boxes the monitor shows for them. Built once per console.
 
 #include "busyguard.h"
+#include "../support/linkprobe.h"
 #include "edition.h"
 #include "mainwindow.h"
 #include "drivelink.h"
@@ -106,8 +107,8 @@ void TestBusyGuard::guards()
     MainWindow *table = m_monitor->m_MainWindow;
     table->link()->m_tongXun = tongXun;
     table->link()->m_linkMode = LinkPath(linkMode);
-    table->link()->m_isReadingTable = reading;
-    table->link()->m_isDownloading = downloading;
+    LinkProbe::readingTable(table->link()) = reading;
+    LinkProbe::downloading(table->link()) = downloading;
     table->link()->m_isReadingOscData = osc;
     m_monitor->m_startupReadState = startup;
 
@@ -134,7 +135,7 @@ void TestBusyGuard::guards()
         QCOMPARE(answerer.boxes.first().title, expected.title);
         QCOMPARE(answerer.boxes.first().text, expected.text);
     }
-    table->link()->m_isReadingTable = table->link()->m_isDownloading = table->link()->m_isReadingOscData = false;
+    LinkProbe::readingTable(table->link()) = LinkProbe::downloading(table->link()) = table->link()->m_isReadingOscData = false;
 }
 
 void TestBusyGuard::boxes_data()
@@ -160,8 +161,8 @@ void TestBusyGuard::boxes()
     MainWindow *table = m_monitor->m_MainWindow;
     table->link()->m_tongXun = result == -1 ? 20 : 0;
     table->link()->m_linkMode = LinkPath(1);
-    table->link()->m_isReadingTable = result == -2;
-    table->link()->m_isDownloading = result == -3;
+    LinkProbe::readingTable(table->link()) = result == -2;
+    LinkProbe::downloading(table->link()) = result == -3;
     table->link()->m_isReadingOscData = result == -4;
 
     ModalAnswerer answerer;
@@ -170,7 +171,7 @@ void TestBusyGuard::boxes()
     QCOMPARE(answerer.boxes.first().title, title);
     QCOMPARE(answerer.boxes.first().text, text);
     QCOMPARE(int(answerer.boxes.first().icon), icon);
-    table->link()->m_isReadingTable = table->link()->m_isDownloading = table->link()->m_isReadingOscData = false;
+    LinkProbe::readingTable(table->link()) = LinkProbe::downloading(table->link()) = table->link()->m_isReadingOscData = false;
 }
 
 // On the USB link the download refusal stands over the middle of the window that asked;
@@ -193,14 +194,14 @@ void TestBusyGuard::downloadBoxStandsOverTheAskingWindow()
     MainWindow *table = m_monitor->m_MainWindow;
     table->link()->m_tongXun = 0;
     table->link()->m_linkMode = LinkPath(linkMode);
-    table->link()->m_isDownloading = download;
-    table->link()->m_isReadingTable = !download;
+    LinkProbe::downloading(table->link()) = download;
+    LinkProbe::readingTable(table->link()) = !download;
     QWidget asking;
     asking.setGeometry(300, 200, 640, 400);
     const QPoint centred(300 + 320 - 100, 200 + 200 - 70);
     ModalAnswerer answerer;
     QCOMPARE(m_monitor->checkLinkBusy(&asking), download ? -3 : -2);
-    table->link()->m_isReadingTable = table->link()->m_isDownloading = false;
+    LinkProbe::readingTable(table->link()) = LinkProbe::downloading(table->link()) = false;
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxPositions.first() == centred, placed);
 }

@@ -3,6 +3,7 @@
 // the write, refuses it, or the link breaks before it was confirmed.
 
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "edition.h"
 #include "form.h"
 #include "gaugescale.h"
@@ -792,11 +793,11 @@ void TestMonitorEntry::currentEntryGuard()
     QFETCH(QString, boxName);
     QFETCH(bool, refused);
     table()->link()->m_linkMode = LinkPath(3);
-    table()->link()->m_isDownloading = true;
+    LinkProbe::downloading(table()->link()) = true;
     ModalAnswerer answerer;
     const bool reached = enter(box(boxName), QStringLiteral("12"));
     stopWriteTimers();
-    table()->link()->m_isDownloading = false;
+    LinkProbe::downloading(table()->link()) = false;
     if (refused) {
         QCOMPARE(answerer.boxes.size(), 1);
         QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在下载参数表,请稍后重试！"));

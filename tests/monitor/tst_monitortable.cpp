@@ -4,6 +4,7 @@
 // were. A lost link greys the live readouts until replies bring their values again.
 
 #include "../link/scriptedhub.h"
+#include "../support/linkprobe.h"
 #include "../tablewindow/tableedithelpers.h"
 #include "dixdoxconfigdialog.h"
 #include "edition.h"
@@ -382,7 +383,7 @@ void TestMonitorTable::guardedEditKeepsOldText()
     const Shown before = shown(keys);
     const QString old = cell("100D");
     table()->m_recTableAction->trigger(); // "读取": the read waits for the hub's replies
-    QVERIFY(table()->link()->m_isReadingTable);
+    QVERIFY(LinkProbe::readingTable(table()->link()));
     QWidget *editor = tableuser::openEditor(table(), "100D");
     QVERIFY(editor);
     tableuser::typeInto(editor, "777");

@@ -2,6 +2,7 @@
 // link failure does to the other windows, and that no signal goes out unheard.
 
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "initreadtablewindow.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -116,7 +117,7 @@ void TestShellLink::startupReadRunsOnce()
         QCOMPARE(button->text(), QStringLiteral("读取完毕"));
         QVERIFY(!button->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!panel()->isVisible(), 5000);
-        QVERIFY(!table()->link()->m_isReadingTable);
+        QVERIFY(!LinkProbe::readingTable(table()->link()));
     }
 
     // Later ticks leave the panel alone.
@@ -140,8 +141,8 @@ void TestShellLink::linkFailureStopsTransfer()
     QFETCH(QString, button);
     const bool reading = button == QStringLiteral("中断读取");
     showTransferProgress(button);
-    QTimer *transfer = reading ? table()->link()->m_timer2 : table()->link()->m_timer4;
-    bool &busy = reading ? table()->link()->m_isReadingTable : table()->link()->m_isDownloading;
+    QTimer *transfer = reading ? LinkProbe::readTimer(table()->link()) : LinkProbe::downloadTimer(table()->link());
+    bool &busy = reading ? LinkProbe::readingTable(table()->link()) : LinkProbe::downloading(table()->link());
     busy = true;
     transfer->start();
     m_shell->m_monitor->m_startupReadState = 2;

@@ -4,6 +4,7 @@
 // back; printed PDFs are read with pdftotext.
 
 #include "drivelink.h"
+#include "../support/linkprobe.h"
 #include "edition.h"
 #include "parametertable.h"
 #include "../link/hubwritetest.h"
@@ -1253,8 +1254,8 @@ void TestTableFiles::initialiseFailureStartsNoDownload()
     QVERIFY2(said(answerer).first().startsWith(text), qPrintable(said(answerer).first()));
     if (kind == QLatin1String("text"))
         QVERIFY(said(answerer).first().contains(init));
-    QVERIFY(!window->link()->m_isDownloading);
-    QCOMPARE(window->link()->m_downloadModel->rowCount(), 0);
+    QVERIFY(!LinkProbe::downloading(window->link()));
+    QCOMPARE(window->link()->tableTransfer()->downloadModel()->rowCount(), 0);
     QCOMPARE(window->m_parameterTable.valueText("1000"), value);
     QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("旧"));
     QVERIFY(window->m_itemChangeArmed);

@@ -3,6 +3,7 @@
 // save offered afterwards lands in the drive's EEPROM.
 
 #include "../support/messagerecorder.h"
+#include "../support/linkprobe.h"
 #include "dualaxis_registers.h"
 #include "../e2e/hubprogram.h"
 #include "initpataconfigmotordialog.h"
@@ -201,16 +202,16 @@ void TestTableFilesE2e::readSavedAndDownloadedLeavesDriveAsItWas()
     if (QTest::currentTestFailed())
         return;
     m_window->m_recTableAction->trigger();
-    QVERIFY(m_window->link()->m_isReadingTable);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->link()->m_isReadingTable, 2 * kWait);
+    QVERIFY(LinkProbe::readingTable(m_window->link()));
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::readingTable(m_window->link()), 2 * kWait);
     QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts.join('|')));
     ParameterTable &t = m_window->m_parameterTable;
     for (const Cell &c : cells)
         QCOMPARE(t.valueText(QLatin1String(c.address)), QLatin1String(c.shown));
     QCOMPARE(t.valueText(QStringLiteral("100A")), QStringLiteral("-2147483648"));
 
-    const int start = m_window->link()->m_tableStartAdress.toInt(nullptr, 16);
-    const QString last = m_window->link()->m_tableMaxAdress;
+    const int start = LinkProbe::tableStartAddress(m_window->link()).toInt(nullptr, 16);
+    const QString last = LinkProbe::tableMaxAddress(m_window->link());
     const bool wide = t.m_addressTypeMap.value(last).endsWith(QLatin1String("32"));
     const QString image = QStringLiteral("get %1 %2").arg(start, 4, 16, QLatin1Char('0')).arg(last.toInt(nullptr, 16) - start + 1 + wide);
     const QStringList before = m_sim.values(image);
@@ -236,9 +237,9 @@ void TestTableFilesE2e::readSavedAndDownloadedLeavesDriveAsItWas()
         files.saveAs = saved;
         m_window->m_transferAction->trigger();
     }
-    QVERIFY(m_window->link()->m_isDownloading);
+    QVERIFY(LinkProbe::downloading(m_window->link()));
     BoxCloser questions(QMessageBox::No);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->link()->m_isDownloading && !questions.asked().isEmpty(), 3 * kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::downloading(m_window->link()) && !questions.asked().isEmpty(), 3 * kWait);
     QCOMPARE(questions.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
     QCOMPARE(m_boxes.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
     const QStringList after = m_sim.values(image);

@@ -3,6 +3,7 @@
 // and how notes are kept. Built once per console, on the rows of its own table.
 
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "edition.h"
 #include "linkglobals.h"
 #include "logincredential.h"
@@ -395,7 +396,7 @@ void TestTableEditors::busyTransferRefusesWrite()
     QTest::keyClicks(editor, "55");
     QTest::keyClick(editor, Qt::Key_Tab);
     QTRY_COMPARE(table()->m_parameterTable.valueText(rows().int16), QString("55"));
-    bool *flags[] = {&table()->link()->m_isReadingTable, &table()->link()->m_isDownloading, &table()->link()->m_isReadingOscData};
+    bool *flags[] = {&LinkProbe::readingTable(table()->link()), &LinkProbe::downloading(table()->link()), &table()->link()->m_isReadingOscData};
     *flags[transfer] = true;
     QFETCH(QString, box);
     BoxCloser answerer(BoxCloser::FirstButton);
@@ -657,13 +658,13 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     table()->m_parameterTable.setValueText(rows().int16, "77");
-    table()->link()->m_isReadingTable = true;
+    LinkProbe::readingTable(table()->link()) = true;
     {
         BoxCloser answerer(BoxCloser::FirstButton);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(answerer.texts(), QStringList{"当前正在读取参数表,请稍后重试！"});
     }
-    table()->link()->m_isReadingTable = false;
+    LinkProbe::readingTable(table()->link()) = false;
     QFile after(file);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);

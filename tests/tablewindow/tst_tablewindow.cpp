@@ -3,6 +3,7 @@
 // once per console: each has its own form and start-up table.
 
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "edition.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -538,11 +539,11 @@ void TestTableWindow::descriptionRefusedDuringTransfer()
     QFETCH(QString, text);
     MainWindow *w = table();
     showTable();
-    w->link()->m_isReadingTable = reading;
-    w->link()->m_isDownloading = !reading;
+    LinkProbe::readingTable(w->link()) = reading;
+    LinkProbe::downloading(w->link()) = !reading;
     ModalAnswerer answerer;
     QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
-    w->link()->m_isReadingTable = w->link()->m_isDownloading = false;
+    LinkProbe::readingTable(w->link()) = LinkProbe::downloading(w->link()) = false;
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().title, QStringLiteral("警告"));
     QCOMPARE(answerer.boxes.first().text, text);
@@ -656,11 +657,11 @@ void TestTableWindow::snapshotRefusedDuringRead()
 {
     MainWindow *w = table();
     showTable();
-    w->link()->m_isReadingTable = true;
+    LinkProbe::readingTable(w->link()) = true;
     ModalAnswerer answerer;
     answerer.saveAs = m_folder->path() + QStringLiteral("/never.png");
     w->m_framesAction->trigger();
-    w->link()->m_isReadingTable = false;
+    LinkProbe::readingTable(w->link()) = false;
     QCOMPARE(answerer.fileDialogs, 0);
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在读取参数表,请稍后重试！"));

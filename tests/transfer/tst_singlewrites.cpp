@@ -3,6 +3,7 @@
 // wire, and each is confirmed by the drive's echo alone.
 
 #include "../support/messagerecorder.h"
+#include "../support/linkprobe.h"
 #include "drivelink.h"
 #include "../link/hubwritetest.h"
 #include "../monitor/windowtesthelpers.h"
@@ -206,19 +207,19 @@ void TestSingleWrites::downloadEndsOnceWhenItsLastEchoComesWithATick()
 {
     openLink();
     const QByteArray echo = single(0x1005, 0x00AB);
-    window->link()->m_downloadModel->appendRow({new QStandardItem(QStringLiteral("1005")), new QStandardItem(QStringLiteral("00AB")),
+    window->link()->tableTransfer()->downloadModel()->appendRow({new QStandardItem(QStringLiteral("1005")), new QStandardItem(QStringLiteral("00AB")),
                                         new QStandardItem(QStringLiteral("Uint16")), new QStandardItem(QStringLiteral("H"))});
-    window->link()->m_isDownloading = true;
-    window->link()->m_downloadRow = 0;
-    window->link()->m_downloadAddress = QStringLiteral("1005");
-    window->link()->m_downloadValue = QStringLiteral("00AB");
-    window->link()->m_downloadRowAwaited = true;
+    LinkProbe::downloading(window->link()) = true;
+    LinkProbe::downloadRow(window->link()) = 0;
+    LinkProbe::downloadAddress(window->link()) = QStringLiteral("1005");
+    LinkProbe::downloadValue(window->link()) = QStringLiteral("00AB");
+    LinkProbe::downloadRowAwaited(window->link()) = true;
     BoxCloser questions(QMessageBox::No);
-    QMetaObject::invokeMethod(window.get(), [&] { window->link()->handleTransferTable_to_dsp(echo); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(window.get(), [&] { window->link()->tableTransfer()->handleTransferTable_to_dsp(echo); }, Qt::QueuedConnection);
     window->link()->set_time4();
     QCOMPARE(sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
     QCOMPARE(questions.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
-    QVERIFY(!window->link()->m_isDownloading);
+    QVERIFY(!LinkProbe::downloading(window->link()));
 }
 
 QTEST_MAIN(TestSingleWrites)

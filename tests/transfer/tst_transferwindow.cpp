@@ -3,6 +3,7 @@
 // A small drive in the test answers the packets the request pump emits.
 
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "commandwords.h"
 #include "dixdoxconfigdialog.h"
 #include "form.h"
@@ -172,8 +173,8 @@ bool TestTransferWindow::serve(const std::function<QByteArray(const Packet &)> &
     while (!done()) {
         if (clock.elapsed() > timeoutMs) {
             MainWindow *t = table();
-            qWarning() << "stalled: packets" << m_packets.size() << "row" << t->link()->m_downloadRow
-                       << "block" << t->link()->m_countRead << "poll pending" << t->link()->pollReplyPending()
+            qWarning() << "stalled: packets" << m_packets.size() << "row" << LinkProbe::downloadRow(t->link())
+                       << "block" << LinkProbe::countRead(t->link()) << "poll pending" << t->link()->pollReplyPending()
                        << "command pending" << t->link()->hubRings()->commandReplyPending()
                        << "unsent" << t->link()->hubRings()->unsentCommands() << t->link()->hubRings()->unsentPolls()
                        << "link" << t->link()->m_tongXun << t->link()->isConnectCalvenor();
@@ -224,13 +225,13 @@ void TestTransferWindow::readPlacesEveryRow()
 {
     MainWindow *t = table();
     t->recTableModle();
-    QVERIFY(t->link()->m_isReadingTable);
+    QVERIFY(LinkProbe::readingTable(t->link()));
     QVERIFY(!t->ui->progressBar->isHidden());
     QCOMPARE(t->ui->pushButton_21->text(), QStringLiteral("中断读取"));
-    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->link()->m_isReadingTable; }));
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !LinkProbe::readingTable(t->link()); }));
 
-    const int start = t->link()->m_tableStartAdress.toInt(nullptr, 16);
-    const int blocks = t->link()->m_zhengshu + (t->link()->m_yushu ? 1 : 0);
+    const int start = LinkProbe::tableStartAddress(t->link()).toInt(nullptr, 16);
+    const int blocks = LinkProbe::wholeBlocks(t->link()) + (LinkProbe::lastBlockRegisters(t->link()) ? 1 : 0);
     // Polling resumes at the end; its packets are not the read's.
     QList<Packet> reads;
     for (const Packet &p : qAsConst(m_packets))
@@ -245,7 +246,7 @@ void TestTransferWindow::readPlacesEveryRow()
         QCOMPARE(p.step(), k);
         QCOMPARE(p.count(), QStringLiteral("10"));
         QCOMPARE(p.reg(), start + 16 * k);
-        QCOMPARE(p.quantity(), k < t->link()->m_zhengshu ? 16 : t->link()->m_yushu);
+        QCOMPARE(p.quantity(), k < LinkProbe::wholeBlocks(t->link()) ? 16 : LinkProbe::lastBlockRegisters(t->link()));
     }
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
     QVERIFY(t->ui->progressBar->isHidden());
@@ -283,7 +284,7 @@ void TestTransferWindow::failedBlockIsAskedAgain()
                 return ":" + g_485Address.toLatin1() + "8304";
             return driveAnswer(p);
         },
-        [t] { return !t->link()->m_isReadingTable; }));
+        [t] { return !LinkProbe::readingTable(t->link()); }));
     int asked = 0;
     for (const Packet &p : qAsConst(m_packets))
         asked += p.step() == 2;
@@ -297,17 +298,17 @@ void TestTransferWindow::blockWaitingInRingIsNotAskedAgain()
 {
     MainWindow *t = table();
     t->recTableModle();
-    t->link()->m_timer2->stop();
+    LinkProbe::readTimer(t->link())->stop();
     t->link()->m_linkMode = LinkPath(0); // holds the pump
-    t->link()->readTableStepHub();
-    t->link()->readTableStepHub();
+    t->link()->tableTransfer()->readTableStepHub();
+    t->link()->tableTransfer()->readTableStepHub();
     QCOMPARE(t->link()->hubRings()->unsentPolls(), 1);
     t->link()->m_linkMode = LinkPath(1);
     t->link()->m_hubPump->startPump();
     QTRY_COMPARE(m_packets.size(), 1);
     QCOMPARE(m_packets.first().step(), 0);
     t->on_pushButton_21_clicked();
-    QVERIFY(!t->link()->m_isReadingTable);
+    QVERIFY(!LinkProbe::readingTable(t->link()));
 }
 
 // A block that never passes ends the read with a warning naming its registers; the start-up
@@ -318,7 +319,7 @@ void TestTransferWindow::blockThatKeepsFailingIsNamed()
     m_shell->m_monitor->m_startupReadState = 2;
     const int last = [t] {
         t->recTableModle();
-        return t->link()->m_zhengshu + (t->link()->m_yushu ? 1 : 0) - 1;
+        return LinkProbe::wholeBlocks(t->link()) + (LinkProbe::lastBlockRegisters(t->link()) ? 1 : 0) - 1;
     }();
     QVERIFY(serve(
         [&](const Packet &p) -> QByteArray {
@@ -326,15 +327,15 @@ void TestTransferWindow::blockThatKeepsFailingIsNamed()
                 return ":" + g_485Address.toLatin1() + "8304";
             return driveAnswer(p);
         },
-        [t] { return !t->link()->m_isReadingTable; }));
+        [t] { return !LinkProbe::readingTable(t->link()); }));
     QCOMPARE(m_sink.messages.size(), 1);
     QCOMPARE(m_sink.messages.first().kind, QStringLiteral("warning"));
-    QVERIFY(m_sink.messages.first().text.contains(t->link()->m_tableMaxAdress));
+    QVERIFY(m_sink.messages.first().text.contains(LinkProbe::tableMaxAddress(t->link())));
     InitReadTableWindow *panel = m_shell->m_monitor->m_initReadTableWindow;
     QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
     QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
     QVERIFY(t->link()->m_timer1->isActive());
-    QVERIFY(!t->link()->m_timer2->isActive());
+    QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
 }
 
 void TestTransferWindow::missingAddressIsReported()
@@ -344,7 +345,7 @@ void TestTransferWindow::missingAddressIsReported()
     pt.m_addressModelMap.remove(QStringLiteral("1003"));
     pt.m_addressRowMap.remove(QStringLiteral("1003"));
     t->recTableModle();
-    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->link()->m_isReadingTable; }));
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !LinkProbe::readingTable(t->link()); }));
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("读取参数表内没有该地址，不符合规则！1003")});
     QCOMPARE(m_sink.messages.first().title, QStringLiteral("参数表"));
 }
@@ -372,8 +373,8 @@ void TestTransferWindow::readRefusals()
     for (const SeenBox &b : qAsConst(answerer.boxes))
         said << b.text;
     QCOMPARE(said, QStringList{text});
-    QVERIFY(!t->link()->m_isReadingTable);
-    QVERIFY(!t->link()->m_timer2->isActive());
+    QVERIFY(!LinkProbe::readingTable(t->link()));
+    QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
     t->m_isShowDescription = false;
 }
 
@@ -382,12 +383,12 @@ void TestTransferWindow::stopDuringStartupRead()
     MainWindow *t = table();
     m_shell->m_monitor->m_startupReadState = 2;
     t->recTableModle();
-    QVERIFY(t->link()->m_isReadingTable);
+    QVERIFY(LinkProbe::readingTable(t->link()));
     // One block answered, then the user stops.
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [this] { return m_handled >= 1; }));
     QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
-    QVERIFY(!t->link()->m_isReadingTable);
-    QVERIFY(!t->link()->m_timer2->isActive());
+    QVERIFY(!LinkProbe::readingTable(t->link()));
+    QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
     QVERIFY(t->link()->m_timer1->isActive());
     QVERIFY(t->ui->progressBar->isHidden());
     InitReadTableWindow *panel = m_shell->m_monitor->m_initReadTableWindow;
@@ -411,12 +412,12 @@ void TestTransferWindow::downloadWritesRowsInSheetOrder()
         paramRow("1080", "Int32", "1", "0000FFFF", QString(), "H"),
     });
     QVERIFY(!path.isEmpty());
-    QVERIFY(t->link()->loadDownloadWorkbook(path));
-    t->link()->startCalibrationRead();
-    QVERIFY(t->link()->m_isDownloading);
+    QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(path));
+    t->link()->tableTransfer()->startCalibrationRead();
+    QVERIFY(LinkProbe::downloading(t->link()));
     BoxCloser answerer(QMessageBox::No);
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
-                  [t] { return !t->link()->m_isDownloading; }));
+                  [t] { return !LinkProbe::downloading(t->link()); }));
     // The rows written are offered for the EEPROM, once.
     QCOMPARE(answerer.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
     QVERIFY(!t->link()->m_timer5->isActive());
@@ -445,20 +446,20 @@ void TestTransferWindow::downloadWritesRowsInSheetOrder()
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->link()->m_timer1->isActive());
-    QVERIFY(!t->link()->m_timer4->isActive());
+    QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
 }
 
 void TestTransferWindow::calibrationMismatchAsks()
 {
     MainWindow *t = table();
     m_image[0x106A] = 0x012D;
-    QVERIFY(t->link()->loadDownloadWorkbook(writeWorkbook({paramRow("106A", "Uint16", "1", "300")})));
+    QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(writeWorkbook({paramRow("106A", "Uint16", "1", "300")})));
     BoxCloser answerer(QMessageBox::No);
-    t->link()->startCalibrationRead();
+    t->link()->tableTransfer()->startCalibrationRead();
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
-                  [t] { return t->link()->m_calibDownloadStarted && !t->link()->m_isDownloading; }));
+                  [t] { return LinkProbe::calibDownloadStarted(t->link()) && !LinkProbe::downloading(t->link()); }));
     QCOMPARE(answerer.asked(), QStringList{QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？")});
-    QVERIFY(!t->link()->m_timer4->isActive());
+    QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
     QVERIFY(t->link()->m_timer1->isActive());
     for (const Packet &p : qAsConst(m_packets))
         QVERIFY(p.cls() == QLatin1String("08") || p.cls() == QLatin1String("01"));
@@ -472,13 +473,13 @@ QStringList TestTransferWindow::downloadThroughWindow(const QString &path)
     answerer.saveAs = path;
     t->m_transferAction->trigger();
     const bool compared = serve([this](const Packet &p) { return driveAnswer(p); },
-                                [t] { return t->link()->m_calibDownloadStarted && (t->link()->m_timer4->isActive() || !t->link()->m_isDownloading); });
+                                [t] { return LinkProbe::calibDownloadStarted(t->link()) && (LinkProbe::downloadTimer(t->link())->isActive() || !LinkProbe::downloading(t->link())); });
     QStringList asked;
     for (const SeenBox &b : qAsConst(answerer.boxes))
         asked << b.text;
     if (!compared)
         asked << QStringLiteral("(the calibration read did not end)");
-    if (t->link()->m_isDownloading)
+    if (LinkProbe::downloading(t->link()))
         QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
     return asked;
 }
@@ -518,7 +519,7 @@ void TestTransferWindow::readSavedTableDownloadsWithoutAsking()
     m_image[0x106A] = 0x0800;
     m_image[0x105C] = 0x0A00;
     t->recTableModle();
-    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->link()->m_isReadingTable; }));
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !LinkProbe::readingTable(t->link()); }));
     QCOMPARE(t->m_parameterTable.valueText(QStringLiteral("106A")), QStringLiteral("0800"));
     const QString path = m_folder->path() + QStringLiteral("/read.xlsx");
     {
@@ -528,17 +529,17 @@ void TestTransferWindow::readSavedTableDownloadsWithoutAsking()
     }
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功保存表格数据！")});
     QCOMPARE(downloadThroughWindow(path), QStringList());
-    QVERIFY(t->link()->m_calibDownloadStarted);
+    QVERIFY(LinkProbe::calibDownloadStarted(t->link()));
 }
 
 void TestTransferWindow::emptyWorkbookIsRefused()
 {
     MainWindow *t = table();
-    QVERIFY(t->link()->loadDownloadWorkbook(writeWorkbook({paramRow("1070")})));
-    QCOMPARE(t->link()->m_downloadModel->rowCount(), 1);
-    QVERIFY(!t->link()->loadDownloadWorkbook(writeWorkbook({})));
-    QCOMPARE(t->link()->m_downloadModel->rowCount(), 0);
-    QVERIFY(!t->link()->m_isDownloading);
+    QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(writeWorkbook({paramRow("1070")})));
+    QCOMPARE(t->link()->tableTransfer()->downloadModel()->rowCount(), 1);
+    QVERIFY(!t->link()->tableTransfer()->loadDownloadWorkbook(writeWorkbook({})));
+    QCOMPARE(t->link()->tableTransfer()->downloadModel()->rowCount(), 0);
+    QVERIFY(!LinkProbe::downloading(t->link()));
     QVERIFY(!t->link()->m_timer8->isActive());
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("该参数表文件中没有可下载的参数，未下载！")});
 }
@@ -581,13 +582,13 @@ void TestTransferWindow::refusedDownloadsGiveTheirMemoryBack()
     const qint64 before = residentKiB();
     QVERIFY(before > 0);
     for (int attempt = 1; attempt <= 4; ++attempt) {
-        QVERIFY(!t->link()->loadDownloadWorkbook(path));
+        QVERIFY(!t->link()->tableTransfer()->loadDownloadWorkbook(path));
         QCOMPARE(m_sink.texts.size(), attempt);
         QVERIFY2(m_sink.texts.last().startsWith(QStringLiteral("参数表中有298976行不能下载")), qPrintable(m_sink.texts.last()));
         const qint64 added = residentKiB() - before;
         QVERIFY2(added < 40 * 1024, qPrintable(QStringLiteral("attempt %1: %2 KiB kept").arg(attempt).arg(added)));
     }
-    QCOMPARE(t->link()->m_downloadModel->rowCount(), 0);
+    QCOMPARE(t->link()->tableTransfer()->downloadModel()->rowCount(), 0);
 }
 
 // A workbook whose rows go on below an empty address is not downloaded in part: it is
@@ -601,8 +602,8 @@ void TestTransferWindow::rowsBelowAGapRefuseTheDownload()
     t->m_transferAction->trigger();
     QTRY_COMPARE(m_sink.texts,
                  QStringList{QStringLiteral("参数表在地址为空的行之后还有参数，未下载，不符合规则！第4行1071")});
-    QCOMPARE(t->link()->m_downloadModel->rowCount(), 0);
-    QVERIFY(!t->link()->m_isDownloading);
+    QCOMPARE(t->link()->tableTransfer()->downloadModel()->rowCount(), 0);
+    QVERIFY(!LinkProbe::downloading(t->link()));
     QVERIFY(!t->link()->m_timer8->isActive());
     for (const Packet &p : qAsConst(m_packets))
         QCOMPARE(p.cls(), QStringLiteral("01"));
@@ -633,8 +634,8 @@ void TestTransferWindow::rowAtFaultRefusesTheWholeDownload()
     QVERIFY2(lines.at(1).startsWith(QStringLiteral("第3行（地址106A）：“abc”不是数字")), qPrintable(lines.at(1)));
     QVERIFY2(lines.at(2).startsWith(QStringLiteral("第4行（地址1071）：“70000”超出范围")), qPrintable(lines.at(2)));
     QCOMPARE(m_sink.messages.first().title, QStringLiteral("参数表信息"));
-    QCOMPARE(t->link()->m_downloadModel->rowCount(), 0);
-    QVERIFY(!t->link()->m_isDownloading);
+    QCOMPARE(t->link()->tableTransfer()->downloadModel()->rowCount(), 0);
+    QVERIFY(!LinkProbe::downloading(t->link()));
     QVERIFY(!t->link()->m_timer8->isActive());
     for (const Packet &p : qAsConst(m_packets))
         QCOMPARE(p.cls(), QStringLiteral("01"));
@@ -660,11 +661,11 @@ void TestTransferWindow::downloadWritesTheFirstSheetAndSaysSo()
         }
         QVERIFY(w.save());
     }
-    QVERIFY(t->link()->loadDownloadWorkbook(path));
+    QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(path));
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("该参数表文件有2个工作表含有参数，只下载第1个工作表“甲”中的参数。")});
     QCOMPARE(m_sink.messages.first().kind, QStringLiteral("information"));
-    QCOMPARE(t->link()->m_downloadModel->rowCount(), 1);
-    QCOMPARE(t->link()->m_downloadModel->item(0, 1)->text(), QStringLiteral("300"));
+    QCOMPARE(t->link()->tableTransfer()->downloadModel()->rowCount(), 1);
+    QCOMPARE(t->link()->tableTransfer()->downloadModel()->item(0, 1)->text(), QStringLiteral("300"));
 }
 
 // While a row's echo is outstanding the ticks queue nothing more. A row the drive refuses goes
@@ -673,14 +674,14 @@ void TestTransferWindow::downloadWritesTheFirstSheetAndSaysSo()
 void TestTransferWindow::unechoedRowIsNotPiledUp()
 {
     MainWindow *t = table();
-    QVERIFY(t->link()->loadDownloadWorkbook(writeWorkbook(
+    QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(writeWorkbook(
         {paramRow("1070", "Uint16", "1", "7"), paramRow("1071", "Uint16", "1", "8"), paramRow("1072", "Uint16", "1", "9")})));
-    t->link()->m_fileCalibrationValue = QStringLiteral("0");
-    t->link()->m_isDownloading = true;
-    t->link()->startTableDownload(QStringLiteral("0000"));
-    QVERIFY(t->link()->m_timer4->isActive());
+    LinkProbe::fileCalibrationValue(t->link()) = QStringLiteral("0");
+    LinkProbe::downloading(t->link()) = true;
+    t->link()->tableTransfer()->startTableDownload(QStringLiteral("0000"));
+    QVERIFY(LinkProbe::downloadTimer(t->link())->isActive());
     QTRY_COMPARE(m_packets.size(), 1);
-    QSignalSpy ticks(t->link()->m_timer4, &QTimer::timeout);
+    QSignalSpy ticks(LinkProbe::downloadTimer(t->link()), &QTimer::timeout);
     QTRY_VERIFY(ticks.count() >= 10);
     QCoreApplication::processEvents();
     QCOMPARE(m_packets.size(), 1);
@@ -699,10 +700,10 @@ void TestTransferWindow::unechoedRowIsNotPiledUp()
     QVERIFY(m_sink.messages.isEmpty());
     // The third refusal: given up and named, nothing left running.
     table()->link()->parseHubMessage(replyLine(m_packets.last(), refusal));
-    QVERIFY(!t->link()->m_isDownloading);
+    QVERIFY(!LinkProbe::downloading(t->link()));
     QCOMPARE(m_sink.texts,
              QStringList{QStringLiteral("参数表第3行（地址1071）的数值“8”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")});
-    QVERIFY(!t->link()->m_timer4->isActive());
+    QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
     QVERIFY(t->link()->m_timer1->isActive());
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->ui->pushButton_21->isHidden());
@@ -729,17 +730,17 @@ void TestTransferWindow::brokenLinkEndsTransfer()
     QFETCH(bool, download);
     MainWindow *t = table();
     if (download) {
-        QVERIFY(t->link()->loadDownloadWorkbook(writeWorkbook({paramRow("1070"), paramRow("1071")})));
-        t->link()->m_fileCalibrationValue = QStringLiteral("0");
-        t->link()->m_isDownloading = true;
-        t->link()->startTableDownload(QStringLiteral("0000"));
+        QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(writeWorkbook({paramRow("1070"), paramRow("1071")})));
+        LinkProbe::fileCalibrationValue(t->link()) = QStringLiteral("0");
+        LinkProbe::downloading(t->link()) = true;
+        t->link()->tableTransfer()->startTableDownload(QStringLiteral("0000"));
     } else {
         t->recTableModle();
     }
     QVERIFY(!t->ui->progressBar->isHidden());
     QTRY_VERIFY(!m_packets.isEmpty());
     t->link()->m_tongXun = 100;
-    QTRY_VERIFY(!t->link()->m_isReadingTable && !t->link()->m_isDownloading);
+    QTRY_VERIFY(!LinkProbe::readingTable(t->link()) && !LinkProbe::downloading(t->link()));
     const QString broken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
     QCOMPARE(m_sink.texts.size(), 1);
     // A download also says which rows it wrote.
@@ -750,7 +751,7 @@ void TestTransferWindow::brokenLinkEndsTransfer()
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->ui->label_3->isHidden());
     QVERIFY(t->ui->pushButton_21->isHidden());
-    QVERIFY(!t->link()->m_timer2->isActive() && !t->link()->m_timer4->isActive());
+    QVERIFY(!LinkProbe::readTimer(t->link())->isActive() && !LinkProbe::downloadTimer(t->link())->isActive());
     QVERIFY(t->link()->m_timer1->isActive());
     t->link()->m_tongXun = 0;
     QCOMPARE(m_shell->m_monitor->checkTransferBusy(t), 0);
@@ -861,8 +862,8 @@ void TestTransferWindow::readEndRefreshesMonitorAndScope()
     m_image[0x1048] = 3;
     m_shell->m_monitor->setDiControlLamp(false);
     t->m_recTableAction->trigger(); // "读取"
-    QVERIFY(t->link()->m_isReadingTable);
-    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !t->link()->m_isReadingTable; }));
+    QVERIFY(LinkProbe::readingTable(t->link()));
+    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !LinkProbe::readingTable(t->link()); }));
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
     QCOMPARE(refreshed(), (QStringList{"current limit 155, scales 15 15", "speed limit 2500, scales 2500 2500",
                                        "left current set 155, needle 15.5", "work mode 电流环", "DI control lamp on",
@@ -876,13 +877,13 @@ void TestTransferWindow::stopRefreshesScope()
     m_image[0x10D1] = 500;
     m_image[0x1048] = 3;
     t->m_recTableAction->trigger();
-    const int start = t->link()->m_tableStartAdress.toInt(nullptr, 16);
+    const int start = LinkProbe::tableStartAddress(t->link()).toInt(nullptr, 16);
     const int lastNeeded = (0x10D1 - start) / 16;
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
-                  [t, lastNeeded] { return t->link()->m_countRead > lastNeeded; }));
-    QVERIFY(t->link()->m_isReadingTable);
+                  [t, lastNeeded] { return LinkProbe::countRead(t->link()) > lastNeeded; }));
+    QVERIFY(LinkProbe::readingTable(t->link()));
     QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
-    QVERIFY(!t->link()->m_isReadingTable);
+    QVERIFY(!LinkProbe::readingTable(t->link()));
     QCOMPARE(m_shell->m_oscWindow->m_cureSampingTimeLineEdit->text(), QStringLiteral("500"));
     QCOMPARE(m_shell->m_oscWindow->m_vout0_QComboBox->currentText(), QStringLiteral("3: Q轴电流给定"));
 }

@@ -3,6 +3,7 @@
 // echo is reported, and the timers hand the link back to polling with nothing left busy.
 
 #include "drivelink.h"
+#include "../support/linkprobe.h"
 #include "edition.h"
 #include "../support/messagerecorder.h"
 #include "../support/monitorupdates.h"
@@ -356,8 +357,8 @@ void TestUsbCommands::silentDriveDuringTransfer()
     // The failure steps ran: the transfer's timer stopped, polling on, nothing left busy.
     QVERIFY(timersIdle());
     QVERIFY(!m_window->link()->m_isReadingOscData);
-    QVERIFY(!m_window->link()->m_isReadingTable);
-    QVERIFY(!m_window->link()->m_isDownloading);
+    QVERIFY(!LinkProbe::readingTable(m_window->link()));
+    QVERIFY(!LinkProbe::downloading(m_window->link()));
     QVERIFY(m_window->link()->m_directRequests.isEmpty());
     QCOMPARE(m_window->link()->m_setTimer6_flag, 0);
 

@@ -3,6 +3,7 @@
 // link interface, a switch from the hub, and a link lost and recovered.
 
 #include "drivelink.h"
+#include "../support/linkprobe.h"
 #include "../hub/boxcatcher.h"
 #include "../support/messagerecorder.h"
 #include "../support/monitorupdates.h"
@@ -396,8 +397,8 @@ void TestUsbSingle::missingRegisterNamedOnEveryLink()
     m_window->m_addressModelMap.remove(missing);
     openQuiet(link);
     m_window->recTableModle();
-    QVERIFY(m_window->link()->m_isReadingTable);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->link()->m_isReadingTable, 60000);
+    QVERIFY(LinkProbe::readingTable(m_window->link()));
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::readingTable(m_window->link()), 60000);
     QCOMPARE(m_boxes.texts.filter(QStringLiteral("读取参数表内没有该地址，不符合规则！")),
              QStringList{QStringLiteral("读取参数表内没有该地址，不符合规则！") + missing});
 }

@@ -5,6 +5,7 @@
 // Built once per edition: the same transfers over each drive's own table and registers.
 
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "../hub/boxcatcher.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../table/recordingsink.h"
@@ -309,11 +310,11 @@ int TestUsbTransfer::startLongDownload()
     QVector<QStringList> rows;
     for (int a = 0x1100; a < 0x1140; ++a)
         rows << paramRow(hex4(a), "Uint16", "1", "1", QString(), "H");
-    if (!t->link()->loadDownloadWorkbook(writeWorkbook(rows)))
+    if (!t->link()->tableTransfer()->loadDownloadWorkbook(writeWorkbook(rows)))
         return 0;
-    t->link()->m_fileCalibrationValue = QStringLiteral("0");
-    t->link()->m_isDownloading = true;
-    t->link()->startTableDownload(QStringLiteral("0000"));
+    LinkProbe::fileCalibrationValue(t->link()) = QStringLiteral("0");
+    LinkProbe::downloading(t->link()) = true;
+    t->link()->tableTransfer()->startTableDownload(QStringLiteral("0000"));
     return rows.size();
 }
 
@@ -373,15 +374,15 @@ void TestUsbTransfer::readPlacesEveryRow()
         link,
         [&] {
             t->m_recTableAction->trigger();
-            started = started && t->link()->m_isReadingTable && t->link()->m_timer2->interval() == interval
+            started = started && LinkProbe::readingTable(t->link()) && LinkProbe::readTimer(t->link())->interval() == interval
                    && !t->link()->m_timer1->isActive() && !t->ui->progressBar->isHidden()
                    && t->ui->pushButton_21->text() == QStringLiteral("中断读取");
         },
-        [t] { return !t->link()->m_isReadingTable; }, 30000, image));
+        [t] { return !LinkProbe::readingTable(t->link()); }, 30000, image));
     QVERIFY(started);
 
-    QCOMPARE(t->link()->m_tableStartAdress, hex4(first));
-    QCOMPARE(t->link()->m_tableMaxAdress, hex4(last));
+    QCOMPARE(LinkProbe::tableStartAddress(t->link()), hex4(first));
+    QCOMPARE(LinkProbe::tableMaxAddress(t->link()), hex4(last));
     QStringList expected;
     for (int at = first; at < first + count; at += block)
         expected << QStringLiteral("03:%1:%2").arg(hex4(at), hex4(qMin(block, first + count - at)));
@@ -391,7 +392,7 @@ void TestUsbTransfer::readPlacesEveryRow()
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->link()->m_timer1->isActive());
-    QVERIFY(!t->link()->m_timer2->isActive());
+    QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
     if (link == QLatin1String("usb"))
         QCOMPARE(t->link()->m_timer1->interval(), 60);
 
@@ -436,8 +437,8 @@ void TestUsbTransfer::lateReplyLandsInNoRow()
         m_sink.clear();
         const QMap<QString, QString> before = rowValues();
         t->m_recTableAction->trigger();
-        QVERIFY(t->link()->m_isReadingTable);
-        QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_isReadingTable, 30000);
+        QVERIFY(LinkProbe::readingTable(t->link()));
+        QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::readingTable(t->link()), 30000);
         // The late answer has gone out before anything else is asked for.
         QTRY_VERIFY(m_sim.command(link).endsWith(QLatin1String(" late 0")));
 
@@ -493,7 +494,7 @@ void TestUsbTransfer::splitLastValueGetsHighWord()
     QCOMPARE(m_sim.command(QStringLiteral("set %1 1234").arg(wide)), QString("ok"));
     QCOMPARE(m_sim.command(QStringLiteral("set %1 0005").arg(hex4(w + 1))), QString("ok"));
     QVERIFY(open(link));
-    QVERIFY(runTransfer(link, [t] { t->recTableModle(); }, [t] { return !t->link()->m_isReadingTable; },
+    QVERIFY(runTransfer(link, [t] { t->recTableModle(); }, [t] { return !LinkProbe::readingTable(t->link()); },
                         10000, driveImage(first, last - first + 2)));
     QCOMPARE(takeLog(link, blocks.size()).mid(0, blocks.size()), blocks);
     QCOMPARE(t->m_parameterTable.valueText(wide),
@@ -534,9 +535,9 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
             // The start-up read: the next poll tick with a good link starts it.
             m_shell->m_monitor->m_startupReadState = 2;
             t->link()->m_timer1->start();
-            QTRY_VERIFY(t->link()->m_isReadingTable);
+            QTRY_VERIFY(LinkProbe::readingTable(t->link()));
         },
-        [t] { return !t->link()->m_isReadingTable; }, 30000, driveImage(tableFirst(), readCount() + 1)));
+        [t] { return !LinkProbe::readingTable(t->link()); }, 30000, driveImage(tableFirst(), readCount() + 1)));
     const QStringList log = takeLog(link, 1);
     const QString refused = QStringLiteral("03:1048:%1").arg(hex4(block));
     QCOMPARE(log.count(refused), asked);
@@ -561,7 +562,7 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
         QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
     }
     QVERIFY(t->link()->m_timer1->isActive());
-    QVERIFY(!t->link()->m_timer2->isActive());
+    QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
 }
 
 void TestUsbTransfer::downloadAndSave_data()
@@ -608,12 +609,12 @@ void TestUsbTransfer::downloadAndSave()
     QVERIFY(runTransfer(
         link,
         [&] {
-            QVERIFY(t->link()->loadDownloadWorkbook(path));
-            t->link()->startCalibrationRead();
-            QVERIFY(t->link()->m_isDownloading);
+            QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(path));
+            t->link()->tableTransfer()->startCalibrationRead();
+            QVERIFY(LinkProbe::downloading(t->link()));
         },
-        [t] { return !t->link()->m_isDownloading; }, 20000));
-    QCOMPARE(t->link()->m_timer4->interval(), interval);
+        [t] { return !LinkProbe::downloading(t->link()); }, 20000));
+    QCOMPARE(LinkProbe::downloadTimer(t->link())->interval(), interval);
     QVERIFY(t->ui->progressBar->isHidden());
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
 
@@ -679,13 +680,13 @@ void TestUsbTransfer::refusedRowIsGivenUp()
             QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
             rows = startLongDownload();
         },
-        [t] { return !t->link()->m_isDownloading; }, 20000));
+        [t] { return !LinkProbe::downloading(t->link()); }, 20000));
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     const int given = row < 0 ? 1 : row;
     const QString address = hex4(0x1100 + given);
     QCOMPARE(takeLog(link, 1).count("06:" + address + ":0001"), sends);
     QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(!t->link()->m_timer4->isActive());
+    QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
     QVERIFY(t->link()->m_timer1->isActive());
     const QStringList image = m_sim.values("get 1100 64");
     if (row < 0) {
@@ -737,22 +738,22 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
     if (transfer == QLatin1String("calibration")) {
         // Gone before the calibration value came: the download never starts.
         QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
-        QVERIFY(t->link()->loadDownloadWorkbook(writeWorkbook({paramRow("1100")})));
-        t->link()->startCalibrationRead();
-        QVERIFY(t->link()->m_isDownloading);
+        QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(writeWorkbook({paramRow("1100")})));
+        t->link()->tableTransfer()->startCalibrationRead();
+        QVERIFY(LinkProbe::downloading(t->link()));
     } else {
         if (transfer == QLatin1String("download")) {
             rows = startLongDownload();
-            QVERIFY(t->link()->m_timer4->isActive());
+            QVERIFY(LinkProbe::downloadTimer(t->link())->isActive());
         } else {
             m_shell->m_monitor->m_startupReadState = 2;
             t->recTableModle();
-            QVERIFY(t->link()->m_isReadingTable);
+            QVERIFY(LinkProbe::readingTable(t->link()));
         }
         QVERIFY(takeLog(link, 3).size() >= 3);
         QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_isDownloading && !t->link()->m_isReadingTable, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::downloading(t->link()) && !LinkProbe::readingTable(t->link()), 10000);
     // A download the link cut says how far it got after the message.
     auto told = [&] {
         for (const QString &text : m_sink.texts + QStringList{boxes.text})
@@ -761,16 +762,16 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
         return false;
     };
     QTRY_VERIFY(told());
-    QVERIFY(!t->link()->m_timer2->isActive());
-    QVERIFY(!t->link()->m_timer4->isActive());
+    QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
+    QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->ui->label_3->isHidden());
     QVERIFY(t->ui->pushButton_21->isHidden());
     QVERIFY(!t->link()->m_timer8->isActive());
     if (transfer == QLatin1String("download")) {
-        QVERIFY(t->link()->m_downloadRow < rows);
+        QVERIFY(LinkProbe::downloadRow(t->link()) < rows);
     } else if (transfer == QLatin1String("calibration")) {
-        QVERIFY(!t->link()->m_calibDownloadStarted);
+        QVERIFY(!LinkProbe::calibDownloadStarted(t->link()));
         QVERIFY(m_sim.values(link + " log").filter(QRegularExpression("^(06|10):")).isEmpty());
     } else {
         QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
@@ -792,15 +793,15 @@ void TestUsbTransfer::secondDownloadRefusedOnSpi()
     MainWindow *t = table();
     QVERIFY(open("spi"));
     const int rows = startLongDownload();
-    QVERIFY(t->link()->m_isDownloading);
+    QVERIFY(LinkProbe::downloading(t->link()));
     ModalAnswerer answerer;
     t->m_transferAction->trigger();
     QCOMPARE(answerer.fileDialogs, 0);
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在下载参数表,请稍后重试！"));
-    QVERIFY(t->link()->m_isDownloading);
-    QCOMPARE(t->link()->m_downloadModel->rowCount(), rows);
-    QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_isDownloading, 10000);
+    QVERIFY(LinkProbe::downloading(t->link()));
+    QCOMPARE(t->link()->tableTransfer()->downloadModel()->rowCount(), rows);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::downloading(t->link()), 10000);
     QCOMPARE(m_sim.values("get 1100 64"), QStringList(QVector<QString>(64, "0001").toList()));
 }
 
@@ -822,7 +823,7 @@ void TestUsbTransfer::downloadWithoutCalibrationRefused()
     const QString calibration = calibrationRegister();
     QCOMPARE(m_sim.command(QStringLiteral("set %1 012C").arg(calibration)), QString("ok"));
     // An earlier workbook whose value matches the drive's.
-    QVERIFY(t->link()->loadDownloadWorkbook(writeWorkbook({paramRow(calibration, "Uint16", "1", "300")})));
+    QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(writeWorkbook({paramRow(calibration, "Uint16", "1", "300")})));
     const QString path = writeWorkbook({paramRow("1100"), paramRow("1101")});
     m_sim.command(link + " log");
     {
@@ -835,15 +836,15 @@ void TestUsbTransfer::downloadWithoutCalibrationRefused()
         QCOMPARE(m_sink.texts,
                  QStringList{QStringLiteral("该参数表文件中没有电流标定值（地址%1），无法与驱动器内部标定值核对，未下载！")
                                  .arg(calibration)});
-        QVERIFY(!t->link()->m_isDownloading);
+        QVERIFY(!LinkProbe::downloading(t->link()));
         QVERIFY(!t->link()->m_timer8->isActive());
     } else {
         BoxCloser answerer(QMessageBox::No);
-        QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_isDownloading, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::downloading(t->link()), 10000);
         QCOMPARE(answerer.asked(),
                  QStringList{QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？")});
     }
-    QVERIFY(!t->link()->m_timer4->isActive());
+    QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
     const QStringList log = m_sim.values(link + " log");
     if (singleAxis())
         QVERIFY2(!log.contains(QStringLiteral("03:%1:0001").arg(calibration)), qPrintable(log.join(' ')));

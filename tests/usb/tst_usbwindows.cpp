@@ -3,6 +3,7 @@
 // link in use, a refused write is shown as failed and leaves the table as it was.
 
 #include "drivelink.h"
+#include "../support/linkprobe.h"
 #include "../hub/boxcatcher.h"
 #include "../support/messagerecorder.h"
 #include "../tablewindow/tableedithelpers.h"
@@ -346,11 +347,11 @@ void TestUsbWindows::wizardWritesWaitForTransfers()
     ui->spinBox_32->setValue(ui->spinBox_32->value() + 1);
     w->link()->m_timer1->stop(); // only what the wizard would send
     takeLog(link, 0);
-    (download ? w->link()->m_isDownloading : w->link()->m_isReadingTable) = true;
+    (download ? LinkProbe::downloading(w->link()) : LinkProbe::readingTable(w->link())) = true;
     BoxCatcher boxes;
     QTest::mouseClick(ui->pushButton_2, Qt::LeftButton);
-    w->link()->m_isDownloading = false;
-    w->link()->m_isReadingTable = false;
+    LinkProbe::downloading(w->link()) = false;
+    LinkProbe::readingTable(w->link()) = false;
     QCOMPARE(boxes.seen, 1);
     QCOMPARE(boxes.text, download ? QStringLiteral("当前正在下载参数表,请稍后重试！")
                                   : QStringLiteral("当前正在读取参数表,请稍后重试！"));
@@ -377,9 +378,9 @@ void TestUsbWindows::canSettingsCloseOnRefusal()
             return;
         step.stop();
         dialog->spinBox->setValue(before.toInt() + 1);
-        w->link()->m_isReadingTable = true;
+        LinkProbe::readingTable(w->link()) = true;
         QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
-        w->link()->m_isReadingTable = false;
+        LinkProbe::readingTable(w->link()) = false;
         hidden = !dialog->isVisible();
         dialog->hide(); // ends the dialog if it stayed
     });

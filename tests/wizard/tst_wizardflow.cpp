@@ -3,6 +3,7 @@
 // enable switches, the check runs and the save.
 
 #include "drivelink.h"
+#include "../support/linkprobe.h"
 #include "awaitedechoes.h"
 #include "gaugescale.h"
 #include "hubrings.h"
@@ -177,14 +178,14 @@ void TestWizardFlow::closing()
     QFETCH(QStringList, sent);
     showOnly(ui()->groupBox_4);
     table()->m_wizardActive = active;
-    table()->link()->m_isReadingTable = tableRead;
+    LinkProbe::readingTable(table()->link()) = tableRead;
     wizardFrame()->close();
     QVERIFY(!wizard()->isVisible());
     QVERIFY(!table()->m_wizardActive);
     QTRY_COMPARE(writes(), sent);
     settle();
     QCOMPARE(writes(), sent); // once
-    table()->link()->m_isReadingTable = false;
+    LinkProbe::readingTable(table()->link()) = false;
     QCOMPARE(sink.texts, QStringList());
 }
 
@@ -387,10 +388,10 @@ void TestWizardFlow::guardRefusalChangesNothing()
     showOnly(ui()->groupBox);
     table()->m_wizardActive = true;
     ui()->spinBox_32->setValue(9);
-    table()->link()->m_isReadingTable = true;
+    LinkProbe::readingTable(table()->link()) = true;
     BoxCloser box("OK");
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
-    table()->link()->m_isReadingTable = false;
+    LinkProbe::readingTable(table()->link()) = false;
     QCOMPARE(box.asked(), QStringList{"警告|当前正在读取参数表,请稍后重试！"});
     QCOMPARE(shownPage(), ui()->groupBox);
     QVERIFY(wizard()->isChanged(ui()->spinBox_32));

@@ -3,6 +3,7 @@
 // registers, and the checks with worked numbers from the table and the live values.
 
 #include "drivelink.h"
+#include "../support/linkprobe.h"
 #include "wizardfixture.h"
 
 #include "gaugescale.h"
@@ -768,14 +769,14 @@ void TestWizardPages::runPages()
     trialButton->show();
 
     // Refused while a table read runs: nothing written, the page stays.
-    table()->link()->m_isReadingTable = true;
+    LinkProbe::readingTable(table()->link()) = true;
     clearWrites();
     {
         BoxCloser box("OK");
         click(trial);
         QCOMPARE(box.asked(), QStringList{"警告|当前正在读取参数表,请稍后重试！"});
     }
-    table()->link()->m_isReadingTable = false;
+    LinkProbe::readingTable(table()->link()) = false;
     QCOMPARE(shownPage(), ui()->groupBox_12);
     settle();
     QCOMPARE(writes(), QStringList());

@@ -1,16 +1,14 @@
 #include "drivelink.h"
 
-#include "linksink.h"
+#include "tabletransferrun.h"
 #include "workmodenames.h"
-
-#include <QStandardItemModel>
 
 DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
     : QObject(parent), m_parameterTable(table), m_sink(sink)
 {
     // Spies and queued connections take the monitor's updates by this name.
     qRegisterMetaType<monitorupdate::Actions>("monitorupdate::Actions");
-    m_downloadModel = new QStandardItemModel(this);
+    m_transfer = new TableTransfer(*this);
     m_workModeNameMap = m_parameterTable.tableRegisters().workModeNames;
     if (m_workModeNameMap.isEmpty())
         m_workModeNameMap = workmode::buildWorkModeNames();

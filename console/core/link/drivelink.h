@@ -1,9 +1,10 @@
 #pragma once
 
 // The drive link: link path, hub client and packet rings, direct USB and USB-SPI, the
-// eleven link timers and their slots, pending commands, write runs, reply dispatch, status
-// decoding, whole-table read and download. It reaches the table through its data core and
-// shows what a transfer needs through a LinkSink; windows call its public API.
+// link timers and their slots, pending commands, write runs, reply dispatch and status
+// decoding. The table transfer (whole-table read and download) is a part of its own. It
+// reaches the table through its data core and shows what a transfer needs through a
+// LinkSink; windows call its public API.
 
 #include <QByteArray>
 #include <QList>
@@ -33,6 +34,7 @@ enum class Transport;
 }
 
 class LinkSink;
+class TableTransfer;
 class MonitorLink;
 class ScopeLink;
 class WizardLink;
@@ -75,8 +77,8 @@ public:
     void setServerName(const QString &name) { m_serverName = name; }
     // Link failures counted since the last reply (twenty or more: broken).
     int linkFailureCount() const { return m_tongXun; }
-    bool isReadingTable() const { return m_isReadingTable; }
-    bool isDownloading() const { return m_isDownloading; }
+    bool isReadingTable() const;
+    bool isDownloading() const;
     bool isReadingOscData() const { return m_isReadingOscData; }
     // Starts the link the shell was started for: the hub's poll, or the USB device's opening.
     void startLink();
@@ -110,19 +112,21 @@ public:
     void startScopeContentWrite(const int codes[4]);
     int nextOscReadProgress() { return m_oscReadProgress++; }
 
-    // The table window's transfers, as its tool bar and stop button ask for them.
+    // The table window's transfers, as its tool bar and stop button ask for them; the
+    // table transfer runs them.
+    TableTransfer *tableTransfer() const { return m_transfer; }
     // The whole-table read.
     void recTableModle();
     // The download of a workbook the user chooses, after the calibration check.
     void transferActionClick();
+    // The factory initialisation table's download.
+    void downloadInitTable();
     // "是否保存EEPROM数据？" and, on "是", the EEPROM save (asked from the table window).
     void eepActionClick();
     // The transfer stop button: ends a running table read or download.
     void on_pushButton_21_clicked();
     // Ends the whole-table read (also the start-up panel's stop button).
     void finishTableRead();
-    // The start-up read ends: its panel says whether the read was complete.
-    void closeStartupRead(bool complete);
     void hideTransferProgress();
     // Table-read blocks and download echoes arrive with the hub replies; connected once the
     // windows that take replies before them are made.
@@ -142,7 +146,7 @@ public:
     // Twenty failures or more: the link is broken.
     bool isLinkBroken() const { return m_tongXun >= 20; }
     // A table read, download or oscilloscope data read runs.
-    bool transferRunning() const { return m_isReadingTable || m_isDownloading || m_isReadingOscData; }
+    bool transferRunning() const { return isReadingTable() || isDownloading() || m_isReadingOscData; }
 
     // A table is being opened, was not (cancelled), or was loaded: the status reads wait for
     // it, and after a load for the hold timer.
@@ -162,8 +166,6 @@ public:
     // Work-mode names by mode number, as the table's registers give them.
     QMap<int, QString> m_workModeNameMap;
     int &m_treeStandardItemModel_count = m_parameterTable.m_treeStandardItemModel_count;
-    // The rows of the workbook being downloaded.
-    QStandardItemModel *m_downloadModel = nullptr;
     // Table writes awaiting their echo, by the id the table window gave them.
     scopewrites::Ledger m_tableWriteLedger;
 
@@ -188,12 +190,9 @@ public:
     // from its beginning.
     LinkPath m_pollLink = LinkPath::None;
     bool m_timer11_is_active = false;
-    bool m_isReadingTable = false;
-    bool m_isDownloading = false;
     bool m_isReadingOscData = false;
     // The oscilloscope test-data read's progress, shown on the oscilloscope's bar.
     int m_oscReadProgress = 0;
-    int m_countRead = 0;
     int m_setTimer5_flag = 0;
     int m_setTimer6_flag = 0;
     int m_setTimer7_flag = 0;
@@ -209,9 +208,7 @@ public:
 
     // Types named with their class key: this block brings no includes of its own.
     class QTimer *m_timer1 = nullptr;
-    class QTimer *m_timer2 = nullptr;
     class QTimer *m_timer3 = nullptr;
-    class QTimer *m_timer4 = nullptr;
     class QTimer *m_timer5 = nullptr;
     class QTimer *m_timer6 = nullptr;
     class QTimer *m_timer7 = nullptr;
@@ -325,10 +322,6 @@ public:
     // Who asked for the EEPROM save: 1 table window, 2 monitor, 3 wizard; 6 once saved.
     int m_eepromSaveSource = 0;
     int m_setTimer7_index = 0;
-    int m_calibrationReadCount = 0;
-    int m_calibReplyCount = 0;
-    bool m_calibDownloadStarted = false;
-    QString m_calibReplyText;
 
     // Acts on the reply's kind for a reply of `link`; false when the kind ends the dispatch
     // without the closing steps.
@@ -337,75 +330,10 @@ public:
                            const QByteArray &reply);
     bool pendingCommandEchoed(const linkprofile::PendingCommand &command, const QByteArray &reply);
     void showEepromSavedNotice(requestkind::ReplyLink link);
-    void handleCalibrationReply(const QByteArray &reply);
-    void startTableDownload(const QString &calibrationValue);
 
-    // Whole-table read and table download (drivelink_tableread.cpp and
-    // drivelink_download.cpp).
-    QString m_tableStartAdress;
-    QString m_tableMaxAdress;
-    int m_readCount = 0;
-    int m_zhengshu = 0;
-    int m_yushu = 0;
-    int m_readBlockSize = 0;
-    int m_readAddress = 0;
-    bool m_lastReadBlock = false;
-    bool m_readRequestSent = false;
-    int m_progressCount = 0;
-    QString m_strData1;
-    QString m_strData2;
-    QString m_strData_Address;
-    int m_strDataPending = 0;
-    // Failed replies of the block in flight, and the registers of blocks given up.
-    int m_readAttempts = 0;
-    QStringList m_unreadRegisters;
-    // Registers per full block on the link the read started on (16 hub, 12 USB, 4 USB-SPI).
-    int m_readBlockFull = 16;
-    // Replies the placement took: a direct-link step tells an unanswered block by it.
-    int m_readRepliesTaken = 0;
-    QString m_fileCalibrationValue;
-    int m_downloadRow = 0;
-    QString m_downloadAddress;
-    QString m_downloadValue; // a single write's value, which its echo repeats
-    // The row's write is out and its answer not yet taken; a row the drive keeps refusing is
-    // given up and named.
-    bool m_downloadRowAwaited = false;
-    RefusalCount m_downloadRefusals;
-    void downloadRowRefused();
-    void readTableStepHub();
-    // One block on direct USB or USB-SPI, sent and answered inside the tick.
-    void readTableStepDirect();
-    // The block just asked for got no usable reply: asked again, or given up and named.
-    void readBlockFailed();
-    void handleTableReadReply(const QByteArray &reply);
-    void placeReadValue(const QString &address, const QString &hex);
-    void applyReadToMonitor();
-    int tableStartAddress() const;
-    // The start-up read's panel follows the read: the monitor shows it and the read is its.
-    bool startupReadShown() const;
-    bool downloadTableFile();
-    // checkLinkBusy, and on the USB-SPI link also a table transfer already running.
-    int checkDownloadBusy();
-    // False (with a message) when the workbook is unreadable or has no rows to download.
-    // The rows of one worksheet: the first, or for the initialisation table the one its load
-    // shows. Every row is checked first; a workbook with a row at fault loads nothing.
-    bool loadDownloadWorkbook(const QString &path, bool initialisationTable = false);
-    void downloadInitTable();
-    // True (with a message) when the loaded workbook holds no current-calibration value and
-    // the edition downloads none without one.
-    bool refuseWithoutCalibration();
-    void startCalibrationRead();
+    // The calibration read's tick, and the direct links' closing steps of a transfer.
     void sendCalibrationRead();
-    void downloadTableStep();
-    void handleTransferTable_to_dsp(const QByteArray &reply);
-    void completeDownload();
-    void stopDownload();
-    void onHubReplyDispatched(const QByteArray &reply, bool tableRead);
-    // The direct links' closing steps: a reply of `kind` to the calibration read, the table
-    // read or the download.
     void onDirectReplyDispatched(int kind, const QByteArray &reply);
-    // A direct-link exchange in which the link-failure handling ended the running transfer.
-    void reportTransferCutByLink();
 
     // A status read, decoded by the edition's status decoders: its word count checked, its
     // effects applied, the poll moved on.
@@ -537,9 +465,6 @@ public:
     // edition's order. False (and the tick ends) when the link is broken.
     bool countDirectWriteTick(class QTimer *own);
     void reportWriteFailed(int timer);
-    // What a download cut short has written: how many rows, the first and the last, and the
-    // one whose fate is unknown.
-    QString downloadWrittenRows() const;
     // The link broke: every write still awaiting its echo has failed. The queued ones are
     // withdrawn; the one that went out is read back once the link is up again.
     void reportLostWrites();
@@ -668,6 +593,7 @@ private:
     scopewrites::Ledger m_scopeLedger;
 
 private:
+    friend class TableTransfer;
     LinkSink *m_sink = nullptr;
-    int m_progressMaximum = 1;
+    TableTransfer *m_transfer = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "monitorlink.h"
 #include "pollplan.h"
 #include "replydecode.h"
+#include "tabletransferrun.h"
 #include "tablemessagesink.h"
 #include "wizardlink.h"
 
@@ -47,7 +48,7 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
     }
     if (kind == requestkind::CalibrationRead) {
         if (link == ReplyLink::Hub)
-            handleCalibrationReply(reply);
+            m_transfer->handleCalibrationReply(reply);
         return link != ReplyLink::Hub;
     }
     if (const linkprofile::StatusRead *read = profile.statusRead(kind)) {
@@ -261,19 +262,4 @@ void DriveLink::showEepromSavedNotice(ReplyLink link)
         m_sink->showNotice(text, leftOfCentre, below);
     else if (m_eepromSaveSource == 2 && m_monitorLink)
         m_monitorLink->showNotice(text, leftOfCentre, below);
-}
-
-void DriveLink::handleCalibrationReply(const QByteArray &reply)
-{
-    if (m_calibDownloadStarted)
-        return;
-    m_calibReplyText = QString::fromLatin1(reply);
-    if (m_calibReplyText.mid(3, 4) != Edition::current().link.calibrationReplyHead)
-        return;
-    ++m_calibReplyCount;
-    if (m_calibReplyCount > 6 && m_calibrationReadCount > 6) {
-        m_calibDownloadStarted = true;
-        stopIfRunning(m_timer8);
-        startTableDownload(m_calibReplyText.mid(7, 4));
-    }
 }

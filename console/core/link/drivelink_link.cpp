@@ -14,6 +14,7 @@
 #include "linkglobals.h"
 #include "pollplan.h"
 #include "replychecks.h"
+#include "tabletransferrun.h"
 #include "replydecode.h"
 #include "tcpclient.h"
 #include "hubpump.h"
@@ -188,9 +189,8 @@ bool DriveLink::parseHubMessage(const QString &line)
     if (pollCode && cls == QLatin1String("01")) {
         m_timer1SendFlag = reply.step;
     } else if (pollCode && cls == QLatin1String("02")) {
-        m_countRead = reply.step + 1;
         // The block is placed where its request asked, never by a number the reply carries.
-        m_readAddress = requestFrame.mid(5, 4).toInt(nullptr, 16);
+        m_transfer->hubBlockAnswered(reply.step, requestFrame.mid(5, 4).toInt(nullptr, 16));
     } else if (cls == QLatin1String("04")) {
     } else if (cls == QLatin1String("05") || cls == QLatin1String("06")) {
         // The flag may already hold the next request waiting for its tick: leave it.

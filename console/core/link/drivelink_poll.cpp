@@ -13,6 +13,7 @@
 #include "modbus.h"
 #include "monitorlink.h"
 #include "pollplan.h"
+#include "tabletransferrun.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -40,9 +41,8 @@ void DriveLink::createTimers()
     if (m_timer1)
         return;
     m_timer1 = makeTimer(this, 90);
-    m_timer2 = makeTimer(this, 180);
+    m_transfer->createTimers();
     m_timer3 = makeTimer(this, 1000);
-    m_timer4 = makeTimer(this, 66);
     m_timer5 = makeTimer(this, 90);
     m_timer6 = makeTimer(this, 70);
     m_timer7 = makeTimer(this, 60);
@@ -53,8 +53,6 @@ void DriveLink::createTimers()
     connect(m_timer6, SIGNAL(timeout()), this, SLOT(set_time6()));
     connect(m_timer11, SIGNAL(timeout()), this, SLOT(set_time11()));
     m_tongXun = 1000;
-    m_isReadingTable = false;
-    m_isDownloading = false;
     connectTimers();
     createDirectLinks();
 }
@@ -63,8 +61,6 @@ void DriveLink::connectTimers()
 {
     connect(m_timer1, SIGNAL(timeout()), this, SLOT(set_time()));
     connect(m_timer3, SIGNAL(timeout()), this, SLOT(set_time3()));
-    connect(m_timer2, SIGNAL(timeout()), this, SLOT(set_time2()));
-    connect(m_timer4, SIGNAL(timeout()), this, SLOT(set_time4()));
     connect(m_timer5, SIGNAL(timeout()), this, SLOT(set_time5()));
     connect(m_timer7, SIGNAL(timeout()), this, SLOT(set_time7()));
     connect(m_timer8, SIGNAL(timeout()), this, SLOT(set_time8()));
@@ -233,11 +229,9 @@ void DriveLink::handleLinkFailure(int cause)
 {
     if (!m_timer1)
         createTimers();
-    for (QTimer *timer : {m_timer2, m_timer4, m_timer5, m_timer6, m_timer7, m_timer8, m_timer9,
-                          m_timer10})
+    for (QTimer *timer : {m_timer5, m_timer6, m_timer7, m_timer8, m_timer9, m_timer10})
         stopIfRunning(timer);
-    m_isReadingTable = false;
-    m_isDownloading = false;
+    m_transfer->abort();
     m_isReadingOscData = false;
     hideTransferProgress();
 

@@ -59,7 +59,7 @@ void DriveLink::sendWriteReadBack()
 {
     HubRings *rings = hubRings();
     AwaitedEchoes *awaited = awaitedEchoes();
-    if (m_readBacks.isEmpty() || !rings || !awaited || m_isReadingTable || m_isDownloading)
+    if (m_readBacks.isEmpty() || !rings || !awaited || isReadingTable() || isDownloading())
         return;
     if (!m_readBackInFlight.first.isEmpty())
         return;

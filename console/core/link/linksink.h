@@ -1,7 +1,8 @@
 #pragma once
-// What the drive link shows in the table window: transfer progress and its stop button, the
-// link label, notices, boxes, the read-only view, and the few facts of the window a transfer
-// depends on. The table window implements it; tests put a recorder here.
+// What the drive link shows in the table window: the link label, notices, boxes, the
+// read-only view, and the few facts of the window a transfer depends on (the transfer bar
+// follows the table transfer's signals). The table window implements it; tests put a
+// recorder here.
 
 #include "tablemessagesink.h"
 
@@ -21,14 +22,8 @@ public:
     // The shell's busy guard: 0 when the link is free.
     virtual int checkLinkBusy() = 0;
 
-    // The transfer bar: its label, the stop button's text and the bar's range, shown at 0.
-    virtual void showTransferProgress(const QString &label, const QString &stopText, int maximum) = 0;
-    virtual void setTransferProgress(int value) = 0;
-    virtual void hideTransferProgress() = 0;
     // The stop button's text: it names the transfer the button ends.
     virtual QString transferStopText() const = 0;
-    // A download ended: the note field is emptied.
-    virtual void clearNoteText() = 0;
 
     // The link label: "通讯正常" or "通讯超时", in `style`.
     virtual void showLinkState(bool normal, const QString &style) = 0;

@@ -1,5 +1,7 @@
-// The whole-table read: its start, one block per tick of the read timer, the placement of
-// each block's reply, its end and the stop button.
+// The table transfer's whole-table read: its start, one block per tick of the read timer,
+// the placement of each block's reply, its end and the stop button.
+
+#include "tabletransferrun.h"
 
 #include "drivelink.h"
 #include "linksink.h"
@@ -15,9 +17,6 @@
 #include "linktimers.h"
 #include "tabletransfer.h"
 
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTimer>
 
@@ -46,30 +45,57 @@ bool is32Bit(const QString &type)
 
 } // namespace
 
-void DriveLink::recTableModle()
+TableTransfer::TableTransfer(DriveLink &link) : QObject(&link), m_link(link)
 {
-    const LinkPath mode = m_linkMode;
+    m_downloadModel = new QStandardItemModel(this);
+}
+
+void TableTransfer::createTimers()
+{
+    if (m_timer2)
+        return;
+    m_timer2 = new QTimer(this);
+    m_timer2->setInterval(180);
+    m_timer4 = new QTimer(this);
+    m_timer4->setInterval(66);
+    connect(m_timer2, SIGNAL(timeout()), this, SLOT(set_time2()));
+    connect(m_timer4, SIGNAL(timeout()), this, SLOT(set_time4()));
+    m_isReadingTable = false;
+    m_isDownloading = false;
+}
+
+void TableTransfer::abort()
+{
+    stopIfRunning(m_timer2);
+    stopIfRunning(m_timer4);
+    m_isReadingTable = false;
+    m_isDownloading = false;
+}
+
+void TableTransfer::recTableModle()
+{
+    const LinkPath mode = m_link.m_linkMode;
     if (mode != LinkPath::Hub && mode != LinkPath::Usb && mode != LinkPath::UsbSpi)
         return;
-    if (isLinkBroken()) {
-        if (m_monitorLink)
-            m_monitorLink->setStartupReadState(10);
-        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+    if (m_link.isLinkBroken()) {
+        if (m_link.m_monitorLink)
+            m_link.m_monitorLink->setStartupReadState(10);
+        m_link.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         return;
     }
-    if (m_sink->refuseWhileDescriptionShown())
+    if (m_link.sink()->refuseWhileDescriptionShown())
         return;
-    if (m_monitorLink
-        && (mode == LinkPath::Hub ? m_monitorLink->checkTransferBusy(m_sink->askingWindow()) : m_monitorLink->checkTableReadBusy(m_sink->askingWindow()))
+    if (m_link.m_monitorLink
+        && (mode == LinkPath::Hub ? m_link.m_monitorLink->checkTransferBusy(m_link.sink()->askingWindow()) : m_link.m_monitorLink->checkTableReadBusy(m_link.sink()->askingWindow()))
                != 0)
         return;
-    if (!m_timer1)
-        createTimers();
+    if (!m_link.m_timer1)
+        m_link.createTimers();
 
     // Range over every row of every category.
     int start = -1, max = -1, rows = 0;
-    for (int c = 0; c < m_treeStandardItemModel_count; ++c) {
-        const QStandardItemModel *model = m_tableModelMap.value(c);
+    for (int c = 0; c < m_link.m_treeStandardItemModel_count; ++c) {
+        const QStandardItemModel *model = m_link.m_tableModelMap.value(c);
         if (!model)
             continue;
         for (int r = 0; r < model->rowCount(); ++r) {
@@ -96,7 +122,7 @@ void DriveLink::recTableModle()
     // Every link counts the second register of a 32-bit last row, so that its high word is
     // asked for even when its low word ends a full block; nothing past the table is asked.
     const tabletransfer::ReadPlan plan = tabletransfer::planRead(
-        start, max, is32Bit(m_addressTypeMap.value(m_tableMaxAdress)), blockSize);
+        start, max, is32Bit(m_link.m_addressTypeMap.value(m_tableMaxAdress)), blockSize);
     m_readCount = plan.count;
     m_zhengshu = plan.whole;
     m_yushu = plan.rest;
@@ -113,55 +139,55 @@ void DriveLink::recTableModle()
 
     const int maximum = qMax(1, mode == LinkPath::Hub ? m_readCount - 3 : rows - 4);
     m_progressMaximum = maximum;
-    m_sink->showTransferProgress(QStringLiteral("读取参数表进度："), QStringLiteral("中断读取"), maximum);
+    emit progressShown(QStringLiteral("读取参数表进度："), QStringLiteral("中断读取"), maximum);
     if (startupReadShown())
-        m_monitorLink->setStartupReadRange(maximum);
+        m_link.m_monitorLink->setStartupReadRange(maximum);
 
-    m_timer1->stop();
+    m_link.m_timer1->stop();
     if (mode == LinkPath::Usb)
-        stopIfRunning(m_timer3);
-    m_timer2->setInterval(mode == LinkPath::Hub ? m_replyTimeouts[6]
+        stopIfRunning(m_link.m_timer3);
+    m_timer2->setInterval(mode == LinkPath::Hub ? m_link.m_replyTimeouts[6]
                                     : mode == LinkPath::Usb ? UsbReadIntervalMs : SpiReadIntervalMs);
     m_timer2->start();
 }
 
-bool DriveLink::startupReadShown() const
+bool TableTransfer::startupReadShown() const
 {
-    return m_monitorLink && m_monitorLink->startupReadState() == 2;
+    return m_link.m_monitorLink && m_link.m_monitorLink->startupReadState() == 2;
 }
 
-void DriveLink::set_time2()
+void TableTransfer::set_time2()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
     // The events run on entry may have ended the read (its last block, the stop button):
     // no block is asked for after its end.
     if (!m_isReadingTable)
         return;
-    if (isLinkBroken()) {
+    if (m_link.isLinkBroken()) {
         m_timer2->stop();
-        startIfStopped(m_timer1);
+        startIfStopped(m_link.m_timer1);
         m_isReadingTable = false;
         m_readRequestSent = false;
         closeStartupRead(false);
         hideTransferProgress();
-        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+        m_link.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         return;
     }
-    const LinkPath mode = m_linkMode;
+    const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Hub) {
         readTableStepHub();
     } else if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
-        ++m_tongXun; // every reply sets it back
+        ++m_link.m_tongXun; // every reply sets it back
         readTableStepDirect();
     }
 }
 
-void DriveLink::readTableStepHub()
+void TableTransfer::readTableStepHub()
 {
     // One block at a time: the pump marks a block pending only once it has sent it, so a
     // block still waiting in the ring counts as in flight too.
-    const HubRings *rings = hubRings();
-    if (!isConnectCalvenor() || pollReplyPending() || (rings && rings->unsentPolls() > 0))
+    const HubRings *rings = m_link.hubRings();
+    if (!m_link.isConnectCalvenor() || m_link.pollReplyPending() || (rings && rings->unsentPolls() > 0))
         return;
     const tabletransfer::ReadPlan plan{tableStartAddress(), m_readCount, HubBlockSize,
                                        m_zhengshu, m_yushu};
@@ -182,11 +208,11 @@ void DriveLink::readTableStepHub()
         m_lastReadBlock = true;
     const QByteArray frame =
         modbus::buildReadFrame(g_485Address, quint64(step.address), quint64(step.registers));
-    if (enqueueHubPacket(QString::fromLatin1(frame), 0, m_countRead, 2, HubBlockSize))
+    if (m_link.enqueueHubPacket(QString::fromLatin1(frame), 0, m_countRead, 2, HubBlockSize))
         m_readRequestSent = true;
 }
 
-void DriveLink::readTableStepDirect()
+void TableTransfer::readTableStepDirect()
 {
     const tabletransfer::ReadPlan plan{tableStartAddress(), m_readCount, m_readBlockFull,
                                        m_zhengshu, m_yushu};
@@ -203,8 +229,8 @@ void DriveLink::readTableStepDirect()
     m_countRead = block + 1;
     m_readRequestSent = true;
     const int taken = m_readRepliesTaken;
-    const int settle = m_usbSettleMoves;
-    sendDirect(modbus::buildReadFrame(g_485Address, quint64(step.address), quint64(step.registers)),
+    const int settle = m_link.m_usbSettleMoves;
+    m_link.sendDirect(modbus::buildReadFrame(g_485Address, quint64(step.address), quint64(step.registers)),
                UsbReadEndpoint, UsbReadWriteTimeoutMs, LinkRequest{});
     if (!m_isReadingTable) {
         reportTransferCutByLink();
@@ -212,7 +238,7 @@ void DriveLink::readTableStepDirect()
     }
     if (m_readRepliesTaken != taken)
         return; // placed, or counted as failed by the placement
-    if (m_linkMode == LinkPath::Usb && m_usbSettleMoves != settle) {
+    if (m_link.m_linkMode == LinkPath::Usb && m_link.m_usbSettleMoves != settle) {
         // Taken by the USB link's settling after a save: no fault of the block's.
         m_countRead = block;
         return;
@@ -220,17 +246,17 @@ void DriveLink::readTableStepDirect()
     readBlockFailed();
 }
 
-int DriveLink::tableStartAddress() const
+int TableTransfer::tableStartAddress() const
 {
     return m_tableStartAdress.toInt(nullptr, 16);
 }
 
-void DriveLink::handleTableReadReply(const QByteArray &reply)
+void TableTransfer::handleTableReadReply(const QByteArray &reply)
 {
     if (!m_isReadingTable || !m_readRequestSent)
         return;
     ++m_readRepliesTaken;
-    const bool hub = m_linkMode == LinkPath::Hub;
+    const bool hub = m_link.m_linkMode == LinkPath::Hub;
     // Through the hub the block is the one whose first register the answered request asked for.
     const int block = hub ? (m_readAddress - tableStartAddress()) / m_readBlockFull : m_countRead - 1;
     const int first = tableStartAddress() + block * m_readBlockFull;
@@ -249,12 +275,12 @@ void DriveLink::handleTableReadReply(const QByteArray &reply)
     for (int i = 0; i < registers; ++i) {
         // Through the hub by blocks; on the direct links one step per register.
         const int progress = hub ? qMin(m_countRead * m_readBlockFull, maximum) : m_progressCount++;
-        m_sink->setTransferProgress(progress);
+        emit progressChanged(progress);
         if (startupReadShown())
-            m_monitorLink->setStartupReadProgress(progress);
+            m_link.m_monitorLink->setStartupReadProgress(progress);
         m_readAddress = first + i;
         const QString address = tabletransfer::hex4(m_readAddress);
-        if (!m_addressModelMap.contains(address)) {
+        if (!m_link.m_addressModelMap.contains(address)) {
             if (i == 0 && m_strDataPending == 5) {
                 m_strData2 = words.at(0);
                 m_strDataPending = 0;
@@ -264,7 +290,7 @@ void DriveLink::handleTableReadReply(const QByteArray &reply)
             }
             continue;
         }
-        if (!is32Bit(m_addressTypeMap.value(address))) {
+        if (!is32Bit(m_link.m_addressTypeMap.value(address))) {
             placeReadValue(address, words.at(i));
             continue;
         }
@@ -280,7 +306,7 @@ void DriveLink::handleTableReadReply(const QByteArray &reply)
         ++i;
     }
     for (const QString &address : qAsConst(unknown))
-        m_sink->error(QStringLiteral("参数表"), QStringLiteral("读取参数表内没有该地址，不符合规则！") + address);
+        m_link.sink()->error(QStringLiteral("参数表"), QStringLiteral("读取参数表内没有该地址，不符合规则！") + address);
     if (lastBlock) {
         if (m_strDataPending == 5) {
             m_unreadRegisters << m_strData_Address;
@@ -290,7 +316,7 @@ void DriveLink::handleTableReadReply(const QByteArray &reply)
     }
 }
 
-void DriveLink::readBlockFailed()
+void TableTransfer::readBlockFailed()
 {
     const int block = m_countRead - 1;
     const bool lastBlock = block == m_zhengshu;
@@ -305,7 +331,7 @@ void DriveLink::readBlockFailed()
     const int registers = lastBlock ? m_yushu : m_readBlockFull;
     for (int i = 0; i < registers; ++i) {
         const QString address = tabletransfer::hex4(first + i);
-        if (m_addressModelMap.contains(address))
+        if (m_link.m_addressModelMap.contains(address))
             m_unreadRegisters << address;
     }
     if (m_strDataPending == 5) {
@@ -316,28 +342,28 @@ void DriveLink::readBlockFailed()
         finishTableRead();
 }
 
-void DriveLink::placeReadValue(const QString &address, const QString &hex)
+void TableTransfer::placeReadValue(const QString &address, const QString &hex)
 {
-    QStandardItemModel *model = m_addressModelMap.value(address);
+    QStandardItemModel *model = m_link.m_addressModelMap.value(address);
     if (!model)
         return;
-    const int row = m_addressRowMap.value(address);
-    const QString type = m_addressTypeMap.value(address);
+    const int row = m_link.m_addressRowMap.value(address);
+    const QString type = m_link.m_addressTypeMap.value(address);
     QString text = hex.toUpper();
-    if (is32Bit(type) || m_address_showFangshiMap.value(address) == QLatin1String("D"))
-        text = m_parameterTable.registerHexToDisplay(model, row, hex);
-    m_parameterTable.setValueText(address, text);
+    if (is32Bit(type) || m_link.m_address_showFangshiMap.value(address) == QLatin1String("D"))
+        text = m_link.m_parameterTable.registerHexToDisplay(model, row, hex);
+    m_link.m_parameterTable.setValueText(address, text);
     // The read-only view holds exactly the "读" rows; others are not in it.
-    m_sink->setReadOnlyValue(address, text);
+    m_link.sink()->setReadOnlyValue(address, text);
 }
 
-void DriveLink::finishTableRead()
+void TableTransfer::finishTableRead()
 {
     if (m_timer2)
         m_timer2->stop();
-    if (m_linkMode == LinkPath::Usb && m_timer1)
-        m_timer1->setInterval(UsbPollAfterReadMs);
-    startIfStopped(m_timer1);
+    if (m_link.m_linkMode == LinkPath::Usb && m_link.m_timer1)
+        m_link.m_timer1->setInterval(UsbPollAfterReadMs);
+    startIfStopped(m_link.m_timer1);
     const bool wasReading = m_isReadingTable;
     m_isReadingTable = false;
     m_readRequestSent = false;
@@ -347,75 +373,76 @@ void DriveLink::finishTableRead()
         applyReadToMonitor();
     closeStartupRead(complete);
     hideTransferProgress();
-    m_timer1SendFlag = 0;
+    m_link.m_timer1SendFlag = 0;
     if (wasReading && !m_unreadRegisters.isEmpty()) {
         const QStringList missing = m_unreadRegisters;
         m_unreadRegisters.clear();
-        m_sink->warning(QStringLiteral("参数表"),
+        m_link.sink()->warning(QStringLiteral("参数表"),
                         QStringLiteral("驱动器未应答以下寄存器，参数表中这些值未更新：")
                             + missing.join(QLatin1Char(' ')));
     }
 }
 
-void DriveLink::applyReadToMonitor()
+void TableTransfer::applyReadToMonitor()
 {
     // The station check and the limits follow the table read through the hub only.
-    if (m_linkMode == LinkPath::Hub) {
-        m_sink->checkAddressConflict(1);
-        if (m_monitorLink) {
-            const QString current = roleValue(linkprofile::Reg::CurrentMaxOutput);
-            const QString speed = roleValue(linkprofile::Reg::SpeedLimit);
+    if (m_link.m_linkMode == LinkPath::Hub) {
+        m_link.sink()->checkAddressConflict(1);
+        if (m_link.m_monitorLink) {
+            const QString current = m_link.roleValue(linkprofile::Reg::CurrentMaxOutput);
+            const QString speed = m_link.roleValue(linkprofile::Reg::SpeedLimit);
             if (!current.isEmpty())
-                m_monitorLink->showLimit(true, current.toInt());
+                m_link.m_monitorLink->showLimit(true, current.toInt());
             // Where the set points bring the speed limit, they do so below on every link.
             if (!speed.isEmpty() && !Edition::current().setpointsTakeSpeedLimit)
-                m_monitorLink->showLimit(false, speed.toInt());
+                m_link.m_monitorLink->showLimit(false, speed.toInt());
         }
     }
     // The work mode, the set-points and the oscilloscope's settings.
-    showWorkMode();
+    m_link.showWorkMode();
 }
 
-void DriveLink::closeStartupRead(bool complete)
+void TableTransfer::closeStartupRead(bool complete)
 {
     if (!startupReadShown())
         return;
-    m_monitorLink->setStartupReadState(10);
-    m_monitorLink->endStartupReadPanel(complete);
+    m_link.m_monitorLink->setStartupReadState(10);
+    m_link.m_monitorLink->endStartupReadPanel(complete);
 }
 
-void DriveLink::hideTransferProgress()
+void TableTransfer::hideTransferProgress()
 {
-    m_sink->hideTransferProgress();
+    emit progressHidden();
 }
 
-void DriveLink::on_pushButton_21_clicked()
+void TableTransfer::on_pushButton_21_clicked()
 {
-    const QString text = m_sink->transferStopText();
+    const QString text = m_link.sink()->transferStopText();
     if (text == QStringLiteral("中断读取")) {
         if (m_timer2)
             m_timer2->stop();
-        startIfStopped(m_timer1);
+        startIfStopped(m_link.m_timer1);
         closeStartupRead(false);
         m_isReadingTable = false;
         m_readRequestSent = false;
         m_unreadRegisters.clear();
-        m_timer1SendFlag = 0;
+        m_link.m_timer1SendFlag = 0;
         // What was read so far reaches the oscilloscope's settings.
-        if (m_scopeLink)
-            m_scopeLink->updateOSCValue();
+        if (m_link.m_scopeLink)
+            m_link.m_scopeLink->updateOSCValue();
     } else if (text == QStringLiteral("中断下载")) {
         stopDownload();
     }
     hideTransferProgress();
 }
 
-void DriveLink::connectTransfers()
+void TableTransfer::hubBlockAnswered(int step, int firstRegister)
 {
-    connect(this, &DriveLink::hubReplyDispatched, this, &DriveLink::onHubReplyDispatched);
+    m_countRead = step + 1;
+    m_readAddress = firstRegister;
 }
 
-void DriveLink::onHubReplyDispatched(const QByteArray &reply, bool tableRead)
+void TableTransfer::onHubReplyDispatched(const QByteArray &reply, bool tableRead)
 {
     if (m_isReadingTable && tableRead)
         handleTableReadReply(reply);
@@ -423,10 +450,10 @@ void DriveLink::onHubReplyDispatched(const QByteArray &reply, bool tableRead)
         handleTransferTable_to_dsp(reply);
 }
 
-void DriveLink::onDirectReplyDispatched(int kind, const QByteArray &reply)
+void TableTransfer::onDirectReplyDispatched(int kind, const QByteArray &reply)
 {
     if (kind == requestkind::CalibrationRead) {
-        if (m_isDownloading && m_setTimer8_flag == 5)
+        if (m_isDownloading && m_link.m_setTimer8_flag == 5)
             handleCalibrationReply(reply);
         return;
     }
@@ -436,10 +463,10 @@ void DriveLink::onDirectReplyDispatched(int kind, const QByteArray &reply)
         handleTransferTable_to_dsp(reply);
 }
 
-void DriveLink::reportTransferCutByLink()
+void TableTransfer::reportTransferCutByLink()
 {
     // A lost device has said so itself and stopped polling; a timed-out one keeps polling
     // with nothing shown but the link label.
-    if (m_tongXun >= 1000 && m_timer1 && m_timer1->isActive())
-        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+    if (m_link.m_tongXun >= 1000 && m_link.m_timer1 && m_link.m_timer1->isActive())
+        m_link.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
 }

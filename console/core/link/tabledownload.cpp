@@ -1,5 +1,8 @@
-// The table download: reading the workbook into the download model, the calibration read
-// that precedes it, the comparison, one row write per tick and the echo check.
+// The table transfer's download: reading the workbook into the download model, the
+// calibration read that precedes it, the comparison, one row write per tick and the echo
+// check.
+
+#include "tabletransferrun.h"
 
 #include "drivelink.h"
 #include "linksink.h"
@@ -42,9 +45,9 @@ bool isDirectLink(LinkPath mode)
 
 } // namespace
 
-void DriveLink::transferActionClick()
+void TableTransfer::transferActionClick()
 {
-    if (m_sink->refuseWhileDescriptionShown())
+    if (m_link.sink()->refuseWhileDescriptionShown())
         return;
     if (checkDownloadBusy() != 0)
         return;
@@ -52,25 +55,25 @@ void DriveLink::transferActionClick()
         startCalibrationRead();
 }
 
-int DriveLink::checkDownloadBusy()
+int TableTransfer::checkDownloadBusy()
 {
-    const int busy = m_sink->checkLinkBusy();
+    const int busy = m_link.sink()->checkLinkBusy();
     // The USB-SPI link's guard lets transfers overlap, its exchanges being synchronous; a
     // second download would still replace the rows of the one running.
-    if (busy != 0 || m_linkMode != LinkPath::UsbSpi || !m_monitorLink)
+    if (busy != 0 || m_link.m_linkMode != LinkPath::UsbSpi || !m_link.m_monitorLink)
         return busy;
-    return m_monitorLink->checkTransferBusy(m_sink->askingWindow());
+    return m_link.m_monitorLink->checkTransferBusy(m_link.sink()->askingWindow());
 }
 
-bool DriveLink::downloadTableFile()
+bool TableTransfer::downloadTableFile()
 {
-    const QString path = m_sink->chooseDownloadFile();
+    const QString path = m_link.sink()->chooseDownloadFile();
     if (path.isEmpty())
         return true;
     return !loadDownloadWorkbook(path);
 }
 
-bool DriveLink::loadDownloadWorkbook(const QString &path, bool initialisationTable)
+bool TableTransfer::loadDownloadWorkbook(const QString &path, bool initialisationTable)
 {
     // Rows of an earlier download never go out again.
     m_downloadModel->clear();
@@ -78,7 +81,7 @@ bool DriveLink::loadDownloadWorkbook(const QString &path, bool initialisationTab
     const QString title = QStringLiteral("参数表信息");
     workbook::Reader reader;
     if (!reader.open(path)) {
-        m_sink->error(title, QStringLiteral("无法读取参数表文件：") + reader.errorString());
+        m_link.sink()->error(title, QStringLiteral("无法读取参数表文件：") + reader.errorString());
         return false;
     }
     // The sheet the table window shows of this workbook, and no other.
@@ -86,12 +89,12 @@ bool DriveLink::loadDownloadWorkbook(const QString &path, bool initialisationTab
         ? ParameterTable::initialisationSheet(reader, Edition::current().initialisationReadsFirstSheetOnly)
         : reader.firstWorksheet();
     if (sheet < 0) {
-        m_sink->warning(title, QStringLiteral("该参数表文件中没有工作表，未下载！"));
+        m_link.sink()->warning(title, QStringLiteral("该参数表文件中没有工作表，未下载！"));
         return false;
     }
     // Rows below an empty address would silently stay behind: the download is refused.
     if (const int below = paramsheet::firstRowBelowTable(reader, sheet)) {
-        m_sink->warning(title, ParameterTable::rowsBelowTableMessage(reader, sheet, below, QStringLiteral("未下载")));
+        m_link.sink()->warning(title, ParameterTable::rowsBelowTableMessage(reader, sheet, below, QStringLiteral("未下载")));
         return false;
     }
     QVector<tabletransfer::DownloadRow> rows;
@@ -100,15 +103,15 @@ bool DriveLink::loadDownloadWorkbook(const QString &path, bool initialisationTab
                      reader.cell(sheet, row, paramsheet::ValueColumn), reader.cell(sheet, row, paramsheet::TypeColumn),
                      reader.cell(sheet, row, paramsheet::DisplayMethodColumn)});
     if (rows.isEmpty()) {
-        m_sink->warning(title, QStringLiteral("该参数表文件中没有可下载的参数，未下载！"));
+        m_link.sink()->warning(title, QStringLiteral("该参数表文件中没有可下载的参数，未下载！"));
         return false;
     }
     const QVector<tabletransfer::RowFault> faults = tabletransfer::checkDownloadRows(rows);
     if (!faults.isEmpty()) {
-        m_sink->warning(title, tabletransfer::downloadFaultMessage(faults));
+        m_link.sink()->warning(title, tabletransfer::downloadFaultMessage(faults));
         return false;
     }
-    const QString calibration = Edition::current().link.calibrationReg(m_sink->driveModel());
+    const QString calibration = Edition::current().link.calibrationReg(m_link.sink()->driveModel());
     for (const tabletransfer::DownloadRow &row : qAsConst(rows)) {
         QList<QStandardItem *> items;
         for (const QString &text : {row.address, row.text, row.dataType, row.displayMethod})
@@ -123,90 +126,105 @@ bool DriveLink::loadDownloadWorkbook(const QString &path, bool initialisationTab
     for (int s = 0; s < sheets.size(); ++s)
         withRows += !sheets.at(s).isChart && !reader.cell(s, 2, paramsheet::AddressColumn).isEmpty();
     if (withRows > 1)
-        m_sink->information(title, QStringLiteral("该参数表文件有%1个工作表含有参数，只下载第%2个工作表“%3”中的参数。")
+        m_link.sink()->information(title, QStringLiteral("该参数表文件有%1个工作表含有参数，只下载第%2个工作表“%3”中的参数。")
                                        .arg(withRows)
                                        .arg(sheet + 1)
                                        .arg(sheets.at(sheet).name));
     return true;
 }
 
-void DriveLink::downloadInitTable()
+void TableTransfer::downloadInitTable()
 {
-    if (!m_sink->askYesNo(QStringLiteral("提示"),
+    if (!m_link.sink()->askYesNo(QStringLiteral("提示"),
                   QStringLiteral("是否将该初始化参数表下载到驱动器内部？")))
         return;
-    const QString initTable = m_sink->initTablePath();
+    const QString initTable = m_link.sink()->initTablePath();
     if (initTable.isEmpty() || !QFileInfo::exists(initTable)) {
-        m_sink->error(QStringLiteral("错误"),
+        m_link.sink()->error(QStringLiteral("错误"),
                       QStringLiteral("初始化程序安装目录的参数表文件不存在，请检查后重试"));
         return;
     }
     if (!loadDownloadWorkbook(initTable, true) || refuseWithoutCalibration())
         return;
-    if (m_sink->refuseWhileDescriptionShown())
+    if (m_link.sink()->refuseWhileDescriptionShown())
         return;
     if (checkDownloadBusy() == 0)
         startCalibrationRead();
 }
 
-bool DriveLink::refuseWithoutCalibration()
+bool TableTransfer::refuseWithoutCalibration()
 {
     if (!Edition::current().link.traits.downloadNeedsCalibration
         || !m_fileCalibrationValue.trimmed().isEmpty())
         return false;
-    m_sink->warning(QStringLiteral("参数表信息"),
+    m_link.sink()->warning(QStringLiteral("参数表信息"),
                     QStringLiteral("该参数表文件中没有电流标定值（地址%1），无法与驱动器内部标定值核对，未下载！")
-                        .arg(Edition::current().link.calibrationReg(m_sink->driveModel())));
+                        .arg(Edition::current().link.calibrationReg(m_link.sink()->driveModel())));
     return true;
 }
 
-void DriveLink::startCalibrationRead()
+void TableTransfer::startCalibrationRead()
 {
-    if (!m_timer1)
-        createTimers();
+    if (!m_link.m_timer1)
+        m_link.createTimers();
     m_isDownloading = true;
-    m_setTimer8_flag = 5;
+    m_link.m_setTimer8_flag = 5;
     m_calibrationReadCount = 0;
     m_calibReplyCount = 0;
     m_calibDownloadStarted = false;
-    m_timer1->stop();
-    m_timer8->setInterval(60);
-    m_timer8->start();
+    m_link.m_timer1->stop();
+    m_link.m_timer8->setInterval(60);
+    m_link.m_timer8->start();
 }
 
-void DriveLink::sendCalibrationRead()
+void TableTransfer::sendCalibrationRead()
 {
-    const LinkPath mode = m_linkMode;
+    const LinkPath mode = m_link.m_linkMode;
     // A link mode with no open link ends the download here as a broken link does.
-    if (isLinkBroken() || (mode != LinkPath::Hub && !isDirectLink(mode))) {
-        m_timer8->stop();
-        startIfStopped(m_timer1);
+    if (m_link.isLinkBroken() || (mode != LinkPath::Hub && !isDirectLink(mode))) {
+        m_link.m_timer8->stop();
+        startIfStopped(m_link.m_timer1);
         m_isDownloading = false;
-        m_setTimer8_flag = 0;
+        m_link.m_setTimer8_flag = 0;
         // The calibration value is read before any row is written.
-        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！\n未写入任何行。"));
+        m_link.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！\n未写入任何行。"));
         return;
     }
     ++m_calibrationReadCount;
-    const QString reg = Edition::current().link.calibrationReg(m_sink->driveModel());
+    const QString reg = Edition::current().link.calibrationReg(m_link.sink()->driveModel());
     const QByteArray frame = modbus::buildReadFrame(g_485Address, reg.toUInt(nullptr, 16), 1);
     if (mode == LinkPath::Hub) {
-        enqueueHubPacket(QString::fromLatin1(frame), requestkind::CalibrationRead, 5, 8, 1);
+        m_link.enqueueHubPacket(QString::fromLatin1(frame), requestkind::CalibrationRead, 5, 8, 1);
         return;
     }
-    ++m_tongXun; // every reply sets it back
-    sendDirect(frame, UsbCalibrationEndpoint, UsbTransferWriteTimeoutMs,
+    ++m_link.m_tongXun; // every reply sets it back
+    m_link.sendDirect(frame, UsbCalibrationEndpoint, UsbTransferWriteTimeoutMs,
                LinkRequest{requestkind::CalibrationRead, 1});
     if (!m_isDownloading)
         reportTransferCutByLink();
 }
 
-void DriveLink::startTableDownload(const QString &calibrationValue)
+void TableTransfer::handleCalibrationReply(const QByteArray &reply)
 {
-    m_setTimer8_flag = 0;
+    if (m_calibDownloadStarted)
+        return;
+    m_calibReplyText = QString::fromLatin1(reply);
+    if (m_calibReplyText.mid(3, 4) != Edition::current().link.calibrationReplyHead)
+        return;
+    ++m_calibReplyCount;
+    if (m_calibReplyCount > 6 && m_calibrationReadCount > 6) {
+        m_calibDownloadStarted = true;
+        stopIfRunning(m_link.m_timer8);
+        startTableDownload(m_calibReplyText.mid(7, 4));
+    }
+}
+
+void TableTransfer::startTableDownload(const QString &calibrationValue)
+{
+    m_link.m_setTimer8_flag = 0;
     // The file's value is read as its row would be written: through the row's data type and
     // display method, so that "0800" shown in hex is the drive's 0800 and not 800.
-    const QString calibration = Edition::current().link.calibrationReg(m_sink->driveModel());
+    const QString calibration = Edition::current().link.calibrationReg(m_link.sink()->driveModel());
     QString type, method;
     for (int r = m_downloadModel->rowCount() - 1; r >= 0; --r) {
         const QStandardItem *address = m_downloadModel->item(r, 0);
@@ -221,7 +239,7 @@ void DriveLink::startTableDownload(const QString &calibrationValue)
     if (refuseWithoutCalibration()) {
         // Never compared with a value of another workbook.
         m_isDownloading = false;
-        startIfStopped(m_timer1);
+        startIfStopped(m_link.m_timer1);
         return;
     }
     bool driveOk = false;
@@ -236,9 +254,9 @@ void DriveLink::startTableDownload(const QString &calibrationValue)
     }
     if (!same) {
         m_isDownloading = false;
-        if (!m_sink->askYesNo(QStringLiteral("警告"),
+        if (!m_link.sink()->askYesNo(QStringLiteral("警告"),
                       QStringLiteral("下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？"))) {
-            startIfStopped(m_timer1);
+            startIfStopped(m_link.m_timer1);
             return;
         }
         m_isDownloading = true;
@@ -246,36 +264,36 @@ void DriveLink::startTableDownload(const QString &calibrationValue)
     m_downloadRow = 0;
     m_progressCount = 0;
     m_progressMaximum = qMax(1, m_downloadModel->rowCount());
-    m_sink->showTransferProgress(QStringLiteral("下载参数表进度:"), QStringLiteral("中断下载"), m_progressMaximum);
-    m_timer1->stop();
+    emit progressShown(QStringLiteral("下载参数表进度:"), QStringLiteral("中断下载"), m_progressMaximum);
+    m_link.m_timer1->stop();
     m_downloadRowAwaited = false;
     m_downloadRefusals.clear();
-    const LinkPath mode = m_linkMode;
+    const LinkPath mode = m_link.m_linkMode;
     m_timer4->setInterval(mode == LinkPath::Usb   ? UsbDownloadIntervalMs
                           : mode == LinkPath::UsbSpi ? SpiDownloadIntervalMs
-                                      : m_replyTimeouts[1]);
+                                      : m_link.m_replyTimeouts[1]);
     m_timer4->start();
 }
 
-void DriveLink::set_time4()
+void TableTransfer::set_time4()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
     // The events run on entry may have ended the download (its last echo, the stop button):
     // it must not be completed twice.
     if (!m_isDownloading)
         return;
-    if (isLinkBroken()) {
+    if (m_link.isLinkBroken()) {
         // The download ends here: nothing is left armed for the guards to refuse on.
         const QString written = downloadWrittenRows();
         stopDownload();
         hideTransferProgress();
-        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！") + written);
+        m_link.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！") + written);
         return;
     }
     downloadTableStep();
 }
 
-QString DriveLink::downloadWrittenRows() const
+QString TableTransfer::downloadWrittenRows() const
 {
     // Rows are numbered as in the workbook, whose first row is the header.
     auto address = [this](int r) {
@@ -299,18 +317,18 @@ QString DriveLink::downloadWrittenRows() const
     return text;
 }
 
-void DriveLink::downloadTableStep()
+void TableTransfer::downloadTableStep()
 {
-    const LinkPath mode = m_linkMode;
+    const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Hub) {
         // One write in flight: the row goes out again only after its reply came back unechoed.
-        if (pollReplyPending())
+        if (m_link.pollReplyPending())
             return;
-        if (HubRings *rings = hubRings())
+        if (HubRings *rings = m_link.hubRings())
             if (rings->commandReplyPending() || rings->unsentCommands() > 0)
                 return;
     } else if (isDirectLink(mode)) {
-        ++m_tongXun; // every reply sets it back
+        ++m_link.m_tongXun; // every reply sets it back
     } else {
         return;
     }
@@ -329,7 +347,7 @@ void DriveLink::downloadTableStep()
     if (!write.valid) {
         stopDownload();
         hideTransferProgress();
-        m_sink->error(QStringLiteral("参数表信息"),
+        m_link.sink()->error(QStringLiteral("参数表信息"),
                       QStringLiteral("参数表第%1行（地址%2）的数值“%3”无效，下载已停止，之前的行已写入驱动器。")
                           .arg(r + 2)
                           .arg(m_downloadAddress, cell(1)));
@@ -344,20 +362,20 @@ void DriveLink::downloadTableStep()
     m_downloadValue = write.twoRegisters ? QString() : write.value;
     if (mode == LinkPath::Hub) {
         m_downloadRowAwaited =
-            enqueueHubPacket(QString::fromLatin1(frame), 0, r, 4, write.twoRegisters ? 2 : 1);
+            m_link.enqueueHubPacket(QString::fromLatin1(frame), 0, r, 4, write.twoRegisters ? 2 : 1);
         return;
     }
     m_downloadRowAwaited = true;
-    sendDirect(frame, UsbDownloadEndpoint, UsbTransferWriteTimeoutMs, LinkRequest{});
+    m_link.sendDirect(frame, UsbDownloadEndpoint, UsbTransferWriteTimeoutMs, LinkRequest{});
     const QString written = downloadWrittenRows();
     // Answered inside the tick, or not at all: a later reply answers something else.
     m_downloadRowAwaited = false;
     // As a cut transfer is told, with the rows the download wrote.
-    if (!m_isDownloading && m_tongXun >= 1000 && m_timer1 && m_timer1->isActive())
-        m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！") + written);
+    if (!m_isDownloading && m_link.m_tongXun >= 1000 && m_link.m_timer1 && m_link.m_timer1->isActive())
+        m_link.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！") + written);
 }
 
-void DriveLink::handleTransferTable_to_dsp(const QByteArray &reply)
+void TableTransfer::handleTransferTable_to_dsp(const QByteArray &reply)
 {
     if (!m_isDownloading || m_downloadRow >= m_downloadModel->rowCount())
         return;
@@ -369,12 +387,12 @@ void DriveLink::handleTransferTable_to_dsp(const QByteArray &reply)
     }
     m_downloadRefusals.clear();
     ++m_downloadRow;
-    m_sink->setTransferProgress(m_progressCount++);
+    emit progressChanged(m_progressCount++);
     if (m_downloadRow >= m_downloadModel->rowCount())
         completeDownload();
 }
 
-void DriveLink::downloadRowRefused()
+void TableTransfer::downloadRowRefused()
 {
     if (!m_downloadRefusals.refused(m_downloadRow))
         return; // the row goes out again at the next tick
@@ -382,44 +400,44 @@ void DriveLink::downloadRowRefused()
     const QStandardItem *value = m_downloadModel->item(r, 1);
     stopDownload();
     hideTransferProgress();
-    m_sink->error(QStringLiteral("参数表信息"),
+    m_link.sink()->error(QStringLiteral("参数表信息"),
                   QStringLiteral("参数表第%1行（地址%2）的数值“%3”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")
                       .arg(r + 2)
                       .arg(m_downloadAddress, value ? value->text() : QString()));
 }
 
-void DriveLink::completeDownload()
+void TableTransfer::completeDownload()
 {
     stopIfRunning(m_timer4);
     m_isDownloading = false;
-    startIfStopped(m_timer1);
-    m_timer1SendFlag = 0;
-    m_sink->clearNoteText();
+    startIfStopped(m_link.m_timer1);
+    m_link.m_timer1SendFlag = 0;
+    emit downloadCompleted();
     hideTransferProgress();
-    m_sink->information(QStringLiteral("参数表信息"),
+    m_link.sink()->information(QStringLiteral("参数表信息"),
                         QStringLiteral("已成功把参数表数据传送到驱动器内部！"));
     // Written rows last only until the drive's next power-up unless saved, on every link.
     eepActionClick();
 }
 
-void DriveLink::eepActionClick()
+void TableTransfer::eepActionClick()
 {
-    if (m_sink->checkLinkBusy() != 0)
+    if (m_link.sink()->checkLinkBusy() != 0)
         return;
-    if (!m_sink->askYesNo(QStringLiteral("提示"), QStringLiteral("是否保存EEPROM数据？")))
+    if (!m_link.sink()->askYesNo(QStringLiteral("提示"), QStringLiteral("是否保存EEPROM数据？")))
         return;
-    m_eepromSaveSource = 1;
-    startCommand(EepromSaveCommand);
+    m_link.m_eepromSaveSource = 1;
+    m_link.startCommand(EepromSaveCommand);
 }
 
-void DriveLink::stopDownload()
+void TableTransfer::stopDownload()
 {
     stopIfRunning(m_timer4);
-    if (m_setTimer8_flag == 5) {
-        stopIfRunning(m_timer8);
-        m_setTimer8_flag = 0;
+    if (m_link.m_setTimer8_flag == 5) {
+        stopIfRunning(m_link.m_timer8);
+        m_link.m_setTimer8_flag = 0;
     }
-    startIfStopped(m_timer1);
+    startIfStopped(m_link.m_timer1);
     m_isDownloading = false;
     m_downloadRowAwaited = false;
 }

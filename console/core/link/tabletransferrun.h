@@ -1,0 +1,156 @@
+#pragma once
+// The table transfer of the drive link: the whole-table read, block by block on the read
+// timer, and the download of a workbook, the calibration read before it and one row write
+// per tick of the download timer, with its row checks and the EEPROM question after it.
+// It tells progress and the end of a download by signals; the link forwards to it.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include "refusalcount.h"
+
+class DriveLink;
+class QStandardItemModel;
+class QTimer;
+
+class TableTransfer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TableTransfer(DriveLink &link);
+
+    bool isReadingTable() const { return m_isReadingTable; }
+    bool isDownloading() const { return m_isDownloading; }
+    // The rows of the workbook being downloaded.
+    QStandardItemModel *downloadModel() const { return m_downloadModel; }
+    // The read and download timers, made with the link's other timers; both stopped.
+    void createTimers();
+    // The link broke: both timers stop and neither transfer runs any more.
+    void abort();
+
+    // The whole-table read.
+    void recTableModle();
+    // Ends the whole-table read (also the start-up panel's stop button).
+    void finishTableRead();
+    // The start-up read ends: its panel says whether the read was complete.
+    void closeStartupRead(bool complete);
+    // The transfer stop button: ends the transfer its text names.
+    void on_pushButton_21_clicked();
+    void hideTransferProgress();
+    // A block answered through the hub: the step its packet carried and the first register
+    // its request asked for.
+    void hubBlockAnswered(int step, int firstRegister);
+    // One block through the hub, when none is in flight.
+    void readTableStepHub();
+
+    // The download of a workbook the user chooses, after the calibration check.
+    void transferActionClick();
+    // The factory initialisation table's download.
+    void downloadInitTable();
+    // False (with a message) when the workbook is unreadable or has no rows to download.
+    // The rows of one worksheet: the first, or for the initialisation table the one its load
+    // shows. Every row is checked first; a workbook with a row at fault loads nothing.
+    bool loadDownloadWorkbook(const QString &path, bool initialisationTable = false);
+    void startCalibrationRead();
+    // The calibration read's tick (the configuration-write timer with flag 5).
+    void sendCalibrationRead();
+    void handleCalibrationReply(const QByteArray &reply);
+    // Compares the drive's calibration value with the workbook's and starts the row writes.
+    void startTableDownload(const QString &calibrationValue);
+    void handleTransferTable_to_dsp(const QByteArray &reply);
+    // "是否保存EEPROM数据？" and, on "是", the EEPROM save (asked from the table window).
+    void eepActionClick();
+
+    void onHubReplyDispatched(const QByteArray &reply, bool tableRead);
+    // The direct links' closing steps: a reply of `kind` to the calibration read, the table
+    // read or the download.
+    void onDirectReplyDispatched(int kind, const QByteArray &reply);
+
+public slots:
+    void set_time2();
+    void set_time4();
+
+signals:
+    // The transfer bar: its label, the stop button's text and the bar's range, shown at 0.
+    void progressShown(const QString &label, const QString &stopText, int maximum);
+    void progressChanged(int value);
+    void progressHidden();
+    // Every row was written and echoed.
+    void downloadCompleted();
+
+private:
+    friend class LinkProbe;
+
+    void readTableStepDirect();
+    // The block just asked for got no usable reply: asked again, or given up and named.
+    void readBlockFailed();
+    void handleTableReadReply(const QByteArray &reply);
+    void placeReadValue(const QString &address, const QString &hex);
+    void applyReadToMonitor();
+    int tableStartAddress() const;
+    // The start-up read's panel follows the read: the monitor shows it and the read is its.
+    bool startupReadShown() const;
+    // A direct-link exchange in which the link-failure handling ended the running transfer.
+    void reportTransferCutByLink();
+    bool downloadTableFile();
+    // checkLinkBusy, and on the USB-SPI link also a table transfer already running.
+    int checkDownloadBusy();
+    // True (with a message) when the loaded workbook holds no current-calibration value and
+    // the edition downloads none without one.
+    bool refuseWithoutCalibration();
+    void downloadTableStep();
+    void stopDownload();
+    // What a download cut short has written: how many rows, the first and the last, and the
+    // one whose fate is unknown.
+    QString downloadWrittenRows() const;
+    void downloadRowRefused();
+    void completeDownload();
+
+    DriveLink &m_link;
+    QTimer *m_timer2 = nullptr;
+    QTimer *m_timer4 = nullptr;
+    bool m_isReadingTable = false;
+    bool m_isDownloading = false;
+    int m_progressMaximum = 1;
+    int m_progressCount = 0;
+
+    // The whole-table read.
+    QString m_tableStartAdress;
+    QString m_tableMaxAdress;
+    int m_readCount = 0;
+    int m_zhengshu = 0;
+    int m_yushu = 0;
+    int m_countRead = 0;
+    int m_readBlockSize = 0;
+    int m_readAddress = 0;
+    bool m_lastReadBlock = false;
+    bool m_readRequestSent = false;
+    QString m_strData1;
+    QString m_strData2;
+    QString m_strData_Address;
+    int m_strDataPending = 0;
+    // Failed replies of the block in flight, and the registers of blocks given up.
+    int m_readAttempts = 0;
+    QStringList m_unreadRegisters;
+    // Registers per full block on the link the read started on (16 hub, 12 USB, 4 USB-SPI).
+    int m_readBlockFull = 16;
+    // Replies the placement took: a direct-link step tells an unanswered block by it.
+    int m_readRepliesTaken = 0;
+
+    // The download and its calibration read.
+    QStandardItemModel *m_downloadModel = nullptr;
+    QString m_fileCalibrationValue;
+    int m_calibrationReadCount = 0;
+    int m_calibReplyCount = 0;
+    bool m_calibDownloadStarted = false;
+    QString m_calibReplyText;
+    int m_downloadRow = 0;
+    QString m_downloadAddress;
+    QString m_downloadValue; // a single write's value, which its echo repeats
+    // The row's write is out and its answer not yet taken; a row the drive keeps refusing is
+    // given up and named.
+    bool m_downloadRowAwaited = false;
+    RefusalCount m_downloadRefusals;
+};
