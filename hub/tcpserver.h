@@ -86,6 +86,9 @@ public:
     int m_doubtfulReplies = 0;
     // Sends of one request before it is given up and reported unanswered.
     static constexpr int kMaxSends = 5;
+    // Room kept for the reply being collected: more than the longest reply, so that it is
+    // read in place without a new array per reply.
+    static constexpr int kReplyBufferBytes = 1024;
 
 public slots:
     void updateServer(QString, int, int) {}

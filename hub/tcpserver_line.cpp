@@ -28,7 +28,8 @@ void TcpServer::sendCurrentRequest()
         m_localServer->startScheduler();
     ++m_localServer->m_unansweredSends;
 
-    m_replyBuffer.clear();
+    // Emptied, not freed: its reserved room takes the reply.
+    m_replyBuffer.resize(0);
     if (m_serialPort->isOpen()) {
         if (m_modbus_mode == 0) {
             writeToLine(frame);
@@ -120,12 +121,21 @@ void TcpServer::writeHeldFrame()
 
 void TcpServer::readData()
 {
-    while (m_serialPort->bytesAvailable() > 0) {
-        const QByteArray bytes = m_serialPort->readAll();
-        if (bytes.isEmpty())
+    for (;;) {
+        // Read in place behind what is collected: readAll() grows a fresh 32 KB array and
+        // shrinks it again for every reply of a few dozen bytes.
+        const qint64 available = m_serialPort->bytesAvailable();
+        if (available <= 0)
+            break;
+        if (m_replyBuffer.capacity() < kReplyBufferBytes)
+            m_replyBuffer.reserve(kReplyBufferBytes);
+        const int at = m_replyBuffer.size();
+        m_replyBuffer.resize(at + int(available));
+        const qint64 got = m_serialPort->read(m_replyBuffer.data() + at, available);
+        m_replyBuffer.resize(at + int(qMax<qint64>(0, got)));
+        if (got <= 0)
             break;
         m_lineActiveUntilNs = m_lineClock.nsecsElapsed();
-        m_replyBuffer += bytes;
         const bool rtu = m_modbus_mode == 1;
         QByteArray noise;
         const QVector<QByteArray> frames = rtu ? lineframing::takeRtuFrames(m_replyBuffer)
