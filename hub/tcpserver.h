@@ -127,6 +127,8 @@ private:
     void askAgain();
     // A frame dropped for the drive's lateness or repeats, in the debug window.
     void sayDropped(const QString &why, const QByteArray &frame);
+    // The busy watchdog stops once the line is free; the next send starts it again.
+    void stopWatchdogIfLineFree();
 
     bool m_ownsSession = false;
     QString m_openFailure;          // why the last open failed

@@ -15,6 +15,9 @@ void TcpServer::sendCurrentRequest()
 {
     const bool resend = m_resending;
     m_resending = false;
+    // The line is busy from here until a reply, the no-reply report or the watchdog frees it.
+    if (m_localServer->m_lineBusy && !m_busyWatchdog->isActive())
+        m_busyWatchdog->start();
     if (!m_settingForm->m_lineReady)
         return; // the port search owns the line
     const HubRequest &request = m_localServer->m_request;
@@ -54,6 +57,7 @@ void TcpServer::resendOrGiveUp()
         m_replyTimer->stop();
         m_replyGate.drop(m_lineClock.elapsed());
         m_localServer->handleNoReply();
+        stopWatchdogIfLineFree();
         return;
     }
     m_resending = true;
@@ -231,6 +235,7 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
     m_replyTimer->stop();
     m_localServer->m_unansweredSends = 0;
     m_localServer->routeReply(reply);
+    stopWatchdogIfLineFree();
 }
 
 void TcpServer::releaseHeldAnswer()
@@ -242,6 +247,7 @@ void TcpServer::releaseHeldAnswer()
     m_heldReply.clear();
     m_localServer->m_unansweredSends = 0;
     m_localServer->routeReply(reply);
+    stopWatchdogIfLineFree();
 }
 
 void TcpServer::askAgain()
