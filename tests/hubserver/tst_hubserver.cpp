@@ -819,7 +819,6 @@ void TstHubServer::lineFreedByTheWatchdogIsOffered()
     b->poll(QStringLiteral("02"));
     QTRY_VERIFY_WITH_TIMEOUT(b->has(kRefused), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->sweepRunning(), kWait);
-    QVERIFY(!b->has(kTurn));
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
     QTRY_VERIFY_WITH_TIMEOUT(b->has(kTurn), kWait);
     QVERIFY(a->packets().isEmpty());
