@@ -60,4 +60,7 @@ public:
     virtual bool hasClaims() const = 0;
     // Whether the drive of the last console that claimed an address stopped answering.
     virtual bool driveLinkLost() const = 0;
+    // The line was freed without a reply or a no-reply report (the busy watchdog, the end of
+    // an address scan): consoles refused meanwhile may be told.
+    virtual void lineFreedUntold() {}
 };

@@ -64,7 +64,6 @@ Server::Server(TcpServer *engine, const QString &name) : QLocalServer(engine)
     m_sweepTimer = new QTimer(this);
     m_sweepTimer->setInterval(250);
     connect(m_sweepTimer, &QTimer::timeout, this, &Server::sweepClients);
-    m_sweepTimer->start();
     m_controlStateForm = new ControlStateForm(this);
     m_scheduler = new SchedulingPolicyThread(this);
     connect(m_scheduler, SIGNAL(emitHandleSwitchSchedulingPolicy(int,int)), this,
@@ -221,6 +220,12 @@ void Server::incomingConnection()
         // lock its own caller holds.
         connect(client, SIGNAL(disconnected(int)), this, SLOT(slotDisconnected(int)),
                 Qt::QueuedConnection);
+        // After the client has read: what it left half-written, or has still to read, is
+        // bounded by the sweep.
+        connect(connection, &QLocalSocket::readyRead, this, [this, client, connection] {
+            if (client->partialForMs() >= 0 || connection->bytesAvailable() > 0)
+                armSweep();
+        });
         QMutexLocker lock(&m_mutex);
         ClientSlot &slot = m__TcpClientSocketMap[index];
         slot = ClientSlot();
@@ -229,7 +234,36 @@ void Server::incomingConnection()
         m_use[index] = ClientUse();
         m_use[index].connectedMs = clockMs();
         m_clientCount = qMax(m_clientCount, index + 1);
+        armSweep();
     }
+}
+
+void Server::armSweep()
+{
+    if (!m_sweepTimer->isActive())
+        m_sweepTimer->start();
+}
+
+bool Server::sweepHasWork() const
+{
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < m_clientCount; ++i) {
+        const ClientSlot &slot = m__TcpClientSocketMap[i];
+        if (!slot.socket)
+            continue;
+        const ClientUse &use = m_use[i];
+        if (slot.socket->partialForMs() >= 0 || use.heardMs < 0
+            || (slot.isValid && use.claimedMs >= 0 && use.packetMs < use.claimedMs))
+            return true;
+    }
+    return false;
+}
+
+void Server::lineFreedUntold()
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_lineBusy && !m_offerTimer->isActive())
+        scheduleOffer(clockMs());
 }
 
 void Server::noteHeard(int index)
@@ -263,10 +297,10 @@ void Server::sweepClients()
     // Each end is reported through disconnected, queued, like any other.
     for (const auto &end : ends)
         end.first->drop(end.second);
-    // A free line that nobody was told of (the engine's watchdog frees it without a reply).
-    QMutexLocker lock(&m_mutex);
-    if (!m_lineBusy && !m_offerTimer->isActive())
-        scheduleOffer(clockMs());
+    // A free line that nobody was told of.
+    lineFreedUntold();
+    if (!sweepHasWork())
+        m_sweepTimer->stop();
 }
 
 bool Server::isAddressFree(const QString &address, int index) const
@@ -299,6 +333,7 @@ void Server::setClaim(bool claimed, int index, const QString &address)
         ClientSlot &slot = m__TcpClientSocketMap[index];
         if (claimed) {
             m_use[index].claimedMs = clockMs();
+            armSweep(); // until its first packet
             slot.isValid = true;
             slot.claimedOnce = true;
             slot.address = address;
@@ -443,6 +478,11 @@ int Server::requestIndex() const
 {
     QMutexLocker lock(&m_mutex);
     return m_requestIndex;
+}
+
+bool Server::sweepRunning() const
+{
+    return m_sweepTimer->isActive();
 }
 
 void Server::writeTo(int index, const QByteArray &bytes)

@@ -82,6 +82,7 @@ public:
     void broadcastClose() override;
     bool hasClaims() const override;
     bool driveLinkLost() const override;
+    void lineFreedUntold() override;
 
     double getErrorRate(const QString &address);
     bool isAddressFree(const QString &address, int index) const;
@@ -99,6 +100,8 @@ public:
     int schedulerSendCounter() const;
     // The table entry whose request is on the line, -1 before the first.
     int requestIndex() const;
+    // Whether the sweep of connections that serve no console is running.
+    bool sweepRunning() const;
 
     TcpServer *m_engine = nullptr;
     ClientSlot m__TcpClientSocketMap[kTableSize];
@@ -171,6 +174,10 @@ private:
     void deliverPendingGrant();
     // One no-reply event charged to entry `index`; returns whether its link now counts as down.
     bool chargeNoReply(int index, bool tell);
+    // The sweep runs only while a connection has a bound still to reach (never heard, a claim
+    // without a packet, a half-written packet): a console that polls costs it no wake-ups.
+    void armSweep();
+    bool sweepHasWork() const;
 
     // Guards the table, the turn records, the scheduler's counters and the flags the pass
     // reads, between the GUI thread and the scheduler's pass.

@@ -62,10 +62,11 @@ TcpServer::TcpServer(QWidget *parent, QWidget *mainWindow, const QString &server
     m_replyTimer = new QTimer(this);
     m_replyTimer->setInterval(50);
     connect(m_replyTimer, SIGNAL(timeout()), this, SLOT(set_time1()));
+    // The watchdog has work only while the line is busy: it runs from a send until the line
+    // is free again, so that an idle or steadily answered line costs no wake-ups.
     m_busyWatchdog = new QTimer(this);
     m_busyWatchdog->setInterval(400);
     connect(m_busyWatchdog, SIGNAL(timeout()), this, SLOT(set_time2()));
-    m_busyWatchdog->start();
     m_searchTimer = new QTimer(this);
     m_searchTimer->setInterval(70);
     connect(m_searchTimer, SIGNAL(timeout()), this, SLOT(set_time3()));
@@ -128,7 +129,17 @@ void TcpServer::set_time2()
     if (++m_idleTicks > 2) {
         m_idleTicks = 0;
         m_localServer->m_lineBusy = false;
+        m_localServer->lineFreedUntold();
     }
+    stopWatchdogIfLineFree();
+}
+
+void TcpServer::stopWatchdogIfLineFree()
+{
+    // A scan, a held request or a held answer keep it running: each still owns the line.
+    if (!m_localServer->m_lineBusy && !m_localServer->m_addressing && !m_requestHeld
+        && !m_replyGate.holding())
+        m_busyWatchdog->stop();
 }
 
 void TcpServer::set_time4()

@@ -86,6 +86,9 @@ public:
     int m_doubtfulReplies = 0;
     // Sends of one request before it is given up and reported unanswered.
     static constexpr int kMaxSends = 5;
+    // Room kept for the reply being collected: more than the longest reply, so that it is
+    // read in place without a new array per reply.
+    static constexpr int kReplyBufferBytes = 1024;
 
 public slots:
     void updateServer(QString, int, int) {}
@@ -127,6 +130,8 @@ private:
     void askAgain();
     // A frame dropped for the drive's lateness or repeats, in the debug window.
     void sayDropped(const QString &why, const QByteArray &frame);
+    // The busy watchdog stops once the line is free; the next send starts it again.
+    void stopWatchdogIfLineFree();
 
     bool m_ownsSession = false;
     QString m_openFailure;          // why the last open failed

@@ -15,6 +15,9 @@ void TcpServer::sendCurrentRequest()
 {
     const bool resend = m_resending;
     m_resending = false;
+    // The line is busy from here until a reply, the no-reply report or the watchdog frees it.
+    if (m_localServer->m_lineBusy && !m_busyWatchdog->isActive())
+        m_busyWatchdog->start();
     if (!m_settingForm->m_lineReady)
         return; // the port search owns the line
     const HubRequest &request = m_localServer->m_request;
@@ -28,7 +31,8 @@ void TcpServer::sendCurrentRequest()
         m_localServer->startScheduler();
     ++m_localServer->m_unansweredSends;
 
-    m_replyBuffer.clear();
+    // Emptied, not freed: its reserved room takes the reply.
+    m_replyBuffer.resize(0);
     if (m_serialPort->isOpen()) {
         if (m_modbus_mode == 0) {
             writeToLine(frame);
@@ -53,6 +57,7 @@ void TcpServer::resendOrGiveUp()
         m_replyTimer->stop();
         m_replyGate.drop(m_lineClock.elapsed());
         m_localServer->handleNoReply();
+        stopWatchdogIfLineFree();
         return;
     }
     m_resending = true;
@@ -162,12 +167,21 @@ void TcpServer::writeHeldFrame()
 
 void TcpServer::readData()
 {
-    while (m_serialPort->bytesAvailable() > 0) {
-        const QByteArray bytes = m_serialPort->readAll();
-        if (bytes.isEmpty())
+    for (;;) {
+        // Read in place behind what is collected: readAll() grows a fresh 32 KB array and
+        // shrinks it again for every reply of a few dozen bytes.
+        const qint64 available = m_serialPort->bytesAvailable();
+        if (available <= 0)
+            break;
+        if (m_replyBuffer.capacity() < kReplyBufferBytes)
+            m_replyBuffer.reserve(kReplyBufferBytes);
+        const int at = m_replyBuffer.size();
+        m_replyBuffer.resize(at + int(available));
+        const qint64 got = m_serialPort->read(m_replyBuffer.data() + at, available);
+        m_replyBuffer.resize(at + int(qMax<qint64>(0, got)));
+        if (got <= 0)
             break;
         m_lineActiveUntilNs = m_lineClock.nsecsElapsed();
-        m_replyBuffer += bytes;
         const bool rtu = m_modbus_mode == 1;
         QByteArray noise;
         const QVector<QByteArray> frames = rtu ? lineframing::takeRtuFrames(m_replyBuffer)
@@ -290,6 +304,7 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
     m_replyTimer->stop();
     m_localServer->m_unansweredSends = 0;
     m_localServer->routeReply(reply);
+    stopWatchdogIfLineFree();
 }
 
 void TcpServer::releaseHeldAnswer()
@@ -301,6 +316,7 @@ void TcpServer::releaseHeldAnswer()
     m_heldReply.clear();
     m_localServer->m_unansweredSends = 0;
     m_localServer->routeReply(reply);
+    stopWatchdogIfLineFree();
 }
 
 void TcpServer::askAgain()

@@ -37,6 +37,7 @@ void TcpServer::stopAddressScan()
     m_replyTimer->stop();
     // The busy watchdog counts afresh from here.
     m_idleTicks = 0;
+    m_localServer->lineFreedUntold();
 }
 
 bool TcpServer::linePortUsable() const

@@ -3,7 +3,9 @@
 // (windows built, style applied, offscreen), each its own process. Once the console polls
 // steadily, each process's CPU over the same wall-clock span is printed as its share of one
 // core (CPU against the wall time of the same run), per poll and against its goal; the polls
-// are the requests the simulator answered in that span. The console's threads are looked at
+// are the requests the simulator answered in that span. Wake-ups per poll (times each
+// process's threads were put on a CPU) show what most of that CPU goes to on a virtual
+// machine. The console's threads are looked at
 // meanwhile (a thread made per request would show as a count that moves).
 // Goals: the console under 1% of one core, the hub under 0.5%, no thread made per request.
 //   ./bench_linkcpu [seconds] [dual|single|both]
@@ -16,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QPair>
 #include <QProcess>
 #include <QSet>
@@ -30,6 +33,20 @@ void runEventsFor(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// Times a process's threads were put on a CPU so far (the third field of schedstat): on an
+// idle machine, its wake-ups.
+qint64 runSlices(const QString &pid)
+{
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    qint64 slices = 0;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (stat.open(QIODevice::ReadOnly))
+            slices += stat.readAll().trimmed().split(' ').value(2).toLongLong();
+    }
+    return slices;
 }
 
 QSet<QString> threadIds(qint64 pid)
@@ -52,6 +69,8 @@ struct Span
     double wall = 0;
     double console = 0;
     double hub = 0;
+    qint64 consoleWakeUps = 0;
+    qint64 hubWakeUps = 0;
     int polls = 0;
     int unanswered = 0;
 };
@@ -125,12 +144,16 @@ public:
         const QPair<int, int> counts0 = driveCounts();
         const double console0 = cpuSeconds(consolePid());
         const double hub0 = cpuSeconds(hubPid());
+        const qint64 consoleSlices0 = runSlices(consolePid());
+        const qint64 hubSlices0 = runSlices(hubPid());
         QElapsedTimer clock;
         clock.start();
         runEventsFor(ms);
         s.wall = clock.elapsed() / 1000.0;
         s.console = cpuSeconds(consolePid()) - console0;
         s.hub = cpuSeconds(hubPid()) - hub0;
+        s.consoleWakeUps = runSlices(consolePid()) - consoleSlices0;
+        s.hubWakeUps = runSlices(hubPid()) - hubSlices0;
         const QPair<int, int> counts = driveCounts();
         s.polls = counts.first - counts0.first;
         // One request may be on the line at either end of the span.
@@ -208,6 +231,8 @@ bool runEdition(const char *name, const QString &program, bool single, int secon
            s.console * 1000 / s.wall);
     printf("%s drive-hub: %.3f ms CPU per poll, %.2f ms CPU per second\n", name, s.hub * 1000 / s.polls,
            s.hub * 1000 / s.wall);
+    printf("%s wake-ups per poll: console %.2f, drive-hub %.2f\n", name, double(s.consoleWakeUps) / s.polls,
+           double(s.hubWakeUps) / s.polls);
     printf("GOAL %s console CPU/wall while polling: %.4f (%.2f of the goal), goal < 0.0100: %s\n", name,
            consoleShare, consoleShare / 0.01, verdict(consoleShare < 0.01));
     printf("GOAL %s drive-hub CPU/wall while one console polls: %.4f (%.2f of the goal), goal < 0.0050: %s\n",

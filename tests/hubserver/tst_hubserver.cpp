@@ -4,6 +4,7 @@
 #include "hubmessages.h"
 #include "ratelimitedlog.h"
 #include "serverfixture.h"
+#include "settingserialform.h"
 #include "tcpclientsocket.h"
 
 #include <QDoubleSpinBox>
@@ -84,6 +85,9 @@ private slots:
     void hostileClients_data();
     void hostileClients();
     void overLongPacketEndsTheConnection();
+    void answeredLineLeavesTheTimersAtRest();
+    void lineFreedByTheWatchdogIsOffered();
+    void halfWrittenPacketOfASettledConsoleEnds();
     void claimAddresses_data();
     void claimAddresses();
     void connectionThatNeverClaimedKeepsTheHub();
@@ -779,6 +783,60 @@ void TstHubServer::overLongPacketEndsTheConnection()
     QTRY_COMPARE_WITH_TIMEOUT(a->socket.state(), QLocalSocket::UnconnectedState, kWait);
     QCOMPARE(logLines(QStringLiteral("longer than any console's")), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->clientSlot(0).socket, kWait);
+}
+
+// A console that polls steadily leaves the hub no timer to wake it between its exchanges:
+// the busy watchdog rests once the line is free again, the connection sweep once no
+// connection has a bound left to reach.
+void TstHubServer::answeredLineLeavesTheTimersAtRest()
+{
+    QVERIFY(startHub());
+    ScriptedConsole *c = claimed(QStringLiteral("01"));
+    QVERIFY(c);
+    for (int i = 1; i <= 3; ++i) {
+        c->poll(QStringLiteral("01"));
+        QTRY_COMPARE_WITH_TIMEOUT(c->packets().size(), i, kWait);
+        QVERIFY(!m_hub->server->m_lineBusy);
+        QVERIFY(!m_hub->engine->m_busyWatchdog->isActive());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->sweepRunning(), kWait);
+}
+
+// A line that only the busy watchdog frees (its request never went out: a port search had
+// the line) is offered to the console refused meanwhile, with no sweep running to notice.
+void TstHubServer::lineFreedByTheWatchdogIsOffered()
+{
+    QVERIFY(startHub());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    QVERIFY(a);
+    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    QVERIFY(b);
+    m_hub->engine->m_settingForm->m_lineReady = false;
+    a->poll(QStringLiteral("01"));
+    QVERIFY(caughtUp(a));
+    QVERIFY(m_hub->server->m_lineBusy);
+    b->clear();
+    b->poll(QStringLiteral("02"));
+    QTRY_VERIFY_WITH_TIMEOUT(b->has(kRefused), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->sweepRunning(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(b->has(kTurn), kWait);
+    QVERIFY(a->packets().isEmpty());
+}
+
+// A console that has polled and then leaves a packet half-written is ended at the bound, though
+// no other connection keeps the sweep running.
+void TstHubServer::halfWrittenPacketOfASettledConsoleEnds()
+{
+    QVERIFY(startHub());
+    ScriptedConsole *c = claimed(QStringLiteral("01"));
+    QVERIFY(c);
+    c->poll(QStringLiteral("01"));
+    QTRY_COMPARE_WITH_TIMEOUT(c->packets().size(), 1, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->sweepRunning(), kWait);
+    c->write("#0110");
+    QTRY_COMPARE_WITH_TIMEOUT(c->socket.state(), QLocalSocket::UnconnectedState, kWait);
+    QCOMPARE(logLines(QStringLiteral("half-written packet")), 1);
 }
 
 void TstHubServer::claimAddresses_data()

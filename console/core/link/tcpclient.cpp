@@ -51,7 +51,7 @@ void TcpClient::dataReceived()
 {
     if (m_owner->hubLinkMode() != LinkPath::Hub)
         return;
-    m_rxBuffer += m_socket->readAll();
+    m_rxBuffer += m_socket->read(m_socket->bytesAvailable()); // readAll() grows a 16-32 KB array per message
     m_pendingMessages += hubpacket::takeHubMessages(m_rxBuffer);
     while (!m_pendingMessages.isEmpty())
         handleReceive(m_pendingMessages.takeFirst());
