@@ -77,6 +77,14 @@ public:
     // taken as lost.
     qint64 waitBeforeSending(const QByteArray &request, qint64 nowMs);
 
+    // How much longer the request in flight may still be answered, as late after its first
+    // send as the station has been (with the late window's margin); 0 when nothing is awaited
+    // or that time has passed.
+    qint64 answerStillDueMs(qint64 nowMs) const;
+    // How late a station has answered, with the late window's margin; 0 when it has not
+    // answered yet.
+    qint64 lateWindowOf(int station) const;
+
     bool awaiting() const { return m_awaiting; }
     // Sends of the request in flight so far.
     int sends() const { return m_sends; }
@@ -125,6 +133,7 @@ private:
     QByteArray m_current;
     bool m_awaiting = false;
     int m_sends = 0;
+    qint64 m_firstSendAt = 0;   // of the request in flight
 };
 
 } // namespace replygate

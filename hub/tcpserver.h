@@ -134,6 +134,8 @@ private:
     QByteArray m_heldFrame;         // an RTU frame waiting for the silent interval
     QTimer *m_silenceTimer = nullptr;
     bool m_requestHeld = false;     // the request in flight waits for late answers
+    bool m_awaitingSlowAnswer = false; // sent five times, its answer may still come late
+    qint64 m_probeAnswerDueAt = -1; // a slow drive's answer to the search's last probe
     QTimer *m_lateTimer = nullptr;
     QByteArray m_heldReply;         // an answer waiting for the line to stay quiet
     QTimer *m_answerTimer = nullptr;

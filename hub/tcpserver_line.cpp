@@ -15,6 +15,7 @@ void TcpServer::sendCurrentRequest()
 {
     const bool resend = m_resending;
     m_resending = false;
+    m_awaitingSlowAnswer = false;
     if (!m_settingForm->m_lineReady)
         return; // the port search owns the line
     const HubRequest &request = m_localServer->m_request;
@@ -48,6 +49,15 @@ void TcpServer::sendCurrentRequest()
 void TcpServer::resendOrGiveUp()
 {
     if (m_replyGate.awaiting() && m_replyGate.sends() >= kMaxSends) {
+        // A drive that has answered this late before may still answer the first send: given
+        // up sooner, every request to a slow drive would fail and its answer come stale.
+        const qint64 dueMs = m_replyGate.answerStillDueMs(m_lineClock.elapsed());
+        if (dueMs > 0) {
+            m_awaitingSlowAnswer = true;
+            m_replyTimer->start(int(dueMs));
+            return;
+        }
+        m_awaitingSlowAnswer = false;
         // The fifth send went unanswered: report it and let the request go. Whether to ask
         // again is the console's to decide; the hub never puts an old write back on its own.
         m_replyTimer->stop();
@@ -193,6 +203,7 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
     case replygate::Verdict::Hold:
         // Counts only if the drive stays quiet after it.
         m_replyTimer->stop();
+        m_awaitingSlowAnswer = false;
         m_heldReply = reply;
         m_answerTimer->start(int(m_replyGate.holdMs()));
         return;
@@ -219,6 +230,7 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
     }
     // Before routing: the console may put its next request on the line from inside it.
     m_replyTimer->stop();
+    m_awaitingSlowAnswer = false;
     m_localServer->m_unansweredSends = 0;
     m_localServer->routeReply(reply);
 }

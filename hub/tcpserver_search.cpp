@@ -21,6 +21,7 @@ void TcpServer::controlPortSearch(int action)
         m_settingForm->m_lineReady = false;
         if (!m_searchTimer->isActive()) {
             m_searchTick = 0;
+            m_probeAnswerDueAt = -1;
             m_settingForm->updateSettings();
             m_searchTimer->setInterval(portSearchInterval(m_settingForm->settings().baudRate));
             m_searchTimer->start();
@@ -51,6 +52,11 @@ bool TcpServer::portSearchRunning() const
 
 void TcpServer::set_time3()
 {
+    // A drive known to answer late gets the time to answer a probe before the next one, and
+    // before the search moves to another port: probed faster, it would never be found.
+    if (m_probeAnswerDueAt >= 0 && m_lineClock.elapsed() < m_probeAnswerDueAt)
+        return;
+    m_probeAnswerDueAt = -1;
     if (++m_searchTick > 2) {
         m_searchTick = 0;
         if (m_nextPort >= m_portCount) {
@@ -65,7 +71,11 @@ void TcpServer::set_time3()
         }
     }
     m_replyBuffer.clear();
-    writeProbe(m_settingForm->driveAddress());
+    const QString address = m_settingForm->driveAddress();
+    writeProbe(address);
+    const qint64 lateMs = m_replyGate.lateWindowOf(address.toInt(nullptr, 16));
+    if (lateMs > m_searchTimer->interval())
+        m_probeAnswerDueAt = m_lineClock.elapsed() + lateMs;
 }
 
 void TcpServer::writeProbe(const QString &address)

@@ -20,6 +20,8 @@ private slots:
     void lateDriveReadAndDownload_data();
     void lateDriveReadAndDownload();
     void silentDriveEndsTheReadWithAMessage();
+    void slowDriveBringsTheLinkBack_data();
+    void slowDriveBringsTheLinkBack();
 };
 
 void TstE2eLate::lateDriveReadAndDownload_data()
@@ -78,6 +80,43 @@ void TstE2eLate::silentDriveEndsTheReadWithAMessage()
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
     const QStringList wrong = wrongCells(before, words);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+}
+
+void TstE2eLate::slowDriveBringsTheLinkBack_data()
+{
+    QTest::addColumn<int>("delayMs");
+    // All later than the hub's five sends of a poll; 1200 ms later than those of a block.
+    for (int delay : {300, 400, 800, 1200})
+        QTest::addRow("%d ms late", delay) << delay;
+}
+
+// A drive that turns slow in the middle of a download may cost the download and the link for
+// a while; as it answers every request, the link comes back within seconds and the table is
+// read right, however slowly.
+void TstE2eLate::slowDriveBringsTheLinkBack()
+{
+    QFETCH(int, delayMs);
+    QStringList words = giveDriveItsOwnWords();
+    QVERIFY(!words.isEmpty());
+    QCOMPARE(sim->command(QStringLiteral("fault delay %1").arg(delayMs)), QStringLiteral("ok"));
+    downloadTwoRows(words, true);
+    if (QTest::currentTestFailed())
+        return;
+    words = sim->values(QStringLiteral("get %1 %2").arg(hex4(kFirst)).arg(kRegisters));
+
+    // Seconds, not the minute a stuck link was seen to last.
+    QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->isLinkBroken()
+                                 && table()->label_5->text() == QStringLiteral("通讯正常"),
+                             15000);
+    boxes.texts.clear();
+    const QMap<QString, QString> before = tableTexts();
+    readFirstBlocks();
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList wrong = wrongCells(before, words);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(table()->label_5->text(), QStringLiteral("通讯正常"));
 }
 
 QTEST_MAIN(TstE2eLate)
