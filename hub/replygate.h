@@ -84,6 +84,8 @@ public:
     // How late a station has answered, with the late window's margin; 0 when it has not
     // answered yet.
     qint64 lateWindowOf(int station) const;
+    // A station answered something other than a request through the gate this late.
+    void answeredAfter(int station, qint64 ms) { noteLateness(station, ms); }
 
     bool awaiting() const { return m_awaiting; }
     // Sends of the request in flight so far.

@@ -86,6 +86,10 @@ public:
     int m_doubtfulReplies = 0;
     // Sends of one request before it is given up and reported unanswered.
     static constexpr int kMaxSends = 5;
+    // The search's wait for an answer to a probe, after a pass without one, and at most
+    // (as late as the reply gate still takes an answer for the send it answers).
+    static constexpr qint64 kFirstLongProbeWaitMs = 200;
+    static constexpr qint64 kLongestProbeWaitMs = 2500;
 
 public slots:
     void updateServer(QString, int, int) {}
@@ -136,6 +140,8 @@ private:
     bool m_requestHeld = false;     // the request in flight waits for late answers
     bool m_awaitingSlowAnswer = false; // sent five times, its answer may still come late
     qint64 m_probeAnswerDueAt = -1; // a slow drive's answer to the search's last probe
+    qint64 m_probeWaitMs = 0;       // how long the search waits for an answer to a probe
+    qint64 m_portProbedAt = 0;      // the search's first probe on the port open
     QTimer *m_lateTimer = nullptr;
     QByteArray m_heldReply;         // an answer waiting for the line to stay quiet
     QTimer *m_answerTimer = nullptr;

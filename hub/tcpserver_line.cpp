@@ -189,7 +189,9 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
         return;
     }
     if (!m_settingForm->m_lineReady) {
-        // A drive answered the port search: this port stays the hub's port.
+        // A drive answered the port search: this port stays the hub's port. The answer may be
+        // to the first probe on it: requests wait for the drive at least that long.
+        m_replyGate.answeredAfter(quint8(pdu.at(0)), m_lineClock.elapsed() - m_portProbedAt);
         m_localServer->m_unansweredSends = 0;
         m_settingForm->m_lineReady = true;
         m_searchTimer->stop();

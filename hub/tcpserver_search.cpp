@@ -22,6 +22,7 @@ void TcpServer::controlPortSearch(int action)
         if (!m_searchTimer->isActive()) {
             m_searchTick = 0;
             m_probeAnswerDueAt = -1;
+            m_probeWaitMs = m_replyGate.lateWindowOf(m_settingForm->driveAddress().toInt(nullptr, 16));
             m_settingForm->updateSettings();
             m_searchTimer->setInterval(portSearchInterval(m_settingForm->settings().baudRate));
             m_searchTimer->start();
@@ -52,14 +53,20 @@ bool TcpServer::portSearchRunning() const
 
 void TcpServer::set_time3()
 {
-    // A drive known to answer late gets the time to answer a probe before the next one, and
+    // A drive that answers late gets the time to answer a probe before the next one, and
     // before the search moves to another port: probed faster, it would never be found.
     if (m_probeAnswerDueAt >= 0 && m_lineClock.elapsed() < m_probeAnswerDueAt)
         return;
     m_probeAnswerDueAt = -1;
-    if (++m_searchTick > 2) {
+    // Waited for that long, one probe tells whether a port's drive answers.
+    const bool longWait = m_probeWaitMs > m_searchTimer->interval();
+    if (++m_searchTick > 2 || longWait) {
         m_searchTick = 0;
         if (m_nextPort >= m_portCount) {
+            // No port answered: the drive may have turned slower than it has been seen, so
+            // each pass waits longer for an answer, up to the latest an answer is taken.
+            if (m_portCount > 0)
+                m_probeWaitMs = qMin(qMax(2 * m_probeWaitMs, kFirstLongProbeWaitMs), kLongestProbeWaitMs);
             controlPortSearch(2);
             return;
         }
@@ -69,13 +76,13 @@ void TcpServer::set_time3()
             m_searchTick = 10;
             return;
         }
+        m_portProbedAt = m_lineClock.elapsed();
     }
     m_replyBuffer.clear();
     const QString address = m_settingForm->driveAddress();
     writeProbe(address);
-    const qint64 lateMs = m_replyGate.lateWindowOf(address.toInt(nullptr, 16));
-    if (lateMs > m_searchTimer->interval())
-        m_probeAnswerDueAt = m_lineClock.elapsed() + lateMs;
+    if (m_probeWaitMs > m_searchTimer->interval())
+        m_probeAnswerDueAt = m_lineClock.elapsed() + m_probeWaitMs;
 }
 
 void TcpServer::writeProbe(const QString &address)

@@ -8,6 +8,10 @@
 #include "../support/messagerecorder.h"
 #include "tablereadcheck.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace tablereadcheck;
 
 class TstE2eLate : public QObject, public TableReadCheck
@@ -15,14 +19,36 @@ class TstE2eLate : public QObject, public TableReadCheck
     Q_OBJECT
 private slots:
     void initTestCase() { linkFileFolder(); }
-    void init() { startWithTableShown(); }
-    void cleanup() { stopConsole(); }
+    void init();
+    void cleanup()
+    {
+        stopConsole();
+        if (m_otherPort >= 0)
+            ::close(m_otherPort);
+        m_otherPort = -1;
+    }
     void lateDriveReadAndDownload_data();
     void lateDriveReadAndDownload();
     void silentDriveEndsTheReadWithAMessage();
     void slowDriveBringsTheLinkBack_data();
     void slowDriveBringsTheLinkBack();
+
+private:
+    int m_otherPort = -1;
 };
+
+void TstE2eLate::init()
+{
+    portSearch = QByteArray(QTest::currentTestFunction()) == "slowDriveBringsTheLinkBack";
+    // A port where nothing answers, which the hub's search looks on too.
+    otherPort.clear();
+    if (portSearch) {
+        m_otherPort = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(m_otherPort >= 0 && grantpt(m_otherPort) == 0 && unlockpt(m_otherPort) == 0);
+        otherPort = QString::fromLocal8Bit(ptsname(m_otherPort));
+    }
+    startWithTableShown();
+}
 
 void TstE2eLate::lateDriveReadAndDownload_data()
 {
@@ -90,19 +116,17 @@ void TstE2eLate::slowDriveBringsTheLinkBack_data()
         QTest::addRow("%d ms late", delay) << delay;
 }
 
-// A drive that turns slow in the middle of a download may cost the download and the link for
-// a while; as it answers every request, the link comes back within seconds and the table is
-// read right, however slowly.
+// A slow drive whose link was lost: the hub looks for it on the ports, finds it, and the link
+// comes back within seconds; the table is then read right, however slowly.
 void TstE2eLate::slowDriveBringsTheLinkBack()
 {
     QFETCH(int, delayMs);
-    QStringList words = giveDriveItsOwnWords();
+    const QStringList words = giveDriveItsOwnWords();
     QVERIFY(!words.isEmpty());
     QCOMPARE(sim->command(QStringLiteral("fault delay %1").arg(delayMs)), QStringLiteral("ok"));
-    downloadTwoRows(words, true);
-    if (QTest::currentTestFailed())
-        return;
-    words = sim->values(QStringLiteral("get %1 %2").arg(hex4(kFirst)).arg(kRegisters));
+    QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯超时"), kLongWait);
+    QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
 
     // Seconds, not the minute a stuck link was seen to last.
     QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->isLinkBroken()
