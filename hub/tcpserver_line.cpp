@@ -65,14 +65,20 @@ void TcpServer::resendOrGiveUp()
         m_localServer->handleNoReply();
         return;
     }
-    m_resending = true;
+    // Not awaited (given up, or kept off the line by the port search), it goes as a first
+    // send: it waits for the late answers to what went before it.
+    m_resending = m_replyGate.awaiting();
     sendCurrentRequest();
 }
 
 bool TcpServer::holdForLateAnswers(const QByteArray &frame)
 {
-    const qint64 waitMs =
-        m_replyGate.waitBeforeSending(replygate::asciiPdu(frame), m_lineClock.elapsed());
+    const qint64 now = m_lineClock.elapsed();
+    qint64 waitMs = m_replyGate.waitBeforeSending(replygate::asciiPdu(frame), now);
+    if (m_probesQuietUntil > now)
+        waitMs = qMax(waitMs, m_probesQuietUntil - now);
+    else
+        m_probesQuietUntil = -1;
     m_requestHeld = waitMs > 0;
     if (m_requestHeld)
         m_lateTimer->start(int(waitMs));
@@ -189,9 +195,8 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
         return;
     }
     if (!m_settingForm->m_lineReady) {
-        // A drive answered the port search: this port stays the hub's port. The answer may be
-        // to the first probe on it: requests wait for the drive at least that long.
-        m_replyGate.answeredAfter(quint8(pdu.at(0)), m_lineClock.elapsed() - m_portProbedAt);
+        // A drive answered the port search: this port stays the hub's port.
+        searchAnswered(pdu);
         m_localServer->m_unansweredSends = 0;
         m_settingForm->m_lineReady = true;
         m_searchTimer->stop();

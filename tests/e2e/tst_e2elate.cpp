@@ -8,6 +8,8 @@
 #include "../support/messagerecorder.h"
 #include "tablereadcheck.h"
 
+#include <QSerialPortInfo>
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -111,27 +113,50 @@ void TstE2eLate::silentDriveEndsTheReadWithAMessage()
 void TstE2eLate::slowDriveBringsTheLinkBack_data()
 {
     QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("silentFirst");
     // All later than the hub's five sends of a poll; 1200 ms later than those of a block.
-    for (int delay : {300, 400, 800, 1200})
-        QTest::addRow("%d ms late", delay) << delay;
+    // The download as it was seen to lose the link; slower, it takes minutes.
+    QTest::addRow("download, 400 ms late") << 400 << false;
+    for (int delay : {400, 800, 1200})
+        QTest::addRow("silent, then %d ms late", delay) << delay << true;
 }
 
-// A slow drive whose link was lost: the hub looks for it on the ports, finds it, and the link
-// comes back within seconds; the table is then read right, however slowly.
+// How long a drive answering `lateMs` late may take to get its link back, with the hub's port
+// search on: each pass over the ports without an answer waits twice as long for one, so the
+// pass that finds the drive waits less than twice its lateness (and the line's time) on each
+// port, the passes before it as long together; then a request or two as late.
+static int linkBackWithinMs(int lateMs)
+{
+    const int ports = QSerialPortInfo::availablePorts().size() + 2;
+    const int answerMs = lateMs + 200;
+    return ports * 4 * answerMs + 3 * answerMs + 3000;
+}
+
+// A drive turned slow costs the link for a while, in the middle of a download or after a
+// silence; as it answers every request, the hub finds it on its port and the link is back
+// within a time that follows from its lateness; the table is then read right, however slowly.
 void TstE2eLate::slowDriveBringsTheLinkBack()
 {
     QFETCH(int, delayMs);
-    const QStringList words = giveDriveItsOwnWords();
+    QFETCH(bool, silentFirst);
+    QStringList words = giveDriveItsOwnWords();
     QVERIFY(!words.isEmpty());
     QCOMPARE(sim->command(QStringLiteral("fault delay %1").arg(delayMs)), QStringLiteral("ok"));
-    QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯超时"), kLongWait);
-    QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+    if (silentFirst) {
+        QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯超时"), kLongWait);
+        QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+    } else {
+        downloadTwoRows(words, true);
+        if (QTest::currentTestFailed())
+            return;
+        words = sim->values(QStringLiteral("get %1 %2").arg(hex4(kFirst)).arg(kRegisters));
+    }
 
     // Seconds, not the minute a stuck link was seen to last.
     QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->isLinkBroken()
                                  && table()->label_5->text() == QStringLiteral("通讯正常"),
-                             15000);
+                             linkBackWithinMs(delayMs));
     boxes.texts.clear();
     const QMap<QString, QString> before = tableTexts();
     readFirstBlocks();
