@@ -122,14 +122,15 @@ void TstE2eLate::slowDriveBringsTheLinkBack_data()
 }
 
 // How long a drive answering `lateMs` late may take to get its link back, with the hub's port
-// search on: each pass over the ports without an answer waits twice as long for one, so the
-// pass that finds the drive waits less than twice its lateness (and the line's time) on each
-// port, the passes before it as long together; then a request or two as late.
+// search on. The search waits on the port it has as long as the drive has been late, then
+// each pass over the ports without an answer waits twice as long for one: the pass that finds
+// the drive waits less than twice its lateness on a port, all passes before it less than that
+// together. Then the first request is answered as late.
 static int linkBackWithinMs(int lateMs)
 {
     const int ports = QSerialPortInfo::availablePorts().size() + 2;
-    const int answerMs = lateMs + 200;
-    return ports * 4 * answerMs + 3 * answerMs + 3000;
+    const int answerMs = lateMs + 200; // with the line's time and a loaded machine's
+    return (2 * ports + 3) * answerMs + 3000;
 }
 
 // A drive turned slow costs the link for a while, in the middle of a download or after a
