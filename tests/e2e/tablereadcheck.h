@@ -18,9 +18,6 @@
 namespace tablereadcheck {
 
 constexpr int kLongWait = 60000;
-// A drive too late for the polls is waited for, each request as long as it has been late: a
-// transfer with it may take minutes.
-constexpr int kSlowDriveWait = 3 * kLongWait;
 // The blocks of the whole-table read the test waits for, of 16 registers each, from the
 // first register of the table on.
 constexpr int kBlocks = 3;
@@ -196,8 +193,7 @@ inline void TableReadCheck::downloadTwoRows(const QStringList &words, bool mayFa
         clickAction(table()->m_transferAction);
     }
     BoxCloser questions(QMessageBox::No);
-    QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->m_isDownloading && !boxes.texts.isEmpty(),
-                             mayFail ? kSlowDriveWait : kLongWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->m_isDownloading && !boxes.texts.isEmpty(), kLongWait);
     const QString said = boxes.texts.join(QLatin1Char('|'));
     const bool done = said == QStringLiteral("已成功把参数表数据传送到驱动器内部！");
     // The drive's own calibration value, read back as it is, raises no question.
