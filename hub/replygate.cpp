@@ -82,6 +82,7 @@ void Gate::sent(const QByteArray &request, bool resend, qint64 nowMs)
     if (!resend || !m_awaiting) {
         m_current = request;
         m_sends = 0;
+        m_firstSendAt = nowMs;
     }
     m_awaiting = true;
     ++m_sends;
@@ -121,6 +122,21 @@ qint64 Gate::lateWindow(int station) const
 {
     const qint64 late = m_stations.value(station).lateness;
     return late + qMax(kMinLateMarginMs, late / 2);
+}
+
+qint64 Gate::lateWindowOf(int station) const
+{
+    return m_stations.value(station).lateness > 0 ? lateWindow(station) : 0;
+}
+
+qint64 Gate::answerStillDueMs(qint64 nowMs) const
+{
+    if (!m_awaiting || m_sends == 0)
+        return 0;
+    const int station = stationOf(m_current);
+    if (m_stations.value(station).lateness <= 0)
+        return 0;
+    return qMax<qint64>(0, m_firstSendAt + lateWindow(station) - nowMs);
 }
 
 qint64 Gate::holdFor(int station, bool afterOverdue) const

@@ -97,6 +97,15 @@ public:
     bool settling() const { return !m_settle.isEmpty(); }
     // After Hold: the answer waits for the settling question's answer, not for quiet.
     bool heldForSettle() const { return m_heldForSettle; }
+    // How much longer the request in flight may still be answered, as late after its first
+    // send as the station has been (with the late window's margin); 0 when nothing is awaited
+    // or that time has passed.
+    qint64 answerStillDueMs(qint64 nowMs) const;
+    // How late a station has answered, with the late window's margin; 0 when it has not
+    // answered yet.
+    qint64 lateWindowOf(int station) const;
+    // A station answered something other than a request through the gate this late.
+    void answeredAfter(int station, qint64 ms) { noteLateness(station, ms); }
 
     bool awaiting() const { return m_awaiting; }
     // Sends of the request in flight so far.
@@ -155,6 +164,7 @@ private:
     QByteArray m_current;
     bool m_awaiting = false;
     int m_sends = 0;
+    qint64 m_firstSendAt = 0;   // of the request in flight
 };
 
 } // namespace replygate

@@ -123,8 +123,10 @@ void TcpServer::set_time1()
 
 void TcpServer::set_time2()
 {
-    // A held request is not idle: it goes once the late answers are in; nor is a held answer.
-    if (m_localServer->m_addressing || m_requestHeld || m_replyGate.holding())
+    // A held request is not idle: it goes once the late answers are in; nor is a held answer,
+    // nor a request whose slow answer is still due.
+    if (m_localServer->m_addressing || m_requestHeld || m_replyGate.holding()
+        || m_awaitingSlowAnswer)
         return;
     if (++m_idleTicks > 2) {
         m_idleTicks = 0;

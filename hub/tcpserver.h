@@ -10,8 +10,10 @@
 #include <QByteArray>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QMap>
 #include <QString>
+#include <QVector>
 
 class QSerialPort;
 class QTimer;
@@ -89,6 +91,12 @@ public:
     // Room kept for the reply being collected: more than the longest reply, so that it is
     // read in place without a new array per reply.
     static constexpr int kReplyBufferBytes = 1024;
+    // The search's wait for an answer to a probe, after a pass without one, and at most
+    // (as late as the reply gate still takes an answer for the send it answers).
+    static constexpr qint64 kFirstLongProbeWaitMs = 200;
+    static constexpr qint64 kLongestProbeWaitMs = 2500;
+    // A probe this old is taken as lost, as the reply gate takes a send.
+    static constexpr qint64 kProbeForgottenMs = 5000;
 
 public slots:
     void updateServer(QString, int, int) {}
@@ -110,6 +118,11 @@ private:
     // `outcome`: why the scan found nothing, shown in its result window; empty when it did.
     void finishAddressScan(const QString &outcome);
     void writeProbe(const QString &address);
+    // The search's probes on the port open still unanswered, oldest first.
+    QVector<qint64> &probesOnPort();
+    // The search ends on a frame from the drive: how late the drive answers is learnt from
+    // it, and the line kept quiet while the other probes may still be answered.
+    void searchAnswered(const QByteArray &pdu);
     // A reply time-out: the next send of the request in flight, or after the last one the
     // no-reply report and the end of that request.
     void resendOrGiveUp();
@@ -142,6 +155,11 @@ private:
     QByteArray m_heldFrame;         // an RTU frame waiting for the silent interval
     QTimer *m_silenceTimer = nullptr;
     bool m_requestHeld = false;     // the request in flight waits for late answers
+    bool m_awaitingSlowAnswer = false; // sent five times, its answer may still come late
+    qint64 m_probeAnswerDueAt = -1; // a slow drive's answer to the search's last probe
+    qint64 m_probeWaitMs = 0;       // how long the search waits for an answer to a probe
+    QHash<QString, QVector<qint64>> m_probesSent; // by port
+    qint64 m_probesQuietUntil = -1; // a probe's answer may come until then
     QTimer *m_lateTimer = nullptr;
     static constexpr qint64 kSettleSpanMs = 3000;
     QTimer *m_settleTimer = nullptr;

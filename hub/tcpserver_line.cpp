@@ -18,6 +18,7 @@ void TcpServer::sendCurrentRequest()
     // The line is busy from here until a reply, the no-reply report or the watchdog frees it.
     if (m_localServer->m_lineBusy && !m_busyWatchdog->isActive())
         m_busyWatchdog->start();
+    m_awaitingSlowAnswer = false;
     if (!m_settingForm->m_lineReady)
         return; // the port search owns the line
     const HubRequest &request = m_localServer->m_request;
@@ -52,6 +53,15 @@ void TcpServer::sendCurrentRequest()
 void TcpServer::resendOrGiveUp()
 {
     if (m_replyGate.awaiting() && m_replyGate.sends() >= kMaxSends) {
+        // A drive that has answered this late before may still answer the first send: given
+        // up sooner, every request to a slow drive would fail and its answer come stale.
+        const qint64 dueMs = m_replyGate.answerStillDueMs(m_lineClock.elapsed());
+        if (dueMs > 0) {
+            m_awaitingSlowAnswer = true;
+            m_replyTimer->start(int(dueMs));
+            return;
+        }
+        m_awaitingSlowAnswer = false;
         // The fifth send went unanswered: report it and let the request go. Whether to ask
         // again is the console's to decide; the hub never puts an old write back on its own.
         m_replyTimer->stop();
@@ -60,7 +70,9 @@ void TcpServer::resendOrGiveUp()
         stopWatchdogIfLineFree();
         return;
     }
-    m_resending = true;
+    // Not awaited (given up, or kept off the line by the port search), it goes as a first
+    // send: it waits for the late answers to what went before it.
+    m_resending = m_replyGate.awaiting();
     sendCurrentRequest();
 }
 
@@ -68,7 +80,11 @@ bool TcpServer::holdForLateAnswers(const QByteArray &frame)
 {
     const QByteArray pdu = replygate::asciiPdu(frame);
     const qint64 now = m_lineClock.elapsed();
-    const qint64 waitMs = m_replyGate.waitBeforeSending(pdu, now);
+    qint64 waitMs = m_replyGate.waitBeforeSending(pdu, now);
+    if (m_probesQuietUntil > now)
+        waitMs = qMax(waitMs, m_probesQuietUntil - now);
+    else
+        m_probesQuietUntil = -1;
     m_requestHeld = waitMs > 0;
     m_lateTimer->stop();
     if (!m_requestHeld || m_replyGate.settling())
@@ -236,6 +252,7 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
     }
     if (!m_settingForm->m_lineReady) {
         // A drive answered the port search: this port stays the hub's port.
+        searchAnswered(pdu);
         m_localServer->m_unansweredSends = 0;
         m_settingForm->m_lineReady = true;
         m_searchTimer->stop();
@@ -249,6 +266,7 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
         break;
     case replygate::Verdict::Hold:
         m_replyTimer->stop();
+        m_awaitingSlowAnswer = false;
         m_heldReply = reply;
         if (m_replyGate.heldForSettle()) {
             // It may be a copy of the last answer: what the drive sends before the settling
@@ -302,6 +320,7 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
     }
     // Before routing: the console may put its next request on the line from inside it.
     m_replyTimer->stop();
+    m_awaitingSlowAnswer = false;
     m_localServer->m_unansweredSends = 0;
     m_localServer->routeReply(reply);
     stopWatchdogIfLineFree();

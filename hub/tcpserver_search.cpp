@@ -21,6 +21,8 @@ void TcpServer::controlPortSearch(int action)
         m_settingForm->m_lineReady = false;
         if (!m_searchTimer->isActive()) {
             m_searchTick = 0;
+            m_probeAnswerDueAt = -1;
+            m_probeWaitMs = m_replyGate.lateWindowOf(m_settingForm->driveAddress().toInt(nullptr, 16));
             m_settingForm->updateSettings();
             m_searchTimer->setInterval(portSearchInterval(m_settingForm->settings().baudRate));
             m_searchTimer->start();
@@ -49,11 +51,59 @@ bool TcpServer::portSearchRunning() const
     return m_searchTimer->isActive();
 }
 
+QVector<qint64> &TcpServer::probesOnPort()
+{
+    // Only a probe on the port open can be answered on it, but one sent on it before the
+    // search left it may be answered once it is back.
+    QVector<qint64> &sent = m_probesSent[m_serialPort->portName()];
+    const qint64 now = m_lineClock.elapsed();
+    while (!sent.isEmpty() && now - sent.first() > kProbeForgottenMs)
+        sent.removeFirst();
+    return sent;
+}
+
+void TcpServer::searchAnswered(const QByteArray &pdu)
+{
+    const qint64 now = m_lineClock.elapsed();
+    const int station = quint8(pdu.at(0));
+    // A late answer to a request given up tells the drive's lateness itself; an answer to a
+    // probe is taken for the oldest one on this port unanswered, as a drive answers in
+    // order: its lateness may come out longer than it is, never shorter.
+    bool probeAnswer = true;
+    if (!m_replyGate.awaiting() && !m_replyGate.holding())
+        probeAnswer = m_replyGate.judge(pdu, now) == replygate::Verdict::Unexpected;
+    QVector<qint64> &probes = probesOnPort();
+    qint64 seen = 0;
+    if (probeAnswer && !probes.isEmpty()) {
+        seen = now - probes.takeFirst();
+        m_replyGate.answeredAfter(station, seen);
+    }
+    // The other probes may still be answered, as late: the line keeps quiet until they could
+    // no longer be, or a request could take a probe's answer for its own.
+    const qint64 lateMs = qMax(m_replyGate.lateWindowOf(station),
+                               seen + qMax(replygate::Gate::kMinLateMarginMs, seen / 2));
+    m_probesQuietUntil = probes.isEmpty() ? -1 : probes.last() + lateMs;
+}
+
 void TcpServer::set_time3()
 {
-    if (++m_searchTick > 2) {
+    // A drive that answers late gets the time to answer a probe before the next one, and
+    // before the search moves to another port: probed faster, it would never be found.
+    if (m_probeAnswerDueAt >= 0 && m_lineClock.elapsed() < m_probeAnswerDueAt)
+        return;
+    m_probeAnswerDueAt = -1;
+    // Waited for that long, one probe tells whether a port's drive answers; the port the
+    // search starts on gets it too, and with it the time for the late answers to what was
+    // sent on it before.
+    const bool longWait = m_probeWaitMs > m_searchTimer->interval();
+    const int lastTick = longWait ? 1 : 2;
+    if (++m_searchTick > lastTick) {
         m_searchTick = 0;
         if (m_nextPort >= m_portCount) {
+            // No port answered: the drive may have turned slower than it has been seen, so
+            // each pass waits longer for an answer, up to the latest an answer is taken.
+            if (m_portCount > 0)
+                m_probeWaitMs = qMin(qMax(2 * m_probeWaitMs, kFirstLongProbeWaitMs), kLongestProbeWaitMs);
             controlPortSearch(2);
             return;
         }
@@ -63,9 +113,15 @@ void TcpServer::set_time3()
             m_searchTick = 10;
             return;
         }
+        if (longWait)
+            m_searchTick = lastTick;
     }
     m_replyBuffer.clear();
-    writeProbe(m_settingForm->driveAddress());
+    const QString address = m_settingForm->driveAddress();
+    writeProbe(address);
+    probesOnPort().append(m_lineClock.elapsed());
+    if (m_probeWaitMs > m_searchTimer->interval())
+        m_probeAnswerDueAt = m_lineClock.elapsed() + m_probeWaitMs;
 }
 
 void TcpServer::writeProbe(const QString &address)

@@ -38,7 +38,9 @@ public:
                  qPrintable(sim->output()));
         hub = std::make_unique<QProcess>();
         QByteArray said;
-        QVERIFY2(hubprogram::start(*hub, sim->link(), &said, &serverName, ms), said.constData());
+        const QString ports = otherPort.isEmpty() ? sim->link() : sim->link() + QLatin1Char(':') + otherPort;
+        QVERIFY2(hubprogram::start(*hub, ports, &said, &serverName, ms, false, 0, portSearch),
+                 said.constData());
     }
 
     // Ends the hub and the drive; after a failed test the hub's last words are shown.
@@ -63,6 +65,10 @@ public:
                                       p.section('=', 1) + QLatin1Char(' '), ms);
     }
 
+    // The hub looks for its drive on the ports when the link is lost, as it does by default.
+    bool portSearch = false;
+    // Another port the hub may look on, after the drive's.
+    QString otherPort;
     std::unique_ptr<SimProcess> sim;
     std::unique_ptr<QProcess> hub;
     QString serverName;

@@ -17,11 +17,11 @@ namespace hubprogram {
 
 // The hub's stored settings, in the test's own settings scope: no port search, the baud rate
 // of `baudIndex` in the hub's list (the first: 9600), MODBUS ASCII or RTU.
-inline void resetSettings(bool rtu = false, int baudIndex = 0)
+inline void resetSettings(bool rtu = false, int baudIndex = 0, bool portSearch = false)
 {
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Calvenor v1.0.B"));
     settings.clear();
-    settings.setValue(QStringLiteral("auto_com_flag"), QStringLiteral("0"));
+    settings.setValue(QStringLiteral("auto_com_flag"), portSearch ? QStringLiteral("1") : QStringLiteral("0"));
     settings.setValue(QStringLiteral("baudrate_flag"), QString::number(baudIndex));
     settings.setValue(QStringLiteral("modbus_mode_config_flag"), rtu ? QStringLiteral("1") : QStringLiteral("0"));
     settings.sync();
@@ -72,9 +72,9 @@ inline bool waitForSocket(const QString &serverName, int ms)
 // Starts drive-hub with fresh ASCII (or RTU) settings on `linePath` and waits until its server
 // listens; what it printed collects in `output`.
 inline bool start(QProcess &hub, const QString &linePath, QByteArray *output, QString *serverName, int ms,
-                  bool rtu = false, int baudIndex = 0)
+                  bool rtu = false, int baudIndex = 0, bool portSearch = false)
 {
-    resetSettings(rtu, baudIndex);
+    resetSettings(rtu, baudIndex, portSearch);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DRIVE_HUB_EXTRA_PORTS"), linePath);
     hub.setProcessEnvironment(env);

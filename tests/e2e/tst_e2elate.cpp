@@ -9,6 +9,12 @@
 #include "../support/linkprobe.h"
 #include "tablereadcheck.h"
 
+#include <QSerialPortInfo>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 using namespace tablereadcheck;
 
 class TstE2eLate : public QObject, public TableReadCheck
@@ -16,12 +22,36 @@ class TstE2eLate : public QObject, public TableReadCheck
     Q_OBJECT
 private slots:
     void initTestCase() { linkFileFolder(); }
-    void init() { startWithTableShown(); }
-    void cleanup() { stopConsole(); }
+    void init();
+    void cleanup()
+    {
+        stopConsole();
+        if (m_otherPort >= 0)
+            ::close(m_otherPort);
+        m_otherPort = -1;
+    }
     void lateDriveReadAndDownload_data();
     void lateDriveReadAndDownload();
     void silentDriveEndsTheReadWithAMessage();
+    void slowDriveBringsTheLinkBack_data();
+    void slowDriveBringsTheLinkBack();
+
+private:
+    int m_otherPort = -1;
 };
+
+void TstE2eLate::init()
+{
+    portSearch = QByteArray(QTest::currentTestFunction()) == "slowDriveBringsTheLinkBack";
+    // A port where nothing answers, which the hub's search looks on too.
+    otherPort.clear();
+    if (portSearch) {
+        m_otherPort = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(m_otherPort >= 0 && grantpt(m_otherPort) == 0 && unlockpt(m_otherPort) == 0);
+        otherPort = QString::fromLocal8Bit(ptsname(m_otherPort));
+    }
+    startWithTableShown();
+}
 
 void TstE2eLate::lateDriveReadAndDownload_data()
 {
@@ -79,6 +109,65 @@ void TstE2eLate::silentDriveEndsTheReadWithAMessage()
     QCOMPARE(boxes.texts, QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
     const QStringList wrong = wrongCells(before, words);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+}
+
+void TstE2eLate::slowDriveBringsTheLinkBack_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<bool>("silentFirst");
+    // All later than the hub's five sends of a poll; 1200 ms later than those of a block.
+    // The download as it was seen to lose the link; slower, it takes minutes.
+    QTest::addRow("download, 400 ms late") << 400 << false;
+    for (int delay : {400, 800, 1200})
+        QTest::addRow("silent, then %d ms late", delay) << delay << true;
+}
+
+// How long a drive answering `lateMs` late may take to get its link back, with the hub's port
+// search on. The search waits on the port it has as long as the drive has been late, then
+// each pass over the ports without an answer waits twice as long for one: the pass that finds
+// the drive waits less than twice its lateness on a port, all passes before it less than that
+// together. Then the first request is answered as late.
+static int linkBackWithinMs(int lateMs)
+{
+    const int ports = QSerialPortInfo::availablePorts().size() + 2;
+    const int answerMs = lateMs + 200; // with the line's time and a loaded machine's
+    return (2 * ports + 3) * answerMs + 3000;
+}
+
+// A drive turned slow costs the link for a while, in the middle of a download or after a
+// silence; as it answers every request, the hub finds it on its port and the link is back
+// within a time that follows from its lateness; the table is then read right, however slowly.
+void TstE2eLate::slowDriveBringsTheLinkBack()
+{
+    QFETCH(int, delayMs);
+    QFETCH(bool, silentFirst);
+    QStringList words = giveDriveItsOwnWords();
+    QVERIFY(!words.isEmpty());
+    QCOMPARE(sim->command(QStringLiteral("fault delay %1").arg(delayMs)), QStringLiteral("ok"));
+    if (silentFirst) {
+        QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯超时"), kLongWait);
+        QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+    } else {
+        downloadTwoRows(words, true);
+        if (QTest::currentTestFailed())
+            return;
+        words = sim->values(QStringLiteral("get %1 %2").arg(hex4(kFirst)).arg(kRegisters));
+    }
+
+    // Seconds, not the minute a stuck link was seen to last.
+    QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->isLinkBroken()
+                                 && table()->label_5->text() == QStringLiteral("通讯正常"),
+                             linkBackWithinMs(delayMs));
+    boxes.texts.clear();
+    const QMap<QString, QString> before = tableTexts();
+    readFirstBlocks();
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList wrong = wrongCells(before, words);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+    QCOMPARE(boxes.texts, QStringList());
+    QCOMPARE(table()->label_5->text(), QStringLiteral("通讯正常"));
 }
 
 QTEST_MAIN(TstE2eLate)

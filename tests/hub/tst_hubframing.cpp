@@ -42,6 +42,8 @@ private slots:
     void replyAnswersRequest();
     void gateOrder_data();
     void gateOrder();
+    void slowAnswerStillDue_data();
+    void slowAnswerStillDue();
     void requestTimeoutClass_data();
     void requestTimeoutClass();
     void rtuSilentInterval_data();
@@ -502,6 +504,43 @@ void TstHubFraming::gateOrder()
         now += 10;
     }
     QCOMPARE(seen, verdicts);
+}
+
+void TstHubFraming::slowAnswerStillDue_data()
+{
+    // How late the station answered before; when the request in flight has been sent five
+    // times, 55 ms apart, and is about to be given up (ms after its first send); how much
+    // longer its answer may still come.
+    QTest::addColumn<int>("lateMs");
+    QTest::addColumn<int>("askedMs");
+    QTest::addColumn<int>("dueMs");
+    QTest::newRow("prompt drive: given up at once") << 20 << 275 << 0;
+    QTest::newRow("slow drive: waited for") << 400 << 275 << 325;
+    QTest::newRow("very slow drive") << 1200 << 1150 << 650;
+    QTest::newRow("slow drive, its time passed") << 400 << 600 << 0;
+    QTest::newRow("no answer yet") << -1 << 275 << 0;
+}
+
+void TstHubFraming::slowAnswerStillDue()
+{
+    QFETCH(int, lateMs);
+    QFETCH(int, askedMs);
+    QFETCH(int, dueMs);
+    const QByteArray first = replygate::asciiPdu(":0103100E0002DC\r\n");
+    const QByteArray next = replygate::asciiPdu(":01031000000" "2EA\r\n");
+    replygate::Gate gate;
+    QCOMPARE(gate.answerStillDueMs(0), qint64(0));
+    if (lateMs >= 0) {
+        gate.sent(first, false, 0);
+        QCOMPARE(gate.judge(replygate::asciiPdu(":010304000A000BE3\r\n"), lateMs),
+                 replygate::Verdict::Route);
+    }
+    const qint64 start = 3000;
+    for (int send = 0; send < 5; ++send)
+        gate.sent(next, send > 0, start + 55 * send);
+    QCOMPARE(gate.answerStillDueMs(start + askedMs), qint64(dueMs));
+    gate.drop(start + askedMs + dueMs);
+    QCOMPARE(gate.answerStillDueMs(start + askedMs + dueMs), qint64(0));
 }
 
 void TstHubFraming::requestTimeoutClass_data()
