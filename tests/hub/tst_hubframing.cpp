@@ -423,6 +423,8 @@ void TstHubFraming::gateOrder()
     int held = 0; // the request whose first send waits
     QByteArray settle;
     QByteArray lastA;
+    // One letter per verdict, in the order of replygate::Verdict.
+    const char letters[] = {'R', 'H', 'D', 'S', 'U', 'T'};
     int counted = 0;
     for (const QString &e : events.split(QLatin1Char(' '))) {
         const int n = e.mid(1).toInt();
@@ -450,7 +452,6 @@ void TstHubFraming::gateOrder()
         case 'z': {
             const int words = quint8(settle.at(5));
             QByteArray answer = settle.left(2) + char(2 * words) + QByteArray(2 * words, '\0');
-            const char letters[] = {'R', 'H', 'D', 'S', 'U', 'T'};
             seen += QLatin1Char(letters[int(gate.judge(answer, now))]);
             if (gate.holding()) {
                 const QByteArray taken = gate.release();
@@ -461,7 +462,6 @@ void TstHubFraming::gateOrder()
             break;
         }
         case 'p': {
-            const char letters[] = {'R', 'H', 'D', 'S', 'U', 'T'};
             seen += QLatin1Char(letters[int(gate.judge(lastA, now))]);
             break;
         }
@@ -492,7 +492,6 @@ void TstHubFraming::gateOrder()
                 lastA = answer;
             }
             const replygate::Verdict v = gate.judge(answer, now, e.at(0) == QLatin1Char('A'));
-            const char letters[] = {'R', 'H', 'D', 'S', 'U', 'T'};
             seen += QLatin1Char(letters[int(v)]);
             break;
         }
