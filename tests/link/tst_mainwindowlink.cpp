@@ -7,6 +7,7 @@
 #include "hubpacket.h"
 #include "hubrings.h"
 #include "linkglobals.h"
+#include "../support/linkprobe.h"
 #include "mainwindow.h"
 #include "../support/standalonetable.h"
 #include "drivelink.h"
@@ -337,13 +338,13 @@ void TestMainWindowLink::linkFailureStopsTransfers()
                                        window->findChild<QWidget *>("pushButton_21")};
     for (QWidget *w : progress)
         w->show();
-    for (QTimer *t : {window->link()->m_timer2, window->link()->m_timer4, window->link()->m_timer5, window->link()->m_timer9})
+    for (QTimer *t : {window->link()->m_timer2, window->link()->m_timer4, LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 9)})
         t->start();
     window->link()->m_isReadingTable = true;
     window->link()->m_isDownloading = true;
     window->link()->m_tongXun = 0;
     window->link()->handleLinkFailure(0);
-    for (QTimer *t : {window->link()->m_timer2, window->link()->m_timer4, window->link()->m_timer5, window->link()->m_timer9})
+    for (QTimer *t : {window->link()->m_timer2, window->link()->m_timer4, LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 9)})
         QVERIFY(!t->isActive());
     QVERIFY(!window->link()->m_isReadingTable);
     QVERIFY(!window->link()->m_isDownloading);

@@ -6,6 +6,7 @@
 #include "commandwords.h"
 #include "dixdoxconfigdialog.h"
 #include "form.h"
+#include "../support/linkprobe.h"
 #include "osc_main.h"
 #include "hubrings.h"
 #include "informationdialog.h"
@@ -419,7 +420,7 @@ void TestTransferWindow::downloadWritesRowsInSheetOrder()
                   [t] { return !t->link()->m_isDownloading; }));
     // The rows written are offered for the EEPROM, once.
     QCOMPARE(answerer.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
-    QVERIFY(!t->link()->m_timer5->isActive());
+    QVERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
 
     QStringList calibration, writes;
     for (const Packet &p : qAsConst(m_packets)) {
@@ -539,7 +540,7 @@ void TestTransferWindow::emptyWorkbookIsRefused()
     QVERIFY(!t->link()->loadDownloadWorkbook(writeWorkbook({})));
     QCOMPARE(t->link()->m_downloadModel->rowCount(), 0);
     QVERIFY(!t->link()->m_isDownloading);
-    QVERIFY(!t->link()->m_timer8->isActive());
+    QVERIFY(!LinkProbe::writeTimer(t->link(), 8)->isActive());
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("该参数表文件中没有可下载的参数，未下载！")});
 }
 
@@ -603,7 +604,7 @@ void TestTransferWindow::rowsBelowAGapRefuseTheDownload()
                  QStringList{QStringLiteral("参数表在地址为空的行之后还有参数，未下载，不符合规则！第4行1071")});
     QCOMPARE(t->link()->m_downloadModel->rowCount(), 0);
     QVERIFY(!t->link()->m_isDownloading);
-    QVERIFY(!t->link()->m_timer8->isActive());
+    QVERIFY(!LinkProbe::writeTimer(t->link(), 8)->isActive());
     for (const Packet &p : qAsConst(m_packets))
         QCOMPARE(p.cls(), QStringLiteral("01"));
 }
@@ -635,7 +636,7 @@ void TestTransferWindow::rowAtFaultRefusesTheWholeDownload()
     QCOMPARE(m_sink.messages.first().title, QStringLiteral("参数表信息"));
     QCOMPARE(t->link()->m_downloadModel->rowCount(), 0);
     QVERIFY(!t->link()->m_isDownloading);
-    QVERIFY(!t->link()->m_timer8->isActive());
+    QVERIFY(!LinkProbe::writeTimer(t->link(), 8)->isActive());
     for (const Packet &p : qAsConst(m_packets))
         QCOMPARE(p.cls(), QStringLiteral("01"));
 }
@@ -792,7 +793,7 @@ void TestTransferWindow::eepromSave()
         return found;
     };
     if (!yes) {
-        QVERIFY(!t->link()->m_timer5->isActive());
+        QVERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
         QVERIFY(t->link()->m_timer1->isActive());
         QCoreApplication::processEvents();
         QVERIFY(saves().isEmpty());
@@ -821,7 +822,7 @@ void TestTransferWindow::eepromSave()
     }
     QCOMPARE(m_sink.texts, reported);
     QCOMPARE(t->link()->hubRings()->resendThreshold(), 5);
-    QVERIFY(!t->link()->m_timer5->isActive());
+    QVERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
     const bool saved = reported.isEmpty();
     QCOMPARE(!t->m_informationDialog->isHidden(), saved);
     if (saved)

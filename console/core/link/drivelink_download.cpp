@@ -165,13 +165,11 @@ void DriveLink::startCalibrationRead()
     if (!m_timer1)
         createTimers();
     m_isDownloading = true;
-    m_setTimer8_flag = 5;
     m_calibrationReadCount = 0;
     m_calibReplyCount = 0;
     m_calibDownloadStarted = false;
     m_timer1->stop();
-    m_timer8->setInterval(60);
-    m_timer8->start();
+    m_commands->startCalibrationReads();
 }
 
 void DriveLink::sendCalibrationRead()
@@ -179,10 +177,9 @@ void DriveLink::sendCalibrationRead()
     const LinkPath mode = m_linkMode;
     // A link mode with no open link ends the download here as a broken link does.
     if (isLinkBroken() || (mode != LinkPath::Hub && !isDirectLink(mode))) {
-        m_timer8->stop();
+        m_commands->endCalibrationReads();
         startIfStopped(m_timer1);
         m_isDownloading = false;
-        m_setTimer8_flag = 0;
         // The calibration value is read before any row is written.
         m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！\n未写入任何行。"));
         return;
@@ -203,7 +200,7 @@ void DriveLink::sendCalibrationRead()
 
 void DriveLink::startTableDownload(const QString &calibrationValue)
 {
-    m_setTimer8_flag = 0;
+    m_commands->endCalibrationReads();
     // The file's value is read as its row would be written: through the row's data type and
     // display method, so that "0800" shown in hex is the drive's 0800 and not 800.
     const QString calibration = Edition::current().link.calibrationReg(m_sink->driveModel());
@@ -415,10 +412,8 @@ void DriveLink::eepActionClick()
 void DriveLink::stopDownload()
 {
     stopIfRunning(m_timer4);
-    if (m_setTimer8_flag == 5) {
-        stopIfRunning(m_timer8);
-        m_setTimer8_flag = 0;
-    }
+    if (m_commands->calibrationReading())
+        m_commands->endCalibrationReads();
     startIfStopped(m_timer1);
     m_isDownloading = false;
     m_downloadRowAwaited = false;

@@ -43,14 +43,8 @@ void DriveLink::createTimers()
     m_timer2 = makeTimer(this, 180);
     m_timer3 = makeTimer(this, 1000);
     m_timer4 = makeTimer(this, 66);
-    m_timer5 = makeTimer(this, 90);
-    m_timer6 = makeTimer(this, 70);
-    m_timer7 = makeTimer(this, 60);
-    m_timer8 = makeTimer(this, 60);
-    m_timer9 = makeTimer(this, 80);
     m_timer10 = makeTimer(this, 38);
     m_timer11 = makeTimer(this, 7000);
-    connect(m_timer6, SIGNAL(timeout()), this, SLOT(set_time6()));
     connect(m_timer11, SIGNAL(timeout()), this, SLOT(set_time11()));
     m_tongXun = 1000;
     m_isReadingTable = false;
@@ -65,12 +59,8 @@ void DriveLink::connectTimers()
     connect(m_timer3, SIGNAL(timeout()), this, SLOT(set_time3()));
     connect(m_timer2, SIGNAL(timeout()), this, SLOT(set_time2()));
     connect(m_timer4, SIGNAL(timeout()), this, SLOT(set_time4()));
-    connect(m_timer5, SIGNAL(timeout()), this, SLOT(set_time5()));
-    connect(m_timer7, SIGNAL(timeout()), this, SLOT(set_time7()));
-    connect(m_timer8, SIGNAL(timeout()), this, SLOT(set_time8()));
-    connect(m_timer9, SIGNAL(timeout()), this, SLOT(set_time9()));
     connect(m_timer10, SIGNAL(timeout()), this, SLOT(set_time10()));
-    m_setTimer5_flag = 0;
+    m_commands->createTimers();
 }
 
 void DriveLink::setReplyTimeouts(int baudRate)
@@ -90,12 +80,6 @@ void DriveLink::on_openSerial_clicked()
         m_timer1->start();
     }
     startIfStopped(m_timer1);
-}
-
-void DriveLink::startTimer8()
-{
-    startIfStopped(m_timer8);
-    stopIfRunning(m_timer1);
 }
 
 void DriveLink::set_time11()
@@ -128,7 +112,7 @@ void DriveLink::set_time()
         handleTimer1Fun_usb_spi();
 
     if (m_tongXun >= 21) {
-        reportLostWrites();
+        m_commands->reportLostWrites();
         showLinkLabel(false, QLatin1String(BrokenStyle));
         emit emitFlag1(3);
         if (m_tableLoadMark != 5 && !m_timer11_is_active)
@@ -143,7 +127,7 @@ void DriveLink::set_time()
     emit emitFlag1(2);
     showLinkLabel(true, QLatin1String(NormalStyle));
     if (mode == LinkPath::Hub)
-        sendWriteReadBack();
+        m_commands->sendWriteReadBack();
 
     if (mode == LinkPath::Hub && pollReplyPending() && !Edition::current().link.traits.startupReadSkipsHubQueue)
         return;
@@ -233,9 +217,9 @@ void DriveLink::handleLinkFailure(int cause)
 {
     if (!m_timer1)
         createTimers();
-    for (QTimer *timer : {m_timer2, m_timer4, m_timer5, m_timer6, m_timer7, m_timer8, m_timer9,
-                          m_timer10})
+    for (QTimer *timer : {m_timer2, m_timer4, m_timer10})
         stopIfRunning(timer);
+    m_commands->stopTimers();
     m_isReadingTable = false;
     m_isDownloading = false;
     m_isReadingOscData = false;
@@ -245,7 +229,7 @@ void DriveLink::handleLinkFailure(int cause)
     showLinkLabel(false, QLatin1String(BrokenStyle));
     emit emitFlag1(3);
     clearOperationModeHighlight();
-    reportLostWrites();
+    m_commands->reportLostWrites();
 
     if (cause == 0) {
         startIfStopped(m_timer1);

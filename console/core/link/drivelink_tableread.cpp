@@ -426,7 +426,7 @@ void DriveLink::onHubReplyDispatched(const QByteArray &reply, bool tableRead)
 void DriveLink::onDirectReplyDispatched(int kind, const QByteArray &reply)
 {
     if (kind == requestkind::CalibrationRead) {
-        if (m_isDownloading && m_setTimer8_flag == 5)
+        if (m_isDownloading && m_commands->calibrationReading())
             handleCalibrationReply(reply);
         return;
     }
