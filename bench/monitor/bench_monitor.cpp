@@ -7,6 +7,7 @@
 //      QT_QPA_PLATFORM=offscreen ./bench_monitor_single [cycles]   (single-axis console)
 
 #include "../benchfolder.h"
+#include "../../tests/support/linkprobe.h"
 #include "edition.h"
 #include "form.h"
 #include "linkglobals.h"
@@ -150,7 +151,7 @@ int main(int argc, char **argv)
     MainWindow1 *monitor = shell->m_monitor;
     MainWindow *table = monitor->m_MainWindow;
     monitor->m_startupReadState = 10;
-    for (QTimer *t : {table->link()->m_timer1, table->link()->m_timer3, table->link()->m_timer5, table->link()->m_timer8})
+    for (QTimer *t : {table->link()->m_timer1, table->link()->m_timer3, LinkProbe::writeTimer(table->link(), 5), LinkProbe::writeTimer(table->link(), 8)})
         t->stop();
     table->link()->m_linkMode = LinkPath(1);
     for (int i = 0; i < 50; ++i)

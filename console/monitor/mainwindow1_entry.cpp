@@ -251,7 +251,7 @@ void MainWindow1::requestSetpointWrite(int kind, const QString &text)
         k->wide ? QStringLiteral("Int32") : QStringLiteral("Int16"), text);
     DriveLink::Timer5Request request;
     request.code = k->command;
-    request.operationMode = link->link()->m_operationModeData;
+    request.operationMode = link->link()->currentCommand().operationMode;
     if (k->wide)
         request.text = setpointentry::lowWordFirst(hex);
     else

@@ -7,6 +7,7 @@
 #include "../support/messagerecorder.h"
 #include "../usb/usbsimfixture.h"
 #include "configsteps.h"
+#include "../support/linkprobe.h"
 
 #include "edition.h"
 
@@ -123,7 +124,7 @@ void TestConfigDirect::writeLandsAndTitleWaitsForEcho()
     QVERIFY2(!plain.contains(QLatin1Char(' ')), qPrintable(plain)); // nothing told before the drive answered
     if (title.isEmpty()) {
         QTRY_COMPARE_WITH_TIMEOUT(driveValue(reg), after, kOutcomeMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->m_timer8->isActive() && table()->link()->m_timer1->isActive(), kOutcomeMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(table()->link(), 8)->isActive() && table()->link()->m_timer1->isActive(), kOutcomeMs);
         QCOMPARE(window->windowTitle(), plain);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title, kOutcomeMs);

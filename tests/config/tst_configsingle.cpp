@@ -5,6 +5,7 @@
 #include "drivelink.h"
 #include "configfixture.h"
 #include "configsteps.h"
+#include "../support/linkprobe.h"
 #include "workbookreadback.h"
 
 #include "alarmmainwindow.h"
@@ -333,7 +334,7 @@ void TestConfigSingle::commandWordWithoutRowWritesNothing()
     QCOMPARE(b->styleSheet(), style);
     QCOMPARE(f->boxes.texts, QStringList{QStringLiteral("初始化UI没有该地址，不符合规则！12AF")});
     QCoreApplication::processEvents();
-    QVERIFY(!f->table()->link()->m_timer8->isActive());
+    QVERIFY(!LinkProbe::writeTimer(f->table()->link(), 8)->isActive());
     QVERIFY(f->sent().isEmpty());
 }
 
@@ -600,7 +601,7 @@ void TestConfigSingle::maskWithoutRowWritesNothing()
     QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber_2), QStringLiteral("0000"));
     QCOMPARE(f->boxes.texts, QStringList{QStringLiteral("初始化UI没有该地址，不符合规则！1144")});
     QCoreApplication::processEvents();
-    QVERIFY(!f->table()->link()->m_timer8->isActive());
+    QVERIFY(!LinkProbe::writeTimer(f->table()->link(), 8)->isActive());
     QVERIFY(f->sent().isEmpty());
 }
 

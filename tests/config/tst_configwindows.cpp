@@ -5,6 +5,7 @@
 #include "../support/monitorupdates.h"
 #include "drivelink.h"
 #include "configfixture.h"
+#include "../support/linkprobe.h"
 
 #include "alarmmainwindow.h"
 #include "awaitedechoes.h"
@@ -612,7 +613,7 @@ void TestConfigWindows::alarmRefreshTitleOnReply()
     QTRY_COMPARE(a->windowTitle(), titled(kAlarmTitle, 34, QStringLiteral("刷新成功")));
     QCOMPARE(f->cell(QStringLiteral("10CF")), QStringLiteral("0000"));
     // One refresh, one read: the read the refresh asked for from the reply is cancelled.
-    QVERIFY(!f->table()->link()->m_timer9->isActive());
+    QVERIFY(!LinkProbe::writeTimer(f->table()->link(), 9)->isActive());
 }
 
 void TestConfigWindows::historyFromThePoll()

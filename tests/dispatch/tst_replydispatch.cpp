@@ -8,6 +8,7 @@
 #include "form.h"
 #include "informationdialog.h"
 #include "linkglobals.h"
+#include "../support/linkprobe.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "drivelink.h"
@@ -123,7 +124,7 @@ void TestReplyDispatch::init()
     // Only the dispatcher under test acts on the link.
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
-    for (QTimer *t : {table()->link()->m_timer1, table()->link()->m_timer3, table()->link()->m_timer5, table()->link()->m_timer8})
+    for (QTimer *t : {table()->link()->m_timer1, table()->link()->m_timer3, LinkProbe::writeTimer(table()->link(), 5), LinkProbe::writeTimer(table()->link(), 8)})
         t->stop();
     table()->link()->m_linkMode = LinkPath(1);
     m_answerer = std::make_unique<ModalAnswerer>();
@@ -417,17 +418,17 @@ void TestReplyDispatch::alarmReadReplies()
 {
     DriveLink *link = table()->link();
     QSignalSpy spy(link, &DriveLink::emitSignals);
-    link->m_setTimer9_flag = 1;
+    LinkProbe::alarmFlag(link) = 1;
     dispatch(rk::AlarmMask, readReply({"00FF", "0F00"}));
-    QCOMPARE(link->m_setTimer9_flag, 2);
+    QCOMPARE(LinkProbe::alarmFlag(link), 2);
     QCOMPARE(cell("1046"), QStringLiteral("00FF"));
     QCOMPARE(cell("1047"), QStringLiteral("0F00"));
     link->m_timer1->stop();
-    link->m_timer9->start();
+    LinkProbe::writeTimer(link, 9)->start();
     dispatch(rk::FaultLock, readReply({"0003"}));
     QCOMPARE(cell("10CF"), QStringLiteral("0003"));
     QVERIFY(link->m_timer1->isActive());
-    QVERIFY(!link->m_timer9->isActive());
+    QVERIFY(!LinkProbe::writeTimer(link, 9)->isActive());
     QVERIFY(std::any_of(spy.cbegin(), spy.cend(), [](const QList<QVariant> &args) {
         return monitorinput::configDoneOf(args) == int(monitorupdate::ConfigDone::AlarmRefreshed);
     }));
@@ -591,14 +592,14 @@ void TestReplyDispatch::pendingCommands()
     QFETCH(QString, cell);
     monitor()->m_setpointEntryText.insert(1, "25");
     monitor()->m_setpointEntryText.insert(3, "300");
-    table()->link()->m_setTimer5_flag = 0;
-    table()->link()->m_timer5->start();
-    table()->link()->m_timer5->stop();
+    LinkProbe::commandCode(table()->link()) = 0;
+    LinkProbe::writeTimer(table()->link(), 5)->start();
+    LinkProbe::writeTimer(table()->link(), 5)->stop();
     QSignalSpy flags(table()->link(), &DriveLink::emitFlag1);
     dispatch(kind, echo, 1);
-    QCOMPARE(table()->link()->m_timer5->isActive(), !confirmed);
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->isActive(), !confirmed);
     if (!confirmed)
-        QCOMPARE(table()->link()->m_setTimer5_flag, rearmedAs);
+        QCOMPARE(LinkProbe::commandCode(table()->link()), rearmedAs);
     else
         QVERIFY(table()->link()->m_timer1->isActive() || kind == rk::UnderVoltageCancel || kind == rk::EnableOn
                 || kind == rk::EnableOff);
@@ -620,23 +621,23 @@ void TestReplyDispatch::refusedCommandGivenUp()
     const QByteArray refused = writeEcho("100D", "0019");
     auto refuse = [&] {
         // Sent: on the hub the command timer stops once its packet is out.
-        table()->link()->m_setTimer5_flag = 7;
-        table()->link()->m_timer5->stop();
+        LinkProbe::commandCode(table()->link()) = 7;
+        LinkProbe::writeTimer(table()->link(), 5)->stop();
         dispatch(rk::CurrentSetpoint, refused, 1);
     };
     refuse();
     refuse();
-    table()->link()->m_timer5->stop();
+    LinkProbe::writeTimer(table()->link(), 5)->stop();
     dispatch(rk::CurrentSetpoint, writeEcho("100F", "0123"), 1);
     refuse();
     refuse();
-    QVERIFY(table()->link()->m_timer5->isActive());
-    QCOMPARE(table()->link()->m_setTimer5_flag, 7);
+    QVERIFY(LinkProbe::writeTimer(table()->link(), 5)->isActive());
+    QCOMPARE(LinkProbe::commandCode(table()->link()), 7);
     QVERIFY(m_answerer->boxes.isEmpty());
     table()->link()->m_timer1->stop();
     refuse();
-    QVERIFY(!table()->link()->m_timer5->isActive());
-    QCOMPARE(table()->link()->m_setTimer5_flag, 0);
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
+    QCOMPARE(LinkProbe::commandCode(table()->link()), 0);
     QVERIFY(table()->link()->m_timer1->isActive());
     QTRY_COMPARE(m_answerer->boxes.size(), 1);
     QVERIFY2(m_answerer->boxes.first().text.contains(QStringLiteral("未得到驱动器确认")),
@@ -657,10 +658,10 @@ void TestReplyDispatch::eepromSaveNotice()
     table()->link()->m_eepromSaveSource = source;
     table()->link()->setResendThreshold(80);
     table()->m_parameterTable.setValueText("10C0", commandword::text(commandword::EepromSave));
-    table()->link()->m_timer5->start();
+    LinkProbe::writeTimer(table()->link(), 5)->start();
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
-    QVERIFY(!table()->link()->m_timer5->isActive());
-    QCOMPARE(table()->link()->m_timer5->interval(), table()->link()->m_replyTimeouts[1]);
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), table()->link()->m_replyTimeouts[1]);
     QCOMPARE(table()->link()->m_eepromSaveSource, 6);
     QCOMPARE(cell("10C0"), QStringLiteral("0000"));
     QWidget *window = source == 1 ? static_cast<QWidget *>(table()) : monitor();
@@ -680,15 +681,15 @@ void TestReplyDispatch::eepromSaveNotice()
 void TestReplyDispatch::failedEepromSaveIsReported()
 {
     table()->link()->m_eepromSaveSource = 2;
-    table()->link()->m_timer5->setInterval(3000);
+    LinkProbe::writeTimer(table()->link(), 5)->setInterval(3000);
     // Another write of the command register is no confirmation of the save.
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::UnderVoltageCancel)), 1);
     QTRY_COMPARE(m_answerer->boxes.size(), 1);
     QCOMPARE(m_answerer->boxes.at(0).title, QStringLiteral("警告"));
     QVERIFY(m_answerer->boxes.at(0).text.contains(QStringLiteral("EEPROM")));
-    QCOMPARE(table()->link()->m_setTimer5_flag, 2);
-    QVERIFY(!table()->link()->m_timer5->isActive());
-    QCOMPARE(table()->link()->m_timer5->interval(), table()->link()->m_replyTimeouts[1]);
+    QCOMPARE(LinkProbe::commandCode(table()->link()), 2);
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), table()->link()->m_replyTimeouts[1]);
     QCOMPARE(table()->link()->resendThreshold(), 5);
     QVERIFY(!monitor()->m_informationDialog->isVisible());
 }
@@ -711,9 +712,9 @@ void TestReplyDispatch::configWriteEchoes()
     QFETCH(QByteArray, echo);
     QFETCH(bool, accepted);
     // A tick of its own must not stop the timer between the reply and the check.
-    table()->link()->m_timer8->start(kNoTickMs);
+    LinkProbe::writeTimer(table()->link(), 8)->start(kNoTickMs);
     dispatch(rk::ConfigWrite, echo, 1);
-    QCOMPARE(table()->link()->m_timer8->isActive(), !accepted);
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 8)->isActive(), !accepted);
     QCOMPARE(table()->link()->m_timer1->isActive(), accepted);
 }
 
@@ -722,17 +723,17 @@ void TestReplyDispatch::calibrationReadCountsToSeventh()
     LinkProbe::calibrationReadCount(table()->link()) = 7;
     LinkProbe::calibReplyCount(table()->link()) = 0;
     LinkProbe::calibDownloadStarted(table()->link()) = false;
-    table()->link()->m_timer8->start(kNoTickMs);
+    LinkProbe::writeTimer(table()->link(), 8)->start(kNoTickMs);
     table()->link()->m_tongXun = 50;
     for (int i = 1; i <= 6; ++i) {
         dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
-        QVERIFY(table()->link()->m_timer8->isActive());
+        QVERIFY(LinkProbe::writeTimer(table()->link(), 8)->isActive());
         QCOMPARE(LinkProbe::calibReplyCount(table()->link()), i);
         // The link counter is left alone.
         QCOMPARE(table()->link()->m_tongXun, 50);
     }
     dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
-    QVERIFY(!table()->link()->m_timer8->isActive());
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 8)->isActive());
     QVERIFY(LinkProbe::calibDownloadStarted(table()->link()));
     dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
     QCOMPARE(LinkProbe::calibReplyCount(table()->link()), 7);

@@ -11,6 +11,7 @@
 #include "linkglobals.h"
 #include "hubpacket.h"
 #include "hubrings.h"
+#include "../support/linkprobe.h"
 #include "mainwindow.h"
 #include "../support/standalonetable.h"
 #include "drivelink.h"
@@ -132,25 +133,25 @@ protected:
     void checkCommandCode(int code, const QByteArray &frame, int kind, int count)
     {
         openLink();
-        window->link()->m_setTimer5_data = 150;
-        window->link()->m_setTimer5_text = "FFFE1234";
-        window->link()->m_operationModeData = 3;
+        LinkProbe::commandData(window->link()) = 150;
+        LinkProbe::commandText(window->link()) = "FFFE1234";
+        LinkProbe::commandOperationMode(window->link()) = 3;
         window->link()->m_timer1->start();
         window->link()->startCommand(code);
-        QVERIFY(window->link()->m_timer5->isActive());
+        QVERIFY(LinkProbe::writeTimer(window->link(), 5)->isActive());
         QVERIFY(!window->link()->m_timer1->isActive());
-        QCOMPARE(window->link()->m_setTimer5_flag, code);
+        QCOMPARE(LinkProbe::commandCode(window->link()), code);
 
         window->link()->set_time5();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
         QCOMPARE(commands().first(), packet(frame, 5, code, kind, count));
         QVERIFY(window->link()->m_timer1->isActive()); // polling resumes in the same tick
-        QVERIFY(!window->link()->m_timer5->isActive());
+        QVERIFY(!LinkProbe::writeTimer(window->link(), 5)->isActive());
         QCOMPARE(window->link()->awaitedEchoes()->pending(5), 1);
 
         hub->send(ScriptedHub::replyFor(commands().first()));
         QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(5), 0, 10000);
-        QVERIFY(!window->link()->m_timer5->isActive()); // confirmed: not sent again
+        QVERIFY(!LinkProbe::writeTimer(window->link(), 5)->isActive()); // confirmed: not sent again
         QCOMPARE(commands().size(), 1);
         QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     }
@@ -160,8 +161,8 @@ protected:
     void checkRefusedCommandGivenUp(int code)
     {
         openLink();
-        window->link()->m_setTimer5_data = 150;
-        window->link()->m_setTimer5_text = "FFFE1234";
+        LinkProbe::commandData(window->link()) = 150;
+        LinkProbe::commandText(window->link()) = "FFFE1234";
         window->link()->startCommand(code);
         QByteArray first;
         for (int refusal = 1; refusal <= 3; ++refusal) {
@@ -177,11 +178,11 @@ protected:
             QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
             hub->send(refusalFor(sent));
             if (refusal < 3)
-                QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_commandRefusals.count(), refusal, 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::commandRefusals(window->link()).count(), refusal, 10000);
         }
         QTRY_COMPARE_WITH_TIMEOUT(sink.texts, QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")},
                                   10000);
-        QVERIFY(!window->link()->m_timer5->isActive());
+        QVERIFY(!LinkProbe::writeTimer(window->link(), 5)->isActive());
         QVERIFY(window->link()->m_timer1->isActive());
         QCOMPARE(window->link()->awaitedEchoes()->pending(5), 0);
         QVERIFY(noCommandQueued());
@@ -198,13 +199,13 @@ protected:
         window->link()->startCommand(EepromSaveCommand);
         window->link()->set_time5();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-        QCOMPARE(window->link()->m_timer5->interval(), 8000);
+        QCOMPARE(LinkProbe::writeTimer(window->link(), 5)->interval(), 8000);
         QCOMPARE(window->link()->resendThreshold(), 80);
         QVERIFY(window->link()->m_timer1->isActive());
         hub->send(ScriptedHub::replyFor(commands().first()));
         QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_eepromSaveSource, 6, 10000);
         QCOMPARE(window->link()->resendThreshold(), 5);
-        QVERIFY(window->link()->m_timer5->interval() < 8000);
+        QVERIFY(LinkProbe::writeTimer(window->link(), 5)->interval() < 8000);
         QCOMPARE(window->m_parameterTable.valueText(reg), QStringLiteral("0000"));
         QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     }
@@ -221,30 +222,30 @@ protected:
         QSignalSpy result(window.get()->link(), &DriveLink::emitSignals);
         if (!model.isEmpty())
             window->m_para_type = model;
-        window->link()->m_setTimer8_flag = flag;
-        window->link()->m_setTimer8_address = address;
-        window->link()->m_setTimer8_data = 0x00FF;
-        window->link()->m_setTimer8_text = "00010002";
-        window->link()->startTimer8();
+        LinkProbe::configFlag(window->link()) = flag;
+        LinkProbe::configAddress(window->link()) = address;
+        LinkProbe::configData(window->link()) = 0x00FF;
+        LinkProbe::configText(window->link()) = "00010002";
+        LinkProbe::startTimer8(window->link());
         window->link()->set_time8();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
         QCOMPARE(commands().first(), packet(frame, 8, flag, kind, count));
         if (flag == 5) {
-            QVERIFY(window->link()->m_timer8->isActive()); // read again every tick until answered
+            QVERIFY(LinkProbe::writeTimer(window->link(), 8)->isActive()); // read again every tick until answered
             QCOMPARE(LinkProbe::calibrationReadCount(window->link()), 1);
             return;
         }
         QVERIFY(window->link()->m_timer1->isActive());
-        QVERIFY(!window->link()->m_timer8->isActive());
+        QVERIFY(!LinkProbe::writeTimer(window->link(), 8)->isActive());
         if (timeoutEntry >= 0)
-            QCOMPARE(window->link()->m_timer8->interval(), window->link()->m_replyTimeouts[timeoutEntry]);
+            QCOMPARE(LinkProbe::writeTimer(window->link(), 8)->interval(), window->link()->m_replyTimeouts[timeoutEntry]);
         hub->send(ScriptedHub::replyFor(commands().first()));
         QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(8), 0, 10000);
         if (signal >= 0)
             QTRY_COMPARE_WITH_TIMEOUT(result.size(), 1, 10000);
         QCOMPARE(result.isEmpty() ? -1 : monitorinput::configDoneOf(result.first()), signal);
         QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
-        QVERIFY(!window->link()->m_timer8->isActive());
+        QVERIFY(!LinkProbe::writeTimer(window->link(), 8)->isActive());
     }
 
     // The alarm window's two mask reads leave in one tick, polling resuming at once.
@@ -252,12 +253,12 @@ protected:
     {
         openLink();
         hub->autoReply = true;
-        window->link()->m_setTimer9_flag = 1;
-        window->link()->m_timer9->start();
+        LinkProbe::alarmFlag(window->link()) = 1;
+        LinkProbe::writeTimer(window->link(), 9)->start();
         window->link()->set_time9();
         QCOMPARE(window->link()->awaitedEchoes()->pending(9), 2);
-        QCOMPARE(window->link()->m_setTimer9_flag, 2);
-        QVERIFY(!window->link()->m_timer9->isActive());
+        QCOMPARE(LinkProbe::alarmFlag(window->link()), 2);
+        QVERIFY(!LinkProbe::writeTimer(window->link(), 9)->isActive());
         QVERIFY(window->link()->m_timer1->isActive());
         window->link()->m_timer1->stop();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);

@@ -9,6 +9,7 @@
 #include "gaugescale.h"
 #include "hubpacket.h"
 #include "linkglobals.h"
+#include "../support/linkprobe.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "../support/standalonetable.h"
@@ -309,7 +310,7 @@ void TestLinkWindows::timeoutDialogRefusedStaysOpen()
     QTRY_COMPARE_WITH_TIMEOUT(boxCloser->texts(), QStringList{"当前通信异常！请解决网络通信问题后再重试!"}, 10000);
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->m_timeoutChanged[0]);
-    QCOMPARE(link->link()->m_setTimer6_flag, 0);
+    QCOMPARE(LinkProbe::preparedFlag(link->link()), 0);
 }
 
 void TestLinkWindows::monitorSetpointShown_data()

@@ -8,6 +8,7 @@
 #include "hubpacket.h"
 #include "hubrings.h"
 #include "linkglobals.h"
+#include "../support/linkprobe.h"
 #include "mainwindow.h"
 #include "../support/standalonetable.h"
 #include "drivelink.h"
@@ -338,13 +339,13 @@ void TestMainWindowLink::linkFailureStopsTransfers()
                                        window->findChild<QWidget *>("pushButton_21")};
     for (QWidget *w : progress)
         w->show();
-    for (QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), window->link()->m_timer5, window->link()->m_timer9})
+    for (QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 9)})
         t->start();
     LinkProbe::readingTable(window->link()) = true;
     LinkProbe::downloading(window->link()) = true;
     window->link()->m_tongXun = 0;
     window->link()->handleLinkFailure(0);
-    for (QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), window->link()->m_timer5, window->link()->m_timer9})
+    for (QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 9)})
         QVERIFY(!t->isActive());
     QVERIFY(!LinkProbe::readingTable(window->link()));
     QVERIFY(!LinkProbe::downloading(window->link()));

@@ -6,6 +6,7 @@
 #include "../support/linkprobe.h"
 #include "hubrings.h"
 #include "linkglobals.h"
+#include "../support/linkprobe.h"
 #include "mainwindow.h"
 #include "../support/standalonetable.h"
 #include "drivelink.h"
@@ -320,7 +321,7 @@ void TestSingleLink::unechoedConfigWriteReported()
     sink.clear();
     window->setMessageSink(&sink);
     QSignalSpy unconfirmed(window.get()->link(), &DriveLink::writeUnconfirmed);
-    window->link()->m_echoedFrame = modbus::buildWriteSingleFrame("01", 0x12AE, 0x0001);
+    LinkProbe::echoedFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x12AE, 0x0001);
     window->link()->dispatchHubReply(LinkReply{8, 0, 0, modbus::finishAsciiFrame(":018602", 6)}, false);
     QCOMPARE(unconfirmed.count(), 1);
     QCOMPARE(unconfirmed.first().at(1).toString(), QStringLiteral("12AE"));

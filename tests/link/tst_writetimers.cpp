@@ -9,6 +9,7 @@
 #include "hubrings.h"
 #include "hubwritetest.h"
 #include "linkglobals.h"
+#include "../support/linkprobe.h"
 #include "mainwindow.h"
 #include "drivelink.h"
 #include "modbus.h"
@@ -163,16 +164,16 @@ void TestWriteTimers::brokenLinkSendsNothing()
     QFETCH(int, tongXun);
     QFETCH(bool, sent);
     openLink();
-    window->link()->m_setTimer5_flag = EnableOnCommand;
-    window->link()->m_setTimer6_flag = 1;
-    window->link()->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1050, 7);
-    window->link()->m_setTimer7_flag = 1;
-    window->link()->m_setTimer7_data = "0001";
-    window->link()->m_setTimer7_strFlag = "1";
-    window->link()->m_setTimer8_flag = 3;
-    window->link()->m_setTimer9_flag = 1;
-    QTimer *const timers[] = {window->link()->m_timer5, window->link()->m_timer6, window->link()->m_timer7,
-                              window->link()->m_timer8, window->link()->m_timer9};
+    LinkProbe::commandCode(window->link()) = EnableOnCommand;
+    LinkProbe::preparedFlag(window->link()) = 1;
+    LinkProbe::preparedOneFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x1050, 7);
+    LinkProbe::runFlag(window->link()) = 1;
+    LinkProbe::runData(window->link()) = "0001";
+    LinkProbe::runRowFlags(window->link()) = "1";
+    LinkProbe::configFlag(window->link()) = 3;
+    LinkProbe::alarmFlag(window->link()) = 1;
+    QTimer *const timers[] = {LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 6), LinkProbe::writeTimer(window->link(), 7),
+                              LinkProbe::writeTimer(window->link(), 8), LinkProbe::writeTimer(window->link(), 9)};
     QTimer *own = timers[timer - 5];
     own->start();
     window->link()->m_timer1->stop();
@@ -195,16 +196,16 @@ void TestWriteTimers::secondCommandQueuedBehindFirst()
 {
     openLink();
     hub->autoReply = true;
-    window->link()->m_setTimer5_data = 300;
+    LinkProbe::commandData(window->link()) = 300;
     window->link()->startCommand(LeftSpeedSetCommand);
     window->link()->startCommand(EnableOnCommand);
-    QCOMPARE(window->link()->m_setTimer5_flag, int(LeftSpeedSetCommand));
+    QCOMPARE(LinkProbe::commandCode(window->link()), int(LeftSpeedSetCommand));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
     QCOMPARE(commands().at(0),
              packet(modbus::buildWriteSingleFrame("01", 0x100D, 300), 5, 8, 14, 1));
     QCOMPARE(commands().at(1),
              packet(modbus::buildWriteSingleFrame("01", 0x105A, 0x000A), 5, 5, 32, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->link()->m_timer5->isActive(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(window->link(), 5)->isActive(), 10000);
     QVERIFY(window->link()->m_timer1->isActive());
     QCOMPARE(window->link()->awaitedEchoes()->pending(5), 0);
 }
@@ -214,12 +215,12 @@ void TestWriteTimers::secondCommandQueuedBehindFirst()
 void TestWriteTimers::unconfirmedCommandGoesAgainWithItsValue()
 {
     openLink();
-    window->link()->m_setTimer5_data = 120;
+    LinkProbe::commandData(window->link()) = 120;
     window->link()->startCommand(LeftCurrentSetCommand);
     window->link()->set_time5();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     const QByteArray first = commands().first();
-    window->link()->m_setTimer5_data = 0;
+    LinkProbe::commandData(window->link()) = 0;
     window->link()->startCommand(EnableOffCommand);
     // An exception reply instead of the echo.
     QByteArray wrong = ":01860201";
@@ -262,10 +263,10 @@ void TestWriteTimers::runWritesOnlyMarkedOffsets()
     QFETCH(int, signal);
     openLink();
     QSignalSpy result(window.get()->link(), &DriveLink::emitSignals);
-    window->link()->m_setTimer7_flag = flag;
-    window->link()->m_setTimer7_data = "0011002200330044";
-    window->link()->m_setTimer7_strFlag = "0101";
-    window->link()->m_setTimer7_index = 0;
+    LinkProbe::runFlag(window->link()) = flag;
+    LinkProbe::runData(window->link()) = "0011002200330044";
+    LinkProbe::runRowFlags(window->link()) = "0101";
+    LinkProbe::runIndex(window->link()) = 0;
     window->link()->set_time7();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     QCOMPARE(window->link()->awaitedEchoes()->pending(7), 2); // both queued in one tick
@@ -282,8 +283,8 @@ void TestWriteTimers::runWritesOnlyMarkedOffsets()
     QCOMPARE(monitorinput::configDoneOf(result.first()), signal);
 
     // An empty run ends at once, with the result and no write.
-    window->link()->m_setTimer7_strFlag.clear();
-    window->link()->m_setTimer7_index = 0;
+    LinkProbe::runRowFlags(window->link()).clear();
+    LinkProbe::runIndex(window->link()) = 0;
     window->link()->set_time7();
     QCOMPARE(result.size(), 2);
     QVERIFY(noCommandQueued());
@@ -294,10 +295,10 @@ void TestWriteTimers::runReportsFailedEcho()
 {
     openLink();
     QSignalSpy result(window.get()->link(), &DriveLink::emitSignals);
-    window->link()->m_setTimer7_flag = 1;
-    window->link()->m_setTimer7_data = "0011";
-    window->link()->m_setTimer7_strFlag = "1";
-    window->link()->m_setTimer7_index = 0;
+    LinkProbe::runFlag(window->link()) = 1;
+    LinkProbe::runData(window->link()) = "0011";
+    LinkProbe::runRowFlags(window->link()) = "1";
+    LinkProbe::runIndex(window->link()) = 0;
     window->link()->set_time7();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     QByteArray wrong = ":01860201";
@@ -371,13 +372,13 @@ void TestWriteTimers::lostEchoReportedWhenLinkBreaks()
 void TestWriteTimers::refusedPreparedWriteLeavesNothingToResend()
 {
     openLink();
-    window->link()->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1050, 7);
-    window->link()->m_setTimer6_flag = 1;
+    LinkProbe::preparedOneFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x1050, 7);
+    LinkProbe::preparedFlag(window->link()) = 1;
     window->link()->m_tongXun = 25;
     window->link()->set_time6();
     QCOMPARE(sink.texts, QStringList{kBroken});
     window->link()->m_tongXun = 0;
-    window->link()->m_setTimer6_flag = 1;
+    LinkProbe::preparedFlag(window->link()) = 1;
     window->link()->set_time6();
     QVERIFY(noCommandQueued());
     QVERIFY(commands().isEmpty());
@@ -388,8 +389,8 @@ void TestWriteTimers::preparedWritesConfirmedInOrder()
     openLink();
     hub->autoReply = true;
     for (int value : {1, 2, 3}) {
-        window->link()->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x10BC, quint64(value));
-        window->link()->m_setTimer6_flag = 1;
+        LinkProbe::preparedOneFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x10BC, quint64(value));
+        LinkProbe::preparedFlag(window->link()) = 1;
         window->link()->set_time6();
     }
     QCOMPARE(window->link()->awaitedEchoes()->pending(6), 3);

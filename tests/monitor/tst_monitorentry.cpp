@@ -9,6 +9,7 @@
 #include "gaugescale.h"
 #include "knobbox.h"
 #include "linkglobals.h"
+#include "../support/linkprobe.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "drivelink.h"
@@ -129,7 +130,7 @@ void TestMonitorEntry::init()
     table()->link()->m_linkMode = LinkPath(1);
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
-    table()->link()->m_setTimer5_flag = 0;
+    LinkProbe::commandCode(table()->link()) = 0;
 }
 
 void TestMonitorEntry::cleanup()
@@ -162,7 +163,7 @@ bool TestMonitorEntry::enter(QSpinBox *box, const QString &text)
 
 void TestMonitorEntry::stopWriteTimers()
 {
-    for (QTimer *timer : {table()->link()->m_timer5, table()->link()->m_timer6, table()->link()->m_timer7})
+    for (QTimer *timer : {LinkProbe::writeTimer(table()->link(), 5), LinkProbe::writeTimer(table()->link(), 6), LinkProbe::writeTimer(table()->link(), 7)})
         timer->stop();
 }
 
@@ -209,12 +210,12 @@ void TestMonitorEntry::commandButtons()
     table()->link()->m_timer1->start();
     ModalAnswerer answerer;
     QTest::mouseClick(b, Qt::LeftButton);
-    const bool started = table()->link()->m_timer5->isActive();
+    const bool started = LinkProbe::writeTimer(table()->link(), 5)->isActive();
     stopWriteTimers();
     QVERIFY(answerer.boxes.isEmpty());
     QVERIFY(started);
-    QCOMPARE(table()->link()->m_setTimer5_flag, command);
-    QCOMPARE(table()->link()->m_timer5->interval(), table()->link()->m_replyTimeouts[0]);
+    QCOMPARE(LinkProbe::commandCode(table()->link()), command);
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), table()->link()->m_replyTimeouts[0]);
     QVERIFY(!table()->link()->m_timer1->isActive());
 }
 
@@ -225,13 +226,13 @@ void TestMonitorEntry::underVoltageFollowsTheDrive()
     QCOMPARE(m->ui->pushButton_35->text(), QStringLiteral("恢复欠压状态"));
     QTest::mouseClick(m->ui->pushButton_35, Qt::LeftButton);
     stopWriteTimers();
-    QCOMPARE(table()->link()->m_setTimer5_flag, 10);
+    QCOMPARE(LinkProbe::commandCode(table()->link()), 10);
     m->recSignal(7); // and the restore
     QCOMPARE(m->ui->pushButton_35->text(), QStringLiteral("取消欠压"));
-    table()->link()->m_setTimer5_flag = 0;
+    LinkProbe::commandCode(table()->link()) = 0;
     QTest::mouseClick(m->ui->pushButton_35, Qt::LeftButton);
     stopWriteTimers();
-    QCOMPARE(table()->link()->m_setTimer5_flag, 3);
+    QCOMPARE(LinkProbe::commandCode(table()->link()), 3);
 }
 
 void TestMonitorEntry::eepromQuestion_data()
@@ -263,13 +264,13 @@ void TestMonitorEntry::eepromQuestion()
     });
     answerer.start(20);
     QTest::mouseClick(monitor()->ui->pushButton, Qt::LeftButton);
-    const bool started = table()->link()->m_timer5->isActive();
+    const bool started = LinkProbe::writeTimer(table()->link(), 5)->isActive();
     stopWriteTimers();
     QCOMPARE(title, QStringLiteral("提示"));
     QCOMPARE(text, QStringLiteral("是否保存EEPROM数据"));
     QCOMPARE(buttons.size(), 2);
     QVERIFY(buttons.contains(QStringLiteral("是")) && buttons.contains(QStringLiteral("否")));
-    QCOMPARE(table()->link()->m_setTimer5_flag, command);
+    QCOMPARE(LinkProbe::commandCode(table()->link()), command);
     QCOMPARE(started, command != 0);
     if (command)
         QCOMPARE(table()->link()->m_eepromSaveSource, 2);
@@ -351,16 +352,16 @@ void TestMonitorEntry::workModeRelay()
 {
     QFETCH(int, flag);
     QFETCH(bool, starts);
-    table()->link()->m_setTimer5_flag = 6; // the dialog stored its write
+    LinkProbe::commandCode(table()->link()) = 6; // the dialog stored its write
     table()->link()->m_timer1->start();
     emit monitor()->m_operationModeDialog->emitSignal2(flag);
-    const bool started = table()->link()->m_timer5->isActive();
+    const bool started = LinkProbe::writeTimer(table()->link(), 5)->isActive();
     stopWriteTimers();
     QCOMPARE(started, starts);
     QCOMPARE(!table()->link()->m_timer1->isActive(), starts);
     if (starts) {
-        QCOMPARE(table()->link()->m_setTimer5_flag, 6);
-        QCOMPARE(table()->link()->m_timer5->interval(), table()->link()->m_replyTimeouts[0]);
+        QCOMPARE(LinkProbe::commandCode(table()->link()), 6);
+        QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), table()->link()->m_replyTimeouts[0]);
     }
 }
 
@@ -369,15 +370,15 @@ void TestMonitorEntry::diDoRunRelay()
     MainWindow1 *m = monitor();
     table()->link()->m_timer1->start();
     emit m->m_dixDoxConfigDialog->emitSignal_DI_DO(2, QStringLiteral("00010002"), QStringLiteral("01"));
-    const bool started = table()->link()->m_timer7->isActive();
+    const bool started = LinkProbe::writeTimer(table()->link(), 7)->isActive();
     stopWriteTimers();
     QVERIFY(started);
     QVERIFY(!table()->link()->m_timer1->isActive());
-    QCOMPARE(table()->link()->m_setTimer7_flag, 2);
-    QCOMPARE(table()->link()->m_setTimer7_data, QStringLiteral("00010002"));
-    QCOMPARE(table()->link()->m_setTimer7_strFlag, QStringLiteral("01"));
-    QCOMPARE(table()->link()->m_setTimer7_index, 0);
-    QCOMPARE(table()->link()->m_timer7->interval(), table()->link()->m_replyTimeouts[0]);
+    QCOMPARE(LinkProbe::runFlag(table()->link()), 2);
+    QCOMPARE(LinkProbe::runData(table()->link()), QStringLiteral("00010002"));
+    QCOMPARE(LinkProbe::runRowFlags(table()->link()), QStringLiteral("01"));
+    QCOMPARE(LinkProbe::runIndex(table()->link()), 0);
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 7)->interval(), table()->link()->m_replyTimeouts[0]);
 }
 
 // ---- set-points ----
@@ -417,17 +418,17 @@ void TestMonitorEntry::setpointEntry()
     table()->link()->m_timer1->start();
     ModalAnswerer answerer;
     const bool reached = enter(box(boxName), typed);
-    const bool started = table()->link()->m_timer5->isActive();
+    const bool started = LinkProbe::writeTimer(table()->link(), 5)->isActive();
     stopWriteTimers();
     QVERIFY(answerer.boxes.isEmpty());
     QVERIFY(started);
     QVERIFY(!table()->link()->m_timer1->isActive());
-    QCOMPARE(table()->link()->m_setTimer5_flag, command);
+    QCOMPARE(LinkProbe::commandCode(table()->link()), command);
     if (text.isEmpty())
-        QCOMPARE(table()->link()->m_setTimer5_data, data);
+        QCOMPARE(LinkProbe::commandData(table()->link()), data);
     else
-        QCOMPARE(table()->link()->m_setTimer5_text, text);
-    QCOMPARE(table()->link()->m_timer5->interval(), table()->link()->m_replyTimeouts[timeout]);
+        QCOMPARE(LinkProbe::commandText(table()->link()), text);
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), table()->link()->m_replyTimeouts[timeout]);
     QCOMPARE(reached, reachesBox);
 }
 
@@ -492,7 +493,7 @@ void TestMonitorEntry::setpointNoticesGoTogether()
     enter(m->m_spinBox1, QStringLiteral("-15"));
     enter(m->m_spinBox2, QStringLiteral("1234"));
     stopWriteTimers();
-    table()->link()->m_commandBacklog.clear();
+    LinkProbe::commandBacklog(table()->link()).clear();
     echo(modbus::buildWriteSingleFrame("01", address(Reg::LeftCurrentSet), 0xFFF1));
     QVERIFY(setpointCaption(1)->isVisible());
     QVERIFY(m->m_setOkTimer->isActive());
@@ -528,7 +529,7 @@ void TestMonitorEntry::setpointNotConfirmed()
     stopWriteTimers();
     if (how == QLatin1String("refused")) {
         // The link hands the frame that the refusal answers.
-        table()->link()->m_echoedFrame = modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234);
+        LinkProbe::echoedFrame(table()->link()) = modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234);
         echo(QByteArrayLiteral(":018602770\r\n"));
     } else if (how == QLatin1String("link broken")) {
         m->recSignal(3);
@@ -558,13 +559,13 @@ void TestMonitorEntry::setpointQueuedBehindWaitingCommand()
     enter(m->m_spinBox2, QStringLiteral("-1"));
     enter(m->m_spinBox1, QStringLiteral("5"));
     stopWriteTimers();
-    QCOMPARE(table()->link()->m_setTimer5_flag, 5);
-    QCOMPARE(table()->link()->m_commandBacklog.size(), 2);
-    QCOMPARE(table()->link()->m_commandBacklog.at(0).code, 8);
-    QCOMPARE(table()->link()->m_commandBacklog.at(0).data, 65535);
-    QCOMPARE(table()->link()->m_commandBacklog.at(1).code, 7);
-    QCOMPARE(table()->link()->m_commandBacklog.at(1).data, 5);
-    table()->link()->m_commandBacklog.clear();
+    QCOMPARE(LinkProbe::commandCode(table()->link()), 5);
+    QCOMPARE(LinkProbe::commandBacklog(table()->link()).size(), 2);
+    QCOMPARE(LinkProbe::commandBacklog(table()->link()).at(0).code, 8);
+    QCOMPARE(LinkProbe::commandBacklog(table()->link()).at(0).data, 65535);
+    QCOMPARE(LinkProbe::commandBacklog(table()->link()).at(1).code, 7);
+    QCOMPARE(LinkProbe::commandBacklog(table()->link()).at(1).data, 5);
+    LinkProbe::commandBacklog(table()->link()).clear();
 }
 
 void TestMonitorEntry::entryIgnored_data()
@@ -594,10 +595,10 @@ void TestMonitorEntry::entryIgnored()
     const bool reached = enter(box(boxName), typed);
     QCOMPARE(reached, reachesBox);
     QVERIFY(answerer.boxes.isEmpty());
-    QVERIFY(!table()->link()->m_timer5->isActive());
-    QVERIFY(!table()->link()->m_timer6->isActive());
-    QCOMPARE(table()->link()->m_setTimer5_flag, 0);
-    QVERIFY(table()->link()->m_timer6SendOneData.isEmpty());
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 6)->isActive());
+    QCOMPARE(LinkProbe::commandCode(table()->link()), 0);
+    QVERIFY(LinkProbe::preparedOneFrame(table()->link()).isEmpty());
     QVERIFY(monitor()->m_awaitedWrites.isEmpty());
 }
 
@@ -618,10 +619,10 @@ void TestMonitorEntry::brokenLinkSendsNothing()
     enter(box(boxName), QStringLiteral("12"));
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().title, QStringLiteral("错误"));
-    QVERIFY(!table()->link()->m_timer5->isActive());
-    QVERIFY(!table()->link()->m_timer6->isActive());
-    QCOMPARE(table()->link()->m_setTimer5_flag, 0);
-    QVERIFY(table()->link()->m_timer6SendOneData.isEmpty());
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 6)->isActive());
+    QCOMPARE(LinkProbe::commandCode(table()->link()), 0);
+    QVERIFY(LinkProbe::preparedOneFrame(table()->link()).isEmpty());
     QVERIFY(monitor()->m_awaitedWrites.isEmpty());
 }
 
@@ -654,13 +655,13 @@ void TestMonitorEntry::limitEntry()
     const QByteArray frame = modbus::buildWriteSingleFrame("01", address.toUInt(nullptr, 16), quint64(value));
     table()->link()->m_timer1->start();
     QVERIFY(!enter(box(boxName), typed));
-    const bool started = table()->link()->m_timer6->isActive();
+    const bool started = LinkProbe::writeTimer(table()->link(), 6)->isActive();
     stopWriteTimers();
     QVERIFY(started);
     QVERIFY(!table()->link()->m_timer1->isActive());
-    QCOMPARE(table()->link()->m_timer6SendOneData, frame);
-    QCOMPARE(table()->link()->m_setTimer6_flag, 1);
-    QCOMPARE(table()->link()->m_timer6->interval(), table()->link()->m_replyTimeouts[0]);
+    QCOMPARE(LinkProbe::preparedOneFrame(table()->link()), frame);
+    QCOMPARE(LinkProbe::preparedFlag(table()->link()), 1);
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 6)->interval(), table()->link()->m_replyTimeouts[0]);
     // Nothing changes before the drive confirms.
     QCOMPARE(table()->m_parameterTable.valueText(address), before);
     QCOMPARE(current ? m->m_form1->m_currentLimit : m->m_form2->m_speedLimit, current ? 600.0 : 6000.0);
@@ -685,8 +686,8 @@ void TestMonitorEntry::limitOutOfRangeRefused()
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().title, QStringLiteral("警告"));
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("“-5”超出范围：Uint16 的取值范围为 0 ~ 65535"));
-    QVERIFY(!table()->link()->m_timer6->isActive());
-    QVERIFY(table()->link()->m_timer6SendOneData.isEmpty());
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 6)->isActive());
+    QVERIFY(LinkProbe::preparedOneFrame(table()->link()).isEmpty());
     QVERIFY(m->m_awaitedWrites.isEmpty());
 }
 
@@ -697,7 +698,7 @@ void TestMonitorEntry::limitNotConfirmed()
     setTableValue(speed, QStringLiteral("3000"));
     enter(m->m_SpeedLimitSpinBox, QStringLiteral("4000"));
     stopWriteTimers();
-    table()->link()->m_echoedFrame = modbus::buildWriteSingleFrame("01", speed.toUInt(nullptr, 16), 4000);
+    LinkProbe::echoedFrame(table()->link()) = modbus::buildWriteSingleFrame("01", speed.toUInt(nullptr, 16), 4000);
     echo(QByteArrayLiteral(":018602770\r\n"));
     QCOMPARE(m->windowTitle(), QStringLiteral("参数监视器-------------失败"));
     QCOMPARE(table()->m_parameterTable.valueText(speed), QStringLiteral("3000"));
@@ -740,7 +741,7 @@ void TestMonitorEntry::rewriteStoresDisplayForm()
     const QString before = rows.valueText(address);
     QVERIFY(!enter(box(boxName), typed));
     stopWriteTimers();
-    QCOMPARE(table()->link()->m_timer6SendOneData, frame);
+    QCOMPARE(LinkProbe::preparedOneFrame(table()->link()), frame);
     QCOMPARE(rows.valueText(address), before);
     QCOMPARE(m->ui->groupBox_2->title(), QStringLiteral("参数改写"));
 
@@ -757,14 +758,14 @@ void TestMonitorEntry::knobOutsideKindsSendsNothing()
     MainWindow1 *m = monitor();
     m->m_knobBox2->recSignal1(QStringLiteral("77"), 7);
     QCOMPARE(m->m_knobBox2->m_text, QStringLiteral("77"));
-    QVERIFY(!table()->link()->m_timer5->isActive());
-    QCOMPARE(table()->link()->m_setTimer5_flag, 0);
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
+    QCOMPARE(LinkProbe::commandCode(table()->link()), 0);
     QVERIFY(m->m_awaitedWrites.isEmpty());
     // A kind of another gauge's dial is that kind's write: the kinds, not the dials, decide.
     m->m_knobBox2->recSignal1(QStringLiteral("-1"), 4);
     stopWriteTimers();
-    QCOMPARE(table()->link()->m_setTimer5_flag, 12);
-    QCOMPARE(table()->link()->m_setTimer5_data, 65535);
+    QCOMPARE(LinkProbe::commandCode(table()->link()), 12);
+    QCOMPARE(LinkProbe::commandData(table()->link()), 65535);
 }
 
 void TestMonitorEntry::escapeClosesMonitor()
@@ -840,10 +841,10 @@ void TestMonitorEntry::typeAsUser(QSpinBox *box, const QString &text)
 QString TestMonitorEntry::wire() const
 {
     const MainWindow *t = table();
-    if (!t->link()->m_timer6SendOneData.isEmpty())
-        return QStringLiteral("single ") + QString::fromLatin1(t->link()->m_timer6SendOneData.trimmed());
-    if (t->link()->m_setTimer5_flag != 0)
-        return QStringLiteral("cmd %1 %2 %3").arg(t->link()->m_setTimer5_flag).arg(t->link()->m_setTimer5_data).arg(t->link()->m_setTimer5_text);
+    if (!LinkProbe::preparedOneFrame(t->link()).isEmpty())
+        return QStringLiteral("single ") + QString::fromLatin1(LinkProbe::preparedOneFrame(t->link()).trimmed());
+    if (LinkProbe::commandCode(t->link()) != 0)
+        return QStringLiteral("cmd %1 %2 %3").arg(LinkProbe::commandCode(t->link())).arg(LinkProbe::commandData(t->link())).arg(LinkProbe::commandText(t->link()));
     return QString();
 }
 

@@ -6,6 +6,7 @@
 #include "../support/shellfixture.h"
 #include "alarmmainwindow.h"
 #include "dixdoxconfigdialog.h"
+#include "../support/linkprobe.h"
 #include "unitcheck.h"
 #include "form.h"
 #include "gaugegeometry.h"
@@ -140,7 +141,7 @@ void TestMonitorLive::init()
     // Only what the test feeds reaches the monitor.
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
-    for (QTimer *t : {table()->link()->m_timer1, table()->link()->m_timer3, table()->link()->m_timer5, table()->link()->m_timer8})
+    for (QTimer *t : {table()->link()->m_timer1, table()->link()->m_timer3, LinkProbe::writeTimer(table()->link(), 5), LinkProbe::writeTimer(table()->link(), 8)})
         t->stop();
     // Kind 3 runs the alarm read through the busy guard: a link that counts as up.
     table()->link()->m_tongXun = 0;

@@ -4,6 +4,7 @@
 #include "../link/scriptedhub.h"
 #include "../support/monitorupdates.h"
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "windowtesthelpers.h"
 
 #include "alarmmainwindow.h"
@@ -266,8 +267,8 @@ void TestMonitorSingle::alarmNoticeRefillsWithoutReadingAgain()
     QCOMPARE(m_shell->m_alarmWindow->windowTitle(),
              QStringLiteral("警报配置") + QString(58, QLatin1Char(' ')) + QStringLiteral("刷新成功"));
     // The notice ends a read of the masks: it starts none of its own.
-    QVERIFY(!link->link()->m_timer9 || !link->link()->m_timer9->isActive());
-    QCOMPARE(link->link()->m_setTimer9_flag, 0);
+    QVERIFY(!LinkProbe::writeTimer(link->link(), 9) || !LinkProbe::writeTimer(link->link(), 9)->isActive());
+    QCOMPARE(LinkProbe::alarmFlag(link->link()), 0);
 }
 
 void TestMonitorSingle::gaugeDoubleClick_data()

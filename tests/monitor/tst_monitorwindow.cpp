@@ -7,6 +7,7 @@
 #include "edition.h"
 #include "form.h"
 #include "linkglobals.h"
+#include "../support/linkprobe.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "drivelink.h"
@@ -290,14 +291,14 @@ void TestMonitorWindow::enableRefusedWhileLinkBroken()
 {
     MainWindow1 *m = monitor();
     m->m_MainWindow->link()->m_tongXun = 1000;
-    m->m_MainWindow->link()->m_setTimer5_flag = 0;
+    LinkProbe::commandCode(m->m_MainWindow->link()) = 0;
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().title, QStringLiteral("错误"));
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前通信异常！请解决网络通信问题后再重试!"));
-    QVERIFY(!m->m_MainWindow->link()->m_timer5->isActive());
-    QCOMPARE(m->m_MainWindow->link()->m_setTimer5_flag, 0);
+    QVERIFY(!LinkProbe::writeTimer(m->m_MainWindow->link(), 5)->isActive());
+    QCOMPARE(LinkProbe::commandCode(m->m_MainWindow->link()), 0);
 }
 
 void TestMonitorWindow::enableOnStoresPendingCommand()
@@ -308,12 +309,12 @@ void TestMonitorWindow::enableOnStoresPendingCommand()
     table->link()->m_linkMode = LinkPath(1);
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
-    const bool started = table->link()->m_timer5->isActive();
-    table->link()->m_timer5->stop();
+    const bool started = LinkProbe::writeTimer(table->link(), 5)->isActive();
+    LinkProbe::writeTimer(table->link(), 5)->stop();
     QVERIFY(answerer.boxes.isEmpty());
     QVERIFY(started);
-    QCOMPARE(table->link()->m_setTimer5_flag, 5);
-    QCOMPARE(table->link()->m_timer5->interval(), table->link()->m_replyTimeouts[0]);
+    QCOMPARE(LinkProbe::commandCode(table->link()), 5);
+    QCOMPARE(LinkProbe::writeTimer(table->link(), 5)->interval(), table->link()->m_replyTimeouts[0]);
     QVERIFY(!table->link()->m_timer1->isActive());
 }
 
@@ -385,9 +386,9 @@ void TestMonitorWindow::enableOffAndTheRunClock()
     QVERIFY(m->m_runTimeTimer->isActive());
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_4, Qt::LeftButton);
-    table->link()->m_timer5->stop();
+    LinkProbe::writeTimer(table->link(), 5)->stop();
     QVERIFY(answerer.boxes.isEmpty());
-    QCOMPARE(table->link()->m_setTimer5_flag, 4);
+    QCOMPARE(LinkProbe::commandCode(table->link()), 4);
     QCOMPARE(m->m_runTimeTimer->isActive(), !singleAxis());
 }
 

@@ -4,6 +4,7 @@
 #include "canadapter.h"
 #include "canstream.h"
 #include "canthread.h"
+#include "commandqueue.h"
 #include "drivelink.h"
 #include "tabletransferrun.h"
 #include "usblink.h"
@@ -48,7 +49,49 @@ public:
     static int &calibReplyCount(DriveLink *link) { return transfer(link)->m_calibReplyCount; }
     static bool &calibDownloadStarted(DriveLink *link) { return transfer(link)->m_calibDownloadStarted; }
 
+    // The command queue: its timers (5 command, 6 prepared write, 7 DI/DO runs,
+    // 8 configuration writes, 9 alarm reads) and what each holds.
+    static QTimer *writeTimer(DriveLink *link, int timer)
+    {
+        CommandQueue *q = queue(link);
+        switch (timer) {
+        case 5: return q->m_timer5;
+        case 6: return q->m_timer6;
+        case 7: return q->m_timer7;
+        case 8: return q->m_timer8;
+        case 9: return q->m_timer9;
+        default: return nullptr;
+        }
+    }
+    static int &commandCode(DriveLink *link) { return queue(link)->m_setTimer5_flag; }
+    static int &commandData(DriveLink *link) { return queue(link)->m_setTimer5_data; }
+    static QString &commandText(DriveLink *link) { return queue(link)->m_setTimer5_text; }
+    static int &commandOperationMode(DriveLink *link) { return queue(link)->m_operationModeData; }
+    static QList<CommandQueue::Command> &commandBacklog(DriveLink *link) { return queue(link)->m_commandBacklog; }
+    static RefusalCount &commandRefusals(DriveLink *link) { return queue(link)->m_commandRefusals; }
+    static int &usbReplyWait(DriveLink *link) { return queue(link)->m_usbReplyWait; }
+    static int &preparedFlag(DriveLink *link) { return queue(link)->m_setTimer6_flag; }
+    static QByteArray &preparedOneFrame(DriveLink *link) { return queue(link)->m_timer6SendOneData; }
+    static QByteArray &preparedTwoFrame(DriveLink *link) { return queue(link)->m_timer6SendTwoData; }
+    static int &runFlag(DriveLink *link) { return queue(link)->m_setTimer7_flag; }
+    static QString &runData(DriveLink *link) { return queue(link)->m_setTimer7_data; }
+    static QString &runRowFlags(DriveLink *link) { return queue(link)->m_setTimer7_strFlag; }
+    static int &runIndex(DriveLink *link) { return queue(link)->m_setTimer7_index; }
+    static int &configFlag(DriveLink *link) { return queue(link)->m_setTimer8_flag; }
+    static int &configAddress(DriveLink *link) { return queue(link)->m_setTimer8_address; }
+    static int &configData(DriveLink *link) { return queue(link)->m_setTimer8_data; }
+    static QString &configText(DriveLink *link) { return queue(link)->m_setTimer8_text; }
+    static QList<CommandQueue::ConfigWrite> &configBacklog(DriveLink *link) { return queue(link)->m_configBacklog; }
+    // Starts the configuration timer with what it holds, polling held.
+    static void startTimer8(DriveLink *link) { queue(link)->startTimer8(); }
+    static int &alarmFlag(DriveLink *link) { return queue(link)->m_setTimer9_flag; }
+    // The timers (6 to 10) whose request waits for its echo on a direct link.
+    static QList<int> directRequestTimers(DriveLink *link) { return queue(link)->m_directRequests.keys(); }
+    // The frame whose reply is being dispatched (hub link).
+    static QByteArray &echoedFrame(DriveLink *link) { return queue(link)->m_echoedFrame; }
+
 private:
     static TableTransfer *transfer(DriveLink *link) { return link->tableTransfer(); }
+    static CommandQueue *queue(DriveLink *link) { return link->m_commands; }
     static UsbTransport *usb(DriveLink *link) { return static_cast<UsbTransport *>(link->m_usbLink); }
 };

@@ -6,6 +6,7 @@
 #include "awaitedechoes.h"
 #include "edition.h"
 #include "hubwritetest.h"
+#include "../support/linkprobe.h"
 #include "modbus.h"
 #include "tableedithelpers.h"
 #include "valueconversion.h"
@@ -425,7 +426,7 @@ void TestTableEdit::brokenLinkRefusesEnter()
     editAndEnter(rows().hex, "12");
     QTRY_COMPARE(sink.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
     // The box comes from Enter's own turn; nothing was handed on to be written after it.
-    QVERIFY(!window->link()->m_timer6->isActive());
+    QVERIFY(!LinkProbe::writeTimer(window->link(), 6)->isActive());
     QVERIFY(noCommandQueued());
     QVERIFY(writes().isEmpty());
     QVERIFY(window->m_valueEdited); // still pending
@@ -537,7 +538,7 @@ void TestTableEdit::nothingSentRestartsPolling()
     window->link()->m_timer1->start();
     window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
     QVERIFY(window->link()->m_timer1->isActive());
-    QVERIFY(!window->link()->m_timer6->isActive());
+    QVERIFY(!LinkProbe::writeTimer(window->link(), 6)->isActive());
     QTEST(sink.texts, "boxes");
     window->link()->m_timer1->stop();
     probeWrite();

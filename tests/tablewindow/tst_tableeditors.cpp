@@ -6,6 +6,7 @@
 #include "../support/linkprobe.h"
 #include "edition.h"
 #include "linkglobals.h"
+#include "../support/linkprobe.h"
 #include "logincredential.h"
 #include "logindialog.h"
 #include "mainmainwindow.h"
@@ -402,8 +403,8 @@ void TestTableEditors::busyTransferRefusesWrite()
     BoxCloser answerer(BoxCloser::FirstButton);
     QTest::mouseClick(table()->ui->pushButton, Qt::LeftButton); // "设定值变更"
     QTRY_COMPARE(answerer.texts(), QStringList{box});
-    QCOMPARE(table()->link()->m_setTimer6_flag, 0);
-    QVERIFY(!table()->link()->m_timer6->isActive());
+    QCOMPARE(LinkProbe::preparedFlag(table()->link()), 0);
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 6)->isActive());
     QVERIFY(table()->m_valueEdited); // refused by the button: still pending
     *flags[transfer] = false;
 }

@@ -7,6 +7,7 @@
 #include "drivelink.h"
 #include "../link/hubwritetest.h"
 #include "../monitor/windowtesthelpers.h"
+#include "../support/linkprobe.h"
 
 #include "commandwords.h"
 #include "hubpacket.h"
@@ -96,10 +97,10 @@ void TestSingleWrites::codesOfTheSecondMotorSendNothing()
 {
     QFETCH(int, code);
     openLink();
-    window->link()->m_setTimer5_data = 150;
+    LinkProbe::commandData(window->link()) = 150;
     window->link()->startCommand(code);
     window->link()->set_time5();
-    QVERIFY(!window->link()->m_timer5->isActive());
+    QVERIFY(!LinkProbe::writeTimer(window->link(), 5)->isActive());
     QVERIFY(window->link()->m_timer1->isActive());
     QVERIFY(noCommandQueued());
     QCOMPARE(window->link()->awaitedEchoes()->pending(5), 0);
@@ -178,10 +179,10 @@ void TestSingleWrites::runWrites()
     openLink();
     hub->autoReply = true;
     QSignalSpy result(window.get()->link(), &DriveLink::emitSignals);
-    window->link()->m_setTimer7_flag = flag;
-    window->link()->m_setTimer7_data = "0011002200330044";
-    window->link()->m_setTimer7_strFlag = "1010";
-    window->link()->m_setTimer7_index = 0;
+    LinkProbe::runFlag(window->link()) = flag;
+    LinkProbe::runData(window->link()) = "0011002200330044";
+    LinkProbe::runRowFlags(window->link()) = "1010";
+    LinkProbe::runIndex(window->link()) = 0;
     window->link()->set_time7();
     QVERIFY(window->link()->m_timer1->isActive());
     // Polling goes on beside the run and reports its own values through the same signal.

@@ -7,6 +7,7 @@
 #include "commandwords.h"
 #include "dixdoxconfigdialog.h"
 #include "form.h"
+#include "../support/linkprobe.h"
 #include "osc_main.h"
 #include "hubrings.h"
 #include "informationdialog.h"
@@ -420,7 +421,7 @@ void TestTransferWindow::downloadWritesRowsInSheetOrder()
                   [t] { return !LinkProbe::downloading(t->link()); }));
     // The rows written are offered for the EEPROM, once.
     QCOMPARE(answerer.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
-    QVERIFY(!t->link()->m_timer5->isActive());
+    QVERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
 
     QStringList calibration, writes;
     for (const Packet &p : qAsConst(m_packets)) {
@@ -540,7 +541,7 @@ void TestTransferWindow::emptyWorkbookIsRefused()
     QVERIFY(!t->link()->tableTransfer()->loadDownloadWorkbook(writeWorkbook({})));
     QCOMPARE(t->link()->tableTransfer()->downloadModel()->rowCount(), 0);
     QVERIFY(!LinkProbe::downloading(t->link()));
-    QVERIFY(!t->link()->m_timer8->isActive());
+    QVERIFY(!LinkProbe::writeTimer(t->link(), 8)->isActive());
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("该参数表文件中没有可下载的参数，未下载！")});
 }
 
@@ -604,7 +605,7 @@ void TestTransferWindow::rowsBelowAGapRefuseTheDownload()
                  QStringList{QStringLiteral("参数表在地址为空的行之后还有参数，未下载，不符合规则！第4行1071")});
     QCOMPARE(t->link()->tableTransfer()->downloadModel()->rowCount(), 0);
     QVERIFY(!LinkProbe::downloading(t->link()));
-    QVERIFY(!t->link()->m_timer8->isActive());
+    QVERIFY(!LinkProbe::writeTimer(t->link(), 8)->isActive());
     for (const Packet &p : qAsConst(m_packets))
         QCOMPARE(p.cls(), QStringLiteral("01"));
 }
@@ -636,7 +637,7 @@ void TestTransferWindow::rowAtFaultRefusesTheWholeDownload()
     QCOMPARE(m_sink.messages.first().title, QStringLiteral("参数表信息"));
     QCOMPARE(t->link()->tableTransfer()->downloadModel()->rowCount(), 0);
     QVERIFY(!LinkProbe::downloading(t->link()));
-    QVERIFY(!t->link()->m_timer8->isActive());
+    QVERIFY(!LinkProbe::writeTimer(t->link(), 8)->isActive());
     for (const Packet &p : qAsConst(m_packets))
         QCOMPARE(p.cls(), QStringLiteral("01"));
 }
@@ -793,7 +794,7 @@ void TestTransferWindow::eepromSave()
         return found;
     };
     if (!yes) {
-        QVERIFY(!t->link()->m_timer5->isActive());
+        QVERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
         QVERIFY(t->link()->m_timer1->isActive());
         QCoreApplication::processEvents();
         QVERIFY(saves().isEmpty());
@@ -822,7 +823,7 @@ void TestTransferWindow::eepromSave()
     }
     QCOMPARE(m_sink.texts, reported);
     QCOMPARE(t->link()->hubRings()->resendThreshold(), 5);
-    QVERIFY(!t->link()->m_timer5->isActive());
+    QVERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
     const bool saved = reported.isEmpty();
     QCOMPARE(!t->m_informationDialog->isHidden(), saved);
     if (saved)

@@ -7,6 +7,7 @@
 #include "edition.h"
 #include "../support/messagerecorder.h"
 #include "../support/monitorupdates.h"
+#include "../support/linkprobe.h"
 #include "modbus.h"
 #include "usbsimfixture.h"
 
@@ -92,11 +93,11 @@ void TestUsbCommands::start(Transfer transfer)
     case PreparedOne:
     case PreparedTwo:
         if (transfer == PreparedOne)
-            w->link()->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x10D2, 0x0123);
+            LinkProbe::preparedOneFrame(w->link()) = modbus::buildWriteSingleFrame("01", 0x10D2, 0x0123);
         else
-            w->link()->m_timer6SendTwoData = modbus::buildWriteDoubleFrame("01", "100A", "00012345");
-        w->link()->m_setTimer6_flag = transfer == PreparedOne ? 1 : 2;
-        startTimer(w->link()->m_timer6, w->link()->m_replyTimeouts[0]);
+            LinkProbe::preparedTwoFrame(w->link()) = modbus::buildWriteDoubleFrame("01", "100A", "00012345");
+        LinkProbe::preparedFlag(w->link()) = transfer == PreparedOne ? 1 : 2;
+        startTimer(LinkProbe::writeTimer(w->link(), 6), w->link()->m_replyTimeouts[0]);
         break;
     case RunDi:
         w->link()->queueDiDoRun({1, "0011002200330044", "0101"});
@@ -109,11 +110,11 @@ void TestUsbCommands::start(Transfer transfer)
         w->link()->queueConfigWrite({2, 0, 0, "00010002"});
         w->link()->queueConfigWrite({3, 0, 0, QString()});
         // None replaced: the two behind the first wait for their turn.
-        QCOMPARE(w->link()->m_configBacklog.size(), 2);
+        QCOMPARE(LinkProbe::configBacklog(w->link()).size(), 2);
         break;
     case AlarmRead:
-        w->link()->m_setTimer9_flag = 1;
-        startTimer(w->link()->m_timer9, 80);
+        LinkProbe::alarmFlag(w->link()) = 1;
+        startTimer(LinkProbe::writeTimer(w->link(), 9), 80);
         break;
     case ChannelContents:
         for (int i = 0; i < 4; ++i)
@@ -153,7 +154,7 @@ void TestUsbCommands::clearImage(const Registers &registers)
 bool TestUsbCommands::timersIdle() const
 {
     const MainWindow *w = m_window.get();
-    for (QTimer *timer : {w->link()->m_timer6, w->link()->m_timer7, w->link()->m_timer8, w->link()->m_timer9, w->link()->m_timer10})
+    for (QTimer *timer : {LinkProbe::writeTimer(w->link(), 6), LinkProbe::writeTimer(w->link(), 7), LinkProbe::writeTimer(w->link(), 8), LinkProbe::writeTimer(w->link(), 9), w->link()->m_timer10})
         if (timer->isActive())
             return false;
     return w->link()->m_timer1->isActive();
@@ -241,9 +242,9 @@ void TestUsbCommands::transferLandsAfterEcho()
         QCOMPARE(scope.size(), 1);
     QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join(',')));
     QVERIFY(lost.isEmpty());
-    QVERIFY(m_window->link()->m_directRequests.isEmpty());
-    QCOMPARE(m_window->link()->m_setTimer6_flag, 0);
-    QCOMPARE(m_window->link()->m_setTimer8_flag, 0);
+    QVERIFY(LinkProbe::directRequestTimers(m_window->link()).isEmpty());
+    QCOMPARE(LinkProbe::preparedFlag(m_window->link()), 0);
+    QCOMPARE(LinkProbe::configFlag(m_window->link()), 0);
     if (transfer == ChannelContents)
         QCOMPARE(m_window->link()->m_setTimer10_flag, 5);
     QVERIFY(m_window->link()->m_tongXun < 20);
@@ -301,7 +302,7 @@ void TestUsbCommands::refusedWriteReported()
     for (const QList<QVariant> &r : results)
         QVERIFY(!tellsDiDoSuccess(r)); // no window was told of success
     QCOMPARE(m_sim.values("get " + reg).value(0), QString("0000"));
-    QCOMPARE(m_window->link()->m_setTimer6_flag, 0);
+    QCOMPARE(LinkProbe::preparedFlag(m_window->link()), 0);
     QVERIFY(m_window->link()->m_tongXun < 20);
 }
 
@@ -359,8 +360,8 @@ void TestUsbCommands::silentDriveDuringTransfer()
     QVERIFY(!m_window->link()->m_isReadingOscData);
     QVERIFY(!LinkProbe::readingTable(m_window->link()));
     QVERIFY(!LinkProbe::downloading(m_window->link()));
-    QVERIFY(m_window->link()->m_directRequests.isEmpty());
-    QCOMPARE(m_window->link()->m_setTimer6_flag, 0);
+    QVERIFY(LinkProbe::directRequestTimers(m_window->link()).isEmpty());
+    QCOMPARE(LinkProbe::preparedFlag(m_window->link()), 0);
 
     // Nothing reported lost goes out later: the drive answers again and hears only polls.
     m_sim.command(link + " log");
@@ -390,7 +391,7 @@ void TestUsbCommands::refusalTriedAgain()
     // Without the event loop no tick runs: the one exchange is the call's own.
     m_window->link()->sendSingleWrite(0x10D1, 100);
     QVERIFY(scope.isEmpty());
-    QCOMPARE(m_window->link()->m_setTimer6_flag, 1);
+    QCOMPARE(LinkProbe::preparedFlag(m_window->link()), 1);
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     QTRY_COMPARE(scope.size(), 1);
     QCOMPARE(scope.first().at(1).toBool(), true);

@@ -285,9 +285,9 @@ void TestUsbSim::commandConfirmedByEcho()
     QFETCH(QString, link);
     QVERIFY(open(link));
     takeLog(link, 3);
-    m_window->link()->m_setTimer5_data = 0x0123;
+    LinkProbe::commandData(m_window->link()) = 0x0123;
     m_window->link()->startCommand(LeftCurrentSetCommand);
-    QTRY_VERIFY(!m_window->link()->m_timer5->isActive());
+    QTRY_VERIFY(!LinkProbe::writeTimer(m_window->link(), 5)->isActive());
     QVERIFY(m_window->link()->m_timer1->isActive());
     const QStringList log = takeLog(link, 3);
     QCOMPARE(log.filter(QRegularExpression("^06:100F:")), QStringList{"06:100F:0123"});
@@ -305,11 +305,11 @@ void TestUsbSim::rightMotorCommandRefused()
     QVERIFY(open(link));
     takeLog(link, 3);
     BoxCloser boxes(BoxCloser::FirstButton);
-    m_window->link()->m_setTimer5_data = 0x0123;
+    LinkProbe::commandData(m_window->link()) = 0x0123;
     m_window->link()->startCommand(RightCurrentSetCommand);
     QTRY_COMPARE(boxes.boxes.size(), 1);
     QVERIFY(boxes.boxes.value(0).text.contains(QStringLiteral("右电机")));
-    QTRY_VERIFY(!m_window->link()->m_timer5->isActive());
+    QTRY_VERIFY(!LinkProbe::writeTimer(m_window->link(), 5)->isActive());
     QVERIFY(m_window->link()->m_timer1->isActive());
     const QStringList log = takeLog(link, 5);
     QVERIFY(log.filter(QRegularExpression("^06:")).isEmpty());
@@ -331,10 +331,10 @@ void TestUsbSim::unknownCommandCountsItsTicks()
     BoxCloser boxes(BoxCloser::FirstButton);
     m_window->link()->startCommand(1);
     QTRY_VERIFY(m_window->link()->m_tongXun >= 5);
-    QVERIFY(m_window->link()->m_timer5->isActive());
+    QVERIFY(LinkProbe::writeTimer(m_window->link(), 5)->isActive());
     QVERIFY(!m_window->link()->m_timer1->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(boxes.texts().contains(QStringLiteral("通讯异常，请检测通讯设备后重试！")), 10000);
-    QVERIFY(!m_window->link()->m_timer5->isActive());
+    QVERIFY(!LinkProbe::writeTimer(m_window->link(), 5)->isActive());
     const QStringList log = takeLog(link, 0);
     QVERIFY2(log.filter(QRegularExpression("^(06|10):")).isEmpty(), qPrintable(log.join(' ')));
 }
@@ -344,10 +344,10 @@ void TestUsbSim::eepromSaveSettles()
     QVERIFY(open("usb"));
     takeLog("usb", usbStart.size());
     m_window->link()->startCommand(EepromSaveCommand);
-    QVERIFY(m_window->link()->m_timer5->isActive());
-    QTRY_VERIFY(!m_window->link()->m_timer5->isActive());
-    QCOMPARE(m_window->link()->m_usbReplyWait, 5);
-    QCOMPARE(m_window->link()->m_timer5->interval(), 90);
+    QVERIFY(LinkProbe::writeTimer(m_window->link(), 5)->isActive());
+    QTRY_VERIFY(!LinkProbe::writeTimer(m_window->link(), 5)->isActive());
+    QCOMPARE(LinkProbe::usbReplyWait(m_window->link()), 5);
+    QCOMPARE(LinkProbe::writeTimer(m_window->link(), 5)->interval(), 90);
     const QStringList log = takeLog("usb", 12);
     const int save = log.indexOf(QRegularExpression("06:10C0:.*"));
     QVERIFY2(save >= 0, qPrintable(log.join(' ')));
@@ -462,11 +462,11 @@ void TestUsbSim::unansweredSaveWaitsForItsInterval()
     m_window->link()->startCommand(EepromSaveCommand);
     QStringList log;
     QTRY_VERIFY_WITH_TIMEOUT((log += takeLog(link, 0)).contains("06:10C0:5AA5"), 10000);
-    QVERIFY(m_window->link()->m_timer5->isActive());
-    QCOMPARE(m_window->link()->m_timer5->interval(), 5000);
+    QVERIFY(LinkProbe::writeTimer(m_window->link(), 5)->isActive());
+    QCOMPARE(LinkProbe::writeTimer(m_window->link(), 5)->interval(), 5000);
     QCOMPARE(log.count("06:10C0:5AA5"), 1);
     QCOMPARE(boxes.boxes.size(), 0);
-    m_window->link()->m_timer5->stop();
+    LinkProbe::writeTimer(m_window->link(), 5)->stop();
 }
 
 QTEST_MAIN(TestUsbSim)

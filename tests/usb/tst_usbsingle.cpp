@@ -8,6 +8,7 @@
 #include "../support/messagerecorder.h"
 #include "../support/monitorupdates.h"
 #include "../link/recordinglinks.h"
+#include "../support/linkprobe.h"
 #include "modbus.h"
 #include "timer5command.h"
 #include "usbsimfixture.h"
@@ -307,8 +308,8 @@ void TestUsbSingle::transferWriteTimeouts()
     takeTransfers(0);
     MainWindow *w = m_window.get();
     if (timer == 6) {
-        w->link()->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1154, 0x0064);
-        w->link()->m_setTimer6_flag = 1;
+        LinkProbe::preparedOneFrame(w->link()) = modbus::buildWriteSingleFrame("01", 0x1154, 0x0064);
+        LinkProbe::preparedFlag(w->link()) = 1;
         w->link()->set_time6();
     } else if (timer == 7) {
         w->link()->queueDiDoRun(DriveLink::DiDoRun{1, QStringLiteral("0003"), QStringLiteral("1")});
@@ -340,7 +341,7 @@ void TestUsbSingle::configWriteInterval()
     takeLog(link, 0);
     m_window->link()->queueConfigWrite(DriveLink::Timer8Request{1, 0x1143, 0x00FF, QString()});
     m_window->link()->set_time8();
-    QCOMPARE(m_window->link()->m_timer8->interval(), interval);
+    QCOMPARE(LinkProbe::writeTimer(m_window->link(), 8)->interval(), interval);
     QCOMPARE(takeLog(link, 1).filter(QRegularExpression("^06:")), QStringList{"06:1143:00FF"});
 }
 
@@ -365,15 +366,15 @@ void TestUsbSingle::writeTickCountedBeforeTheLinkCheck()
     MainWindow *w = m_window.get();
     w->link()->m_tongXun = 19;
     if (timer == 6) {
-        w->link()->m_timer6SendOneData = modbus::buildWriteSingleFrame("01", 0x1154, 0x0064);
-        w->link()->m_setTimer6_flag = 1;
-        w->link()->m_timer6->start();
+        LinkProbe::preparedOneFrame(w->link()) = modbus::buildWriteSingleFrame("01", 0x1154, 0x0064);
+        LinkProbe::preparedFlag(w->link()) = 1;
+        LinkProbe::writeTimer(w->link(), 6)->start();
         w->link()->set_time6();
-        QVERIFY(!w->link()->m_timer6->isActive());
+        QVERIFY(!LinkProbe::writeTimer(w->link(), 6)->isActive());
     } else {
         w->link()->queueDiDoRun(DriveLink::DiDoRun{1, QStringLiteral("0003"), QStringLiteral("1")});
         w->link()->set_time7();
-        QVERIFY(!w->link()->m_timer7->isActive());
+        QVERIFY(!LinkProbe::writeTimer(w->link(), 7)->isActive());
     }
     QCOMPARE(m_boxes.texts, QStringList{QStringLiteral("通讯异常，请检测通讯设备后重试！")});
     // The exchange would have been made inside the tick.

@@ -14,6 +14,7 @@
 #include "farendlog.h"
 #include "informationdialog.h"
 #include "initreadtablewindow.h"
+#include "../support/linkprobe.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "drivelink.h"
@@ -625,7 +626,7 @@ void TestUsbTransfer::downloadAndSave()
     const QRect frame = t->geometry();
     const QPoint notice = t->m_informationDialog->pos();
     QCOMPARE(QPoint(frame.x() + (frame.width() + 1) / 2 - notice.x(), notice.y() - frame.y()), noticeOffset);
-    QTRY_VERIFY(!t->link()->m_timer5->isActive());
+    QTRY_VERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
     QVERIFY(t->link()->m_timer1->isActive());
 
     const QStringList log = takeLog(link, 1);
@@ -767,7 +768,7 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->ui->label_3->isHidden());
     QVERIFY(t->ui->pushButton_21->isHidden());
-    QVERIFY(!t->link()->m_timer8->isActive());
+    QVERIFY(!LinkProbe::writeTimer(t->link(), 8)->isActive());
     if (transfer == QLatin1String("download")) {
         QVERIFY(LinkProbe::downloadRow(t->link()) < rows);
     } else if (transfer == QLatin1String("calibration")) {
@@ -837,7 +838,7 @@ void TestUsbTransfer::downloadWithoutCalibrationRefused()
                  QStringList{QStringLiteral("该参数表文件中没有电流标定值（地址%1），无法与驱动器内部标定值核对，未下载！")
                                  .arg(calibration)});
         QVERIFY(!LinkProbe::downloading(t->link()));
-        QVERIFY(!t->link()->m_timer8->isActive());
+        QVERIFY(!LinkProbe::writeTimer(t->link(), 8)->isActive());
     } else {
         BoxCloser answerer(QMessageBox::No);
         QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::downloading(t->link()), 10000);
@@ -886,7 +887,7 @@ void TestUsbTransfer::refusedCommandGivenUp()
             t->link()->startCommand(EnableOnCommand);
         },
         [&] {
-            return !t->link()->m_timer5->isActive()
+            return !LinkProbe::writeTimer(t->link(), 5)->isActive()
                 && (!m_sink.messages.isEmpty() || m_sim.values("get " + reg).value(0) == "000A");
         },
         10000));
@@ -903,7 +904,7 @@ void TestUsbTransfer::refusedCommandGivenUp()
     // Nothing more goes for it.
     QCOMPARE(m_sim.command(link + " refuse 0 0"), QString("ok"));
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
-    QVERIFY(!t->link()->m_timer5->isActive());
+    QVERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
     QVERIFY(!takeLog(link, 0).contains(sent));
 }
 
@@ -962,7 +963,7 @@ void TestUsbTransfer::wizardSaveConfirmedToTheWizard()
         QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
     }
     QVERIFY(t->m_informationDialog->isHidden());
-    QTRY_VERIFY(!t->link()->m_timer5->isActive());
+    QTRY_VERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
     QVERIFY(takeLog(link, 1).contains("06:" + save + ":" + word));
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     wizard->m_wizard1Dialog->hide();

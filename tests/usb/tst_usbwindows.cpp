@@ -9,6 +9,7 @@
 #include "../tablewindow/tableedithelpers.h"
 #include "form.h"
 #include "edition.h"
+#include "../support/linkprobe.h"
 #include "mainmainwindow.h"
 #include "mainwindow1.h"
 #include "osc_main.h"
@@ -165,7 +166,7 @@ void TestUsbWindows::monitorEntry()
     // Given up, not sent for ever: polling resumes, and nothing lands once the drive would
     // take it.
     MainWindow *t = m->m_MainWindow;
-    QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_timer5->isActive() && t->link()->m_timer1->isActive(), kOutcomeMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(t->link(), 5)->isActive() && t->link()->m_timer1->isActive(), kOutcomeMs);
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     const auto requests = [&] { return m_sim.command(link).section(' ', 2, 2).toInt(); };
     const int before = requests();
@@ -201,7 +202,7 @@ void TestUsbWindows::spiEchoOfAnotherValueConfirmsNothing()
     QLabel *caption = field == 1 ? m->m_setOkLabel1 : m->m_setOkLabel2;
     caption->clear();
     enter(field == 1 ? m->m_spinBox1 : m->m_spinBox2, text);
-    QTRY_VERIFY_WITH_TIMEOUT(!t->link()->m_timer5->isActive() && t->link()->m_timer1->isActive(), kOutcomeMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(t->link(), 5)->isActive() && t->link()->m_timer1->isActive(), kOutcomeMs);
     QCOMPARE(takeLog("spi", 1).count(QStringLiteral("06:%1:%2").arg(reg, value)), 3);
     QCOMPARE(m_sink.texts.size(), 1);
     QVERIFY2(m_sink.texts.first().contains(QStringLiteral("未得到驱动器确认")), qPrintable(m_sink.texts.first()));
@@ -255,8 +256,8 @@ void TestUsbWindows::wizardStepWrites()
         QVERIFY(wizard()->isChanged(ui->spinBox_2));
         QVERIFY(wizard()->isChanged(ui->spinBox_32));
         QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
-        QVERIFY(!w->link()->m_timer6->isActive());
-        QVERIFY(w->link()->m_directRequests.isEmpty());
+        QVERIFY(!LinkProbe::writeTimer(w->link(), 6)->isActive());
+        QVERIFY(LinkProbe::directRequestTimers(w->link()).isEmpty());
         QTRY_VERIFY(w->link()->m_timer1->isActive());
         QCOMPARE(driveValue(left), QString("0000"));
         QCOMPARE(driveValue(right), QString("0000"));

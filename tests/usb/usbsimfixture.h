@@ -6,6 +6,7 @@
 #include "../support/shellfixture.h"
 #include "farendlog.h"
 #include "linkglobals.h"
+#include "../support/linkprobe.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "../support/standalonetable.h"
@@ -80,7 +81,7 @@ protected:
         QVERIFY(open(QStringLiteral("usb")));
         takeFarEndLog(m_sim, QStringLiteral("usb"), 3);
         m_window->link()->startCommand(code);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->link()->m_timer5->isActive(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(m_window->link(), 5)->isActive(), 10000);
         QStringList transfers = takeTransfers(1);
         QTRY_VERIFY((transfers += takeTransfers(0)).filter(":" + write).size() >= 1);
         const int sent = transfers.indexOf(QRegularExpression("^W:01:\\d+:" + write + "$"));

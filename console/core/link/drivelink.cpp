@@ -9,9 +9,18 @@ DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
     // Spies and queued connections take the monitor's updates by this name.
     qRegisterMetaType<monitorupdate::Actions>("monitorupdate::Actions");
     m_transfer = new TableTransfer(*this);
+    m_commands = new CommandQueue(*this);
+    connect(m_commands, &CommandQueue::writeUnconfirmed, this, &DriveLink::writeUnconfirmed);
+    connect(m_commands, &CommandQueue::scopeWriteFinished, this, &DriveLink::scopeWriteFinished);
     m_workModeNameMap = m_parameterTable.tableRegisters().workModeNames;
     if (m_workModeNameMap.isEmpty())
         m_workModeNameMap = workmode::buildWorkModeNames();
 }
 
 DriveLink::~DriveLink() = default;
+
+void DriveLink::storeReadBack(const QString &address, const QString &hex)
+{
+    storeValue(address, rowConversion(address, hex));
+    emit registerReadBack(address, hex);
+}

@@ -1,10 +1,10 @@
 #pragma once
 
-// The drive link: link path, hub client and packet rings, direct USB and USB-SPI, the
-// link timers and their slots, pending commands, write runs, reply dispatch and status
-// decoding. The table transfer (whole-table read and download) is a part of its own. It
-// reaches the table through its data core and shows what a transfer needs through a
-// LinkSink; windows call its public API.
+// The drive link: link path, hub client and packet rings, direct USB and USB-SPI, the poll
+// and link timers and their slots, reply dispatch and status decoding. The table transfer
+// (whole-table read and download) and the command queue (commandqueue.h) are parts of their
+// own that it owns and forwards to. It reaches the table through its data core and shows what
+// a transfer needs through a LinkSink; windows call its public API.
 
 #include <QByteArray>
 #include <QList>
@@ -17,6 +17,7 @@
 
 #include <atomic>
 
+#include "commandqueue.h"
 #include "directlink.h"
 #include "linkpath.h"
 #include "linkprofile.h"
@@ -105,7 +106,7 @@ public:
     // A direct write of register `address` not confirmed at once is withdrawn and reported.
     void withdrawDirectWrite(const QString &address);
     // The frame whose reply is being dispatched (hub link).
-    QByteArray echoedFrame() const { return m_echoedFrame; }
+    QByteArray echoedFrame() const { return m_commands->echoedFrame(); }
     // The oscilloscope's channel contents, written in four steps; on a direct link a
     // transfer whose steps still go out must end first.
     bool scopeContentWriteRunning() const;
@@ -193,27 +194,13 @@ public:
     bool m_isReadingOscData = false;
     // The oscilloscope test-data read's progress, shown on the oscilloscope's bar.
     int m_oscReadProgress = 0;
-    int m_setTimer5_flag = 0;
-    int m_setTimer6_flag = 0;
-    int m_setTimer7_flag = 0;
-    int m_setTimer8_flag = 0;
-    int m_setTimer9_flag = 0;
     int m_setTimer10_flag = 0;
-    QByteArray m_timer6SendOneData;
-    QByteArray m_timer6SendTwoData;
-    // Register-and-value text of the last parameter write, for the echo check.
-    QByteArray m_lastParameterWriteText;
     // Baud rate of the RS-485 settings; the settings dialog keeps it up to date.
     int m_rs485BaudRate = 9600;
 
     // Types named with their class key: this block brings no includes of its own.
     class QTimer *m_timer1 = nullptr;
     class QTimer *m_timer3 = nullptr;
-    class QTimer *m_timer5 = nullptr;
-    class QTimer *m_timer6 = nullptr;
-    class QTimer *m_timer7 = nullptr;
-    class QTimer *m_timer8 = nullptr;
-    class QTimer *m_timer9 = nullptr;
     class QTimer *m_timer10 = nullptr;
     class QTimer *m_timer11 = nullptr;
 
@@ -242,32 +229,10 @@ public:
     // One request on the link in use (USB or USB-SPI), its reply decoded as `request` says;
     // false when the request has no form on that link.
     bool sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
-    // The command timer's tick on the direct links.
-    void sendCommandDirect();
-    void startNextDirectCommand();
     // Replies the direct dispatchers took, decoded or not (settling drops aside), and the
     // reply text of the last one (empty when it stood for no request of this link).
     int m_directRepliesTaken = 0;
     QByteArray m_directReply;
-    // The request each transfer timer (6 to 10) has in flight on a direct link, and how often
-    // the drive answered it with something else than its echo.
-    struct DirectRequest
-    {
-        QByteArray frame;
-        RefusalCount refusals;
-    };
-    QMap<int, DirectRequest> m_directRequests;
-    enum class DirectOutcome { Confirmed, Pending, Failed };
-    // One request of transfer timer `timer`, answered inside the tick. Pending: no answer, or
-    // a refusal to be tried again at the next tick; Failed: refused too often, reported.
-    DirectOutcome exchangeTransferRequest(int timer, const QByteArray &frame, const LinkRequest &request);
-    // The timer's request is no longer awaited; `lost` tells the windows that wait for it.
-    void dropDirectRequest(int timer, bool lost);
-    // The write timers' ticks on the direct links.
-    void sendPreparedWriteDirect();
-    void sendRunWriteDirect();
-    void sendConfigWriteDirect();
-    void sendAlarmReadDirect();
     void sendScopeContentDirect();
     // Status reads of the direct links only (the later DO functions on USB and USB-SPI, the
     // rest USB-SPI).
@@ -299,7 +264,6 @@ public:
     void pollStatusGroup();
     void pollStepUsb();
     void handleTimer1Fun_usb_spi();
-    void startTimer8();
     // Closes the hub client, which releases the station and disconnects.
     void closeHubClient();
     class HubRings *hubRings() const;
@@ -375,117 +339,22 @@ public:
     // Set-point echo: the register must match; the dial's entered text goes to the table.
     bool checkSetpointEcho(const QByteArray &reply, linkprofile::Reg role, int dialKind);
 
-    // Pending commands and the write timers 5 to 9 (drivelink_commands.cpp).
-    // A window leaves its request in these members and starts the timer; the hub link keeps
-    // what it sent until the echo comes back, so a lost or refused write is reported.
-    int m_setTimer5_data = 0;
-    QString m_setTimer5_text;
-    int m_operationModeData = 0;
-    int m_usbReplyWait = 5;
-    QString m_setTimer7_data;
-    QString m_setTimer7_strFlag;
-    int m_setTimer8_address = 0;
-    int m_setTimer8_data = 0;
-    QString m_setTimer8_text;
-    struct Timer5Request
-    {
-        int code = 0;
-        int data = 0;
-        QString text;
-        int operationMode = 0;
-    };
-    // Commands asked for while another waits for its tick: sent after it, in order.
-    QList<Timer5Request> m_commandBacklog;
-    // Sent and not answered yet, oldest first; the one the last reply answered.
-    QList<Timer5Request> m_commandsInFlight;
-    Timer5Request m_lastTimer5Sent;
-    // The frame whose reply is being dispatched (hub link).
-    QByteArray m_echoedFrame;
-
+    // The command queue's requests (commandqueue.h), as windows hand them over.
+    using Timer5Request = CommandQueue::Command;
+    using Timer8Request = CommandQueue::ConfigWrite;
+    using DiDoRun = CommandQueue::DiDoRun;
     // Starts command `code` as the callers' contract asks; queued behind one still waiting.
     void startCommand(int code);
-    // The same with the command's own values, so that a command still waiting keeps its own.
-    // `timeoutEntry` picks the reply time-out the command waits when it starts now. False when
-    // the very same request still waits for its tick: that one frame goes out and answers both.
+    // The same with the command's own values; false when the very same request still waits
+    // for its tick (that one frame answers both).
     bool queueCommand(const Timer5Request &request, int timeoutEntry = 0);
-    // One configuration write of the single-write timer (flag 1 one register, 2 both command
-    // words, 3 and 4 the start mode); queued behind one still waiting for its tick.
-    struct Timer8Request
-    {
-        int flag = 0;
-        int address = 0;
-        int data = 0;
-        QString text;
-    };
     void queueConfigWrite(const Timer8Request &request);
-    QList<Timer8Request> m_configBacklog;
-    // A DI (flag 1) or DO (flag 2) run of the DI/DO window; queued behind one still waiting.
-    struct DiDoRun
-    {
-        int flag = 0;
-        QString data;
-        QString rowFlags;
-    };
     void queueDiDoRun(const DiDoRun &run);
-    QList<DiDoRun> m_diDoBacklog;
-    // Runs sent and not fully echoed, oldest first: flag, writes still awaited, any refused.
-    struct RunInFlight
-    {
-        int flag = 0;
-        int awaited = 0;
-        bool failed = false;
-    };
-    QList<RunInFlight> m_runsInFlight;
-    // The next run or configuration write of the backlog goes into the timer's members, the
-    // timer keeps running and polls run in between; false when none waits.
-    bool loadNextDiDoRun();
-    bool loadNextConfigWrite();
-    // The frame of configuration write `flag` (1 to 4); empty for any other flag.
-    QByteArray configWriteFrame(int flag) const;
-    // The step field of the class 7 or 8 reply being dispatched; the timers' own flags may
-    // already hold the next request.
-    int m_replyStep = 0;
-    // A write or read of timer `timer` that no echo confirmed: the windows show it.
-    void reportFrameFailed(int timer, const QByteArray &frame);
-    // A command stored and started, not sent yet (on the hub the timer stops once it is sent).
+    // A command stored and started, not sent yet; the one loaded last.
     bool commandWaiting() const;
-    void loadCommand(const Timer5Request &request);
     Timer5Request currentCommand() const;
-    // A command whose reply did not confirm it goes again, without displacing a newer one;
-    // one the drive keeps refusing is reported and given up (true) so that polling resumes.
-    void rearmCommand(int code);
-    bool giveUpRefusedCommand(int code);
-    RefusalCount m_commandRefusals;
-    // True (and the tick ends) when the link is broken.
-    bool refuseBrokenLink(class QTimer *own);
-    // The check of the command and alarm-read timers: the link first, then the tick counted
-    // on the direct links. True when the tick goes on through the hub.
-    bool checkThenCountTick(class QTimer *own);
-    // The prepared-write and DI/DO-run ticks on the direct links: counted and tested in the
-    // edition's order. False (and the tick ends) when the link is broken.
-    bool countDirectWriteTick(class QTimer *own);
-    void reportWriteFailed(int timer);
-    // The link broke: every write still awaiting its echo has failed. The queued ones are
-    // withdrawn; the one that went out is read back once the link is up again.
-    void reportLostWrites();
-    // On the direct links: the registers of the command held for the command timer and of
-    // those queued behind it, now given up.
-    QStringList takeDirectCommands();
-    // The write in flight that the link gave up on: it never goes out again, and its
-    // registers are read back. True when there was one (its timer's message says so).
-    bool withdrawLostWrites(QVector<int> *doubtfulTimers);
-    // Poll tick with the link up: sends the next read-back when no write is on its way.
-    void sendWriteReadBack();
-    // The reply of a read-back: the drive's words go into the table and to the windows.
-    void handleWriteReadBack(const QByteArray &reply);
-    void clearPreparedWrite();
-    // Class 5..10 reply: takes what it answers off the awaited list; a repeated echo of the
-    // write answered last takes nothing.
-    // Returns false for a repeated echo, which answers nothing and is not dispatched again.
-    bool takeAwaitedEcho(int timer, const QByteArray &reply);
     // Null without a hub link.
     class AwaitedEchoes *awaitedEchoes() const;
-    void finishRunWrite(const QByteArray &reply);
     // Puts `text` into the register's table cell and writes it at once (prepared write): the
     // row's own conversion gives the register value, unless the text is hex already.
     // `sentFrame` gets the frame handed over, whose echo confirms the write; `awaitingEcho`
@@ -543,10 +412,6 @@ private:
     void startStartupRead();
     void reconnectDirectLink();
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
-    // Registers (and their counts) of writes whose fate is unknown, to be read back; the
-    // one whose read is on its way.
-    QList<QPair<QString, int>> m_readBacks;
-    QPair<QString, int> m_readBackInFlight;
     // Opens `transport` and polls through it as link `path`; otherwise the supervision loop
     // runs and tries the other direct link next.
     bool openDirectLink(DirectLinkTransport *transport, LinkPath path);
@@ -594,6 +459,13 @@ private:
 
 private:
     friend class TableTransfer;
+    // The queue reaches the link's sending, failure count and write ledgers.
+    friend class CommandQueue;
+    friend class LinkProbe;
+    CommandQueue *m_commands = nullptr;
+    // A lost write's register read back: the drive's words go into the table and to the windows.
+    void storeReadBack(const QString &address, const QString &hex);
+
     LinkSink *m_sink = nullptr;
     TableTransfer *m_transfer = nullptr;
 };

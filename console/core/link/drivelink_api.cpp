@@ -2,13 +2,18 @@
 
 #include "drivelink.h"
 
+#include "commandqueue.h"
+
 #include "commandwords.h"
 #include "directlink.h"
+#include "gaugescale.h"
+#include "monitorlink.h"
 #include "linksink.h"
 #include "linktimers.h"
 #include "tcpclient.h"
 #include "timer5command.h"
 
+#include <QMap>
 #include <QTimer>
 
 using linktimers::startIfStopped;
@@ -63,44 +68,22 @@ void DriveLink::sendWaitingCommand()
 
 void DriveLink::repeatCommand(int code)
 {
-    startCommand(code ? code : m_setTimer5_flag);
+    startCommand(code ? code : m_commands->currentCommand().code);
 }
 
 void DriveLink::readAlarmMasks()
 {
-    if (!m_timer9)
-        createTimers();
-    m_timer9->setInterval(m_replyTimeouts[1]);
-    stopIfRunning(m_timer1);
-    startIfStopped(m_timer9);
-    m_setTimer9_flag = 1;
+    m_commands->readAlarmMasks();
 }
 
 void DriveLink::writePreparedSingle(const QByteArray &frame)
 {
-    if (!m_timer6)
-        createTimers();
-    // A prepared write still waiting for its tick goes now, so that this one does not replace it.
-    if (m_timer6->isActive() && m_setTimer6_flag != 0)
-        set_time6();
-    m_timer6SendOneData = frame;
-    m_setTimer6_flag = 1;
-    stopIfRunning(m_timer1);
-    m_timer6->setInterval(m_replyTimeouts[0]);
-    startIfStopped(m_timer6);
+    m_commands->writePreparedSingle(frame);
 }
 
 void DriveLink::withdrawDirectWrite(const QString &address)
 {
-    // Gone already, the link reported it.
-    const auto held = m_directRequests.constFind(6);
-    if (held == m_directRequests.cend() || held->frame.mid(5, 4).toUpper() != address.toLatin1())
-        return;
-    dropDirectRequest(6, true);
-    clearPreparedWrite();
-    stopIfRunning(m_timer6);
-    startIfStopped(m_timer1);
-    reportWriteFailed(6);
+    m_commands->withdrawDirectWrite(address);
 }
 
 bool DriveLink::scopeContentWriteRunning() const
@@ -124,4 +107,101 @@ void DriveLink::startScopeContentWrite(const int codes[4])
     // instead of replacing codes not sent yet.
     if (m_linkMode == LinkPath::Hub)
         set_time10();
+}
+
+// ---- set values the setup wizard wrote, shown on the monitor ----
+
+void DriveLink::setMonitorSetpoint(int index, QString value)
+{
+    static const QMap<int, int> kinds = {
+        {0, gaugescale::LeftCurrent},  {1, gaugescale::LeftSpeed},  {2, gaugescale::LeftPosition},
+        {5, gaugescale::RightCurrent}, {6, gaugescale::RightSpeed}, {7, gaugescale::RightPosition}};
+    if (!m_monitorLink || !kinds.contains(index))
+        return;
+    const int kind = kinds.value(index);
+    const long long number = value.toLongLong();
+    m_monitorLink->setSetpointValue(kind, int(number));
+    m_monitorLink->setGaugeSetpoint(kind, number);
+}
+
+// ---- the command queue, as the windows ask for it ----
+
+void DriveLink::startCommand(int code)
+{
+    m_commands->startCommand(code);
+}
+
+bool DriveLink::queueCommand(const Timer5Request &request, int timeoutEntry)
+{
+    return m_commands->queueCommand(request, timeoutEntry);
+}
+
+bool DriveLink::commandWaiting() const
+{
+    return m_commands->commandWaiting();
+}
+
+DriveLink::Timer5Request DriveLink::currentCommand() const
+{
+    return m_commands->currentCommand();
+}
+
+void DriveLink::queueConfigWrite(const Timer8Request &request)
+{
+    m_commands->queueConfigWrite(request);
+}
+
+void DriveLink::queueDiDoRun(const DiDoRun &run)
+{
+    m_commands->queueDiDoRun(run);
+}
+
+bool DriveLink::handOverPreparedWrite(const QByteArray &frame, bool twoRegisters)
+{
+    return m_commands->handOverPreparedWrite(frame, twoRegisters);
+}
+
+bool DriveLink::sendTableWrite(const QByteArray &frame, bool twoRegisters, const QByteArray &echoText, int id)
+{
+    if (!m_commands->handOverTableWrite(frame, twoRegisters, echoText))
+        return false;
+    m_tableWriteLedger.add(frame, id);
+    return true;
+}
+
+void DriveLink::set_time5() { m_commands->set_time5(); }
+void DriveLink::set_time6() { m_commands->set_time6(); }
+void DriveLink::set_time7() { m_commands->set_time7(); }
+void DriveLink::set_time8() { m_commands->set_time8(); }
+void DriveLink::set_time9() { m_commands->set_time9(); }
+
+bool DriveLink::holdPolling()
+{
+    const bool polling = m_timer1 && m_timer1->isActive();
+    stopIfRunning(m_timer1);
+    return polling;
+}
+
+void DriveLink::releasePolling()
+{
+    startIfStopped(m_timer1);
+}
+
+void DriveLink::tableLoaded()
+{
+    m_tableLoadMark = 5;
+    if (m_timer11) {
+        m_timer11_is_active = true;
+        m_timer11->start();
+    }
+}
+
+void DriveLink::refreshAfterTableOpened(bool refreshMonitor)
+{
+    if (m_linkMode == LinkPath::Hub)
+        m_startUpdateFlag = 4;
+    else if (m_linkMode == LinkPath::Usb)
+        m_startUpdateFlag = 5;
+    if (refreshMonitor)
+        showWorkMode();
 }

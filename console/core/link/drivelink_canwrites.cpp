@@ -61,12 +61,12 @@ bool DriveLink::writeTableRegister(const QString &address, const QString &text, 
     // so the number still awaited says nothing about this one.
     AwaitedEchoes *awaited = awaitedEchoes();
     const int sentBefore = awaited ? awaited->added(PreparedWriteTimer) : 0;
-    if (!handOverPreparedWrite(frame, two))
+    if (!m_commands->handOverPreparedWrite(frame, two))
         return false;
     if (sentFrame)
         *sentFrame = frame;
     // Sent at once: the dialogs write several rows one after the other.
-    set_time6();
+    m_commands->set_time6();
     if (awaitingEcho) {
         AwaitedEchoes *now = awaitedEchoes();
         *awaitingEcho = now && now->added(PreparedWriteTimer) > (now == awaited ? sentBefore : 0);

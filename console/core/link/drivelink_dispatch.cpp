@@ -43,7 +43,7 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
     const QByteArray &reply = answer.frame;
     if (kind == requestkind::WriteReadBack) {
         if (link == ReplyLink::Hub)
-            handleWriteReadBack(reply);
+            m_commands->handleWriteReadBack(reply);
         return false;
     }
     if (kind == requestkind::CalibrationRead) {
@@ -67,49 +67,16 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
     const QString text = QString::fromLatin1(reply);
     switch (kind) {
     case requestkind::PreparedWrite:
-        if (link == ReplyLink::Hub) {
-            // Several prepared writes may be on their way: the reply answers the oldest. With
-            // none awaited it repeats an answer already taken (a resent request): nothing failed.
-            const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
-            if (!echoed && !m_echoedFrame.isEmpty())
-                reportFrameFailed(6, m_echoedFrame); // the window that wrote it takes it back
-            startIfStopped(m_timer1);
-        } else if (matchesPreparedWrite(reply)) {
-            stopIfRunning(m_timer6);
-            startIfStopped(m_timer1);
-        }
+        m_commands->answerPreparedWrite(link == ReplyLink::Hub, reply);
         break;
-    case requestkind::ConfigWrite: {
-        // Through the hub the reply must echo the oldest write in flight, not just any
-        // configuration register.
-        const bool ownEcho = link != ReplyLink::Hub || m_echoedFrame.isEmpty()
-            || reply.startsWith(m_echoedFrame.left(13));
-        const int step = link == ReplyLink::Hub ? m_replyStep : m_setTimer8_flag;
-        if (ownEcho && (profile.configWriteEchoes.contains(text.mid(3, 6))
-                        || profile.configWriteValueEchoes.contains(text.mid(3, 10)))) {
-            if (step == 3)
-                tellConfigDone(monitorupdate::ConfigDone::ExternalDiControl);
-            else if (step == 4)
-                tellConfigDone(monitorupdate::ConfigDone::SoftwareCommand);
-            startIfStopped(m_timer1);
-            // On the hub the write left with its tick; a loaded one still waits for its own.
-            if (link != ReplyLink::Hub || m_setTimer8_flag == 0)
-                stopIfRunning(m_timer8);
-        } else {
-            if (link == ReplyLink::Hub)
-                reportFrameFailed(8, m_echoedFrame);
-        }
+    case requestkind::ConfigWrite:
+        m_commands->answerConfigWrite(link == ReplyLink::Hub, reply);
         break;
-    }
     case requestkind::ScopeChannelWrite:
         handleOSC_Data(reply);
         break;
     case requestkind::DiDoRunWrite:
-        if (link == ReplyLink::Hub) {
-            finishRunWrite(reply);
-        } else if (isWriteSingleReply(reply)) {
-            ++m_setTimer7_index;
-        }
+        m_commands->answerRunWrite(link == ReplyLink::Hub, reply);
         break;
     case requestkind::DoConfig:
         if (link != ReplyLink::Hub)
@@ -180,22 +147,15 @@ void DriveLink::runPendingCommand(ReplyLink link, const linkprofile::PendingComm
     const int kind = command.kind;
     if (!pendingCommandEchoed(command, reply)) {
         if (kind != requestkind::EepromSave) {
-            rearmCommand(command.timer5Command);
+            m_commands->rearmCommand(command.timer5Command);
             return;
         }
-        if (!m_timer5 || !m_timer5->isActive())
-            m_setTimer5_flag = command.timer5Command;
-        // A save that the drive did not confirm is reported; the link goes back to its
-        // normal resend and reply times so that the next try is not held at the save's.
-        if (m_timer5)
-            m_timer5->setInterval(m_replyTimeouts[1]);
-        setResendThreshold(5);
-        m_usbReplyWait = 5; // the direct links stop waiting seconds for each reply
+        m_commands->saveUnconfirmed(command.timer5Command);
         m_sink->warning(QStringLiteral("警告"),
                                QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！"));
         return;
     }
-    m_commandRefusals.clear();
+    m_commands->clearCommandRefusals();
     switch (kind) {
     case requestkind::DiFilterTime:
         tellConfigDone(monitorupdate::ConfigDone::DiFilterTime);
@@ -221,15 +181,7 @@ void DriveLink::runPendingCommand(ReplyLink link, const linkprofile::PendingComm
             return;
         break;
     case requestkind::EepromSave:
-        startIfStopped(m_timer1);
-        if (!hub || !commandWaiting())
-            stopIfRunning(m_timer5); // on the hub it may hold the next command
-        if (m_timer5)
-            m_timer5->setInterval(hub ? m_replyTimeouts[1] : link == ReplyLink::Usb ? 90 : 30);
-        if (hub)
-            setResendThreshold(5);
-        else
-            m_usbReplyWait = 5;
+        m_commands->saveConfirmed(hub, hub ? m_replyTimeouts[1] : link == ReplyLink::Usb ? 90 : 30);
         showEepromSavedNotice(link);
         if (hub)
             m_eepromSaveSource = 6;
@@ -240,9 +192,7 @@ void DriveLink::runPendingCommand(ReplyLink link, const linkprofile::PendingComm
     default:
         break;
     }
-    startIfStopped(m_timer1);
-    if (!hub || !commandWaiting())
-        stopIfRunning(m_timer5);
+    m_commands->commandConfirmed(hub);
 }
 
 void DriveLink::showEepromSavedNotice(ReplyLink link)

@@ -48,7 +48,6 @@ public:
     void checkAddressConflict(int source) override { m_link->sink()->checkAddressConflict(source); }
 
     HubRings rings{Edition::current().link.traits.hubRingSize};
-    AwaitedEchoes awaited;
     HubPump *pump = nullptr;
     TcpClient *client = nullptr;
 
@@ -88,7 +87,7 @@ HubRings *DriveLink::hubRings() const
 
 AwaitedEchoes *DriveLink::awaitedEchoes() const
 {
-    return m_hubHost ? &m_hubHost->awaited : nullptr;
+    return m_hubHost ? &m_commands->awaited() : nullptr;
 }
 
 int DriveLink::resendThreshold() const
@@ -181,9 +180,9 @@ bool DriveLink::parseHubMessage(const QString &line)
         if (timer >= 5 && timer <= 10) {
             // The second echo of a resent write was handled with the first: it changes nothing,
             // not even the step flags the reply carries.
-            if (!takeAwaitedEcho(timer, frame))
+            if (!m_commands->takeAwaitedEcho(timer, frame))
                 return true;
-            answeredFrame = m_echoedFrame;
+            answeredFrame = m_commands->echoedFrame();
         }
     }
     if (pollCode && cls == QLatin1String("01")) {
@@ -196,9 +195,9 @@ bool DriveLink::parseHubMessage(const QString &line)
         // The flag may already hold the next request waiting for its tick: leave it.
     } else if (cls == QLatin1String("07") || cls == QLatin1String("08")) {
         // As above: the flags may hold the next request; the reply's own step goes apart.
-        m_replyStep = reply.step;
+        m_commands->noteReplyStep(reply.step);
     } else if (cls == QLatin1String("09")) {
-        m_setTimer9_flag = reply.step;
+        m_commands->noteAlarmStep(reply.step);
     } else if (cls == QLatin1String("0a")) {
         m_setTimer10_flag = reply.step;
     } else {
@@ -234,8 +233,7 @@ int DriveLink::replyWordCount(const QByteArray &reply) const
 
 bool DriveLink::matchesPreparedWrite(const QByteArray &reply) const
 {
-    return replycheck::matchesPreparedWrite(reply, m_setTimer6_flag, m_timer6SendOneData,
-                                            m_timer6SendTwoData, m_lastParameterWriteText);
+    return m_commands->matchesPreparedWrite(reply);
 }
 
 bool DriveLink::checkIsSave(const QByteArray &reply) const

@@ -43,14 +43,8 @@ void DriveLink::createTimers()
     m_timer1 = makeTimer(this, 90);
     m_transfer->createTimers();
     m_timer3 = makeTimer(this, 1000);
-    m_timer5 = makeTimer(this, 90);
-    m_timer6 = makeTimer(this, 70);
-    m_timer7 = makeTimer(this, 60);
-    m_timer8 = makeTimer(this, 60);
-    m_timer9 = makeTimer(this, 80);
     m_timer10 = makeTimer(this, 38);
     m_timer11 = makeTimer(this, 7000);
-    connect(m_timer6, SIGNAL(timeout()), this, SLOT(set_time6()));
     connect(m_timer11, SIGNAL(timeout()), this, SLOT(set_time11()));
     m_tongXun = 1000;
     connectTimers();
@@ -61,12 +55,8 @@ void DriveLink::connectTimers()
 {
     connect(m_timer1, SIGNAL(timeout()), this, SLOT(set_time()));
     connect(m_timer3, SIGNAL(timeout()), this, SLOT(set_time3()));
-    connect(m_timer5, SIGNAL(timeout()), this, SLOT(set_time5()));
-    connect(m_timer7, SIGNAL(timeout()), this, SLOT(set_time7()));
-    connect(m_timer8, SIGNAL(timeout()), this, SLOT(set_time8()));
-    connect(m_timer9, SIGNAL(timeout()), this, SLOT(set_time9()));
     connect(m_timer10, SIGNAL(timeout()), this, SLOT(set_time10()));
-    m_setTimer5_flag = 0;
+    m_commands->createTimers();
 }
 
 void DriveLink::setReplyTimeouts(int baudRate)
@@ -86,12 +76,6 @@ void DriveLink::on_openSerial_clicked()
         m_timer1->start();
     }
     startIfStopped(m_timer1);
-}
-
-void DriveLink::startTimer8()
-{
-    startIfStopped(m_timer8);
-    stopIfRunning(m_timer1);
 }
 
 void DriveLink::set_time11()
@@ -124,7 +108,7 @@ void DriveLink::set_time()
         handleTimer1Fun_usb_spi();
 
     if (m_tongXun >= 21) {
-        reportLostWrites();
+        m_commands->reportLostWrites();
         showLinkLabel(false, QLatin1String(BrokenStyle));
         emit emitFlag1(3);
         if (m_tableLoadMark != 5 && !m_timer11_is_active)
@@ -139,7 +123,7 @@ void DriveLink::set_time()
     emit emitFlag1(2);
     showLinkLabel(true, QLatin1String(NormalStyle));
     if (mode == LinkPath::Hub)
-        sendWriteReadBack();
+        m_commands->sendWriteReadBack();
 
     if (mode == LinkPath::Hub && pollReplyPending() && !Edition::current().link.traits.startupReadSkipsHubQueue)
         return;
@@ -229,8 +213,8 @@ void DriveLink::handleLinkFailure(int cause)
 {
     if (!m_timer1)
         createTimers();
-    for (QTimer *timer : {m_timer5, m_timer6, m_timer7, m_timer8, m_timer9, m_timer10})
-        stopIfRunning(timer);
+    stopIfRunning(m_timer10);
+    m_commands->stopTimers();
     m_transfer->abort();
     m_isReadingOscData = false;
     hideTransferProgress();
@@ -239,7 +223,7 @@ void DriveLink::handleLinkFailure(int cause)
     showLinkLabel(false, QLatin1String(BrokenStyle));
     emit emitFlag1(3);
     clearOperationModeHighlight();
-    reportLostWrites();
+    m_commands->reportLostWrites();
 
     if (cause == 0) {
         startIfStopped(m_timer1);

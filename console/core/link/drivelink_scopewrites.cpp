@@ -48,60 +48,46 @@ void DriveLink::sendSingleWrite(int reg, int value)
 {
     const QByteArray frame =
         modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(quint16(value)));
-    if (!m_timer6)
+    if (!m_timer1)
         createTimers();
     const LinkPath mode = m_linkMode;
     const bool direct = mode == LinkPath::Usb || mode == LinkPath::UsbSpi;
     if (direct) {
         // Answered inside the tick, so the ledger expects the echo before the first exchange.
         // A write still unconfirmed is not replaced: this one is refused.
-        if (m_timer6->isActive() && m_setTimer6_flag != 0) {
-            set_time6();
-            if (m_setTimer6_flag != 0) {
-                m_sink->warning(QStringLiteral("警告"),
-                                       QStringLiteral("上一个参数写入尚未得到确认，请稍后重试！"));
-                emit scopeWriteFinished(reg, false);
-                return;
-            }
+        if (m_commands->preparedWriteStillWaits()) {
+            m_sink->warning(QStringLiteral("警告"),
+                            QStringLiteral("上一个参数写入尚未得到确认，请稍后重试！"));
+            emit scopeWriteFinished(reg, false);
+            return;
         }
         m_scopeLedger.add(frame, reg);
     }
     AwaitedEchoes *awaited = awaitedEchoes();
     const int before = awaited ? awaited->pending(6) : 0;
     // Sent at once, so that no prepared write waits to be replaced by the next one.
-    m_timer6SendOneData = frame;
-    m_setTimer6_flag = 1;
-    stopIfRunning(m_timer1);
-    m_timer6->setInterval(m_replyTimeouts[0]);
-    startIfStopped(m_timer6);
-    set_time6();
+    m_commands->sendPreparedSingleNow(frame);
+    m_commands->set_time6();
     if (!direct)
         awaitScopeEcho(6, before, frame, reg);
 }
 
 void DriveLink::writeCommandWord(int reg, quint16 word)
 {
-    if (!m_timer8)
+    if (!m_timer1)
         createTimers();
     const LinkPath mode = m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         // Written one per tick until echoed: queued behind a write still unconfirmed.
         m_scopeLedger.add(modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(word)), reg);
-        queueConfigWrite(Timer8Request{1, reg, word, QString()});
+        m_commands->queueConfigWrite(Timer8Request{1, reg, word, QString()});
         return;
     }
     // Writes still waiting for the configuration timer's tick leave first: none is replaced.
-    for (int left = m_configBacklog.size() + 1;
-         left > 0 && m_timer8->isActive() && m_setTimer8_flag >= 1 && m_setTimer8_flag <= 4; --left)
-        set_time8();
+    m_commands->flushConfigWrites();
     AwaitedEchoes *awaited = awaitedEchoes();
     const int before = awaited ? awaited->pending(8) : 0;
-    m_setTimer8_flag = 1;
-    m_setTimer8_address = reg;
-    m_setTimer8_data = word;
-    startTimer8();
-    // The one request of m_timer8 leaves now, before another caller could overwrite it.
-    set_time8();
+    m_commands->sendConfigWordNow(reg, word);
     awaitScopeEcho(8, before,
                    modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(word)), reg);
 }
@@ -113,7 +99,7 @@ void DriveLink::set_time10()
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
         ++m_tongXun; // the direct links count every request
     if (isLinkBroken()) {
-        dropDirectRequest(10, true);
+        m_commands->dropDirectRequest(10, true);
         runScopeFailureSteps();
         return;
     }
@@ -149,7 +135,7 @@ void DriveLink::set_time10()
     startIfStopped(m_timer1);
     if (!queued) {
         // The writes already queued still answer; the transfer as a whole did not go out.
-        reportWriteFailed(10);
+        m_commands->reportWriteFailed(10);
         emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
     }
 }
@@ -166,14 +152,14 @@ void DriveLink::sendScopeContentDirect()
         g_485Address, quint64(scopewrites::contentRegister(Edition::current().link, step - 1)),
         quint64(quint16(m_oscChannelContentCodes[step - 1])));
     // handleOSC_Data moves the step on over each echo and ends the transfer after the last.
-    switch (exchangeTransferRequest(10, m_oscWriteFrame, LinkRequest{requestkind::ScopeChannelWrite, 0})) {
-    case DirectOutcome::Pending:
+    switch (m_commands->exchangeTransferRequest(10, m_oscWriteFrame, LinkRequest{requestkind::ScopeChannelWrite, 0})) {
+    case CommandQueue::DirectOutcome::Pending:
         return;
-    case DirectOutcome::Confirmed:
+    case CommandQueue::DirectOutcome::Confirmed:
         if (m_setTimer10_flag == kContentDone)
             emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), true);
         return;
-    case DirectOutcome::Failed:
+    case CommandQueue::DirectOutcome::Failed:
         stopIfRunning(m_timer10);
         startIfStopped(m_timer1);
         emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
@@ -188,7 +174,8 @@ void DriveLink::handleOSC_Data(const QByteArray &reply)
         return;
     const bool hub = m_linkMode == LinkPath::Hub;
     AwaitedEchoes *awaited = awaitedEchoes();
-    if (hub && m_echoedFrame.isEmpty()) {
+    const QByteArray echoed = m_commands->echoedFrame();
+    if (hub && echoed.isEmpty()) {
         // A repeat of an answer already taken (the request was resent): nothing is decided by
         // it, and the step it carried is not the transfer's.
         if (!awaited || awaited->pending(10) == 0)
@@ -196,10 +183,10 @@ void DriveLink::handleOSC_Data(const QByteArray &reply)
         return;
     }
     // Each write is compared with its own frame; on the hub that is the awaited one.
-    const QByteArray sent = hub ? m_echoedFrame : m_oscWriteFrame;
+    const QByteArray sent = hub ? echoed : m_oscWriteFrame;
     if (!scopewrites::isEchoOf(sent, reply)) {
         if (hub)
-            reportWriteFailed(10);
+            m_commands->reportWriteFailed(10);
         return;
     }
     if (step < kContentSteps) {
@@ -245,10 +232,7 @@ void DriveLink::failScopeWrites()
 
 void DriveLink::dropPreparedWrite()
 {
-    const QByteArray frame = m_setTimer6_flag == 1 ? m_timer6SendOneData
-        : m_setTimer6_flag == 2                    ? m_timer6SendTwoData
-                                                   : QByteArray();
-    clearPreparedWrite();
+    const QByteArray frame = m_commands->takePreparedFrame();
     // The oscilloscope's own single writes hear of an unsent frame from awaitScopeEcho.
     scopewrites::Ledger::Outcome outcome;
     if (!frame.isEmpty() && m_tableWriteLedger.answer(frame, QByteArray(), &outcome))

@@ -201,13 +201,10 @@ void DriveLink::applyStatusEffects(const QVector<statusdecode::StatusEffect> &ef
             emit emitFlag1(e.code);
             break;
         case E::AlarmMasksRead:
-            m_setTimer9_flag = 2;
+            m_commands->alarmMasksRead();
             break;
         case E::AlarmReadDone:
-            if (m_timer1 && !m_timer1->isActive())
-                m_timer1->start();
-            if (m_timer9 && m_timer9->isActive())
-                m_timer9->stop();
+            m_commands->alarmReadDone();
             break;
         default:
             if (monitor)

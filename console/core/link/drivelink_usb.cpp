@@ -95,7 +95,7 @@ void DriveLink::sendUsbFrame(const QByteArray &frame, int endpoint, int writeTim
     exchange.frame = frame;
     exchange.endpoint = endpoint;
     exchange.writeTimeoutMs = writeTimeoutMs;
-    exchange.awaitSave = m_usbReplyWait == 2;
+    exchange.awaitSave = m_commands->awaitingSave();
     dispatchUsbReply(m_usbLink->exchange(exchange), request);
 }
 
@@ -132,4 +132,13 @@ void DriveLink::dispatchUsbReply(const DirectLinkTransport::Reply &reply, const 
     m_tongXun = 0;
     emit directReplyDispatched(data, m_directSentFrame);
     onDirectReplyDispatched(kind, data);
+}
+
+bool DriveLink::sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs,
+                           const LinkRequest &request)
+{
+    if (m_linkMode == LinkPath::UsbSpi)
+        return sendSpiFrame(frame, request);
+    sendUsbFrame(frame, endpoint, writeTimeoutMs, request);
+    return true;
 }

@@ -168,13 +168,11 @@ void TableTransfer::startCalibrationRead()
     if (!m_link.m_timer1)
         m_link.createTimers();
     m_isDownloading = true;
-    m_link.m_setTimer8_flag = 5;
     m_calibrationReadCount = 0;
     m_calibReplyCount = 0;
     m_calibDownloadStarted = false;
     m_link.m_timer1->stop();
-    m_link.m_timer8->setInterval(60);
-    m_link.m_timer8->start();
+    m_link.m_commands->startCalibrationReads();
 }
 
 void TableTransfer::sendCalibrationRead()
@@ -182,10 +180,9 @@ void TableTransfer::sendCalibrationRead()
     const LinkPath mode = m_link.m_linkMode;
     // A link mode with no open link ends the download here as a broken link does.
     if (m_link.isLinkBroken() || (mode != LinkPath::Hub && !isDirectLink(mode))) {
-        m_link.m_timer8->stop();
+        m_link.m_commands->endCalibrationReads();
         startIfStopped(m_link.m_timer1);
         m_isDownloading = false;
-        m_link.m_setTimer8_flag = 0;
         // The calibration value is read before any row is written.
         m_link.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！\n未写入任何行。"));
         return;
@@ -214,14 +211,14 @@ void TableTransfer::handleCalibrationReply(const QByteArray &reply)
     ++m_calibReplyCount;
     if (m_calibReplyCount > 6 && m_calibrationReadCount > 6) {
         m_calibDownloadStarted = true;
-        stopIfRunning(m_link.m_timer8);
+        m_link.m_commands->endCalibrationReads();
         startTableDownload(m_calibReplyText.mid(7, 4));
     }
 }
 
 void TableTransfer::startTableDownload(const QString &calibrationValue)
 {
-    m_link.m_setTimer8_flag = 0;
+    m_link.m_commands->endCalibrationReads();
     // The file's value is read as its row would be written: through the row's data type and
     // display method, so that "0800" shown in hex is the drive's 0800 and not 800.
     const QString calibration = Edition::current().link.calibrationReg(m_link.sink()->driveModel());
@@ -433,10 +430,8 @@ void TableTransfer::eepActionClick()
 void TableTransfer::stopDownload()
 {
     stopIfRunning(m_timer4);
-    if (m_link.m_setTimer8_flag == 5) {
-        stopIfRunning(m_link.m_timer8);
-        m_link.m_setTimer8_flag = 0;
-    }
+    if (m_link.m_commands->calibrationReading())
+        m_link.m_commands->endCalibrationReads();
     startIfStopped(m_link.m_timer1);
     m_isDownloading = false;
     m_downloadRowAwaited = false;

@@ -453,7 +453,7 @@ void TableTransfer::onHubReplyDispatched(const QByteArray &reply, bool tableRead
 void TableTransfer::onDirectReplyDispatched(int kind, const QByteArray &reply)
 {
     if (kind == requestkind::CalibrationRead) {
-        if (m_isDownloading && m_link.m_setTimer8_flag == 5)
+        if (m_isDownloading && m_link.m_commands->calibrationReading())
             handleCalibrationReply(reply);
         return;
     }

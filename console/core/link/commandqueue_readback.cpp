@@ -2,6 +2,8 @@
 // withdrawn (never sent again) and their registers read back once the link is up; the table
 // and the windows then show what the drive holds.
 
+#include "commandqueue.h"
+
 #include "drivelink.h"
 
 #include "awaitedechoes.h"
@@ -27,12 +29,12 @@ int packetTimer(const QString &packet)
 
 } // namespace
 
-bool DriveLink::withdrawLostWrites(QVector<int> *doubtfulTimers)
+bool CommandQueue::withdrawLostWrites(QVector<int> *doubtfulTimers)
 {
     // A read-back the link lost is asked again.
     if (!m_readBackInFlight.first.isEmpty())
         m_readBacks.prepend(std::exchange(m_readBackInFlight, {}));
-    HubRings *rings = hubRings();
+    HubRings *rings = m_link.hubRings();
     HubPacketRecord inFlight;
     if (!rings || !rings->withdrawCommands(&inFlight))
         return false;
@@ -55,11 +57,11 @@ bool DriveLink::withdrawLostWrites(QVector<int> *doubtfulTimers)
     return true;
 }
 
-void DriveLink::sendWriteReadBack()
+void CommandQueue::sendWriteReadBack()
 {
-    HubRings *rings = hubRings();
-    AwaitedEchoes *awaited = awaitedEchoes();
-    if (m_readBacks.isEmpty() || !rings || !awaited || isReadingTable() || isDownloading())
+    HubRings *rings = m_link.hubRings();
+    AwaitedEchoes *awaited = hubAwaited();
+    if (m_readBacks.isEmpty() || !rings || !awaited || m_link.isReadingTable() || m_link.isDownloading())
         return;
     if (!m_readBackInFlight.first.isEmpty())
         return;
@@ -72,12 +74,12 @@ void DriveLink::sendWriteReadBack()
     const QPair<QString, int> next = m_readBacks.first();
     const QByteArray frame = modbus::buildReadFrame(g_485Address, next.first.toUInt(nullptr, 16),
                                                     quint64(next.second));
-    if (!enqueueHubPacket(QString::fromLatin1(frame), requestkind::WriteReadBack, 1, 8, next.second))
+    if (!m_link.enqueueHubPacket(QString::fromLatin1(frame), requestkind::WriteReadBack, 1, 8, next.second))
         return;
     m_readBackInFlight = m_readBacks.takeFirst();
 }
 
-void DriveLink::handleWriteReadBack(const QByteArray &reply)
+void CommandQueue::handleWriteReadBack(const QByteArray &reply)
 {
     const QPair<QString, int> asked = std::exchange(m_readBackInFlight, {});
     if (asked.first.isEmpty())
@@ -90,6 +92,5 @@ void DriveLink::handleWriteReadBack(const QByteArray &reply)
     QString hex;
     for (int i = asked.second - 1; i >= 0; --i)
         hex += QString::fromLatin1(reply.mid(7 + 4 * i, 4)).toUpper();
-    storeValue(asked.first, rowConversion(asked.first, hex));
-    emit registerReadBack(asked.first, hex);
+    m_link.storeReadBack(asked.first, hex);
 }

@@ -1,7 +1,9 @@
-// The write timers 5 to 9 on the hub link: pending commands, the prepared write, DI/DO
-// runs, configuration writes and the alarm reads. Each tick queues its packets and polling
-// resumes at once; the replies are confirmed by the dispatch against what was sent.
-// On direct USB and USB-SPI each tick is one exchange (mainwindow_directcommands.cpp).
+// The command queue's hub side and its bookkeeping: pending commands, the prepared write,
+// DI/DO runs, configuration writes and the alarm reads. Each tick queues its packets and
+// polling resumes at once; the replies are confirmed by the dispatch against what was sent.
+// On direct USB and USB-SPI each tick is one exchange (commandqueue_direct.cpp).
+
+#include "commandqueue.h"
 
 #include "drivelink.h"
 #include "linksink.h"
@@ -15,6 +17,7 @@
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "monitorlink.h"
+#include "replychecks.h"
 #include "modbus.h"
 #include "tablemessagesink.h"
 #include "timer5command.h"
@@ -59,11 +62,42 @@ QString frameText(const QByteArray &frame)
 
 } // namespace
 
-bool DriveLink::refuseBrokenLink(QTimer *own)
+CommandQueue::CommandQueue(DriveLink &link) : QObject(&link), m_link(link) {}
+
+void CommandQueue::createTimers()
 {
-    if (m_tongXun < 20)
+    if (m_timer5)
+        return;
+    const auto make = [this](int interval, void (CommandQueue::*tick)()) {
+        auto *timer = new QTimer(this);
+        timer->setInterval(interval);
+        connect(timer, &QTimer::timeout, this, tick);
+        return timer;
+    };
+    m_timer5 = make(90, &CommandQueue::set_time5);
+    m_timer6 = make(70, &CommandQueue::set_time6);
+    m_timer7 = make(60, &CommandQueue::set_time7);
+    m_timer8 = make(60, &CommandQueue::set_time8);
+    m_timer9 = make(80, &CommandQueue::set_time9);
+    m_setTimer5_flag = 0;
+}
+
+void CommandQueue::stopTimers()
+{
+    for (QTimer *timer : {m_timer5, m_timer6, m_timer7, m_timer8, m_timer9})
+        stopIfRunning(timer);
+}
+
+AwaitedEchoes *CommandQueue::hubAwaited()
+{
+    return m_link.awaitedEchoes();
+}
+
+bool CommandQueue::refuseBrokenLink(QTimer *own)
+{
+    if (m_link.m_tongXun < 20)
         return false;
-    resumePolling(own, m_timer1);
+    resumePolling(own, m_link.m_timer1);
     if (own == m_timer5) {
         // The box tells the user that nothing was sent; the windows waiting for an echo are
         // told too, and nothing held goes out once the link is back.
@@ -71,40 +105,40 @@ bool DriveLink::refuseBrokenLink(QTimer *own)
             emit writeUnconfirmed(5, reg);
         m_commandBacklog.clear();
     }
-    m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+    m_link.m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
     return true;
 }
 
-bool DriveLink::checkThenCountTick(QTimer *own)
+bool CommandQueue::checkThenCountTick(QTimer *own)
 {
     if (refuseBrokenLink(own))
         return false;
-    const LinkPath mode = m_linkMode;
+    const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
-        ++m_tongXun; // the direct links count every request
+        ++m_link.m_tongXun; // the direct links count every request
     return mode == LinkPath::Hub;
 }
 
-void DriveLink::reportWriteFailed(int timer)
+void CommandQueue::reportWriteFailed(int timer)
 {
-    m_sink->warning(QStringLiteral("警告"),
+    m_link.m_sink->warning(QStringLiteral("警告"),
                            QStringLiteral("%1未得到驱动器确认，操作失败，请重试！")
                                .arg(whatTimerWrites(timer)));
 }
 
-void DriveLink::reportFrameFailed(int timer, const QByteArray &frame)
+void CommandQueue::reportFrameFailed(int timer, const QByteArray &frame)
 {
     // The register sits after the colon, station and function code.
     emit writeUnconfirmed(timer, QString::fromLatin1(frame.mid(5, 4)).toUpper());
     reportWriteFailed(timer);
 }
 
-void DriveLink::reportLostWrites()
+void CommandQueue::reportLostWrites()
 {
-    failScopeWrites();
+    m_link.failScopeWrites();
     // Taken before any box: the poll tick runs on under a modal box.
     QVector<AwaitedEchoes::Awaited> lost;
-    if (AwaitedEchoes *awaited = awaitedEchoes())
+    if (AwaitedEchoes *awaited = hubAwaited())
         lost = awaited->takeAllFrames();
     const QMap<int, DirectRequest> direct = std::exchange(m_directRequests, {});
     for (auto it = direct.cbegin(); it != direct.cend(); ++it)
@@ -138,12 +172,12 @@ void DriveLink::reportLostWrites()
     if (direct.contains(10))
         emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
     if (timers.contains(5) && m_timer5 && m_timer5->interval() == 8000) {
-        m_timer5->setInterval(m_replyTimeouts[1]);
-        setResendThreshold(HubRings::NormalResendThreshold);
+        m_timer5->setInterval(m_link.m_replyTimeouts[1]);
+        m_link.setResendThreshold(HubRings::NormalResendThreshold);
     }
     for (int timer : timers) {
         if (doubtful.contains(timer))
-            m_sink->warning(QStringLiteral("警告"),
+            m_link.m_sink->warning(QStringLiteral("警告"),
                             QStringLiteral("%1未确认是否写入，通讯恢复后将读回驱动器中的值。")
                                 .arg(whatTimerWrites(timer)));
         else
@@ -151,26 +185,26 @@ void DriveLink::reportLostWrites()
     }
 }
 
-QStringList DriveLink::takeDirectCommands()
+QStringList CommandQueue::takeDirectCommands()
 {
-    if (m_linkMode != LinkPath::Usb && m_linkMode != LinkPath::UsbSpi)
+    if (m_link.m_linkMode != LinkPath::Usb && m_link.m_linkMode != LinkPath::UsbSpi)
         return {};
-    QList<Timer5Request> held = std::exchange(m_commandBacklog, {});
+    QList<Command> held = std::exchange(m_commandBacklog, {});
     if (m_setTimer5_flag != NoTimer5Command)
         held.prepend(currentCommand());
     m_setTimer5_flag = NoTimer5Command;
     m_commandRefusals.clear();
     const linkprofile::LinkProfile &profile = Edition::current().link;
     QStringList registers;
-    for (const Timer5Request &request : held)
+    for (const Command &request : held)
         if (const linkprofile::PendingCommand *command = profile.pendingCommandByCode(request.code))
             registers << profile.reg(command->target);
     return registers;
 }
 
-bool DriveLink::takeAwaitedEcho(int timer, const QByteArray &reply)
+bool CommandQueue::takeAwaitedEcho(int timer, const QByteArray &reply)
 {
-    AwaitedEchoes *awaited = awaitedEchoes();
+    AwaitedEchoes *awaited = hubAwaited();
     bool repeated = false;
     m_echoedFrame = awaited ? awaited->takeAnswered(timer, reply, &repeated) : QByteArray();
     if (timer == 5 && !m_echoedFrame.isEmpty() && !m_commandsInFlight.isEmpty())
@@ -181,13 +215,13 @@ bool DriveLink::takeAwaitedEcho(int timer, const QByteArray &reply)
 
 // ---- command timer ----
 
-DriveLink::Timer5Request DriveLink::currentCommand() const
+CommandQueue::Command CommandQueue::currentCommand() const
 {
-    return Timer5Request{m_setTimer5_flag, m_setTimer5_data, m_setTimer5_text,
+    return Command{m_setTimer5_flag, m_setTimer5_data, m_setTimer5_text,
                          m_operationModeData};
 }
 
-void DriveLink::loadCommand(const Timer5Request &request)
+void CommandQueue::loadCommand(const Command &request)
 {
     m_setTimer5_flag = request.code;
     m_setTimer5_data = request.data;
@@ -195,27 +229,27 @@ void DriveLink::loadCommand(const Timer5Request &request)
     m_operationModeData = request.operationMode;
 }
 
-bool DriveLink::commandWaiting() const
+bool CommandQueue::commandWaiting() const
 {
     return m_timer5 && m_timer5->isActive() && m_setTimer5_flag != NoTimer5Command;
 }
 
-void DriveLink::startCommand(int code)
+void CommandQueue::startCommand(int code)
 {
-    Timer5Request request = currentCommand();
+    Command request = currentCommand();
     request.code = code;
     queueCommand(request);
 }
 
-bool DriveLink::queueCommand(const Timer5Request &request, int timeoutEntry)
+bool CommandQueue::queueCommand(const Command &request, int timeoutEntry)
 {
     if (!m_timer5)
-        createTimers();
+        m_link.createTimers();
     const int code = request.code;
     if (commandWaiting()) {
         // One is still waiting for its tick: it keeps its values and this one follows,
         // unless it is the very same request.
-        const Timer5Request waiting = currentCommand();
+        const Command waiting = currentCommand();
         const bool same = waiting.code == code && waiting.data == request.data
             && waiting.text == request.text && waiting.operationMode == request.operationMode;
         if (same)
@@ -223,14 +257,14 @@ bool DriveLink::queueCommand(const Timer5Request &request, int timeoutEntry)
         m_commandBacklog.append(request);
         return true;
     }
-    m_timer5->setInterval(m_replyTimeouts[timeoutEntry]);
-    stopIfRunning(m_timer1);
+    m_timer5->setInterval(m_link.m_replyTimeouts[timeoutEntry]);
+    stopIfRunning(m_link.m_timer1);
     loadCommand(request);
     m_timer5->start();
     return true;
 }
 
-bool DriveLink::giveUpRefusedCommand(int code)
+bool CommandQueue::giveUpRefusedCommand(int code)
 {
     if (!m_commandRefusals.refused(code))
         return false;
@@ -238,10 +272,10 @@ bool DriveLink::giveUpRefusedCommand(int code)
     stopIfRunning(m_timer5);
     if (!m_commandBacklog.isEmpty()) {
         loadCommand(m_commandBacklog.takeFirst());
-        m_timer5->setInterval(m_replyTimeouts[0]); // not the given-up save's seconds
+        m_timer5->setInterval(m_link.m_replyTimeouts[0]); // not the given-up save's seconds
         startIfStopped(m_timer5);
     } else {
-        startIfStopped(m_timer1);
+        startIfStopped(m_link.m_timer1);
     }
     // The window that asked tells the failure as it does for a write the link lost.
     if (const linkprofile::PendingCommand *command = Edition::current().link.pendingCommandByCode(code))
@@ -250,11 +284,11 @@ bool DriveLink::giveUpRefusedCommand(int code)
     return true;
 }
 
-void DriveLink::rearmCommand(int code)
+void CommandQueue::rearmCommand(int code)
 {
     if (giveUpRefusedCommand(code))
         return;
-    Timer5Request again = m_lastTimer5Sent.code == code ? m_lastTimer5Sent : currentCommand();
+    Command again = m_lastTimer5Sent.code == code ? m_lastTimer5Sent : currentCommand();
     again.code = code;
     if (commandWaiting()) {
         m_commandBacklog.append(again);
@@ -264,10 +298,10 @@ void DriveLink::rearmCommand(int code)
     startIfStopped(m_timer5);
 }
 
-void DriveLink::set_time5()
+void CommandQueue::set_time5()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
-    const LinkPath mode = m_linkMode;
+    const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendCommandDirect();
         return;
@@ -278,23 +312,23 @@ void DriveLink::set_time5()
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const int code = m_setTimer5_flag;
     if (const linkprofile::PendingCommand *command = profile.pendingCommandByCode(code)) {
-        const Timer5Request request = currentCommand();
+        const Command request = currentCommand();
         const QByteArray frame = commandframe::build(
             *command, profile, g_485Address,
             commandframe::CommandValues{request.data, request.text, request.operationMode});
         if (code == EepromSaveCommand) {
             // The drive writes its EEPROM before it answers: no resend for 8 s.
             m_timer5->setInterval(8000);
-            setResendThreshold(HubRings::SaveResendThreshold);
+            m_link.setResendThreshold(HubRings::SaveResendThreshold);
         }
         if (!frame.isEmpty()
-            && enqueueHubPacket(frameText(frame), command->kind, code, 5, command->hubCount)) {
-            awaitedEchoes()->add(5, frame);
+            && m_link.enqueueHubPacket(frameText(frame), command->kind, code, 5, command->hubCount)) {
+            hubAwaited()->add(5, frame);
             m_commandsInFlight.append(request);
         } else {
             if (code == EepromSaveCommand) {
-                m_timer5->setInterval(m_replyTimeouts[1]);
-                setResendThreshold(HubRings::NormalResendThreshold);
+                m_timer5->setInterval(m_link.m_replyTimeouts[1]);
+                m_link.setResendThreshold(HubRings::NormalResendThreshold);
             }
             reportFrameFailed(5, frame);
         }
@@ -302,32 +336,32 @@ void DriveLink::set_time5()
     if (!m_commandBacklog.isEmpty()) {
         // The next command leaves at the next tick; polls run in between.
         loadCommand(m_commandBacklog.takeFirst());
-        m_timer5->setInterval(m_replyTimeouts[0]);
-        startIfStopped(m_timer1);
+        m_timer5->setInterval(m_link.m_replyTimeouts[0]);
+        startIfStopped(m_link.m_timer1);
         return;
     }
-    resumePolling(m_timer5, m_timer1);
+    resumePolling(m_timer5, m_link.m_timer1);
 }
 
 // ---- prepared single write ----
 
-void DriveLink::clearPreparedWrite()
+void CommandQueue::clearPreparedWrite()
 {
     m_timer6SendOneData.clear();
     m_timer6SendTwoData.clear();
     m_setTimer6_flag = 0;
 }
 
-void DriveLink::set_time6()
+void CommandQueue::set_time6()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
-    const LinkPath mode = m_linkMode;
+    const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendPreparedWriteDirect();
         return;
     }
     if (refuseBrokenLink(m_timer6)) {
-        dropPreparedWrite();
+        m_link.dropPreparedWrite();
         return;
     }
     if (mode != LinkPath::Hub)
@@ -336,44 +370,44 @@ void DriveLink::set_time6()
     const QByteArray frame =
         flag == 1 ? m_timer6SendOneData : flag == 2 ? m_timer6SendTwoData : QByteArray();
     if (!frame.isEmpty()) {
-        if (enqueueHubPacket(frameText(frame), requestkind::PreparedWrite, flag, 6, flag)) {
-            awaitedEchoes()->add(6, frame);
+        if (m_link.enqueueHubPacket(frameText(frame), requestkind::PreparedWrite, flag, 6, flag)) {
+            hubAwaited()->add(6, frame);
         } else {
             reportWriteFailed(6);
-            dropPreparedWrite();
+            m_link.dropPreparedWrite();
         }
     }
     // Sent or not, the frame is used up: a later tick must never send it again.
     clearPreparedWrite();
-    resumePolling(m_timer6, m_timer1);
+    resumePolling(m_timer6, m_link.m_timer1);
 }
 
 // ---- DI/DO runs ----
 
-void DriveLink::queueDiDoRun(const DiDoRun &run)
+void CommandQueue::queueDiDoRun(const DiDoRun &run)
 {
     if (run.flag != 1 && run.flag != 2)
         return;
     if (!m_timer7)
-        createTimers();
+        m_link.createTimers();
     if (m_timer7->isActive() && (m_setTimer7_flag == 1 || m_setTimer7_flag == 2)) {
         // The run before still waits for its tick: this one follows it.
         m_diDoBacklog.append(run);
         return;
     }
-    m_timer7->setInterval(m_replyTimeouts[0]);
+    m_timer7->setInterval(m_link.m_replyTimeouts[0]);
     m_setTimer7_flag = run.flag;
     m_setTimer7_data = run.data;
     m_setTimer7_strFlag = run.rowFlags;
     m_setTimer7_index = 0;
-    stopIfRunning(m_timer1);
+    stopIfRunning(m_link.m_timer1);
     m_timer7->start();
 }
 
-void DriveLink::set_time7()
+void CommandQueue::set_time7()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
-    const LinkPath mode = m_linkMode;
+    const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendRunWriteDirect();
         return;
@@ -386,7 +420,7 @@ void DriveLink::set_time7()
     if (mode != LinkPath::Hub)
         return;
     if (flag != 1 && flag != 2) {
-        resumePolling(m_timer7, m_timer1);
+        resumePolling(m_timer7, m_link.m_timer1);
         return;
     }
     const linkprofile::LinkProfile &profile = Edition::current().link;
@@ -399,11 +433,11 @@ void DriveLink::set_time7()
             continue;
         const QByteArray frame =
             modbus::buildWriteSingleFrame(g_485Address, quint64(base + write.index), write.value);
-        if (!enqueueHubPacket(frameText(frame), requestkind::DiDoRunWrite, flag, 7, 1)) {
+        if (!m_link.enqueueHubPacket(frameText(frame), requestkind::DiDoRunWrite, flag, 7, 1)) {
             refused = frame;
             break;
         }
-        awaitedEchoes()->add(7, frame);
+        hubAwaited()->add(7, frame);
         ++run.awaited;
     }
     m_setTimer7_index = m_setTimer7_strFlag.size();
@@ -415,12 +449,12 @@ void DriveLink::set_time7()
     if (run.awaited > 0)
         m_runsInFlight.append(run); // the echo of its last write reports it (finishRunWrite)
     else if (refused.isEmpty())
-        tellConfigDone(flag == 1 ? monitorupdate::ConfigDone::DiRun : monitorupdate::ConfigDone::DoRun);
+        m_link.tellConfigDone(flag == 1 ? monitorupdate::ConfigDone::DiRun : monitorupdate::ConfigDone::DoRun);
     if (!loadNextDiDoRun())
-        resumePolling(m_timer7, m_timer1);
+        resumePolling(m_timer7, m_link.m_timer1);
 }
 
-bool DriveLink::loadNextDiDoRun()
+bool CommandQueue::loadNextDiDoRun()
 {
     if (m_diDoBacklog.isEmpty())
         return false;
@@ -429,12 +463,12 @@ bool DriveLink::loadNextDiDoRun()
     m_setTimer7_data = next.data;
     m_setTimer7_strFlag = next.rowFlags;
     m_setTimer7_index = 0;
-    m_timer7->setInterval(m_replyTimeouts[0]);
-    startIfStopped(m_timer1); // polls run in between
+    m_timer7->setInterval(m_link.m_replyTimeouts[0]);
+    startIfStopped(m_link.m_timer1); // polls run in between
     return true;
 }
 
-void DriveLink::finishRunWrite(const QByteArray &reply)
+void CommandQueue::finishRunWrite(const QByteArray &reply)
 {
     if (m_echoedFrame.isEmpty())
         return; // a repeated answer: the run's own writes decide
@@ -450,15 +484,15 @@ void DriveLink::finishRunWrite(const QByteArray &reply)
     if (done.failed)
         reportFrameFailed(7, m_echoedFrame);
     else
-        tellConfigDone(done.flag == 1 ? monitorupdate::ConfigDone::DiRun : monitorupdate::ConfigDone::DoRun);
+        m_link.tellConfigDone(done.flag == 1 ? monitorupdate::ConfigDone::DiRun : monitorupdate::ConfigDone::DoRun);
 }
 
 // ---- configuration writes and the calibration read ----
 
-void DriveLink::queueConfigWrite(const Timer8Request &request)
+void CommandQueue::queueConfigWrite(const ConfigWrite &request)
 {
     if (!m_timer8)
-        createTimers();
+        m_link.createTimers();
     if (m_timer8->isActive() && m_setTimer8_flag >= 1 && m_setTimer8_flag <= 4) {
         // The write before still waits for its tick: this one follows it.
         m_configBacklog.append(request);
@@ -471,18 +505,18 @@ void DriveLink::queueConfigWrite(const Timer8Request &request)
     startTimer8();
 }
 
-void DriveLink::set_time8()
+void CommandQueue::set_time8()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
     if (m_setTimer8_flag == 5) {
         // The download's calibration read repeats at every tick until its handler has
         // enough replies; it reports a broken link itself.
-        sendCalibrationRead();
+        m_link.sendCalibrationRead();
         return;
     }
-    const LinkPath mode = m_linkMode;
+    const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
-        ++m_tongXun;
+        ++m_link.m_tongXun;
     if (refuseBrokenLink(m_timer8)) {
         m_configBacklog.clear(); // the box tells the user that nothing was sent
         m_setTimer8_flag = 0;
@@ -500,22 +534,22 @@ void DriveLink::set_time8()
     const int kind = requestkind::ConfigWrite;
     const int count = flag == 2 ? 2 : 1;
     if (frame.isEmpty()) {
-        resumePolling(m_timer8, m_timer1);
+        resumePolling(m_timer8, m_link.m_timer1);
         return;
     }
     const bool waitLong = flag == 2 || Edition::current().link.traits.hubConfigWritesWaitLong;
-    m_timer8->setInterval(m_replyTimeouts[waitLong ? 1 : 0]);
-    const bool queued = enqueueHubPacket(frameText(frame), kind, flag, 8, count);
+    m_timer8->setInterval(m_link.m_replyTimeouts[waitLong ? 1 : 0]);
+    const bool queued = m_link.enqueueHubPacket(frameText(frame), kind, flag, 8, count);
     if (queued)
-        awaitedEchoes()->add(8, frame);
+        hubAwaited()->add(8, frame);
     else
         reportFrameFailed(8, frame);
     m_setTimer8_flag = 0; // sent: a later request may take the timer
     if (!loadNextConfigWrite())
-        resumePolling(m_timer8, m_timer1);
+        resumePolling(m_timer8, m_link.m_timer1);
 }
 
-QByteArray DriveLink::configWriteFrame(int flag) const
+QByteArray CommandQueue::configWriteFrame(int flag) const
 {
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const QString station = g_485Address;
@@ -535,26 +569,26 @@ QByteArray DriveLink::configWriteFrame(int flag) const
     }
 }
 
-bool DriveLink::loadNextConfigWrite()
+bool CommandQueue::loadNextConfigWrite()
 {
     if (m_configBacklog.isEmpty())
         return false;
-    const Timer8Request next = m_configBacklog.takeFirst();
+    const ConfigWrite next = m_configBacklog.takeFirst();
     m_setTimer8_flag = next.flag;
     m_setTimer8_address = next.address;
     m_setTimer8_data = next.data;
     m_setTimer8_text = next.text;
-    m_timer8->setInterval(m_replyTimeouts[0]);
-    startIfStopped(m_timer1); // polls run in between
+    m_timer8->setInterval(m_link.m_replyTimeouts[0]);
+    startIfStopped(m_link.m_timer1); // polls run in between
     return true;
 }
 
 // ---- alarm reads ----
 
-void DriveLink::set_time9()
+void CommandQueue::set_time9()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
-    const LinkPath mode = m_linkMode;
+    const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendAlarmReadDirect();
         return;
@@ -566,48 +600,36 @@ void DriveLink::set_time9()
     if (m_setTimer9_flag == 1) {
         const QByteArray masks =
             modbus::buildReadFrame(g_485Address, quint64(profile.address(Reg::WarningMask)), 2);
-        queued = enqueueHubPacket(frameText(masks), requestkind::AlarmMask, 1, 9, 2);
+        queued = m_link.enqueueHubPacket(frameText(masks), requestkind::AlarmMask, 1, 9, 2);
         if (queued)
-            awaitedEchoes()->add(9, masks);
+            hubAwaited()->add(9, masks);
         m_setTimer9_flag = 2;
     }
     if (queued && m_setTimer9_flag == 2) {
         const QByteArray lock =
             modbus::buildReadFrame(g_485Address, quint64(profile.address(Reg::FaultLockMask)), 1);
-        queued = enqueueHubPacket(frameText(lock), requestkind::FaultLock, 2, 9, 1);
+        queued = m_link.enqueueHubPacket(frameText(lock), requestkind::FaultLock, 2, 9, 1);
         if (queued)
-            awaitedEchoes()->add(9, lock);
+            hubAwaited()->add(9, lock);
     }
     if (!queued)
         reportFrameFailed(9, modbus::buildReadFrame(g_485Address, quint64(profile.address(
                                  m_setTimer9_flag == 1 ? Reg::WarningMask : Reg::FaultLockMask)), 1));
-    resumePolling(m_timer9, m_timer1);
+    resumePolling(m_timer9, m_link.m_timer1);
 }
 
-// ---- set values the setup wizard wrote, shown on the monitor ----
 
-void DriveLink::setMonitorSetpoint(int index, QString value)
-{
-    static const QMap<int, int> kinds = {
-        {0, gaugescale::LeftCurrent},  {1, gaugescale::LeftSpeed},  {2, gaugescale::LeftPosition},
-        {5, gaugescale::RightCurrent}, {6, gaugescale::RightSpeed}, {7, gaugescale::RightPosition}};
-    if (!m_monitorLink || !kinds.contains(index))
-        return;
-    const int kind = kinds.value(index);
-    const long long number = value.toLongLong();
-    m_monitorLink->setSetpointValue(kind, int(number));
-    m_monitorLink->setGaugeSetpoint(kind, number);
-}
+// ---- the prepared write, as the windows and the oscilloscope hand it over ----
 
-bool DriveLink::handOverPreparedWrite(const QByteArray &frame, bool twoRegisters)
+bool CommandQueue::handOverPreparedWrite(const QByteArray &frame, bool twoRegisters)
 {
     if (!m_timer6)
-        createTimers();
+        m_link.createTimers();
     // One still waiting for its tick goes first: a write is never replaced unsent.
     if (m_setTimer6_flag != 0)
         set_time6();
     if (m_setTimer6_flag != 0) {
-        m_sink->warning(QStringLiteral("警告"), QStringLiteral("上一个参数写入尚未发出，请稍后重试！"));
+        m_link.m_sink->warning(QStringLiteral("警告"), QStringLiteral("上一个参数写入尚未发出，请稍后重试！"));
         return false;
     }
     if (twoRegisters)
@@ -615,48 +637,211 @@ bool DriveLink::handOverPreparedWrite(const QByteArray &frame, bool twoRegisters
     else
         m_timer6SendOneData = frame;
     m_setTimer6_flag = twoRegisters ? 2 : 1;
-    stopIfRunning(m_timer1);
-    m_timer6->setInterval(m_replyTimeouts[twoRegisters ? 1 : 0]);
+    stopIfRunning(m_link.m_timer1);
+    m_timer6->setInterval(m_link.m_replyTimeouts[twoRegisters ? 1 : 0]);
     startIfStopped(m_timer6);
     return true;
 }
 
-bool DriveLink::sendTableWrite(const QByteArray &frame, bool twoRegisters, const QByteArray &echoText, int id)
+bool CommandQueue::handOverTableWrite(const QByteArray &frame, bool twoRegisters,
+                                      const QByteArray &echoText)
 {
     m_lastParameterWriteText = echoText;
-    if (!handOverPreparedWrite(frame, twoRegisters))
+    return handOverPreparedWrite(frame, twoRegisters);
+}
+
+void CommandQueue::writePreparedSingle(const QByteArray &frame)
+{
+    if (!m_timer6)
+        m_link.createTimers();
+    // A prepared write still waiting for its tick goes now, so that this one does not replace it.
+    if (m_timer6->isActive() && m_setTimer6_flag != 0)
+        set_time6();
+    sendPreparedSingleNow(frame);
+}
+
+bool CommandQueue::preparedWriteStillWaits()
+{
+    if (!m_timer6)
+        m_link.createTimers();
+    if (!m_timer6->isActive() || m_setTimer6_flag == 0)
         return false;
-    m_tableWriteLedger.add(frame, id);
-    return true;
+    set_time6();
+    return m_setTimer6_flag != 0;
 }
 
-bool DriveLink::holdPolling()
+void CommandQueue::sendPreparedSingleNow(const QByteArray &frame)
 {
-    const bool polling = m_timer1 && m_timer1->isActive();
-    stopIfRunning(m_timer1);
-    return polling;
+    m_timer6SendOneData = frame;
+    m_setTimer6_flag = 1;
+    stopIfRunning(m_link.m_timer1);
+    m_timer6->setInterval(m_link.m_replyTimeouts[0]);
+    startIfStopped(m_timer6);
 }
 
-void DriveLink::releasePolling()
+QByteArray CommandQueue::takePreparedFrame()
 {
-    startIfStopped(m_timer1);
+    const QByteArray frame = m_setTimer6_flag == 1 ? m_timer6SendOneData
+        : m_setTimer6_flag == 2                    ? m_timer6SendTwoData
+                                                   : QByteArray();
+    clearPreparedWrite();
+    return frame;
 }
 
-void DriveLink::tableLoaded()
+bool CommandQueue::matchesPreparedWrite(const QByteArray &reply) const
 {
-    m_tableLoadMark = 5;
-    if (m_timer11) {
-        m_timer11_is_active = true;
-        m_timer11->start();
+    return replycheck::matchesPreparedWrite(reply, m_setTimer6_flag, m_timer6SendOneData,
+                                            m_timer6SendTwoData, m_lastParameterWriteText);
+}
+
+void CommandQueue::withdrawDirectWrite(const QString &address)
+{
+    // Gone already, the link reported it.
+    const auto held = m_directRequests.constFind(6);
+    if (held == m_directRequests.cend() || held->frame.mid(5, 4).toUpper() != address.toLatin1())
+        return;
+    dropDirectRequest(6, true);
+    clearPreparedWrite();
+    stopIfRunning(m_timer6);
+    startIfStopped(m_link.m_timer1);
+    reportWriteFailed(6);
+}
+
+// ---- configuration writes and alarm reads the link starts ----
+
+void CommandQueue::flushConfigWrites()
+{
+    if (!m_timer8)
+        m_link.createTimers();
+    for (int left = m_configBacklog.size() + 1;
+         left > 0 && m_timer8->isActive() && m_setTimer8_flag >= 1 && m_setTimer8_flag <= 4; --left)
+        set_time8();
+}
+
+void CommandQueue::sendConfigWordNow(int reg, quint16 word)
+{
+    m_setTimer8_flag = 1;
+    m_setTimer8_address = reg;
+    m_setTimer8_data = word;
+    startTimer8();
+    // The one request of m_timer8 leaves now, before another caller could overwrite it.
+    set_time8();
+}
+
+void CommandQueue::startTimer8()
+{
+    startIfStopped(m_timer8);
+    stopIfRunning(m_link.m_timer1);
+}
+
+void CommandQueue::readAlarmMasks()
+{
+    if (!m_timer9)
+        m_link.createTimers();
+    m_timer9->setInterval(m_link.m_replyTimeouts[1]);
+    stopIfRunning(m_link.m_timer1);
+    startIfStopped(m_timer9);
+    m_setTimer9_flag = 1;
+}
+
+void CommandQueue::alarmReadDone()
+{
+    if (m_link.m_timer1 && !m_link.m_timer1->isActive())
+        m_link.m_timer1->start();
+    if (m_timer9 && m_timer9->isActive())
+        m_timer9->stop();
+}
+
+void CommandQueue::startCalibrationReads()
+{
+    m_setTimer8_flag = 5;
+    m_timer8->setInterval(60);
+    m_timer8->start();
+}
+
+void CommandQueue::endCalibrationReads()
+{
+    stopIfRunning(m_timer8);
+    m_setTimer8_flag = 0;
+}
+
+// ---- replies to the write timers ----
+
+void CommandQueue::answerPreparedWrite(bool hub, const QByteArray &reply)
+{
+    if (hub) {
+        // Several prepared writes may be on their way: the reply answers the oldest. With
+        // none awaited it repeats an answer already taken (a resent request): nothing failed.
+        const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
+        if (!echoed && !m_echoedFrame.isEmpty())
+            reportFrameFailed(6, m_echoedFrame); // the window that wrote it takes it back
+        startIfStopped(m_link.m_timer1);
+    } else if (matchesPreparedWrite(reply)) {
+        stopIfRunning(m_timer6);
+        startIfStopped(m_link.m_timer1);
     }
 }
 
-void DriveLink::refreshAfterTableOpened(bool refreshMonitor)
+void CommandQueue::answerConfigWrite(bool hub, const QByteArray &reply)
 {
-    if (m_linkMode == LinkPath::Hub)
-        m_startUpdateFlag = 4;
-    else if (m_linkMode == LinkPath::Usb)
-        m_startUpdateFlag = 5;
-    if (refreshMonitor)
-        showWorkMode();
+    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const QString text = QString::fromLatin1(reply);
+    // Through the hub the reply must echo the oldest write in flight, not just any
+    // configuration register.
+    const bool ownEcho = !hub || m_echoedFrame.isEmpty() || reply.startsWith(m_echoedFrame.left(13));
+    const int step = hub ? m_replyStep : m_setTimer8_flag;
+    if (ownEcho && (profile.configWriteEchoes.contains(text.mid(3, 6))
+                    || profile.configWriteValueEchoes.contains(text.mid(3, 10)))) {
+        if (step == 3)
+            m_link.tellConfigDone(monitorupdate::ConfigDone::ExternalDiControl);
+        else if (step == 4)
+            m_link.tellConfigDone(monitorupdate::ConfigDone::SoftwareCommand);
+        startIfStopped(m_link.m_timer1);
+        // On the hub the write left with its tick; a loaded one still waits for its own.
+        if (!hub || m_setTimer8_flag == 0)
+            stopIfRunning(m_timer8);
+    } else {
+        if (hub)
+            reportFrameFailed(8, m_echoedFrame);
+    }
+}
+
+void CommandQueue::answerRunWrite(bool hub, const QByteArray &reply)
+{
+    if (hub)
+        finishRunWrite(reply);
+    else if (m_link.isWriteSingleReply(reply))
+        ++m_setTimer7_index;
+}
+
+// ---- replies to the command timer ----
+
+void CommandQueue::commandConfirmed(bool hub)
+{
+    startIfStopped(m_link.m_timer1);
+    if (!hub || !commandWaiting())
+        stopIfRunning(m_timer5); // on the hub it may hold the next command
+}
+
+void CommandQueue::saveConfirmed(bool hub, int resumeInterval)
+{
+    commandConfirmed(hub);
+    if (m_timer5)
+        m_timer5->setInterval(resumeInterval);
+    if (hub)
+        m_link.setResendThreshold(5);
+    else
+        m_usbReplyWait = 5;
+}
+
+void CommandQueue::saveUnconfirmed(int code)
+{
+    if (!m_timer5 || !m_timer5->isActive())
+        m_setTimer5_flag = code;
+    // A save that the drive did not confirm is reported; the link goes back to its normal
+    // resend and reply times so that the next try is not held at the save's.
+    if (m_timer5)
+        m_timer5->setInterval(m_link.m_replyTimeouts[1]);
+    m_link.setResendThreshold(5);
+    m_usbReplyWait = 5; // the direct links stop waiting seconds for each reply
 }

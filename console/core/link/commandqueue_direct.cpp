@@ -1,8 +1,10 @@
-// The command and write timers on the direct links: one request per tick, written and
+// The command queue on the direct links: one request per tick, written and
 // answered inside the tick. For the command timer the reply dispatch confirms it, re-arms it
 // on a wrong echo, or leaves the timer to send it again when nothing came back. The write
 // timers 6 to 10 hold their request until its echo confirms it: a refusal is tried again a
 // few times and then reported, no answer leaves it to the link supervision.
+
+#include "commandqueue.h"
 
 #include "drivelink.h"
 #include "linksink.h"
@@ -52,22 +54,13 @@ void resumePolling(QTimer *own, QTimer *poll)
 
 } // namespace
 
-bool DriveLink::sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs,
-                           const LinkRequest &request)
-{
-    if (m_linkMode == LinkPath::UsbSpi)
-        return sendSpiFrame(frame, request);
-    sendUsbFrame(frame, endpoint, writeTimeoutMs, request);
-    return true;
-}
-
-void DriveLink::sendCommandDirect()
+void CommandQueue::sendCommandDirect()
 {
     if (refuseBrokenLink(m_timer5)) {
         m_usbReplyWait = 5;
         return;
     }
-    ++m_tongXun;
+    ++m_link.m_tongXun;
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const linkprofile::PendingCommand *command = profile.pendingCommandByCode(m_setTimer5_flag);
     // A code the link has no request for sends nothing; its tick is counted all the same, so
@@ -76,14 +69,14 @@ void DriveLink::sendCommandDirect()
         return;
     if (command->hubOnly) {
         // Sent here it would go unanswered until the link counted as broken.
-        m_sink->warning(QStringLiteral("警告"),
+        m_link.m_sink->warning(QStringLiteral("警告"),
                                QStringLiteral("当前通讯方式不支持右电机设定值，请使用RS485通信！"));
         m_setTimer5_flag = NoTimer5Command;
         stopIfRunning(m_timer5);
         startNextDirectCommand();
         return;
     }
-    const Timer5Request request = currentCommand();
+    const Command request = currentCommand();
     const QByteArray frame = commandframe::build(
         *command, profile, g_485Address,
         commandframe::CommandValues{request.data, request.text, request.operationMode});
@@ -95,12 +88,12 @@ void DriveLink::sendCommandDirect()
         m_usbReplyWait = 2;
         m_timer5->setInterval(kEepromSaveIntervalMs);
     }
-    const int decodedBefore = m_directRepliesDecoded;
-    const int takenBefore = m_directRepliesTaken;
+    const int decodedBefore = m_link.m_directRepliesDecoded;
+    const int takenBefore = m_link.m_directRepliesTaken;
     const int writeTimeoutMs = command->timer5Command == LeftCurrentSetCommand
         ? kCurrentSetWriteTimeoutMs
         : kCommandWriteTimeoutMs;
-    if (!sendDirect(frame, 1, writeTimeoutMs, LinkRequest{command->kind, 0})) {
+    if (!m_link.sendDirect(frame, 1, writeTimeoutMs, LinkRequest{command->kind, 0})) {
         m_setTimer5_flag = NoTimer5Command;
         reportWriteFailed(5);
         startNextDirectCommand();
@@ -108,34 +101,34 @@ void DriveLink::sendCommandDirect()
     }
     // Nothing came back, or a reply the link does not trust yet: the same command goes again
     // (the link failure handling stops the timer when the device is gone).
-    if (m_directRepliesDecoded == decodedBefore) {
+    if (m_link.m_directRepliesDecoded == decodedBefore) {
         // Answered but not decoded: the drive refused it (USB-SPI), as often as it may.
-        if (m_directRepliesTaken != takenBefore && giveUpRefusedCommand(m_setTimer5_flag))
+        if (m_link.m_directRepliesTaken != takenBefore && giveUpRefusedCommand(m_setTimer5_flag))
             return;
-        const LinkPath mode = m_linkMode;
-        if (mode == LinkPath::UsbSpi || (mode == LinkPath::Usb && m_usbLink && m_usbLink->isOpen()))
+        const LinkPath mode = m_link.m_linkMode;
+        if (mode == LinkPath::UsbSpi || (mode == LinkPath::Usb && m_link.m_usbLink && m_link.m_usbLink->isOpen()))
             startIfStopped(m_timer5);
         return;
     }
     startNextDirectCommand();
 }
 
-void DriveLink::startNextDirectCommand()
+void CommandQueue::startNextDirectCommand()
 {
     if (m_timer5->isActive())
         return; // a re-armed command goes first
     if (m_commandBacklog.isEmpty()) {
-        startIfStopped(m_timer1);
+        startIfStopped(m_link.m_timer1);
         return;
     }
     loadCommand(m_commandBacklog.takeFirst());
-    m_timer5->setInterval(m_replyTimeouts[0]);
+    m_timer5->setInterval(m_link.m_replyTimeouts[0]);
     m_timer5->start();
 }
 
 // ---- the write timers 6 to 10 ----
 
-DriveLink::DirectOutcome DriveLink::exchangeTransferRequest(int timer, const QByteArray &frame,
+CommandQueue::DirectOutcome CommandQueue::exchangeTransferRequest(int timer, const QByteArray &frame,
                                                               const LinkRequest &request)
 {
     auto held = m_directRequests.find(timer);
@@ -147,18 +140,18 @@ DriveLink::DirectOutcome DriveLink::exchangeTransferRequest(int timer, const QBy
     }
     if (!m_directRequests.contains(timer))
         m_directRequests.insert(timer, DirectRequest{frame, {}});
-    m_directReply.clear();
-    const int before = m_directRepliesTaken;
-    if (!sendDirect(frame, 1, kTransferWriteTimeoutMs, request)) {
+    m_link.m_directReply.clear();
+    const int before = m_link.m_directRepliesTaken;
+    if (!m_link.sendDirect(frame, 1, kTransferWriteTimeoutMs, request)) {
         m_directRequests.remove(timer);
         reportFrameFailed(timer, frame);
         return DirectOutcome::Failed;
     }
     // The link failure handling may have reported it lost meanwhile.
     held = m_directRequests.find(timer);
-    if (held == m_directRequests.end() || m_directRepliesTaken == before)
+    if (held == m_directRequests.end() || m_link.m_directRepliesTaken == before)
         return DirectOutcome::Pending;
-    if (confirms(frame, m_directReply)) {
+    if (confirms(frame, m_link.m_directReply)) {
         m_directRequests.erase(held);
         return DirectOutcome::Confirmed;
     }
@@ -170,7 +163,7 @@ DriveLink::DirectOutcome DriveLink::exchangeTransferRequest(int timer, const QBy
     return DirectOutcome::Failed;
 }
 
-void DriveLink::dropDirectRequest(int timer, bool lost)
+void CommandQueue::dropDirectRequest(int timer, bool lost)
 {
     const auto held = m_directRequests.constFind(timer);
     if (held == m_directRequests.cend())
@@ -179,45 +172,45 @@ void DriveLink::dropDirectRequest(int timer, bool lost)
     m_directRequests.remove(timer);
     if (lost) {
         emit writeUnconfirmed(timer, QString::fromLatin1(frame.mid(5, 4)).toUpper());
-        answerScopeWrite(frame, QByteArray());
+        m_link.answerScopeWrite(frame, QByteArray());
     }
 }
 
-bool DriveLink::countDirectWriteTick(QTimer *own)
+bool CommandQueue::countDirectWriteTick(QTimer *own)
 {
     const bool countFirst = Edition::current().link.traits.directWritesCountFirst;
     if (countFirst)
-        ++m_tongXun; // the tick that makes the link count as broken sends nothing
+        ++m_link.m_tongXun; // the tick that makes the link count as broken sends nothing
     if (refuseBrokenLink(own))
         return false;
     if (!countFirst)
-        ++m_tongXun;
+        ++m_link.m_tongXun;
     return true;
 }
 
-void DriveLink::sendPreparedWriteDirect()
+void CommandQueue::sendPreparedWriteDirect()
 {
     if (!countDirectWriteTick(m_timer6)) {
         dropDirectRequest(6, true);
-        dropPreparedWrite();
+        m_link.dropPreparedWrite();
         return;
     }
     const int flag = m_setTimer6_flag;
     const QByteArray frame =
         flag == 1 ? m_timer6SendOneData : flag == 2 ? m_timer6SendTwoData : QByteArray();
     if (frame.isEmpty()) {
-        resumePolling(m_timer6, m_timer1);
+        resumePolling(m_timer6, m_link.m_timer1);
         return;
     }
     const DirectOutcome outcome = exchangeTransferRequest(6, frame, LinkRequest{requestkind::PreparedWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
-    answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_directReply : QByteArray());
+    m_link.answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_link.m_directReply : QByteArray());
     clearPreparedWrite();
-    resumePolling(m_timer6, m_timer1);
+    resumePolling(m_timer6, m_link.m_timer1);
 }
 
-void DriveLink::sendRunWriteDirect()
+void CommandQueue::sendRunWriteDirect()
 {
     if (!countDirectWriteTick(m_timer7)) {
         m_diDoBacklog.clear(); // the box tells the user that nothing was confirmed
@@ -226,7 +219,7 @@ void DriveLink::sendRunWriteDirect()
     }
     const int flag = m_setTimer7_flag;
     if (flag != 1 && flag != 2) {
-        resumePolling(m_timer7, m_timer1);
+        resumePolling(m_timer7, m_link.m_timer1);
         return;
     }
     const linkprofile::LinkProfile &profile = Edition::current().link;
@@ -253,41 +246,41 @@ void DriveLink::sendRunWriteDirect()
             return;
     }
     if (!failed)
-        tellConfigDone(flag == 1 ? monitorupdate::ConfigDone::DiRun : monitorupdate::ConfigDone::DoRun); // after the last echo
+        m_link.tellConfigDone(flag == 1 ? monitorupdate::ConfigDone::DiRun : monitorupdate::ConfigDone::DoRun); // after the last echo
     if (!loadNextDiDoRun())
-        resumePolling(m_timer7, m_timer1);
+        resumePolling(m_timer7, m_link.m_timer1);
 }
 
-void DriveLink::sendConfigWriteDirect()
+void CommandQueue::sendConfigWriteDirect()
 {
-    m_timer8->setInterval(m_linkMode == LinkPath::Usb ? kConfigIntervalUsbMs : kConfigIntervalSpiMs);
+    m_timer8->setInterval(m_link.m_linkMode == LinkPath::Usb ? kConfigIntervalUsbMs : kConfigIntervalSpiMs);
     const QByteArray frame = configWriteFrame(m_setTimer8_flag);
     if (frame.isEmpty()) {
-        resumePolling(m_timer8, m_timer1);
+        resumePolling(m_timer8, m_link.m_timer1);
         return;
     }
     const DirectOutcome outcome = exchangeTransferRequest(8, frame, LinkRequest{requestkind::ConfigWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
-    answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_directReply : QByteArray());
+    m_link.answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_link.m_directReply : QByteArray());
     m_setTimer8_flag = 0;
     if (loadNextConfigWrite())
         startIfStopped(m_timer8);
     else
-        resumePolling(m_timer8, m_timer1);
+        resumePolling(m_timer8, m_link.m_timer1);
 }
 
-void DriveLink::sendAlarmReadDirect()
+void CommandQueue::sendAlarmReadDirect()
 {
     if (refuseBrokenLink(m_timer9)) {
         dropDirectRequest(9, true);
         return;
     }
-    ++m_tongXun;
+    ++m_link.m_tongXun;
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const int flag = m_setTimer9_flag;
     if (flag != 1 && flag != 2) {
-        resumePolling(m_timer9, m_timer1);
+        resumePolling(m_timer9, m_link.m_timer1);
         return;
     }
     // The masks first, then the fault-lock mask; one read per tick, each until answered.
@@ -306,5 +299,5 @@ void DriveLink::sendAlarmReadDirect()
         return;
     }
     // The fault-lock reply's handler has told the alarm window; a failure was reported.
-    resumePolling(m_timer9, m_timer1);
+    resumePolling(m_timer9, m_link.m_timer1);
 }

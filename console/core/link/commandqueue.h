@@ -1,0 +1,266 @@
+#pragma once
+// The drive link's command queue: the pending commands of the command timer (m_timer5), the
+// prepared write, DI/DO runs, configuration writes and alarm reads of the write timers
+// (m_timer6 to m_timer9), the frames sent and awaiting their echo, and the writes whose fate
+// is unknown, read back. A request waits behind one still waiting and never replaces it; it
+// counts as done only on the drive's echo; one the link gave up on is withdrawn from the hub
+// rings and never goes out later.
+// The link sends the frames and decodes the replies; the queue decides what goes out when.
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "awaitedechoes.h"
+#include "linkreply.h"
+#include "refusalcount.h"
+
+class DriveLink;
+class QTimer;
+
+class CommandQueue : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CommandQueue(DriveLink &link);
+
+    // A pending command of the command timer, with its own values.
+    struct Command
+    {
+        int code = 0;
+        int data = 0;
+        QString text;
+        int operationMode = 0;
+    };
+    // One configuration write of the single-write timer (flag 1 one register, 2 both command
+    // words, 3 and 4 the start mode).
+    struct ConfigWrite
+    {
+        int flag = 0;
+        int address = 0;
+        int data = 0;
+        QString text;
+    };
+    // A DI (flag 1) or DO (flag 2) run of the DI/DO window.
+    struct DiDoRun
+    {
+        int flag = 0;
+        QString data;
+        QString rowFlags;
+    };
+
+    // Makes the write timers, stopped, their ticks connected.
+    void createTimers();
+    void stopTimers();
+
+    // ---- commands ----
+    // Starts command `code` with the values of the one last loaded; queued behind one still
+    // waiting.
+    void startCommand(int code);
+    // The same with the command's own values, so that a command still waiting keeps its own.
+    // `timeoutEntry` picks the reply time-out the command waits when it starts now. False when
+    // the very same request still waits for its tick: that one frame goes out and answers both.
+    bool queueCommand(const Command &request, int timeoutEntry = 0);
+    // A command stored and started, not sent yet (on the hub the timer stops once it is sent).
+    bool commandWaiting() const;
+    Command currentCommand() const;
+    // A command whose reply did not confirm it goes again, without displacing a newer one;
+    // one the drive keeps refusing is reported and given up (true) so that polling resumes.
+    void rearmCommand(int code);
+    bool giveUpRefusedCommand(int code);
+    // The drive confirmed a command: polling resumes; on the hub the timer may hold the next.
+    void commandConfirmed(bool hub);
+    // The save's echo came (`resumeInterval` the command timer's interval from now on), or a
+    // reply that did not confirm it (`code` its command).
+    void saveConfirmed(bool hub, int resumeInterval);
+    void saveUnconfirmed(int code);
+    // The direct links wait seconds for a reply while a save is on its way.
+    bool awaitingSave() const { return m_usbReplyWait == 2; }
+
+    // ---- the prepared write ----
+    // Hands a finished frame to the write timer; false (with a message) when one still waits
+    // that could not go first.
+    bool handOverPreparedWrite(const QByteArray &frame, bool twoRegisters);
+    // The same for a table write, whose echo must repeat `echoText` (register and value).
+    bool handOverTableWrite(const QByteArray &frame, bool twoRegisters, const QByteArray &echoText);
+    // A single-register write through the timer, after one still waiting for its tick.
+    void writePreparedSingle(const QByteArray &frame);
+    // A single write sent at once; false (nothing sent) when a direct write still waits
+    // unconfirmed.
+    bool preparedWriteStillWaits();
+    void sendPreparedSingleNow(const QByteArray &frame);
+    // The prepared frame, taken: it never goes out.
+    QByteArray takePreparedFrame();
+    void clearPreparedWrite();
+    bool matchesPreparedWrite(const QByteArray &reply) const;
+    // A direct write of register `address` not confirmed at once is withdrawn and reported.
+    void withdrawDirectWrite(const QString &address);
+
+    // ---- DI/DO runs, configuration writes, alarm reads ----
+    void queueDiDoRun(const DiDoRun &run);
+    void queueConfigWrite(const ConfigWrite &request);
+    // Writes waiting for the configuration timer's tick leave now; then `reg` gets `word`.
+    void flushConfigWrites();
+    void sendConfigWordNow(int reg, quint16 word);
+    void startTimer8();
+    void readAlarmMasks();
+    // The alarm read's masks are in: the fault-lock mask is read next; or it is done.
+    void alarmMasksRead() { m_setTimer9_flag = 2; }
+    void alarmReadDone();
+    // The download's calibration read repeats at the configuration timer's ticks.
+    void startCalibrationReads();
+    void endCalibrationReads();
+    bool calibrationReading() const { return m_setTimer8_flag == 5; }
+
+    // ---- replies ----
+    // Class 5..10 hub reply: takes what it answers off the awaited list. False for a repeated
+    // echo of the write answered last, which answers nothing and is not dispatched again.
+    bool takeAwaitedEcho(int timer, const QByteArray &reply);
+    // The frame whose reply is being dispatched (hub link).
+    QByteArray echoedFrame() const { return m_echoedFrame; }
+    // The step fields of a class 7/8 or class 9 hub reply.
+    void noteReplyStep(int step) { m_replyStep = step; }
+    void noteAlarmStep(int step) { m_setTimer9_flag = step; }
+    void answerPreparedWrite(bool hub, const QByteArray &reply);
+    void answerConfigWrite(bool hub, const QByteArray &reply);
+    void answerRunWrite(bool hub, const QByteArray &reply);
+    void clearCommandRefusals() { m_commandRefusals.clear(); }
+    AwaitedEchoes &awaited() { return m_awaited; }
+
+    // ---- failures ----
+    // True (and the tick ends) when the link is broken.
+    bool refuseBrokenLink(QTimer *own);
+    void reportWriteFailed(int timer);
+    // A write or read of timer `timer` that no echo confirmed: the windows show it.
+    void reportFrameFailed(int timer, const QByteArray &frame);
+    // The link broke: every write still awaiting its echo has failed. The queued ones are
+    // withdrawn; the one that went out is read back once the link is up again.
+    void reportLostWrites();
+    // One request of transfer timer `timer` on a direct link, answered inside the tick.
+    // Pending: no answer, or a refusal to be tried again at the next tick; Failed: refused
+    // too often, reported.
+    enum class DirectOutcome { Confirmed, Pending, Failed };
+    DirectOutcome exchangeTransferRequest(int timer, const QByteArray &frame, const LinkRequest &request);
+    // The timer's request is no longer awaited; `lost` tells the windows that wait for it.
+    void dropDirectRequest(int timer, bool lost);
+    // Poll tick with the link up: sends the next read-back when no write is on its way.
+    void sendWriteReadBack();
+    // The reply of a read-back: the drive's words go into the table and to the windows.
+    void handleWriteReadBack(const QByteArray &reply);
+
+    // The timers' ticks.
+    void set_time5();
+    void set_time6();
+    void set_time7();
+    void set_time8();
+    void set_time9();
+
+signals:
+    // A write or read of timer 5 to 9 to register `address` was refused or never answered.
+    void writeUnconfirmed(int timer, QString address);
+    // The channel-content transfer of a direct link was lost with the link.
+    void scopeWriteFinished(int what, bool ok);
+
+private:
+    friend class LinkProbe;
+
+    void loadCommand(const Command &request);
+    bool checkThenCountTick(QTimer *own);
+    bool countDirectWriteTick(QTimer *own);
+    bool loadNextDiDoRun();
+    bool loadNextConfigWrite();
+    void finishRunWrite(const QByteArray &reply);
+    // The frame of configuration write `flag` (1 to 4); empty for any other flag.
+    QByteArray configWriteFrame(int flag) const;
+    // On the direct links: the registers of the command held for the command timer and of
+    // those queued behind it, now given up.
+    QStringList takeDirectCommands();
+    // The write in flight that the link gave up on: it never goes out again, and its
+    // registers are read back. True when there was one (its timer's message says so).
+    bool withdrawLostWrites(QVector<int> *doubtfulTimers);
+    void sendCommandDirect();
+    void startNextDirectCommand();
+    void sendPreparedWriteDirect();
+    void sendRunWriteDirect();
+    void sendConfigWriteDirect();
+    void sendAlarmReadDirect();
+    // The hub's awaited echoes: there are none without a hub link.
+    AwaitedEchoes *hubAwaited();
+
+    DriveLink &m_link;
+
+    QTimer *m_timer5 = nullptr;
+    QTimer *m_timer6 = nullptr;
+    QTimer *m_timer7 = nullptr;
+    QTimer *m_timer8 = nullptr;
+    QTimer *m_timer9 = nullptr;
+
+    int m_setTimer5_flag = 0;
+    int m_setTimer5_data = 0;
+    QString m_setTimer5_text;
+    int m_operationModeData = 0;
+    // Commands asked for while another waits for its tick: sent after it, in order.
+    QList<Command> m_commandBacklog;
+    // Sent and not answered yet, oldest first; the one the last reply answered.
+    QList<Command> m_commandsInFlight;
+    Command m_lastTimer5Sent;
+    RefusalCount m_commandRefusals;
+    // 2 while the direct links wait for a save's reply, 5 otherwise.
+    int m_usbReplyWait = 5;
+
+    int m_setTimer6_flag = 0;
+    QByteArray m_timer6SendOneData;
+    QByteArray m_timer6SendTwoData;
+    // Register-and-value text of the last parameter write, for the echo check.
+    QByteArray m_lastParameterWriteText;
+
+    int m_setTimer7_flag = 0;
+    QString m_setTimer7_data;
+    QString m_setTimer7_strFlag;
+    int m_setTimer7_index = 0;
+    QList<DiDoRun> m_diDoBacklog;
+    // Runs sent and not fully echoed, oldest first: flag, writes still awaited, any refused.
+    struct RunInFlight
+    {
+        int flag = 0;
+        int awaited = 0;
+        bool failed = false;
+    };
+    QList<RunInFlight> m_runsInFlight;
+
+    int m_setTimer8_flag = 0;
+    int m_setTimer8_address = 0;
+    int m_setTimer8_data = 0;
+    QString m_setTimer8_text;
+    QList<ConfigWrite> m_configBacklog;
+
+    int m_setTimer9_flag = 0;
+
+    // The frames sent through the hub and awaiting their echo.
+    AwaitedEchoes m_awaited;
+    // The frame whose reply is being dispatched (hub link).
+    QByteArray m_echoedFrame;
+    // The step field of the class 7 or 8 reply being dispatched; the timers' own flags may
+    // already hold the next request.
+    int m_replyStep = 0;
+
+    // The request each transfer timer (6 to 10) has in flight on a direct link, and how often
+    // the drive answered it with something else than its echo.
+    struct DirectRequest
+    {
+        QByteArray frame;
+        RefusalCount refusals;
+    };
+    QMap<int, DirectRequest> m_directRequests;
+
+    // Registers (and their counts) of writes whose fate is unknown, to be read back; the
+    // one whose read is on its way.
+    QList<QPair<QString, int>> m_readBacks;
+    QPair<QString, int> m_readBackInFlight;
+};
