@@ -285,7 +285,6 @@ public:
     // replies become the edition decoders' effects, applied in one place.
     // Who asked for the EEPROM save: 1 table window, 2 monitor, 3 wizard; 6 once saved.
     int m_eepromSaveSource = 0;
-    int m_setTimer7_index = 0;
 
     // Acts on the reply's kind for a reply of `link`; false when the kind ends the dispatch
     // without the closing steps.
