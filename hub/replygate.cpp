@@ -77,6 +77,13 @@ static void dropThrough(QVector<Gate::Send> *sends, int last, int station)
 
 Gate::Gate(qint64 maxAgeMs, int maxKept) : m_maxAge(maxAgeMs), m_maxKept(maxKept) {}
 
+void Gate::remember(const Send &send)
+{
+    m_unanswered.append(send);
+    if (m_unanswered.size() > m_maxKept)
+        m_unanswered.remove(0, m_unanswered.size() - m_maxKept);
+}
+
 void Gate::sent(const QByteArray &request, bool resend, qint64 nowMs)
 {
     if (!resend || !m_awaiting) {
@@ -87,9 +94,7 @@ void Gate::sent(const QByteArray &request, bool resend, qint64 nowMs)
     m_awaiting = true;
     ++m_sends;
     m_lastSendAt = nowMs;
-    m_unanswered.append(Send{request, nowMs});
-    if (m_unanswered.size() > m_maxKept)
-        m_unanswered.remove(0, m_unanswered.size() - m_maxKept);
+    remember(Send{request, nowMs});
 }
 
 bool Gate::answersCurrent(const QByteArray &reply) const
@@ -154,7 +159,7 @@ Verdict Gate::judgeHeld(const QByteArray &reply, qint64 nowMs)
 {
     const int station = stationOf(reply);
     if (m_heldForSettle) {
-        if (!m_settle.isEmpty() && answers(m_settle, reply) && reply.size() > 3) {
+        if (answersSettle(reply)) {
             noteFrame(station, false, nowMs);
             return settled(station);
         }
@@ -164,10 +169,7 @@ Verdict Gate::judgeHeld(const QByteArray &reply, qint64 nowMs)
         for (const Send &send : qAsConst(m_overdue)) {
             if (answers(send.request, reply)) {
                 // Could be a late answer to that send as well: neither counts.
-                m_held.clear();
-                m_heldForSettle = false;
-                ++m_doubtful;
-                m_awaiting = true;
+                dropHeldAsDoubtful();
                 return Verdict::Doubtful;
             }
         }
@@ -187,11 +189,18 @@ Verdict Gate::judgeHeld(const QByteArray &reply, qint64 nowMs)
         return Verdict::Stale;
     }
     // Two different answers to one send: neither can be trusted.
+    dropHeldAsDoubtful();
+    return Verdict::Doubtful;
+}
+
+void Gate::dropHeldAsDoubtful()
+{
     m_held.clear();
+    m_heldForSettle = false;
     m_holdMs = 0;
     ++m_doubtful;
+    // The request is in flight again, to be sent again.
     m_awaiting = true;
-    return Verdict::Doubtful;
 }
 
 QByteArray Gate::release()
@@ -211,6 +220,12 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
     s.lastFrame = reply;
     s.lastAsked = m_matched;
     return verdict;
+}
+
+bool Gate::answersSettle(const QByteArray &reply) const
+{
+    // An exception could as well be a late answer to a read still due.
+    return !m_settle.isEmpty() && answers(m_settle, reply) && reply.size() > 3;
 }
 
 Verdict Gate::settled(int station)
@@ -234,7 +249,7 @@ Verdict Gate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answerFollo
     if (holding())
         return judgeHeld(reply, nowMs);
     const int station = stationOf(reply);
-    if (!m_settle.isEmpty() && answers(m_settle, reply) && reply.size() > 3) {
+    if (answersSettle(reply)) {
         noteFrame(station, false, nowMs);
         return settled(station);
     }
@@ -395,9 +410,7 @@ void Gate::settleSent(const QByteArray &question, qint64 nowMs)
     m_lastSendAt = nowMs;
     // Kept in order with the rest: an answer to it after it is given up, or to a later send
     // of it, is an earlier send's answer to whatever is asked next.
-    m_unanswered.append(Send{question, nowMs});
-    if (m_unanswered.size() > m_maxKept)
-        m_unanswered.remove(0, m_unanswered.size() - m_maxKept);
+    remember(Send{question, nowMs});
 }
 
 void Gate::settleGivenUp()
@@ -405,10 +418,7 @@ void Gate::settleGivenUp()
     m_settle.clear();
     if (m_heldForSettle) {
         // Nothing says whether the held answer is a copy: it is asked again.
-        m_held.clear();
-        m_heldForSettle = false;
-        ++m_doubtful;
-        m_awaiting = true;
+        dropHeldAsDoubtful();
         return;
     }
     m_settleGivenUp = true;
@@ -460,11 +470,7 @@ void Gate::garbled(qint64 nowMs)
     if (holding()) {
         // A spoilt frame while an answer waits: the answer is as doubtful as after any other.
         noteFrame(stationOf(m_held), true, nowMs);
-        m_held.clear();
-        m_heldForSettle = false;
-        m_holdMs = 0;
-        ++m_doubtful;
-        m_awaiting = true;
+        dropHeldAsDoubtful();
         return;
     }
     // Left awaited, a send whose answer came spoilt would take the next answer of its shape

@@ -129,6 +129,10 @@ private:
     };
     Verdict judgeFrame(const QByteArray &reply, qint64 nowMs, bool answerFollows);
     Verdict settled(int station);
+    bool answersSettle(const QByteArray &reply) const;
+    // Another frame while an answer was held: the answer is dropped, the request awaited again.
+    void dropHeldAsDoubtful();
+    void remember(const Send &send);
     QByteArray questionAfter(const QByteArray &base, const QByteArray &waiting) const;
     void forgetOld(qint64 nowMs);
     // Notes a frame from `station` and whether it answered nothing; learns repeat gaps.

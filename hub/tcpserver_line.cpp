@@ -271,7 +271,8 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
         if (m_replyGate.heldForSettle()) {
             // It may be a copy of the last answer: what the drive sends before the settling
             // question's answer decides.
-            m_settleQuestion = m_replyGate.settleQuestion(pdu);
+            m_settleQuestion = m_replyGate.settleQuestion(
+                replygate::asciiPdu(m_localServer->m_request.frame.left(m_localServer->m_request.frameLength)));
             m_settleSinceMs = m_lineClock.elapsed();
             askSettle();
             return;
