@@ -64,8 +64,8 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
     connect(transfer, &TableTransfer::progressChanged, this, [bar](int value) { bar->setTransferProgress(value); });
     connect(transfer, &TableTransfer::progressHidden, this, [bar] { bar->hideTransferProgress(); });
     connect(transfer, &TableTransfer::downloadCompleted, this, [bar] { bar->clearNoteText(); });
-    m_link->m_monitorLink = owner;
-    m_link->m_scopeLink = owner;
+    m_link->attachMonitor(owner);
+    m_link->attachScope(owner);
     m_canStream->setScopeLink(owner);
     // Every table loaded later is edited the same way.
     connect(&m_parameterTable, &ParameterTable::modelsReplaced, this, &MainWindow::connectItemChanged);
@@ -136,12 +136,12 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
 
     auto *canSettings = new Wizard_CAN_Dialog(this);
     m_wizardCanDialog = canSettings;
-    m_link->m_canSettingsLink = canSettings;
+    m_link->attachCanSettings(canSettings);
     m_wizardCanDialog->hide();
     m_canConfigDialog = new CANConfigDialog(this);
 
     m_wizardMainWindow = new WizardMainWindow(this);
-    m_link->m_wizardLink = m_wizardMainWindow;
+    m_link->attachWizard(m_wizardMainWindow);
     m_wizardCan2Dialog = new Wizard_can2Dialog(this);
     m_comOutTestDialog = new ComOutTestDialog(this);
 
@@ -227,7 +227,7 @@ TableMessageSink *MainWindow::messageSink() const
 void MainWindow::buildWorkModeNames()
 {
     // The link names the modes from the same table registers.
-    m_workModeNameMap = m_link->m_workModeNameMap;
+    m_workModeNameMap = m_link->workModeNames();
 }
 
 void MainWindow::buildUiRegisterDictionary()

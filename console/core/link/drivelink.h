@@ -70,6 +70,11 @@ public:
     ScopeLink *m_scopeLink = nullptr;
     WizardLink *m_wizardLink = nullptr;
     CanSettingsLink *m_canSettingsLink = nullptr;
+    // The window to hand those to; null detaches it.
+    void attachMonitor(MonitorLink *monitor) { m_monitorLink = monitor; }
+    void attachScope(ScopeLink *scope) { m_scopeLink = scope; }
+    void attachWizard(WizardLink *wizard) { m_wizardLink = wizard; }
+    void attachCanSettings(CanSettingsLink *canSettings) { m_canSettingsLink = canSettings; }
 
     LinkPath linkPath() const { return m_linkMode; }
 
@@ -166,6 +171,7 @@ public:
     bool m_followMotorOffset = true;
     // Work-mode names by mode number, as the table's registers give them.
     QMap<int, QString> m_workModeNameMap;
+    const QMap<int, QString> &workModeNames() const { return m_workModeNameMap; }
     int &m_treeStandardItemModel_count = m_parameterTable.m_treeStandardItemModel_count;
     // Table writes awaiting their echo, by the id the table window gave them.
     scopewrites::Ledger m_tableWriteLedger;
