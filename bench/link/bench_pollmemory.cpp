@@ -8,6 +8,7 @@
 //      ./bench_pollmemory --short     (20 seconds)
 
 #include "../benchfolder.h"
+#include "../../tests/support/linkprobe.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
@@ -151,7 +152,7 @@ int main(int argc, char **argv)
     // The start-up read: armed by the shell, run once the link answers.
     const bool read = runFor([&] { return monitor->m_startupReadState == 10 && !table->link()->isReadingTable(); },
                              120000);
-    if (!read || table->link()->m_tongXun != 0) {
+    if (!read || LinkProbe::failureCount(table->link()) != 0) {
         std::fprintf(stderr, "the console did not finish its start-up read\n");
         return 1;
     }

@@ -93,8 +93,8 @@ Result run(MainWindow *table, MainWindow1 *monitor, int cycles, bool repaintAll)
 {
     SyntheticDrive drive;
     Result r;
-    table->link()->m_timer1SendFlag = 0;
-    table->link()->m_startUpdateFlag = 0;
+    LinkProbe::pollStep(table->link()) = 0;
+    LinkProbe::startupStep(table->link()) = 0;
     QList<Form *> forms;
     for (Form *f : {monitor->m_form0, monitor->m_form1, monitor->m_form2, monitor->m_form3, monitor->m_form6,
                     monitor->m_form7, monitor->m_form8})
@@ -106,10 +106,10 @@ Result run(MainWindow *table, MainWindow1 *monitor, int cycles, bool repaintAll)
         for (int guard = 0; guard < 64; ++guard) {
             pollplan::PollRead read =
                 pollplan::pick(Edition::current().link, pollplan::Transport::Hub,
-                               table->link()->m_timer1SendFlag, table->link()->m_startUpdateFlag);
+                               LinkProbe::pollStep(table->link()), LinkProbe::startupStep(table->link()));
             if (!read.valid) {
-                table->link()->m_timer1SendFlag = 0;
-                table->link()->m_startUpdateFlag = 0;
+                LinkProbe::pollStep(table->link()) = 0;
+                LinkProbe::startupStep(table->link()) = 0;
                 break;
             }
             // The cycle ends where its first read comes round again.
@@ -151,9 +151,12 @@ int main(int argc, char **argv)
     MainWindow1 *monitor = shell->m_monitor;
     MainWindow *table = monitor->m_MainWindow;
     monitor->m_startupReadState = 10;
-    for (QTimer *t : {table->link()->m_timer1, table->link()->m_timer3, LinkProbe::writeTimer(table->link(), 5), LinkProbe::writeTimer(table->link(), 8)})
+    for (QTimer *t : {LinkProbe::pollTimer(table->link()),
+                      LinkProbe::supervisionTimer(table->link()),
+                      LinkProbe::writeTimer(table->link(), 5),
+                      LinkProbe::writeTimer(table->link(), 8)})
         t->stop();
-    table->link()->m_linkMode = LinkPath(1);
+    LinkProbe::linkMode(table->link()) = LinkPath(1);
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
 

@@ -7,6 +7,7 @@
 // Usage: bench_scopebuffers [seconds] [samples per second per channel] [x-axis end]
 
 #include "../benchfolder.h"
+#include "../../tests/support/linkprobe.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
@@ -107,8 +108,8 @@ int main(int argc, char *argv[])
                                      QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
     MainWindow1 *monitor = shell->m_monitor;
     MainWindow *link = monitor->m_MainWindow;
-    link->link()->m_timer1->stop();
-    link->link()->m_linkMode = LinkPath(0);
+    LinkProbe::pollTimer(link->link())->stop();
+    LinkProbe::linkMode(link->link()) = LinkPath(0);
     OSC_MAIN *scope = shell->m_oscWindow;
     monitor->m_scopeSamples.m_OSC_Cure_X_Right = axisEnd;
 

@@ -97,7 +97,7 @@ int runMode(const QString &mode)
     }
     const double readMs = clock.elapsed();
     const int blocks = LinkProbe::wholeBlocks(table->link()) + (LinkProbe::lastBlockRegisters(table->link()) ? 1 : 0);
-    const double readPace = double(blocks) * table->link()->m_replyTimeouts[6];
+    const double readPace = double(blocks) * LinkProbe::replyTimeouts(table->link())[6];
     printf("%-5s read     %3d blocks  %8.0f ms  pace %8.0f ms  ratio %.2f%s\n", qPrintable(mode),
            blocks, readMs, readPace, readMs / readPace,
            sink.texts.isEmpty() ? "" : "  (with messages)");
@@ -122,7 +122,7 @@ int runMode(const QString &mode)
         return 1;
     }
     const double writeMs = clock.elapsed();
-    const double writePace = double(rows) * table->link()->m_replyTimeouts[1];
+    const double writePace = double(rows) * LinkProbe::replyTimeouts(table->link())[1];
     printf("%-5s download %3d rows    %8.0f ms  pace %8.0f ms  ratio %.2f  %s\n", qPrintable(mode),
            rows, writeMs, writePace, writeMs / writePace, qPrintable(sink.texts.join(QLatin1Char(' '))));
 

@@ -4,6 +4,7 @@
 // asked for, and a write is echoed only when the test says so.
 
 #include "../link/scriptedhub.h"
+#include "../support/linkprobe.h"
 #include "../support/shellfixture.h"
 #include "../monitor/windowtesthelpers.h"
 #include "../textfit/textfit.h"
@@ -34,9 +35,9 @@ public:
         table()->setMessageSink(&boxes);
         if (!shell.show() || !shell.quietOnHub(15000))
             return false;
-        for (QTimer *t : {table()->link()->m_timer1, table()->link()->m_timer3})
+        for (QTimer *t : {LinkProbe::pollTimer(table()->link()), LinkProbe::supervisionTimer(table()->link())})
             t->stop();
-        table()->link()->m_timer1->setInterval(3600 * 1000);
+        LinkProbe::pollTimer(table()->link())->setInterval(3600 * 1000);
         hub->messages.clear();
         return true;
     }

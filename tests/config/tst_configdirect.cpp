@@ -80,7 +80,7 @@ void TestConfigDirect::openLink(const QString &name)
 {
     QVERIFY(name == QLatin1String("usb") ? table()->link()->openUsbDevice() : table()->link()->openUsbSpiDevice());
     takeLog(name, 1);
-    table()->link()->m_tongXun = 0;
+    LinkProbe::failureCount(table()->link()) = 0;
 }
 
 void TestConfigDirect::writeLandsAndTitleWaitsForEcho_data()
@@ -124,7 +124,7 @@ void TestConfigDirect::writeLandsAndTitleWaitsForEcho()
     QVERIFY2(!plain.contains(QLatin1Char(' ')), qPrintable(plain)); // nothing told before the drive answered
     if (title.isEmpty()) {
         QTRY_COMPARE_WITH_TIMEOUT(driveValue(reg), after, kOutcomeMs);
-        QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(table()->link(), 8)->isActive() && table()->link()->m_timer1->isActive(), kOutcomeMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(table()->link(), 8)->isActive() && LinkProbe::pollTimer(table()->link())->isActive(), kOutcomeMs);
         QCOMPARE(window->windowTitle(), plain);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title, kOutcomeMs);

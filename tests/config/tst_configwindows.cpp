@@ -195,7 +195,7 @@ void TestConfigWindows::twoAppliesBothSentInOrder()
 
 void TestConfigWindows::pendingSaveNotReplacedByMode()
 {
-    f->table()->link()->m_eepromSaveSource = 2;
+    LinkProbe::eepromSaveSource(f->table()->link()) = 2;
     f->table()->link()->startCommand(EepromSaveCommand);
     QTest::mouseClick(modes()->pushButton_3, Qt::LeftButton);
     f->echoEach(2);
@@ -210,7 +210,7 @@ void TestConfigWindows::unansweredModeWriteShowsFailure()
     QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
     QTRY_COMPARE(f->sent().size(), 1);
     // The link breaks before any echo came back.
-    f->table()->link()->m_tongXun = 21;
+    LinkProbe::failureCount(f->table()->link()) = 21;
     f->table()->link()->set_time();
     QCOMPARE(d->windowTitle(), titled(kModeTitle, 13, QStringLiteral("应用失败")));
     QVERIFY(!f->boxes.texts.isEmpty());
@@ -416,7 +416,7 @@ void TestConfigWindows::commandBitsShareOneWriter()
 void TestConfigWindows::refusedCommandClickFlipsBack()
 {
     ModalAnswerer answerer;
-    f->table()->link()->m_tongXun = 20;
+    LinkProbe::failureCount(f->table()->link()) = 20;
     QCheckBox *b = box(dido(), QStringLiteral("checkBox_2"));
     const QString before = f->cell(QStringLiteral("1001"));
     b->click();

@@ -124,9 +124,12 @@ void TestReplyDispatch::init()
     // Only the dispatcher under test acts on the link.
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
-    for (QTimer *t : {table()->link()->m_timer1, table()->link()->m_timer3, LinkProbe::writeTimer(table()->link(), 5), LinkProbe::writeTimer(table()->link(), 8)})
+    for (QTimer *t : {LinkProbe::pollTimer(table()->link()),
+                      LinkProbe::supervisionTimer(table()->link()),
+                      LinkProbe::writeTimer(table()->link(), 5),
+                      LinkProbe::writeTimer(table()->link(), 8)})
         t->stop();
-    table()->link()->m_linkMode = LinkPath(1);
+    LinkProbe::linkMode(table()->link()) = LinkPath(1);
     m_answerer = std::make_unique<ModalAnswerer>();
 }
 
@@ -205,13 +208,13 @@ void TestReplyDispatch::statusReplies()
     QFETCH(int, step);
     QFETCH(int, subStep);
     table()->m_parameterTable.setValueText(QStringLiteral("109A"), QStringLiteral("1"));
-    table()->link()->m_timer1SendFlag = 99;
-    table()->link()->m_startUpdateFlag = 0;
-    table()->link()->m_tongXun = 1000;
-    table()->link()->m_tableLoadMark = 5; // a table was opened meanwhile
+    LinkProbe::pollStep(table()->link()) = 99;
+    LinkProbe::startupStep(table()->link()) = 0;
+    LinkProbe::failureCount(table()->link()) = 1000;
+    LinkProbe::tableLoadMark(table()->link()) = 5; // a table was opened meanwhile
     dispatch(kind, readReply(words));
     // The drive answered: a later broken link resets the poll sub-step again.
-    QCOMPARE(table()->link()->m_tableLoadMark, 0);
+    QCOMPARE(LinkProbe::tableLoadMark(table()->link()), 0);
     for (const QString &c : cells) {
         const QString address = c.section('=', 0, 0);
         const QString value = c.section('=', 1);
@@ -220,9 +223,9 @@ void TestReplyDispatch::statusReplies()
         if (table()->m_readOnlyRowMap.contains(address))
             QCOMPARE(shown(address).toUpper(), value.toUpper());
     }
-    QCOMPARE(table()->link()->m_timer1SendFlag, step);
-    QCOMPARE(table()->link()->m_startUpdateFlag, subStep);
-    QCOMPARE(table()->link()->m_tongXun, 0);
+    QCOMPARE(LinkProbe::pollStep(table()->link()), step);
+    QCOMPARE(LinkProbe::startupStep(table()->link()), subStep);
+    QCOMPARE(LinkProbe::failureCount(table()->link()), 0);
 }
 
 void TestReplyDispatch::wrongWordCountChangesNothing_data()
@@ -248,12 +251,12 @@ void TestReplyDispatch::wrongWordCountChangesNothing()
     QFETCH(QByteArray, reply);
     QFETCH(int, count);
     const QString before = cell(address);
-    table()->link()->m_timer1SendFlag = 42;
+    LinkProbe::pollStep(table()->link()) = 42;
     QSignalSpy spy(table()->link(), &DriveLink::emitSignals);
     dispatch(kind, reply, count);
     QCOMPARE(cell(address), before);
     QCOMPARE(spy.count(), 0);
-    QCOMPARE(table()->link()->m_timer1SendFlag, 42);
+    QCOMPARE(LinkProbe::pollStep(table()->link()), 42);
 }
 
 void TestReplyDispatch::leadingJunkDropped_data()
@@ -355,7 +358,7 @@ void TestReplyDispatch::workModeNamesByLink()
     QFETCH(int, linkMode);
     QFETCH(QString, value);
     QFETCH(QString, name);
-    table()->link()->m_linkMode = LinkPath(linkMode);
+    LinkProbe::linkMode(table()->link()) = LinkPath(linkMode);
     table()->link()->decodeStatusBlock(*Edition::current().link.statusRead(rk::WorkMode),
                                        LinkReply{rk::WorkMode, 0, 1, readReply({value})});
     QCOMPARE(monitor()->m_workModeLabel->text(), name);
@@ -387,7 +390,7 @@ void TestReplyDispatch::rightMotorBlock()
     for (const QList<QVariant> &args : spy)
         faultSent = faultSent || monitorinput::updatesOf(args).contains(monitorinput::rightFaultWord("0004").first());
     QVERIFY(faultSent);
-    QCOMPARE(table()->link()->m_timer1SendFlag, 0);
+    QCOMPARE(LinkProbe::pollStep(table()->link()), 0);
     // The throttle's rewrite field gets the drive's word unless the user holds it.
     const auto throttleSent = [&] {
         for (const QList<QVariant> &args : spy)
@@ -404,12 +407,12 @@ void TestReplyDispatch::rightMotorBlock()
     QCOMPARE(throttleSent(), QString());
     QCOMPARE(cell("10E9"), QStringLiteral("5"));
     // A late block while the link is being switched is not decoded and leaves the poll be.
-    table()->link()->m_linkMode = LinkPath::None;
-    table()->link()->m_timer1SendFlag = 15;
+    LinkProbe::linkMode(table()->link()) = LinkPath::None;
+    LinkProbe::pollStep(table()->link()) = 15;
     words[0] = "FFF0";
     dispatch(rk::RightMotorBlock, readReply(words));
     QCOMPARE(cell("10DB"), QStringLiteral("-10"));
-    QCOMPARE(table()->link()->m_timer1SendFlag, 15);
+    QCOMPARE(LinkProbe::pollStep(table()->link()), 15);
 }
 
 // The alarm window's read through the hub: the masks' reply moves it on to the fault-lock
@@ -423,11 +426,11 @@ void TestReplyDispatch::alarmReadReplies()
     QCOMPARE(LinkProbe::alarmFlag(link), 2);
     QCOMPARE(cell("1046"), QStringLiteral("00FF"));
     QCOMPARE(cell("1047"), QStringLiteral("0F00"));
-    link->m_timer1->stop();
+    LinkProbe::pollTimer(link)->stop();
     LinkProbe::writeTimer(link, 9)->start();
     dispatch(rk::FaultLock, readReply({"0003"}));
     QCOMPARE(cell("10CF"), QStringLiteral("0003"));
-    QVERIFY(link->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(link)->isActive());
     QVERIFY(!LinkProbe::writeTimer(link, 9)->isActive());
     QVERIFY(std::any_of(spy.cbegin(), spy.cend(), [](const QList<QVariant> &args) {
         return monitorinput::configDoneOf(args) == int(monitorupdate::ConfigDone::AlarmRefreshed);
@@ -601,7 +604,7 @@ void TestReplyDispatch::pendingCommands()
     if (!confirmed)
         QCOMPARE(LinkProbe::commandCode(table()->link()), rearmedAs);
     else
-        QVERIFY(table()->link()->m_timer1->isActive() || kind == rk::UnderVoltageCancel || kind == rk::EnableOn
+        QVERIFY(LinkProbe::pollTimer(table()->link())->isActive() || kind == rk::UnderVoltageCancel || kind == rk::EnableOn
                 || kind == rk::EnableOff);
     if (monitorFlag) {
         QCOMPARE(flags.count(), 1);
@@ -634,11 +637,11 @@ void TestReplyDispatch::refusedCommandGivenUp()
     QVERIFY(LinkProbe::writeTimer(table()->link(), 5)->isActive());
     QCOMPARE(LinkProbe::commandCode(table()->link()), 7);
     QVERIFY(m_answerer->boxes.isEmpty());
-    table()->link()->m_timer1->stop();
+    LinkProbe::pollTimer(table()->link())->stop();
     refuse();
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
     QCOMPARE(LinkProbe::commandCode(table()->link()), 0);
-    QVERIFY(table()->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(table()->link())->isActive());
     QTRY_COMPARE(m_answerer->boxes.size(), 1);
     QVERIFY2(m_answerer->boxes.first().text.contains(QStringLiteral("未得到驱动器确认")),
              qPrintable(m_answerer->boxes.first().text));
@@ -655,14 +658,14 @@ void TestReplyDispatch::eepromSaveNotice_data()
 void TestReplyDispatch::eepromSaveNotice()
 {
     QFETCH(int, source);
-    table()->link()->m_eepromSaveSource = source;
+    LinkProbe::eepromSaveSource(table()->link()) = source;
     table()->link()->setResendThreshold(80);
     table()->m_parameterTable.setValueText("10C0", commandword::text(commandword::EepromSave));
     LinkProbe::writeTimer(table()->link(), 5)->start();
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
-    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), table()->link()->m_replyTimeouts[1]);
-    QCOMPARE(table()->link()->m_eepromSaveSource, 6);
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), LinkProbe::replyTimeouts(table()->link())[1]);
+    QCOMPARE(LinkProbe::eepromSaveSource(table()->link()), 6);
     QCOMPARE(cell("10C0"), QStringLiteral("0000"));
     QWidget *window = source == 1 ? static_cast<QWidget *>(table()) : monitor();
     InformationDialog *notice = source == 1 ? table()->m_informationDialog : monitor()->m_informationDialog;
@@ -680,7 +683,7 @@ void TestReplyDispatch::eepromSaveNotice()
 
 void TestReplyDispatch::failedEepromSaveIsReported()
 {
-    table()->link()->m_eepromSaveSource = 2;
+    LinkProbe::eepromSaveSource(table()->link()) = 2;
     LinkProbe::writeTimer(table()->link(), 5)->setInterval(3000);
     // Another write of the command register is no confirmation of the save.
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::UnderVoltageCancel)), 1);
@@ -689,7 +692,7 @@ void TestReplyDispatch::failedEepromSaveIsReported()
     QVERIFY(m_answerer->boxes.at(0).text.contains(QStringLiteral("EEPROM")));
     QCOMPARE(LinkProbe::commandCode(table()->link()), 2);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
-    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), table()->link()->m_replyTimeouts[1]);
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), LinkProbe::replyTimeouts(table()->link())[1]);
     QCOMPARE(table()->link()->resendThreshold(), 5);
     QVERIFY(!monitor()->m_informationDialog->isVisible());
 }
@@ -715,7 +718,7 @@ void TestReplyDispatch::configWriteEchoes()
     LinkProbe::writeTimer(table()->link(), 8)->start(kNoTickMs);
     dispatch(rk::ConfigWrite, echo, 1);
     QCOMPARE(LinkProbe::writeTimer(table()->link(), 8)->isActive(), !accepted);
-    QCOMPARE(table()->link()->m_timer1->isActive(), accepted);
+    QCOMPARE(LinkProbe::pollTimer(table()->link())->isActive(), accepted);
 }
 
 void TestReplyDispatch::calibrationReadCountsToSeventh()
@@ -724,13 +727,13 @@ void TestReplyDispatch::calibrationReadCountsToSeventh()
     LinkProbe::calibReplyCount(table()->link()) = 0;
     LinkProbe::calibDownloadStarted(table()->link()) = false;
     LinkProbe::writeTimer(table()->link(), 8)->start(kNoTickMs);
-    table()->link()->m_tongXun = 50;
+    LinkProbe::failureCount(table()->link()) = 50;
     for (int i = 1; i <= 6; ++i) {
         dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
         QVERIFY(LinkProbe::writeTimer(table()->link(), 8)->isActive());
         QCOMPARE(LinkProbe::calibReplyCount(table()->link()), i);
         // The link counter is left alone.
-        QCOMPARE(table()->link()->m_tongXun, 50);
+        QCOMPARE(LinkProbe::failureCount(table()->link()), 50);
     }
     dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 8)->isActive());
@@ -753,7 +756,7 @@ void TestReplyDispatch::missingRowsAreSkipped()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"109A\""));
     dispatch(rk::PositionLoopSource, readReply({"0002"}));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"10C0\""));
-    table()->link()->m_eepromSaveSource = 1;
+    LinkProbe::eepromSaveSource(table()->link()) = 1;
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
 }
 

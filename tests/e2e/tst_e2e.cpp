@@ -82,7 +82,7 @@ void probeCommand(const QString &line)
     if (w.value(0) == QLatin1String("link")) {
         const QString text = window && window->label_5 ? window->label_5->text()
                                                        : QStringLiteral("none");
-        answer(QStringLiteral("link %1 %2").arg(text).arg(window ? window->link()->m_tongXun : -1));
+        answer(QStringLiteral("link %1 %2").arg(text).arg(window ? LinkProbe::failureCount(window->link()) : -1));
     } else if (w.value(0) == QLatin1String("write") && window && w.size() == 3) {
         const QByteArray frame = modbus::buildWriteSingleFrame(
             g_485Address, w.at(1).toUInt(nullptr, 16), w.at(2).toUInt(nullptr, 16));
@@ -198,7 +198,7 @@ void probeCommand(const QString &line)
         dialog->hide();
         answer(QStringLiteral("ok"));
     } else if (w.value(0) == QLatin1String("saved") && window) {
-        answer(QStringLiteral("saved %1").arg(window->link()->m_eepromSaveSource));
+        answer(QStringLiteral("saved %1").arg(LinkProbe::eepromSaveSource(window->link())));
     } else if (w.value(0) == QLatin1String("box")) {
         // The text of a message box that is up, which is then closed ("-" for none).
         QMessageBox *box = visibleMessageBox();

@@ -4,6 +4,7 @@
 // write lands in the drive's registers. Built once per console: each build drives its own
 // drive.
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "hubprogram.h"
 #include "simprocess.h"
 #include "../config/configsteps.h"
@@ -317,8 +318,8 @@ void TstE2eConfig::diDoRefreshReadsTheDrive()
     DriveLink *drive = table()->link();
     const int assignments = pollplan::assignmentSubStep(link, pollplan::Transport::Hub);
     QVERIFY(assignments >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(drive->m_startUpdateFlag != 0 && drive->m_startUpdateFlag != assignments
-                                 && !pollplan::readsAssignments(link, pollplan::Transport::Hub, drive->m_startUpdateFlag),
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::startupStep(drive) != 0 && LinkProbe::startupStep(drive) != assignments
+                                 && !pollplan::readsAssignments(link, pollplan::Transport::Hub, LinkProbe::startupStep(drive)),
                              kWait);
     QVERIFY(simValue(di1) != QStringLiteral("0103"));
     QCOMPARE(m_sim.command(QStringLiteral("set ") + di1 + QStringLiteral(" 0103")), QStringLiteral("ok"));

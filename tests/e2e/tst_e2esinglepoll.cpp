@@ -4,6 +4,7 @@
 // reach the table and the interfaces; a silent drive breaks the link and its return mends it.
 
 #include "../support/monitorupdates.h"
+#include "../support/linkprobe.h"
 #include "consoleonhub.h"
 
 #include "../link/recordinglinks.h"
@@ -69,9 +70,9 @@ void TstE2eSinglePoll::init()
     m_boxes.clear();
     m_window.make(kTable);
     m_window->setMessageSink(&m_boxes);
-    m_window->link()->m_monitorLink = &m_monitor;
-    m_window->link()->m_wizardLink = &m_wizard;
-    m_window->link()->m_serverName = serverName;
+    m_window->link()->attachMonitor(&m_monitor);
+    m_window->link()->attachWizard(&m_wizard);
+    LinkProbe::serverName(m_window->link()) = serverName;
     m_window->link()->createHubLink();
     m_window->link()->on_openSerial_clicked();
 }

@@ -4,6 +4,7 @@
 // registers.
 
 #include "drivelink.h"
+#include "../support/linkprobe.h"
 #include "awaitedechoes.h"
 #include "hubwritetest.h"
 #include "wizard_can2dialog.h"
@@ -188,8 +189,8 @@ void TestCanDialogs::unansweredSettingsReportedWhenLinkBreaks()
     QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10000);
     QVERIFY(sink.texts.isEmpty());
     hub->send("$04"); // the hub lost the drive
-    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 100, 10000);
-    window->link()->m_timer1->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(window->link()), 100, 10000);
+    LinkProbe::pollTimer(window->link())->stop();
     window->link()->set_time();
     QVERIFY(!sink.texts.isEmpty());
     for (const QString &text : sink.texts)

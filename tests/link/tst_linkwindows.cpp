@@ -88,7 +88,7 @@ void TestLinkWindows::init()
     g_485Address = "01";
     hub = std::make_unique<ScriptedHub>();
     window.make("TwoMonitorParameter-KMR15D60-2.xls");
-    window->link()->m_serverName = hub->serverName();
+    LinkProbe::serverName(window->link()) = hub->serverName();
     boxCloser = std::make_unique<BoxCloser>(BoxCloser::Closing, QString(), 30);
 }
 
@@ -102,7 +102,7 @@ void TestLinkWindows::cleanup()
 void TestLinkWindows::openLink()
 {
     window->link()->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(window->link()->m_tcpClient->resendTimer()->isActive(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
 }
 
 void TestLinkWindows::addressList()
@@ -154,7 +154,7 @@ void TestLinkWindows::busyApplySendsNoClaim()
     openLink();
     LinkProbe::readingTable(window->link()) = busy == 0;
     LinkProbe::downloading(window->link()) = busy == 1;
-    window->link()->m_isReadingOscData = busy == 2;
+    LinkProbe::readingOscData(window->link()) = busy == 2;
     dialog()->show();
     dialog()->m_addressBox->setCurrentText("0B");
     const int claims = hub->controls("@FCG").size();
@@ -164,7 +164,7 @@ void TestLinkWindows::busyApplySendsNoClaim()
     QCOMPARE(g_485Address, QString("01"));
     // The client writes in order: once a later probe is at the hub, a claim would be too.
     const int probes = hub->controls("@FEPY").size();
-    window->link()->m_tcpClient->set_time3();
+    LinkProbe::hubClient(window->link())->set_time3();
     QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
     QCOMPARE(hub->controls("@FCG").size(), claims);
 }
@@ -172,15 +172,15 @@ void TestLinkWindows::busyApplySendsNoClaim()
 void TestLinkWindows::applyClaimsNewAddressAndPolls()
 {
     openLink();
-    window->link()->m_linkMode = LinkPath(5);
+    LinkProbe::linkMode(window->link()) = LinkPath(5);
     dialog()->show();
     dialog()->m_addressBox->setCurrentText("0B");
     dialog()->baudRateBox->setCurrentIndex(3);
     QTest::mouseClick(dialog()->pushButton, Qt::LeftButton);
     QCOMPARE(g_485Address, QString("0B"));
-    QCOMPARE(int(window->link()->m_linkMode), 1);
-    QVERIFY(window->link()->m_timer1->isActive());
-    QCOMPARE(window->link()->m_rs485BaudRate, 115200);
+    QCOMPARE(int(LinkProbe::linkMode(window->link())), 1);
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
+    QCOMPARE(LinkProbe::rs485BaudRate(window->link()), 115200);
     QVERIFY(dialog()->isVisible()); // "应用" keeps it open
     QTRY_VERIFY_WITH_TIMEOUT(hub->messages.contains(hubpacket::claim("0B")), 10000);
     QVERIFY(boxCloser->texts().isEmpty());
@@ -206,7 +206,7 @@ void TestLinkWindows::addressStartsAtServedStation()
     dialog()->baudRateBox->setCurrentIndex(1);
     QTest::mouseClick(dialog()->pushButton, Qt::LeftButton);
     QCOMPARE(g_485Address, QString("05"));
-    QCOMPARE(window->link()->m_rs485BaudRate, 19200);
+    QCOMPARE(LinkProbe::rs485BaudRate(window->link()), 19200);
 }
 
 void TestLinkWindows::usbChoiceOpensOnceThroughTransport_data()
@@ -233,11 +233,11 @@ void TestLinkWindows::usbChoiceOpensOnceThroughTransport()
     shell.build(options);
     MainWindow *link = shell->m_monitor->m_MainWindow;
     // Only the clicks below may open the device.
-    if (link->link()->m_timer3)
-        link->link()->m_timer3->stop();
+    if (LinkProbe::supervisionTimer(link->link()))
+        LinkProbe::supervisionTimer(link->link())->stop();
     CountingTransport usb;
-    DirectLinkTransport *ownUsb = link->link()->m_usbLink;
-    link->link()->m_usbLink = &usb;
+    DirectLinkTransport *ownUsb = LinkProbe::usbLink(link->link());
+    LinkProbe::usbLink(link->link()) = &usb;
     TongxinMainWindow *w = shell->m_linkWindow;
     QCOMPARE(w->windowTitle(), QString("  "));
     QVERIFY(w->radioButton->isChecked());
@@ -246,14 +246,14 @@ void TestLinkWindows::usbChoiceOpensOnceThroughTransport()
         w->radioButton_2->setChecked(true);
         QTest::mouseClick(w->pushButton, Qt::LeftButton);
         QCOMPARE(usb.opens, opensAtOnce); // at most the first choice opens at once
-        QCOMPARE(int(link->link()->m_linkMode), 5);
-        QCOMPARE(link->link()->m_tongXun, 100);
-        QVERIFY(link->link()->m_timer3->isActive());
+        QCOMPARE(int(LinkProbe::linkMode(link->link())), 5);
+        QCOMPARE(LinkProbe::failureCount(link->link()), 100);
+        QVERIFY(LinkProbe::supervisionTimer(link->link())->isActive());
         QCOMPARE(w->m_usbOpenPending, 0);
         QVERIFY(w->isHidden());
     }
-    link->link()->m_timer3->stop();
-    link->link()->m_usbLink = ownUsb;
+    LinkProbe::supervisionTimer(link->link())->stop();
+    LinkProbe::usbLink(link->link()) = ownUsb;
 }
 
 void TestLinkWindows::backLeavesLinkAlone()
@@ -263,11 +263,11 @@ void TestLinkWindows::backLeavesLinkAlone()
     shell.build(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls")));
     MainWindow *link = shell->m_monitor->m_MainWindow;
     TongxinMainWindow *w = shell->m_linkWindow;
-    const LinkPath mode = link->link()->m_linkMode;
+    const LinkPath mode = LinkProbe::linkMode(link->link());
     w->show();
     QTest::mouseClick(w->pushButton_2, Qt::LeftButton);
     QVERIFY(w->isHidden());
-    QCOMPARE(link->link()->m_linkMode, mode);
+    QCOMPARE(LinkProbe::linkMode(link->link()), mode);
 }
 
 void TestLinkWindows::chooserChoicesByModel_data()
@@ -303,7 +303,7 @@ void TestLinkWindows::timeoutDialogRefusedStaysOpen()
     auto *dialog = qobject_cast<ComOutTestDialog *>(link->m_comOutTestDialog);
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QString("通讯超时状态配置"));
-    link->link()->m_tongXun = 1000;
+    LinkProbe::failureCount(link->link()) = 1000;
     dialog->show();
     dialog->spinBox->setValue(7);
     QTest::mouseClick(dialog->pushButton, Qt::LeftButton);

@@ -70,7 +70,7 @@ void TestMainWindowLink::init()
     g_485Address = "01";
     hub = std::make_unique<ScriptedHub>();
     window.make("TwoMonitorParameter-KMR15D60-2.xls");
-    window->link()->m_serverName = hub->serverName();
+    LinkProbe::serverName(window->link()) = hub->serverName();
     boxCloser = std::make_unique<BoxCloser>(BoxCloser::Closing, QString(), 50);
 }
 
@@ -85,15 +85,15 @@ void TestMainWindowLink::cleanup()
 void TestMainWindowLink::openLink()
 {
     window->link()->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(window->link()->m_tcpClient->resendTimer()->isActive(), 10000);
-    window->link()->m_tcpClient->resendTimer()->stop(); // no resends: every request is the poll's own
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
+    LinkProbe::hubClient(window->link())->resendTimer()->stop(); // no resends: every request is the poll's own
 }
 
 // Returns once the console has taken in all the hub sent before: the hub echoes a probe on
 // the same socket, behind what it had sent.
 void TestMainWindowLink::hubCaughtUp()
 {
-    TcpClient *client = window->link()->m_tcpClient;
+    TcpClient *client = LinkProbe::hubClient(window->link());
     QCOMPARE(client->probeCount(), 0);
     client->set_time3();
     QCOMPARE(client->probeCount(), 1);
@@ -129,17 +129,17 @@ void TestMainWindowLink::pollCycleOnTheWire()
 {
     QFETCH(int, baud);
     QFETCH(QList<Wire>, reads);
-    window->link()->m_rs485BaudRate = baud;
+    LinkProbe::rs485BaudRate(window->link()) = baud;
     openLink();
     hub->autoReply = true;
     window->link()->on_openSerial_clicked();
-    QVERIFY(window->link()->m_timer1->isActive());
-    window->link()->m_timer1->stop(); // ticks by hand
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
+    LinkProbe::pollTimer(window->link())->stop(); // ticks by hand
     const std::array<int, 7> timeouts = pollplan::replyTimeouts(baud);
 
     for (int i = 0; i < reads.size(); ++i) {
         const QByteArray where = "read " + QByteArray::number(i);
-        const int step = window->link()->m_timer1SendFlag;
+        const int step = LinkProbe::pollStep(window->link());
         window->link()->set_time();
         QTRY_VERIFY_WITH_TIMEOUT(hub->requests().size() == i + 1, 10000);
         const QByteArray packet = hub->requests().at(i);
@@ -148,11 +148,11 @@ void TestMainWindowLink::pollCycleOnTheWire()
         QVERIFY2(packet == expected, where + ": " + packet + " expected " + expected);
         QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
         if (w.kind != 3) // the interval the poll step chose; kind 3's reply shortens it
-            QVERIFY2(window->link()->m_timer1->interval() == timeouts[std::size_t(w.intervalIndex)],
-                     where + " interval " + QByteArray::number(window->link()->m_timer1->interval()));
+            QVERIFY2(LinkProbe::pollTimer(window->link())->interval() == timeouts[std::size_t(w.intervalIndex)],
+                     where + " interval " + QByteArray::number(LinkProbe::pollTimer(window->link())->interval()));
         else
-            QCOMPARE(window->link()->m_timer1->interval(), timeouts[0]);
-        QCOMPARE(window->link()->m_tongXun, 0);
+            QCOMPARE(LinkProbe::pollTimer(window->link())->interval(), timeouts[0]);
+        QCOMPARE(LinkProbe::failureCount(window->link()), 0);
     }
 }
 
@@ -186,13 +186,13 @@ void TestMainWindowLink::pollRepliesReachWindowsThroughLinks()
     QFETCH(QStringList, wizard);
     RecordingMonitor monitorLink;
     RecordingWizard wizardLink;
-    window->link()->m_monitorLink = &monitorLink;
-    window->link()->m_wizardLink = &wizardLink;
-    window->link()->m_rs485BaudRate = 115200;
+    window->link()->attachMonitor(&monitorLink);
+    window->link()->attachWizard(&wizardLink);
+    LinkProbe::rs485BaudRate(window->link()) = 115200;
     openLink();
     hub->autoReply = true;
     window->link()->on_openSerial_clicked();
-    window->link()->m_timer1->stop(); // ticks by hand
+    LinkProbe::pollTimer(window->link())->stop(); // ticks by hand
     const int reads = 15; // the first cycle, which reads every status block
     for (int i = 0; i < reads; ++i) {
         window->link()->set_time();
@@ -200,8 +200,8 @@ void TestMainWindowLink::pollRepliesReachWindowsThroughLinks()
         QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
     }
     hubCaughtUp();
-    window->link()->m_monitorLink = nullptr;
-    window->link()->m_wizardLink = nullptr;
+    window->link()->attachMonitor(nullptr);
+    window->link()->attachWizard(nullptr);
     for (const QString &call : monitor)
         QVERIFY2(monitorLink.calls.contains(call), qPrintable(call + " not in " + monitorLink.calls.join(", ")));
     for (const QString &call : wizard)
@@ -228,23 +228,23 @@ void TestMainWindowLink::linkLabel()
     QFETCH(int, flag);
     openLink();
     QSignalSpy flags(window.get()->link(), &DriveLink::emitFlag1);
-    window->link()->m_startUpdateFlag = 4;
-    window->link()->m_tongXun = tongXun;
+    LinkProbe::startupStep(window->link()) = 4;
+    LinkProbe::failureCount(window->link()) = tongXun;
     window->link()->set_time();
     QCOMPARE(label(*window)->text(), text);
     QVERIFY(label(*window)->styleSheet().contains(colour));
     QCOMPARE(flags.last().at(0).toInt(), flag);
-    QCOMPARE(window->link()->m_startUpdateFlag, flag == 3 ? 0 : 4);
+    QCOMPARE(LinkProbe::startupStep(window->link()), flag == 3 ? 0 : 4);
 
     // Every poll tick shows the state again: the same state leaves the label's style alone
     // (a re-set style sheet is parsed and polished anew each time), a new one restyles it.
     StyleChanges restyled(label(*window));
     for (int tick = 0; tick < 2; ++tick) {
-        window->link()->m_tongXun = tongXun;
+        LinkProbe::failureCount(window->link()) = tongXun;
         window->link()->set_time();
     }
     QCOMPARE(restyled.count, 0);
-    window->link()->m_tongXun = flag == 3 ? 0 : 21;
+    LinkProbe::failureCount(window->link()) = flag == 3 ? 0 : 21;
     window->link()->set_time();
     QVERIFY(restyled.count > 0);
     QVERIFY(!label(*window)->styleSheet().contains(colour));
@@ -254,9 +254,9 @@ void TestMainWindowLink::hubLinkStateMessages()
 {
     openLink();
     hub->send("$03");
-    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(window->link()), 0, 10000);
     hub->send("$04");
-    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 100, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(window->link()), 100, 10000);
     window->link()->set_time();
     QCOMPARE(label(*window)->text(), QString("通讯超时"));
 }
@@ -265,30 +265,30 @@ void TestMainWindowLink::replyForOtherStationIgnored()
 {
     openLink();
     window->link()->on_openSerial_clicked();
-    window->link()->m_timer1->stop();
+    LinkProbe::pollTimer(window->link())->stop();
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     hub->send(ScriptedHub::replyFor(hub->requests().first(), "02"));
     hubCaughtUp();
     QVERIFY(window->link()->pollReplyPending());
-    QCOMPARE(window->link()->m_tongXun, 1000);
-    QCOMPARE(window->link()->m_timer1SendFlag, 0);
+    QCOMPARE(LinkProbe::failureCount(window->link()), 1000);
+    QCOMPARE(LinkProbe::pollStep(window->link()), 0);
     hub->send(ScriptedHub::replyFor(hub->requests().first()));
     QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
-    QCOMPARE(window->link()->m_tongXun, 0);
-    QCOMPARE(window->link()->m_timer1SendFlag, 1);
+    QCOMPARE(LinkProbe::failureCount(window->link()), 0);
+    QCOMPARE(LinkProbe::pollStep(window->link()), 1);
 }
 
 void TestMainWindowLink::stationChangeReaddressesResend()
 {
     openLink();
     window->link()->on_openSerial_clicked();
-    window->link()->m_timer1->stop();
+    LinkProbe::pollTimer(window->link())->stop();
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     g_485Address = "0B";
     for (int tick = 0; tick < 6; ++tick)
-        window->link()->m_tcpClient->set_time2();
+        LinkProbe::hubClient(window->link())->set_time2();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 2, 10000);
     QCOMPARE(hub->requests().at(1),
              "#010B01000111" "02" + modbus::buildReadFrame("0B", 0x1005, 2));
@@ -297,13 +297,13 @@ void TestMainWindowLink::stationChangeReaddressesResend()
 void TestMainWindowLink::reconnectLoopRecoversQuietly()
 {
     openLink();
-    window->link()->m_timer3->start();
-    window->link()->m_tongXun = 5; // a reply arrived while the loop ran
+    LinkProbe::supervisionTimer(window->link())->start();
+    LinkProbe::failureCount(window->link()) = 5; // a reply arrived while the loop ran
     window->link()->set_time3();
-    QVERIFY(!window->link()->m_timer3->isActive());
-    QVERIFY(window->link()->m_timer1->isActive());
+    QVERIFY(!LinkProbe::supervisionTimer(window->link())->isActive());
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     // Polling runs a few turns, and the box watcher looks after them.
-    QSignalSpy polls(window->link()->m_timer1, &QTimer::timeout);
+    QSignalSpy polls(LinkProbe::pollTimer(window->link()), &QTimer::timeout);
     QTRY_VERIFY_WITH_TIMEOUT(polls.size() >= 2, 10000);
     QSignalSpy watched(boxCloser->looks(), &QTimer::timeout);
     QVERIFY(watched.wait());
@@ -314,18 +314,18 @@ void TestMainWindowLink::reconnectLoopInHubModeRestartsPolling()
 {
     openLink();
     QSignalSpy flags(window.get()->link(), &DriveLink::emitFlag1);
-    window->link()->m_rs485BaudRate = 115200;
-    window->link()->m_startUpdateFlag = 4;
-    window->link()->m_timer3->start();
-    window->link()->m_tongXun = 1999;
+    LinkProbe::rs485BaudRate(window->link()) = 115200;
+    LinkProbe::startupStep(window->link()) = 4;
+    LinkProbe::supervisionTimer(window->link())->start();
+    LinkProbe::failureCount(window->link()) = 1999;
     window->link()->set_time3();
-    QCOMPARE(window->link()->m_tongXun, 2000);
+    QCOMPARE(LinkProbe::failureCount(window->link()), 2000);
     window->link()->set_time3();
-    QCOMPARE(window->link()->m_tongXun, 2000); // capped
-    QVERIFY(!window->link()->m_timer3->isActive());
-    QVERIFY(window->link()->m_timer1->isActive());
-    QCOMPARE(window->link()->m_replyTimeouts[0], 10);
-    QCOMPARE(window->link()->m_startUpdateFlag, 0);
+    QCOMPARE(LinkProbe::failureCount(window->link()), 2000); // capped
+    QVERIFY(!LinkProbe::supervisionTimer(window->link())->isActive());
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
+    QCOMPARE(LinkProbe::replyTimeouts(window->link())[0], 10);
+    QCOMPARE(LinkProbe::startupStep(window->link()), 0);
     QCOMPARE(label(*window)->text(), QString("通讯超时"));
     QCOMPARE(flags.last().at(0).toInt(), 3);
     QVERIFY(boxCloser->texts().isEmpty());
@@ -343,33 +343,33 @@ void TestMainWindowLink::linkFailureStopsTransfers()
         t->start();
     LinkProbe::readingTable(window->link()) = true;
     LinkProbe::downloading(window->link()) = true;
-    window->link()->m_tongXun = 0;
+    LinkProbe::failureCount(window->link()) = 0;
     window->link()->handleLinkFailure(0);
     for (QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 9)})
         QVERIFY(!t->isActive());
     QVERIFY(!LinkProbe::readingTable(window->link()));
     QVERIFY(!LinkProbe::downloading(window->link()));
-    QCOMPARE(window->link()->m_tongXun, 1000);
-    QVERIFY(window->link()->m_timer1->isActive());
+    QCOMPARE(LinkProbe::failureCount(window->link()), 1000);
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     for (QWidget *w : progress)
         QVERIFY(w->isHidden());
     QCOMPARE(label(*window)->text(), QString("通讯超时"));
 
     // The device gone: polling stops, the box tells the user, the reconnect loop runs.
     window->link()->handleLinkFailure(1);
-    QVERIFY(!window->link()->m_timer1->isActive());
-    QVERIFY(window->link()->m_timer3->isActive());
+    QVERIFY(!LinkProbe::pollTimer(window->link())->isActive());
+    QVERIFY(LinkProbe::supervisionTimer(window->link())->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(boxCloser->texts(), QStringList{"USB设备被拔出"}, 10000);
 }
 
 void TestMainWindowLink::startedWithoutHubShowsTimeout()
 {
-    window->link()->m_serverName = "667";
+    LinkProbe::serverName(window->link()) = "667";
     window->link()->createHubLink();
     window->link()->on_openSerial_clicked();
     QTRY_COMPARE_WITH_TIMEOUT(label(*window)->text(), QString("通讯超时"), 10000);
     QVERIFY(label(*window)->styleSheet().contains("rgb(255,0,0)"));
-    QCOMPARE(window->link()->m_tongXun, 1000);
+    QCOMPARE(LinkProbe::failureCount(window->link()), 1000);
 }
 
 // A command that finds its ring full is not queued, and the caller is told so.
@@ -422,8 +422,8 @@ void TestMainWindowLink::timerSlotsRunPendingEventsByTrait()
     edition.link.traits.timerSlotsRunPendingEvents = trait;
     Edition::setCurrent(edition);
     // No link chosen and none broken: the ticks have nothing to send and no box to show.
-    window->link()->m_linkMode = LinkPath(0);
-    window->link()->m_tongXun = 0;
+    LinkProbe::linkMode(window->link()) = LinkPath(0);
+    LinkProbe::failureCount(window->link()) = 0;
     bool ran = false;
     QMetaObject::invokeMethod(this, [&ran] { ran = true; }, Qt::QueuedConnection);
     (window->link()->*slot)();
@@ -436,7 +436,7 @@ void TestMainWindowLink::hubReplyClearsLinkCounter()
 {
     openLink();
     window->link()->on_openSerial_clicked();
-    window->link()->m_timer1->stop();
+    LinkProbe::pollTimer(window->link())->stop();
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     hubpacket::HubReply request;
@@ -445,9 +445,9 @@ void TestMainWindowLink::hubReplyClearsLinkCounter()
     // What the dispatcher left, taken as it finishes.
     int counterAfter = -1;
     connect(window.get()->link(), &DriveLink::hubReplyDispatched, this, [&] {
-        counterAfter = window->link()->m_tongXun;
+        counterAfter = LinkProbe::failureCount(window->link());
     });
-    window->link()->m_tongXun = 5;
+    LinkProbe::failureCount(window->link()) = 5;
     hub->send(ScriptedHub::replyFor(hub->requests().first()));
     QTRY_VERIFY_WITH_TIMEOUT(counterAfter >= 0, 10000);
     QCOMPARE(counterAfter, 0);

@@ -249,7 +249,7 @@ void TestReplyFaults::faultyPollReplyCountsAsNoReply()
             else if (a.type == monitorupdate::Action::StatusWord)
                 QCOMPARE(a.text, driveText(QStringLiteral("1006")));
         }
-    QCOMPARE(table()->link()->m_tongXun, 0);
+    QCOMPARE(LinkProbe::failureCount(table()->link()), 0);
 }
 
 void TestReplyFaults::faultyTableBlockCountsAsNoReply_data()
@@ -269,12 +269,12 @@ void TestReplyFaults::faultyTableBlockCountsAsNoReply()
                                                                                        : Fault::None;
     };
     startConsole(QStringLiteral("00"));
-    QTRY_COMPARE_WITH_TIMEOUT(table()->link()->m_tongXun, 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(table()->link()), 0, 10000);
     const int start = table()->m_addressModelMap.firstKey().toInt(nullptr, 16);
     faultedBlock = start + 5 * 16;
     recordCells();
 
-    table()->link()->m_replyTimeouts[6] = 20; // the read's pace: the scripted hub answers at once
+    LinkProbe::replyTimeouts(table()->link())[6] = 20; // the read's pace: the scripted hub answers at once
     table()->m_recTableAction->trigger();
     QVERIFY(LinkProbe::readingTable(table()->link()));
     QTRY_COMPARE_WITH_TIMEOUT(m_faulted.size(), 1, 10000);
@@ -315,7 +315,7 @@ void TestReplyFaults::zeroLrcTakenFromEitherHub()
     QTRY_VERIFY_WITH_TIMEOUT(m_hub->requests().size() >= 2, 10000);
     // Taken, the poll moves on to its next read; refused, the same read would go again.
     QVERIFY(requestedRegister(m_hub->requests().at(1)) != 0x1005);
-    QCOMPARE(table()->link()->m_tongXun, 0);
+    QCOMPARE(LinkProbe::failureCount(table()->link()), 0);
 }
 
 // 1012 and 1014 are Uint16 rows shown in decimal; the monitor reads them its own way.

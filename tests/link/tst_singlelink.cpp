@@ -103,7 +103,7 @@ void TestSingleLink::init()
     g_485Address = "01";
     hub = std::make_unique<ScriptedHub>();
     window.make(kTable);
-    window->link()->m_serverName = hub->serverName();
+    LinkProbe::serverName(window->link()) = hub->serverName();
     boxCloser = std::make_unique<BoxCloser>(BoxCloser::Closing, QString(), 50);
 }
 
@@ -117,11 +117,11 @@ void TestSingleLink::cleanup()
 void TestSingleLink::openLink()
 {
     window->link()->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(window->link()->m_tcpClient->resendTimer()->isActive(), 10000);
-    window->link()->m_tcpClient->resendTimer()->stop(); // no resends: every request is the poll's own
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
+    LinkProbe::hubClient(window->link())->resendTimer()->stop(); // no resends: every request is the poll's own
     window->link()->on_openSerial_clicked();
-    QVERIFY(window->link()->m_timer1->isActive());
-    window->link()->m_timer1->stop(); // ticks by hand
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
+    LinkProbe::pollTimer(window->link())->stop(); // ticks by hand
 }
 
 QByteArray TestSingleLink::tick()
@@ -154,21 +154,21 @@ void TestSingleLink::pollCycleOnTheWire()
                                {0x12B6, 10, 10, 6}};
     const QList<Wire> steady = {{0x1297, 16, 1, 6}, {0x12A7, 15, 2, 6}, {0x12B6, 10, 10, 6}};
     // The time-outs of the console's baud rate: a block's and a register's differ.
-    QVERIFY(window->link()->m_replyTimeouts[6] != window->link()->m_replyTimeouts[0]);
+    QVERIFY(LinkProbe::replyTimeouts(window->link())[6] != LinkProbe::replyTimeouts(window->link())[0]);
     const QList<Wire> reads = first + steady + steady;
     for (int i = 0; i < reads.size(); ++i) {
         const QByteArray where = "read " + QByteArray::number(i);
-        const int step = window->link()->m_timer1SendFlag;
+        const int step = LinkProbe::pollStep(window->link());
         const QByteArray packet = tick();
         const Wire &w = reads.at(i);
         const QByteArray expected = expectedPollPacket(step, w.kind, w.reg, w.count);
         QVERIFY2(packet == expected, where + ": " + packet + " expected " + expected);
-        const int interval = window->link()->m_replyTimeouts[w.timeoutEntry];
-        QCOMPARE(window->link()->m_timer1->interval(), interval);
+        const int interval = LinkProbe::replyTimeouts(window->link())[w.timeoutEntry];
+        QCOMPARE(LinkProbe::pollTimer(window->link())->interval(), interval);
         hub->send(answer(packet, "7A5B"));
         QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
-        QCOMPARE(window->link()->m_tongXun, 0);
-        QCOMPARE(window->link()->m_timer1->interval(), interval);
+        QCOMPARE(LinkProbe::failureCount(window->link()), 0);
+        QCOMPARE(LinkProbe::pollTimer(window->link())->interval(), interval);
     }
     QCOMPARE(window->m_parameterTable.valueText("1299"), QStringLiteral("7A5B"));
     QCOMPARE(window->m_parameterTable.valueText("1133"), QStringLiteral("7A5B"));
@@ -221,17 +221,17 @@ void TestSingleLink::repliesMoveTheCycle()
     QFETCH(bool, taken);
     const QMap<QString, QString> before = tableValues();
     QSignalSpy monitor(window.get()->link(), &DriveLink::emitSignals);
-    window->link()->m_timer1SendFlag = step;
-    window->link()->m_startUpdateFlag = subStep;
-    window->link()->m_tongXun = 30;
+    LinkProbe::pollStep(window->link()) = step;
+    LinkProbe::startupStep(window->link()) = subStep;
+    LinkProbe::failureCount(window->link()) = 30;
     window->link()->dispatchHubReply(LinkReply{kind, step, count, reply}, false);
-    QTEST(int(window->link()->m_timer1SendFlag), "nextStep");
-    QTEST(int(window->link()->m_startUpdateFlag), "nextSubStep");
+    QTEST(int(LinkProbe::pollStep(window->link())), "nextStep");
+    QTEST(int(LinkProbe::startupStep(window->link())), "nextSubStep");
     QCOMPARE(tableValues() != before, taken);
     if (!taken)
         QCOMPARE(monitor.count(), 0);
     // Taken or not, the reply is a sign of life.
-    QCOMPARE(window->link()->m_tongXun, 0);
+    QCOMPARE(LinkProbe::failureCount(window->link()), 0);
 }
 
 // One hub cycle's values reach whatever implements the monitor's and wizard's link
@@ -240,8 +240,8 @@ void TestSingleLink::valuesReachTheLinkInterfaces()
 {
     RecordingMonitor monitor;
     RecordingWizard wizard;
-    window->link()->m_monitorLink = &monitor;
-    window->link()->m_wizardLink = &wizard;
+    window->link()->attachMonitor(&monitor);
+    window->link()->attachWizard(&wizard);
     openLink();
     for (int i = 0; i < 7; ++i) {
         const QByteArray packet = tick();
@@ -255,8 +255,8 @@ void TestSingleLink::valuesReachTheLinkInterfaces()
         QVERIFY2(monitor.calls.contains(QLatin1String(call)), call);
     for (const char *call : {"live 0", "live 1", "live 2", "live 3"})
         QVERIFY2(wizard.calls.contains(QLatin1String(call)), call);
-    window->link()->m_monitorLink = nullptr;
-    window->link()->m_wizardLink = nullptr;
+    window->link()->attachMonitor(nullptr);
+    window->link()->attachWizard(nullptr);
 }
 
 // Where another link left the cycle, the hub's first tick reads status block 1, not nothing.
@@ -273,25 +273,25 @@ void TestSingleLink::linkSwitchStartsTheCycleAgain()
     QFETCH(int, step);
     QFETCH(int, subStep);
     openLink();
-    window->link()->m_pollLink = LinkPath::Usb; // the last tick polled over USB
-    window->link()->m_timer1SendFlag = step;
-    window->link()->m_startUpdateFlag = subStep;
+    LinkProbe::pollLink(window->link()) = LinkPath::Usb; // the last tick polled over USB
+    LinkProbe::pollStep(window->link()) = step;
+    LinkProbe::startupStep(window->link()) = subStep;
     const QByteArray packet = tick();
     QCOMPARE(packet, expectedPollPacket(0, 1, 0x1297, 16));
-    QCOMPARE(window->link()->m_startUpdateFlag, 0);
+    QCOMPARE(LinkProbe::startupStep(window->link()), 0);
 }
 
 // A link that comes back while supervision runs resumes polling without a box.
 void TestSingleLink::recoveredLinkShowsNoBox()
 {
     window->link()->createTimers();
-    window->link()->m_timer1->stop();
-    window->link()->m_timer3->start();
-    window->link()->m_tongXun = 19;
+    LinkProbe::pollTimer(window->link())->stop();
+    LinkProbe::supervisionTimer(window->link())->start();
+    LinkProbe::failureCount(window->link()) = 19;
     window->link()->set_time3();
-    QVERIFY(!window->link()->m_timer3->isActive());
-    QVERIFY(window->link()->m_timer1->isActive());
-    window->link()->m_timer1->stop();
+    QVERIFY(!LinkProbe::supervisionTimer(window->link())->isActive());
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
+    LinkProbe::pollTimer(window->link())->stop();
     // A box would have held set_time3 until the closer took it.
     QVERIFY2(boxCloser->texts().isEmpty(), qPrintable(boxCloser->texts().join(" | ")));
 }
@@ -301,16 +301,16 @@ void TestSingleLink::recoveredLinkShowsNoBox()
 void TestSingleLink::supervisionShowsTheLinkBroken()
 {
     window->link()->createTimers();
-    window->link()->m_timer3->start();
-    window->link()->m_tongXun = 20;
-    window->link()->m_startUpdateFlag = 3;
+    LinkProbe::supervisionTimer(window->link())->start();
+    LinkProbe::failureCount(window->link()) = 20;
+    LinkProbe::startupStep(window->link()) = 3;
     window->link()->set_time3();
-    QCOMPARE(window->link()->m_tongXun, 21);
+    QCOMPARE(LinkProbe::failureCount(window->link()), 21);
     QCOMPARE(window->label_5->text(), QStringLiteral("通讯超时"));
     QCOMPARE(window->label_5->styleSheet(), QStringLiteral("background-color: rgb(255,0,0);"));
-    QCOMPARE(window->link()->m_startUpdateFlag, 0);
-    QVERIFY(window->link()->m_timer1->isActive());
-    window->link()->m_timer1->stop();
+    QCOMPARE(LinkProbe::startupStep(window->link()), 0);
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
+    LinkProbe::pollTimer(window->link())->stop();
     QVERIFY2(boxCloser->texts().isEmpty(), qPrintable(boxCloser->texts().join(" | ")));
 }
 
@@ -376,7 +376,7 @@ void TestSingleLink::registersWithoutRowsSkipped()
     reply = modbus::finishAsciiFrame(reply, reply.size() - 1);
     if (!stored.isEmpty())
         QVERIFY(window->m_parameterTable.setValueText(stored, QStringLiteral("before")));
-    window->link()->m_timer1SendFlag = kind == 1 ? 0 : kind == 2 ? 1 : 2;
+    LinkProbe::pollStep(window->link()) = kind == 1 ? 0 : kind == 2 ? 1 : 2;
     window->link()->dispatchHubReply(LinkReply{kind, 0, count, reply}, false);
     for (QStandardItem *item : items)
         QCOMPARE(item->text(), QStringLiteral("kept"));
@@ -388,8 +388,8 @@ void TestSingleLink::registersWithoutRowsSkipped()
 void TestSingleLink::ringAndProbe()
 {
     window->link()->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(window->link()->m_tcpClient->resendTimer()->isActive(), 10000);
-    QCOMPARE(window->link()->m_tcpClient->probeTimer()->interval(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
+    QCOMPARE(LinkProbe::hubClient(window->link())->probeTimer()->interval(), 2000);
     QCOMPARE(window->link()->hubRings()->maxUnsent(), 100);
 }
 
@@ -399,16 +399,16 @@ void TestSingleLink::startupReadGoesAheadOfPollReply()
 {
     RecordingMonitor monitor;
     monitor.startupState = 2;
-    window->link()->m_monitorLink = &monitor;
+    window->link()->attachMonitor(&monitor);
     openLink();
     QVERIFY(!tick().isEmpty());
     QVERIFY(window->link()->pollReplyPending());
-    window->link()->m_tongXun = 0;
+    LinkProbe::failureCount(window->link()) = 0;
     window->link()->set_time();
     QVERIFY(LinkProbe::readingTable(window->link()));
     QVERIFY(monitor.calls.contains(QStringLiteral("startupPanel")));
     window->on_pushButton_21_clicked(); // stops the read
-    window->link()->m_monitorLink = nullptr;
+    window->link()->attachMonitor(nullptr);
 }
 
 void TestSingleLink::openedTableLeavesMonitorAndCycle_data()
@@ -429,21 +429,21 @@ void TestSingleLink::openedTableLeavesMonitorAndCycle()
     QFETCH(int, linkMode);
     window->link()->createTimers();
     RecordingMonitor monitor;
-    window->link()->m_monitorLink = &monitor;
-    window->link()->m_linkMode = LinkPath(linkMode);
-    window->link()->m_startUpdateFlag = 2;
+    window->link()->attachMonitor(&monitor);
+    LinkProbe::linkMode(window->link()) = LinkPath(linkMode);
+    LinkProbe::startupStep(window->link()) = 2;
     ModalAnswerer answerer;
     answerer.saveAs = QDir::current().absoluteFilePath(QStringLiteral("file/") + kTable);
     window->readActionClick();
     QCOMPARE(answerer.fileDialogs, 1);
-    QTEST(window->link()->m_startUpdateFlag, "subStep");
+    QTEST(LinkProbe::startupStep(window->link()), "subStep");
     QVERIFY(window->m_tableImported);
-    QVERIFY(window->link()->m_timer11->isActive());
-    QCOMPARE(window->link()->m_timer11->interval(), 7000);
-    window->link()->m_timer11->stop();
+    QVERIFY(LinkProbe::loadHoldTimer(window->link())->isActive());
+    QCOMPARE(LinkProbe::loadHoldTimer(window->link())->interval(), 7000);
+    LinkProbe::loadHoldTimer(window->link())->stop();
     for (const QString &call : {QStringLiteral("workMode"), QStringLiteral("readSetpoints")})
         QVERIFY2(!monitor.calls.contains(call), qPrintable(monitor.calls.join(' ')));
-    window->link()->m_monitorLink = nullptr;
+    window->link()->attachMonitor(nullptr);
 }
 
 QTEST_MAIN(TestSingleLink)

@@ -105,11 +105,11 @@ void TestBusyGuard::guards()
     QFETCH(bool, box);
 
     MainWindow *table = m_monitor->m_MainWindow;
-    table->link()->m_tongXun = tongXun;
-    table->link()->m_linkMode = LinkPath(linkMode);
+    LinkProbe::failureCount(table->link()) = tongXun;
+    LinkProbe::linkMode(table->link()) = LinkPath(linkMode);
     LinkProbe::readingTable(table->link()) = reading;
     LinkProbe::downloading(table->link()) = downloading;
-    table->link()->m_isReadingOscData = osc;
+    LinkProbe::readingOscData(table->link()) = osc;
     m_monitor->m_startupReadState = startup;
 
     ModalAnswerer answerer;
@@ -135,7 +135,7 @@ void TestBusyGuard::guards()
         QCOMPARE(answerer.boxes.first().title, expected.title);
         QCOMPARE(answerer.boxes.first().text, expected.text);
     }
-    LinkProbe::readingTable(table->link()) = LinkProbe::downloading(table->link()) = table->link()->m_isReadingOscData = false;
+    LinkProbe::readingTable(table->link()) = LinkProbe::downloading(table->link()) = LinkProbe::readingOscData(table->link()) = false;
 }
 
 void TestBusyGuard::boxes_data()
@@ -159,11 +159,11 @@ void TestBusyGuard::boxes()
     QFETCH(int, icon);
 
     MainWindow *table = m_monitor->m_MainWindow;
-    table->link()->m_tongXun = result == -1 ? 20 : 0;
-    table->link()->m_linkMode = LinkPath(1);
+    LinkProbe::failureCount(table->link()) = result == -1 ? 20 : 0;
+    LinkProbe::linkMode(table->link()) = LinkPath(1);
     LinkProbe::readingTable(table->link()) = result == -2;
     LinkProbe::downloading(table->link()) = result == -3;
-    table->link()->m_isReadingOscData = result == -4;
+    LinkProbe::readingOscData(table->link()) = result == -4;
 
     ModalAnswerer answerer;
     QCOMPARE(m_monitor->checkLinkBusy(table), result);
@@ -171,7 +171,7 @@ void TestBusyGuard::boxes()
     QCOMPARE(answerer.boxes.first().title, title);
     QCOMPARE(answerer.boxes.first().text, text);
     QCOMPARE(int(answerer.boxes.first().icon), icon);
-    LinkProbe::readingTable(table->link()) = LinkProbe::downloading(table->link()) = table->link()->m_isReadingOscData = false;
+    LinkProbe::readingTable(table->link()) = LinkProbe::downloading(table->link()) = LinkProbe::readingOscData(table->link()) = false;
 }
 
 // On the USB link the download refusal stands over the middle of the window that asked;
@@ -192,8 +192,8 @@ void TestBusyGuard::downloadBoxStandsOverTheAskingWindow()
     QFETCH(bool, download);
     QFETCH(bool, placed);
     MainWindow *table = m_monitor->m_MainWindow;
-    table->link()->m_tongXun = 0;
-    table->link()->m_linkMode = LinkPath(linkMode);
+    LinkProbe::failureCount(table->link()) = 0;
+    LinkProbe::linkMode(table->link()) = LinkPath(linkMode);
     LinkProbe::downloading(table->link()) = download;
     LinkProbe::readingTable(table->link()) = !download;
     QWidget asking;

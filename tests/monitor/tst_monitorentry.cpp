@@ -126,8 +126,8 @@ void TestMonitorEntry::init()
 {
     QVERIFY(m_shell.start());
     // A free link through the hub, with nothing on it yet.
-    table()->link()->m_tongXun = 0;
-    table()->link()->m_linkMode = LinkPath(1);
+    LinkProbe::failureCount(table()->link()) = 0;
+    LinkProbe::linkMode(table()->link()) = LinkPath(1);
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
     LinkProbe::commandCode(table()->link()) = 0;
@@ -207,7 +207,7 @@ void TestMonitorEntry::commandButtons()
     QVERIFY(b);
     if (!buttonText.isEmpty())
         b->setText(buttonText);
-    table()->link()->m_timer1->start();
+    LinkProbe::pollTimer(table()->link())->start();
     ModalAnswerer answerer;
     QTest::mouseClick(b, Qt::LeftButton);
     const bool started = LinkProbe::writeTimer(table()->link(), 5)->isActive();
@@ -215,8 +215,8 @@ void TestMonitorEntry::commandButtons()
     QVERIFY(answerer.boxes.isEmpty());
     QVERIFY(started);
     QCOMPARE(LinkProbe::commandCode(table()->link()), command);
-    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), table()->link()->m_replyTimeouts[0]);
-    QVERIFY(!table()->link()->m_timer1->isActive());
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), LinkProbe::replyTimeouts(table()->link())[0]);
+    QVERIFY(!LinkProbe::pollTimer(table()->link())->isActive());
 }
 
 void TestMonitorEntry::underVoltageFollowsTheDrive()
@@ -273,7 +273,7 @@ void TestMonitorEntry::eepromQuestion()
     QCOMPARE(LinkProbe::commandCode(table()->link()), command);
     QCOMPARE(started, command != 0);
     if (command)
-        QCOMPARE(table()->link()->m_eepromSaveSource, 2);
+        QCOMPARE(LinkProbe::eepromSaveSource(table()->link()), 2);
 }
 
 void TestMonitorEntry::diDoDialogFilledFromTable()
@@ -306,7 +306,7 @@ void TestMonitorEntry::diDoDialogFilledFromTable()
 void TestMonitorEntry::diDoDialogOpensWhenRefused()
 {
     MainWindow1 *m = monitor();
-    table()->link()->m_tongXun = 1000;
+    LinkProbe::failureCount(table()->link()) = 1000;
     QSignalSpy filled(m, &MainWindow1::emitSignal_to_dixDoxConfig);
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_36, Qt::LeftButton);
@@ -353,32 +353,32 @@ void TestMonitorEntry::workModeRelay()
     QFETCH(int, flag);
     QFETCH(bool, starts);
     LinkProbe::commandCode(table()->link()) = 6; // the dialog stored its write
-    table()->link()->m_timer1->start();
+    LinkProbe::pollTimer(table()->link())->start();
     emit monitor()->m_operationModeDialog->emitSignal2(flag);
     const bool started = LinkProbe::writeTimer(table()->link(), 5)->isActive();
     stopWriteTimers();
     QCOMPARE(started, starts);
-    QCOMPARE(!table()->link()->m_timer1->isActive(), starts);
+    QCOMPARE(!LinkProbe::pollTimer(table()->link())->isActive(), starts);
     if (starts) {
         QCOMPARE(LinkProbe::commandCode(table()->link()), 6);
-        QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), table()->link()->m_replyTimeouts[0]);
+        QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), LinkProbe::replyTimeouts(table()->link())[0]);
     }
 }
 
 void TestMonitorEntry::diDoRunRelay()
 {
     MainWindow1 *m = monitor();
-    table()->link()->m_timer1->start();
+    LinkProbe::pollTimer(table()->link())->start();
     emit m->m_dixDoxConfigDialog->emitSignal_DI_DO(2, QStringLiteral("00010002"), QStringLiteral("01"));
     const bool started = LinkProbe::writeTimer(table()->link(), 7)->isActive();
     stopWriteTimers();
     QVERIFY(started);
-    QVERIFY(!table()->link()->m_timer1->isActive());
+    QVERIFY(!LinkProbe::pollTimer(table()->link())->isActive());
     QCOMPARE(LinkProbe::runFlag(table()->link()), 2);
     QCOMPARE(LinkProbe::runData(table()->link()), QStringLiteral("00010002"));
     QCOMPARE(LinkProbe::runRowFlags(table()->link()), QStringLiteral("01"));
     QCOMPARE(LinkProbe::runIndex(table()->link()), 0);
-    QCOMPARE(LinkProbe::writeTimer(table()->link(), 7)->interval(), table()->link()->m_replyTimeouts[0]);
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 7)->interval(), LinkProbe::replyTimeouts(table()->link())[0]);
 }
 
 // ---- set-points ----
@@ -415,20 +415,20 @@ void TestMonitorEntry::setpointEntry()
     QFETCH(QString, text);
     QFETCH(int, timeout);
     QFETCH(bool, reachesBox);
-    table()->link()->m_timer1->start();
+    LinkProbe::pollTimer(table()->link())->start();
     ModalAnswerer answerer;
     const bool reached = enter(box(boxName), typed);
     const bool started = LinkProbe::writeTimer(table()->link(), 5)->isActive();
     stopWriteTimers();
     QVERIFY(answerer.boxes.isEmpty());
     QVERIFY(started);
-    QVERIFY(!table()->link()->m_timer1->isActive());
+    QVERIFY(!LinkProbe::pollTimer(table()->link())->isActive());
     QCOMPARE(LinkProbe::commandCode(table()->link()), command);
     if (text.isEmpty())
         QCOMPARE(LinkProbe::commandData(table()->link()), data);
     else
         QCOMPARE(LinkProbe::commandText(table()->link()), text);
-    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), table()->link()->m_replyTimeouts[timeout]);
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), LinkProbe::replyTimeouts(table()->link())[timeout]);
     QCOMPARE(reached, reachesBox);
 }
 
@@ -614,7 +614,7 @@ void TestMonitorEntry::brokenLinkSendsNothing_data()
 void TestMonitorEntry::brokenLinkSendsNothing()
 {
     QFETCH(QString, boxName);
-    table()->link()->m_tongXun = 1000;
+    LinkProbe::failureCount(table()->link()) = 1000;
     ModalAnswerer answerer;
     enter(box(boxName), QStringLiteral("12"));
     QCOMPARE(answerer.boxes.size(), 1);
@@ -653,15 +653,15 @@ void TestMonitorEntry::limitEntry()
     const QString before = table()->m_parameterTable.valueText(address);
     const long long value = typed.toLongLong();
     const QByteArray frame = modbus::buildWriteSingleFrame("01", address.toUInt(nullptr, 16), quint64(value));
-    table()->link()->m_timer1->start();
+    LinkProbe::pollTimer(table()->link())->start();
     QVERIFY(!enter(box(boxName), typed));
     const bool started = LinkProbe::writeTimer(table()->link(), 6)->isActive();
     stopWriteTimers();
     QVERIFY(started);
-    QVERIFY(!table()->link()->m_timer1->isActive());
+    QVERIFY(!LinkProbe::pollTimer(table()->link())->isActive());
     QCOMPARE(LinkProbe::preparedOneFrame(table()->link()), frame);
     QCOMPARE(LinkProbe::preparedFlag(table()->link()), 1);
-    QCOMPARE(LinkProbe::writeTimer(table()->link(), 6)->interval(), table()->link()->m_replyTimeouts[0]);
+    QCOMPARE(LinkProbe::writeTimer(table()->link(), 6)->interval(), LinkProbe::replyTimeouts(table()->link())[0]);
     // Nothing changes before the drive confirms.
     QCOMPARE(table()->m_parameterTable.valueText(address), before);
     QCOMPARE(current ? m->m_form1->m_currentLimit : m->m_form2->m_speedLimit, current ? 600.0 : 6000.0);
@@ -793,7 +793,7 @@ void TestMonitorEntry::currentEntryGuard()
 {
     QFETCH(QString, boxName);
     QFETCH(bool, refused);
-    table()->link()->m_linkMode = LinkPath(3);
+    LinkProbe::linkMode(table()->link()) = LinkPath(3);
     LinkProbe::downloading(table()->link()) = true;
     ModalAnswerer answerer;
     const bool reached = enter(box(boxName), QStringLiteral("12"));

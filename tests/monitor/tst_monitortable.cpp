@@ -128,9 +128,9 @@ private:
                 if (!read.valid || read.kind != kind)
                     continue;
                 const int seen = m_hub->requests().size();
-                t->link()->m_timer1SendFlag = step;
-                t->link()->m_startUpdateFlag = sub;
-                t->link()->m_timer1->start();
+                LinkProbe::pollStep(t->link()) = step;
+                LinkProbe::startupStep(t->link()) = sub;
+                LinkProbe::pollTimer(t->link())->start();
                 // On a loaded machine the client may resend the last poll first.
                 int at = -1;
                 const bool sent = QTest::qWaitFor(
@@ -143,7 +143,7 @@ private:
                         return false;
                     },
                     10000);
-                t->link()->m_timer1->stop();
+                LinkProbe::pollTimer(t->link())->stop();
                 if (!sent)
                     return false;
                 m_hub->send(pollReply(m_hub->requests().at(at), words));
@@ -370,7 +370,7 @@ void TestMonitorTable::editLostWithLinkChangesNothing()
     const QString old = cell("106B");
     editAndEnter("106B", "90");
     m_hub->send("$04"); // the hub lost the drive
-    table()->link()->m_timer1->start();
+    LinkProbe::pollTimer(table()->link())->start();
     QTRY_VERIFY_WITH_TIMEOUT(boxTexts().contains(QStringLiteral("参数写入未确认是否写入，通讯恢复后将读回驱动器中的值。")), 10000);
     QCOMPARE(cell("106B"), old);
     QCOMPARE(shown(keys), before);
@@ -410,9 +410,9 @@ void TestMonitorTable::lostLinkGreysReadouts()
     QVERIFY(liveEdit != Form::staleStyle());
 
     m_hub->send("$04"); // the hub lost the drive
-    table()->link()->m_timer1->start();
+    LinkProbe::pollTimer(table()->link())->start();
     QTRY_VERIFY_WITH_TIMEOUT(m->m_form1->feedbackStale(), 10000);
-    table()->link()->m_timer1->stop();
+    LinkProbe::pollTimer(table()->link())->stop();
     QCOMPARE(m->ui->label_2->text(), QStringLiteral("通讯超时"));
     for (Form *f : forms) {
         QVERIFY(f->feedbackStale());

@@ -249,7 +249,7 @@ void TestMonitorWindow::clockWrapsAndPauses()
     QFETCH(int, tongXun);
     QFETCH(QStringList, shown);
     MainWindow1 *m = monitor();
-    m->m_MainWindow->link()->m_tongXun = tongXun;
+    LinkProbe::failureCount(m->m_MainWindow->link()) = tongXun;
     m->m_runHours = 23;
     m->m_runMinutes = 59;
     m->m_runSeconds = 59;
@@ -290,7 +290,7 @@ void TestMonitorWindow::toBinary16()
 void TestMonitorWindow::enableRefusedWhileLinkBroken()
 {
     MainWindow1 *m = monitor();
-    m->m_MainWindow->link()->m_tongXun = 1000;
+    LinkProbe::failureCount(m->m_MainWindow->link()) = 1000;
     LinkProbe::commandCode(m->m_MainWindow->link()) = 0;
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
@@ -305,8 +305,8 @@ void TestMonitorWindow::enableOnStoresPendingCommand()
 {
     MainWindow1 *m = monitor();
     MainWindow *table = m->m_MainWindow;
-    table->link()->m_tongXun = 0;
-    table->link()->m_linkMode = LinkPath(1);
+    LinkProbe::failureCount(table->link()) = 0;
+    LinkProbe::linkMode(table->link()) = LinkPath(1);
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
     const bool started = LinkProbe::writeTimer(table->link(), 5)->isActive();
@@ -314,8 +314,8 @@ void TestMonitorWindow::enableOnStoresPendingCommand()
     QVERIFY(answerer.boxes.isEmpty());
     QVERIFY(started);
     QCOMPARE(LinkProbe::commandCode(table->link()), 5);
-    QCOMPARE(LinkProbe::writeTimer(table->link(), 5)->interval(), table->link()->m_replyTimeouts[0]);
-    QVERIFY(!table->link()->m_timer1->isActive());
+    QCOMPARE(LinkProbe::writeTimer(table->link(), 5)->interval(), LinkProbe::replyTimeouts(table->link())[0]);
+    QVERIFY(!LinkProbe::pollTimer(table->link())->isActive());
 }
 
 void TestMonitorWindow::rewriteValue_data()
@@ -361,7 +361,7 @@ void TestMonitorWindow::maxRestoreTwiceReturns()
 void TestMonitorWindow::runClockTicksTenths()
 {
     MainWindow1 *m = monitor();
-    m->m_MainWindow->link()->m_tongXun = 0;
+    LinkProbe::failureCount(m->m_MainWindow->link()) = 0;
     reportStatus(m, QStringLiteral("0002"), QStringLiteral("0000"));
     QTimer *clock = m->m_runTimeTimer;
     QVERIFY(clock->isActive());
@@ -380,8 +380,8 @@ void TestMonitorWindow::enableOffAndTheRunClock()
 {
     MainWindow1 *m = monitor();
     MainWindow *table = m->m_MainWindow;
-    table->link()->m_tongXun = 0;
-    table->link()->m_linkMode = LinkPath(1);
+    LinkProbe::failureCount(table->link()) = 0;
+    LinkProbe::linkMode(table->link()) = LinkPath(1);
     reportStatus(m, QStringLiteral("0002"), QStringLiteral("0000"));
     QVERIFY(m->m_runTimeTimer->isActive());
     ModalAnswerer answerer;
@@ -504,7 +504,7 @@ void TestMonitorWindow::onlyTheShellIsATopWindow()
     // Start-up has had its turns: the shell's start timer fired, and the poll, which brings up
     // what start-up shows, ticked a few times after it.
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
-    QSignalSpy polls(monitor()->m_MainWindow->link()->m_timer1, &QTimer::timeout);
+    QSignalSpy polls(LinkProbe::pollTimer(monitor()->m_MainWindow->link()), &QTimer::timeout);
     QTRY_VERIFY(polls.size() >= 3);
     QStringList visible;
     for (QWidget *w : QApplication::topLevelWidgets())

@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include "../support/stylechanges.h"
+#include "../support/linkprobe.h"
 #include "../support/shellfixture.h"
 #include "../monitor/windowtesthelpers.h"
 #include "linkglobals.h"
@@ -177,8 +178,8 @@ void TestScopeBuffers::initTestCase()
     m_folder = std::make_unique<ShippedTableFolder>();
     QVERIFY(m_shell.start(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"))));
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
-    monitor()->m_MainWindow->link()->m_timer1->stop();
-    monitor()->m_MainWindow->link()->m_linkMode = LinkPath(0);
+    LinkProbe::pollTimer(monitor()->m_MainWindow->link())->stop();
+    LinkProbe::linkMode(monitor()->m_MainWindow->link()) = LinkPath(0);
     // One set of buffers: the window draws what the monitor holds.
     QCOMPARE(&scope()->m_scopeSamples, &monitor()->m_scopeSamples);
     QCOMPARE(&monitor()->m_MainWindow->canStream()->scopeSamples(), &monitor()->m_scopeSamples);
@@ -254,10 +255,10 @@ void TestScopeBuffers::readControls()
     QVERIFY(!scope()->m_readProgressLabel->isHidden());
     QCOMPARE(scope()->m_readProgressBar->maximum(), 399);
     QCOMPARE(scope()->m_readProgressBar->value(), 0);
-    monitor()->m_MainWindow->link()->m_oscReadProgress = 12;
+    LinkProbe::oscReadProgress(monitor()->m_MainWindow->link()) = 12;
     monitor()->updateScopeReadProgress(3);
     QCOMPARE(scope()->m_readProgressBar->value(), 12);
-    QCOMPARE(monitor()->m_MainWindow->link()->m_oscReadProgress, 13);
+    QCOMPARE(LinkProbe::oscReadProgress(monitor()->m_MainWindow->link()), 13);
     monitor()->updateScopeReadProgress(2);
     QVERIFY(scope()->m_readProgressBar->isHidden());
     QVERIFY(scope()->m_readProgressLabel->isHidden());

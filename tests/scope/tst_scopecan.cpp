@@ -117,7 +117,7 @@ void TestScopeCan::init()
     options.environment = {{canadapter::kSimulatorVariable, socketPath}};
     QVERIFY(m_shell.start(options));
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
-    link()->link()->m_timer1->stop();
+    LinkProbe::pollTimer(link()->link())->stop();
 }
 
 void TestScopeCan::cleanup()

@@ -5,6 +5,7 @@
 // its drive's registers.
 
 #include "../link/scriptedhub.h"
+#include "../support/linkprobe.h"
 #include "../support/shellfixture.h"
 #include "../monitor/windowtesthelpers.h"
 #include "awaitedechoes.h"
@@ -168,7 +169,7 @@ void TestScopeControls::contentsWrittenTitleAfterEcho()
     QCOMPARE(link()->m_parameterTable.valueText(drive().contents[2]), QStringLiteral("1"));
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
     answer(1, 3);
-    QTRY_COMPARE(link()->link()->m_setTimer10_flag, 3);
+    QTRY_COMPARE(LinkProbe::scopeWriteStep(link()->link()), 3);
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
     QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), QStringLiteral("1"));
     answer(4, 4);
@@ -305,7 +306,7 @@ void TestScopeControls::contentsRefusedEchoShowsFailure()
 
 void TestScopeControls::contentsRefusedWhileLinkBroken()
 {
-    link()->link()->m_tongXun = 25;
+    LinkProbe::failureCount(link()->link()) = 25;
     scope()->m_vout0_QComboBox->setCurrentIndex(2);
     const QString before = link()->m_parameterTable.valueText(drive().contents[0]);
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
@@ -313,7 +314,7 @@ void TestScopeControls::contentsRefusedWhileLinkBroken()
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("当前通信异常！请解决网络通信问题后再重试!"));
     QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), before);
     QCOMPARE(scope()->m_voutLabels[0]->text(), QStringLiteral("Vout0测试选择"));
-    QVERIFY(!link()->link()->m_timer10->isActive());
+    QVERIFY(!LinkProbe::scopeWriteTimer(link()->link())->isActive());
 }
 
 void TestScopeControls::testValueEnter_data()
@@ -531,7 +532,7 @@ void TestScopeControls::curveTestWrongEchoSaysSo()
 
 void TestScopeControls::curveTestBoxRevertsWhenRefused()
 {
-    link()->link()->m_tongXun = 25;
+    LinkProbe::failureCount(link()->link()) = 25;
     const QString before = link()->m_parameterTable.valueText(drive().commandWord);
     QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
     QTRY_COMPARE(m_boxes->boxes.size(), 1);

@@ -3,6 +3,7 @@
 // once the drive has echoed the write. Built for each console, against its own drive.
 
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "../e2e/hubprogram.h"
 #include "../monitor/windowtesthelpers.h"
 #include "linkglobals.h"
@@ -97,7 +98,7 @@ void TestScopeE2e::initTestCase()
     QVERIFY(m_shell.show());
     QSignalSpy replies(link()->link(), &DriveLink::hubReplyDispatched);
     QTRY_VERIFY_WITH_TIMEOUT(replies.size() > 10, kWait);
-    QCOMPARE(link()->link()->m_tongXun, 0);
+    QCOMPARE(LinkProbe::failureCount(link()->link()), 0);
     m_shell->showSubWindow(1, scope());
     QTest::mouseClick(scope()->m_cureButton, Qt::LeftButton);
     m_boxes = std::make_unique<ModalAnswerer>();
@@ -239,7 +240,7 @@ void TestScopeE2e::unconfirmedWriteLeavesTheTable()
         before << link()->m_parameterTable.valueText(reg);
     QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), kWait);
     // The last row's lost write broke the link: this one starts once polls are answered again.
-    QTRY_VERIFY_WITH_TIMEOUT(link()->link()->m_tongXun < 20, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(link()->link()) < 20, kWait);
     QCOMPARE(m_sim->command(QStringLiteral("fault dropwrites 1000")), QStringLiteral("ok"));
     // What the table and the typed field show when the failure is told (the drive took the
     // writes, so a later read may well bring them).

@@ -4,6 +4,7 @@
 // drive's registers.
 
 #include "drivelink.h"
+#include "../support/linkprobe.h"
 #include "edition.h"
 #include "../link/hubwritetest.h"
 #include "awaitedechoes.h"
@@ -156,12 +157,12 @@ void TestScopeWrites::contentWritesFourPacketsInOrder()
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int codes[4] = {3, 0, 6, 7};
     for (int i = 0; i < 4; ++i)
-        window->link()->m_oscChannelContentCodes[i] = codes[i];
-    window->link()->m_setTimer10_flag = 1;
-    window->link()->m_timer10->start();
+        LinkProbe::oscChannelCodes(window->link())[i] = codes[i];
+    LinkProbe::scopeWriteStep(window->link()) = 1;
+    LinkProbe::scopeWriteTimer(window->link())->start();
     window->link()->set_time10();
-    QVERIFY(!window->link()->m_timer10->isActive());
-    QVERIFY(window->link()->m_timer1->isActive());
+    QVERIFY(!LinkProbe::scopeWriteTimer(window->link())->isActive());
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(finished.first(), (Outcome{firstContent(), true}));
     const QList<QByteArray> sent = commands();
@@ -169,7 +170,7 @@ void TestScopeWrites::contentWritesFourPacketsInOrder()
     for (int step = 1; step <= 4; ++step)
         QCOMPARE(sent[step - 1],
                  packet(write(reg(scopeDrive().contents[step - 1]), codes[step - 1]), 10, step, 24, 1));
-    QCOMPARE(window->link()->m_setTimer10_flag, 5);
+    QCOMPARE(LinkProbe::scopeWriteStep(window->link()), 5);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
 
@@ -193,13 +194,13 @@ void TestScopeWrites::contentWritesFromTheirStep()
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int codes[4] = {3, 1, 6, 7};
     for (int i = 0; i < 4; ++i)
-        window->link()->m_oscChannelContentCodes[i] = codes[i];
-    window->link()->m_setTimer10_flag = step;
-    window->link()->m_timer1->stop();
-    window->link()->m_timer10->start();
+        LinkProbe::oscChannelCodes(window->link())[i] = codes[i];
+    LinkProbe::scopeWriteStep(window->link()) = step;
+    LinkProbe::pollTimer(window->link())->stop();
+    LinkProbe::scopeWriteTimer(window->link())->start();
     window->link()->set_time10();
-    QVERIFY(!window->link()->m_timer10->isActive());
-    QVERIFY(window->link()->m_timer1->isActive());
+    QVERIFY(!LinkProbe::scopeWriteTimer(window->link())->isActive());
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     if (firstSent == 0) {
         QVERIFY(noCommandQueued());
         QVERIFY(commands().isEmpty());
@@ -213,14 +214,14 @@ void TestScopeWrites::contentWritesFromTheirStep()
     for (int channel = firstSent; channel <= 4; ++channel)
         QCOMPARE(sent[channel - firstSent],
                  packet(write(reg(scopeDrive().contents[channel - 1]), codes[channel - 1]), 10, channel, 24, 1));
-    QCOMPARE(window->link()->m_setTimer10_flag, 5);
+    QCOMPARE(LinkProbe::scopeWriteStep(window->link()), 5);
 }
 
 void TestScopeWrites::onlyLastEchoCompletes()
 {
     openLink();
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
-    window->link()->m_setTimer10_flag = 1;
+    LinkProbe::scopeWriteStep(window->link()) = 1;
     window->link()->set_time10();
     for (int step = 1; step <= 4; ++step) {
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), step, 10000);
@@ -229,14 +230,14 @@ void TestScopeWrites::onlyLastEchoCompletes()
     }
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
     QCOMPARE(finished.first(), (Outcome{firstContent(), true}));
-    QCOMPARE(window->link()->m_setTimer10_flag, 5);
+    QCOMPARE(LinkProbe::scopeWriteStep(window->link()), 5);
 }
 
 void TestScopeWrites::wrongContentEchoFails()
 {
     openLink();
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
-    window->link()->m_setTimer10_flag = 1;
+    LinkProbe::scopeWriteStep(window->link()) = 1;
     window->link()->set_time10();
     for (int step = 1; step <= 4; ++step) {
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), step, 10000);
@@ -252,17 +253,17 @@ void TestScopeWrites::contentFailureStepsOnBrokenLink()
 {
     openLink();
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
-    window->link()->m_isReadingOscData = true;
-    window->link()->m_setTimer10_flag = 1;
-    window->link()->m_timer1->stop();
-    window->link()->m_timer10->start();
-    window->link()->m_tongXun = 25;
+    LinkProbe::readingOscData(window->link()) = true;
+    LinkProbe::scopeWriteStep(window->link()) = 1;
+    LinkProbe::pollTimer(window->link())->stop();
+    LinkProbe::scopeWriteTimer(window->link())->start();
+    LinkProbe::failureCount(window->link()) = 25;
     window->link()->set_time10();
     QCOMPARE(sink.texts, QStringList{kBroken});
-    QVERIFY(!window->link()->m_isReadingOscData);
-    QVERIFY(!window->link()->m_timer10->isActive());
-    QVERIFY(window->link()->m_timer1->isActive());
-    QCOMPARE(window->link()->m_setTimer10_flag, 1);
+    QVERIFY(!LinkProbe::readingOscData(window->link()));
+    QVERIFY(!LinkProbe::scopeWriteTimer(window->link())->isActive());
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
+    QCOMPARE(LinkProbe::scopeWriteStep(window->link()), 1);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first(), (Outcome{firstContent(), false}));
     QVERIFY(noCommandQueued()); // and with its timer stopped, none will be
@@ -327,7 +328,7 @@ void TestScopeWrites::repeatedEchoIsNoFailure()
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int writes = content ? 4 : 1;
     if (content) {
-        window->link()->m_setTimer10_flag = 1;
+        LinkProbe::scopeWriteStep(window->link()) = 1;
         window->link()->set_time10();
     } else {
         window->link()->sendSingleWrite(reg(scopeDrive().samplingTime), 100);
@@ -340,16 +341,16 @@ void TestScopeWrites::repeatedEchoIsNoFailure()
     QSignalSpy dispatched(window.get()->link(), &DriveLink::hubReplyDispatched);
     hub->send(ScriptedHub::replyFor(commands().last()));
     // A probe's echo behind it: once that is handled, so is the repeat.
-    window->link()->m_tcpClient->set_time3();
+    LinkProbe::hubClient(window->link())->set_time3();
     hub->send("@FEPY01");
-    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tcpClient->probeCount(), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->probeCount(), 0, 10000);
     // The repeat answers nothing and is not dispatched again.
     QCOMPARE(dispatched.size(), 0);
     QCOMPARE(finished.size(), 1);
     QCOMPARE(finished.first().at(1).toBool(), true);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     if (content)
-        QCOMPARE(window->link()->m_setTimer10_flag, 5);
+        QCOMPARE(LinkProbe::scopeWriteStep(window->link()), 5);
 }
 
 // The repeat of the first write's echo arrives while the second write waits for its own.
@@ -381,12 +382,12 @@ void TestScopeWrites::lostWritesReportedWhenLinkBreaks()
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int sampling = reg(scopeDrive().samplingTime);
     window->link()->sendSingleWrite(sampling, 7);
-    window->link()->m_setTimer10_flag = 1;
+    LinkProbe::scopeWriteStep(window->link()) = 1;
     window->link()->set_time10();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     hub->send("$04"); // the hub lost the drive
-    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 100, 10000);
-    window->link()->m_timer1->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(window->link()), 100, 10000);
+    LinkProbe::pollTimer(window->link())->stop();
     window->link()->set_time();
     QTRY_COMPARE(finished.size(), 2);
     QCOMPARE(finished.at(0), (Outcome{sampling, false}));

@@ -1,4 +1,5 @@
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "alarmmainwindow.h"
 #include "comconfigform.h"
 #include "dixdoxconfigdialog.h"
@@ -114,7 +115,7 @@ void TestShell::init()
     QVERIFY(m_shell.start());
     // The alarm action reads the alarm registers through the busy guard: with a link that
     // counts as up, no refusal box waits for an answer.
-    m_shell->m_monitor->m_MainWindow->link()->m_tongXun = 0;
+    LinkProbe::failureCount(m_shell->m_monitor->m_MainWindow->link()) = 0;
 }
 
 void TestShell::cleanup()

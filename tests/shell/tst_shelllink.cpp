@@ -54,8 +54,8 @@ void TestShellLink::init()
     // The start timer has armed (or not) the start-up read before the test sets its own state.
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     // The ticks are the test's: a link mode that sends nothing, so no reply is ever pending.
-    table()->link()->m_timer1->stop();
-    table()->link()->m_linkMode = LinkPath(0);
+    LinkProbe::pollTimer(table()->link())->stop();
+    LinkProbe::linkMode(table()->link()) = LinkPath(0);
 }
 
 void TestShellLink::cleanup()
@@ -65,7 +65,7 @@ void TestShellLink::cleanup()
 
 QList<QObject *> TestShellLink::watchedRoots() const
 {
-    return {m_shell.get(), &table()->m_parameterTable, table()->link()->m_tcpClient};
+    return {m_shell.get(), &table()->m_parameterTable, LinkProbe::hubClient(table()->link())};
 }
 
 void TestShellLink::showTransferProgress(const QString &buttonText)
@@ -89,9 +89,9 @@ void TestShellLink::startupReadRunsOnce()
 {
     QFETCH(bool, notesShown);
     table()->m_isShowDescription = notesShown;
-    table()->link()->m_tongXun = 0;
+    LinkProbe::failureCount(table()->link()) = 0;
     // The hub link, which has no hub here: nothing is sent or answered.
-    table()->link()->m_linkMode = LinkPath(1);
+    LinkProbe::linkMode(table()->link()) = LinkPath(1);
     table()->link()->hubRings()->reset();
     m_shell->m_monitor->m_startupReadState = 2;
     QString warning;
@@ -150,7 +150,7 @@ void TestShellLink::linkFailureStopsTransfer()
 
     table()->link()->handleLinkFailure(0);
     QVERIFY(!transfer->isActive());
-    QVERIFY(table()->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(table()->link())->isActive());
     QVERIFY(!busy);
     for (const char *name : {"progressBar", "label_3", "pushButton_21"})
         QVERIFY2(tableWidget(name)->isHidden(), name);
@@ -178,8 +178,8 @@ void TestShellLink::deviceGoneRearmsUsbOpen()
     QCOMPARE(box, QStringLiteral("USB设备被拔出"));
     QCOMPARE(m_shell->m_linkWindow->m_usbOpenPending, 2);
     QCOMPARE(m_shell->m_monitor->m_operationModeDialog->highlightedMode(), -1);
-    QVERIFY(table()->link()->m_timer3->isActive());
-    QVERIFY(!table()->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::supervisionTimer(table()->link())->isActive());
+    QVERIFY(!LinkProbe::pollTimer(table()->link())->isActive());
     QCOMPARE(lost.emitted(), QStringList());
 }
 
@@ -188,16 +188,16 @@ void TestShellLink::brokenLinkClearsModeHighlightOnce()
 {
     operationModeDialog *modes = m_shell->m_monitor->m_operationModeDialog;
     UnreceivedSignals lost(watchedRoots());
-    table()->link()->m_tongXun = 0;
+    LinkProbe::failureCount(table()->link()) = 0;
     table()->link()->set_time();
     modes->recSignal2(3, 1, 0);
-    table()->link()->m_tongXun = 1000;
+    LinkProbe::failureCount(table()->link()) = 1000;
     table()->link()->set_time();
     QCOMPARE(modes->highlightedMode(), -1);
     modes->recSignal2(3, 1, 0);
     table()->link()->set_time();
     QCOMPARE(modes->highlightedMode(), 3);
-    table()->link()->m_timer3->start();
+    LinkProbe::supervisionTimer(table()->link())->start();
     table()->link()->set_time3();
     QCOMPARE(modes->highlightedMode(), 3);
     QCOMPARE(lost.emitted(), QStringList());

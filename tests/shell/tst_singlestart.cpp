@@ -2,6 +2,7 @@
 // station, the hidden model-choice dialog, the register check of the loaded table, and the
 // windows of its tool bar.
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "alarmmainwindow.h"
 #include "comconfigform.h"
 #include "dixdoxconfigdialog.h"
@@ -166,9 +167,9 @@ void TestSingleStart::arguments()
     QCOMPARE(a.tableFile, table);
     MainMainWindow shell(nullptr, a.linkMode, a.station, a.marker, a.serverName, a.tableFile);
     MainWindow *window = shell.m_monitor->m_MainWindow;
-    QCOMPARE(int(window->link()->m_linkMode), linkMode);
+    QCOMPARE(int(LinkProbe::linkMode(window->link())), linkMode);
     QCOMPARE(g_485Address, station);
-    QCOMPARE(window->link()->m_serverName, server);
+    QCOMPARE(LinkProbe::serverName(window->link()), server);
     QCOMPARE(window->m_para_type, model);
     QCOMPARE(shell.windowTitle(), QStringLiteral("Velmorav1.0.B") + kLead + station + kModelLead + model);
 }

@@ -1,4 +1,5 @@
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "edition.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -105,9 +106,9 @@ void TestStartup::argumentCount()
 
     MainMainWindow shell(nullptr, a.linkMode, a.station, a.marker, a.serverName, a.tableFile);
     MainWindow *window = shell.m_monitor->m_MainWindow;
-    QCOMPARE(int(window->link()->m_linkMode), linkMode);
+    QCOMPARE(int(LinkProbe::linkMode(window->link())), linkMode);
     QCOMPARE(g_485Address, station);
-    QCOMPARE(window->link()->m_serverName, server);
+    QCOMPARE(LinkProbe::serverName(window->link()), server);
     QVERIFY2(shell.windowTitle().contains(QStringLiteral("当前485通讯地址：") + station),
              qPrintable(shell.windowTitle()));
     QVERIFY(shell.windowTitle().startsWith(QStringLiteral("双电机Velmorav1.0.B")));

@@ -14,6 +14,33 @@
 class LinkProbe
 {
 public:
+    // The link's own state: link path, hub station name, failure count, reply time-outs,
+    // poll and start-up steps, the timers (1 poll, 3 supervision, 10 scope content write,
+    // 11 hold after a table load), the hub client and pump and the USB transport. References,
+    // so that a test can set up a state the drive or the hub would otherwise bring about.
+    static LinkPath &linkMode(DriveLink *link) { return link->m_linkMode; }
+    static QString &serverName(DriveLink *link) { return link->m_serverName; }
+    static int &failureCount(DriveLink *link) { return link->m_tongXun; }
+    static int *replyTimeouts(DriveLink *link) { return link->m_replyTimeouts; }
+    static int &pollStep(DriveLink *link) { return link->m_timer1SendFlag; }
+    static int &startupStep(DriveLink *link) { return link->m_startUpdateFlag; }
+    static int &reconnectTarget(DriveLink *link) { return link->m_reconnectTarget; }
+    static int &tableLoadMark(DriveLink *link) { return link->m_tableLoadMark; }
+    static LinkPath &pollLink(DriveLink *link) { return link->m_pollLink; }
+    static bool &readingOscData(DriveLink *link) { return link->m_isReadingOscData; }
+    static int &oscReadProgress(DriveLink *link) { return link->m_oscReadProgress; }
+    static int &scopeWriteStep(DriveLink *link) { return link->m_setTimer10_flag; }
+    static int *oscChannelCodes(DriveLink *link) { return link->m_oscChannelContentCodes; }
+    static int &rs485BaudRate(DriveLink *link) { return link->m_rs485BaudRate; }
+    static int &eepromSaveSource(DriveLink *link) { return link->m_eepromSaveSource; }
+    static QTimer *pollTimer(DriveLink *link) { return link->m_timer1; }
+    static QTimer *supervisionTimer(DriveLink *link) { return link->m_timer3; }
+    static QTimer *scopeWriteTimer(DriveLink *link) { return link->m_timer10; }
+    static QTimer *loadHoldTimer(DriveLink *link) { return link->m_timer11; }
+    static HubPump *hubPump(DriveLink *link) { return link->m_hubPump; }
+    static TcpClient *hubClient(DriveLink *link) { return link->m_tcpClient; }
+    static DirectLinkTransport *&usbLink(DriveLink *link) { return link->m_usbLink; }
+
     // The USB link's settling count (below 8 replies are dropped, as after a save).
     static int usbSettleCount(DriveLink *link) { return usb(link)->m_settleCount; }
     static void setUsbSettleCount(DriveLink *link, int count) { usb(link)->m_settleCount = count; }

@@ -5,6 +5,7 @@
 // the hub sees is one the test's windows sent.
 
 #include "messagerecorder.h"
+#include "linkprobe.h"
 
 #include "drivelink.h"
 #include "edition.h"
@@ -89,7 +90,7 @@ public:
     {
         if (!startOnHub({QStringLiteral("0"), QStringLiteral("666"), serverName}))
             return false;
-        link()->m_timer1->stop();
+        LinkProbe::pollTimer(link())->stop();
         link()->setLinkPath(LinkPath::Hub);
         return true;
     }
@@ -117,10 +118,10 @@ public:
     bool quietOnHub(int ms = 10000)
     {
         DriveLink *l = link();
-        if (!QTest::qWaitFor([l] { return l->m_tcpClient && l->m_tcpClient->resendTimer()->isActive(); }, ms))
+        if (!QTest::qWaitFor([l] { return LinkProbe::hubClient(l) && LinkProbe::hubClient(l)->resendTimer()->isActive(); }, ms))
             return false;
-        l->m_tcpClient->resendTimer()->stop();
-        l->m_tongXun = 0;
+        LinkProbe::hubClient(l)->resendTimer()->stop();
+        LinkProbe::failureCount(l) = 0;
         return true;
     }
 

@@ -383,7 +383,7 @@ void TestTableFiles::openLoadsTable()
     window->m_readAction->trigger();
     QCOMPARE(answerer.fileDialogs, 1);
     QVERIFY(window->m_tableImported);
-    QCOMPARE(window->link()->m_tableLoadMark, 5);
+    QCOMPARE(LinkProbe::tableLoadMark(window->link()), 5);
     // The shipped table loads cleanly. The made one lacks registers the windows use: the
     // single-axis console then does not call the load a success.
     const QString done = QStringLiteral("已成功将该EXCEL数据导入到参数表中！");
@@ -535,7 +535,7 @@ void TestTableFiles::openCancelledChangesNothing()
     Answerer answerer;
     window->m_readAction->trigger();
     QCOMPARE(answerer.fileDialogs, 1);
-    QCOMPARE(window->link()->m_tableLoadMark, 0);
+    QCOMPARE(LinkProbe::tableLoadMark(window->link()), 0);
     QVERIFY(!window->m_tableImported);
     QCOMPARE(window->m_tableModelMap.value(0), before);
     QVERIFY(said(answerer).isEmpty());

@@ -153,14 +153,14 @@ void TestTableFilesE2e::startWindow()
 {
     g_485Address = QStringLiteral("01");
     m_window.make(TableFile);
-    m_window->link()->m_serverName = m_serverName;
+    LinkProbe::serverName(m_window->link()) = m_serverName;
     m_window->setMessageSink(&m_boxes);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_window->link()->createHubLink();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->isConnectCalvenor(), kWait);
     m_window->link()->on_openSerial_clicked();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->m_tongXun < 20, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(m_window->link()) < 20, kWait);
 }
 
 // A whole table read from the drive, saved, opened again and downloaded, gives every register

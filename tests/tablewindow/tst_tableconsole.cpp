@@ -5,6 +5,7 @@
 // consoles differ the expectations are per edition.
 
 #include "../link/scriptedhub.h"
+#include "../support/linkprobe.h"
 #include "../textfit/textfit.h"
 #include "comconfigform.h"
 #include "comouttestdialog.h"
@@ -280,7 +281,7 @@ void TestTableConsole::settingsApplyClaimsAddress()
 {
     m_shell->showSubWindow(1, linkWindow());
     QTRY_VERIFY(linkWindow()->isVisible());
-    table()->link()->m_linkMode = LinkPath(5);
+    LinkProbe::linkMode(table()->link()) = LinkPath(5);
     ComConfigForm *form = openChooser(0);
     QVERIFY(form);
     auto *dialog = qobject_cast<settingDialog *>(table()->m_settingDialog);
@@ -296,8 +297,8 @@ void TestTableConsole::settingsApplyClaimsAddress()
                       }));
     QVERIFY(!dialog->isVisible());
     QCOMPARE(g_485Address, QStringLiteral("0A"));
-    QCOMPARE(int(table()->link()->m_linkMode), 1);
-    QVERIFY(table()->link()->m_timer1->isActive());
+    QCOMPARE(int(LinkProbe::linkMode(table()->link())), 1);
+    QVERIFY(LinkProbe::pollTimer(table()->link())->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(m_hub->messages.contains(hubpacket::claim(QStringLiteral("0A"))), 10000);
     QCOMPARE(linkWindow()->isVisible(), expected().applyKeepsLinkWindow);
     QVERIFY2(m_boxes->asked().isEmpty(), qPrintable(m_boxes->asked().join('|')));

@@ -116,7 +116,7 @@ void TestTableEdit::init()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     openLink();
     hub->autoReply = true;
-    window->link()->m_timer1->stop(); // the tests look only at the writes
+    LinkProbe::pollTimer(window->link())->stop(); // the tests look only at the writes
 }
 
 void TestTableEdit::cleanup()
@@ -422,7 +422,7 @@ void TestTableEdit::enterAfterClickingElsewhereWritesNothing()
 
 void TestTableEdit::brokenLinkRefusesEnter()
 {
-    window->link()->m_tongXun = 25;
+    LinkProbe::failureCount(window->link()) = 25;
     editAndEnter(rows().hex, "12");
     QTRY_COMPARE(sink.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
     // The box comes from Enter's own turn; nothing was handed on to be written after it.
@@ -452,7 +452,7 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
         window->ui->checkBox_2->click(); // "显示--设定值说明"
     const QString address = choice ? rows().bitChoice : rows().int16;
     const QString old = window->m_parameterTable.valueText(address);
-    window->link()->m_tongXun = 25;
+    LinkProbe::failureCount(window->link()) = 25;
     QWidget *editor = openEditor(address);
     QVERIFY(editor);
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
@@ -464,7 +464,7 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
     QTest::keyClick(editor, Qt::Key(key));
     QTRY_COMPARE(sink.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
     QCOMPARE(window->m_parameterTable.valueText(address), old);
-    window->link()->m_tongXun = 0;
+    LinkProbe::failureCount(window->link()) = 0;
     probeWrite();
     QCOMPARE(writes(), QStringList{probe()});
     QCOMPARE(sink.texts.size(), 1);
@@ -535,12 +535,12 @@ void TestTableEdit::nothingSentRestartsPolling()
     if (description)
         window->ui->checkBox_2->click();
     window->m_parameterTable.setValueText(address, text);
-    window->link()->m_timer1->start();
+    LinkProbe::pollTimer(window->link())->start();
     window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
-    QVERIFY(window->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     QVERIFY(!LinkProbe::writeTimer(window->link(), 6)->isActive());
     QTEST(sink.texts, "boxes");
-    window->link()->m_timer1->stop();
+    LinkProbe::pollTimer(window->link())->stop();
     probeWrite();
     QCOMPARE(writes(), QStringList{probe()});
 }
@@ -586,8 +586,8 @@ void TestTableEdit::unansweredWriteReportedWhenLinkBreaks()
     QCOMPARE(window->link()->awaitedEchoes()->pending(6), 1);
     QVERIFY(sink.texts.isEmpty()); // nothing claimed yet, either way
     hub->send("$04");              // the hub lost the drive
-    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 100, 10000);
-    window->link()->m_timer1->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(window->link()), 100, 10000);
+    LinkProbe::pollTimer(window->link())->stop();
     window->link()->set_time();
     QCOMPARE(sink.texts, QStringList{QStringLiteral("参数写入未确认是否写入，通讯恢复后将读回驱动器中的值。")});
 }

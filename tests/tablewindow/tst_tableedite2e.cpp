@@ -4,6 +4,7 @@
 // writes nothing. Built once per console, each against its own drive.
 
 #include "../support/standalonetable.h"
+#include "../support/linkprobe.h"
 #include "drivelink.h"
 #include "../e2e/hubprogram.h"
 #include "edition.h"
@@ -148,7 +149,7 @@ void TestTableEditE2e::startLink(const QString &mode, const QString &registers)
              m_hubOutput.right(4000).constData());
     g_485Address = QStringLiteral("01");
     m_window.make(Edition::current().defaultTableFile);
-    m_window->link()->m_serverName = m_serverName;
+    LinkProbe::serverName(m_window->link()) = m_serverName;
     m_boxes.clear();
     m_window->setMessageSink(&m_boxes);
     m_window->show();
@@ -157,7 +158,7 @@ void TestTableEditE2e::startLink(const QString &mode, const QString &registers)
     QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->isConnectCalvenor(), kWait);
     // Polling as the console does: its replies keep the link counted as up.
     m_window->link()->on_openSerial_clicked();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->m_tongXun < 20, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(m_window->link()) < 20, kWait);
 }
 
 void TestTableEditE2e::cleanup()

@@ -172,7 +172,7 @@ void TestTableEditors::init()
     QVERIFY(m_shell.start());
     m_shell->showSubWindow(1, table());
     QTRY_VERIFY(table()->isVisible());
-    table()->link()->m_timer1->stop();
+    LinkProbe::pollTimer(table()->link())->stop();
 }
 
 void TestTableEditors::cleanup()
@@ -364,7 +364,7 @@ void TestTableEditors::editKeyOpensCurrentRowsEditor()
 
 void TestTableEditors::brokenLinkSpinEditLeavesCell()
 {
-    table()->link()->m_tongXun = 25;
+    LinkProbe::failureCount(table()->link()) = 25;
     QWidget *editor = openEditor(rows().int16);
     QVERIFY(qobject_cast<QSpinBox *>(editor));
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -390,14 +390,14 @@ void TestTableEditors::busyTransferRefusesWrite_data()
 void TestTableEditors::busyTransferRefusesWrite()
 {
     QFETCH(int, transfer);
-    table()->link()->m_tongXun = 0;
+    LinkProbe::failureCount(table()->link()) = 0;
     QWidget *editor = openEditor(rows().int16);
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "55");
     QTest::keyClick(editor, Qt::Key_Tab);
     QTRY_COMPARE(table()->m_parameterTable.valueText(rows().int16), QString("55"));
-    bool *flags[] = {&LinkProbe::readingTable(table()->link()), &LinkProbe::downloading(table()->link()), &table()->link()->m_isReadingOscData};
+    bool *flags[] = {&LinkProbe::readingTable(table()->link()), &LinkProbe::downloading(table()->link()), &LinkProbe::readingOscData(table()->link())};
     *flags[transfer] = true;
     QFETCH(QString, box);
     BoxCloser answerer(BoxCloser::FirstButton);
@@ -610,16 +610,16 @@ void TestTableEditors::loginThroughToolBarShowsHiddenCategory()
 
 void TestTableEditors::abandonedLoginRestartsPolling()
 {
-    table()->link()->m_tongXun = 0;
-    table()->link()->m_timer1->stop();
+    LinkProbe::failureCount(table()->link()) = 0;
+    LinkProbe::pollTimer(table()->link())->stop();
     loginDialog *d = login();
     QTimer::singleShot(0, d, [d] { QTest::keyClick(d->lineEdit_2, Qt::Key_Escape); });
     table()->m_loginAction->trigger();
     QVERIFY(!d->isVisible());
     QVERIFY(!table()->m_isLogin);
     QVERIFY(table()->m_loginAction->isEnabled());
-    QCOMPARE(table()->link()->m_timer1->isActive(), rows().abandonedLoginPolls);
-    table()->link()->m_timer1->stop();
+    QCOMPARE(LinkProbe::pollTimer(table()->link())->isActive(), rows().abandonedLoginPolls);
+    LinkProbe::pollTimer(table()->link())->stop();
 }
 
 void TestTableEditors::logoutAsksAndHidesAgain()

@@ -576,7 +576,7 @@ void TestTableWindow::descriptionRefusesTableActions()
     // A broken link would be refused first; the start-up read, which warns the same, is over
     // (and the shell's start, which arms it, has passed).
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
-    w->link()->m_tongXun = 0;
+    LinkProbe::failureCount(w->link()) = 0;
     m_shell->m_monitor->m_startupReadState = 10;
     ModalAnswerer answerer;
     w->m_toolBar->actions().at(position)->trigger();

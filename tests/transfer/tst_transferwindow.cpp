@@ -137,23 +137,23 @@ void TestTransferWindow::init()
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     m_shell->m_monitor->m_startupReadState = 10;
     MainWindow *t = table();
-    for (QTimer *timer : {t->link()->m_timer1, t->link()->m_timer3})
+    for (QTimer *timer : {LinkProbe::pollTimer(t->link()), LinkProbe::supervisionTimer(t->link())})
         timer->stop();
     // The hub client's resend of an unanswered packet is the hub link's business, not what
     // these tests count; on a loaded machine it would add copies.
-    t->link()->m_tcpClient->resendTimer()->stop();
-    t->link()->m_linkMode = LinkPath(1);
+    LinkProbe::hubClient(t->link())->resendTimer()->stop();
+    LinkProbe::linkMode(t->link()) = LinkPath(1);
     t->link()->hubRings()->reset();
     t->link()->hubRings()->setConnectCalvenor(true);
-    t->link()->m_tongXun = 0;
+    LinkProbe::failureCount(t->link()) = 0;
     // Fast ticks: the pace is not what these tests look at.
-    t->link()->m_replyTimeouts[1] = 5;
-    t->link()->m_replyTimeouts[6] = 5;
+    LinkProbe::replyTimeouts(t->link())[1] = 5;
+    LinkProbe::replyTimeouts(t->link())[6] = 5;
     t->setMessageSink(&m_sink);
     m_sink.clear();
     m_packets.clear();
     m_handled = 0;
-    connect(t->link()->m_hubPump, &HubPump::sendTcpDataPacket, this,
+    connect(LinkProbe::hubPump(t->link()), &HubPump::sendTcpDataPacket, this,
             [this](QString packet, QString) { m_packets << Packet{packet}; }, Qt::QueuedConnection);
     m_image.clear();
     for (int a = 0x1000; a < 0x1400; ++a)
@@ -178,7 +178,7 @@ bool TestTransferWindow::serve(const std::function<QByteArray(const Packet &)> &
                        << "block" << LinkProbe::countRead(t->link()) << "poll pending" << t->link()->pollReplyPending()
                        << "command pending" << t->link()->hubRings()->commandReplyPending()
                        << "unsent" << t->link()->hubRings()->unsentCommands() << t->link()->hubRings()->unsentPolls()
-                       << "link" << t->link()->m_tongXun << t->link()->isConnectCalvenor();
+                       << "link" << LinkProbe::failureCount(t->link()) << t->link()->isConnectCalvenor();
             return false;
         }
         if (!QTest::qWaitFor([&] { return done() || m_packets.size() > m_handled; }, 1000))
@@ -251,7 +251,7 @@ void TestTransferWindow::readPlacesEveryRow()
     }
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
     QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
 
     int split = 0;
     for (auto it = t->m_addressModelMap.constBegin(); it != t->m_addressModelMap.constEnd(); ++it) {
@@ -300,12 +300,12 @@ void TestTransferWindow::blockWaitingInRingIsNotAskedAgain()
     MainWindow *t = table();
     t->recTableModle();
     LinkProbe::readTimer(t->link())->stop();
-    t->link()->m_linkMode = LinkPath(0); // holds the pump
+    LinkProbe::linkMode(t->link()) = LinkPath(0); // holds the pump
     t->link()->tableTransfer()->readTableStepHub();
     t->link()->tableTransfer()->readTableStepHub();
     QCOMPARE(t->link()->hubRings()->unsentPolls(), 1);
-    t->link()->m_linkMode = LinkPath(1);
-    t->link()->m_hubPump->startPump();
+    LinkProbe::linkMode(t->link()) = LinkPath(1);
+    LinkProbe::hubPump(t->link())->startPump();
     QTRY_COMPARE(m_packets.size(), 1);
     QCOMPARE(m_packets.first().step(), 0);
     t->on_pushButton_21_clicked();
@@ -335,7 +335,7 @@ void TestTransferWindow::blockThatKeepsFailingIsNamed()
     InitReadTableWindow *panel = m_shell->m_monitor->m_initReadTableWindow;
     QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
     QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
-    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
 }
 
@@ -366,7 +366,7 @@ void TestTransferWindow::readRefusals()
     QFETCH(bool, description);
     QFETCH(QString, text);
     MainWindow *t = table();
-    t->link()->m_tongXun = tongXun;
+    LinkProbe::failureCount(t->link()) = tongXun;
     t->m_isShowDescription = description;
     ModalAnswerer answerer;
     t->m_recTableAction->trigger();
@@ -390,7 +390,7 @@ void TestTransferWindow::stopDuringStartupRead()
     QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
     QVERIFY(!LinkProbe::readingTable(t->link()));
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
-    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     QVERIFY(t->ui->progressBar->isHidden());
     InitReadTableWindow *panel = m_shell->m_monitor->m_initReadTableWindow;
     QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
@@ -446,7 +446,7 @@ void TestTransferWindow::downloadWritesRowsInSheetOrder()
     QCOMPARE(m_image.value(0x1073), quint16(0x0001));
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
     QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
 }
 
@@ -461,7 +461,7 @@ void TestTransferWindow::calibrationMismatchAsks()
                   [t] { return LinkProbe::calibDownloadStarted(t->link()) && !LinkProbe::downloading(t->link()); }));
     QCOMPARE(answerer.asked(), QStringList{QStringLiteral("警告|下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？")});
     QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
-    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     for (const Packet &p : qAsConst(m_packets))
         QVERIFY(p.cls() == QLatin1String("08") || p.cls() == QLatin1String("01"));
 }
@@ -705,10 +705,10 @@ void TestTransferWindow::unechoedRowIsNotPiledUp()
     QCOMPARE(m_sink.texts,
              QStringList{QStringLiteral("参数表第3行（地址1071）的数值“8”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")});
     QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
-    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(t->ui->pushButton_21->isHidden());
-    t->link()->m_timer1->stop(); // only what the download sends
+    LinkProbe::pollTimer(t->link())->stop(); // only what the download sends
     QCoreApplication::processEvents();
     int rowPackets = 0;
     for (const Packet &p : qAsConst(m_packets))
@@ -740,7 +740,7 @@ void TestTransferWindow::brokenLinkEndsTransfer()
     }
     QVERIFY(!t->ui->progressBar->isHidden());
     QTRY_VERIFY(!m_packets.isEmpty());
-    t->link()->m_tongXun = 100;
+    LinkProbe::failureCount(t->link()) = 100;
     QTRY_VERIFY(!LinkProbe::readingTable(t->link()) && !LinkProbe::downloading(t->link()));
     const QString broken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
     QCOMPARE(m_sink.texts.size(), 1);
@@ -753,8 +753,8 @@ void TestTransferWindow::brokenLinkEndsTransfer()
     QVERIFY(t->ui->label_3->isHidden());
     QVERIFY(t->ui->pushButton_21->isHidden());
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive() && !LinkProbe::downloadTimer(t->link())->isActive());
-    QVERIFY(t->link()->m_timer1->isActive());
-    t->link()->m_tongXun = 0;
+    QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
+    LinkProbe::failureCount(t->link()) = 0;
     QCOMPARE(m_shell->m_monitor->checkTransferBusy(t), 0);
 }
 
@@ -782,7 +782,7 @@ void TestTransferWindow::eepromSave()
     MainWindow *t = table();
     const QString reg = QStringLiteral("10C0");
     QVERIFY(t->link()->storeValue(reg, QStringLiteral("1234")));
-    t->link()->m_timer1->start();
+    LinkProbe::pollTimer(t->link())->start();
     BoxCloser answerer(yes ? QMessageBox::Yes : QMessageBox::No);
     t->m_eepAction->trigger();
     QCOMPARE(answerer.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
@@ -795,7 +795,7 @@ void TestTransferWindow::eepromSave()
     };
     if (!yes) {
         QVERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
-        QVERIFY(t->link()->m_timer1->isActive());
+        QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
         QCoreApplication::processEvents();
         QVERIFY(saves().isEmpty());
         return;
@@ -810,7 +810,7 @@ void TestTransferWindow::eepromSave()
     QCOMPARE(p.reg(), 0x10C0);
     QCOMPARE(QString::fromLatin1(p.frame().mid(9, 4)), commandword::text(commandword::EepromSave));
     QCOMPARE(t->link()->hubRings()->resendThreshold(), 80);
-    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
 
     const QByteArray head = ":" + g_485Address.toLatin1();
     if (drive == QLatin1String("echo"))
@@ -818,7 +818,7 @@ void TestTransferWindow::eepromSave()
     else if (drive == QLatin1String("other"))
         t->link()->parseHubMessage(replyLine(p, head + "0610C00000"));
     else {
-        t->link()->m_tongXun = 100;
+        LinkProbe::failureCount(t->link()) = 100;
         t->link()->set_time();
     }
     QCOMPARE(m_sink.texts, reported);

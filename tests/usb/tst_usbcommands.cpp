@@ -85,7 +85,7 @@ void TestUsbCommands::start(Transfer transfer)
 {
     MainWindow *w = m_window.get();
     const auto startTimer = [w](QTimer *timer, int interval) {
-        w->link()->m_timer1->stop();
+        LinkProbe::pollTimer(w->link())->stop();
         timer->setInterval(interval);
         timer->start();
     };
@@ -97,7 +97,7 @@ void TestUsbCommands::start(Transfer transfer)
         else
             LinkProbe::preparedTwoFrame(w->link()) = modbus::buildWriteDoubleFrame("01", "100A", "00012345");
         LinkProbe::preparedFlag(w->link()) = transfer == PreparedOne ? 1 : 2;
-        startTimer(LinkProbe::writeTimer(w->link(), 6), w->link()->m_replyTimeouts[0]);
+        startTimer(LinkProbe::writeTimer(w->link(), 6), LinkProbe::replyTimeouts(w->link())[0]);
         break;
     case RunDi:
         w->link()->queueDiDoRun({1, "0011002200330044", "0101"});
@@ -118,9 +118,9 @@ void TestUsbCommands::start(Transfer transfer)
         break;
     case ChannelContents:
         for (int i = 0; i < 4; ++i)
-            w->link()->m_oscChannelContentCodes[i] = i + 1;
-        w->link()->m_setTimer10_flag = 1;
-        startTimer(w->link()->m_timer10, 25);
+            LinkProbe::oscChannelCodes(w->link())[i] = i + 1;
+        LinkProbe::scopeWriteStep(w->link()) = 1;
+        startTimer(LinkProbe::scopeWriteTimer(w->link()), 25);
         break;
     case SingleWrite:
         w->link()->sendSingleWrite(0x10D1, 100);
@@ -154,10 +154,14 @@ void TestUsbCommands::clearImage(const Registers &registers)
 bool TestUsbCommands::timersIdle() const
 {
     const MainWindow *w = m_window.get();
-    for (QTimer *timer : {LinkProbe::writeTimer(w->link(), 6), LinkProbe::writeTimer(w->link(), 7), LinkProbe::writeTimer(w->link(), 8), LinkProbe::writeTimer(w->link(), 9), w->link()->m_timer10})
+    for (QTimer *timer : {LinkProbe::writeTimer(w->link(), 6),
+                          LinkProbe::writeTimer(w->link(), 7),
+                          LinkProbe::writeTimer(w->link(), 8),
+                          LinkProbe::writeTimer(w->link(), 9),
+                          LinkProbe::scopeWriteTimer(w->link())})
         if (timer->isActive())
             return false;
-    return w->link()->m_timer1->isActive();
+    return LinkProbe::pollTimer(w->link())->isActive();
 }
 
 void TestUsbCommands::transferLandsAfterEcho_data()
@@ -246,8 +250,8 @@ void TestUsbCommands::transferLandsAfterEcho()
     QCOMPARE(LinkProbe::preparedFlag(m_window->link()), 0);
     QCOMPARE(LinkProbe::configFlag(m_window->link()), 0);
     if (transfer == ChannelContents)
-        QCOMPARE(m_window->link()->m_setTimer10_flag, 5);
-    QVERIFY(m_window->link()->m_tongXun < 20);
+        QCOMPARE(LinkProbe::scopeWriteStep(m_window->link()), 5);
+    QVERIFY(LinkProbe::failureCount(m_window->link()) < 20);
 }
 
 void TestUsbCommands::refusedWriteReported_data()
@@ -303,7 +307,7 @@ void TestUsbCommands::refusedWriteReported()
         QVERIFY(!tellsDiDoSuccess(r)); // no window was told of success
     QCOMPARE(m_sim.values("get " + reg).value(0), QString("0000"));
     QCOMPARE(LinkProbe::preparedFlag(m_window->link()), 0);
-    QVERIFY(m_window->link()->m_tongXun < 20);
+    QVERIFY(LinkProbe::failureCount(m_window->link()) < 20);
 }
 
 void TestUsbCommands::silentDriveDuringTransfer_data()
@@ -343,7 +347,7 @@ void TestUsbCommands::silentDriveDuringTransfer()
     QCOMPARE(m_sim.command(link + " silent on"), QString("ok"));
     QSignalSpy scope(m_window.get()->link(), &DriveLink::scopeWriteFinished);
     QSignalSpy lost(m_window.get()->link(), &DriveLink::writeUnconfirmed);
-    m_window->link()->m_isReadingOscData = transfer == ChannelContents;
+    LinkProbe::readingOscData(m_window->link()) = transfer == ChannelContents;
 
     start(transfer);
     QTRY_VERIFY_WITH_TIMEOUT(!m_sink.texts.isEmpty(), 10000);
@@ -357,7 +361,7 @@ void TestUsbCommands::silentDriveDuringTransfer()
     }
     // The failure steps ran: the transfer's timer stopped, polling on, nothing left busy.
     QVERIFY(timersIdle());
-    QVERIFY(!m_window->link()->m_isReadingOscData);
+    QVERIFY(!LinkProbe::readingOscData(m_window->link()));
     QVERIFY(!LinkProbe::readingTable(m_window->link()));
     QVERIFY(!LinkProbe::downloading(m_window->link()));
     QVERIFY(LinkProbe::directRequestTimers(m_window->link()).isEmpty());
@@ -366,7 +370,7 @@ void TestUsbCommands::silentDriveDuringTransfer()
     // Nothing reported lost goes out later: the drive answers again and hears only polls.
     m_sim.command(link + " log");
     QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->m_tongXun < 20, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(m_window->link()) < 20, 10000);
     const QStringList log = takeLog(link, 10);
     QVERIFY2(log.filter(QRegularExpression("^(06|10):")).isEmpty(), qPrintable(log.join(' ')));
     QCOMPARE(lost.size(), 1);

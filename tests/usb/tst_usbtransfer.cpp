@@ -179,8 +179,8 @@ void TestUsbTransfer::init()
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     m_shell->m_monitor->m_startupReadState = 10;
     MainWindow *t = table();
-    t->link()->m_timer1->stop();
-    t->link()->m_timer3->stop();
+    LinkProbe::pollTimer(t->link())->stop();
+    LinkProbe::supervisionTimer(t->link())->stop();
     t->setMessageSink(&m_sink);
     m_sink.clear();
     for (const QString &link : {QStringLiteral("usb"), QStringLiteral("spi")}) {
@@ -204,13 +204,13 @@ bool TestUsbTransfer::open(const QString &link)
     const bool opened = link == QLatin1String("usb") ? t->link()->openUsbDevice() : t->link()->openUsbSpiDevice();
     if (!hasPollCycle(link)) {
         // Nothing to poll on this link yet: the poll timer would only count the link broken.
-        t->link()->m_timer1->stop();
-        t->link()->m_tongXun = 0;
+        LinkProbe::pollTimer(t->link())->stop();
+        LinkProbe::failureCount(t->link()) = 0;
         takeLog(link, 0);
         return opened;
     }
     takeLog(link, 3);
-    return opened && t->link()->m_tongXun < 20;
+    return opened && LinkProbe::failureCount(t->link()) < 20;
 }
 
 bool TestUsbTransfer::hasPollCycle(const QString &link) const
@@ -326,10 +326,10 @@ bool TestUsbTransfer::runTransfer(const QString &link, const std::function<void(
     const QString cut = QStringLiteral("通讯异常，请检测通讯设备后重试！");
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!hasPollCycle(link)) {
-            table()->link()->m_timer1->stop();
-            table()->link()->m_tongXun = 0;
+            LinkProbe::pollTimer(table()->link())->stop();
+            LinkProbe::failureCount(table()->link()) = 0;
         }
-        if (!QTest::qWaitFor([this] { return table()->link()->m_tongXun < 20; }, 5000))
+        if (!QTest::qWaitFor([this] { return LinkProbe::failureCount(table()->link()) < 20; }, 5000))
             return false;
         m_sink.clear();
         m_sim.command(link + " log");
@@ -376,7 +376,7 @@ void TestUsbTransfer::readPlacesEveryRow()
         [&] {
             t->m_recTableAction->trigger();
             started = started && LinkProbe::readingTable(t->link()) && LinkProbe::readTimer(t->link())->interval() == interval
-                   && !t->link()->m_timer1->isActive() && !t->ui->progressBar->isHidden()
+                   && !LinkProbe::pollTimer(t->link())->isActive() && !t->ui->progressBar->isHidden()
                    && t->ui->pushButton_21->text() == QStringLiteral("中断读取");
         },
         [t] { return !LinkProbe::readingTable(t->link()); }, 30000, image));
@@ -392,10 +392,10 @@ void TestUsbTransfer::readPlacesEveryRow()
 
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
     QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
     if (link == QLatin1String("usb"))
-        QCOMPARE(t->link()->m_timer1->interval(), 60);
+        QCOMPARE(LinkProbe::pollTimer(t->link())->interval(), 60);
 
     for (auto it = t->m_addressModelMap.constBegin(); it != t->m_addressModelMap.constEnd(); ++it) {
         const QString address = it.key();
@@ -431,10 +431,10 @@ void TestUsbTransfer::lateReplyLandsInNoRow()
     for (int read = 1; read <= 2; ++read) {
         // A cut read leaves the link broken until a poll is answered again.
         if (!hasPollCycle(link)) {
-            t->link()->m_timer1->stop();
-            t->link()->m_tongXun = 0;
+            LinkProbe::pollTimer(t->link())->stop();
+            LinkProbe::failureCount(t->link()) = 0;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(t->link()->m_tongXun < 20, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(t->link()) < 20, 10000);
         m_sink.clear();
         const QMap<QString, QString> before = rowValues();
         t->m_recTableAction->trigger();
@@ -535,7 +535,7 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
                      QString("ok"));
             // The start-up read: the next poll tick with a good link starts it.
             m_shell->m_monitor->m_startupReadState = 2;
-            t->link()->m_timer1->start();
+            LinkProbe::pollTimer(t->link())->start();
             QTRY_VERIFY(LinkProbe::readingTable(t->link()));
         },
         [t] { return !LinkProbe::readingTable(t->link()); }, 30000, driveImage(tableFirst(), readCount() + 1)));
@@ -562,7 +562,7 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
             QVERIFY2(m_sink.messages.first().text.contains(hex4(a)), qPrintable(m_sink.texts.join('|')));
         QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
     }
-    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
 }
 
@@ -627,7 +627,7 @@ void TestUsbTransfer::downloadAndSave()
     const QPoint notice = t->m_informationDialog->pos();
     QCOMPARE(QPoint(frame.x() + (frame.width() + 1) / 2 - notice.x(), notice.y() - frame.y()), noticeOffset);
     QTRY_VERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
-    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
 
     const QStringList log = takeLog(link, 1);
     int calibrations = 0;
@@ -688,7 +688,7 @@ void TestUsbTransfer::refusedRowIsGivenUp()
     QCOMPARE(takeLog(link, 1).count("06:" + address + ":0001"), sends);
     QVERIFY(t->ui->progressBar->isHidden());
     QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
-    QVERIFY(t->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     const QStringList image = m_sim.values("get 1100 64");
     if (row < 0) {
         QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
@@ -781,9 +781,9 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
     }
     // Polling, or the reconnect loop that brings it back.
     if (polling)
-        QVERIFY(t->link()->m_timer1->isActive());
+        QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     else
-        QVERIFY(t->link()->m_timer3->isActive() || t->link()->m_timer1->isActive());
+        QVERIFY(LinkProbe::supervisionTimer(t->link())->isActive() || LinkProbe::pollTimer(t->link())->isActive());
     QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
 }
 
@@ -900,7 +900,7 @@ void TestUsbTransfer::refusedCommandGivenUp()
         QCOMPARE(m_sim.values("get " + reg), QStringList{"000A"});
     }
     if (hasPollCycle(link))
-        QVERIFY(t->link()->m_timer1->isActive());
+        QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     // Nothing more goes for it.
     QCOMPARE(m_sim.command(link + " refuse 0 0"), QString("ok"));
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
@@ -951,7 +951,7 @@ void TestUsbTransfer::wizardSaveConfirmedToTheWizard()
         QCOMPARE(answerer.boxes.size(), 1);
         QCOMPARE(answerer.boxes.first().text, QStringLiteral("是否保存EEPROM数据？"));
     }
-    QCOMPARE(t->link()->m_eepromSaveSource, 3);
+    QCOMPARE(LinkProbe::eepromSaveSource(t->link()), 3);
     if (refused) {
         // The adapter's save waits seconds between its tries.
         QTRY_COMPARE_WITH_TIMEOUT(m_sink.texts, QStringList{reported}, 30000);

@@ -97,7 +97,7 @@ void TestUsbWindows::openLink(const QString &name)
 {
     QVERIFY(name == QLatin1String("usb") ? table()->link()->openUsbDevice() : table()->link()->openUsbSpiDevice());
     takeLog(name, 3);
-    table()->link()->m_tongXun = 0;
+    LinkProbe::failureCount(table()->link()) = 0;
 }
 
 void TestUsbWindows::enter(QSpinBox *box, const QString &text)
@@ -166,7 +166,7 @@ void TestUsbWindows::monitorEntry()
     // Given up, not sent for ever: polling resumes, and nothing lands once the drive would
     // take it.
     MainWindow *t = m->m_MainWindow;
-    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(t->link(), 5)->isActive() && t->link()->m_timer1->isActive(), kOutcomeMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(t->link(), 5)->isActive() && LinkProbe::pollTimer(t->link())->isActive(), kOutcomeMs);
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     const auto requests = [&] { return m_sim.command(link).section(' ', 2, 2).toInt(); };
     const int before = requests();
@@ -202,7 +202,7 @@ void TestUsbWindows::spiEchoOfAnotherValueConfirmsNothing()
     QLabel *caption = field == 1 ? m->m_setOkLabel1 : m->m_setOkLabel2;
     caption->clear();
     enter(field == 1 ? m->m_spinBox1 : m->m_spinBox2, text);
-    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(t->link(), 5)->isActive() && t->link()->m_timer1->isActive(), kOutcomeMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(t->link(), 5)->isActive() && LinkProbe::pollTimer(t->link())->isActive(), kOutcomeMs);
     QCOMPARE(takeLog("spi", 1).count(QStringLiteral("06:%1:%2").arg(reg, value)), 3);
     QCOMPARE(m_sink.texts.size(), 1);
     QVERIFY2(m_sink.texts.first().contains(QStringLiteral("未得到驱动器确认")), qPrintable(m_sink.texts.first()));
@@ -258,7 +258,7 @@ void TestUsbWindows::wizardStepWrites()
         QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
         QVERIFY(!LinkProbe::writeTimer(w->link(), 6)->isActive());
         QVERIFY(LinkProbe::directRequestTimers(w->link()).isEmpty());
-        QTRY_VERIFY(w->link()->m_timer1->isActive());
+        QTRY_VERIFY(LinkProbe::pollTimer(w->link())->isActive());
         QCOMPARE(driveValue(left), QString("0000"));
         QCOMPARE(driveValue(right), QString("0000"));
         return;
@@ -346,7 +346,7 @@ void TestUsbWindows::wizardWritesWaitForTransfers()
     Ui::WizardMainWindow *ui = wizard()->ui;
     showWizardPage(ui->groupBox);
     ui->spinBox_32->setValue(ui->spinBox_32->value() + 1);
-    w->link()->m_timer1->stop(); // only what the wizard would send
+    LinkProbe::pollTimer(w->link())->stop(); // only what the wizard would send
     takeLog(link, 0);
     (download ? LinkProbe::downloading(w->link()) : LinkProbe::readingTable(w->link())) = true;
     BoxCatcher boxes;
@@ -387,7 +387,7 @@ void TestUsbWindows::canSettingsCloseOnRefusal()
     });
     step.start(10);
     BoxCatcher boxes;
-    w->link()->m_timer1->stop(); // only what the dialog would send
+    LinkProbe::pollTimer(w->link())->stop(); // only what the dialog would send
     takeLog("usb", 0);
     dialog->m_canFunction = 0;
     w->link()->loadCanDialogValues(1);
@@ -435,7 +435,7 @@ void TestUsbWindows::scopeContentsSecondPressRefused()
     for (int channel = 0; channel < 4; ++channel)
         drive << driveValue(scopewrites::addressText(scopewrites::contentRegister(profile, channel)));
     QCOMPARE(drive, expected);
-    QTRY_VERIFY(!table()->link()->m_timer10->isActive());
+    QTRY_VERIFY(!LinkProbe::scopeWriteTimer(table()->link())->isActive());
 }
 
 // ---- the table window ----

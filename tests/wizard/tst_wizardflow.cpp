@@ -192,7 +192,7 @@ void TestWizardFlow::closing()
 void TestWizardFlow::closeWithBrokenLinkTellsUser()
 {
     table()->m_wizardActive = true;
-    table()->link()->m_tongXun = 20;
+    LinkProbe::failureCount(table()->link()) = 20;
     wizard()->close();
     QCOMPARE(sink.texts.size(), 1);
     QVERIFY(sink.texts.first().contains("驱动器可能仍处于使能状态"));
@@ -233,7 +233,7 @@ void TestWizardFlow::liveValuesOnlyWhileRunning()
 {
     QFETCH(int, kind);
     QFETCH(QStringList, edits);
-    table()->link()->m_timer1->stop(); // only what the test passes
+    LinkProbe::pollTimer(table()->link())->stop(); // only what the test passes
     wizard()->showLiveValue(kind, "idle");
     QCOMPARE(readOutsShowing("idle"), QStringList());
     table()->m_wizardActive = true;
@@ -615,7 +615,7 @@ void TestWizardFlow::confirmationAndSave()
         clearWrites();
         BoxCloser box("是");
         QTest::mouseClick(ui()->pushButton_30, Qt::LeftButton);
-        QCOMPARE(table()->link()->m_eepromSaveSource, 3);
+        QCOMPARE(LinkProbe::eepromSaveSource(table()->link()), 3);
         QTRY_VERIFY(!writes().isEmpty());
         QVERIFY(writes().first().startsWith("10C0"));
         // The notice shows when the drive's echo confirms the save.
@@ -682,7 +682,7 @@ void TestWizardFlow::checkRuns()
     QFETCH(QStringList, readOuts);
     QFETCH(QStringList, cells);
     QFETCH(QStringList, lines);
-    table()->link()->m_timer1->stop();
+    LinkProbe::pollTimer(table()->link())->stop();
     table()->m_wizardActive = true;
     setCell("105A", startMode);
     for (const QString &c : cells)

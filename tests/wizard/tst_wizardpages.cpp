@@ -602,7 +602,7 @@ void TestWizardPages::checks()
     using F = wizardreg::Field;
     const QMap<QString, F> fields = {{"frequency", F::TestFrequency}, {"poles", F::PolePairsLeft},
                                      {"set", F::TestCurrentLeft}, {"rated", F::RatedCurrent}};
-    table()->link()->m_timer1->stop(); // only the live values the test gives
+    LinkProbe::pollTimer(table()->link())->stop(); // only the live values the test gives
     clearWrites(); // and no poll reply still on its way overwrites them
     table()->m_wizardActive = true;
     setCell(reg(F::StartMode), startMode);
@@ -626,7 +626,7 @@ void TestWizardPages::checks()
 void TestWizardPages::staleValueIsNotJudged()
 {
     using F = wizardreg::Field;
-    table()->link()->m_timer1->stop();
+    LinkProbe::pollTimer(table()->link())->stop();
     table()->m_wizardActive = true;
     setCell(reg(F::StartMode), "10");
     setCell(reg(F::RatedCurrent), "50");
@@ -671,7 +671,7 @@ void TestWizardPages::liveValuesOnEveryPage()
 {
     QFETCH(int, kind);
     QFETCH(QStringList, edits);
-    table()->link()->m_timer1->stop();
+    LinkProbe::pollTimer(table()->link())->stop();
     wizard()->showLiveValue(kind, "7");
     QCOMPARE(readOutsShowing("7"), QStringList()); // not while the wizard is not running
     startWizard();
@@ -692,7 +692,7 @@ void TestWizardPages::savedNoticeOnlyOnTheDrivesConfirmation()
         QCOMPARE(box.asked(), QStringList{"提示|是否保存EEPROM数据？"});
     }
     // The command goes out at the command timer's tick: nothing can have answered it yet.
-    QCOMPARE(table()->link()->m_eepromSaveSource, 3);
+    QCOMPARE(LinkProbe::eepromSaveSource(table()->link()), 3);
     QVERIFY(!wizard()->m_wizard1Dialog->isVisible());
     QTRY_VERIFY(wizard()->m_wizard1Dialog->isVisible());
     QCOMPARE(wizard()->m_wizard1Dialog->findChild<QLabel *>("label")->text(),
@@ -829,7 +829,7 @@ void TestWizardPages::screenshots()
     const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     startWizard();
-    table()->link()->m_timer1->stop();
+    LinkProbe::pollTimer(table()->link())->stop();
     wizard()->showLiveValue(LiveLeftFault, "0000");
     wizard()->showLiveValue(LiveLeftSpeed, "300");
     wizard()->showLiveValue(LiveLeftCurrent, "2.5");

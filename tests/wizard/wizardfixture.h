@@ -3,6 +3,7 @@
 // shell shows it: what the wizard's buttons put on the wire can be read back.
 
 #include "../support/shellfixture.h"
+#include "../support/linkprobe.h"
 #include "edition.h"
 #include "hubrings.h"
 #include "linkglobals.h"
@@ -130,11 +131,11 @@ protected:
     {
         QTRY_VERIFY_WITH_TIMEOUT(commandsIdle(), 10000);
         const int probes = hub->controls("@FEPY").size();
-        table()->link()->m_tcpClient->set_time3();
+        LinkProbe::hubClient(table()->link())->set_time3();
         QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
         // The console counts its link as broken at a second unanswered probe: the next settle
         // on a slow machine must not find this one still unanswered.
-        QTRY_COMPARE_WITH_TIMEOUT(table()->link()->m_tcpClient->probeCount(), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::hubClient(table()->link())->probeCount(), 0, 10000);
     }
     WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
     Ui::WizardMainWindow *ui() const { return wizard()->ui; }
