@@ -2,6 +2,8 @@
 // under console/ that declares a widget class (directly or through another of our widget
 // classes), nor a form header; the table window's are no exception. And no file outside the
 // link names its timers, their flags, its link mode or its failure counter: windows use its API.
+// Nor does product code or a test name a data member of the link's classes: tests go through
+// their probe.
 
 #include <QDir>
 #include <QDirIterator>
@@ -257,6 +259,133 @@ QStringList linkInternalsNamedOutside(const QString &root)
     return found;
 }
 
+// Comments and the text of string and character literals go, their line breaks stay, so
+// that lines keep their numbers.
+QString codeOnly(const QString &text)
+{
+    QString code = text;
+    static const QRegularExpression skipped(QStringLiteral(
+        "/\\*.*?\\*/|//[^\\n]*|\"(?:\\\\.|[^\"\\\\\\n])*\"|'(?:\\\\.|[^'\\\\\\n])*'"),
+        QRegularExpression::DotMatchesEverythingOption);
+    for (auto m = skipped.globalMatch(text); m.hasNext();) {
+        const QRegularExpressionMatch c = m.next();
+        code.replace(c.capturedStart(), c.capturedLength(),
+                     QString(c.captured().count(QLatin1Char('\n')), QLatin1Char('\n'))
+                         .leftJustified(c.capturedLength(), QLatin1Char(' ')));
+    }
+    return code;
+}
+
+// The data members (our m_ names) the classes of a header declare: what stands at class level
+// once function bodies, initialisers and nested classes' bodies are gone.
+QSet<QString> declaredDataMembers(const QString &text)
+{
+    const QString code = codeOnly(text);
+    static const QRegularExpression head(QStringLiteral("\\b(?:class|struct)\\s+[A-Za-z_][\\w:]*[^;{()]*\\{"));
+    static const QRegularExpression member(QStringLiteral("\\b(m_\\w+)\\s*(?:\\[[^\\]]*\\]\\s*)*$"));
+    static const QRegularExpression accessLabel(
+        QStringLiteral("\\b(?:public|protected|private|signals|slots|Q_SIGNALS|Q_SLOTS)\\s*$"));
+    QSet<QString> names;
+    for (auto h = head.globalMatch(code); h.hasNext();) {
+        const QRegularExpressionMatch m = h.next();
+        // The class's own level: text at depth one, each statement ending at ';', a
+        // label's ':' or a nested body.
+        QString statement;
+        int depth = 1;
+        for (int i = m.capturedEnd(); i < code.size() && depth > 0; ++i) {
+            const QChar c = code.at(i);
+            if (c == QLatin1Char('{')) {
+                if (depth++ == 1)
+                    statement += QLatin1Char('=');
+                continue;
+            }
+            if (c == QLatin1Char('}')) {
+                // A function's body ends its statement; an initialiser's does not.
+                if (--depth == 1 && statement.section(QLatin1Char('='), 0, 0).contains(QLatin1Char('(')))
+                    statement.clear();
+                continue;
+            }
+            if (depth > 1)
+                continue;
+            if (c == QLatin1Char(';')) {
+                QString declarator = statement.section(QLatin1Char('='), 0, 0).trimmed();
+                if (!declarator.contains(QLatin1Char('(')) && !declarator.startsWith(QLatin1String("using "))
+                    && !declarator.startsWith(QLatin1String("friend "))) {
+                    const QRegularExpressionMatch d = member.match(declarator);
+                    if (d.hasMatch())
+                        names.insert(d.captured(1));
+                }
+                statement.clear();
+            } else if (c == QLatin1Char(':') && accessLabel.match(statement).hasMatch()) {
+                statement.clear();
+            } else {
+                statement += c;
+            }
+        }
+    }
+    return names;
+}
+
+QStringList sourcesUnder(const QString &dir, const QStringList &patterns)
+{
+    QStringList paths;
+    QDirIterator files(dir, patterns, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext())
+        paths << files.next();
+    paths.sort();
+    return paths;
+}
+
+// "file:line: name" for every data member of the link's classes (the classes declared under
+// console/core/link) that code outside the link names as a member, `x->m_name` or `x.m_name`:
+// product code under console/ and the tests, except the probe that stands in for the link's
+// friends. A name that classes elsewhere declare too (the table window's own table, the table
+// core's maps) counts only when reached through a link, `...link()->m_name`.
+QStringList linkMembersNamedOutside(const QString &root)
+{
+    const QString linkDir = root + QStringLiteral("/console/core/link/");
+    const QString probe = root + QStringLiteral("/tests/support/linkprobe.h");
+    QSet<QString> linkMembers;
+    QSet<QString> elsewhere;
+    QStringList outside;
+    for (const QString &top : {QStringLiteral("/console"), QStringLiteral("/tests")}) {
+        for (const QString &path : sourcesUnder(root + top, {QStringLiteral("*.h"), QStringLiteral("*.cpp")})) {
+            if (path.startsWith(linkDir)) {
+                if (path.endsWith(QLatin1String(".h")))
+                    linkMembers += declaredDataMembers(readText(path));
+                continue;
+            }
+            elsewhere += declaredDataMembers(readText(path));
+            if (path != probe)
+                outside << path;
+        }
+    }
+    QSet<QString> unique = linkMembers;
+    unique -= elsewhere;
+    const QSet<QString> shared = linkMembers - unique;
+    const auto alternation = [](const QSet<QString> &names) {
+        QStringList sorted(names.cbegin(), names.cend());
+        sorted.sort();
+        return sorted.isEmpty() ? QStringLiteral("(?!)") : sorted.join(QLatin1Char('|'));
+    };
+    const QRegularExpression named(QStringLiteral("(?:->|\\.)\\s*(%1)\\b|(?:->|\\.)\\s*link\\(\\)\\s*(?:->|\\.)\\s*(%2)\\b")
+                                       .arg(alternation(unique), alternation(shared)));
+    QStringList found;
+    for (const QString &path : outside) {
+        const QStringList lines = codeOnly(readText(path)).split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            for (auto m = named.globalMatch(lines.at(i)); m.hasNext();) {
+                const QRegularExpressionMatch hit = m.next();
+                found << QStringLiteral("%1:%2: %3")
+                             .arg(QDir(root).relativeFilePath(path))
+                             .arg(i + 1)
+                             .arg(hit.captured(1).isEmpty() ? hit.captured(2) : hit.captured(1));
+            }
+        }
+    }
+    return found;
+}
+
 bool writeFile(const QString &path, const QByteArray &text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -277,6 +406,9 @@ private slots:
     void scannerFindsLinkInternals_data();
     void scannerFindsLinkInternals();
     void windowsNameNoLinkInternals();
+    void scannerFindsLinkMembers_data();
+    void scannerFindsLinkMembers();
+    void noCodeOutsideTheLinkNamesItsMembers();
 };
 
 void TestLinkIncludes::scannerFindsWindowIncludes_data()
@@ -384,6 +516,74 @@ void TestLinkIncludes::windowsNameNoLinkInternals()
     const QString root = QStringLiteral(SUITE_SOURCE_DIR);
     QVERIFY2(QFileInfo(root + QStringLiteral("/console/core/link/drivelink.h")).isFile(), qPrintable(root));
     const QStringList found = linkInternalsNamedOutside(root);
+    QVERIFY2(found.isEmpty(), qPrintable(QLatin1Char('\n') + found.join(QLatin1Char('\n'))));
+}
+
+void TestLinkIncludes::scannerFindsLinkMembers_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString test = QStringLiteral("tests/link/tst_x.cpp");
+    const QString panel = QStringLiteral("console/monitor/panel.cpp");
+    QTest::newRow("test sets a link member")
+        << test << QByteArray("void f()\n{ w->link()->m_tongXun = 3; }\n")
+        << QStringList{test + QStringLiteral(":2: m_tongXun")};
+    QTest::newRow("window reads one through an object")
+        << panel << QByteArray("\nif (l.m_timer1 && l.m_linkMode == 2) {}\n")
+        << QStringList{panel + QStringLiteral(":2: m_timer1"), panel + QStringLiteral(":2: m_linkMode")};
+    QTest::newRow("a part's member") << test << QByteArray("\n\nQVERIFY(can->m_isOpen);\n")
+                                     << QStringList{test + QStringLiteral(":3: m_isOpen")};
+    QTest::newRow("array member") << test << QByteArray("\nl->m_timeouts[0] = 5;\n")
+                                  << QStringList{test + QStringLiteral(":2: m_timeouts")};
+    QTest::newRow("shared name through the link")
+        << test << QByteArray("\nw->link()->m_parameterTable.clear();\n")
+        << QStringList{test + QStringLiteral(":2: m_parameterTable")};
+    QTest::newRow("the window's own table") << panel << QByteArray("\nw->m_parameterTable.clear();\n")
+                                            << QStringList();
+    QTest::newRow("the probe") << QStringLiteral("tests/support/linkprobe.h")
+                               << QByteArray("\nreturn link->m_tongXun;\n") << QStringList();
+    QTest::newRow("the link itself") << QStringLiteral("console/core/link/drivelink_x.cpp")
+                                     << QByteArray("\nother.m_tongXun = m_tongXun;\n") << QStringList();
+    QTest::newRow("a class's own same name") << test << QByteArray("\nm_tongXun = 0; m_timer1->stop();\n")
+                                             << QStringList();
+    QTest::newRow("comment and text")
+        << test << QByteArray("// l->m_tongXun\nf(\"l->m_tongXun\"); /* l.m_timer1 */\n") << QStringList();
+    QTest::newRow("a function, not a member") << test << QByteArray("\nl->m_helper();\n") << QStringList();
+}
+
+void TestLinkIncludes::scannerFindsLinkMembers()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, code);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path();
+    const QMap<QString, QByteArray> tree = {
+        {"console/core/link/drivelink.h",
+         "class DriveLink : public QObject\n{\npublic:\n    int count() const { return m_count; }\n"
+         "    void m_helper();\nprivate:\n    ParameterTable &m_parameterTable;\n    int m_tongXun = 1000;\n"
+         "    int m_timeouts[7] = {55, 65};\n    class QTimer *m_timer1 = nullptr;\n"
+         "    LinkPath m_linkMode{LinkPath::Hub};\n};\n"},
+        {"console/core/link/canstream.h",
+         "struct CanSettings\n{\n    int bitRate = 0;\n};\nclass CanStream\n{\n    struct Slot\n    {\n"
+         "        int m_slot = 0;\n    };\n    std::atomic<int> m_isOpen{0};\n};\n"},
+        {"console/table/mainwindow.h", "class MainWindow : public QMainWindow\n{\npublic:\n"
+                                       "    ParameterTable &m_parameterTable;\n};\n"},
+    };
+    for (auto f = tree.cbegin(); f != tree.cend(); ++f)
+        QVERIFY(writeFile(root + QLatin1Char('/') + f.key(), f.value()));
+    QVERIFY(writeFile(root + QLatin1Char('/') + file, code));
+    QCOMPARE(linkMembersNamedOutside(root), expected);
+}
+
+void TestLinkIncludes::noCodeOutsideTheLinkNamesItsMembers()
+{
+    const QString root = QStringLiteral(SUITE_SOURCE_DIR);
+    QVERIFY2(QFileInfo(root + QStringLiteral("/tests/support/linkprobe.h")).isFile(), qPrintable(root));
+    const QStringList found = linkMembersNamedOutside(root);
     QVERIFY2(found.isEmpty(), qPrintable(QLatin1Char('\n') + found.join(QLatin1Char('\n'))));
 }
 

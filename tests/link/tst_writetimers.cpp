@@ -176,11 +176,11 @@ void TestWriteTimers::brokenLinkSendsNothing()
                               LinkProbe::writeTimer(window->link(), 8), LinkProbe::writeTimer(window->link(), 9)};
     QTimer *own = timers[timer - 5];
     own->start();
-    window->link()->m_timer1->stop();
-    window->link()->m_tongXun = tongXun;
+    LinkProbe::pollTimer(window->link())->stop();
+    LinkProbe::failureCount(window->link()) = tongXun;
     QMetaObject::invokeMethod(window->link(), qPrintable(QStringLiteral("set_time%1").arg(timer)));
     QVERIFY(!own->isActive());
-    QVERIFY(window->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     if (sent) {
         QTRY_VERIFY_WITH_TIMEOUT(!commands().isEmpty(), 10000);
         QVERIFY(sink.texts.isEmpty());
@@ -206,7 +206,7 @@ void TestWriteTimers::secondCommandQueuedBehindFirst()
     QCOMPARE(commands().at(1),
              packet(modbus::buildWriteSingleFrame("01", 0x105A, 0x000A), 5, 5, 32, 1));
     QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(window->link(), 5)->isActive(), 10000);
-    QVERIFY(window->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     QCOMPARE(window->link()->awaitedEchoes()->pending(5), 0);
 }
 
@@ -270,7 +270,7 @@ void TestWriteTimers::runWritesOnlyMarkedOffsets()
     window->link()->set_time7();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     QCOMPARE(window->link()->awaitedEchoes()->pending(7), 2); // both queued in one tick
-    QVERIFY(window->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     QCOMPARE(commands().first(),
              packet(modbus::buildWriteSingleFrame("01", quint64(base + 1), 0x22), 7, flag, 21, 1));
     hub->send(ScriptedHub::replyFor(commands().first()));
@@ -359,8 +359,8 @@ void TestWriteTimers::lostEchoReportedWhenLinkBreaks()
     window->link()->set_time();
     QVERIFY(sink.texts.isEmpty()); // link still up: the hub keeps trying
     hub->send("$04");             // the hub lost the drive
-    QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_tongXun, 100, 10000);
-    window->link()->m_timer1->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(window->link()), 100, 10000);
+    LinkProbe::pollTimer(window->link())->stop();
     window->link()->set_time();
     QCOMPARE(sink.texts, QStringList{QStringLiteral("命令未确认是否写入，通讯恢复后将读回驱动器中的值。")});
     window->link()->set_time();
@@ -374,10 +374,10 @@ void TestWriteTimers::refusedPreparedWriteLeavesNothingToResend()
     openLink();
     LinkProbe::preparedOneFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x1050, 7);
     LinkProbe::preparedFlag(window->link()) = 1;
-    window->link()->m_tongXun = 25;
+    LinkProbe::failureCount(window->link()) = 25;
     window->link()->set_time6();
     QCOMPARE(sink.texts, QStringList{kBroken});
-    window->link()->m_tongXun = 0;
+    LinkProbe::failureCount(window->link()) = 0;
     LinkProbe::preparedFlag(window->link()) = 1;
     window->link()->set_time6();
     QVERIFY(noCommandQueued());

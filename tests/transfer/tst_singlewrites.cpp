@@ -101,7 +101,7 @@ void TestSingleWrites::codesOfTheSecondMotorSendNothing()
     window->link()->startCommand(code);
     window->link()->set_time5();
     QVERIFY(!LinkProbe::writeTimer(window->link(), 5)->isActive());
-    QVERIFY(window->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     QVERIFY(noCommandQueued());
     QCOMPARE(window->link()->awaitedEchoes()->pending(5), 0);
 }
@@ -184,7 +184,7 @@ void TestSingleWrites::runWrites()
     LinkProbe::runRowFlags(window->link()) = "1010";
     LinkProbe::runIndex(window->link()) = 0;
     window->link()->set_time7();
-    QVERIFY(window->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     // Polling goes on beside the run and reports its own values through the same signal.
     const auto runEnds = [&] {
         return int(std::count_if(result.cbegin(), result.cend(), [&](const QList<QVariant> &args) {

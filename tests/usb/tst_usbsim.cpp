@@ -118,27 +118,27 @@ void TestUsbSim::pollOrder()
     QFETCH(int, openInterval);
     QFETCH(QStringList, start);
     QFETCH(QStringList, cycle);
-    m_window->link()->m_linkMode = LinkPath(2);
+    LinkProbe::linkMode(m_window->link()) = LinkPath(2);
     // Stop between the open and the first tick to read the open's interval.
     QVERIFY(open(link));
-    m_window->link()->m_timer1->stop();
-    QCOMPARE(int(m_window->link()->m_linkMode), mode);
-    QCOMPARE(m_window->link()->m_timer1->interval(), openInterval);
+    LinkProbe::pollTimer(m_window->link())->stop();
+    QCOMPARE(int(LinkProbe::linkMode(m_window->link())), mode);
+    QCOMPARE(LinkProbe::pollTimer(m_window->link())->interval(), openInterval);
     // The poll interval as each reply leaves it, by the register read.
     QMap<QString, QSet<int>> intervals;
     const QMetaObject::Connection watch = connect(m_window.get()->link(), &DriveLink::directReplyDispatched, this,
             [&](const QByteArray &, const QByteArray &request) {
-                intervals[QString::fromLatin1(request.mid(5, 4))] << m_window->link()->m_timer1->interval();
+                intervals[QString::fromLatin1(request.mid(5, 4))] << LinkProbe::pollTimer(m_window->link())->interval();
             });
-    m_window->link()->m_timer1->start();
+    LinkProbe::pollTimer(m_window->link())->start();
 
     const QStringList log = takeLog(link, start.size() + 2 * cycle.size());
     QCOMPARE(log.mid(0, start.size()), start);
     QCOMPARE(log.mid(start.size(), cycle.size()), cycle);
     QCOMPARE(log.mid(start.size() + cycle.size(), cycle.size()), cycle);
     QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
-    QVERIFY(m_window->link()->m_tongXun < 20);
-    m_window->link()->m_timer1->stop();
+    QVERIFY(LinkProbe::failureCount(m_window->link()) < 20);
+    LinkProbe::pollTimer(m_window->link())->stop();
     disconnect(watch);
     if (mode == 2) {
         // 70 ms from the I/O block's read on, 80 ms after each HALL and bus-voltage reply.
@@ -206,9 +206,9 @@ void TestUsbSim::startupTimeoutBreaksLink()
     QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
     QCOMPARE(m_sim.command("usb silent on"), QString("ok"));
     // From start-up the first time-out is a link failure: no twenty ticks of grace.
-    QTRY_VERIFY(m_window->link()->m_tongXun >= 1000);
+    QTRY_VERIFY(LinkProbe::failureCount(m_window->link()) >= 1000);
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯超时"));
-    QVERIFY(m_window->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(m_window->link())->isActive());
     QCOMPARE(m_sim.command("usb silent off"), QString("ok"));
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
 }
@@ -219,8 +219,8 @@ void TestUsbSim::silentAdapterBreaksLinkAfterTwenty()
     takeLog("spi", 3);
     QCOMPARE(m_sim.command("spi silent on"), QString("ok"));
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯超时"));
-    QVERIFY(m_window->link()->m_tongXun >= 21);
-    QVERIFY(m_window->link()->m_tongXun < 1000);
+    QVERIFY(LinkProbe::failureCount(m_window->link()) >= 21);
+    QVERIFY(LinkProbe::failureCount(m_window->link()) < 1000);
     QCOMPARE(m_sim.command("spi silent off"), QString("ok"));
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
 }
@@ -234,12 +234,12 @@ void TestUsbSim::unplugShowsBoxAndReconnects()
     QTRY_COMPARE(boxes.boxes.size(), 1);
     QCOMPARE(boxes.boxes.value(0).title, QStringLiteral("错误"));
     QCOMPARE(boxes.boxes.value(0).text, QStringLiteral("USB设备被拔出"));
-    QVERIFY(!m_window->link()->m_usbLink->isOpen());
-    QVERIFY(m_window->link()->m_timer3->isActive());
+    QVERIFY(!LinkProbe::usbLink(m_window->link())->isOpen());
+    QVERIFY(LinkProbe::supervisionTimer(m_window->link())->isActive());
     // The loop's first attempt is USB, which the simulator serves again.
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->m_usbLink->isOpen(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::usbLink(m_window->link())->isOpen(), 5000);
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
-    QVERIFY(!m_window->link()->m_timer3->isActive());
+    QVERIFY(!LinkProbe::supervisionTimer(m_window->link())->isActive());
     QCOMPARE(boxes.boxes.size(), 1);
 }
 
@@ -251,18 +251,18 @@ void TestUsbSim::reconnectAlternatesAdapters()
     m_window.make("TwoMonitorParameter-KMR15D60-2.xls");
     qunsetenv(usbport::kSimulatorVariable);
     qunsetenv(usbspi::kSimulatorVariable);
-    m_window->link()->m_linkMode = LinkPath(2);
-    m_window->link()->m_timer3->start();
+    LinkProbe::linkMode(m_window->link()) = LinkPath(2);
+    LinkProbe::supervisionTimer(m_window->link())->start();
     QList<int> targets;
     for (int tick = 0; tick < 4; ++tick) {
-        targets << m_window->link()->m_reconnectTarget;
+        targets << LinkProbe::reconnectTarget(m_window->link());
         m_window->link()->set_time3();
     }
-    targets << m_window->link()->m_reconnectTarget;
+    targets << LinkProbe::reconnectTarget(m_window->link());
     QCOMPARE(targets, (QList<int>{0, 1, 0, 1, 0}));
-    QCOMPARE(int(m_window->link()->m_linkMode), 2);
-    QVERIFY(m_window->link()->m_timer3->isActive());
-    QVERIFY(!m_window->link()->m_timer1->isActive());
+    QCOMPARE(int(LinkProbe::linkMode(m_window->link())), 2);
+    QVERIFY(LinkProbe::supervisionTimer(m_window->link())->isActive());
+    QVERIFY(!LinkProbe::pollTimer(m_window->link())->isActive());
 }
 
 void TestUsbSim::reopenHoldsOneDevice()
@@ -288,7 +288,7 @@ void TestUsbSim::commandConfirmedByEcho()
     LinkProbe::commandData(m_window->link()) = 0x0123;
     m_window->link()->startCommand(LeftCurrentSetCommand);
     QTRY_VERIFY(!LinkProbe::writeTimer(m_window->link(), 5)->isActive());
-    QVERIFY(m_window->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(m_window->link())->isActive());
     const QStringList log = takeLog(link, 3);
     QCOMPARE(log.filter(QRegularExpression("^06:100F:")), QStringList{"06:100F:0123"});
     QCOMPARE(m_sim.values("get 100F").value(0).toUpper(), QString("0123"));
@@ -310,10 +310,10 @@ void TestUsbSim::rightMotorCommandRefused()
     QTRY_COMPARE(boxes.boxes.size(), 1);
     QVERIFY(boxes.boxes.value(0).text.contains(QStringLiteral("右电机")));
     QTRY_VERIFY(!LinkProbe::writeTimer(m_window->link(), 5)->isActive());
-    QVERIFY(m_window->link()->m_timer1->isActive());
+    QVERIFY(LinkProbe::pollTimer(m_window->link())->isActive());
     const QStringList log = takeLog(link, 5);
     QVERIFY(log.filter(QRegularExpression("^06:")).isEmpty());
-    QVERIFY(m_window->link()->m_tongXun < 20);
+    QVERIFY(LinkProbe::failureCount(m_window->link()) < 20);
 }
 
 void TestUsbSim::unknownCommandCountsItsTicks_data()
@@ -330,9 +330,9 @@ void TestUsbSim::unknownCommandCountsItsTicks()
     takeLog(link, 3);
     BoxCloser boxes(BoxCloser::FirstButton);
     m_window->link()->startCommand(1);
-    QTRY_VERIFY(m_window->link()->m_tongXun >= 5);
+    QTRY_VERIFY(LinkProbe::failureCount(m_window->link()) >= 5);
     QVERIFY(LinkProbe::writeTimer(m_window->link(), 5)->isActive());
-    QVERIFY(!m_window->link()->m_timer1->isActive());
+    QVERIFY(!LinkProbe::pollTimer(m_window->link())->isActive());
     QTRY_VERIFY_WITH_TIMEOUT(boxes.texts().contains(QStringLiteral("通讯异常，请检测通讯设备后重试！")), 10000);
     QVERIFY(!LinkProbe::writeTimer(m_window->link(), 5)->isActive());
     const QStringList log = takeLog(link, 0);
@@ -368,13 +368,13 @@ void TestUsbSim::linkWindowOpensQuietly()
     w->show();
     w->radioButton_2->setChecked(true);
     QTest::mouseClick(w->pushButton, Qt::LeftButton);
-    QCOMPARE(int(link->link()->m_linkMode), 2);
-    QVERIFY(!link->link()->m_timer3->isActive());
+    QCOMPARE(int(LinkProbe::linkMode(link->link())), 2);
+    QVERIFY(!LinkProbe::supervisionTimer(link->link())->isActive());
     // Well over a supervision tick of polling: no box, the link normal throughout.
     takeLog("usb", 40);
     QCOMPARE(boxes.boxes.size(), 0);
     QCOMPARE(link->label_5->text(), QStringLiteral("通讯正常"));
-    QVERIFY(!link->link()->m_timer3->isActive());
+    QVERIFY(!LinkProbe::supervisionTimer(link->link())->isActive());
 }
 
 // The device is started with the vendor request it knows, and its greeting is waited for
@@ -456,7 +456,7 @@ void TestUsbSim::unansweredSaveWaitsForItsInterval()
     QFETCH(QString, fault);
     QVERIFY(open(link));
     takeLog(link, 3);
-    m_window->link()->m_timer1->stop(); // no poll meets the fault first
+    LinkProbe::pollTimer(m_window->link())->stop(); // no poll meets the fault first
     BoxCloser boxes(BoxCloser::FirstButton);
     QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
     m_window->link()->startCommand(EepromSaveCommand);

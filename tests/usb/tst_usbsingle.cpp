@@ -83,7 +83,7 @@ void TestUsbSingle::init()
 
 void TestUsbSingle::cleanup()
 {
-    m_window->link()->m_monitorLink = nullptr;
+    m_window->link()->attachMonitor(nullptr);
     dropWindow();
 }
 
@@ -109,7 +109,7 @@ void TestUsbSingle::pollOrder()
     QCOMPARE(log.mid(0, start.size()), start);
     QCOMPARE(log.mid(start.size(), cycle.size()), cycle);
     QCOMPARE(log.mid(start.size() + cycle.size(), cycle.size()), cycle);
-    QCOMPARE(m_window->link()->m_timer1->interval(), steadyInterval);
+    QCOMPARE(LinkProbe::pollTimer(m_window->link())->interval(), steadyInterval);
     QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
 }
 
@@ -155,7 +155,7 @@ void TestUsbSingle::valuesReachTheMonitor()
     QFETCH(QString, link);
     QFETCH(QStringList, calls);
     QFETCH(QList<int>, updates);
-    m_window->link()->m_monitorLink = &m_monitor;
+    m_window->link()->attachMonitor(&m_monitor);
     QSignalSpy monitor(m_window.get()->link(), &DriveLink::emitSignals);
     QVERIFY(open(link));
     takeLog(link, link == QLatin1String("usb") ? usbStart.size() + usbCycle.size() : 2);
@@ -171,9 +171,9 @@ void TestUsbSingle::valuesReachTheMonitor()
 // instead of alternating the DI/DO reads without the status words.
 void TestUsbSingle::cycleLeftByTheHubStartsAgain()
 {
-    m_window->link()->m_pollLink = LinkPath::Hub;
-    m_window->link()->m_timer1SendFlag = 2;
-    m_window->link()->m_startUpdateFlag = 4;
+    LinkProbe::pollLink(m_window->link()) = LinkPath::Hub;
+    LinkProbe::pollStep(m_window->link()) = 2;
+    LinkProbe::startupStep(m_window->link()) = 4;
     QVERIFY(open("usb"));
     QCOMPARE(takeLog("usb", 3).mid(0, 3), usbStart.mid(0, 3));
 }
@@ -190,7 +190,7 @@ void TestUsbSingle::lostAndRecovered()
 {
     QFETCH(QString, link);
     QVERIFY(open(link));
-    m_window->link()->m_timer1->stop(); // ticks by hand: the adapter's cycle is a second long
+    LinkProbe::pollTimer(m_window->link())->stop(); // ticks by hand: the adapter's cycle is a second long
     m_window->link()->set_time();
     QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
     BoxCatcher boxes;
@@ -199,15 +199,15 @@ void TestUsbSingle::lostAndRecovered()
         m_window->link()->set_time();
     QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯超时"));
     QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
-    m_window->link()->m_timer1->stop();
+    LinkProbe::pollTimer(m_window->link())->stop();
     m_window->link()->set_time();
     QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
-    QCOMPARE(m_window->link()->m_tongXun, 0);
+    QCOMPARE(LinkProbe::failureCount(m_window->link()), 0);
     // The supervision loop sees the link back and says nothing.
     m_window->link()->createTimers();
-    m_window->link()->m_timer3->start();
+    LinkProbe::supervisionTimer(m_window->link())->start();
     m_window->link()->set_time3();
-    QVERIFY(!m_window->link()->m_timer3->isActive());
+    QVERIFY(!LinkProbe::supervisionTimer(m_window->link())->isActive());
     QCOMPARE(boxes.seen, 0);
 }
 
@@ -217,7 +217,7 @@ void TestUsbSingle::openQuiet(const QString &link)
     m_window->setMessageSink(&m_boxes);
     QVERIFY(open(link));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), 10000);
-    m_window->link()->m_timer1->stop();
+    LinkProbe::pollTimer(m_window->link())->stop();
 }
 
 void TestUsbSingle::pollWriteTimeouts_data()
@@ -255,8 +255,8 @@ void TestUsbSingle::pollWriteTimeouts()
     openQuiet("usb");
     takeTransfers(0);
     takeLog("usb", 0);
-    m_window->link()->m_timer1SendFlag = step;
-    m_window->link()->m_startUpdateFlag = subStep;
+    LinkProbe::pollStep(m_window->link()) = step;
+    LinkProbe::startupStep(m_window->link()) = subStep;
     m_window->link()->set_time();
     const QStringList transfers = takeTransfers(2);
     const int sent = transfers.indexOf(QRegularExpression("^W:01:\\d+:" + read.left(7)));
@@ -265,7 +265,7 @@ void TestUsbSingle::pollWriteTimeouts()
     QCOMPARE(transfers.at(sent + 1), QStringLiteral("R:81:18"));
     QCOMPARE(takeLog("usb", 1).value(0), read);
     if (interval)
-        QCOMPARE(m_window->link()->m_timer1->interval(), interval);
+        QCOMPARE(LinkProbe::pollTimer(m_window->link())->interval(), interval);
 }
 
 void TestUsbSingle::commandTransferTimeouts_data()
@@ -364,7 +364,7 @@ void TestUsbSingle::writeTickCountedBeforeTheLinkCheck()
     openQuiet(link);
     takeLog(link, 0);
     MainWindow *w = m_window.get();
-    w->link()->m_tongXun = 19;
+    LinkProbe::failureCount(w->link()) = 19;
     if (timer == 6) {
         LinkProbe::preparedOneFrame(w->link()) = modbus::buildWriteSingleFrame("01", 0x1154, 0x0064);
         LinkProbe::preparedFlag(w->link()) = 1;

@@ -50,27 +50,12 @@ public:
     DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent = nullptr);
     ~DriveLink() override;
 
-    // The table's data core; the link reads and stores registers through it.
-    ParameterTable &m_parameterTable;
-    QMap<int, QStandardItemModel *> &m_tableModelMap = m_parameterTable.m_tableModelMap;
-    QMap<QString, QStandardItemModel *> &m_addressModelMap = m_parameterTable.m_addressModelMap;
-    QMap<QString, int> &m_addressRowMap = m_parameterTable.m_addressRowMap;
-    QMap<QString, QString> &m_addressCategoryMap = m_parameterTable.m_addressCategoryMap;
-    QMap<QString, QString> &m_addressTypeMap = m_parameterTable.m_addressTypeMap;
-    QMap<QString, QString> &m_address_showFangshiMap = m_parameterTable.m_address_showFangshiMap;
-    QMap<QString, QString> &m_addressChangedMap = m_parameterTable.m_addressChangedMap;
-
     // Where transfers show progress, notices and boxes; tests put a recorder here.
     LinkSink *sink() const { return m_sink; }
     void setSink(LinkSink *sink) { m_sink = sink; }
 
     // What the link hands to the monitor, the oscilloscope's buffers, the wizard and the
-    // wizard's CAN settings dialog goes through these; null when there is no such window.
-    MonitorLink *m_monitorLink = nullptr;
-    ScopeLink *m_scopeLink = nullptr;
-    WizardLink *m_wizardLink = nullptr;
-    CanSettingsLink *m_canSettingsLink = nullptr;
-    // The window to hand those to; null detaches it.
+    // wizard's CAN settings dialog goes to the window attached here; null detaches it.
     void attachMonitor(MonitorLink *monitor) { m_monitorLink = monitor; }
     void attachScope(ScopeLink *scope) { m_scopeLink = scope; }
     void attachWizard(WizardLink *wizard) { m_wizardLink = wizard; }
@@ -167,14 +152,8 @@ public:
     // are set.
     void setFollowThrottle(bool follow) { m_followThrottle = follow; }
     void setFollowMotorOffset(bool follow) { m_followMotorOffset = follow; }
-    bool m_followThrottle = true;
-    bool m_followMotorOffset = true;
     // Work-mode names by mode number, as the table's registers give them.
-    QMap<int, QString> m_workModeNameMap;
     const QMap<int, QString> &workModeNames() const { return m_workModeNameMap; }
-    int &m_treeStandardItemModel_count = m_parameterTable.m_treeStandardItemModel_count;
-    // Table writes awaiting their echo, by the id the table window gave them.
-    scopewrites::Ledger m_tableWriteLedger;
 
 public:
     class HubHost;
@@ -183,40 +162,6 @@ public:
         static void cleanup(HubHost *host);
     };
 
-    LinkPath m_linkMode = LinkPath::Hub;
-    QString m_serverName;
-    // Link-failure counter: 20 or more is a broken link.
-    int m_tongXun = 1000;
-    int m_replyTimeouts[7] = {55, 65, 80, 90, 110, 125, 230};
-    int m_timer1SendFlag = 0;
-    int m_startUpdateFlag = 0;
-    int m_reconnectTarget = 0;
-    bool m_linkWasNormal = true;
-    int m_tableLoadMark = 0;
-    // The link mode of the last poll tick: a tick on another link starts that link's cycle
-    // from its beginning.
-    LinkPath m_pollLink = LinkPath::None;
-    bool m_timer11_is_active = false;
-    bool m_isReadingOscData = false;
-    // The oscilloscope test-data read's progress, shown on the oscilloscope's bar.
-    int m_oscReadProgress = 0;
-    int m_setTimer10_flag = 0;
-    // Baud rate of the RS-485 settings; the settings dialog keeps it up to date.
-    int m_rs485BaudRate = 9600;
-
-    // Types named with their class key: this block brings no includes of its own.
-    class QTimer *m_timer1 = nullptr;
-    class QTimer *m_timer3 = nullptr;
-    class QTimer *m_timer10 = nullptr;
-    class QTimer *m_timer11 = nullptr;
-
-    class HubPump *m_hubPump = nullptr;
-    class TcpClient *m_tcpClient = nullptr;
-    // Direct USB and USB-SPI transports, the link's own; null until those links are built.
-    DirectLinkTransport *m_usbLink = nullptr;
-    DirectLinkTransport *m_spiLink = nullptr;
-    // Replies the direct links' dispatchers decoded: a sender tells an answered request by it.
-    int m_directRepliesDecoded = 0;
     void createDirectLinks();
     bool openUsbDevice();
     void closeUsbDevice();
@@ -224,8 +169,6 @@ public:
     // Writes a frame to the device and decodes its reply at once.
     void sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
     void dispatchUsbReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request);
-    // The MODBUS ASCII request in flight on a direct link, which a refusal answers.
-    QByteArray m_directSentFrame;
     bool openUsbSpiDevice();
     void sendSpiPollRead();
     // Sends a MODBUS ASCII request as its frame and decodes the reply at once; false when
@@ -235,10 +178,6 @@ public:
     // One request on the link in use (USB or USB-SPI), its reply decoded as `request` says;
     // false when the request has no form on that link.
     bool sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
-    // Replies the direct dispatchers took, decoded or not (settling drops aside), and the
-    // reply text of the last one (empty when it stood for no request of this link).
-    int m_directRepliesTaken = 0;
-    QByteArray m_directReply;
     void sendScopeContentDirect();
     // Status reads of the direct links only (the later DO functions on USB and USB-SPI, the
     // rest USB-SPI).
@@ -289,9 +228,6 @@ public:
     // Reply dispatch by request kind, status decoding and echo checks (console/core/link/
     // drivelink_dispatch.cpp, _status.cpp, _echoes.cpp). One dispatcher per link; status
     // replies become the edition decoders' effects, applied in one place.
-    // Who asked for the EEPROM save: 1 table window, 2 monitor, 3 wizard; 6 once saved.
-    int m_eepromSaveSource = 0;
-
     // Acts on the reply's kind for a reply of `link`; false when the kind ends the dispatch
     // without the closing steps.
     bool dispatchReplyKind(requestkind::ReplyLink link, const LinkReply &reply);
@@ -409,27 +345,17 @@ public slots:
 
 private:
     void showLinkLabel(bool normal, const QString &style);
-    // A DI/DO read asked for and not finished yet.
-    bool m_diDoReadWanted = false;
     // The link broke: no work mode is shown as the current one.
     void clearOperationModeHighlight();
     // The poll tick found the start-up read armed and the link idle.
     void startStartupRead();
     void reconnectDirectLink();
-    QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
     // Opens `transport` and polls through it as link `path`; otherwise the supervision loop
     // runs and tries the other direct link next.
     bool openDirectLink(DirectLinkTransport *transport, LinkPath path);
-    // Exchanges that moved the USB link's settling count: the table read tells a block the
-    // settling took by it.
-    int m_usbSettleMoves = 0;
 
     // Oscilloscope writes over the register link (drivelink_scopewrites.cpp).
 public:
-    // Content codes 0..7 of Vout0..Vout3, written to their registers by set_time10.
-    int m_oscChannelContentCodes[4] = {0, 0, 0, 0};
-    // The channel-content write last built.
-    QByteArray m_oscWriteFrame;
     // One function-06 write of `value` (16 bits, two's complement) to register `reg`, sent at once.
     void sendSingleWrite(int reg, int value);
     // Puts `value` into the table cell of the test waveform's word, sampling time, peak or
@@ -460,16 +386,96 @@ private:
     void dropPreparedWrite();
     // Expects the echo of the frame a timer has just queued, when it was queued.
     void awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what);
-    scopewrites::Ledger m_scopeLedger;
 
 private:
     friend class TableTransfer;
     // The queue reaches the link's sending, failure count and write ledgers.
     friend class CommandQueue;
     friend class LinkProbe;
-    CommandQueue *m_commands = nullptr;
     // A lost write's register read back: the drive's words go into the table and to the windows.
     void storeReadBack(const QString &address, const QString &hex);
+
+    // The link's state, its own: windows ask through the functions above.
+    // The table's data core; the link reads and stores registers through it.
+    ParameterTable &m_parameterTable;
+    QMap<int, QStandardItemModel *> &m_tableModelMap = m_parameterTable.m_tableModelMap;
+    QMap<QString, QStandardItemModel *> &m_addressModelMap = m_parameterTable.m_addressModelMap;
+    QMap<QString, int> &m_addressRowMap = m_parameterTable.m_addressRowMap;
+    QMap<QString, QString> &m_addressCategoryMap = m_parameterTable.m_addressCategoryMap;
+    QMap<QString, QString> &m_addressTypeMap = m_parameterTable.m_addressTypeMap;
+    QMap<QString, QString> &m_address_showFangshiMap = m_parameterTable.m_address_showFangshiMap;
+    QMap<QString, QString> &m_addressChangedMap = m_parameterTable.m_addressChangedMap;
+
+    // What the link hands to the monitor, the oscilloscope's buffers, the wizard and the
+    // wizard's CAN settings dialog goes through these; null when there is no such window.
+    MonitorLink *m_monitorLink = nullptr;
+    ScopeLink *m_scopeLink = nullptr;
+    WizardLink *m_wizardLink = nullptr;
+    CanSettingsLink *m_canSettingsLink = nullptr;
+
+    bool m_followThrottle = true;
+    bool m_followMotorOffset = true;
+    // Work-mode names by mode number, as the table's registers give them.
+    QMap<int, QString> m_workModeNameMap;
+    int &m_treeStandardItemModel_count = m_parameterTable.m_treeStandardItemModel_count;
+    // Table writes awaiting their echo, by the id the table window gave them.
+    scopewrites::Ledger m_tableWriteLedger;
+
+    LinkPath m_linkMode = LinkPath::Hub;
+    QString m_serverName;
+    // Link-failure counter: 20 or more is a broken link.
+    int m_tongXun = 1000;
+    int m_replyTimeouts[7] = {55, 65, 80, 90, 110, 125, 230};
+    int m_timer1SendFlag = 0;
+    int m_startUpdateFlag = 0;
+    int m_reconnectTarget = 0;
+    bool m_linkWasNormal = true;
+    int m_tableLoadMark = 0;
+    // The link mode of the last poll tick: a tick on another link starts that link's cycle
+    // from its beginning.
+    LinkPath m_pollLink = LinkPath::None;
+    bool m_timer11_is_active = false;
+    bool m_isReadingOscData = false;
+    // The oscilloscope test-data read's progress, shown on the oscilloscope's bar.
+    int m_oscReadProgress = 0;
+    int m_setTimer10_flag = 0;
+    // Baud rate of the RS-485 settings; the settings dialog keeps it up to date.
+    int m_rs485BaudRate = 9600;
+
+    // Types named with their class key: this block brings no includes of its own.
+    class QTimer *m_timer1 = nullptr;
+    class QTimer *m_timer3 = nullptr;
+    class QTimer *m_timer10 = nullptr;
+    class QTimer *m_timer11 = nullptr;
+
+    class HubPump *m_hubPump = nullptr;
+    class TcpClient *m_tcpClient = nullptr;
+    // Direct USB and USB-SPI transports, the link's own; null until those links are built.
+    DirectLinkTransport *m_usbLink = nullptr;
+    DirectLinkTransport *m_spiLink = nullptr;
+    // Replies the direct links' dispatchers decoded: a sender tells an answered request by it.
+    int m_directRepliesDecoded = 0;
+    // The MODBUS ASCII request in flight on a direct link, which a refusal answers.
+    QByteArray m_directSentFrame;
+    // Replies the direct dispatchers took, decoded or not (settling drops aside), and the
+    // reply text of the last one (empty when it stood for no request of this link).
+    int m_directRepliesTaken = 0;
+    QByteArray m_directReply;
+    // Who asked for the EEPROM save: 1 table window, 2 monitor, 3 wizard; 6 once saved.
+    int m_eepromSaveSource = 0;
+
+    // A DI/DO read asked for and not finished yet.
+    bool m_diDoReadWanted = false;
+    QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
+    // Exchanges that moved the USB link's settling count: the table read tells a block the
+    // settling took by it.
+    int m_usbSettleMoves = 0;
+    // Content codes 0..7 of Vout0..Vout3, written to their registers by set_time10.
+    int m_oscChannelContentCodes[4] = {0, 0, 0, 0};
+    // The channel-content write last built.
+    QByteArray m_oscWriteFrame;
+    scopewrites::Ledger m_scopeLedger;
+    CommandQueue *m_commands = nullptr;
 
     LinkSink *m_sink = nullptr;
     TableTransfer *m_transfer = nullptr;
