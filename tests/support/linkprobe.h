@@ -90,6 +90,26 @@ public:
     // The frame whose reply is being dispatched (hub link).
     static QByteArray &echoedFrame(DriveLink *link) { return queue(link)->m_echoedFrame; }
 
+    // ---- the link's own poll, supervision and path state (for the tests built per console) ----
+    // The poll timer, the supervision (reconnect) timer and the link's failure count.
+    static QTimer *pollTimer(DriveLink *link) { return link->m_timer1; }
+    static QTimer *supervisionTimer(DriveLink *link) { return link->m_timer3; }
+    static int &failureCount(DriveLink *link) { return link->m_tongXun; }
+    // The link path the last poll tick ran on.
+    static LinkPath &pollLink(DriveLink *link) { return link->m_pollLink; }
+    // Where the poll cycle stands: its step and sub-step.
+    static int &pollStep(DriveLink *link) { return link->m_timer1SendFlag; }
+    static int &pollSubStep(DriveLink *link) { return link->m_startUpdateFlag; }
+    // The adapter the supervision loop tries next (0 USB, 1 USB-SPI).
+    static int reconnectTarget(DriveLink *link) { return link->m_reconnectTarget; }
+    static DirectLinkTransport *usbTransport(DriveLink *link) { return link->m_usbLink; }
+    static MonitorLink *&monitorLink(DriveLink *link) { return link->m_monitorLink; }
+    static TcpClient *hubClient(DriveLink *link) { return link->m_tcpClient; }
+    // Who asked for the EEPROM save (6 once saved), and the hub's reply time-outs.
+    static int &eepromSaveSource(DriveLink *link) { return link->m_eepromSaveSource; }
+    static int replyTimeout(DriveLink *link, int entry) { return link->m_replyTimeouts[entry]; }
+    // ---- end of the per-console tests' block ----
+
 private:
     static TableTransfer *transfer(DriveLink *link) { return link->tableTransfer(); }
     static CommandQueue *queue(DriveLink *link) { return link->m_commands; }
