@@ -60,7 +60,7 @@ protected:
         g_485Address = "01";
         hub = std::make_unique<ScriptedHub>();
         window.make(Edition::current().defaultTableFile);
-        window->link()->m_serverName = hub->serverName();
+        window->link()->setServerName(hub->serverName());
         window->setMessageSink(&sink);
         sink.clear();
     }
@@ -74,9 +74,9 @@ protected:
     void openLink()
     {
         window->link()->createHubLink();
-        QTRY_VERIFY_WITH_TIMEOUT(window->link()->m_tcpClient->resendTimer()->isActive(), 10000);
-        window->link()->m_tcpClient->resendTimer()->stop(); // no resends: every request is the timer's own
-        window->link()->m_tongXun = 0;
+        QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
+        LinkProbe::hubClient(window->link())->resendTimer()->stop(); // no resends: every request is the timer's own
+        LinkProbe::failureCount(window->link()) = 0;
     }
 
     // What the write timers sent: command packets only, without the polls that resume and
@@ -136,16 +136,16 @@ protected:
         LinkProbe::commandData(window->link()) = 150;
         LinkProbe::commandText(window->link()) = "FFFE1234";
         LinkProbe::commandOperationMode(window->link()) = 3;
-        window->link()->m_timer1->start();
+        LinkProbe::pollTimer(window->link())->start();
         window->link()->startCommand(code);
         QVERIFY(LinkProbe::writeTimer(window->link(), 5)->isActive());
-        QVERIFY(!window->link()->m_timer1->isActive());
+        QVERIFY(!LinkProbe::pollTimer(window->link())->isActive());
         QCOMPARE(LinkProbe::commandCode(window->link()), code);
 
         window->link()->set_time5();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
         QCOMPARE(commands().first(), packet(frame, 5, code, kind, count));
-        QVERIFY(window->link()->m_timer1->isActive()); // polling resumes in the same tick
+        QVERIFY(LinkProbe::pollTimer(window->link())->isActive()); // polling resumes in the same tick
         QVERIFY(!LinkProbe::writeTimer(window->link(), 5)->isActive());
         QCOMPARE(window->link()->awaitedEchoes()->pending(5), 1);
 
@@ -183,7 +183,7 @@ protected:
         QTRY_COMPARE_WITH_TIMEOUT(sink.texts, QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")},
                                   10000);
         QVERIFY(!LinkProbe::writeTimer(window->link(), 5)->isActive());
-        QVERIFY(window->link()->m_timer1->isActive());
+        QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
         QCOMPARE(window->link()->awaitedEchoes()->pending(5), 0);
         QVERIFY(noCommandQueued());
     }
@@ -195,15 +195,15 @@ protected:
         openLink();
         const QString reg = Edition::current().link.reg(linkprofile::Reg::CommandRegister);
         window->m_parameterTable.setValueText(reg, commandword::text(commandword::EepromSave));
-        window->link()->m_eepromSaveSource = 2;
+        LinkProbe::eepromSaveSource(window->link()) = 2;
         window->link()->startCommand(EepromSaveCommand);
         window->link()->set_time5();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
         QCOMPARE(LinkProbe::writeTimer(window->link(), 5)->interval(), 8000);
         QCOMPARE(window->link()->resendThreshold(), 80);
-        QVERIFY(window->link()->m_timer1->isActive());
+        QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
         hub->send(ScriptedHub::replyFor(commands().first()));
-        QTRY_COMPARE_WITH_TIMEOUT(window->link()->m_eepromSaveSource, 6, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::eepromSaveSource(window->link()), 6, 10000);
         QCOMPARE(window->link()->resendThreshold(), 5);
         QVERIFY(LinkProbe::writeTimer(window->link(), 5)->interval() < 8000);
         QCOMPARE(window->m_parameterTable.valueText(reg), QStringLiteral("0000"));
@@ -219,7 +219,7 @@ protected:
                           int count, int signal, int timeoutEntry)
     {
         openLink();
-        QSignalSpy result(window.get()->link(), &DriveLink::emitSignals);
+        QSignalSpy result(window->link(), &DriveLink::emitSignals);
         if (!model.isEmpty())
             window->m_para_type = model;
         LinkProbe::configFlag(window->link()) = flag;
@@ -235,10 +235,10 @@ protected:
             QCOMPARE(LinkProbe::calibrationReadCount(window->link()), 1);
             return;
         }
-        QVERIFY(window->link()->m_timer1->isActive());
+        QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
         QVERIFY(!LinkProbe::writeTimer(window->link(), 8)->isActive());
         if (timeoutEntry >= 0)
-            QCOMPARE(LinkProbe::writeTimer(window->link(), 8)->interval(), window->link()->m_replyTimeouts[timeoutEntry]);
+            QCOMPARE(LinkProbe::writeTimer(window->link(), 8)->interval(), LinkProbe::replyTimeout(window->link(), timeoutEntry));
         hub->send(ScriptedHub::replyFor(commands().first()));
         QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(8), 0, 10000);
         if (signal >= 0)
@@ -259,8 +259,8 @@ protected:
         QCOMPARE(window->link()->awaitedEchoes()->pending(9), 2);
         QCOMPARE(LinkProbe::alarmFlag(window->link()), 2);
         QVERIFY(!LinkProbe::writeTimer(window->link(), 9)->isActive());
-        QVERIFY(window->link()->m_timer1->isActive());
-        window->link()->m_timer1->stop();
+        QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
+        LinkProbe::pollTimer(window->link())->stop();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
         QCOMPARE(commands().at(0), packet(maskRead, 9, 1, 19, 2));
         QCOMPARE(commands().at(1), packet(lockRead, 9, 2, 20, 1));
