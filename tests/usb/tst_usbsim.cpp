@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -119,8 +120,6 @@ void UsbSimCases::init()
 
 void UsbSimCases::cleanup()
 {
-    if (m_window)
-        LinkProbe::monitorLink(driveLink()) = nullptr;
     dropWindow();
 }
 
@@ -612,6 +611,8 @@ void TestUsbSimSingle::valuesReachTheMonitor()
     QFETCH(QList<int>, updates);
     m_monitor.calls.clear();
     LinkProbe::monitorLink(driveLink()) = &m_monitor;
+    // The recorder is not the window's: it goes before the window does.
+    const auto unhook = qScopeGuard([this] { LinkProbe::monitorLink(driveLink()) = nullptr; });
     QSignalSpy monitor(driveLink(), &DriveLink::emitSignals);
     QVERIFY(open(link));
     takeLog(link, link == QLatin1String("usb") ? singleUsbStart.size() + singleUsbCycle.size() : 2);
