@@ -9,8 +9,8 @@
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
-targets="tst_linkunits tst_hubclient tst_hubstress tst_mainwindowlink tst_hubclient_single tst_singlelink tst_statusdecoders tst_usbsingle"
-tests='tst_(linkunits|hubclient|hubstress|mainwindowlink|hubclient_single|singlelink|statusdecoders|usbsingle)$'
+targets="tst_linkunits tst_hubclient tst_hubstress tst_mainwindowlink tst_hubclient_single tst_singlelink tst_statusdecoders tst_usbsim_single"
+tests='tst_(linkunits|hubclient|hubstress|mainwindowlink|hubclient_single|singlelink|statusdecoders|usbsim_single)$'
 which=${1:-all}
 launcher=""
 command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"

@@ -3,11 +3,9 @@
 // drive holds reaches the alarm window, the monitor and the fault history; what the windows
 // write lands in the drive's registers. Built once per console: each build drives its own
 // drive.
-#include "../support/shellfixture.h"
-#include "../support/linkprobe.h"
-#include "hubprogram.h"
-#include "simprocess.h"
 #include "../config/configsteps.h"
+#include "../support/linkprobe.h"
+#include "consoleonhub.h"
 
 #include "alarmmainwindow.h"
 #include "awaitedechoes.h"
@@ -25,7 +23,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -46,7 +43,7 @@ using configtexts::lampColour;
 using configtexts::titled;
 } // namespace
 
-class TstE2eConfig : public QObject
+class TstE2eConfig : public QObject, public ConsoleOnHub
 {
     Q_OBJECT
 private slots:
@@ -61,15 +58,7 @@ private slots:
     void diDoRefreshReadsTheDrive();
 
 private:
-    bool startHub();
-    QString simValue(const QString &address) { return m_sim.values(QStringLiteral("get ") + address).value(0); }
-    MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
-
-    SimProcess m_sim;
-    QProcess m_hub;
-    QByteArray m_hubOutput;
-    QString m_serverName;
-    ShellFixture m_shell;
+    QString simValue(const QString &address) { return sim->values(QStringLiteral("get ") + address).value(0); }
 };
 
 void TstE2eConfig::initTestCase()
@@ -80,57 +69,40 @@ void TstE2eConfig::initTestCase()
 
 void TstE2eConfig::init()
 {
-    QStringList simArgs = {QStringLiteral("--mode"), QStringLiteral("ascii"), QStringLiteral("--station"),
-                           QStringLiteral("01"), QStringLiteral("--static")};
-    if (singleAxis())
-        simArgs << QStringLiteral("--edition") << QStringLiteral("single");
-    QVERIFY2(m_sim.start(QStringLiteral(SUITE_RUN_DIR "/drive-sim"), simArgs,
-                         QDir::currentPath() + QStringLiteral("/sim")),
-             qPrintable(m_sim.output()));
-    QVERIFY2(startHub(), m_hubOutput.constData());
-    QVERIFY(m_shell.start({QStringLiteral("01"), QStringLiteral("00"), m_serverName}));
-    m_shell.noStartupRead();
-    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯正常"), kWait);
+    start({QStringLiteral("--static")}, kWait);
+    if (QTest::currentTestFailed())
+        return;
+    startConsole(kWait);
 }
 
 void TstE2eConfig::cleanup()
 {
-    if (QTest::currentTestFailed())
-        qWarning().noquote() << "drive-hub output:\n" << QString::fromLocal8Bit(m_hubOutput.right(6000));
-    if (m_shell) {
+    if (shell)
         table()->link()->closeHubClient();
-        m_shell.reset();
-    }
-    hubprogram::stop(m_hub);
-    m_sim.stop();
-}
-
-bool TstE2eConfig::startHub()
-{
-    return hubprogram::start(m_hub, m_sim.link(), &m_hubOutput, &m_serverName, kWait);
+    stopConsole();
 }
 
 void TstE2eConfig::configWindowsReadAndWriteTheDrive()
 {
     if (singleAxis())
         QSKIP("the two-axis drive's registers");
-    MainWindow1 *monitor = m_shell->m_monitor;
-    AlarmMainWindow *alarm = m_shell->m_alarmWindow;
+    MainWindow1 *monitor = shell->m_monitor;
+    AlarmMainWindow *alarm = shell->m_alarmWindow;
 
     // A fault in the drive: alarm lamps, the monitor's fault lamp and the history follow.
-    QCOMPARE(m_sim.command(QStringLiteral("set 1005 0004")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 1005 0004")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(lampColour(alarm->m_faultLampMap.value(2)), QColor(Qt::red), kWait);
     QCOMPARE(lampColour(monitor->ui->pushButton_23), QColor(Qt::red));
     QTRY_COMPARE_WITH_TIMEOUT(alarm->m_historyModel->rowCount(), 1, kWait);
     QCOMPARE(alarm->m_historyModel->item(0, 1)->text(), QStringLiteral("0004"));
-    QCOMPARE(m_sim.command(QStringLiteral("set 1005 0000")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 1005 0000")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(lampColour(alarm->m_faultLampMap.value(2)), QColor(Qt::gray), kWait);
-    QCOMPARE(m_sim.command(QStringLiteral("set 1005 0010")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 1005 0010")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(alarm->m_historyModel->rowCount(), 2, kWait);
 
     // The alarm window reads its masks from the drive; a click lands in its register.
-    QCOMPARE(m_sim.command(QStringLiteral("set 1046 0000")), QStringLiteral("ok"));
-    m_shell->on_pushButton_5_clicked();
+    QCOMPARE(sim->command(QStringLiteral("set 1046 0000")), QStringLiteral("ok"));
+    shell->on_pushButton_5_clicked();
     QTRY_VERIFY_WITH_TIMEOUT(alarm->windowTitle().endsWith(QStringLiteral("刷新成功")), kWait);
     QVERIFY(alarm->findChild<QCheckBox *>(QStringLiteral("checkBox_3"))->isChecked());
     alarm->findChild<QCheckBox *>(QStringLiteral("checkBox_3"))->click();
@@ -155,9 +127,9 @@ void TstE2eConfig::configWindowsReadAndWriteTheDrive()
     // The poll reads the work mode when the link (re)starts: the drive goes quiet and comes
     // back, and the monitor shows what the drive holds.
     monitor->setWorkModeLabel(QStringLiteral("------"));
-    QCOMPARE(m_sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯超时"), kWait);
-    QCOMPARE(m_sim.command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯正常"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(monitor->m_workModeLabel->text(), QStringLiteral("独立模式"), kWait);
     QCOMPARE(table()->m_parameterTable.valueText(QStringLiteral("101C")), QStringLiteral("0013"));
@@ -169,21 +141,21 @@ void TstE2eConfig::singleAxisWindowsWriteTheDrive()
 {
     if (!singleAxis())
         QSKIP("the single-axis drive's registers");
-    MainWindow1 *monitor = m_shell->m_monitor;
-    AlarmMainWindow *alarm = m_shell->m_alarmWindow;
+    MainWindow1 *monitor = shell->m_monitor;
+    AlarmMainWindow *alarm = shell->m_alarmWindow;
 
     // The alarm window reads its masks from the drive; a click lands in its register.
-    QCOMPARE(m_sim.command(QStringLiteral("set 1143 0000")), QStringLiteral("ok"));
-    QVERIFY(m_shell->m_alarmAction->isEnabled());
-    m_shell->m_alarmAction->trigger();
+    QCOMPARE(sim->command(QStringLiteral("set 1143 0000")), QStringLiteral("ok"));
+    QVERIFY(shell->m_alarmAction->isEnabled());
+    shell->m_alarmAction->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(alarm->windowTitle(), titled(QStringLiteral("警报配置"), 58, QStringLiteral("刷新成功")),
                               kWait);
     QCheckBox *lock = alarm->findChild<QCheckBox *>(QStringLiteral("checkBox_16"));
     QVERIFY(lock->isChecked());
     lock->click();
     QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("1143")), QStringLiteral("8000"), kWait);
-    QCOMPARE(m_sim.command(QStringLiteral("set 1145 0000")), QStringLiteral("ok"));
-    m_shell->m_alarmAction->trigger();
+    QCOMPARE(sim->command(QStringLiteral("set 1145 0000")), QStringLiteral("ok"));
+    shell->m_alarmAction->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(table()->m_parameterTable.valueText(QStringLiteral("1145")), QStringLiteral("0000"),
                               kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!alarm->findChild<QCheckBox *>(QStringLiteral("checkBox_33"))->isChecked(), kWait);
@@ -203,7 +175,7 @@ void TstE2eConfig::singleAxisWindowsWriteTheDrive()
     QTRY_COMPARE_WITH_TIMEOUT(dido->windowTitle(), titled(dido0, 45, QStringLiteral("设置DIx配置成功")), kWait);
 
     // A software command bit: its whole word goes to the drive.
-    QCOMPARE(m_sim.command(QStringLiteral("set 12AF 0000")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 12AF 0000")), QStringLiteral("ok"));
     table()->m_parameterTable.setValueText(QStringLiteral("12AF"), QStringLiteral("0000"));
     dido->findChild<QCheckBox *>(QStringLiteral("checkBox_20"))->click(); // EMGS, bit 0
     QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("12AF")), QStringLiteral("0001"), kWait);
@@ -215,7 +187,7 @@ void TstE2eConfig::singleAxisWindowsWriteTheDrive()
     QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("1132")), QStringLiteral("0014"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(dido->windowTitle(), titled(dido0, 58, QStringLiteral("DIx滤波响应时间设置成功")),
                               kWait);
-    QCOMPARE(m_sim.command(QStringLiteral("set 1012 000A")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 1012 000A")), QStringLiteral("ok"));
     QTest::mouseClick(dido->pushButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("1012")), QStringLiteral("0000"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(dido->windowTitle(), titled(dido0, 46, QStringLiteral("激活外部DIx控制成功")), kWait);
@@ -237,7 +209,7 @@ void TstE2eConfig::singleAxisFaultWordsFollowThePoll()
 {
     if (!singleAxis())
         QSKIP("the single-axis drive's fault words");
-    AlarmMainWindow *alarm = m_shell->m_alarmWindow;
+    AlarmMainWindow *alarm = shell->m_alarmWindow;
     QVERIFY(!alarm->isVisible());
     const auto lampsShow = [](const QMap<int, QPushButton *> &lamps, int word) {
         for (int bit = 0; bit < 16; ++bit)
@@ -245,9 +217,9 @@ void TstE2eConfig::singleAxisFaultWordsFollowThePoll()
                 return false;
         return true;
     };
-    QCOMPARE(m_sim.command(QStringLiteral("set 1299 2001")), QStringLiteral("ok"));
-    QCOMPARE(m_sim.command(QStringLiteral("set 129B 0080")), QStringLiteral("ok"));
-    QCOMPARE(m_sim.command(QStringLiteral("set 129C 0012")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 1299 2001")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 129B 0080")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 129C 0012")), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(lampsShow(alarm->m_faultLampMap, 0x2001), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(lampsShow(alarm->m_fault2LampMap, 0x0080), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(lampsShow(alarm->m_fault3LampMap, 0x0012), kWait);
@@ -258,12 +230,12 @@ void TstE2eConfig::singleAxisFaultWordsFollowThePoll()
     QCOMPARE(alarm->m_historyModel->item(0, 1)->text().toUpper(), QStringLiteral("2001"));
 
     // Shown, the window keeps following the drive: words 2 and 3 clear, word 1 changes.
-    m_shell->m_alarmAction->trigger();
+    shell->m_alarmAction->trigger();
     QTRY_VERIFY(alarm->isVisible());
     QVERIFY(lampsShow(alarm->m_fault3LampMap, 0x0012));
-    QCOMPARE(m_sim.command(QStringLiteral("set 129B 0000")), QStringLiteral("ok"));
-    QCOMPARE(m_sim.command(QStringLiteral("set 129C 0000")), QStringLiteral("ok"));
-    QCOMPARE(m_sim.command(QStringLiteral("set 1299 0004")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 129B 0000")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 129C 0000")), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set 1299 0004")), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(lampsShow(alarm->m_fault2LampMap, 0), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(lampsShow(alarm->m_fault3LampMap, 0), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(lampsShow(alarm->m_faultLampMap, 0x0004), kWait);
@@ -296,9 +268,9 @@ void TstE2eConfig::singleAxisWriteLands()
     QFETCH(QString, before);
     QFETCH(QString, after);
     QFETCH(QString, title);
-    QCOMPARE(m_sim.command(QStringLiteral("set %1 %2").arg(reg, before)), QStringLiteral("ok"));
+    QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(reg, before)), QStringLiteral("ok"));
     QVERIFY(table()->m_parameterTable.setValueText(reg, before));
-    QWidget *window = configsteps::act(m_shell.get(), step);
+    QWidget *window = configsteps::act(shell.get(), step);
     QVERIFY(window);
     QTRY_COMPARE_WITH_TIMEOUT(simValue(reg).toUpper(), after, kWait);
     if (!title.isEmpty())
@@ -318,12 +290,13 @@ void TstE2eConfig::diDoRefreshReadsTheDrive()
     DriveLink *drive = table()->link();
     const int assignments = pollplan::assignmentSubStep(link, pollplan::Transport::Hub);
     QVERIFY(assignments >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::startupStep(drive) != 0 && LinkProbe::startupStep(drive) != assignments
-                                 && !pollplan::readsAssignments(link, pollplan::Transport::Hub, LinkProbe::startupStep(drive)),
+    const int &subStep = LinkProbe::startupStep(drive);
+    QTRY_VERIFY_WITH_TIMEOUT(subStep != 0 && subStep != assignments
+                                 && !pollplan::readsAssignments(link, pollplan::Transport::Hub, subStep),
                              kWait);
     QVERIFY(simValue(di1) != QStringLiteral("0103"));
-    QCOMPARE(m_sim.command(QStringLiteral("set ") + di1 + QStringLiteral(" 0103")), QStringLiteral("ok"));
-    MainWindow1 *monitor = m_shell->m_monitor;
+    QCOMPARE(sim->command(QStringLiteral("set ") + di1 + QStringLiteral(" 0103")), QStringLiteral("ok"));
+    MainWindow1 *monitor = shell->m_monitor;
     QTest::mouseClick(monitor->ui->pushButton_36, Qt::LeftButton);
     DixDoxConfigDialog *dido = monitor->m_dixDoxConfigDialog;
     QTRY_VERIFY(dido->isVisible());

@@ -60,7 +60,7 @@ protected:
         g_485Address = "01";
         hub = std::make_unique<ScriptedHub>();
         window.make(Edition::current().defaultTableFile);
-        LinkProbe::serverName(window->link()) = hub->serverName();
+        window->link()->setServerName(hub->serverName());
         window->setMessageSink(&sink);
         sink.clear();
     }
@@ -219,7 +219,7 @@ protected:
                           int count, int signal, int timeoutEntry)
     {
         openLink();
-        QSignalSpy result(window.get()->link(), &DriveLink::emitSignals);
+        QSignalSpy result(window->link(), &DriveLink::emitSignals);
         if (!model.isEmpty())
             window->m_para_type = model;
         LinkProbe::configFlag(window->link()) = flag;

@@ -1,17 +1,21 @@
-// The write timers 5 to 9 on the hub link against a scripted hub: what each request puts on
-// the wire, when polling resumes, and that no write is lost or reported before its echo.
+// The write timers 5 to 9 on the hub link against a scripted hub, built once per console: what
+// each pending command, configuration write, DI/DO run and alarm read puts on the wire with
+// this console's registers, when polling resumes, and that no write is lost or reported
+// before the drive's echo, which alone confirms it.
 
+#include "../monitor/windowtesthelpers.h"
+#include "../support/editionrows.h"
+#include "../support/linkprobe.h"
 #include "awaitedechoes.h"
 #include "commandframes.h"
 #include "commandwords.h"
 #include "comouttestdialog.h"
+#include "drivelink.h"
 #include "hubpacket.h"
 #include "hubrings.h"
 #include "hubwritetest.h"
 #include "linkglobals.h"
-#include "../support/linkprobe.h"
 #include "mainwindow.h"
-#include "drivelink.h"
 #include "modbus.h"
 #include "scriptedhub.h"
 #include "tablemessagesink.h"
@@ -22,42 +26,193 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
+
+using editionrows::For;
+using editionrows::row;
 
 namespace {
 
 const QString kBroken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
 
+QByteArray single(int reg, uint value)
+{
+    return modbus::buildWriteSingleFrame("01", quint64(reg), value);
+}
+
 } // namespace
 
-class TestWriteTimers : public HubWriteTest
+// The cases both consoles have, each row for its console.
+class WriteTimerCases : public HubWriteTest
 {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
-    void runWritesFromFlags_data();
-    void runWritesFromFlags();
+    void initTestCase() { linkShippedTables(); }
+    void init() { startWindow(); }
+    void cleanup() { stopWindow(); }
     void everyCommandCode_data();
     void everyCommandCode();
-    void eepromSaveWaitsLongAndPollingResumes();
+    void eepromSaveWaitsLongAndRestsTheCommandRegister();
+    void refusedCommandGivenUp_data();
+    void refusedCommandGivenUp();
+    void configWrites_data();
+    void configWrites();
+    void alarmReadsBothInOneTick_data();
+    void alarmReadsBothInOneTick();
+};
+
+void WriteTimerCases::everyCommandCode_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    const uint save = commandword::EepromSave;
+    const uint cancel = commandword::UnderVoltageCancel;
+    row(For::Dual, "2 save", 2, single(0x10C0, save), 33, 50);
+    row(For::Dual, "3 cancel under-voltage", 3, single(0x10C0, cancel), 30, 1);
+    row(For::Dual, "4 enable off", 4, single(0x105A, 0x0001), 31, 1);
+    row(For::Dual, "5 enable on", 5, single(0x105A, 0x000A), 32, 1);
+    row(For::Dual, "6 work mode", 6, single(0x101C, 3), 28, 1);
+    row(For::Dual, "7 left current", 7, single(0x100F, 150), 13, 1);
+    row(For::Dual, "8 left speed", 8, single(0x100D, 150), 14, 1);
+    row(For::Dual, "9 left position", 9, modbus::buildWriteDoubleFrame("01", "100A", "FFFE1234"), 15, 2);
+    row(For::Dual, "10 restore under-voltage", 10, single(0x10C0, 0), 34, 1);
+    row(For::Dual, "11 DI filter time", 11, single(0x1035, 150), 23, 1);
+    row(For::Dual, "12 right current", 12, single(0x10E7, 150), 41, 1);
+    row(For::Dual, "13 right speed", 13, single(0x10E5, 150), 42, 1);
+    row(For::Dual, "14 right position", 14, modbus::buildWriteDoubleFrame("01", "10E2", "FFFE1234"), 43, 2);
+    // The single-axis drive takes the save and under-voltage words in its save register.
+    row(For::Single, "2 save", 2, single(0x1282, save), 33, 50);
+    row(For::Single, "3 cancel under-voltage", 3, single(0x1282, cancel), 30, 1);
+    row(For::Single, "4 enable off", 4, single(0x1012, 0x0001), 31, 1);
+    row(For::Single, "5 enable on", 5, single(0x1012, 0x000A), 32, 1);
+    row(For::Single, "6 work mode", 6, single(0x1000, 3), 28, 1);
+    row(For::Single, "7 current set point", 7, single(0x12B1, 150), 13, 1);
+    row(For::Single, "8 speed set point", 8, single(0x12B0, 150), 14, 1);
+    row(For::Single, "9 position set point", 9, modbus::buildWriteDoubleFrame("01", "12B2", "FFFE1234"), 15, 2);
+    row(For::Single, "10 restore under-voltage", 10, single(0x1282, 0), 34, 1);
+    row(For::Single, "11 DI filter time", 11, single(0x1132, 150), 23, 1);
+}
+
+// Each code writes its register of this drive, in one tick, polling resuming at once; the
+// drive's echo confirms it and nothing goes again.
+void WriteTimerCases::everyCommandCode()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    checkCommandCode(code, frame, kind, count);
+}
+
+// The save is given the hub's long wait and polling resumes; its echo shows the register
+// that took it at rest in the table.
+void WriteTimerCases::eepromSaveWaitsLongAndRestsTheCommandRegister()
+{
+    checkEepromSave();
+}
+
+void WriteTimerCases::refusedCommandGivenUp_data()
+{
+    QTest::addColumn<int>("code");
+    row(For::Both, "enable on", int(EnableOnCommand));
+    row(For::Dual, "right speed set point", int(RightSpeedSetCommand));
+    row(For::Single, "speed set point", int(LeftSpeedSetCommand));
+    row(For::Dual, "left position set point", int(LeftPositionSetCommand));
+    row(For::Single, "position set point", int(LeftPositionSetCommand));
+}
+
+void WriteTimerCases::refusedCommandGivenUp()
+{
+    QFETCH(int, code);
+    checkRefusedCommandGivenUp(code);
+}
+
+void WriteTimerCases::configWrites_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<int>("address"); // flag 1's register
+    QTest::addColumn<QString>("model"); // the drive model; "": as loaded
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("signal"); // the confirmed configuration; -1: none
+    QTest::addColumn<int>("timeoutEntry"); // of the reply time-outs; -1: not checked
+    const int externalDi = int(monitorupdate::ConfigDone::ExternalDiControl);
+    const int software = int(monitorupdate::ConfigDone::SoftwareCommand);
+    // On the two-axis console the two-register write waits the longer reply time-out.
+    row(For::Dual, "1 masked write", 1, 0x1046, "", single(0x1046, 0x00FF), 8, 1, -1, 0);
+    row(For::Dual, "2 command word", 2, 0x1046, "", modbus::buildWriteDoubleFrame("01", "1001", "00010002"), 8, 2,
+        -1, 1);
+    row(For::Dual, "3 external DI", 3, 0x1046, "", single(0x105A, 0), 8, 1, externalDi, 0);
+    row(For::Dual, "4 software command", 4, 0x1046, "", single(0x105A, 0x000A), 8, 1, software, 0);
+    row(For::Dual, "5 calibration", 5, 0x1046, "KMR15D60-2", modbus::buildReadFrame("01", 0x106A, 1), 37, 1, -1,
+        -1);
+    row(For::Dual, "5 calibration E-2", 5, 0x1046, "KMR30D60E-2", modbus::buildReadFrame("01", 0x105C, 1), 37, 1,
+        -1, -1);
+    // On the single-axis console every write waits the longer reply time-out, whatever its size.
+    row(For::Single, "1 warning mask", 1, 0x1143, "", single(0x1143, 0x00FF), 8, 1, -1, 1);
+    row(For::Single, "1 fault lock", 1, 0x1145, "", single(0x1145, 0x00FF), 8, 1, -1, 1);
+    row(For::Single, "2 command words", 2, 0x1143, "", modbus::buildWriteDoubleFrame("01", "12AE", "00010002"), 8,
+        2, -1, 1);
+    row(For::Single, "3 external DI", 3, 0x1143, "", single(0x1012, 0), 8, 1, externalDi, 1);
+    row(For::Single, "4 software command", 4, 0x1143, "", single(0x1012, 0x000A), 8, 1, software, 1);
+    row(For::Single, "5 calibration", 5, 0x1143, "", modbus::buildReadFrame("01", 0x1281, 1), 37, 1, -1, -1);
+}
+
+// What each configuration write puts on the wire, and that the drive's echo confirms it
+// without a word to the user.
+void WriteTimerCases::configWrites()
+{
+    QFETCH(int, flag);
+    QFETCH(int, address);
+    QFETCH(QString, model);
+    QFETCH(QByteArray, frame);
+    QFETCH(int, kind);
+    QFETCH(int, count);
+    QFETCH(int, signal);
+    QFETCH(int, timeoutEntry);
+    checkConfigWrite(flag, address, model, frame, kind, count, signal, timeoutEntry);
+}
+
+void WriteTimerCases::alarmReadsBothInOneTick_data()
+{
+    QTest::addColumn<QByteArray>("maskRead");
+    QTest::addColumn<QByteArray>("lockRead");
+    row(For::Dual, "two-axis masks", modbus::buildReadFrame("01", 0x1046, 2), modbus::buildReadFrame("01", 0x10CF, 1));
+    row(For::Single, "single-axis masks", modbus::buildReadFrame("01", 0x1143, 2),
+        modbus::buildReadFrame("01", 0x1145, 1));
+}
+
+void WriteTimerCases::alarmReadsBothInOneTick()
+{
+    QFETCH(QByteArray, maskRead);
+    QFETCH(QByteArray, lockRead);
+    checkAlarmReads(maskRead, lockRead);
+}
+
+// The two-axis console's own cases.
+class TestWriteTimersDual : public WriteTimerCases
+{
+    Q_OBJECT
+
+private slots:
+    void runWritesFromFlags_data();
+    void runWritesFromFlags();
     void brokenLinkSendsNothing_data();
     void brokenLinkSendsNothing();
     void secondCommandQueuedBehindFirst();
     void unconfirmedCommandGoesAgainWithItsValue();
-    void refusedCommandGivenUp_data();
-    void refusedCommandGivenUp();
     void runWritesOnlyMarkedOffsets_data();
     void runWritesOnlyMarkedOffsets();
     void runReportsFailedEcho();
-    void configWrites_data();
-    void configWrites();
-    void alarmReadsBothInOneTick();
     void lostEchoReportedWhenLinkBreaks();
     void refusedPreparedWriteLeavesNothingToResend();
     void preparedWritesConfirmedInOrder();
@@ -70,22 +225,7 @@ private slots:
     void timeoutsWrittenOnlyWhenChanged();
 };
 
-void TestWriteTimers::initTestCase()
-{
-    linkShippedTables();
-}
-
-void TestWriteTimers::init()
-{
-    startWindow();
-}
-
-void TestWriteTimers::cleanup()
-{
-    stopWindow();
-}
-
-void TestWriteTimers::runWritesFromFlags_data()
+void TestWriteTimersDual::runWritesFromFlags_data()
 {
     QTest::addColumn<QString>("data");
     QTest::addColumn<QString>("flags");
@@ -96,7 +236,7 @@ void TestWriteTimers::runWritesFromFlags_data()
     QTest::newRow("data too short") << "0001" << "11" << QList<int>{0};
 }
 
-void TestWriteTimers::runWritesFromFlags()
+void TestWriteTimersDual::runWritesFromFlags()
 {
     QFETCH(QString, data);
     QFETCH(QString, flags);
@@ -109,45 +249,7 @@ void TestWriteTimers::runWritesFromFlags()
     QCOMPARE(got, offsets);
 }
 
-void TestWriteTimers::everyCommandCode_data()
-{
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QByteArray>("frame");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("count");
-    const QByteArray save = commandword::text(commandword::EepromSave).toLatin1();
-    const QByteArray cancel = commandword::text(commandword::UnderVoltageCancel).toLatin1();
-    auto w = [](int reg, uint value) { return modbus::buildWriteSingleFrame("01", quint64(reg), value); };
-    QTest::newRow("2 save") << 2 << w(0x10C0, save.toUInt(nullptr, 16)) << 33 << 50;
-    QTest::newRow("3 cancel under-voltage") << 3 << w(0x10C0, cancel.toUInt(nullptr, 16)) << 30 << 1;
-    QTest::newRow("4 enable off") << 4 << w(0x105A, 0x0001) << 31 << 1;
-    QTest::newRow("5 enable on") << 5 << w(0x105A, 0x000A) << 32 << 1;
-    QTest::newRow("6 work mode") << 6 << w(0x101C, 3) << 28 << 1;
-    QTest::newRow("7 left current") << 7 << w(0x100F, 150) << 13 << 1;
-    QTest::newRow("8 left speed") << 8 << w(0x100D, 150) << 14 << 1;
-    QTest::newRow("9 left position") << 9 << modbus::buildWriteDoubleFrame("01", "100A", "FFFE1234") << 15 << 2;
-    QTest::newRow("10 restore under-voltage") << 10 << w(0x10C0, 0) << 34 << 1;
-    QTest::newRow("11 DI filter time") << 11 << w(0x1035, 150) << 23 << 1;
-    QTest::newRow("12 right current") << 12 << w(0x10E7, 150) << 41 << 1;
-    QTest::newRow("13 right speed") << 13 << w(0x10E5, 150) << 42 << 1;
-    QTest::newRow("14 right position") << 14 << modbus::buildWriteDoubleFrame("01", "10E2", "FFFE1234") << 43 << 2;
-}
-
-void TestWriteTimers::everyCommandCode()
-{
-    QFETCH(int, code);
-    QFETCH(QByteArray, frame);
-    QFETCH(int, kind);
-    QFETCH(int, count);
-    checkCommandCode(code, frame, kind, count);
-}
-
-void TestWriteTimers::eepromSaveWaitsLongAndPollingResumes()
-{
-    checkEepromSave();
-}
-
-void TestWriteTimers::brokenLinkSendsNothing_data()
+void TestWriteTimersDual::brokenLinkSendsNothing_data()
 {
     QTest::addColumn<int>("timer");
     QTest::addColumn<int>("tongXun");
@@ -158,7 +260,7 @@ void TestWriteTimers::brokenLinkSendsNothing_data()
     }
 }
 
-void TestWriteTimers::brokenLinkSendsNothing()
+void TestWriteTimersDual::brokenLinkSendsNothing()
 {
     QFETCH(int, timer);
     QFETCH(int, tongXun);
@@ -192,7 +294,7 @@ void TestWriteTimers::brokenLinkSendsNothing()
 }
 
 // A command asked for while another waits for its tick follows it with its own value.
-void TestWriteTimers::secondCommandQueuedBehindFirst()
+void TestWriteTimersDual::secondCommandQueuedBehindFirst()
 {
     openLink();
     hub->autoReply = true;
@@ -212,7 +314,7 @@ void TestWriteTimers::secondCommandQueuedBehindFirst()
 
 // The drive answers something else: the same command with the same value goes again, and a
 // command waiting meanwhile is not displaced.
-void TestWriteTimers::unconfirmedCommandGoesAgainWithItsValue()
+void TestWriteTimersDual::unconfirmedCommandGoesAgainWithItsValue()
 {
     openLink();
     LinkProbe::commandData(window->link()) = 120;
@@ -233,21 +335,7 @@ void TestWriteTimers::unconfirmedCommandGoesAgainWithItsValue()
     QCOMPARE(commands().at(2), first);
 }
 
-void TestWriteTimers::refusedCommandGivenUp_data()
-{
-    QTest::addColumn<int>("code");
-    QTest::newRow("enable on") << int(EnableOnCommand);
-    QTest::newRow("right speed set point") << int(RightSpeedSetCommand);
-    QTest::newRow("left position set point") << int(LeftPositionSetCommand);
-}
-
-void TestWriteTimers::refusedCommandGivenUp()
-{
-    QFETCH(int, code);
-    checkRefusedCommandGivenUp(code);
-}
-
-void TestWriteTimers::runWritesOnlyMarkedOffsets_data()
+void TestWriteTimersDual::runWritesOnlyMarkedOffsets_data()
 {
     QTest::addColumn<int>("flag");
     QTest::addColumn<int>("base");
@@ -256,13 +344,13 @@ void TestWriteTimers::runWritesOnlyMarkedOffsets_data()
     QTest::newRow("DO") << 2 << 0x1040 << int(monitorupdate::ConfigDone::DoRun);
 }
 
-void TestWriteTimers::runWritesOnlyMarkedOffsets()
+void TestWriteTimersDual::runWritesOnlyMarkedOffsets()
 {
     QFETCH(int, flag);
     QFETCH(int, base);
     QFETCH(int, signal);
     openLink();
-    QSignalSpy result(window.get()->link(), &DriveLink::emitSignals);
+    QSignalSpy result(window->link(), &DriveLink::emitSignals);
     LinkProbe::runFlag(window->link()) = flag;
     LinkProbe::runData(window->link()) = "0011002200330044";
     LinkProbe::runRowFlags(window->link()) = "0101";
@@ -291,10 +379,10 @@ void TestWriteTimers::runWritesOnlyMarkedOffsets()
     QCOMPARE(commands().size(), 2);
 }
 
-void TestWriteTimers::runReportsFailedEcho()
+void TestWriteTimersDual::runReportsFailedEcho()
 {
     openLink();
-    QSignalSpy result(window.get()->link(), &DriveLink::emitSignals);
+    QSignalSpy result(window->link(), &DriveLink::emitSignals);
     LinkProbe::runFlag(window->link()) = 1;
     LinkProbe::runData(window->link()) = "0011";
     LinkProbe::runRowFlags(window->link()) = "1";
@@ -309,48 +397,9 @@ void TestWriteTimers::runReportsFailedEcho()
     QVERIFY(result.isEmpty());
 }
 
-void TestWriteTimers::configWrites_data()
-{
-    QTest::addColumn<int>("flag");
-    QTest::addColumn<QString>("model");
-    QTest::addColumn<QByteArray>("frame");
-    QTest::addColumn<int>("kind");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("signal"); // the confirmed configuration; -1: none
-    QTest::addColumn<int>("timeoutEntry"); // of the reply time-outs; -1: not checked
-    // The two-register write waits the longer reply time-out.
-    QTest::newRow("1 masked write") << 1 << "" << modbus::buildWriteSingleFrame("01", 0x1046, 0x00FF) << 8 << 1 << -1 << 0;
-    QTest::newRow("2 command word") << 2 << "" << modbus::buildWriteDoubleFrame("01", "1001", "00010002") << 8 << 2 << -1
-                                    << 1;
-    QTest::newRow("3 external DI") << 3 << "" << modbus::buildWriteSingleFrame("01", 0x105A, 0) << 8 << 1
-                                   << int(monitorupdate::ConfigDone::ExternalDiControl) << 0;
-    QTest::newRow("4 software command") << 4 << "" << modbus::buildWriteSingleFrame("01", 0x105A, 0x000A) << 8 << 1
-                                        << int(monitorupdate::ConfigDone::SoftwareCommand) << 0;
-    QTest::newRow("5 calibration") << 5 << "KMR15D60-2" << modbus::buildReadFrame("01", 0x106A, 1) << 37 << 1 << -1 << -1;
-    QTest::newRow("5 calibration E-2") << 5 << "KMR30D60E-2" << modbus::buildReadFrame("01", 0x105C, 1) << 37 << 1 << -1
-                                       << -1;
-}
-
-void TestWriteTimers::configWrites()
-{
-    QFETCH(int, flag);
-    QFETCH(QString, model);
-    QFETCH(QByteArray, frame);
-    QFETCH(int, kind);
-    QFETCH(int, count);
-    QFETCH(int, signal);
-    QFETCH(int, timeoutEntry);
-    checkConfigWrite(flag, 0x1046, model, frame, kind, count, signal, timeoutEntry);
-}
-
-void TestWriteTimers::alarmReadsBothInOneTick()
-{
-    checkAlarmReads(modbus::buildReadFrame("01", 0x1046, 2), modbus::buildReadFrame("01", 0x10CF, 1));
-}
-
 // The hub never brings the echo and the link breaks: the window is told, once, that the
 // command went out and may have been taken.
-void TestWriteTimers::lostEchoReportedWhenLinkBreaks()
+void TestWriteTimersDual::lostEchoReportedWhenLinkBreaks()
 {
     openLink();
     window->link()->startCommand(EnableOnCommand);
@@ -359,7 +408,7 @@ void TestWriteTimers::lostEchoReportedWhenLinkBreaks()
     window->link()->set_time();
     QVERIFY(sink.texts.isEmpty()); // link still up: the hub keeps trying
     hub->send("$04");             // the hub lost the drive
-    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(window->link()), 100, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->link()->linkFailureCount(), 100, 10000);
     LinkProbe::pollTimer(window->link())->stop();
     window->link()->set_time();
     QCOMPARE(sink.texts, QStringList{QStringLiteral("命令未确认是否写入，通讯恢复后将读回驱动器中的值。")});
@@ -369,7 +418,7 @@ void TestWriteTimers::lostEchoReportedWhenLinkBreaks()
 
 // A tick refused by the broken link uses the prepared frame up: a later direct call sends
 // nothing rather than the previous field's frame.
-void TestWriteTimers::refusedPreparedWriteLeavesNothingToResend()
+void TestWriteTimersDual::refusedPreparedWriteLeavesNothingToResend()
 {
     openLink();
     LinkProbe::preparedOneFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x1050, 7);
@@ -384,7 +433,7 @@ void TestWriteTimers::refusedPreparedWriteLeavesNothingToResend()
     QVERIFY(commands().isEmpty());
 }
 
-void TestWriteTimers::preparedWritesConfirmedInOrder()
+void TestWriteTimersDual::preparedWritesConfirmedInOrder()
 {
     openLink();
     hub->autoReply = true;
@@ -399,7 +448,7 @@ void TestWriteTimers::preparedWritesConfirmedInOrder()
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
 
-void TestWriteTimers::canSettingsRows_data()
+void TestWriteTimersDual::canSettingsRows_data()
 {
     QTest::addColumn<int>("choice");
     QTest::addColumn<QStringList>("writes"); // register and value of each frame, in order
@@ -409,7 +458,7 @@ void TestWriteTimers::canSettingsRows_data()
     QTest::newRow("other") << 7 << QStringList{};
 }
 
-void TestWriteTimers::canSettingsRows()
+void TestWriteTimersDual::canSettingsRows()
 {
     QFETCH(int, choice);
     QFETCH(QStringList, writes);
@@ -427,7 +476,7 @@ void TestWriteTimers::canSettingsRows()
         QCOMPARE(window->m_parameterTable.valueText("1104"), QString("20"));
 }
 
-void TestWriteTimers::canFunctionRows_data()
+void TestWriteTimersDual::canFunctionRows_data()
 {
     QTest::addColumn<int>("choice");
     QTest::addColumn<QStringList>("registers");
@@ -436,7 +485,7 @@ void TestWriteTimers::canFunctionRows_data()
     QTest::newRow("other") << 5 << QStringList{};
 }
 
-void TestWriteTimers::canFunctionRows()
+void TestWriteTimersDual::canFunctionRows()
 {
     QFETCH(int, choice);
     QFETCH(QStringList, registers);
@@ -455,7 +504,7 @@ void TestWriteTimers::canFunctionRows()
         QCOMPARE(commands().first().mid(15 + 9, 4), QByteArray("0003"));
 }
 
-void TestWriteTimers::timeoutActionsBitOrder_data()
+void TestWriteTimersDual::timeoutActionsBitOrder_data()
 {
     QTest::addColumn<QVector<bool>>("bits");
     QTest::addColumn<QString>("text");
@@ -464,7 +513,7 @@ void TestWriteTimers::timeoutActionsBitOrder_data()
     QTest::newRow("none") << QVector<bool>(6, false) << "0000";
 }
 
-void TestWriteTimers::timeoutActionsBitOrder()
+void TestWriteTimersDual::timeoutActionsBitOrder()
 {
     QFETCH(QVector<bool>, bits);
     QFETCH(QString, text);
@@ -473,7 +522,7 @@ void TestWriteTimers::timeoutActionsBitOrder()
 
 // Opening sets the spin boxes without marking them; only 10C4 and the edited time go out,
 // and the boxes map to their bits (RS-485 stop = bit 0, CANopen off = bit 5).
-void TestWriteTimers::timeoutsWrittenOnlyWhenChanged()
+void TestWriteTimersDual::timeoutsWrittenOnlyWhenChanged()
 {
     openLink();
     hub->autoReply = true;
@@ -500,5 +549,99 @@ void TestWriteTimers::timeoutsWrittenOnlyWhenChanged()
     QVERIFY(!dialog->m_timeoutChanged[1]);
 }
 
-QTEST_MAIN(TestWriteTimers)
+// The single-axis console's own cases: one motor, its DI/DO runs beside the poll, and its
+// download's end with a tick.
+class TestWriteTimersSingle : public WriteTimerCases
+{
+    Q_OBJECT
+
+private slots:
+    void codesOfTheSecondMotorSendNothing_data();
+    void codesOfTheSecondMotorSendNothing();
+    void runWrites_data();
+    void runWrites();
+    void downloadEndsOnceWhenItsLastEchoComesWithATick();
+};
+
+void TestWriteTimersSingle::codesOfTheSecondMotorSendNothing_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("12") << int(RightCurrentSetCommand);
+    QTest::newRow("13") << int(RightSpeedSetCommand);
+    QTest::newRow("14") << int(RightPositionSetCommand);
+}
+
+// This drive has one motor: a code of the second one sends nothing and polling resumes.
+void TestWriteTimersSingle::codesOfTheSecondMotorSendNothing()
+{
+    QFETCH(int, code);
+    openLink();
+    LinkProbe::commandData(window->link()) = 150;
+    window->link()->startCommand(code);
+    window->link()->set_time5();
+    QVERIFY(!LinkProbe::writeTimer(window->link(), 5)->isActive());
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
+    QVERIFY(noCommandQueued());
+    QCOMPARE(window->link()->awaitedEchoes()->pending(5), 0);
+}
+
+void TestWriteTimersSingle::runWrites_data()
+{
+    QTest::addColumn<int>("flag");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("DI") << 1 << 0x1133 << int(monitorupdate::ConfigDone::DiRun);
+    QTest::newRow("DO") << 2 << 0x113D << int(monitorupdate::ConfigDone::DoRun);
+}
+
+// A DI or DO run writes only the marked entries of this drive's function registers, all in
+// one tick, and reports its end after the last echo.
+void TestWriteTimersSingle::runWrites()
+{
+    QFETCH(int, flag);
+    QFETCH(int, base);
+    QFETCH(int, signal);
+    openLink();
+    hub->autoReply = true;
+    QSignalSpy result(window->link(), &DriveLink::emitSignals);
+    LinkProbe::runFlag(window->link()) = flag;
+    LinkProbe::runData(window->link()) = "0011002200330044";
+    LinkProbe::runRowFlags(window->link()) = "1010";
+    LinkProbe::runIndex(window->link()) = 0;
+    window->link()->set_time7();
+    QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
+    // Polling goes on beside the run and reports its own values through the same signal.
+    const auto runEnds = [&] {
+        return int(std::count_if(result.cbegin(), result.cend(), [&](const QList<QVariant> &args) {
+            return monitorinput::configDoneOf(args) == signal;
+        }));
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(runEnds(), 1, 10000);
+    QCOMPARE(commands(), (QList<QByteArray>{packet(single(base, 0x11), 7, flag, 21, 1),
+                                            packet(single(base + 2, 0x33), 7, flag, 21, 1)}));
+    QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+// This console runs the pending events at every tick of its timers: the last row's echo that
+// comes in with a download tick ends the download there, once.
+void TestWriteTimersSingle::downloadEndsOnceWhenItsLastEchoComesWithATick()
+{
+    openLink();
+    const QByteArray echo = single(0x1005, 0x00AB);
+    window->link()->tableTransfer()->downloadModel()->appendRow({new QStandardItem(QStringLiteral("1005")), new QStandardItem(QStringLiteral("00AB")),
+                                        new QStandardItem(QStringLiteral("Uint16")), new QStandardItem(QStringLiteral("H"))});
+    LinkProbe::downloading(window->link()) = true;
+    LinkProbe::downloadRow(window->link()) = 0;
+    LinkProbe::downloadAddress(window->link()) = QStringLiteral("1005");
+    LinkProbe::downloadValue(window->link()) = QStringLiteral("00AB");
+    LinkProbe::downloadRowAwaited(window->link()) = true;
+    BoxCloser questions(QMessageBox::No);
+    QMetaObject::invokeMethod(window.get(), [&] { window->link()->tableTransfer()->handleTransferTable_to_dsp(echo); }, Qt::QueuedConnection);
+    window->link()->set_time4();
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
+    QCOMPARE(questions.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
+    QVERIFY(!LinkProbe::downloading(window->link()));
+}
+
+EDITION_TEST_MAIN(TestWriteTimersDual, TestWriteTimersSingle)
 #include "tst_writetimers.moc"
