@@ -163,9 +163,11 @@ Verdict Gate::judgeHeld(const QByteArray &reply, qint64 nowMs)
             noteFrame(station, false, nowMs);
             return settled(station);
         }
-        noteFrame(station, true, nowMs);
-        if (station != stationOf(m_held) || !answers(m_current, reply))
+        if (station != stationOf(m_held) || !answers(m_current, reply)) {
+            noteFrame(station, true, nowMs);
             return Verdict::Unexpected;
+        }
+        noteFrame(station, !retireEarlierSend(station), nowMs);
         for (const Send &send : qAsConst(m_overdue)) {
             if (answers(send.request, reply)) {
                 // Could be a late answer to that send as well: neither counts.
@@ -191,6 +193,25 @@ Verdict Gate::judgeHeld(const QByteArray &reply, qint64 nowMs)
     // Two different answers to one send: neither can be trusted.
     dropHeldAsDoubtful();
     return Verdict::Doubtful;
+}
+
+bool Gate::retireEarlierSend(int station)
+{
+    int first = -1;
+    int sends = 0;
+    for (int j = 0; j < m_unanswered.size(); ++j) {
+        if (m_unanswered.at(j).request != m_current)
+            continue;
+        if (first < 0)
+            first = j;
+        ++sends;
+    }
+    // While an answer is held, every send left may still be answered; while one is awaited,
+    // the last send is kept for it.
+    if (first < 0 || (!holding() && sends < 2))
+        return false;
+    dropThrough(&m_unanswered, first, station);
+    return true;
 }
 
 void Gate::dropHeldAsDoubtful()
@@ -254,7 +275,9 @@ Verdict Gate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answerFollo
         return settled(station);
     }
     if (answerFollows && answersCurrent(reply)) {
-        noteFrame(station, true, nowMs);
+        // With another send of the request still unanswered behind it, this answers an
+        // earlier send: a resend's answer, no repeat.
+        noteFrame(station, !retireEarlierSend(station), nowMs);
         return Verdict::Stale;
     }
     forgetOld(nowMs);
@@ -326,6 +349,12 @@ Verdict Gate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answerFollo
         if (m_holdMs > 0) {
             m_held = reply;
             m_heldAfterOverdue = false;
+            // Asking beats waiting for quiet: the answers still to come precede the
+            // question's, and a jittery drive's answers to resends look like repeats.
+            if (!questionAfter(m_current, m_current).isEmpty()) {
+                m_heldForSettle = true;
+                m_holdMs = 0;
+            }
             return Verdict::Hold;
         }
         return Verdict::Route;
@@ -381,9 +410,28 @@ QByteArray Gate::settleQuestion(const QByteArray &request) const
     return questionAfter(m_late, request);
 }
 
+// The words a settling question may read after `base`, from its register on: those the read
+// asked for, or those the write has just set.
+static int wordsAfter(const QByteArray &base)
+{
+    if (base.size() < 6)
+        return -1;
+    switch (quint8(base.at(1))) {
+    case 0x03:
+        return readCount(base);
+    case 0x06:
+        return 1;
+    case 0x10:
+        return word(base, 4);
+    default:
+        return -1;
+    }
+}
+
 QByteArray Gate::questionAfter(const QByteArray &base, const QByteArray &waiting) const
 {
-    if (readCount(base) < 1)
+    const int most = wordsAfter(base);
+    if (most < 1)
         return {};
     const int station = stationOf(base);
     // A word count that no answer still due, nor the request waiting, asks for.
@@ -395,10 +443,12 @@ QByteArray Gate::questionAfter(const QByteArray &base, const QByteArray &waiting
     int count = 1;
     while (taken.contains(count))
         ++count;
-    // Words the drive was asked for already, from the same register on.
-    if (count > readCount(base))
+    // Words the drive was asked for or given already, from the same register on.
+    if (count > most)
         return {};
-    QByteArray question = base.left(4);
+    QByteArray question = base.left(2);
+    question[1] = char(0x03);
+    question += base.mid(2, 2);
     question += char(count >> 8);
     question += char(count & 0xFF);
     return question;

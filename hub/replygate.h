@@ -86,8 +86,9 @@ public:
     qint64 waitBeforeSending(const QByteArray &request, qint64 nowMs);
 
     // A read of the station whose answers may still come (`request` waiting behind them)
-    // that neither those answers nor `request`'s can fit; empty when the gate has none to
-    // ask (the earlier request was no read, or a settling question was given up already).
+    // that neither those answers nor `request`'s can fit: words the earlier request read or
+    // wrote. Empty when the gate has none to ask (the earlier request neither read nor wrote
+    // registers, every word count it could ask is taken, or a question was given up already).
     QByteArray settleQuestion(const QByteArray &request) const;
     // The settling question went on the line (again); until it is answered or given up, a
     // different request waits.
@@ -132,6 +133,9 @@ private:
     bool answersSettle(const QByteArray &reply) const;
     // Another frame while an answer was held: the answer is dropped, the request awaited again.
     void dropHeldAsDoubtful();
+    // A frame of the request in flight's shape answers its oldest send still unanswered,
+    // when it has one to spare: true when that send is answered now.
+    bool retireEarlierSend(int station);
     void remember(const Send &send);
     QByteArray questionAfter(const QByteArray &base, const QByteArray &waiting) const;
     void forgetOld(qint64 nowMs);

@@ -1,7 +1,7 @@
 // A drive that answers each request with a lateness of its own, or repeats its last reply, end to end: drive-sim, the
-// real drive-hub, the console in this process reading its table and polling it. Every cell gets the
-// drive's word, or the console says what failed; no cell or register ever gets a word from
-// elsewhere. Built once per console; the read is stopped after a few blocks.
+// real drive-hub, the console in this process reading its table, polling it and downloading two
+// rows. Every cell gets the drive's word and every register the download's, or the console says
+// what failed; no cell or register ever gets a word from elsewhere. Built once per console; the read is stopped after a few blocks.
 
 #include "../support/messagerecorder.h"
 #include "tablereadcheck.h"
@@ -15,11 +15,11 @@ private slots:
     void initTestCase() { linkFileFolder(); }
     void init() { startWithTableShown(); }
     void cleanup() { stopConsole(); }
-    void readAndPoll_data();
-    void readAndPoll();
+    void readPollAndDownload_data();
+    void readPollAndDownload();
 };
 
-void TstE2eJitter::readAndPoll_data()
+void TstE2eJitter::readPollAndDownload_data()
 {
     QTest::addColumn<QStringList>("faults");
     // Whether the read must succeed: the hub resends a block every 230 ms
@@ -37,7 +37,7 @@ void TstE2eJitter::readAndPoll_data()
                                              << true;
 }
 
-void TstE2eJitter::readAndPoll()
+void TstE2eJitter::readPollAndDownload()
 {
     QFETCH(QStringList, faults);
     QFETCH(bool, mustSucceed);
@@ -71,6 +71,9 @@ void TstE2eJitter::readAndPoll()
         },
         kLongWait));
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
+
+    // Each row of a download lands in its own register, or the download says where it stopped.
+    downloadTwoRows(words, !mustSucceed);
 }
 
 QTEST_MAIN(TstE2eJitter)

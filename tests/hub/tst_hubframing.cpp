@@ -42,6 +42,8 @@ private slots:
     void replyAnswersRequest();
     void gateOrder_data();
     void gateOrder();
+    void settlingQuestion_data();
+    void settlingQuestion();
     void slowAnswerStillDue_data();
     void slowAnswerStillDue();
     void requestTimeoutClass_data();
@@ -317,6 +319,7 @@ void TstHubFraming::gateOrder_data()
     // settling question goes out for the request held or the answer held, "z" its answer
     // comes (verdict T; "Q" when an answer held for it counts, the last "a" before it), "y" it
     // is given up ("D" when an answer was held for it). "p": the last "a" again, word for word.
+    // "oN": the echo of write N.
     QTest::addColumn<QString>("events");
     QTest::addColumn<QString>("verdicts");
     QTest::newRow("answered at once") << "s1 a s2 a" << "RR";
@@ -364,8 +367,15 @@ void TstHubFraming::gateOrder_data()
     // A drive that repeats its answers: after a repeat has been seen, an answer counts only
     // if the line stays quiet after it; two different answers to one send, and it is asked again.
     QTest::newRow("repeat: the next answers are held") << "s1 a a s2 a q" << "RUHQ";
+    // The settling question ends the hold: the last answer of the request's shape before
+    // the question's is the drive's own.
     QTest::newRow("repeat: the previous answer in front of the right one")
-        << "s1 a a s2 a b r2 b b q" << "RUHDHSQ";
+        << "s1 a a s2 a x a z" << "RUHSTQ";
+    // Each send of a resent request answered, several in one read: no repeat, nothing held.
+    QTest::newRow("jitter: answers to resends in one read are no repeats") << "s1 r1 r1 A A a s2 a"
+                                                                         << "SSRR";
+    QTest::newRow("jitter: the resends' answers come before the question's, the last taken")
+        << "s1 a a s2 r2 r2 a x a a z" << "RUHSSTQ";
     QTest::newRow("repeat in the same read as the answer") << "s1 a s2 A b q" << "RSHQ";
     QTest::newRow("repeat: a spoilt frame while an answer is held") << "s1 a a s2 a g r2 b q"
                                                                      << "RUHDHQ";
@@ -395,6 +405,10 @@ void TstHubFraming::gateOrder_data()
     QTest::newRow("copy: an answer to the same question again is no copy") << "s1 a s1 p" << "RR";
     QTest::newRow("copy: the settling question unanswered, asked again") << "s1 a s2 p x y r2 a"
                                                                         << "RHDR";
+    // Writes are settled alike: the question reads the register written.
+    QTest::newRow("settle after a write: a late echo comes before the question's")
+        << "s6 r6 o6 s7 x t2000 o6 z o7" << "RwSTR";
+    QTest::newRow("settle after a write given up") << "s6 r6 d s7 x t900 o6 o6 z o7" << "wSSTR";
 }
 
 void TstHubFraming::gateOrder()
@@ -402,18 +416,21 @@ void TstHubFraming::gateOrder()
     QFETCH(QString, events);
     QFETCH(QString, verdicts);
     // Requests 1 and 2 read different registers of the same size: only order tells their
-    // answers apart. Request 3 reads three. Requests 4 and 5 are 1 and 2 to station 02.
+    // answers apart. Request 3 reads three. Requests 4 and 5 are 1 and 2 to station 02;
+    // 6 and 7 write one register each.
     const QByteArray requests[] = {{}, replygate::asciiPdu(":01031000000" "2EA\r\n"),
                                    replygate::asciiPdu(":0103100E0002DC\r\n"),
                                    replygate::asciiPdu(":010310000003E9\r\n"),
                                    replygate::asciiPdu(":020310000002E9\r\n"),
-                                   replygate::asciiPdu(":0203100E0002DB\r\n")};
+                                   replygate::asciiPdu(":0203100E0002DB\r\n"),
+                                   replygate::asciiPdu(":010610000005E4\r\n"),
+                                   replygate::asciiPdu(":0106100E0007D4\r\n")};
     const QByteArray answers[] = {replygate::asciiPdu(":010304000A000BE3\r\n"), // a, k
                                   replygate::asciiPdu(":010304000C000DDF\r\n"),
                                   replygate::asciiPdu(":010306000A000B000CD5\r\n"),
                                   {},
                                   replygate::asciiPdu(":020304000A000BE4\r\n")};
-    for (int i = 1; i < 6; ++i)
+    for (int i = 1; i < 8; ++i)
         QVERIFY(!requests[i].isEmpty());
     QVERIFY(!answers[0].isEmpty() && !answers[1].isEmpty() && !answers[2].isEmpty()
             && !answers[4].isEmpty());
@@ -465,6 +482,7 @@ void TstHubFraming::gateOrder()
             seen += QLatin1Char(letters[int(gate.judge(lastA, now))]);
             break;
         }
+        case 'o': seen += QLatin1Char(letters[int(gate.judge(requests[n], now))]); break;
         case 'd': gate.drop(now); break;
         case 'g':
             if (gate.holding())
@@ -503,6 +521,47 @@ void TstHubFraming::gateOrder()
         now += 10;
     }
     QCOMPARE(seen, verdicts);
+}
+
+void TstHubFraming::settlingQuestion_data()
+{
+    // A request sent twice and answered once, the request waiting behind it, and the
+    // settling question (empty: none; the line then waits out the late window).
+    QTest::addColumn<QByteArray>("earlier");
+    QTest::addColumn<QByteArray>("waiting");
+    QTest::addColumn<QByteArray>("question");
+    QTest::newRow("read of two, a read of two waits: one word")
+        << QByteArray(":0103100E0002DC\r\n") << QByteArray(":01031000000" "2EA\r\n") << QByteArray("0103100E0001");
+    QTest::newRow("read of two, a read of one waits: none left")
+        << QByteArray(":0103100E0002DC\r\n") << QByteArray(":010310000001EB\r\n") << QByteArray();
+    QTest::newRow("write of one, a write waits: the register written")
+        << QByteArray(":010610000005E4\r\n") << QByteArray(":0106100E0007D4\r\n") << QByteArray("010310000001");
+    QTest::newRow("write of one, a read of one waits: none left")
+        << QByteArray(":010610000005E4\r\n") << QByteArray(":010310000001EB\r\n") << QByteArray();
+    QTest::newRow("write of two, a read of one waits: both registers")
+        << QByteArray(":0110100000020400050006CE\r\n") << QByteArray(":010310000001EB\r\n")
+        << QByteArray("010310000002");
+    QTest::newRow("no register: none") << QByteArray(":010800000000F7\r\n") << QByteArray(":010310000001EB\r\n")
+                                        << QByteArray();
+}
+
+void TstHubFraming::settlingQuestion()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, waiting);
+    QFETCH(QByteArray, question);
+    const QByteArray first = replygate::asciiPdu(earlier);
+    const QByteArray next = replygate::asciiPdu(waiting);
+    QVERIFY(!first.isEmpty() && !next.isEmpty());
+    replygate::Gate gate;
+    gate.sent(first, false, 0);
+    gate.sent(first, true, 230);
+    QByteArray answer = first.left(6);
+    if (quint8(first.at(1)) == 0x03)
+        answer = first.left(2) + char(2 * quint8(first.at(5))) + QByteArray(2 * quint8(first.at(5)), '\1');
+    QCOMPARE(int(gate.judge(answer, 300)), int(replygate::Verdict::Route));
+    QVERIFY(gate.waitBeforeSending(next, 310) > 0);
+    QCOMPARE(gate.settleQuestion(next).toHex().toUpper(), question);
 }
 
 void TstHubFraming::slowAnswerStillDue_data()
