@@ -358,10 +358,10 @@ QString TstE2eWrites::writerDisagrees(Writer writer, const QString &address, con
     return wrong.join(QLatin1Char(' '));
 }
 
-// A write goes out to a drive that takes it and then falls silent, or that answers every
-// request 1.2 s late. Whatever the console made of it, a write it reported as failed never
-// reaches the drive afterwards, and once the link is back the window that wrote it and the
-// table show what the drive holds.
+// A write goes out to a drive that falls silent before it answers (and holds its old word
+// when it answers again), or that answers every request 1.2 s late (and keeps the new word).
+// The console says the write's fate is unknown, never sends it again, and once the link is
+// back the window that wrote it and the table show what the drive holds.
 void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
 {
     QFETCH(int, writer);
@@ -381,11 +381,20 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
     const auto watch = [&] {
         // The drive takes the write whatever it answers.
         QTRY_VERIFY_WITH_TIMEOUT(reg(address) != old, kSlow);
-        const QString taken = reg(address);
+        QString held = reg(address);
+        // The frame that changed it, or one the hub sent after it.
+        const QString heard = sim->command(QStringLiteral("last"));
         const auto said = [this] { return boxes.texts.join(QLatin1Char('|')); };
         if (!late) {
             QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkLost, kSlow);
             QTRY_VERIFY_WITH_TIMEOUT(said().contains(QStringLiteral("未确认是否写入")), kSlow);
+            // The hub has done sending that request (it sends one at a time, repeating it
+            // while unanswered) ...
+            QTRY_VERIFY_WITH_TIMEOUT(sim->command(QStringLiteral("last")) != heard, kSlow);
+            // ... and now, as if the write had never landed, the drive holds its old word:
+            // the write the console gave up on must never change that.
+            QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(address, old)), QStringLiteral("ok"));
+            held = old;
             QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
             QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkOk, kSlow);
         } else {
@@ -400,13 +409,13 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
         // One poll after the link is back the windows show the drive's word.
         QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::readBacksPending(link) == 0, kOnePoll);
         QTRY_COMPARE_WITH_TIMEOUT(shown(), QString(), kOnePoll);
-        // The drive took the write: no window may call it failed.
+        // The write went out and may have landed: no window may call it failed.
         QVERIFY2(!said().contains(QStringLiteral("操作失败")), qPrintable(said()));
         // Polls go on; nothing the console gave up on reaches the drive later, and what the
         // windows show stays the drive's word.
         QSignalSpy replies(link, &DriveLink::hubReplyDispatched);
         QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= 20, kSlow);
-        QCOMPARE(reg(address), taken);
+        QCOMPARE(reg(address), held);
         QCOMPARE(shown(), QString());
     };
     write(w, address, quint16(old.toUInt(nullptr, 16)), watch);
