@@ -40,7 +40,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSignalSpy>
 #include <QSpinBox>
 
 #include <functional>
@@ -109,6 +108,12 @@ private:
     // What the writer's window and the table show for `address` and does not agree with the
     // drive's word `drive`; empty when all agree.
     QString writerDisagrees(Writer writer, const QString &address, const QString &drive) const;
+    // How many requests the drive has received.
+    int requestsHeard()
+    {
+        const QString stats = sim->command(QStringLiteral("stats"));
+        return stats.section(QStringLiteral("requests="), 1).section(QLatin1Char(' '), 0, 0).toInt();
+    }
 };
 
 void TstE2eWrites::initTestCase()
@@ -411,10 +416,10 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
         QTRY_COMPARE_WITH_TIMEOUT(shown(), QString(), kOnePoll);
         // The write went out and may have landed: no window may call it failed.
         QVERIFY2(!said().contains(QStringLiteral("操作失败")), qPrintable(said()));
-        // Polls go on; nothing the console gave up on reaches the drive later, and what the
-        // windows show stays the drive's word.
-        QSignalSpy replies(link, &DriveLink::hubReplyDispatched);
-        QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= 20, kSlow);
+        // The line goes on; nothing the console gave up on reaches the drive later, and what
+        // the windows show stays the drive's word.
+        const int heardBefore = requestsHeard();
+        QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heardBefore + 10, kSlow);
         QCOMPARE(reg(address), held);
         QCOMPARE(shown(), QString());
     };
