@@ -50,8 +50,10 @@ using linkprofile::Reg;
 namespace {
 
 constexpr int kSlow = 30000;
-// A poll round and the read-back that follows it, on a loaded machine.
-constexpr int kOnePoll = 8000;
+// A poll round and the read-back that follows it, on a loaded machine. After a drive that
+// answered 1.2 s late the hub waits out that lateness before each request for a while, and a
+// round then takes about ten seconds.
+constexpr int kOnePoll = 15000;
 
 QString hex4(long long value)
 {
@@ -419,7 +421,7 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
         // The line goes on; nothing the console gave up on reaches the drive later, and what
         // the windows show stays the drive's word.
         const int heardBefore = requestsHeard();
-        QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heardBefore + 10, kSlow);
+        QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heardBefore + 5, kSlow);
         QCOMPARE(reg(address), held);
         QCOMPARE(shown(), QString());
     };
