@@ -86,8 +86,11 @@ AlarmMainWindow::AlarmMainWindow(QWidget *parent)
         box->hide();
     setWindowModality(Qt::NonModal);
     tableView->setStyleSheet(QStringLiteral("background-color: rgb(255,250,250);"));
-    if (MainWindow *l = tableWindow())
+    if (MainWindow *l = tableWindow()) {
         connect(l->link(), &DriveLink::writeUnconfirmed, this, &AlarmMainWindow::showWriteFailed);
+        // A mask write lost on its way is read back into the table: the boxes follow.
+        connect(l->link(), &DriveLink::registerReadBack, this, &AlarmMainWindow::showReadBack);
+    }
     m_confirmed = new ConfirmedWrites(tableWindow() ? tableWindow()->link() : nullptr, this);
 }
 
@@ -457,6 +460,12 @@ void AlarmMainWindow::writeMask(const QString &reg, quint16 word)
         showTableMask(address);
     });
     l->link()->queueConfigWrite(DriveLink::Timer8Request{1, reg.toInt(nullptr, 16), word, QString()});
+}
+
+void AlarmMainWindow::showReadBack(const QString &address)
+{
+    if (boxMapOf(address))
+        showTableMask(address);
 }
 
 void AlarmMainWindow::showTableMask(const QString &reg)

@@ -108,6 +108,8 @@ private:
     void maskBoxClicked(QCheckBox *box, bool ticked, int bit, const QString &reg);
     void selectAllClicked(QCheckBox *box, bool ticked, int group);
     void showWriteFailed(int timer, const QString &address);
+    // The table holds the drive's word of a register read back after a lost write.
+    void showReadBack(const QString &address);
     void checkWarningMaskInTable();
     // The lamps of fault group 0-2; null for a group the drive lacks.
     const QMap<int, QPushButton *> *lampsOf(int group) const;

@@ -75,6 +75,8 @@ DixDoxConfigDialog::DixDoxConfigDialog(MainWindow1 *monitor, QWidget *parent)
     if (MainWindow *l = tableWindow()) {
         connect(l->link(), &DriveLink::writeUnconfirmed, this, &DixDoxConfigDialog::showWriteFailed);
         connect(l->link(), &DriveLink::diDoAssignmentsRead, this, &DixDoxConfigDialog::showDriveValues);
+        // A write lost on its way is read back into the table: the controls follow.
+        connect(l->link(), &DriveLink::registerReadBack, this, &DixDoxConfigDialog::showReadBack);
     }
     checkBox_49->hide();
     setWindowTitle(kTitle);
@@ -490,6 +492,22 @@ void DixDoxConfigDialog::showDriveValues()
     showTableCommandBits();
     showFilterTime();
     flashTitle(this, m_titleTimer, kTitle, 58, QStringLiteral("刷新成功"));
+}
+
+void DixDoxConfigDialog::showReadBack(const QString &address)
+{
+    const Edition &edition = Edition::current();
+    const int reg = address.toInt(nullptr, 16);
+    const int diFirst = edition.link.address(Reg::DiAssignFirst);
+    const int doFirst = edition.link.address(Reg::DoRunFirst);
+    if ((reg >= diFirst && reg < diFirst + 10) || (reg >= doFirst && reg < doFirst + 6))
+        showTableAssignments();
+    else if (address == regOf(Reg::CommandWord1) || address == regOf(Reg::CommandWord2))
+        showTableCommandBits();
+    else if (address == regOf(Reg::StartMode))
+        showTableStartMode();
+    else if (address == regOf(Reg::DiFilterTime))
+        showFilterTime();
 }
 
 void DixDoxConfigDialog::on_pushButton_7_clicked()

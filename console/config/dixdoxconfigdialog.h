@@ -103,6 +103,8 @@ private:
     void showTableStartMode();
     void showFilterTime();
     void showWriteFailed(int timer, const QString &address);
+    // The table holds the drive's word of a register read back after a lost write.
+    void showReadBack(const QString &address);
     // The assignment block read from the drive, shown with "刷新成功".
     void showDriveValues();
 

@@ -41,9 +41,13 @@ operationModeDialog::operationModeDialog(MainWindow1 *owner)
     for (QPushButton *b : {pushButton, pushButton_2, pushButton_3})
         b->setStyleSheet(QStringLiteral("background-color:rgb(220, 220, 220);"));
     m_confirmed = new ConfirmedWrites(owner->m_MainWindow ? owner->m_MainWindow->link() : nullptr, this);
-    if (owner->m_MainWindow)
+    if (owner->m_MainWindow) {
         connect(owner->m_MainWindow->link(), &DriveLink::writeUnconfirmed, this,
                 &operationModeDialog::showWriteFailed);
+        // A mode write lost on its way is read back: the dialog shows the drive's mode.
+        connect(owner->m_MainWindow->link(), &DriveLink::registerReadBack, this,
+                &operationModeDialog::showReadBack);
+    }
     hide();
 }
 
@@ -222,6 +226,15 @@ void operationModeDialog::showWriteFailed(int timer, const QString &address)
 {
     if (timer == 5 && address == Edition::current().link.reg(linkprofile::Reg::WorkMode))
         flashTitle(this, m_titleTimer, kTitle, 13, QStringLiteral("应用失败"));
+}
+
+void operationModeDialog::showReadBack(const QString &address, const QString &hex)
+{
+    bool ok = false;
+    const quint16 word = quint16(hex.right(4).toUInt(&ok, 16));
+    if (!ok || address != Edition::current().link.reg(linkprofile::Reg::WorkMode))
+        return;
+    recSignal2(configwords::workModeOf(word), configwords::directionOf(word), 0);
 }
 
 void operationModeDialog::set_timer1()

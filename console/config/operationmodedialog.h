@@ -69,6 +69,8 @@ private:
     void highlightMode(int mode);
     void chooseDirection(bool cw);
     void showWriteFailed(int timer, const QString &address);
+    // The drive's word of a register read back after a lost write.
+    void showReadBack(const QString &address, const QString &hex);
     // The drive confirmed `value`: the monitor's label and the table show it.
     void showConfirmedMode(quint16 value);
 

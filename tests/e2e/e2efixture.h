@@ -32,14 +32,16 @@ struct DriveRegisters
     QString currentSet, speedSet, positionSet, currentLimit, speedLimit;
     // What the drive holds so that its work mode opens every set-point entry.
     QStringList entriesOpen;
+    // A plain decimal row of the table that no poll reads: only its own writes change it.
+    QString tableRow;
 };
 inline DriveRegisters driveRegisters(bool single)
 {
     if (single)
         return {"1012", "129A", "0003", "pushButton_7", "1282", "1000", "129E",
-                "12B1", "12B0", "12B2", "1004", "10CB", {"set 1000 0002"}}; // current loop
+                "12B1", "12B0", "12B2", "1004", "10CB", {"set 1000 0002"}, "10CA"}; // current loop
     return {"105A", "1006", "0003", "pushButton_6", "10C0", "101C", "100E",
-            "100F", "100D", "100A", "106B", "108F", {}};
+            "100F", "100D", "100A", "106B", "108F", {}, "108E"};
 }
 
 // The table window of the console probe; null before the console is up.

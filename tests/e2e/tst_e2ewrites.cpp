@@ -8,10 +8,22 @@
 #include "../support/linkprobe.h"
 #include "e2efixture.h"
 
+#include "../config/configtexts.h"
 #include "../monitor/windowtesthelpers.h"
+#include "../support/whenmodal.h"
+#include "../tablewindow/tableedithelpers.h"
 
+#include "alarmmainwindow.h"
+#include "configwords.h"
+#include "dixdoxconfigdialog.h"
 #include "drivelink.h"
+#include "edition.h"
 #include "form.h"
+#include "mainmainwindow.h"
+#include "operationmodedialog.h"
+#include "replydecode.h"
+#include "ui_mainwindow.h"
+#include "ui_mainwindow1.h"
 #include "mainwindow1.h"
 #include "parametertable.h"
 #include "monitorwrites.h"
@@ -23,13 +35,25 @@
 #include <QRegularExpression>
 #include <QToolButton>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
+
+#include <functional>
 #include <QStandardItem>
+
+using linkprofile::Reg;
 
 namespace {
 
 constexpr int kSlow = 30000;
+// A poll round and the read-back that follows it, on a loaded machine. After a drive that
+// answered 1.2 s late the hub waits out that lateness before each request for a while, and a
+// round then takes about ten seconds.
+constexpr int kOnePoll = 15000;
 
 QString hex4(long long value)
 {
@@ -74,6 +98,24 @@ private:
     // What the console shows for `field`'s register (its box, its gauge, its table cell)
     // and does not agree with the drive's word `drive`; empty when all agree.
     QString disagreeing(int field, const QString &address, const QString &drive) const;
+
+    // The windows whose writes a lost link may leave in doubt.
+    enum class Writer { TableCell, SetPoint, SpeedLimit, AlarmMask, DiDo, OperationMode, CommandBit };
+    QString writerAddress(Writer writer) const;
+    // Brings up the window the user writes from.
+    void openWriter(Writer writer);
+    // The user changes the register at `address` that holds `old`, as they would, and
+    // `watch` runs while the window they wrote from is still up.
+    void write(Writer writer, const QString &address, quint16 old, const std::function<void()> &watch);
+    // What the writer's window and the table show for `address` and does not agree with the
+    // drive's word `drive`; empty when all agree.
+    QString writerDisagrees(Writer writer, const QString &address, const QString &drive) const;
+    // How many requests the drive has received.
+    int requestsHeard()
+    {
+        const QString stats = sim->command(QStringLiteral("stats"));
+        return stats.section(QStringLiteral("requests="), 1).section(QLatin1Char(' '), 0, 0).toInt();
+    }
 };
 
 void TstE2eWrites::initTestCase()
@@ -138,35 +180,252 @@ void TstE2eWrites::sameSetpointTwiceConfirmedOnce()
 
 void TstE2eWrites::lostWriteShowsWhatTheDriveHolds_data()
 {
-    QTest::addColumn<int>("field");
-    QTest::addColumn<QString>("value");
-    QTest::newRow("speed set-point") << 2 << QStringLiteral("1234");
-    QTest::newRow("speed limit") << 8 << QStringLiteral("2345");
+    QTest::addColumn<int>("writer");
+    QTest::addColumn<bool>("late");
+    const Edition &edition = Edition::current();
+    const struct
+    {
+        const char *name;
+        Writer writer;
+        bool built;
+    } writers[] = {
+        {"table cell", Writer::TableCell, true},
+        {"speed set-point", Writer::SetPoint, edition.hasWindow(ConsoleWindow::Monitor)},
+        {"speed limit", Writer::SpeedLimit, edition.hasWindow(ConsoleWindow::Monitor)},
+        {"fault mask box", Writer::AlarmMask, edition.hasWindow(ConsoleWindow::Alarm)},
+        {"DI function", Writer::DiDo, edition.hasWindow(ConsoleWindow::DiDo)},
+        {"operation mode", Writer::OperationMode, edition.hasWindow(ConsoleWindow::OperationMode)},
+        {"command bit", Writer::CommandBit, edition.hasWindow(ConsoleWindow::DiDo)},
+    };
+    for (const auto &w : writers) {
+        if (!w.built)
+            continue;
+        QTest::addRow("%s, silent then back", w.name) << int(w.writer) << false;
+        QTest::addRow("%s, 1200 ms late", w.name) << int(w.writer) << true;
+    }
 }
 
-// The drive takes a write but falls silent before it answers: the console gives the write
-// up, says that its fate is unknown, never sends it again, and once the drive answers again
-// shows what the drive holds.
+QString TstE2eWrites::writerAddress(Writer writer) const
+{
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    const DriveRegisters regs = driveRegisters(oneMotor());
+    switch (writer) {
+    case Writer::TableCell: return regs.tableRow;
+    case Writer::SetPoint: return regs.speedSet;
+    case Writer::SpeedLimit: return regs.speedLimit;
+    case Writer::AlarmMask: return link.reg(Reg::FaultMask);
+    case Writer::DiDo: return hex4(link.address(Reg::DiAssignFirst) + 1);
+    case Writer::OperationMode: return link.reg(Reg::WorkMode);
+    case Writer::CommandBit: return link.reg(Reg::CommandWord1);
+    }
+    return QString();
+}
+
+void TstE2eWrites::openWriter(Writer writer)
+{
+    MainMainWindow *s = shell.get();
+    MainWindow1 *m = monitor();
+    switch (writer) {
+    case Writer::TableCell:
+        s->m_parameterAction->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(table()->isVisible(), kSlow);
+        break;
+    case Writer::SetPoint:
+    case Writer::SpeedLimit: {
+        s->m_monitorAction->trigger();
+        // The entry is open once the drive's work mode is in.
+        QSpinBox *box = entryBox(writer == Writer::SetPoint ? 2 : 8);
+        QTRY_VERIFY_WITH_TIMEOUT(m->isVisible() && box->isEnabled() && !box->isReadOnly(), kSlow);
+        break;
+    }
+    case Writer::OperationMode:
+        s->m_monitorAction->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(m->isVisible(), kSlow);
+        break;
+    case Writer::AlarmMask:
+        // The window reads the masks from the drive as it opens.
+        s->m_alarmAction->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(s->m_alarmWindow->windowTitle().endsWith(QStringLiteral("刷新成功")), kSlow);
+        break;
+    case Writer::DiDo:
+    case Writer::CommandBit:
+        s->m_monitorAction->trigger();
+        QTest::mouseClick(m->ui->pushButton_36, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(m->m_dixDoxConfigDialog->isVisible(), kSlow);
+        break;
+    }
+}
+
+void TstE2eWrites::write(Writer writer, const QString &address, quint16 old, const std::function<void()> &watch)
+{
+    MainWindow1 *m = monitor();
+    switch (writer) {
+    case Writer::TableCell: {
+        QWidget *editor = tableuser::openEditor(table(), address);
+        QVERIFY(editor);
+        tableuser::typeInto(editor, QString::number(old + 100));
+        QTest::keyClick(editor, Qt::Key_Enter);
+        break;
+    }
+    case Writer::SetPoint:
+        enter(2, QString::number(qint16(old) + 1234));
+        break;
+    case Writer::SpeedLimit:
+        enter(8, QString::number(qint16(old) == 2345 ? 2346 : 2345));
+        break;
+    case Writer::AlarmMask:
+        configtexts::clickIndicator(shell->m_alarmWindow->m_faultMaskBoxMap.value(2));
+        break;
+    case Writer::DiDo: {
+        DixDoxConfigDialog *d = m->m_dixDoxConfigDialog;
+        configtexts::clickIndicator(d->m_rowCheckBoxMap.value(address));
+        QVERIFY(d->m_functionComboMap.value(address)->isEnabled());
+        d->m_functionComboMap.value(address)->setCurrentIndex(configwords::functionOf(old) == 5 ? 6 : 5);
+        d->m_levelComboMap.value(address)->setCurrentIndex(configwords::levelOf(old) ? 0 : 1);
+        QTest::mouseClick(d->pushButton_2, Qt::LeftButton);
+        break;
+    }
+    case Writer::OperationMode: {
+        // "应用" leaves the dialog open: the user watches it, then closes it.
+        operationModeDialog *d = m->m_operationModeDialog;
+        const int mode = configwords::workModeOf(old) == 3 ? 4 : 3;
+        whenModal(d, [d, mode, watch] {
+            configtexts::clickIndicator(d->m_modeButtons.at(mode));
+            QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
+            watch();
+            QTest::mouseClick(d->pushButton_2, Qt::LeftButton);
+        });
+        QTest::mouseClick(m->ui->pushButton_37, Qt::LeftButton);
+        QVERIFY(!d->isVisible());
+        return;
+    }
+    case Writer::CommandBit:
+        configtexts::clickIndicator(m->m_dixDoxConfigDialog->m_commandWord1Boxes.value(3));
+        break;
+    }
+    watch();
+}
+
+QString TstE2eWrites::writerDisagrees(Writer writer, const QString &address, const QString &drive) const
+{
+    QStringList wrong;
+    const quint16 word = quint16(drive.toUInt(nullptr, 16));
+    MainWindow1 *m = monitor();
+    switch (writer) {
+    case Writer::TableCell:
+        break;
+    case Writer::SetPoint:
+        return disagreeing(2, address, drive);
+    case Writer::SpeedLimit:
+        return disagreeing(8, address, drive);
+    case Writer::AlarmMask: {
+        AlarmMainWindow *a = shell->m_alarmWindow;
+        for (int bit = 0; bit < 16; ++bit)
+            if (a->m_faultMaskBoxMap.value(bit)->isChecked()
+                != configwords::maskBoxTicked(configwords::MaskKind::Fault, word, bit))
+                wrong << QStringLiteral("box %1").arg(bit);
+        if (AlarmMainWindow::shownText(a->lcdNumber_2).toUpper() != drive)
+            wrong << QStringLiteral("read-out ") + AlarmMainWindow::shownText(a->lcdNumber_2);
+        break;
+    }
+    case Writer::DiDo: {
+        const DixDoxConfigDialog *d = m->m_dixDoxConfigDialog;
+        if (d->m_functionComboMap.value(address)->currentIndex() != configwords::functionOf(word))
+            wrong << QStringLiteral("function ") + d->m_functionComboMap.value(address)->currentText();
+        if (d->m_levelComboMap.value(address)->currentIndex() != (configwords::levelOf(word) ? 1 : 0))
+            wrong << QStringLiteral("level ") + d->m_levelComboMap.value(address)->currentText();
+        break;
+    }
+    case Writer::OperationMode: {
+        const QString name = Edition::current().link.workModeNames.value(replydecode::workModeOf(drive));
+        if (m->m_workModeLabel->text() != name)
+            wrong << QStringLiteral("label ") + m->m_workModeLabel->text();
+        const operationModeDialog *d = m->m_operationModeDialog;
+        const int mode = configwords::workModeOf(word);
+        if (d->isVisible() && (d->highlightedMode() != mode || !d->m_modeButtons.at(mode)->isChecked()))
+            wrong << QStringLiteral("dialog mode %1").arg(d->highlightedMode());
+        if (d->isVisible() && d->checkBox_2->isChecked() != (configwords::directionOf(word) == 1))
+            wrong << QStringLiteral("dialog direction");
+        break;
+    }
+    case Writer::CommandBit: {
+        const DixDoxConfigDialog *d = m->m_dixDoxConfigDialog;
+        for (int bit = 0; bit < 16; ++bit)
+            if (d->m_commandWord1Boxes.value(bit)->isChecked() != bool((word >> bit) & 1))
+                wrong << QStringLiteral("box %1").arg(bit);
+        break;
+    }
+    }
+    ParameterTable &t = table()->m_parameterTable;
+    if (QStandardItemModel *model = t.modelOf(address)) {
+        const QString cell = t.valueText(address);
+        if (cell != t.registerHexToDisplay(model, t.m_addressRowMap.value(address), drive))
+            wrong << QStringLiteral("cell ") + cell;
+    }
+    return wrong.join(QLatin1Char(' '));
+}
+
+// A write goes out to a drive that falls silent before it answers (and holds its old word
+// when it answers again), or that answers every request 1.2 s late (and keeps the new word).
+// The console says the write's fate is unknown, never sends it again, and once the link is
+// back the window that wrote it and the table show what the drive holds.
 void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
 {
-    QFETCH(int, field);
-    QFETCH(QString, value);
-    const DriveRegisters regs = driveRegisters(oneMotor());
-    const QString address = field == 2 ? regs.speedSet : regs.speedLimit;
-    const QString written = hex4(value.toLongLong());
-    QVERIFY(reg(address) != written);
-    // The entry is open once the drive's work mode is in.
-    QTRY_VERIFY_WITH_TIMEOUT(entryBox(field)->isEnabled() && !entryBox(field)->isReadOnly(), kSlow);
-    QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
-    enter(field, value);
-    // The silent drive took it.
-    QTRY_COMPARE_WITH_TIMEOUT(reg(address), written, kSlow);
-    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkLost, kSlow);
-    QTRY_VERIFY_WITH_TIMEOUT(boxes.texts.join(QLatin1Char('|')).contains(QStringLiteral("未确认是否写入")), kSlow);
-    QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkOk, kSlow);
-    QTRY_COMPARE_WITH_TIMEOUT(disagreeing(field, address, reg(address)), QString(), kSlow);
-    QCOMPARE(reg(address), written);
+    QFETCH(int, writer);
+    QFETCH(bool, late);
+    const Writer w = Writer(writer);
+    const QString address = writerAddress(w);
+    DriveLink *link = table()->link();
+    openWriter(w);
+    if (QTest::currentTestFailed())
+        return;
+    const QString old = reg(address);
+    const auto shown = [&] { return writerDisagrees(w, address, reg(address)); };
+    boxes.texts.clear();
+    QCOMPARE(sim->command(late ? QStringLiteral("fault delay 1200") : QStringLiteral("fault silent on")),
+             QStringLiteral("ok"));
+    // What follows the write runs while the user watches the window they wrote from.
+    const auto watch = [&] {
+        // The drive takes the write whatever it answers.
+        QTRY_VERIFY_WITH_TIMEOUT(reg(address) != old, kSlow);
+        QString held = reg(address);
+        // The frame that changed it, or one the hub sent after it.
+        const QString heard = sim->command(QStringLiteral("last"));
+        const auto said = [this] { return boxes.texts.join(QLatin1Char('|')); };
+        if (!late) {
+            QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkLost, kSlow);
+            QTRY_VERIFY_WITH_TIMEOUT(said().contains(QStringLiteral("未确认是否写入")), kSlow);
+            // The hub has done sending that request (it sends one at a time, repeating it
+            // while unanswered) ...
+            QTRY_VERIFY_WITH_TIMEOUT(sim->command(QStringLiteral("last")) != heard, kSlow);
+            // ... and now, as if the write had never landed, the drive holds its old word:
+            // the write the console gave up on must never change that.
+            QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(address, old)), QStringLiteral("ok"));
+            held = old;
+            QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+            QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkOk, kSlow);
+        } else {
+            // The late echoes are in, or the link gave the write up: nothing is awaited any more.
+            QTRY_VERIFY_WITH_TIMEOUT(table()->label_5->text() == kLinkOk && link->awaitedEchoes()->pending(5) == 0
+                                         && link->awaitedEchoes()->pending(6) == 0
+                                         && link->awaitedEchoes()->pending(7) == 0
+                                         && link->awaitedEchoes()->pending(8) == 0,
+                                     kSlow);
+            QCOMPARE(sim->command(QStringLiteral("fault delay 0")), QStringLiteral("ok"));
+        }
+        // One poll after the link is back the windows show the drive's word.
+        QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::readBacksPending(link) == 0, kOnePoll);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QString(), kOnePoll);
+        // The write went out and may have landed: no window may call it failed.
+        QVERIFY2(!said().contains(QStringLiteral("操作失败")), qPrintable(said()));
+        // The line goes on; nothing the console gave up on reaches the drive later, and what
+        // the windows show stays the drive's word.
+        const int heardBefore = requestsHeard();
+        QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heardBefore + 5, kSlow);
+        QCOMPARE(reg(address), held);
+        QCOMPARE(shown(), QString());
+    };
+    write(w, address, quint16(old.toUInt(nullptr, 16)), watch);
 }
 
 // The drive falls silent in the middle of a download: the message says how many rows went
