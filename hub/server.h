@@ -143,6 +143,8 @@ private:
         bool waitingTableRead = false;
         qint64 waitingSinceMs = 0;
         qint64 restUntilMs = 0; // its commands wait until then
+        qint64 answeredMs = -1; // its last answer, until its next packet came
+        bool pausesAfterAnswer = false; // it asks on its own clock, not on its answers
     };
 
     enum class Listen { Ok, Failed, HeldByLiveHub };
