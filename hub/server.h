@@ -164,6 +164,8 @@ private:
     // Under the lock, when the request on the line is answered or given up.
     void lineFreed(bool answered);
     void scheduleOffer(qint64 atMs);
+    // Under the lock: a console waits for the line, holds it reserved, or the turn must move.
+    bool offerHasWork() const;
     // Under the lock, with the line free: the turn goes to `index` now.
     void grantTurnTo(int index);
     // Claimed entries other than `index` heard within kActiveMs.

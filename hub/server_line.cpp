@@ -289,7 +289,19 @@ void Server::lineFreed(bool answered)
         m_use[index].restUntilMs =
             now + lineshare::commandRestMs(now - m_exchangeStartMs, othersActive(index), answered);
     m_exchangeCommand = false;
-    scheduleOffer(now);
+    // A console polling alone leaves nothing to offer: no wake-up after each of its answers.
+    if (offerHasWork())
+        scheduleOffer(now);
+}
+
+bool Server::offerHasWork() const
+{
+    if (m_reservedFor >= 0 || m_forcePass)
+        return true;
+    for (int i = 0; i < m_clientCount; ++i)
+        if (m_use[i].waiting)
+            return true;
+    return false;
 }
 
 int Server::othersActive(int index) const
