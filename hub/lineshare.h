@@ -48,7 +48,9 @@ Offer choose(const QVector<Waiter> &waiters, const LineView &line);
 // `gapMs` between an answer and its next packet and what it showed before (`pausedBefore`):
 // a gap of `idleTurnMs` or more says it pauses, one under kQuickAnswerMs that it asks on the
 // answer; in between (its clock's phase against the answer) it keeps what it showed.
-constexpr qint64 kQuickAnswerMs = 10;
+// A clock's tick may fall a few ms after an answer, and stay there while two consoles
+// alternate: only a packet right on the answer says the client asks on it.
+constexpr qint64 kQuickAnswerMs = 2;
 bool pausesAfterAnswer(bool pausedBefore, qint64 gapMs, qint64 idleTurnMs);
 
 // How long a client rests after a command exchange of `exchangeMs` while `othersActive`

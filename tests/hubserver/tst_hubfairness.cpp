@@ -199,8 +199,9 @@ void TstHubFairness::pausesAfterAnswer_data()
     QTest::newRow("asks on the answer") << false << 1 << false;
     QTest::newRow("pauses") << false << 30 << true;
     QTest::newRow("in between keeps asking on answers") << false << 20 << false;
-    QTest::newRow("in between keeps pausing") << true << 10 << true;
-    QTest::newRow("seen asking on the answer") << true << 9 << false;
+    QTest::newRow("in between keeps pausing") << true << 2 << true;
+    QTest::newRow("tick just after the answer keeps pausing") << true << 9 << true;
+    QTest::newRow("seen asking on the answer") << true << 1 << false;
 }
 
 void TstHubFairness::pausesAfterAnswer()
