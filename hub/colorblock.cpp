@@ -7,6 +7,8 @@ ColorBlock::ColorBlock(QWidget *parent) : QWidget(parent)
 {
     // What the block holds shows the block's colour through its own background.
     setStyleSheet(QStringLiteral("background-color: transparent;"));
+    // It fills all it is asked to paint: what lies beneath is not painted first on every tick.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void ColorBlock::setColor(const QColor &color)

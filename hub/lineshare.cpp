@@ -37,7 +37,8 @@ Offer choose(const QVector<Waiter> &waiters, const LineView &line)
             return offer;
         }
     }
-    const qint64 idleAt = line.holderIdleSinceMs + line.idleTurnMs;
+    const bool atOnce = line.holderPausesAfterAnswer && !line.tableReadHold;
+    const qint64 idleAt = line.holderIdleSinceMs + (atOnce ? 0 : line.idleTurnMs);
     for (const Waiter &w : byAge) {
         if (w.command || (line.tableReadHold && w.tableRead))
             continue;
@@ -51,6 +52,15 @@ Offer choose(const QVector<Waiter> &waiters, const LineView &line)
         break;
     }
     return offer;
+}
+
+bool pausesAfterAnswer(bool pausedBefore, qint64 gapMs, qint64 idleTurnMs)
+{
+    if (gapMs >= idleTurnMs)
+        return true;
+    if (gapMs < kQuickAnswerMs)
+        return false;
+    return pausedBefore;
 }
 
 qint64 commandRestMs(qint64 exchangeMs, int othersActive, bool answered)

@@ -24,6 +24,10 @@ struct LineView
     bool tableReadHold = false;  // the holder's table read keeps the turn
     qint64 holderIdleSinceMs = 0; // since when the holder has left the free line alone
     qint64 idleTurnMs = 0;        // how long that must last before the turn moves to a waiter
+    // The holder left the line alone for idleTurnMs or longer after its last answer: it asks on
+    // a clock of its own, not on the answer, and a waiter need not wait for it (outside a table
+    // read) before the turn moves on.
+    bool holderPausesAfterAnswer = false;
 };
 
 struct Offer
@@ -35,9 +39,19 @@ struct Offer
 };
 
 // Commands go first, then the holder's polls, then (the turn passing from an idle holder) the
-// other polls; each group oldest first. A table read keeps its turn: while its reader leaves
+// other polls; each group oldest first. A holder that pauses after its answers passes the
+// turn the moment the line is free. A table read keeps its turn: while its reader leaves
 // the line idle, another console's poll borrows it, a table-read step does not.
 Offer choose(const QVector<Waiter> &waiters, const LineView &line);
+
+// Whether a client asks on a clock of its own rather than on its answers, from the time
+// `gapMs` between an answer and its next packet and what it showed before (`pausedBefore`):
+// a gap of `idleTurnMs` or more says it pauses, one under kQuickAnswerMs that it asks on the
+// answer; in between (its clock's phase against the answer) it keeps what it showed.
+// A clock's tick may fall a few ms after an answer, and stay there while two consoles
+// alternate: only a packet right on the answer says the client asks on it.
+constexpr qint64 kQuickAnswerMs = 2;
+bool pausesAfterAnswer(bool pausedBefore, qint64 gapMs, qint64 idleTurnMs);
 
 // How long a client rests after a command exchange of `exchangeMs` while `othersActive`
 // other clients use the line: as long as its exchange took for each of them, so that its

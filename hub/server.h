@@ -143,6 +143,8 @@ private:
         bool waitingTableRead = false;
         qint64 waitingSinceMs = 0;
         qint64 restUntilMs = 0; // its commands wait until then
+        qint64 answeredMs = -1; // its last answer, until its next packet came
+        bool pausesAfterAnswer = false; // it asks on its own clock, not on its answers
     };
 
     enum class Listen { Ok, Failed, HeldByLiveHub };
@@ -162,6 +164,8 @@ private:
     // Under the lock, when the request on the line is answered or given up.
     void lineFreed(bool answered);
     void scheduleOffer(qint64 atMs);
+    // Under the lock: a console waits for the line, holds it reserved, or the turn must move.
+    bool offerHasWork() const;
     // Under the lock, with the line free: the turn goes to `index` now.
     void grantTurnTo(int index);
     // Claimed entries other than `index` heard within kActiveMs.

@@ -29,7 +29,13 @@ void Server::updateClients(QString line, int length, int index)
         if (!slot.isValid)
             return;
         const qint64 now = clockMs();
-        m_use[index].packetMs = now;
+        ClientUse &use = m_use[index];
+        use.packetMs = now;
+        if (use.answeredMs >= 0) {
+            use.pausesAfterAnswer =
+                lineshare::pausesAfterAnswer(use.pausesAfterAnswer, now - use.answeredMs, kIdleTurnMs);
+            use.answeredMs = -1;
+        }
         // A console may only talk to the drive it has claimed.
         const QString frameStation = QString::fromLatin1(request.frame.mid(1, 2));
         if (request.station != slot.address || frameStation != slot.address) {
@@ -159,6 +165,7 @@ void Server::routeReply(const QByteArray &reply)
         turn.noReplyCount = 0;
         m__TcpClientSocketMap[target].linkOk = true;
         writeTo(target, packet);
+        m_use[target].answeredMs = clockMs();
         // Only replies a console receives count against the sends.
         m_engine->m_addressStats[station].received += 1;
         deliverPendingGrant();
@@ -282,7 +289,19 @@ void Server::lineFreed(bool answered)
         m_use[index].restUntilMs =
             now + lineshare::commandRestMs(now - m_exchangeStartMs, othersActive(index), answered);
     m_exchangeCommand = false;
-    scheduleOffer(now);
+    // A console polling alone leaves nothing to offer: no wake-up after each of its answers.
+    if (offerHasWork())
+        scheduleOffer(now);
+}
+
+bool Server::offerHasWork() const
+{
+    if (m_reservedFor >= 0 || m_forcePass)
+        return true;
+    for (int i = 0; i < m_clientCount; ++i)
+        if (m_use[i].waiting)
+            return true;
+    return false;
 }
 
 int Server::othersActive(int index) const
@@ -366,6 +385,7 @@ void Server::offerLine()
     if (m_turns.value(owner).hasTurn) {
         line.holder = owner;
         line.holderIdleSinceMs = qMax(m_turns.value(owner).lastHeardMs, m_lineFreeSinceMs);
+        line.holderPausesAfterAnswer = m_use[owner].pausesAfterAnswer;
     }
     line.tableReadHold = m_tableReadHold;
     line.idleTurnMs = kIdleTurnMs;

@@ -6,6 +6,8 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
+
 using serverfixture::ScriptedConsole;
 
 namespace {
@@ -99,8 +101,11 @@ private slots:
 
     void choose_data();
     void choose();
+    void pausesAfterAnswer_data();
+    void pausesAfterAnswer();
     void commandRest_data();
     void commandRest();
+    void waiterToldWhenTheLineFrees();
     void consoleKeepsItsShare_data();
     void consoleKeepsItsShare();
 
@@ -133,23 +138,27 @@ void TstHubFairness::choose_data()
     QTest::addColumn<int>("holder");
     QTest::addColumn<bool>("hold");
     QTest::addColumn<int>("idleSince");
+    QTest::addColumn<bool>("pauses"); // the holder pauses after its answers
     QTest::addColumn<int>("offered");
     QTest::addColumn<bool>("passTurn");
     QTest::addColumn<int>("retryAt");
     // now 100 ms, turn idle after 30 ms
-    QTest::newRow("none") << "" << 0 << false << 0 << -1 << false << -1;
-    QTest::newRow("command before older poll") << "1:p:10:0,2:c:50:0" << 1 << false << 100 << 2 << false << -1;
-    QTest::newRow("resting command waits") << "2:c:50:140" << 1 << false << 100 << -1 << false << 140;
-    QTest::newRow("resting command, holder polls") << "2:c:50:140,1:p:60:0" << 1 << false << 100 << 1 << false << -1;
-    QTest::newRow("oldest command first") << "3:c:40:0,2:c:20:0" << 1 << false << 100 << 2 << false << -1;
-    QTest::newRow("busy holder keeps the turn") << "2:p:10:0" << 1 << false << 90 << -1 << false << 120;
-    QTest::newRow("idle holder passes") << "2:p:10:0,3:p:5:0" << 1 << false << 70 << 3 << true << -1;
-    QTest::newRow("table read keeps the turn, idle line lent") << "2:p:10:0" << 1 << true << 0 << 2 << false << -1;
-    QTest::newRow("busy reader's line not lent") << "2:p:10:0" << 1 << true << 90 << -1 << false << 120;
-    QTest::newRow("no table read on a lent line") << "2:t:10:0" << 1 << true << 0 << -1 << false << -1;
-    QTest::newRow("table read holds off commands") << "2:c:10:0" << 1 << true << 0 << -1 << false << -1;
-    QTest::newRow("reader's own command") << "2:c:10:0,1:c:20:0" << 1 << true << 0 << 1 << false << -1;
-    QTest::newRow("nobody holds the turn") << "2:p:10:0" << -1 << false << 100 << 2 << true << -1;
+    QTest::newRow("none") << "" << 0 << false << 0 << false << -1 << false << -1;
+    QTest::newRow("command before older poll") << "1:p:10:0,2:c:50:0" << 1 << false << 100 << false << 2 << false << -1;
+    QTest::newRow("resting command waits") << "2:c:50:140" << 1 << false << 100 << false << -1 << false << 140;
+    QTest::newRow("resting command, holder polls") << "2:c:50:140,1:p:60:0" << 1 << false << 100 << false << 1 << false << -1;
+    QTest::newRow("oldest command first") << "3:c:40:0,2:c:20:0" << 1 << false << 100 << false << 2 << false << -1;
+    QTest::newRow("busy holder keeps the turn") << "2:p:10:0" << 1 << false << 90 << false << -1 << false << 120;
+    QTest::newRow("idle holder passes") << "2:p:10:0,3:p:5:0" << 1 << false << 70 << false << 3 << true << -1;
+    QTest::newRow("table read keeps the turn, idle line lent") << "2:p:10:0" << 1 << true << 0 << false << 2 << false << -1;
+    QTest::newRow("busy reader's line not lent") << "2:p:10:0" << 1 << true << 90 << false << -1 << false << 120;
+    QTest::newRow("no table read on a lent line") << "2:t:10:0" << 1 << true << 0 << false << -1 << false << -1;
+    QTest::newRow("table read holds off commands") << "2:c:10:0" << 1 << true << 0 << false << -1 << false << -1;
+    QTest::newRow("reader's own command") << "2:c:10:0,1:c:20:0" << 1 << true << 0 << false << 1 << false << -1;
+    QTest::newRow("nobody holds the turn") << "2:p:10:0" << -1 << false << 100 << false << 2 << true << -1;
+    QTest::newRow("holder pausing after its answers passes at once") << "2:p:10:0" << 1 << false << 90 << true << 2 << true << -1;
+    QTest::newRow("pausing holder's waiting poll first") << "2:p:10:0,1:p:20:0" << 1 << false << 90 << true << 1 << false << -1;
+    QTest::newRow("pausing reader's line not lent") << "2:p:10:0" << 1 << true << 90 << true << -1 << false << 120;
 }
 
 void TstHubFairness::choose()
@@ -158,6 +167,7 @@ void TstHubFairness::choose()
     QFETCH(int, holder);
     QFETCH(bool, hold);
     QFETCH(int, idleSince);
+    QFETCH(bool, pauses);
     QFETCH(int, offered);
     QFETCH(bool, passTurn);
     QFETCH(int, retryAt);
@@ -174,10 +184,32 @@ void TstHubFairness::choose()
     line.tableReadHold = hold;
     line.holderIdleSinceMs = idleSince;
     line.idleTurnMs = 30;
+    line.holderPausesAfterAnswer = pauses;
     const lineshare::Offer o = lineshare::choose(in, line);
     QCOMPARE(o.index, offered);
     QCOMPARE(o.passTurn, passTurn);
     QCOMPARE(o.retryAtMs, qint64(retryAt));
+}
+
+void TstHubFairness::pausesAfterAnswer_data()
+{
+    QTest::addColumn<bool>("before");
+    QTest::addColumn<int>("gap");
+    QTest::addColumn<bool>("after");
+    QTest::newRow("asks on the answer") << false << 1 << false;
+    QTest::newRow("pauses") << false << 30 << true;
+    QTest::newRow("in between keeps asking on answers") << false << 20 << false;
+    QTest::newRow("in between keeps pausing") << true << 2 << true;
+    QTest::newRow("tick just after the answer keeps pausing") << true << 9 << true;
+    QTest::newRow("seen asking on the answer") << true << 1 << false;
+}
+
+void TstHubFairness::pausesAfterAnswer()
+{
+    QFETCH(bool, before);
+    QFETCH(int, gap);
+    QFETCH(bool, after);
+    QCOMPARE(lineshare::pausesAfterAnswer(before, gap, 30), after);
 }
 
 void TstHubFairness::commandRest_data()
@@ -217,6 +249,59 @@ void TstHubFairness::addClaimers(int n, const QByteArray &tail)
     auto *last = static_cast<ScriptedConsole *>(m_load.last());
     const QByteArray station = QByteArray::number(0x10 + n - 1, 16).toUpper();
     QTRY_VERIFY_WITH_TIMEOUT(last->has("@FCY" + station), kWait);
+}
+
+namespace {
+
+// For every "$02" that `to` got after a refusal: how long after the last answer to `from` it
+// came (ms, on one clock).
+QVector<qint64> handOvers(const ScriptedConsole &to, const ScriptedConsole &from)
+{
+    const qint64 toBase = to.clock.msecsSinceReference();
+    const qint64 fromBase = from.clock.msecsSinceReference();
+    QVector<qint64> gaps;
+    for (int i = 1; i < to.received.size(); ++i) {
+        if (to.received.at(i) != "$02" || to.received.at(i - 1) != "$01")
+            continue;
+        const qint64 at = toBase + to.times.at(i);
+        qint64 answered = -1;
+        for (int k = 0; k < from.received.size(); ++k) {
+            const qint64 t = fromBase + from.times.at(k);
+            if (t > at)
+                break;
+            if (from.received.at(k).startsWith('#'))
+                answered = t;
+        }
+        if (answered >= 0)
+            gaps << at - answered;
+    }
+    return gaps;
+}
+
+} // namespace
+
+// Two consoles polling on their own clocks, each exchange about half a tick long: when the
+// answer to one frees the line while the other waits, the other is told at once, not after
+// the holder has left the line idle.
+void TstHubFairness::waiterToldWhenTheLineFrees()
+{
+    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01,02"),
+                         QStringLiteral("QJX_hubfair_%1").arg(QCoreApplication::applicationPid()),
+                         kBaud115200));
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault delay 40")), QStringLiteral("ok"));
+    TickingConsole a(m_hub->name, QStringLiteral("01"));
+    TickingConsole b(m_hub->name, QStringLiteral("02"));
+    QVERIFY(a.link());
+    QVERIFY(b.link());
+    QVERIFY(a.timeFor(40) >= 0);
+    QVERIFY(b.timeFor(5) >= 0);
+    QVector<qint64> gaps = handOvers(a.console, b.console) + handOvers(b.console, a.console);
+    QVERIFY2(gaps.size() >= 10, qPrintable(a.lastHeard()));
+    std::sort(gaps.begin(), gaps.end());
+    const qint64 median = gaps.at(gaps.size() / 2);
+    QVERIFY2(median < Server::kIdleTurnMs / 2,
+             qPrintable(QStringLiteral("median %1 ms of %2 hand-overs; %3")
+                            .arg(median).arg(gaps.size()).arg(a.lastHeard())));
 }
 
 void TstHubFairness::consoleKeepsItsShare_data()

@@ -9,6 +9,10 @@ HubPump::HubPump(HubRings *rings, const LinkPath *linkMode, QObject *parent)
 
 void HubPump::startPump()
 {
+    // After most replies there is nothing to send until the next poll is queued: a pass
+    // would only cost the console an extra turn of its event loop.
+    if (!m_due && *m_linkMode == LinkPath::Hub && m_rings->passWouldIdle())
+        return;
     m_rings->requestPump();
     if (m_due)
         return;

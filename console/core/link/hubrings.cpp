@@ -177,6 +177,13 @@ int HubRings::unsentCommands() const
     return m_commandQueue.unsent;
 }
 
+bool HubRings::passWouldIdle() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_isConnectCalvenor && !m_commandQueue.replyPending && m_commandQueue.unsent == 0
+           && (m_pollQueue.replyPending || m_pollQueue.unsent == 0);
+}
+
 void HubRings::requestPump()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

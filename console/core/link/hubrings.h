@@ -80,6 +80,10 @@ public:
     int unsentPolls() const;
     int unsentCommands() const;
 
+    // A pass now would send nothing and repeat nothing, in a state that only an enqueue or a
+    // parsed reply (each asking for a pass of its own) ends.
+    bool passWouldIdle() const;
+
     // Pump requests made while a pass runs are not lost: the pump loops while one is open.
     void requestPump();
     bool takePumpRequest();

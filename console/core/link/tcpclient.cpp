@@ -13,14 +13,15 @@ TcpClient::TcpClient(HubLinkHost *owner)
     : QObject(nullptr), m_owner(owner), m_socket(new QLocalSocket(this)),
       m_timer2(new QTimer(this)), m_timer3(new QTimer(this))
 {
-    // Queued: the socket does not signal new data again while a slot of its readyRead runs,
-    // and a reply handler may sit in a modal box.
-    connect(m_socket, &QLocalSocket::readyRead, this, &TcpClient::dataReceived, Qt::QueuedConnection);
+    // Handled right in the socket's signal: a queued hop cost a turn of the event loop per
+    // reply. The socket signals no new data while a slot of its readyRead runs, and a reply
+    // handler may sit in a modal box: the resend tick reads what came meanwhile (tick()).
+    connect(m_socket, &QLocalSocket::readyRead, this, &TcpClient::dataReceived);
     m_timer2->setInterval(100);
     const linkprofile::LinkTraits &traits = Edition::current().link.traits;
     m_brokenAtProbe = traits.hubBrokenAtProbe;
     m_timer3->setInterval(traits.hubProbeDelayMs);
-    connect(m_timer2, &QTimer::timeout, this, &TcpClient::set_time2);
+    connect(m_timer2, &QTimer::timeout, this, &TcpClient::tick);
     connect(m_timer3, &QTimer::timeout, this, &TcpClient::set_time3);
     m_timer2->stop();
     m_socket->connectToServer(m_owner->hubServerName(), QIODevice::ReadWrite);
@@ -102,6 +103,15 @@ void TcpClient::handleReceive(const QByteArray &message)
             m_probeCount = 0;
         }
     }
+}
+
+void TcpClient::tick()
+{
+    // Lines held back from a handler's modal box (see the constructor): read inside its loop,
+    // in order, so the link keeps answering the hub.
+    if (m_owner->hubLinkMode() == LinkPath::Hub && m_socket->bytesAvailable() > 0)
+        dataReceived();
+    set_time2();
 }
 
 void TcpClient::set_time2()

@@ -43,6 +43,8 @@ public slots:
     void resendCommandInFlight(quint64 serial);
 
 private:
+    // The resend tick's timer: reads what the socket holds unsignalled, then set_time2().
+    void tick();
     void writeRaw(const QByteArray &bytes);
     // "$02": the turn, or the free line after a refusal.
     void takeTurn();
