@@ -6,6 +6,7 @@
 #include "canthread.h"
 #include "commandqueue.h"
 #include "drivelink.h"
+#include "scopewriter.h"
 #include "tabletransferrun.h"
 #include "usblink.h"
 
@@ -29,13 +30,13 @@ public:
     static LinkPath &pollLink(DriveLink *link) { return link->m_pollLink; }
     static bool &readingOscData(DriveLink *link) { return link->m_isReadingOscData; }
     static int &oscReadProgress(DriveLink *link) { return link->m_oscReadProgress; }
-    static int &scopeWriteStep(DriveLink *link) { return link->m_setTimer10_flag; }
-    static int *oscChannelCodes(DriveLink *link) { return link->m_oscChannelContentCodes; }
+    static int &scopeWriteStep(DriveLink *link) { return scope(link)->m_setTimer10_flag; }
+    static int *oscChannelCodes(DriveLink *link) { return scope(link)->m_oscChannelContentCodes; }
     static int &rs485BaudRate(DriveLink *link) { return link->m_rs485BaudRate; }
     static int &eepromSaveSource(DriveLink *link) { return link->m_eepromSaveSource; }
     static QTimer *pollTimer(DriveLink *link) { return link->m_timer1; }
     static QTimer *supervisionTimer(DriveLink *link) { return link->m_timer3; }
-    static QTimer *scopeWriteTimer(DriveLink *link) { return link->m_timer10; }
+    static QTimer *scopeWriteTimer(DriveLink *link) { return scope(link)->m_timer10; }
     static QTimer *loadHoldTimer(DriveLink *link) { return link->m_timer11; }
     static HubPump *hubPump(DriveLink *link) { return link->m_hubPump; }
     static TcpClient *hubClient(DriveLink *link) { return link->m_tcpClient; }
@@ -126,5 +127,6 @@ public:
 private:
     static TableTransfer *transfer(DriveLink *link) { return link->tableTransfer(); }
     static CommandQueue *queue(DriveLink *link) { return link->m_commands; }
+    static ScopeWriter *scope(DriveLink *link) { return link->m_scope; }
     static UsbTransport *usb(DriveLink *link) { return static_cast<UsbTransport *>(link->m_usbLink); }
 };

@@ -1,5 +1,6 @@
 #include "drivelink.h"
 
+#include "scopewriter.h"
 #include "tabletransferrun.h"
 #include "workmodenames.h"
 
@@ -12,6 +13,8 @@ DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
     m_commands = new CommandQueue(*this);
     connect(m_commands, &CommandQueue::writeUnconfirmed, this, &DriveLink::writeUnconfirmed);
     connect(m_commands, &CommandQueue::scopeWriteFinished, this, &DriveLink::scopeWriteFinished);
+    m_scope = new ScopeWriter(*this);
+    connect(m_scope, &ScopeWriter::scopeWriteFinished, this, &DriveLink::scopeWriteFinished);
     m_workModeNameMap = m_parameterTable.tableRegisters().workModeNames;
     if (m_workModeNameMap.isEmpty())
         m_workModeNameMap = workmode::buildWorkModeNames();

@@ -2,8 +2,8 @@
 
 // The drive link: link path, hub client and packet rings, direct USB and USB-SPI, the poll
 // and link timers and their slots, reply dispatch and status decoding. The table transfer
-// (whole-table read and download) and the command queue (commandqueue.h) are parts of their
-// own that it owns and forwards to. It reaches the table through its data core and shows what
+// (whole-table read and download), the command queue (commandqueue.h) and the oscilloscope's
+// writes (scopewriter.h) are parts of their own that it owns and forwards to. It reaches the table through its data core and shows what
 // a transfer needs through a LinkSink; windows call its public API.
 
 #include <QByteArray>
@@ -178,7 +178,6 @@ public:
     // One request on the link in use (USB or USB-SPI), its reply decoded as `request` says;
     // false when the request has no form on that link.
     bool sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
-    void sendScopeContentDirect();
     // Status reads of the direct links only (the later DO functions on USB and USB-SPI, the
     // rest USB-SPI).
     void handleDoAssignmentReply(const LinkReply &reply);
@@ -354,15 +353,13 @@ private:
     // runs and tries the other direct link next.
     bool openDirectLink(DirectLinkTransport *transport, LinkPath path);
 
-    // Oscilloscope writes over the register link (drivelink_scopewrites.cpp).
+    // Oscilloscope writes over the register link, which the scope writer makes.
 public:
     // One function-06 write of `value` (16 bits, two's complement) to register `reg`, sent at once.
     void sendSingleWrite(int reg, int value);
     // Puts `value` into the table cell of the test waveform's word, sampling time, peak or
     // last value for index 1..4; sends nothing.
     void setCurveTestValue(int index, QString value);
-    // The reply check of the channel-content writes.
-    void handleOSC_Data(const QByteArray &reply);
     // Writes a whole command word that a command bit was set or cleared in (the DI/DO dialog's
     // handleCommand, also for the oscilloscope's curve test): sent at once through the hub,
     // one per tick directly, its echo reported to the oscilloscope. Callers ask the busy
@@ -376,21 +373,19 @@ signals:
     void scopeWriteFinished(int what, bool ok);
 
 private:
-    // The link broke during the channel-content transfer.
-    void runScopeFailureSteps();
     // The reply to a frame the write timers sent (empty: none will come): the oscilloscope's
     // writes and the table's.
     void answerScopeWrite(const QByteArray &sent, const QByteArray &reply);
     void failScopeWrites();
     // The prepared write goes nowhere: a table write waiting for it has failed.
     void dropPreparedWrite();
-    // Expects the echo of the frame a timer has just queued, when it was queued.
-    void awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what);
 
 private:
     friend class TableTransfer;
     // The queue reaches the link's sending, failure count and write ledgers.
     friend class CommandQueue;
+    // The scope writer reaches the link's sending, failure count and poll timer.
+    friend class ScopeWriter;
     friend class LinkProbe;
     // A lost write's register read back: the drive's words go into the table and to the windows.
     void storeReadBack(const QString &address, const QString &hex);
@@ -438,14 +433,12 @@ private:
     bool m_isReadingOscData = false;
     // The oscilloscope test-data read's progress, shown on the oscilloscope's bar.
     int m_oscReadProgress = 0;
-    int m_setTimer10_flag = 0;
     // Baud rate of the RS-485 settings; the settings dialog keeps it up to date.
     int m_rs485BaudRate = 9600;
 
     // Types named with their class key: this block brings no includes of its own.
     class QTimer *m_timer1 = nullptr;
     class QTimer *m_timer3 = nullptr;
-    class QTimer *m_timer10 = nullptr;
     class QTimer *m_timer11 = nullptr;
 
     class HubPump *m_hubPump = nullptr;
@@ -470,12 +463,8 @@ private:
     // Exchanges that moved the USB link's settling count: the table read tells a block the
     // settling took by it.
     int m_usbSettleMoves = 0;
-    // Content codes 0..7 of Vout0..Vout3, written to their registers by set_time10.
-    int m_oscChannelContentCodes[4] = {0, 0, 0, 0};
-    // The channel-content write last built.
-    QByteArray m_oscWriteFrame;
-    scopewrites::Ledger m_scopeLedger;
     CommandQueue *m_commands = nullptr;
+    class ScopeWriter *m_scope = nullptr;
 
     LinkSink *m_sink = nullptr;
     TableTransfer *m_transfer = nullptr;

@@ -10,6 +10,7 @@
 #include "monitorlink.h"
 #include "linksink.h"
 #include "linktimers.h"
+#include "scopewriter.h"
 #include "tcpclient.h"
 #include "timer5command.h"
 
@@ -86,27 +87,45 @@ void DriveLink::withdrawDirectWrite(const QString &address)
     m_commands->withdrawDirectWrite(address);
 }
 
+// ---- the oscilloscope's writes, which the scope writer makes ----
+
 bool DriveLink::scopeContentWriteRunning() const
 {
-    const bool direct = m_linkMode == LinkPath::Usb || m_linkMode == LinkPath::UsbSpi;
-    const int step = m_setTimer10_flag;
-    return direct && m_timer10 && m_timer10->isActive() && step >= 1 && step <= 4;
+    return m_scope->scopeContentWriteRunning();
 }
 
 void DriveLink::startScopeContentWrite(const int codes[4])
 {
-    if (!m_timer10)
-        createTimers();
-    for (int i = 0; i < 4; ++i)
-        m_oscChannelContentCodes[i] = codes[i];
-    m_timer10->setInterval(m_linkMode == LinkPath::Hub ? m_replyTimeouts[0] : 25);
-    stopIfRunning(m_timer1);
-    m_setTimer10_flag = 1;
-    startIfStopped(m_timer10);
-    // On the hub the four writes leave now, so that a second press queues behind them
-    // instead of replacing codes not sent yet.
-    if (m_linkMode == LinkPath::Hub)
-        set_time10();
+    m_scope->startScopeContentWrite(codes);
+}
+
+void DriveLink::sendSingleWrite(int reg, int value) { m_scope->sendSingleWrite(reg, value); }
+void DriveLink::setCurveTestValue(int index, QString value) { m_scope->setCurveTestValue(index, value); }
+void DriveLink::writeCommandWord(int reg, quint16 word) { m_scope->writeCommandWord(reg, word); }
+void DriveLink::set_time10() { m_scope->set_time10(); }
+
+void DriveLink::answerScopeWrite(const QByteArray &sent, const QByteArray &reply)
+{
+    m_scope->answerScopeWrite(sent, reply);
+    scopewrites::Ledger::Outcome outcome;
+    if (m_tableWriteLedger.answer(sent, reply, &outcome))
+        m_sink->finishTableWrite(outcome.what, outcome.ok);
+}
+
+void DriveLink::failScopeWrites()
+{
+    m_scope->failScopeWrites();
+    for (const scopewrites::Ledger::Outcome &outcome : m_tableWriteLedger.failAll())
+        m_sink->finishTableWrite(outcome.what, false);
+}
+
+void DriveLink::dropPreparedWrite()
+{
+    const QByteArray frame = m_commands->takePreparedFrame();
+    // The oscilloscope's own single writes hear of an unsent frame from awaitScopeEcho.
+    scopewrites::Ledger::Outcome outcome;
+    if (!frame.isEmpty() && m_tableWriteLedger.answer(frame, QByteArray(), &outcome))
+        m_sink->finishTableWrite(outcome.what, false);
 }
 
 // ---- set values the setup wizard wrote, shown on the monitor ----

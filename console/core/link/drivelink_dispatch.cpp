@@ -13,6 +13,7 @@
 #include "monitorlink.h"
 #include "pollplan.h"
 #include "replydecode.h"
+#include "scopewriter.h"
 #include "tabletransferrun.h"
 #include "tablemessagesink.h"
 #include "wizardlink.h"
@@ -73,7 +74,7 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
         m_commands->answerConfigWrite(link == ReplyLink::Hub, reply);
         break;
     case requestkind::ScopeChannelWrite:
-        handleOSC_Data(reply);
+        m_scope->handleOSC_Data(reply);
         break;
     case requestkind::DiDoRunWrite:
         m_commands->answerRunWrite(link == ReplyLink::Hub, reply);

@@ -14,6 +14,7 @@
 #include "linkglobals.h"
 #include "pollplan.h"
 #include "replychecks.h"
+#include "scopewriter.h"
 #include "tabletransferrun.h"
 #include "replydecode.h"
 #include "tcpclient.h"
@@ -199,7 +200,7 @@ bool DriveLink::parseHubMessage(const QString &line)
     } else if (cls == QLatin1String("09")) {
         m_commands->noteAlarmStep(reply.step);
     } else if (cls == QLatin1String("0a")) {
-        m_setTimer10_flag = reply.step;
+        m_scope->noteReplyStep(reply.step);
     } else {
         dispatch = false;
     }

@@ -13,6 +13,7 @@
 #include "modbus.h"
 #include "monitorlink.h"
 #include "pollplan.h"
+#include "scopewriter.h"
 #include "tabletransferrun.h"
 
 #include <QDebug>
@@ -43,7 +44,7 @@ void DriveLink::createTimers()
     m_timer1 = makeTimer(this, 90);
     m_transfer->createTimers();
     m_timer3 = makeTimer(this, 1000);
-    m_timer10 = makeTimer(this, 38);
+    m_scope->createTimer();
     m_timer11 = makeTimer(this, 7000);
     connect(m_timer11, SIGNAL(timeout()), this, SLOT(set_time11()));
     m_tongXun = 1000;
@@ -55,7 +56,6 @@ void DriveLink::connectTimers()
 {
     connect(m_timer1, SIGNAL(timeout()), this, SLOT(set_time()));
     connect(m_timer3, SIGNAL(timeout()), this, SLOT(set_time3()));
-    connect(m_timer10, SIGNAL(timeout()), this, SLOT(set_time10()));
     m_commands->createTimers();
 }
 
@@ -213,7 +213,7 @@ void DriveLink::handleLinkFailure(int cause)
 {
     if (!m_timer1)
         createTimers();
-    stopIfRunning(m_timer10);
+    m_scope->stopTimer();
     m_commands->stopTimers();
     m_transfer->abort();
     m_isReadingOscData = false;

@@ -1,8 +1,6 @@
-// DriveLink, the oscilloscope's writes over the register link: the test-waveform registers as
-// single writes, the four channel contents as one transfer on m_timer10, and the command-word
-// bit of the curve test. Every write the hub queued is answered by the drive's echo; the
-// oscilloscope hears of each outcome through scopeWriteFinished.
-// On direct USB and USB-SPI each tick sends one write and takes its echo at once.
+// The oscilloscope's writes over the register link (scopewriter.h).
+
+#include "scopewriter.h"
 
 #include "drivelink.h"
 #include "linksink.h"
@@ -28,78 +26,117 @@ constexpr int kContentDone = 5;
 
 } // namespace
 
-void DriveLink::setCurveTestValue(int index, QString value)
+ScopeWriter::ScopeWriter(DriveLink &link) : QObject(&link), m_link(link) {}
+
+void ScopeWriter::createTimer()
+{
+    if (m_timer10)
+        return;
+    m_timer10 = new QTimer(this);
+    m_timer10->setInterval(38);
+    connect(m_timer10, &QTimer::timeout, this, &ScopeWriter::set_time10);
+}
+
+void ScopeWriter::stopTimer()
+{
+    stopIfRunning(m_timer10);
+}
+
+bool ScopeWriter::scopeContentWriteRunning() const
+{
+    const bool direct = m_link.m_linkMode == LinkPath::Usb || m_link.m_linkMode == LinkPath::UsbSpi;
+    const int step = m_setTimer10_flag;
+    return direct && m_timer10 && m_timer10->isActive() && step >= 1 && step <= 4;
+}
+
+void ScopeWriter::startScopeContentWrite(const int codes[4])
+{
+    if (!m_timer10)
+        m_link.createTimers();
+    for (int i = 0; i < 4; ++i)
+        m_oscChannelContentCodes[i] = codes[i];
+    m_timer10->setInterval(m_link.m_linkMode == LinkPath::Hub ? m_link.m_replyTimeouts[0] : 25);
+    stopIfRunning(m_link.m_timer1);
+    m_setTimer10_flag = 1;
+    startIfStopped(m_timer10);
+    // On the hub the four writes leave now, so that a second press queues behind them
+    // instead of replacing codes not sent yet.
+    if (m_link.m_linkMode == LinkPath::Hub)
+        set_time10();
+}
+
+void ScopeWriter::setCurveTestValue(int index, QString value)
 {
     const QString address = scopewrites::curveTestAddress(Edition::current().link, index);
     if (!address.isEmpty())
-        m_parameterTable.setValueText(address, value);
+        m_link.m_parameterTable.setValueText(address, value);
 }
 
-void DriveLink::awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what)
+void ScopeWriter::awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what)
 {
-    AwaitedEchoes *awaited = awaitedEchoes();
+    AwaitedEchoes *awaited = m_link.awaitedEchoes();
     if (awaited && awaited->pending(timer) > pendingBefore)
         m_scopeLedger.add(frame, what);
-    else if (m_linkMode == LinkPath::Hub)
+    else if (m_link.m_linkMode == LinkPath::Hub)
         emit scopeWriteFinished(what, false); // not queued: the timer has said so
 }
 
-void DriveLink::sendSingleWrite(int reg, int value)
+void ScopeWriter::sendSingleWrite(int reg, int value)
 {
     const QByteArray frame =
         modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(quint16(value)));
-    if (!m_timer1)
-        createTimers();
-    const LinkPath mode = m_linkMode;
+    if (!m_link.m_timer1)
+        m_link.createTimers();
+    const LinkPath mode = m_link.m_linkMode;
     const bool direct = mode == LinkPath::Usb || mode == LinkPath::UsbSpi;
     if (direct) {
         // Answered inside the tick, so the ledger expects the echo before the first exchange.
         // A write still unconfirmed is not replaced: this one is refused.
-        if (m_commands->preparedWriteStillWaits()) {
-            m_sink->warning(QStringLiteral("警告"),
+        if (m_link.m_commands->preparedWriteStillWaits()) {
+            m_link.m_sink->warning(QStringLiteral("警告"),
                             QStringLiteral("上一个参数写入尚未得到确认，请稍后重试！"));
             emit scopeWriteFinished(reg, false);
             return;
         }
         m_scopeLedger.add(frame, reg);
     }
-    AwaitedEchoes *awaited = awaitedEchoes();
+    AwaitedEchoes *awaited = m_link.awaitedEchoes();
     const int before = awaited ? awaited->pending(6) : 0;
     // Sent at once, so that no prepared write waits to be replaced by the next one.
-    m_commands->sendPreparedSingleNow(frame);
-    m_commands->set_time6();
+    m_link.m_commands->sendPreparedSingleNow(frame);
+    m_link.m_commands->set_time6();
     if (!direct)
         awaitScopeEcho(6, before, frame, reg);
 }
 
-void DriveLink::writeCommandWord(int reg, quint16 word)
+void ScopeWriter::writeCommandWord(int reg, quint16 word)
 {
-    if (!m_timer1)
-        createTimers();
-    const LinkPath mode = m_linkMode;
+    if (!m_link.m_timer1)
+        m_link.createTimers();
+    const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         // Written one per tick until echoed: queued behind a write still unconfirmed.
         m_scopeLedger.add(modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(word)), reg);
-        m_commands->queueConfigWrite(Timer8Request{1, reg, word, QString()});
+        m_link.m_commands->queueConfigWrite(CommandQueue::ConfigWrite{1, reg, word, QString()});
         return;
     }
     // Writes still waiting for the configuration timer's tick leave first: none is replaced.
-    m_commands->flushConfigWrites();
-    AwaitedEchoes *awaited = awaitedEchoes();
+    m_link.m_commands->flushConfigWrites();
+    AwaitedEchoes *awaited = m_link.awaitedEchoes();
     const int before = awaited ? awaited->pending(8) : 0;
-    m_commands->sendConfigWordNow(reg, word);
+    m_link.m_commands->sendConfigWordNow(reg, word);
     awaitScopeEcho(8, before,
                    modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(word)), reg);
 }
 
-void DriveLink::set_time10()
+void ScopeWriter::set_time10()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
-    const LinkPath mode = m_linkMode;
+    const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
-        ++m_tongXun; // the direct links count every request
-    if (isLinkBroken()) {
-        m_commands->dropDirectRequest(10, true);
+        ++m_link.m_tongXun; // the direct links count every request
+    if (m_link.isLinkBroken()) {
+        m_link.m_commands->dropDirectRequest(10, true);
         runScopeFailureSteps();
         return;
     }
@@ -113,7 +150,7 @@ void DriveLink::set_time10()
     const bool fromAnyStep = Edition::current().link.traits.hubScopeContentFromAnyStep;
     if (first != 1 && !(fromAnyStep && first > 1 && first <= kContentSteps)) {
         stopIfRunning(m_timer10);
-        startIfStopped(m_timer1);
+        startIfStopped(m_link.m_timer1);
         return;
     }
     const int group = m_scopeLedger.newGroup();
@@ -123,36 +160,36 @@ void DriveLink::set_time10()
         m_oscWriteFrame = modbus::buildWriteSingleFrame(
             g_485Address, quint64(scopewrites::contentRegister(Edition::current().link, step - 1)),
             quint64(quint16(m_oscChannelContentCodes[step - 1])));
-        queued = enqueueHubPacket(QString::fromLatin1(m_oscWriteFrame), requestkind::ScopeChannelWrite,
+        queued = m_link.enqueueHubPacket(QString::fromLatin1(m_oscWriteFrame), requestkind::ScopeChannelWrite,
                                   step, 10, 1);
         if (queued) {
-            awaitedEchoes()->add(10, m_oscWriteFrame);
+            m_link.awaitedEchoes()->add(10, m_oscWriteFrame);
             m_scopeLedger.add(m_oscWriteFrame, scopewrites::contentTransfer(Edition::current().link), group,
                               step == kContentSteps);
         }
     }
     stopIfRunning(m_timer10);
-    startIfStopped(m_timer1);
+    startIfStopped(m_link.m_timer1);
     if (!queued) {
         // The writes already queued still answer; the transfer as a whole did not go out.
-        m_commands->reportWriteFailed(10);
+        m_link.m_commands->reportWriteFailed(10);
         emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
     }
 }
 
-void DriveLink::sendScopeContentDirect()
+void ScopeWriter::sendScopeContentDirect()
 {
     const int step = m_setTimer10_flag;
     if (step < 1 || step > kContentSteps) {
         stopIfRunning(m_timer10);
-        startIfStopped(m_timer1);
+        startIfStopped(m_link.m_timer1);
         return;
     }
     m_oscWriteFrame = modbus::buildWriteSingleFrame(
         g_485Address, quint64(scopewrites::contentRegister(Edition::current().link, step - 1)),
         quint64(quint16(m_oscChannelContentCodes[step - 1])));
     // handleOSC_Data moves the step on over each echo and ends the transfer after the last.
-    switch (m_commands->exchangeTransferRequest(10, m_oscWriteFrame, LinkRequest{requestkind::ScopeChannelWrite, 0})) {
+    switch (m_link.m_commands->exchangeTransferRequest(10, m_oscWriteFrame, LinkRequest{requestkind::ScopeChannelWrite, 0})) {
     case CommandQueue::DirectOutcome::Pending:
         return;
     case CommandQueue::DirectOutcome::Confirmed:
@@ -161,20 +198,20 @@ void DriveLink::sendScopeContentDirect()
         return;
     case CommandQueue::DirectOutcome::Failed:
         stopIfRunning(m_timer10);
-        startIfStopped(m_timer1);
+        startIfStopped(m_link.m_timer1);
         emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
         return;
     }
 }
 
-void DriveLink::handleOSC_Data(const QByteArray &reply)
+void ScopeWriter::handleOSC_Data(const QByteArray &reply)
 {
     const int step = m_setTimer10_flag;
     if (step < 1 || step > kContentSteps)
         return;
-    const bool hub = m_linkMode == LinkPath::Hub;
-    AwaitedEchoes *awaited = awaitedEchoes();
-    const QByteArray echoed = m_commands->echoedFrame();
+    const bool hub = m_link.m_linkMode == LinkPath::Hub;
+    AwaitedEchoes *awaited = m_link.awaitedEchoes();
+    const QByteArray echoed = m_link.m_commands->echoedFrame();
     if (hub && echoed.isEmpty()) {
         // A repeat of an answer already taken (the request was resent): nothing is decided by
         // it, and the step it carried is not the transfer's.
@@ -186,7 +223,7 @@ void DriveLink::handleOSC_Data(const QByteArray &reply)
     const QByteArray sent = hub ? echoed : m_oscWriteFrame;
     if (!scopewrites::isEchoOf(sent, reply)) {
         if (hub)
-            m_commands->reportWriteFailed(10);
+            m_link.m_commands->reportWriteFailed(10);
         return;
     }
     if (step < kContentSteps) {
@@ -196,45 +233,37 @@ void DriveLink::handleOSC_Data(const QByteArray &reply)
     }
     m_setTimer10_flag = kContentDone;
     stopIfRunning(m_timer10);
-    startIfStopped(m_timer1);
+    startIfStopped(m_link.m_timer1);
 }
 
-void DriveLink::runScopeFailureSteps()
+void ScopeWriter::runScopeFailureSteps()
 {
-    m_isReadingOscData = false;
+    m_link.m_isReadingOscData = false;
     stopIfRunning(m_timer10);
-    startIfStopped(m_timer1);
-    if (m_scopeLink) {
-        m_scopeLink->setScopeReadButtonText(1);
-        m_scopeLink->clearScopeSamples();
-        m_scopeLink->updateScopeReadProgress(2);
+    startIfStopped(m_link.m_timer1);
+    if (ScopeLink *scope = m_link.m_scopeLink) {
+        scope->setScopeReadButtonText(1);
+        scope->clearScopeSamples();
+        scope->updateScopeReadProgress(2);
     }
     emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
-    m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+    m_link.m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
 }
 
-void DriveLink::answerScopeWrite(const QByteArray &sent, const QByteArray &reply)
+void ScopeWriter::noteReplyStep(int step)
+{
+    m_setTimer10_flag = step;
+}
+
+void ScopeWriter::answerScopeWrite(const QByteArray &sent, const QByteArray &reply)
 {
     scopewrites::Ledger::Outcome outcome;
     if (m_scopeLedger.answer(sent, reply, &outcome))
         emit scopeWriteFinished(outcome.what, outcome.ok);
-    if (m_tableWriteLedger.answer(sent, reply, &outcome))
-        m_sink->finishTableWrite(outcome.what, outcome.ok);
 }
 
-void DriveLink::failScopeWrites()
+void ScopeWriter::failScopeWrites()
 {
     for (const scopewrites::Ledger::Outcome &outcome : m_scopeLedger.failAll())
         emit scopeWriteFinished(outcome.what, false);
-    for (const scopewrites::Ledger::Outcome &outcome : m_tableWriteLedger.failAll())
-        m_sink->finishTableWrite(outcome.what, false);
-}
-
-void DriveLink::dropPreparedWrite()
-{
-    const QByteArray frame = m_commands->takePreparedFrame();
-    // The oscilloscope's own single writes hear of an unsent frame from awaitScopeEcho.
-    scopewrites::Ledger::Outcome outcome;
-    if (!frame.isEmpty() && m_tableWriteLedger.answer(frame, QByteArray(), &outcome))
-        m_sink->finishTableWrite(outcome.what, false);
 }

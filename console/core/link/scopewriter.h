@@ -1,0 +1,78 @@
+#pragma once
+// The oscilloscope's writes over the register link: the test-waveform registers as single
+// writes, the four channel contents as one transfer on m_timer10, and the command-word bit of
+// the curve test. Every write the hub queued is answered by the drive's echo; the oscilloscope
+// hears of each outcome through scopeWriteFinished. On direct USB and USB-SPI each tick sends
+// one write and takes its echo at once.
+// The link sends the frames and decodes the replies; the writer decides what goes out and
+// keeps the ledger of the writes awaiting their echo.
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include "scopewrites.h"
+
+class DriveLink;
+class QTimer;
+
+class ScopeWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ScopeWriter(DriveLink &link);
+
+    // Makes the channel-content timer, stopped, its tick connected.
+    void createTimer();
+    void stopTimer();
+
+    // The channel contents, written in four steps; on a direct link a transfer whose steps
+    // still go out must end first.
+    bool scopeContentWriteRunning() const;
+    void startScopeContentWrite(const int codes[4]);
+    // One function-06 write of `value` (16 bits, two's complement) to register `reg`, sent at once.
+    void sendSingleWrite(int reg, int value);
+    // Puts `value` into the table cell of the test waveform's word, sampling time, peak or
+    // last value for index 1..4; sends nothing.
+    void setCurveTestValue(int index, QString value);
+    // Writes a whole command word that a command bit was set or cleared in: sent at once
+    // through the hub, one per tick directly, its echo reported to the oscilloscope.
+    void writeCommandWord(int reg, quint16 word);
+
+    // The channel-content timer's tick.
+    void set_time10();
+    // The reply check of the channel-content writes.
+    void handleOSC_Data(const QByteArray &reply);
+    // The step a hub reply of the channel-content class carried.
+    void noteReplyStep(int step);
+    // The reply to a frame the write timers sent (empty: none will come), when it is one of
+    // the oscilloscope's writes; and all of them lost at once.
+    void answerScopeWrite(const QByteArray &sent, const QByteArray &reply);
+    void failScopeWrites();
+
+signals:
+    // A write was confirmed by the drive's echo (ok) or refused, answered wrongly or lost.
+    // `what` is the register, or the first content register for the channel-content transfer.
+    void scopeWriteFinished(int what, bool ok);
+
+private:
+    friend class LinkProbe;
+
+    void sendScopeContentDirect();
+    // The link broke during the channel-content transfer.
+    void runScopeFailureSteps();
+    // Expects the echo of the frame a timer has just queued, when it was queued.
+    void awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what);
+
+    DriveLink &m_link;
+
+    QTimer *m_timer10 = nullptr;
+    // Step 1..4 of the channel-content transfer; 5 once done.
+    int m_setTimer10_flag = 0;
+    // Content codes 0..7 of Vout0..Vout3, written to their registers by set_time10.
+    int m_oscChannelContentCodes[4] = {0, 0, 0, 0};
+    // The channel-content write last built.
+    QByteArray m_oscWriteFrame;
+    scopewrites::Ledger m_scopeLedger;
+};
