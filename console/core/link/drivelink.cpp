@@ -1,5 +1,6 @@
 #include "drivelink.h"
 
+#include "candialogwriter.h"
 #include "scopewriter.h"
 #include "tabletransferrun.h"
 #include "workmodenames.h"
@@ -15,6 +16,7 @@ DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
     connect(m_commands, &CommandQueue::scopeWriteFinished, this, &DriveLink::scopeWriteFinished);
     m_scope = new ScopeWriter(*this);
     connect(m_scope, &ScopeWriter::scopeWriteFinished, this, &DriveLink::scopeWriteFinished);
+    m_canDialogs = new CanDialogWriter(*this);
     m_workModeNameMap = m_parameterTable.tableRegisters().workModeNames;
     if (m_workModeNameMap.isEmpty())
         m_workModeNameMap = workmode::buildWorkModeNames();

@@ -301,11 +301,10 @@ public:
     // tells whether it went to the hub and now waits for that echo.
     bool writeTableRegister(const QString &address, const QString &text, bool textIsHex = false,
                             QByteArray *sentFrame = nullptr, bool *awaitingEcho = nullptr);
-    // The busy guard's result: 0 when the rows went out (or the choice writes nothing).
+    // The CAN dialogs' row writes (candialogwriter.h). The busy guard's result: 0 when the
+    // rows went out (or the choice writes nothing).
     int writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime);
     int applyCanFunctionChoice(int choice);
-    // The CAN dialogs' row writes, in order; registers the table lacks are named to the user.
-    void writeCanRows(const QVector<QPair<QString, QString>> &rows);
     // Fills the CAN settings dialog from the table; layout 0..2 arranges and runs it.
     void loadCanDialogValues(int layout);
     // Shows a set value on the monitor's field and gauge, without drive traffic.
@@ -386,6 +385,8 @@ private:
     friend class CommandQueue;
     // The scope writer reaches the link's sending, failure count and poll timer.
     friend class ScopeWriter;
+    // The CAN dialogs' writer reaches the table, the sink and the CAN settings dialog.
+    friend class CanDialogWriter;
     friend class LinkProbe;
     // A lost write's register read back: the drive's words go into the table and to the windows.
     void storeReadBack(const QString &address, const QString &hex);
@@ -465,6 +466,7 @@ private:
     int m_usbSettleMoves = 0;
     CommandQueue *m_commands = nullptr;
     class ScopeWriter *m_scope = nullptr;
+    class CanDialogWriter *m_canDialogs = nullptr;
 
     LinkSink *m_sink = nullptr;
     TableTransfer *m_transfer = nullptr;

@@ -10,6 +10,7 @@
 #include "monitorlink.h"
 #include "linksink.h"
 #include "linktimers.h"
+#include "candialogwriter.h"
 #include "scopewriter.h"
 #include "tcpclient.h"
 #include "timer5command.h"
@@ -127,6 +128,16 @@ void DriveLink::dropPreparedWrite()
     if (!frame.isEmpty() && m_tableWriteLedger.answer(frame, QByteArray(), &outcome))
         m_sink->finishTableWrite(outcome.what, false);
 }
+
+// ---- the CAN dialogs' row writes, which their writer makes ----
+
+int DriveLink::writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime)
+{
+    return m_canDialogs->writeCanSettings(choice, nodeAddress, bitRateCode, reportTime);
+}
+
+int DriveLink::applyCanFunctionChoice(int choice) { return m_canDialogs->applyCanFunctionChoice(choice); }
+void DriveLink::loadCanDialogValues(int layout) { m_canDialogs->loadCanDialogValues(layout); }
 
 // ---- set values the setup wizard wrote, shown on the monitor ----
 

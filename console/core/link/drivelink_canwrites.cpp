@@ -1,5 +1,5 @@
-// Row writes of the drive communication dialogs: the value goes into the table cell and is
-// written to the drive as a prepared write that leaves at once.
+// A row write of the drive communication dialogs and the wizard: the value goes into the
+// table cell and is written to the drive as a prepared write that leaves at once.
 
 #include "drivelink.h"
 #include "linksink.h"
@@ -9,15 +9,11 @@
 #include "linkglobals.h"
 #include "modbus.h"
 #include "tablemessagesink.h"
-#include "cansettingslink.h"
 #include "edition.h"
-#include "wizardrules.h"
 
 #include <QRegularExpression>
 #include <QStandardItemModel>
 #include <QTimer>
-
-using linkprofile::Reg;
 
 namespace {
 
@@ -72,80 +68,4 @@ bool DriveLink::writeTableRegister(const QString &address, const QString &text, 
         *awaitingEcho = now && now->added(PreparedWriteTimer) > (now == awaited ? sentBefore : 0);
     }
     return true;
-}
-
-int DriveLink::writeCanSettings(int choice, QString nodeAddress, QString bitRateCode,
-                                 QString reportTime)
-{
-    QVector<QPair<QString, QString>> rows;
-    switch (choice) {
-    case 0:
-        rows = {{roleAddress(Reg::CanNodeAddress), nodeAddress}, {roleAddress(Reg::CanBitRate), bitRateCode},
-                {roleAddress(Reg::CanReportTime), reportTime}, {roleAddress(Reg::CanFunction), QStringLiteral("0")}};
-        break;
-    case 1:
-        rows = {{roleAddress(Reg::CanNodeAddress), nodeAddress}, {roleAddress(Reg::CanBitRate), bitRateCode},
-                {roleAddress(Reg::CanFunction), QStringLiteral("1")}};
-        break;
-    case 2:
-        rows = {{roleAddress(Reg::CanBitRate), bitRateCode}, {roleAddress(Reg::CanReportTime), reportTime},
-                {roleAddress(Reg::CanFunction), QStringLiteral("2")}};
-        break;
-    default:
-        return 0;
-    }
-    const int busy = m_sink->checkLinkBusy();
-    if (busy != 0)
-        return busy;
-    writeCanRows(rows);
-    return 0;
-}
-
-void DriveLink::writeCanRows(const QVector<QPair<QString, QString>> &rows)
-{
-    QStringList missing;
-    for (const auto &row : rows) {
-        if (!m_parameterTable.valueItem(row.first)) {
-            missing << row.first;
-            continue;
-        }
-        writeTableRegister(row.first, row.second);
-    }
-    // A table without the row cannot write it: the user is told which, not left to think
-    // the drive took the setting.
-    if (!missing.isEmpty())
-        m_sink->warning(QStringLiteral("警告"),
-                               QStringLiteral("参数表内没有该地址，未写入驱动器：")
-                                   + missing.join(QStringLiteral("、")));
-}
-
-int DriveLink::applyCanFunctionChoice(int choice)
-{
-    const int busy = m_sink->checkLinkBusy();
-    if (busy != 0)
-        return busy;
-    if (choice == 0) {
-        writeCanRows({{roleAddress(Reg::StartMode), QStringLiteral("3")}});
-    } else if (choice == 1) {
-        // A short text holds the word's last digits: padded first, as the wizard does.
-        const QString mode = m_parameterTable.valueText(roleAddress(Reg::ControlSource));
-        writeCanRows({{roleAddress(Reg::CanOpenControl), Edition::current().link.traits.customCanControlText},
-                      {roleAddress(Reg::ControlSource), wizardrules::speedSourceText(mode, QStringLiteral("9"))},
-                      {roleAddress(Reg::PositionLoopSource), QStringLiteral("2")}});
-    }
-    return 0;
-}
-
-void DriveLink::loadCanDialogValues(int layout)
-{
-    CanSettingsLink *dialog = m_canSettingsLink;
-    if (!dialog)
-        return;
-    dialog->setCanDialogMode(2, roleValue(Reg::CanReportTime).toInt());
-    dialog->setCanDialogMode(0, roleValue(Reg::CanNodeAddress).toInt());
-    dialog->setCanDialogMode(1, roleValue(Reg::CanBitRate).toInt());
-    if (layout < 0 || layout > 2)
-        return;
-    dialog->setCanDialogMode(10 + layout, 0);
-    dialog->runCanDialog();
 }
