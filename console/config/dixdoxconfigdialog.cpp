@@ -494,20 +494,35 @@ void DixDoxConfigDialog::showDriveValues()
     flashTitle(this, m_titleTimer, kTitle, 58, QStringLiteral("刷新成功"));
 }
 
-void DixDoxConfigDialog::showReadBack(const QString &address)
+DixDoxConfigDialog::Part DixDoxConfigDialog::partOf(const QString &address) const
 {
     const Edition &edition = Edition::current();
     const int reg = address.toInt(nullptr, 16);
     const int diFirst = edition.link.address(Reg::DiAssignFirst);
     const int doFirst = edition.link.address(Reg::DoRunFirst);
-    if ((reg >= diFirst && reg < diFirst + 10) || (reg >= doFirst && reg < doFirst + 6))
-        showTableAssignments();
-    else if (address == regOf(Reg::CommandWord1) || address == regOf(Reg::CommandWord2))
-        showTableCommandBits();
-    else if (address == regOf(Reg::StartMode))
-        showTableStartMode();
-    else if (address == regOf(Reg::DiFilterTime))
-        showFilterTime();
+    if (reg >= diFirst && reg < diFirst + 10)
+        return Part::DiAssignments;
+    if (reg >= doFirst && reg < doFirst + 6)
+        return Part::DoAssignments;
+    if (address == regOf(Reg::CommandWord1) || address == regOf(Reg::CommandWord2))
+        return Part::CommandBits;
+    if (address == regOf(Reg::StartMode))
+        return Part::StartMode;
+    if (address == regOf(Reg::DiFilterTime))
+        return Part::FilterTime;
+    return Part::None;
+}
+
+void DixDoxConfigDialog::showReadBack(const QString &address)
+{
+    switch (partOf(address)) {
+    case Part::DiAssignments:
+    case Part::DoAssignments: showTableAssignments(); break;
+    case Part::CommandBits: showTableCommandBits(); break;
+    case Part::StartMode: showTableStartMode(); break;
+    case Part::FilterTime: showFilterTime(); break;
+    case Part::None: break;
+    }
 }
 
 void DixDoxConfigDialog::on_pushButton_7_clicked()
@@ -544,20 +559,17 @@ void DixDoxConfigDialog::sendFilterTime()
 
 void DixDoxConfigDialog::showWriteFailed(int timer, const QString &address)
 {
-    const Edition &edition = Edition::current();
-    const ConfigLists::NoticeBlanks &blanks = edition.config.noticeBlanks;
-    const int reg = address.toInt(nullptr, 16);
-    const int diFirst = edition.link.address(Reg::DiAssignFirst);
-    const int doFirst = edition.link.address(Reg::DoRunFirst);
-    if (timer == 7 && reg >= diFirst && reg < diFirst + 10)
+    const ConfigLists::NoticeBlanks &blanks = Edition::current().config.noticeBlanks;
+    const Part part = partOf(address);
+    if (timer == 7 && part == Part::DiAssignments)
         flashTitle(this, m_titleTimer, kTitle, blanks.diRun, QStringLiteral("设置DIx配置失败"));
-    else if (timer == 7 && reg >= doFirst && reg < doFirst + 6)
+    else if (timer == 7 && part == Part::DoAssignments)
         flashTitle(this, m_titleTimer, kTitle, blanks.doRun, QStringLiteral("设置DOx配置失败"));
-    else if (timer == 8 && (address == regOf(Reg::CommandWord1) || address == regOf(Reg::CommandWord2)))
+    else if (timer == 8 && part == Part::CommandBits)
         flashTitle(this, m_titleTimer, kTitle, blanks.runMode, QStringLiteral("软件命令写入失败"));
-    else if (timer == 8 && address == regOf(Reg::StartMode))
+    else if (timer == 8 && part == Part::StartMode)
         flashTitle(this, m_titleTimer, kTitle, blanks.diControl, QStringLiteral("激活外部DIx控制失败"));
-    else if (timer == 5 && address == regOf(Reg::DiFilterTime))
+    else if (timer == 5 && part == Part::FilterTime)
         flashTitle(this, m_titleTimer, kTitle, blanks.filterTime, QStringLiteral("DIx滤波响应时间设置失败"));
 }
 

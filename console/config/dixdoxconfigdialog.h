@@ -105,6 +105,9 @@ private:
     void showWriteFailed(int timer, const QString &address);
     // The table holds the drive's word of a register read back after a lost write.
     void showReadBack(const QString &address);
+    // Which of the window's controls show a register.
+    enum class Part { None, DiAssignments, DoAssignments, CommandBits, StartMode, FilterTime };
+    Part partOf(const QString &address) const;
     // The assignment block read from the drive, shown with "刷新成功".
     void showDriveValues();
 
