@@ -5,6 +5,7 @@
 #include "canstream.h"
 #include "canthread.h"
 #include "commandqueue.h"
+#include "directlinks.h"
 #include "drivelink.h"
 #include "scopewriter.h"
 #include "tabletransferrun.h"
@@ -25,7 +26,7 @@ public:
     static int *replyTimeouts(DriveLink *link) { return link->m_replyTimeouts; }
     static int &pollStep(DriveLink *link) { return link->m_timer1SendFlag; }
     static int &startupStep(DriveLink *link) { return link->m_startUpdateFlag; }
-    static int &reconnectTarget(DriveLink *link) { return link->m_reconnectTarget; }
+    static int &reconnectTarget(DriveLink *link) { return direct(link)->m_reconnectTarget; }
     static int &tableLoadMark(DriveLink *link) { return link->m_tableLoadMark; }
     static LinkPath &pollLink(DriveLink *link) { return link->m_pollLink; }
     static bool &readingOscData(DriveLink *link) { return link->m_isReadingOscData; }
@@ -40,7 +41,7 @@ public:
     static QTimer *loadHoldTimer(DriveLink *link) { return link->m_timer11; }
     static HubPump *hubPump(DriveLink *link) { return link->m_hubPump; }
     static TcpClient *hubClient(DriveLink *link) { return link->m_tcpClient; }
-    static DirectLinkTransport *&usbLink(DriveLink *link) { return link->m_usbLink; }
+    static DirectLinkTransport *&usbLink(DriveLink *link) { return direct(link)->m_usbLink; }
 
     // The USB link's settling count (below 8 replies are dropped, as after a save).
     static int usbSettleCount(DriveLink *link) { return usb(link)->m_settleCount; }
@@ -128,5 +129,6 @@ private:
     static TableTransfer *transfer(DriveLink *link) { return link->tableTransfer(); }
     static CommandQueue *queue(DriveLink *link) { return link->m_commands; }
     static ScopeWriter *scope(DriveLink *link) { return link->m_scope; }
-    static UsbTransport *usb(DriveLink *link) { return static_cast<UsbTransport *>(link->m_usbLink); }
+    static DirectLinks *direct(DriveLink *link) { return link->m_direct; }
+    static UsbTransport *usb(DriveLink *link) { return static_cast<UsbTransport *>(direct(link)->m_usbLink); }
 };

@@ -6,6 +6,7 @@
 
 #include "commandqueue.h"
 
+#include "directlinks.h"
 #include "drivelink.h"
 #include "linksink.h"
 
@@ -88,12 +89,12 @@ void CommandQueue::sendCommandDirect()
         m_usbReplyWait = 2;
         m_timer5->setInterval(kEepromSaveIntervalMs);
     }
-    const int decodedBefore = m_link.m_directRepliesDecoded;
-    const int takenBefore = m_link.m_directRepliesTaken;
+    const int decodedBefore = m_link.m_direct->repliesDecoded();
+    const int takenBefore = m_link.m_direct->repliesTaken();
     const int writeTimeoutMs = command->timer5Command == LeftCurrentSetCommand
         ? kCurrentSetWriteTimeoutMs
         : kCommandWriteTimeoutMs;
-    if (!m_link.sendDirect(frame, 1, writeTimeoutMs, LinkRequest{command->kind, 0})) {
+    if (!m_link.m_direct->sendDirect(frame, 1, writeTimeoutMs, LinkRequest{command->kind, 0})) {
         m_setTimer5_flag = NoTimer5Command;
         reportWriteFailed(5);
         startNextDirectCommand();
@@ -101,12 +102,12 @@ void CommandQueue::sendCommandDirect()
     }
     // Nothing came back, or a reply the link does not trust yet: the same command goes again
     // (the link failure handling stops the timer when the device is gone).
-    if (m_link.m_directRepliesDecoded == decodedBefore) {
+    if (m_link.m_direct->repliesDecoded() == decodedBefore) {
         // Answered but not decoded: the drive refused it (USB-SPI), as often as it may.
-        if (m_link.m_directRepliesTaken != takenBefore && giveUpRefusedCommand(m_setTimer5_flag))
+        if (m_link.m_direct->repliesTaken() != takenBefore && giveUpRefusedCommand(m_setTimer5_flag))
             return;
         const LinkPath mode = m_link.m_linkMode;
-        if (mode == LinkPath::UsbSpi || (mode == LinkPath::Usb && m_link.m_usbLink && m_link.m_usbLink->isOpen()))
+        if (mode == LinkPath::UsbSpi || (mode == LinkPath::Usb && m_link.m_direct->usbOpen()))
             startIfStopped(m_timer5);
         return;
     }
@@ -140,18 +141,18 @@ CommandQueue::DirectOutcome CommandQueue::exchangeTransferRequest(int timer, con
     }
     if (!m_directRequests.contains(timer))
         m_directRequests.insert(timer, DirectRequest{frame, {}});
-    m_link.m_directReply.clear();
-    const int before = m_link.m_directRepliesTaken;
-    if (!m_link.sendDirect(frame, 1, kTransferWriteTimeoutMs, request)) {
+    m_link.m_direct->forgetLastReply();
+    const int before = m_link.m_direct->repliesTaken();
+    if (!m_link.m_direct->sendDirect(frame, 1, kTransferWriteTimeoutMs, request)) {
         m_directRequests.remove(timer);
         reportFrameFailed(timer, frame);
         return DirectOutcome::Failed;
     }
     // The link failure handling may have reported it lost meanwhile.
     held = m_directRequests.find(timer);
-    if (held == m_directRequests.end() || m_link.m_directRepliesTaken == before)
+    if (held == m_directRequests.end() || m_link.m_direct->repliesTaken() == before)
         return DirectOutcome::Pending;
-    if (confirms(frame, m_link.m_directReply)) {
+    if (confirms(frame, m_link.m_direct->lastReply())) {
         m_directRequests.erase(held);
         return DirectOutcome::Confirmed;
     }
@@ -205,7 +206,7 @@ void CommandQueue::sendPreparedWriteDirect()
     const DirectOutcome outcome = exchangeTransferRequest(6, frame, LinkRequest{requestkind::PreparedWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
-    m_link.answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_link.m_directReply : QByteArray());
+    m_link.answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_link.m_direct->lastReply() : QByteArray());
     clearPreparedWrite();
     resumePolling(m_timer6, m_link.m_timer1);
 }
@@ -262,7 +263,7 @@ void CommandQueue::sendConfigWriteDirect()
     const DirectOutcome outcome = exchangeTransferRequest(8, frame, LinkRequest{requestkind::ConfigWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
-    m_link.answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_link.m_directReply : QByteArray());
+    m_link.answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_link.m_direct->lastReply() : QByteArray());
     m_setTimer8_flag = 0;
     if (loadNextConfigWrite())
         startIfStopped(m_timer8);

@@ -1,6 +1,7 @@
 #include "drivelink.h"
 
 #include "candialogwriter.h"
+#include "directlinks.h"
 #include "scopewriter.h"
 #include "tabletransferrun.h"
 #include "workmodenames.h"
@@ -17,6 +18,7 @@ DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
     m_scope = new ScopeWriter(*this);
     connect(m_scope, &ScopeWriter::scopeWriteFinished, this, &DriveLink::scopeWriteFinished);
     m_canDialogs = new CanDialogWriter(*this);
+    m_direct = new DirectLinks(*this);
     m_workModeNameMap = m_parameterTable.tableRegisters().workModeNames;
     if (m_workModeNameMap.isEmpty())
         m_workModeNameMap = workmode::buildWorkModeNames();

@@ -1,10 +1,11 @@
 #pragma once
 
-// The drive link: link path, hub client and packet rings, direct USB and USB-SPI, the poll
-// and link timers and their slots, reply dispatch and status decoding. The table transfer
-// (whole-table read and download), the command queue (commandqueue.h) and the oscilloscope's
-// writes (scopewriter.h) are parts of their own that it owns and forwards to. It reaches the table through its data core and shows what
-// a transfer needs through a LinkSink; windows call its public API.
+// The drive link: link path, hub client and packet rings, the poll and link timers and their
+// slots, reply dispatch and status decoding. The direct USB and USB-SPI links (directlinks.h),
+// the table transfer (whole-table read and download), the command queue (commandqueue.h) and
+// the oscilloscope's writes (scopewriter.h) are parts of their own that it owns and forwards
+// to. It reaches the table through its data core and shows what a transfer needs through a
+// LinkSink; windows call its public API.
 
 #include <QByteArray>
 #include <QList>
@@ -18,7 +19,6 @@
 #include <atomic>
 
 #include "commandqueue.h"
-#include "directlink.h"
 #include "linkpath.h"
 #include "linkprofile.h"
 #include "linkreply.h"
@@ -79,6 +79,11 @@ public:
     // USB chosen in the link window: opens the device when asked to, and otherwise (or when
     // that fails) lets the supervision loop open it.
     void useUsbLink(bool openNow);
+    // Opens the direct USB device or the USB-SPI adapter and polls through it; false (the
+    // supervision loop then runs) when it does not open.
+    bool openUsbDevice();
+    bool openUsbSpiDevice();
+    void closeUsbDevice();
     // The EEPROM save of window `source` (1 table window, 2 monitor, 3 wizard).
     void saveEeprom(int source);
     // The command a window stored goes out now, when one waits.
@@ -162,32 +167,6 @@ public:
         static void cleanup(HubHost *host);
     };
 
-    void createDirectLinks();
-    bool openUsbDevice();
-    void closeUsbDevice();
-    void sendUsbPollRead();
-    // Writes a frame to the device and decodes its reply at once.
-    void sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
-    void dispatchUsbReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request);
-    bool openUsbSpiDevice();
-    void sendSpiPollRead();
-    // Sends a MODBUS ASCII request as its frame and decodes the reply at once; false when
-    // the request has no frame on this link.
-    bool sendSpiFrame(const QByteArray &asciiRequest, const LinkRequest &request);
-    void dispatchSpiReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request);
-    // One request on the link in use (USB or USB-SPI), its reply decoded as `request` says;
-    // false when the request has no form on that link.
-    bool sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
-    // Status reads of the direct links only (the later DO functions on USB and USB-SPI, the
-    // rest USB-SPI).
-    void handleDoAssignmentReply(const LinkReply &reply);
-    void handleIoOutputReplySpi(const QByteArray &reply);
-    void handleAnalogInputReplySpi(const QByteArray &reply);
-    void storeDiAssignmentsDi4ToDi7(const LinkReply &reply);
-    void storeDiDoAssignmentsDi8ToDo1(const LinkReply &reply);
-    // Stores `count` registers from `first` unchanged, then moves the poll on after `kind`.
-    void storeReadBlock(const LinkReply &reply, int first, int count, int kind);
-
     // Starts polling through the hub. Called directly, never by a button: as a slot its name
     // would make the form look for an "openSerial" widget.
     void on_openSerial_clicked();
@@ -206,8 +185,6 @@ public:
     void dispatchHubReply(const LinkReply &reply, bool tableRead);
     void handleLinkFailure(int cause);
     void pollStatusGroup();
-    void pollStepUsb();
-    void handleTimer1Fun_usb_spi();
     // Closes the hub client, which releases the station and disconnects.
     void closeHubClient();
     class HubRings *hubRings() const;
@@ -235,9 +212,8 @@ public:
     bool pendingCommandEchoed(const linkprofile::PendingCommand &command, const QByteArray &reply);
     void showEepromSavedNotice(requestkind::ReplyLink link);
 
-    // The calibration read's tick, and the direct links' closing steps of a transfer.
+    // The calibration read's tick.
     void sendCalibrationRead();
-    void onDirectReplyDispatched(int kind, const QByteArray &reply);
 
     // A status read, decoded by the edition's status decoders: its word count checked, its
     // effects applied, the poll moved on.
@@ -347,10 +323,6 @@ private:
     void clearOperationModeHighlight();
     // The poll tick found the start-up read armed and the link idle.
     void startStartupRead();
-    void reconnectDirectLink();
-    // Opens `transport` and polls through it as link `path`; otherwise the supervision loop
-    // runs and tries the other direct link next.
-    bool openDirectLink(DirectLinkTransport *transport, LinkPath path);
 
     // Oscilloscope writes over the register link, which the scope writer makes.
 public:
@@ -387,6 +359,9 @@ private:
     friend class ScopeWriter;
     // The CAN dialogs' writer reaches the table, the sink and the CAN settings dialog.
     friend class CanDialogWriter;
+    // The direct links reach the poll and supervision timers, the poll steps, the failure
+    // count and the dispatch.
+    friend class DirectLinks;
     friend class LinkProbe;
     // A lost write's register read back: the drive's words go into the table and to the windows.
     void storeReadBack(const QString &address, const QString &hex);
@@ -424,7 +399,6 @@ private:
     int m_replyTimeouts[7] = {55, 65, 80, 90, 110, 125, 230};
     int m_timer1SendFlag = 0;
     int m_startUpdateFlag = 0;
-    int m_reconnectTarget = 0;
     bool m_linkWasNormal = true;
     int m_tableLoadMark = 0;
     // The link mode of the last poll tick: a tick on another link starts that link's cycle
@@ -444,26 +418,14 @@ private:
 
     class HubPump *m_hubPump = nullptr;
     class TcpClient *m_tcpClient = nullptr;
-    // Direct USB and USB-SPI transports, the link's own; null until those links are built.
-    DirectLinkTransport *m_usbLink = nullptr;
-    DirectLinkTransport *m_spiLink = nullptr;
-    // Replies the direct links' dispatchers decoded: a sender tells an answered request by it.
-    int m_directRepliesDecoded = 0;
-    // The MODBUS ASCII request in flight on a direct link, which a refusal answers.
-    QByteArray m_directSentFrame;
-    // Replies the direct dispatchers took, decoded or not (settling drops aside), and the
-    // reply text of the last one (empty when it stood for no request of this link).
-    int m_directRepliesTaken = 0;
-    QByteArray m_directReply;
+    // Direct USB and USB-SPI, with their transports.
+    class DirectLinks *m_direct = nullptr;
     // Who asked for the EEPROM save: 1 table window, 2 monitor, 3 wizard; 6 once saved.
     int m_eepromSaveSource = 0;
 
     // A DI/DO read asked for and not finished yet.
     bool m_diDoReadWanted = false;
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
-    // Exchanges that moved the USB link's settling count: the table read tells a block the
-    // settling took by it.
-    int m_usbSettleMoves = 0;
     CommandQueue *m_commands = nullptr;
     class ScopeWriter *m_scope = nullptr;
     class CanDialogWriter *m_canDialogs = nullptr;

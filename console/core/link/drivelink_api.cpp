@@ -5,7 +5,7 @@
 #include "commandqueue.h"
 
 #include "commandwords.h"
-#include "directlink.h"
+#include "directlinks.h"
 #include "gaugescale.h"
 #include "monitorlink.h"
 #include "linksink.h"
@@ -47,13 +47,28 @@ void DriveLink::useUsbLink(bool openNow)
 {
     m_linkMode = LinkPath::UsbClosed;
     // On success the link polls over USB and needs no supervision loop.
-    if (openNow && m_usbLink && openUsbDevice())
+    if (openNow && m_direct->usbLinkMade() && openUsbDevice())
         return;
     // Broken until a reply arrives; the supervision loop opens the device from now on.
     m_tongXun = 100;
     if (!m_timer3)
         createTimers();
     startIfStopped(m_timer3);
+}
+
+bool DriveLink::openUsbDevice()
+{
+    return m_direct->openUsbDevice();
+}
+
+bool DriveLink::openUsbSpiDevice()
+{
+    return m_direct->openUsbSpiDevice();
+}
+
+void DriveLink::closeUsbDevice()
+{
+    m_direct->closeUsbDevice();
 }
 
 void DriveLink::saveEeprom(int source)

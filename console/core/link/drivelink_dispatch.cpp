@@ -8,6 +8,7 @@
 
 #include "awaitedechoes.h"
 #include "commandwords.h"
+#include "directlinks.h"
 #include "edition.h"
 #include "linktimers.h"
 #include "monitorlink.h"
@@ -81,7 +82,7 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
         break;
     case requestkind::DoConfig:
         if (link != ReplyLink::Hub)
-            handleDoAssignmentReply(answer);
+            m_direct->handleDoAssignmentReply(answer);
         break;
     case requestkind::IoOutputSpi:
     case requestkind::AnalogInputSpi:
@@ -89,13 +90,13 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
     case requestkind::DiDoAssignB:
         if (link == ReplyLink::Spi) {
             if (kind == requestkind::IoOutputSpi)
-                handleIoOutputReplySpi(reply);
+                m_direct->handleIoOutputReplySpi(reply);
             else if (kind == requestkind::AnalogInputSpi)
-                handleAnalogInputReplySpi(reply);
+                m_direct->handleAnalogInputReplySpi(reply);
             else if (kind == requestkind::DiDoAssignA)
-                storeDiAssignmentsDi4ToDi7(answer);
+                m_direct->storeDiAssignmentsDi4ToDi7(answer);
             else
-                storeDiDoAssignmentsDi8ToDo1(answer);
+                m_direct->storeDiDoAssignmentsDi8ToDo1(answer);
         }
         break;
     default: {

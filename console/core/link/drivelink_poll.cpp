@@ -5,7 +5,7 @@
 
 #include "linktimers.h"
 
-#include "directlink.h"
+#include "directlinks.h"
 #include "edition.h"
 #include "hubrings.h"
 #include "linkglobals.h"
@@ -49,7 +49,7 @@ void DriveLink::createTimers()
     connect(m_timer11, SIGNAL(timeout()), this, SLOT(set_time11()));
     m_tongXun = 1000;
     connectTimers();
-    createDirectLinks();
+    m_direct->createDirectLinks();
 }
 
 void DriveLink::connectTimers()
@@ -103,9 +103,9 @@ void DriveLink::set_time()
     if (mode == LinkPath::Hub)
         pollStatusGroup();
     else if (mode == LinkPath::Usb)
-        pollStepUsb();
+        m_direct->pollStepUsb();
     else if (mode == LinkPath::UsbSpi)
-        handleTimer1Fun_usb_spi();
+        m_direct->handleTimer1Fun_usb_spi();
 
     if (m_tongXun >= 21) {
         m_commands->reportLostWrites();
@@ -158,28 +158,6 @@ void DriveLink::pollStatusGroup()
     enqueueHubPacket(QString::fromLatin1(frame), read.kind, m_timer1SendFlag, 1, read.count);
 }
 
-void DriveLink::pollStepUsb()
-{
-    ++m_tongXun;
-    sendUsbPollRead();
-}
-
-void DriveLink::handleTimer1Fun_usb_spi()
-{
-    ++m_tongXun;
-    sendSpiPollRead();
-}
-
-void DriveLink::reconnectDirectLink()
-{
-    // A failed open may set the next target itself; the loop alternates from the one tried.
-    const int tried = m_reconnectTarget;
-    DirectLinkTransport *link = tried == 0 ? m_usbLink : m_spiLink;
-    const bool opened = openDirectLink(link, tried == 0 ? LinkPath::Usb : LinkPath::UsbSpi);
-    if (!opened)
-        m_reconnectTarget = tried == 0 ? 1 : 0;
-}
-
 void DriveLink::set_time3()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
@@ -193,7 +171,7 @@ void DriveLink::set_time3()
     if (m_linkMode == LinkPath::Hub)
         on_openSerial_clicked();
     else
-        reconnectDirectLink();
+        m_direct->reconnectDirectLink();
     showLinkLabel(false, Edition::current().link.traits.supervisionBrokenStyle);
     emit emitFlag1(3);
     m_startUpdateFlag = 0;
@@ -231,8 +209,7 @@ void DriveLink::handleLinkFailure(int cause)
     } else if (cause == 1) {
         stopIfRunning(m_timer1);
         if (!m_monitorLink || m_monitorLink->startupReadState() != 2) {
-            if (m_usbLink)
-                m_usbLink->close();
+            m_direct->closeUsbDevice();
             m_sink->error(QStringLiteral("错误"), QStringLiteral("USB设备被拔出"));
         }
         if (m_monitorLink)

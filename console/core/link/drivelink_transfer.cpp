@@ -54,11 +54,6 @@ void DriveLink::sendCalibrationRead()
     m_transfer->sendCalibrationRead();
 }
 
-void DriveLink::onDirectReplyDispatched(int kind, const QByteArray &reply)
-{
-    m_transfer->onDirectReplyDispatched(kind, reply);
-}
-
 void DriveLink::connectTransfers()
 {
     connect(this, &DriveLink::hubReplyDispatched, m_transfer, &TableTransfer::onHubReplyDispatched);

@@ -4,6 +4,7 @@
 
 #include "tabletransferrun.h"
 
+#include "directlinks.h"
 #include "drivelink.h"
 #include "linksink.h"
 
@@ -195,7 +196,7 @@ void TableTransfer::sendCalibrationRead()
         return;
     }
     ++m_link.m_tongXun; // every reply sets it back
-    m_link.sendDirect(frame, UsbCalibrationEndpoint, UsbTransferWriteTimeoutMs,
+    m_link.m_direct->sendDirect(frame, UsbCalibrationEndpoint, UsbTransferWriteTimeoutMs,
                LinkRequest{requestkind::CalibrationRead, 1});
     if (!m_isDownloading)
         reportTransferCutByLink();
@@ -363,7 +364,7 @@ void TableTransfer::downloadTableStep()
         return;
     }
     m_downloadRowAwaited = true;
-    m_link.sendDirect(frame, UsbDownloadEndpoint, UsbTransferWriteTimeoutMs, LinkRequest{});
+    m_link.m_direct->sendDirect(frame, UsbDownloadEndpoint, UsbTransferWriteTimeoutMs, LinkRequest{});
     const QString written = downloadWrittenRows();
     // Answered inside the tick, or not at all: a later reply answers something else.
     m_downloadRowAwaited = false;

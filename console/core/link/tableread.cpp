@@ -3,6 +3,7 @@
 
 #include "tabletransferrun.h"
 
+#include "directlinks.h"
 #include "drivelink.h"
 #include "linksink.h"
 
@@ -229,8 +230,8 @@ void TableTransfer::readTableStepDirect()
     m_countRead = block + 1;
     m_readRequestSent = true;
     const int taken = m_readRepliesTaken;
-    const int settle = m_link.m_usbSettleMoves;
-    m_link.sendDirect(modbus::buildReadFrame(g_485Address, quint64(step.address), quint64(step.registers)),
+    const int settle = m_link.m_direct->usbSettleMoves();
+    m_link.m_direct->sendDirect(modbus::buildReadFrame(g_485Address, quint64(step.address), quint64(step.registers)),
                UsbReadEndpoint, UsbReadWriteTimeoutMs, LinkRequest{});
     if (!m_isReadingTable) {
         reportTransferCutByLink();
@@ -238,7 +239,7 @@ void TableTransfer::readTableStepDirect()
     }
     if (m_readRepliesTaken != taken)
         return; // placed, or counted as failed by the placement
-    if (m_link.m_linkMode == LinkPath::Usb && m_link.m_usbSettleMoves != settle) {
+    if (m_link.m_linkMode == LinkPath::Usb && m_link.m_direct->usbSettleMoves() != settle) {
         // Taken by the USB link's settling after a save: no fault of the block's.
         m_countRead = block;
         return;

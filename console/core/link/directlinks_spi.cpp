@@ -1,46 +1,48 @@
-// The USB-SPI link as the drive link uses it: its poll step and reply dispatch, and the status
-// reads only the direct links make. Senders hand over the same MODBUS ASCII requests as on the
-// other links; the reply reaches the shared kind rules as the text it stands for.
+// The USB-SPI link: its poll step and reply dispatch, and the status reads only the direct
+// links make. Senders hand over the same MODBUS ASCII requests as on the other links; the
+// reply reaches the shared kind rules as the text it stands for.
+
+#include "directlinks.h"
 
 #include "drivelink.h"
-#include "linksink.h"
-
 #include "edition.h"
 #include "linkglobals.h"
-#include "linktimers.h"
 #include "monitorlink.h"
 #include "modbus.h"
 #include "pollplan.h"
 #include "replydecode.h"
-#include "usblink.h"
+#include "tabletransferrun.h"
 
 #include <QTimer>
 
-using linktimers::startIfStopped;
-using linktimers::stopIfRunning;
-
-bool DriveLink::openUsbSpiDevice()
+bool DirectLinks::openUsbSpiDevice()
 {
     // The transports are made with the timers.
-    if (!m_timer1)
-        createTimers();
+    if (!m_link.m_timer1)
+        m_link.createTimers();
     return openDirectLink(m_spiLink, LinkPath::UsbSpi);
 }
 
-void DriveLink::sendSpiPollRead()
+void DirectLinks::handleTimer1Fun_usb_spi()
+{
+    ++m_link.m_tongXun;
+    sendSpiPollRead();
+}
+
+void DirectLinks::sendSpiPollRead()
 {
     const pollplan::PollRead read =
-        pollplan::pick(Edition::current().link, pollplan::Transport::Spi, m_timer1SendFlag,
-                       m_startUpdateFlag);
+        pollplan::pick(Edition::current().link, pollplan::Transport::Spi, m_link.m_timer1SendFlag,
+                       m_link.m_startUpdateFlag);
     if (!read.valid)
         return;
-    if (read.timing > 0 && m_timer1)
-        m_timer1->setInterval(read.timing);
+    if (read.timing > 0 && m_link.m_timer1)
+        m_link.m_timer1->setInterval(read.timing);
     sendSpiFrame(modbus::buildReadFrame(g_485Address, quint64(read.reg), quint64(read.count)),
                  LinkRequest{read.kind, read.count});
 }
 
-bool DriveLink::sendSpiFrame(const QByteArray &asciiRequest, const LinkRequest &request)
+bool DirectLinks::sendSpiFrame(const QByteArray &asciiRequest, const LinkRequest &request)
 {
     if (!m_spiLink)
         return false;
@@ -56,7 +58,7 @@ bool DriveLink::sendSpiFrame(const QByteArray &asciiRequest, const LinkRequest &
     return true;
 }
 
-void DriveLink::dispatchSpiReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request)
+void DirectLinks::dispatchSpiReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request)
 {
     if (reply.outcome != DirectLinkTransport::Reply::Outcome::Replied)
         return; // unanswered: the sender's count stands
@@ -64,64 +66,64 @@ void DriveLink::dispatchSpiReply(const DirectLinkTransport::Reply &reply, const 
     const QByteArray &text = reply.reply;
     if (!text.isEmpty()) {
         ++m_directRepliesDecoded;
-        dispatchReplyKind(requestkind::ReplyLink::Spi, LinkReply::answering(request, text));
+        m_link.dispatchReplyKind(requestkind::ReplyLink::Spi, LinkReply::answering(request, text));
     }
     // Marked but standing for no request sent (a refusal): an answer all the same.
     ++m_directRepliesTaken;
     m_directReply = text;
-    m_tongXun = 0;
+    m_link.m_tongXun = 0;
     const QByteArray answer = text.isEmpty() ? reply.refusal : text;
     if (!answer.isEmpty())
-        emit directReplyDispatched(answer, m_directSentFrame);
+        emit m_link.directReplyDispatched(answer, m_directSentFrame);
     // The transfers take the reply as the text it stands for, like on the other links.
-    onDirectReplyDispatched(kind, text);
+    m_link.m_transfer->onDirectReplyDispatched(kind, text);
 }
 
 // ---- status reads of the direct links only ----
 
-void DriveLink::storeReadBlock(const LinkReply &reply, int first, int count, int kind)
+void DirectLinks::storeReadBlock(const LinkReply &reply, int first, int count, int kind)
 {
-    if (!passesWordCount(reply))
+    if (!m_link.passesWordCount(reply))
         return;
     for (int k = 0; k < count; ++k)
-        storeValue(QStringLiteral("%1").arg(first + k, 4, 16, QLatin1Char('0')).toUpper(),
-                   replydecode::registerText(reply.frame, k));
-    advancePoll(kind);
+        m_link.storeValue(QStringLiteral("%1").arg(first + k, 4, 16, QLatin1Char('0')).toUpper(),
+                          replydecode::registerText(reply.frame, k));
+    m_link.advancePoll(kind);
 }
 
-void DriveLink::handleDoAssignmentReply(const LinkReply &reply)
+void DirectLinks::handleDoAssignmentReply(const LinkReply &reply)
 {
     storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DoAssignFirst), 4,
                    requestkind::DoConfig);
 }
 
-void DriveLink::storeDiAssignmentsDi4ToDi7(const LinkReply &reply)
+void DirectLinks::storeDiAssignmentsDi4ToDi7(const LinkReply &reply)
 {
     storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DiAssign4), 4,
                    requestkind::DiDoAssignA);
 }
 
-void DriveLink::storeDiDoAssignmentsDi8ToDo1(const LinkReply &reply)
+void DirectLinks::storeDiDoAssignmentsDi8ToDo1(const LinkReply &reply)
 {
     storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DiAssign8), 4,
                    requestkind::DiDoAssignB);
 }
 
-void DriveLink::handleAnalogInputReplySpi(const QByteArray &reply)
+void DirectLinks::handleAnalogInputReplySpi(const QByteArray &reply)
 {
     // Stored in the row's own form, as the other links' status reads store these inputs.
     const linkprofile::LinkProfile &link = Edition::current().link;
     const QString second = link.reg(linkprofile::Reg::AnalogInput2);
     const QString third = link.reg(linkprofile::Reg::AnalogInput3);
-    storeShown(second, rowConversion(second, replydecode::registerText(reply, 0)));
-    storeShown(third, rowConversion(third, replydecode::registerText(reply, 1)));
-    advancePoll(requestkind::AnalogInputSpi);
+    m_link.storeShown(second, m_link.rowConversion(second, replydecode::registerText(reply, 0)));
+    m_link.storeShown(third, m_link.rowConversion(third, replydecode::registerText(reply, 1)));
+    m_link.advancePoll(requestkind::AnalogInputSpi);
 }
 
-void DriveLink::handleIoOutputReplySpi(const QByteArray &reply)
+void DirectLinks::handleIoOutputReplySpi(const QByteArray &reply)
 {
-    storeShown(roleAddress(linkprofile::Reg::DoWord), replydecode::registerText(reply, 0));
-    if (m_monitorLink)
-        m_monitorLink->updateIoLamps();
-    advancePoll(requestkind::IoOutputSpi);
+    m_link.storeShown(m_link.roleAddress(linkprofile::Reg::DoWord), replydecode::registerText(reply, 0));
+    if (m_link.m_monitorLink)
+        m_link.m_monitorLink->updateIoLamps();
+    m_link.advancePoll(requestkind::IoOutputSpi);
 }

@@ -1,0 +1,93 @@
+#pragma once
+// The drive link's direct links, direct USB and the USB-SPI adapter: it makes and owns their
+// transports, opens the one chosen (the supervision loop alternates between them while
+// neither answers), sends the poll reads and the other parts' requests, one at a time inside
+// the caller's timer slot, and hands each reply to the link's dispatch at once. The status
+// reads only these links make are stored here too.
+// The link keeps the poll and supervision timers, the failure count and the dispatch.
+
+#include <QByteArray>
+#include <QObject>
+
+#include "directlink.h"
+#include "linkpath.h"
+#include "linkreply.h"
+
+class DriveLink;
+
+class DirectLinks : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DirectLinks(DriveLink &link);
+
+    // Makes both transports, closed; nothing when they are made already.
+    void createDirectLinks();
+    bool openUsbDevice();
+    void closeUsbDevice();
+    bool openUsbSpiDevice();
+    // The USB transport is made (with the link's timers); and its device is open.
+    bool usbLinkMade() const { return m_usbLink != nullptr; }
+    bool usbOpen() const;
+    // The supervision loop's try: opens the device whose turn it is.
+    void reconnectDirectLink();
+
+    // The poll timer's tick on each link: counts a failure until a reply clears it.
+    void pollStepUsb();
+    void handleTimer1Fun_usb_spi();
+    // One request on the link in use (USB or USB-SPI), its reply decoded as `request` says;
+    // false when the request has no form on that link.
+    bool sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
+
+    // Replies the dispatchers decoded, and took decoded or not (settling drops aside): a
+    // sender tells an answered request by them. The reply text of the last one taken (empty
+    // when it stood for no request of this link).
+    int repliesDecoded() const { return m_directRepliesDecoded; }
+    int repliesTaken() const { return m_directRepliesTaken; }
+    const QByteArray &lastReply() const { return m_directReply; }
+    void forgetLastReply() { m_directReply.clear(); }
+    // Exchanges that moved the USB link's settling count: the table read tells a block the
+    // settling took by it.
+    int usbSettleMoves() const { return m_usbSettleMoves; }
+
+    // Status reads of the direct links only (the later DO functions on USB and USB-SPI, the
+    // rest USB-SPI).
+    void handleDoAssignmentReply(const LinkReply &reply);
+    void handleIoOutputReplySpi(const QByteArray &reply);
+    void handleAnalogInputReplySpi(const QByteArray &reply);
+    void storeDiAssignmentsDi4ToDi7(const LinkReply &reply);
+    void storeDiDoAssignmentsDi8ToDo1(const LinkReply &reply);
+
+private:
+    friend class LinkProbe;
+
+    // Opens `transport` and polls through it as link `path`; otherwise the supervision loop
+    // runs and tries the other direct link next.
+    bool openDirectLink(DirectLinkTransport *transport, LinkPath path);
+    void sendUsbPollRead();
+    // Writes a frame to the device and decodes its reply at once.
+    void sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
+    void dispatchUsbReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request);
+    void sendSpiPollRead();
+    // Sends a MODBUS ASCII request as its frame and decodes the reply at once; false when
+    // the request has no frame on this link.
+    bool sendSpiFrame(const QByteArray &asciiRequest, const LinkRequest &request);
+    void dispatchSpiReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request);
+    // Stores `count` registers from `first` unchanged, then moves the poll on after `kind`.
+    void storeReadBlock(const LinkReply &reply, int first, int count, int kind);
+
+    DriveLink &m_link;
+
+    // The transports, children of this part; null until the link's timers are made.
+    DirectLinkTransport *m_usbLink = nullptr;
+    DirectLinkTransport *m_spiLink = nullptr;
+    // The device the supervision loop opens next: 0 USB, 1 USB-SPI.
+    int m_reconnectTarget = 0;
+    int m_directRepliesDecoded = 0;
+    // The MODBUS ASCII request in flight, which a refusal answers.
+    QByteArray m_directSentFrame;
+    int m_directRepliesTaken = 0;
+    QByteArray m_directReply;
+    int m_usbSettleMoves = 0;
+};
