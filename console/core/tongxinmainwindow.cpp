@@ -1,6 +1,5 @@
 #include "tongxinmainwindow.h"
 
-#include "directlink.h"
 #include "escclose.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"

@@ -22,7 +22,6 @@ using linktimers::stopIfRunning;
 
 namespace {
 
-constexpr int kReplyTimeoutMs = 18;
 // From the first read of the I/O block on, the cycle runs slower; the reply of the HALL and
 // bus-voltage block slows it once more until the next read of the I/O block.
 constexpr int kSteadyPollIntervalMs = 70;
@@ -38,7 +37,7 @@ void DirectLinks::createDirectLinks()
         return;
     // A reply that outlived its read must not answer the next request.
     m_usbLink = new UsbTransport(
-        std::make_unique<UsbReplyGuard>(usbport::createPort(), kReplyTimeoutMs), this);
+        std::make_unique<UsbReplyGuard>(usbport::createPort(), UsbTransport::kReplyTimeoutMs), this);
     m_spiLink = new SpiTransport(usbspi::createAdapter(), this);
 }
 

@@ -14,6 +14,9 @@ class LinkProbe;
 class UsbTransport : public DirectLinkTransport
 {
 public:
+    // How long a read waits for the drive's reply; the reply guard drops what comes later.
+    static constexpr int kReplyTimeoutMs = 18;
+
     UsbTransport(std::unique_ptr<UsbPort> port, QObject *parent = nullptr);
     ~UsbTransport() override;
 

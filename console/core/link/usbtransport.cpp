@@ -10,7 +10,6 @@ namespace {
 constexpr int kReplyBuffer = 64;
 constexpr int kSaveReplyTimeoutMs = 3000;
 constexpr int kStartupReadTimeoutMs = 5000;
-constexpr int kReplyTimeoutMs = 18;
 constexpr int kOpenPollIntervalMs = 55;
 
 } // namespace
