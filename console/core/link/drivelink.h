@@ -40,7 +40,6 @@ class MonitorLink;
 class ScopeLink;
 class WizardLink;
 class CanSettingsLink;
-class QStandardItemModel;
 
 class DriveLink : public QObject
 {
@@ -369,13 +368,6 @@ private:
     // The link's state, its own: windows ask through the functions above.
     // The table's data core; the link reads and stores registers through it.
     ParameterTable &m_parameterTable;
-    QMap<int, QStandardItemModel *> &m_tableModelMap = m_parameterTable.m_tableModelMap;
-    QMap<QString, QStandardItemModel *> &m_addressModelMap = m_parameterTable.m_addressModelMap;
-    QMap<QString, int> &m_addressRowMap = m_parameterTable.m_addressRowMap;
-    QMap<QString, QString> &m_addressCategoryMap = m_parameterTable.m_addressCategoryMap;
-    QMap<QString, QString> &m_addressTypeMap = m_parameterTable.m_addressTypeMap;
-    QMap<QString, QString> &m_address_showFangshiMap = m_parameterTable.m_address_showFangshiMap;
-    QMap<QString, QString> &m_addressChangedMap = m_parameterTable.m_addressChangedMap;
 
     // What the link hands to the monitor, the oscilloscope's buffers, the wizard and the
     // wizard's CAN settings dialog goes through these; null when there is no such window.
@@ -388,7 +380,6 @@ private:
     bool m_followMotorOffset = true;
     // Work-mode names by mode number, as the table's registers give them.
     QMap<int, QString> m_workModeNameMap;
-    int &m_treeStandardItemModel_count = m_parameterTable.m_treeStandardItemModel_count;
     // Table writes awaiting their echo, by the id the table window gave them.
     scopewrites::Ledger m_tableWriteLedger;
 

@@ -24,7 +24,7 @@ int DriveLink::currentWorkModeIndex() const
 void DriveLink::syncMonitorFromTable(int row, int column, QString categoryKey)
 {
     Q_UNUSED(column)
-    QStandardItemModel *model = m_tableModelMap.value(categoryKey.toInt());
+    QStandardItemModel *model = m_parameterTable.m_tableModelMap.value(categoryKey.toInt());
     if (!model || row < 0 || row >= model->rowCount())
         return;
     const QStandardItem *addressItem = model->item(row, 0);

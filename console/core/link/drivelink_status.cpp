@@ -50,7 +50,7 @@ QString DriveLink::rowConversion(const QString &address, const QString &hex) con
     QStandardItemModel *model = m_parameterTable.modelOf(address);
     if (!model)
         return hex;
-    return m_parameterTable.registerHexToDisplay(model, m_addressRowMap.value(address), hex);
+    return m_parameterTable.registerHexToDisplay(model, m_parameterTable.m_addressRowMap.value(address), hex);
 }
 
 void DriveLink::addEditableFlag(const QString &address)

@@ -94,9 +94,10 @@ void TableTransfer::recTableModle()
         m_link.createTimers();
 
     // Range over every row of every category.
+    const ParameterTable &table = m_link.m_parameterTable;
     int start = -1, max = -1, rows = 0;
-    for (int c = 0; c < m_link.m_treeStandardItemModel_count; ++c) {
-        const QStandardItemModel *model = m_link.m_tableModelMap.value(c);
+    for (int c = 0; c < table.m_treeStandardItemModel_count; ++c) {
+        const QStandardItemModel *model = table.m_tableModelMap.value(c);
         if (!model)
             continue;
         for (int r = 0; r < model->rowCount(); ++r) {
@@ -123,7 +124,7 @@ void TableTransfer::recTableModle()
     // Every link counts the second register of a 32-bit last row, so that its high word is
     // asked for even when its low word ends a full block; nothing past the table is asked.
     const tabletransfer::ReadPlan plan = tabletransfer::planRead(
-        start, max, is32Bit(m_link.m_addressTypeMap.value(m_tableMaxAdress)), blockSize);
+        start, max, is32Bit(table.m_addressTypeMap.value(m_tableMaxAdress)), blockSize);
     m_readCount = plan.count;
     m_zhengshu = plan.whole;
     m_yushu = plan.rest;
@@ -281,7 +282,7 @@ void TableTransfer::handleTableReadReply(const QByteArray &reply)
             m_link.m_monitorLink->setStartupReadProgress(progress);
         m_readAddress = first + i;
         const QString address = tabletransfer::hex4(m_readAddress);
-        if (!m_link.m_addressModelMap.contains(address)) {
+        if (!m_link.m_parameterTable.modelOf(address)) {
             if (i == 0 && m_strDataPending == 5) {
                 m_strData2 = words.at(0);
                 m_strDataPending = 0;
@@ -291,7 +292,7 @@ void TableTransfer::handleTableReadReply(const QByteArray &reply)
             }
             continue;
         }
-        if (!is32Bit(m_link.m_addressTypeMap.value(address))) {
+        if (!is32Bit(m_link.m_parameterTable.m_addressTypeMap.value(address))) {
             placeReadValue(address, words.at(i));
             continue;
         }
@@ -332,7 +333,7 @@ void TableTransfer::readBlockFailed()
     const int registers = lastBlock ? m_yushu : m_readBlockFull;
     for (int i = 0; i < registers; ++i) {
         const QString address = tabletransfer::hex4(first + i);
-        if (m_link.m_addressModelMap.contains(address))
+        if (m_link.m_parameterTable.modelOf(address))
             m_unreadRegisters << address;
     }
     if (m_strDataPending == 5) {
@@ -345,15 +346,16 @@ void TableTransfer::readBlockFailed()
 
 void TableTransfer::placeReadValue(const QString &address, const QString &hex)
 {
-    QStandardItemModel *model = m_link.m_addressModelMap.value(address);
+    ParameterTable &table = m_link.m_parameterTable;
+    QStandardItemModel *model = table.modelOf(address);
     if (!model)
         return;
-    const int row = m_link.m_addressRowMap.value(address);
-    const QString type = m_link.m_addressTypeMap.value(address);
+    const int row = table.m_addressRowMap.value(address);
+    const QString type = table.m_addressTypeMap.value(address);
     QString text = hex.toUpper();
-    if (is32Bit(type) || m_link.m_address_showFangshiMap.value(address) == QLatin1String("D"))
-        text = m_link.m_parameterTable.registerHexToDisplay(model, row, hex);
-    m_link.m_parameterTable.setValueText(address, text);
+    if (is32Bit(type) || table.m_address_showFangshiMap.value(address) == QLatin1String("D"))
+        text = table.registerHexToDisplay(model, row, hex);
+    table.setValueText(address, text);
     // The read-only view holds exactly the "读" rows; others are not in it.
     m_link.sink()->setReadOnlyValue(address, text);
 }
