@@ -15,6 +15,7 @@
 #include "edition.h"
 #include "mainwindow1.h"
 #include "readonlyparatablemainwindow.h"
+#include "replychecks.h"
 #include "replydecode.h"
 #include "requestkind.h"
 #include "ui_mainwindow1.h"
@@ -142,7 +143,7 @@ void TestReplyDispatch::cleanup()
 void TestReplyDispatch::dispatch(int kind, const QByteArray &reply, int count)
 {
     const int words = count >= 0 ? count
-        : replydecode::registerText(reply, 0).isEmpty() ? 0 : table()->link()->replyWordCount(reply);
+        : replydecode::registerText(reply, 0).isEmpty() ? 0 : replycheck::replyWordCount(reply);
     table()->link()->dispatchHubReply(LinkReply{kind, 0, words, reply}, false);
 }
 
@@ -359,8 +360,9 @@ void TestReplyDispatch::workModeNamesByLink()
     QFETCH(QString, value);
     QFETCH(QString, name);
     LinkProbe::linkMode(table()->link()) = LinkPath(linkMode);
-    table()->link()->decodeStatusBlock(*Edition::current().link.statusRead(rk::WorkMode),
-                                       LinkReply{rk::WorkMode, 0, 1, readReply({value})});
+    LinkProbe::replies(table()->link())
+        ->decodeStatusBlock(*Edition::current().link.statusRead(rk::WorkMode),
+                            LinkReply{rk::WorkMode, 0, 1, readReply({value})});
     QCOMPARE(monitor()->m_workModeLabel->text(), name);
 }
 
@@ -513,7 +515,7 @@ void TestReplyDispatch::currentGaugesShowAmperesFromEveryPath()
     monitor()->m_form1->m_setpointValue = 0;
     QStandardItemModel *model = table()->m_parameterTable.modelOf("100F");
     const int category = table()->m_tableModelMap.key(model);
-    table()->link()->syncMonitorFromTable(table()->m_addressRowMap.value("100F"), 2, QString::number(category));
+    LinkProbe::replies(table()->link())->syncMonitorFromTable(table()->m_addressRowMap.value("100F"), 2, QString::number(category));
     QCOMPARE(monitor()->m_form1->m_setpointValue, 25.0);
 
     // The right current the same way.

@@ -335,7 +335,7 @@ void TestMonitorTable::workModeLabelAfterEcho()
     QCOMPARE(monitor()->m_workModeLabel->text(), QStringLiteral("速度环"));
     m_hub->send(ScriptedHub::replyFor(commands().last()));
     QTRY_COMPARE_WITH_TIMEOUT(monitor()->m_workModeLabel->text(), label, 10000);
-    QTEST(table()->link()->currentWorkModeIndex(), "mode");
+    QTEST(LinkProbe::replies(table()->link())->currentWorkModeIndex(), "mode");
 }
 
 void TestMonitorTable::refusedEditChangesNothing_data()

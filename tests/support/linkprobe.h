@@ -7,6 +7,7 @@
 #include "commandqueue.h"
 #include "directlinks.h"
 #include "drivelink.h"
+#include "replydispatcher.h"
 #include "scopewriter.h"
 #include "tabletransferrun.h"
 #include "usblink.h"
@@ -42,6 +43,8 @@ public:
     static HubPump *hubPump(DriveLink *link) { return link->m_hubPump; }
     static TcpClient *hubClient(DriveLink *link) { return link->m_tcpClient; }
     static DirectLinkTransport *&usbLink(DriveLink *link) { return direct(link)->m_usbLink; }
+    // The reply dispatcher, whose decoding and monitor sync tests call directly.
+    static ReplyDispatcher *replies(DriveLink *link) { return link->m_replies; }
 
     // The USB link's settling count (below 8 replies are dropped, as after a save).
     static int usbSettleCount(DriveLink *link) { return usb(link)->m_settleCount; }

@@ -810,7 +810,7 @@ void CommandQueue::answerRunWrite(bool hub, const QByteArray &reply)
 {
     if (hub)
         finishRunWrite(reply);
-    else if (m_link.isWriteSingleReply(reply))
+    else if (replycheck::isWriteSingleReply(reply))
         ++m_setTimer7_index;
 }
 

@@ -2,9 +2,9 @@
 
 #include "candialogwriter.h"
 #include "directlinks.h"
+#include "replydispatcher.h"
 #include "scopewriter.h"
 #include "tabletransferrun.h"
-#include "workmodenames.h"
 
 DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
     : QObject(parent), m_parameterTable(table), m_sink(sink)
@@ -19,9 +19,7 @@ DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
     connect(m_scope, &ScopeWriter::scopeWriteFinished, this, &DriveLink::scopeWriteFinished);
     m_canDialogs = new CanDialogWriter(*this);
     m_direct = new DirectLinks(*this);
-    m_workModeNameMap = m_parameterTable.tableRegisters().workModeNames;
-    if (m_workModeNameMap.isEmpty())
-        m_workModeNameMap = workmode::buildWorkModeNames();
+    m_replies = new ReplyDispatcher(*this);
 }
 
 DriveLink::~DriveLink() = default;
@@ -30,4 +28,86 @@ void DriveLink::storeReadBack(const QString &address, const QString &hex)
 {
     storeValue(address, rowConversion(address, hex));
     emit registerReadBack(address, hex);
+}
+
+// ---- what the reply dispatcher answers for the windows, the direct links and the parts ----
+
+void DriveLink::dispatchHubReply(const LinkReply &reply, bool tableRead)
+{
+    m_replies->dispatchHubReply(reply, tableRead);
+}
+
+bool DriveLink::dispatchReplyKind(requestkind::ReplyLink link, const LinkReply &reply)
+{
+    return m_replies->dispatchReplyKind(link, reply);
+}
+
+bool DriveLink::readDiDoAssignments()
+{
+    return m_replies->readDiDoAssignments();
+}
+
+void DriveLink::setFollowThrottle(bool follow)
+{
+    m_replies->setFollowThrottle(follow);
+}
+
+void DriveLink::setFollowMotorOffset(bool follow)
+{
+    m_replies->setFollowMotorOffset(follow);
+}
+
+const QMap<int, QString> &DriveLink::workModeNames() const
+{
+    return m_replies->workModeNames();
+}
+
+void DriveLink::tellConfigDone(monitorupdate::ConfigDone done)
+{
+    m_replies->tellConfigDone(done);
+}
+
+void DriveLink::showWorkMode()
+{
+    m_replies->showWorkMode();
+}
+
+void DriveLink::syncMonitorFromValue(const QString &address, const QString &text)
+{
+    m_replies->syncMonitorFromValue(address, text);
+}
+
+QString DriveLink::roleAddress(linkprofile::Reg role) const
+{
+    return m_replies->roleAddress(role);
+}
+
+QString DriveLink::roleValue(linkprofile::Reg role) const
+{
+    return m_replies->roleValue(role);
+}
+
+bool DriveLink::storeValue(const QString &address, const QString &text)
+{
+    return m_replies->storeValue(address, text);
+}
+
+void DriveLink::storeShown(const QString &address, const QString &text)
+{
+    m_replies->storeShown(address, text);
+}
+
+QString DriveLink::rowConversion(const QString &address, const QString &hex) const
+{
+    return m_replies->rowConversion(address, hex);
+}
+
+bool DriveLink::passesWordCount(const LinkReply &reply) const
+{
+    return m_replies->passesWordCount(reply);
+}
+
+void DriveLink::advancePoll(int kind)
+{
+    m_replies->advancePoll(kind);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 // The drive link: link path, hub client and packet rings, the poll and link timers and their
-// slots, reply dispatch and status decoding. The direct USB and USB-SPI links (directlinks.h),
-// the table transfer (whole-table read and download), the command queue (commandqueue.h) and
-// the oscilloscope's writes (scopewriter.h) are parts of their own that it owns and forwards
-// to. It reaches the table through its data core and shows what a transfer needs through a
+// slots. The direct USB and USB-SPI links (directlinks.h), the table transfer (whole-table read
+// and download), the command queue (commandqueue.h), the reply dispatcher (replydispatcher.h)
+// and the oscilloscope's writes (scopewriter.h) are parts of their own that it owns and
+// forwards to. A hub reply goes from the client through parseHubMessage, as a LinkReply, to the
+// reply dispatcher, which has the edition's decoders turn it into effects on cells and windows.
+// It reaches the table through its data core and shows what a transfer needs through a
 // LinkSink; windows call its public API.
 
 #include <QByteArray>
@@ -26,13 +28,6 @@
 #include "parametertable.h"
 #include "refusalcount.h"
 #include "scopewrites.h"
-
-namespace statusdecode {
-struct StatusEffect;
-}
-namespace pollplan {
-enum class Transport;
-}
 
 class LinkSink;
 class TableTransfer;
@@ -154,10 +149,10 @@ public:
 
     // The block read passes the throttle and motor offset on to the monitor only while these
     // are set.
-    void setFollowThrottle(bool follow) { m_followThrottle = follow; }
-    void setFollowMotorOffset(bool follow) { m_followMotorOffset = follow; }
+    void setFollowThrottle(bool follow);
+    void setFollowMotorOffset(bool follow);
     // Work-mode names by mode number, as the table's registers give them.
-    const QMap<int, QString> &workModeNames() const { return m_workModeNameMap; }
+    const QMap<int, QString> &workModeNames() const;
 
 public:
     class HubHost;
@@ -192,50 +187,23 @@ public:
     bool pollReplyPending() const;
     bool isConnectCalvenor() const;
 
-    bool isWriteSingleReply(const QByteArray &reply) const;
-    int replyWordCount(const QByteArray &reply) const;
-    bool matchesPreparedWrite(const QByteArray &reply) const;
-    bool checkIsSave(const QByteArray &reply) const;
-    bool checkDIxInputFilterRespondTime(const QByteArray &reply) const;
-    bool isEnableOffEcho(const QByteArray &reply) const;
-    bool isEnableOnEcho(const QByteArray &reply) const;
-
-    // Reply dispatch by request kind, status decoding and echo checks (console/core/link/
-    // drivelink_dispatch.cpp, _status.cpp, _echoes.cpp). One dispatcher per link; status
-    // replies become the edition decoders' effects, applied in one place.
-    // Acts on the reply's kind for a reply of `link`; false when the kind ends the dispatch
-    // without the closing steps.
+    // Reply dispatch by request kind, status decoding and echo checks are the reply
+    // dispatcher's (replydispatcher.h); these hand over to it for the direct links and the
+    // other parts. Acts on the reply's kind for a reply of `link`; false when the kind ends
+    // the dispatch without the closing steps.
     bool dispatchReplyKind(requestkind::ReplyLink link, const LinkReply &reply);
-    void runPendingCommand(requestkind::ReplyLink link, const linkprofile::PendingCommand &command,
-                           const QByteArray &reply);
-    bool pendingCommandEchoed(const linkprofile::PendingCommand &command, const QByteArray &reply);
-    void showEepromSavedNotice(requestkind::ReplyLink link);
 
     // The calibration read's tick.
     void sendCalibrationRead();
 
-    // A status read, decoded by the edition's status decoders: its word count checked, its
-    // effects applied, the poll moved on.
-    void decodeStatusBlock(const linkprofile::StatusRead &read, const LinkReply &reply);
-    void applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects);
     // The windows are told of a configuration the drive confirmed.
     void tellConfigDone(monitorupdate::ConfigDone done);
-
-    bool checkCurrentSetEcho(const QByteArray &reply);
-    bool checkSpeedSetEcho(const QByteArray &reply);
-    bool checkPositionSetEcho(const QByteArray &reply);
-    bool checkRightCurrentSetEcho(const QByteArray &reply);
-    bool checkRightSpeedSetEcho(const QByteArray &reply);
-    bool checkRightPositionSetEcho(const QByteArray &reply);
-    bool isUnderVoltageEcho(const QByteArray &reply);
-    void applyEnableEcho(int which);
+    // The work mode and set values shown from the table.
     void showWorkMode();
-    void syncMonitorFromTable(int row, int column, QString categoryKey);
-    // The same for a register's value text.
+    // The monitor's field, gauge, limit or lamp of a register, from its value text.
     void syncMonitorFromValue(const QString &address, const QString &text);
-    int currentWorkModeIndex() const;
 
-    // Register access by role for the handlers. A register the loaded table lacks is
+    // Register access by role, the reply dispatcher's. A register the loaded table lacks is
     // skipped with a debug line; no row is touched.
     QString roleAddress(linkprofile::Reg role) const;
     QString roleValue(linkprofile::Reg role) const;
@@ -244,15 +212,10 @@ public:
     // The row's own conversion of a register text: what its table cell holds for it. The
     // register text itself when the table has no such row.
     QString rowConversion(const QString &address, const QString &hex) const;
-    void addEditableFlag(const QString &address);
     // The reply's word count against the words its read asked for (always true on USB-SPI).
     bool passesWordCount(const LinkReply &reply) const;
     // Moves the poll step and sub-step on after a decoded reply of `kind`.
-    // The poll cycle of the link mode in use.
-    pollplan::Transport pollTransport() const;
     void advancePoll(int kind);
-    // Set-point echo: the register must match; the dial's entered text goes to the table.
-    bool checkSetpointEcho(const QByteArray &reply, linkprofile::Reg role, int dialKind);
 
     // The command queue's requests (commandqueue.h), as windows hand them over.
     using Timer5Request = CommandQueue::Command;
@@ -361,6 +324,8 @@ private:
     // The direct links reach the poll and supervision timers, the poll steps, the failure
     // count and the dispatch.
     friend class DirectLinks;
+    // The reply dispatcher reaches the table, the windows, the poll steps and the other parts.
+    friend class ReplyDispatcher;
     friend class LinkProbe;
     // A lost write's register read back: the drive's words go into the table and to the windows.
     void storeReadBack(const QString &address, const QString &hex);
@@ -376,10 +341,6 @@ private:
     WizardLink *m_wizardLink = nullptr;
     CanSettingsLink *m_canSettingsLink = nullptr;
 
-    bool m_followThrottle = true;
-    bool m_followMotorOffset = true;
-    // Work-mode names by mode number, as the table's registers give them.
-    QMap<int, QString> m_workModeNameMap;
     // Table writes awaiting their echo, by the id the table window gave them.
     scopewrites::Ledger m_tableWriteLedger;
 
@@ -414,12 +375,11 @@ private:
     // Who asked for the EEPROM save: 1 table window, 2 monitor, 3 wizard; 6 once saved.
     int m_eepromSaveSource = 0;
 
-    // A DI/DO read asked for and not finished yet.
-    bool m_diDoReadWanted = false;
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
     CommandQueue *m_commands = nullptr;
     class ScopeWriter *m_scope = nullptr;
     class CanDialogWriter *m_canDialogs = nullptr;
+    class ReplyDispatcher *m_replies = nullptr;
 
     LinkSink *m_sink = nullptr;
     TableTransfer *m_transfer = nullptr;

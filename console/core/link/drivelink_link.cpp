@@ -14,6 +14,7 @@
 #include "linkglobals.h"
 #include "pollplan.h"
 #include "replychecks.h"
+#include "replydispatcher.h"
 #include "scopewriter.h"
 #include "tabletransferrun.h"
 #include "replydecode.h"
@@ -204,8 +205,11 @@ bool DriveLink::parseHubMessage(const QString &line)
     } else {
         dispatch = false;
     }
+    // The reply goes on as a value to the dispatcher, which hands status blocks to the
+    // edition's decoders and applies their effects.
     if (dispatch)
-        dispatchHubReply(LinkReply{reply.kind, reply.step, reply.count, reply.frame}, cls == QLatin1String("02"));
+        m_replies->dispatchHubReply(LinkReply{reply.kind, reply.step, reply.count, reply.frame},
+                                    cls == QLatin1String("02"));
     if (!answeredFrame.isEmpty())
         answerScopeWrite(answeredFrame, frame);
 
@@ -220,39 +224,4 @@ void DriveLink::closeHubClient()
 {
     if (m_tcpClient)
         m_tcpClient->close();
-}
-
-bool DriveLink::isWriteSingleReply(const QByteArray &reply) const
-{
-    return replycheck::isWriteSingleReply(reply);
-}
-
-int DriveLink::replyWordCount(const QByteArray &reply) const
-{
-    return replycheck::replyWordCount(reply);
-}
-
-bool DriveLink::matchesPreparedWrite(const QByteArray &reply) const
-{
-    return m_commands->matchesPreparedWrite(reply);
-}
-
-bool DriveLink::checkIsSave(const QByteArray &reply) const
-{
-    return replycheck::checkIsSave(Edition::current().link, reply);
-}
-
-bool DriveLink::checkDIxInputFilterRespondTime(const QByteArray &reply) const
-{
-    return replycheck::checkDIxInputFilterRespondTime(Edition::current().link, reply);
-}
-
-bool DriveLink::isEnableOffEcho(const QByteArray &reply) const
-{
-    return replycheck::isEnableOffEcho(Edition::current().link, reply);
-}
-
-bool DriveLink::isEnableOnEcho(const QByteArray &reply) const
-{
-    return replycheck::isEnableOnEcho(Edition::current().link, reply);
 }

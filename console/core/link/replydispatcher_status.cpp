@@ -1,12 +1,16 @@
 // The status poll's replies: the edition's decoders turn each into effects, applied here to the
 // table, the read-only view, the monitor and the wizard; then the poll cycle moves on.
 
+#include "replydispatcher.h"
+
+#include "commandqueue.h"
 #include "drivelink.h"
 #include "linksink.h"
 
 #include "edition.h"
 #include "monitorlink.h"
 #include "pollplan.h"
+#include "replychecks.h"
 #include "replydecode.h"
 #include "statusdecoders.h"
 #include "wizardlink.h"
@@ -14,114 +18,114 @@
 #include <QDebug>
 #include <QStandardItem>
 #include <QStandardItemModel>
-#include <QTimer>
 
 using linkprofile::Reg;
 
 // ---- register access by role ----
 
-QString DriveLink::roleAddress(Reg role) const
+QString ReplyDispatcher::roleAddress(Reg role) const
 {
     return Edition::current().link.reg(role);
 }
 
-QString DriveLink::roleValue(Reg role) const
+QString ReplyDispatcher::roleValue(Reg role) const
 {
-    return m_parameterTable.valueText(roleAddress(role));
+    return m_link.m_parameterTable.valueText(roleAddress(role));
 }
 
-bool DriveLink::storeValue(const QString &address, const QString &text)
+bool ReplyDispatcher::storeValue(const QString &address, const QString &text)
 {
-    if (m_parameterTable.setValueText(address, text))
+    if (m_link.m_parameterTable.setValueText(address, text))
         return true;
     qDebug() << "storeValue: no table row for" << address;
     return false;
 }
 
-void DriveLink::storeShown(const QString &address, const QString &text)
+void ReplyDispatcher::storeShown(const QString &address, const QString &text)
 {
-    if (!m_sink->holdsEditedCell(address))
+    if (!m_link.m_sink->holdsEditedCell(address))
         storeValue(address, text);
-    m_sink->setReadOnlyValue(address, text);
+    m_link.m_sink->setReadOnlyValue(address, text);
 }
 
-QString DriveLink::rowConversion(const QString &address, const QString &hex) const
+QString ReplyDispatcher::rowConversion(const QString &address, const QString &hex) const
 {
-    QStandardItemModel *model = m_parameterTable.modelOf(address);
+    const ParameterTable &table = m_link.m_parameterTable;
+    QStandardItemModel *model = table.modelOf(address);
     if (!model)
         return hex;
-    return m_parameterTable.registerHexToDisplay(model, m_parameterTable.m_addressRowMap.value(address), hex);
+    return table.registerHexToDisplay(model, table.m_addressRowMap.value(address), hex);
 }
 
-void DriveLink::addEditableFlag(const QString &address)
+void ReplyDispatcher::addEditableFlag(const QString &address)
 {
-    if (QStandardItem *item = m_parameterTable.valueItem(address))
+    if (QStandardItem *item = m_link.m_parameterTable.valueItem(address))
         item->setFlags(item->flags() | Qt::ItemIsEditable);
     else
         qDebug() << "addEditableFlag: no table row for" << address;
 }
 
-bool DriveLink::passesWordCount(const LinkReply &reply) const
+bool ReplyDispatcher::passesWordCount(const LinkReply &reply) const
 {
     // A refusal (function 83) has its exception code where a read has its byte count.
-    return m_linkMode == LinkPath::UsbSpi
-        || (reply.frame.mid(3, 2) == "03" && replyWordCount(reply.frame) == reply.wordCount);
+    return m_link.m_linkMode == LinkPath::UsbSpi
+        || (reply.frame.mid(3, 2) == "03" && replycheck::replyWordCount(reply.frame) == reply.wordCount);
 }
 
-pollplan::Transport DriveLink::pollTransport() const
+pollplan::Transport ReplyDispatcher::pollTransport() const
 {
-    const LinkPath mode = m_linkMode;
+    const LinkPath mode = m_link.m_linkMode;
     return mode == LinkPath::Usb ? pollplan::Transport::Usb
          : mode == LinkPath::UsbSpi ? pollplan::Transport::Spi
                      : pollplan::Transport::Hub;
 }
 
-void DriveLink::advancePoll(int kind)
+void ReplyDispatcher::advancePoll(int kind)
 {
     const linkprofile::LinkProfile &link = Edition::current().link;
     const pollplan::Transport transport = pollTransport();
-    pollplan::advance(link, transport, kind, &m_timer1SendFlag, &m_startUpdateFlag);
+    pollplan::advance(link, transport, kind, &m_link.m_timer1SendFlag, &m_link.m_startUpdateFlag);
     // The last read of the block is in (the cycle leaves the block or starts it over): the
     // asker fills its window from the table.
     if (m_diDoReadWanted && pollplan::isAssignmentKind(kind)
-        && (!pollplan::readsAssignments(link, transport, m_startUpdateFlag)
-            || m_startUpdateFlag == pollplan::assignmentSubStep(link, transport))) {
+        && (!pollplan::readsAssignments(link, transport, m_link.m_startUpdateFlag)
+            || m_link.m_startUpdateFlag == pollplan::assignmentSubStep(link, transport))) {
         m_diDoReadWanted = false;
-        emit diDoAssignmentsRead();
+        emit m_link.diDoAssignmentsRead();
     }
 }
 
-bool DriveLink::readDiDoAssignments()
+bool ReplyDispatcher::readDiDoAssignments()
 {
     const int subStep = pollplan::assignmentSubStep(Edition::current().link, pollTransport());
     if (subStep < 0)
         return false;
     m_diDoReadWanted = true;
-    m_startUpdateFlag = subStep;
+    m_link.m_startUpdateFlag = subStep;
     return true;
 }
 
 // ---- status decoding ----
 
-void DriveLink::decodeStatusBlock(const linkprofile::StatusRead &read, const LinkReply &answer)
+void ReplyDispatcher::decodeStatusBlock(const linkprofile::StatusRead &read, const LinkReply &answer)
 {
     const linkprofile::LinkProfile &link = Edition::current().link;
     if (!link.statusDecoders || !passesWordCount(answer))
         return;
     const QByteArray &reply = answer.frame;
     statusdecode::StatusInput in;
-    const LinkPath mode = m_linkMode;
+    const LinkPath mode = m_link.m_linkMode;
     in.link = mode == LinkPath::Hub ? requestkind::ReplyLink::Hub
             : mode == LinkPath::UsbSpi ? requestkind::ReplyLink::Spi
                         : requestkind::ReplyLink::Usb;
     in.kind = read.kind;
     in.reply = reply;
     in.first = link.address(mode == LinkPath::Hub ? read.first : read.firstDirect);
-    in.count = replyWordCount(reply);
+    in.count = replycheck::replyWordCount(reply);
     in.encoderLines = replydecode::decimalValue(roleValue(Reg::EncoderLines));
     in.positionLoopSource = replydecode::decimalValue(roleValue(Reg::PositionLoopSource));
     in.workModeIndex = currentWorkModeIndex();
-    in.directionBit = m_monitorLink ? m_monitorLink->readWorkingModeBit() : 0;
+    in.directionBit = m_link.m_monitorLink ? m_link.m_monitorLink->readWorkingModeBit() : 0;
     in.byType = [this](const QString &address, const QString &hex) { return rowConversion(address, hex); };
     in.polled = pollplan::isStatusKind(link, pollTransport(), read.kind);
     in.followThrottle = m_followThrottle;
@@ -159,24 +163,24 @@ static void showOnMonitor(MonitorLink *monitor, const statusdecode::StatusEffect
     }
 }
 
-void DriveLink::applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects)
+void ReplyDispatcher::applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects)
 {
     using E = statusdecode::StatusEffect;
-    MonitorLink *monitor = m_monitorLink;
+    MonitorLink *monitor = m_link.m_monitorLink;
     // Monitor updates that follow each other go to the monitor as one.
     monitorupdate::Actions updates;
     for (const E &e : effects) {
         if (e.type != E::MonitorUpdate && !updates.isEmpty()) {
-            emit emitSignals(updates);
+            emit m_link.emitSignals(updates);
             updates.clear();
         }
         switch (e.type) {
         case E::Store:
             // A row the loaded table lacks is skipped (storeValue tells).
-            if (!e.editGuard || !m_sink->holdsEditedCell(e.address))
+            if (!e.editGuard || !m_link.m_sink->holdsEditedCell(e.address))
                 storeValue(e.address, e.text);
             if (e.readOnlyToo)
-                m_sink->setReadOnlyValue(e.address, e.text);
+                m_link.m_sink->setReadOnlyValue(e.address, e.text);
             break;
         case E::MonitorUpdate:
             updates << e.monitor;
@@ -185,8 +189,8 @@ void DriveLink::applyStatusEffects(const QVector<statusdecode::StatusEffect> &ef
             tellConfigDone(monitorupdate::ConfigDone(e.code));
             break;
         case E::WizardValue:
-            if (m_wizardLink)
-                m_wizardLink->showLiveValue(e.code, e.text);
+            if (m_link.m_wizardLink)
+                m_link.m_wizardLink->showLiveValue(e.code, e.text);
             break;
         case E::SetpointOpen:
             if (monitor)
@@ -194,17 +198,17 @@ void DriveLink::applyStatusEffects(const QVector<statusdecode::StatusEffect> &ef
             addEditableFlag(e.address);
             break;
         case E::ValueFixed:
-            if (QStandardItem *item = m_parameterTable.valueItem(e.address))
+            if (QStandardItem *item = m_link.m_parameterTable.valueItem(e.address))
                 item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
             break;
         case E::LinkFlag:
-            emit emitFlag1(e.code);
+            emit m_link.emitFlag1(e.code);
             break;
         case E::AlarmMasksRead:
-            m_commands->alarmMasksRead();
+            m_link.m_commands->alarmMasksRead();
             break;
         case E::AlarmReadDone:
-            m_commands->alarmReadDone();
+            m_link.m_commands->alarmReadDone();
             break;
         default:
             if (monitor)
@@ -213,11 +217,11 @@ void DriveLink::applyStatusEffects(const QVector<statusdecode::StatusEffect> &ef
         }
     }
     if (!updates.isEmpty())
-        emit emitSignals(updates);
+        emit m_link.emitSignals(updates);
 }
 
-void DriveLink::tellConfigDone(monitorupdate::ConfigDone done)
+void ReplyDispatcher::tellConfigDone(monitorupdate::ConfigDone done)
 {
     if (const monitorupdate::ConfigDoneUpdates &updates = Edition::current().configDoneUpdates)
-        emit emitSignals(updates(done));
+        emit m_link.emitSignals(updates(done));
 }

@@ -1,7 +1,9 @@
-// Reply dispatch by request kind: the hub dispatcher, the kind rules shared by every link's
-// dispatcher, the status reads and the pending commands' follow-ups.
-// The USB and USB-SPI dispatchers come with their transports and call dispatchReplyKind
-// with their own link; the points where the links differ test `link`.
+// Reply dispatch by request kind (replydispatcher.h): the hub reply's closing steps, the kind
+// rules shared by every link, and the pending commands' follow-ups.
+// The USB and USB-SPI links hand their replies to dispatchReplyKind with their own link; the
+// points where the links differ test `link`.
+
+#include "replydispatcher.h"
 
 #include "drivelink.h"
 #include "linksink.h"
@@ -10,56 +12,60 @@
 #include "commandwords.h"
 #include "directlinks.h"
 #include "edition.h"
-#include "linktimers.h"
 #include "monitorlink.h"
 #include "pollplan.h"
+#include "replychecks.h"
 #include "replydecode.h"
 #include "scopewriter.h"
 #include "tabletransferrun.h"
 #include "tablemessagesink.h"
 #include "wizardlink.h"
+#include "workmodenames.h"
 
 #include <QTimer>
 
-namespace rk = requestkind;
 using requestkind::ReplyLink;
 using linkprofile::EchoCheck;
 
-using linktimers::startIfStopped;
-using linktimers::stopIfRunning;
-
-void DriveLink::dispatchHubReply(const LinkReply &reply, bool tableRead)
+ReplyDispatcher::ReplyDispatcher(DriveLink &link) : QObject(&link), m_link(link)
 {
-    const QByteArray frame = replydecode::dropLeadingJunk(reply.frame);
-    m_tableLoadMark = 0;
-    if (!dispatchReplyKind(ReplyLink::Hub, LinkReply{reply.kind, reply.step, reply.wordCount, frame}))
-        return;
-    m_tongXun = 0;
-    emit hubReplyDispatched(frame, tableRead);
+    m_workModeNameMap = m_link.m_parameterTable.tableRegisters().workModeNames;
+    if (m_workModeNameMap.isEmpty())
+        m_workModeNameMap = workmode::buildWorkModeNames();
 }
 
-bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
+void ReplyDispatcher::dispatchHubReply(const LinkReply &reply, bool tableRead)
+{
+    const QByteArray frame = replydecode::dropLeadingJunk(reply.frame);
+    m_link.m_tableLoadMark = 0;
+    if (!dispatchReplyKind(ReplyLink::Hub, LinkReply{reply.kind, reply.step, reply.wordCount, frame}))
+        return;
+    m_link.m_tongXun = 0;
+    emit m_link.hubReplyDispatched(frame, tableRead);
+}
+
+bool ReplyDispatcher::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
 {
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const int kind = answer.kind;
     const QByteArray &reply = answer.frame;
     if (kind == requestkind::WriteReadBack) {
         if (link == ReplyLink::Hub)
-            m_commands->handleWriteReadBack(reply);
+            m_link.m_commands->handleWriteReadBack(reply);
         return false;
     }
     if (kind == requestkind::CalibrationRead) {
         if (link == ReplyLink::Hub)
-            m_transfer->handleCalibrationReply(reply);
+            m_link.m_transfer->handleCalibrationReply(reply);
         return link != ReplyLink::Hub;
     }
     if (const linkprofile::StatusRead *read = profile.statusRead(kind)) {
         // A block that exists only through the hub is not decoded on the other links.
         if (!read->hubOnly || link == ReplyLink::Hub)
             decodeStatusBlock(*read, answer);
-        if (kind == requestkind::DiDoConfig && link == ReplyLink::Hub && m_timer1
+        if (kind == requestkind::DiDoConfig && link == ReplyLink::Hub && m_link.m_timer1
             && !profile.traits.hubDiDoReplyKeepsPollInterval)
-            m_timer1->setInterval(m_replyTimeouts[0]);
+            m_link.m_timer1->setInterval(m_link.m_replyTimeouts[0]);
         return true;
     }
     if (const linkprofile::PendingCommand *command = profile.pendingCommand(kind)) {
@@ -69,20 +75,20 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
     const QString text = QString::fromLatin1(reply);
     switch (kind) {
     case requestkind::PreparedWrite:
-        m_commands->answerPreparedWrite(link == ReplyLink::Hub, reply);
+        m_link.m_commands->answerPreparedWrite(link == ReplyLink::Hub, reply);
         break;
     case requestkind::ConfigWrite:
-        m_commands->answerConfigWrite(link == ReplyLink::Hub, reply);
+        m_link.m_commands->answerConfigWrite(link == ReplyLink::Hub, reply);
         break;
     case requestkind::ScopeChannelWrite:
-        m_scope->handleOSC_Data(reply);
+        m_link.m_scope->handleOSC_Data(reply);
         break;
     case requestkind::DiDoRunWrite:
-        m_commands->answerRunWrite(link == ReplyLink::Hub, reply);
+        m_link.m_commands->answerRunWrite(link == ReplyLink::Hub, reply);
         break;
     case requestkind::DoConfig:
         if (link != ReplyLink::Hub)
-            m_direct->handleDoAssignmentReply(answer);
+            m_link.m_direct->handleDoAssignmentReply(answer);
         break;
     case requestkind::IoOutputSpi:
     case requestkind::AnalogInputSpi:
@@ -90,13 +96,13 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
     case requestkind::DiDoAssignB:
         if (link == ReplyLink::Spi) {
             if (kind == requestkind::IoOutputSpi)
-                m_direct->handleIoOutputReplySpi(reply);
+                m_link.m_direct->handleIoOutputReplySpi(reply);
             else if (kind == requestkind::AnalogInputSpi)
-                m_direct->handleAnalogInputReplySpi(reply);
+                m_link.m_direct->handleAnalogInputReplySpi(reply);
             else if (kind == requestkind::DiDoAssignA)
-                m_direct->storeDiAssignmentsDi4ToDi7(answer);
+                m_link.m_direct->storeDiAssignmentsDi4ToDi7(answer);
             else
-                m_direct->storeDiDoAssignmentsDi8ToDo1(answer);
+                m_link.m_direct->storeDiDoAssignmentsDi8ToDo1(answer);
         }
         break;
     default: {
@@ -112,8 +118,8 @@ bool DriveLink::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
 
 // ---- pending commands of the command timer ----
 
-bool DriveLink::pendingCommandEchoed(const linkprofile::PendingCommand &command,
-                                      const QByteArray &reply)
+bool ReplyDispatcher::pendingCommandEchoed(const linkprofile::PendingCommand &command,
+                                           const QByteArray &reply)
 {
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const QString echoedValue = QString::fromLatin1(reply.mid(9, 4));
@@ -124,7 +130,7 @@ bool DriveLink::pendingCommandEchoed(const linkprofile::PendingCommand &command,
     case EchoCheck::RightCurrentSet: return checkRightCurrentSetEcho(reply);
     case EchoCheck::RightSpeedSet: return checkRightSpeedSetEcho(reply);
     case EchoCheck::RightPositionSet: return checkRightPositionSetEcho(reply);
-    case EchoCheck::DiFilterTime: return checkDIxInputFilterRespondTime(reply);
+    case EchoCheck::DiFilterTime: return replycheck::checkDIxInputFilterRespondTime(profile, reply);
     case EchoCheck::WorkModeWrite: return reply.mid(3, 6) == profile.workModeWriteEcho.toLatin1();
     // Either 10C0 echo is stored, but only the word that was sent confirms its command.
     case EchoCheck::UnderVoltageCancel:
@@ -133,60 +139,63 @@ bool DriveLink::pendingCommandEchoed(const linkprofile::PendingCommand &command,
     case EchoCheck::UnderVoltageRestore:
         return isUnderVoltageEcho(reply)
             && echoedValue == commandword::text(commandword::UnderVoltageRestore);
-    case EchoCheck::EnableOff: return isEnableOffEcho(reply);
-    case EchoCheck::EnableOn: return isEnableOnEcho(reply);
+    case EchoCheck::EnableOff: return replycheck::isEnableOffEcho(profile, reply);
+    case EchoCheck::EnableOn: return replycheck::isEnableOnEcho(profile, reply);
     // The save is confirmed by the echo of the save word itself, not by any write of 10C0.
     case EchoCheck::EepromSave:
-        return checkIsSave(reply) && echoedValue == commandword::text(commandword::EepromSave);
+        return replycheck::checkIsSave(profile, reply)
+            && echoedValue == commandword::text(commandword::EepromSave);
     }
     return false;
 }
 
-void DriveLink::runPendingCommand(ReplyLink link, const linkprofile::PendingCommand &command,
-                                   const QByteArray &reply)
+void ReplyDispatcher::runPendingCommand(ReplyLink link, const linkprofile::PendingCommand &command,
+                                        const QByteArray &reply)
 {
     const bool hub = link == ReplyLink::Hub;
     const int kind = command.kind;
     if (!pendingCommandEchoed(command, reply)) {
         if (kind != requestkind::EepromSave) {
-            m_commands->rearmCommand(command.timer5Command);
+            m_link.m_commands->rearmCommand(command.timer5Command);
             return;
         }
-        m_commands->saveUnconfirmed(command.timer5Command);
-        m_sink->warning(QStringLiteral("警告"),
-                               QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！"));
+        m_link.m_commands->saveUnconfirmed(command.timer5Command);
+        m_link.m_sink->warning(QStringLiteral("警告"),
+                              QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！"));
         return;
     }
-    m_commands->clearCommandRefusals();
+    m_link.m_commands->clearCommandRefusals();
     switch (kind) {
     case requestkind::DiFilterTime:
         tellConfigDone(monitorupdate::ConfigDone::DiFilterTime);
         break;
     case requestkind::WorkModeWrite:
-        if (m_monitorLink)
-            m_monitorLink->showWorkModeApplied();
+        if (m_link.m_monitorLink)
+            m_link.m_monitorLink->showWorkModeApplied();
         break;
     case requestkind::UnderVoltageCancel:
-        emit emitFlag1(6);
+        emit m_link.emitFlag1(6);
         if (hub)
             return; // the hub's command timer has already restarted polling
         break;
     case requestkind::UnderVoltageRestore:
-        emit emitFlag1(7);
+        emit m_link.emitFlag1(7);
         break;
     case requestkind::EnableOff:
     case requestkind::EnableOn:
         if (!hub)
-            emit emitFlag1(kind == requestkind::EnableOn ? 4 : 5);
+            emit m_link.emitFlag1(kind == requestkind::EnableOn ? 4 : 5);
         applyEnableEcho(kind == requestkind::EnableOn ? 1 : 2);
         if (hub)
             return;
         break;
     case requestkind::EepromSave:
-        m_commands->saveConfirmed(hub, hub ? m_replyTimeouts[1] : link == ReplyLink::Usb ? 90 : 30);
+        m_link.m_commands->saveConfirmed(hub, hub                     ? m_link.m_replyTimeouts[1]
+                                              : link == ReplyLink::Usb ? 90
+                                                                       : 30);
         showEepromSavedNotice(link);
         if (hub)
-            m_eepromSaveSource = 6;
+            m_link.m_eepromSaveSource = 6;
         // The drive's command register is back at rest after the save, on every link.
         storeValue(roleAddress(linkprofile::Reg::CommandRegister),
                    commandword::text(commandword::UnderVoltageRestore));
@@ -194,15 +203,15 @@ void DriveLink::runPendingCommand(ReplyLink link, const linkprofile::PendingComm
     default:
         break;
     }
-    m_commands->commandConfirmed(hub);
+    m_link.m_commands->commandConfirmed(hub);
 }
 
-void DriveLink::showEepromSavedNotice(ReplyLink link)
+void ReplyDispatcher::showEepromSavedNotice(ReplyLink link)
 {
     const bool hub = link == ReplyLink::Hub;
-    if (m_eepromSaveSource == 3) {
-        if (m_wizardLink)
-            m_wizardLink->showSavedNotice();
+    if (m_link.m_eepromSaveSource == 3) {
+        if (m_link.m_wizardLink)
+            m_link.m_wizardLink->showSavedNotice();
         return;
     }
     const QString text = QStringLiteral("保存EEPROM成功！");
@@ -210,8 +219,8 @@ void DriveLink::showEepromSavedNotice(ReplyLink link)
         hub || (link == ReplyLink::Spi && Edition::current().link.traits.spiSaveNoticeAsHub);
     const int leftOfCentre = placedAsHub ? 140 : 100;
     const int below = placedAsHub ? 100 : 200;
-    if (m_eepromSaveSource == 1)
-        m_sink->showNotice(text, leftOfCentre, below);
-    else if (m_eepromSaveSource == 2 && m_monitorLink)
-        m_monitorLink->showNotice(text, leftOfCentre, below);
+    if (m_link.m_eepromSaveSource == 1)
+        m_link.m_sink->showNotice(text, leftOfCentre, below);
+    else if (m_link.m_eepromSaveSource == 2 && m_link.m_monitorLink)
+        m_link.m_monitorLink->showNotice(text, leftOfCentre, below);
 }
