@@ -2,8 +2,9 @@
 // program, and the console's shell in this process talking to the hub. What the simulated
 // drive holds reaches the alarm window, the monitor and the fault history; what the windows
 // write lands in the drive's registers. Built once per console: each build drives its own
-// drive.
+// drive, with the cases both consoles share and its own.
 #include "../config/configsteps.h"
+#include "../support/editionrows.h"
 #include "../support/linkprobe.h"
 #include "consoleonhub.h"
 
@@ -34,40 +35,50 @@
 namespace {
 constexpr int kWait = 30000;
 
-bool singleAxis()
-{
-    return &Edition::current() == &Edition::singleAxis();
-}
-
 using configtexts::lampColour;
 using configtexts::titled;
 } // namespace
 
-class TstE2eConfig : public QObject, public ConsoleOnHub
+// The cases both consoles have.
+class E2eConfigCases : public QObject, public ConsoleOnHub
 {
     Q_OBJECT
 private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void diDoRefreshReadsTheDrive();
+
+protected:
+    QString simValue(const QString &address) { return sim->values(QStringLiteral("get ") + address).value(0); }
+};
+
+// The two-axis console's own cases, against its drive.
+class TstE2eConfigDual : public E2eConfigCases
+{
+    Q_OBJECT
+private slots:
     void configWindowsReadAndWriteTheDrive();
+};
+
+// The single-axis console's own cases, against its drive.
+class TstE2eConfigSingle : public E2eConfigCases
+{
+    Q_OBJECT
+private slots:
     void singleAxisWindowsWriteTheDrive();
     void singleAxisFaultWordsFollowThePoll();
     void singleAxisWriteLands_data();
     void singleAxisWriteLands();
-    void diDoRefreshReadsTheDrive();
-
-private:
-    QString simValue(const QString &address) { return sim->values(QStringLiteral("get ") + address).value(0); }
 };
 
-void TstE2eConfig::initTestCase()
+void E2eConfigCases::initTestCase()
 {
     QFile::remove(QStringLiteral("file"));
     QVERIFY(QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file")));
 }
 
-void TstE2eConfig::init()
+void E2eConfigCases::init()
 {
     start({QStringLiteral("--static")}, kWait);
     if (QTest::currentTestFailed())
@@ -75,17 +86,15 @@ void TstE2eConfig::init()
     startConsole(kWait);
 }
 
-void TstE2eConfig::cleanup()
+void E2eConfigCases::cleanup()
 {
     if (shell)
         table()->link()->closeHubClient();
     stopConsole();
 }
 
-void TstE2eConfig::configWindowsReadAndWriteTheDrive()
+void TstE2eConfigDual::configWindowsReadAndWriteTheDrive()
 {
-    if (singleAxis())
-        QSKIP("the two-axis drive's registers");
     MainWindow1 *monitor = shell->m_monitor;
     AlarmMainWindow *alarm = shell->m_alarmWindow;
 
@@ -137,10 +146,8 @@ void TstE2eConfig::configWindowsReadAndWriteTheDrive()
 
 // The single-axis drive's registers: masks, function words, command bits, work mode, filter
 // time and start mode each land in the drive, and each window's title waits for the echo.
-void TstE2eConfig::singleAxisWindowsWriteTheDrive()
+void TstE2eConfigSingle::singleAxisWindowsWriteTheDrive()
 {
-    if (!singleAxis())
-        QSKIP("the single-axis drive's registers");
     MainWindow1 *monitor = shell->m_monitor;
     AlarmMainWindow *alarm = shell->m_alarmWindow;
 
@@ -205,10 +212,8 @@ void TstE2eConfig::singleAxisWindowsWriteTheDrive()
 // The three fault words as the poll brings them: the alarm window's lamps and read-outs follow
 // the drive while the window is hidden and while it is shown, and fault word 1 fills the
 // history.
-void TstE2eConfig::singleAxisFaultWordsFollowThePoll()
+void TstE2eConfigSingle::singleAxisFaultWordsFollowThePoll()
 {
-    if (!singleAxis())
-        QSKIP("the single-axis drive's fault words");
     AlarmMainWindow *alarm = shell->m_alarmWindow;
     QVERIFY(!alarm->isVisible());
     const auto lampsShow = [](const QMap<int, QPushButton *> &lamps, int word) {
@@ -244,25 +249,21 @@ void TstE2eConfig::singleAxisFaultWordsFollowThePoll()
     QCOMPARE(alarm->m_historyModel->item(1, 1)->text(), QStringLiteral("0004"));
 }
 
-void TstE2eConfig::singleAxisWriteLands_data()
+void TstE2eConfigSingle::singleAxisWriteLands_data()
 {
     QTest::addColumn<configsteps::Step>("step");
     QTest::addColumn<QString>("reg");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("after");
     QTest::addColumn<QString>("title");
-    if (!singleAxis())
-        return;
     for (const configsteps::Write &w : configsteps::singleAxisWrites())
         QTest::newRow(w.name) << w.step << w.reg << w.before << w.after << w.done;
 }
 
 // Each window's write through the hub: it lands in the drive's register, and a success shows
 // only once the drive's echo came back.
-void TstE2eConfig::singleAxisWriteLands()
+void TstE2eConfigSingle::singleAxisWriteLands()
 {
-    if (!singleAxis())
-        QSKIP("the single-axis drive's registers");
     QFETCH(configsteps::Step, step);
     QFETCH(QString, reg);
     QFETCH(QString, before);
@@ -280,9 +281,8 @@ void TstE2eConfig::singleAxisWriteLands()
         QTRY_COMPARE_WITH_TIMEOUT(table()->link()->awaitedEchoes()->pending(timer), 0, kWait);
 }
 
-QTEST_MAIN(TstE2eConfig)
 // "刷新" in the DI/DO window shows what the drive holds, not what the table last had.
-void TstE2eConfig::diDoRefreshReadsTheDrive()
+void E2eConfigCases::diDoRefreshReadsTheDrive()
 {
     const linkprofile::LinkProfile &link = Edition::current().link;
     const QString di1 = QStringLiteral("%1").arg(link.address(linkprofile::Reg::DiAssignFirst) + 1, 4, 16, QLatin1Char('0')).toUpper();
@@ -311,5 +311,7 @@ void TstE2eConfig::diDoRefreshReadsTheDrive()
     QVERIFY(titles.contains(QVariantList{titled(QStringLiteral("DI/DO配置"), 58, QStringLiteral("刷新成功"))}));
     QCOMPARE(table()->m_parameterTable.valueText(di1).toUpper(), QStringLiteral("0103"));
 }
+
+EDITION_TEST_MAIN(TstE2eConfigDual, TstE2eConfigSingle)
 
 #include "tst_e2econfig.moc"
