@@ -78,6 +78,14 @@ public:
         }
     }
 
+    // The hub tells that the drive stopped answering; true once the link counts as broken.
+    bool loseDrive()
+    {
+        hub->tellDriveLost();
+        DriveLink *link = table()->link();
+        return QTest::qWaitFor([link] { return link->isLinkBroken(); }, 10000);
+    }
+
     static QByteArray write(int reg, int value)
     {
         return modbus::buildWriteSingleFrame("01", quint64(reg), quint64(value));

@@ -346,8 +346,8 @@ void TestConfigSingle::unansweredCommandBitShowsFailure()
     clickIndicator(box(d, QStringLiteral("checkBox_20")));
     QTRY_COMPARE(f->sent().size(), 1);
     QCOMPARE(d->windowTitle(), kDiDoTitle);
-    // The link breaks before any echo came back.
-    LinkProbe::failureCount(f->table()->link()) = 21;
+    // The drive stops answering before any echo came back; the next poll tick sees it.
+    QVERIFY(f->loseDrive());
     f->table()->link()->set_time();
     QCOMPARE(d->windowTitle(), titled(kDiDoTitle, 58, QStringLiteral("软件命令写入失败")));
     // Lost, the box and the table show the drive's word again.
@@ -456,8 +456,8 @@ void TestConfigSingle::filterTimeAndStartMode()
     f->echo(2);
     QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 58, QStringLiteral("激活软件命令成功")));
     QCOMPARE(f->cell(QStringLiteral("1012")), QStringLiteral("10"));
-    // With the link broken it tells so and writes nothing.
-    LinkProbe::failureCount(f->table()->link()) = 21;
+    // With the drive lost it tells so and writes nothing.
+    QVERIFY(f->loseDrive());
     d->on_pushButton_8_clicked();
     QCOMPARE(f->boxes.texts.value(0), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
     QCoreApplication::processEvents();
@@ -617,7 +617,7 @@ void TestConfigSingle::unansweredMaskWriteShowsFailure()
     clickIndicator(clicked);
     QTRY_COMPARE(f->sent().size(), 1);
     QCOMPARE(AlarmMainWindow::shownText(a->lcdNumber), QStringLiteral("0000")); // not before the echo
-    LinkProbe::failureCount(f->table()->link()) = 21;
+    QVERIFY(f->loseDrive()); // before the echo came back
     f->table()->link()->set_time();
     QCOMPARE(a->windowTitle(), titled(kAlarmTitle, 58, QStringLiteral("屏蔽写入失败")));
     QCOMPARE(clicked->isChecked(), ticked);

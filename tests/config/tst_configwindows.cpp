@@ -209,8 +209,8 @@ void TestConfigWindows::unansweredModeWriteShowsFailure()
     operationModeDialog *d = modes();
     QTest::mouseClick(d->pushButton_3, Qt::LeftButton);
     QTRY_COMPARE(f->sent().size(), 1);
-    // The link breaks before any echo came back.
-    LinkProbe::failureCount(f->table()->link()) = 21;
+    // The drive stops answering before any echo came back; the next poll tick sees it.
+    QVERIFY(f->loseDrive());
     f->table()->link()->set_time();
     QCOMPARE(d->windowTitle(), titled(kModeTitle, 13, QStringLiteral("应用失败")));
     QVERIFY(!f->boxes.texts.isEmpty());
@@ -416,7 +416,7 @@ void TestConfigWindows::commandBitsShareOneWriter()
 void TestConfigWindows::refusedCommandClickFlipsBack()
 {
     ModalAnswerer answerer;
-    LinkProbe::failureCount(f->table()->link()) = 20;
+    QVERIFY(f->loseDrive());
     QCheckBox *b = box(dido(), QStringLiteral("checkBox_2"));
     const QString before = f->cell(QStringLiteral("1001"));
     b->click();

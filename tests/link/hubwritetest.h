@@ -76,7 +76,22 @@ protected:
         window->link()->createHubLink();
         QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
         LinkProbe::hubClient(window->link())->resendTimer()->stop(); // no resends: every request is the timer's own
-        LinkProbe::failureCount(window->link()) = 0;
+        QVERIFY(regainDrive()); // the hub has its drive: the link counts as up
+    }
+
+    // The hub tells that the drive stopped answering; true once the link counts as broken.
+    bool loseDrive()
+    {
+        hub->tellDriveLost();
+        DriveLink *link = window->link();
+        return QTest::qWaitFor([link] { return link->isLinkBroken(); }, 10000);
+    }
+    // The hub tells that the drive answers again; true once the link counts as up.
+    bool regainDrive()
+    {
+        hub->tellDriveBack();
+        DriveLink *link = window->link();
+        return QTest::qWaitFor([link] { return link->linkFailureCount() == 0; }, 10000);
     }
 
     // What the write timers sent: command packets only, without the polls that resume and

@@ -38,6 +38,10 @@ public:
     bool disconnected = false;
 
     void send(const QByteArray &bytes);
+    // What the hub tells a console about its drive: it stopped answering ("$04", as after
+    // unanswered requests or when the hub closes), or it answers again ("$03").
+    void tellDriveLost() { send("$04"); }
+    void tellDriveBack() { send("$03"); }
     // A reply packet for a request line: routing fields repeated, a read's registers each
     // `word`, the echo for a write; `station` replaces the request's when given.
     static QByteArray replyFor(const QByteArray &request, const QByteArray &station = {},

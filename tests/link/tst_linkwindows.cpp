@@ -303,7 +303,8 @@ void TestLinkWindows::timeoutDialogRefusedStaysOpen()
     auto *dialog = qobject_cast<ComOutTestDialog *>(link->m_comOutTestDialog);
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QString("通讯超时状态配置"));
-    LinkProbe::failureCount(link->link()) = 1000;
+    // No hub took this console: nothing answers it, and its link counts as broken.
+    QVERIFY(link->link()->isLinkBroken());
     dialog->show();
     dialog->spinBox->setValue(7);
     QTest::mouseClick(dialog->pushButton, Qt::LeftButton);

@@ -421,12 +421,12 @@ void TestWriteTimersDual::lostEchoReportedWhenLinkBreaks()
 void TestWriteTimersDual::refusedPreparedWriteLeavesNothingToResend()
 {
     openLink();
+    QVERIFY(loseDrive());
     LinkProbe::preparedOneFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x1050, 7);
     LinkProbe::preparedFlag(window->link()) = 1;
-    LinkProbe::failureCount(window->link()) = 25;
     window->link()->set_time6();
     QCOMPARE(sink.texts, QStringList{kBroken});
-    LinkProbe::failureCount(window->link()) = 0;
+    QVERIFY(regainDrive());
     LinkProbe::preparedFlag(window->link()) = 1;
     window->link()->set_time6();
     QVERIFY(noCommandQueued());

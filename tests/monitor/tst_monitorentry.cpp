@@ -2,6 +2,7 @@
 // the table window's write timers, and what the monitor shows once the drive's echo confirms
 // the write, refuses it, or the link breaks before it was confirmed.
 
+#include "../link/scriptedhub.h"
 #include "../support/shellfixture.h"
 #include "../support/linkprobe.h"
 #include "edition.h"
@@ -112,8 +113,12 @@ private:
     // for the command timer, "single <frame>" for the single write; empty when nothing.
     QString wire() const;
     QString expectedWire(const QString &boxName, long long value) const;
+    // The shell again, taken by a scripted hub, which then says that it lost the drive; true
+    // once the link counts as broken.
+    bool onHubThatLostTheDrive();
 
     std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ScriptedHub> m_hub;
     ShellFixture m_shell;
 };
 
@@ -136,6 +141,7 @@ void TestMonitorEntry::init()
 void TestMonitorEntry::cleanup()
 {
     m_shell.reset();
+    m_hub.reset();
 }
 
 QSpinBox *TestMonitorEntry::box(const QString &name) const
@@ -303,10 +309,20 @@ void TestMonitorEntry::diDoDialogFilledFromTable()
     QTRY_COMPARE_WITH_TIMEOUT(m->m_dixDoxConfigDialog->windowTitle(), QStringLiteral("DI/DO配置"), 3000);
 }
 
+bool TestMonitorEntry::onHubThatLostTheDrive()
+{
+    m_hub = std::make_unique<ScriptedHub>();
+    if (!m_shell.startQuietOnHub(m_hub->serverName()))
+        return false;
+    m_hub->tellDriveLost();
+    DriveLink *link = table()->link();
+    return QTest::qWaitFor([link] { return link->isLinkBroken(); }, 10000);
+}
+
 void TestMonitorEntry::diDoDialogOpensWhenRefused()
 {
+    QVERIFY(onHubThatLostTheDrive());
     MainWindow1 *m = monitor();
-    LinkProbe::failureCount(table()->link()) = 1000;
     QSignalSpy filled(m, &MainWindow1::emitSignal_to_dixDoxConfig);
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_36, Qt::LeftButton);
@@ -614,7 +630,7 @@ void TestMonitorEntry::brokenLinkSendsNothing_data()
 void TestMonitorEntry::brokenLinkSendsNothing()
 {
     QFETCH(QString, boxName);
-    LinkProbe::failureCount(table()->link()) = 1000;
+    QVERIFY(onHubThatLostTheDrive());
     ModalAnswerer answerer;
     enter(box(boxName), QStringLiteral("12"));
     QCOMPARE(answerer.boxes.size(), 1);

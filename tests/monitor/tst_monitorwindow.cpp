@@ -290,7 +290,8 @@ void TestMonitorWindow::toBinary16()
 void TestMonitorWindow::enableRefusedWhileLinkBroken()
 {
     MainWindow1 *m = monitor();
-    LinkProbe::failureCount(m->m_MainWindow->link()) = 1000;
+    // No hub took this console: nothing answers it, and its link counts as broken.
+    QVERIFY(m->m_MainWindow->link()->isLinkBroken());
     LinkProbe::commandCode(m->m_MainWindow->link()) = 0;
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);

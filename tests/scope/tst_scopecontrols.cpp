@@ -117,6 +117,13 @@ private:
         }
     }
     void pressEnter(QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }
+    // The hub tells that the drive stopped answering; true once the link counts as broken.
+    bool loseDrive()
+    {
+        m_hub->tellDriveLost();
+        DriveLink *drive = link()->link();
+        return QTest::qWaitFor([drive] { return drive->isLinkBroken(); }, 10000);
+    }
     // Whether the window's title showed `message` since the test began: a message stays for a
     // second only, which a loaded machine may sleep through between two looks.
     bool showed(const QString &message) const
@@ -306,7 +313,7 @@ void TestScopeControls::contentsRefusedEchoShowsFailure()
 
 void TestScopeControls::contentsRefusedWhileLinkBroken()
 {
-    LinkProbe::failureCount(link()->link()) = 25;
+    QVERIFY(loseDrive());
     scope()->m_vout0_QComboBox->setCurrentIndex(2);
     const QString before = link()->m_parameterTable.valueText(drive().contents[0]);
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
@@ -532,7 +539,7 @@ void TestScopeControls::curveTestWrongEchoSaysSo()
 
 void TestScopeControls::curveTestBoxRevertsWhenRefused()
 {
-    LinkProbe::failureCount(link()->link()) = 25;
+    QVERIFY(loseDrive());
     const QString before = link()->m_parameterTable.valueText(drive().commandWord);
     QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
     QTRY_COMPARE(m_boxes->boxes.size(), 1);

@@ -252,12 +252,12 @@ void TestScopeWrites::wrongContentEchoFails()
 void TestScopeWrites::contentFailureStepsOnBrokenLink()
 {
     openLink();
+    QVERIFY(loseDrive());
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     LinkProbe::readingOscData(window->link()) = true;
     LinkProbe::scopeWriteStep(window->link()) = 1;
     LinkProbe::pollTimer(window->link())->stop();
     LinkProbe::scopeWriteTimer(window->link())->start();
-    LinkProbe::failureCount(window->link()) = 25;
     window->link()->set_time10();
     QCOMPARE(sink.texts, QStringList{kBroken});
     QVERIFY(!LinkProbe::readingOscData(window->link()));

@@ -1,6 +1,7 @@
 // The drive link as the whole console sees it: the start-up table read and its panel, what a
 // link failure does to the other windows, and that no signal goes out unheard.
 
+#include "../link/scriptedhub.h"
 #include "../support/shellfixture.h"
 #include "../support/linkprobe.h"
 #include "initreadtablewindow.h"
@@ -45,6 +46,7 @@ private:
     void showTransferProgress(const QString &buttonText);
     QList<QObject *> watchedRoots() const;
 
+    std::unique_ptr<ScriptedHub> m_hub;
     ShellFixture m_shell;
 };
 
@@ -61,6 +63,7 @@ void TestShellLink::init()
 void TestShellLink::cleanup()
 {
     m_shell.reset();
+    m_hub.reset();
 }
 
 QList<QObject *> TestShellLink::watchedRoots() const
@@ -183,15 +186,21 @@ void TestShellLink::deviceGoneRearmsUsbOpen()
     QCOMPARE(lost.emitted(), QStringList());
 }
 
-// The operation-mode dialog drops its highlight when the label turns red, once per break.
+// The operation-mode dialog drops its highlight when the label turns red, once per break: the
+// console on a hub that has its drive, then loses it.
 void TestShellLink::brokenLinkClearsModeHighlightOnce()
 {
+    m_hub = std::make_unique<ScriptedHub>();
+    QVERIFY(m_shell.startQuietOnHub(m_hub->serverName()));
+    DriveLink *link = table()->link();
     operationModeDialog *modes = m_shell->m_monitor->m_operationModeDialog;
     UnreceivedSignals lost(watchedRoots());
-    LinkProbe::failureCount(table()->link()) = 0;
+    m_hub->tellDriveBack();
+    QTRY_COMPARE_WITH_TIMEOUT(link->linkFailureCount(), 0, 10000);
     table()->link()->set_time();
     modes->recSignal2(3, 1, 0);
-    LinkProbe::failureCount(table()->link()) = 1000;
+    m_hub->tellDriveLost();
+    QTRY_VERIFY_WITH_TIMEOUT(link->isLinkBroken(), 10000);
     table()->link()->set_time();
     QCOMPARE(modes->highlightedMode(), -1);
     modes->recSignal2(3, 1, 0);

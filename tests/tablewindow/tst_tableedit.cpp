@@ -422,7 +422,7 @@ void TestTableEdit::enterAfterClickingElsewhereWritesNothing()
 
 void TestTableEdit::brokenLinkRefusesEnter()
 {
-    LinkProbe::failureCount(window->link()) = 25;
+    QVERIFY(loseDrive());
     editAndEnter(rows().hex, "12");
     QTRY_COMPARE(sink.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
     // The box comes from Enter's own turn; nothing was handed on to be written after it.
@@ -452,7 +452,7 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
         window->ui->checkBox_2->click(); // "显示--设定值说明"
     const QString address = choice ? rows().bitChoice : rows().int16;
     const QString old = window->m_parameterTable.valueText(address);
-    LinkProbe::failureCount(window->link()) = 25;
+    QVERIFY(loseDrive());
     QWidget *editor = openEditor(address);
     QVERIFY(editor);
     if (auto *box = qobject_cast<QComboBox *>(editor)) {
@@ -464,7 +464,7 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
     QTest::keyClick(editor, Qt::Key(key));
     QTRY_COMPARE(sink.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
     QCOMPARE(window->m_parameterTable.valueText(address), old);
-    LinkProbe::failureCount(window->link()) = 0;
+    QVERIFY(regainDrive());
     probeWrite();
     QCOMPARE(writes(), QStringList{probe()});
     QCOMPARE(sink.texts.size(), 1);

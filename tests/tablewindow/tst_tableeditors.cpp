@@ -364,7 +364,8 @@ void TestTableEditors::editKeyOpensCurrentRowsEditor()
 
 void TestTableEditors::brokenLinkSpinEditLeavesCell()
 {
-    LinkProbe::failureCount(table()->link()) = 25;
+    // No hub took this console: nothing answers it, and its link counts as broken.
+    QVERIFY(table()->link()->isLinkBroken());
     QWidget *editor = openEditor(rows().int16);
     QVERIFY(qobject_cast<QSpinBox *>(editor));
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);

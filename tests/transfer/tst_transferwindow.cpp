@@ -1,7 +1,9 @@
 // The whole-table read and the table download as the table window runs them through the hub
 // link: what goes out per block and per row, what lands in the table, and how faults end.
-// A small drive in the test answers the packets the request pump emits.
+// A small drive in the test answers the packets the request pump emits; the console is on a
+// scripted hub, which tells when the drive is lost.
 
+#include "../link/scriptedhub.h"
 #include "../support/shellfixture.h"
 #include "../support/linkprobe.h"
 #include "commandwords.h"
@@ -117,8 +119,13 @@ private:
     QStringList downloadThroughWindow(const QString &path);
     // What the monitor and the oscilloscope show of the values the refresh tests use.
     QStringList refreshed() const;
+    // The hub tells that the drive stopped answering, or answers again; true once the link
+    // counts as broken, or as up.
+    bool loseDrive();
+    bool regainDrive();
 
     std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ScriptedHub> m_hub;
     ShellFixture m_shell;
     MessageRecorder m_sink;
     QList<Packet> m_packets;
@@ -133,19 +140,15 @@ void TestTransferWindow::initTestCase()
 
 void TestTransferWindow::init()
 {
-    QVERIFY(m_shell.start(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"))));
-    QTRY_VERIFY(!m_shell->m_startTimer->isActive());
-    m_shell->m_monitor->m_startupReadState = 10;
+    // Taken by the hub, with no poll and no resends of the hub client (the hub link's
+    // business, not what these tests count; on a loaded machine they would add copies).
+    m_hub = std::make_unique<ScriptedHub>();
+    QVERIFY(m_shell.startQuietOnHub(m_hub->serverName()));
     MainWindow *t = table();
-    for (QTimer *timer : {LinkProbe::pollTimer(t->link()), LinkProbe::supervisionTimer(t->link())})
-        timer->stop();
-    // The hub client's resend of an unanswered packet is the hub link's business, not what
-    // these tests count; on a loaded machine it would add copies.
-    LinkProbe::hubClient(t->link())->resendTimer()->stop();
-    LinkProbe::linkMode(t->link()) = LinkPath(1);
+    LinkProbe::supervisionTimer(t->link())->stop();
+    // A poll read sent before the poll stopped is no one's to answer.
     t->link()->hubRings()->reset();
     t->link()->hubRings()->setConnectCalvenor(true);
-    LinkProbe::failureCount(t->link()) = 0;
     // Fast ticks: the pace is not what these tests look at.
     LinkProbe::replyTimeouts(t->link())[1] = 5;
     LinkProbe::replyTimeouts(t->link())[6] = 5;
@@ -164,6 +167,21 @@ void TestTransferWindow::cleanup()
 {
     table()->setMessageSink(nullptr);
     m_shell.reset();
+    m_hub.reset();
+}
+
+bool TestTransferWindow::loseDrive()
+{
+    m_hub->tellDriveLost();
+    DriveLink *link = table()->link();
+    return QTest::qWaitFor([link] { return link->isLinkBroken(); }, 10000);
+}
+
+bool TestTransferWindow::regainDrive()
+{
+    m_hub->tellDriveBack();
+    DriveLink *link = table()->link();
+    return QTest::qWaitFor([link] { return link->linkFailureCount() == 0; }, 10000);
 }
 
 bool TestTransferWindow::serve(const std::function<QByteArray(const Packet &)> &answer,
@@ -353,20 +371,21 @@ void TestTransferWindow::missingAddressIsReported()
 
 void TestTransferWindow::readRefusals_data()
 {
-    QTest::addColumn<int>("tongXun");
+    QTest::addColumn<bool>("driveLost");
     QTest::addColumn<bool>("description");
     QTest::addColumn<QString>("text");
-    QTest::newRow("link broken") << 20 << false << "通讯异常，请检测通讯设备后重试！";
-    QTest::newRow("description shown") << 0 << true << "当前选中显示--设定值说明复选框，请取消该复选框后重试！";
+    QTest::newRow("link broken") << true << false << "通讯异常，请检测通讯设备后重试！";
+    QTest::newRow("description shown") << false << true << "当前选中显示--设定值说明复选框，请取消该复选框后重试！";
 }
 
 void TestTransferWindow::readRefusals()
 {
-    QFETCH(int, tongXun);
+    QFETCH(bool, driveLost);
     QFETCH(bool, description);
     QFETCH(QString, text);
     MainWindow *t = table();
-    LinkProbe::failureCount(t->link()) = tongXun;
+    if (driveLost)
+        QVERIFY(loseDrive());
     t->m_isShowDescription = description;
     ModalAnswerer answerer;
     t->m_recTableAction->trigger();
@@ -740,7 +759,7 @@ void TestTransferWindow::brokenLinkEndsTransfer()
     }
     QVERIFY(!t->ui->progressBar->isHidden());
     QTRY_VERIFY(!m_packets.isEmpty());
-    LinkProbe::failureCount(t->link()) = 100;
+    QVERIFY(loseDrive());
     QTRY_VERIFY(!LinkProbe::readingTable(t->link()) && !LinkProbe::downloading(t->link()));
     const QString broken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
     QCOMPARE(m_sink.texts.size(), 1);
@@ -754,7 +773,7 @@ void TestTransferWindow::brokenLinkEndsTransfer()
     QVERIFY(t->ui->pushButton_21->isHidden());
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive() && !LinkProbe::downloadTimer(t->link())->isActive());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
-    LinkProbe::failureCount(t->link()) = 0;
+    QVERIFY(regainDrive());
     QCOMPARE(m_shell->m_monitor->checkTransferBusy(t), 0);
 }
 
@@ -818,7 +837,7 @@ void TestTransferWindow::eepromSave()
     else if (drive == QLatin1String("other"))
         t->link()->parseHubMessage(replyLine(p, head + "0610C00000"));
     else {
-        LinkProbe::failureCount(t->link()) = 100;
+        QVERIFY(loseDrive());
         t->link()->set_time();
     }
     QCOMPARE(m_sink.texts, reported);

@@ -192,7 +192,10 @@ void TestWizardFlow::closing()
 void TestWizardFlow::closeWithBrokenLinkTellsUser()
 {
     table()->m_wizardActive = true;
-    LinkProbe::failureCount(table()->link()) = 20;
+    // The drive stops answering, and the hub says so.
+    hub->autoReply = false;
+    hub->tellDriveLost();
+    QTRY_VERIFY_WITH_TIMEOUT(table()->link()->isLinkBroken(), 10000);
     wizard()->close();
     QCOMPARE(sink.texts.size(), 1);
     QVERIFY(sink.texts.first().contains("驱动器可能仍处于使能状态"));
