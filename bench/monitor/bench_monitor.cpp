@@ -119,7 +119,7 @@ Result run(MainWindow *table, MainWindow1 *monitor, int cycles, bool repaintAll)
             else if (read.kind == firstKind)
                 break;
             const QByteArray reply = readReply(drive, read.reg, read.count);
-            table->link()->dispatchHubReply(LinkReply{read.kind, 0, read.count, reply}, false);
+            LinkProbe::dispatchHubReply(table->link(), LinkReply{read.kind, 0, read.count, reply}, false);
             if (repaintAll)
                 for (Form *f : forms)
                     f->repaint();

@@ -403,7 +403,7 @@ void TestConfigWindows::commandBitsShareOneWriter()
     QCheckBox *clicked = fromScope ? f->shell->m_oscWindow->m_cureRecordCheckBox
                                    : box(dido(), QStringLiteral("checkBox_29"));
     clicked->click();
-    const HubRings *rings = f->table()->link()->hubRings();
+    const HubRings *rings = LinkProbe::hubRings(f->table()->link());
     QVERIFY(rings->unsentCommands() > 0 || rings->commandReplyPending());
     QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1002, 0x80a5)});
     f->echo(0);

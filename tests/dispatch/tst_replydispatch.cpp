@@ -144,7 +144,7 @@ void TestReplyDispatch::dispatch(int kind, const QByteArray &reply, int count)
 {
     const int words = count >= 0 ? count
         : replydecode::registerText(reply, 0).isEmpty() ? 0 : replycheck::replyWordCount(reply);
-    table()->link()->dispatchHubReply(LinkReply{kind, 0, words, reply}, false);
+    LinkProbe::dispatchHubReply(table()->link(), LinkReply{kind, 0, words, reply}, false);
 }
 
 QString TestReplyDispatch::shown(const QString &address) const
@@ -661,7 +661,7 @@ void TestReplyDispatch::eepromSaveNotice()
 {
     QFETCH(int, source);
     LinkProbe::eepromSaveSource(table()->link()) = source;
-    table()->link()->setResendThreshold(80);
+    LinkProbe::setResendThreshold(table()->link(), 80);
     table()->m_parameterTable.setValueText("10C0", commandword::text(commandword::EepromSave));
     LinkProbe::writeTimer(table()->link(), 5)->start();
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
@@ -695,7 +695,7 @@ void TestReplyDispatch::failedEepromSaveIsReported()
     QCOMPARE(LinkProbe::commandCode(table()->link()), 2);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
     QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), LinkProbe::replyTimeouts(table()->link())[1]);
-    QCOMPARE(table()->link()->resendThreshold(), 5);
+    QCOMPARE(LinkProbe::resendThreshold(table()->link()), 5);
     QVERIFY(!monitor()->m_informationDialog->isVisible());
 }
 

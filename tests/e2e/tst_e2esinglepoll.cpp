@@ -73,8 +73,8 @@ void TstE2eSinglePoll::init()
     m_window->link()->attachMonitor(&m_monitor);
     m_window->link()->attachWizard(&m_wizard);
     LinkProbe::serverName(m_window->link()) = serverName;
-    m_window->link()->createHubLink();
-    m_window->link()->on_openSerial_clicked();
+    LinkProbe::createHubLink(m_window->link());
+    LinkProbe::on_openSerial_clicked(m_window->link());
 }
 
 void TstE2eSinglePoll::cleanup()

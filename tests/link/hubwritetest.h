@@ -73,7 +73,7 @@ protected:
 
     void openLink()
     {
-        window->link()->createHubLink();
+        LinkProbe::createHubLink(window->link());
         QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
         LinkProbe::hubClient(window->link())->resendTimer()->stop(); // no resends: every request is the timer's own
         QVERIFY(regainDrive()); // the hub has its drive: the link counts as up
@@ -109,7 +109,7 @@ protected:
     // in the command ring nor in flight, so its absence needs no waiting.
     bool noCommandQueued() const
     {
-        const HubRings *rings = window->link()->hubRings();
+        const HubRings *rings = LinkProbe::hubRings(window->link());
         return rings && rings->unsentCommands() == 0 && !rings->commandReplyPending();
     }
 
@@ -182,7 +182,7 @@ protected:
         QByteArray first;
         for (int refusal = 1; refusal <= 3; ++refusal) {
             // Sent (again) and in flight, so that a reply counts: nothing else answers it.
-            QTRY_VERIFY_WITH_TIMEOUT(window->link()->hubRings()->commandReplyPending()
+            QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubRings(window->link())->commandReplyPending()
                                          && window->link()->awaitedEchoes()->pending(5) == 1
                                          && !hub->controls("#03").isEmpty(),
                                      10000);
@@ -215,11 +215,11 @@ protected:
         window->link()->set_time5();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
         QCOMPARE(LinkProbe::writeTimer(window->link(), 5)->interval(), 8000);
-        QCOMPARE(window->link()->resendThreshold(), 80);
+        QCOMPARE(LinkProbe::resendThreshold(window->link()), 80);
         QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
         hub->send(ScriptedHub::replyFor(commands().first()));
         QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::eepromSaveSource(window->link()), 6, 10000);
-        QCOMPARE(window->link()->resendThreshold(), 5);
+        QCOMPARE(LinkProbe::resendThreshold(window->link()), 5);
         QVERIFY(LinkProbe::writeTimer(window->link(), 5)->interval() < 8000);
         QCOMPARE(window->m_parameterTable.valueText(reg), QStringLiteral("0000"));
         QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));

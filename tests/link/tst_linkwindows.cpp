@@ -101,7 +101,7 @@ void TestLinkWindows::cleanup()
 
 void TestLinkWindows::openLink()
 {
-    window->link()->createHubLink();
+    LinkProbe::createHubLink(window->link());
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
 }
 

@@ -84,7 +84,7 @@ void TestMainWindowLink::cleanup()
 
 void TestMainWindowLink::openLink()
 {
-    window->link()->createHubLink();
+    LinkProbe::createHubLink(window->link());
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
     LinkProbe::hubClient(window->link())->resendTimer()->stop(); // no resends: every request is the poll's own
 }
@@ -132,7 +132,7 @@ void TestMainWindowLink::pollCycleOnTheWire()
     LinkProbe::rs485BaudRate(window->link()) = baud;
     openLink();
     hub->autoReply = true;
-    window->link()->on_openSerial_clicked();
+    LinkProbe::on_openSerial_clicked(window->link());
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     LinkProbe::pollTimer(window->link())->stop(); // ticks by hand
     const std::array<int, 7> timeouts = pollplan::replyTimeouts(baud);
@@ -146,7 +146,7 @@ void TestMainWindowLink::pollCycleOnTheWire()
         const Wire &w = reads.at(i);
         const QByteArray expected = expectedPollPacket(step, w.kind, w.reg, w.count);
         QVERIFY2(packet == expected, where + ": " + packet + " expected " + expected);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::pollReplyPending(window->link()), 10000);
         if (w.kind != 3) // the interval the poll step chose; kind 3's reply shortens it
             QVERIFY2(LinkProbe::pollTimer(window->link())->interval() == timeouts[std::size_t(w.intervalIndex)],
                      where + " interval " + QByteArray::number(LinkProbe::pollTimer(window->link())->interval()));
@@ -191,13 +191,13 @@ void TestMainWindowLink::pollRepliesReachWindowsThroughLinks()
     LinkProbe::rs485BaudRate(window->link()) = 115200;
     openLink();
     hub->autoReply = true;
-    window->link()->on_openSerial_clicked();
+    LinkProbe::on_openSerial_clicked(window->link());
     LinkProbe::pollTimer(window->link())->stop(); // ticks by hand
     const int reads = 15; // the first cycle, which reads every status block
     for (int i = 0; i < reads; ++i) {
         window->link()->set_time();
         QTRY_VERIFY_WITH_TIMEOUT(hub->requests().size() == i + 1, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::pollReplyPending(window->link()), 10000);
     }
     hubCaughtUp();
     window->link()->attachMonitor(nullptr);
@@ -264,17 +264,17 @@ void TestMainWindowLink::hubLinkStateMessages()
 void TestMainWindowLink::replyForOtherStationIgnored()
 {
     openLink();
-    window->link()->on_openSerial_clicked();
+    LinkProbe::on_openSerial_clicked(window->link());
     LinkProbe::pollTimer(window->link())->stop();
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     hub->send(ScriptedHub::replyFor(hub->requests().first(), "02"));
     hubCaughtUp();
-    QVERIFY(window->link()->pollReplyPending());
+    QVERIFY(LinkProbe::pollReplyPending(window->link()));
     QCOMPARE(LinkProbe::failureCount(window->link()), 1000);
     QCOMPARE(LinkProbe::pollStep(window->link()), 0);
     hub->send(ScriptedHub::replyFor(hub->requests().first()));
-    QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::pollReplyPending(window->link()), 10000);
     QCOMPARE(LinkProbe::failureCount(window->link()), 0);
     QCOMPARE(LinkProbe::pollStep(window->link()), 1);
 }
@@ -282,7 +282,7 @@ void TestMainWindowLink::replyForOtherStationIgnored()
 void TestMainWindowLink::stationChangeReaddressesResend()
 {
     openLink();
-    window->link()->on_openSerial_clicked();
+    LinkProbe::on_openSerial_clicked(window->link());
     LinkProbe::pollTimer(window->link())->stop();
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
@@ -344,7 +344,7 @@ void TestMainWindowLink::linkFailureStopsTransfers()
     LinkProbe::readingTable(window->link()) = true;
     LinkProbe::downloading(window->link()) = true;
     LinkProbe::failureCount(window->link()) = 0;
-    window->link()->handleLinkFailure(0);
+    LinkProbe::handleLinkFailure(window->link(), 0);
     for (QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 9)})
         QVERIFY(!t->isActive());
     QVERIFY(!LinkProbe::readingTable(window->link()));
@@ -356,7 +356,7 @@ void TestMainWindowLink::linkFailureStopsTransfers()
     QCOMPARE(label(*window)->text(), QString("通讯超时"));
 
     // The device gone: polling stops, the box tells the user, the reconnect loop runs.
-    window->link()->handleLinkFailure(1);
+    LinkProbe::handleLinkFailure(window->link(), 1);
     QVERIFY(!LinkProbe::pollTimer(window->link())->isActive());
     QVERIFY(LinkProbe::supervisionTimer(window->link())->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(boxCloser->texts(), QStringList{"USB设备被拔出"}, 10000);
@@ -365,8 +365,8 @@ void TestMainWindowLink::linkFailureStopsTransfers()
 void TestMainWindowLink::startedWithoutHubShowsTimeout()
 {
     LinkProbe::serverName(window->link()) = "667";
-    window->link()->createHubLink();
-    window->link()->on_openSerial_clicked();
+    LinkProbe::createHubLink(window->link());
+    LinkProbe::on_openSerial_clicked(window->link());
     QTRY_COMPARE_WITH_TIMEOUT(label(*window)->text(), QString("通讯超时"), 10000);
     QVERIFY(label(*window)->styleSheet().contains("rgb(255,0,0)"));
     QCOMPARE(LinkProbe::failureCount(window->link()), 1000);
@@ -375,18 +375,18 @@ void TestMainWindowLink::startedWithoutHubShowsTimeout()
 // A command that finds its ring full is not queued, and the caller is told so.
 void TestMainWindowLink::fullRingRefusesPacket()
 {
-    QVERIFY(!window->link()->enqueueHubPacket(":01061000000100\r\n", 0, 1, 6, 1)); // no hub link yet
+    QVERIFY(!LinkProbe::enqueueHubPacket(window->link(), ":01061000000100\r\n", 0, 1, 6, 1)); // no hub link yet
     openLink();
     const QByteArray frame = modbus::buildWriteSingleFrame("01", 0x1000, 1);
-    QVERIFY(window->link()->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1));
+    QVERIFY(LinkProbe::enqueueHubPacket(window->link(), QString::fromLatin1(frame), 0, 1, 6, 1));
     // That one is in flight and unanswered; the ring holds every other slot.
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
-    for (int i = 0; i < window->link()->hubRings()->maxUnsent(); ++i)
-        QVERIFY2(window->link()->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1),
+    for (int i = 0; i < LinkProbe::hubRings(window->link())->maxUnsent(); ++i)
+        QVERIFY2(LinkProbe::enqueueHubPacket(window->link(), QString::fromLatin1(frame), 0, 1, 6, 1),
                  qPrintable(QString::number(i)));
-    QVERIFY(!window->link()->enqueueHubPacket(QString::fromLatin1(frame), 0, 1, 6, 1));
+    QVERIFY(!LinkProbe::enqueueHubPacket(window->link(), QString::fromLatin1(frame), 0, 1, 6, 1));
     // Polls have a ring of their own.
-    QVERIFY(window->link()->enqueueHubPacket(QString::fromLatin1(modbus::buildReadFrame("01", 0x1005, 2)),
+    QVERIFY(LinkProbe::enqueueHubPacket(window->link(), QString::fromLatin1(modbus::buildReadFrame("01", 0x1005, 2)),
                                      1, 0, 1, 2));
 }
 
@@ -435,7 +435,7 @@ void TestMainWindowLink::timerSlotsRunPendingEventsByTrait()
 void TestMainWindowLink::hubReplyClearsLinkCounter()
 {
     openLink();
-    window->link()->on_openSerial_clicked();
+    LinkProbe::on_openSerial_clicked(window->link());
     LinkProbe::pollTimer(window->link())->stop();
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);

@@ -169,7 +169,7 @@ void TestReplyFaults::startConsole(const QString &marker)
     m_answerer = std::make_unique<ModalAnswerer>();
     m_shell.build({QStringLiteral("01"), marker, m_hub->serverName(), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls")});
     m_shell.noStartupRead();
-    table()->link()->setReplyTimeouts(115200);
+    LinkProbe::setReplyTimeouts(table()->link(), 115200);
     QVERIFY(m_shell.show());
 }
 
@@ -180,7 +180,7 @@ QString TestReplyFaults::driveText(const QString &address) const
     QString hex = QString::fromLatin1(hex4(driveWord(reg)));
     if (type == QLatin1String("Uint32") || type == QLatin1String("Int32"))
         hex = QString::fromLatin1(hex4(driveWord(reg + 1))) + hex;
-    return table()->link()->rowConversion(address, hex);
+    return LinkProbe::rowConversion(table()->link(), address, hex);
 }
 
 void TestReplyFaults::recordCells()

@@ -116,10 +116,10 @@ void TestSingleLink::cleanup()
 
 void TestSingleLink::openLink()
 {
-    window->link()->createHubLink();
+    LinkProbe::createHubLink(window->link());
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
     LinkProbe::hubClient(window->link())->resendTimer()->stop(); // no resends: every request is the poll's own
-    window->link()->on_openSerial_clicked();
+    LinkProbe::on_openSerial_clicked(window->link());
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     LinkProbe::pollTimer(window->link())->stop(); // ticks by hand
 }
@@ -166,7 +166,7 @@ void TestSingleLink::pollCycleOnTheWire()
         const int interval = LinkProbe::replyTimeouts(window->link())[w.timeoutEntry];
         QCOMPARE(LinkProbe::pollTimer(window->link())->interval(), interval);
         hub->send(answer(packet, "7A5B"));
-        QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::pollReplyPending(window->link()), 10000);
         QCOMPARE(LinkProbe::failureCount(window->link()), 0);
         QCOMPARE(LinkProbe::pollTimer(window->link())->interval(), interval);
     }
@@ -224,7 +224,7 @@ void TestSingleLink::repliesMoveTheCycle()
     LinkProbe::pollStep(window->link()) = step;
     LinkProbe::startupStep(window->link()) = subStep;
     LinkProbe::failureCount(window->link()) = 30;
-    window->link()->dispatchHubReply(LinkReply{kind, step, count, reply}, false);
+    LinkProbe::dispatchHubReply(window->link(), LinkReply{kind, step, count, reply}, false);
     QTEST(int(LinkProbe::pollStep(window->link())), "nextStep");
     QTEST(int(LinkProbe::startupStep(window->link())), "nextSubStep");
     QCOMPARE(tableValues() != before, taken);
@@ -247,7 +247,7 @@ void TestSingleLink::valuesReachTheLinkInterfaces()
         const QByteArray packet = tick();
         QVERIFY(!packet.isEmpty());
         hub->send(answer(packet, "0010"));
-        QTRY_VERIFY_WITH_TIMEOUT(!window->link()->pollReplyPending(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::pollReplyPending(window->link()), 10000);
     }
     for (const char *call : {"feedback 0", "feedback 1", "feedback 2", "feedback 3", "mechanicalAngle",
                              "electricalAngle", "ioLamps", "workMode", "setpoint 1", "setpoint 2",
@@ -322,7 +322,7 @@ void TestSingleLink::unechoedConfigWriteReported()
     window->setMessageSink(&sink);
     QSignalSpy unconfirmed(window.get()->link(), &DriveLink::writeUnconfirmed);
     LinkProbe::echoedFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x12AE, 0x0001);
-    window->link()->dispatchHubReply(LinkReply{8, 0, 0, modbus::finishAsciiFrame(":018602", 6)}, false);
+    LinkProbe::dispatchHubReply(window->link(), LinkReply{8, 0, 0, modbus::finishAsciiFrame(":018602", 6)}, false);
     QCOMPARE(unconfirmed.count(), 1);
     QCOMPARE(unconfirmed.first().at(1).toString(), QStringLiteral("12AE"));
     QCOMPARE(sink.messages.size(), 1);
@@ -377,7 +377,7 @@ void TestSingleLink::registersWithoutRowsSkipped()
     if (!stored.isEmpty())
         QVERIFY(window->m_parameterTable.setValueText(stored, QStringLiteral("before")));
     LinkProbe::pollStep(window->link()) = kind == 1 ? 0 : kind == 2 ? 1 : 2;
-    window->link()->dispatchHubReply(LinkReply{kind, 0, count, reply}, false);
+    LinkProbe::dispatchHubReply(window->link(), LinkReply{kind, 0, count, reply}, false);
     for (QStandardItem *item : items)
         QCOMPARE(item->text(), QStringLiteral("kept"));
     if (!stored.isEmpty())
@@ -387,10 +387,10 @@ void TestSingleLink::registersWithoutRowsSkipped()
 // The hub client of this console: rings of 101 packets, the probe 2000 ms after a resend.
 void TestSingleLink::ringAndProbe()
 {
-    window->link()->createHubLink();
+    LinkProbe::createHubLink(window->link());
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
     QCOMPARE(LinkProbe::hubClient(window->link())->probeTimer()->interval(), 2000);
-    QCOMPARE(window->link()->hubRings()->maxUnsent(), 100);
+    QCOMPARE(LinkProbe::hubRings(window->link())->maxUnsent(), 100);
 }
 
 // The start-up table read begins on the first tick that finds the link up, though the poll's
@@ -402,7 +402,7 @@ void TestSingleLink::startupReadGoesAheadOfPollReply()
     window->link()->attachMonitor(&monitor);
     openLink();
     QVERIFY(!tick().isEmpty());
-    QVERIFY(window->link()->pollReplyPending());
+    QVERIFY(LinkProbe::pollReplyPending(window->link()));
     LinkProbe::failureCount(window->link()) = 0;
     window->link()->set_time();
     QVERIFY(LinkProbe::readingTable(window->link()));

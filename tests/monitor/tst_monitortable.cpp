@@ -162,7 +162,7 @@ private:
         return QTest::qWaitFor(
             [this, &answered] {
                 // A poll handed to the pump and not yet sent is waited for too.
-                if (!table()->link()->pollReplyPending() && !table()->link()->hubRings()->pumpRequested())
+                if (!LinkProbe::pollReplyPending(table()->link()) && !LinkProbe::hubRings(table()->link())->pumpRequested())
                     return true;
                 const QList<QByteArray> sent = m_hub->requests();
                 for (int i = sent.size() - 1; i > answered; --i) {

@@ -95,7 +95,7 @@ void TestShellLink::startupReadRunsOnce()
     LinkProbe::failureCount(table()->link()) = 0;
     // The hub link, which has no hub here: nothing is sent or answered.
     LinkProbe::linkMode(table()->link()) = LinkPath(1);
-    table()->link()->hubRings()->reset();
+    LinkProbe::hubRings(table()->link())->reset();
     m_shell->m_monitor->m_startupReadState = 2;
     QString warning;
     if (notesShown)
@@ -151,7 +151,7 @@ void TestShellLink::linkFailureStopsTransfer()
     m_shell->m_monitor->m_startupReadState = 2;
     UnreceivedSignals lost(watchedRoots());
 
-    table()->link()->handleLinkFailure(0);
+    LinkProbe::handleLinkFailure(table()->link(), 0);
     QVERIFY(!transfer->isActive());
     QVERIFY(LinkProbe::pollTimer(table()->link())->isActive());
     QVERIFY(!busy);
@@ -177,7 +177,7 @@ void TestShellLink::deviceGoneRearmsUsbOpen()
     });
     UnreceivedSignals lost(watchedRoots());
 
-    table()->link()->handleLinkFailure(1);
+    LinkProbe::handleLinkFailure(table()->link(), 1);
     QCOMPARE(box, QStringLiteral("USB设备被拔出"));
     QCOMPARE(m_shell->m_linkWindow->m_usbOpenPending, 2);
     QCOMPARE(m_shell->m_monitor->m_operationModeDialog->highlightedMode(), -1);

@@ -46,6 +46,37 @@ public:
     // The reply dispatcher, whose decoding and monitor sync tests call directly.
     static ReplyDispatcher *replies(DriveLink *link) { return link->m_replies; }
 
+    // The hub link's workings, which tests drive step by step: building the client, queueing
+    // and parsing packets, a failure, the resend threshold and the rings.
+    static void createHubLink(DriveLink *link) { link->createHubLink(); }
+    static void on_openSerial_clicked(DriveLink *link) { link->on_openSerial_clicked(); }
+    static void setReplyTimeouts(DriveLink *link, int baudRate) { link->setReplyTimeouts(baudRate); }
+    static bool enqueueHubPacket(DriveLink *link, const QString &frame, int requestKind, int step,
+                                 int transferClass, int count)
+    {
+        return link->enqueueHubPacket(frame, requestKind, step, transferClass, count);
+    }
+    static bool parseHubMessage(DriveLink *link, const QString &line) { return link->parseHubMessage(line); }
+    static void dispatchHubReply(DriveLink *link, const LinkReply &reply, bool tableRead)
+    {
+        link->dispatchHubReply(reply, tableRead);
+    }
+    static void handleLinkFailure(DriveLink *link, int cause) { link->handleLinkFailure(cause); }
+    static HubRings *hubRings(DriveLink *link) { return link->hubRings(); }
+    static int resendThreshold(DriveLink *link) { return link->resendThreshold(); }
+    static void setResendThreshold(DriveLink *link, int ticks) { link->setResendThreshold(ticks); }
+    static bool pollReplyPending(DriveLink *link) { return link->pollReplyPending(); }
+    static bool isConnectCalvenor(DriveLink *link) { return link->isConnectCalvenor(); }
+    // A register text stored as the poll stores it, and a row's own conversion of one.
+    static void storeShown(DriveLink *link, const QString &address, const QString &text)
+    {
+        link->storeShown(address, text);
+    }
+    static QString rowConversion(DriveLink *link, const QString &address, const QString &hex)
+    {
+        return link->rowConversion(address, hex);
+    }
+
     // The USB link's settling count (below 8 replies are dropped, as after a save).
     static int usbSettleCount(DriveLink *link) { return usb(link)->m_settleCount; }
     static void setUsbSettleCount(DriveLink *link, int count) { usb(link)->m_settleCount = count; }

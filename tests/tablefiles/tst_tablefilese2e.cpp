@@ -157,9 +157,9 @@ void TestTableFilesE2e::startWindow()
     m_window->setMessageSink(&m_boxes);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->link()->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->isConnectCalvenor(), kWait);
-    m_window->link()->on_openSerial_clicked();
+    LinkProbe::createHubLink(m_window->link());
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::isConnectCalvenor(m_window->link()), kWait);
+    LinkProbe::on_openSerial_clicked(m_window->link());
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(m_window->link()) < 20, kWait);
 }
 

@@ -198,9 +198,9 @@ QStringList TestTableConsole::readOnlyRowsAfterPolls(bool openedFirst, bool desc
     const int wanted = m_hub->requests().size() + 80;
     const bool polled = QTest::qWaitFor(
         [&] {
-            if (!table()->link()->pollReplyPending() && m_hub->requests().size() < wanted)
+            if (!LinkProbe::pollReplyPending(table()->link()) && m_hub->requests().size() < wanted)
                 table()->link()->set_time();
-            return m_hub->requests().size() >= wanted && !table()->link()->pollReplyPending();
+            return m_hub->requests().size() >= wanted && !LinkProbe::pollReplyPending(table()->link());
         },
         20000);
     if (!polled)

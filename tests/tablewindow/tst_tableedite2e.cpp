@@ -154,10 +154,10 @@ void TestTableEditE2e::startLink(const QString &mode, const QString &registers)
     m_window->setMessageSink(&m_boxes);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->link()->createHubLink();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->isConnectCalvenor(), kWait);
+    LinkProbe::createHubLink(m_window->link());
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::isConnectCalvenor(m_window->link()), kWait);
     // Polling as the console does: its replies keep the link counted as up.
-    m_window->link()->on_openSerial_clicked();
+    LinkProbe::on_openSerial_clicked(m_window->link());
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(m_window->link()) < 20, kWait);
 }
 

@@ -276,7 +276,7 @@ void TestTableWindow::pollWhileEditing()
     const QString before = w->m_parameterTable.valueText(address);
     QWidget *editor = tableuser::openEditor(w, address);
     QVERIFY(editor);
-    w->link()->storeShown(address, QStringLiteral("77")); // what a poll's handler does with a reply
+    LinkProbe::storeShown(w->link(), address, QStringLiteral("77")); // what a poll's handler does with a reply
     QCOMPARE(w->m_parameterTable.valueText(address), expected().pollsSpareEditedCell ? before : QStringLiteral("77"));
     // The link is down here: the commit is refused with a box, and the edit is over.
     ModalAnswerer answerer;
@@ -284,7 +284,7 @@ void TestTableWindow::pollWhileEditing()
     QTest::keyClick(editor, Qt::Key_Enter);
     QTRY_COMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前通讯异常，请检查通讯情况后重试！"));
-    w->link()->storeShown(address, QStringLiteral("78"));
+    LinkProbe::storeShown(w->link(), address, QStringLiteral("78"));
     QCOMPARE(w->m_parameterTable.valueText(address), QStringLiteral("78"));
 }
 

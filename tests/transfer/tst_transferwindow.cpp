@@ -147,8 +147,8 @@ void TestTransferWindow::init()
     MainWindow *t = table();
     LinkProbe::supervisionTimer(t->link())->stop();
     // A poll read sent before the poll stopped is no one's to answer.
-    t->link()->hubRings()->reset();
-    t->link()->hubRings()->setConnectCalvenor(true);
+    LinkProbe::hubRings(t->link())->reset();
+    LinkProbe::hubRings(t->link())->setConnectCalvenor(true);
     // Fast ticks: the pace is not what these tests look at.
     LinkProbe::replyTimeouts(t->link())[1] = 5;
     LinkProbe::replyTimeouts(t->link())[6] = 5;
@@ -193,10 +193,10 @@ bool TestTransferWindow::serve(const std::function<QByteArray(const Packet &)> &
         if (clock.elapsed() > timeoutMs) {
             MainWindow *t = table();
             qWarning() << "stalled: packets" << m_packets.size() << "row" << LinkProbe::downloadRow(t->link())
-                       << "block" << LinkProbe::countRead(t->link()) << "poll pending" << t->link()->pollReplyPending()
-                       << "command pending" << t->link()->hubRings()->commandReplyPending()
-                       << "unsent" << t->link()->hubRings()->unsentCommands() << t->link()->hubRings()->unsentPolls()
-                       << "link" << LinkProbe::failureCount(t->link()) << t->link()->isConnectCalvenor();
+                       << "block" << LinkProbe::countRead(t->link()) << "poll pending" << LinkProbe::pollReplyPending(t->link())
+                       << "command pending" << LinkProbe::hubRings(t->link())->commandReplyPending()
+                       << "unsent" << LinkProbe::hubRings(t->link())->unsentCommands() << LinkProbe::hubRings(t->link())->unsentPolls()
+                       << "link" << LinkProbe::failureCount(t->link()) << LinkProbe::isConnectCalvenor(t->link());
             return false;
         }
         if (!QTest::qWaitFor([&] { return done() || m_packets.size() > m_handled; }, 1000))
@@ -205,7 +205,7 @@ bool TestTransferWindow::serve(const std::function<QByteArray(const Packet &)> &
             const Packet p = m_packets.at(m_handled++);
             const QByteArray body = answer(p);
             if (!body.isEmpty())
-                table()->link()->parseHubMessage(replyLine(p, body));
+                LinkProbe::parseHubMessage(table()->link(), replyLine(p, body));
         }
     }
     return true;
@@ -321,7 +321,7 @@ void TestTransferWindow::blockWaitingInRingIsNotAskedAgain()
     LinkProbe::linkMode(t->link()) = LinkPath(0); // holds the pump
     t->link()->tableTransfer()->readTableStepHub();
     t->link()->tableTransfer()->readTableStepHub();
-    QCOMPARE(t->link()->hubRings()->unsentPolls(), 1);
+    QCOMPARE(LinkProbe::hubRings(t->link())->unsentPolls(), 1);
     LinkProbe::linkMode(t->link()) = LinkPath(1);
     LinkProbe::hubPump(t->link())->startPump();
     QTRY_COMPARE(m_packets.size(), 1);
@@ -705,21 +705,21 @@ void TestTransferWindow::unechoedRowIsNotPiledUp()
     QTRY_VERIFY(ticks.count() >= 10);
     QCoreApplication::processEvents();
     QCOMPARE(m_packets.size(), 1);
-    QCOMPARE(t->link()->hubRings()->unsentCommands(), 0);
+    QCOMPARE(LinkProbe::hubRings(t->link())->unsentCommands(), 0);
     // The first row is echoed; the second is refused.
-    table()->link()->parseHubMessage(replyLine(m_packets.first(), driveAnswer(m_packets.first())));
+    LinkProbe::parseHubMessage(table()->link(), replyLine(m_packets.first(), driveAnswer(m_packets.first())));
     QTRY_COMPARE(m_packets.size(), 2);
     const QByteArray refusal = ":" + g_485Address.toLatin1() + "8602";
     // An exception reply: the same row goes out once more, and after a second one again.
     for (int refused = 1; refused <= 2; ++refused) {
-        table()->link()->parseHubMessage(replyLine(m_packets.last(), refusal));
+        LinkProbe::parseHubMessage(table()->link(), replyLine(m_packets.last(), refusal));
         QTRY_COMPARE(m_packets.size(), 2 + refused);
         QCOMPARE(m_packets.last().text, m_packets.at(1).text);
         QCOMPARE(m_packets.last().reg(), 0x1071);
     }
     QVERIFY(m_sink.messages.isEmpty());
     // The third refusal: given up and named, nothing left running.
-    table()->link()->parseHubMessage(replyLine(m_packets.last(), refusal));
+    LinkProbe::parseHubMessage(table()->link(), replyLine(m_packets.last(), refusal));
     QVERIFY(!LinkProbe::downloading(t->link()));
     QCOMPARE(m_sink.texts,
              QStringList{QStringLiteral("参数表第3行（地址1071）的数值“8”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")});
@@ -828,20 +828,20 @@ void TestTransferWindow::eepromSave()
     QCOMPARE(p.function(), QStringLiteral("06"));
     QCOMPARE(p.reg(), 0x10C0);
     QCOMPARE(QString::fromLatin1(p.frame().mid(9, 4)), commandword::text(commandword::EepromSave));
-    QCOMPARE(t->link()->hubRings()->resendThreshold(), 80);
+    QCOMPARE(LinkProbe::hubRings(t->link())->resendThreshold(), 80);
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
 
     const QByteArray head = ":" + g_485Address.toLatin1();
     if (drive == QLatin1String("echo"))
-        t->link()->parseHubMessage(replyLine(p, head + p.frame().mid(3, 10)));
+        LinkProbe::parseHubMessage(t->link(), replyLine(p, head + p.frame().mid(3, 10)));
     else if (drive == QLatin1String("other"))
-        t->link()->parseHubMessage(replyLine(p, head + "0610C00000"));
+        LinkProbe::parseHubMessage(t->link(), replyLine(p, head + "0610C00000"));
     else {
         QVERIFY(loseDrive());
         t->link()->set_time();
     }
     QCOMPARE(m_sink.texts, reported);
-    QCOMPARE(t->link()->hubRings()->resendThreshold(), 5);
+    QCOMPARE(LinkProbe::hubRings(t->link())->resendThreshold(), 5);
     QVERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
     const bool saved = reported.isEmpty();
     QCOMPARE(!t->m_informationDialog->isHidden(), saved);

@@ -371,7 +371,7 @@ void TestWizardFlow::refusedWriteKeepsFlagAndTable()
     QTest::mouseClick(ui()->pushButton_4, Qt::LeftButton);
     clearWrites();
     // The hub link is down: the write cannot be queued and is refused with a box.
-    table()->link()->hubRings()->setConnectCalvenor(false);
+    LinkProbe::hubRings(table()->link())->setConnectCalvenor(false);
     ui()->spinBox_32->setValue(9);
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
     QCOMPARE(writes(), QStringList());
@@ -379,7 +379,7 @@ void TestWizardFlow::refusedWriteKeepsFlagAndTable()
     QVERIFY(wizard()->isChanged(ui()->spinBox_32));
     QCOMPARE(cell("107C"), QString("4")); // the table does not hold what the drive never got
     // Later, with the link back, "下一步" sends it.
-    table()->link()->hubRings()->setConnectCalvenor(true);
+    LinkProbe::hubRings(table()->link())->setConnectCalvenor(true);
     QTest::mouseClick(ui()->pushButton_4, Qt::LeftButton);
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
     QTRY_COMPARE(writes(), QStringList{"107C0009"});

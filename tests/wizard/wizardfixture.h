@@ -115,7 +115,7 @@ protected:
     // Whether the console has no command queued or waiting for its echo.
     bool commandsIdle() const
     {
-        const HubRings *rings = table()->link()->hubRings();
+        const HubRings *rings = LinkProbe::hubRings(table()->link());
         return rings && rings->unsentCommands() == 0 && !rings->commandReplyPending();
     }
     // Forgets what was written so far, once nothing of it can still arrive: the pump repeats a

@@ -154,68 +154,18 @@ public:
     // Work-mode names by mode number, as the table's registers give them.
     const QMap<int, QString> &workModeNames() const;
 
-public:
-    class HubHost;
-    struct HubHostDeleter
-    {
-        static void cleanup(HubHost *host);
-    };
 
-    // Starts polling through the hub. Called directly, never by a button: as a slot its name
-    // would make the form look for an "openSerial" widget.
-    void on_openSerial_clicked();
+    // The poll and link timers are made once, by the table window that owns the table.
     void createTimers();
-    void connectTimers();
-    void setReplyTimeouts(int baudRate);
-    void createHubLink();
-    // False when the packet was not queued (no hub link, or its ring is full).
-    bool enqueueHubPacket(const QString &frame, int requestKind, int step, int transferClass,
-                          int count);
-    static QString toHex2(int value);
-    QString rebuildHubPacket(const struct HubPacketRecord &record);
-    // False when the line answers no request in flight: the resend stays due.
-    bool parseHubMessage(const QString &line);
-    // A hub reply, as its message carried it; `tableRead` for the table read's class.
-    void dispatchHubReply(const LinkReply &reply, bool tableRead);
-    void handleLinkFailure(int cause);
-    void pollStatusGroup();
     // Closes the hub client, which releases the station and disconnects.
     void closeHubClient();
-    class HubRings *hubRings() const;
-    int resendThreshold() const;
-    void setResendThreshold(int ticks);
-    bool pollReplyPending() const;
-    bool isConnectCalvenor() const;
-
-    // Reply dispatch by request kind, status decoding and echo checks are the reply
-    // dispatcher's (replydispatcher.h); these hand over to it for the direct links and the
-    // other parts. Acts on the reply's kind for a reply of `link`; false when the kind ends
-    // the dispatch without the closing steps.
-    bool dispatchReplyKind(requestkind::ReplyLink link, const LinkReply &reply);
-
-    // The calibration read's tick.
-    void sendCalibrationRead();
-
-    // The windows are told of a configuration the drive confirmed.
-    void tellConfigDone(monitorupdate::ConfigDone done);
-    // The work mode and set values shown from the table.
-    void showWorkMode();
-    // The monitor's field, gauge, limit or lamp of a register, from its value text.
-    void syncMonitorFromValue(const QString &address, const QString &text);
-
-    // Register access by role, the reply dispatcher's. A register the loaded table lacks is
-    // skipped with a debug line; no row is touched.
+    // Register access by role for windows that show or set a role's register; a register the
+    // loaded table lacks is skipped with a debug line.
     QString roleAddress(linkprofile::Reg role) const;
     QString roleValue(linkprofile::Reg role) const;
     bool storeValue(const QString &address, const QString &text);
-    void storeShown(const QString &address, const QString &text);
-    // The row's own conversion of a register text: what its table cell holds for it. The
-    // register text itself when the table has no such row.
-    QString rowConversion(const QString &address, const QString &hex) const;
-    // The reply's word count against the words its read asked for (always true on USB-SPI).
-    bool passesWordCount(const LinkReply &reply) const;
-    // Moves the poll step and sub-step on after a decoded reply of `kind`.
-    void advancePoll(int kind);
+    // The monitor's field, gauge, limit or lamp of a register, from its value text.
+    void syncMonitorFromValue(const QString &address, const QString &text);
 
     // The command queue's requests (commandqueue.h), as windows hand them over.
     using Timer5Request = CommandQueue::Command;
@@ -247,6 +197,61 @@ public:
     void loadCanDialogValues(int layout);
     // Shows a set value on the monitor's field and gauge, without drive traffic.
     void setMonitorSetpoint(int index, QString value);
+
+private:
+    // The hub link's own workings, the parts' and the probe's.
+    class HubHost;
+    struct HubHostDeleter
+    {
+        static void cleanup(HubHost *host);
+    };
+
+    // Starts polling through the hub. Called directly, never by a button: as a slot its name
+    // would make the form look for an "openSerial" widget.
+    void on_openSerial_clicked();
+    void connectTimers();
+    void setReplyTimeouts(int baudRate);
+    void createHubLink();
+    // False when the packet was not queued (no hub link, or its ring is full).
+    bool enqueueHubPacket(const QString &frame, int requestKind, int step, int transferClass,
+                          int count);
+    static QString toHex2(int value);
+    QString rebuildHubPacket(const struct HubPacketRecord &record);
+    // False when the line answers no request in flight: the resend stays due.
+    bool parseHubMessage(const QString &line);
+    // A hub reply, as its message carried it; `tableRead` for the table read's class.
+    void dispatchHubReply(const LinkReply &reply, bool tableRead);
+    void handleLinkFailure(int cause);
+    void pollStatusGroup();
+    class HubRings *hubRings() const;
+    int resendThreshold() const;
+    void setResendThreshold(int ticks);
+    bool pollReplyPending() const;
+    bool isConnectCalvenor() const;
+
+    // Reply dispatch by request kind, status decoding and echo checks are the reply
+    // dispatcher's (replydispatcher.h); these hand over to it for the direct links and the
+    // other parts. Acts on the reply's kind for a reply of `link`; false when the kind ends
+    // the dispatch without the closing steps.
+    bool dispatchReplyKind(requestkind::ReplyLink link, const LinkReply &reply);
+
+    // The calibration read's tick.
+    void sendCalibrationRead();
+
+    // The windows are told of a configuration the drive confirmed.
+    void tellConfigDone(monitorupdate::ConfigDone done);
+    // The work mode and set values shown from the table.
+    void showWorkMode();
+
+    // Register access for the reply dispatcher and the direct links.
+    void storeShown(const QString &address, const QString &text);
+    // The row's own conversion of a register text: what its table cell holds for it. The
+    // register text itself when the table has no such row.
+    QString rowConversion(const QString &address, const QString &hex) const;
+    // The reply's word count against the words its read asked for (always true on USB-SPI).
+    bool passesWordCount(const LinkReply &reply) const;
+    // Moves the poll step and sub-step on after a decoded reply of `kind`.
+    void advancePoll(int kind);
 
 signals:
     void emitFlag1(int t_flag);
