@@ -153,6 +153,8 @@ public:
     void sendWriteReadBack();
     // The reply of a read-back: the drive's words go into the table and to the windows.
     void handleWriteReadBack(const QByteArray &reply);
+    // Registers a window wants as the drive holds them, one word each, read as read-backs.
+    void queueRegisterReads(const QStringList &addresses);
 
     // The timers' ticks.
     void set_time5();

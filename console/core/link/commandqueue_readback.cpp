@@ -79,6 +79,15 @@ void CommandQueue::sendWriteReadBack()
     m_readBackInFlight = m_readBacks.takeFirst();
 }
 
+void CommandQueue::queueRegisterReads(const QStringList &addresses)
+{
+    for (const QString &address : addresses) {
+        const QPair<QString, int> read{address.toUpper(), 1};
+        if (!m_readBacks.contains(read) && m_readBackInFlight != read)
+            m_readBacks.append(read);
+    }
+}
+
 void CommandQueue::handleWriteReadBack(const QByteArray &reply)
 {
     const QPair<QString, int> asked = std::exchange(m_readBackInFlight, {});

@@ -94,6 +94,10 @@ public:
     void writePreparedSingle(const QByteArray &frame);
     // A direct write of register `address` not confirmed at once is withdrawn and reported.
     void withdrawDirectWrite(const QString &address);
+    // Reads each register (one word) from the drive, after the writes on their way, at the
+    // poll's ticks: the table then holds the drive's word and registerReadBack tells it. False,
+    // with nothing asked, on a link that cannot read them so (a direct or broken link).
+    bool readRegisters(const QStringList &addresses);
     // The frame whose reply is being dispatched (hub link).
     QByteArray echoedFrame() const { return m_commands->echoedFrame(); }
     // The oscilloscope's channel contents, written in four steps; on a direct link a

@@ -103,6 +103,14 @@ void DriveLink::withdrawDirectWrite(const QString &address)
     m_commands->withdrawDirectWrite(address);
 }
 
+bool DriveLink::readRegisters(const QStringList &addresses)
+{
+    if (m_linkMode != LinkPath::Hub || !hubRings() || isLinkBroken())
+        return false;
+    m_commands->queueRegisterReads(addresses);
+    return true;
+}
+
 // ---- the oscilloscope's writes, which the scope writer makes ----
 
 bool DriveLink::scopeContentWriteRunning() const
