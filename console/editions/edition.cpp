@@ -35,6 +35,7 @@ Edition makeDualAxis()
     e.link = dualaxis::linkProfile();
     e.config = dualaxis::configLists();
     e.wizardRegisters = wizardreg::dualAxis();
+    e.wizardStartModeNames = wizardreg::dualAxisStartModes();
     e.scope = dualaxis::scopeProfile();
     e.configDoneUpdates = dualaxis::configDoneUpdates;
     e.dialLayout = dualaxis::dialLayout;

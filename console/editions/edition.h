@@ -70,6 +70,8 @@ public:
     ConfigLists config;
     // The setup wizard's registers by role.
     QMap<wizardreg::Field, QString> wizardRegisters;
+    // What each start-mode value means on this drive, as the wizard names it.
+    QMap<int, QString> wizardStartModeNames;
     // The oscilloscope window's start range and the controls this drive's window has.
     ScopeProfile scope;
 

@@ -60,6 +60,7 @@ Edition makeSingleAxis()
     e.tableWindow.hiddenRadixAction = true;
     e.tableWindow.openTableRefreshesMonitor = false;
     e.wizardRegisters = wizardreg::singleAxis();
+    e.wizardStartModeNames = wizardreg::singleAxisStartModes();
     e.unbuiltTip = QStringLiteral("单轴版尚未提供此功能");
     e.configDoneUpdates = singleaxis::configDoneUpdates;
     e.dialLayout = singleaxis::dialLayout;

@@ -44,4 +44,15 @@ QMap<Field, QString> singleAxis()
     };
 }
 
+QMap<int, QString> dualAxisStartModes()
+{
+    return {{0, QStringLiteral("IO启动")}, {1, QStringLiteral("通讯启动")}, {10, QStringLiteral("已使能")}};
+}
+
+QMap<int, QString> singleAxisStartModes()
+{
+    return {{0, QStringLiteral("DI控制")}, {1, QStringLiteral("停止")}, {3, QStringLiteral("CANOPEN控制")},
+            {10, QStringLiteral("运行")}};
+}
+
 } // namespace wizardreg

@@ -24,4 +24,9 @@ QMap<Field, QString> dualAxis();
 // The single-axis drive's addresses: its one motor takes the left motor's fields.
 QMap<Field, QString> singleAxis();
 
+// The start modes by value, named as each drive's parameter table names them: 0 lets the DI
+// inputs enable the motor, 1 is the stop the wizard sets while it works.
+QMap<int, QString> dualAxisStartModes();
+QMap<int, QString> singleAxisStartModes();
+
 } // namespace wizardreg

@@ -5,6 +5,7 @@
 
 #include "ui_wizardmainwindow.h"
 
+#include "edition.h"
 #include "mainwindow.h"
 #include "drivelink.h"
 #include "mainwindow1.h"
@@ -16,6 +17,7 @@
 
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -40,9 +42,13 @@ WizardMainWindow::WizardMainWindow(MainWindow *owner)
         QStringLiteral("color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);"));
     showWizardStartPage();
     m_changed.clear();
+    m_driveReadGiveUp = new QTimer(this);
+    m_driveReadGiveUp->setSingleShot(true);
+    connect(m_driveReadGiveUp, &QTimer::timeout, this, &WizardMainWindow::finishDriveRead);
     if (m_owner) {
         connect(m_owner->link(), &DriveLink::hubReplyDispatched, this, &WizardMainWindow::takeWriteEcho);
         connect(m_owner->link(), &DriveLink::writeUnconfirmed, this, &WizardMainWindow::takeBackWrite);
+        connect(m_owner->link(), &DriveLink::registerReadBack, this, &WizardMainWindow::takeDriveRead);
         connect(m_owner->link(), &DriveLink::hubReplyDispatched, this, [this] { followEnableEcho(); });
         connect(m_owner->link(), &DriveLink::directReplyDispatched, this, [this] { followEnableEcho(); });
     }
@@ -141,7 +147,8 @@ void WizardMainWindow::showPage(QGroupBox *page)
 void WizardMainWindow::cancelWizard()
 {
     m_awaitedEnable = {};
-    restoreTestWrites(false);
+    m_afterOff = nullptr;
+    restoreWholeRun();
     if (m_owner)
         m_owner->m_wizardActive = false;
     if (QGroupBox *shown = currentPage())
@@ -187,19 +194,42 @@ void WizardMainWindow::closeEvent(QCloseEvent *event)
     if (!m_owner->m_wizardActive)
         return;
     m_owner->m_wizardActive = false;
+    m_driveReadGiveUp->stop();
+    m_driveReadsAwaited.clear();
+    // After a save only the tests' values go back; otherwise closing is a cancel.
+    auto putBackOnLeaving = [this] {
+        if (m_saveAsked)
+            restoreTestWrites(false);
+        else
+            restoreWholeRun();
+    };
     // A test may be running: the enable goes off as a direct command, past the busy guard
     // that would refuse a table read or download; only a broken link stops it.
     if (m_owner->link()->isLinkBroken()) {
         m_owner->messageSink()->warning(
             QStringLiteral("警告"),
             QStringLiteral("通讯异常，未能关闭电机使能，驱动器可能仍处于使能状态！请恢复通讯后关闭使能。"));
-        restoreTestWrites(false); // says which values stay as the tests left them
+        m_awaitedEnable = {};
+        m_afterOff = nullptr;
+        putBackOnLeaving(); // says which values stay as the tests left them
+        return;
+    }
+    if (m_runningStep >= 0 || m_awaitedEnable.step >= 0) {
+        // Nothing goes back before the drive has confirmed the motor off.
+        m_afterOff = putBackOnLeaving;
+        if (!(m_awaitedEnable.step >= 0 && !m_awaitedEnable.on)) {
+            const bool onOnItsWay = m_awaitedEnable.step >= 0 && m_awaitedEnable.on;
+            m_awaitedEnable = {m_runningStep >= 0 ? m_runningStep : m_awaitedEnable.step, false, onOnItsWay};
+            m_owner->link()->startCommand(EnableOffCommand);
+            sendStoredCommand();
+        }
+        followEnableEcho();
         return;
     }
     m_owner->link()->startCommand(EnableOffCommand);
     sendStoredCommand();
     m_awaitedEnable = {};
-    restoreTestWrites(false);
+    putBackOnLeaving();
 }
 
 // ---- start and the moves without writes ----
@@ -215,22 +245,90 @@ void WizardMainWindow::on_pushButton_11_clicked()
     box.exec();
     if (box.clickedButton() != yes)
         return;
-    if (m_owner)
-        m_owner->runWizardCommand(0); // enable off, sent by the command timer
+    // Every run starts from the drive's values, with nothing changed and nothing to put back.
+    m_changed.clear();
     m_keptValues.clear();
+    m_runOriginals.clear();
+    m_driveValues.clear();
     m_awaitedEnable = {};
-    loadWizardMotorPage();
+    m_runningStep = -1;
+    m_afterOff = nullptr;
+    m_saveAsked = false;
+    m_startModeBefore.clear();
+    m_startModeNote.clear();
+    m_driveReadsAwaited.clear();
     ui->groupBox_config->hide();
     ui->groupBox->move(10, 10);
     ui->groupBox->show();
     if (m_owner)
         m_owner->m_wizardActive = true;
     dockWizardMonitor(0);
+
+    QStringList addresses;
+    if (m_owner && m_readsDriveOnOpen) {
+        // The start mode first: the motor is stopped once its value is known.
+        QList<Field> fields = Edition::current().wizardRegisters.keys();
+        if (fields.removeOne(Field::StartMode))
+            fields.prepend(Field::StartMode);
+        for (Field field : qAsConst(fields))
+            if (hasRegister(field))
+                addresses << Edition::current().wizardRegisters.value(field);
+    }
+    if (!addresses.isEmpty() && m_owner->link()->readRegisters(addresses)) {
+        m_driveReadsAwaited = QSet<QString>(addresses.cbegin(), addresses.cend());
+        ui->groupBox->setEnabled(false);
+        m_driveReadGiveUp->start(m_driveReadGiveUpMs);
+        return;
+    }
+    finishDriveRead();
+}
+
+void WizardMainWindow::takeDriveRead(const QString &address, const QString &hex)
+{
+    if (!m_driveReadsAwaited.remove(address))
+        return;
+    const QList<Field> fields = Edition::current().wizardRegisters.keys(address);
+    for (Field field : fields) {
+        // The table has just taken the drive's word in its row's form.
+        m_driveValues.insert(field, m_owner->m_address_showFangshiMap.value(address) == QLatin1String("H")
+                                        ? hex.right(4).toUpper()
+                                        : tableText(field).trimmed());
+        if (field == Field::StartMode)
+            sendOpeningEnableOff();
+    }
+    if (m_driveReadsAwaited.isEmpty())
+        finishDriveRead();
+}
+
+void WizardMainWindow::finishDriveRead()
+{
+    m_driveReadGiveUp->stop();
+    const bool incomplete = !m_driveReadsAwaited.isEmpty();
+    m_driveReadsAwaited.clear();
+    // What the drive did not answer is taken from the table when it is first written.
+    if (m_startModeBefore.isEmpty())
+        sendOpeningEnableOff();
+    ui->groupBox->setEnabled(true);
+    loadWizardMotorPage();
+    if (incomplete && m_owner)
+        m_owner->messageSink()->warning(
+            QStringLiteral("警告"),
+            QStringLiteral("未能从驱动器读取全部参数，未读到的项显示参数表中的值，请核对！"));
+}
+
+void WizardMainWindow::sendOpeningEnableOff()
+{
+    if (!m_startModeBefore.isEmpty() || !m_owner)
+        return;
+    m_startModeBefore = hasRegister(Field::StartMode)
+        ? QString::number(wizardrules::leadingNumber(m_driveValues.value(Field::StartMode, tableText(Field::StartMode))))
+        : QStringLiteral("1");
+    m_owner->runWizardCommand(0); // enable off, sent by the command timer
 }
 
 void WizardMainWindow::on_pushButton_12_clicked()
 {
-    restoreTestWrites(false);
+    restoreWholeRun();
     if (m_owner)
         m_owner->m_wizardActive = false;
     showPage(ui->groupBox_config);
@@ -241,11 +339,11 @@ void WizardMainWindow::on_pushButton_4_clicked() { showPage(ui->groupBox); }
 void WizardMainWindow::on_pushButton_6_clicked() { cancelWizard(); }
 void WizardMainWindow::on_pushButton_7_clicked() { showPage(ui->groupBox_2); }
 void WizardMainWindow::on_pushButton_9_clicked() { cancelWizard(); }
-void WizardMainWindow::on_pushButton_13_clicked() { showPage(ui->groupBox_3); }
-void WizardMainWindow::on_pushButton_15_clicked() { cancelWizard(); }
-void WizardMainWindow::on_pushButton_20_clicked() { showPage(ui->groupBox_4); }
-void WizardMainWindow::on_pushButton_22_clicked() { cancelWizard(); }
-void WizardMainWindow::on_pushButton_39_clicked() { cancelWizard(); }
+void WizardMainWindow::on_pushButton_13_clicked() { afterMotorOff([this] { showPage(ui->groupBox_3); }); }
+void WizardMainWindow::on_pushButton_15_clicked() { afterMotorOff([this] { cancelWizard(); }); }
+void WizardMainWindow::on_pushButton_20_clicked() { afterMotorOff([this] { showPage(ui->groupBox_4); }); }
+void WizardMainWindow::on_pushButton_22_clicked() { afterMotorOff([this] { cancelWizard(); }); }
+void WizardMainWindow::on_pushButton_39_clicked() { afterMotorOff([this] { cancelWizard(); }); }
 void WizardMainWindow::on_pushButton_73_clicked() { showPage(ui->groupBox_7); }
 void WizardMainWindow::on_pushButton_71_clicked() { cancelWizard(); }
 void WizardMainWindow::on_pushButton_56_clicked() { showPage(ui->groupBox_16); }
@@ -259,17 +357,25 @@ void WizardMainWindow::on_pushButton_25_clicked() { showPage(ui->groupBox_9); }
 
 void WizardMainWindow::on_pushButton_14_clicked()
 {
+    if (m_runningStep >= 0 || m_awaitedEnable.step >= 0) {
+        afterMotorOff([this] { on_pushButton_14_clicked(); });
+        return;
+    }
     if (guardRefuses())
         return;
-    prepareTestPage(AngleZeroingPage); // switch off, navigation on, checks off
+    prepareTestPage(AngleZeroingPage); // switch off, navigation on, checks off // switch off, navigation on, checks off
     showPage(ui->groupBox_5);
 }
 
 void WizardMainWindow::on_pushButton_37_clicked()
 {
+    if (m_runningStep >= 0 || m_awaitedEnable.step >= 0) {
+        afterMotorOff([this] { on_pushButton_37_clicked(); });
+        return;
+    }
     if (guardRefuses())
         return;
-    prepareTestPage(AngleZeroingPage);
+    prepareTestPage(AngleZeroingPage); // switch off, navigation on, checks off
     showPage(ui->groupBox_5);
 }
 

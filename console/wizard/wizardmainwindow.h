@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <functional>
+
 #include "wizard1dialog.h"
 #include "wizardlink.h"
 #include "wizardregisters.h"
@@ -52,6 +54,14 @@ public:
 
     // The change flag of an editable field (comboBox and comboBox_2 share one).
     bool isChanged(const QObject *field) const;
+
+    // Opening reads the wizard's registers from the drive before step 1 takes input; off,
+    // the parameter table is taken as the drive's (as for a table read at start-up).
+    bool m_readsDriveOnOpen = true;
+    // How long the read on opening may take before the fields fall back on the table.
+    int m_driveReadGiveUpMs = 20000;
+    // The opening read has come in, or none was asked for.
+    bool driveValuesRead() const { return m_driveReadsAwaited.isEmpty(); }
 
     MainWindow *m_owner = nullptr;
     Wizard1Dialog *m_wizard1Dialog = nullptr;
@@ -233,6 +243,19 @@ private:
     QGroupBox *currentPage() const;
     void cancelWizard();
     bool guardRefuses();
+    // `leave` runs at once when no test page drives the motor; otherwise once the drive has
+    // confirmed the motor off (switched off here first, also when its enable is on its way).
+    void afterMotorOff(std::function<void()> leave);
+
+    // ---- the drive's own values ----
+    // The opening read: each register's value before this run, then the enable goes off.
+    void takeDriveRead(const QString &address, const QString &hex);
+    void finishDriveRead();
+    void sendOpeningEnableOff();
+    // The drive's value, as far as this run knows it, in the form heldText gives.
+    QString driveText(Field field) const { return m_driveValues.value(field, heldText(field)); }
+    // Before the run first writes a register: what to put back on a cancel.
+    void noteRunOriginal(Field field);
 
     // Parameter-table access by role. A register missing from the table reads as absent.
     bool hasRegister(Field field) const;
@@ -267,6 +290,9 @@ private:
     // Leaving the wizard: the work mode and the set values the tests wrote go back; the EEPROM
     // save, when asked for, follows only once the drive has confirmed them all.
     void restoreTestWrites(bool thenSave);
+    // Cancel: every register this run wrote goes back to the drive's value before the run.
+    void restoreWholeRun();
+    void putBack(const QMap<Field, QString> &values, bool thenSave);
     void finishRestore();
     // The enable switch follows the drive's echo of the enable command.
     void followEnableEcho();
@@ -274,6 +300,8 @@ private:
     // user's own.
     void setChanged(QObject *field)
     {
+        if (m_loading)
+            return;
         m_changed[field] = true;
         if (auto *box = qobject_cast<QAbstractSpinBox *>(field))
             clearOutOfRange(box);
@@ -342,6 +370,31 @@ private:
     {
         int step = -1;
         bool on = false;
+        // An off sent while the on was on its way: the on's echo comes first.
+        bool onFirst = false;
     };
     AwaitedEnable m_awaitedEnable;
+    // The test page whose motor the drive has confirmed on.
+    int m_runningStep = -1;
+    // What leaves the test page once the drive has confirmed the motor off.
+    std::function<void()> m_afterOff;
+    // The enable command was refused or lost: the switch shows what the table holds.
+    void giveUpEnable();
+
+    // Fields are being loaded: not the user's changes.
+    bool m_loading = false;
+    QSet<QString> m_driveReadsAwaited;
+    class QTimer *m_driveReadGiveUp = nullptr;
+    QMap<Field, QString> m_driveValues;
+    QMap<Field, QString> m_runOriginals;
+    // Whether a put-back under way is a cancel's, which also covers the pages' fields.
+    bool m_wholeRunRestore = false;
+    bool m_pageFieldsInRestore = false;
+    QStringList m_restoredPageFields;
+    // The start mode (a number) the drive had when the wizard opened, before it stopped the
+    // motor with 1; empty when unknown. Asked about before the EEPROM save.
+    QString m_startModeBefore;
+    // The sentence of the start mode the drive keeps, told with the put-back's result.
+    QString m_startModeNote;
+    bool m_saveAsked = false;
 };

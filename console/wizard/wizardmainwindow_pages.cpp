@@ -15,9 +15,12 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTimer>
+
+#include <utility>
 
 using wizardrules::codeOf;
 using wizardrules::itemCode;
@@ -27,6 +30,13 @@ using wizardrules::itemCode;
 static QString addressOf(wizardreg::Field field)
 {
     return Edition::current().wizardRegisters.value(field);
+}
+
+// A start mode with what it means on this drive.
+static QString startModeText(const QString &value)
+{
+    const QString name = Edition::current().wizardStartModeNames.value(value.toInt());
+    return name.isEmpty() ? value : value + QStringLiteral("（") + name + QStringLiteral("）");
 }
 
 bool WizardMainWindow::hasRegister(Field field) const
@@ -64,6 +74,8 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
         return false;
     if (kind == TestWrite)
         keepHeldValue(field);
+    else if (kind == UserWrite)
+        noteRunOriginal(field);
     const QString address = addressOf(field);
     const QString before = tableText(field);
     const LinkPath path = m_owner->link()->linkPath();
@@ -128,7 +140,11 @@ void WizardMainWindow::writeSpin(QSpinBox *box, Field field)
 void WizardMainWindow::writeConfirmed(Field field, const QString &text, WriteKind kind)
 {
     m_owner->link()->syncMonitorFromValue(addressOf(field), text);
-    if (kind == UserWrite && m_keptValues.contains(field))
+    if (kind != UserWrite)
+        return;
+    // The drive now holds the user's value: the tests put that back, not the old one.
+    m_driveValues[field] = text;
+    if (m_keptValues.contains(field))
         m_keptValues[field] = text;
 }
 
@@ -142,38 +158,74 @@ QString WizardMainWindow::heldText(Field field) const
     return tableText(field).trimmed();
 }
 
+void WizardMainWindow::noteRunOriginal(Field field)
+{
+    if (!m_runOriginals.contains(field) && hasRegister(field))
+        m_runOriginals.insert(field, driveText(field));
+}
+
 void WizardMainWindow::keepHeldValue(Field field)
 {
+    noteRunOriginal(field);
     if (!m_keptValues.contains(field) && hasRegister(field))
-        m_keptValues.insert(field, heldText(field));
+        m_keptValues.insert(field, driveText(field));
 }
 
 void WizardMainWindow::restoreTestWrites(bool thenSave)
 {
+    m_wholeRunRestore = false;
+    m_pageFieldsInRestore = false;
+    m_runOriginals.clear();
+    putBack(std::exchange(m_keptValues, {}), thenSave);
+}
+
+void WizardMainWindow::restoreWholeRun()
+{
+    m_wholeRunRestore = true;
+    // A field no test wrote is a page's: the message then names every register put back.
+    m_pageFieldsInRestore = false;
+    for (auto it = m_runOriginals.cbegin(); it != m_runOriginals.cend(); ++it)
+        m_pageFieldsInRestore = m_pageFieldsInRestore || !m_keptValues.contains(it.key());
+    m_keptValues.clear();
+    // The stop the wizard set at opening stays: under DI control the motor could start at once.
+    if (!m_startModeBefore.isEmpty() && m_startModeBefore != QLatin1String("1"))
+        m_startModeNote = QStringLiteral("启动方式保持为%1，未恢复为向导开始前的%2。")
+                              .arg(startModeText(QStringLiteral("1")), startModeText(m_startModeBefore));
+    putBack(std::exchange(m_runOriginals, {}), false);
+}
+
+void WizardMainWindow::putBack(const QMap<Field, QString> &values, bool thenSave)
+{
     if (!m_owner)
         return;
-    if (m_keptValues.isEmpty()) {
+    if (values.isEmpty()) {
         // Nothing to put back, or it is on its way: the save follows the last confirmation.
-        if (thenSave && m_restoresAwaited > 0)
+        if (thenSave && m_restoresAwaited > 0) {
             m_saveAfterRestore = true;
-        else if (thenSave)
-            m_owner->link()->saveEeprom(3);
+        } else if (m_restoresAwaited == 0) {
+            m_saveAfterRestore = thenSave;
+            finishRestore();
+        }
         return;
     }
     m_saveAfterRestore = thenSave;
-    const QMap<Field, QString> kept = m_keptValues;
-    m_keptValues.clear();
     // The work mode first: the drive leaves its test mode before its set values change.
-    QList<Field> order = kept.keys();
+    QList<Field> order = values.keys();
     if (order.removeOne(Field::WorkMode))
         order.prepend(Field::WorkMode);
+    // The start mode last, once the drive holds everything else.
+    if (order.removeOne(Field::StartMode))
+        order.append(Field::StartMode);
     DriveLink *link = m_owner->link();
     const bool linkFree = !link->isLinkBroken() && !link->isReadingTable() && !link->isDownloading();
     for (Field field : qAsConst(order)) {
-        if (linkFree && writeRegister(field, kept.value(field), nullptr, RestoreWrite))
-            m_restoredAny = true;
-        else
+        if (linkFree && writeRegister(field, values.value(field), nullptr, RestoreWrite)) {
+            m_restoredAny = m_restoredAny || field != Field::StartMode;
+            if (m_wholeRunRestore)
+                m_restoredPageFields << addressOf(field);
+        } else {
             m_restoreFailures << addressOf(field);
+        }
     }
     if (m_restoresAwaited == 0)
         finishRestore();
@@ -183,22 +235,30 @@ void WizardMainWindow::finishRestore()
 {
     const bool save = m_saveAfterRestore;
     m_saveAfterRestore = false;
+    const QString startModeNote = std::exchange(m_startModeNote, QString());
+    const QStringList restored = std::exchange(m_restoredPageFields, {});
+    const bool restoredAny = std::exchange(m_restoredAny, false);
     if (!m_restoreFailures.isEmpty()) {
         m_owner->messageSink()->warning(
             QStringLiteral("警告"),
             QStringLiteral("测试时改写的参数未能恢复为测试前的值：%1%2")
                 .arg(m_restoreFailures.join(QStringLiteral("、")),
-                     save ? QStringLiteral("，EEPROM未保存！") : QStringLiteral("！")));
+                     save ? QStringLiteral("，EEPROM未保存！") : QStringLiteral("！"))
+                + (save ? QString() : startModeNote));
         m_restoreFailures.clear();
         return;
     }
     // The notice of the save comes with the drive's confirmation (dockWizardMonitor with 2).
     if (save)
         m_owner->link()->saveEeprom(3);
-    if (m_restoredAny)
-        m_owner->messageSink()->information(
-            QStringLiteral("提示"), QStringLiteral("测试时改写的工作模式和给定值已恢复为测试前驱动器中的值。"));
-    m_restoredAny = false;
+    QString told;
+    if (!restored.isEmpty() && std::exchange(m_pageFieldsInRestore, false))
+        told = QStringLiteral("本次向导写入的参数已恢复为向导开始前驱动器中的值：%1。").arg(restored.join(QStringLiteral("、")));
+    else if (restoredAny)
+        told = QStringLiteral("测试时改写的工作模式和给定值已恢复为测试前驱动器中的值。");
+    told += startModeNote;
+    if (!told.isEmpty())
+        m_owner->messageSink()->information(QStringLiteral("提示"), told);
 }
 
 void WizardMainWindow::takeWriteEcho(const QByteArray &reply)
@@ -222,6 +282,11 @@ void WizardMainWindow::takeWriteEcho(const QByteArray &reply)
 
 void WizardMainWindow::takeBackWrite(int timer, const QString &address)
 {
+    // The command timer's enable commands write the start mode.
+    if (timer == 5 && m_awaitedEnable.step >= 0 && address == addressOf(Field::StartMode)) {
+        giveUpEnable();
+        return;
+    }
     if (timer != 6)
         return;
     for (int i = 0; i < m_awaitedWrites.size(); ++i) {
@@ -247,6 +312,9 @@ void WizardMainWindow::setSpin(Field field, QSpinBox *box)
 {
     if (!hasRegister(field))
         return;
+    // Loaded from the drive: no change of the user's.
+    const QScopedValueRollback<bool> loading(m_loading, true);
+    m_changed[box] = false;
     const long long value = tableNumber(field);
     if (value < box->minimum() || value > box->maximum()) {
         showOutOfRange(box, QString::number(value));
@@ -262,6 +330,8 @@ void WizardMainWindow::setTenths(Field field, QDoubleSpinBox *box)
 {
     if (!hasRegister(field))
         return;
+    const QScopedValueRollback<bool> loading(m_loading, true);
+    m_changed[box] = false;
     const double amps = wizardrules::ampsFromTenths(tableText(field));
     if (amps < box->minimum() || amps > box->maximum()) {
         showOutOfRange(box, QString::number(amps, 'f', box->decimals()));
@@ -301,7 +371,14 @@ void WizardMainWindow::clearOutOfRange(QAbstractSpinBox *box)
 void WizardMainWindow::selectCode(QComboBox *box, const QMap<QString, QString> &texts,
                                   const QString &code)
 {
-    box->setCurrentText(texts.value(code));
+    const QScopedValueRollback<bool> loading(m_loading, true);
+    m_changed[box] = false;
+    const int index = texts.contains(code) ? box->findText(texts.value(code)) : -1;
+    // A code the list lacks is shown as the drive's, no item chosen: nothing is written for it
+    // unless the user chooses one.
+    box->setPlaceholderText(index < 0 && !code.isEmpty() ? QStringLiteral("%1: 驱动器中的值").arg(code)
+                                                         : QString());
+    box->setCurrentIndex(index);
 }
 
 void WizardMainWindow::loadFeedbackType(QComboBox *encoder, QComboBox *motor)
@@ -309,6 +386,9 @@ void WizardMainWindow::loadFeedbackType(QComboBox *encoder, QComboBox *motor)
     if (!hasRegister(Field::FeedbackType))
         return;
     const QString text = tableText(Field::FeedbackType);
+    const QScopedValueRollback<bool> loading(m_loading, true);
+    m_changed[encoder] = false;
+    m_changed[motor] = false;
     encoder->setCurrentIndex(wizardrules::encoderIndex(text));
     motor->setCurrentIndex(wizardrules::motorIndex(text));
 }
@@ -395,12 +475,14 @@ void WizardMainWindow::on_pushButton_8_clicked()
 
 void WizardMainWindow::on_pushButton_38_clicked()
 {
+    if (m_runningStep >= 0 || m_awaitedEnable.step >= 0) {
+        afterMotorOff([this] { on_pushButton_38_clicked(); });
+        return;
+    }
     if (guardRefuses())
         return;
-    // The mode the drive keeps after the tests; a code the list lacks leaves the choice alone.
-    const QString code = codeOf(keptText(Field::WorkMode));
-    if (m_workModeTexts.contains(code))
-        selectCode(ui->comboBox_8, m_workModeTexts, code);
+    // The mode the drive keeps after the tests, also one the list lacks.
+    selectCode(ui->comboBox_8, m_workModeTexts, codeOf(keptText(Field::WorkMode)));
     showPage(ui->groupBox_16);
 }
 
@@ -542,5 +624,30 @@ void WizardMainWindow::on_pushButton_30_clicked()
     box.exec();
     if (box.clickedButton() != yes)
         return;
+    m_saveAsked = true;
+    // The stop the wizard set at opening is saved only when the user says so.
+    QString kept = QStringLiteral("1");
+    if (!m_startModeBefore.isEmpty() && m_startModeBefore != kept && hasRegister(Field::StartMode)) {
+        QString warning;
+        if (m_startModeBefore == QLatin1String("0"))
+            warning = QStringLiteral("\n注意：启动方式%1下由DI信号控制使能，DI信号有效时电机可能在恢复后立即使能！")
+                          .arg(startModeText(m_startModeBefore));
+        else if (m_startModeBefore == QLatin1String("10"))
+            warning = QStringLiteral("\n注意：恢复后电机将立即使能！");
+        QMessageBox ask(QMessageBox::Question, QStringLiteral("提示"),
+                        QStringLiteral("打开向导时驱动器的启动方式为%1，向导已将其改为%2以关闭电机使能。保存前是否恢复为%1？%3"
+                                       "\n选择“否”则驱动器保存启动方式%2。")
+                            .arg(startModeText(m_startModeBefore), startModeText(kept), warning),
+                        QMessageBox::NoButton, this);
+        QPushButton *restore = ask.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+        ask.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+        ask.exec();
+        if (ask.clickedButton() == restore) {
+            kept = m_startModeBefore;
+            noteRunOriginal(Field::StartMode);
+            m_keptValues.insert(Field::StartMode, m_driveValues.value(Field::StartMode, m_startModeBefore));
+        }
+        m_startModeNote = QStringLiteral("驱动器保存的启动方式为%1。").arg(startModeText(kept));
+    }
     restoreTestWrites(true);
 }

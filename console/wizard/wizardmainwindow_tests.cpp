@@ -7,8 +7,11 @@
 
 #include "mainwindow.h"
 #include "drivelink.h"
+#include "tablemessagesink.h"
 #include "wizardrules.h"
 #include "wizardtestdialog.h"
+
+#include <utility>
 
 namespace {
 
@@ -62,7 +65,8 @@ void WizardMainWindow::prepareTestPage(int step)
 
 void WizardMainWindow::toggleTestPage(int step)
 {
-    if (guardRefuses())
+    // A click while the drive's echo of the last one is awaited waits for that echo.
+    if (m_awaitedEnable.step >= 0 || guardRefuses())
         return;
     const TestPage page = testPage(step);
     const QString text = page.toggle->text();
@@ -81,16 +85,67 @@ void WizardMainWindow::toggleTestPage(int step)
     followEnableEcho();
 }
 
+void WizardMainWindow::afterMotorOff(std::function<void()> leave)
+{
+    if (m_runningStep < 0 && m_awaitedEnable.step < 0) {
+        leave();
+        return;
+    }
+    m_afterOff = std::move(leave);
+    if (m_awaitedEnable.step >= 0 && !m_awaitedEnable.on)
+        return; // the off is on its way
+    const bool onOnItsWay = m_awaitedEnable.step >= 0;
+    m_awaitedEnable = {onOnItsWay ? m_awaitedEnable.step : m_runningStep, false, onOnItsWay};
+    sendEnable(false);
+    followEnableEcho();
+}
+
 void WizardMainWindow::followEnableEcho()
 {
     if (m_awaitedEnable.step < 0)
         return;
     // The enable echo leaves 10 (on) or 1 (off) in the start-mode cell.
     const bool on = wizardrules::leadingNumber(tableText(Field::StartMode)) == 10;
+    if (m_awaitedEnable.onFirst) {
+        if (on)
+            m_awaitedEnable.onFirst = false;
+        return;
+    }
     if (on != m_awaitedEnable.on)
         return;
-    setTestRunning(testPage(m_awaitedEnable.step), on);
+    const int step = m_awaitedEnable.step;
     m_awaitedEnable = {};
+    m_runningStep = on ? step : -1;
+    setTestRunning(testPage(step), on);
+    if (!on && m_afterOff)
+        std::exchange(m_afterOff, nullptr)();
+    else if (on && m_afterOff)
+        afterMotorOff(std::exchange(m_afterOff, nullptr)); // a step asked for while the on was awaited
+}
+
+void WizardMainWindow::giveUpEnable()
+{
+    if (m_awaitedEnable.onFirst) {
+        // The on never took: the off that follows it is what counts now.
+        m_awaitedEnable.onFirst = false;
+        followEnableEcho();
+        return;
+    }
+    const int step = m_awaitedEnable.step;
+    m_awaitedEnable = {};
+    // The drive's state is what the table last had from it.
+    const bool on = wizardrules::leadingNumber(tableText(Field::StartMode)) == 10;
+    m_runningStep = on ? step : -1;
+    setTestRunning(testPage(step), on);
+    if (!on && m_afterOff)
+        std::exchange(m_afterOff, nullptr)();
+    else if (on && m_afterOff) {
+        m_afterOff = nullptr;
+        if (m_owner)
+            m_owner->messageSink()->warning(
+                QStringLiteral("警告"),
+                QStringLiteral("通讯异常，未能关闭电机使能，驱动器可能仍处于使能状态！请恢复通讯后关闭使能。"));
+    }
 }
 
 bool WizardMainWindow::takeFromHost(Field source)
@@ -138,6 +193,10 @@ void WizardMainWindow::on_pushButton_49_clicked()
 
 void WizardMainWindow::on_pushButton_21_clicked()
 {
+    if (m_runningStep >= 0 || m_awaitedEnable.step >= 0) {
+        afterMotorOff([this] { on_pushButton_21_clicked(); });
+        return;
+    }
     if (guardRefuses())
         return;
     sendWorkMode(SpeedLoopMode);

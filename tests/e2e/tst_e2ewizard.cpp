@@ -89,6 +89,8 @@ private:
     template <typename T> T *right(const char *name) const { return wizard()->findChild<T *>(name); }
 
     QString m_eepromFile;
+    // The drive's start mode before the wizard opened.
+    QString m_startModeAtOpen;
 };
 
 void TstE2eWizard::initTestCase()
@@ -105,6 +107,7 @@ void TstE2eWizard::init()
     startConsole(kWait);
     shell->showSubWindow(1, wizard());
     QVERIFY(wizard()->isVisible());
+    m_startModeAtOpen = reg(field(wizardreg::Field::StartMode));
 }
 
 void TstE2eWizard::cleanup()
@@ -217,12 +220,15 @@ void TstE2eWizard::saveAndClose(const QStringList &saved)
     for (const QString &p : saved)
         QCOMPARE(sim->command("eeprom " + p.section('=', 0, 0)), "ok " + p.section('=', 1));
     QVERIFY(QFileInfo(m_eepromFile).size() > 0);
-    // The work mode and the set values the tests wrote went back before the save.
-    QCOMPARE(boxes.texts, QStringList{"测试时改写的工作模式和给定值已恢复为测试前驱动器中的值。"});
+    // The work mode and the set values the tests wrote went back before the save; the start
+    // mode the drive had before the wizard stopped it is put back when the user says so ("是").
+    QCOMPARE(boxes.texts.size(), 1);
+    QVERIFY2(boxes.texts.first().startsWith("测试时改写的工作模式和给定值已恢复为测试前驱动器中的值。"),
+             qPrintable(boxes.texts.first()));
     click(ui()->pushButton_28);
     QVERIFY(!wizard()->isVisible());
     QVERIFY(!table()->m_wizardActive);
-    QCOMPARE(reg(field(wizardreg::Field::StartMode)), QString("0001"));
+    QCOMPARE(reg(field(wizardreg::Field::StartMode)), m_startModeAtOpen);
 }
 
 // A technician commissions the console's drive from the start page to the EEPROM save.
@@ -239,6 +245,7 @@ void TstE2eWizard::commissionFromStartToSave()
 void TstE2eWizard::commissionTwoMotors()
 {
     click(ui()->pushButton_11);
+    QTRY_VERIFY_WITH_TIMEOUT(wizard()->driveValuesRead(), kWait); // step 1 shows the drive's values
     QVERIFY(table()->m_wizardActive);
     expectRegisters({"105A=0001"});
 
@@ -334,6 +341,7 @@ void TstE2eWizard::commissionTwoMotors()
 void TstE2eWizard::commissionOneMotor()
 {
     click(ui()->pushButton_11);
+    QTRY_VERIFY_WITH_TIMEOUT(wizard()->driveValuesRead(), kWait); // step 1 shows the drive's values
     QVERIFY(table()->m_wizardActive);
     QCOMPARE(wizard()->size(), QSize(590, 405));
 
@@ -429,6 +437,7 @@ void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
     BoxCloser yes(QStringLiteral("是")); // every question is answered "是"
     yes.onlyQuestions();
     click(ui()->pushButton_11);
+    QTRY_VERIFY_WITH_TIMEOUT(wizard()->driveValuesRead(), kWait); // step 1 shows the drive's values
     click(ui()->pushButton_2);
     click(ui()->pushButton_5);
     click(ui()->pushButton_8);
@@ -437,8 +446,9 @@ void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
     LinkProbe::readingTable(table()->link()) = true;
     shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder).at(8)->close();
     QVERIFY(!wizard()->isVisible());
-    // The tests' values cannot be put back during the read: the user is told which stay.
-    QCOMPARE(boxes.texts.size(), 1);
+    // The tests' values cannot be put back during the read: once the motor is confirmed off,
+    // the user is told which stay.
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 1, kWait);
     QVERIFY2(boxes.texts.first().startsWith("测试时改写的参数未能恢复为测试前的值："), qPrintable(boxes.texts.first()));
     boxes.clear();
     expectRegisters({field(wizardreg::Field::StartMode) + "=0001"});
@@ -509,6 +519,7 @@ void TstE2eWizard::walkLeavesTheDriveAsItWas()
     QMap<QString, QString> expected = before;
 
     click(ui()->pushButton_11);
+    QTRY_VERIFY_WITH_TIMEOUT(wizard()->driveValuesRead(), kWait); // step 1 shows the drive's values
     click(ui()->pushButton_2);
     if (changeTwo) {
         ui()->doubleSpinBox_6->setValue(6.0);

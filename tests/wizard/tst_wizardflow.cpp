@@ -249,12 +249,23 @@ void TestWizardFlow::liveValuesOnlyWhileRunning()
 
 void TestWizardFlow::stepOneWritesChangedFieldsInOrder()
 {
-    // The shipped table differs from the form's initial values in these fields.
+    // The shipped table differs from the form's initial values in these fields: loaded, they
+    // are no change of the user's and nothing is written.
     startWizard();
     QTRY_COMPARE(writes(), QStringList{"105A0001"});
     clearWrites();
+    QCOMPARE(ui()->spinBox_2->value(), 4);
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
-    QTRY_COMPARE(writes(), (QStringList{"107F0004", "107C0004", "10800001", "11030001"}));
+    QCOMPARE(shownPage(), ui()->groupBox_2);
+    QTest::mouseClick(ui()->pushButton_4, Qt::LeftButton);
+    QCOMPARE(writes(), QStringList());
+    // Changed by the user, they are written in the page's order.
+    ui()->spinBox_31->setValue(3);
+    ui()->spinBox_14->setValue(2);
+    ui()->spinBox_32->setValue(6);
+    ui()->spinBox_2->setValue(5);
+    QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
+    QTRY_COMPARE(writes(), (QStringList{"107F0005", "107C0006", "10800002", "11030003"}));
     QCOMPARE(shownPage(), ui()->groupBox_2);
     // Back and forward again: nothing is left to write.
     clearWrites();
@@ -312,6 +323,13 @@ void TestWizardFlow::codesOutsideTheListsLeaveEmptyItems()
     startWizard();
     QCOMPARE(ui()->comboBox->currentIndex(), encoder);
     QCOMPARE(ui()->comboBox_2->currentIndex(), motor);
+    // Loaded from the drive, the fields are no change of the user's; the user then picks the
+    // other box and leaves this one empty.
+    QVERIFY(!wizard()->isChanged(ui()->comboBox));
+    if (encoder < 0)
+        ui()->comboBox_2->setCurrentIndex(motor == 0 ? 1 : 0);
+    else
+        ui()->comboBox->setCurrentIndex(0);
     QVERIFY(wizard()->isChanged(ui()->comboBox));
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
     for (const QString &w : writes())
@@ -336,14 +354,14 @@ void TestWizardFlow::currentsInTenthsAndTestCurrents()
     clearWrites();
     ui()->doubleSpinBox_4->setValue(2.36);
     QTest::mouseClick(ui()->pushButton_5, Qt::LeftButton);
-    // 105E and 105F loaded the same as before? 105E 3.0 differs from 0.0, 106B stays 0.0.
-    QTRY_COMPARE(writes(), (QStringList{"105E001E", "105D0018", "105F0001"}));
+    // Only the changed field: the loaded ones hold the drive's values already.
+    QTRY_COMPARE(writes(), (QStringList{"105D0018"}));
     QCOMPARE(cell("105D"), QString("24"));
     QCOMPARE(ui()->spinBox_5->value(), 3000);
     clearWrites();
     QTest::mouseClick(ui()->pushButton_8, Qt::LeftButton);
     // The current-loop test mode (6) is applied through the operation-mode dialog.
-    QTRY_COMPARE(writes(), (QStringList{"108E0BB8", "108F0BB8", "101C0006", "100F000F", "10E7000F"}));
+    QTRY_COMPARE(writes(), (QStringList{"101C0006", "100F000F", "10E7000F"}));
     QCOMPARE(ui()->doubleSpinBox_7->value(), 1.5);
     QCOMPARE(ui()->doubleSpinBox_11->value(), 1.5);
     QCOMPARE(ui()->pushButton_17->text(), QString("开使能"));

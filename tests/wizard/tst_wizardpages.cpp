@@ -240,14 +240,13 @@ void TestWizardPages::stepWrites()
     QCOMPARE(writes(), (QStringList{reg(F::FeedbackType) + "001A", reg(F::PolePairsLeft) + "0004"}));
     QCOMPARE(ui()->doubleSpinBox_6->value(), 10.0);
 
-    // Step 2: 12.3 A is written in tenths. The fields loaded with values other than the form's
-    // are written back too on this first run.
+    // Step 2: 12.3 A is written in tenths. The fields loaded from the drive are not the user's
+    // changes: only the changed one goes out.
     clearWrites();
     ui()->doubleSpinBox_6->setValue(12.3);
     click("pushButton_5");
     settle();
-    QCOMPARE(writes(), (QStringList{reg(F::RatedCurrent) + "007B", reg(F::MaxCurrent) + "00C8",
-                                    reg(F::OverloadCurrent) + "0096", reg(F::OverloadTime) + "000A"}));
+    QCOMPARE(writes(), (QStringList{reg(F::RatedCurrent) + "007B"}));
     // The second time only what changed goes out.
     click("pushButton_7");
     clearWrites();
@@ -263,7 +262,8 @@ void TestWizardPages::stepWrites()
     click("pushButton_8");
     QCOMPARE(shownPage(), ui()->groupBox_4);
     settle();
-    QStringList testCurrents{reg(F::RatedSpeed) + "03E8", reg(F::MaxSpeed) + "0BB8", reg(F::TestCurrentLeft) + "0032"};
+    // The speeds loaded from the drive are not written back.
+    QStringList testCurrents{reg(F::TestCurrentLeft) + "0032"};
     if (!oneMotor())
         testCurrents << reg(F::TestCurrentRight) + "0032";
     QStringList fieldWrites = writes();
@@ -953,7 +953,8 @@ void TestWizardPages::userSetMinimumOfAnOutOfRangeField()
     QCOMPARE(cell(address), QString("0"));
 }
 
-// A work mode without an item (a test mode left in the drive) leaves step 7's choice alone.
+// A work mode without an item (a test mode left in the drive) shows as the drive's, no item
+// chosen: "下一步" writes no mode unless the user chooses one.
 void TestWizardPages::workModeOutsideTheListLeavesTheChoice()
 {
     using F = wizardreg::Field;
@@ -967,9 +968,16 @@ void TestWizardPages::workModeOutsideTheListLeavesTheChoice()
     clearWrites();
     click("pushButton_38");
     QCOMPARE(shownPage(), ui()->groupBox_16);
-    QCOMPARE(ui()->comboBox_8->currentText(), QString("2: 电流环"));
+    QCOMPARE(ui()->comboBox_8->currentIndex(), -1);
+    QCOMPARE(ui()->comboBox_8->placeholderText(), QString("6: 驱动器中的值"));
     click("pushButton_72");
     QCOMPARE(shownPage(), ui()->groupBox_12);
+    settle();
+    QCOMPARE(writes(), QStringList());
+    // Chosen now, it is written.
+    click("pushButton_56");
+    ui()->comboBox_8->setCurrentText("2: 电流环");
+    click("pushButton_72");
     settle();
     QCOMPARE(writes(), QStringList{reg(F::WorkMode) + "0002"});
 }

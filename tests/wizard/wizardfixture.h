@@ -101,6 +101,12 @@ protected:
         table()->setMessageSink(&sink);
         shell->showSubWindow(1, wizard());
         QVERIFY(wizard()->isVisible());
+        // The scripted drive answers reads with one word for every register: the table is
+        // taken as the drive's, as with no read at start-up.
+        wizard()->m_readsDriveOnOpen = false;
+        // A drive at rest: its start mode is the stop the wizard sets, so that no save asks
+        // about putting another one back.
+        setCell(Edition::current().wizardRegisters.value(wizardreg::Field::StartMode), "1");
         hub->messages.clear();
     }
 
