@@ -441,11 +441,21 @@ void TstE2eWizardRestore::leavingDuringTheEnableWaitsForTheMotorOff()
     QPushButton *enable = wizard()->findChild<QPushButton *>(toggle);
     QCOMPARE(enable->text(), QStringLiteral("开使能"));
     const QString startMode = field(F::StartMode);
+    // The cells of what the tests write: a write or put-back changes its cell when it goes out.
+    const auto testCells = [this] {
+        QStringList cells;
+        for (F f : {F::WorkMode, F::CurrentSource, F::SpeedSource, F::TestCurrentLeft, F::SpeedSetLeft})
+            cells << field(f) + QLatin1Char('=') + table()->m_parameterTable.valueText(field(f));
+        return cells;
+    };
     click(enable);
+    const QStringList cellsOn = testCells();
     if (leave == QLatin1String("close"))
         shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder).at(8)->close();
     else
         click(wizard()->findChild<QPushButton *>(leave));
+    // Nothing is put back, nor any mode set, before the drive has confirmed the motor off.
+    QCOMPARE(testCells(), cellsOn);
     if (shownAfter.isEmpty()) {
         QVERIFY(!wizard()->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!table()->m_wizardActive, kWait);
