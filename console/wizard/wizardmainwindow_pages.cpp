@@ -18,6 +18,7 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTimer>
 
 #include <utility>
@@ -373,12 +374,20 @@ void WizardMainWindow::selectCode(QComboBox *box, const QMap<QString, QString> &
 {
     const QScopedValueRollback<bool> loading(m_loading, true);
     m_changed[box] = false;
-    const int index = texts.contains(code) ? box->findText(texts.value(code)) : -1;
-    // A code the list lacks is shown as the drive's, no item chosen: nothing is written for it
-    // unless the user chooses one.
-    box->setPlaceholderText(index < 0 && !code.isEmpty() ? QStringLiteral("%1: 驱动器中的值").arg(code)
-                                                         : QString());
-    box->setCurrentIndex(index);
+    // A code the list lacks is shown as the drive's, an item that cannot be chosen: nothing is
+    // written for it unless the user chooses one of the list.
+    static const QString kDriveItem = QStringLiteral("drive");
+    const int earlier = box->findData(kDriveItem);
+    if (earlier >= 0)
+        box->removeItem(earlier);
+    if (texts.contains(code) || code.isEmpty()) {
+        box->setCurrentIndex(box->findText(texts.value(code)));
+        return;
+    }
+    box->addItem(QStringLiteral("%1: 驱动器中的值").arg(code), kDriveItem);
+    if (auto *model = qobject_cast<QStandardItemModel *>(box->model()))
+        model->item(box->count() - 1)->setEnabled(false);
+    box->setCurrentIndex(box->count() - 1);
 }
 
 void WizardMainWindow::loadFeedbackType(QComboBox *encoder, QComboBox *motor)

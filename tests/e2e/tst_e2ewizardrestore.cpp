@@ -482,7 +482,7 @@ void TstE2eWizardRestore::everyRunShowsTheDrivesWorkMode_data()
 {
     QTest::addColumn<QString>("secondMode");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("a mode the list lacks") << "0003" << "";
+    QTest::newRow("a mode the list lacks") << "0003" << "3: 驱动器中的值";
     QTest::newRow("a mode of the list") << "0002" << "2: 电流环";
 }
 
@@ -510,8 +510,11 @@ void TstE2eWizardRestore::everyRunShowsTheDrivesWorkMode()
     click(ui()->pushButton_38);
     QVERIFY(ui()->groupBox_16->isVisible());
     QCOMPARE(ui()->comboBox_8->currentText(), shown);
-    if (shown.isEmpty())
-        QCOMPARE(ui()->comboBox_8->placeholderText(), QStringLiteral("3: 驱动器中的值"));
+    if (secondMode == QLatin1String("0003")) {
+        const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
+        QDir().mkpath(dir);
+        QVERIFY(wizard()->grab().save(dir + QStringLiteral("/workmode-outside-list.png")));
+    }
     QVERIFY(!wizard()->isChanged(ui()->comboBox_8));
     click(ui()->pushButton_72);
     QVERIFY(ui()->groupBox_12->isVisible());

@@ -611,7 +611,7 @@ void TestWizardFlow::confirmationAndSave()
     QCOMPARE(ui()->doubleSpinBox_9->value(), 5.5);
     QCOMPARE(ui()->comboBox_4->currentText(), QString("9: AB+UVW编码器"));
     QCOMPARE(ui()->comboBox_3->currentText(), QString("1: 直流电机"));
-    QCOMPARE(ui()->comboBox_5->currentText(), QString());
+    QCOMPARE(ui()->comboBox_5->currentText(), QString("6: 驱动器中的值")); // shown as the drive holds it
     QCOMPARE(ui()->spinBox_38->value(), 4000);
     QCOMPARE(ui()->spinBox_21->value(), 1000);
     QCOMPARE(wizard()->size(), QSize(910, 405));

@@ -968,8 +968,7 @@ void TestWizardPages::workModeOutsideTheListLeavesTheChoice()
     clearWrites();
     click("pushButton_38");
     QCOMPARE(shownPage(), ui()->groupBox_16);
-    QCOMPARE(ui()->comboBox_8->currentIndex(), -1);
-    QCOMPARE(ui()->comboBox_8->placeholderText(), QString("6: 驱动器中的值"));
+    QCOMPARE(ui()->comboBox_8->currentText(), QString("6: 驱动器中的值"));
     click("pushButton_72");
     QCOMPARE(shownPage(), ui()->groupBox_12);
     settle();
