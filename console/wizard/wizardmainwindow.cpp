@@ -216,10 +216,10 @@ void WizardMainWindow::closeEvent(QCloseEvent *event)
     }
     if (m_runningStep >= 0 || m_awaitedEnable.step >= 0) {
         // Nothing goes back before the drive has confirmed the motor off.
+        // An on on its way is confirmed first; its echo then sends the off.
         m_afterOff = putBackOnLeaving;
-        if (!(m_awaitedEnable.step >= 0 && !m_awaitedEnable.on)) {
-            const bool onOnItsWay = m_awaitedEnable.step >= 0 && m_awaitedEnable.on;
-            m_awaitedEnable = {m_runningStep >= 0 ? m_runningStep : m_awaitedEnable.step, false, onOnItsWay};
+        if (m_awaitedEnable.step < 0) {
+            m_awaitedEnable = {m_runningStep, false};
             m_owner->link()->startCommand(EnableOffCommand);
             sendStoredCommand();
         }

@@ -370,8 +370,6 @@ private:
     {
         int step = -1;
         bool on = false;
-        // An off sent while the on was on its way: the on's echo comes first.
-        bool onFirst = false;
     };
     AwaitedEnable m_awaitedEnable;
     // The test page whose motor the drive has confirmed on.

@@ -92,10 +92,11 @@ void WizardMainWindow::afterMotorOff(std::function<void()> leave)
         return;
     }
     m_afterOff = std::move(leave);
-    if (m_awaitedEnable.step >= 0 && !m_awaitedEnable.on)
-        return; // the off is on its way
-    const bool onOnItsWay = m_awaitedEnable.step >= 0;
-    m_awaitedEnable = {onOnItsWay ? m_awaitedEnable.step : m_runningStep, false, onOnItsWay};
+    // An off on its way is awaited; an on on its way first, so that no repeat of it can reach
+    // the drive after the off: its echo sends the off.
+    if (m_awaitedEnable.step >= 0)
+        return;
+    m_awaitedEnable = {m_runningStep, false};
     sendEnable(false);
     followEnableEcho();
 }
@@ -106,11 +107,6 @@ void WizardMainWindow::followEnableEcho()
         return;
     // The enable echo leaves 10 (on) or 1 (off) in the start-mode cell.
     const bool on = wizardrules::leadingNumber(tableText(Field::StartMode)) == 10;
-    if (m_awaitedEnable.onFirst) {
-        if (on)
-            m_awaitedEnable.onFirst = false;
-        return;
-    }
     if (on != m_awaitedEnable.on)
         return;
     const int step = m_awaitedEnable.step;
@@ -120,17 +116,11 @@ void WizardMainWindow::followEnableEcho()
     if (!on && m_afterOff)
         std::exchange(m_afterOff, nullptr)();
     else if (on && m_afterOff)
-        afterMotorOff(std::exchange(m_afterOff, nullptr)); // a step asked for while the on was awaited
+        afterMotorOff(std::exchange(m_afterOff, nullptr)); // a step asked for while the on was awaited: off now
 }
 
 void WizardMainWindow::giveUpEnable()
 {
-    if (m_awaitedEnable.onFirst) {
-        // The on never took: the off that follows it is what counts now.
-        m_awaitedEnable.onFirst = false;
-        followEnableEcho();
-        return;
-    }
     const int step = m_awaitedEnable.step;
     m_awaitedEnable = {};
     // The drive's state is what the table last had from it.

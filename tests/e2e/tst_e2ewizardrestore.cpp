@@ -444,7 +444,8 @@ void TstE2eWizardRestore::leavingDuringTheEnableWaitsForTheMotorOff()
     // The cells of what the tests write: a write or put-back changes its cell when it goes out.
     const auto testCells = [this] {
         QStringList cells;
-        for (F f : {F::WorkMode, F::CurrentSource, F::SpeedSource, F::TestCurrentLeft, F::SpeedSetLeft})
+        // (The work mode's cell follows the echo of the mode the enable switch sets.)
+        for (F f : {F::CurrentSource, F::SpeedSource, F::TestCurrentLeft, F::SpeedSetLeft})
             cells << field(f) + QLatin1Char('=') + table()->m_parameterTable.valueText(field(f));
         return cells;
     };
@@ -462,16 +463,14 @@ void TstE2eWizardRestore::leavingDuringTheEnableWaitsForTheMotorOff()
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(wizard()->findChild<QGroupBox *>(shownAfter)->isVisible(), kWait);
     }
+    // Left or closed, the drive holds its values again: put back only after the motor off.
+    if (shownAfter == QLatin1String("groupBox_config") || shownAfter.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(driveDiffers(m_baseline, {startMode}), QStringList(), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(table()->m_parameterTable.valueText(startMode), QStringLiteral("1"), kWait);
     QCOMPARE(reg(startMode), QString("0001"));
     // The screen agrees: the next test page offers "开使能", and no switch shows the motor on.
     for (const char *name : {"pushButton_17", "pushButton_24", "pushButton_41"})
         QCOMPARE(wizard()->findChild<QPushButton *>(name)->text(), QStringLiteral("开使能"));
-    if (leave != QLatin1String("close") && shownAfter == QLatin1String("groupBox_config")) {
-        QTRY_COMPARE_WITH_TIMEOUT(driveDiffers(m_baseline, {startMode}), QStringList(), kWait);
-    } else if (shownAfter.isEmpty()) {
-        QTRY_COMPARE_WITH_TIMEOUT(driveDiffers(m_baseline, {startMode}), QStringList(), kWait);
-    }
     // The drive never ran its motor after the step: still off a moment of polls later.
     const int polls = sim->command("stats").section("requests=", 1).section(' ', 0, 0).toInt();
     QTRY_VERIFY_WITH_TIMEOUT(sim->command("stats").section("requests=", 1).section(' ', 0, 0).toInt() > polls + 5, kWait);
