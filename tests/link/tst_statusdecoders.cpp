@@ -66,6 +66,8 @@ class TestStatusDecoders : public QObject
 private slots:
     void decode_data();
     void decode();
+    void voltageGaugeWithoutTableRow_data();
+    void voltageGaugeWithoutTableRow();
     void decodeByRole_data();
     void decodeByRole();
     void mechanicalAngle_data();
@@ -196,6 +198,27 @@ void TestStatusDecoders::decode()
 // reads both editions share. `given` sets the input beside the reply: "mode N" the work mode
 // the monitor shows, "source N" the position-loop reference, "not following" the rewrite
 // fields held by the user, "stray" a read of another link's cycle.
+void TestStatusDecoders::voltageGaugeWithoutTableRow_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("feedback");
+    QTest::newRow("72 V") << "0048" << "feedback 0 72 72";
+    QTest::newRow("310 V") << "0136" << "feedback 0 310 310";
+    QTest::newRow("digits only") << "0100" << "feedback 0 256 256";
+}
+
+// A table without the bus voltage's row gives its word back as it came: the gauge reads the
+// word as the number it stands for, never its hex digits as a decimal.
+void TestStatusDecoders::voltageGaugeWithoutTableRow()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, feedback);
+    StatusInput in = input(ReplyLink::Usb, 10, 0x12A6, {word});
+    in.byType = [](const QString &, const QString &hex) { return hex; };
+    const QStringList effects = decoded(Edition::singleAxis(), in);
+    QVERIFY2(effects.contains(feedback), qPrintable(effects.join(QLatin1String(" | "))));
+}
+
 void TestStatusDecoders::decodeByRole_data()
 {
     QTest::addColumn<const Edition *>("edition");
