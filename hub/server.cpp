@@ -19,6 +19,7 @@
 
 namespace {
 
+constexpr int kLeavingRetryMs = 100;
 const char kNameTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
 const char kNamePrefix[] = "QJX_";
 // Hubs started in the same few seconds each move on by a second; this many is plenty.
@@ -64,6 +65,13 @@ Server::Server(TcpServer *engine, const QString &name) : QLocalServer(engine)
     m_sweepTimer = new QTimer(this);
     m_sweepTimer->setInterval(250);
     connect(m_sweepTimer, &QTimer::timeout, this, &Server::sweepClients);
+    m_admitTimer = new QTimer(this);
+    m_admitTimer->setSingleShot(true);
+    connect(m_admitTimer, &QTimer::timeout, this, [this] {
+        if (isListening())
+            incomingConnection();
+    });
+    setMaxPendingConnections(kMaxPending);
     m_controlStateForm = new ControlStateForm(this);
     m_scheduler = new SchedulingPolicyThread(this);
     connect(m_scheduler, SIGNAL(emitHandleSwitchSchedulingPolicy(int,int)), this,
@@ -159,29 +167,47 @@ int Server::freeEntry() const
     return -1;
 }
 
-int Server::evictionVictim() const
+int Server::evictionVictim(qint64 *laterMs) const
 {
     const qint64 now = clockMs();
     int victim = -1;
-    qint64 oldest = 0;
+    bool victimHeard = true;
+    qint64 victimSinceMs = 0;
+    qint64 soonestMs = -1;
     for (int i = 0; i < kTableSize; ++i) {
         const ClientSlot &slot = m__TcpClientSocketMap[i];
-        if (!slot.socket)
+        // A console that has held a claim keeps its entry, whatever other clients do.
+        if (!slot.socket || slot.claimedOnce)
             continue;
         const ClientUse &use = m_use[i];
-        // Never a word since it came, or stuck in the middle of a packet.
-        const qint64 partial = slot.socket->partialForMs();
-        qint64 silentFor = -1;
-        if (use.heardMs < 0)
-            silentFor = now - use.connectedMs;
-        else if (partial >= 0)
-            silentFor = partial;
-        if (silentFor >= kEvictAfterMs && silentFor > oldest) {
-            oldest = silentFor;
+        const qint64 dueMs = use.connectedMs + kEvictAfterMs;
+        if (now < dueMs) {
+            if (soonestMs < 0 || dueMs < soonestMs)
+                soonestMs = dueMs;
+            continue;
+        }
+        // One that never said a word goes first, then the one longest in the table.
+        const bool heard = use.heardMs >= 0;
+        if (victim < 0 || (victimHeard && !heard)
+            || (heard == victimHeard && use.connectedMs < victimSinceMs)) {
             victim = i;
+            victimHeard = heard;
+            victimSinceMs = use.connectedMs;
         }
     }
+    if (laterMs)
+        *laterMs = victim >= 0 ? now : soonestMs;
     return victim;
+}
+
+bool Server::entryLeaving() const
+{
+    for (int i = 0; i < kTableSize; ++i) {
+        const TcpClientSocket *socket = m__TcpClientSocketMap[i].socket;
+        if (socket && !socket->isConnected())
+            return true;
+    }
+    return false;
 }
 
 void Server::incomingConnection()
@@ -192,11 +218,25 @@ void Server::incomingConnection()
         const int index = freeEntry();
         if (index < 0) {
             QMutexLocker lock(&m_mutex);
-            const int victim = evictionVictim();
+            // The newcomer waits in the queue until an entry is free: one whose end is on its
+            // way, one taken from a connection that never claimed, or one that may be taken
+            // once its connection has had its time to claim.
+            if (entryLeaving()) {
+                // Its end comes queued; looked at again should it not.
+                if (!m_admitTimer->isActive())
+                    m_admitTimer->start(kLeavingRetryMs);
+                return;
+            }
+            qint64 laterMs = -1;
+            const int victim = evictionVictim(&laterMs);
             if (victim >= 0) {
-                // The newcomer waits in the queue until the entry is free.
                 m__TcpClientSocketMap[victim].socket->drop(
-                    "Server: connection that serves no console ended for a newcomer");
+                    "Server: connection that never claimed ended for a newcomer");
+                return;
+            }
+            if (laterMs >= 0) {
+                if (!m_admitTimer->isActive())
+                    m_admitTimer->start(int(qMax<qint64>(0, laterMs - clockMs())));
                 return;
             }
         }
@@ -204,7 +244,8 @@ void Server::incomingConnection()
         if (!connection)
             break;
         if (index < 0) {
-            // The table is full: close at once rather than leave a console half-served.
+            // Every entry holds a console that has claimed: close at once rather than leave
+            // a console half-served.
             ratelimitedlog::write("Server: connection closed",
                                   QStringLiteral("all %1 entries are taken").arg(kTableSize));
             connection->abort();
@@ -234,7 +275,6 @@ void Server::incomingConnection()
         m_use[index] = ClientUse();
         m_use[index].connectedMs = clockMs();
         m_clientCount = qMax(m_clientCount, index + 1);
-        armSweep();
     }
 }
 
@@ -251,9 +291,7 @@ bool Server::sweepHasWork() const
         const ClientSlot &slot = m__TcpClientSocketMap[i];
         if (!slot.socket)
             continue;
-        const ClientUse &use = m_use[i];
-        if (slot.socket->partialForMs() >= 0 || use.heardMs < 0
-            || (slot.isValid && use.claimedMs >= 0 && use.packetMs < use.claimedMs))
+        if (slot.socket->partialForMs() >= 0)
             return true;
     }
     return false;
@@ -278,20 +316,13 @@ void Server::sweepClients()
 {
     QList<QPair<TcpClientSocket *, const char *>> ends;
     {
+        // A connection that is silent, or claimed and sends nothing, is left alone: it may be
+        // a console on another link that turns to this one later. Only a full table ends it.
         QMutexLocker lock(&m_mutex);
-        const qint64 now = clockMs();
         for (int i = 0; i < m_clientCount; ++i) {
             const ClientSlot &slot = m__TcpClientSocketMap[i];
-            if (!slot.socket)
-                continue;
-            const ClientUse &use = m_use[i];
-            if (slot.socket->partialForMs() >= kPartialPacketMs)
+            if (slot.socket && slot.socket->partialForMs() >= kPartialPacketMs)
                 ends << qMakePair(slot.socket, static_cast<const char *>("Server: half-written packet, connection ended"));
-            else if (use.heardMs < 0 && now - use.connectedMs >= kSilentConnectionMs)
-                ends << qMakePair(slot.socket, static_cast<const char *>("Server: connection that never answered ended"));
-            else if (slot.isValid && use.claimedMs >= 0 && use.packetMs < use.claimedMs
-                     && now - use.claimedMs >= kSilentClaimMs && m_requestIndex != i)
-                ends << qMakePair(slot.socket, static_cast<const char *>("Server: claim without a packet, connection ended"));
         }
     }
     // Each end is reported through disconnected, queued, like any other.
@@ -332,8 +363,6 @@ void Server::setClaim(bool claimed, int index, const QString &address)
         QMutexLocker lock(&m_mutex);
         ClientSlot &slot = m__TcpClientSocketMap[index];
         if (claimed) {
-            m_use[index].claimedMs = clockMs();
-            armSweep(); // until its first packet
             slot.isValid = true;
             slot.claimedOnce = true;
             slot.address = address;
