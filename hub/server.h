@@ -10,6 +10,7 @@
 #include <QLocalServer>
 #include <QMap>
 #include <QMutex>
+#include <QQueue>
 #include <QString>
 
 class ControlStateForm;
@@ -63,10 +64,10 @@ public:
     // A packet left half-written this long ends its connection.
     static constexpr qint64 kPartialPacketMs = 2000;
     // With the table full, a connection that has never claimed an address gives its entry to
-    // a newcomer once it has been this long in the table: time to answer the claim query
-    // that went to it at once. A console that claims keeps its entry.
-    static constexpr qint64 kEvictAfterMs = 1000;
-    // Connections the server takes off the socket and keeps in order while the table is
+    // a newcomer once it has been this long in the table: two claim queries (the first goes
+    // at once), time for a console to answer. A console that claims keeps its entry.
+    static constexpr qint64 kEvictAfterMs = 600;
+    // Connections the server takes off the socket and keeps in line while the table is
     // full, so that a newcomer waits its turn behind them rather than racing them for room.
     static constexpr int kMaxPending = 2 * kTableSize;
 
@@ -172,11 +173,23 @@ private:
     void grantTurnTo(int index);
     // Claimed entries other than `index` heard within kActiveMs.
     int othersActive(int index) const;
-    // With the table full: the entry a newcomer may take, -1 for none; `*laterMs` is set to
-    // when one may be taken (-1: not before a console leaves).
-    int evictionVictim(qint64 *laterMs) const;
-    // Under the lock: an entry whose connection has ended and is not given back yet.
-    bool entryLeaving() const;
+    // With the table full: at most `most` entries newcomers may take now, first to go
+    // first, none of `taken`; `*laterMs` is set to when the next may be taken (-1: not before
+    // a console leaves).
+    QVector<int> evictionVictims(int most, qint64 *laterMs,
+                                 const QVector<int> &taken = QVector<int>()) const;
+    // Those who wait for an entry are asked for their address once: a console answers, and
+    // goes before the silent.
+    void askWaitingNewcomers();
+    // Whether a connection waiting for an entry has sent its claim.
+    static bool claimsWaiting(QLocalSocket *connection);
+    // Under the lock: entries whose connection has ended and which are not given back yet.
+    int leavingEntries() const;
+    // Takes the connections the socket holds into the line of newcomers.
+    void takePending();
+    // Gives free entries to the newcomers in line, and makes room for the rest.
+    void admitNewcomers();
+    void admit(QLocalSocket *connection, int index);
     void writeTo(int index, const QByteArray &bytes);
     // Tells the holder of the turn once the line is free: told while another console's
     // request is still on the line, its first poll would only be refused.
@@ -205,4 +218,5 @@ private:
     qint64 m_offerAtMs = -1;
     QTimer *m_sweepTimer = nullptr;
     QTimer *m_admitTimer = nullptr; // a newcomer waits for an entry to become free to take
+    QQueue<QLocalSocket *> m_newcomers; // connections waiting for an entry, oldest first
 };

@@ -695,9 +695,10 @@ void TstHubServer::newcomerWithTheTableFull()
         QCOMPARE(logLines(QStringLiteral("all 100 entries are taken")), 1);
         return;
     }
-    // The newcomer is asked for its address in the entry of the first.
+    // Asked for its address while it waits, and again in the entry of the first.
     QTRY_VERIFY_WITH_TIMEOUT(newcomer.has("@FCG00"), kWait);
-    QCOMPARE(first->socket.state(), QLocalSocket::UnconnectedState);
+    QTRY_COMPARE_WITH_TIMEOUT(first->socket.state(), QLocalSocket::UnconnectedState, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(newcomer.count("@FCG00") >= 2, kWait);
     QVERIFY(m_hub->server->clientSlot(0).socket);
     for (size_t i = 1; i < consoles.size(); ++i)
         QCOMPARE(consoles.at(i)->socket.state(), QLocalSocket::ConnectedState);
