@@ -19,6 +19,11 @@ void Server::updateClients(QString line, int length, int index)
     HubRequest request;
     if (!HubRequest::parse(text, &request))
         return;
+    // Stations are held as the claim was accepted, in upper case; a console that claimed in
+    // lower case writes its packets so too, and they are the same drive. The line takes
+    // upper-case hex, whose LRC is the same.
+    request.station = request.station.toUpper();
+    request.frame = request.frame.toUpper();
 
     int timeoutClass = 0;
     {
@@ -131,7 +136,7 @@ void Server::routeReply(const QByteArray &reply)
         station = QStringLiteral("%1").arg(uchar(reply.at(0)), 2, 16, QLatin1Char('0')).toUpper();
         text = lineframing::rtuReplyToAscii(reply);
     } else {
-        station = QString::fromLatin1(reply.mid(1, 2));
+        station = QString::fromLatin1(reply.mid(1, 2)).toUpper();
         text = reply;
     }
     if (station == QLatin1String("00"))
@@ -270,6 +275,9 @@ void Server::deliverPendingGrant()
 void Server::refuseAndWait(int index, bool command, bool tableRead)
 {
     refuse(index);
+    // The line was held for its next packet, and this is it: it waits in line again.
+    if (m_reservedFor == index)
+        m_reservedFor = -1;
     ClientUse &use = m_use[index];
     if (!use.waiting) {
         use.waiting = true;

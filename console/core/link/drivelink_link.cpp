@@ -48,6 +48,7 @@ public:
     bool parseHubMessage(const QString &line) override { return m_link->parseHubMessage(line); }
     void setLinkCounter(int value) override { m_link->m_tongXun = value; }
     void checkAddressConflict(int source) override { m_link->sink()->checkAddressConflict(source); }
+    void hubClosed() override { m_link->hubClosed(); }
 
     HubRings rings{Edition::current().link.traits.hubRingSize};
     HubPump *pump = nullptr;

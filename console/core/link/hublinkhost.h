@@ -24,4 +24,6 @@ public:
     virtual void setLinkCounter(int value) = 0;
     // Station shown normal (2) or as in conflict (3).
     virtual void checkAddressConflict(int source) = 0;
+    // The hub closed the socket: it has gone (closed, killed or crashed).
+    virtual void hubClosed() = 0;
 };

@@ -17,6 +17,9 @@ TcpClient::TcpClient(HubLinkHost *owner)
     // reply. The socket signals no new data while a slot of its readyRead runs, and a reply
     // handler may sit in a modal box: the resend tick reads what came meanwhile (tick()).
     connect(m_socket, &QLocalSocket::readyRead, this, &TcpClient::dataReceived);
+    // Queued: the owner may put up a box, which must not run inside the socket's own signal.
+    connect(m_socket, &QLocalSocket::disconnected, this, &TcpClient::socketClosed,
+            Qt::QueuedConnection);
     m_timer2->setInterval(100);
     const linkprofile::LinkTraits &traits = Edition::current().link.traits;
     m_brokenAtProbe = traits.hubBrokenAtProbe;
@@ -161,6 +164,17 @@ void TcpClient::resendCommandInFlight(quint64 serial)
         return;
     m_tickCount = m_owner->hubRings()->resendThreshold() + 1;
     set_time2();
+}
+
+void TcpClient::socketClosed()
+{
+    // The console's own release ends the connection too: that is no news.
+    if (m_released || m_hubGone)
+        return;
+    m_hubGone = true;
+    m_timer2->stop();
+    m_timer3->stop();
+    m_owner->hubClosed();
 }
 
 void TcpClient::close()
