@@ -145,6 +145,8 @@ private:
         qint64 restUntilMs = 0; // its commands wait until then
         qint64 answeredMs = -1; // its last answer, until its next packet came
         bool pausesAfterAnswer = false; // it asks on its own clock, not on its answers
+        // Told "$04" and no answer routed to it since: it has given up what it asked.
+        bool toldDriveLost = false;
     };
 
     enum class Listen { Ok, Failed, HeldByLiveHub };

@@ -67,6 +67,13 @@ void Server::updateClients(QString line, int length, int index)
             ratelimitedlog::write("Server: unknown packet code dropped", code);
             return;
         }
+        if (command && (!m_engine->lineReady() || m_use[index].toldDriveLost)) {
+            // The port search has the line, or the console was told its drive is lost and
+            // has given up what it asked: a command taken now would reach the drive later,
+            // on its own. The console asks again once its drive answers.
+            refuse(index);
+            return;
+        }
         if (m_lineBusy || m_commandInFlight || m_addressing
             || (m_reservedFor >= 0 && m_reservedFor != index && now < m_reservedUntilMs)) {
             refuseAndWait(index, command, tableRead);
@@ -162,6 +169,7 @@ void Server::routeReply(const QByteArray &reply)
         }
         TurnRecord &turn = m_turns[target];
         turn.reportedLinkUp = true;
+        m_use[target].toldDriveLost = false;
         turn.noReplyCount = 0;
         m__TcpClientSocketMap[target].linkOk = true;
         writeTo(target, packet);
@@ -183,8 +191,10 @@ bool Server::chargeNoReply(int index, bool tell)
     m__TcpClientSocketMap[index].linkOk = up;
     if (up != turn.reportedLinkUp) {
         turn.reportedLinkUp = up;
-        if (tell)
+        if (tell) {
             writeTo(index, up ? hubmessages::driveLinkUp() : hubmessages::driveLinkDown());
+            m_use[index].toldDriveLost = !up;
+        }
     }
     return !up;
 }

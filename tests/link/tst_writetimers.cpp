@@ -65,6 +65,7 @@ private slots:
     void configWrites();
     void alarmReadsBothInOneTick_data();
     void alarmReadsBothInOneTick();
+    void refusedWriteGivenUpWhenTheDriveIsLost();
 };
 
 void WriteTimerCases::everyCommandCode_data()
@@ -196,6 +197,29 @@ void WriteTimerCases::alarmReadsBothInOneTick()
     QFETCH(QByteArray, maskRead);
     QFETCH(QByteArray, lockRead);
     checkAlarmReads(maskRead, lockRead);
+}
+
+// The hub refuses a command while a poll holds the line, then loses the drive and offers the
+// line: the console gives the command up on "$04" itself, before any poll tick, and the "$02"
+// that follows brings nothing of it back.
+void WriteTimerCases::refusedWriteGivenUpWhenTheDriveIsLost()
+{
+    openLink();
+    DriveLink *link = window->link();
+    link->startCommand(EnableOnCommand);
+    link->set_time5();
+    QTRY_COMPARE_WITH_TIMEOUT(hub->controls("#03").size(), 1, 10000);
+    LinkProbe::pollTimer(link)->stop(); // no poll tick reports what the hub message must
+    hub->send("$01");
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(link)->isRefused(), 10000);
+    const int claimAnswers = hub->controls("@FCG").size();
+    // The claim query is answered after whatever the "$02" made the console send.
+    hub->send("$04$02@FCG00");
+    QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FCG").size() > claimAnswers, 10000);
+    QCOMPARE(hub->controls("#03").size(), 1);
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("命令未确认是否写入，通讯恢复后将读回驱动器中的值。")});
+    QVERIFY(noCommandQueued());
+    QCOMPARE(link->awaitedEchoes()->pending(5), 0);
 }
 
 // The two-axis console's own cases.
