@@ -121,7 +121,7 @@ bool CommandQueue::checkThenCountTick(QTimer *own)
 
 void CommandQueue::reportWriteFailed(int timer)
 {
-    m_link.m_sink->warning(QStringLiteral("警告"),
+    m_link.m_sink->notice(QStringLiteral("警告"),
                           QStringLiteral("%1未得到驱动器确认，操作失败，请重试！")
                                .arg(whatTimerWrites(timer)));
 }
@@ -177,7 +177,7 @@ void CommandQueue::reportLostWrites()
     }
     for (int timer : timers) {
         if (doubtful.contains(timer))
-            m_link.m_sink->warning(QStringLiteral("警告"),
+            m_link.m_sink->notice(QStringLiteral("警告"),
                             QStringLiteral("%1未确认是否写入，通讯恢复后将读回驱动器中的值。")
                                 .arg(whatTimerWrites(timer)));
         else
