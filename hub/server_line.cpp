@@ -67,12 +67,15 @@ void Server::updateClients(QString line, int length, int index)
             ratelimitedlog::write("Server: unknown packet code dropped", code);
             return;
         }
-        if (command && (!m_engine->lineReady() || m_use[index].toldDriveLost)) {
-            // The port search has the line, or the console was told its drive is lost and
-            // has given up what it asked: a command taken now would reach the drive later,
-            // on its own. The console asks again once its drive answers.
-            refuse(index);
-            return;
+        if (command) {
+            ClientUse &use = m_use[index];
+            use.lastCommand = request.frame;
+            if (!m_engine->lineReady() || request.frame == use.givenUpCommand) {
+                // The port search has the line, or this is the command the console gave up
+                // with its drive: taken now, it would reach the drive later, on its own.
+                refuse(index);
+                return;
+            }
         }
         if (m_lineBusy || m_commandInFlight || m_addressing
             || (m_reservedFor >= 0 && m_reservedFor != index && now < m_reservedUntilMs)) {
@@ -169,7 +172,7 @@ void Server::routeReply(const QByteArray &reply)
         }
         TurnRecord &turn = m_turns[target];
         turn.reportedLinkUp = true;
-        m_use[target].toldDriveLost = false;
+        m_use[target].givenUpCommand.clear();
         turn.noReplyCount = 0;
         m__TcpClientSocketMap[target].linkOk = true;
         writeTo(target, packet);
@@ -193,7 +196,8 @@ bool Server::chargeNoReply(int index, bool tell)
         turn.reportedLinkUp = up;
         if (tell) {
             writeTo(index, up ? hubmessages::driveLinkUp() : hubmessages::driveLinkDown());
-            m_use[index].toldDriveLost = !up;
+            if (!up)
+                m_use[index].givenUpCommand = m_use[index].lastCommand;
         }
     }
     return !up;

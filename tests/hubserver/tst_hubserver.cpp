@@ -408,7 +408,7 @@ void TstHubServer::unclaimedAndForeignPacketsDropped()
 void TstHubServer::commandKeptOffALostLineNeverLands_data()
 {
     QTest::addColumn<QString>("situation");
-    QTest::newRow("console told its drive is lost") << "told";
+    QTest::newRow("write sent again after the console was told its drive is lost") << "told";
     QTest::newRow("command during the port search") << "search";
     QTest::newRow("command held when the search starts") << "held";
 }
@@ -440,6 +440,12 @@ void TstHubServer::commandKeptOffALostLineNeverLands()
     askAgain.setInterval(300);
     connect(&askAgain, &QTimer::timeout, a, [a, s01] { a->poll(s01, 0x100E, 2); });
     a->poll(s01, 0x100E, 2);
+    if (situation == QLatin1String("told")) {
+        // a writes while its unanswered poll holds the line: refused, the write waits.
+        a->clear();
+        a->command(s01, 0x105A, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(a->has(kRefused), kWait);
+    }
     askAgain.start();
     QTRY_VERIFY_WITH_TIMEOUT(a->has(kLinkDown), 4 * kWait);
     askAgain.stop();
@@ -467,6 +473,7 @@ void TstHubServer::commandKeptOffALostLineNeverLands()
         QCOMPARE(m_hub->sim.command(QStringLiteral("set 105A 0001")), QStringLiteral("ok"));
     } else {
         QCOMPARE(form->m_lineReady, situation != QLatin1String("search"));
+        // (for a: the write it had waiting, sent again before it heard that its drive is lost)
         writer->command(station, 0x105A, 7);
         QTRY_VERIFY_WITH_TIMEOUT(writer->has(kRefused), kWait);
         QVERIFY(caughtUp(writer));
