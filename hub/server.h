@@ -148,6 +148,11 @@ private:
         qint64 restUntilMs = 0; // its commands wait until then
         qint64 answeredMs = -1; // its last answer, until its next packet came
         bool pausesAfterAnswer = false; // it asks on its own clock, not on its answers
+        // The last command it sent, taken or refused; when it was told "$04" (and no answer
+        // was routed to it since), the one it has given up: a copy of it sent again before the
+        // console heard "$04" must not go on the line.
+        QByteArray lastCommand;
+        QByteArray givenUpCommand;
     };
 
     enum class Listen { Ok, Failed, HeldByLiveHub };

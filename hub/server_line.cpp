@@ -72,6 +72,16 @@ void Server::updateClients(QString line, int length, int index)
             ratelimitedlog::write("Server: unknown packet code dropped", code);
             return;
         }
+        if (command) {
+            ClientUse &use = m_use[index];
+            use.lastCommand = request.frame;
+            if (!m_engine->lineReady() || request.frame == use.givenUpCommand) {
+                // The port search has the line, or this is the command the console gave up
+                // with its drive: taken now, it would reach the drive later, on its own.
+                refuse(index);
+                return;
+            }
+        }
         if (m_lineBusy || m_commandInFlight || m_addressing
             || (m_reservedFor >= 0 && m_reservedFor != index && now < m_reservedUntilMs)) {
             refuseAndWait(index, command, tableRead);
@@ -167,6 +177,7 @@ void Server::routeReply(const QByteArray &reply)
         }
         TurnRecord &turn = m_turns[target];
         turn.reportedLinkUp = true;
+        m_use[target].givenUpCommand.clear();
         turn.noReplyCount = 0;
         m__TcpClientSocketMap[target].linkOk = true;
         writeTo(target, packet);
@@ -188,8 +199,11 @@ bool Server::chargeNoReply(int index, bool tell)
     m__TcpClientSocketMap[index].linkOk = up;
     if (up != turn.reportedLinkUp) {
         turn.reportedLinkUp = up;
-        if (tell)
+        if (tell) {
             writeTo(index, up ? hubmessages::driveLinkUp() : hubmessages::driveLinkDown());
+            if (!up)
+                m_use[index].givenUpCommand = m_use[index].lastCommand;
+        }
     }
     return !up;
 }

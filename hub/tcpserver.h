@@ -47,6 +47,8 @@ public:
     void controlPortSearch(int action);
     int portSearchInterval(int baudRate) const;
     bool portSearchRunning() const;
+    // False while the port search has the line: nothing a console asks can be sent.
+    bool lineReady() const;
     void sendAddressProbe();
     // The engine's side of starting and stopping the address scan.
     void startAddressScan();
@@ -126,6 +128,9 @@ private:
     // A reply time-out: the next send of the request in flight, or after the last one the
     // no-reply report and the end of that request.
     void resendOrGiveUp();
+    // A console's command that the port search keeps off the line is dropped, never sent
+    // later: by then its console has given it up. True when there was one.
+    bool dropCommandOffLine();
     // Writes a request, in RTU only after the line's silent interval.
     void writeToLine(const QByteArray &bytes);
     void writeHeldFrame();

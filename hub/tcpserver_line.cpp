@@ -19,8 +19,11 @@ void TcpServer::sendCurrentRequest()
     if (m_localServer->m_lineBusy && !m_busyWatchdog->isActive())
         m_busyWatchdog->start();
     m_awaitingSlowAnswer = false;
-    if (!m_settingForm->m_lineReady)
-        return; // the port search owns the line
+    if (!m_settingForm->m_lineReady) {
+        // The port search owns the line: a poll waits for it, a command is dropped.
+        dropCommandOffLine();
+        return;
+    }
     const HubRequest &request = m_localServer->m_request;
     const QByteArray frame = request.frame.left(request.frameLength);
     if (!resend && holdForLateAnswers(frame))
@@ -74,6 +77,25 @@ void TcpServer::resendOrGiveUp()
     // send: it waits for the late answers to what went before it.
     m_resending = m_replyGate.awaiting();
     sendCurrentRequest();
+}
+
+bool TcpServer::dropCommandOffLine()
+{
+    if (!m_localServer->m_commandInFlight || m_settingForm->m_lineReady)
+        return false;
+    m_replyTimer->stop();
+    m_lateTimer->stop();
+    m_requestHeld = false;
+    m_awaitingSlowAnswer = false;
+    // Sent before the search took the line: an answer to it is late from now on.
+    if (m_replyGate.awaiting())
+        m_replyGate.drop(m_lineClock.elapsed());
+    m_localServer->m_commandInFlight = false;
+    m_localServer->m_lineBusy = false;
+    m_localServer->m_request = HubRequest();
+    m_localServer->lineFreedUntold();
+    stopWatchdogIfLineFree();
+    return true;
 }
 
 bool TcpServer::holdForLateAnswers(const QByteArray &frame)

@@ -408,6 +408,9 @@ private:
     // The drive's set values by gauge kind, as last read or confirmed.
     QMap<int, long long> m_driveSetpoints;
     QSet<int> m_setpointsShowingDrive;
+    // Entry boxes the user has typed into and not yet entered or left: a value read back from
+    // the drive does not overwrite what they are typing.
+    QSet<const QSpinBox *> m_entriesBeingTyped;
     void setGaugeLimit(bool current, long long value);
     // Register 101C's work mode and direction as the table shows them.
     setpointentry::WorkModeChoice tableWorkMode() const;

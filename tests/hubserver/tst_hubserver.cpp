@@ -71,6 +71,8 @@ private slots:
     void unclaimedAndForeignPacketsDropped();
     void refusalRules_data();
     void refusalRules();
+    void commandKeptOffALostLineNeverLands_data();
+    void commandKeptOffALostLineNeverLands();
     void replyReachesOnlyTheClaimingConsole();
     void probeEchoed();
     void releaseFreesTheAddress();
@@ -404,6 +406,110 @@ void TstHubServer::unclaimedAndForeignPacketsDropped()
     QCOMPARE(a->packets().size(), 1);
     QVERIFY(!a->has(kRefused));
     QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0001"));
+}
+
+void TstHubServer::commandKeptOffALostLineNeverLands_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("write sent again after the console was told its drive is lost") << "told";
+    QTest::newRow("command during the port search") << "search";
+    QTest::newRow("command held when the search starts") << "held";
+}
+
+// A command the hub cannot put on the line now (its console was told the drive is lost, or the
+// port search has the line) is refused, and one the line holds when the search starts is
+// dropped: none reaches the drive later, when it answers again. The silent drive still takes
+// every write it hears, so a command put on the line at any time would show in the register.
+void TstHubServer::commandKeptOffALostLineNeverLands()
+{
+    QFETCH(QString, situation);
+    QVERIFY(startHub());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    QVERIFY(a && b);
+    const QString s01 = QStringLiteral("01");
+    const QString s02 = QStringLiteral("02");
+    SettingSerialForm *form = m_hub->engine->m_settingForm;
+    auto *searchSwitch = form->findChild<QPushButton *>("pushButton_7");
+    if (situation == QLatin1String("search"))
+        QTest::mouseClick(searchSwitch, Qt::LeftButton);
+    QCOMPARE(form->m_autoPortSearch, situation == QLatin1String("search"));
+    // a's drive has answered: its link is up until its requests go unanswered.
+    a->poll(s01, 0x100E, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!a->packets().isEmpty(), kWait);
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    // a polls as a console does, asking again while nothing answers, until told.
+    QTimer askAgain;
+    askAgain.setInterval(300);
+    connect(&askAgain, &QTimer::timeout, a, [a, s01] { a->poll(s01, 0x100E, 2); });
+    a->poll(s01, 0x100E, 2);
+    if (situation == QLatin1String("told")) {
+        // a writes while its unanswered poll holds the line: refused, the write waits.
+        a->clear();
+        a->command(s01, 0x105A, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(a->has(kRefused), kWait);
+    }
+    askAgain.start();
+    QTRY_VERIFY_WITH_TIMEOUT(a->has(kLinkDown), 4 * kWait);
+    askAgain.stop();
+    QVERIFY(caughtUp(a));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
+
+    ScriptedConsole *writer = situation == QLatin1String("told") ? a : b;
+    const QString station = writer == a ? s01 : s02;
+    writer->clear();
+    if (situation == QLatin1String("held")) {
+        // b was told nothing: its command goes on the line, unanswered ...
+        // (refused while the line is offered to a, it asks again when offered the line)
+        b->onMessage = [b, s02](const QByteArray &m) {
+            if (m == kTurn)
+                b->command(s02, 0x105A, 7);
+        };
+        b->command(s02, 0x105A, 7);
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0007"), kWait);
+        b->onMessage = nullptr;
+        QVERIFY(m_hub->server->m_commandInFlight);
+        // ... and the search, switched on now, takes the line from it; as if that send had
+        // never landed, the drive holds its old word.
+        QTest::mouseClick(searchSwitch, Qt::LeftButton);
+        QVERIFY(!form->m_lineReady);
+        QCOMPARE(m_hub->sim.command(QStringLiteral("set 105A 0001")), QStringLiteral("ok"));
+    } else {
+        QCOMPARE(form->m_lineReady, situation != QLatin1String("search"));
+        // (for a: the write it had waiting, sent again before it heard that its drive is lost)
+        writer->command(station, 0x105A, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(writer->has(kRefused), kWait);
+        QVERIFY(caughtUp(writer));
+        QVERIFY(!m_hub->server->m_commandInFlight);
+    }
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0001"));
+
+    // The drive answers again: the search, if on, finds it; a's polls are answered.
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(form->m_lineReady, 4 * kWait);
+    a->clear();
+    askAgain.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!a->packets().isEmpty(), 4 * kWait);
+    askAgain.stop();
+    QVERIFY(caughtUp(a));
+    // The writer's commands are heard again (asked again on each offer of the line, as a
+    // console does), behind whatever the line held.
+    const auto answered = [writer, station](int reg, int value) {
+        writer->clear();
+        writer->onMessage = [writer, station, reg, value](const QByteArray &m) {
+            if (m == kTurn)
+                writer->command(station, reg, value);
+        };
+        writer->command(station, reg, value);
+        const bool heard = QTest::qWaitFor([writer] { return !writer->packets().isEmpty(); }, kWait);
+        writer->onMessage = nullptr;
+        return heard;
+    };
+    QVERIFY(answered(0x10C0, 1));
+    QVERIFY(answered(0x10C0, 1));
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0001"));
+    QVERIFY(answered(0x105A, 8));
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0008"));
 }
 
 void TstHubServer::refusalRules_data()

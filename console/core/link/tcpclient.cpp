@@ -87,7 +87,7 @@ void TcpClient::handleReceive(const QByteArray &message)
         else if (code == "03")
             m_owner->setLinkCounter(0);
         else if (code == "04")
-            m_owner->setLinkCounter(100);
+            driveLost();
     } else if (first == '@') {
         if (message.mid(1, 2) == "FC") {
             const char what = message.size() > 3 ? message.at(3) : '\0';
@@ -155,7 +155,15 @@ void TcpClient::set_time3()
     writeRaw(hubpacket::probe(m_owner->stationAddress()));
     m_timer3->stop();
     if (++m_probeCount >= m_brokenAtProbe)
-        m_owner->setLinkCounter(100);
+        driveLost();
+}
+
+void TcpClient::driveLost()
+{
+    // Nothing refused is asked for again: the "$02" that may follow must not bring back a
+    // write the link is giving up now.
+    m_refused = false;
+    m_owner->giveUpDrive();
 }
 
 void TcpClient::resendCommandInFlight(quint64 serial)

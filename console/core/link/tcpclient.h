@@ -53,6 +53,8 @@ private:
     void writeRaw(const QByteArray &bytes);
     // "$02": the turn, or the free line after a refusal.
     void takeTurn();
+    // "$04", or the hub itself silent: the writes are given up at once.
+    void driveLost();
 
     HubLinkHost *m_owner;
     QLocalSocket *m_socket;
