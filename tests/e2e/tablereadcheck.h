@@ -213,7 +213,10 @@ inline void TableReadCheck::downloadTwoRows(const QStringList &words, bool mayFa
         clickAction(table()->m_transferAction);
     }
     BoxCloser questions(QMessageBox::No);
-    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::downloading(table()->link()) && !boxes.texts.isEmpty(), kLongWait);
+    // A drive too late for the polls is asked again only once its answers could have come:
+    // the download goes at its pace, with its calibration read, or ends with the link's failure.
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::downloading(table()->link()) && !boxes.texts.isEmpty(),
+                             mayFail ? 3 * kLongWait : kLongWait);
     const QString said = boxes.texts.join(QLatin1Char('|'));
     const bool done = said == QStringLiteral("已成功把参数表数据传送到驱动器内部！");
     // The drive's own calibration value, read back as it is, raises no question.
