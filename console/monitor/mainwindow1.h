@@ -18,6 +18,7 @@
 #include "busyguard.h"
 #include "linkprofile.h"
 #include "monitorlink.h"
+#include "readoutfreshness.h"
 #include "monitorupdate.h"
 #include "monitorwrites.h"
 #include "setpointentry.h"
@@ -424,4 +425,19 @@ private:
     QElapsedTimer m_scopeReplotClock;
     QTimer *m_scopeHandOverTimer = nullptr;
     QTimer *m_scopeReplotTimer = nullptr;
+
+public:
+    // Live readouts the poll refreshes, by key: the gauges' kinds, the angle labels' kinds,
+    // and the two temperatures.
+    enum ReadoutKey { DriveTemperatureReadout = 100, MotorTemperatureReadout = 101 };
+    // Fires when the next live readout misses its refreshes; it is greyed then.
+    QTimer *m_staleTimer = nullptr;
+    ReadoutFreshness m_freshness;
+
+private:
+    void noteFresh(int key);
+    void armStaleTimer();
+    void greyStaleReadouts();
+    void greyReadout(int key);
+    QElapsedTimer m_freshClock;
 };
