@@ -148,4 +148,26 @@ QString rtuBytesText(const QByteArray &bytes)
     return text;
 }
 
+bool isWriteRequest(const QByteArray &request)
+{
+    const QByteArray function = request.mid(3, 2);
+    return function == "06" || function == "10";
+}
+
+bool confirmsRequest(const QByteArray &request, const QByteArray &reply)
+{
+    constexpr int kEchoLength = 13; // ":" station function register value-or-count
+    if (request.size() < kEchoLength)
+        return false;
+    if (request.mid(3, 2) != "03")
+        return reply.size() >= kEchoLength
+               && qstrnicmp(reply.constData(), request.constData(), kEchoLength) == 0;
+    if (reply.size() < 7 || qstrnicmp(reply.constData(), request.constData(), 5) != 0)
+        return false;
+    const int bytes = hexPairValue(reply.at(5), reply.at(6));
+    bool ok = false;
+    const int words = request.mid(9, 4).toInt(&ok, 16);
+    return ok && bytes >= 0 && bytes / 2 == words;
+}
+
 } // namespace modbus

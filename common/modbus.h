@@ -87,4 +87,12 @@ inline double characterTimeUs(int baudRate, bool rtu)
 // Two characters read as one hex byte; -1 when they are not two hex digits.
 int hexPairValue(char high, char low);
 
+// Whether the ASCII frame `request` writes registers (function 06 or 10).
+bool isWriteRequest(const QByteArray &request);
+// Whether the ASCII frame `reply` confirms the ASCII frame `request`: a read (03) by station,
+// function and as many words as it asked for; a write (06, 10), or any other request, by its
+// echo of station, function, register and value or count (the first 13 characters). Hex
+// digits compare in either case, as a drive may answer in lower-case hex.
+bool confirmsRequest(const QByteArray &request, const QByteArray &reply);
+
 } // namespace modbus

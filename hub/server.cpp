@@ -7,9 +7,12 @@
 #include "schedulingpolicythread.h"
 #include "tcpclientsocket.h"
 #include "tcpserver.h"
+#include "writethrough.h"
 
 #include <QDebug>
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <QThread>
 #include <QTimer>
 
@@ -19,6 +22,9 @@
 
 namespace {
 
+constexpr int kLeavingRetryMs = 100;
+// Set on a connection that has been asked for its address while it waits for an entry.
+const char kAskedWhileWaiting[] = "askedWhileWaiting";
 const char kNameTimeFormat[] = "yyyy-MM-dd hh:mm:ss";
 const char kNamePrefix[] = "QJX_";
 // Hubs started in the same few seconds each move on by a second; this many is plenty.
@@ -64,6 +70,12 @@ Server::Server(TcpServer *engine, const QString &name) : QLocalServer(engine)
     m_sweepTimer = new QTimer(this);
     m_sweepTimer->setInterval(250);
     connect(m_sweepTimer, &QTimer::timeout, this, &Server::sweepClients);
+    m_admitTimer = new QTimer(this);
+    m_admitTimer->setSingleShot(true);
+    connect(m_admitTimer, &QTimer::timeout, this, [this] {
+        if (isListening())
+            admitNewcomers();
+    });
     m_controlStateForm = new ControlStateForm(this);
     m_scheduler = new SchedulingPolicyThread(this);
     connect(m_scheduler, SIGNAL(emitHandleSwitchSchedulingPolicy(int,int)), this,
@@ -77,6 +89,11 @@ Server::Server(TcpServer *engine, const QString &name) : QLocalServer(engine)
 Server::~Server()
 {
     m_scheduler->wait();
+    for (QLocalSocket *connection : qAsConst(m_newcomers)) {
+        disconnect(connection, nullptr, this, nullptr);
+        delete connection;
+    }
+    m_newcomers.clear();
     // The connections go first, so that none reports its end to a half-destroyed server.
     for (int i = 0; i < m_clientCount; ++i) {
         if (TcpClientSocket *client = m__TcpClientSocketMap[i].socket) {
@@ -159,83 +176,196 @@ int Server::freeEntry() const
     return -1;
 }
 
-int Server::evictionVictim() const
+QVector<int> Server::evictionVictims(int most, qint64 *laterMs, const QVector<int> &taken) const
 {
+    // Without `laterMs`, whatever their age: for a newcomer that has claimed.
+    const bool anyAge = !laterMs;
     const qint64 now = clockMs();
-    int victim = -1;
-    qint64 oldest = 0;
+    struct Candidate
+    {
+        int index;
+        bool heard;
+        qint64 sinceMs;
+    };
+    QVector<Candidate> due;
+    qint64 soonestMs = -1;
     for (int i = 0; i < kTableSize; ++i) {
         const ClientSlot &slot = m__TcpClientSocketMap[i];
-        if (!slot.socket)
+        // A console that has held a claim keeps its entry, whatever other clients do; one
+        // whose end is on its way gives its entry back anyway.
+        if (!slot.socket || slot.claimedOnce || !slot.socket->isConnected() || taken.contains(i))
             continue;
         const ClientUse &use = m_use[i];
-        // Never a word since it came, or stuck in the middle of a packet.
-        const qint64 partial = slot.socket->partialForMs();
-        qint64 silentFor = -1;
-        if (use.heardMs < 0)
-            silentFor = now - use.connectedMs;
-        else if (partial >= 0)
-            silentFor = partial;
-        if (silentFor >= kEvictAfterMs && silentFor > oldest) {
-            oldest = silentFor;
-            victim = i;
+        // Not one whose first words (its claim, perhaps) wait to be read.
+        if (anyAge && slot.socket->m_socket->bytesAvailable() > 0)
+            continue;
+        const qint64 dueMs = use.connectedMs + kEvictAfterMs;
+        if (!anyAge && now < dueMs) {
+            if (soonestMs < 0 || dueMs < soonestMs)
+                soonestMs = dueMs;
+            continue;
         }
+        due.append({i, use.heardMs >= 0, use.connectedMs});
     }
-    return victim;
+    // One that never said a word goes first, then the one longest in the table.
+    std::sort(due.begin(), due.end(), [](const Candidate &a, const Candidate &b) {
+        return a.heard != b.heard ? !a.heard : a.sinceMs < b.sinceMs;
+    });
+    QVector<int> victims;
+    for (int k = 0; k < due.size() && k < most; ++k)
+        victims.append(due.at(k).index);
+    if (laterMs)
+        *laterMs = soonestMs;
+    return victims;
+}
+
+int Server::leavingEntries() const
+{
+    int n = 0;
+    for (int i = 0; i < kTableSize; ++i) {
+        const TcpClientSocket *socket = m__TcpClientSocketMap[i].socket;
+        n += socket && !socket->isConnected();
+    }
+    return n;
 }
 
 void Server::incomingConnection()
 {
-    while (hasPendingConnections()) {
-        // Entries of consoles that have left are taken again, so that short connections
-        // cannot use the table up.
-        const int index = freeEntry();
-        if (index < 0) {
-            QMutexLocker lock(&m_mutex);
-            const int victim = evictionVictim();
-            if (victim >= 0) {
-                // The newcomer waits in the queue until the entry is free.
-                m__TcpClientSocketMap[victim].socket->drop(
-                    "Server: connection that serves no console ended for a newcomer");
-                return;
-            }
-        }
+    admitNewcomers();
+}
+
+void Server::takePending()
+{
+    // Every connection the socket holds joins the line of newcomers, in the order it came.
+    while (m_newcomers.size() < kMaxPending && hasPendingConnections()) {
         QLocalSocket *connection = nextPendingConnection();
         if (!connection)
             break;
-        if (index < 0) {
-            // The table is full: close at once rather than leave a console half-served.
-            ratelimitedlog::write("Server: connection closed",
-                                  QStringLiteral("all %1 entries are taken").arg(kTableSize));
-            connection->abort();
+        // What it sends while it waits stays bounded, as in an entry.
+        connection->setReadBufferSize(TcpClientSocket::kReadChunk);
+        // One that leaves while it waits leaves the line.
+        connect(connection, &QLocalSocket::disconnected, this, [this, connection] {
+            if (m_newcomers.removeOne(connection))
+                connection->deleteLater();
+        });
+        // A console asked at once answers with its claim, and goes before the silent.
+        connect(connection, &QLocalSocket::readyRead, this, [this, connection] {
+            if (m_newcomers.contains(connection) && claimsWaiting(connection))
+                admitNewcomers();
+        });
+        m_newcomers.enqueue(connection);
+    }
+}
+
+void Server::askWaitingNewcomers()
+{
+    for (QLocalSocket *connection : qAsConst(m_newcomers)) {
+        if (connection->property(kAskedWhileWaiting).toBool())
+            continue;
+        connection->setProperty(kAskedWhileWaiting, true);
+        writethrough::toSocket(connection, hubmessages::claimQuery());
+    }
+}
+
+bool Server::claimsWaiting(QLocalSocket *connection)
+{
+    return connection->bytesAvailable() > 0
+           && connection->peek(TcpClientSocket::kReadChunk).contains("@FCG");
+}
+
+void Server::admitNewcomers()
+{
+    takePending();
+    while (!m_newcomers.isEmpty()) {
+        // Entries of consoles that have left are taken again, so that short connections
+        // cannot use the table up.
+        const int index = freeEntry();
+        if (index < 0)
+            break;
+        // One that has claimed already goes first.
+        int next = 0;
+        for (int k = 0; k < m_newcomers.size(); ++k)
+            if (claimsWaiting(m_newcomers.at(k))) {
+                next = k;
+                break;
+            }
+        QLocalSocket *connection = m_newcomers.takeAt(next);
+        disconnect(connection, nullptr, this, nullptr);
+        if (connection->state() != QLocalSocket::ConnectedState) {
             connection->deleteLater();
             continue;
         }
-        auto *client = new TcpClientSocket(this, index, connection);
-        connect(client, SIGNAL(updateClients(QString,int,int)), this,
-                SLOT(updateClients(QString,int,int)));
-        // Queued: a write that finds the console gone reports the end from inside that
-        // write, often while the table is locked (a routed reply, a refusal); handling it
-        // there would re-enter the server and start a scheduler pass that waits for the
-        // lock its own caller holds.
-        connect(client, SIGNAL(disconnected(int)), this, SLOT(slotDisconnected(int)),
-                Qt::QueuedConnection);
-        // After the client has read: what it left half-written, or has still to read, is
-        // bounded by the sweep.
-        connect(connection, &QLocalSocket::readyRead, this, [this, client, connection] {
-            if (client->partialForMs() >= 0 || connection->bytesAvailable() > 0)
-                armSweep();
-        });
-        QMutexLocker lock(&m_mutex);
-        ClientSlot &slot = m__TcpClientSocketMap[index];
-        slot = ClientSlot();
-        slot.socket = client;
-        m_turns.remove(index);
-        m_use[index] = ClientUse();
-        m_use[index].connectedMs = clockMs();
-        m_clientCount = qMax(m_clientCount, index + 1);
-        armSweep();
+        admit(connection, index);
+        takePending();
     }
+    if (m_newcomers.isEmpty())
+        return;
+    // The table is full. Each entry whose end is on its way takes one newcomer; for the
+    // others, connections that never claimed give their entries up once they have had their
+    // time to claim. While none may yet, the newcomers wait.
+    QMutexLocker lock(&m_mutex);
+    const int leaving = leavingEntries();
+    qint64 laterMs = -1;
+    QVector<int> victims = evictionVictims(m_newcomers.size() - leaving, &laterMs);
+    // A newcomer that claims does not wait for a connection that never did, whatever its age.
+    const int claimants = int(std::count_if(m_newcomers.cbegin(), m_newcomers.cend(),
+                                            [](QLocalSocket *c) { return claimsWaiting(c); }));
+    if (claimants > leaving + victims.size())
+        victims += evictionVictims(claimants - leaving - victims.size(), nullptr, victims);
+    for (int victim : victims)
+        m__TcpClientSocketMap[victim].socket->drop(
+            "Server: connection that never claimed ended for a newcomer");
+    if (leaving + victims.size() >= m_newcomers.size()) {
+        askWaitingNewcomers();
+        return; // each end comes queued and admits one
+    }
+    if (laterMs >= 0 || leaving > 0 || !victims.isEmpty()) {
+        askWaitingNewcomers();
+        if (laterMs < 0 && leaving == 0)
+            return;
+        // Looked at again when the next one may go, or should an end not come.
+        const int waitMs = laterMs >= 0 ? int(qMax<qint64>(0, laterMs - clockMs())) : kLeavingRetryMs;
+        if (!m_admitTimer->isActive() || m_admitTimer->remainingTime() > waitMs)
+            m_admitTimer->start(waitMs);
+        return;
+    }
+    // Every entry holds a console that has claimed: the rest are closed at once rather than
+    // left half-served.
+    while (!m_newcomers.isEmpty()) {
+        QLocalSocket *connection = m_newcomers.dequeue();
+        disconnect(connection, nullptr, this, nullptr);
+        ratelimitedlog::write("Server: connection closed",
+                              QStringLiteral("all %1 entries are taken").arg(kTableSize));
+        connection->abort();
+        connection->deleteLater();
+    }
+}
+
+void Server::admit(QLocalSocket *connection, int index)
+{
+    auto *client = new TcpClientSocket(this, index, connection);
+    connect(client, SIGNAL(updateClients(QString,int,int)), this,
+            SLOT(updateClients(QString,int,int)));
+    // Queued: a write that finds the console gone reports the end from inside that
+    // write, often while the table is locked (a routed reply, a refusal); handling it
+    // there would re-enter the server and start a scheduler pass that waits for the
+    // lock its own caller holds.
+    connect(client, SIGNAL(disconnected(int)), this, SLOT(slotDisconnected(int)),
+            Qt::QueuedConnection);
+    // After the client has read: what it left half-written, or has still to read, is
+    // bounded by the sweep.
+    connect(connection, &QLocalSocket::readyRead, this, [this, client, connection] {
+        if (client->partialForMs() >= 0 || connection->bytesAvailable() > 0)
+            armSweep();
+    });
+    QMutexLocker lock(&m_mutex);
+    ClientSlot &slot = m__TcpClientSocketMap[index];
+    slot = ClientSlot();
+    slot.socket = client;
+    m_turns.remove(index);
+    m_use[index] = ClientUse();
+    m_use[index].connectedMs = clockMs();
+    m_clientCount = qMax(m_clientCount, index + 1);
 }
 
 void Server::armSweep()
@@ -251,9 +381,7 @@ bool Server::sweepHasWork() const
         const ClientSlot &slot = m__TcpClientSocketMap[i];
         if (!slot.socket)
             continue;
-        const ClientUse &use = m_use[i];
-        if (slot.socket->partialForMs() >= 0 || use.heardMs < 0
-            || (slot.isValid && use.claimedMs >= 0 && use.packetMs < use.claimedMs))
+        if (slot.socket->partialForMs() >= 0)
             return true;
     }
     return false;
@@ -278,20 +406,13 @@ void Server::sweepClients()
 {
     QList<QPair<TcpClientSocket *, const char *>> ends;
     {
+        // A connection that is silent, or claimed and sends nothing, is left alone: it may be
+        // a console on another link that turns to this one later. Only a full table ends it.
         QMutexLocker lock(&m_mutex);
-        const qint64 now = clockMs();
         for (int i = 0; i < m_clientCount; ++i) {
             const ClientSlot &slot = m__TcpClientSocketMap[i];
-            if (!slot.socket)
-                continue;
-            const ClientUse &use = m_use[i];
-            if (slot.socket->partialForMs() >= kPartialPacketMs)
+            if (slot.socket && slot.socket->partialForMs() >= kPartialPacketMs)
                 ends << qMakePair(slot.socket, static_cast<const char *>("Server: half-written packet, connection ended"));
-            else if (use.heardMs < 0 && now - use.connectedMs >= kSilentConnectionMs)
-                ends << qMakePair(slot.socket, static_cast<const char *>("Server: connection that never answered ended"));
-            else if (slot.isValid && use.claimedMs >= 0 && use.packetMs < use.claimedMs
-                     && now - use.claimedMs >= kSilentClaimMs && m_requestIndex != i)
-                ends << qMakePair(slot.socket, static_cast<const char *>("Server: claim without a packet, connection ended"));
         }
     }
     // Each end is reported through disconnected, queued, like any other.
@@ -332,8 +453,6 @@ void Server::setClaim(bool claimed, int index, const QString &address)
         QMutexLocker lock(&m_mutex);
         ClientSlot &slot = m__TcpClientSocketMap[index];
         if (claimed) {
-            m_use[index].claimedMs = clockMs();
-            armSweep(); // until its first packet
             slot.isValid = true;
             slot.claimedOnce = true;
             slot.address = address;
@@ -406,7 +525,7 @@ void Server::slotDisconnected(int index)
         m_engine->_Close_sever();
     // A newcomer may wait for this entry.
     if (isListening())
-        incomingConnection();
+        admitNewcomers();
 }
 
 bool Server::hasClaims() const

@@ -10,6 +10,7 @@
 #include <QLocalServer>
 #include <QMap>
 #include <QMutex>
+#include <QQueue>
 #include <QString>
 
 class ControlStateForm;
@@ -55,17 +56,20 @@ public:
     // console that waits for it: longer than a console takes to send its next step, much
     // shorter than a console's poll interval.
     static constexpr qint64 kIdleTurnMs = 30;
-    // A console told that the line is its keeps it this long for its resend.
-    static constexpr qint64 kReserveMs = 60;
+    // A console told that the line is its keeps it until its next packet, at most this long:
+    // a console may answer on its next 100 ms resend tick rather than at once.
+    static constexpr qint64 kReserveMs = 150;
     // A client heard this recently counts as using the line.
     static constexpr qint64 kActiveMs = 1000;
-    // Connections that hold an entry without serving a console: a packet left half-written,
-    // a connection that never answers, a claim followed by no packet at all.
+    // A packet left half-written this long ends its connection.
     static constexpr qint64 kPartialPacketMs = 2000;
-    static constexpr qint64 kSilentConnectionMs = 5000;
-    static constexpr qint64 kSilentClaimMs = 10000;
-    // With the table full, a connection silent this long gives its entry to a newcomer.
-    static constexpr qint64 kEvictAfterMs = 1000;
+    // With the table full, a connection that has never claimed an address gives its entry to
+    // a newcomer once it has been this long in the table: two claim queries (the first goes
+    // at once), time for a console to answer. A console that claims keeps its entry.
+    static constexpr qint64 kEvictAfterMs = 600;
+    // Connections the server takes off the socket and keeps in line while the table is
+    // full, so that a newcomer waits its turn behind them rather than racing them for room.
+    static constexpr int kMaxPending = 2 * kTableSize;
 
     // The server name of a hub started at `start`: "QJX_" + "yyyy-MM-dd hh:mm:ss".
     static QString nameForStart(const QDateTime &start);
@@ -100,7 +104,7 @@ public:
     int schedulerSendCounter() const;
     // The table entry whose request is on the line, -1 before the first.
     int requestIndex() const;
-    // Whether the sweep of connections that serve no console is running.
+    // Whether the sweep of half-written packets is running.
     bool sweepRunning() const;
 
     TcpServer *m_engine = nullptr;
@@ -125,7 +129,7 @@ public slots:
 private slots:
     // Tells the next waiting console that the line is its, when the line is free.
     void offerLine();
-    // Ends the connections that hold an entry and serve no console.
+    // Ends the connections whose packet stays half-written.
     void sweepClients();
 
 private:
@@ -136,7 +140,6 @@ private:
     {
         qint64 connectedMs = 0;
         qint64 heardMs = -1;   // last message of any kind
-        qint64 claimedMs = -1; // last accepted claim
         qint64 packetMs = -1;  // last complete "#" packet
         bool waiting = false;  // refused since its last request went on the line
         bool waitingCommand = false;
@@ -145,6 +148,11 @@ private:
         qint64 restUntilMs = 0; // its commands wait until then
         qint64 answeredMs = -1; // its last answer, until its next packet came
         bool pausesAfterAnswer = false; // it asks on its own clock, not on its answers
+        // The last command it sent, taken or refused; when it was told "$04" (and no answer
+        // was routed to it since), the one it has given up: a copy of it sent again before the
+        // console heard "$04" must not go on the line.
+        QByteArray lastCommand;
+        QByteArray givenUpCommand;
     };
 
     enum class Listen { Ok, Failed, HeldByLiveHub };
@@ -170,16 +178,31 @@ private:
     void grantTurnTo(int index);
     // Claimed entries other than `index` heard within kActiveMs.
     int othersActive(int index) const;
-    // With the table full: the entry a newcomer may take, -1 for none.
-    int evictionVictim() const;
+    // With the table full: at most `most` entries newcomers may take now, first to go
+    // first, none of `taken`; `*laterMs` is set to when the next may be taken (-1: not before
+    // a console leaves).
+    QVector<int> evictionVictims(int most, qint64 *laterMs,
+                                 const QVector<int> &taken = QVector<int>()) const;
+    // Those who wait for an entry are asked for their address once: a console answers, and
+    // goes before the silent.
+    void askWaitingNewcomers();
+    // Whether a connection waiting for an entry has sent its claim.
+    static bool claimsWaiting(QLocalSocket *connection);
+    // Under the lock: entries whose connection has ended and which are not given back yet.
+    int leavingEntries() const;
+    // Takes the connections the socket holds into the line of newcomers.
+    void takePending();
+    // Gives free entries to the newcomers in line, and makes room for the rest.
+    void admitNewcomers();
+    void admit(QLocalSocket *connection, int index);
     void writeTo(int index, const QByteArray &bytes);
     // Tells the holder of the turn once the line is free: told while another console's
     // request is still on the line, its first poll would only be refused.
     void deliverPendingGrant();
     // One no-reply event charged to entry `index`; returns whether its link now counts as down.
     bool chargeNoReply(int index, bool tell);
-    // The sweep runs only while a connection has a bound still to reach (never heard, a claim
-    // without a packet, a half-written packet): a console that polls costs it no wake-ups.
+    // The sweep runs only while a connection has a half-written packet: a console that polls
+    // costs it no wake-ups.
     void armSweep();
     bool sweepHasWork() const;
 
@@ -199,4 +222,6 @@ private:
     QTimer *m_offerTimer = nullptr;
     qint64 m_offerAtMs = -1;
     QTimer *m_sweepTimer = nullptr;
+    QTimer *m_admitTimer = nullptr; // a newcomer waits for an entry to become free to take
+    QQueue<QLocalSocket *> m_newcomers; // connections waiting for an entry, oldest first
 };

@@ -19,6 +19,11 @@ void Server::updateClients(QString line, int length, int index)
     HubRequest request;
     if (!HubRequest::parse(text, &request))
         return;
+    // Stations are held as the claim was accepted, in upper case; a console that claimed in
+    // lower case writes its packets so too, and they are the same drive. The line takes
+    // upper-case hex, whose LRC is the same.
+    request.station = request.station.toUpper();
+    request.frame = request.frame.toUpper();
 
     int timeoutClass = 0;
     {
@@ -67,6 +72,21 @@ void Server::updateClients(QString line, int length, int index)
             ratelimitedlog::write("Server: unknown packet code dropped", code);
             return;
         }
+        if (command) {
+            ClientUse &use = m_use[index];
+            use.lastCommand = request.frame;
+            if (!m_engine->lineReady() || request.frame == use.givenUpCommand) {
+                // The port search has the line, or this is the command the console gave up
+                // with its drive: taken now, it would reach the drive later, on its own.
+                refuse(index);
+                return;
+            }
+        }
+        // The console asks again for what is on the line for it (a slow drive's answer is
+        // still due): the answer on its way is its answer, and another send would only make
+        // the drive answer twice.
+        if (m_lineBusy && index == m_requestIndex && request.frame == m_request.frame)
+            return;
         if (m_lineBusy || m_commandInFlight || m_addressing
             || (m_reservedFor >= 0 && m_reservedFor != index && now < m_reservedUntilMs)) {
             refuseAndWait(index, command, tableRead);
@@ -131,7 +151,7 @@ void Server::routeReply(const QByteArray &reply)
         station = QStringLiteral("%1").arg(uchar(reply.at(0)), 2, 16, QLatin1Char('0')).toUpper();
         text = lineframing::rtuReplyToAscii(reply);
     } else {
-        station = QString::fromLatin1(reply.mid(1, 2));
+        station = QString::fromLatin1(reply.mid(1, 2)).toUpper();
         text = reply;
     }
     if (station == QLatin1String("00"))
@@ -162,6 +182,7 @@ void Server::routeReply(const QByteArray &reply)
         }
         TurnRecord &turn = m_turns[target];
         turn.reportedLinkUp = true;
+        m_use[target].givenUpCommand.clear();
         turn.noReplyCount = 0;
         m__TcpClientSocketMap[target].linkOk = true;
         writeTo(target, packet);
@@ -183,8 +204,11 @@ bool Server::chargeNoReply(int index, bool tell)
     m__TcpClientSocketMap[index].linkOk = up;
     if (up != turn.reportedLinkUp) {
         turn.reportedLinkUp = up;
-        if (tell)
+        if (tell) {
             writeTo(index, up ? hubmessages::driveLinkUp() : hubmessages::driveLinkDown());
+            if (!up)
+                m_use[index].givenUpCommand = m_use[index].lastCommand;
+        }
     }
     return !up;
 }
@@ -270,6 +294,9 @@ void Server::deliverPendingGrant()
 void Server::refuseAndWait(int index, bool command, bool tableRead)
 {
     refuse(index);
+    // The line was held for its next packet, and this is it: it waits in line again.
+    if (m_reservedFor == index)
+        m_reservedFor = -1;
     ClientUse &use = m_use[index];
     if (!use.waiting) {
         use.waiting = true;

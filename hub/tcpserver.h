@@ -47,6 +47,8 @@ public:
     void controlPortSearch(int action);
     int portSearchInterval(int baudRate) const;
     bool portSearchRunning() const;
+    // False while the port search has the line: nothing a console asks can be sent.
+    bool lineReady() const;
     void sendAddressProbe();
     // The engine's side of starting and stopping the address scan.
     void startAddressScan();
@@ -88,6 +90,8 @@ public:
     int m_doubtfulReplies = 0;
     // Sends of one request before it is given up and reported unanswered.
     static constexpr int kMaxSends = 5;
+    // The reply time-out of the request in flight, by its class.
+    int m_requestTimeoutMs = 0;
     // Room kept for the reply being collected: more than the longest reply, so that it is
     // read in place without a new array per reply.
     static constexpr int kReplyBufferBytes = 1024;
@@ -126,6 +130,9 @@ private:
     // A reply time-out: the next send of the request in flight, or after the last one the
     // no-reply report and the end of that request.
     void resendOrGiveUp();
+    // A console's command that the port search keeps off the line is dropped, never sent
+    // later: by then its console has given it up. True when there was one.
+    bool dropCommandOffLine();
     // Writes a request, in RTU only after the line's silent interval.
     void writeToLine(const QByteArray &bytes);
     void writeHeldFrame();

@@ -19,8 +19,11 @@ void TcpServer::sendCurrentRequest()
     if (m_localServer->m_lineBusy && !m_busyWatchdog->isActive())
         m_busyWatchdog->start();
     m_awaitingSlowAnswer = false;
-    if (!m_settingForm->m_lineReady)
-        return; // the port search owns the line
+    if (!m_settingForm->m_lineReady) {
+        // The port search owns the line: a poll waits for it, a command is dropped.
+        dropCommandOffLine();
+        return;
+    }
     const HubRequest &request = m_localServer->m_request;
     const QByteArray frame = request.frame.left(request.frameLength);
     if (!resend && holdForLateAnswers(frame))
@@ -76,6 +79,25 @@ void TcpServer::resendOrGiveUp()
     sendCurrentRequest();
 }
 
+bool TcpServer::dropCommandOffLine()
+{
+    if (!m_localServer->m_commandInFlight || m_settingForm->m_lineReady)
+        return false;
+    m_replyTimer->stop();
+    m_lateTimer->stop();
+    m_requestHeld = false;
+    m_awaitingSlowAnswer = false;
+    // Sent before the search took the line: an answer to it is late from now on.
+    if (m_replyGate.awaiting())
+        m_replyGate.drop(m_lineClock.elapsed());
+    m_localServer->m_commandInFlight = false;
+    m_localServer->m_lineBusy = false;
+    m_localServer->m_request = HubRequest();
+    m_localServer->lineFreedUntold();
+    stopWatchdogIfLineFree();
+    return true;
+}
+
 bool TcpServer::holdForLateAnswers(const QByteArray &frame)
 {
     const QByteArray pdu = replygate::asciiPdu(frame);
@@ -110,8 +132,10 @@ void TcpServer::askSettle()
     if (m_serialPort->isOpen())
         writeToLine(m_modbus_mode == 0 ? frame : lineframing::asciiToRtu(frame));
     m_replyGate.settleSent(q, m_lineClock.elapsed());
-    // As long as the request it holds would wait for its own answer.
-    m_settleTimer->start(qMax(50, m_replyTimer->interval()));
+    // As long as the request it holds would wait for its own answer, and no sooner than a
+    // late station's answer could come: asked again before, it only adds answers to wait for.
+    const int timeoutMs = m_requestTimeoutMs > 0 ? m_requestTimeoutMs : m_replyTimer->interval();
+    m_settleTimer->start(int(qMax<qint64>(qMax(50, timeoutMs), m_replyGate.answerSpanOf(quint8(q.at(0))))));
 }
 
 void TcpServer::settleTimedOut()

@@ -19,6 +19,9 @@ void TcpServer::controlPortSearch(int action)
             return;
         m_searchTick = 10;
         m_settingForm->m_lineReady = false;
+        // A command the line still holds would go once the drive answers a probe, long
+        // after its console gave it up.
+        dropCommandOffLine();
         if (!m_searchTimer->isActive()) {
             m_searchTick = 0;
             m_probeAnswerDueAt = -1;
@@ -44,6 +47,11 @@ void TcpServer::controlPortSearch(int action)
     default:
         break;
     }
+}
+
+bool TcpServer::lineReady() const
+{
+    return m_settingForm->m_lineReady;
 }
 
 bool TcpServer::portSearchRunning() const

@@ -219,8 +219,9 @@ int main(int argc, char *argv[])
         else
             printf("GOAL hub/pymodbus %s %d baud %d registers: %.3f, goal >= 1.00: %s\n", mode,
                    p.baud, p.registers, py > 0 ? hub / py : 0.0, verdict(py > 0 && hub >= py));
-        printf("     hub/plain master %s %d baud %d registers: %.3f\n", mode, p.baud,
-               p.registers, plain > 0 ? hub / plain : 0.0);
+        const double ofPlain = plain > 0 ? hub / plain : 0.0;
+        printf("GOAL hub/plain master %s %d baud %d registers: %.3f, goal >= 0.99: %s\n", mode,
+               p.baud, p.registers, ofPlain, verdict(ofPlain >= 0.99));
     }
     sim.command(QStringLiteral("mode ascii"));
     sim.command(QStringLiteral("baud 0"));

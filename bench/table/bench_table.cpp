@@ -126,6 +126,32 @@ int runMode(const QString &mode)
     printf("%-5s download %3d rows    %8.0f ms  pace %8.0f ms  ratio %.2f  %s\n", qPrintable(mode),
            rows, writeMs, writePace, writeMs / writePace, qPrintable(sink.texts.join(QLatin1Char(' '))));
 
+    if (mode == QLatin1String("ascii")) {
+        // A jittery drive against a prompt one: the same whole-table read with each reply
+        // 60 to 260 ms late. Waited out, the late replies cost little; resent, they cost far more.
+        auto timedRead = [&]() -> double {
+            waitFor([] { return false; }, 2000); // polling resumes between the reads
+            sink.texts.clear();
+            table->recTableModle();
+            if (!waitFor([&] { return table->link()->isReadingTable(); }, 30000))
+                return -1;
+            QElapsedTimer read;
+            read.start();
+            if (!waitFor([&] { return !table->link()->isReadingTable(); }, 600000))
+                return -1;
+            return double(read.elapsed());
+        };
+        const double clean = timedRead();
+        sim.command(QStringLiteral("fault jitter 60 260"));
+        const double jittery = timedRead();
+        sim.command(QStringLiteral("clear"));
+        const double ratio = clean > 0 && jittery > 0 ? jittery / clean : 0.0;
+        printf("%-5s read, prompt drive %8.0f ms, jitter 60-260 ms %8.0f ms%s\n", qPrintable(mode), clean,
+               jittery, sink.texts.isEmpty() ? "" : "  (with messages)");
+        printf("GOAL jittery/prompt whole-table read: %.3f, goal <= 1.15: %s\n", ratio,
+               ratio > 0 && ratio <= 1.15 ? "met" : "NOT met");
+    }
+
     table->link()->closeHubClient();
     shell.reset();
     hubprogram::stop(hub);

@@ -21,6 +21,7 @@
 #include <vector>
 #include <libxml/parser.h>
 #include <libxml/SAX2.h>
+#include <libxml/xmlerror.h>
 #include <unzip.h>
 
 #ifdef Q_OS_LINUX
@@ -280,6 +281,36 @@ void onError(void *user, xmlErrorPtr error)
         static_cast<XmlPass &>(*static_cast<Handler *>(user)).parserError(*error);
 }
 
+// Some of libxml2's errors (an encoding that fails on the input, the I/O behind it) are raised
+// without the parser context and would go to its default printer on standard error. While a
+// part is parsed, this thread's handlers take them: into the pass's own error, or nowhere.
+class ErrorRoute
+{
+public:
+    ErrorRoute(void *pass, xmlStructuredErrorFunc handler)
+        : m_structured(xmlStructuredError), m_structuredContext(xmlStructuredErrorContext),
+          m_generic(xmlGenericError), m_genericContext(xmlGenericErrorContext)
+    {
+        xmlSetStructuredErrorFunc(pass, handler);
+        xmlSetGenericErrorFunc(nullptr, &ErrorRoute::silent);
+    }
+    ~ErrorRoute()
+    {
+        xmlSetStructuredErrorFunc(m_structuredContext, m_structured);
+        xmlSetGenericErrorFunc(m_genericContext, m_generic);
+    }
+    ErrorRoute(const ErrorRoute &) = delete;
+    ErrorRoute &operator=(const ErrorRoute &) = delete;
+
+private:
+    static void silent(void *, const char *, ...) {}
+
+    xmlStructuredErrorFunc m_structured;
+    void *m_structuredContext;
+    xmlGenericErrorFunc m_generic;
+    void *m_genericContext;
+};
+
 int onRead(void *input, char *to, int most)
 {
     return static_cast<SpanInput *>(input)->read(to, most);
@@ -309,6 +340,7 @@ bool parseXml(Handler &handler, std::vector<Span> spans)
     sax.internalSubset = &onDoctype<Handler>;
     sax.serror = &onError<Handler>;
     XmlPass &pass = handler;
+    const ErrorRoute route(&handler, &onError<Handler>);
     xmlParserCtxtPtr ctxt = xmlCreateIOParserCtxt(&sax, &handler, &onRead, &onClose, &input, XML_CHAR_ENCODING_NONE);
     if (!ctxt) {
         pass.refuse(QStringLiteral("out of memory while reading a workbook part"));

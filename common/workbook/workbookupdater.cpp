@@ -249,6 +249,11 @@ struct CellMark
     bool numeric = true;       // a number cell (no type, or "n")
     bool formula = false;
     bool sharedFormula = false; // the formula other cells copy
+    QByteArray sharedIndex;     // "si" of a shared formula, master or copy
+    int formulaBegin = -1;      // the <f> element, from its '<' to past its end
+    int formulaEnd = -1;
+    QByteArray formulaText;     // as written, escaped
+    QByteArray formulaPrefix;
 };
 
 struct RowMark
@@ -299,9 +304,15 @@ SheetMarks markSheet(const QByteArray &xml)
     int sheetDataDepth = 0;
     int rowNumber = 0;
     int nextColumn = 1;
+    int formulaDepth = 0; // of an open <f>; 0 when none
     while (scan.next(tag)) {
         if (tag.closing) {
-            if (cellDepth && depth == cellDepth) {
+            if (formulaDepth && depth == formulaDepth) {
+                CellMark &c = m.cells.back();
+                c.formulaText = xml.mid(c.formulaEnd, tag.begin - c.formulaEnd);
+                c.formulaEnd = tag.end;
+                formulaDepth = 0;
+            } else if (cellDepth && depth == cellDepth) {
                 m.cells.back().end = tag.end;
                 cellDepth = 0;
             } else if (!cellDepth) {
@@ -320,10 +331,18 @@ SheetMarks markSheet(const QByteArray &xml)
         ++depth;
         const QByteArray local = tag.local();
         if (cellDepth) {
-            if (local == "f") {
-                m.cells.back().formula = true;
-                if (scan.value(tag, "t") == "shared" && tag.attribute("ref"))
-                    m.cells.back().sharedFormula = true;
+            if (local == "f" && !formulaDepth) {
+                CellMark &c = m.cells.back();
+                c.formula = true;
+                c.formulaBegin = tag.begin;
+                c.formulaEnd = tag.end; // of the start tag until the element closes
+                c.formulaPrefix = tag.prefix();
+                if (scan.value(tag, "t") == "shared") {
+                    c.sharedIndex = scan.value(tag, "si");
+                    c.sharedFormula = tag.attribute("ref") != nullptr;
+                }
+                if (!tag.selfClosing)
+                    formulaDepth = depth;
             }
         } else if (inSheetData && local == "c") {
             CellMark c;
@@ -466,6 +485,86 @@ QByteArray cellMarkup(const QByteArray &prefix, int row, int column, const QByte
         + "</" + t + "></" + is + "></" + name + '>';
 }
 
+bool isNameCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.');
+}
+
+// A formula written for one cell as it reads in a cell `rows` down and `columns` to the right:
+// relative references move, "$" ones stay, string literals and quoted sheet names are left.
+QString movedFormula(const QString &formula, int rows, int columns)
+{
+    QString out;
+    const int n = formula.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = formula.at(i);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            int j = i + 1;
+            while (j < n) {
+                if (formula.at(j) == c) {
+                    if (j + 1 < n && formula.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            out += formula.midRef(i, j + 1 - i);
+            i = j + 1;
+            continue;
+        }
+        if (i > 0 && isNameCharacter(formula.at(i - 1))) {
+            out += c;
+            ++i;
+            continue;
+        }
+        int j = i;
+        const bool columnFixed = j < n && formula.at(j) == QLatin1Char('$');
+        if (columnFixed)
+            ++j;
+        const int letters = j;
+        while (j < n && j - letters < 4 && formula.at(j).isLetter() && formula.at(j).unicode() < 128)
+            ++j;
+        const int letterCount = j - letters;
+        const bool rowFixed = j < n && formula.at(j) == QLatin1Char('$');
+        if (rowFixed)
+            ++j;
+        const int digits = j;
+        while (j < n && formula.at(j).isDigit() && formula.at(j).unicode() < 128)
+            ++j;
+        const bool reference = letterCount >= 1 && letterCount <= 3 && j > digits
+            && (j >= n || (!isNameCharacter(formula.at(j)) && formula.at(j) != QLatin1Char('(')));
+        if (!reference) {
+            // Not a reference: an operator as it stands, a name to its end.
+            int k = i;
+            do
+                out += formula.at(k++);
+            while (k < n && isNameCharacter(formula.at(k - 1)) && isNameCharacter(formula.at(k)));
+            i = k;
+            continue;
+        }
+        int column = 0;
+        for (int k = letters; k < letters + letterCount; ++k)
+            column = column * 26 + (formula.at(k).toUpper().unicode() - 'A' + 1);
+        int row = formula.midRef(digits, j - digits).toInt();
+        if (!columnFixed)
+            column += columns;
+        if (!rowFixed)
+            row += rows;
+        if (column < 1 || column > MaxColumn || row < 1 || row > MaxRow)
+            return QString(); // moved off the sheet: no formula to give
+        QByteArray letterText;
+        for (int k = column; k > 0; k = (k - 1) / 26)
+            letterText.prepend(char('A' + (k - 1) % 26));
+        out += (columnFixed ? QStringLiteral("$") : QString()) + QString::fromLatin1(letterText)
+            + (rowFixed ? QStringLiteral("$") : QString()) + QString::number(row);
+        i = j;
+    }
+    return out;
+}
+
 struct Edit
 {
     int begin;
@@ -511,10 +610,6 @@ bool patchSheet(const QByteArray &xml, const QMap<quint64, QString> &changes, QB
         if (found != cellsAt.constEnd()) {
             for (const int i : *found) {
                 const CellMark &c = m.cells[size_t(i)];
-                if (c.sharedFormula) {
-                    error = QStringLiteral("cell %1 holds a formula other cells share").arg(QString::fromLatin1(reference(row, column)));
-                    return false;
-                }
                 // The cell's own format and flags stay; its type follows the new value.
                 QByteArray keep;
                 for (const Attribute &a : c.tag.attributes)
@@ -538,6 +633,28 @@ bool patchSheet(const QByteArray &xml, const QMap<quint64, QString> &changes, QB
             newCellsOfRow[r.value()].insert(column, it.value());
         else
             newRows[row].insert(column, it.value());
+    }
+    // A shared formula's first cell given a value: the cells that copied its formula get it
+    // written out for their own place, so that they keep computing what they did.
+    for (size_t i = 0; i < m.cells.size(); ++i) {
+        const CellMark &master = m.cells[i];
+        if (!replaced[i] || !master.sharedFormula)
+            continue;
+        const QString formula = QString::fromUtf8(unescaped(master.formulaText));
+        for (size_t k = 0; k < m.cells.size(); ++k) {
+            const CellMark &copy = m.cells[k];
+            if (k == i || replaced[k] || copy.sharedIndex != master.sharedIndex || copy.formulaBegin < 0)
+                continue;
+            const QString own = movedFormula(formula, copy.row - master.row, copy.column - master.column);
+            if (own.isEmpty()) {
+                error = QStringLiteral("the formula of cell %1 that cell %2 copies cannot be written out for it")
+                            .arg(QString::fromLatin1(reference(master.row, master.column)),
+                                 QString::fromLatin1(reference(copy.row, copy.column)));
+                return false;
+            }
+            const QByteArray f = qualified(copy.formulaPrefix, "f");
+            edits.push_back(Edit{copy.formulaBegin, copy.formulaEnd, '<' + f + '>' + escapedText(own) + "</" + f + '>'});
+        }
     }
     const bool inserting = !newCellsOfRow.empty() || !newRows.empty();
 
@@ -1041,15 +1158,25 @@ bool Updater::saveAs(const QString &target)
                 meant[c.key()] = c.value();
         }
         bool same = true;
+        quint64 where = 0; // the first cell that differs
         auto next = meant.cbegin();
         back.forEachCell(s, [&](int row, int column, const QString &text) {
-            if (next == meant.cend() || next->first != keyOf(row, column) || next->second != text)
+            if (!same)
+                return;
+            if (next == meant.cend() || next->first != keyOf(row, column) || next->second != text) {
                 same = false;
-            else
+                where = next == meant.cend() ? keyOf(row, column) : qMin(next->first, keyOf(row, column));
+            } else {
                 ++next;
+            }
         });
-        if (!same || next != meant.cend())
-            return fail(QStringLiteral("the rewritten sheet %1 does not read back as meant").arg(sheets[s].name));
+        if (same && next != meant.cend()) {
+            same = false;
+            where = next->first;
+        }
+        if (!same)
+            return fail(QStringLiteral("the rewritten sheet %1 does not read back as meant at cell %2")
+                            .arg(sheets[s].name, QString::fromLatin1(reference(rowOf(where), columnOf(where)))));
     }
     return true;
 }

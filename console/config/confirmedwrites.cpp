@@ -1,6 +1,7 @@
 #include "confirmedwrites.h"
 
 #include "drivelink.h"
+#include "modbus.h"
 
 ConfirmedWrites::ConfirmedWrites(DriveLink *link, QObject *parent) : QObject(parent), m_link(link)
 {
@@ -37,10 +38,9 @@ quint16 ConfirmedWrites::latestWord(const QString &address, quint16 fallback) co
 
 void ConfirmedWrites::takeEcho(const QByteArray &reply, const QByteArray &request)
 {
-    const QByteArray function = request.mid(3, 2);
-    if ((function != "06" && function != "10") || request.size() < 13
-        || reply.left(13).toUpper() != request.left(13).toUpper())
+    if (!modbus::isWriteRequest(request) || !modbus::confirmsRequest(request, reply))
         return;
+    const QByteArray function = request.mid(3, 2);
     const QString address = QString::fromLatin1(request.mid(5, 4)).toUpper();
     for (int i = 0; i < m_awaited.size(); ++i) {
         if (m_awaited.at(i).address != address)

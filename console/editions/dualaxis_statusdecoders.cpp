@@ -61,11 +61,6 @@ private:
         const int a = m_link.address(low);
         return replydecode::hexToSigned(statusdecode::wordAt(m_in, a + 1) + statusdecode::wordAt(m_in, a));
     }
-    QString byType(Reg role) const
-    {
-        const QString hex = word(role);
-        return m_in.byType ? m_in.byType(m_link.reg(role), hex) : hex;
-    }
 
     void store(Reg role, const QString &text, bool readOnlyToo, bool guarded)
     {
@@ -114,19 +109,18 @@ private:
 
     void temperatureAngle()
     {
-        store(Reg::DriveTemperature, byType(Reg::DriveTemperature), true, false);
-        store(Reg::MotorTemperature, byType(Reg::MotorTemperature), true, false);
+        store(Reg::DriveTemperature, signedWord(Reg::DriveTemperature), true, false);
+        store(Reg::MotorTemperature, signedWord(Reg::MotorTemperature), true, false);
         if (readOf(3)) {
             const int drive = degrees(Reg::DriveTemperature);
             const int motor = degrees(Reg::MotorTemperature);
             monitor({Action::DriveTemperature, 0, QString::number(drive), QString(), double(drive)});
             monitor({Action::MotorTemperature, 0, QString::number(motor), QString(), double(motor)});
         }
-        const QString angle = word(Reg::ElectricalAngle);
-        store(Reg::ElectricalAngle, byType(Reg::ElectricalAngle), true, false);
-        // The dial reads the register as a fraction of one electrical turn, whatever the row
-        // shows.
-        add(StatusEffect::ElectricalAngle, 0, QString(), statusdecode::q15Text(angle).toDouble() * 360.0);
+        // A signed fraction of one electrical turn, in the cell as on the dial.
+        const QString turn = statusdecode::q15Text(word(Reg::ElectricalAngle));
+        store(Reg::ElectricalAngle, turn, true, false);
+        add(StatusEffect::ElectricalAngle, 0, QString(), turn.toDouble() * 360.0);
     }
 
     void ioSignal()
@@ -226,12 +220,10 @@ private:
         if (m_in.link != ReplyLink::Spi)
             roles << Reg::AnalogInput2 << Reg::AnalogInput3;
         for (Reg role : roles) {
-            shown(role, byType(role));
-            // The gauge keeps its own signed reading.
-            if (role == Reg::BusVoltage) {
-                const QString text = signedWord(role);
+            const QString text = signedWord(role);
+            shown(role, text);
+            if (role == Reg::BusVoltage)
                 add(StatusEffect::GaugeFeedback, gaugescale::Voltage, text, text.toDouble());
-            }
         }
     }
 

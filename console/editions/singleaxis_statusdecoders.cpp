@@ -172,7 +172,9 @@ private:
         case 0x12A6: { // bus voltage
             const QString t = byType(a);
             store(a, t, true);
-            feedback(gaugescale::Voltage, t.toDouble(), t);
+            // Without its table row the text is the word itself: the gauge reads it as a number.
+            const QString shown = t == word(a) ? signedWord(a) : t;
+            feedback(gaugescale::Voltage, shown.toDouble(), shown);
             break;
         }
         case 0x12AE: // command words: the user may be editing them

@@ -201,6 +201,10 @@ void MainWindow1::initMonitorTimers()
     m_titleRestoreTimer->setInterval(1000);
     m_titleRestoreTimer->stop();
     connect(m_titleRestoreTimer, SIGNAL(timeout()), this, SLOT(set_time4()));
+    m_staleTimer = new QTimer(this);
+    m_staleTimer->setSingleShot(true);
+    connect(m_staleTimer, &QTimer::timeout, this, &MainWindow1::greyStaleReadouts);
+    m_freshClock.start();
 
     m_runHours = m_runMinutes = m_runSeconds = m_runTenths = 0;
     for (QLabel *l : {ui->label_19, ui->label_44, ui->label_45, ui->label_46})

@@ -18,6 +18,7 @@
 #include "busyguard.h"
 #include "linkprofile.h"
 #include "monitorlink.h"
+#include "readoutfreshness.h"
 #include "monitorupdate.h"
 #include "monitorwrites.h"
 #include "setpointentry.h"
@@ -408,6 +409,9 @@ private:
     // The drive's set values by gauge kind, as last read or confirmed.
     QMap<int, long long> m_driveSetpoints;
     QSet<int> m_setpointsShowingDrive;
+    // Entry boxes the user has typed into and not yet entered or left: a value read back from
+    // the drive does not overwrite what they are typing.
+    QSet<const QSpinBox *> m_entriesBeingTyped;
     void setGaugeLimit(bool current, long long value);
     // Register 101C's work mode and direction as the table shows them.
     setpointentry::WorkModeChoice tableWorkMode() const;
@@ -421,4 +425,19 @@ private:
     QElapsedTimer m_scopeReplotClock;
     QTimer *m_scopeHandOverTimer = nullptr;
     QTimer *m_scopeReplotTimer = nullptr;
+
+public:
+    // Live readouts the poll refreshes, by key: the gauges' kinds, the angle labels' kinds,
+    // and the two temperatures.
+    enum ReadoutKey { DriveTemperatureReadout = 100, MotorTemperatureReadout = 101 };
+    // Fires when the next live readout misses its refreshes; it is greyed then.
+    QTimer *m_staleTimer = nullptr;
+    ReadoutFreshness m_freshness;
+
+private:
+    void noteFresh(int key);
+    void armStaleTimer();
+    void greyStaleReadouts();
+    void greyReadout(int key);
+    QElapsedTimer m_freshClock;
 };

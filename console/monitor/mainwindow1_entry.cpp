@@ -62,13 +62,17 @@ void MainWindow1::showReadBack(const QString &address, const QString &hex)
         if (!k || entryAddress(kind) != address)
             continue;
         setGaugeSetpoint(k->gaugeKind, value);
-        if (QSpinBox *box = setpoints[kind - 1])
+        if (QSpinBox *box = setpoints[kind - 1]; box && !m_entriesBeingTyped.contains(box))
             box->setValue(int(value));
     }
-    if (entryAddress(monitorwrites::CurrentLimit) == address)
-        showLimit(true, value);
-    if (entryAddress(monitorwrites::SpeedLimit) == address)
-        showLimit(false, value);
+    for (const bool current : {true, false}) {
+        if (entryAddress(current ? monitorwrites::CurrentLimit : monitorwrites::SpeedLimit) != address)
+            continue;
+        if (m_entriesBeingTyped.contains(current ? m_CurrentMaxOutputSpinBox : m_SpeedLimitSpinBox))
+            setGaugeLimit(current, value);
+        else
+            showLimit(current, value);
+    }
 }
 
 QString MainWindow1::decimalToHexByType(QString type, QString text)
@@ -93,11 +97,17 @@ bool MainWindow1::eventFilter(QObject *watched, QEvent *event)
         return event->type() == QEvent::MouseButtonPress
             && (static_cast<QMouseEvent *>(event)->buttons() & Qt::LeftButton);
     }
+    if (event->type() == QEvent::FocusOut)
+        m_entriesBeingTyped.remove(qobject_cast<QSpinBox *>(watched));
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         auto *box = qobject_cast<QSpinBox *>(watched);
-        if (box && (key == Qt::Key_Return || key == Qt::Key_Enter) && entryField(box) != 0)
+        if (box && (key == Qt::Key_Return || key == Qt::Key_Enter) && entryField(box) != 0) {
+            m_entriesBeingTyped.remove(box);
             return enterValue(box);
+        }
+        if (box && entryField(box) != 0)
+            m_entriesBeingTyped.insert(box);
         // The user types again: the box is theirs, no longer the drive's.
         if (const setpointentry::SetpointKind *k = box ? setpointentry::setpointKind(entryField(box)) : nullptr)
             m_setpointsShowingDrive.remove(k->gaugeKind);

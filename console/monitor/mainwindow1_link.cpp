@@ -21,8 +21,10 @@
 
 void MainWindow1::showGaugeFeedback(int kind, double value, const QString &text)
 {
-    if (Form *form = gauge(kind))
+    if (Form *form = gauge(kind)) {
         form->showFeedback(value, text);
+        noteFresh(kind);
+    }
 }
 
 void MainWindow1::setGaugeNeedle(int kind, double value)

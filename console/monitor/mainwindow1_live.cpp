@@ -158,6 +158,7 @@ void MainWindow1::applyUpdate(const monitorupdate::Action &action)
 
 void MainWindow1::showTemperature(QLineEdit *edit, WheelBox *wheel, const QString &text, double value)
 {
+    noteFresh(edit == ui->lineEdit_2 ? DriveTemperatureReadout : MotorTemperatureReadout);
     setTextIfChanged(edit, text);
     if (wheel)
         wheel->recSignal1(value);
@@ -272,6 +273,7 @@ int MainWindow1::readWorkingModeBit() const
 
 void MainWindow1::setElectricalAngle(double degrees)
 {
+    noteFresh(gauge::ElectricalAngle);
     if (m_knobBox4)
         m_knobBox4->setValue(degrees);
     showAngle(m_angleValueLabels.value(gauge::ElectricalAngle), degrees);
@@ -279,6 +281,7 @@ void MainWindow1::setElectricalAngle(double degrees)
 
 void MainWindow1::setMechanicalAngle(double degrees)
 {
+    noteFresh(gauge::MechanicalAngle);
     if (m_knobBox5)
         m_knobBox5->setValue(degrees);
     showAngle(m_angleValueLabels.value(gauge::MechanicalAngle), degrees);
@@ -297,8 +300,62 @@ void MainWindow1::showAngle(QLabel *label, double degrees)
     setStyleIfChanged(label, QString());
 }
 
+void MainWindow1::noteFresh(int key)
+{
+    m_freshness.refreshed(key, m_freshClock.elapsed());
+    armStaleTimer();
+}
+
+void MainWindow1::armStaleTimer()
+{
+    if (!m_staleTimer)
+        return; // still being built
+    const qint64 at = m_freshness.nextStaleAt();
+    if (at < 0) {
+        m_staleTimer->stop();
+        return;
+    }
+    const int ms = int(qMax<qint64>(0, at - m_freshClock.elapsed()));
+    if (!m_staleTimer->isActive() || m_staleTimer->remainingTime() > ms)
+        m_staleTimer->start(ms);
+}
+
+void MainWindow1::greyStaleReadouts()
+{
+    for (int key : m_freshness.takeStale(m_freshClock.elapsed()))
+        greyReadout(key);
+    armStaleTimer();
+}
+
+void MainWindow1::greyReadout(int key)
+{
+    switch (key) {
+    case DriveTemperatureReadout:
+        setStyleIfChanged(ui->lineEdit_2, Form::staleStyle());
+        if (m_wheelBox1)
+            m_wheelBox1->markStale();
+        return;
+    case MotorTemperatureReadout:
+        setStyleIfChanged(ui->lineEdit, Form::staleStyle());
+        if (m_wheelBox0)
+            m_wheelBox0->markStale();
+        return;
+    case gauge::ElectricalAngle:
+    case gauge::MechanicalAngle:
+        setStyleIfChanged(m_angleValueLabels.value(key), Form::staleStyle());
+        return;
+    default:
+        if (Form *form = gauge(key))
+            form->markFeedbackStale();
+        return;
+    }
+}
+
 void MainWindow1::markReadoutsStale()
 {
+    m_freshness.forgetTimes();
+    if (m_staleTimer)
+        m_staleTimer->stop();
     // Until a reply brings each value again, none of them may pass for the drive's present one.
     for (Form *form : {m_form0, m_form1, m_form2, m_form3, m_form6, m_form7, m_form8})
         if (form)

@@ -1,7 +1,8 @@
 #pragma once
-// The category tree read from a table workbook: every sheet must carry the header; the
-// definition lists of all sheets are appended in sheet order.
+// The category tree read from a table workbook: the definition lists of all sheets that carry
+// the header are appended in sheet order; other sheets are skipped.
 
+#include <QStringList>
 #include <QList>
 #include <QString>
 #include <QVector>
@@ -14,7 +15,8 @@ class Reader;
 
 struct CategoryTreeData
 {
-    bool headerMatches = true; // false: a sheet lacked the header and the tree stays empty
+    bool headerMatches = true; // false: no sheet has the header and the tree stays empty
+    QStringList skippedSheets; // sheets without the header (notes, charts): not read
     QVector<paramsheet::CategoryDefinition> definitions;
     QString fenleiNum;     // numbers and hide marks, "1-2*-3"
     QList<int> hiddenRows; // tree rows hidden at start

@@ -1,6 +1,7 @@
 #include "itemdelegates.h"
 
 #include "editorrules.h"
+#include "optiontext.h"
 #include "mainwindow.h"
 #include "drivelink.h"
 
@@ -270,7 +271,13 @@ void ListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
     if (!box)
         return;
     const QString text = index.data(Qt::DisplayRole).toString();
-    box->setCurrentIndex(box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    int at = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    // A code the list lacks is offered as the cell shows it: keeping it keeps the code.
+    if (at < 0 && optiontext::isOutsideList(text)) {
+        box->insertItem(0, text);
+        at = 0;
+    }
+    box->setCurrentIndex(at);
     if (captureFlag()) {
         oldText() = text;
         captureFlag() = false;

@@ -109,6 +109,9 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
 
     // The tree and the rows come from one reading of the workbook.
     workbook::Reader table;
+    // What a save killed part-way left beside the start-up table goes.
+    if (!m_tablePath.isEmpty())
+        paramsheet::removeStaleTemporaries(m_tablePath);
     const bool readable = !m_tablePath.isEmpty() && table.open(m_tablePath);
     if (!readable)
         sayStartupTableUnreadable(m_tablePath.isEmpty() ? QStringLiteral("the table file name is not a plain name")

@@ -11,7 +11,6 @@
 #include "initpataconfigmotordialog.h"
 #include "tablemessagesink.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -138,11 +137,14 @@ void MainWindow::on_pushButton_15_clicked()
         return;
     // m_tablePath is a plain name inside file/ or empty (the constructor refused the name).
     QString error = QStringLiteral("no start-up table file");
-    // The start-up file's other sheets stay: only its table is replaced.
-    const bool written = !m_tablePath.isEmpty() && m_parameterTable.saveTableWorkbook(m_tablePath, &error, true);
-    if (!written)
-        qDebug() << "set default table:" << error;
-    m_sink->information(QStringLiteral("提示"),
-                        written ? QStringLiteral("设置成功！")
-                                : QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！"));
+    bool fileAccess = true;
+    // The start-up file keeps all that is the user's: only the table's changed cells change.
+    const bool written = !m_tablePath.isEmpty() && m_parameterTable.saveTableWorkbook(m_tablePath, &error, true, &fileAccess);
+    if (written)
+        m_sink->information(QStringLiteral("提示"), QStringLiteral("设置成功！"));
+    else if (fileAccess)
+        m_sink->information(QStringLiteral("提示"),
+                            QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！"));
+    else
+        m_sink->information(QStringLiteral("提示"), QStringLiteral("设置失败，默认参数表未改动：") + error);
 }

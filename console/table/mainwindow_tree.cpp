@@ -92,6 +92,12 @@ bool MainWindow::buildCategoryTree(const workbook::Reader *table)
         return false;
     }
 
+    // A sheet of notes is the user's own: passed over, said once.
+    const QStringList skipped = m_parameterTable.skippedSheets();
+    if (result == ParameterTable::LoadResult::Loaded && !skipped.isEmpty())
+        m_sink->warning(QStringLiteral("打开参数表"),
+                        QStringLiteral("以下工作表没有参数表表头，不是参数表，已跳过：") + skipped.join(QStringLiteral("、")));
+
     fillCategoryTree(true);
     connect(treeModel, &QStandardItemModel::itemChanged, this, &MainWindow::my_treeItemChanged);
     return result == ParameterTable::LoadResult::Loaded;
@@ -137,7 +143,7 @@ void MainWindow::loadParameterSheet(const workbook::Reader *table)
 {
     if (!table)
         return;
-    const int sheet = table->firstWorksheet();
+    const int sheet = paramsheet::firstTableSheet(*table);
     if (sheet < 0) {
         sayStartupTableUnreadable(QStringLiteral("the workbook holds no worksheet"));
         return;

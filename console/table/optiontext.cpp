@@ -64,6 +64,21 @@ QString choiceKey(const QString &line)
     return colon < 0 ? line : line.left(colon);
 }
 
+const QString OutsideListMark = QStringLiteral("：不在选项列表中");
+
+QString shownChoice(const QMap<QString, QString> &lines, const QString &key)
+{
+    const auto line = lines.constFind(key);
+    if (line != lines.constEnd())
+        return line.value();
+    return key + OutsideListMark;
+}
+
+bool isOutsideList(const QString &cellText)
+{
+    return cellText.endsWith(OutsideListMark);
+}
+
 OptionRowRecord parse(const QString &optionText)
 {
     OptionRowRecord rec;

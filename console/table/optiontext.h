@@ -50,6 +50,11 @@ bool putField(quint32 *reg, const QString &digits, int value);
 // The key a field shows under: "0"/"1" for one bit, the number in `radix` otherwise
 // (upper-case letters).
 bool fieldKey(quint32 reg, const QString &digits, QString *key, int radix = 10);
+// The line a code shows as: its line of the list, or for a code the list lacks, the code with
+// a mark that it is not in the list ("28：不在选项列表中"), so that what the drive holds is seen.
+QString shownChoice(const QMap<QString, QString> &lines, const QString &key);
+// Whether a cell shows a code its list lacks, as shownChoice() marks it.
+bool isOutsideList(const QString &cellText);
 // The number of a chosen line ("A:text" -> 10 in radix 16); false without ":" or a number.
 bool choiceNumber(const QString &line, int radix, int *value);
 

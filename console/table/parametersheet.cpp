@@ -2,15 +2,21 @@
 
 #include "workbookwriter.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QPair>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <signal.h>
 
 #include "workbookreader.h"
 #include "workbookupdater.h"
@@ -23,6 +29,14 @@ bool headerMatches(const workbook::Reader &reader, int sheet)
         && reader.cell(sheet, 1, NameColumn) == QStringLiteral("参数名")
         && reader.cell(sheet, 1, DecimalPlacesColumn) == QStringLiteral("显示小数位")
         && reader.cell(sheet, 1, CategoryListColumn) == QStringLiteral("参数名称");
+}
+
+int firstTableSheet(const workbook::Reader &reader)
+{
+    for (int s = 0, n = reader.sheets().size(); s < n; ++s)
+        if (headerMatches(reader, s))
+            return s;
+    return -1;
 }
 
 bool isRegisterText(const QString &address)
@@ -43,10 +57,15 @@ int firstRowBelowTable(const workbook::Reader &reader, int sheet)
     int row = 2;
     while (!reader.cell(sheet, row, AddressColumn).isEmpty())
         ++row;
-    for (const int last = reader.rowCount(sheet); row <= last; ++row)
+    for (const int last = reader.rowCount(sheet); row <= last; ++row) {
+        // A parameter has its address or more than one cell; a lone cell is a note.
+        int filled = 0;
         for (int c = AddressColumn; c < CategoryListColumn; ++c)
             if (!reader.cell(sheet, row, c).trimmed().isEmpty())
-                return row;
+                ++filled;
+        if (filled > 1 || !reader.cell(sheet, row, AddressColumn).trimmed().isEmpty())
+            return row;
+    }
     return 0;
 }
 
@@ -212,61 +231,153 @@ bool writeNewTableWorkbook(const QString &path, const QStringList &header, const
     return false;
 }
 
-// The table written into the workbook already at `path` (opened in `old`), as a copy at
-// `copy`: only the table's cells change, in the sheet the table is read from; everything
-// else of the workbook, formats and other sheets included, stays as it is. Below the table,
-// down to the old table's end, the table's columns are emptied so that no old row reads as
-// part of the new table.
-bool updateTableWorkbook(workbook::Updater &old, const QString &copy, const QStringList &header,
-                         const QVector<QStringList> &rows, QString *error)
+// Where each register stands in a workbook's table sheets: the first row of its address.
+struct RegisterRows
 {
-    const int sheet = old.reader().firstWorksheet();
-    for (int c = 0; c < ColumnCount; ++c)
-        old.setCell(sheet, 1, c + 1, header.value(c));
-    for (int r = 0; r < rows.size(); ++r)
-        for (int c = 0; c < ColumnCount; ++c)
-            old.setCell(sheet, r + 2, c + 1, rows[r].value(c));
-    for (int r = rows.size() + 2; r <= old.reader().rowCount(sheet); ++r)
-        for (int c = 0; c < ColumnCount; ++c)
-            old.setCell(sheet, r, c + 1, QString());
-    if (old.saveAs(copy))
-        return true;
-    if (error)
-        *error = old.errorString();
-    return false;
+    QHash<QString, QPair<int, int>> at; // address -> sheet, row
+    int firstTable = -1;
+    int tableEnd = 0; // of the first table sheet: its first row without an address
+};
+
+RegisterRows registerRows(const workbook::Reader &reader)
+{
+    RegisterRows out;
+    const int sheets = reader.sheets().size();
+    for (int s = 0; s < sheets; ++s) {
+        if (!headerMatches(reader, s))
+            continue;
+        int row = 2;
+        for (;; ++row) {
+            const QString address = reader.cell(s, row, AddressColumn);
+            if (address.isEmpty())
+                break;
+            if (!out.at.contains(address))
+                out.at.insert(address, qMakePair(s, row));
+        }
+        if (out.firstTable < 0) {
+            out.firstTable = s;
+            out.tableEnd = row;
+        }
+    }
+    return out;
 }
 
-} // namespace
+// Column 12 of every table sheet, in sheet order, as (sheet, row) of each entry.
+QVector<QPair<int, int>> categoryListCells(const workbook::Reader &reader)
+{
+    QVector<QPair<int, int>> out;
+    const int sheets = reader.sheets().size();
+    for (int s = 0; s < sheets; ++s) {
+        if (!headerMatches(reader, s))
+            continue;
+        for (int row = 2; !reader.cell(s, row, CategoryListColumn).isEmpty(); ++row)
+            out << qMakePair(s, row);
+    }
+    return out;
+}
 
-bool writeTableWorkbook(const QString &path, const QStringList &header,
-                        const QVector<QStringList> &rows, const QVector<QColor> &fills,
-                        QString *error, bool keepOtherSheets)
+QString cellName(int row, int column)
+{
+    return QString(QChar(QLatin1Char(char('A' + column - 1)))) + QString::number(row);
+}
+
+// The table written into the workbook already at `path` (opened in `old`), as a copy at
+// `copy`. Each register's cells are changed where its row stands, found by its address; a
+// register the workbook lacks goes into the empty rows right below the table. The category
+// list stays where each entry was read from. Nothing else of the workbook changes: rows keep
+// their places, formats and comments; other sheets, notes and parts stay as they are.
+bool updateTableWorkbook(workbook::Updater &old, const QString &copy, const QVector<QStringList> &rows,
+                         const QStringList &list, QString *error)
 {
     auto fail = [error](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
-    // A name in the target's own folder: the rename below then replaces the target in one step.
+    const workbook::Reader &reader = old.reader();
+    const RegisterRows where = registerRows(reader);
+    if (where.firstTable < 0)
+        return fail(QStringLiteral("工作簿中没有带参数表表头的工作表"));
+    int next = where.tableEnd;
+    for (const QStringList &cells : rows) {
+        const QString address = cells.value(AddressColumn - 1);
+        if (address.isEmpty())
+            continue;
+        auto found = where.at.constFind(address);
+        int sheet = where.firstTable, row = 0;
+        if (found != where.at.constEnd()) {
+            sheet = found.value().first;
+            row = found.value().second;
+        } else {
+            // A new register: the next row below the table, which must be empty.
+            row = next++;
+            for (int c = AddressColumn; c < CategoryListColumn; ++c)
+                if (!reader.cell(sheet, row, c).trimmed().isEmpty())
+                    return fail(QStringLiteral("地址%1不在工作簿中，表格下方的%2格不空，无法添加")
+                                    .arg(address, cellName(row, c)));
+        }
+        for (int c = AddressColumn; c < CategoryListColumn; ++c)
+            old.setCell(sheet, row, c, cells.value(c - 1));
+    }
+    // The list written is the list read: entries go back to the cells they came from. A list
+    // of another length (a table read from elsewhere) replaces the first table sheet's.
+    const QVector<QPair<int, int>> listCells = categoryListCells(reader);
+    if (listCells.size() == list.size()) {
+        for (int k = 0; k < list.size(); ++k)
+            old.setCell(listCells[k].first, listCells[k].second, CategoryListColumn, list[k]);
+    } else {
+        for (const auto &cell : listCells)
+            old.setCell(cell.first, cell.second, CategoryListColumn, QString());
+        for (int k = 0; k < list.size(); ++k)
+            old.setCell(where.firstTable, k + 2, CategoryListColumn, list[k]);
+    }
+    return old.saveAs(copy) || fail(old.errorString());
+}
+
+} // namespace
+
+namespace {
+
+// "/dir/t.xlsx" -> "/dir/.t.xlsx.": the start of every temporary name a save of it uses.
+QString temporaryStem(const QFileInfo &target)
+{
+    return target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.');
+}
+
+bool processRuns(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
+}
+
+// Writes through `write` to a temporary file in the target's folder and renames it over the
+// target, so that a failed or killed save leaves the old file as it was. The temporary name
+// carries the saving process's id: a file of a process that no longer runs is a leftover.
+template <class Write>
+bool replaceFile(const QString &path, Write write, QString *error, bool *fileAccess)
+{
+    auto fail = [error, fileAccess](const QString &why, bool access) {
+        if (error)
+            *error = why;
+        if (fileAccess)
+            *fileAccess = access;
+        return false;
+    };
     const QFileInfo target(path);
+    removeStaleTemporaries(path);
     QString temporary;
     {
-        QTemporaryFile reserve(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+        QTemporaryFile reserve(temporaryStem(target) + QString::number(QCoreApplication::applicationPid())
+                               + QStringLiteral("-XXXXXX"));
         reserve.setAutoRemove(false);
         if (!reserve.open())
-            return fail(QStringLiteral("cannot write in %1: %2").arg(QDir::toNativeSeparators(target.absolutePath()), reserve.errorString()));
+            return fail(QStringLiteral("cannot write in %1: %2").arg(QDir::toNativeSeparators(target.absolutePath()), reserve.errorString()), true);
         temporary = reserve.fileName();
     }
-    // What the old file holds besides the table stays: a start-up table may carry sheets and
-    // formats of the user's own. A file that cannot be read has nothing to keep.
-    workbook::Updater old;
-    const bool keep = keepOtherSheets && target.isFile() && old.open(path) && old.reader().firstWorksheet() >= 0;
     QString why;
-    const bool written = keep ? updateTableWorkbook(old, temporary, header, rows, &why)
-                              : writeNewTableWorkbook(temporary, header, rows, fills, &why);
-    if (!written) {
+    bool access = false;
+    if (!write(temporary, &why, &access)) {
         QFile::remove(temporary);
-        return fail(why.replace(temporary, path));
+        return fail(why.replace(temporary, path), access);
     }
     // The reserved name was made private to the user; a table gets the usual permissions.
     QFile::setPermissions(temporary, target.exists() ? QFile::permissions(path)
@@ -274,9 +385,61 @@ bool writeTableWorkbook(const QString &path, const QStringList &header,
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temporary);
-        return fail(QStringLiteral("cannot replace %1: %2").arg(QDir::toNativeSeparators(path), reason));
+        return fail(QStringLiteral("cannot replace %1: %2").arg(QDir::toNativeSeparators(path), reason), true);
     }
     return true;
+}
+
+} // namespace
+
+int removeStaleTemporaries(const QString &path)
+{
+    const QFileInfo target(path);
+    if (target.fileName().isEmpty())
+        return 0;
+    const QRegularExpression ours(QLatin1Char('^') + QRegularExpression::escape(QLatin1Char('.') + target.fileName())
+                                  + QStringLiteral("\\.(?:(\\d+)-)?[A-Za-z0-9]{6}$"));
+    const QDir folder(target.absolutePath());
+    int removed = 0;
+    for (const QFileInfo &entry : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QRegularExpressionMatch m = ours.match(entry.fileName());
+        if (!m.hasMatch())
+            continue;
+        // A save of this process runs only inside replaceFile(), which calls this first; one
+        // named without a process is an older save's, left alone while it may still be written.
+        const QString pid = m.captured(1);
+        const bool stale = pid.isEmpty() ? entry.lastModified().secsTo(QDateTime::currentDateTime()) > 60
+                                         : (pid.toLongLong() == QCoreApplication::applicationPid() || !processRuns(pid.toLongLong()));
+        if (stale && QFile::remove(entry.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+bool writeTableWorkbook(const QString &path, const QStringList &header,
+                        const QVector<QStringList> &rows, const QVector<QColor> &fills,
+                        QString *error, bool *fileAccess)
+{
+    return replaceFile(path, [&](const QString &temporary, QString *why, bool *access) {
+        *access = true;
+        return writeNewTableWorkbook(temporary, header, rows, fills, why);
+    }, error, fileAccess);
+}
+
+bool updateTableWorkbook(const QString &path, const QStringList &header, const QVector<QStringList> &rows,
+                         const QVector<QColor> &fills, const QStringList &categoryList, QString *error,
+                         bool *fileAccess)
+{
+    // What the old file holds besides the table stays: a start-up table may carry sheets and
+    // formats of the user's own. A file that cannot be read has nothing to keep.
+    workbook::Updater old;
+    const QFileInfo target(path);
+    if (!target.isFile() || !old.open(path))
+        return writeTableWorkbook(path, header, rows, fills, error, fileAccess);
+    return replaceFile(path, [&](const QString &temporary, QString *why, bool *access) {
+        *access = false;
+        return updateTableWorkbook(old, temporary, rows, categoryList, why);
+    }, error, fileAccess);
 }
 
 } // namespace paramsheet

@@ -35,6 +35,8 @@ enum Column {
 
 // The four titles of row 1 that must match, compared in the order of columns 1, 2, 11, 12.
 bool headerMatches(const workbook::Reader &reader, int sheet);
+// The first sheet that carries the header; -1 when none does.
+int firstTableSheet(const workbook::Reader &reader);
 
 struct CategoryDefinition
 {
@@ -50,8 +52,9 @@ QString categoryEntryText(const CategoryDefinition &definition);
 // form every window looks parameters up by.
 bool isRegisterText(const QString &address);
 // A table ends at its first row without an address. The first row from there down that still
-// holds anything in columns 1 to 11, or 0 when none does; the category list in column 12 may
-// run on below the last parameter and does not count.
+// holds a parameter (an address, or more than one cell of columns 1 to 11), or 0 when none
+// does; a lone note and the category list in column 12, which may run on below the last
+// parameter, do not count.
 int firstRowBelowTable(const workbook::Reader &reader, int sheet);
 
 // Column 12 from row 2 down to the first empty cell.
@@ -86,11 +89,20 @@ MotorChoiceEntry readMotorIndex(const workbook::Reader &reader, const QString &m
 // filled with its colour (none for an invalid colour), fixed row heights and column widths.
 // The workbook is written to a temporary file in the target's folder and renamed over the
 // target, so a failed save leaves the old file as it was. False with *error when the file
-// cannot be written. With `keepOtherSheets`, a readable workbook already at `path` is kept
-// whole but for the table's cells in its first worksheet: its other sheets, formats, widths
-// and merges stay, and the cells changed keep their formats.
+// cannot be written; *fileAccess tells whether the file system refused (else the workbook's
+// content did, and *error names the reason and the cell).
 bool writeTableWorkbook(const QString &path, const QStringList &header,
                         const QVector<QStringList> &rows, const QVector<QColor> &fills,
-                        QString *error, bool keepOtherSheets = false);
+                        QString *error, bool *fileAccess = nullptr);
+// The table written into the workbook the user keeps at `path`: each register's cells change
+// where its row stands (found by its address), only where they differ; a register the sheet
+// lacks goes into the empty rows right below the table; `categoryList` goes back into the
+// cells the list was read from. Rows, formats, comments, notes, other sheets and parts stay.
+// Column 12 of `rows` is not used. A file that cannot be read is written anew.
+bool updateTableWorkbook(const QString &path, const QStringList &header, const QVector<QStringList> &rows,
+                         const QVector<QColor> &fills, const QStringList &categoryList, QString *error,
+                         bool *fileAccess = nullptr);
+// Removes the temporary files a killed save of `path` left beside it; how many.
+int removeStaleTemporaries(const QString &path);
 
 } // namespace paramsheet

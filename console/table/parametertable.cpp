@@ -288,13 +288,16 @@ bool ParameterTable::buildUiRegisterDictionary()
         m_uiRegisterNameMap.insert(i, m_uiDictionary[i].name);
         m_uiRegisterMap.insert(i, m_uiDictionary[i].address);
     }
+    // Every register the windows need and the table lacks, in one box.
+    QStringList missing;
     for (int i = 0; i < m_uiDictionary.size(); ++i) {
         const QString address = m_uiRegisterMap.value(i);
-        if (!m_addressModelMap.value(address)) {
-            report(QStringLiteral("检测UI配置"),
-                   QStringLiteral("没有该地址，不符合规则！") + address + m_uiRegisterNameMap.value(i));
-            return false;
-        }
+        if (!m_addressModelMap.value(address))
+            missing << address + m_uiRegisterNameMap.value(i);
+    }
+    if (!missing.isEmpty()) {
+        report(QStringLiteral("检测UI配置"), QStringLiteral("没有该地址，不符合规则！") + missing.join(QLatin1Char('\n')));
+        return false;
     }
     m_uiRegisterMap.clear();
     m_uiRegisterNameMap.clear();
@@ -332,8 +335,9 @@ void ParameterTable::loadRows(const workbook::Reader &reader, int sheet)
 ParameterTable::LoadResult ParameterTable::loadCategories(const workbook::Reader &reader)
 {
     const CategoryTreeData tree = readCategoryTree(reader);
+    m_skippedSheets = tree.skippedSheets;
     if (!tree.headerMatches) {
-        m_lastReadError = QStringLiteral("a sheet lacks the table header");
+        m_lastReadError = QStringLiteral("no sheet carries the table header");
         return LoadResult::HeaderMismatch;
     }
     resetCategories(tree.definitions);
@@ -350,15 +354,14 @@ ParameterTable::LoadResult ParameterTable::loadParameterSheet(const QString &pat
 
 ParameterTable::LoadResult ParameterTable::loadParameterSheet(const workbook::Reader &reader)
 {
-    const int sheet = reader.firstWorksheet();
-    if (sheet < 0) {
+    if (reader.firstWorksheet() < 0) {
         m_lastReadError = QStringLiteral("the workbook holds no worksheet");
         return LoadResult::Unreadable;
     }
     const LoadResult categories = loadCategories(reader);
     if (categories != LoadResult::Loaded)
         return categories;
-    loadRows(reader, sheet);
+    loadRows(reader, paramsheet::firstTableSheet(reader));
     return LoadResult::Loaded;
 }
 
@@ -466,15 +469,16 @@ void ParameterTable::handleConvertData_comBox()
                 item->setText(text);
         };
         QString key;
+        // A code outside its list shows as itself, marked.
         if (option.startsWith(QLatin1String("*Bit"))) {
             if (optiontext::fieldKey(quint32(value), rec.choiceBits, &key, m_tableRegisters.firstBitFieldRadix))
-                setText(valueCol, rec.choiceMap.value(key));
+                setText(valueCol, optiontext::shownChoice(rec.choiceMap, key));
             if (optiontext::fieldKey(quint32(value), rec.bitChoiceBits, &key))
-                setText(DescriptionColumn, rec.bitChoiceMap.value(key));
+                setText(DescriptionColumn, optiontext::shownChoice(rec.bitChoiceMap, key));
             if (optiontext::fieldKey(quint32(value), rec.unitBits, &key))
-                setText(unitCol, rec.unitMap.value(key));
+                setText(unitCol, optiontext::shownChoice(rec.unitMap, key));
         } else {
-            setText(valueCol, rec.choiceMap.value(QString::number(value)));
+            setText(valueCol, optiontext::shownChoice(rec.choiceMap, QString::number(value)));
         }
         if (QStandardItem *item = model->item(rec.row, DescriptionColumn))
             item->setFlags(item->flags() | Qt::ItemIsEditable);
@@ -603,15 +607,20 @@ QStringList ParameterTable::differingAddresses(const workbook::Reader &reader, i
         const QString address = reader.cell(sheet, row, paramsheet::AddressColumn);
         if (address.isEmpty())
             break;
-        // Compared as text: "100" and "100.0" differ.
-        if (modelOf(address) && valueText(address) != reader.cell(sheet, row, paramsheet::ValueColumn)
-            && !out.contains(address))
+        // Compared by the word each text stands for: a stored workbook may hold an older,
+        // shorter form of the same value.
+        QStandardItemModel *model = modelOf(address);
+        if (!model || out.contains(address))
+            continue;
+        const int r = m_addressRowMap.value(address);
+        if (!paramvalue::sameWord(cellText(model, r, column(TypeCol)), cellText(model, r, column(DisplayMethodCol)),
+                                  valueText(address), reader.cell(sheet, row, paramsheet::ValueColumn)))
             out << address;
     }
     return out;
 }
 
-bool ParameterTable::saveTableWorkbook(const QString &path, QString *error, bool keepOtherSheets) const
+bool ParameterTable::saveTableWorkbook(const QString &path, QString *error, bool keepOtherSheets, bool *fileAccess) const
 {
     QStringList header;
     QStandardItemModel *first = m_tableModelMap.value(0);
@@ -653,5 +662,10 @@ bool ParameterTable::saveTableWorkbook(const QString &path, QString *error, bool
         rows << cells;
         fills << QColor();
     }
-    return paramsheet::writeTableWorkbook(path, header, rows, fills, error, keepOtherSheets);
+    if (!keepOtherSheets)
+        return paramsheet::writeTableWorkbook(path, header, rows, fills, error, fileAccess);
+    QStringList list;
+    for (const paramsheet::CategoryDefinition &d : m_categoryDefinitions)
+        list << paramsheet::categoryEntryText(d);
+    return paramsheet::updateTableWorkbook(path, header, rows, fills, list, error, fileAccess);
 }

@@ -103,6 +103,8 @@ public:
     // The sheet an initialisation loads, and so the one its download writes; -1 when none.
     static int initialisationSheet(const workbook::Reader &reader, bool firstSheetOnly);
     QString lastReadError() const { return m_lastReadError; }
+    // Sheets the last category read passed over: they carry no table header.
+    QStringList skippedSheets() const { return m_skippedSheets; }
     // Rule messages raised so far: a load that raised one did not load cleanly.
     int ruleMessageCount() const { return m_ruleMessageCount; }
     // What the last load found at fault in its rows, one line each, in the order found; the
@@ -148,8 +150,10 @@ public:
     // Writes the table in its workbook layout (header row, then every category's rows).
     // Column 12 starts with the category definitions, whatever rows they were read from,
     // so the saved workbook defines the same categories.
-    // `keepOtherSheets`: the other sheets of a workbook already at `path` stay in it.
-    bool saveTableWorkbook(const QString &path, QString *error = nullptr, bool keepOtherSheets = false) const;
+    // `keepOtherSheets`: a workbook already at `path` is kept whole but for the registers'
+    // changed cells, each in the row of its address. *fileAccess: the file system refused.
+    bool saveTableWorkbook(const QString &path, QString *error = nullptr, bool keepOtherSheets = false,
+                           bool *fileAccess = nullptr) const;
 
 signals:
     // New category models replace the old ones (the old are deleted later).
@@ -195,6 +199,7 @@ private:
     QVector<UiRegisterEntry> m_uiDictionary;
     const TableRegisters m_tableRegisters;
     QString m_lastReadError;
+    QStringList m_skippedSheets;
     mutable int m_ruleMessageCount = 0;
     QStringList m_rowFindings;
     bool m_collectingFindings = false;

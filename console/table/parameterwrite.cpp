@@ -102,10 +102,10 @@ ParameterWrite planWrite(const ParameterTable &table, int category, int row, int
             const OptionRowRecord *rec = recordOf(table, w.address);
             const bool raw = rec && rec->descriptionsShown;
             quint32 reg = raw ? quint32(rec->rawValue) : 0;
-            // A field whose code has no line in its list shows an empty cell: left so, it keeps
-            // the drive's bits, as hiding the descriptions does.
+            // A field whose code has no line in its list shows the code marked as such (or an
+            // empty cell): left so, it keeps the drive's bits, as hiding the descriptions does.
             auto field = [&](const QString &cell, const QString &digits, int radix) {
-                if (raw && cell.isEmpty())
+                if (raw && (cell.isEmpty() || optiontext::isOutsideList(cell)))
                     return true;
                 if (!choiceNumber(cell, &key, radix))
                     return false;
@@ -129,7 +129,11 @@ ParameterWrite planWrite(const ParameterTable &table, int category, int row, int
                 mirrorOsc(w, type, table);
             return w;
         }
-        if (!choiceNumber(value, &key))
+        // A code outside the list, kept as shown, is written as the code it is.
+        bool kept = false;
+        if (optiontext::isOutsideList(value))
+            key = optiontext::choiceKey(value.left(value.indexOf(QChar(0xFF1A)))).toInt(&kept, 10);
+        if (!kept && !choiceNumber(value, &key))
             return refused(w, Outcome::NoChoice);
         // The choice's number is the register value: one the type cannot hold is not cut.
         const paramvalue::EntryCheck choice = paramvalue::checkEntry(type, QStringLiteral("D"), QString::number(key));

@@ -11,4 +11,7 @@ public:
     virtual void warning(const QString &title, const QString &text) = 0;
     virtual void information(const QString &title, const QString &text) = 0;
     virtual void error(const QString &title, const QString &text) = 0; // a critical box
+    // A warning that must not hold its caller up: the link's reply handlers and ticks tell
+    // of a write that failed this way, so that the link goes on while the box is open.
+    virtual void notice(const QString &title, const QString &text) { warning(title, text); }
 };

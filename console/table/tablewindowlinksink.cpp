@@ -14,6 +14,11 @@ void TableWindowLinkSink::warning(const QString &title, const QString &text)
     m_window->messageSink()->warning(title, text);
 }
 
+void TableWindowLinkSink::notice(const QString &title, const QString &text)
+{
+    m_window->messageSink()->notice(title, text);
+}
+
 void TableWindowLinkSink::information(const QString &title, const QString &text)
 {
     m_window->messageSink()->information(title, text);

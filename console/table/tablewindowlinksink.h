@@ -13,6 +13,7 @@ public:
     explicit TableWindowLinkSink(MainWindow *window) : m_window(window) {}
 
     void warning(const QString &title, const QString &text) override;
+    void notice(const QString &title, const QString &text) override;
     void information(const QString &title, const QString &text) override;
     void error(const QString &title, const QString &text) override;
     bool askYesNo(const QString &title, const QString &text) override;

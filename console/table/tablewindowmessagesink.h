@@ -1,5 +1,5 @@
 #pragma once
-// The table window's messages as modal boxes over the window.
+// The table window's messages as boxes over the window: modal, but for the notices.
 
 #include <QMessageBox>
 #include <QPointer>
@@ -22,6 +22,14 @@ public:
     void error(const QString &title, const QString &text) override
     {
         QMessageBox::critical(m_parent, title, text);
+    }
+    void notice(const QString &title, const QString &text) override
+    {
+        auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, m_parent);
+        box->setObjectName(QStringLiteral("linkNotice"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
     }
 
 private:

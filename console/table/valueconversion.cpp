@@ -172,6 +172,30 @@ QString downloadValueToHex(const QString &dataType, const QString &text)
     return text;
 }
 
+bool sameWord(const QString &dataType, const QString &displayMethod, const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    bool okA = false, okB = false;
+    if (displayMethod != QLatin1String("D")) {
+        const quint64 x = a.trimmed().toULongLong(&okA, 16);
+        const quint64 y = b.trimmed().toULongLong(&okB, 16);
+        return okA && okB && x == y;
+    }
+    const double x = a.trimmed().toDouble(&okA);
+    const double y = b.trimmed().toDouble(&okB);
+    if (!okA || !okB || !std::isfinite(x) || !std::isfinite(y))
+        return false;
+    const QString wordA = downloadValueToHex(dataType, a);
+    const QString wordB = downloadValueToHex(dataType, b);
+    // A type without a word form: the numbers themselves.
+    if (wordA == a.trimmed() && wordB == b.trimmed())
+        return x == y;
+    const quint64 u = wordA.toULongLong(&okA, 16);
+    const quint64 v = wordB.toULongLong(&okB, 16);
+    return okA && okB && u == v;
+}
+
 QString padHexTo4(const QString &hex)
 {
     if (hex.size() >= 1 && hex.size() <= 3)

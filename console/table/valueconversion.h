@@ -26,6 +26,11 @@ QString displayToRegisterHex(const QString &text, int n);
 // number writes 0.
 QString downloadValueToHex(const QString &dataType, const QString &text);
 
+// Whether two value texts of a row stand for the same register word: "3.05176e-05" and
+// "3.052e-05" in Q15, "4" and "3.99988" in Q13, "1c" and "001C" shown in hex. Texts that are
+// not numbers are the same only as texts.
+bool sameWord(const QString &dataType, const QString &displayMethod, const QString &a, const QString &b);
+
 // "f" -> "000f"; other lengths unchanged.
 QString padHexTo4(const QString &hex);
 

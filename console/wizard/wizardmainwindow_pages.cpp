@@ -8,6 +8,7 @@
 #include "edition.h"
 #include "mainwindow.h"
 #include "drivelink.h"
+#include "modbus.h"
 #include "tablemessagesink.h"
 #include "timer5command.h"
 #include "wizardrules.h"
@@ -91,7 +92,7 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
                              echoed = echoed
                                  || ((function == "06" || function == "10")
                                      && request.mid(5, 4).toUpper() == address.toLatin1()
-                                     && reply.left(13).toUpper() == request.left(13).toUpper());
+                                     && modbus::confirmsRequest(request, reply));
                          });
     }
     // Rows shown in hexadecimal hold the register's digits already.
@@ -271,7 +272,7 @@ void WizardMainWindow::takeWriteEcho(const QByteArray &reply)
         const QByteArray &frame = m_awaitedWrites.at(i).frame;
         if (frame != request)
             continue;
-        if (reply.left(13).toUpper() != frame.left(13).toUpper())
+        if (!modbus::confirmsRequest(frame, reply))
             return;
         const AwaitedWrite write = m_awaitedWrites.takeAt(i);
         writeConfirmed(write.field, write.written, write.kind);

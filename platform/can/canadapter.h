@@ -49,6 +49,14 @@ public:
     virtual uint32_t Receive(uint32_t devType, uint32_t devIndex, uint32_t channel,
                              CanFrameRecord *frames, uint32_t capacity, int waitMs) = 0;
     virtual uint32_t CloseDevice(uint32_t devType, uint32_t devIndex) = 0;
+    // Not the library's: a descriptor that polls readable when Receive has frames to give (or
+    // the device has gone), valid until CloseDevice; -1 when the back end has none, and the
+    // caller then asks Receive on a clock.
+    virtual int ReceiveDescriptor(uint32_t devType, uint32_t devIndex, uint32_t channel)
+    {
+        (void)devType, (void)devIndex, (void)channel;
+        return -1;
+    }
 };
 
 namespace canadapter {

@@ -117,6 +117,12 @@ uint32_t SimCanAdapter::Receive(uint32_t, uint32_t devIndex, uint32_t channel,
     return filled;
 }
 
+int SimCanAdapter::ReceiveDescriptor(uint32_t, uint32_t devIndex, uint32_t channel)
+{
+    // What Receive keeps back is never a whole record: the socket alone says when one comes.
+    return isOpen(devIndex) && channel <= 1 && m_started ? m_fd : -1;
+}
+
 uint32_t SimCanAdapter::CloseDevice(uint32_t, uint32_t devIndex)
 {
     if (!isOpen(devIndex))

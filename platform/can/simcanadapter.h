@@ -23,6 +23,7 @@ public:
     uint32_t Receive(uint32_t devType, uint32_t devIndex, uint32_t channel,
                      CanFrameRecord *frames, uint32_t capacity, int waitMs) override;
     uint32_t CloseDevice(uint32_t devType, uint32_t devIndex) override;
+    int ReceiveDescriptor(uint32_t devType, uint32_t devIndex, uint32_t channel) override;
 
 private:
     bool isOpen(uint32_t devIndex) const { return m_fd >= 0 && devIndex == 0; }

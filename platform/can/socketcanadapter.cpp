@@ -135,6 +135,12 @@ uint32_t SocketCanAdapter::Receive(uint32_t, uint32_t devIndex, uint32_t, CanFra
     return filled;
 }
 
+int SocketCanAdapter::ReceiveDescriptor(uint32_t, uint32_t devIndex, uint32_t)
+{
+    const Device *d = device(devIndex);
+    return d && d->started ? d->fd : -1;
+}
+
 uint32_t SocketCanAdapter::CloseDevice(uint32_t, uint32_t devIndex)
 {
     Device *d = device(devIndex);

@@ -1,7 +1,8 @@
 #pragma once
 // A CAN adapter whose results the test sets: it records every call but Receive, hands out
 // frames the test queues, and notes whether two threads were ever inside it at once and
-// whether the receive thread still ran when the device was closed.
+// whether the receive thread still ran when the device was closed. Given a descriptor (a
+// pipe's read end the test writes to), it offers it to wait on, and each Receive empties it.
 
 #include "canadapter.h"
 
@@ -12,6 +13,8 @@
 
 #include <atomic>
 
+#include <unistd.h>
+
 class ScriptedCanAdapter : public CanAdapter
 {
 public:
@@ -20,6 +23,7 @@ public:
     std::atomic<bool> overlapped{false};
     std::atomic<bool> threadRunningAtClose{false};
     std::atomic<int> receives{0};
+    int descriptor = -1; // non-blocking
 
     QStringList calls() const
     {
@@ -80,6 +84,11 @@ public:
     {
         Inside in(this);
         ++receives;
+        if (descriptor >= 0) {
+            char drained[64];
+            while (::read(descriptor, drained, sizeof drained) > 0) {
+            }
+        }
         QThread::usleep(300); // a short wait inside the call, as the library's
         QMutexLocker l(&m_mutex);
         uint32_t n = 0;
@@ -87,6 +96,7 @@ public:
             frames[n++] = m_frames.takeFirst();
         return n;
     }
+    int ReceiveDescriptor(uint32_t, uint32_t, uint32_t) override { return descriptor; }
     uint32_t CloseDevice(uint32_t type, uint32_t index) override
     {
         Inside in(this);

@@ -16,6 +16,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 class TestCanLink : public QObject
 {
     Q_OBJECT
@@ -32,6 +35,7 @@ private slots:
     void quickOffOnNeverOverlaps();
     void samplesReachSeriesOnGuiThread();
     void scopeModeOffEndsThread();
+    void receiveThreadWaitsOnTheDescriptor();
     void sendCanFrame_data();
     void sendCanFrame();
     void configDialog_data();
@@ -204,6 +208,44 @@ void TestCanLink::scopeModeOffEndsThread()
     adapter->clearCalls();
     window->canStream()->toggleDevice();
     QCOMPARE(adapter->calls(), QStringList{"Close 3 0"});
+}
+
+// With a descriptor to wait on, the receive thread asks the adapter nothing while no frame
+// comes (polling it on a clock cost a share of a core that grew with the machine's load), takes
+// the frames the moment they come, and still leaves at once when switched off or out of
+// scope mode.
+void TestCanLink::receiveThreadWaitsOnTheDescriptor()
+{
+    int wire[2];
+    QCOMPARE(::pipe2(wire, O_NONBLOCK | O_CLOEXEC), 0);
+    adapter->descriptor = wire[0];
+    window->canStream()->toggleDevice();
+    QCOMPARE(int(window->canStream()->isOpen()), 1);
+    QTRY_VERIFY(LinkProbe::canThread(window->canStream())->isRunning());
+    // A window a clock would fill with asks: a 2 ms one about a hundred of them.
+    QTest::qWait(300);
+    QCOMPARE(adapter->receives.load(), 0);
+
+    QVector<CanFrameRecord> frames;
+    for (int k = 0; k < 20; ++k)
+        frames << sampleFrame(k);
+    adapter->queueFrames(frames);
+    QCOMPARE(::write(wire[1], "x", 1), ssize_t(1));
+    QTRY_COMPARE(window->canStream()->scopeSamples().count(), 20);
+    QVERIFY(adapter->receives.load() <= 2);
+
+    window->canStream()->setScopeMode(false);
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::canThread(window->canStream())->isFinished(), 1000);
+    window->canStream()->setScopeMode(true);
+    window->canStream()->closeDevice();
+    window->canStream()->toggleDevice();
+    QTRY_VERIFY(LinkProbe::canThread(window->canStream())->isRunning());
+    window->canStream()->closeDevice();
+    QVERIFY(LinkProbe::canThread(window->canStream())->isFinished());
+    QVERIFY(!adapter->threadRunningAtClose.load());
+    adapter->descriptor = -1;
+    ::close(wire[0]);
+    ::close(wire[1]);
 }
 
 void TestCanLink::sendCanFrame_data()

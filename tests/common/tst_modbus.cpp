@@ -21,6 +21,8 @@ private slots:
     void crc16();
     void crcLengthIsEightBit();
     void rtuText();
+    void replyConfirmsRequest_data();
+    void replyConfirmsRequest();
 };
 
 void TstModbus::lrc_data()
@@ -180,6 +182,43 @@ void TstModbus::rtuText()
 {
     QCOMPARE(rtuBytesText(QByteArray::fromHex("01030aff")), QString("01 03 0a ff "));
     QCOMPARE(rtuBytesText(QByteArray()), QString());
+}
+
+void TstModbus::replyConfirmsRequest_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("confirms");
+    const QByteArray write = modbus::buildWriteSingleFrame("01", 0x10BC, 0xAB);
+    const QByteArray twoWords = modbus::buildWriteDoubleFrame("01", "100A", "FFFE1234");
+    const QByteArray read = modbus::buildReadFrame("01", 0x100E, 2);
+    QTest::newRow("write echoed") << write << write << true;
+    QTest::newRow("write echoed in lower-case hex") << write << write.toLower() << true;
+    QTest::newRow("lower-case write echoed in upper case") << write.toLower() << write << true;
+    QTest::newRow("write echo without its line end") << write << write.left(13) << true;
+    QTest::newRow("another value") << write << modbus::buildWriteSingleFrame("01", 0x10BC, 0xAC) << false;
+    QTest::newRow("another register") << write << modbus::buildWriteSingleFrame("01", 0x10BD, 0xAB) << false;
+    QTest::newRow("another station") << write << modbus::buildWriteSingleFrame("02", 0x10BC, 0xAB) << false;
+    QTest::newRow("exception") << write << QByteArray(":01860277\r\n") << false;
+    QTest::newRow("cut short") << write << write.left(12) << false;
+    QTest::newRow("two-register write: register and count") << twoWords << QByteArray(":0110100A0002D3\r\n")
+                                                               << true;
+    QTest::newRow("two-register write, lower case") << twoWords << QByteArray(":0110100a0002d3\r\n") << true;
+    QTest::newRow("read: words asked") << read << QByteArray(":0103040001000AED\r\n") << true;
+    QTest::newRow("read, lower case") << read << QByteArray(":0103040001000aed\r\n") << true;
+    QTest::newRow("read: too few words") << read << QByteArray(":010302000AF0\r\n") << false;
+    QTest::newRow("read: another station") << read << QByteArray(":0203040001000AEC\r\n") << false;
+    QTest::newRow("read answered by an echo") << read << write << false;
+    QTest::newRow("no request") << QByteArray() << write << false;
+    QTest::newRow("no reply") << write << QByteArray() << false;
+}
+
+void TstModbus::replyConfirmsRequest()
+{
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, confirms);
+    QCOMPARE(modbus::confirmsRequest(request, reply), confirms);
 }
 
 QTEST_APPLESS_MAIN(TstModbus)

@@ -77,6 +77,10 @@ inline bool start(QProcess &hub, const QString &linePath, QByteArray *output, QS
     resetSettings(rtu, baudIndex, portSearch);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DRIVE_HUB_EXTRA_PORTS"), linePath);
+    // A windowed program: run from a plain shell without a display (a benchmark), it would
+    // not start at all on the default platform.
+    if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     hub.setProcessEnvironment(env);
     hub.setWorkingDirectory(QDir::currentPath());
     hub.start(QStringLiteral(SUITE_RUN_DIR "/drive-hub"), QStringList());

@@ -9,6 +9,7 @@
 #include "../monitor/windowtesthelpers.h"
 
 #include "parametertable.h"
+#include "statusdecoders.h"
 #include "workbookwriter.h"
 
 #include <QAction>
@@ -141,9 +142,27 @@ inline QStringList TableReadCheck::wrongCells(const QMap<QString, QString> &befo
     const QMap<QString, QString> drive =
         shownFor(sim->values(QStringLiteral("get %1 %2").arg(hex4(kFirst)).arg(count)), kFirst);
     const QMap<QString, QString> after = tableTexts();
+    // The status poll stores some of the drive's words in its own form: signed decimals, and
+    // the electrical angle as the fraction of a turn.
+    const QStringList driveWords = sim->values(QStringLiteral("get %1 %2").arg(hex4(kFirst)).arg(count));
+    QMap<QString, QString> polled;
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    using linkprofile::Reg;
+    for (Reg role : {Reg::DriveTemperature, Reg::MotorTemperature, Reg::ElectricalAngle, Reg::HallState,
+                     Reg::BusVoltage, Reg::AnalogInput0, Reg::AnalogInput1, Reg::AnalogInput2,
+                     Reg::AnalogInput3}) {
+        const int at = link.address(role) - kFirst;
+        if (link.reg(role).isEmpty() || at < 0 || at >= driveWords.size())
+            continue;
+        const QString hex = driveWords.at(at);
+        polled.insert(link.reg(role), role == Reg::ElectricalAngle ? statusdecode::q15Text(hex)
+                                                                   : QString::number(qint16(hex.toUShort(nullptr, 16))));
+    }
     QStringList wrong;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         const QString now = after.value(it.key());
+        if (polled.contains(it.key()) && now == polled.value(it.key()))
+            continue;
         const bool readIn = read.contains(it.key()) && boxes.texts.isEmpty();
         if (readIn ? now != read.value(it.key()) : now != drive.value(it.key()) && now != it.value())
             wrong << QStringLiteral("%1=%2 (drive %3, before %4)").arg(it.key(), now, drive.value(it.key()), it.value());
@@ -194,7 +213,10 @@ inline void TableReadCheck::downloadTwoRows(const QStringList &words, bool mayFa
         clickAction(table()->m_transferAction);
     }
     BoxCloser questions(QMessageBox::No);
-    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::downloading(table()->link()) && !boxes.texts.isEmpty(), kLongWait);
+    // A drive too late for the polls is asked again only once its answers could have come:
+    // the download goes at its pace, with its calibration read, or ends with the link's failure.
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::downloading(table()->link()) && !boxes.texts.isEmpty(),
+                             mayFail ? 3 * kLongWait : kLongWait);
     const QString said = boxes.texts.join(QLatin1Char('|'));
     const bool done = said == QStringLiteral("已成功把参数表数据传送到驱动器内部！");
     // The drive's own calibration value, read back as it is, raises no question.

@@ -126,6 +126,9 @@ void TstE2eWrites::initTestCase()
 
 void TstE2eWrites::init()
 {
+    // The rows where the drive falls silent before the write run with the hub's default: it
+    // searches the ports for a drive it lost.
+    portSearch = QByteArray(QTest::currentDataTag()).contains("search on");
     start({QStringLiteral("--static")}, kSlow);
     if (QTest::currentTestFailed())
         return;
@@ -182,6 +185,7 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds_data()
 {
     QTest::addColumn<int>("writer");
     QTest::addColumn<bool>("late");
+    QTest::addColumn<bool>("silentFirst");
     const Edition &edition = Edition::current();
     const struct
     {
@@ -200,8 +204,9 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds_data()
     for (const auto &w : writers) {
         if (!w.built)
             continue;
-        QTest::addRow("%s, silent then back", w.name) << int(w.writer) << false;
-        QTest::addRow("%s, 1200 ms late", w.name) << int(w.writer) << true;
+        QTest::addRow("%s, silent then back", w.name) << int(w.writer) << false << false;
+        QTest::addRow("%s, 1200 ms late", w.name) << int(w.writer) << true << false;
+        QTest::addRow("%s, silent before the write, search on", w.name) << int(w.writer) << false << true;
     }
 }
 
@@ -373,6 +378,7 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
 {
     QFETCH(int, writer);
     QFETCH(bool, late);
+    QFETCH(bool, silentFirst);
     const Writer w = Writer(writer);
     const QString address = writerAddress(w);
     DriveLink *link = table()->link();
@@ -384,6 +390,37 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
     boxes.texts.clear();
     QCOMPARE(sim->command(late ? QStringLiteral("fault delay 1200") : QStringLiteral("fault silent on")),
              QStringLiteral("ok"));
+    if (silentFirst) {
+        // The write comes while an unanswered poll holds the hub's line: refused, it waits for
+        // the line as the hub gives the drive up and offers the line.
+        const int heard = requestsHeard();
+        QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() > heard, kSlow);
+        const auto watchSilence = [&] {
+            const auto said = [this] { return boxes.texts.join(QLatin1Char('|')); };
+            QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkLost, kSlow);
+            QTRY_VERIFY_WITH_TIMEOUT(said().contains(QStringLiteral("未确认是否写入"))
+                                         || said().contains(QStringLiteral("操作失败"))
+                                         || said().contains(QStringLiteral("通讯异常")),
+                                     kSlow);
+            // Whatever reached the drive so far, it holds its old word now; the hub searches
+            // the ports meanwhile, and the drive hears its probes.
+            QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(address, old)), QStringLiteral("ok"));
+            const int probed = requestsHeard();
+            QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= probed + 3, kSlow);
+            QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+            QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkOk, kSlow);
+            // Long after the drive answers again (the write that got out landed within
+            // seconds), the drive holds its old word and the windows show it.
+            const int back = requestsHeard();
+            QTRY_VERIFY_WITH_TIMEOUT(reg(address) != old || requestsHeard() >= back + 40, 2 * kSlow);
+            QCOMPARE(reg(address), old);
+            QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::readBacksPending(link) == 0, kOnePoll);
+            QTRY_COMPARE_WITH_TIMEOUT(shown(), QString(), kOnePoll);
+            QCOMPARE(reg(address), old);
+        };
+        write(w, address, quint16(old.toUInt(nullptr, 16)), watchSilence);
+        return;
+    }
     // What follows the write runs while the user watches the window they wrote from.
     const auto watch = [&] {
         // The drive takes the write whatever it answers.

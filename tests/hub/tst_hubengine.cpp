@@ -5,6 +5,7 @@
 #include "settingserialform.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSerialPort>
 #include <QSignalSpy>
 
@@ -38,6 +39,8 @@ private slots:
     void saveClassOnlyForSingleWrites();
     void rtuSilentInterval_data();
     void rtuSilentInterval();
+    void liveTimerIntervals_data();
+    void liveTimerIntervals();
 
 private:
     void addModes();
@@ -453,6 +456,50 @@ void TstHubEngine::rtuSilentInterval()
     QCOMPARE(gaps.value(0), QStringLiteral("count=%1").arg(exchanges - 1));
     const int shortest = gaps.value(1).section(QLatin1Char('='), 1).toInt();
     QVERIFY2(shortest >= silenceUs, qPrintable(gaps.join(' ')));
+}
+
+void TstHubEngine::liveTimerIntervals_data()
+{
+    QTest::addColumn<QString>("timer");
+    QTest::addColumn<int>("baudIndex"); // of 9600, 4800, 14400, 19200, 38400, 57600, 115200
+    QTest::addColumn<int>("interval");
+    const struct
+    {
+        int index;
+        int baud;
+        int search;
+        int scan;
+    } rates[] = {{1, 4800, 88, 70},   {0, 9600, 76, 50},   {3, 19200, 40, 40}, {4, 38400, 30, 25},
+                 {5, 57600, 30, 25},  {6, 115200, 16, 12}, {2, 14400, 88, 40}};
+    for (const auto &r : rates) {
+        QTest::addRow("port search %d", r.baud) << "search" << r.index << r.search;
+        QTest::addRow("address scan %d", r.baud) << "scan" << r.index << r.scan;
+    }
+    QTest::newRow("busy watchdog") << "watchdog" << 0 << 400;
+}
+
+// Each tick as the engine sets it on its own timer: the port search's when it opens a port
+// to search, the address scan's when the scan button starts it, the busy watchdog's.
+void TstHubEngine::liveTimerIntervals()
+{
+    QFETCH(QString, timer);
+    QFETCH(int, baudIndex);
+    QFETCH(int, interval);
+    QVERIFY2(m_line->start(QStringLiteral("ascii"), baudIndex), qPrintable(m_line->sim.output()));
+    TcpServer &engine = *m_line->engine;
+    if (timer == QLatin1String("search")) {
+        QVERIFY(engine.openSearchPort(fixture::linkPath()));
+        QCOMPARE(engine.m_searchTimer->interval(), interval);
+    } else if (timer == QLatin1String("scan")) {
+        auto *scan = engine.m_settingForm->findChild<QPushButton *>("pushButton_3");
+        QTest::mouseClick(scan, Qt::LeftButton);
+        QVERIFY(engine.m_replyTimer->isActive());
+        QCOMPARE(engine.m_replyTimer->interval(), interval);
+        QTest::mouseClick(scan, Qt::LeftButton);
+        QVERIFY(!engine.m_replyTimer->isActive());
+    } else {
+        QCOMPARE(engine.m_busyWatchdog->interval(), interval);
+    }
 }
 
 QTEST_MAIN(TstHubEngine)

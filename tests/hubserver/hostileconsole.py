@@ -7,9 +7,13 @@
                                                exit 0 when the hub ends the connection
     hostileconsole.py SOCKET churn COUNT       COUNT short connections, each waiting for
                                                the echo of one probe; exit 0 when all got it
+    hostileconsole.py SOCKET reconnect COUNT   COUNT connections that read and never write,
+                                               each opened again as soon as the hub ends it;
+                                               until killed or the time limit (exit 0)
 
 Exit 1 when the hub did not behave, 2 when the time limit passed first.
 """
+import selectors
 import socket
 import sys
 import time
@@ -89,10 +93,43 @@ def churn(path, count, deadline):
     return 0
 
 
+def reconnect(path, count, deadline):
+    sel = selectors.DefaultSelector()
+    closed = count  # connections to open (again)
+
+    def open_one():
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.setblocking(False)
+        try:
+            s.connect(path)
+        except OSError:  # the hub's backlog is full: again on the next pass
+            s.close()
+            return False
+        sel.register(s, selectors.EVENT_READ)
+        return True
+
+    while time.monotonic() < deadline:
+        while closed and open_one():
+            closed -= 1
+        for key, _ in sel.select(timeout=0.005 if closed else 0.5):
+            s = key.fileobj
+            try:
+                data = s.recv(65536)
+            except BlockingIOError:
+                continue
+            except OSError:
+                data = b""
+            if not data:
+                sel.unregister(s)
+                s.close()
+                closed += 1
+    return 0
+
+
 def main():
     path, mode, amount = sys.argv[1], sys.argv[2], int(sys.argv[3])
     deadline = time.monotonic() + TIME_LIMIT
-    modes = {"flood": flood, "noread": noread, "churn": churn}
+    modes = {"flood": flood, "noread": noread, "churn": churn, "reconnect": reconnect}
     sys.exit(modes[mode](path, amount, deadline))
 
 

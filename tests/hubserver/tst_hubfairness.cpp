@@ -2,8 +2,10 @@
 // misbehave: its share of the line, and a console that comes later still links.
 #include "serverfixture.h"
 #include "lineshare.h"
+#include "tcpclientsocket.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,12 +19,15 @@ constexpr int kBaud115200 = 6; // index in the hub's list of rates
 
 // Polls as the console's own link does: a poll on its 90 ms tick when none is pending; a
 // refused poll goes again when the hub says the line is its ("$02"), or after six silent ticks.
+// Given a turn delay, it answers "$02" that much later, as a console that resends on a tick of
+// its own does.
 struct TickingConsole
 {
-    explicit TickingConsole(const QString &serverName, const QString &station_)
-        : console(serverName), station(station_)
+    explicit TickingConsole(const QString &serverName, const QString &station_, int tickMs = 90,
+                            int turnDelayMs_ = 0)
+        : console(serverName), station(station_), turnDelayMs(turnDelayMs_)
     {
-        tick.setInterval(90);
+        tick.setInterval(tickMs);
         QObject::connect(&tick, &QTimer::timeout, [this] {
             if (!pending)
                 send();
@@ -33,8 +38,13 @@ struct TickingConsole
             if (m == "$01") {
                 refused = true;
             } else if (m == "$02") {
-                if (refused)
+                if (refused && turnDelayMs == 0)
                     send();
+                else if (refused)
+                    QTimer::singleShot(turnDelayMs, &tick, [this] {
+                        if (refused)
+                            send();
+                    });
             } else if (m.startsWith('#')) {
                 pending = false;
                 ++replies;
@@ -43,12 +53,12 @@ struct TickingConsole
     }
     ~TickingConsole() { console.onMessage = nullptr; }
 
-    bool link()
+    bool link(int ms = kWait)
     {
         if (!console.connected())
             return false;
         console.claim(station);
-        if (!QTest::qWaitFor([&] { return console.has("@FCY" + station.toLatin1()); }, kWait))
+        if (!QTest::qWaitFor([&] { return console.has("@FCY" + station.toLatin1()); }, ms))
             return false;
         tick.start();
         return true;
@@ -83,6 +93,7 @@ struct TickingConsole
 
     ScriptedConsole console;
     QString station;
+    int turnDelayMs = 0;
     QTimer tick;
     bool pending = false;
     bool refused = false;
@@ -108,6 +119,9 @@ private slots:
     void waiterToldWhenTheLineFrees();
     void consoleKeepsItsShare_data();
     void consoleKeepsItsShare();
+    void newcomerBesideReconnectingClients_data();
+    void newcomerBesideReconnectingClients();
+    void slowAnswerToTheTurnKeepsItsShare();
 
 private:
     // Clients claiming stations "10" on that write `tail` once (nothing with an empty one).
@@ -355,9 +369,9 @@ void TstHubFairness::consoleKeepsItsShare()
         reader->claim(QStringLiteral("03"));
         QTRY_VERIFY_WITH_TIMEOUT(reader->has("@FCY03"), kWait);
         auto step = [reader] { reader->tableRead(QStringLiteral("03"), 0x1000); };
-        reader->onMessage = [step](const QByteArray &m) {
+        reader->onMessage = [reader, step](const QByteArray &m) {
             if (m.startsWith('#'))
-                QTimer::singleShot(220, step);
+                QTimer::singleShot(220, reader, step); // not after the reader has gone
             else if (m == "$02")
                 step();
         };
@@ -387,22 +401,98 @@ void TstHubFairness::consoleKeepsItsShare()
     QVERIFY2(newcomer.link(), "a console started beside the load did not link");
     QVERIFY2(newcomer.timeFor(3) >= 0, "a console started beside the load got no replies");
 
-    // Connections that serve no console end; the flooder and the reader are served, they stay.
-    if (load != QLatin1String("flood") && load != QLatin1String("read")) {
-        auto open = [this] {
-            int n = 0;
-            for (QObject *o : m_load) {
-                auto *s = qobject_cast<QLocalSocket *>(o);
-                if (!s)
-                    s = &static_cast<ScriptedConsole *>(o)->socket;
-                n += s->state() == QLocalSocket::ConnectedState;
-            }
-            return n;
-        };
+    // A packet left half-written ends its connection; a claim that sends nothing is kept (a
+    // console may poll on another link for a while), and so is a connection that never claims
+    // while the table has room.
+    auto open = [this] {
+        int n = 0;
+        for (QObject *o : m_load) {
+            auto *s = qobject_cast<QLocalSocket *>(o);
+            if (!s)
+                s = &static_cast<ScriptedConsole *>(o)->socket;
+            n += s->state() == QLocalSocket::ConnectedState;
+        }
+        return n;
+    };
+    if (load == QLatin1String("half"))
         QTRY_VERIFY2_WITH_TIMEOUT(open() == 0, qPrintable(QString::number(open())), 40000);
-    }
+    else if (load == QLatin1String("idle"))
+        QCOMPARE(open(), 60);
     QVERIFY(console.console.socket.state() == QLocalSocket::ConnectedState);
     QVERIFY(newcomer.console.socket.state() == QLocalSocket::ConnectedState);
+}
+
+void TstHubFairness::newcomerBesideReconnectingClients_data()
+{
+    QTest::addColumn<int>("clients");
+    QTest::newRow("120 clients") << 120;
+    QTest::newRow("300 clients") << 300;
+}
+
+// Local clients that never claim fill the table and connect again the moment they are ended; a
+// console started meanwhile links within seconds and keeps its link, as does the console that
+// was there before them.
+void TstHubFairness::newcomerBesideReconnectingClients()
+{
+    QFETCH(int, clients);
+    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01,02"),
+                         QStringLiteral("QJX_hubfair_%1").arg(QCoreApplication::applicationPid()),
+                         kBaud115200));
+    TickingConsole console(m_hub->name, QStringLiteral("01"));
+    QVERIFY(console.link());
+    QVERIFY(console.timeFor(3) >= 0);
+
+    // In a process of their own, so that they churn while this one's event loop serves the hub.
+    QProcess churn;
+    churn.setProcessChannelMode(QProcess::ForwardedChannels);
+    churn.start(QStringLiteral("python3"),
+                {QStringLiteral(SUITE_SOURCE_DIR "/tests/hubserver/hostileconsole.py"),
+                 m_hub->server->fullServerName(), QStringLiteral("reconnect"),
+                 QString::number(clients)});
+    QVERIFY(churn.waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->server->clientSlot(Server::kTableSize - 1).socket, kWait);
+    // The first of them has been ended for another: the churn runs.
+    const TcpClientSocket *first = m_hub->server->clientSlot(1).socket;
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->server->clientSlot(1).socket
+                                 && m_hub->server->clientSlot(1).socket != first, kWait);
+
+    TickingConsole newcomer(m_hub->name, QStringLiteral("02"));
+    QVERIFY2(newcomer.link(5000), "a console started beside the reconnecting clients did not link");
+    QVERIFY2(newcomer.timeFor(5) >= 0, "the newcomer got no replies");
+    QVERIFY(console.timeFor(5) >= 0);
+    QCOMPARE(churn.state(), QProcess::Running);
+    churn.kill();
+    churn.waitForFinished(5000);
+    QVERIFY(console.console.socket.state() == QLocalSocket::ConnectedState);
+    QVERIFY(newcomer.console.socket.state() == QLocalSocket::ConnectedState);
+}
+
+// A console that answers "$02" on its next 100 ms resend tick, not at once, beside one that
+// answers at once: the line stays its until its packet comes, and it keeps nearly its rate alone.
+void TstHubFairness::slowAnswerToTheTurnKeepsItsShare()
+{
+    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01,02"),
+                         QStringLiteral("QJX_hubfair_%1").arg(QCoreApplication::applicationPid()),
+                         kBaud115200));
+    constexpr int kSlowPolls = 20;
+    TickingConsole slow(m_hub->name, QStringLiteral("01"), 250, 100);
+    QVERIFY(slow.link());
+    QVERIFY(slow.timeFor(2) >= 0);
+    const qint64 alone = slow.timeFor(kSlowPolls);
+    QVERIFY(alone > 0);
+
+    TickingConsole quick(m_hub->name, QStringLiteral("02"));
+    QVERIFY(quick.link());
+    QVERIFY(quick.timeFor(5) >= 0);
+    const int refusedBefore = slow.console.count("$01");
+    const qint64 beside = slow.timeFor(kSlowPolls);
+    QVERIFY2(beside > 0, qPrintable(slow.lastHeard()));
+    qInfo("%d polls: %lld ms alone, %lld ms beside a quick console", kSlowPolls, alone, beside);
+    // It was refused beside the other, and so had to answer the turn late.
+    QVERIFY(slow.console.count("$01") > refusedBefore);
+    QVERIFY2(0.9 * beside <= alone,
+             qPrintable(QStringLiteral("%1 polls took %2 ms beside a quick console, %3 ms alone; %4")
+                            .arg(kSlowPolls).arg(beside).arg(alone).arg(slow.lastHeard())));
 }
 
 QTEST_MAIN(TstHubFairness)

@@ -71,6 +71,8 @@ private slots:
     void unclaimedAndForeignPacketsDropped();
     void refusalRules_data();
     void refusalRules();
+    void commandKeptOffALostLineNeverLands_data();
+    void commandKeptOffALostLineNeverLands();
     void replyReachesOnlyTheClaimingConsole();
     void probeEchoed();
     void releaseFreesTheAddress();
@@ -79,7 +81,8 @@ private slots:
     void hubEndsWhenLastClaimingConsoleLeaves();
     void consoleGoneWhileTheHubWritesToIt_data();
     void consoleGoneWhileTheHubWritesToIt();
-    void connectionBeyondTheHundredthClosed();
+    void newcomerWithTheTableFull_data();
+    void newcomerWithTheTableFull();
     void statusWindowRows();
 
     void hostileClients_data();
@@ -90,6 +93,8 @@ private slots:
     void halfWrittenPacketOfASettledConsoleEnds();
     void claimAddresses_data();
     void claimAddresses();
+    void lowerCaseClaimIsServed_data();
+    void lowerCaseClaimIsServed();
     void connectionThatNeverClaimedKeepsTheHub();
     void diagnosticsLimiter_data();
     void diagnosticsLimiter();
@@ -403,6 +408,110 @@ void TstHubServer::unclaimedAndForeignPacketsDropped()
     QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0001"));
 }
 
+void TstHubServer::commandKeptOffALostLineNeverLands_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("write sent again after the console was told its drive is lost") << "told";
+    QTest::newRow("command during the port search") << "search";
+    QTest::newRow("command held when the search starts") << "held";
+}
+
+// A command the hub cannot put on the line now (its console was told the drive is lost, or the
+// port search has the line) is refused, and one the line holds when the search starts is
+// dropped: none reaches the drive later, when it answers again. The silent drive still takes
+// every write it hears, so a command put on the line at any time would show in the register.
+void TstHubServer::commandKeptOffALostLineNeverLands()
+{
+    QFETCH(QString, situation);
+    QVERIFY(startHub());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    QVERIFY(a && b);
+    const QString s01 = QStringLiteral("01");
+    const QString s02 = QStringLiteral("02");
+    SettingSerialForm *form = m_hub->engine->m_settingForm;
+    auto *searchSwitch = form->findChild<QPushButton *>("pushButton_7");
+    if (situation == QLatin1String("search"))
+        QTest::mouseClick(searchSwitch, Qt::LeftButton);
+    QCOMPARE(form->m_autoPortSearch, situation == QLatin1String("search"));
+    // a's drive has answered: its link is up until its requests go unanswered.
+    a->poll(s01, 0x100E, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!a->packets().isEmpty(), kWait);
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    // a polls as a console does, asking again while nothing answers, until told.
+    QTimer askAgain;
+    askAgain.setInterval(300);
+    connect(&askAgain, &QTimer::timeout, a, [a, s01] { a->poll(s01, 0x100E, 2); });
+    a->poll(s01, 0x100E, 2);
+    if (situation == QLatin1String("told")) {
+        // a writes while its unanswered poll holds the line: refused, the write waits.
+        a->clear();
+        a->command(s01, 0x105A, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(a->has(kRefused), kWait);
+    }
+    askAgain.start();
+    QTRY_VERIFY_WITH_TIMEOUT(a->has(kLinkDown), 4 * kWait);
+    askAgain.stop();
+    QVERIFY(caughtUp(a));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
+
+    ScriptedConsole *writer = situation == QLatin1String("told") ? a : b;
+    const QString station = writer == a ? s01 : s02;
+    writer->clear();
+    if (situation == QLatin1String("held")) {
+        // b was told nothing: its command goes on the line, unanswered ...
+        // (refused while the line is offered to a, it asks again when offered the line)
+        b->onMessage = [b, s02](const QByteArray &m) {
+            if (m == kTurn)
+                b->command(s02, 0x105A, 7);
+        };
+        b->command(s02, 0x105A, 7);
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0007"), kWait);
+        b->onMessage = nullptr;
+        QVERIFY(m_hub->server->m_commandInFlight);
+        // ... and the search, switched on now, takes the line from it; as if that send had
+        // never landed, the drive holds its old word.
+        QTest::mouseClick(searchSwitch, Qt::LeftButton);
+        QVERIFY(!form->m_lineReady);
+        QCOMPARE(m_hub->sim.command(QStringLiteral("set 105A 0001")), QStringLiteral("ok"));
+    } else {
+        QCOMPARE(form->m_lineReady, situation != QLatin1String("search"));
+        // (for a: the write it had waiting, sent again before it heard that its drive is lost)
+        writer->command(station, 0x105A, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(writer->has(kRefused), kWait);
+        QVERIFY(caughtUp(writer));
+        QVERIFY(!m_hub->server->m_commandInFlight);
+    }
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0001"));
+
+    // The drive answers again: the search, if on, finds it; a's polls are answered.
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+    QTRY_VERIFY_WITH_TIMEOUT(form->m_lineReady, 4 * kWait);
+    a->clear();
+    askAgain.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!a->packets().isEmpty(), 4 * kWait);
+    askAgain.stop();
+    QVERIFY(caughtUp(a));
+    // The writer's commands are heard again (asked again on each offer of the line, as a
+    // console does), behind whatever the line held.
+    const auto answered = [writer, station](int reg, int value) {
+        writer->clear();
+        writer->onMessage = [writer, station, reg, value](const QByteArray &m) {
+            if (m == kTurn)
+                writer->command(station, reg, value);
+        };
+        writer->command(station, reg, value);
+        const bool heard = QTest::qWaitFor([writer] { return !writer->packets().isEmpty(); }, kWait);
+        writer->onMessage = nullptr;
+        return heard;
+    };
+    QVERIFY(answered(0x10C0, 1));
+    QVERIFY(answered(0x10C0, 1));
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0001"));
+    QVERIFY(answered(0x105A, 8));
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0008"));
+}
+
 void TstHubServer::refusalRules_data()
 {
     QTest::addColumn<QString>("situation");
@@ -657,22 +766,51 @@ void TstHubServer::consoleGoneWhileTheHubWritesToIt()
     QVERIFY(m_hub->mainWindow.isVisible());
 }
 
-void TstHubServer::connectionBeyondTheHundredthClosed()
+void TstHubServer::newcomerWithTheTableFull_data()
 {
+    QTest::addColumn<bool>("claim");
+    // The one longest in the table gives its entry up, once it has had its time to claim.
+    QTest::newRow("connections that never claim") << false;
+    // A console that claims is never ended for a newcomer: the newcomer is closed at once.
+    QTest::newRow("consoles that claim") << true;
+}
+
+void TstHubServer::newcomerWithTheTableFull()
+{
+    QFETCH(bool, claim);
     QVERIFY(startHub());
-    std::vector<std::unique_ptr<QLocalSocket>> sockets;
-    for (int i = 0; i < Server::kTableSize + 1; ++i) {
-        sockets.emplace_back(new QLocalSocket);
-        sockets.back()->connectToServer(m_hub->name);
-        QVERIFY(sockets.back()->waitForConnected(5000));
-        if (i < Server::kTableSize)
-            QTRY_COMPARE_WITH_TIMEOUT(m_hub->server->clientCount(), i + 1, kWait);
+    std::vector<std::unique_ptr<ScriptedConsole>> consoles;
+    for (int i = 0; i < Server::kTableSize; ++i) {
+        consoles.emplace_back(new ScriptedConsole(m_hub->name));
+        QVERIFY(consoles.back()->connected());
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub->server->clientCount(), i + 1, kWait);
+        if (claim) {
+            const QString station = QStringLiteral("%1").arg(i + 1, 2, 16, QLatin1Char('0')).toUpper();
+            consoles.back()->claim(station);
+            QTRY_VERIFY_WITH_TIMEOUT(consoles.back()->has("@FCY" + station.toLatin1()), kWait);
+        }
     }
-    QTRY_COMPARE_WITH_TIMEOUT(sockets.back()->state(), QLocalSocket::UnconnectedState, kWait);
-    QCOMPARE(m_hub->server->clientCount(), Server::kTableSize);
-    QCOMPARE(sockets.front()->state(), QLocalSocket::ConnectedState);
-    // the hundredth is served: it is asked for its address
-    QTRY_VERIFY_WITH_TIMEOUT(sockets.at(99)->bytesAvailable() > 0, kWait);
+    ScriptedConsole newcomer(m_hub->name);
+    QVERIFY(newcomer.connected());
+    ScriptedConsole *first = consoles.front().get();
+    if (claim) {
+        QTRY_COMPARE_WITH_TIMEOUT(newcomer.socket.state(), QLocalSocket::UnconnectedState, kWait);
+        QVERIFY(newcomer.received.isEmpty());
+        for (const auto &c : consoles)
+            QCOMPARE(c->socket.state(), QLocalSocket::ConnectedState);
+        QCOMPARE(logLines(QStringLiteral("all 100 entries are taken")), 1);
+        return;
+    }
+    // Asked for its address while it waits, and again in the entry of the first.
+    QTRY_VERIFY_WITH_TIMEOUT(newcomer.has("@FCG00"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(first->socket.state(), QLocalSocket::UnconnectedState, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(newcomer.count("@FCG00") >= 2, kWait);
+    QVERIFY(m_hub->server->clientSlot(0).socket);
+    for (size_t i = 1; i < consoles.size(); ++i)
+        QCOMPARE(consoles.at(i)->socket.state(), QLocalSocket::ConnectedState);
+    QCOMPARE(logLines(QStringLiteral("never claimed ended for a newcomer")), 1);
+    newcomer.claim(QStringLiteral("02"));
+    QTRY_VERIFY_WITH_TIMEOUT(newcomer.has("@FCY02"), kWait);
 }
 
 void TstHubServer::statusWindowRows()
@@ -866,6 +1004,41 @@ void TstHubServer::claimAddresses()
     QTRY_VERIFY_WITH_TIMEOUT(c->has(answer), kWait);
     QCOMPARE(m_hub->server->clientSlot(0).address, held);
     QCOMPARE(m_hub->server->isClaimed(0), held != QLatin1String("00"));
+}
+
+void TstHubServer::lowerCaseClaimIsServed_data()
+{
+    QTest::addColumn<bool>("lowerFrame"); // the frame in lower case too, LRC digits included
+    QTest::newRow("station field in lower case") << false;
+    QTest::newRow("station field and frame in lower case") << true;
+}
+
+// A console that claims "0a" is answered "@FCY0A" and holds the drive 0A: its packets, which
+// carry the station as it claimed it, go on the line (in the upper case the line takes) and
+// their answers come back to it.
+void TstHubServer::lowerCaseClaimIsServed()
+{
+    QFETCH(bool, lowerFrame);
+    QVERIFY(startHub());
+    auto *c = new ScriptedConsole(m_hub->name);
+    m_consoles << c;
+    QVERIFY(c->connected());
+    c->write("@FCG0a00");
+    QTRY_VERIFY_WITH_TIMEOUT(c->has("@FCY0A"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(c->has(kTurn), kWait);
+    const QByteArray upper = modbus::buildReadFrame(QStringLiteral("0A"), 0x100E, 2);
+    const QByteArray frame = lowerFrame ? upper.toLower() : upper;
+    // The routing header carries the station as the console claimed it.
+    const QString packet =
+        serverfixture::packet(QStringLiteral("01"), frame, 1, 3, 7, 2).replace(3, 2, QStringLiteral("0a"));
+    const int before = m_hub->sim.requestCount();
+    c->write(packet.toLatin1());
+    QTRY_COMPARE_WITH_TIMEOUT(c->packets().size(), 1, kWait);
+    QCOMPARE(m_hub->sim.requestCount(), before + 1);
+    const QByteArray reply = readReply(QStringLiteral("0A"), "000A000B", false);
+    QCOMPARE(c->packets().first(),
+             "#010A010307" + QByteArray::number(reply.size(), 16).rightJustified(2, '0') + "02" + reply);
+    QCOMPARE(logLines(QStringLiteral("dropped")), 0);
 }
 
 // Only the end of a console that held a claim can end the hub: a connection that never

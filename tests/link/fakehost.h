@@ -39,6 +39,7 @@ public:
     }
     void setLinkCounter(int value) override { tongXun = value; }
     void checkAddressConflict(int source) override { conflicts << source; }
+    void hubClosed() override { events << QStringLiteral("hub closed"); }
 
     // Queues a packet the way the window does and starts the pump.
     HubRings::Enqueued queue(const QByteArray &frame, int transferClass, int step, int kind,

@@ -45,6 +45,7 @@ private slots:
     void otherLinkModeLeavesDataUnread();
     void boxInReplyHandlerKeepsLinkAnswering();
     void releaseOnClose();
+    void hubClosingIsToldOnce();
 
 private:
     // Connects a client to the hub and waits for the claim to be accepted.
@@ -399,6 +400,25 @@ void TestHubClient::releaseOnClose()
     client->close();
     QTRY_VERIFY_WITH_TIMEOUT(hub->disconnected, 10000);
     QCOMPARE(hub->controls("@FFY"), QList<QByteArray>{"@FFY0C"});
+    // Its own end is no news of the hub.
+    QVERIFY(!client->hubGone());
+    QVERIFY(!host->events.contains(QStringLiteral("hub closed")));
+}
+
+// The hub closing the socket (closed, killed) is told to the owner once, and the client stops
+// resending and probing into a socket nobody reads.
+void TestHubClient::hubClosingIsToldOnce()
+{
+    connectAndClaim();
+    QVERIFY(!client->hubGone());
+    hub.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(client->hubGone(), 10000);
+    QCOMPARE(host->events.count(QStringLiteral("hub closed")), 1);
+    QVERIFY(!client->resendTimer()->isActive());
+    QVERIFY(!client->probeTimer()->isActive());
+    client->close();
+    QCoreApplication::processEvents();
+    QCOMPARE(host->events.count(QStringLiteral("hub closed")), 1);
 }
 
 // A window's reply handler that opens a modal box (a question after a finished download, a

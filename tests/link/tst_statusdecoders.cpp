@@ -66,6 +66,8 @@ class TestStatusDecoders : public QObject
 private slots:
     void decode_data();
     void decode();
+    void voltageGaugeWithoutTableRow_data();
+    void voltageGaugeWithoutTableRow();
     void decodeByRole_data();
     void decodeByRole();
     void mechanicalAngle_data();
@@ -102,7 +104,12 @@ void TestStatusDecoders::decode_data()
         << dual << ReplyLink::Usb << 2 << 0x1010 << QStringList{"0028", "001E", "4000"}
         << QStringList{"store 1010 40 ro", "store 1011 30 ro", monitor(Action::DriveTemperature, 0, "40", "", 40),
                        monitor(Action::MotorTemperature, 0, "30", "", 30),
-                       "store 1012 16384 ro", "electrical 180"};
+                       "store 1012 0.5 ro", "electrical 180"};
+    QTest::newRow("two-axis temperatures below zero, angle back half a turn")
+        << dual << ReplyLink::Usb << 2 << 0x1010 << QStringList{"FFD8", "FFFE", "C000"}
+        << QStringList{"store 1010 -40 ro", "store 1011 -2 ro", monitor(Action::DriveTemperature, 0, "-40", "", -40),
+                       monitor(Action::MotorTemperature, 0, "-2", "", -2),
+                       "store 1012 -0.5 ro", "electrical -180"};
     // Through the hub the first block: IO, fault and state words, speed, current, position,
     // acceleration, temperatures, electrical angle, bus voltage.
     QTest::newRow("single-axis status block 1")
@@ -196,6 +203,27 @@ void TestStatusDecoders::decode()
 // reads both editions share. `given` sets the input beside the reply: "mode N" the work mode
 // the monitor shows, "source N" the position-loop reference, "not following" the rewrite
 // fields held by the user, "stray" a read of another link's cycle.
+void TestStatusDecoders::voltageGaugeWithoutTableRow_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("feedback");
+    QTest::newRow("72 V") << "0048" << "feedback 0 72 72";
+    QTest::newRow("310 V") << "0136" << "feedback 0 310 310";
+    QTest::newRow("digits only") << "0100" << "feedback 0 256 256";
+}
+
+// A table without the bus voltage's row gives its word back as it came: the gauge reads the
+// word as the number it stands for, never its hex digits as a decimal.
+void TestStatusDecoders::voltageGaugeWithoutTableRow()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, feedback);
+    StatusInput in = input(ReplyLink::Usb, 10, 0x12A6, {word});
+    in.byType = [](const QString &, const QString &hex) { return hex; };
+    const QStringList effects = decoded(Edition::singleAxis(), in);
+    QVERIFY2(effects.contains(feedback), qPrintable(effects.join(QLatin1String(" | "))));
+}
+
 void TestStatusDecoders::decodeByRole_data()
 {
     QTest::addColumn<const Edition *>("edition");
@@ -255,15 +283,15 @@ void TestStatusDecoders::decodeByRole_data()
         << QStringList{"0064", "FFCE"} << QStringList{"mode 6"}
         << QStringList{"store 100E 100 ro guarded", "feedback 1 10 10", "open 1 100F",
                        "setpoint 1 -50", "repaint 1", "wizard 0 10"};
-    // The cells show the rows' types; the voltage gauge its own signed reading.
+    // Signed decimals, in the cells as on the voltage gauge, on every link.
     QTest::newRow("two-axis hall, voltage, analogue inputs") << dual << hub << 12 << 0x1013
         << QStringList{"0005", "0136", "FFFF", "0001", "0002", "0003"} << QStringList()
         << QStringList{"store 1013 5 ro guarded", "store 1014 310 ro guarded", "feedback 0 310 310",
-                       "store 1015 65535 ro guarded", "store 1016 1 ro guarded",
+                       "store 1015 -1 ro guarded", "store 1016 1 ro guarded",
                        "store 1017 2 ro guarded", "store 1018 3 ro guarded"};
     QTest::newRow("two-axis usb-spi hall and voltage") << dual << spi << 12 << 0x1013
         << QStringList{"0005", "FFFE", "0001", "0002"} << QStringList()
-        << QStringList{"store 1013 5 ro guarded", "store 1014 65534 ro guarded", "feedback 0 -2 -2",
+        << QStringList{"store 1013 5 ro guarded", "store 1014 -2 ro guarded", "feedback 0 -2 -2",
                        "store 1015 1 ro guarded", "store 1016 2 ro guarded"};
     QStringList assignWords, assignStores;
     for (int k = 0; k < 16; ++k) {

@@ -22,7 +22,10 @@
 #include "tcpclient.h"
 #include "timer5command.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -65,6 +68,8 @@ private slots:
     void configWrites();
     void alarmReadsBothInOneTick_data();
     void alarmReadsBothInOneTick();
+    void refusedWriteGivenUpWhenTheDriveIsLost();
+    void unconfirmedWriteBoxLeavesTheLinkRunning();
 };
 
 void WriteTimerCases::everyCommandCode_data()
@@ -196,6 +201,73 @@ void WriteTimerCases::alarmReadsBothInOneTick()
     QFETCH(QByteArray, maskRead);
     QFETCH(QByteArray, lockRead);
     checkAlarmReads(maskRead, lockRead);
+}
+
+// The hub refuses a command while a poll holds the line, then loses the drive and offers the
+// line: the console gives the command up on "$04" itself, before any poll tick, and the "$02"
+// that follows brings nothing of it back.
+void WriteTimerCases::refusedWriteGivenUpWhenTheDriveIsLost()
+{
+    openLink();
+    DriveLink *link = window->link();
+    link->startCommand(EnableOnCommand);
+    link->set_time5();
+    QTRY_COMPARE_WITH_TIMEOUT(hub->controls("#03").size(), 1, 10000);
+    LinkProbe::pollTimer(link)->stop(); // no poll tick reports what the hub message must
+    hub->send("$01");
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(link)->isRefused(), 10000);
+    const int claimAnswers = hub->controls("@FCG").size();
+    // The claim query is answered after whatever the "$02" made the console send.
+    hub->send("$04$02@FCG00");
+    QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FCG").size() > claimAnswers, 10000);
+    QCOMPARE(hub->controls("#03").size(), 1);
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("命令未确认是否写入，通讯恢复后将读回驱动器中的值。")});
+    QVERIFY(noCommandQueued());
+    QCOMPARE(link->awaitedEchoes()->pending(5), 0);
+}
+
+// The box that tells of a write the drive did not confirm comes up from the reply handler:
+// while it is open the link polls on, and a drive lost meanwhile turns the lamp.
+void WriteTimerCases::unconfirmedWriteBoxLeavesTheLinkRunning()
+{
+    window->setMessageSink(nullptr); // the window's own boxes
+    const QString failed = QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！");
+    const auto shownBox = [&failed]() -> QMessageBox * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible() && box->text() == failed)
+                return box;
+        return nullptr;
+    };
+    // A box that held the link in a loop of its own would hold this test too: it is closed
+    // long after the checks below gave up on it.
+    QTimer unblock;
+    unblock.setSingleShot(true);
+    connect(&unblock, &QTimer::timeout, [] {
+        if (QWidget *modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    unblock.start(15000);
+
+    openLink();
+    DriveLink *link = window->link();
+    LinkProbe::preparedOneFrame(link) = single(0x1050, 7);
+    LinkProbe::preparedFlag(link) = 1;
+    link->set_time6();
+    LinkProbe::pollTimer(link)->stop(); // no poll before the reply
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    hub->autoReply = true;
+    hub->send(refusalFor(commands().first()));
+    QTRY_VERIFY_WITH_TIMEOUT(shownBox(), 10000);
+    LinkProbe::pollTimer(link)->start();
+    const int polls = hub->controls("#01").size();
+    QTRY_VERIFY_WITH_TIMEOUT(hub->controls("#01").size() >= polls + 3, 10000);
+    QVERIFY(shownBox());
+    QCOMPARE(window->label_5->text(), QStringLiteral("通讯正常"));
+    hub->autoReply = false;
+    hub->send("$04");
+    QTRY_COMPARE_WITH_TIMEOUT(window->label_5->text(), QStringLiteral("通讯超时"), 10000);
+    QVERIFY(shownBox());
+    shownBox()->close();
 }
 
 // The two-axis console's own cases.

@@ -82,6 +82,8 @@ private slots:
     void limitEntry_data();
     void limitEntry();
     void limitOutOfRangeRefused();
+    void readBackLeavesTypedEntryAlone_data();
+    void readBackLeavesTypedEntryAlone();
     void limitNotConfirmed();
     void rewriteStoresDisplayForm_data();
     void rewriteStoresDisplayForm();
@@ -643,6 +645,42 @@ void TestMonitorEntry::brokenLinkSendsNothing()
 }
 
 // ---- limits and rewrite values ----
+
+void TestMonitorEntry::readBackLeavesTypedEntryAlone_data()
+{
+    QTest::addColumn<QString>("boxName");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("typing");
+    const QString speedSet = reg(linkprofile::Reg::LeftSpeedSet), speedLimit = reg(linkprofile::Reg::SpeedLimit);
+    QTest::newRow("speed set point, being typed") << "m_spinBox2" << speedSet << true;
+    QTest::newRow("speed set point, not typed") << "m_spinBox2" << speedSet << false;
+    QTest::newRow("speed limit, being typed") << "speedLimit" << speedLimit << true;
+    QTest::newRow("speed limit, not typed") << "speedLimit" << speedLimit << false;
+}
+
+// The drive's word read back after a lost write shows on the gauge; it goes into the entry box
+// too, unless the user is typing there: what they type stays, and Enter writes it.
+void TestMonitorEntry::readBackLeavesTypedEntryAlone()
+{
+    QFETCH(QString, boxName);
+    QFETCH(QString, address);
+    QFETCH(bool, typing);
+    MainWindow1 *m = monitor();
+    QSpinBox *entry = box(boxName);
+    typeAsUser(entry, QStringLiteral("77"));
+    if (!typing)
+        QTest::keyClick(entry, Qt::Key_Tab); // typed, then left
+    emit table()->link()->registerReadBack(address, QStringLiteral("0190"));
+    const bool limit = boxName == QLatin1String("speedLimit");
+    QCOMPARE(limit ? m->m_form2->m_speedLimit : m->m_form2->m_setpointValue, 400.0);
+    QCOMPARE(entry->value(), typing ? 77 : 400);
+    if (!typing)
+        return;
+    entry->setFocus();
+    QTest::keyClick(entry, Qt::Key_Return);
+    stopWriteTimers();
+    QCOMPARE(wire(), expectedWire(boxName, 77));
+}
 
 void TestMonitorEntry::limitEntry_data()
 {

@@ -10,6 +10,7 @@
 #include "unitcheck.h"
 #include "form.h"
 #include "gaugegeometry.h"
+#include "gaugescale.h"
 #include "knobbox.h"
 #include "linkglobals.h"
 #include "mainmainwindow.h"
@@ -22,6 +23,7 @@
 #include "windowtesthelpers.h"
 #include "../textfit/textfit.h"
 
+#include <QElapsedTimer>
 #include <QLCDNumber>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +114,7 @@ private slots:
     void limitsZeroOrNegativeInThePanel();
     void repeatedPollRepaintsNothing();
     void screenshotWithKnownValues();
+    void unrefreshedReadoutsTurnGrey();
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
@@ -762,6 +765,50 @@ void TestMonitorLive::screenshotWithKnownValues()
     // Left current: 45 A feedback on the 600 A scale at +7.2, set-point -20 A at -3.2.
     QVERIFY(hasColourNear(m->m_form1, 7.2, 30, black));
     QVERIFY(hasColourNear(m->m_form1, -3.2, 20, pink));
+}
+
+// A live readout the poll stops refreshing is greyed once it has missed a few refreshes (never
+// within the first second), and is live again with its next value; other readouts' refreshes
+// do not keep it alive.
+void TestMonitorLive::unrefreshedReadoutsTurnGrey()
+{
+    MainWindow1 *m = monitor();
+    Form *speed = m->gauge(gaugescale::LeftSpeed);
+    Form *voltage = m->gauge(gaugescale::Voltage);
+    QLabel *angle = m->m_angleValueLabels.value(gauge::ElectricalAngle);
+    QVERIFY(speed && voltage && angle);
+    auto refresh = [&](bool all) {
+        m->showGaugeFeedback(gaugescale::LeftSpeed, 100, QStringLiteral("100"));
+        if (!all)
+            return;
+        m->setElectricalAngle(90);
+        m->recSignals({{monitorupdate::Action::DriveTemperature, 0, QStringLiteral("30"), QString(), 30}});
+        m->showGaugeFeedback(gaugescale::Voltage, 310, QStringLiteral("310"));
+    };
+    // The poll's pace: a refresh every few tens of milliseconds.
+    QElapsedTimer clock;
+    clock.start();
+    refresh(true);
+    QTest::qWait(30);
+    refresh(true);
+    QVERIFY(!speed->feedbackStale());
+    // The speed keeps coming; the rest stops.
+    QTimer keepSpeed;
+    connect(&keepSpeed, &QTimer::timeout, this, [&] { refresh(false); });
+    keepSpeed.start(30);
+    QTRY_VERIFY_WITH_TIMEOUT(voltage->feedbackStale(), 5000);
+    QVERIFY2(clock.elapsed() >= ReadoutFreshness::kLeastStaleMs, qPrintable(QString::number(clock.elapsed())));
+    QTRY_COMPARE(angle->styleSheet(), Form::staleStyle());
+    QTRY_COMPARE(m->ui->lineEdit_2->styleSheet(), Form::staleStyle());
+    QVERIFY(!speed->feedbackStale());
+    keepSpeed.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(speed->feedbackStale(), 5000);
+    // The next values are live again.
+    refresh(true);
+    QVERIFY(!speed->feedbackStale());
+    QVERIFY(!voltage->feedbackStale());
+    QVERIFY(angle->styleSheet() != Form::staleStyle());
+    QVERIFY(m->ui->lineEdit_2->styleSheet() != Form::staleStyle());
 }
 
 // The monitor is pictured with the fonts the programs set up.

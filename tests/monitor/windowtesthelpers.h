@@ -80,6 +80,11 @@ private:
     void poll()
     {
         QWidget *modal = QApplication::activeModalWidget();
+        // The link's notices leave the windows usable: they are answered too.
+        if (!modal)
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->objectName() == QLatin1String("linkNotice"))
+                    modal = w;
         if (!modal || !modal->isVisible())
             return;
         if (auto *box = qobject_cast<QMessageBox *>(modal)) {

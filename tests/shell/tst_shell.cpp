@@ -98,12 +98,15 @@ private slots:
     void escapeAndStay_data();
     void escapeAndStay();
     void confirmedExitClosesInOrder();
+    void liveTimerIntervals_data();
+    void liveTimerIntervals();
 
 private:
     QWidget *widgetAt(int index) const;
     // The window to use where a test's own window is one the console has not built yet.
     QWidget *builtOr(QWidget *w, QWidget *instead) const { return m_shell->isBuilt(w) ? w : instead; }
     QAction *actionOf(QWidget *w) const;
+    QTimer *timerNamed(const QString &name) const;
 
     QMdiSubWindow *subOf(QWidget *w) const { return qobject_cast<QMdiSubWindow *>(m_shell->findSubWindow(w)); }
 
@@ -591,6 +594,47 @@ void TestShell::confirmedExitClosesInOrder()
     // Every window still exists, hidden.
     for (QMdiSubWindow *s : m_shell->m_mdiArea->subWindowList())
         QVERIFY(!s->isVisible());
+}
+
+QTimer *TestShell::timerNamed(const QString &name) const
+{
+    MainWindow1 *monitor = m_shell->m_monitor;
+    DriveLink *link = monitor->m_MainWindow->link();
+    const QHash<QString, QTimer *> timers = {
+        {"link supervision", LinkProbe::supervisionTimer(link)},
+        {"alarm reads", LinkProbe::writeTimer(link, 9)},
+        {"scope content writes", LinkProbe::scopeWriteTimer(link)},
+        {"alarm window title", m_shell->m_alarmWindow->m_titleTimer},
+        {"di/do window title", monitor->m_dixDoxConfigDialog->m_titleTimer},
+        {"operation mode title", monitor->m_operationModeDialog->m_titleTimer},
+        {"scope window title", m_shell->m_oscWindow->m_titleTimer},
+        {"monitor title", monitor->m_titleRestoreTimer},
+        {"monitor rewrite title", monitor->m_rewriteTitleTimer},
+    };
+    return timers.value(name);
+}
+
+void TestShell::liveTimerIntervals_data()
+{
+    QTest::addColumn<QString>("timer");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("link supervision") << "link supervision" << 1000;
+    // As created, before any transfer sets its own.
+    QTest::newRow("alarm reads") << "alarm reads" << 80;
+    QTest::newRow("scope content writes") << "scope content writes" << 38;
+    for (const char *title : {"alarm window title", "di/do window title", "operation mode title",
+                              "scope window title", "monitor title", "monitor rewrite title"})
+        QTest::newRow(title) << title << 1000;
+}
+
+// Each interval read from the live timer of the object that uses it, on the console as built.
+void TestShell::liveTimerIntervals()
+{
+    QFETCH(QString, timer);
+    QFETCH(int, interval);
+    QTimer *t = timerNamed(timer);
+    QVERIFY(t);
+    QCOMPARE(t->interval(), interval);
 }
 
 QTEST_MAIN(TestShell)

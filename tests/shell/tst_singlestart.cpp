@@ -48,8 +48,8 @@ QString shippedTable()
     return QStringLiteral(SUITE_RUN_DIR "/file/") + kDefaultTable;
 }
 
-// The shipped table under another name, without the row of `dropped` (the rows below move up,
-// the category column stays).
+// The shipped table under another name, without the rows of `dropped` (addresses separated by
+// commas; the rows below move up, the category column stays).
 void writeTable(const QString &name, const QString &dropped = QString())
 {
     workbook::Reader in;
@@ -59,7 +59,7 @@ void writeTable(const QString &name, const QString &dropped = QString())
     const int s = out.addSheet(in.sheets().at(sheet).name);
     int to = 1;
     for (int row = 1; row <= in.rowCount(sheet); ++row) {
-        if (!dropped.isEmpty() && in.cell(sheet, row, 1) == dropped)
+        if (!dropped.isEmpty() && dropped.split(QLatin1Char(',')).contains(in.cell(sheet, row, 1)))
             continue;
         for (int c = 1; c <= 11; ++c)
             out.writeText(s, to, c, in.cell(sheet, row, c));
@@ -262,12 +262,14 @@ void TestSingleStart::registerCheck_data()
     QTest::newRow("calibration missing") << "1281" << "没有该地址，不符合规则！1281电流标定值";
     QTest::newRow("work mode missing") << "1000" << "没有该地址，不符合规则！1000工作模式";
     QTest::newRow("reserved word missing") << "12BF" << "没有该地址，不符合规则！12BF保留";
+    // Every register missing is named, in one box.
+    QTest::newRow("three missing") << "12BF,1000,1281" << "没有该地址，不符合规则！1000工作模式\n12BF保留\n1281电流标定值";
     // Used by this console, but not in the register dictionary.
     QTest::newRow("curve value missing") << "1161" << "";
 }
 
-// The loaded table is checked against the console's 106 registers; a missing one is named in
-// a box and the table is still loaded.
+// The loaded table is checked against the console's 106 registers; the missing ones are named
+// in one box and the table is still loaded.
 void TestSingleStart::registerCheck()
 {
     QFETCH(QString, dropped);
@@ -290,8 +292,8 @@ void TestSingleStart::registerCheck()
     }
     // The table is loaded all the same.
     QVERIFY(table->m_addressModelMap.contains(QStringLiteral("12C1")));
-    if (!dropped.isEmpty())
-        QVERIFY(!table->m_addressModelMap.contains(dropped));
+    for (const QString &address : dropped.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        QVERIFY(!table->m_addressModelMap.contains(address));
 }
 
 // Every window of the tool bar is built: each action is live and opens its window.

@@ -104,6 +104,9 @@ private:
     void poll()
     {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        // The link's notices are boxes that leave the window usable: they are answered too.
+        if (!box)
+            box = shownNotice();
         if (!box || !box->isVisible() || (m_only != QMessageBox::NoButton && !box->button(m_only))
             || (m_onlyQuestions && box->icon() != QMessageBox::Question))
             return;
@@ -122,6 +125,15 @@ private:
             buttons.first()->click();
         else
             box->close();
+    }
+
+    static QMessageBox *shownNotice()
+    {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w);
+                box && box->isVisible() && box->objectName() == QLatin1String("linkNotice"))
+                return box;
+        return nullptr;
     }
 
     Fallback m_fallback;

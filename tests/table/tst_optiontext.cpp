@@ -108,13 +108,14 @@ void TestOptionText::showAndHide_data()
 
     const QString bits35 = "*Bit3~Bit5\n0:零\n1:一\n2:二";
     QTest::newRow("field value 2") << bits35 << "H" << "0010" << "2:二" << "----------------" << "";
-    QTest::newRow("field without entry") << bits35 << "H" << "0028" << "" << "----------------" << "";
+    // A code the list lacks shows as itself, marked.
+    QTest::newRow("field without entry") << bits35 << "H" << "0028" << "5：不在选项列表中" << "----------------" << "";
     QTest::newRow("bits outside the field") << "*Bit0~Bit1\n0:a\n1:b\n2:c\n3:d" << "H" << "00F2" << "2:c"
                                             << "----------------" << "";
     QTest::newRow("decimal bit row") << "*Bit0\n0:关\n1:开" << "D" << "5" << "1:开" << "----------------" << "";
     QTest::newRow("plain hex row") << "*\n0:关\n10:十" << "H" << "000A" << "10:十" << "----------------" << "";
     QTest::newRow("plain decimal row") << "*\n0:关\n10:十" << "D" << "10" << "10:十" << "----------------" << "";
-    QTest::newRow("plain without entry") << "*\n0:关" << "D" << "7" << "" << "----------------" << "";
+    QTest::newRow("plain without entry") << "*\n0:关" << "D" << "7" << "7：不在选项列表中" << "----------------" << "";
     QTest::newRow("bit-choice field") << "*Bit0~Bit1\n0:a\n1:b\n#Bit4~Bit5\n0:慢\n1:中\n2:快" << "H" << "0021"
                                       << "1:b" << "2:快" << "";
     QTest::newRow("bit-choice field in bits 12 to 15") << "*Bit0\n0:a\n1:b\n#Bit12~Bit15\n0:x\n9:y\n$$$" << "H"

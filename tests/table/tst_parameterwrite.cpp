@@ -202,7 +202,7 @@ void TestParameterWrite::descriptionLayout_data()
                                       << "0021" << "" << "1:中" << "" << Outcome::Send << "0011";
     QTest::newRow("unit field") << "*Bit0~Bit3\n0:a\n5:f\n&Bit8~Bit9\n0:ms\n1:s\n$$$" << "Uint16" << "H" << "0105"
                                 << "" << "" << "0:ms" << Outcome::Send << "0005";
-    // A field holding a code its list has no line for shows an empty cell; left so, it keeps
+    // A field holding a code its list has no line for shows the code marked; left so, it keeps
     // the drive's bits while another field is chosen.
     const QString coded = "*Bit0~Bit3\n0:a\n3:d\n#Bit4~Bit5\n0:慢\n1:中\n$$$";
     QTest::newRow("bit-choice code without a line, first field chosen")
@@ -213,8 +213,9 @@ void TestParameterWrite::descriptionLayout_data()
                                           << Outcome::NoChoice << "";
     QTest::newRow("plain choice row") << "*\n0:关\n10:十" << "Uint16" << "D" << "0" << "10:十" << "" << ""
                                       << Outcome::Send << "000A";
+    // A code outside the list, kept as the cell shows it (marked), writes that code.
     QTest::newRow("plain choice without entry") << "*\n0:关" << "Uint16" << "D" << "7" << "" << "" << ""
-                                                << Outcome::NoChoice << "";
+                                                << Outcome::Send << "0007";
     QTest::newRow("plain choice beyond the type") << "*\n0:关\n70000:x" << "Uint16" << "D" << "0" << "70000:x"
                                                   << "" << "" << Outcome::Invalid << "";
     QTest::newRow("row without options, decimal") << "" << "Int16" << "D" << "-200" << "" << "" << ""

@@ -52,7 +52,7 @@ private slots:
     void categoryDefinitions_data();
     void categoryDefinitions();
     void registerDictionary();
-    void registerDictionaryReportsFirstMissing();
+    void registerDictionaryListsEveryMissing();
     void singleAxisRegisterDictionary();
     void importChecksHeader_data();
     void importChecksHeader();
@@ -344,10 +344,10 @@ void TestTableLoad::registerDictionary()
     QVERIFY(table.m_uiRegisterNameMap.isEmpty());
 }
 
-void TestTableLoad::registerDictionaryReportsFirstMissing()
+void TestTableLoad::registerDictionaryListsEveryMissing()
 {
     // A table of the dictionary's registers without 1007 (index 60) and 1008 (index 65):
-    // continuity reports its gaps first, then the check names 1007 alone.
+    // continuity reports its gaps first, then the check names both, in one box.
     Rows rows;
     for (const UiRegisterEntry &e : dualaxis::uiRegisterDictionary())
         if (e.address != "1007" && e.address != "1008")
@@ -363,7 +363,7 @@ void TestTableLoad::registerDictionaryReportsFirstMissing()
         if (m.title != QStringLiteral("检测UI配置"))
             continue;
         ++dictionaryMessages;
-        QCOMPARE(m.text, QStringLiteral("没有该地址，不符合规则！1007保留"));
+        QCOMPARE(m.text, QStringLiteral("没有该地址，不符合规则！1007保留\n1008左电机当前位置值"));
         QCOMPARE(m.kind, QStringLiteral("error"));
     }
     QCOMPARE(dictionaryMessages, 1);
@@ -408,7 +408,7 @@ void TestTableLoad::singleAxisRegisterDictionary()
     for (const QString &word : singleaxis::reservedWords())
         QVERIFY2(addresses.contains(word), qPrintable(word));
 
-    // A table without 1000 and 1281 names 1000 only; with 1000 back, 1281.
+    // A table without 1000 and 1281 names both; with 1000 back, 1281.
     Rows rows;
     for (int a = 0x1000; a <= 0x12C1; ++a) {
         const QString address = QString::number(a, 16).toUpper();
@@ -421,7 +421,7 @@ void TestTableLoad::singleAxisRegisterDictionary()
     table.setUiRegisterDictionary(dictionary);
     table.loadParameterSheet(write(rows, {"1基本"}));
     QCOMPARE(sink.messages.last().title, QStringLiteral("检测UI配置"));
-    QCOMPARE(sink.messages.last().text, QStringLiteral("没有该地址，不符合规则！1000工作模式"));
+    QCOMPARE(sink.messages.last().text, QStringLiteral("没有该地址，不符合规则！1000工作模式\n1281电流标定值"));
     rows.prepend(paramRow("1000"));
     sink.clear();
     table.importParameterTable(write(rows, {"1基本"}));

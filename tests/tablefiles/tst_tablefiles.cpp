@@ -13,12 +13,18 @@
 #include "../workbook/formattedbook.h"
 
 #include "initpataconfigmotordialog.h"
+#include "logindialog.h"
+#include "parametersheet.h"
+#include "valueconversion.h"
 #include "printlayout.h"
 #include "ui_initpataconfigmotordialog.h"
 #include "ui_mainwindow.h"
 #include "workbookreader.h"
 
 #include <QAction>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrintDialog>
@@ -30,6 +36,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +68,97 @@ QByteArray python(const QString &script, const QStringList &args = {})
 {
     return run(Python, QStringList{QStringLiteral("-c"), script} + args);
 }
+
+// A start-up table decorated as a technician does in a spreadsheet program: a notes sheet
+// first, fills and comments on several rows, widths, a bold header, a merged title beside the
+// table, notes below it after a blank row, a shared formula over three value cells (helper
+// values in column O), and a later sheet with the header and a category list of its own.
+// Prints the rows chosen as JSON: a and c (plain values), shared (the formula's first cell).
+const char *DecorateTable = R"(
+import sys, json, re, zipfile, openpyxl
+from openpyxl.styles import PatternFill, Font
+from openpyxl.comments import Comment
+path = sys.argv[1]
+wb = openpyxl.load_workbook(open(path, 'rb'))
+ws = wb.worksheets[0]
+header = [c.value for c in ws[1]]
+end = 2
+while ws.cell(end, 1).value not in (None, ''):
+    end += 1
+def whole(v):
+    try:
+        int(str(v)); return True
+    except ValueError:
+        return False
+cands = [r for r in range(2, end) if whole(ws.cell(r, 3).value) and ws.cell(r, 5).value in ('Uint16', 'Int16')
+         and ws.cell(r, 6).value != '只读' and ws.cell(r, 10).value == 'D' and not str(ws.cell(r, 9).value or '').startswith('*')]
+a, c = cands[2], cands[-1]
+shared = next(r for r in cands if r > a + 1 and r + 1 in cands and r + 2 in cands and r + 2 < c)
+yellow = PatternFill('solid', fgColor='FFFF00')
+green = PatternFill('solid', fgColor='C6EFCE')
+for r in (3, a, a + 1, shared, c):
+    for col in range(1, 13):
+        ws.cell(r, col).fill = yellow
+ws.cell(a, 3).fill = green
+for r in (4, a, shared + 1, c):
+    ws.cell(r, 2).comment = Comment('注意 %s' % ws.cell(r, 1).value, 'tech')
+ws.column_dimensions['B'].width = 44.5
+ws.column_dimensions['I'].width = 61
+for col in range(1, 13):
+    ws.cell(1, col).font = Font(bold=True)
+ws['N1'] = '技术员整理'
+ws.merge_cells('N1:Q1')
+ws.cell(end + 1, 2, '备注：现场整定')
+ws.cell(end + 3, 4, '勿改')
+for r in (shared, shared + 1, shared + 2):
+    ws.cell(r, 15, str(ws.cell(r, 3).value))
+notes = wb.create_sheet('备注', 0)
+notes['A1'] = '现场记录'
+notes['B3'] = '电机已更换'
+notes.column_dimensions['A'].width = 30
+more = wb.create_sheet('附加')
+for i, h in enumerate(header):
+    more.cell(1, i + 1, h)
+more['L2'] = '99附加'
+wb.save(path)
+parts = {}
+with zipfile.ZipFile(path) as z:
+    names = z.namelist()
+    for n in names:
+        parts[n] = z.read(n)
+part = 'xl/worksheets/sheet2.xml'
+xml = parts[part].decode('utf-8')
+for r in (shared, shared + 1, shared + 2):
+    cell = re.search(r'<c r="C%d"( s="\d+")?[^>]*?(/>|>.*?</c>)' % r, xml)
+    value = str(ws.cell(r, 3).value)
+    f = '<f t="shared" ref="C%d:C%d" si="0">O%d</f>' % (shared, shared + 2, r) if r == shared else '<f t="shared" si="0"/>'
+    xml = xml[:cell.start()] + '<c r="C%d"%s t="str">%s<v>%s</v></c>' % (r, cell.group(1) or '', f, value) + xml[cell.end():]
+parts[part] = xml.encode('utf-8')
+with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:
+    for n in names:
+        z.writestr(n, parts[n])
+print(json.dumps({'a': a, 'c': c, 'shared': shared}))
+)";
+
+// Every sheet as openpyxl reads it: title, merged ranges, custom widths and each cell that
+// holds anything (value, fill, comment, bold), by its place.
+const char *DumpWorkbook = R"(
+import sys, json, openpyxl
+wb = openpyxl.load_workbook(open(sys.argv[1], 'rb'))
+out = []
+for ws in wb.worksheets:
+    cells = {}
+    for row in ws.iter_rows():
+        for c in row:
+            fill = str(c.fill.fgColor.rgb) if c.fill is not None and c.fill.fill_type else None
+            note = c.comment.text if c.comment else None
+            if c.value is None and fill is None and note is None and not c.font.b:
+                continue
+            cells[c.coordinate] = [None if c.value is None else str(c.value), fill, note, bool(c.font.b)]
+    out.append({'title': ws.title, 'merged': sorted(str(m) for m in ws.merged_cells.ranges),
+                'widths': {k: d.width for k, d in ws.column_dimensions.items() if d.customWidth}, 'cells': cells})
+print(json.dumps(out, ensure_ascii=False, sort_keys=True))
+)";
 
 // A table written by openpyxl: header, rows (12 cells each), category list in column 12.
 const char *OpenpyxlTable = R"(
@@ -216,12 +314,19 @@ private slots:
     void setDefaultTable();
     void setDefaultTableKeepsOtherSheets();
     void setDefaultTableKeepsFormats();
-    void setDefaultTableEmptiesOldRowsBelow();
-    void setDefaultTableRefusedKeepsFile();
+    void setDefaultTableKeepsRowsItLacks();
+    void setDefaultTableSharedFormulaGivesWay();
+    void setDefaultKeepsDecoratedWorkbook();
+    void setDefaultRefusalNamesReason_data();
+    void setDefaultRefusalNamesReason();
+    void killedSaveLeavesNoLitter_data();
+    void killedSaveLeavesNoLitter();
 
     void compareMarksRows();
     void compareTwoSheets();
     void compareUnreadable();
+    void compareGoesByWord_data();
+    void compareGoesByWord();
     void openAndCompareSayWhatLiesBelowAGap();
 
     void pageSplit_data();
@@ -252,6 +357,11 @@ private:
     QStringList initialiseAndDownload();
     // Saves the window's table as a fresh workbook and opens it: false when either fails.
     bool openFreshTable(workbook::Reader &table);
+
+    // Logs in through the tool bar's "&登录" as a user does.
+    void logIn();
+    // Clicks "设置默认参数表" and answers its question.
+    void setDefault();
 
     std::unique_ptr<ShippedTableFolder> m_folder;
 };
@@ -782,29 +892,31 @@ void TestTableFiles::setDefaultTableKeepsFormats()
              QStringList());
 }
 
-// A start-up workbook whose table ran longer than the table set: the old rows below are
-// emptied in the table's columns (else they would load as parameters); their formats and the
-// cells beside them stay.
-void TestTableFiles::setDefaultTableEmptiesOldRowsBelow()
+// A start-up workbook with an old row below its table: the row stays as it is, with the cells
+// beside it (it is not part of the table and does not load); only the changed value differs.
+void TestTableFiles::setDefaultTableKeepsRowsItLacks()
 {
     const QString path = filePath(tableFile());
     workbook::Reader table;
     QVERIFY(openFreshTable(table));
     const QByteArray row = QByteArray::number(table.rowCount(0) + 1);
     QByteArray old = "<row r=\"" + row + "\">";
-    QByteArray emptied = old;
     const QStringList cells{QStringLiteral("7FFF"), QStringLiteral("旧参数"), QStringLiteral("5"), QString(),
                             QStringLiteral("Uint16"), QStringLiteral("读写")};
     for (int c = 0; c < cells.size(); ++c) {
         const QByteArray ref = QByteArray(1, char('A' + c)) + row;
         old += cells[c].isEmpty() ? "<c r=\"" + ref + "\" s=\"5\"/>"
                                   : "<c r=\"" + ref + "\" s=\"5\" t=\"inlineStr\"><is><t>" + cells[c].toUtf8() + "</t></is></c>";
-        emptied += "<c r=\"" + ref + "\" s=\"5\"/>";
     }
     const QByteArray beside = "<c r=\"N" + row + "\" s=\"6\" t=\"inlineStr\"><is><t>留着</t></is></c></row>";
     old += beside;
-    emptied += beside;
     const QByteArray sheet = formattedTableSheet(table, old);
+    const int valueRow = rowOf1000(table);
+    QVERIFY(valueRow);
+    const QByteArray ref = "C" + QByteArray::number(valueRow);
+    const QByteArray before = "<c r=\"" + ref + "\" s=\"4\" t=\"inlineStr\"><is><t>" + table.cell(0, valueRow, paramsheet::ValueColumn).toUtf8() + "</t></is></c>";
+    QCOMPARE(sheet.count(before), 1);
+    QVERIFY(window->m_parameterTable.setValueText("1000", "2468"));
     QVERIFY(formattedbook::zip(path, formattedbook::parts(sheet, formattedNotesSheet(table))));
     const auto stored = formattedbook::unzip(path);
     QVERIFY(!stored.isEmpty());
@@ -815,7 +927,7 @@ void TestTableFiles::setDefaultTableEmptiesOldRowsBelow()
     QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
     QByteArray meant = sheet;
-    meant.replace(old, emptied);
+    meant.replace(before, "<c r=\"" + ref + "\" s=\"4\" t=\"inlineStr\"><is><t>2468</t></is></c>");
     onlyTableSheetChanged(path, stored, meant);
     if (QTest::currentTestFailed())
         return;
@@ -825,9 +937,9 @@ void TestTableFiles::setDefaultTableEmptiesOldRowsBelow()
     QCOMPARE(again.m_addressModelMap.size(), window->m_parameterTable.m_addressModelMap.size());
 }
 
-// A start-up workbook the table cannot be written into as meant (the value is a formula that
-// other cells copy): the failure is said, and the file stays as it was, with no copy left.
-void TestTableFiles::setDefaultTableRefusedKeepsFile()
+// A start-up workbook whose value cell is a formula other cells share: the changed value
+// replaces that cell's formula, and the file reads back with it.
+void TestTableFiles::setDefaultTableSharedFormulaGivesWay()
 {
     const QString path = filePath(tableFile());
     workbook::Reader table;
@@ -852,11 +964,243 @@ void TestTableFiles::setDefaultTableRefusedKeepsFile()
     window->ui->pushButton_15->show();
     Answerer answerer;
     QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
-    QCOMPARE(sink.texts, QStringList{QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！")});
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
     QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), bytes);
+    QVERIFY(file.readAll() != bytes);
+    ParameterTable again(Edition::current().tableRegisters);
+    QCOMPARE(again.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
     QCOMPARE(QDir(m_folder->path() + "/file").entryList(QDir::Hidden | QDir::Files).filter(QLatin1Char('.') + tableFile() + QLatin1Char('.')),
              QStringList());
+}
+
+void TestTableFiles::logIn()
+{
+    auto *login = qobject_cast<loginDialog *>(window->m_loginDialog);
+    QVERIFY(login);
+    QVERIFY(!window->ui->pushButton_15->isVisible() || !window->isVisible());
+    bool typed = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, login, [&] {
+        if (typed || QApplication::activeModalWidget() != login)
+            return;
+        typed = true;
+        // The factory account; its password is kept out of the sources' plain text.
+        QTest::keyClicks(login->lineEdit, QStringLiteral("qjx"));
+        QTest::keyClicks(login->lineEdit_2, QString::fromLatin1(QByteArray::fromBase64("NTMwMjE3")));
+        QTest::keyClick(login->lineEdit_2, Qt::Key_Return);
+    });
+    poll.start(20);
+    window->m_loginAction->trigger();
+    QVERIFY(typed);
+    QVERIFY(window->m_isLogin);
+    QVERIFY(!window->ui->pushButton_15->isHidden());
+}
+
+void TestTableFiles::setDefault()
+{
+    Answerer answerer;
+    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QCOMPARE(answerer.boxes.value(0).text,
+             QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：") + window->m_para_type + QStringLiteral("对应的默认参数表？"));
+}
+
+static QJsonArray dumpWorkbook(const QString &path)
+{
+    return QJsonDocument::fromJson(python(QString::fromUtf8(DumpWorkbook), {path})).array();
+}
+
+// The workbook a technician decorated survives set-default saves whole: only the three values
+// set differ, every row keeps its fill and comment on its register, the notes sheet, the notes
+// below the table, the merged title, the widths and both sheets' category lists stay; the
+// formula the changed value shared is kept by the cells that copied it. The console then
+// starts from the result with every row.
+void TestTableFiles::setDefaultKeepsDecoratedWorkbook()
+{
+    const QString path = filePath(tableFile());
+    const QJsonObject rows = QJsonDocument::fromJson(python(QString::fromUtf8(DecorateTable), {path})).object();
+    QVERIFY2(rows.contains(QStringLiteral("shared")), "the decorated workbook was not made");
+    stopWindow();
+    {
+        Answerer answerer;
+        startWindow();
+        // The notes sheet is passed over, said once; nothing is missing.
+        QCOMPARE(said(answerer), QStringList{QStringLiteral("以下工作表没有参数表表头，不是参数表，已跳过：备注")});
+    }
+    ParameterTable &table = window->m_parameterTable;
+    const int registers = table.m_addressModelMap.size();
+    const int categories = table.m_categoryDefinitions.size();
+    QVERIFY(registers > 100);
+    const QJsonArray before = dumpWorkbook(path);
+    QCOMPARE(before.size(), 3);
+
+    // Three values changed: a plain one, the shared formula's first cell, one far down.
+    QMap<QString, QString> changed; // cell -> new value
+    for (const QString &which : {QStringLiteral("a"), QStringLiteral("shared"), QStringLiteral("c")}) {
+        const int row = rows.value(which).toInt();
+        const QJsonArray cell = before[1].toObject()[QStringLiteral("cells")].toObject()[QStringLiteral("A%1").arg(row)].toArray();
+        const QString address = cell[0].toString();
+        QVERIFY2(table.modelOf(address), qPrintable(address));
+        const QString value = QString::number(table.valueText(address).toInt() + 1);
+        QVERIFY(table.setValueText(address, value));
+        changed.insert(QStringLiteral("C%1").arg(row), value);
+    }
+    logIn();
+    for (int round = 0; round < 2; ++round) {
+        sink.clear();
+        setDefault();
+        QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
+    }
+
+    const QJsonArray after = dumpWorkbook(path);
+    QCOMPARE(after.size(), before.size());
+    for (int s = 0; s < before.size(); ++s) {
+        const QJsonObject was = before[s].toObject();
+        const QJsonObject is = after[s].toObject();
+        QCOMPARE(is[QStringLiteral("title")], was[QStringLiteral("title")]);
+        QCOMPARE(is[QStringLiteral("merged")], was[QStringLiteral("merged")]);
+        QCOMPARE(is[QStringLiteral("widths")], was[QStringLiteral("widths")]);
+        const QJsonObject wasCells = was[QStringLiteral("cells")].toObject();
+        const QJsonObject isCells = is[QStringLiteral("cells")].toObject();
+        QCOMPARE(isCells.keys(), wasCells.keys());
+        for (const QString &ref : wasCells.keys()) {
+            QJsonArray meant = wasCells[ref].toArray();
+            if (s == 1 && changed.contains(ref))
+                meant[0] = changed.value(ref);
+            QVERIFY2(isCells[ref].toArray() == meant,
+                     qPrintable(QStringLiteral("%1!%2: %3 instead of %4")
+                                    .arg(was[QStringLiteral("title")].toString(), ref,
+                                         QString::fromUtf8(QJsonDocument(isCells[ref].toArray()).toJson(QJsonDocument::Compact)),
+                                         QString::fromUtf8(QJsonDocument(meant).toJson(QJsonDocument::Compact)))));
+        }
+    }
+    // The cells that copied the formula keep it, for their own rows.
+    const int shared = rows.value(QStringLiteral("shared")).toInt();
+    const QJsonObject cells = after[1].toObject()[QStringLiteral("cells")].toObject();
+    QCOMPARE(cells[QStringLiteral("C%1").arg(shared + 1)].toArray()[0].toString(), QStringLiteral("=O%1").arg(shared + 1));
+    QCOMPARE(cells[QStringLiteral("C%1").arg(shared + 2)].toArray()[0].toString(), QStringLiteral("=O%1").arg(shared + 2));
+    if (QTest::currentTestFailed())
+        return;
+
+    // The console starts from it with its table full, the same categories and the values set.
+    stopWindow();
+    {
+        Answerer answerer;
+        startWindow();
+        QCOMPARE(said(answerer), QStringList{QStringLiteral("以下工作表没有参数表表头，不是参数表，已跳过：备注")});
+    }
+    QCOMPARE(window->m_parameterTable.m_addressModelMap.size(), registers);
+    QCOMPARE(window->m_parameterTable.m_categoryDefinitions.size(), categories);
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+        const int row = it.key().mid(1).toInt();
+        const QString address = before[1].toObject()[QStringLiteral("cells")].toObject()[QStringLiteral("A%1").arg(row)].toArray()[0].toString();
+        QCOMPARE(window->m_parameterTable.valueText(address), it.value());
+    }
+    QCOMPARE(QDir(m_folder->path() + "/file").entryList(QDir::Hidden | QDir::Files).filter(QLatin1Char('.') + tableFile()),
+             QStringList());
+}
+
+void TestTableFiles::setDefaultRefusalNamesReason_data()
+{
+    QTest::addColumn<QString>("value");  // set on register 1000's row
+    QTest::addColumn<QString>("reason"); // what the box says after the common start
+    QTest::newRow("control character") << QStringLiteral("12\u0001") << QStringLiteral("holds characters a workbook cannot store");
+    QTest::newRow("escape") << QStringLiteral("\u001b[0m") << QStringLiteral("holds characters a workbook cannot store");
+}
+
+// A save the workbook's content refuses says why and where, and leaves the file as it was.
+void TestTableFiles::setDefaultRefusalNamesReason()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, reason);
+    const QString path = filePath(tableFile());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    workbook::Reader table;
+    QVERIFY(table.open(path));
+    const int row = rowOf1000(table);
+    QVERIFY(row);
+    QVERIFY(window->m_parameterTable.setValueText("1000", value));
+    logIn();
+    setDefault();
+    QCOMPARE(sink.texts.size(), 1);
+    const QString text = sink.texts.first();
+    QVERIFY2(text.startsWith(QStringLiteral("设置失败，默认参数表未改动：")) && text.contains(reason)
+                 && text.contains(QStringLiteral("C%1").arg(row)),
+             qPrintable(text));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    QCOMPARE(QDir(m_folder->path() + "/file").entryList(QDir::Hidden | QDir::Files).filter(QLatin1Char('.') + tableFile()),
+             QStringList());
+}
+
+void TestTableFiles::killedSaveLeavesNoLitter_data()
+{
+    QTest::addColumn<QString>("when");  // "save" or "start": what finds the leftovers
+    QTest::newRow("the next save") << "save";
+    QTest::newRow("the next start") << "start";
+}
+
+// A save killed part-way leaves the old file whole (the new one is renamed over it only when
+// written) and its temporary file beside it, named by the saving process: such a leftover of a
+// process that has gone goes at the next save or start; one of a process still running, or of
+// another file, stays.
+void TestTableFiles::killedSaveLeavesNoLitter()
+{
+    QFETCH(QString, when);
+    const QString path = filePath(tableFile());
+    const QString folder = QFileInfo(path).absolutePath();
+    // One process still running, one gone.
+    QProcess saver;
+    saver.start(Python, {QStringLiteral("-c"), QStringLiteral("import os, sys, time\n"
+                                                              "print(os.getpid(), flush=True)\n"
+                                                              "time.sleep(60)\n")});
+    QVERIFY(saver.waitForReadyRead(20000));
+    const qint64 running = saver.readAll().trimmed().toLongLong();
+    QProcess gone;
+    gone.start(Python, {QStringLiteral("-c"), QStringLiteral("import os; print(os.getpid())")});
+    QVERIFY(gone.waitForFinished(20000));
+    const qint64 dead = gone.readAllStandardOutput().trimmed().toLongLong();
+    QVERIFY(running > 0 && dead > 0);
+    const QString stem = folder + QStringLiteral("/.") + tableFile() + QLatin1Char('.');
+    const QString leftover = stem + QString::number(dead) + QStringLiteral("-a1B2c3");
+    const QString ownLeftover = stem + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-Zz9y8X");
+    const QString stillWritten = stem + QString::number(running) + QStringLiteral("-q4W5e6");
+    const QString notOurs = folder + QStringLiteral("/.other.xlsx.") + QString::number(dead) + QStringLiteral("-a1B2c3");
+    for (const QString &name : {leftover, ownLeftover, stillWritten, notOurs}) {
+        QFile f(name);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("PK\x03\x04 half a workbook");
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (when == QLatin1String("start")) {
+        stopWindow();
+        Answerer answerer;
+        startWindow();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bytes);
+        file.close();
+    } else {
+        QVERIFY(window->m_parameterTable.setValueText("1000", "0002"));
+        logIn();
+        setDefault();
+        QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
+    }
+    QVERIFY(!QFileInfo::exists(leftover));
+    QVERIFY(!QFileInfo::exists(ownLeftover));
+    QVERIFY(QFileInfo::exists(stillWritten));
+    QVERIFY(QFileInfo::exists(notOurs));
+    saver.kill();
+    saver.waitForFinished(20000);
+    QFile::remove(stillWritten);
+    QFile::remove(notOurs);
+    ParameterTable again(Edition::current().tableRegisters);
+    QCOMPARE(again.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
 }
 
 // ---- compare ----
@@ -947,6 +1291,59 @@ void TestTableFiles::openAndCompareSayWhatLiesBelowAGap()
     window->m_compareAction->trigger();
     QCOMPARE(sink.texts, (QStringList{QStringLiteral("参数表在地址为空的行之后还有参数，未比较，不符合规则！第5行1002"),
                                       QStringLiteral("已经所以匹配地址数据比较完成！")}));
+}
+
+void TestTableFiles::compareGoesByWord_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("shown");  // the table's text
+    QTest::addColumn<QString>("stored"); // the workbook's text
+    QTest::addColumn<bool>("same");
+    QTest::newRow("Q15 exponent form") << "Q15" << "D" << "0.0000305176" << "3.05176e-05" << true;
+    QTest::newRow("Q15 shorter digits") << "Q15" << "D" << "0.0000305176" << "3.052e-05" << true;
+    QTest::newRow("Q15 next step") << "Q15" << "D" << "0.0000305176" << "6.10352e-05" << false;
+    QTest::newRow("Q13 rounded up to 4") << "Q13" << "D" << "3.99988" << "4" << true;
+    QTest::newRow("Q13 a step below") << "Q13" << "D" << "3.99976" << "4" << false;
+    QTest::newRow("Q0 exponent form") << "Q0" << "D" << "32767" << "3.277e+04" << true;
+    QTest::newRow("Q0 other value") << "Q0" << "D" << "32000" << "3.2e+04" << true;
+    QTest::newRow("Q0 differs") << "Q0" << "D" << "32000" << "3.201e+04" << false;
+    QTest::newRow("Uint16 decimal forms") << "Uint16" << "D" << "100" << "100.0" << true;
+    QTest::newRow("Uint16 differs") << "Uint16" << "D" << "100" << "101" << false;
+    QTest::newRow("Int16 negative") << "Int16" << "D" << "-1" << "-1.0" << true;
+    QTest::newRow("hex case and zeros") << "Uint16" << "H" << "001C" << "1c" << true;
+    QTest::newRow("hex differs") << "Uint16" << "H" << "001C" << "001D" << false;
+    QTest::newRow("text not a number") << "Uint16" << "D" << "0" << "abc" << false;
+    QTest::newRow("empty against zero") << "Uint16" << "D" << "0" << "" << false;
+    QTest::newRow("Int32 forms") << "Int32" << "D" << "-70000" << "-7e+04" << true;
+}
+
+// A stored workbook may hold an older, shorter text of the same value: compared by the word
+// each text stands for, in the conversion and through the window's compare.
+void TestTableFiles::compareGoesByWord()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, method);
+    QFETCH(QString, shown);
+    QFETCH(QString, stored);
+    QFETCH(bool, same);
+    QCOMPARE(paramvalue::sameWord(type, method, shown, stored), same);
+
+    const QString path = makeTable(QStringLiteral("words.xlsx"), {paramRow("1000", type, "1", shown, QString(), method)}, {"1基本"});
+    QVERIFY(!path.isEmpty());
+    const QString other = makeTable(QStringLiteral("stored.xlsx"), {paramRow("1000", type, "1", stored, QString(), method)}, {"1基本"});
+    QVERIFY(!other.isEmpty());
+    {
+        Answerer answerer;
+        answerer.file = path;
+        window->m_readAction->trigger();
+    }
+    ParameterTable &t = window->m_parameterTable;
+    QCOMPARE(t.valueText("1000"), shown);
+    Answerer answerer;
+    answerer.file = other;
+    window->m_compareAction->trigger();
+    QCOMPARE(t.valueItem("1000")->background().color() == QColor(255, 0, 0), !same);
 }
 
 // ---- print ----

@@ -65,8 +65,8 @@ private slots:
     void clickShowsCategoryAndHighlights();
     void twoSheetsAppendCategories();
     void headerMismatchLeavesTreeEmpty();
-    void headerMismatchLoadsNoRows_data();
-    void headerMismatchLoadsNoRows();
+    void headerlessSheetIsSkipped_data();
+    void headerlessSheetIsSkipped();
     void editorChoice_data();
     void editorChoice();
     void doubleClickPicksEditor_data();
@@ -186,15 +186,16 @@ void TestCategoryTree::twoSheetsAppendCategories()
     QCOMPARE(w->m_fenleiNum, QStringLiteral("1-2-3"));
 }
 
-void TestCategoryTree::headerMismatchLoadsNoRows_data()
+void TestCategoryTree::headerlessSheetIsSkipped_data()
 {
     QTest::addColumn<int>("badSheet");
     QTest::newRow("first sheet") << 0;
     QTest::newRow("second sheet") << 1;
 }
 
-// A sheet without the header refuses the whole table: no categories, no rows.
-void TestCategoryTree::headerMismatchLoadsNoRows()
+// A sheet without the header (the user's notes) is skipped, said once; the sheets that carry it
+// load, their categories and rows.
+void TestCategoryTree::headerlessSheetIsSkipped()
 {
     QFETCH(int, badSheet);
     QVector<Sheet> sheets(2);
@@ -204,11 +205,19 @@ void TestCategoryTree::headerMismatchLoadsNoRows()
     sheets[badSheet].header[1] = QStringLiteral("名称");
     MainWindow *w = open(sheets);
     QVERIFY(w);
-    QVERIFY(!w->ui->m_treeView->model());
-    QCOMPARE(w->m_treeStandardItemModel_count, 0);
-    QVERIFY(w->m_addressModelMap.isEmpty());
-    for (QStandardItemModel *model : qAsConst(w->m_tableModelMap))
-        QCOMPARE(model->rowCount(), 0);
+    QVERIFY(w->ui->m_treeView->model());
+    QStandardItemModel *tree = w->m_treeModelMap.value(0);
+    const QStringList names = badSheet == 0 ? QStringList{"C"} : QStringList{"A", "B"};
+    QCOMPARE(tree->rowCount(), names.size());
+    for (int k = 0; k < names.size(); ++k)
+        QCOMPARE(tree->item(k)->text(), names[k]);
+    QCOMPARE(w->m_addressModelMap.size(), badSheet == 0 ? 0 : 2);
+    int told = 0;
+    for (const SeenBox &box : m_answerer->boxes) {
+        told += box.text.startsWith(QStringLiteral("以下工作表没有参数表表头，不是参数表，已跳过："));
+        QVERIFY2(box.text != QStringLiteral("初始化参数表分类不符合规则！"), qPrintable(box.text));
+    }
+    QCOMPARE(told, 1);
 }
 
 void TestCategoryTree::headerMismatchLeavesTreeEmpty()

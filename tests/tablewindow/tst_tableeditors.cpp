@@ -120,6 +120,8 @@ private slots:
     void descriptionLayoutEditors();
     void unitEditorListsItsOwnRow();
     void bitChoiceListEveryOpening();
+    void codeOutsideListIsShown_data();
+    void codeOutsideListIsShown();
     void editKeyOpensCurrentRowsEditor();
     void brokenLinkSpinEditLeavesCell();
     void busyTransferRefusesWrite_data();
@@ -342,6 +344,48 @@ void TestTableEditors::bitChoiceListEveryOpening()
         QCOMPARE(box->itemText(1), QString("1:直流电机"));
         closeEditor(box);
     }
+}
+
+void TestTableEditors::codeOutsideListIsShown_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("value");       // what the drive holds
+    QTest::addColumn<int>("column");          // of the description layout
+    QTest::addColumn<QString>("shown");
+    if (singleAxis()) {
+        QTest::newRow("current source 2") << "1027" << "2" << 2 << "2：不在选项列表中";
+        QTest::newRow("position source 7") << "1070" << "7" << 2 << "7：不在选项列表中";
+        QTest::newRow("current source in the list") << "1027" << "4" << 2 << "4:上位机给定";
+    } else {
+        QTest::newRow("feedback type 12") << "1070" << "001C" << 2 << "12：不在选项列表中";
+        QTest::newRow("feedback type 12, motor type in the list") << "1070" << "001C" << 3 << "1:直流电机";
+        QTest::newRow("motor type 3") << "1070" << "0032" << 3 << "3：不在选项列表中";
+        QTest::newRow("feedback type in the list") << "1070" << "000A" << 2 << "10:SSI编码器";
+    }
+}
+
+// A code the option list lacks shows as itself with a mark, in the cell and in its editor;
+// with the descriptions hidden again, the row holds the code it held.
+void TestTableEditors::codeOutsideListIsShown()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, value);
+    QFETCH(int, column);
+    QFETCH(QString, shown);
+    ParameterTable &t = table()->m_parameterTable;
+    QVERIFY(t.setValueText(address, value));
+    table()->ui->checkBox_2->click();
+    QVERIFY(table()->m_isShowDescription);
+    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(address));
+    QCOMPARE(model->item(rowOf(address), column)->text(), shown);
+    auto *box = qobject_cast<QComboBox *>(openEditor(address, column));
+    QVERIFY(box);
+    QCOMPARE(box->currentText(), shown);
+    closeEditor(box);
+    QCOMPARE(model->item(rowOf(address), column)->text(), shown);
+    table()->ui->checkBox_2->click();
+    QVERIFY(!table()->m_isShowDescription);
+    QCOMPARE(t.valueText(address), value);
 }
 
 void TestTableEditors::editKeyOpensCurrentRowsEditor()

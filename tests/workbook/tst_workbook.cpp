@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
+#include <unistd.h>
+
 #include "../support/underasan.h"
 #include "formattedbook.h"
 
@@ -82,6 +85,8 @@ private slots:
     void oversizedPartIsRefused();
     void hostileWorkbooks_data();
     void hostileWorkbooks();
+    void parserSpeaksOnlyThroughTheReader_data();
+    void parserSpeaksOnlyThroughTheReader();
     void largestNamesAndCellsAreRead();
     void cellLimitStopsHugeWorkbooks_data();
     void cellLimitStopsHugeWorkbooks();
@@ -597,6 +602,52 @@ void TestWorkbook::hostileWorkbooks()
     QVERIFY(reader.sheets().isEmpty());
 }
 
+void TestWorkbook::parserSpeaksOnlyThroughTheReader_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("error"); // in the reader's error
+    auto encoded = [](const char *encoding, const char *value) {
+        return QStringLiteral("book(path, [('worksheets/a.xml', b'<?xml version=\"1.0\" encoding=\"%1\"?>' + sheet(b'<row r=\"1\"><c t=\"str\"><v>%2</v></c></row>'))])")
+            .arg(QLatin1String(encoding), QLatin1String(value));
+    };
+    // Bytes the declared encoding cannot convert: libxml2 raises these without its parser
+    // context, and its default printer would write them to standard error.
+    QTest::newRow("EUC-JP lead byte before NUL") << encoded("EUC-JP", R"(ab\x8f\x00cd)") << "input conversion failed";
+    QTest::newRow("ISO-2022-JP stray bytes") << encoded("ISO-2022-JP", R"(\x1b$B\xff\xfe\x1b(B)") << "conversion failed";
+    QTest::newRow("Shift_JIS half a character") << encoded("Shift_JIS", R"(\x81\x00)") << "conversion failed";
+    QTest::newRow("unknown encoding") << encoded("X-NO-SUCH", "1") << "encoding";
+    QTest::newRow("shared strings in a broken encoding")
+        << QStringLiteral("book(path, [('worksheets/a.xml', sheet(b'<row r=\"1\"><c t=\"s\"><v>0</v></c></row>'))], "
+                          "shared=b'<?xml version=\"1.0\" encoding=\"EUC-JP\"?><sst><si><t>\\x8f\\x00</t></si></sst>')")
+        << "conversion failed";
+}
+
+// What libxml2 finds in a part is the reader's refusal, with its reason; the library writes
+// nothing of its own to standard error.
+void TestWorkbook::parserSpeaksOnlyThroughTheReader()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, error);
+    const QString path = m_dir.filePath(QStringLiteral("speaks_%1.xlsx").arg(QTest::currentDataTag()).replace(' ', '_'));
+    QVERIFY(makeBook(path, script));
+    QTemporaryFile captured;
+    QVERIFY(captured.open());
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    QVERIFY(saved >= 0);
+    ::dup2(captured.handle(), 2);
+    workbook::Reader reader;
+    const bool opened = reader.open(path);
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    captured.seek(0);
+    const QByteArray printed = captured.readAll();
+    QVERIFY2(printed.isEmpty(), printed.constData());
+    QVERIFY(!opened);
+    QVERIFY2(reader.errorString().contains(error), qPrintable(reader.errorString()));
+}
+
 void TestWorkbook::largestNamesAndCellsAreRead()
 {
     // A part name of exactly 1024 bytes, and the first and last cells of a sheet.
@@ -785,6 +836,42 @@ void TestWorkbook::updaterChangesOnlyItsCells_data()
                                                           "</row></sheetData>"}
                                         << QByteArrayList{R"(<row r="1"><c r="A1"><v>5</v></c><c r="B1"><v>2</v></c></row><row r="2"><c r="A2" t)",
                                                           R"(</row><row r="3"><c r="A3" t="inlineStr"><is><t>new</t></is></c></row></sheetData>)"};
+    // A shared formula's first cell given a value: the cells that copied it get it written out
+    // for their own places, "$" parts, strings, sheet names and function names left as they are.
+    auto sharedSheet = [](const QByteArray &formula) {
+        return "<worksheet xmlns=\"" + QByteArray(formattedbook::MainNs) + "\"><sheetData>"
+               "<row r=\"1\"><c r=\"A1\" s=\"2\"><f t=\"shared\" ref=\"A1:B3\" si=\"0\">" + formula + "</f><v>2</v></c>"
+               "<c r=\"B1\"><f t=\"shared\" si=\"0\"/><v>3</v></c></row>"
+               "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>4</v></c><c r=\"B2\"><f>A2</f><v>4</v></c></row>"
+               "<row r=\"3\"><c r=\"A3\" s=\"2\"><f t=\"shared\" si=\"0\"></f><v>6</v></c><c r=\"B3\"><f t=\"shared\" si=\"1\" ref=\"B3\">C3</f><v>1</v></c></row>"
+               "</sheetData></worksheet>";
+    };
+    QTest::newRow("shared formula's first cell given a value")
+        << sharedSheet("C1*2") << QStringList{"A1=5"}
+        << QByteArrayList{R"(<c r="A1" s="2"><f t="shared" ref="A1:B3" si="0">C1*2</f><v>2</v></c>)",
+                          R"(<c r="B1"><f t="shared" si="0"/>)", R"(<c r="A2"><f t="shared" si="0"/>)",
+                          R"(<c r="A3" s="2"><f t="shared" si="0"></f>)"}
+        << QByteArrayList{R"(<c r="A1" s="2"><v>5</v></c>)", R"(<c r="B1"><f>D1*2</f>)", R"(<c r="A2"><f>C2*2</f>)",
+                          R"(<c r="A3" s="2"><f>C3*2</f>)"};
+    QTest::newRow("shared formula written out, references of every form")
+        << sharedSheet(R"(SUM($C$1:C1)&amp;"C1"&amp;'My C1'!C1&amp;Data!$C1&amp;LOG10(C$1)&amp;ab1)") << QStringList{"A1=5"}
+        << QByteArrayList{R"(<f t="shared" ref="A1:B3" si="0">SUM($C$1:C1)&amp;"C1"&amp;'My C1'!C1&amp;Data!$C1&amp;LOG10(C$1)&amp;ab1</f><v>2</v>)",
+                          R"(<c r="A2"><f t="shared" si="0"/>)", R"(<c r="B1"><f t="shared" si="0"/>)",
+                          R"(<c r="A3" s="2"><f t="shared" si="0"></f>)"}
+        << QByteArrayList{R"(<v>5</v>)",
+                          R"(<c r="A2"><f>SUM($C$1:C2)&amp;"C1"&amp;'My C1'!C2&amp;Data!$C2&amp;LOG10(C$1)&amp;AB2</f>)",
+                          R"(<c r="B1"><f>SUM($C$1:D1)&amp;"C1"&amp;'My C1'!D1&amp;Data!$C1&amp;LOG10(D$1)&amp;AC1</f>)",
+                          R"(<c r="A3" s="2"><f>SUM($C$1:C3)&amp;"C1"&amp;'My C1'!C3&amp;Data!$C3&amp;LOG10(C$1)&amp;AB3</f>)"};
+    QTest::newRow("shared formula's first cell and a copy given values")
+        << sharedSheet("C1*2") << QStringList{"A1=5", "A2=6"}
+        << QByteArrayList{R"(<c r="A1" s="2"><f t="shared" ref="A1:B3" si="0">C1*2</f><v>2</v></c>)",
+                          R"(<c r="B1"><f t="shared" si="0"/>)", R"(<c r="A2"><f t="shared" si="0"/><v>4</v></c>)",
+                          R"(<c r="A3" s="2"><f t="shared" si="0"></f>)"}
+        << QByteArrayList{R"(<c r="A1" s="2"><v>5</v></c>)", R"(<c r="B1"><f>D1*2</f>)", R"(<c r="A2"><v>6</v></c>)",
+                          R"(<c r="A3" s="2"><f>C3*2</f>)"};
+    QTest::newRow("a copy of a shared formula given a value")
+        << sharedSheet("C1*2") << QStringList{"A2=6"}
+        << QByteArrayList{R"(<c r="A2"><f t="shared" si="0"/><v>4</v></c>)"} << QByteArrayList{R"(<c r="A2"><v>6</v></c>)"};
     const QByteArray prefixed = "<x:worksheet xmlns:x=\"" + QByteArray(formattedbook::MainNs) + "\"><x:sheetData/></x:worksheet>";
     QTest::newRow("prefixed, empty sheet") << prefixed << QStringList{"B2=p"} << QByteArrayList{"<x:sheetData/>"}
                                            << QByteArrayList{R"(<x:sheetData><x:row r="2"><x:c r="B2" t="inlineStr"><x:is><x:t>p</x:t></x:is></x:c></x:row></x:sheetData>)"};
@@ -874,10 +961,12 @@ void TestWorkbook::updaterRefuses_data()
     const QByteArray s = formattedbook::firstSheet();
     QTest::newRow("control character") << s << QStringLiteral("B2=a\x01z") << QString() << QStringLiteral("cannot store");
     QTest::newRow("broken surrogate") << s << QStringLiteral("B2=a") + QChar(0xD800) << QString() << QStringLiteral("cannot store");
+    // A copy left of the first cell would move its reference off the sheet.
     const QByteArray shared = "<worksheet xmlns=\"" + QByteArray(formattedbook::MainNs) + "\"><sheetData><row r=\"1\">"
-                              "<c r=\"A1\"><f t=\"shared\" ref=\"A1:A2\" si=\"0\">1+1</f><v>2</v></c></row>"
+                              "<c r=\"B1\"><f t=\"shared\" ref=\"A1:B2\" si=\"0\">A1+1</f><v>2</v></c></row>"
                               "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>2</v></c></row></sheetData></worksheet>";
-    QTest::newRow("formula others share") << shared << QStringLiteral("A1=5") << QString() << QStringLiteral("formula");
+    QTest::newRow("shared formula that cannot be written out")
+        << shared << QStringLiteral("B1=5") << QString() << QStringLiteral("formula of cell B1 that cell A2 copies");
     QTest::newRow("no such folder") << s << QStringLiteral("B2=x") << QStringLiteral("missing/") << QStringLiteral("cannot create");
 }
 

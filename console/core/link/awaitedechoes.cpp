@@ -1,5 +1,7 @@
 #include "awaitedechoes.h"
 
+#include "modbus.h"
+
 void AwaitedEchoes::add(int timer, const QByteArray &frame)
 {
     m_entries.append({timer, frame});
@@ -20,8 +22,7 @@ namespace {
 // A write is echoed by its own station, function, register and value (or count).
 bool echoes(const QByteArray &write, const QByteArray &reply)
 {
-    const QByteArray function = write.mid(3, 2);
-    return (function == "06" || function == "10") && reply.startsWith(write.left(13));
+    return modbus::isWriteRequest(write) && modbus::confirmsRequest(write, reply);
 }
 
 } // namespace

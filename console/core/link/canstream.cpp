@@ -16,6 +16,7 @@ CanStream::CanStream(QObject *parent)
 CanStream::~CanStream()
 {
     if (m_isOpen.exchange(0) != 0) {
+        m_thread->wake();
         m_thread->wait();
         withAdapter([&](CanAdapter &a) { return a.CloseDevice(m_openType, m_openIndex); });
     }
@@ -60,8 +61,16 @@ void CanStream::closeDevice()
     if (m_isOpen.exchange(0) == 0)
         return;
     // The receive thread may be inside Receive: let it finish before the device goes.
+    m_thread->wake();
     m_thread->wait();
     withAdapter([&](CanAdapter &a) { return a.CloseDevice(m_openType, m_openIndex); });
+}
+
+void CanStream::setScopeMode(bool on)
+{
+    m_isScopeMode = on;
+    if (!on)
+        m_thread->wake();
 }
 
 bool CanStream::sendFrame(int command, int value)

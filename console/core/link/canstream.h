@@ -57,7 +57,7 @@ public:
     // The command frame `command` with `value`; false when the adapter did not take it.
     bool sendFrame(int command, int value);
     // The receive thread runs only while the oscilloscope receives; it leaves when this ends.
-    void setScopeMode(bool on) { m_isScopeMode = on; }
+    void setScopeMode(bool on);
     bool isScopeMode() const { return m_isScopeMode.load(); }
     void setVout5Is16Bit(bool sixteen) { m_vout5Is16Bit = sixteen; }
     bool vout5Is16Bit() const { return m_vout5Is16Bit.load(); }

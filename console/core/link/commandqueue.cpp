@@ -121,8 +121,8 @@ bool CommandQueue::checkThenCountTick(QTimer *own)
 
 void CommandQueue::reportWriteFailed(int timer)
 {
-    m_link.m_sink->warning(QStringLiteral("警告"),
-                           QStringLiteral("%1未得到驱动器确认，操作失败，请重试！")
+    m_link.m_sink->notice(QStringLiteral("警告"),
+                          QStringLiteral("%1未得到驱动器确认，操作失败，请重试！")
                                .arg(whatTimerWrites(timer)));
 }
 
@@ -177,7 +177,7 @@ void CommandQueue::reportLostWrites()
     }
     for (int timer : timers) {
         if (doubtful.contains(timer))
-            m_link.m_sink->warning(QStringLiteral("警告"),
+            m_link.m_sink->notice(QStringLiteral("警告"),
                             QStringLiteral("%1未确认是否写入，通讯恢复后将读回驱动器中的值。")
                                 .arg(whatTimerWrites(timer)));
         else
@@ -472,7 +472,7 @@ void CommandQueue::finishRunWrite(const QByteArray &reply)
 {
     if (m_echoedFrame.isEmpty())
         return; // a repeated answer: the run's own writes decide
-    const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
+    const bool echoed = !m_echoedFrame.isEmpty() && modbus::confirmsRequest(m_echoedFrame, reply);
     if (m_runsInFlight.isEmpty())
         return;
     RunInFlight &run = m_runsInFlight.first();
@@ -772,7 +772,7 @@ void CommandQueue::answerPreparedWrite(bool hub, const QByteArray &reply)
     if (hub) {
         // Several prepared writes may be on their way: the reply answers the oldest. With
         // none awaited it repeats an answer already taken (a resent request): nothing failed.
-        const bool echoed = !m_echoedFrame.isEmpty() && reply.startsWith(m_echoedFrame.left(13));
+        const bool echoed = !m_echoedFrame.isEmpty() && modbus::confirmsRequest(m_echoedFrame, reply);
         if (!echoed && !m_echoedFrame.isEmpty())
             reportFrameFailed(6, m_echoedFrame); // the window that wrote it takes it back
         startIfStopped(m_link.m_timer1);
@@ -785,10 +785,11 @@ void CommandQueue::answerPreparedWrite(bool hub, const QByteArray &reply)
 void CommandQueue::answerConfigWrite(bool hub, const QByteArray &reply)
 {
     const linkprofile::LinkProfile &profile = Edition::current().link;
-    const QString text = QString::fromLatin1(reply);
+    // Hex digits in either case: the echo constants are upper-case.
+    const QString text = QString::fromLatin1(reply).toUpper();
     // Through the hub the reply must echo the oldest write in flight, not just any
     // configuration register.
-    const bool ownEcho = !hub || m_echoedFrame.isEmpty() || reply.startsWith(m_echoedFrame.left(13));
+    const bool ownEcho = !hub || m_echoedFrame.isEmpty() || modbus::confirmsRequest(m_echoedFrame, reply);
     const int step = hub ? m_replyStep : m_setTimer8_flag;
     if (ownEcho && (profile.configWriteEchoes.contains(text.mid(3, 6))
                     || profile.configWriteValueEchoes.contains(text.mid(3, 10)))) {

@@ -41,10 +41,7 @@ constexpr int kConfigIntervalSpiMs = 30;
 // or count), or a read of the same registers with as many words as asked for.
 bool confirms(const QByteArray &request, const QByteArray &reply)
 {
-    if (request.mid(3, 2) != "03")
-        return reply.size() >= 13 && reply.left(13).toUpper() == request.left(13).toUpper();
-    return reply.mid(0, 5).toUpper() == request.left(5).toUpper()
-        && replycheck::replyWordCount(reply) == request.mid(9, 4).toInt(nullptr, 16);
+    return modbus::confirmsRequest(request, reply);
 }
 
 void resumePolling(QTimer *own, QTimer *poll)

@@ -111,12 +111,12 @@ void DirectLinks::storeDiDoAssignmentsDi8ToDo1(const LinkReply &reply)
 
 void DirectLinks::handleAnalogInputReplySpi(const QByteArray &reply)
 {
-    // Stored in the row's own form, as the other links' status reads store these inputs.
+    // Signed decimals, as the other links' status reads store these inputs.
     const linkprofile::LinkProfile &link = Edition::current().link;
-    const QString second = link.reg(linkprofile::Reg::AnalogInput2);
-    const QString third = link.reg(linkprofile::Reg::AnalogInput3);
-    m_link.storeShown(second, m_link.rowConversion(second, replydecode::registerText(reply, 0)));
-    m_link.storeShown(third, m_link.rowConversion(third, replydecode::registerText(reply, 1)));
+    m_link.storeShown(link.reg(linkprofile::Reg::AnalogInput2),
+                      replydecode::hexToSigned32Text(replydecode::registerText(reply, 0)));
+    m_link.storeShown(link.reg(linkprofile::Reg::AnalogInput3),
+                      replydecode::hexToSigned32Text(replydecode::registerText(reply, 1)));
     m_link.advancePoll(requestkind::AnalogInputSpi);
 }
 

@@ -41,6 +41,24 @@ void DriveLink::useHubLink(int baudRate)
         m_sink->checkAddressConflict(2);
     m_linkMode = LinkPath::Hub;
     on_openSerial_clicked();
+    // Nothing can link through a hub that has gone: the user is told why, not left waiting.
+    if (m_tcpClient && m_tcpClient->hubGone())
+        tellHubClosed();
+}
+
+void DriveLink::hubClosed()
+{
+    // Lost at once, not after the probes go unanswered.
+    if (m_linkMode == LinkPath::Hub)
+        m_tongXun = 100;
+    tellHubClosed();
+}
+
+void DriveLink::tellHubClosed()
+{
+    if (m_sink)
+        m_sink->error(QStringLiteral("错误"),
+                      QStringLiteral("drive-hub已关闭，RS485通讯已断开，请从drive-hub重新启动本软件！"));
 }
 
 void DriveLink::useUsbLink(bool openNow)

@@ -47,7 +47,13 @@ public:
     }
     bool parseHubMessage(const QString &line) override { return m_link->parseHubMessage(line); }
     void setLinkCounter(int value) override { m_link->m_tongXun = value; }
+    void giveUpDrive() override
+    {
+        m_link->m_tongXun = 100;
+        m_link->m_commands->reportLostWrites();
+    }
     void checkAddressConflict(int source) override { m_link->sink()->checkAddressConflict(source); }
+    void hubClosed() override { m_link->hubClosed(); }
 
     HubRings rings{Edition::current().link.traits.hubRingSize};
     HubPump *pump = nullptr;

@@ -1,5 +1,7 @@
 #include "scopewrites.h"
 
+#include "modbus.h"
+
 namespace scopewrites {
 
 QString addressText(int reg)
@@ -65,7 +67,7 @@ bool isStreamAddress(const LinkProfile &link, int address)
 
 bool isEchoOf(const QByteArray &sent, const QByteArray &reply)
 {
-    return !sent.isEmpty() && reply.startsWith(sent.left(13));
+    return modbus::isWriteRequest(sent) && modbus::confirmsRequest(sent, reply);
 }
 
 void Ledger::add(const QByteArray &frame, int what, int group, bool lastOfGroup)

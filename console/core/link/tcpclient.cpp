@@ -17,6 +17,9 @@ TcpClient::TcpClient(HubLinkHost *owner)
     // reply. The socket signals no new data while a slot of its readyRead runs, and a reply
     // handler may sit in a modal box: the resend tick reads what came meanwhile (tick()).
     connect(m_socket, &QLocalSocket::readyRead, this, &TcpClient::dataReceived);
+    // Queued: the owner may put up a box, which must not run inside the socket's own signal.
+    connect(m_socket, &QLocalSocket::disconnected, this, &TcpClient::socketClosed,
+            Qt::QueuedConnection);
     m_timer2->setInterval(100);
     const linkprofile::LinkTraits &traits = Edition::current().link.traits;
     m_brokenAtProbe = traits.hubBrokenAtProbe;
@@ -84,7 +87,7 @@ void TcpClient::handleReceive(const QByteArray &message)
         else if (code == "03")
             m_owner->setLinkCounter(0);
         else if (code == "04")
-            m_owner->setLinkCounter(100);
+            driveLost();
     } else if (first == '@') {
         if (message.mid(1, 2) == "FC") {
             const char what = message.size() > 3 ? message.at(3) : '\0';
@@ -134,6 +137,13 @@ void TcpClient::set_time2()
 
 void TcpClient::takeTurn()
 {
+    // A packet whose answer has come meanwhile (a slow drive's, to a resend the hub refused)
+    // is not asked again.
+    const HubRings *rings = m_owner->hubRings();
+    if (!rings->pollReplyPending() && !rings->commandReplyPending()) {
+        m_refused = false;
+        return;
+    }
     if (!m_refused) {
         m_tickCount = 200;
         return;
@@ -152,7 +162,15 @@ void TcpClient::set_time3()
     writeRaw(hubpacket::probe(m_owner->stationAddress()));
     m_timer3->stop();
     if (++m_probeCount >= m_brokenAtProbe)
-        m_owner->setLinkCounter(100);
+        driveLost();
+}
+
+void TcpClient::driveLost()
+{
+    // Nothing refused is asked for again: the "$02" that may follow must not bring back a
+    // write the link is giving up now.
+    m_refused = false;
+    m_owner->giveUpDrive();
 }
 
 void TcpClient::resendCommandInFlight(quint64 serial)
@@ -161,6 +179,17 @@ void TcpClient::resendCommandInFlight(quint64 serial)
         return;
     m_tickCount = m_owner->hubRings()->resendThreshold() + 1;
     set_time2();
+}
+
+void TcpClient::socketClosed()
+{
+    // The console's own release ends the connection too: that is no news.
+    if (m_released || m_hubGone)
+        return;
+    m_hubGone = true;
+    m_timer2->stop();
+    m_timer3->stop();
+    m_owner->hubClosed();
 }
 
 void TcpClient::close()

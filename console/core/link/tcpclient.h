@@ -1,7 +1,8 @@
 #pragma once
 // The console's end of the local socket to the hub: writes packets, answers the claim query,
 // resends the packet in flight on silence, probes the hub after a resend and turns the hub's
-// control messages into link state. Connects once and never reconnects.
+// control messages into link state. Connects once and never reconnects: when the hub closes
+// the socket, the hub has gone, and its owner is told so once.
 
 #include <QByteArray>
 #include <QList>
@@ -30,6 +31,8 @@ public:
     int tickCount() const { return m_tickCount; }
     int probeCount() const { return m_probeCount; }
     bool isRefused() const { return m_refused; }
+    // The hub closed the socket: nothing reaches a drive through this client any more.
+    bool hubGone() const { return m_hubGone; }
     QTimer *resendTimer() const { return m_timer2; }
     QTimer *probeTimer() const { return m_timer3; }
     QLocalSocket *socket() const { return m_socket; }
@@ -41,6 +44,8 @@ public slots:
     // The pump found a command reply pending: resend it at once, unless it was answered
     // (and another command sent) since.
     void resendCommandInFlight(quint64 serial);
+    // The socket was closed, by the hub or by close().
+    void socketClosed();
 
 private:
     // The resend tick's timer: reads what the socket holds unsignalled, then set_time2().
@@ -48,6 +53,8 @@ private:
     void writeRaw(const QByteArray &bytes);
     // "$02": the turn, or the free line after a refusal.
     void takeTurn();
+    // "$04", or the hub itself silent: the writes are given up at once.
+    void driveLost();
 
     HubLinkHost *m_owner;
     QLocalSocket *m_socket;
@@ -63,4 +70,5 @@ private:
     int m_brokenAtProbe = 0; // the unanswered probe that counts the link as broken
     bool m_refused = false;
     bool m_released = false;
+    bool m_hubGone = false;
 };
