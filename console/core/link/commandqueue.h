@@ -151,8 +151,9 @@ public:
     void dropDirectRequest(int timer, bool lost);
     // Poll tick with the link up: sends the next read-back when no write is on its way.
     void sendWriteReadBack();
-    // The reply of a read-back: the drive's words go into the table and to the windows.
-    void handleWriteReadBack(const QByteArray &reply);
+    // The reply of a read-back sent at `step`: the drive's words go into the table and to the
+    // windows. A reply that does not answer the read in flight is ignored.
+    void handleWriteReadBack(int step, const QByteArray &reply);
     // Registers a window wants as the drive holds them, one word each, read as read-backs.
     void queueRegisterReads(const QStringList &addresses);
 
@@ -265,4 +266,7 @@ private:
     // one whose read is on its way.
     QList<QPair<QString, int>> m_readBacks;
     QPair<QString, int> m_readBackInFlight;
+    // The frame of the read in flight and the step it went with (1 to 255, each read the next).
+    QByteArray m_readBackFrame;
+    int m_readBackStep = 0;
 };

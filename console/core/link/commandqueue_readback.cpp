@@ -34,6 +34,7 @@ bool CommandQueue::withdrawLostWrites(QVector<int> *doubtfulTimers)
     // A read-back the link lost is asked again.
     if (!m_readBackInFlight.first.isEmpty())
         m_readBacks.prepend(std::exchange(m_readBackInFlight, {}));
+    m_readBackFrame.clear();
     HubRings *rings = m_link.hubRings();
     HubPacketRecord inFlight;
     if (!rings || !rings->withdrawCommands(&inFlight))
@@ -74,8 +75,13 @@ void CommandQueue::sendWriteReadBack()
     const QPair<QString, int> next = m_readBacks.first();
     const QByteArray frame = modbus::buildReadFrame(g_485Address, next.first.toUInt(nullptr, 16),
                                                     quint64(next.second));
-    if (!m_link.enqueueHubPacket(QString::fromLatin1(frame), requestkind::WriteReadBack, 1, 8, next.second))
+    // A read's reply names no register: each read goes with a step of its own, which its reply
+    // carries back, so that a late or repeated reply of an earlier read answers no later one.
+    const int step = m_readBackStep % 255 + 1;
+    if (!m_link.enqueueHubPacket(QString::fromLatin1(frame), requestkind::WriteReadBack, step, 8, next.second))
         return;
+    m_readBackStep = step;
+    m_readBackFrame = frame;
     m_readBackInFlight = m_readBacks.takeFirst();
 }
 
@@ -88,12 +94,15 @@ void CommandQueue::queueRegisterReads(const QStringList &addresses)
     }
 }
 
-void CommandQueue::handleWriteReadBack(const QByteArray &reply)
+void CommandQueue::handleWriteReadBack(int step, const QByteArray &reply)
 {
-    const QPair<QString, int> asked = std::exchange(m_readBackInFlight, {});
-    if (asked.first.isEmpty())
+    // Only the reply to the read in flight counts; any other is no one's value.
+    if (m_readBackInFlight.first.isEmpty() || step != m_readBackStep)
         return;
-    if (replycheck::replyWordCount(reply) != asked.second || reply.size() < 7 + 4 * asked.second) {
+    const QPair<QString, int> asked = std::exchange(m_readBackInFlight, {});
+    const QByteArray request = std::exchange(m_readBackFrame, {});
+    if (!modbus::confirmsRequest(request, reply) || replycheck::replyWordCount(reply) != asked.second
+        || reply.size() < 7 + 4 * asked.second) {
         // Not the words asked for: asked again at a later tick.
         m_readBacks.prepend(asked);
         return;

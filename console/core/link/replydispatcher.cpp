@@ -51,7 +51,7 @@ bool ReplyDispatcher::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
     const QByteArray &reply = answer.frame;
     if (kind == requestkind::WriteReadBack) {
         if (link == ReplyLink::Hub)
-            m_link.m_commands->handleWriteReadBack(reply);
+            m_link.m_commands->handleWriteReadBack(answer.step, reply);
         return false;
     }
     if (kind == requestkind::CalibrationRead) {
