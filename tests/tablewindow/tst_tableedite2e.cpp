@@ -314,14 +314,15 @@ void TestTableEditE2e::unlistedCodeKeepsRow_data()
     QTest::addColumn<QString>("shown");   // the row's value cell as read from the drive
     QTest::addColumn<QString>("choice");  // the line chosen in the value cell; empty: none
     QTest::addColumn<QString>("written"); // the drive's word afterwards
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("saved");   // the value cell a save writes afterwards
     // Bits 4-5 hold 3, for which the motor-type list has no line.
     const QString bits = singleAxis() ? QStringLiteral("10C5") : QStringLiteral("1070");
     QTest::newRow("bit field without a line, first field chosen")
-        << bits << "B7B0" << "B7B0" << QStringLiteral("3:旋变编码器") << "B7B3" << false;
-    // Start mode 5 has no line: with nothing chosen there is nothing to write.
+        << bits << "B7B0" << "B7B0" << QStringLiteral("3:旋变编码器") << "B7B3" << "B7B3";
+    // Start mode 5 has no line: the editor shows the drive's code, marked, and with nothing
+    // chosen the drive keeps it.
     const QString plain = singleAxis() ? QStringLiteral("1012") : QStringLiteral("105A");
-    QTest::newRow("choice without a line, nothing chosen") << plain << "0005" << "5" << "" << "0005" << true;
+    QTest::newRow("choice without a line, nothing chosen") << plain << "0005" << "5" << "" << "0005" << "5";
 }
 
 // A row holding a code its list has no line for: an editor opened and cancelled, the view
@@ -334,7 +335,7 @@ void TestTableEditE2e::unlistedCodeKeepsRow()
     QFETCH(QString, shown);
     QFETCH(QString, choice);
     QFETCH(QString, written);
-    QFETCH(bool, refused);
+    QFETCH(QString, saved);
     startLink(QStringLiteral("ascii"));
     if (QTest::currentTestFailed())
         return;
@@ -363,35 +364,30 @@ void TestTableEditE2e::unlistedCodeKeepsRow()
     }
     QTest::keyClick(box, Qt::Key_Enter);
     const QString get = QStringLiteral("get %1 1").arg(address);
-    if (refused) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_boxes.texts,
-                                  QStringList{QStringLiteral("设定值不是选项列表中的一项，未写入驱动器！")}, kWait);
-    } else {
-        QTRY_COMPARE_WITH_TIMEOUT(m_sim.values(get).join(' '), written, kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->link()->awaitedEchoes()->pending(6), 0, kWait);
-        QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts.join(',')));
-    }
+    QTRY_COMPARE_WITH_TIMEOUT(m_sim.values(get).join(' '), written, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->link()->awaitedEchoes()->pending(6), 0, kWait);
+    QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts.join(',')));
     // Off, on and off again.
     for (int i = 0; i < 3; ++i)
         clickDescriptions();
     QVERIFY(!m_window->m_isShowDescription);
     QCOMPARE(m_sim.values(get).join(' '), written);
 
-    const QString saved = QDir::currentPath() + QStringLiteral("/saved.xlsx");
-    QFile::remove(saved);
+    const QString savedFile = QDir::currentPath() + QStringLiteral("/saved.xlsx");
+    QFile::remove(savedFile);
     ModalAnswerer answerer;
-    answerer.saveAs = saved;
+    answerer.saveAs = savedFile;
     m_window->m_saveAction->trigger();
-    QCOMPARE(m_boxes.texts.mid(refused ? 1 : 0), QStringList{QStringLiteral("已成功保存表格数据！")});
+    QCOMPARE(m_boxes.texts, QStringList{QStringLiteral("已成功保存表格数据！")});
 
     const QVector<QStringList> before = openpyxlCells(loaded);
-    const QVector<QStringList> after = openpyxlCells(saved);
+    const QVector<QStringList> after = openpyxlCells(savedFile);
     QVERIFY(before.size() > 100);
     QCOMPARE(after.size(), before.size());
     for (int r = 0; r < before.size(); ++r) {
         QStringList expected = before.at(r);
         if (expected.value(0) == address)
-            expected[2] = refused ? shown : written;
+            expected[2] = saved;
         QStringList got = after.at(r);
         if (got.value(0) == address)
             got[2] = got[2].toUpper();
