@@ -62,6 +62,8 @@ public:
     int m_driveReadGiveUpMs = 20000;
     // The opening read has come in, or none was asked for.
     bool driveValuesRead() const { return m_driveReadsAwaited.isEmpty(); }
+    // No enable switch awaits the drive's echo and no step waits for the motor off.
+    bool enableSettled() const { return m_awaitedEnable.step < 0 && !m_afterOff; }
 
     MainWindow *m_owner = nullptr;
     Wizard1Dialog *m_wizard1Dialog = nullptr;

@@ -88,6 +88,8 @@ private:
     QMap<QString, QString> savedEeprom() const;
     // Answers every question box: the start-mode question with `startModeAnswer`, the rest "是".
     void answerQuestions(const QString &startModeAnswer);
+    // No command of the console is unsent or awaits its reply.
+    bool commandsIdle();
 
     QString m_eepromFile;
     QMap<QString, QString> m_baseline;
@@ -156,16 +158,18 @@ void TstE2eWizardRestore::cleanup()
     wizard()->m_wizard1Dialog->hide();
     // Whatever the wizard still puts back lands before the next case sets the drive up, and no
     // write of it is on its way any more.
-    const auto idle = [this] {
-        const HubRings *rings = LinkProbe::hubRings(table()->link());
-        return !rings || (rings->unsentCommands() == 0 && !rings->commandReplyPending());
-    };
-    if (!QTest::qWaitFor(idle, kWait))
+    if (!QTest::qWaitFor([this] { return commandsIdle(); }, kWait))
         qWarning("the console's commands did not settle after the case");
     const bool settled = QTest::qWaitFor([this] { return driveDiffers(m_settled, {field(F::StartMode)}).isEmpty(); }, kWait);
     if (!settled)
         qWarning("the drive did not settle after the case");
     m_settled = m_baseline;
+}
+
+bool TstE2eWizardRestore::commandsIdle()
+{
+    const HubRings *rings = LinkProbe::hubRings(table()->link());
+    return !rings || (rings->unsentCommands() == 0 && !rings->commandReplyPending());
 }
 
 void TstE2eWizardRestore::answerQuestions(const QString &startModeAnswer)
@@ -463,6 +467,9 @@ void TstE2eWizardRestore::leavingDuringTheEnableWaitsForTheMotorOff()
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(wizard()->findChild<QGroupBox *>(shownAfter)->isVisible(), kWait);
     }
+    // The enable and the off that follows it have had their echoes, and nothing is left to send.
+    QTRY_VERIFY_WITH_TIMEOUT(wizard()->enableSettled(), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(commandsIdle(), kWait);
     // Left or closed, the drive holds its values again: put back only after the motor off.
     if (shownAfter == QLatin1String("groupBox_config") || shownAfter.isEmpty())
         QTRY_COMPARE_WITH_TIMEOUT(driveDiffers(m_baseline, {startMode}), QStringList(), kWait);
