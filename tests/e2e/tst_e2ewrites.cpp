@@ -238,9 +238,12 @@ void TstE2eWrites::openWriter(Writer writer)
     case Writer::SetPoint:
     case Writer::SpeedLimit: {
         s->m_monitorAction->trigger();
-        // The entry is open once the drive's work mode is in.
+        // The entry is open once the drive's work mode is in (before it, the box is not yet
+        // locked either).
         QSpinBox *box = entryBox(writer == Writer::SetPoint ? 2 : 8);
-        QTRY_VERIFY_WITH_TIMEOUT(m->isVisible() && box->isEnabled() && !box->isReadOnly(), kSlow);
+        QTRY_VERIFY_WITH_TIMEOUT(m->isVisible() && m->workModeText() != QStringLiteral(" ------")
+                                     && box->isEnabled() && !box->isReadOnly(),
+                                 kSlow);
         break;
     }
     case Writer::OperationMode:
