@@ -71,7 +71,14 @@ public:
         socket.connectToServer(serverName);
     }
 
-    bool connected() { return socket.waitForConnected(5000); }
+    // Waits with the event loop running: the hub accepts on this thread, so a connection that
+    // finds the hub's backlog full (its load's own connections) could never get in while this
+    // thread sat in a blocking wait.
+    bool connected(int ms = 20000)
+    {
+        return QTest::qWaitFor([this] { return socket.state() == QLocalSocket::ConnectedState; },
+                               ms);
+    }
     void write(const QByteArray &bytes)
     {
         socket.write(bytes);
