@@ -2,6 +2,8 @@
 
 #include "modbus.h"
 
+#include <algorithm>
+
 namespace replygate {
 
 QByteArray asciiPdu(const QByteArray &frame)
@@ -121,6 +123,29 @@ void Gate::noteLateness(int station, qint64 ms)
         return;
     Station &s = m_stations[station];
     s.lateness = qMax(s.lateness, ms);
+    s.recent.append(ms);
+    if (s.recent.size() > kRecentAnswers)
+        s.recent.removeFirst();
+}
+
+qint64 Gate::answerSpanOf(int station) const
+{
+    const QVector<qint64> recent = m_stations.value(station).recent;
+    if (recent.isEmpty())
+        return 0;
+    // The soonest of its recent answers: before then no answer comes, however the drive
+    // varies. Waiting for the latest would let a jittery drive's worst answer pace every
+    // request; a quarter more covers a steady drive's spread, a little the machine's scheduling.
+    const qint64 late = *std::min_element(recent.cbegin(), recent.cend());
+    return late + late / 4 + 5;
+}
+
+qint64 Gate::resendWaitMs(qint64 nowMs) const
+{
+    if (!m_awaiting || m_sends == 0)
+        return 0;
+    const qint64 span = answerSpanOf(stationOf(m_current));
+    return span > 0 ? qMax<qint64>(0, m_lastSendAt + span - nowMs) : 0;
 }
 
 qint64 Gate::lateWindow(int station) const

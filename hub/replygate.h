@@ -53,6 +53,9 @@ public:
     // Quiet kept after a held answer beyond twice the longest gap seen between a station's
     // answer and its repeat, for a loaded machine's scheduling.
     static constexpr qint64 kHoldMarginMs = 60;
+    // Answers whose lateness paces the resends to their station: enough to see a jittery
+    // drive's spread, few enough that a drive prompt again is asked promptly again.
+    static constexpr int kRecentAnswers = 8;
 
     // Sends older than `maxAgeMs` are taken as lost; at most `maxKept` are remembered.
     explicit Gate(qint64 maxAgeMs = 5000, int maxKept = 32);
@@ -105,6 +108,14 @@ public:
     // How late a station has answered, with the late window's margin; 0 when it has not
     // answered yet.
     qint64 lateWindowOf(int station) const;
+    // How long the request in flight should still wait before it is sent again: until as
+    // long after its last send as the station's recent answers have all taken at least,
+    // with a margin; 0 when it may go now (or the station has shown no lateness yet). A
+    // resend before then only asks a slow drive twice.
+    qint64 resendWaitMs(qint64 nowMs) const;
+    // How long after a send the station's answer is not yet due, by its soonest recent
+    // answer and a margin; 0 when it has given none yet.
+    qint64 answerSpanOf(int station) const;
     // A station answered something other than a request through the gate this late.
     void answeredAfter(int station, qint64 ms) { noteLateness(station, ms); }
 
@@ -122,6 +133,7 @@ private:
     struct Station
     {
         qint64 lateness = 0;   // longest from a send to its answer
+        QVector<qint64> recent; // from a send to its answer, the latest few, oldest first
         qint64 repeatGap = -1; // longest gap between an answer and a repeat; -1: none seen
         qint64 lastFrameAt = -1;
         bool lastFrameOdd = false;

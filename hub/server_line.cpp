@@ -82,6 +82,11 @@ void Server::updateClients(QString line, int length, int index)
                 return;
             }
         }
+        // The console asks again for what is on the line for it (a slow drive's answer is
+        // still due): the answer on its way is its answer, and another send would only make
+        // the drive answer twice.
+        if (m_lineBusy && index == m_requestIndex && request.frame == m_request.frame)
+            return;
         if (m_lineBusy || m_commandInFlight || m_addressing
             || (m_reservedFor >= 0 && m_reservedFor != index && now < m_reservedUntilMs)) {
             refuseAndWait(index, command, tableRead);

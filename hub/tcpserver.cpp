@@ -101,7 +101,8 @@ void TcpServer::setReplyTimeouts(int baudRate)
 
 void TcpServer::startReplyTimer(int timeoutClass)
 {
-    m_replyTimer->setInterval(linetiming::timeoutForClass(m_classTimeouts, timeoutClass));
+    m_requestTimeoutMs = linetiming::timeoutForClass(m_classTimeouts, timeoutClass);
+    m_replyTimer->setInterval(m_requestTimeoutMs);
     // A held request's time runs from its send.
     if (!m_requestHeld)
         m_replyTimer->start();
@@ -118,15 +119,25 @@ void TcpServer::set_time1()
         sendAddressProbe();
         return;
     }
+    // A station that answers late is asked again only once its answer could have come: a
+    // slow drive's line then carries answers, not resends.
+    const qint64 paceMs = m_replyGate.resendWaitMs(m_lineClock.elapsed());
+    if (paceMs > 0) {
+        m_replyTimer->start(int(paceMs));
+        return;
+    }
+    if (m_requestTimeoutMs > 0)
+        m_replyTimer->setInterval(m_requestTimeoutMs);
     resendOrGiveUp();
 }
 
 void TcpServer::set_time2()
 {
     // A held request is not idle: it goes once the late answers are in; nor is a held answer,
-    // nor a request whose slow answer is still due.
+    // nor a request whose slow answer is still due, nor one a late station is still given
+    // time to answer.
     if (m_localServer->m_addressing || m_requestHeld || m_replyGate.holding()
-        || m_awaitingSlowAnswer)
+        || m_awaitingSlowAnswer || m_replyGate.resendWaitMs(m_lineClock.elapsed()) > 0)
         return;
     if (++m_idleTicks > 2) {
         m_idleTicks = 0;

@@ -90,6 +90,8 @@ public:
     int m_doubtfulReplies = 0;
     // Sends of one request before it is given up and reported unanswered.
     static constexpr int kMaxSends = 5;
+    // The reply time-out of the request in flight, by its class.
+    int m_requestTimeoutMs = 0;
     // Room kept for the reply being collected: more than the longest reply, so that it is
     // read in place without a new array per reply.
     static constexpr int kReplyBufferBytes = 1024;

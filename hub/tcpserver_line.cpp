@@ -132,8 +132,10 @@ void TcpServer::askSettle()
     if (m_serialPort->isOpen())
         writeToLine(m_modbus_mode == 0 ? frame : lineframing::asciiToRtu(frame));
     m_replyGate.settleSent(q, m_lineClock.elapsed());
-    // As long as the request it holds would wait for its own answer.
-    m_settleTimer->start(qMax(50, m_replyTimer->interval()));
+    // As long as the request it holds would wait for its own answer, and no sooner than a
+    // late station's answer could come: asked again before, it only adds answers to wait for.
+    const int timeoutMs = m_requestTimeoutMs > 0 ? m_requestTimeoutMs : m_replyTimer->interval();
+    m_settleTimer->start(int(qMax<qint64>(qMax(50, timeoutMs), m_replyGate.answerSpanOf(quint8(q.at(0))))));
 }
 
 void TcpServer::settleTimedOut()

@@ -150,6 +150,10 @@ int runMode(const QString &mode)
                jittery, sink.texts.isEmpty() ? "" : "  (with messages)");
         printf("GOAL jittery/prompt whole-table read: %.3f, goal <= 1.15: %s\n", ratio,
                ratio > 0 && ratio <= 1.15 ? "met" : "NOT met");
+        // Blocks go on their answers: a prompt read is paced by the line, a late reply by
+        // its lateness; against the read's tick the jittery read shows what resends would add.
+        printf("%-5s jittery read / read tick pace: %.3f\n", qPrintable(mode),
+               jittery > 0 ? jittery / readPace : 0.0);
     }
 
     table->link()->closeHubClient();

@@ -215,8 +215,11 @@ inline void TableReadCheck::downloadTwoRows(const QStringList &words, bool mayFa
     BoxCloser questions(QMessageBox::No);
     // A drive too late for the polls is asked again only once its answers could have come:
     // the download goes at its pace, with its calibration read, or ends with the link's failure.
+    // Named first: the wait macros paste it unbracketed into their step, where a bare `?:`
+    // made one step of the whole wait.
+    const int downloadWaitMs = mayFail ? 3 * kLongWait : kLongWait;
     QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::downloading(table()->link()) && !boxes.texts.isEmpty(),
-                             mayFail ? 3 * kLongWait : kLongWait);
+                             downloadWaitMs);
     const QString said = boxes.texts.join(QLatin1Char('|'));
     const bool done = said == QStringLiteral("已成功把参数表数据传送到驱动器内部！");
     // The drive's own calibration value, read back as it is, raises no question.

@@ -1,6 +1,7 @@
 // A drive that answers every request late, end to end: drive-sim, the real drive-hub, the
-// whole console in this process polling it. No live value on the monitor passes for the
-// drive's present one once the poll has missed a few of its refreshes.
+// whole console in this process polling it. The hub asks such a drive again only once its
+// answer could have come, so the line carries answers, not resends; and no live value on the
+// monitor passes for the drive's present one once the poll has missed a few of its refreshes.
 // Built once per console, each on its own drive.
 
 #include "consoleonhub.h"
@@ -39,8 +40,8 @@ private slots:
     }
     void init();
     void cleanup() { stopConsole(); }
-    void slowDriveNeverLooksLive_data();
-    void slowDriveNeverLooksLive();
+    void slowDriveGetsAnswersNotResends_data();
+    void slowDriveGetsAnswersNotResends();
 
 private:
     // The gauge of the live value the poll brings, and its register.
@@ -65,21 +66,32 @@ void TstE2eSlow::init()
     startConsole(kWait);
 }
 
-void TstE2eSlow::slowDriveNeverLooksLive_data()
+void TstE2eSlow::slowDriveGetsAnswersNotResends_data()
 {
     QTest::addColumn<int>("delayMs");
     QTest::newRow("400 ms late") << 400;
     QTest::newRow("800 ms late") << 800;
 }
 
-void TstE2eSlow::slowDriveNeverLooksLive()
+void TstE2eSlow::slowDriveGetsAnswersNotResends()
 {
     QFETCH(int, delayMs);
     // Prompt first: the monitor sees how often the poll refreshes each value.
     QVERIFY(requestsGo(40));
     QCOMPARE(sim->command(QStringLiteral("fault delay %1").arg(delayMs)), QStringLiteral("ok"));
+    // The hub learns how late the drive has become: the first request still goes five times.
     QVERIFY(requestsGo(10));
 
+    // The drive answers one request at a time, each this late: a line without resends carries
+    // one request per answer time, a few more for a loaded machine.
+    const int before = statsField(*sim, "requests");
+    QElapsedTimer window;
+    window.start();
+    QVERIFY(requestsGo(12));
+    const qint64 answerTimes = window.elapsed() / delayMs;
+    const int requests = statsField(*sim, "requests") - before;
+    QVERIFY2(requests <= answerTimes + answerTimes / 4 + 2,
+             qPrintable(QStringLiteral("%1 requests in %2 answer times").arg(requests).arg(answerTimes)));
     QCOMPARE(table()->label_5->text(), QStringLiteral("通讯正常"));
 
     // A changed value shows soon, or what the gauge still shows is greyed until it does.

@@ -112,6 +112,7 @@ private slots:
     void faultyPollReplyCountsAsNoReply();
     void faultyTableBlockCountsAsNoReply_data();
     void faultyTableBlockCountsAsNoReply();
+    void answeredBlockAsksTheNextAtOnce();
     void zeroLrcTakenFromEitherHub_data();
     void zeroLrcTakenFromEitherHub();
     void polledStatusCellsSigned();
@@ -295,6 +296,37 @@ void TestReplyFaults::faultyTableBlockCountsAsNoReply()
         ++checked;
     }
     QVERIFY(checked >= 16);
+}
+
+// Through the hub a block's answer sends the next block at once: with the read's tick made a
+// minute long after the first block, the answers alone carry the read to its end, each block
+// asked once and placed.
+void TestReplyFaults::answeredBlockAsksTheNextAtOnce()
+{
+    startConsole(QStringLiteral("00"));
+    QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(table()->link()), 0, 10000);
+    const int start = table()->m_addressModelMap.firstKey().toInt(nullptr, 16);
+    const int last = table()->m_addressModelMap.lastKey().toInt(nullptr, 16);
+    recordCells();
+    QMap<int, int> blockRequests;
+    connect(m_hub.get(), &ScriptedHub::messageReceived, this, [&](const QByteArray &message) {
+        if (message.startsWith('#') && message.mid(5, 2) == "02")
+            ++blockRequests[requestedRegister(message)];
+    });
+
+    LinkProbe::replyTimeouts(table()->link())[6] = 20;
+    table()->m_recTableAction->trigger();
+    QVERIFY(LinkProbe::readingTable(table()->link()));
+    QTRY_VERIFY_WITH_TIMEOUT(blockRequests.contains(start), 10000);
+    LinkProbe::readTimer(table()->link())->setInterval(60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::readingTable(table()->link()), 20000);
+
+    for (int reg = start; reg <= last; reg += 16)
+        QVERIFY2(blockRequests.value(reg) == 1,
+                 qPrintable(QStringLiteral("block %1 asked %2 times").arg(reg, 0, 16).arg(blockRequests.value(reg))));
+    QCOMPARE(blockRequests.size(), (last - start) / 16 + 1);
+    for (const QString &address : table()->m_addressModelMap.keys())
+        QCOMPARE(cell(address), driveText(address));
 }
 
 void TestReplyFaults::zeroLrcTakenFromEitherHub_data()

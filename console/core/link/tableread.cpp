@@ -1,5 +1,5 @@
-// The table transfer's whole-table read: its start, one block per tick of the read timer,
-// the placement of each block's reply, its end and the stop button.
+// The table transfer's whole-table read: its start, one block per tick of the read timer
+// (through the hub also as soon as the block before is answered), the placement of each block's reply, its end and the stop button.
 
 #include "tabletransferrun.h"
 
@@ -212,6 +212,16 @@ void TableTransfer::readTableStepHub()
         modbus::buildReadFrame(g_485Address, quint64(step.address), quint64(step.registers));
     if (m_link.enqueueHubPacket(QString::fromLatin1(frame), 0, m_countRead, 2, HubBlockSize))
         m_readRequestSent = true;
+}
+
+void TableTransfer::askNextBlockNow()
+{
+    // A block answered before the tick need not wait for it: a late answer would otherwise
+    // cost the rest of a tick on top of its lateness.
+    if (!m_isReadingTable || m_link.m_linkMode != LinkPath::Hub || !m_timer2)
+        return;
+    m_timer2->start();
+    set_time2();
 }
 
 void TableTransfer::readTableStepDirect()
@@ -441,14 +451,22 @@ void TableTransfer::on_pushButton_21_clicked()
 
 void TableTransfer::hubBlockAnswered(int step, int firstRegister)
 {
+    // The answer to a block of a read stopped meanwhile: a new read starts from its own
+    // first block, not after that one.
+    if (!m_isReadingTable || !m_readRequestSent)
+        return;
     m_countRead = step + 1;
     m_readAddress = firstRegister;
 }
 
 void TableTransfer::onHubReplyDispatched(const QByteArray &reply, bool tableRead)
 {
-    if (m_isReadingTable && tableRead)
+    if (m_isReadingTable && tableRead) {
         handleTableReadReply(reply);
+        // Once the rings have taken this reply in: the block counts as in flight until then.
+        if (m_isReadingTable)
+            QMetaObject::invokeMethod(this, &TableTransfer::askNextBlockNow, Qt::QueuedConnection);
+    }
     if (m_isDownloading)
         handleTransferTable_to_dsp(reply);
 }

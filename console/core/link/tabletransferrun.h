@@ -84,6 +84,9 @@ private:
     friend class LinkProbe;
 
     void readTableStepDirect();
+    // Through the hub, the block after one just answered goes at once; the read's tick
+    // starts again from it.
+    void askNextBlockNow();
     // The block just asked for got no usable reply: asked again, or given up and named.
     void readBlockFailed();
     void handleTableReadReply(const QByteArray &reply);

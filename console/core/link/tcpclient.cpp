@@ -137,6 +137,13 @@ void TcpClient::set_time2()
 
 void TcpClient::takeTurn()
 {
+    // A packet whose answer has come meanwhile (a slow drive's, to a resend the hub refused)
+    // is not asked again.
+    const HubRings *rings = m_owner->hubRings();
+    if (!rings->pollReplyPending() && !rings->commandReplyPending()) {
+        m_refused = false;
+        return;
+    }
     if (!m_refused) {
         m_tickCount = 200;
         return;
