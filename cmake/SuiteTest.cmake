@@ -44,6 +44,9 @@ function(suite_test name)
   if(NOT ST_TIMEOUT)
     set(ST_TIMEOUT 300)
   endif()
+  # Qt Test's own watchdog (300 s a function by default) may not end a slow end-to-end row
+  # before CTest's limit does: CTest's limit is the one that holds.
+  math(EXPR function_ms "${ST_TIMEOUT} * 1000")
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ST_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${work}/config;HOME=${work}/home;TMPDIR=${work}/tmp")
+    ENVIRONMENT "QTEST_FUNCTION_TIMEOUT=${function_ms};QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${work}/config;HOME=${work}/home;TMPDIR=${work}/tmp")
 endfunction()
