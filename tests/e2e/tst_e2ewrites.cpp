@@ -70,6 +70,8 @@ private slots:
     void init();
     void cleanup() { stopConsole(); }
     void sameSetpointTwiceConfirmedOnce();
+    void lowerCaseEchoConfirmsWrite_data();
+    void lowerCaseEchoConfirmsWrite();
     void lostWriteShowsWhatTheDriveHolds_data();
     void lostWriteShowsWhatTheDriveHolds();
     void cutDownloadSaysWhatItWrote();
@@ -179,6 +181,58 @@ void TstE2eWrites::sameSetpointTwiceConfirmedOnce()
     QTRY_VERIFY_WITH_TIMEOUT(monitor()->m_awaitedWrites.isEmpty(), int(2 * monitorwrites::AwaitedWrites::EchoTimeoutMs));
     QCOMPARE(monitor()->m_setOkLabel2->text(), QStringLiteral("设定成功"));
     QCOMPARE(boxes.texts, QStringList());
+}
+
+void TstE2eWrites::lowerCaseEchoConfirmsWrite_data()
+{
+    QTest::addColumn<bool>("setPoint");
+    QTest::newRow("speed set-point") << true;
+    QTest::newRow("table cell") << false;
+}
+
+// A drive that answers in lower-case hex: the hub passes its replies on, the link stays up
+// and the write's echo confirms it.
+void TstE2eWrites::lowerCaseEchoConfirmsWrite()
+{
+    QFETCH(bool, setPoint);
+    const QString address = setPoint ? driveRegisters(oneMotor()).speedSet : driveRegisters(oneMotor()).tableRow;
+    if (!setPoint) {
+        shell->m_parameterAction->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(table()->isVisible(), kSlow);
+    }
+    QCOMPARE(sim->command(QStringLiteral("fault lower on")), QStringLiteral("ok"));
+    const int heard = requestsHeard();
+    QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heard + 5, kSlow);
+    QCOMPARE(table()->label_5->text(), kLinkOk);
+    boxes.texts.clear();
+    const quint16 old = quint16(reg(address).toUInt(nullptr, 16));
+    const quint16 wanted = old == 1234 ? 1235 : 1234;
+    if (setPoint) {
+        enter(2, QString::number(wanted));
+    } else {
+        QWidget *editor = tableuser::openEditor(table(), address);
+        QVERIFY(editor);
+        tableuser::typeInto(editor, QString::number(wanted));
+        QTest::keyClick(editor, Qt::Key_Enter);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(reg(address), hex4(wanted), kSlow);
+    DriveLink *link = table()->link();
+    QTRY_VERIFY_WITH_TIMEOUT(link->awaitedEchoes()->pending(5) + link->awaitedEchoes()->pending(6)
+                                     + link->awaitedEchoes()->pending(8)
+                                 == 0,
+                             kSlow);
+    if (setPoint) {
+        QTRY_COMPARE_WITH_TIMEOUT(monitor()->m_setOkLabel2->text(), QStringLiteral("设定成功"), kSlow);
+        QTRY_VERIFY_WITH_TIMEOUT(monitor()->m_awaitedWrites.isEmpty(),
+                                 int(2 * monitorwrites::AwaitedWrites::EchoTimeoutMs));
+        QCOMPARE(monitor()->m_setOkLabel2->text(), QStringLiteral("设定成功"));
+    }
+    // A few polls on, nothing was refused or left unconfirmed and the link is still up.
+    const int after = requestsHeard();
+    QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= after + 5, kSlow);
+    QCOMPARE(table()->label_5->text(), kLinkOk);
+    QCOMPARE(boxes.texts.join(QLatin1Char('|')), QString());
+    QCOMPARE(reg(address), hex4(wanted));
 }
 
 void TstE2eWrites::lostWriteShowsWhatTheDriveHolds_data()
