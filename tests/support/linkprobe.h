@@ -128,11 +128,7 @@ public:
     }
     static int &commandCode(DriveLink *link) { return queue(link)->m_setTimer5_flag; }
     // Registers of lost writes still to be read back, the one on its way included.
-    static int readBacksPending(DriveLink *link)
-    {
-        const CommandQueue *q = queue(link);
-        return q->m_readBacks.size() + (q->m_readBackInFlight.first.isEmpty() ? 0 : 1);
-    }
+    static int readBacksPending(DriveLink *link) { return link->m_ledger->readBacksPending(); }
     static int &commandData(DriveLink *link) { return queue(link)->m_setTimer5_data; }
     static QString &commandText(DriveLink *link) { return queue(link)->m_setTimer5_text; }
     static int &commandOperationMode(DriveLink *link) { return queue(link)->m_operationModeData; }

@@ -93,6 +93,11 @@ AwaitedEchoes *CommandQueue::hubAwaited()
     return m_link.awaitedEchoes();
 }
 
+WriteLedger &CommandQueue::ledger()
+{
+    return *m_link.m_ledger;
+}
+
 bool CommandQueue::refuseBrokenLink(QTimer *own)
 {
     if (m_link.m_tongXun < 20)
@@ -102,7 +107,7 @@ bool CommandQueue::refuseBrokenLink(QTimer *own)
         // The box tells the user that nothing was sent; the windows waiting for an echo are
         // told too, and nothing held goes out once the link is back.
         for (const QString &reg : takeDirectCommands())
-            emit writeUnconfirmed(5, reg);
+            ledger().settle(5, reg, WriteLedger::Fate::GivenUp);
         m_commandBacklog.clear();
     }
     m_link.m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
@@ -128,8 +133,7 @@ void CommandQueue::reportWriteFailed(int timer)
 
 void CommandQueue::reportFrameFailed(int timer, const QByteArray &frame)
 {
-    // The register sits after the colon, station and function code.
-    emit writeUnconfirmed(timer, QString::fromLatin1(frame.mid(5, 4)).toUpper());
+    ledger().settle(timer, WriteLedger::addressOf(frame), WriteLedger::Fate::Refused);
     reportWriteFailed(timer);
 }
 
@@ -138,8 +142,8 @@ void CommandQueue::reportLostWrites()
     m_link.failScopeWrites();
     // Taken before any box: the poll tick runs on under a modal box.
     QVector<AwaitedEchoes::Awaited> lost;
-    if (AwaitedEchoes *awaited = hubAwaited())
-        lost = awaited->takeAllFrames();
+    if (hubAwaited())
+        lost = ledger().takeAllAwaited();
     const QMap<int, DirectRequest> direct = std::exchange(m_directRequests, {});
     for (auto it = direct.cbegin(); it != direct.cend(); ++it)
         lost.append({it.key(), it.value().frame});
@@ -159,7 +163,8 @@ void CommandQueue::reportLostWrites()
     QVector<int> doubtful;
     withdrawLostWrites(&doubtful);
     for (const AwaitedEchoes::Awaited &a : lost)
-        emit writeUnconfirmed(a.timer, QString::fromLatin1(a.frame.mid(5, 4)).toUpper());
+        ledger().settle(a.timer, WriteLedger::addressOf(a.frame),
+                        doubtful.contains(a.timer) ? WriteLedger::Fate::Unknown : WriteLedger::Fate::GivenUp);
     // On the direct links the command timer holds its command, and those behind it, until an
     // echo: the failure stopped it, and once the link is back it would send them long after
     // their windows were told nothing.
@@ -167,7 +172,7 @@ void CommandQueue::reportLostWrites()
     if (!commands.isEmpty() && !timers.contains(5))
         timers.append(5);
     for (const QString &reg : commands)
-        emit writeUnconfirmed(5, reg);
+        ledger().settle(5, reg, WriteLedger::Fate::GivenUp);
     // On the hub the channel-content transfer is in the scope's ledger; directly it is here.
     if (direct.contains(10))
         emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
@@ -204,9 +209,8 @@ QStringList CommandQueue::takeDirectCommands()
 
 bool CommandQueue::takeAwaitedEcho(int timer, const QByteArray &reply)
 {
-    AwaitedEchoes *awaited = hubAwaited();
     bool repeated = false;
-    m_echoedFrame = awaited ? awaited->takeAnswered(timer, reply, &repeated) : QByteArray();
+    m_echoedFrame = hubAwaited() ? ledger().answered(timer, reply, &repeated) : QByteArray();
     if (timer == 5 && !m_echoedFrame.isEmpty() && !m_commandsInFlight.isEmpty())
         m_lastTimer5Sent = m_commandsInFlight.takeFirst();
     return !repeated;
@@ -279,7 +283,7 @@ bool CommandQueue::giveUpRefusedCommand(int code)
     }
     // The window that asked tells the failure as it does for a write the link lost.
     if (const linkprofile::PendingCommand *command = Edition::current().link.pendingCommandByCode(code))
-        emit writeUnconfirmed(5, Edition::current().link.reg(command->target));
+        ledger().settle(5, Edition::current().link.reg(command->target), WriteLedger::Fate::Refused);
     reportWriteFailed(5);
     return true;
 }
@@ -323,7 +327,7 @@ void CommandQueue::set_time5()
         }
         if (!frame.isEmpty()
             && m_link.enqueueHubPacket(frameText(frame), command->kind, code, 5, command->hubCount)) {
-            hubAwaited()->add(5, frame);
+            ledger().sent(5, frame);
             m_commandsInFlight.append(request);
         } else {
             if (code == EepromSaveCommand) {
@@ -371,7 +375,7 @@ void CommandQueue::set_time6()
         flag == 1 ? m_timer6SendOneData : flag == 2 ? m_timer6SendTwoData : QByteArray();
     if (!frame.isEmpty()) {
         if (m_link.enqueueHubPacket(frameText(frame), requestkind::PreparedWrite, flag, 6, flag)) {
-            hubAwaited()->add(6, frame);
+            ledger().sent(6, frame);
         } else {
             reportWriteFailed(6);
             m_link.dropPreparedWrite();
@@ -437,7 +441,7 @@ void CommandQueue::set_time7()
             refused = frame;
             break;
         }
-        hubAwaited()->add(7, frame);
+        ledger().sent(7, frame);
         ++run.awaited;
     }
     m_setTimer7_index = m_setTimer7_strFlag.size();
@@ -541,7 +545,7 @@ void CommandQueue::set_time8()
     m_timer8->setInterval(m_link.m_replyTimeouts[waitLong ? 1 : 0]);
     const bool queued = m_link.enqueueHubPacket(frameText(frame), kind, flag, 8, count);
     if (queued)
-        hubAwaited()->add(8, frame);
+        ledger().sent(8, frame);
     else
         reportFrameFailed(8, frame);
     m_setTimer8_flag = 0; // sent: a later request may take the timer
@@ -602,7 +606,7 @@ void CommandQueue::set_time9()
             modbus::buildReadFrame(g_485Address, quint64(profile.address(Reg::WarningMask)), 2);
         queued = m_link.enqueueHubPacket(frameText(masks), requestkind::AlarmMask, 1, 9, 2);
         if (queued)
-            hubAwaited()->add(9, masks);
+            ledger().sent(9, masks);
         m_setTimer9_flag = 2;
     }
     if (queued && m_setTimer9_flag == 2) {
@@ -610,7 +614,7 @@ void CommandQueue::set_time9()
             modbus::buildReadFrame(g_485Address, quint64(profile.address(Reg::FaultLockMask)), 1);
         queued = m_link.enqueueHubPacket(frameText(lock), requestkind::FaultLock, 2, 9, 1);
         if (queued)
-            hubAwaited()->add(9, lock);
+            ledger().sent(9, lock);
     }
     if (!queued)
         reportFrameFailed(9, modbus::buildReadFrame(g_485Address, quint64(profile.address(

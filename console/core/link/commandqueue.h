@@ -16,9 +16,9 @@
 #include <QStringList>
 #include <QVector>
 
-#include "awaitedechoes.h"
 #include "linkreply.h"
 #include "refusalcount.h"
+#include "writeledger.h"
 
 class DriveLink;
 class QTimer;
@@ -131,7 +131,6 @@ public:
     void answerConfigWrite(bool hub, const QByteArray &reply);
     void answerRunWrite(bool hub, const QByteArray &reply);
     void clearCommandRefusals() { m_commandRefusals.clear(); }
-    AwaitedEchoes &awaited() { return m_awaited; }
 
     // ---- failures ----
     // True (and the tick ends) when the link is broken.
@@ -162,8 +161,6 @@ public:
     void set_time9();
 
 signals:
-    // A write or read of timer 5 to 9 to register `address` was refused or never answered.
-    void writeUnconfirmed(int timer, QString address);
     // The channel-content transfer of a direct link was lost with the link.
     void scopeWriteFinished(int what, bool ok);
 
@@ -192,6 +189,8 @@ private:
     void sendAlarmReadDirect();
     // The hub's awaited echoes: there are none without a hub link.
     AwaitedEchoes *hubAwaited();
+    // Where every write's state and outcome is kept.
+    WriteLedger &ledger();
 
     DriveLink &m_link;
 
@@ -242,8 +241,6 @@ private:
 
     int m_setTimer9_flag = 0;
 
-    // The frames sent through the hub and awaiting their echo.
-    AwaitedEchoes m_awaited;
     // The frame whose reply is being dispatched (hub link).
     QByteArray m_echoedFrame;
     // The step field of the class 7 or 8 reply being dispatched; the timers' own flags may
@@ -259,8 +256,4 @@ private:
     };
     QMap<int, DirectRequest> m_directRequests;
 
-    // Registers (and their counts) of writes whose fate is unknown, to be read back; the
-    // one whose read is on its way.
-    QList<QPair<QString, int>> m_readBacks;
-    QPair<QString, int> m_readBackInFlight;
 };

@@ -169,7 +169,7 @@ void CommandQueue::dropDirectRequest(int timer, bool lost)
     const QByteArray frame = held->frame;
     m_directRequests.remove(timer);
     if (lost) {
-        emit writeUnconfirmed(timer, QString::fromLatin1(frame.mid(5, 4)).toUpper());
+        ledger().settle(timer, WriteLedger::addressOf(frame), WriteLedger::Fate::Unknown);
         m_link.answerScopeWrite(frame, QByteArray());
     }
 }

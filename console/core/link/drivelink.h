@@ -385,6 +385,9 @@ private:
     int m_eepromSaveSource = 0;
 
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
+    // Every write's life, from its frame to its outcome: the command queue and the writers
+    // record into it, the windows hear its outcomes as writeUnconfirmed.
+    class WriteLedger *m_ledger = nullptr;
     CommandQueue *m_commands = nullptr;
     class ScopeWriter *m_scope = nullptr;
     class CanDialogWriter *m_canDialogs = nullptr;
