@@ -170,6 +170,7 @@ public:
     // The command queue's requests (commandqueue.h), as windows hand them over.
     using Timer5Request = CommandQueue::Command;
     using Timer8Request = CommandQueue::ConfigWrite;
+    using ConfigStep = CommandQueue::ConfigStep;
     using DiDoRun = CommandQueue::DiDoRun;
     // Starts command `code` as the callers' contract asks; queued behind one still waiting.
     void startCommand(int code);
