@@ -102,8 +102,30 @@ private:
     QString disagreeing(int field, const QString &address, const QString &drive) const;
 
     // The windows whose writes a lost link may leave in doubt.
-    enum class Writer { TableCell, SetPoint, SpeedLimit, AlarmMask, DiDo, OperationMode, CommandBit };
+    enum class Writer {
+        TableCell,
+        SetPoint,
+        SpeedLimit,
+        AlarmMask,
+        DiDo,
+        OperationMode,
+        CommandBit,
+        CurrentSetPoint,
+        PositionSetPoint,
+        EnableOn,
+        EnableOff,
+    };
     QString writerAddress(Writer writer) const;
+    // The entry box a set-point or limit writer types into.
+    static int setPointField(Writer writer)
+    {
+        switch (writer) {
+        case Writer::CurrentSetPoint: return 1;
+        case Writer::PositionSetPoint: return 3;
+        case Writer::SpeedLimit: return 8;
+        default: return 2;
+        }
+    }
     // Brings up the window the user writes from.
     void openWriter(Writer writer);
     // The user changes the register at `address` that holds `old`, as they would, and
@@ -241,11 +263,14 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds_data()
     QTest::addColumn<bool>("late");
     QTest::addColumn<bool>("silentFirst");
     const Edition &edition = Edition::current();
+    const bool monitor = edition.hasWindow(ConsoleWindow::Monitor);
     const struct
     {
         const char *name;
         Writer writer;
         bool built;
+        // Only in the order that once let a given-up write land: the drive silent first.
+        bool silentFirstOnly = false;
     } writers[] = {
         {"table cell", Writer::TableCell, true},
         {"speed set-point", Writer::SetPoint, edition.hasWindow(ConsoleWindow::Monitor)},
@@ -254,12 +279,18 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds_data()
         {"DI function", Writer::DiDo, edition.hasWindow(ConsoleWindow::DiDo)},
         {"operation mode", Writer::OperationMode, edition.hasWindow(ConsoleWindow::OperationMode)},
         {"command bit", Writer::CommandBit, edition.hasWindow(ConsoleWindow::DiDo)},
+        {"current set-point", Writer::CurrentSetPoint, monitor, true},
+        {"position set-point", Writer::PositionSetPoint, monitor, true},
+        {"enable button", Writer::EnableOn, monitor, true},
+        {"disable button", Writer::EnableOff, monitor, true},
     };
     for (const auto &w : writers) {
         if (!w.built)
             continue;
-        QTest::addRow("%s, silent then back", w.name) << int(w.writer) << false << false;
-        QTest::addRow("%s, 1200 ms late", w.name) << int(w.writer) << true << false;
+        if (!w.silentFirstOnly) {
+            QTest::addRow("%s, silent then back", w.name) << int(w.writer) << false << false;
+            QTest::addRow("%s, 1200 ms late", w.name) << int(w.writer) << true << false;
+        }
         QTest::addRow("%s, silent before the write, search on", w.name) << int(w.writer) << false << true;
     }
 }
@@ -276,6 +307,10 @@ QString TstE2eWrites::writerAddress(Writer writer) const
     case Writer::DiDo: return hex4(link.address(Reg::DiAssignFirst) + 1);
     case Writer::OperationMode: return link.reg(Reg::WorkMode);
     case Writer::CommandBit: return link.reg(Reg::CommandWord1);
+    case Writer::CurrentSetPoint: return regs.currentSet;
+    case Writer::PositionSetPoint: return regs.positionSet;
+    case Writer::EnableOn:
+    case Writer::EnableOff: return regs.startMode;
     }
     return QString();
 }
@@ -290,10 +325,12 @@ void TstE2eWrites::openWriter(Writer writer)
         QTRY_VERIFY_WITH_TIMEOUT(table()->isVisible(), kSlow);
         break;
     case Writer::SetPoint:
-    case Writer::SpeedLimit: {
+    case Writer::SpeedLimit:
+    case Writer::CurrentSetPoint:
+    case Writer::PositionSetPoint: {
         s->m_monitorAction->trigger();
         // The entry is open once the drive's work mode is in.
-        QSpinBox *box = entryBox(writer == Writer::SetPoint ? 2 : 8);
+        QSpinBox *box = entryBox(setPointField(writer));
         QTRY_VERIFY_WITH_TIMEOUT(m->isVisible() && box->isEnabled() && !box->isReadOnly(), kSlow);
         break;
     }
@@ -301,6 +338,15 @@ void TstE2eWrites::openWriter(Writer writer)
         s->m_monitorAction->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(m->isVisible(), kSlow);
         break;
+    case Writer::EnableOn:
+    case Writer::EnableOff: {
+        // The drive stands disabled for "开使能", enabled for "关使能".
+        const QString word = writer == Writer::EnableOn ? QStringLiteral("0001") : QStringLiteral("000A");
+        QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(writerAddress(writer), word)), QStringLiteral("ok"));
+        s->m_monitorAction->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(m->isVisible(), kSlow);
+        break;
+    }
     case Writer::AlarmMask:
         // The window reads the masks from the drive as it opens.
         s->m_alarmAction->trigger();
@@ -331,6 +377,18 @@ void TstE2eWrites::write(Writer writer, const QString &address, quint16 old, con
         break;
     case Writer::SpeedLimit:
         enter(8, QString::number(qint16(old) == 2345 ? 2346 : 2345));
+        break;
+    case Writer::CurrentSetPoint:
+        enter(1, QString::number(qint16(old) + 12));
+        break;
+    case Writer::PositionSetPoint:
+        enter(3, QString::number(qint16(old) + 1234));
+        break;
+    case Writer::EnableOn:
+        QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
+        break;
+    case Writer::EnableOff:
+        QTest::mouseClick(m->ui->pushButton_4, Qt::LeftButton);
         break;
     case Writer::AlarmMask:
         configtexts::clickIndicator(shell->m_alarmWindow->m_faultMaskBoxMap.value(2));
@@ -372,11 +430,14 @@ QString TstE2eWrites::writerDisagrees(Writer writer, const QString &address, con
     MainWindow1 *m = monitor();
     switch (writer) {
     case Writer::TableCell:
+    case Writer::EnableOn:
+    case Writer::EnableOff:
         break;
     case Writer::SetPoint:
-        return disagreeing(2, address, drive);
     case Writer::SpeedLimit:
-        return disagreeing(8, address, drive);
+    case Writer::CurrentSetPoint:
+    case Writer::PositionSetPoint:
+        return disagreeing(setPointField(writer), address, drive);
     case Writer::AlarmMask: {
         AlarmMainWindow *a = shell->m_alarmWindow;
         for (int bit = 0; bit < 16; ++bit)
