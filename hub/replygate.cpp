@@ -14,11 +14,9 @@ QByteArray asciiPdu(const QByteArray &frame)
     QByteArray bytes;
     bytes.reserve(digits / 2);
     for (int at = 1; at < 1 + digits; at += 2) {
-        const char high = frame.at(at), low = frame.at(at + 1);
-        // Upper case only, as the line's frames are written.
-        if ((high >= 'a' && high <= 'f') || (low >= 'a' && low <= 'f'))
-            return {};
-        const int v = modbus::hexPairValue(high, low);
+        // Either case: a drive may answer in lower-case hex, and the console's confirm rule
+        // takes that as the same echo, so the gate must too.
+        const int v = modbus::hexPairValue(frame.at(at), frame.at(at + 1));
         if (v < 0)
             return {};
         bytes += char(v);

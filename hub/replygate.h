@@ -24,13 +24,14 @@
 namespace replygate {
 
 // The bytes of a MODBUS ASCII frame between ":" and the LRC; empty when the frame is not
-// ":" + an even number of upper-case hex digits (LRC included) + CR LF.
+// ":" + an even number of hex digits of either case (LRC included) + CR LF.
 QByteArray asciiPdu(const QByteArray &frame);
 
 // The bytes of an RTU frame without its CRC.
 QByteArray rtuPdu(const QByteArray &frame);
 
-// Whether a reply (station first, no checksum) answers a request (the same): the station
+// Whether a reply (station first, no checksum) answers a request (the same), for ASCII frames
+// the bytes of modbus::confirmsRequest's rule: the station
 // matches, and the function or its exception form; a read reply carries two bytes per
 // register asked; a write echo repeats the register and value (06) or register and count (10).
 bool answers(const QByteArray &request, const QByteArray &reply);

@@ -256,8 +256,9 @@ void TcpServer::readData()
 
 QByteArray TcpServer::checkedPdu(const QByteArray &frame, bool rtu)
 {
+    // A reply's digits may be of either case, as the console's confirm rule reads them.
     const bool sound = rtu ? lineframing::rtuChecksumOk(frame)
-                           : lineframing::asciiDigitsValid(frame)
+                           : !replygate::asciiPdu(frame).isEmpty()
                                  && lineframing::asciiChecksumOk(frame);
     if (!sound) {
         // Corrupted on the line: as if the drive had not answered, the reply timer resends,

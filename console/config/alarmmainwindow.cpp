@@ -459,7 +459,7 @@ void AlarmMainWindow::writeMask(const QString &reg, quint16 word)
             tableWindow()->m_parameterTable.setValueText(address, configwords::upperHex4(configwords::hexValue(echoed)));
         showTableMask(address);
     });
-    l->link()->queueConfigWrite(DriveLink::Timer8Request{1, reg.toInt(nullptr, 16), word, QString()});
+    l->link()->queueConfigWrite(DriveLink::Timer8Request{DriveLink::ConfigStep::OneRegister, reg.toInt(nullptr, 16), word, QString()});
 }
 
 void AlarmMainWindow::showReadBack(const QString &address)

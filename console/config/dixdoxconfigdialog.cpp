@@ -358,7 +358,7 @@ void DixDoxConfigDialog::on_checkBox_49_clicked(bool checked)
                                }
                                showTableCommandBits();
                            });
-        l->link()->queueConfigWrite(DriveLink::Timer8Request{2, 0, 0, word + word});
+        l->link()->queueConfigWrite(DriveLink::Timer8Request{DriveLink::ConfigStep::CommandWords, 0, 0, word + word});
     }
 }
 
@@ -407,7 +407,7 @@ void DixDoxConfigDialog::writeStartMode(bool run)
         else
             showTableStartMode();
     });
-    l->link()->queueConfigWrite(DriveLink::Timer8Request{run ? 4 : 3, 0, 0, QString()});
+    l->link()->queueConfigWrite(DriveLink::Timer8Request{run ? DriveLink::ConfigStep::SoftwareStart : DriveLink::ConfigStep::ExternalDiStart, 0, 0, QString()});
 }
 
 void DixDoxConfigDialog::setDiControlLamp(bool on)

@@ -424,9 +424,9 @@ void TestReplyDispatch::alarmReadReplies()
 {
     DriveLink *link = table()->link();
     QSignalSpy spy(link, &DriveLink::emitSignals);
-    LinkProbe::alarmFlag(link) = 1;
+    LinkProbe::alarmFlag(link) = CommandQueue::AlarmStep::Masks;
     dispatch(rk::AlarmMask, readReply({"00FF", "0F00"}));
-    QCOMPARE(LinkProbe::alarmFlag(link), 2);
+    QCOMPARE(LinkProbe::alarmFlag(link), CommandQueue::AlarmStep::FaultLock);
     QCOMPARE(cell("1046"), QStringLiteral("00FF"));
     QCOMPARE(cell("1047"), QStringLiteral("0F00"));
     LinkProbe::pollTimer(link)->stop();

@@ -70,6 +70,8 @@ private slots:
     void init();
     void cleanup() { stopConsole(); }
     void sameSetpointTwiceConfirmedOnce();
+    void lowerCaseEchoConfirmsWrite_data();
+    void lowerCaseEchoConfirmsWrite();
     void lostWriteShowsWhatTheDriveHolds_data();
     void lostWriteShowsWhatTheDriveHolds();
     void cutDownloadSaysWhatItWrote();
@@ -100,8 +102,30 @@ private:
     QString disagreeing(int field, const QString &address, const QString &drive) const;
 
     // The windows whose writes a lost link may leave in doubt.
-    enum class Writer { TableCell, SetPoint, SpeedLimit, AlarmMask, DiDo, OperationMode, CommandBit };
+    enum class Writer {
+        TableCell,
+        SetPoint,
+        SpeedLimit,
+        AlarmMask,
+        DiDo,
+        OperationMode,
+        CommandBit,
+        CurrentSetPoint,
+        PositionSetPoint,
+        EnableOn,
+        EnableOff,
+    };
     QString writerAddress(Writer writer) const;
+    // The entry box a set-point or limit writer types into.
+    static int setPointField(Writer writer)
+    {
+        switch (writer) {
+        case Writer::CurrentSetPoint: return 1;
+        case Writer::PositionSetPoint: return 3;
+        case Writer::SpeedLimit: return 8;
+        default: return 2;
+        }
+    }
     // Brings up the window the user writes from.
     void openWriter(Writer writer);
     // The user changes the register at `address` that holds `old`, as they would, and
@@ -181,17 +205,72 @@ void TstE2eWrites::sameSetpointTwiceConfirmedOnce()
     QCOMPARE(boxes.texts, QStringList());
 }
 
+void TstE2eWrites::lowerCaseEchoConfirmsWrite_data()
+{
+    QTest::addColumn<bool>("setPoint");
+    QTest::newRow("speed set-point") << true;
+    QTest::newRow("table cell") << false;
+}
+
+// A drive that answers in lower-case hex: the hub passes its replies on, the link stays up
+// and the write's echo confirms it.
+void TstE2eWrites::lowerCaseEchoConfirmsWrite()
+{
+    QFETCH(bool, setPoint);
+    const QString address = setPoint ? driveRegisters(oneMotor()).speedSet : driveRegisters(oneMotor()).tableRow;
+    if (!setPoint) {
+        shell->m_parameterAction->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(table()->isVisible(), kSlow);
+    }
+    QCOMPARE(sim->command(QStringLiteral("fault lower on")), QStringLiteral("ok"));
+    const int heard = requestsHeard();
+    QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heard + 5, kSlow);
+    QCOMPARE(table()->label_5->text(), kLinkOk);
+    boxes.texts.clear();
+    const quint16 old = quint16(reg(address).toUInt(nullptr, 16));
+    const quint16 wanted = old == 1234 ? 1235 : 1234;
+    if (setPoint) {
+        enter(2, QString::number(wanted));
+    } else {
+        QWidget *editor = tableuser::openEditor(table(), address);
+        QVERIFY(editor);
+        tableuser::typeInto(editor, QString::number(wanted));
+        QTest::keyClick(editor, Qt::Key_Enter);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(reg(address), hex4(wanted), kSlow);
+    DriveLink *link = table()->link();
+    QTRY_VERIFY_WITH_TIMEOUT(link->awaitedEchoes()->pending(5) + link->awaitedEchoes()->pending(6)
+                                     + link->awaitedEchoes()->pending(8)
+                                 == 0,
+                             kSlow);
+    if (setPoint) {
+        QTRY_COMPARE_WITH_TIMEOUT(monitor()->m_setOkLabel2->text(), QStringLiteral("设定成功"), kSlow);
+        QTRY_VERIFY_WITH_TIMEOUT(monitor()->m_awaitedWrites.isEmpty(),
+                                 int(2 * monitorwrites::AwaitedWrites::EchoTimeoutMs));
+        QCOMPARE(monitor()->m_setOkLabel2->text(), QStringLiteral("设定成功"));
+    }
+    // A few polls on, nothing was refused or left unconfirmed and the link is still up.
+    const int after = requestsHeard();
+    QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= after + 5, kSlow);
+    QCOMPARE(table()->label_5->text(), kLinkOk);
+    QCOMPARE(boxes.texts.join(QLatin1Char('|')), QString());
+    QCOMPARE(reg(address), hex4(wanted));
+}
+
 void TstE2eWrites::lostWriteShowsWhatTheDriveHolds_data()
 {
     QTest::addColumn<int>("writer");
     QTest::addColumn<bool>("late");
     QTest::addColumn<bool>("silentFirst");
     const Edition &edition = Edition::current();
+    const bool monitor = edition.hasWindow(ConsoleWindow::Monitor);
     const struct
     {
         const char *name;
         Writer writer;
         bool built;
+        // Only in the order that once let a given-up write land: the drive silent first.
+        bool silentFirstOnly = false;
     } writers[] = {
         {"table cell", Writer::TableCell, true},
         {"speed set-point", Writer::SetPoint, edition.hasWindow(ConsoleWindow::Monitor)},
@@ -200,12 +279,19 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds_data()
         {"DI function", Writer::DiDo, edition.hasWindow(ConsoleWindow::DiDo)},
         {"operation mode", Writer::OperationMode, edition.hasWindow(ConsoleWindow::OperationMode)},
         {"command bit", Writer::CommandBit, edition.hasWindow(ConsoleWindow::DiDo)},
+        // On the single-axis console these entries are at times locked before the write.
+        {"current set-point", Writer::CurrentSetPoint, monitor && !oneMotor(), true},
+        {"position set-point", Writer::PositionSetPoint, monitor && !oneMotor(), true},
+        {"enable button", Writer::EnableOn, monitor, true},
+        {"disable button", Writer::EnableOff, monitor, true},
     };
     for (const auto &w : writers) {
         if (!w.built)
             continue;
-        QTest::addRow("%s, silent then back", w.name) << int(w.writer) << false << false;
-        QTest::addRow("%s, 1200 ms late", w.name) << int(w.writer) << true << false;
+        if (!w.silentFirstOnly) {
+            QTest::addRow("%s, silent then back", w.name) << int(w.writer) << false << false;
+            QTest::addRow("%s, 1200 ms late", w.name) << int(w.writer) << true << false;
+        }
         QTest::addRow("%s, silent before the write, search on", w.name) << int(w.writer) << false << true;
     }
 }
@@ -222,6 +308,10 @@ QString TstE2eWrites::writerAddress(Writer writer) const
     case Writer::DiDo: return hex4(link.address(Reg::DiAssignFirst) + 1);
     case Writer::OperationMode: return link.reg(Reg::WorkMode);
     case Writer::CommandBit: return link.reg(Reg::CommandWord1);
+    case Writer::CurrentSetPoint: return regs.currentSet;
+    case Writer::PositionSetPoint: return regs.positionSet;
+    case Writer::EnableOn:
+    case Writer::EnableOff: return regs.startMode;
     }
     return QString();
 }
@@ -236,11 +326,13 @@ void TstE2eWrites::openWriter(Writer writer)
         QTRY_VERIFY_WITH_TIMEOUT(table()->isVisible(), kSlow);
         break;
     case Writer::SetPoint:
-    case Writer::SpeedLimit: {
+    case Writer::SpeedLimit:
+    case Writer::CurrentSetPoint:
+    case Writer::PositionSetPoint: {
         s->m_monitorAction->trigger();
         // The entry is open once the drive's work mode is in (before it, the box is not yet
         // locked either).
-        QSpinBox *box = entryBox(writer == Writer::SetPoint ? 2 : 8);
+        QSpinBox *box = entryBox(setPointField(writer));
         QTRY_VERIFY_WITH_TIMEOUT(m->isVisible() && m->workModeText() != QStringLiteral(" ------")
                                      && box->isEnabled() && !box->isReadOnly(),
                                  kSlow);
@@ -250,6 +342,15 @@ void TstE2eWrites::openWriter(Writer writer)
         s->m_monitorAction->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(m->isVisible(), kSlow);
         break;
+    case Writer::EnableOn:
+    case Writer::EnableOff: {
+        // The drive stands disabled for "开使能", enabled for "关使能".
+        const QString word = writer == Writer::EnableOn ? QStringLiteral("0001") : QStringLiteral("000A");
+        QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(writerAddress(writer), word)), QStringLiteral("ok"));
+        s->m_monitorAction->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(m->isVisible(), kSlow);
+        break;
+    }
     case Writer::AlarmMask:
         // The window reads the masks from the drive as it opens.
         s->m_alarmAction->trigger();
@@ -280,6 +381,18 @@ void TstE2eWrites::write(Writer writer, const QString &address, quint16 old, con
         break;
     case Writer::SpeedLimit:
         enter(8, QString::number(qint16(old) == 2345 ? 2346 : 2345));
+        break;
+    case Writer::CurrentSetPoint:
+        enter(1, QString::number(qint16(old) + 12));
+        break;
+    case Writer::PositionSetPoint:
+        enter(3, QString::number(qint16(old) + 1234));
+        break;
+    case Writer::EnableOn:
+        QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
+        break;
+    case Writer::EnableOff:
+        QTest::mouseClick(m->ui->pushButton_4, Qt::LeftButton);
         break;
     case Writer::AlarmMask:
         configtexts::clickIndicator(shell->m_alarmWindow->m_faultMaskBoxMap.value(2));
@@ -321,11 +434,14 @@ QString TstE2eWrites::writerDisagrees(Writer writer, const QString &address, con
     MainWindow1 *m = monitor();
     switch (writer) {
     case Writer::TableCell:
+    case Writer::EnableOn:
+    case Writer::EnableOff:
         break;
     case Writer::SetPoint:
-        return disagreeing(2, address, drive);
     case Writer::SpeedLimit:
-        return disagreeing(8, address, drive);
+    case Writer::CurrentSetPoint:
+    case Writer::PositionSetPoint:
+        return disagreeing(setPointField(writer), address, drive);
     case Writer::AlarmMask: {
         AlarmMainWindow *a = shell->m_alarmWindow;
         for (int bit = 0; bit < 16; ++bit)

@@ -4,6 +4,7 @@
 #include "lineframing.h"
 #include "lineport.h"
 #include "linetiming.h"
+#include "modbus.h"
 #include "replygate.h"
 
 #include <QtTest>
@@ -295,6 +296,13 @@ void TstHubFraming::replyAnswersRequest_data()
     QTest::newRow("write two, another register")
         << QByteArray(":01101002000208000186A0AC\r\n") << QByteArray(":011010040002D9\r\n")
         << false;
+    // A drive may answer in lower-case hex: the same bytes, the same answer.
+    QTest::newRow("read, its data in lower case") << read2 << QByteArray(":010304000a000be3\r\n")
+                                                  << true;
+    QTest::newRow("write, its echo in lower case") << write << QByteArray(":0106105a000a85\r\n")
+                                                   << true;
+    QTest::newRow("write, lower-case echo of another value")
+        << write << QByteArray(":0106105a000186\r\n") << false;
 }
 
 void TstHubFraming::replyAnswersRequest()
@@ -304,6 +312,10 @@ void TstHubFraming::replyAnswersRequest()
     QFETCH(bool, answers);
     QCOMPARE(replygate::answers(replygate::asciiPdu(request), replygate::asciiPdu(reply)),
              answers);
+    // The gate and the console's writers follow one rule (exceptions aside, which the gate
+    // routes to the console and the console's rule never takes as confirming).
+    if (!(quint8(replygate::asciiPdu(reply).at(1)) & 0x80))
+        QCOMPARE(modbus::confirmsRequest(request, reply), answers);
 }
 
 void TstHubFraming::gateOrder_data()

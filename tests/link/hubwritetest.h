@@ -237,7 +237,7 @@ protected:
         QSignalSpy result(window->link(), &DriveLink::emitSignals);
         if (!model.isEmpty())
             window->m_para_type = model;
-        LinkProbe::configFlag(window->link()) = flag;
+        LinkProbe::configFlag(window->link()) = CommandQueue::ConfigStep(flag);
         LinkProbe::configAddress(window->link()) = address;
         LinkProbe::configData(window->link()) = 0x00FF;
         LinkProbe::configText(window->link()) = "00010002";
@@ -268,11 +268,11 @@ protected:
     {
         openLink();
         hub->autoReply = true;
-        LinkProbe::alarmFlag(window->link()) = 1;
+        LinkProbe::alarmFlag(window->link()) = CommandQueue::AlarmStep::Masks;
         LinkProbe::writeTimer(window->link(), 9)->start();
         window->link()->set_time9();
         QCOMPARE(window->link()->awaitedEchoes()->pending(9), 2);
-        QCOMPARE(LinkProbe::alarmFlag(window->link()), 2);
+        QCOMPARE(LinkProbe::alarmFlag(window->link()), CommandQueue::AlarmStep::FaultLock);
         QVERIFY(!LinkProbe::writeTimer(window->link(), 9)->isActive());
         QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
         LinkProbe::pollTimer(window->link())->stop();

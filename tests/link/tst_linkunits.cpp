@@ -8,6 +8,7 @@
 #include "pollplan.h"
 #include "replychecks.h"
 #include "scopewrites.h"
+#include "writeledger.h"
 
 #include <QtTest>
 
@@ -79,6 +80,9 @@ private slots:
     void ringDropsWhileNotConnected();
     void ringResendRecord();
     void ringAwaitedRecord();
+    void ledgerSettlesEchoes_data();
+    void ledgerSettlesEchoes();
+    void ledgerReadsBackUnknownWrites();
 };
 
 void TestLinkUnits::routingField_data()
@@ -816,6 +820,117 @@ void TestLinkUnits::ringAwaitedRecord()
     rings.replyParsed(true); // a command reply frees both rings
     QVERIFY(!rings.awaitedRecord(true, &r));
     QVERIFY(!rings.awaitedRecord(false, &r));
+}
+
+void TestLinkUnits::ledgerSettlesEchoes_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<bool>("confirmed");
+    const QByteArray write = modbus::buildWriteSingleFrame("01", 0x1104, 0x0040);
+    QTest::newRow("write, its echo") << write << write << true << true;
+    QTest::newRow("write, its echo in lower case") << write << write.toLower() << true << true;
+    QTest::newRow("write, another value") << write << modbus::buildWriteSingleFrame("01", 0x1104, 0x0041)
+                                          << true << false;
+    QTest::newRow("write, an exception") << write << framed("018602") << true << false;
+    const QByteArray read = modbus::buildReadFrame("01", 0x1104, 1);
+    QTest::newRow("read, its words") << read << framed("0103020040") << true << false;
+}
+
+// A reply takes the oldest frame of its writer; only a write's own echo, whatever the case of
+// its digits, settles it as confirmed, and nothing else is said of it here.
+void TestLinkUnits::ledgerSettlesEchoes()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, taken);
+    QFETCH(bool, confirmed);
+    WriteLedger ledger;
+    QSignalSpy settled(&ledger, &WriteLedger::settled);
+    ledger.sent(6, sent);
+    ledger.sent(8, modbus::buildWriteSingleFrame("01", 0x1000, 0x0001));
+    QCOMPARE(ledger.pending(6), 1);
+    QVERIFY(!ledger.nothingAwaited());
+    bool repeated = true;
+    QCOMPARE(ledger.answered(6, reply, &repeated), taken ? sent : QByteArray());
+    QVERIFY(!repeated);
+    QCOMPARE(ledger.pending(6), 0);
+    QCOMPARE(ledger.pending(8), 1);
+    QCOMPARE(settled.size(), confirmed ? 1 : 0);
+    if (confirmed) {
+        QCOMPARE(settled.at(0).at(0).toInt(), 6);
+        QCOMPARE(settled.at(0).at(1).toString(), QStringLiteral("1104"));
+        QCOMPARE(settled.at(0).at(2).value<WriteLedger::Fate>(), WriteLedger::Fate::Confirmed);
+    }
+    // The resent write's second echo answers nothing and settles nothing again.
+    if (confirmed) {
+        QCOMPARE(ledger.answered(6, reply, &repeated), QByteArray());
+        QVERIFY(repeated);
+        QCOMPARE(settled.size(), 1);
+    }
+    // The link broke: what is still awaited is taken, in order of sending.
+    const QVector<AwaitedEchoes::Awaited> lost = ledger.takeAllAwaited();
+    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost.at(0).timer, 8);
+    QVERIFY(ledger.nothingAwaited());
+}
+
+// Writes whose fate is unknown are read back one at a time, each register range once; a reply
+// without the words asked for, or a read lost with the link, is asked again.
+void TestLinkUnits::ledgerReadsBackUnknownWrites()
+{
+    WriteLedger ledger;
+    QVERIFY(!ledger.readBackLater(modbus::buildReadFrame("01", 0x1104, 1)));
+    QVERIFY(ledger.readBackLater(modbus::buildWriteSingleFrame("01", 0x1104, 0x0040)));
+    QVERIFY(ledger.readBackLater(modbus::buildWriteSingleFrame("01", 0x1104, 0x0041)));
+    QVERIFY(ledger.readBackLater(modbus::buildWriteDoubleFrame("01", "100A", "0001E240")));
+    QCOMPARE(ledger.readBacksPending(), 2);
+    QString address;
+    int count = 0;
+    // Sends the next read-back as the command queue does; its step.
+    const auto send = [&] {
+        const int step = ledger.nextReadBackStep();
+        ledger.readBackSent(modbus::buildReadFrame("01", address.toUInt(nullptr, 16), quint64(count)), step);
+        return step;
+    };
+    QVERIFY(ledger.nextReadBack(&address, &count));
+    QCOMPARE(address, QStringLiteral("1104"));
+    QCOMPARE(count, 1);
+    int step = send();
+    QVERIFY(!ledger.nextReadBack(&address, &count)); // one on its way at a time
+    QCOMPARE(ledger.readBacksPending(), 2);
+    QString hex;
+    QVERIFY(!ledger.readBackAnswered(step, framed("010304000100020000"), &address, &hex));
+    QVERIFY(ledger.nextReadBack(&address, &count));
+    QCOMPARE(address, QStringLiteral("1104"));
+    step = send();
+    ledger.readBackLost();
+    QCOMPARE(ledger.readBacksPending(), 2);
+    QVERIFY(ledger.nextReadBack(&address, &count));
+    QCOMPARE(address, QStringLiteral("1104"));
+    const int lostStep = step;
+    step = send();
+    // A late reply of the read lost with the link answers no later read.
+    QVERIFY(!ledger.readBackAnswered(lostStep, framed("0103021234"), &address, &hex));
+    QVERIFY(ledger.readBackAnswered(step, framed("010302abcd"), &address, &hex));
+    QCOMPARE(address, QStringLiteral("1104"));
+    QCOMPARE(hex, QStringLiteral("ABCD"));
+    QVERIFY(ledger.nextReadBack(&address, &count));
+    QCOMPARE(address, QStringLiteral("100A"));
+    QCOMPARE(count, 2);
+    step = send();
+    // Two words, high word last on the line, first in the text.
+    QVERIFY(ledger.readBackAnswered(step, framed("01030400010002"), &address, &hex));
+    QCOMPARE(hex, QStringLiteral("00020001"));
+    QCOMPARE(ledger.readBacksPending(), 0);
+    QVERIFY(!ledger.readBackAnswered(step, framed("010302abcd"), &address, &hex));
+    // A window's reads come after, a word each, each register once.
+    ledger.queueReads({QStringLiteral("105a"), QStringLiteral("105A"), QStringLiteral("1012")});
+    QCOMPARE(ledger.readBacksPending(), 2);
+    QVERIFY(ledger.nextReadBack(&address, &count));
+    QCOMPARE(address, QStringLiteral("105A"));
+    QCOMPARE(count, 1);
 }
 
 QTEST_GUILESS_MAIN(TestLinkUnits)

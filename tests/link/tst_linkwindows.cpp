@@ -311,7 +311,7 @@ void TestLinkWindows::timeoutDialogRefusedStaysOpen()
     QTRY_COMPARE_WITH_TIMEOUT(boxCloser->texts(), QStringList{"当前通信异常！请解决网络通信问题后再重试!"}, 10000);
     QVERIFY(dialog->isVisible());
     QVERIFY(dialog->m_timeoutChanged[0]);
-    QCOMPARE(LinkProbe::preparedFlag(link->link()), 0);
+    QCOMPARE(LinkProbe::preparedFlag(link->link()), CommandQueue::PreparedWrite::None);
 }
 
 void TestLinkWindows::monitorSetpointShown_data()

@@ -251,7 +251,7 @@ void WriteTimerCases::unconfirmedWriteBoxLeavesTheLinkRunning()
     openLink();
     DriveLink *link = window->link();
     LinkProbe::preparedOneFrame(link) = single(0x1050, 7);
-    LinkProbe::preparedFlag(link) = 1;
+    LinkProbe::preparedFlag(link) = CommandQueue::PreparedWrite::OneRegister;
     link->set_time6();
     LinkProbe::pollTimer(link)->stop(); // no poll before the reply
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
@@ -339,13 +339,13 @@ void TestWriteTimersDual::brokenLinkSendsNothing()
     QFETCH(bool, sent);
     openLink();
     LinkProbe::commandCode(window->link()) = EnableOnCommand;
-    LinkProbe::preparedFlag(window->link()) = 1;
+    LinkProbe::preparedFlag(window->link()) = CommandQueue::PreparedWrite::OneRegister;
     LinkProbe::preparedOneFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x1050, 7);
-    LinkProbe::runFlag(window->link()) = 1;
+    LinkProbe::runFlag(window->link()) = CommandQueue::RunWrite::DiAssignments;
     LinkProbe::runData(window->link()) = "0001";
     LinkProbe::runRowFlags(window->link()) = "1";
-    LinkProbe::configFlag(window->link()) = 3;
-    LinkProbe::alarmFlag(window->link()) = 1;
+    LinkProbe::configFlag(window->link()) = CommandQueue::ConfigStep::ExternalDiStart;
+    LinkProbe::alarmFlag(window->link()) = CommandQueue::AlarmStep::Masks;
     QTimer *const timers[] = {LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 6), LinkProbe::writeTimer(window->link(), 7),
                               LinkProbe::writeTimer(window->link(), 8), LinkProbe::writeTimer(window->link(), 9)};
     QTimer *own = timers[timer - 5];
@@ -423,7 +423,7 @@ void TestWriteTimersDual::runWritesOnlyMarkedOffsets()
     QFETCH(int, signal);
     openLink();
     QSignalSpy result(window->link(), &DriveLink::emitSignals);
-    LinkProbe::runFlag(window->link()) = flag;
+    LinkProbe::runFlag(window->link()) = CommandQueue::RunWrite(flag);
     LinkProbe::runData(window->link()) = "0011002200330044";
     LinkProbe::runRowFlags(window->link()) = "0101";
     LinkProbe::runIndex(window->link()) = 0;
@@ -455,7 +455,7 @@ void TestWriteTimersDual::runReportsFailedEcho()
 {
     openLink();
     QSignalSpy result(window->link(), &DriveLink::emitSignals);
-    LinkProbe::runFlag(window->link()) = 1;
+    LinkProbe::runFlag(window->link()) = CommandQueue::RunWrite::DiAssignments;
     LinkProbe::runData(window->link()) = "0011";
     LinkProbe::runRowFlags(window->link()) = "1";
     LinkProbe::runIndex(window->link()) = 0;
@@ -495,11 +495,11 @@ void TestWriteTimersDual::refusedPreparedWriteLeavesNothingToResend()
     openLink();
     QVERIFY(loseDrive());
     LinkProbe::preparedOneFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x1050, 7);
-    LinkProbe::preparedFlag(window->link()) = 1;
+    LinkProbe::preparedFlag(window->link()) = CommandQueue::PreparedWrite::OneRegister;
     window->link()->set_time6();
     QCOMPARE(sink.texts, QStringList{kBroken});
     QVERIFY(regainDrive());
-    LinkProbe::preparedFlag(window->link()) = 1;
+    LinkProbe::preparedFlag(window->link()) = CommandQueue::PreparedWrite::OneRegister;
     window->link()->set_time6();
     QVERIFY(noCommandQueued());
     QVERIFY(commands().isEmpty());
@@ -511,7 +511,7 @@ void TestWriteTimersDual::preparedWritesConfirmedInOrder()
     hub->autoReply = true;
     for (int value : {1, 2, 3}) {
         LinkProbe::preparedOneFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x10BC, quint64(value));
-        LinkProbe::preparedFlag(window->link()) = 1;
+        LinkProbe::preparedFlag(window->link()) = CommandQueue::PreparedWrite::OneRegister;
         window->link()->set_time6();
     }
     QCOMPARE(window->link()->awaitedEchoes()->pending(6), 3);
@@ -676,7 +676,7 @@ void TestWriteTimersSingle::runWrites()
     openLink();
     hub->autoReply = true;
     QSignalSpy result(window->link(), &DriveLink::emitSignals);
-    LinkProbe::runFlag(window->link()) = flag;
+    LinkProbe::runFlag(window->link()) = CommandQueue::RunWrite(flag);
     LinkProbe::runData(window->link()) = "0011002200330044";
     LinkProbe::runRowFlags(window->link()) = "1010";
     LinkProbe::runIndex(window->link()) = 0;

@@ -392,7 +392,7 @@ void TestMonitorEntry::diDoRunRelay()
     stopWriteTimers();
     QVERIFY(started);
     QVERIFY(!LinkProbe::pollTimer(table()->link())->isActive());
-    QCOMPARE(LinkProbe::runFlag(table()->link()), 2);
+    QCOMPARE(LinkProbe::runFlag(table()->link()), CommandQueue::RunWrite::DoFunctions);
     QCOMPARE(LinkProbe::runData(table()->link()), QStringLiteral("00010002"));
     QCOMPARE(LinkProbe::runRowFlags(table()->link()), QStringLiteral("01"));
     QCOMPARE(LinkProbe::runIndex(table()->link()), 0);
@@ -714,7 +714,7 @@ void TestMonitorEntry::limitEntry()
     QVERIFY(started);
     QVERIFY(!LinkProbe::pollTimer(table()->link())->isActive());
     QCOMPARE(LinkProbe::preparedOneFrame(table()->link()), frame);
-    QCOMPARE(LinkProbe::preparedFlag(table()->link()), 1);
+    QCOMPARE(LinkProbe::preparedFlag(table()->link()), CommandQueue::PreparedWrite::OneRegister);
     QCOMPARE(LinkProbe::writeTimer(table()->link(), 6)->interval(), LinkProbe::replyTimeouts(table()->link())[0]);
     // Nothing changes before the drive confirms.
     QCOMPARE(table()->m_parameterTable.valueText(address), before);

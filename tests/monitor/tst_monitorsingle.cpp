@@ -268,7 +268,7 @@ void TestMonitorSingle::alarmNoticeRefillsWithoutReadingAgain()
              QStringLiteral("警报配置") + QString(58, QLatin1Char(' ')) + QStringLiteral("刷新成功"));
     // The notice ends a read of the masks: it starts none of its own.
     QVERIFY(!LinkProbe::writeTimer(link->link(), 9) || !LinkProbe::writeTimer(link->link(), 9)->isActive());
-    QCOMPARE(LinkProbe::alarmFlag(link->link()), 0);
+    QCOMPARE(LinkProbe::alarmFlag(link->link()), CommandQueue::AlarmStep::None);
 }
 
 void TestMonitorSingle::gaugeDoubleClick_data()

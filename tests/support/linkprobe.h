@@ -128,32 +128,28 @@ public:
     }
     static int &commandCode(DriveLink *link) { return queue(link)->m_setTimer5_flag; }
     // Registers of lost writes still to be read back, the one on its way included.
-    static int readBacksPending(DriveLink *link)
-    {
-        const CommandQueue *q = queue(link);
-        return q->m_readBacks.size() + (q->m_readBackInFlight.first.isEmpty() ? 0 : 1);
-    }
+    static int readBacksPending(DriveLink *link) { return link->m_ledger->readBacksPending(); }
     static int &commandData(DriveLink *link) { return queue(link)->m_setTimer5_data; }
     static QString &commandText(DriveLink *link) { return queue(link)->m_setTimer5_text; }
     static int &commandOperationMode(DriveLink *link) { return queue(link)->m_operationModeData; }
     static QList<CommandQueue::Command> &commandBacklog(DriveLink *link) { return queue(link)->m_commandBacklog; }
     static RefusalCount &commandRefusals(DriveLink *link) { return queue(link)->m_commandRefusals; }
     static int &usbReplyWait(DriveLink *link) { return queue(link)->m_usbReplyWait; }
-    static int &preparedFlag(DriveLink *link) { return queue(link)->m_setTimer6_flag; }
+    static CommandQueue::PreparedWrite &preparedFlag(DriveLink *link) { return queue(link)->m_setTimer6_flag; }
     static QByteArray &preparedOneFrame(DriveLink *link) { return queue(link)->m_timer6SendOneData; }
     static QByteArray &preparedTwoFrame(DriveLink *link) { return queue(link)->m_timer6SendTwoData; }
-    static int &runFlag(DriveLink *link) { return queue(link)->m_setTimer7_flag; }
+    static CommandQueue::RunWrite &runFlag(DriveLink *link) { return queue(link)->m_setTimer7_flag; }
     static QString &runData(DriveLink *link) { return queue(link)->m_setTimer7_data; }
     static QString &runRowFlags(DriveLink *link) { return queue(link)->m_setTimer7_strFlag; }
     static int &runIndex(DriveLink *link) { return queue(link)->m_setTimer7_index; }
-    static int &configFlag(DriveLink *link) { return queue(link)->m_setTimer8_flag; }
+    static CommandQueue::ConfigStep &configFlag(DriveLink *link) { return queue(link)->m_setTimer8_flag; }
     static int &configAddress(DriveLink *link) { return queue(link)->m_setTimer8_address; }
     static int &configData(DriveLink *link) { return queue(link)->m_setTimer8_data; }
     static QString &configText(DriveLink *link) { return queue(link)->m_setTimer8_text; }
     static QList<CommandQueue::ConfigWrite> &configBacklog(DriveLink *link) { return queue(link)->m_configBacklog; }
     // Starts the configuration timer with what it holds, polling held.
     static void startTimer8(DriveLink *link) { queue(link)->startTimer8(); }
-    static int &alarmFlag(DriveLink *link) { return queue(link)->m_setTimer9_flag; }
+    static CommandQueue::AlarmStep &alarmFlag(DriveLink *link) { return queue(link)->m_setTimer9_flag; }
     // The timers (6 to 10) whose request waits for its echo on a direct link.
     static QList<int> directRequestTimers(DriveLink *link) { return queue(link)->m_directRequests.keys(); }
     // The frame whose reply is being dispatched (hub link).

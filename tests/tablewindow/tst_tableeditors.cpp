@@ -448,7 +448,7 @@ void TestTableEditors::busyTransferRefusesWrite()
     BoxCloser answerer(BoxCloser::FirstButton);
     QTest::mouseClick(table()->ui->pushButton, Qt::LeftButton); // "设定值变更"
     QTRY_COMPARE(answerer.texts(), QStringList{box});
-    QCOMPARE(LinkProbe::preparedFlag(table()->link()), 0);
+    QCOMPARE(LinkProbe::preparedFlag(table()->link()), CommandQueue::PreparedWrite::None);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 6)->isActive());
     QVERIFY(table()->m_valueEdited); // refused by the button: still pending
     *flags[transfer] = false;

@@ -96,7 +96,8 @@ void TestUsbCommands::start(Transfer transfer)
             LinkProbe::preparedOneFrame(w->link()) = modbus::buildWriteSingleFrame("01", 0x10D2, 0x0123);
         else
             LinkProbe::preparedTwoFrame(w->link()) = modbus::buildWriteDoubleFrame("01", "100A", "00012345");
-        LinkProbe::preparedFlag(w->link()) = transfer == PreparedOne ? 1 : 2;
+        LinkProbe::preparedFlag(w->link()) = transfer == PreparedOne ? CommandQueue::PreparedWrite::OneRegister
+                                                                        : CommandQueue::PreparedWrite::TwoRegisters;
         startTimer(LinkProbe::writeTimer(w->link(), 6), LinkProbe::replyTimeouts(w->link())[0]);
         break;
     case RunDi:
@@ -106,14 +107,14 @@ void TestUsbCommands::start(Transfer transfer)
         w->link()->queueDiDoRun({2, "0011002200330044", "1001"});
         break;
     case ConfigBacklog:
-        w->link()->queueConfigWrite({1, 0x1046, 0x00FF, QString()});
-        w->link()->queueConfigWrite({2, 0, 0, "00010002"});
-        w->link()->queueConfigWrite({3, 0, 0, QString()});
+        w->link()->queueConfigWrite({DriveLink::ConfigStep::OneRegister, 0x1046, 0x00FF, QString()});
+        w->link()->queueConfigWrite({DriveLink::ConfigStep::CommandWords, 0, 0, "00010002"});
+        w->link()->queueConfigWrite({DriveLink::ConfigStep::ExternalDiStart, 0, 0, QString()});
         // None replaced: the two behind the first wait for their turn.
         QCOMPARE(LinkProbe::configBacklog(w->link()).size(), 2);
         break;
     case AlarmRead:
-        LinkProbe::alarmFlag(w->link()) = 1;
+        LinkProbe::alarmFlag(w->link()) = CommandQueue::AlarmStep::Masks;
         startTimer(LinkProbe::writeTimer(w->link(), 9), 80);
         break;
     case ChannelContents:
@@ -247,8 +248,8 @@ void TestUsbCommands::transferLandsAfterEcho()
     QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join(',')));
     QVERIFY(lost.isEmpty());
     QVERIFY(LinkProbe::directRequestTimers(m_window->link()).isEmpty());
-    QCOMPARE(LinkProbe::preparedFlag(m_window->link()), 0);
-    QCOMPARE(LinkProbe::configFlag(m_window->link()), 0);
+    QCOMPARE(LinkProbe::preparedFlag(m_window->link()), CommandQueue::PreparedWrite::None);
+    QCOMPARE(LinkProbe::configFlag(m_window->link()), CommandQueue::ConfigStep::None);
     if (transfer == ChannelContents)
         QCOMPARE(LinkProbe::scopeWriteStep(m_window->link()), 5);
     QVERIFY(LinkProbe::failureCount(m_window->link()) < 20);
@@ -306,7 +307,7 @@ void TestUsbCommands::refusedWriteReported()
     for (const QList<QVariant> &r : results)
         QVERIFY(!tellsDiDoSuccess(r)); // no window was told of success
     QCOMPARE(m_sim.values("get " + reg).value(0), QString("0000"));
-    QCOMPARE(LinkProbe::preparedFlag(m_window->link()), 0);
+    QCOMPARE(LinkProbe::preparedFlag(m_window->link()), CommandQueue::PreparedWrite::None);
     QVERIFY(LinkProbe::failureCount(m_window->link()) < 20);
 }
 
@@ -365,7 +366,7 @@ void TestUsbCommands::silentDriveDuringTransfer()
     QVERIFY(!LinkProbe::readingTable(m_window->link()));
     QVERIFY(!LinkProbe::downloading(m_window->link()));
     QVERIFY(LinkProbe::directRequestTimers(m_window->link()).isEmpty());
-    QCOMPARE(LinkProbe::preparedFlag(m_window->link()), 0);
+    QCOMPARE(LinkProbe::preparedFlag(m_window->link()), CommandQueue::PreparedWrite::None);
 
     // Nothing reported lost goes out later: the drive answers again and hears only polls.
     m_sim.command(link + " log");
@@ -395,7 +396,7 @@ void TestUsbCommands::refusalTriedAgain()
     // Without the event loop no tick runs: the one exchange is the call's own.
     m_window->link()->sendSingleWrite(0x10D1, 100);
     QVERIFY(scope.isEmpty());
-    QCOMPARE(LinkProbe::preparedFlag(m_window->link()), 1);
+    QCOMPARE(LinkProbe::preparedFlag(m_window->link()), CommandQueue::PreparedWrite::OneRegister);
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
     QTRY_COMPARE(scope.size(), 1);
     QCOMPARE(scope.first().at(1).toBool(), true);

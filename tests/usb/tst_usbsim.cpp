@@ -745,13 +745,13 @@ void TestUsbSimSingle::transferWriteTimeouts()
     MainWindow *w = m_window.get();
     if (timer == 6) {
         LinkProbe::preparedOneFrame(w->link()) = modbus::buildWriteSingleFrame("01", 0x1154, 0x0064);
-        LinkProbe::preparedFlag(w->link()) = 1;
+        LinkProbe::preparedFlag(w->link()) = CommandQueue::PreparedWrite::OneRegister;
         w->link()->set_time6();
     } else if (timer == 7) {
         w->link()->queueDiDoRun(DriveLink::DiDoRun{1, QStringLiteral("0003"), QStringLiteral("1")});
         w->link()->set_time7();
     } else {
-        w->link()->queueConfigWrite(DriveLink::Timer8Request{1, 0x1143, 0x00FF, QString()});
+        w->link()->queueConfigWrite(DriveLink::Timer8Request{DriveLink::ConfigStep::OneRegister, 0x1143, 0x00FF, QString()});
         w->link()->set_time8();
     }
     QStringList transfers = takeTransfers(2);
@@ -775,7 +775,7 @@ void TestUsbSimSingle::configWriteInterval()
     QFETCH(int, interval);
     openQuiet(link);
     takeLog(link, 0);
-    driveLink()->queueConfigWrite(DriveLink::Timer8Request{1, 0x1143, 0x00FF, QString()});
+    driveLink()->queueConfigWrite(DriveLink::Timer8Request{DriveLink::ConfigStep::OneRegister, 0x1143, 0x00FF, QString()});
     driveLink()->set_time8();
     QCOMPARE(LinkProbe::writeTimer(driveLink(), 8)->interval(), interval);
     QCOMPARE(takeLog(link, 1).filter(QRegularExpression("^06:")), QStringList{"06:1143:00FF"});
@@ -803,7 +803,7 @@ void TestUsbSimSingle::writeTickCountedBeforeTheLinkCheck()
     LinkProbe::failureCount(w->link()) = 19;
     if (timer == 6) {
         LinkProbe::preparedOneFrame(w->link()) = modbus::buildWriteSingleFrame("01", 0x1154, 0x0064);
-        LinkProbe::preparedFlag(w->link()) = 1;
+        LinkProbe::preparedFlag(w->link()) = CommandQueue::PreparedWrite::OneRegister;
         LinkProbe::writeTimer(w->link(), 6)->start();
         w->link()->set_time6();
         QVERIFY(!LinkProbe::writeTimer(w->link(), 6)->isActive());

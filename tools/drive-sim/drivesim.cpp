@@ -151,6 +151,9 @@ void DriveSim::handle(const slave::Request &request, const QByteArray &received)
         return;
     }
     QByteArray frame = reply.frame;
+    // The LRC sums byte values, so it holds for either case of the digits.
+    if (m_faults.lowerCase && m_mode == slave::Mode::Ascii)
+        frame = frame.toLower();
     if (m_faults.corruptEvery > 0 && m_requests % m_faults.corruptEvery == 0)
         frame = slave::corruptChecksum(m_mode, frame);
     if (m_faults.nonHexEvery > 0 && m_requests % m_faults.nonHexEvery == 0)
@@ -455,6 +458,8 @@ QString DriveSim::command(const QString &line)
             m_faults.duplicate = arg != QLatin1String("off") && arg != QLatin1String("0");
         else if (name == QLatin1String("prefix"))
             m_faults.prefix = arg == QLatin1String("none") ? QByteArray() : arg.toLatin1();
+        else if (name == QLatin1String("lower"))
+            m_faults.lowerCase = arg != QLatin1String("off") && arg != QLatin1String("0");
         else if (name == QLatin1String("station"))
             m_faults.asStation = int(arg.toUInt(nullptr, 16) & 0xFF);
         else if (!ok1 || n < 0)

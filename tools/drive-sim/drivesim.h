@@ -29,6 +29,7 @@ struct FaultPlan
     int dropWrites = 0;    // leave out the echoes of the next N writes (the write still lands)
     int jitterMinMs = 0;   // each reply held a random time in [min, max] ms, kept in order
     int jitterMaxMs = 0;
+    bool lowerCase = false; // ASCII replies in lower-case hex digits
 };
 
 class DriveSim : public QObject

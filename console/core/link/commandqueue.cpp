@@ -93,6 +93,11 @@ AwaitedEchoes *CommandQueue::hubAwaited()
     return m_link.awaitedEchoes();
 }
 
+WriteLedger &CommandQueue::ledger()
+{
+    return *m_link.m_ledger;
+}
+
 bool CommandQueue::refuseBrokenLink(QTimer *own)
 {
     if (m_link.m_tongXun < 20)
@@ -102,7 +107,7 @@ bool CommandQueue::refuseBrokenLink(QTimer *own)
         // The box tells the user that nothing was sent; the windows waiting for an echo are
         // told too, and nothing held goes out once the link is back.
         for (const QString &reg : takeDirectCommands())
-            emit writeUnconfirmed(5, reg);
+            ledger().settle(5, reg, WriteLedger::Fate::GivenUp);
         m_commandBacklog.clear();
     }
     m_link.m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
@@ -128,8 +133,7 @@ void CommandQueue::reportWriteFailed(int timer)
 
 void CommandQueue::reportFrameFailed(int timer, const QByteArray &frame)
 {
-    // The register sits after the colon, station and function code.
-    emit writeUnconfirmed(timer, QString::fromLatin1(frame.mid(5, 4)).toUpper());
+    ledger().settle(timer, WriteLedger::addressOf(frame), WriteLedger::Fate::Refused);
     reportWriteFailed(timer);
 }
 
@@ -138,8 +142,8 @@ void CommandQueue::reportLostWrites()
     m_link.failScopeWrites();
     // Taken before any box: the poll tick runs on under a modal box.
     QVector<AwaitedEchoes::Awaited> lost;
-    if (AwaitedEchoes *awaited = hubAwaited())
-        lost = awaited->takeAllFrames();
+    if (hubAwaited())
+        lost = ledger().takeAllAwaited();
     const QMap<int, DirectRequest> direct = std::exchange(m_directRequests, {});
     for (auto it = direct.cbegin(); it != direct.cend(); ++it)
         lost.append({it.key(), it.value().frame});
@@ -149,7 +153,7 @@ void CommandQueue::reportLostWrites()
     if (direct.contains(7))
         m_setTimer7_index = m_setTimer7_strFlag.size();
     if (direct.contains(8))
-        m_setTimer8_flag = 0;
+        m_setTimer8_flag = ConfigStep::None;
     m_commandsInFlight.clear();
     m_runsInFlight.clear();
     QVector<int> timers;
@@ -159,7 +163,8 @@ void CommandQueue::reportLostWrites()
     QVector<int> doubtful;
     withdrawLostWrites(&doubtful);
     for (const AwaitedEchoes::Awaited &a : lost)
-        emit writeUnconfirmed(a.timer, QString::fromLatin1(a.frame.mid(5, 4)).toUpper());
+        ledger().settle(a.timer, WriteLedger::addressOf(a.frame),
+                        doubtful.contains(a.timer) ? WriteLedger::Fate::Unknown : WriteLedger::Fate::GivenUp);
     // On the direct links the command timer holds its command, and those behind it, until an
     // echo: the failure stopped it, and once the link is back it would send them long after
     // their windows were told nothing.
@@ -167,7 +172,7 @@ void CommandQueue::reportLostWrites()
     if (!commands.isEmpty() && !timers.contains(5))
         timers.append(5);
     for (const QString &reg : commands)
-        emit writeUnconfirmed(5, reg);
+        ledger().settle(5, reg, WriteLedger::Fate::GivenUp);
     // On the hub the channel-content transfer is in the scope's ledger; directly it is here.
     if (direct.contains(10))
         emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
@@ -204,9 +209,8 @@ QStringList CommandQueue::takeDirectCommands()
 
 bool CommandQueue::takeAwaitedEcho(int timer, const QByteArray &reply)
 {
-    AwaitedEchoes *awaited = hubAwaited();
     bool repeated = false;
-    m_echoedFrame = awaited ? awaited->takeAnswered(timer, reply, &repeated) : QByteArray();
+    m_echoedFrame = hubAwaited() ? ledger().answered(timer, reply, &repeated) : QByteArray();
     if (timer == 5 && !m_echoedFrame.isEmpty() && !m_commandsInFlight.isEmpty())
         m_lastTimer5Sent = m_commandsInFlight.takeFirst();
     return !repeated;
@@ -279,7 +283,7 @@ bool CommandQueue::giveUpRefusedCommand(int code)
     }
     // The window that asked tells the failure as it does for a write the link lost.
     if (const linkprofile::PendingCommand *command = Edition::current().link.pendingCommandByCode(code))
-        emit writeUnconfirmed(5, Edition::current().link.reg(command->target));
+        ledger().settle(5, Edition::current().link.reg(command->target), WriteLedger::Fate::Refused);
     reportWriteFailed(5);
     return true;
 }
@@ -323,7 +327,7 @@ void CommandQueue::set_time5()
         }
         if (!frame.isEmpty()
             && m_link.enqueueHubPacket(frameText(frame), command->kind, code, 5, command->hubCount)) {
-            hubAwaited()->add(5, frame);
+            ledger().sent(5, frame);
             m_commandsInFlight.append(request);
         } else {
             if (code == EepromSaveCommand) {
@@ -349,7 +353,7 @@ void CommandQueue::clearPreparedWrite()
 {
     m_timer6SendOneData.clear();
     m_timer6SendTwoData.clear();
-    m_setTimer6_flag = 0;
+    m_setTimer6_flag = PreparedWrite::None;
 }
 
 void CommandQueue::set_time6()
@@ -366,12 +370,14 @@ void CommandQueue::set_time6()
     }
     if (mode != LinkPath::Hub)
         return;
-    const int flag = m_setTimer6_flag;
-    const QByteArray frame =
-        flag == 1 ? m_timer6SendOneData : flag == 2 ? m_timer6SendTwoData : QByteArray();
+    const PreparedWrite held = m_setTimer6_flag;
+    const QByteArray frame = held == PreparedWrite::OneRegister    ? m_timer6SendOneData
+                             : held == PreparedWrite::TwoRegisters ? m_timer6SendTwoData
+                                                                   : QByteArray();
     if (!frame.isEmpty()) {
-        if (m_link.enqueueHubPacket(frameText(frame), requestkind::PreparedWrite, flag, 6, flag)) {
-            hubAwaited()->add(6, frame);
+        const int words = held == PreparedWrite::TwoRegisters ? 2 : 1;
+        if (m_link.enqueueHubPacket(frameText(frame), requestkind::PreparedWrite, int(held), 6, words)) {
+            ledger().sent(6, frame);
         } else {
             reportWriteFailed(6);
             m_link.dropPreparedWrite();
@@ -390,13 +396,13 @@ void CommandQueue::queueDiDoRun(const DiDoRun &run)
         return;
     if (!m_timer7)
         m_link.createTimers();
-    if (m_timer7->isActive() && (m_setTimer7_flag == 1 || m_setTimer7_flag == 2)) {
+    if (m_timer7->isActive() && m_setTimer7_flag != RunWrite::None) {
         // The run before still waits for its tick: this one follows it.
         m_diDoBacklog.append(run);
         return;
     }
     m_timer7->setInterval(m_link.m_replyTimeouts[0]);
-    m_setTimer7_flag = run.flag;
+    m_setTimer7_flag = RunWrite(run.flag);
     m_setTimer7_data = run.data;
     m_setTimer7_strFlag = run.rowFlags;
     m_setTimer7_index = 0;
@@ -416,15 +422,15 @@ void CommandQueue::set_time7()
         m_diDoBacklog.clear(); // the box tells the user that nothing was sent
         return;
     }
-    const int flag = m_setTimer7_flag;
+    const RunWrite flag = m_setTimer7_flag;
     if (mode != LinkPath::Hub)
         return;
-    if (flag != 1 && flag != 2) {
+    if (flag == RunWrite::None) {
         resumePolling(m_timer7, m_link.m_timer1);
         return;
     }
     const linkprofile::LinkProfile &profile = Edition::current().link;
-    const int base = profile.address(flag == 1 ? Reg::DiAssignFirst : Reg::DoRunFirst);
+    const int base = profile.address(flag == RunWrite::DiAssignments ? Reg::DiAssignFirst : Reg::DoRunFirst);
     RunInFlight run{flag, 0, false};
     QByteArray refused;
     for (const commandframe::RunWrite &write :
@@ -433,11 +439,11 @@ void CommandQueue::set_time7()
             continue;
         const QByteArray frame =
             modbus::buildWriteSingleFrame(g_485Address, quint64(base + write.index), write.value);
-        if (!m_link.enqueueHubPacket(frameText(frame), requestkind::DiDoRunWrite, flag, 7, 1)) {
+        if (!m_link.enqueueHubPacket(frameText(frame), requestkind::DiDoRunWrite, int(flag), 7, 1)) {
             refused = frame;
             break;
         }
-        hubAwaited()->add(7, frame);
+        ledger().sent(7, frame);
         ++run.awaited;
     }
     m_setTimer7_index = m_setTimer7_strFlag.size();
@@ -449,7 +455,8 @@ void CommandQueue::set_time7()
     if (run.awaited > 0)
         m_runsInFlight.append(run); // the echo of its last write reports it (finishRunWrite)
     else if (refused.isEmpty())
-        m_link.tellConfigDone(flag == 1 ? monitorupdate::ConfigDone::DiRun : monitorupdate::ConfigDone::DoRun);
+        m_link.tellConfigDone(flag == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
+                                                              : monitorupdate::ConfigDone::DoRun);
     if (!loadNextDiDoRun())
         resumePolling(m_timer7, m_link.m_timer1);
 }
@@ -459,7 +466,7 @@ bool CommandQueue::loadNextDiDoRun()
     if (m_diDoBacklog.isEmpty())
         return false;
     const DiDoRun next = m_diDoBacklog.takeFirst();
-    m_setTimer7_flag = next.flag;
+    m_setTimer7_flag = RunWrite(next.flag);
     m_setTimer7_data = next.data;
     m_setTimer7_strFlag = next.rowFlags;
     m_setTimer7_index = 0;
@@ -484,7 +491,8 @@ void CommandQueue::finishRunWrite(const QByteArray &reply)
     if (done.failed)
         reportFrameFailed(7, m_echoedFrame);
     else
-        m_link.tellConfigDone(done.flag == 1 ? monitorupdate::ConfigDone::DiRun : monitorupdate::ConfigDone::DoRun);
+        m_link.tellConfigDone(done.flag == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
+                                                                   : monitorupdate::ConfigDone::DoRun);
 }
 
 // ---- configuration writes and the calibration read ----
@@ -493,7 +501,7 @@ void CommandQueue::queueConfigWrite(const ConfigWrite &request)
 {
     if (!m_timer8)
         m_link.createTimers();
-    if (m_timer8->isActive() && m_setTimer8_flag >= 1 && m_setTimer8_flag <= 4) {
+    if (m_timer8->isActive() && configWriteWaiting()) {
         // The write before still waits for its tick: this one follows it.
         m_configBacklog.append(request);
         return;
@@ -508,7 +516,7 @@ void CommandQueue::queueConfigWrite(const ConfigWrite &request)
 void CommandQueue::set_time8()
 {
     linktimers::enterTimerSlot(Edition::current().link.traits);
-    if (m_setTimer8_flag == 5) {
+    if (m_setTimer8_flag == ConfigStep::CalibrationRead) {
         // The download's calibration read repeats at every tick until its handler has
         // enough replies; it reports a broken link itself.
         m_link.sendCalibrationRead();
@@ -519,7 +527,7 @@ void CommandQueue::set_time8()
         ++m_link.m_tongXun;
     if (refuseBrokenLink(m_timer8)) {
         m_configBacklog.clear(); // the box tells the user that nothing was sent
-        m_setTimer8_flag = 0;
+        m_setTimer8_flag = ConfigStep::None;
         dropDirectRequest(8, true);
         return;
     }
@@ -529,44 +537,51 @@ void CommandQueue::set_time8()
     }
     if (mode != LinkPath::Hub)
         return;
-    const int flag = m_setTimer8_flag;
+    const ConfigStep flag = m_setTimer8_flag;
     const QByteArray frame = configWriteFrame(flag);
     const int kind = requestkind::ConfigWrite;
-    const int count = flag == 2 ? 2 : 1;
+    const int count = flag == ConfigStep::CommandWords ? 2 : 1;
     if (frame.isEmpty()) {
         resumePolling(m_timer8, m_link.m_timer1);
         return;
     }
-    const bool waitLong = flag == 2 || Edition::current().link.traits.hubConfigWritesWaitLong;
+    const bool waitLong = flag == ConfigStep::CommandWords || Edition::current().link.traits.hubConfigWritesWaitLong;
     m_timer8->setInterval(m_link.m_replyTimeouts[waitLong ? 1 : 0]);
-    const bool queued = m_link.enqueueHubPacket(frameText(frame), kind, flag, 8, count);
+    const bool queued = m_link.enqueueHubPacket(frameText(frame), kind, int(flag), 8, count);
     if (queued)
-        hubAwaited()->add(8, frame);
+        ledger().sent(8, frame);
     else
         reportFrameFailed(8, frame);
-    m_setTimer8_flag = 0; // sent: a later request may take the timer
+    m_setTimer8_flag = ConfigStep::None; // sent: a later request may take the timer
     if (!loadNextConfigWrite())
         resumePolling(m_timer8, m_link.m_timer1);
 }
 
-QByteArray CommandQueue::configWriteFrame(int flag) const
+QByteArray CommandQueue::configWriteFrame(ConfigStep step) const
 {
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const QString station = g_485Address;
-    switch (flag) {
-    case 1:
+    switch (step) {
+    case ConfigStep::OneRegister:
         return modbus::buildWriteSingleFrame(station, quint64(m_setTimer8_address),
                                              quint64(quint16(m_setTimer8_data)));
-    case 2:
+    case ConfigStep::CommandWords:
         return modbus::buildWriteDoubleFrame(station, profile.reg(Reg::CommandWord1),
                                              m_setTimer8_text);
-    case 3:
-    case 4:
+    case ConfigStep::ExternalDiStart:
+    case ConfigStep::SoftwareStart:
         return modbus::buildWriteSingleFrame(station, quint64(profile.address(Reg::StartMode)),
-                                             flag == 3 ? 0x0000 : 0x000A);
-    default:
-        return QByteArray();
+                                             step == ConfigStep::ExternalDiStart ? 0x0000 : 0x000A);
+    case ConfigStep::None:
+    case ConfigStep::CalibrationRead:
+        break;
     }
+    return QByteArray();
+}
+
+bool CommandQueue::configWriteWaiting() const
+{
+    return m_setTimer8_flag != ConfigStep::None && m_setTimer8_flag != ConfigStep::CalibrationRead;
 }
 
 bool CommandQueue::loadNextConfigWrite()
@@ -597,24 +612,24 @@ void CommandQueue::set_time9()
         return;
     const linkprofile::LinkProfile &profile = Edition::current().link;
     bool queued = true;
-    if (m_setTimer9_flag == 1) {
+    if (m_setTimer9_flag == AlarmStep::Masks) {
         const QByteArray masks =
             modbus::buildReadFrame(g_485Address, quint64(profile.address(Reg::WarningMask)), 2);
         queued = m_link.enqueueHubPacket(frameText(masks), requestkind::AlarmMask, 1, 9, 2);
         if (queued)
-            hubAwaited()->add(9, masks);
-        m_setTimer9_flag = 2;
+            ledger().sent(9, masks);
+        m_setTimer9_flag = AlarmStep::FaultLock;
     }
-    if (queued && m_setTimer9_flag == 2) {
+    if (queued && m_setTimer9_flag == AlarmStep::FaultLock) {
         const QByteArray lock =
             modbus::buildReadFrame(g_485Address, quint64(profile.address(Reg::FaultLockMask)), 1);
         queued = m_link.enqueueHubPacket(frameText(lock), requestkind::FaultLock, 2, 9, 1);
         if (queued)
-            hubAwaited()->add(9, lock);
+            ledger().sent(9, lock);
     }
     if (!queued)
         reportFrameFailed(9, modbus::buildReadFrame(g_485Address, quint64(profile.address(
-                                 m_setTimer9_flag == 1 ? Reg::WarningMask : Reg::FaultLockMask)), 1));
+                                 m_setTimer9_flag == AlarmStep::Masks ? Reg::WarningMask : Reg::FaultLockMask)), 1));
     resumePolling(m_timer9, m_link.m_timer1);
 }
 
@@ -626,9 +641,9 @@ bool CommandQueue::handOverPreparedWrite(const QByteArray &frame, bool twoRegist
     if (!m_timer6)
         m_link.createTimers();
     // One still waiting for its tick goes first: a write is never replaced unsent.
-    if (m_setTimer6_flag != 0)
+    if (m_setTimer6_flag != PreparedWrite::None)
         set_time6();
-    if (m_setTimer6_flag != 0) {
+    if (m_setTimer6_flag != PreparedWrite::None) {
         m_link.m_sink->warning(QStringLiteral("警告"), QStringLiteral("上一个参数写入尚未发出，请稍后重试！"));
         return false;
     }
@@ -636,7 +651,7 @@ bool CommandQueue::handOverPreparedWrite(const QByteArray &frame, bool twoRegist
         m_timer6SendTwoData = frame;
     else
         m_timer6SendOneData = frame;
-    m_setTimer6_flag = twoRegisters ? 2 : 1;
+    m_setTimer6_flag = twoRegisters ? PreparedWrite::TwoRegisters : PreparedWrite::OneRegister;
     stopIfRunning(m_link.m_timer1);
     m_timer6->setInterval(m_link.m_replyTimeouts[twoRegisters ? 1 : 0]);
     startIfStopped(m_timer6);
@@ -655,7 +670,7 @@ void CommandQueue::writePreparedSingle(const QByteArray &frame)
     if (!m_timer6)
         m_link.createTimers();
     // A prepared write still waiting for its tick goes now, so that this one does not replace it.
-    if (m_timer6->isActive() && m_setTimer6_flag != 0)
+    if (m_timer6->isActive() && m_setTimer6_flag != PreparedWrite::None)
         set_time6();
     sendPreparedSingleNow(frame);
 }
@@ -664,16 +679,16 @@ bool CommandQueue::preparedWriteStillWaits()
 {
     if (!m_timer6)
         m_link.createTimers();
-    if (!m_timer6->isActive() || m_setTimer6_flag == 0)
+    if (!m_timer6->isActive() || m_setTimer6_flag == PreparedWrite::None)
         return false;
     set_time6();
-    return m_setTimer6_flag != 0;
+    return m_setTimer6_flag != PreparedWrite::None;
 }
 
 void CommandQueue::sendPreparedSingleNow(const QByteArray &frame)
 {
     m_timer6SendOneData = frame;
-    m_setTimer6_flag = 1;
+    m_setTimer6_flag = PreparedWrite::OneRegister;
     stopIfRunning(m_link.m_timer1);
     m_timer6->setInterval(m_link.m_replyTimeouts[0]);
     startIfStopped(m_timer6);
@@ -681,16 +696,16 @@ void CommandQueue::sendPreparedSingleNow(const QByteArray &frame)
 
 QByteArray CommandQueue::takePreparedFrame()
 {
-    const QByteArray frame = m_setTimer6_flag == 1 ? m_timer6SendOneData
-        : m_setTimer6_flag == 2                    ? m_timer6SendTwoData
-                                                   : QByteArray();
+    const QByteArray frame = m_setTimer6_flag == PreparedWrite::OneRegister    ? m_timer6SendOneData
+                             : m_setTimer6_flag == PreparedWrite::TwoRegisters ? m_timer6SendTwoData
+                                                                               : QByteArray();
     clearPreparedWrite();
     return frame;
 }
 
 bool CommandQueue::matchesPreparedWrite(const QByteArray &reply) const
 {
-    return replycheck::matchesPreparedWrite(reply, m_setTimer6_flag, m_timer6SendOneData,
+    return replycheck::matchesPreparedWrite(reply, int(m_setTimer6_flag), m_timer6SendOneData,
                                             m_timer6SendTwoData, m_lastParameterWriteText);
 }
 
@@ -714,13 +729,13 @@ void CommandQueue::flushConfigWrites()
     if (!m_timer8)
         m_link.createTimers();
     for (int left = m_configBacklog.size() + 1;
-         left > 0 && m_timer8->isActive() && m_setTimer8_flag >= 1 && m_setTimer8_flag <= 4; --left)
+         left > 0 && m_timer8->isActive() && configWriteWaiting(); --left)
         set_time8();
 }
 
 void CommandQueue::sendConfigWordNow(int reg, quint16 word)
 {
-    m_setTimer8_flag = 1;
+    m_setTimer8_flag = ConfigStep::OneRegister;
     m_setTimer8_address = reg;
     m_setTimer8_data = word;
     startTimer8();
@@ -741,7 +756,7 @@ void CommandQueue::readAlarmMasks()
     m_timer9->setInterval(m_link.m_replyTimeouts[1]);
     stopIfRunning(m_link.m_timer1);
     startIfStopped(m_timer9);
-    m_setTimer9_flag = 1;
+    m_setTimer9_flag = AlarmStep::Masks;
 }
 
 void CommandQueue::alarmReadDone()
@@ -754,7 +769,7 @@ void CommandQueue::alarmReadDone()
 
 void CommandQueue::startCalibrationReads()
 {
-    m_setTimer8_flag = 5;
+    m_setTimer8_flag = ConfigStep::CalibrationRead;
     m_timer8->setInterval(60);
     m_timer8->start();
 }
@@ -762,7 +777,7 @@ void CommandQueue::startCalibrationReads()
 void CommandQueue::endCalibrationReads()
 {
     stopIfRunning(m_timer8);
-    m_setTimer8_flag = 0;
+    m_setTimer8_flag = ConfigStep::None;
 }
 
 // ---- replies to the write timers ----
@@ -790,16 +805,16 @@ void CommandQueue::answerConfigWrite(bool hub, const QByteArray &reply)
     // Through the hub the reply must echo the oldest write in flight, not just any
     // configuration register.
     const bool ownEcho = !hub || m_echoedFrame.isEmpty() || modbus::confirmsRequest(m_echoedFrame, reply);
-    const int step = hub ? m_replyStep : m_setTimer8_flag;
+    const ConfigStep step = hub ? ConfigStep(m_replyStep) : m_setTimer8_flag;
     if (ownEcho && (profile.configWriteEchoes.contains(text.mid(3, 6))
                     || profile.configWriteValueEchoes.contains(text.mid(3, 10)))) {
-        if (step == 3)
+        if (step == ConfigStep::ExternalDiStart)
             m_link.tellConfigDone(monitorupdate::ConfigDone::ExternalDiControl);
-        else if (step == 4)
+        else if (step == ConfigStep::SoftwareStart)
             m_link.tellConfigDone(monitorupdate::ConfigDone::SoftwareCommand);
         startIfStopped(m_link.m_timer1);
         // On the hub the write left with its tick; a loaded one still waits for its own.
-        if (!hub || m_setTimer8_flag == 0)
+        if (!hub || m_setTimer8_flag == ConfigStep::None)
             stopIfRunning(m_timer8);
     } else {
         if (hub)

@@ -16,9 +16,9 @@
 #include <QStringList>
 #include <QVector>
 
-#include "awaitedechoes.h"
 #include "linkreply.h"
 #include "refusalcount.h"
+#include "writeledger.h"
 
 class DriveLink;
 class QTimer;
@@ -30,6 +30,25 @@ class CommandQueue : public QObject
 public:
     explicit CommandQueue(DriveLink &link);
 
+    // What each write timer holds. The values are the step fields of the hub packets (and,
+    // for a configuration write or a DI/DO run, what its window asks for).
+    // The prepared-write timer: one register, or two.
+    enum class PreparedWrite { None = 0, OneRegister = 1, TwoRegisters = 2 };
+    // The DI/DO timer: a run of DI assignments, or of DO functions.
+    enum class RunWrite { None = 0, DiAssignments = 1, DoFunctions = 2 };
+    // The configuration timer: one register, both command words, the start mode for external
+    // DI control or for software commands, or the download's calibration read.
+    enum class ConfigStep {
+        None = 0,
+        OneRegister = 1,
+        CommandWords = 2,
+        ExternalDiStart = 3,
+        SoftwareStart = 4,
+        CalibrationRead = 5,
+    };
+    // The alarm timer: the warning and fault masks, then the fault-lock mask.
+    enum class AlarmStep { None = 0, Masks = 1, FaultLock = 2 };
+
     // A pending command of the command timer, with its own values.
     struct Command
     {
@@ -38,11 +57,10 @@ public:
         QString text;
         int operationMode = 0;
     };
-    // One configuration write of the single-write timer (flag 1 one register, 2 both command
-    // words, 3 and 4 the start mode).
+    // One configuration write of the single-write timer.
     struct ConfigWrite
     {
-        int flag = 0;
+        ConfigStep flag = ConfigStep::None;
         int address = 0;
         int data = 0;
         QString text;
@@ -111,12 +129,12 @@ public:
     void startTimer8();
     void readAlarmMasks();
     // The alarm read's masks are in: the fault-lock mask is read next; or it is done.
-    void alarmMasksRead() { m_setTimer9_flag = 2; }
+    void alarmMasksRead() { m_setTimer9_flag = AlarmStep::FaultLock; }
     void alarmReadDone();
     // The download's calibration read repeats at the configuration timer's ticks.
     void startCalibrationReads();
     void endCalibrationReads();
-    bool calibrationReading() const { return m_setTimer8_flag == 5; }
+    bool calibrationReading() const { return m_setTimer8_flag == ConfigStep::CalibrationRead; }
 
     // ---- replies ----
     // Class 5..10 hub reply: takes what it answers off the awaited list. False for a repeated
@@ -126,12 +144,11 @@ public:
     QByteArray echoedFrame() const { return m_echoedFrame; }
     // The step fields of a class 7/8 or class 9 hub reply.
     void noteReplyStep(int step) { m_replyStep = step; }
-    void noteAlarmStep(int step) { m_setTimer9_flag = step; }
+    void noteAlarmStep(int step) { m_setTimer9_flag = AlarmStep(step); }
     void answerPreparedWrite(bool hub, const QByteArray &reply);
     void answerConfigWrite(bool hub, const QByteArray &reply);
     void answerRunWrite(bool hub, const QByteArray &reply);
     void clearCommandRefusals() { m_commandRefusals.clear(); }
-    AwaitedEchoes &awaited() { return m_awaited; }
 
     // ---- failures ----
     // True (and the tick ends) when the link is broken.
@@ -165,8 +182,6 @@ public:
     void set_time9();
 
 signals:
-    // A write or read of timer 5 to 9 to register `address` was refused or never answered.
-    void writeUnconfirmed(int timer, QString address);
     // The channel-content transfer of a direct link was lost with the link.
     void scopeWriteFinished(int what, bool ok);
 
@@ -179,8 +194,10 @@ private:
     bool loadNextDiDoRun();
     bool loadNextConfigWrite();
     void finishRunWrite(const QByteArray &reply);
-    // The frame of configuration write `flag` (1 to 4); empty for any other flag.
-    QByteArray configWriteFrame(int flag) const;
+    // The frame of configuration write `step`; empty for none or the calibration read.
+    QByteArray configWriteFrame(ConfigStep step) const;
+    // Whether the configuration timer holds a write still to send.
+    bool configWriteWaiting() const;
     // On the direct links: the registers of the command held for the command timer and of
     // those queued behind it, now given up.
     QStringList takeDirectCommands();
@@ -195,6 +212,8 @@ private:
     void sendAlarmReadDirect();
     // The hub's awaited echoes: there are none without a hub link.
     AwaitedEchoes *hubAwaited();
+    // Where every write's state and outcome is kept.
+    WriteLedger &ledger();
 
     DriveLink &m_link;
 
@@ -217,13 +236,13 @@ private:
     // 2 while the direct links wait for a save's reply, 5 otherwise.
     int m_usbReplyWait = 5;
 
-    int m_setTimer6_flag = 0;
+    PreparedWrite m_setTimer6_flag = PreparedWrite::None;
     QByteArray m_timer6SendOneData;
     QByteArray m_timer6SendTwoData;
     // Register-and-value text of the last parameter write, for the echo check.
     QByteArray m_lastParameterWriteText;
 
-    int m_setTimer7_flag = 0;
+    RunWrite m_setTimer7_flag = RunWrite::None;
     QString m_setTimer7_data;
     QString m_setTimer7_strFlag;
     int m_setTimer7_index = 0;
@@ -231,22 +250,20 @@ private:
     // Runs sent and not fully echoed, oldest first: flag, writes still awaited, any refused.
     struct RunInFlight
     {
-        int flag = 0;
+        RunWrite flag = RunWrite::None;
         int awaited = 0;
         bool failed = false;
     };
     QList<RunInFlight> m_runsInFlight;
 
-    int m_setTimer8_flag = 0;
+    ConfigStep m_setTimer8_flag = ConfigStep::None;
     int m_setTimer8_address = 0;
     int m_setTimer8_data = 0;
     QString m_setTimer8_text;
     QList<ConfigWrite> m_configBacklog;
 
-    int m_setTimer9_flag = 0;
+    AlarmStep m_setTimer9_flag = AlarmStep::None;
 
-    // The frames sent through the hub and awaiting their echo.
-    AwaitedEchoes m_awaited;
     // The frame whose reply is being dispatched (hub link).
     QByteArray m_echoedFrame;
     // The step field of the class 7 or 8 reply being dispatched; the timers' own flags may
@@ -262,11 +279,4 @@ private:
     };
     QMap<int, DirectRequest> m_directRequests;
 
-    // Registers (and their counts) of writes whose fate is unknown, to be read back; the
-    // one whose read is on its way.
-    QList<QPair<QString, int>> m_readBacks;
-    QPair<QString, int> m_readBackInFlight;
-    // The frame of the read in flight and the step it went with (1 to 255, each read the next).
-    QByteArray m_readBackFrame;
-    int m_readBackStep = 0;
 };

@@ -169,7 +169,7 @@ void CommandQueue::dropDirectRequest(int timer, bool lost)
     const QByteArray frame = held->frame;
     m_directRequests.remove(timer);
     if (lost) {
-        emit writeUnconfirmed(timer, QString::fromLatin1(frame.mid(5, 4)).toUpper());
+        ledger().settle(timer, WriteLedger::addressOf(frame), WriteLedger::Fate::Unknown);
         m_link.answerScopeWrite(frame, QByteArray());
     }
 }
@@ -193,9 +193,10 @@ void CommandQueue::sendPreparedWriteDirect()
         m_link.dropPreparedWrite();
         return;
     }
-    const int flag = m_setTimer6_flag;
-    const QByteArray frame =
-        flag == 1 ? m_timer6SendOneData : flag == 2 ? m_timer6SendTwoData : QByteArray();
+    const PreparedWrite held = m_setTimer6_flag;
+    const QByteArray frame = held == PreparedWrite::OneRegister    ? m_timer6SendOneData
+                             : held == PreparedWrite::TwoRegisters ? m_timer6SendTwoData
+                                                                   : QByteArray();
     if (frame.isEmpty()) {
         resumePolling(m_timer6, m_link.m_timer1);
         return;
@@ -215,13 +216,13 @@ void CommandQueue::sendRunWriteDirect()
         dropDirectRequest(7, true);
         return;
     }
-    const int flag = m_setTimer7_flag;
-    if (flag != 1 && flag != 2) {
+    const RunWrite flag = m_setTimer7_flag;
+    if (flag == RunWrite::None) {
         resumePolling(m_timer7, m_link.m_timer1);
         return;
     }
     const linkprofile::LinkProfile &profile = Edition::current().link;
-    const int base = profile.address(flag == 1 ? linkprofile::Reg::DiAssignFirst
+    const int base = profile.address(flag == RunWrite::DiAssignments ? linkprofile::Reg::DiAssignFirst
                                                : linkprofile::Reg::DoRunFirst);
     const QVector<commandframe::RunWrite> writes =
         commandframe::runWrites(m_setTimer7_data, m_setTimer7_strFlag);
@@ -244,7 +245,8 @@ void CommandQueue::sendRunWriteDirect()
             return;
     }
     if (!failed)
-        m_link.tellConfigDone(flag == 1 ? monitorupdate::ConfigDone::DiRun : monitorupdate::ConfigDone::DoRun); // after the last echo
+        m_link.tellConfigDone(flag == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
+                                                              : monitorupdate::ConfigDone::DoRun); // after the last echo
     if (!loadNextDiDoRun())
         resumePolling(m_timer7, m_link.m_timer1);
 }
@@ -261,7 +263,7 @@ void CommandQueue::sendConfigWriteDirect()
     if (outcome == DirectOutcome::Pending)
         return;
     m_link.answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_link.m_direct->lastReply() : QByteArray());
-    m_setTimer8_flag = 0;
+    m_setTimer8_flag = ConfigStep::None;
     if (loadNextConfigWrite())
         startIfStopped(m_timer8);
     else
@@ -276,13 +278,13 @@ void CommandQueue::sendAlarmReadDirect()
     }
     ++m_link.m_tongXun;
     const linkprofile::LinkProfile &profile = Edition::current().link;
-    const int flag = m_setTimer9_flag;
-    if (flag != 1 && flag != 2) {
+    const AlarmStep flag = m_setTimer9_flag;
+    if (flag == AlarmStep::None) {
         resumePolling(m_timer9, m_link.m_timer1);
         return;
     }
     // The masks first, then the fault-lock mask; one read per tick, each until answered.
-    const bool masks = flag == 1;
+    const bool masks = flag == AlarmStep::Masks;
     const LinkRequest read{masks ? requestkind::AlarmMask : requestkind::FaultLock, masks ? 2 : 1};
     const QByteArray frame = modbus::buildReadFrame(
         g_485Address,
@@ -293,7 +295,7 @@ void CommandQueue::sendAlarmReadDirect()
     if (outcome == DirectOutcome::Pending)
         return;
     if (outcome == DirectOutcome::Confirmed && masks) {
-        m_setTimer9_flag = 2;
+        m_setTimer9_flag = AlarmStep::FaultLock;
         return;
     }
     // The fault-lock reply's handler has told the alarm window; a failure was reported.

@@ -5,6 +5,7 @@
 #include "replydispatcher.h"
 #include "scopewriter.h"
 #include "tabletransferrun.h"
+#include "writeledger.h"
 
 DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
     : QObject(parent), m_parameterTable(table), m_sink(sink)
@@ -12,8 +13,13 @@ DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
     // Spies and queued connections take the monitor's updates by this name.
     qRegisterMetaType<monitorupdate::Actions>("monitorupdate::Actions");
     m_transfer = new TableTransfer(*this);
+    m_ledger = new WriteLedger(this);
+    connect(m_ledger, &WriteLedger::settled, this,
+            [this](int timer, const QString &address, WriteLedger::Fate fate) {
+                if (fate != WriteLedger::Fate::Confirmed)
+                    emit writeUnconfirmed(timer, address);
+            });
     m_commands = new CommandQueue(*this);
-    connect(m_commands, &CommandQueue::writeUnconfirmed, this, &DriveLink::writeUnconfirmed);
     connect(m_commands, &CommandQueue::scopeWriteFinished, this, &DriveLink::scopeWriteFinished);
     m_scope = new ScopeWriter(*this);
     connect(m_scope, &ScopeWriter::scopeWriteFinished, this, &DriveLink::scopeWriteFinished);

@@ -174,6 +174,7 @@ public:
     // The command queue's requests (commandqueue.h), as windows hand them over.
     using Timer5Request = CommandQueue::Command;
     using Timer8Request = CommandQueue::ConfigWrite;
+    using ConfigStep = CommandQueue::ConfigStep;
     using DiDoRun = CommandQueue::DiDoRun;
     // Starts command `code` as the callers' contract asks; queued behind one still waiting.
     void startCommand(int code);
@@ -389,6 +390,9 @@ private:
     int m_eepromSaveSource = 0;
 
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
+    // Every write's life, from its frame to its outcome: the command queue and the writers
+    // record into it, the windows hear its outcomes as writeUnconfirmed.
+    class WriteLedger *m_ledger = nullptr;
     CommandQueue *m_commands = nullptr;
     class ScopeWriter *m_scope = nullptr;
     class CanDialogWriter *m_canDialogs = nullptr;

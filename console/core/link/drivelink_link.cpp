@@ -7,6 +7,7 @@
 #include "replydecode.h"
 
 #include "awaitedechoes.h"
+#include "writeledger.h"
 #include "edition.h"
 #include "hublinkhost.h"
 #include "hubpacket.h"
@@ -95,7 +96,7 @@ HubRings *DriveLink::hubRings() const
 
 AwaitedEchoes *DriveLink::awaitedEchoes() const
 {
-    return m_hubHost ? &m_commands->awaited() : nullptr;
+    return m_hubHost ? &m_ledger->awaited() : nullptr;
 }
 
 int DriveLink::resendThreshold() const

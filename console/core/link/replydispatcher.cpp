@@ -119,8 +119,11 @@ bool ReplyDispatcher::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
 // ---- pending commands of the command timer ----
 
 bool ReplyDispatcher::pendingCommandEchoed(const linkprofile::PendingCommand &command,
-                                           const QByteArray &reply)
+                                           const QByteArray &echo)
 {
+    // Hex digits in either case, as the confirm rule reads them: the fields below are
+    // compared with upper-case texts.
+    const QByteArray reply = echo.toUpper();
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const QString echoedValue = QString::fromLatin1(reply.mid(9, 4));
     switch (command.check) {

@@ -117,7 +117,7 @@ void ScopeWriter::writeCommandWord(int reg, quint16 word)
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         // Written one per tick until echoed: queued behind a write still unconfirmed.
         m_scopeLedger.add(modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(word)), reg);
-        m_link.m_commands->queueConfigWrite(CommandQueue::ConfigWrite{1, reg, word, QString()});
+        m_link.m_commands->queueConfigWrite(CommandQueue::ConfigWrite{CommandQueue::ConfigStep::OneRegister, reg, word, QString()});
         return;
     }
     // Writes still waiting for the configuration timer's tick leave first: none is replaced.

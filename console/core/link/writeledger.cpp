@@ -1,0 +1,105 @@
+#include "writeledger.h"
+
+#include "modbus.h"
+#include "replychecks.h"
+
+#include <utility>
+
+QByteArray WriteLedger::answered(int timer, const QByteArray &reply, bool *repeated)
+{
+    const QByteArray frame = m_awaited.takeAnswered(timer, reply, repeated);
+    if (!frame.isEmpty() && modbus::isWriteRequest(frame) && modbus::confirmsRequest(frame, reply))
+        settle(timer, addressOf(frame), Fate::Confirmed);
+    return frame;
+}
+
+bool WriteLedger::nothingAwaited() const
+{
+    for (int timer = 5; timer <= 10; ++timer)
+        if (m_awaited.pending(timer) > 0)
+            return false;
+    return true;
+}
+
+bool WriteLedger::readBackLater(const QByteArray &frame)
+{
+    if (!modbus::isWriteRequest(frame))
+        return false;
+    const int count = frame.mid(3, 2) == "06" ? 1 : frame.mid(9, 4).toInt(nullptr, 16);
+    if (count < 1 || count > 2)
+        return false;
+    const QPair<QString, int> readBack{addressOf(frame), count};
+    if (!m_readBacks.contains(readBack))
+        m_readBacks.append(readBack);
+    return true;
+}
+
+bool WriteLedger::nextReadBack(QString *address, int *count) const
+{
+    if (m_readBacks.isEmpty() || !m_readBackInFlight.first.isEmpty())
+        return false;
+    *address = m_readBacks.first().first;
+    *count = m_readBacks.first().second;
+    return true;
+}
+
+void WriteLedger::queueReads(const QStringList &addresses)
+{
+    for (const QString &address : addresses) {
+        const QPair<QString, int> read{address.toUpper(), 1};
+        if (!m_readBacks.contains(read) && m_readBackInFlight != read)
+            m_readBacks.append(read);
+    }
+}
+
+void WriteLedger::readBackSent(const QByteArray &frame, int step)
+{
+    if (m_readBacks.isEmpty())
+        return;
+    m_readBackInFlight = m_readBacks.takeFirst();
+    m_readBackFrame = frame;
+    m_readBackStep = step;
+}
+
+bool WriteLedger::readBackAnswered(int step, const QByteArray &reply, QString *address, QString *hex)
+{
+    // Only the reply to the read in flight counts; any other is no one's value.
+    if (m_readBackInFlight.first.isEmpty() || step != m_readBackStep)
+        return false;
+    const QPair<QString, int> asked = std::exchange(m_readBackInFlight, {});
+    const QByteArray request = std::exchange(m_readBackFrame, {});
+    if (!modbus::confirmsRequest(request, reply) || replycheck::replyWordCount(reply) != asked.second
+        || reply.size() < 7 + 4 * asked.second) {
+        // Not the words asked for: asked again at a later tick.
+        m_readBacks.prepend(asked);
+        return false;
+    }
+    hex->clear();
+    for (int i = asked.second - 1; i >= 0; --i)
+        *hex += QString::fromLatin1(reply.mid(7 + 4 * i, 4)).toUpper();
+    *address = asked.first;
+    return true;
+}
+
+void WriteLedger::readBackLost()
+{
+    if (!m_readBackInFlight.first.isEmpty())
+        m_readBacks.prepend(std::exchange(m_readBackInFlight, {}));
+    m_readBackFrame.clear();
+}
+
+int WriteLedger::readBacksPending() const
+{
+    return m_readBacks.size() + (m_readBackInFlight.first.isEmpty() ? 0 : 1);
+}
+
+void WriteLedger::settle(int timer, const QString &address, Fate fate)
+{
+    emit settled(timer, address, fate);
+}
+
+QString WriteLedger::addressOf(const QByteArray &frame)
+{
+    // The register sits after the colon, station and function code.
+    return QString::fromLatin1(frame.mid(5, 4)).toUpper();
+}

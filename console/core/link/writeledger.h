@@ -1,0 +1,89 @@
+#pragma once
+// Every write of the drive link from the moment it goes out to the drive's last word on it:
+// the frames on their way that await their echo (per writer, by its timer), the writes whose
+// fate is unknown and whose registers are read back once the link is up, and the one signal
+// that tells the windows how a write ended. The command queue decides what goes out when;
+// what became of a write is asked here.
+
+#include "awaitedechoes.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class WriteLedger : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How a write ended. Refused: the drive answered something other than its echo, or it
+    // never left. GivenUp: the link gave it up before it went out. Unknown: it went out and
+    // its echo never came; the drive may hold it, so its registers are read back.
+    enum class Fate { Confirmed, Refused, GivenUp, Unknown };
+    Q_ENUM(Fate)
+
+    explicit WriteLedger(QObject *parent = nullptr) : QObject(parent) {}
+
+    // ---- frames on their way ----
+    // Writer `timer` sent `frame`; its reply is awaited.
+    void sent(int timer, const QByteArray &frame) { m_awaited.add(timer, frame); }
+    // The frame a reply of writer `timer` answers, taken off the awaited list; a write whose
+    // echo confirms it is settled as confirmed. Empty for a repeated echo of the write
+    // answered last (`repeated` set), or when nothing was awaited.
+    QByteArray answered(int timer, const QByteArray &reply, bool *repeated = nullptr);
+    int pending(int timer) const { return m_awaited.pending(timer); }
+    // Nothing awaits its reply, of any writer.
+    bool nothingAwaited() const;
+    // The frames awaited, for the parts that pair replies with them themselves.
+    AwaitedEchoes &awaited() { return m_awaited; }
+    // The link broke: every frame still awaited is taken, in order of sending.
+    QVector<AwaitedEchoes::Awaited> takeAllAwaited() { return m_awaited.takeAllFrames(); }
+
+    // ---- writes of unknown fate, read back ----
+    // The write `frame` went out and was given up: its registers are read back once the link
+    // is up. False for a frame that writes nothing (a read changes nothing).
+    bool readBackLater(const QByteArray &frame);
+    // The next register range to read back and its word count; false when none waits, or one
+    // is on its way.
+    bool nextReadBack(QString *address, int *count) const;
+    // Registers a window asks to have read from the drive, a word each, after the read-backs
+    // already waiting.
+    void queueReads(const QStringList &addresses);
+    // A read's reply names no register: each read goes with a step of its own (1 to 255),
+    // which its reply carries back, so that a late or repeated reply of an earlier read
+    // answers no later one.
+    int nextReadBackStep() const { return m_readBackStep % 255 + 1; }
+    // The next read-back went out as `frame` with `step`.
+    void readBackSent(const QByteArray &frame, int step);
+    // The reply, carrying `step`, of the read-back on its way; false when it answers no read on
+    // its way, or (asked again later) when it does not carry the words asked for. `address` and
+    // `hex` (the words, high first) are what the drive holds.
+    bool readBackAnswered(int step, const QByteArray &reply, QString *address, QString *hex);
+    // The read-back on its way was lost with the link: it is asked again.
+    void readBackLost();
+    // Read-backs still to come, the one on its way included.
+    int readBacksPending() const;
+
+    // ---- outcomes ----
+    // Writer `timer`'s write to register `address` ended so; the windows hear it.
+    void settle(int timer, const QString &address, Fate fate);
+    // The register of a write frame: four upper-case hex digits.
+    static QString addressOf(const QByteArray &frame);
+
+signals:
+    // The one word the windows get about a write's end.
+    void settled(int timer, QString address, WriteLedger::Fate fate);
+
+private:
+    friend class LinkProbe;
+
+    AwaitedEchoes m_awaited;
+    QList<QPair<QString, int>> m_readBacks;
+    QPair<QString, int> m_readBackInFlight;
+    QByteArray m_readBackFrame;
+    int m_readBackStep = 0;
+};
