@@ -279,9 +279,8 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds_data()
         {"DI function", Writer::DiDo, edition.hasWindow(ConsoleWindow::DiDo)},
         {"operation mode", Writer::OperationMode, edition.hasWindow(ConsoleWindow::OperationMode)},
         {"command bit", Writer::CommandBit, edition.hasWindow(ConsoleWindow::DiDo)},
-        // On the single-axis console these entries are at times locked before the write.
-        {"current set-point", Writer::CurrentSetPoint, monitor && !oneMotor(), true},
-        {"position set-point", Writer::PositionSetPoint, monitor && !oneMotor(), true},
+        {"current set-point", Writer::CurrentSetPoint, monitor, true},
+        {"position set-point", Writer::PositionSetPoint, monitor, true},
         {"enable button", Writer::EnableOn, monitor, true},
         {"disable button", Writer::EnableOff, monitor, true},
     };
