@@ -31,9 +31,9 @@ QByteArray asciiPdu(const QByteArray &frame);
 QByteArray rtuPdu(const QByteArray &frame);
 
 // Whether a reply (station first, no checksum) answers a request (the same), for ASCII frames
-// the bytes of modbus::confirmsRequest's rule: the station
-// matches, and the function or its exception form; a read reply carries two bytes per
-// register asked; a write echo repeats the register and value (06) or register and count (10).
+// the bytes of modbus::confirmsRequest's rule: the station matches, and the function or its
+// exception form; a read reply carries two bytes per register asked; a write echo repeats the
+// register and value (06) or register and count (10).
 bool answers(const QByteArray &request, const QByteArray &reply);
 
 enum class Verdict {

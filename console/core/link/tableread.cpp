@@ -1,5 +1,6 @@
 // The table transfer's whole-table read: its start, one block per tick of the read timer
-// (through the hub also as soon as the block before is answered), the placement of each block's reply, its end and the stop button.
+// (through the hub also as soon as the block before is answered), the placement of each
+// block's reply, its end and the stop button.
 
 #include "tabletransferrun.h"
 
