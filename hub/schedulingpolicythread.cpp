@@ -6,7 +6,7 @@
 SchedulingPolicyThread::SchedulingPolicyThread(Server *server)
     : QThread(nullptr), m_localServer(server)
 {
-    m_sendCounter = 16;
+    m_sendCounter = turnpass::kCounterAtStart;
     m_owner = 0;
 }
 

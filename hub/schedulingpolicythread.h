@@ -18,7 +18,7 @@ public:
 
     Server *m_localServer = nullptr;
     // Sends on the line since the last grant; guarded by the server's lock.
-    int m_sendCounter = 16;
+    int m_sendCounter = 0;
     // Entry last granted the turn; guarded by the server's lock.
     int m_owner = 0;
 

@@ -7,6 +7,7 @@
 #include "schedulingpolicythread.h"
 #include "tcpclientsocket.h"
 #include "tcpserver.h"
+#include "turnpass.h"
 #include "writethrough.h"
 
 #include <QDebug>
@@ -465,7 +466,7 @@ void Server::setClaim(bool claimed, int index, const QString &address)
             slot.address = QStringLiteral("00");
         }
         if (index == m_scheduler->m_owner) {
-            m_scheduler->m_sendCounter = 17;
+            m_scheduler->m_sendCounter = turnpass::kCounterHolderReleased;
             passNow = !claimed;
         }
     }
@@ -495,7 +496,7 @@ void Server::slotDisconnected(int index)
             m_addressIndex.remove(slot.address);
         if (index == m_scheduler->m_owner) {
             // The turn must move on at the next send.
-            m_scheduler->m_sendCounter = 21;
+            m_scheduler->m_sendCounter = turnpass::kCounterHolderUnanswered;
             m_lineBusy = false;
             m_tableReadHold = false;
             m_commandInFlight = false;

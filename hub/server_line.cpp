@@ -8,6 +8,7 @@
 #include "schedulingpolicythread.h"
 #include "tcpclientsocket.h"
 #include "tcpserver.h"
+#include "turnpass.h"
 
 #include <QTimer>
 
@@ -218,7 +219,7 @@ void Server::handleNoReply()
     bool down = false;
     {
         QMutexLocker lock(&m_mutex);
-        m_scheduler->m_sendCounter = 21;
+        m_scheduler->m_sendCounter = turnpass::kCounterHolderUnanswered;
         m_lineBusy = false;
         m_tableReadHold = false;
         m_commandInFlight = false;
@@ -257,8 +258,8 @@ void Server::startScheduler()
     if (m_scheduler->isRunning())
         return;
     // The pass is short and only takes the lock: made here rather than on a thread started
-    // and waited for, which cost a thread's start-up on every 16th send. Either way the send
-    // that reached the 16th has passed the turn on before the next request is gated.
+    // and waited for, which cost a thread's start-up at the end of every turn. Either way the send
+    // that completed a turn has passed the turn on before the next request is gated.
     m_scheduler->pass();
 }
 

@@ -6,6 +6,7 @@
 #include "linetiming.h"
 #include "ratelimitedlog.h"
 #include "replygate.h"
+#include "turnpass.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -89,7 +90,7 @@ public:
     // Answers dropped because another frame came from the drive before they could count.
     int m_doubtfulReplies = 0;
     // Sends of one request before it is given up and reported unanswered.
-    static constexpr int kMaxSends = 5;
+    static constexpr int kMaxSends = turnpass::kSendsPerRequest;
     // The reply time-out of the request in flight, by its class.
     int m_requestTimeoutMs = 0;
     // Room kept for the reply being collected: more than the longest reply, so that it is

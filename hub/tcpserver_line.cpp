@@ -5,6 +5,7 @@
 #include "linetiming.h"
 #include "modbus.h"
 #include "settingserialform.h"
+#include "turnpass.h"
 #include "writethrough.h"
 
 #include <QSerialPort>
@@ -31,7 +32,7 @@ void TcpServer::sendCurrentRequest()
     m_idleTicks = 0;
 
     const int sends = m_localServer->countSend();
-    if (sends >= 16 && !m_localServer->m_commandInFlight)
+    if (sends >= turnpass::kSendsPerTurn && !m_localServer->m_commandInFlight)
         m_localServer->startScheduler();
     ++m_localServer->m_unansweredSends;
 

@@ -7,11 +7,11 @@ Result run(const Input &in)
     Result r;
     r.owner = in.owner;
     r.sendCounter = in.sendCounter;
-    if (!in.forcePass && (in.tableReadHold || in.sendCounter < 16))
+    if (!in.forcePass && (in.tableReadHold || in.sendCounter < kSendsPerTurn))
         return r;
     r.passMade = true;
-    if (r.sendCounter >= 20000)
-        r.sendCounter = 17;
+    if (r.sendCounter >= kCounterFoldAt)
+        r.sendCounter = kCounterHolderReleased;
     const int used = in.eligible.size();
     if (used == 0)
         return r;
