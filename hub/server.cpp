@@ -4,7 +4,6 @@
 #include "controlstateform.h"
 #include "hubmessages.h"
 #include "ratelimitedlog.h"
-#include "schedulingpolicythread.h"
 #include "tcpclientsocket.h"
 #include "tcpserver.h"
 #include "turnpass.h"
@@ -78,9 +77,9 @@ Server::Server(TcpServer *engine, const QString &name) : QLocalServer(engine)
             admitNewcomers();
     });
     m_controlStateForm = new ControlStateForm(this);
-    m_scheduler = new SchedulingPolicyThread(this);
-    connect(m_scheduler, SIGNAL(emitHandleSwitchSchedulingPolicy(int,int)), this,
-            SLOT(handleSwitchSchedulingPolicy(int,int)), Qt::QueuedConnection);
+    m_turnSendCounter = turnpass::kCounterAtStart;
+    connect(this, &Server::turnPassed, this, &Server::handleSwitchSchedulingPolicy,
+            Qt::QueuedConnection);
     if (listenUnderFreeName(name))
         connect(this, SIGNAL(newConnection()), this, SLOT(incomingConnection()));
     else
@@ -89,7 +88,6 @@ Server::Server(TcpServer *engine, const QString &name) : QLocalServer(engine)
 
 Server::~Server()
 {
-    m_scheduler->wait();
     for (QLocalSocket *connection : qAsConst(m_newcomers)) {
         disconnect(connection, nullptr, this, nullptr);
         delete connection;
@@ -103,7 +101,6 @@ Server::~Server()
             m__TcpClientSocketMap[i].socket = nullptr;
         }
     }
-    delete m_scheduler;
     delete m_controlStateForm;
 }
 
@@ -349,8 +346,7 @@ void Server::admit(QLocalSocket *connection, int index)
             SLOT(updateClients(QString,int,int)));
     // Queued: a write that finds the console gone reports the end from inside that
     // write, often while the table is locked (a routed reply, a refusal); handling it
-    // there would re-enter the server and start a scheduler pass that waits for the
-    // lock its own caller holds.
+    // there would re-enter the server and pass the turn from inside that write.
     connect(client, SIGNAL(disconnected(int)), this, SLOT(slotDisconnected(int)),
             Qt::QueuedConnection);
     // After the client has read: what it left half-written, or has still to read, is
@@ -465,8 +461,8 @@ void Server::setClaim(bool claimed, int index, const QString &address)
             slot.isValid = false;
             slot.address = QStringLiteral("00");
         }
-        if (index == m_scheduler->m_owner) {
-            m_scheduler->m_sendCounter = turnpass::kCounterHolderReleased;
+        if (index == m_turnOwner) {
+            m_turnSendCounter = turnpass::kCounterHolderReleased;
             passNow = !claimed;
         }
     }
@@ -494,9 +490,9 @@ void Server::slotDisconnected(int index)
         slot.isValid = false;
         if (m_addressIndex.value(slot.address, -1) == index)
             m_addressIndex.remove(slot.address);
-        if (index == m_scheduler->m_owner) {
+        if (index == m_turnOwner) {
             // The turn must move on at the next send.
-            m_scheduler->m_sendCounter = turnpass::kCounterHolderUnanswered;
+            m_turnSendCounter = turnpass::kCounterHolderUnanswered;
             m_lineBusy = false;
             m_tableReadHold = false;
             m_commandInFlight = false;
@@ -585,13 +581,13 @@ int Server::clientCount() const
 int Server::schedulerOwner() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_scheduler->m_owner;
+    return m_turnOwner;
 }
 
 int Server::schedulerSendCounter() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_scheduler->m_sendCounter;
+    return m_turnSendCounter;
 }
 
 int Server::requestIndex() const

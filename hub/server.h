@@ -15,7 +15,6 @@
 
 class ControlStateForm;
 class QTimer;
-class SchedulingPolicyThread;
 class TcpClientSocket;
 class TcpServer;
 
@@ -48,7 +47,6 @@ struct TurnRecord
 class Server : public QLocalServer, public LineSession
 {
     Q_OBJECT
-    friend class SchedulingPolicyThread;
 
 public:
     static constexpr int kTableSize = 100;
@@ -110,13 +108,14 @@ public:
     TcpServer *m_engine = nullptr;
     ClientSlot m__TcpClientSocketMap[kTableSize];
     ControlStateForm *m_controlStateForm = nullptr;
-    SchedulingPolicyThread *m_scheduler = nullptr;
     QMap<int, TurnRecord> m_turns;
     int m_clientCount = 0;
     QMap<QString, int> m_addressIndex;
 
 signals:
     void updateServer(QString, int, int);
+    // (1, entry): a pass granted the turn to that table entry; delivered queued.
+    void turnPassed(int, int);
 
 public slots:
     void updateClients(QString line, int length, int index);
@@ -206,9 +205,15 @@ private:
     void armSweep();
     bool sweepHasWork() const;
 
-    // Guards the table, the turn records, the scheduler's counters and the flags the pass
-    // reads, between the GUI thread and the scheduler's pass.
+    // One round-robin pass of the turn: at most one grant, to the next console that holds a
+    // drive address, once the holder has had its sends or must give the turn up.
+    void passTurn();
+
+    // Guards the table, the turn records, the turn's counters and the line's flags.
     mutable QRecursiveMutex m_mutex;
+    // Sends on the line since the last grant, and the entry last granted the turn.
+    int m_turnSendCounter = 0;
+    int m_turnOwner = 0;
     int m_requestIndex = -1;
     int m_pendingGrant = -1; // entry granted the turn and not told yet
     bool m_grantWaitsForLine = false; // the last grant is told only once the line is free

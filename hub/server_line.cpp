@@ -5,7 +5,6 @@
 #include "lineframing.h"
 #include "lineshare.h"
 #include "ratelimitedlog.h"
-#include "schedulingpolicythread.h"
 #include "tcpclientsocket.h"
 #include "tcpserver.h"
 #include "turnpass.h"
@@ -107,7 +106,7 @@ void Server::updateClients(QString line, int length, int index)
         if (command && m_tableReadHold) {
             // The reader's own command means its read is over (it polls again only after the
             // command's echo); refusing it would hold the line for ever.
-            if (index != m_scheduler->m_owner) {
+            if (index != m_turnOwner) {
                 refuseAndWait(index, command, tableRead);
                 return;
             }
@@ -219,7 +218,7 @@ void Server::handleNoReply()
     bool down = false;
     {
         QMutexLocker lock(&m_mutex);
-        m_scheduler->m_sendCounter = turnpass::kCounterHolderUnanswered;
+        m_turnSendCounter = turnpass::kCounterHolderUnanswered;
         m_lineBusy = false;
         m_tableReadHold = false;
         m_commandInFlight = false;
@@ -227,7 +226,7 @@ void Server::handleNoReply()
         // Count the next five sends afresh.
         m_unansweredSends = 0;
         // Charged to the console whose request went unanswered, not to the holder of the turn.
-        const int charged = m_requestIndex >= 0 ? m_requestIndex : m_scheduler->m_owner;
+        const int charged = m_requestIndex >= 0 ? m_requestIndex : m_turnOwner;
         down = chargeNoReply(charged, true);
         lineFreed(false);
         deliverPendingGrant();
@@ -250,17 +249,56 @@ double Server::getErrorRate(const QString &address)
 int Server::countSend()
 {
     QMutexLocker lock(&m_mutex);
-    return ++m_scheduler->m_sendCounter;
+    return ++m_turnSendCounter;
 }
 
 void Server::startScheduler()
 {
-    if (m_scheduler->isRunning())
-        return;
-    // The pass is short and only takes the lock: made here rather than on a thread started
-    // and waited for, which cost a thread's start-up at the end of every turn. Either way the send
+    // The pass is short and only takes the lock: made here, on the caller's thread. The send
     // that completed a turn has passed the turn on before the next request is gated.
-    m_scheduler->pass();
+    passTurn();
+}
+
+void Server::passTurn()
+{
+    int granted = -1;
+    {
+        QMutexLocker lock(&m_mutex);
+        turnpass::Input in;
+        in.owner = m_turnOwner;
+        in.sendCounter = m_turnSendCounter;
+        in.forcePass = m_forcePass;
+        in.tableReadHold = m_tableReadHold;
+        in.eligible.resize(m_clientCount);
+        for (int i = 0; i < m_clientCount; ++i) {
+            const ClientSlot &slot = m__TcpClientSocketMap[i];
+            in.eligible[i] = slot.isValid && slot.address != QLatin1String("00");
+        }
+        const turnpass::Result r = turnpass::run(in);
+        if (!r.passMade)
+            return;
+        // A turn handed on in the usual rotation is told once the line is free; a forced one
+        // (no reply, a holder gone or idle) at once.
+        m_grantWaitsForLine = !in.forcePass;
+        m_forcePass = false;
+        m_unansweredSends = 0;
+        m_turnOwner = r.owner;
+        m_turnSendCounter = r.sendCounter;
+        if (r.grantTo >= 0) {
+            granted = r.grantTo;
+            for (auto it = m_turns.begin(); it != m_turns.end(); ++it)
+                it->hasTurn = false;
+            TurnRecord &turn = m_turns[granted];
+            turn.noReplyCount = TurnRecord::kNotAnswered;
+            turn.hasTurn = true;
+            turn.address = m__TcpClientSocketMap[granted].address;
+            turn.lastHeardMs = clockMs(); // a fresh holder is not idle
+        }
+    }
+    // The grant reaches the console from the event loop, never from inside the send or the
+    // gate that made the pass.
+    if (granted >= 0)
+        emit turnPassed(1, granted);
 }
 
 void Server::handleSwitchSchedulingPolicy(int t_flag, int t_TcpClientSocketCount)
@@ -363,8 +401,8 @@ void Server::grantTurnTo(int index)
     turn.hasTurn = true;
     turn.address = m__TcpClientSocketMap[index].address;
     turn.lastHeardMs = clockMs();
-    m_scheduler->m_owner = index;
-    m_scheduler->m_sendCounter = 0;
+    m_turnOwner = index;
+    m_turnSendCounter = 0;
     m_forcePass = false;
     m_unansweredSends = 0;
     // A grant from an earlier pass is out of date.
@@ -409,7 +447,7 @@ void Server::offerLine()
         return;
     lineshare::LineView line;
     line.nowMs = now;
-    const int owner = m_scheduler->m_owner;
+    const int owner = m_turnOwner;
     if (m_turns.value(owner).hasTurn) {
         line.holder = owner;
         line.holderIdleSinceMs = qMax(m_turns.value(owner).lastHeardMs, m_lineFreeSinceMs);
