@@ -40,7 +40,7 @@ struct LineState
     int m_unansweredSends = 0;
 };
 
-// What the engine calls on the server that gates and routes the consoles' requests.
+// What the engine calls on the server that admits and routes the consoles' requests.
 class LineSession : public LineState
 {
 public:

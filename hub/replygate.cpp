@@ -66,7 +66,7 @@ static int stationOf(const QByteArray &pdu)
 }
 
 // A station answers its own requests in order; other stations' sends stay awaited.
-static void dropThrough(QVector<Gate::Send> *sends, int last, int station)
+static void dropThrough(QVector<ReplyGate::Send> *sends, int last, int station)
 {
     int kept = 0;
     for (int j = 0; j < sends->size(); ++j)
@@ -75,16 +75,16 @@ static void dropThrough(QVector<Gate::Send> *sends, int last, int station)
     sends->resize(kept);
 }
 
-Gate::Gate(qint64 maxAgeMs, int maxKept) : m_maxAge(maxAgeMs), m_maxKept(maxKept) {}
+ReplyGate::ReplyGate(qint64 maxAgeMs, int maxKept) : m_maxAge(maxAgeMs), m_maxKept(maxKept) {}
 
-void Gate::remember(const Send &send)
+void ReplyGate::remember(const Send &send)
 {
     m_unanswered.append(send);
     if (m_unanswered.size() > m_maxKept)
         m_unanswered.remove(0, m_unanswered.size() - m_maxKept);
 }
 
-void Gate::sent(const QByteArray &request, bool resend, qint64 nowMs)
+void ReplyGate::sent(const QByteArray &request, bool resend, qint64 nowMs)
 {
     if (!resend || !m_awaiting) {
         m_current = request;
@@ -97,12 +97,12 @@ void Gate::sent(const QByteArray &request, bool resend, qint64 nowMs)
     remember(Send{request, nowMs});
 }
 
-bool Gate::answersCurrent(const QByteArray &reply) const
+bool ReplyGate::answersCurrent(const QByteArray &reply) const
 {
     return m_awaiting && answers(m_current, reply);
 }
 
-void Gate::noteFrame(int station, bool odd, qint64 nowMs)
+void ReplyGate::noteFrame(int station, bool odd, qint64 nowMs)
 {
     Station &s = m_stations[station];
     // Two frames with no send between them, one of them answering nothing: the station
@@ -114,7 +114,7 @@ void Gate::noteFrame(int station, bool odd, qint64 nowMs)
     s.lastFrameOdd = odd;
 }
 
-void Gate::noteLateness(int station, qint64 ms)
+void ReplyGate::noteLateness(int station, qint64 ms)
 {
     // Beyond that the frame is more likely an answer to a later send than a lost one's.
     if (ms > m_maxAge / 2)
@@ -126,7 +126,7 @@ void Gate::noteLateness(int station, qint64 ms)
         s.recent.removeFirst();
 }
 
-qint64 Gate::answerSpanOf(int station) const
+qint64 ReplyGate::answerSpanOf(int station) const
 {
     const QVector<qint64> recent = m_stations.value(station).recent;
     if (recent.isEmpty())
@@ -138,7 +138,7 @@ qint64 Gate::answerSpanOf(int station) const
     return late + late / 4 + 5;
 }
 
-qint64 Gate::resendWaitMs(qint64 nowMs) const
+qint64 ReplyGate::resendWaitMs(qint64 nowMs) const
 {
     if (!m_awaiting || m_sends == 0)
         return 0;
@@ -146,18 +146,18 @@ qint64 Gate::resendWaitMs(qint64 nowMs) const
     return span > 0 ? qMax<qint64>(0, m_lastSendAt + span - nowMs) : 0;
 }
 
-qint64 Gate::lateWindow(int station) const
+qint64 ReplyGate::lateWindow(int station) const
 {
     const qint64 late = m_stations.value(station).lateness;
     return late + qMax(kMinLateMarginMs, late / 2);
 }
 
-qint64 Gate::lateWindowOf(int station) const
+qint64 ReplyGate::lateWindowOf(int station) const
 {
     return m_stations.value(station).lateness > 0 ? lateWindow(station) : 0;
 }
 
-qint64 Gate::answerStillDueMs(qint64 nowMs) const
+qint64 ReplyGate::answerStillDueMs(qint64 nowMs) const
 {
     if (!m_awaiting || m_sends == 0)
         return 0;
@@ -167,7 +167,7 @@ qint64 Gate::answerStillDueMs(qint64 nowMs) const
     return qMax<qint64>(0, m_firstSendAt + lateWindow(station) - nowMs);
 }
 
-qint64 Gate::holdFor(int station, bool afterOverdue) const
+qint64 ReplyGate::holdFor(int station, bool afterOverdue) const
 {
     const qint64 gap = m_stations.value(station).repeatGap;
     qint64 hold = gap >= 0 ? 2 * gap + kHoldMarginMs : 0;
@@ -178,7 +178,7 @@ qint64 Gate::holdFor(int station, bool afterOverdue) const
     return hold;
 }
 
-Verdict Gate::judgeHeld(const QByteArray &reply, qint64 nowMs)
+Verdict ReplyGate::judgeHeld(const QByteArray &reply, qint64 nowMs)
 {
     const int station = stationOf(reply);
     if (m_heldForSettle) {
@@ -218,7 +218,7 @@ Verdict Gate::judgeHeld(const QByteArray &reply, qint64 nowMs)
     return Verdict::Doubtful;
 }
 
-bool Gate::retireEarlierSend(int station)
+bool ReplyGate::retireEarlierSend(int station)
 {
     int first = -1;
     int sends = 0;
@@ -237,7 +237,7 @@ bool Gate::retireEarlierSend(int station)
     return true;
 }
 
-void Gate::dropHeldAsDoubtful()
+void ReplyGate::dropHeldAsDoubtful()
 {
     m_held.clear();
     m_heldForSettle = false;
@@ -247,7 +247,7 @@ void Gate::dropHeldAsDoubtful()
     m_awaiting = true;
 }
 
-QByteArray Gate::release()
+QByteArray ReplyGate::release()
 {
     const QByteArray answer = m_held;
     m_held.clear();
@@ -256,7 +256,7 @@ QByteArray Gate::release()
     return answer;
 }
 
-Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
+Verdict ReplyGate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
 {
     m_matched.clear();
     const Verdict verdict = judgeFrame(reply, nowMs, answerFollows);
@@ -266,13 +266,13 @@ Verdict Gate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollows)
     return verdict;
 }
 
-bool Gate::answersSettle(const QByteArray &reply) const
+bool ReplyGate::answersSettle(const QByteArray &reply) const
 {
     // An exception could as well be a late answer to a read still due.
     return !m_settle.isEmpty() && answers(m_settle, reply) && reply.size() > 3;
 }
 
-Verdict Gate::settled(int station)
+Verdict ReplyGate::settled(int station)
 {
     // Answered in order: whatever the station was still to answer came before this. Its
     // own later sends stay awaited: their answers are no one's.
@@ -288,7 +288,7 @@ Verdict Gate::settled(int station)
     return Verdict::Settled;
 }
 
-Verdict Gate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answerFollows)
+Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answerFollows)
 {
     if (holding())
         return judgeHeld(reply, nowMs);
@@ -386,7 +386,7 @@ Verdict Gate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answerFollo
     return Verdict::Unexpected;
 }
 
-void Gate::awaitLateAnswers(int from, qint64 nowMs)
+void ReplyGate::awaitLateAnswers(int from, qint64 nowMs)
 {
     m_late.clear();
     qint64 first = -1, last = -1;
@@ -411,7 +411,7 @@ void Gate::awaitLateAnswers(int from, qint64 nowMs)
     m_lateSeen = nowMs - first;
 }
 
-bool Gate::lateAnswersDue() const
+bool ReplyGate::lateAnswersDue() const
 {
     for (const Send &send : m_unanswered)
         if (send.request == m_late)
@@ -424,7 +424,7 @@ static int readCount(const QByteArray &pdu)
     return pdu.size() == 6 && quint8(pdu.at(1)) == 0x03 ? word(pdu, 4) : -1;
 }
 
-QByteArray Gate::settleQuestion(const QByteArray &request) const
+QByteArray ReplyGate::settleQuestion(const QByteArray &request) const
 {
     if (m_heldForSettle)
         return questionAfter(m_current, request);
@@ -451,7 +451,7 @@ static int wordsAfter(const QByteArray &base)
     }
 }
 
-QByteArray Gate::questionAfter(const QByteArray &base, const QByteArray &waiting) const
+QByteArray ReplyGate::questionAfter(const QByteArray &base, const QByteArray &waiting) const
 {
     const int most = wordsAfter(base);
     if (most < 1)
@@ -477,7 +477,7 @@ QByteArray Gate::questionAfter(const QByteArray &base, const QByteArray &waiting
     return question;
 }
 
-void Gate::settleSent(const QByteArray &question, qint64 nowMs)
+void ReplyGate::settleSent(const QByteArray &question, qint64 nowMs)
 {
     m_settle = question;
     m_lastSendAt = nowMs;
@@ -486,7 +486,7 @@ void Gate::settleSent(const QByteArray &question, qint64 nowMs)
     remember(Send{question, nowMs});
 }
 
-void Gate::settleGivenUp()
+void ReplyGate::settleGivenUp()
 {
     m_settle.clear();
     if (m_heldForSettle) {
@@ -497,7 +497,7 @@ void Gate::settleGivenUp()
     m_settleGivenUp = true;
 }
 
-qint64 Gate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
+qint64 ReplyGate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
 {
     // The same question again: an answer to any of its sends answers it. Another station's
     // answer names its station, so a late one cannot be taken for this request's.
@@ -528,7 +528,7 @@ qint64 Gate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
     return 0;
 }
 
-void Gate::forgetOld(qint64 nowMs)
+void ReplyGate::forgetOld(qint64 nowMs)
 {
     for (QVector<Send> *sends : {&m_overdue, &m_unanswered}) {
         int drop = 0;
@@ -538,7 +538,7 @@ void Gate::forgetOld(qint64 nowMs)
     }
 }
 
-void Gate::garbled(qint64 nowMs)
+void ReplyGate::garbled(qint64 nowMs)
 {
     if (holding()) {
         // A spoilt frame while an answer waits: the answer is as doubtful as after any other.
@@ -554,7 +554,7 @@ void Gate::garbled(qint64 nowMs)
         m_unanswered.remove(0);
 }
 
-void Gate::drop(qint64 nowMs)
+void ReplyGate::drop(qint64 nowMs)
 {
     if (!m_awaiting)
         return;

@@ -45,7 +45,7 @@ enum class Verdict {
     Settled,    // answers the settling question: every earlier send is answered or lost
 };
 
-class Gate
+class ReplyGate
 {
 public:
     // The least time a late answer is given beyond its send's expected time, for the
@@ -59,7 +59,7 @@ public:
     static constexpr int kRecentAnswers = 8;
 
     // Sends older than `maxAgeMs` are taken as lost; at most `maxKept` are remembered.
-    explicit Gate(qint64 maxAgeMs = 5000, int maxKept = 32);
+    explicit ReplyGate(qint64 maxAgeMs = 5000, int maxKept = 32);
 
     // One send on the line; `resend` when it repeats the request in flight.
     void sent(const QByteArray &request, bool resend, qint64 nowMs);

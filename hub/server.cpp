@@ -343,7 +343,7 @@ void Server::admit(QLocalSocket *connection, int index)
 {
     auto *client = new TcpClientSocket(this, index, connection);
     connect(client, SIGNAL(updateClients(QString,int,int)), this,
-            SLOT(updateClients(QString,int,int)));
+            SLOT(admitRequest(QString,int,int)));
     // Queued: a write that finds the console gone reports the end from inside that
     // write, often while the table is locked (a routed reply, a refusal); handling it
     // there would re-enter the server and pass the turn from inside that write.

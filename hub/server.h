@@ -1,6 +1,6 @@
 #pragma once
 // The hub's local-socket server: one connection per console in a fixed table of 100, claims
-// of drive addresses, the gate in front of the RS-485 line, replies routed back to the
+// of drive addresses, the admission of requests to the RS-485 line, replies routed back to the
 // console that holds the drive's address, and the drive-link reports.
 
 #include "hubrequest.h"
@@ -118,7 +118,8 @@ signals:
     void turnPassed(int, int);
 
 public slots:
-    void updateClients(QString line, int length, int index);
+    // The admission of a console's packet to the line: taken and sent, refused, or dropped.
+    void admitRequest(QString line, int length, int index);
     void slotDisconnected(int index);
     void handleSwitchSchedulingPolicy(int t_flag, int t_TcpClientSocketCount);
     void incomingConnection();

@@ -1,4 +1,4 @@
-// The gate in front of the line, replies, no-reply events, turns and error rates.
+// The admission of requests to the line, replies, no-reply events, turns and error rates.
 #include "server.h"
 
 #include "hubmessages.h"
@@ -11,7 +11,7 @@
 
 #include <QTimer>
 
-void Server::updateClients(QString line, int length, int index)
+void Server::admitRequest(QString line, int length, int index)
 {
     const QString text = line.left(length);
     if (!text.startsWith(QLatin1Char('#')) || index < 0 || index >= kTableSize)
@@ -255,7 +255,7 @@ int Server::countSend()
 void Server::startScheduler()
 {
     // The pass is short and only takes the lock: made here, on the caller's thread. The send
-    // that completed a turn has passed the turn on before the next request is gated.
+    // that completed a turn has passed the turn on before the next request is admitted.
     passTurn();
 }
 
@@ -388,7 +388,7 @@ void Server::scheduleOffer(qint64 atMs)
     if (m_offerTimer->isActive() && m_offerAtMs <= atMs)
         return;
     m_offerAtMs = atMs;
-    // Made from the event loop, never inside the gate or the reply that asked for it.
+    // Made from the event loop, never inside the admission or the reply that asked for it.
     m_offerTimer->start(int(atMs - now));
 }
 

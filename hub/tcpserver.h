@@ -156,7 +156,7 @@ private:
 
     bool m_ownsSession = false;
     QString m_openFailure;          // why the last open failed
-    replygate::Gate m_replyGate;
+    replygate::ReplyGate m_replyGate;
     QElapsedTimer m_lineClock;
     qint64 m_lineActiveUntilNs = 0; // when the last byte went or came over the line
     bool m_resending = false;

@@ -89,7 +89,7 @@ void TcpServer::searchAnswered(const QByteArray &pdu)
     // The other probes may still be answered, as late: the line keeps quiet until they could
     // no longer be, or a request could take a probe's answer for its own.
     const qint64 lateMs = qMax(m_replyGate.lateWindowOf(station),
-                               seen + qMax(replygate::Gate::kMinLateMarginMs, seen / 2));
+                               seen + qMax(replygate::ReplyGate::kMinLateMarginMs, seen / 2));
     m_probesQuietUntil = probes.isEmpty() ? -1 : probes.last() + lateMs;
 }
 

@@ -446,7 +446,7 @@ void TstHubFraming::gateOrder()
         QVERIFY(!requests[i].isEmpty());
     QVERIFY(!answers[0].isEmpty() && !answers[1].isEmpty() && !answers[2].isEmpty()
             && !answers[4].isEmpty());
-    replygate::Gate gate;
+    replygate::ReplyGate gate;
     qint64 now = 0;
     QString seen;
     int held = 0; // the request whose first send waits
@@ -565,7 +565,7 @@ void TstHubFraming::settlingQuestion()
     const QByteArray first = replygate::asciiPdu(earlier);
     const QByteArray next = replygate::asciiPdu(waiting);
     QVERIFY(!first.isEmpty() && !next.isEmpty());
-    replygate::Gate gate;
+    replygate::ReplyGate gate;
     gate.sent(first, false, 0);
     gate.sent(first, true, 230);
     QByteArray answer = first.left(6);
@@ -598,7 +598,7 @@ void TstHubFraming::slowAnswerStillDue()
     QFETCH(int, dueMs);
     const QByteArray first = replygate::asciiPdu(":0103100E0002DC\r\n");
     const QByteArray next = replygate::asciiPdu(":01031000000" "2EA\r\n");
-    replygate::Gate gate;
+    replygate::ReplyGate gate;
     QCOMPARE(gate.answerStillDueMs(0), qint64(0));
     if (lateMs >= 0) {
         gate.sent(first, false, 0);

@@ -1,4 +1,4 @@
-// The hub's local server as consoles meet it: claims, the gate in front of the line, replies
+// The hub's local server as consoles meet it: claims, the admission of requests to the line, replies
 // routed to the console that holds the drive, link reports, releases, disconnects, closing.
 #include "controlstateform.h"
 #include "hubmessages.h"
@@ -753,7 +753,7 @@ void TstHubServer::consoleGoneWhileTheHubWritesToIt()
         const QString poll = serverfixture::packet(
             QStringLiteral("01"), modbus::buildReadFrame(QStringLiteral("01"), 0x1000, 2), 1, 0,
             7, 2);
-        server->updateClients(poll, poll.size(), 0);
+        server->admitRequest(poll, poll.size(), 0);
     } else {
         // The second unanswered request in a row reports the drive link as down.
         server->handleNoReply();
