@@ -1,7 +1,6 @@
 #pragma once
-// A line session without consoles: hands replies and no-reply events out as signals.
-// The hub uses it until its local server takes the line; tests and the line benchmark
-// drive the engine through it.
+// DirectLineSession: a line session without consoles, handing replies and no-reply events out
+// as signals; tests and the line benchmark drive the engine through it.
 
 #include "hubrequest.h"
 
@@ -19,8 +18,13 @@ public:
     // Stores the request, marks the line busy, sends it and starts its reply timer,
     // as the server does for an accepted console request.
     void submit(const HubRequest &request);
+    // Marks the line busy with no request sent, as a request kept off the line leaves it.
+    void holdLine() { m_lineBusy = true; }
 
-    int countSend() override { return ++m_sendCounter; }
+    const HubRequest &request() const override { return m_request; }
+    bool lineBusy() const override { return m_lineBusy; }
+    bool commandInFlight() const override { return m_commandInFlight; }
+    int countSend() override;
     void startScheduler() override {}
     void handleNoReply() override;
     void routeReply(const QByteArray &reply) override;
@@ -28,8 +32,8 @@ public:
     void broadcastClose() override { emit closing(); }
     bool hasClaims() const override { return false; }
     bool driveLinkLost() const override { return false; }
-
-    int m_sendCounter = 0;
+    void freeIdleLine() override { m_lineBusy = false; }
+    void dropCommand() override;
 
 signals:
     // The reply text a console would receive (RTU replies converted to ASCII).
@@ -40,4 +44,9 @@ signals:
 
 private:
     TcpServer *m_engine = nullptr;
+    HubRequest m_request;
+    bool m_lineBusy = false;
+    bool m_commandInFlight = false;
+    int m_sendCounter = 0;
+    int m_unansweredSends = 0;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// The request in flight on the RS-485 line and the state the serial engine shares with the
+// The request in flight on the RS-485 line, and LineSession: what the line engine asks of the
 // local server that feeds it.
 
 #include <QByteArray>
@@ -28,25 +28,17 @@ struct HubRequest
                                int timeoutClass);
 };
 
-// Flags of the line, owned by the local server; the engine reads and clears them.
-struct LineState
-{
-    HubRequest m_request;
-    bool m_lineBusy = false;
-    bool m_tableReadHold = false;
-    bool m_commandInFlight = false;
-    bool m_forcePass = false;
-    bool m_addressing = false;
-    int m_unansweredSends = 0;
-};
-
 // What the engine calls on the server that admits and routes the consoles' requests.
-class LineSession : public LineState
+class LineSession
 {
 public:
     virtual ~LineSession() = default;
 
-    // One more send on the line; returns the turn scheduler's send count after it.
+    // The request the session put on the line, and whether it still holds the line.
+    virtual const HubRequest &request() const = 0;
+    virtual bool lineBusy() const = 0;
+    virtual bool commandInFlight() const = 0;
+    // One more send on the line; returns the turn's send count after it.
     virtual int countSend() = 0;
     virtual void startScheduler() = 0;
     // The fifth unanswered send (and every fifth after a scheduler pass).
@@ -60,7 +52,12 @@ public:
     virtual bool hasClaims() const = 0;
     // Whether the drive of the last console that claimed an address stopped answering.
     virtual bool driveLinkLost() const = 0;
-    // The line was freed without a reply or a no-reply report (the busy watchdog, the end of
-    // an address scan): consoles refused meanwhile may be told.
+    // The line was freed without a reply or a no-reply report (the end of an address scan):
+    // consoles refused meanwhile may be told.
     virtual void lineFreedUntold() {}
+    // The busy watchdog found the line idle with no answer due: it is free again.
+    virtual void freeIdleLine() = 0;
+    // The command on the line was dropped unsent (the port search has the line): the line is
+    // free and holds no request.
+    virtual void dropCommand() = 0;
 };

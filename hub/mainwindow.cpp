@@ -33,7 +33,7 @@ constexpr int kHeaderBand = 100;
 // The link status window lives with the local server; a stand-in session has none.
 QWidget *linkStatusWindow(TcpServer *engine)
 {
-    auto *server = engine ? dynamic_cast<Server *>(engine->m_localServer) : nullptr;
+    Server *server = engine ? engine->server() : nullptr;
     return server ? server->m_controlStateForm : nullptr;
 }
 
@@ -67,9 +67,11 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::HubMai
     m_processCount = 0;
 
     m_controlName = controlNameFor(QDateTime::currentDateTime());
-    m_engine = new TcpServer(this, this, m_controlName);
+    m_engine = new TcpServer(m_controlName);
+    // The last console that held an address has gone: the hub closes.
+    connect(m_engine, &TcpServer::lastConsoleGone, this, &QWidget::close);
     // Another hub started in the same second holds that name; the server then took the next.
-    if (auto *server = dynamic_cast<Server *>(m_engine->m_localServer))
+    if (Server *server = m_engine->server())
         if (server->isListening())
             m_controlName = server->serverName();
 
@@ -205,7 +207,7 @@ void MainWindow::openMain()
 
 void MainWindow::queryControlState()
 {
-    auto *server = dynamic_cast<Server *>(m_engine->m_localServer);
+    Server *server = m_engine->server();
     if (!server)
         return;
     ControlStateForm *form = server->m_controlStateForm;
@@ -238,12 +240,12 @@ QPoint MainWindow::placeBelow(const QWidget *window) const
 
 void MainWindow::showSettingsFormBelow()
 {
-    m_engine->m_settingForm->move(placeBelow(m_engine->m_settingForm));
+    m_engine->settingsWindow()->move(placeBelow(m_engine->settingsWindow()));
 }
 
 void MainWindow::on_pushButton_3_clicked()
 {
-    SettingSerialForm *form = m_engine->m_settingForm;
+    SettingSerialForm *form = m_engine->settingsWindow();
     if (form->isHidden()) {
         form->fillPortsInfo();
         if (ui->comboBox_3->currentIndex() == 0)
@@ -261,7 +263,7 @@ void MainWindow::on_comboBox_3_activated(int index)
         return;
     }
     ui->pushButton_3->show();
-    SettingSerialForm *form = m_engine->m_settingForm;
+    SettingSerialForm *form = m_engine->settingsWindow();
     form->fillPortsInfo();
     form->updateSettings();
     showSettingsFormBelow();
@@ -272,15 +274,15 @@ void MainWindow::mainHide()
 {
     if (QWidget *status = linkStatusWindow(m_engine))
         status->hide();
-    m_engine->m_settingForm->close();
+    m_engine->settingsWindow()->close();
     hide();
     m_colorTimer->stop();
 }
 
 void MainWindow::hideHubWindows()
 {
-    m_engine->m_settingForm->m_addressingForm->hide();
-    m_engine->m_settingForm->hide();
+    m_engine->settingsWindow()->m_addressingForm->hide();
+    m_engine->settingsWindow()->hide();
     if (QWidget *status = linkStatusWindow(m_engine))
         status->hide();
     hide();
@@ -292,15 +294,15 @@ void MainWindow::showSmall()
     hide();
     if (QWidget *status = linkStatusWindow(m_engine))
         status->hide();
-    m_engine->m_settingForm->hide();
+    m_engine->settingsWindow()->hide();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    m_engine->m_localServer->broadcastClose();
+    m_engine->session()->broadcastClose();
     if (QWidget *status = linkStatusWindow(m_engine))
         status->close();
-    m_engine->m_settingForm->close();
+    m_engine->settingsWindow()->close();
     event->accept();
     // The hub keeps running while its windows are hidden, so it does not quit with the last
     // window; closing this one is what ends it.

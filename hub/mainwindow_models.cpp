@@ -136,7 +136,7 @@ void MainWindow::on_pushButton_clicked()
 
     const modeltable::Launch launch = modeltable::consoleLaunch(
         m_programDir, QDir::currentPath(), record.consolePrograms.value(model),
-        m_engine->m_settingForm->driveAddress(), m_engine->m_modbus_mode, m_controlName,
+        m_engine->settingsWindow()->driveAddress(), m_engine->modbusMode(), m_controlName,
         record.tableFiles.value(model));
 
     const QString failure = unstartable(launch.program);

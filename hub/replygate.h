@@ -1,5 +1,6 @@
 #pragma once
-// Which request a frame from the line answers. A drive answers its requests in the order they
+// ReplyGate, the line engine's reply gate, decides which request a frame from the line answers.
+// A drive answers its requests in the order they
 // were sent, so a reply that comes after its request's time-out belongs to an earlier send,
 // not to whatever request is awaited now. The gate keeps the sends still unanswered, in
 // order, and routes a reply only when it answers the request in flight. Its bytes cannot

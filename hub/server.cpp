@@ -61,7 +61,6 @@ Server::Server(TcpServer *engine, const QString &name) : QLocalServer(engine)
 {
     m_engine = engine;
     m_clientCount = 0;
-    m_unansweredSends = 0;
     m_clock.start();
     m_offerTimer = new QTimer(this);
     m_offerTimer->setSingleShot(true);
@@ -391,6 +390,43 @@ void Server::lineFreedUntold()
         scheduleOffer(clockMs());
 }
 
+bool Server::lineBusy() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lineBusy;
+}
+
+bool Server::commandInFlight() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_commandInFlight;
+}
+
+bool Server::lineTakenByScan() const
+{
+    return m_engine->addressScanRunning();
+}
+
+void Server::freeIdleLine()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_lineBusy = false;
+    }
+    lineFreedUntold();
+}
+
+void Server::dropCommand()
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        m_commandInFlight = false;
+        m_lineBusy = false;
+        m_request = HubRequest();
+    }
+    lineFreedUntold();
+}
+
 void Server::noteHeard(int index)
 {
     if (index < 0 || index >= kTableSize)
@@ -519,7 +555,7 @@ void Server::slotDisconnected(int index)
     // Only a console that held a claim can be the last one the hub serves; a connection that
     // never claimed (a probe, a console that failed to start) leaves the hub running.
     if (claimedOnce)
-        m_engine->_Close_sever();
+        m_engine->consoleLeft();
     // A newcomer may wait for this entry.
     if (isListening())
         admitNewcomers();

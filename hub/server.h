@@ -1,7 +1,7 @@
 #pragma once
-// The hub's local-socket server: one connection per console in a fixed table of 100, claims
-// of drive addresses, the admission of requests to the RS-485 line, replies routed back to the
-// console that holds the drive's address, and the drive-link reports.
+// Server, the hub's local-socket server: one connection per console in a fixed table of 100,
+// claims of drive addresses, the admission of requests to the RS-485 line, replies routed back
+// to the console that holds the drive's address, and the drive-link reports.
 
 #include "hubrequest.h"
 
@@ -76,6 +76,9 @@ public:
     ~Server() override;
 
     // What the serial engine calls.
+    const HubRequest &request() const override { return m_request; }
+    bool lineBusy() const override;
+    bool commandInFlight() const override;
     int countSend() override;
     void startScheduler() override;
     void handleNoReply() override;
@@ -85,6 +88,10 @@ public:
     bool hasClaims() const override;
     bool driveLinkLost() const override;
     void lineFreedUntold() override;
+    void freeIdleLine() override;
+    void dropCommand() override;
+    // Whether the engine's address scan has the line: consoles' requests are refused.
+    bool lineTakenByScan() const;
 
     double getErrorRate(const QString &address);
     bool isAddressFree(const QString &address, int index) const;
@@ -212,6 +219,12 @@ private:
 
     // Guards the table, the turn records, the turn's counters and the line's flags.
     mutable QRecursiveMutex m_mutex;
+    // The request on the line, and the line's flags.
+    HubRequest m_request;
+    bool m_lineBusy = false;
+    bool m_tableReadHold = false;
+    bool m_commandInFlight = false;
+    bool m_forcePass = false;
     // Sends on the line since the last grant, and the entry last granted the turn.
     int m_turnSendCounter = 0;
     int m_turnOwner = 0;

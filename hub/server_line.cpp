@@ -26,6 +26,7 @@ void Server::admitRequest(QString line, int length, int index)
     request.frame = request.frame.toUpper();
 
     int timeoutClass = 0;
+    bool freshReplies = false;
     {
         QMutexLocker lock(&m_mutex);
         // The watchdog may have freed the line without a reply.
@@ -87,7 +88,7 @@ void Server::admitRequest(QString line, int length, int index)
         // the drive answer twice.
         if (m_lineBusy && index == m_requestIndex && request.frame == m_request.frame)
             return;
-        if (m_lineBusy || m_commandInFlight || m_addressing
+        if (m_lineBusy || m_commandInFlight || lineTakenByScan()
             || (m_reservedFor >= 0 && m_reservedFor != index && now < m_reservedUntilMs)) {
             refuseAndWait(index, command, tableRead);
             return;
@@ -131,20 +132,20 @@ void Server::admitRequest(QString line, int length, int index)
             m_tableReadHold = true;
         else {
             m_commandInFlight = true;
-            m_engine->m_replyBuffer.clear();
+            // A command starts from an empty reply buffer.
+            freshReplies = true;
         }
         m_lineBusy = true;
         timeoutClass = request.timeoutClass();
     }
-    m_engine->sendCurrentRequest();
-    m_engine->startReplyTimer(timeoutClass);
+    m_engine->takeRequest(timeoutClass, freshReplies);
 }
 
 void Server::routeReply(const QByteArray &reply)
 {
     if (reply.isEmpty())
         return;
-    const bool rtu = m_engine->m_modbus_mode == 1;
+    const bool rtu = m_engine->modbusMode() == 1;
     QString station;
     QByteArray text;
     if (rtu) {
@@ -188,7 +189,7 @@ void Server::routeReply(const QByteArray &reply)
         writeTo(target, packet);
         m_use[target].answeredMs = clockMs();
         // Only replies a console receives count against the sends.
-        m_engine->m_addressStats[station].received += 1;
+        m_engine->noteReceived(station);
         deliverPendingGrant();
     }
     updateErrorRate(station);
@@ -223,8 +224,6 @@ void Server::handleNoReply()
         m_tableReadHold = false;
         m_commandInFlight = false;
         m_forcePass = true;
-        // Count the next five sends afresh.
-        m_unansweredSends = 0;
         // Charged to the console whose request went unanswered, not to the holder of the turn.
         const int charged = m_requestIndex >= 0 ? m_requestIndex : m_turnOwner;
         down = chargeNoReply(charged, true);
@@ -237,13 +236,12 @@ void Server::handleNoReply()
 
 void Server::updateErrorRate(const QString &address)
 {
-    AddressStats &stats = m_engine->m_addressStats[address];
-    stats.errorRate = hubmessages::errorRate(stats.sent, stats.received, stats.errorRate);
+    m_engine->updateErrorRate(address);
 }
 
 double Server::getErrorRate(const QString &address)
 {
-    return m_engine->m_addressStats[address].errorRate;
+    return m_engine->errorRate(address);
 }
 
 int Server::countSend()
@@ -281,7 +279,6 @@ void Server::passTurn()
         // (no reply, a holder gone or idle) at once.
         m_grantWaitsForLine = !in.forcePass;
         m_forcePass = false;
-        m_unansweredSends = 0;
         m_turnOwner = r.owner;
         m_turnSendCounter = r.sendCounter;
         if (r.grantTo >= 0) {
@@ -404,7 +401,6 @@ void Server::grantTurnTo(int index)
     m_turnOwner = index;
     m_turnSendCounter = 0;
     m_forcePass = false;
-    m_unansweredSends = 0;
     // A grant from an earlier pass is out of date.
     m_pendingGrant = -1;
 }
@@ -414,7 +410,7 @@ void Server::offerLine()
     bool passFirst = false;
     {
         QMutexLocker lock(&m_mutex);
-        passFirst = m_forcePass && !m_lineBusy && !m_commandInFlight && !m_addressing;
+        passFirst = m_forcePass && !m_lineBusy && !m_commandInFlight && !lineTakenByScan();
     }
     // A turn due to move on at once (no reply, the holder gone) moves before the line is
     // offered, not after one more request of the old holder.
@@ -432,7 +428,7 @@ void Server::offerLine()
         m_use[m_reservedFor].waiting = false;
         m_reservedFor = -1;
     }
-    if (m_lineBusy || m_commandInFlight || m_addressing)
+    if (m_lineBusy || m_commandInFlight || lineTakenByScan())
         return; // the line's next end offers it again
 
     QVector<lineshare::Waiter> waiters;

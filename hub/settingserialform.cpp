@@ -44,7 +44,6 @@ SettingSerialForm::SettingSerialForm(TcpServer *engine)
     for (int n = 1; n <= 250; ++n) {
         const QString text = QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper();
         m_addressBox->addItem(text);
-        m_engine->m_addressTexts.insert(n - 1, text);
     }
     m_addressBox->setToolTip(QStringLiteral("485地址为HEX格式"));
     m_addressBox->setCursor(Qt::PointingHandCursor);
@@ -217,15 +216,14 @@ QString SettingSerialForm::driveAddress() const
 
 int SettingSerialForm::modbusMode() const
 {
-    return m_engine->m_modbus_mode;
+    return m_engine->modbusMode();
 }
 
 void SettingSerialForm::setModbusMode(int mode)
 {
     if (mode == 0 || mode == 1)
         hubsettings::write(hubsettings::kModbusModeKey, QString::number(mode));
-    m_engine->m_modbus_mode = mode;
-    m_engine->applyModbusMode();
+    m_engine->setModbusMode(mode);
 }
 
 void SettingSerialForm::on_serialPortInfoListBox_currentTextChanged(const QString &text)
@@ -247,7 +245,7 @@ void SettingSerialForm::on_pushButton_5_clicked()
 
 void SettingSerialForm::on_pushButton_2_clicked()
 {
-    m_engine->m_openCount = 0;
+    m_engine->allowReopen();
 }
 
 void SettingSerialForm::on_pushButton_clicked()
@@ -335,7 +333,7 @@ void SettingSerialForm::addressingFinished()
 
 void SettingSerialForm::stopAddressing()
 {
-    if (!m_engine->m_localServer->m_addressing)
+    if (!m_engine->addressScanRunning())
         return;
     ui->pushButton_3->setText(QStringLiteral("开启寻址"));
     m_engine->stopAddressScan();

@@ -113,7 +113,7 @@ void TcpClientSocket::dataReceived()
                 // The server refuses it while the line is taken, and keeps it in line.
                 const QString line = QString::fromLatin1(m.text);
                 emit updateClients(line, line.size(), m_index);
-            } else if (m_localServer->m_commandInFlight || m_localServer->m_addressing) {
+            } else if (m_localServer->commandInFlight() || m_localServer->lineTakenByScan()) {
                 send(hubmessages::refused());
             } else if (m_localServer->clientSlot(m_index).claimedOnce) {
                 // A console that gave its address up, or lost it, and talks on.

@@ -1,21 +1,19 @@
 #include "tcpserver.h"
 
+#include "hubmessages.h"
 #include "hubsettings.h"
 #include "server.h"
 #include "settingserialform.h"
 
-#include <QCoreApplication>
 #include <QSerialPort>
 #include <QTimer>
-#include <QWidget>
 
-TcpServer::TcpServer(QWidget *parent, QWidget *mainWindow, const QString &serverName,
-                     LineSession *session)
-    : QDialog(nullptr)
+TcpServer::TcpServer(const QString &serverName, LineSession *session, QObject *parent)
+    : QObject(parent)
 {
-    Q_UNUSED(parent);
-    m_mainWindow = mainWindow;
     m_scanIndex = 0;
+    for (int n = 1; n <= 250; ++n)
+        m_addressTexts.insert(n - 1, QStringLiteral("%1").arg(n, 2, 16, QLatin1Char('0')).toUpper());
 
     if (session)
         m_localServer = session;
@@ -61,21 +59,15 @@ TcpServer::TcpServer(QWidget *parent, QWidget *mainWindow, const QString &server
 
     m_replyTimer = new QTimer(this);
     m_replyTimer->setInterval(50);
-    connect(m_replyTimer, SIGNAL(timeout()), this, SLOT(set_time1()));
+    connect(m_replyTimer, &QTimer::timeout, this, &TcpServer::replyTimedOut);
     // The watchdog has work only while the line is busy: it runs from a send until the line
     // is free again, so that an idle or steadily answered line costs no wake-ups.
     m_busyWatchdog = new QTimer(this);
     m_busyWatchdog->setInterval(400);
-    connect(m_busyWatchdog, SIGNAL(timeout()), this, SLOT(set_time2()));
+    connect(m_busyWatchdog, &QTimer::timeout, this, &TcpServer::busyWatchdogTick);
     m_searchTimer = new QTimer(this);
     m_searchTimer->setInterval(70);
-    connect(m_searchTimer, SIGNAL(timeout()), this, SLOT(set_time3()));
-    // Everything here runs on the event loop, so nothing needs pumping by a timer; it stays
-    // stopped to keep the hub idle when the line is quiet.
-    m_eventPumpTimer = new QTimer(this);
-    m_eventPumpTimer->setInterval(20);
-    connect(m_eventPumpTimer, SIGNAL(timeout()), this, SLOT(set_time4()));
-    hide();
+    connect(m_searchTimer, &QTimer::timeout, this, &TcpServer::portSearchTick);
 }
 
 TcpServer::~TcpServer()
@@ -113,9 +105,77 @@ int TcpServer::portSearchInterval(int baudRate) const
     return linetiming::portSearchInterval(baudRate);
 }
 
-void TcpServer::set_time1()
+Server *TcpServer::server() const
 {
-    if (m_localServer->m_addressing) {
+    return dynamic_cast<Server *>(m_localServer);
+}
+
+TcpServer::View TcpServer::view() const
+{
+    View v;
+    v.portOpen = m_serialPort->isOpen();
+    v.portName = m_serialPort->portName();
+    v.baudRate = int(m_serialPort->baudRate());
+    v.modbusMode = m_modbus_mode;
+    v.openCount = m_openCount;
+    v.replyTimerActive = m_replyTimer->isActive();
+    v.replyTimerMs = m_replyTimer->interval();
+    v.portSearchActive = m_searchTimer->isActive();
+    v.portSearchIntervalMs = m_searchTimer->interval();
+    v.busyWatchdogActive = m_busyWatchdog->isActive();
+    v.busyWatchdogMs = m_busyWatchdog->interval();
+    v.addressScanRunning = m_addressing;
+    v.scanIndex = m_scanIndex;
+    v.badReplies = m_badReplies;
+    v.staleReplies = m_staleReplies;
+    v.doubtfulReplies = m_doubtfulReplies;
+    return v;
+}
+
+void TcpServer::takeRequest(int timeoutClass, bool freshReplies)
+{
+    if (freshReplies)
+        m_replyBuffer.clear();
+    sendCurrentRequest();
+    startReplyTimer(timeoutClass);
+}
+
+void TcpServer::setModbusMode(int mode)
+{
+    m_modbus_mode = mode;
+    applyModbusMode();
+}
+
+void TcpServer::noteSent(const QString &address)
+{
+    m_addressStats[address].sent += 1;
+}
+
+void TcpServer::noteReceived(const QString &address)
+{
+    m_addressStats[address].received += 1;
+}
+
+void TcpServer::updateErrorRate(const QString &address)
+{
+    AddressStats &stats = m_addressStats[address];
+    stats.errorRate = hubmessages::errorRate(stats.sent, stats.received, stats.errorRate);
+}
+
+double TcpServer::errorRate(const QString &address)
+{
+    return m_addressStats[address].errorRate;
+}
+
+void TcpServer::stopClocks()
+{
+    m_replyTimer->stop();
+    m_busyWatchdog->stop();
+}
+
+void TcpServer::replyTimedOut()
+{
+    if (m_addressing) {
         sendAddressProbe();
         return;
     }
@@ -131,18 +191,17 @@ void TcpServer::set_time1()
     resendOrGiveUp();
 }
 
-void TcpServer::set_time2()
+void TcpServer::busyWatchdogTick()
 {
     // A held request is not idle: it goes once the late answers are in; nor is a held answer,
     // nor a request whose slow answer is still due, nor one a late station is still given
     // time to answer.
-    if (m_localServer->m_addressing || m_requestHeld || m_replyGate.holding()
+    if (m_addressing || m_requestHeld || m_replyGate.holding()
         || m_awaitingSlowAnswer || m_replyGate.resendWaitMs(m_lineClock.elapsed()) > 0)
         return;
     if (++m_idleTicks > 2) {
         m_idleTicks = 0;
-        m_localServer->m_lineBusy = false;
-        m_localServer->lineFreedUntold();
+        m_localServer->freeIdleLine();
     }
     stopWatchdogIfLineFree();
 }
@@ -150,18 +209,13 @@ void TcpServer::set_time2()
 void TcpServer::stopWatchdogIfLineFree()
 {
     // A scan, a held request or a held answer keep it running: each still owns the line.
-    if (!m_localServer->m_lineBusy && !m_localServer->m_addressing && !m_requestHeld
+    if (!m_localServer->lineBusy() && !m_addressing && !m_requestHeld
         && !m_replyGate.holding())
         m_busyWatchdog->stop();
 }
 
-void TcpServer::set_time4()
+void TcpServer::consoleLeft()
 {
-    QCoreApplication::processEvents();
-}
-
-void TcpServer::_Close_sever()
-{
-    if (!m_localServer->hasClaims() && m_mainWindow)
-        m_mainWindow->close();
+    if (!m_localServer->hasClaims())
+        emit lastConsoleGone();
 }

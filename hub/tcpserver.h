@@ -1,6 +1,7 @@
 #pragma once
-// The hub's serial engine: owns the RS-485 port, puts the request in flight on the line as
-// MODBUS ASCII or RTU, collects and checks the reply, resends on every reply time-out.
+// TcpServer, the hub's line engine: owns the RS-485 port, puts the session's request on the
+// line as MODBUS ASCII or RTU, collects and checks the reply, resends on every reply time-out,
+// and runs the port search and the address scan; its settings window shows it.
 
 #include "hubrequest.h"
 #include "linetiming.h"
@@ -9,7 +10,7 @@
 #include "turnpass.h"
 
 #include <QByteArray>
-#include <QDialog>
+#include <QObject>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
@@ -17,6 +18,7 @@
 #include <QVector>
 
 class QSerialPort;
+class Server;
 class QTimer;
 class SettingSerialForm;
 struct SerialSettings;
@@ -29,89 +31,113 @@ struct AddressStats
     double errorRate = 0.0;
 };
 
-class TcpServer : public QDialog
+class TcpServer : public QObject
 {
     Q_OBJECT
 public:
+    // What the engine shows of itself: for its windows and the tests.
+    struct View
+    {
+        bool portOpen = false;
+        QString portName;
+        int baudRate = 0;
+        int modbusMode = 0;
+        int openCount = 0;
+        bool replyTimerActive = false;
+        int replyTimerMs = 0;
+        bool portSearchActive = false;
+        int portSearchIntervalMs = 0;
+        bool busyWatchdogActive = false;
+        int busyWatchdogMs = 0;
+        bool addressScanRunning = false;
+        int scanIndex = 0;
+        int badReplies = 0;
+        int staleReplies = 0;
+        int doubtfulReplies = 0;
+    };
+
     // `session` stands in for the local server; without one the engine makes its own.
-    TcpServer(QWidget *parent, QWidget *mainWindow, const QString &serverName,
-              LineSession *session = nullptr);
+    explicit TcpServer(const QString &serverName, LineSession *session = nullptr,
+                       QObject *parent = nullptr);
     ~TcpServer() override;
 
-    void sendCurrentRequest();
-    void startReplyTimer(int timeoutClass);
-    void setReplyTimeouts(int baudRate);
-    void openSerialPort();
-    bool openSearchPort(const QString &portName);
-    void applyModbusMode();
-    void readModbusMode();
-    void controlPortSearch(int action);
-    int portSearchInterval(int baudRate) const;
-    bool portSearchRunning() const;
+    // The session the engine serves, and the local server when the engine made its own.
+    LineSession *session() const { return m_localServer; }
+    Server *server() const;
+    // The RS-485 settings window, which shows the engine's port and runs its scan.
+    SettingSerialForm *settingsWindow() const { return m_settingForm; }
+    View view() const;
+
+    // What the session calls. Puts the session's new request on the line and starts its
+    // reply timer; `freshReplies` empties what was collected of earlier replies first.
+    void takeRequest(int timeoutClass, bool freshReplies);
     // False while the port search has the line: nothing a console asks can be sent.
     bool lineReady() const;
-    void sendAddressProbe();
+    int modbusMode() const { return m_modbus_mode; }
+    // 0: start the port search if the drive link is lost; 1: stop it; 2: list the ports anew.
+    void controlPortSearch(int action);
+    // A console that held an address has gone: the hub closes when none holds one now.
+    void consoleLeft();
+
+    // Requests written to the line and replies routed back, per drive address.
+    AddressStats addressStats(const QString &address) const
+    {
+        return m_addressStats.value(address);
+    }
+    QMap<QString, AddressStats> allAddressStats() const { return m_addressStats; }
+    void noteSent(const QString &address);
+    void noteReceived(const QString &address);
+    void updateErrorRate(const QString &address);
+    double errorRate(const QString &address);
+
+    // What the settings window calls.
+    void setModbusMode(int mode);
+    void openSerialPort();
+    // The next openSerialPort() opens the port again.
+    void allowReopen() { m_openCount = 0; }
+    bool openSearchPort(const QString &portName);
+    bool portSearchRunning() const;
     // The engine's side of starting and stopping the address scan.
     void startAddressScan();
     void stopAddressScan();
+    bool addressScanRunning() const { return m_addressing; }
+    // The scan's addresses in probing order, "01" to "FA".
+    QString scanAddress(int index) const { return m_addressTexts.value(index); }
+    int scanAddressCount() const { return m_addressTexts.size(); }
     // Whether the line's port is open and still there (a device unplugged, or the far end of
     // a pseudo-terminal gone, leaves it open but useless).
     bool linePortUsable() const;
-    // A line in the settings form's frame log.
-    void logLine(const QString &text);
-    void _Close_sever();
 
-    LineSession *m_localServer = nullptr;
-    SettingSerialForm *m_settingForm = nullptr;
-    QWidget *m_mainWindow = nullptr;
-    int m_openCount = 0;
-    QSerialPort *m_serialPort = nullptr;
-    QByteArray m_replyBuffer;
-    linetiming::ClassTimeouts m_classTimeouts{};
-    QTimer *m_replyTimer = nullptr;
-    QTimer *m_busyWatchdog = nullptr;
-    QTimer *m_searchTimer = nullptr;
-    QTimer *m_eventPumpTimer = nullptr;
-    int m_idleTicks = 0;
-    QMap<QString, AddressStats> m_addressStats;
-    QMap<int, QString> m_addressTexts;
-    int m_scanIndex = 0;
-    int m_scanTries = 0;
-    QByteArray m_probeFrame;
-    int m_searchTick = 10;
-    QMap<int, QString> m_portList;
-    int m_portCount = 0;
-    int m_nextPort = 0;
-    int m_modbus_mode = 0;
-    // Replies dropped for a wrong LRC or CRC, or malformed; they count as no reply.
-    int m_badReplies = 0;
-    // Well-formed replies that answer no request in flight (late, or for an earlier send).
-    int m_staleReplies = 0;
-    // Answers dropped because another frame came from the drive before they could count.
-    int m_doubtfulReplies = 0;
     // Sends of one request before it is given up and reported unanswered.
     static constexpr int kMaxSends = turnpass::kSendsPerRequest;
-    // The reply time-out of the request in flight, by its class.
-    int m_requestTimeoutMs = 0;
-    // Room kept for the reply being collected: more than the longest reply, so that it is
-    // read in place without a new array per reply.
-    static constexpr int kReplyBufferBytes = 1024;
-    // The search's wait for an answer to a probe, after a pass without one, and at most
-    // (as late as the reply gate still takes an answer for the send it answers).
-    static constexpr qint64 kFirstLongProbeWaitMs = 200;
-    static constexpr qint64 kLongestProbeWaitMs = 2500;
-    // A probe this old is taken as lost, as the reply gate takes a send.
-    static constexpr qint64 kProbeForgottenMs = 5000;
+
+signals:
+    // No console holds an address any more: the hub's window may close.
+    void lastConsoleGone();
 
 public slots:
-    void updateServer(QString, int, int) {}
+    // The engine's clocks: the reply timer, the busy watchdog and the port search's timer.
+    // A caller that ticks them by hand stops the first two with stopClocks().
+    void replyTimedOut();
+    void busyWatchdogTick();
+    void portSearchTick();
+    // One probe of the address scan.
+    void sendAddressProbe();
+    // Stops the reply timer and the busy watchdog until the engine starts them again.
+    void stopClocks();
+
+private slots:
     void readData();
-    void set_time1();
-    void set_time2();
-    void set_time3();
-    void set_time4();
 
 private:
+    void sendCurrentRequest();
+    void startReplyTimer(int timeoutClass);
+    void setReplyTimeouts(int baudRate);
+    void applyModbusMode();
+    void readModbusMode();
+    int portSearchInterval(int baudRate) const;
+    // A line in the settings form's frame log.
+    void logLine(const QString &text);
     // Configures and opens the port in the current mode; a port that refuses the mode's
     // framing does not open, unless it is a pseudo-terminal, which runs with what it takes.
     bool configureAndOpen(const QString &portName, const SerialSettings &settings);
@@ -154,7 +180,45 @@ private:
     // The busy watchdog stops once the line is free; the next send starts it again.
     void stopWatchdogIfLineFree();
 
-    bool m_ownsSession = false;
+    LineSession *m_localServer = nullptr;
+    SettingSerialForm *m_settingForm = nullptr;
+    int m_openCount = 0;
+    QSerialPort *m_serialPort = nullptr;
+    QByteArray m_replyBuffer;
+    linetiming::ClassTimeouts m_classTimeouts{};
+    QTimer *m_replyTimer = nullptr;
+    QTimer *m_busyWatchdog = nullptr;
+    QTimer *m_searchTimer = nullptr;
+    int m_idleTicks = 0;
+    QMap<QString, AddressStats> m_addressStats;
+    QMap<int, QString> m_addressTexts;
+    bool m_addressing = false;      // the address scan has the line
+    int m_scanIndex = 0;
+    int m_scanTries = 0;
+    QByteArray m_probeFrame;
+    int m_searchTick = 10;
+    QMap<int, QString> m_portList;
+    int m_portCount = 0;
+    int m_nextPort = 0;
+    int m_modbus_mode = 0;
+    // Replies dropped for a wrong LRC or CRC, or malformed; they count as no reply.
+    int m_badReplies = 0;
+    // Well-formed replies that answer no request in flight (late, or for an earlier send).
+    int m_staleReplies = 0;
+    // Answers dropped because another frame came from the drive before they could count.
+    int m_doubtfulReplies = 0;
+    // The reply time-out of the request in flight, by its class.
+    int m_requestTimeoutMs = 0;
+    // Room kept for the reply being collected: more than the longest reply, so that it is
+    // read in place without a new array per reply.
+    static constexpr int kReplyBufferBytes = 1024;
+    // The search's wait for an answer to a probe, after a pass without one, and at most
+    // (as late as the reply gate still takes an answer for the send it answers).
+    static constexpr qint64 kFirstLongProbeWaitMs = 200;
+    static constexpr qint64 kLongestProbeWaitMs = 2500;
+    // A probe this old is taken as lost, as the reply gate takes a send.
+    static constexpr qint64 kProbeForgottenMs = 5000;
+
     QString m_openFailure;          // why the last open failed
     replygate::ReplyGate m_replyGate;
     QElapsedTimer m_lineClock;

@@ -17,24 +17,23 @@ void TcpServer::sendCurrentRequest()
     const bool resend = m_resending;
     m_resending = false;
     // The line is busy from here until a reply, the no-reply report or the watchdog frees it.
-    if (m_localServer->m_lineBusy && !m_busyWatchdog->isActive())
+    if (m_localServer->lineBusy() && !m_busyWatchdog->isActive())
         m_busyWatchdog->start();
     m_awaitingSlowAnswer = false;
-    if (!m_settingForm->m_lineReady) {
+    if (!lineReady()) {
         // The port search owns the line: a poll waits for it, a command is dropped.
         dropCommandOffLine();
         return;
     }
-    const HubRequest &request = m_localServer->m_request;
+    const HubRequest &request = m_localServer->request();
     const QByteArray frame = request.frame.left(request.frameLength);
     if (!resend && holdForLateAnswers(frame))
         return;
     m_idleTicks = 0;
 
     const int sends = m_localServer->countSend();
-    if (sends >= turnpass::kSendsPerTurn && !m_localServer->m_commandInFlight)
+    if (sends >= turnpass::kSendsPerTurn && !m_localServer->commandInFlight())
         m_localServer->startScheduler();
-    ++m_localServer->m_unansweredSends;
 
     // Emptied, not freed: its reserved room takes the reply.
     m_replyBuffer.resize(0);
@@ -50,7 +49,7 @@ void TcpServer::sendCurrentRequest()
     m_replyGate.sent(replygate::asciiPdu(frame), resend, m_lineClock.elapsed());
 
     const QString station = QString::fromLatin1(frame.mid(1, 2));
-    m_addressStats[station].sent += 1;
+    noteSent(station);
     m_localServer->updateErrorRate(station);
 }
 
@@ -82,7 +81,7 @@ void TcpServer::resendOrGiveUp()
 
 bool TcpServer::dropCommandOffLine()
 {
-    if (!m_localServer->m_commandInFlight || m_settingForm->m_lineReady)
+    if (!m_localServer->commandInFlight() || lineReady())
         return false;
     m_replyTimer->stop();
     m_lateTimer->stop();
@@ -91,10 +90,7 @@ bool TcpServer::dropCommandOffLine()
     // Sent before the search took the line: an answer to it is late from now on.
     if (m_replyGate.awaiting())
         m_replyGate.drop(m_lineClock.elapsed());
-    m_localServer->m_commandInFlight = false;
-    m_localServer->m_lineBusy = false;
-    m_localServer->m_request = HubRequest();
-    m_localServer->lineFreedUntold();
+    m_localServer->dropCommand();
     stopWatchdogIfLineFree();
     return true;
 }
@@ -228,14 +224,14 @@ void TcpServer::readData()
         const QVector<QByteArray> frames = rtu ? lineframing::takeRtuFrames(m_replyBuffer)
                                                : lineframing::takeAsciiFrames(m_replyBuffer, &noise);
         // The scan's log keeps its raw traffic, what could not be read as a reply included.
-        if (!noise.isEmpty() && m_localServer->m_addressing)
+        if (!noise.isEmpty() && m_addressing)
             logLine(QStringLiteral(": no equal readData() ") + QString::fromLatin1(noise));
         QVector<QByteArray> pdus;
         for (const QByteArray &frame : frames)
             pdus << checkedPdu(frame, rtu);
         for (int i = 0; i < frames.size(); ++i) {
             if (pdus.at(i).isEmpty()) {
-                if (!m_localServer->m_addressing && m_settingForm->m_lineReady) {
+                if (!m_addressing && lineReady()) {
                     const bool held = m_replyGate.holding();
                     m_replyGate.garbled(m_lineClock.elapsed());
                     if (held) {
@@ -272,14 +268,13 @@ QByteArray TcpServer::checkedPdu(const QByteArray &frame, bool rtu)
 
 void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool answerFollows)
 {
-    if (m_localServer->m_addressing) {
+    if (m_addressing) {
         handleScanReply(reply);
         return;
     }
-    if (!m_settingForm->m_lineReady) {
+    if (!lineReady()) {
         // A drive answered the port search: this port stays the hub's port.
         searchAnswered(pdu);
-        m_localServer->m_unansweredSends = 0;
         m_settingForm->m_lineReady = true;
         m_searchTimer->stop();
         setReplyTimeouts(m_settingForm->settings().baudRate);
@@ -298,7 +293,7 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
             // It may be a copy of the last answer: what the drive sends before the settling
             // question's answer decides.
             m_settleQuestion = m_replyGate.settleQuestion(
-                replygate::asciiPdu(m_localServer->m_request.frame.left(m_localServer->m_request.frameLength)));
+                replygate::asciiPdu(m_localServer->request().frame.left(m_localServer->request().frameLength)));
             m_settleSinceMs = m_lineClock.elapsed();
             askSettle();
             return;
@@ -348,7 +343,6 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
     // Before routing: the console may put its next request on the line from inside it.
     m_replyTimer->stop();
     m_awaitingSlowAnswer = false;
-    m_localServer->m_unansweredSends = 0;
     m_localServer->routeReply(reply);
     stopWatchdogIfLineFree();
 }
@@ -360,7 +354,6 @@ void TcpServer::releaseHeldAnswer()
     m_replyGate.release();
     const QByteArray reply = m_heldReply;
     m_heldReply.clear();
-    m_localServer->m_unansweredSends = 0;
     m_localServer->routeReply(reply);
     stopWatchdogIfLineFree();
 }

@@ -23,7 +23,7 @@ void TcpServer::logLine(const QString &text)
 
 void TcpServer::startAddressScan()
 {
-    m_localServer->m_addressing = true;
+    m_addressing = true;
     m_scanIndex = 0;
     m_scanTries = 0;
     m_replyTimer->setInterval(linetiming::scanInterval(m_serialPort->baudRate()));
@@ -33,7 +33,7 @@ void TcpServer::startAddressScan()
 
 void TcpServer::stopAddressScan()
 {
-    m_localServer->m_addressing = false;
+    m_addressing = false;
     m_replyTimer->stop();
     // The busy watchdog counts afresh from here.
     m_idleTicks = 0;

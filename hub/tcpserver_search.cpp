@@ -14,7 +14,7 @@ void TcpServer::controlPortSearch(int action)
     case 0:
         // The address scan has the line to itself; the search starts after it, at the next
         // lost drive link.
-        if (!m_settingForm->m_autoPortSearch || m_localServer->m_addressing
+        if (!m_settingForm->m_autoPortSearch || m_addressing
             || !m_localServer->driveLinkLost())
             return;
         m_searchTick = 10;
@@ -93,7 +93,7 @@ void TcpServer::searchAnswered(const QByteArray &pdu)
     m_probesQuietUntil = probes.isEmpty() ? -1 : probes.last() + lateMs;
 }
 
-void TcpServer::set_time3()
+void TcpServer::portSearchTick()
 {
     // A drive that answers late gets the time to answer a probe before the next one, and
     // before the search moves to another port: probed faster, it would never be found.

@@ -1,5 +1,6 @@
 #pragma once
-// One round-robin pass of the turn scheduler, as a decision over plain values.
+// One round-robin pass of the turn, as a decision over plain values, and the send counts that
+// time the turn.
 
 #include <QVector>
 

@@ -123,10 +123,10 @@ double engineCpuPerExchange(const QString &link, int exchanges)
     hubsettings::write(hubsettings::kModbusModeKey, QStringLiteral("0"));
     qputenv("DRIVE_HUB_EXTRA_PORTS", link.toLocal8Bit());
     auto *session = new DirectLineSession;
-    TcpServer engine(nullptr, nullptr, QStringLiteral("QJX_bench_engine_%1").arg(getpid()),
+    TcpServer engine(QStringLiteral("QJX_bench_engine_%1").arg(getpid()),
                      session);
     session->setEngine(&engine);
-    if (!engine.m_serialPort->isOpen())
+    if (!engine.view().portOpen)
         return 0;
     const QByteArray frame = modbus::buildReadFrame(QStringLiteral("01"), 0x1000, 16);
     const HubRequest request = HubRequest::forFrame(frame, QStringLiteral("01"), 16);

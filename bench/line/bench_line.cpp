@@ -58,8 +58,8 @@ static HubRun hubRun(int consoles, int exchanges)
     HubRun run;
     run.consoles = consoles;
     const QString name = QStringLiteral("QJX_bench_%1_%2").arg(consoles).arg(getpid());
-    TcpServer engine(nullptr, nullptr, name);
-    if (!engine.m_serialPort->isOpen()) {
+    TcpServer engine(name);
+    if (!engine.view().portOpen) {
         fprintf(stderr, "bench_line: the hub did not open its line\n");
         return run;
     }
@@ -96,10 +96,10 @@ int main(int argc, char *argv[])
     hubsettings::write(hubsettings::kBaudRateKey, QStringLiteral("6"));
     qputenv("DRIVE_HUB_EXTRA_PORTS", link.toLocal8Bit());
     auto *session = new DirectLineSession;
-    auto *enginePtr = new TcpServer(nullptr, nullptr, QStringLiteral("QJX_bench"), session);
+    auto *enginePtr = new TcpServer(QStringLiteral("QJX_bench"), session);
     TcpServer &engine = *enginePtr;
     session->setEngine(&engine);
-    if (!engine.m_serialPort->isOpen()) {
+    if (!engine.view().portOpen) {
         fprintf(stderr, "bench_line: the engine did not open %s\n", qPrintable(link));
         return 1;
     }

@@ -31,7 +31,7 @@ inline void close(std::unique_ptr<MainWindow> &window, int waitMs)
         p->kill();
         p->waitForFinished(10000);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!window->m_engine->m_localServer->hasClaims(), waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!window->m_engine->session()->hasClaims(), waitMs);
     TcpServer *engine = window->m_engine;
     const auto processes = window->m_processes;
     window.reset();

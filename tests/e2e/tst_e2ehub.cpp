@@ -35,7 +35,7 @@ private slots:
 
 private:
     bool startHub(const QStringList &simOptions = {});
-    int routedReplies() const { return m_window->m_engine->m_addressStats.value("01").received; }
+    int routedReplies() const { return m_window->m_engine->addressStats("01").received; }
     QPushButton *button(QWidget *in, const char *name) { return in->findChild<QPushButton *>(name); }
 
     SimProcess m_sim;
@@ -87,14 +87,14 @@ void TstE2eHub::startedConsolePollsAndFollowsTheModeSwitch()
     QCOMPARE(console->program(), QStringLiteral(SUITE_RUN_DIR "/dual-axis-console"));
 
     // The console claims its station and its polls are answered through the hub.
-    auto *server = dynamic_cast<Server *>(m_window->m_engine->m_localServer);
+    auto *server = m_window->m_engine->server();
     QVERIFY(server);
     QTRY_VERIFY_WITH_TIMEOUT(server->hasClaims(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(routedReplies() > 20, kWait);
 
     // The drive is switched to RTU, and so is the hub through its mode dialog.
     TcpServer &engine = *m_window->m_engine;
-    SettingSerialForm *form = engine.m_settingForm;
+    SettingSerialForm *form = engine.settingsWindow();
     form->show();
     QCOMPARE(m_sim.command(QStringLiteral("mode rtu")), QStringLiteral("ok"));
     bool chosen = false;
@@ -109,10 +109,10 @@ void TstE2eHub::startedConsolePollsAndFollowsTheModeSwitch()
     QTest::mouseClick(button(form, "pushButton_8"), Qt::LeftButton);
     QVERIFY(chosen);
     QCOMPARE(hubsettings::read(hubsettings::kModbusModeKey), QStringLiteral("1"));
-    QCOMPARE(engine.m_modbus_mode, 1);
+    QCOMPARE(engine.modbusMode(), 1);
     // A pseudo-terminal runs at 8N1 whatever framing is asked; the framing a real port is
     // given is checked by the line tests.
-    QVERIFY(engine.m_serialPort->isOpen());
+    QVERIFY(engine.view().portOpen);
 
     // The same console keeps polling, now over RTU.
     const int before = routedReplies();
@@ -138,7 +138,7 @@ void TstE2eHub::singleAxisConsoleStartedByTheHub()
     QCOMPARE(console->arguments(),
              (QStringList{"01", "01", "00", m_window->m_controlName, "GeneralServoParameter-KMR15D72-1_7.xls"}));
 
-    auto *server = dynamic_cast<Server *>(m_window->m_engine->m_localServer);
+    auto *server = m_window->m_engine->server();
     QVERIFY(server);
     QTRY_VERIFY_WITH_TIMEOUT(server->hasClaims(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(routedReplies() > 20, kWait);

@@ -163,7 +163,7 @@ void TstE2eSingle::startedByTheHub()
     checkConsoleShows(QStringList{QStringLiteral("01"), QStringLiteral("01"), QStringLiteral("00"),
                                   m_window->m_controlName, kTable}
                           .join(QLatin1Char(' ')));
-    auto *server = dynamic_cast<Server *>(m_window->m_engine->m_localServer);
+    auto *server = m_window->m_engine->server();
     QVERIFY(server && server->hasClaims());
 }
 

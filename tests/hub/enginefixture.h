@@ -70,6 +70,20 @@ struct SparePort
     }
 };
 
+// Counts sends and replies for `address` in the engine's tallies up to the totals given, as
+// traffic to that drive would; false when it has had more already.
+inline bool tallyUpTo(TcpServer *engine, const QString &address, int sent, int received)
+{
+    const AddressStats now = engine->addressStats(address);
+    if (now.sent > sent || now.received > received)
+        return false;
+    for (int i = now.sent; i < sent; ++i)
+        engine->noteSent(address);
+    for (int i = now.received; i < received; ++i)
+        engine->noteReceived(address);
+    return true;
+}
+
 struct Line
 {
     SimProcess sim;
@@ -92,7 +106,7 @@ struct Line
             return false;
         qputenv("DRIVE_HUB_EXTRA_PORTS", linkPath().toLocal8Bit());
         session = new DirectLineSession;
-        engine.reset(new TcpServer(nullptr, nullptr, QStringLiteral("QJX_test"), session));
+        engine.reset(new TcpServer(QStringLiteral("QJX_test"), session));
         session->setParent(engine.get());
         session->setEngine(engine.get());
         return true;

@@ -74,13 +74,13 @@ void TstHubEngine::opensTheSimulatorPort()
     QFETCH(QString, mode);
     QVERIFY2(m_line->start(mode), qPrintable(m_line->sim.output()));
     TcpServer &engine = *m_line->engine;
-    QVERIFY(engine.m_serialPort->isOpen());
-    QCOMPARE(engine.m_serialPort->portName(), fixture::linkPath());
-    QCOMPARE(engine.m_modbus_mode, mode == QLatin1String("rtu") ? 1 : 0);
-    QCOMPARE(engine.m_serialPort->baudRate(), 9600);
+    QVERIFY(engine.view().portOpen);
+    QCOMPARE(engine.view().portName, fixture::linkPath());
+    QCOMPARE(engine.modbusMode(), mode == QLatin1String("rtu") ? 1 : 0);
+    QCOMPARE(engine.view().baudRate, 9600);
     // The open after start-up is re-armed by the settings form only.
-    QCOMPARE(engine.m_openCount, 0);
-    QCOMPARE(engine.m_settingForm->findChild<QLabel *>(QStringLiteral("label_14"))->text(),
+    QCOMPARE(engine.view().openCount, 0);
+    QCOMPARE(engine.settingsWindow()->findChild<QLabel *>(QStringLiteral("label_14"))->text(),
              QStringLiteral("当前已连接的串口为：") + fixture::linkPath() + QStringLiteral("！"));
 }
 
@@ -123,12 +123,12 @@ void TstHubEngine::exchanges()
 
     QSignalSpy replies(m_line->session, &DirectLineSession::replied);
     m_line->session->submit(HubRequest::forFrame(frame, QStringLiteral("03"), 16));
-    QVERIFY(m_line->session->m_lineBusy);
+    QVERIFY(m_line->session->lineBusy());
     QTRY_VERIFY_WITH_TIMEOUT(replies.count() >= 1, 10000);
     QCOMPARE(replies.at(0).at(0).toByteArray(), reply);
-    QVERIFY(!m_line->engine->m_replyTimer->isActive());
-    QVERIFY(!m_line->session->m_lineBusy);
-    QVERIFY(!m_line->session->m_commandInFlight);
+    QVERIFY(!m_line->engine->view().replyTimerActive);
+    QVERIFY(!m_line->session->lineBusy());
+    QVERIFY(!m_line->session->commandInFlight());
     QCOMPARE(m_line->sim.command(check), checked);
 }
 
@@ -186,7 +186,7 @@ void TstHubEngine::awkwardReplies()
                                     ? QByteArray(":010304000A000B00\r\n")
                                     : QByteArray(":010304000A000BE3\r\n");
     QCOMPARE(replies.at(0).at(0).toByteArray(), expected);
-    QCOMPARE(m_line->engine->m_badReplies, 0);
+    QCOMPARE(m_line->engine->view().badReplies, 0);
 }
 
 void TstHubEngine::exceptionReply_data()
@@ -240,8 +240,8 @@ void TstHubEngine::badChecksumCountsAsNoReply()
     // Every spoilt reply is dropped and the request goes out again, five times in all.
     QTRY_VERIFY_WITH_TIMEOUT(noReply.count() == 1, 10000);
     QCOMPARE(replies.count(), 0);
-    QTRY_COMPARE_WITH_TIMEOUT(engine.m_badReplies, 5, 10000);
-    QCOMPARE(engine.m_addressStats.value(QStringLiteral("01")).sent, 5);
+    QTRY_COMPARE_WITH_TIMEOUT(engine.view().badReplies, 5, 10000);
+    QCOMPARE(engine.addressStats(QStringLiteral("01")).sent, 5);
 
     // Once the line is clean the next request, for other registers of the same size, is
     // answered at its first send: the spoilt replies answered the sends given up.
@@ -252,7 +252,7 @@ void TstHubEngine::badChecksumCountsAsNoReply()
     QCOMPARE(noReply.count(), 1);
     const QByteArray text = replies.at(0).at(0).toByteArray();
     QVERIFY2(text.startsWith(":0103040023001E"), text.constData());
-    QCOMPARE(engine.m_staleReplies, 0);
+    QCOMPARE(engine.view().staleReplies, 0);
     QCOMPARE(m_line->sim.requestCount(), 6);
 
     // And so is the first request once more.
@@ -288,14 +288,14 @@ void TstHubEngine::silentDrive()
     m_line->session->submit(HubRequest::forFrame(
         modbus::buildReadFrame(QStringLiteral("01"), 0x100E, 2), QStringLiteral("01"),
         timeoutClass));
-    QCOMPARE(engine.m_replyTimer->interval(), interval);
+    QCOMPARE(engine.view().replyTimerMs, interval);
 
     QTRY_VERIFY_WITH_TIMEOUT(noReply.count() >= 1, 20000);
     QCOMPARE(noReply.at(0).at(0).toInt(), 5);
     // Only the reply timer resends; stopped, it sends nothing more.
-    QVERIFY(!engine.m_replyTimer->isActive());
-    QCOMPARE(engine.m_addressStats.value(QStringLiteral("01")).sent, 5);
-    QVERIFY(!m_line->session->m_lineBusy);
+    QVERIFY(!engine.view().replyTimerActive);
+    QCOMPARE(engine.addressStats(QStringLiteral("01")).sent, 5);
+    QVERIFY(!m_line->session->lineBusy());
     QTRY_COMPARE_WITH_TIMEOUT(m_line->sim.requestCount(), 5, 10000);
     QCOMPARE(noReply.count(), 1);
 }
@@ -355,9 +355,9 @@ void TstHubEngine::everyReplyToItsRequest()
                  (reply + " for " + steps.at(i).frame).constData());
     }
     // The answers nobody awaits any more come, and are dropped.
-    QTRY_VERIFY_WITH_TIMEOUT(m_line->engine->m_staleReplies >= minStale, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_line->engine->view().staleReplies >= minStale, 20000);
     QCOMPARE(replies.count(), steps.size());
-    QCOMPARE(m_line->engine->m_badReplies, 0);
+    QCOMPARE(m_line->engine->view().badReplies, 0);
 }
 
 void TstHubEngine::sameShapeReadsOfASlowingDrive_data()
@@ -425,7 +425,7 @@ void TstHubEngine::saveClassOnlyForSingleWrites()
     QVERIFY2(m_line->start(QStringLiteral("ascii"), 0, {QStringLiteral("--silent")}),
              qPrintable(m_line->sim.output()));
     m_line->session->submit(HubRequest::forFrame(frame, QStringLiteral("03"), 50));
-    QCOMPARE(m_line->engine->m_replyTimer->interval(), interval);
+    QCOMPARE(m_line->engine->view().replyTimerMs, interval);
 }
 
 void TstHubEngine::rtuSilentInterval_data()
@@ -489,16 +489,16 @@ void TstHubEngine::liveTimerIntervals()
     TcpServer &engine = *m_line->engine;
     if (timer == QLatin1String("search")) {
         QVERIFY(engine.openSearchPort(fixture::linkPath()));
-        QCOMPARE(engine.m_searchTimer->interval(), interval);
+        QCOMPARE(engine.view().portSearchIntervalMs, interval);
     } else if (timer == QLatin1String("scan")) {
-        auto *scan = engine.m_settingForm->findChild<QPushButton *>("pushButton_3");
+        auto *scan = engine.settingsWindow()->findChild<QPushButton *>("pushButton_3");
         QTest::mouseClick(scan, Qt::LeftButton);
-        QVERIFY(engine.m_replyTimer->isActive());
-        QCOMPARE(engine.m_replyTimer->interval(), interval);
+        QVERIFY(engine.view().replyTimerActive);
+        QCOMPARE(engine.view().replyTimerMs, interval);
         QTest::mouseClick(scan, Qt::LeftButton);
-        QVERIFY(!engine.m_replyTimer->isActive());
+        QVERIFY(!engine.view().replyTimerActive);
     } else {
-        QCOMPARE(engine.m_busyWatchdog->interval(), interval);
+        QCOMPARE(engine.view().busyWatchdogMs, interval);
     }
 }
 

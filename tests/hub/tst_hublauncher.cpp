@@ -217,9 +217,9 @@ void TstHubLauncher::startsTheConsole()
     QFETCH(int, mode);
     QFETCH(QStringList, arguments);
     arguments[3] = m_window->m_controlName;
-    SettingSerialForm *form = m_window->m_engine->m_settingForm;
+    SettingSerialForm *form = m_window->m_engine->settingsWindow();
     form->m_addressBox->setCurrentText(QStringLiteral("0A"));
-    m_window->m_engine->m_modbus_mode = mode;
+    m_window->m_engine->setModbusMode(mode);
     form->show();
     if (model != 0)
         pick(list("comboBox_2"), model);
@@ -270,7 +270,7 @@ void TstHubLauncher::failedStartIsReported()
 {
     QFETCH(int, model);
     QFETCH(QString, program);
-    SettingSerialForm *form = m_window->m_engine->m_settingForm;
+    SettingSerialForm *form = m_window->m_engine->settingsWindow();
     form->show();
     pick(list("comboBox_2"), model);
     BoxCatcher box;

@@ -121,7 +121,7 @@ void TstHubLine::lateRepliesReachOnlyTheirRequest()
                      p.constData());
         }
     }
-    QVERIFY(m_hub->engine->m_staleReplies > 0);
+    QVERIFY(m_hub->engine->view().staleReplies > 0);
 }
 
 // A console's frame whose LRC does not add up never reaches the drive.
@@ -155,8 +155,8 @@ void TstHubLine::errorRateCountsOnlyRoutedReplies()
     c->release(QStringLiteral("01"));
     QTRY_COMPARE_WITH_TIMEOUT(m_hub->sim.command(QStringLiteral("stats")).section(' ', 2),
                               QStringLiteral("replies=1"), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_commandInFlight, kWait);
-    const AddressStats stats = m_hub->engine->m_addressStats.value(QStringLiteral("01"));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->commandInFlight(), kWait);
+    const AddressStats stats = m_hub->engine->addressStats(QStringLiteral("01"));
     QVERIFY(stats.sent >= 1);
     QCOMPARE(stats.received, 0);
     QVERIFY(c->packets().isEmpty());

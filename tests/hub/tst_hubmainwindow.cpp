@@ -240,7 +240,7 @@ void TstHubMainWindow::settingsButtonShowsForm()
     m_window->move(200, 150);
     QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("pushButton_3")),
                       Qt::LeftButton);
-    SettingSerialForm *form = m_window->m_engine->m_settingForm;
+    SettingSerialForm *form = m_window->m_engine->settingsWindow();
     QVERIFY(form->isVisible());
     QCOMPARE(form->pos(), QPoint(180, 270));
     QCOMPARE(form->settings().portName, m_port->path);
@@ -269,11 +269,11 @@ void TstHubMainWindow::windowsBelowStayOnScreen()
     m_window->move(hub);
     QTRY_COMPARE(m_window->pos(), hub);
     QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("pushButton_3")), Qt::LeftButton);
-    SettingSerialForm *settings = m_window->m_engine->m_settingForm;
+    SettingSerialForm *settings = m_window->m_engine->settingsWindow();
     QVERIFY(settings->isVisible());
     QCOMPARE(settings->pos(), form);
     QTest::mouseClick(m_window->findChild<QPushButton *>(QStringLiteral("pushButton_2")), Qt::LeftButton);
-    auto *server = dynamic_cast<Server *>(m_window->m_engine->m_localServer);
+    auto *server = m_window->m_engine->server();
     QVERIFY(server);
     QVERIFY(server->m_controlStateForm->isVisible());
     QCOMPARE(server->m_controlStateForm->pos(), status);
@@ -287,7 +287,7 @@ void TstHubMainWindow::windowsBelowStayOnScreen()
 // window to the tray, minimising it or closing the hub takes the status window with it.
 void TstHubMainWindow::statusWindowFollowsTheMainWindow()
 {
-    auto *server = dynamic_cast<Server *>(m_window->m_engine->m_localServer);
+    auto *server = m_window->m_engine->server();
     QVERIFY(server);
     ControlStateForm *status = server->m_controlStateForm;
     QVERIFY(status->isHidden());
@@ -334,11 +334,11 @@ void TstHubMainWindow::closeTellsConsoles()
     readUntil("@FCY01");
     received.clear();
 
-    m_window->m_engine->m_settingForm->show();
+    m_window->m_engine->settingsWindow()->show();
     m_window->m_quitAction->trigger();
     readUntil("$04");
     QVERIFY(m_window->isHidden());
-    QVERIFY(m_window->m_engine->m_settingForm->isHidden());
+    QVERIFY(m_window->m_engine->settingsWindow()->isHidden());
 }
 
 QTEST_MAIN(TstHubMainWindow)

@@ -40,7 +40,7 @@ void TstHubPortSearch::init()
     QVERIFY2(started, qPrintable(QStringLiteral("server %1 listening %2, port open %3; %4")
                                      .arg(m_hub->name)
                                      .arg(m_hub->server && m_hub->server->isListening())
-                                     .arg(m_hub->engine && m_hub->engine->m_serialPort->isOpen())
+                                     .arg(m_hub->engine && m_hub->engine->view().portOpen)
                                      .arg(m_hub->sim.output())));
     m_console.reset(new serverfixture::ScriptedConsole(m_hub->name));
     QVERIFY(m_console->connected());
@@ -81,13 +81,13 @@ void TstHubPortSearch::lostDriveStartsTheSearch()
 {
     QFETCH(bool, switchOn);
     TcpServer &engine = *m_hub->engine;
-    SettingSerialForm *form = engine.m_settingForm;
+    SettingSerialForm *form = engine.settingsWindow();
     if (switchOn) {
         QTest::mouseClick(form->findChild<QPushButton *>("pushButton_7"), Qt::LeftButton);
         QVERIFY(form->m_autoPortSearch);
         // The drive answers: nothing to search for yet.
         QVERIFY(form->m_lineReady);
-        QVERIFY(!engine.m_searchTimer->isActive());
+        QVERIFY(!engine.view().portSearchActive);
     }
 
     QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
@@ -98,21 +98,21 @@ void TstHubPortSearch::lostDriveStartsTheSearch()
         return;
     if (!switchOn) {
         QVERIFY(form->m_lineReady);
-        QVERIFY(!engine.m_searchTimer->isActive());
+        QVERIFY(!engine.view().portSearchActive);
         return;
     }
     QVERIFY(!form->m_lineReady);
-    QVERIFY(engine.m_searchTimer->isActive());
-    QCOMPARE(engine.m_searchTimer->interval(), 88); // 4800 baud
+    QVERIFY(engine.view().portSearchActive);
+    QCOMPARE(engine.view().portSearchIntervalMs, 88); // 4800 baud
 
     // The drive is back: the search finds its port and gives the line back.
     const int before = m_hub->sim.requestCount();
     QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
     QTRY_VERIFY_WITH_TIMEOUT(form->m_lineReady, kWait);
-    QVERIFY(!engine.m_searchTimer->isActive());
+    QVERIFY(!engine.view().portSearchActive);
     QVERIFY(m_hub->sim.requestCount() > before);
-    QVERIFY(engine.m_serialPort->isOpen());
-    QCOMPARE(engine.m_serialPort->portName(), fixture::linkPath());
+    QVERIFY(engine.view().portOpen);
+    QCOMPARE(engine.view().portName, fixture::linkPath());
     // The console's next request reaches the drive and its reply reaches the console.
     QTRY_VERIFY_WITH_TIMEOUT(!m_console->packets().isEmpty(), kWait);
 }
@@ -120,7 +120,7 @@ void TstHubPortSearch::lostDriveStartsTheSearch()
 void TstHubPortSearch::noSearchDuringTheAddressScan()
 {
     TcpServer &engine = *m_hub->engine;
-    SettingSerialForm *form = engine.m_settingForm;
+    SettingSerialForm *form = engine.settingsWindow();
     QTest::mouseClick(form->findChild<QPushButton *>("pushButton_7"), Qt::LeftButton);
     form->show();
     QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
@@ -129,7 +129,7 @@ void TstHubPortSearch::noSearchDuringTheAddressScan()
     pollUntilLinkDown(askAgain);
     if (QTest::currentTestFailed())
         return;
-    QVERIFY(engine.m_searchTimer->isActive());
+    QVERIFY(engine.view().portSearchActive);
 
     // While the search runs the scan is refused, and says so.
     auto *scan = form->findChild<QPushButton *>("pushButton_3");
@@ -143,19 +143,19 @@ void TstHubPortSearch::noSearchDuringTheAddressScan()
     QTest::mouseClick(scan, Qt::LeftButton);
     QCOMPARE(title, QStringLiteral("错误"));
     QCOMPARE(scan->text(), QStringLiteral("开启寻址"));
-    QVERIFY(!m_hub->server->m_addressing);
+    QVERIFY(!m_hub->engine->addressScanRunning());
 
     // While a scan runs, a lost link starts no search.
     QTest::mouseClick(form->findChild<QPushButton *>("pushButton_7"), Qt::LeftButton);
-    QVERIFY(!engine.m_searchTimer->isActive());
+    QVERIFY(!engine.view().portSearchActive);
     QTest::mouseClick(scan, Qt::LeftButton);
-    QVERIFY(m_hub->server->m_addressing);
+    QVERIFY(m_hub->engine->addressScanRunning());
     QTest::mouseClick(form->findChild<QPushButton *>("pushButton_7"), Qt::LeftButton);
     QVERIFY(form->m_autoPortSearch);
-    QVERIFY(!engine.m_searchTimer->isActive());
+    QVERIFY(!engine.view().portSearchActive);
     QVERIFY(form->m_lineReady);
     QTest::mouseClick(scan, Qt::LeftButton);
-    QVERIFY(!m_hub->server->m_addressing);
+    QVERIFY(!m_hub->engine->addressScanRunning());
 }
 
 QTEST_MAIN(TstHubPortSearch)

@@ -32,7 +32,7 @@ private slots:
 private:
     static Server *serverOf(MainWindow *window)
     {
-        return dynamic_cast<Server *>(window->m_engine->m_localServer);
+        return window->m_engine->server();
     }
     std::unique_ptr<MainWindow> makeWindow();
 
@@ -143,10 +143,8 @@ void TstHubProgram::errorRateShowsSevenDecimals()
     console.write("@FCG0100");
     console.flush();
     QTRY_VERIFY_WITH_TIMEOUT(server->isClaimed(0), 5000);
-    window->m_engine->m_addressStats[QStringLiteral("01")].sent = 3;
-    window->m_engine->m_addressStats[QStringLiteral("01")].received = 2;
-    window->m_engine->m_addressStats[QStringLiteral("01")].sent = 6;
-    window->m_engine->m_addressStats[QStringLiteral("01")].received = 5;
+    QVERIFY(fixture::tallyUpTo(window->m_engine, QStringLiteral("01"), 3, 2));
+    QVERIFY(fixture::tallyUpTo(window->m_engine, QStringLiteral("01"), 6, 5));
     server->updateErrorRate(QStringLiteral("01"));
     window->queryControlState();
     ControlStateForm *status = server->m_controlStateForm;

@@ -62,7 +62,7 @@ private:
     bool start(const QString &mode, int baudIndex, const QStringList &stations = kStations,
                const QStringList &simArgs = {});
     QPushButton *scanButton() { return form()->findChild<QPushButton *>("pushButton_3"); }
-    SettingSerialForm *form() { return m_line->engine->m_settingForm; }
+    SettingSerialForm *form() { return m_line->engine->settingsWindow(); }
     AddressingForm *results() { return form()->m_addressingForm; }
     QString log() { return form()->m_debugForm->textEdit->toPlainText(); }
     std::unique_ptr<fixture::Line> m_line;
@@ -118,11 +118,11 @@ void TstHubScan::listsTheAnsweringStations()
     TcpServer &engine = *m_line->engine;
     form()->m_debugForm->appendLine(QStringLiteral("before"));
     QTest::mouseClick(scanButton(), Qt::LeftButton);
-    QVERIFY(engine.m_replyTimer->isActive());
-    QCOMPARE(engine.m_replyTimer->interval(), 50); // 9600 baud
-    engine.m_replyTimer->stop();
+    QVERIFY(engine.view().replyTimerActive);
+    QCOMPARE(engine.view().replyTimerMs, 50); // 9600 baud
+    engine.stopClocks();
     QCOMPARE(scanButton()->text(), QStringLiteral("关闭寻址"));
-    QVERIFY(m_line->session->m_addressing);
+    QVERIFY(m_line->engine->addressScanRunning());
     QVERIFY(results()->isVisible());
     QCOMPARE(results()->pos(), form()->pos() + QPoint(60, 40));
     QVERIFY(results()->progressBar->isVisible());
@@ -130,16 +130,16 @@ void TstHubScan::listsTheAnsweringStations()
 
     QMap<QString, int> probes;
     int ticks = 0;
-    while (m_line->session->m_addressing && ticks < 1000) {
+    while (m_line->engine->addressScanRunning() && ticks < 1000) {
         engine.sendAddressProbe();
         ++ticks;
-        if (!m_line->session->m_addressing)
+        if (!m_line->engine->addressScanRunning())
             break;
-        const QString probed = addressText(engine.m_scanIndex);
+        const QString probed = addressText(engine.view().scanIndex);
         ++probes[probed];
-        QCOMPARE(results()->progressBar->value(), engine.m_scanIndex);
+        QCOMPARE(results()->progressBar->value(), engine.view().scanIndex);
         if (kStations.contains(probed))
-            QTRY_COMPARE(engine.m_scanIndex, probed.toInt(nullptr, 16));
+            QTRY_COMPARE(engine.view().scanIndex, probed.toInt(nullptr, 16));
     }
     QCOMPARE(rows(results()), expectedRows());
     QCOMPARE(results()->progressBar->value(), 250);
@@ -147,7 +147,7 @@ void TstHubScan::listsTheAnsweringStations()
     QVERIFY(!results()->outcomeLabel->isVisible());
     QVERIFY(results()->isVisible());
     QCOMPARE(scanButton()->text(), QStringLiteral("开启寻址"));
-    QVERIFY(!engine.m_replyTimer->isActive());
+    QVERIFY(!engine.view().replyTimerActive);
 
     // Three probes per silent address, two after one that answered (and for the first).
     for (int i = 0; i < 250; ++i) {
@@ -180,14 +180,14 @@ void TstHubScan::replyFromAnotherStation()
     TcpServer &engine = *m_line->engine;
     QCOMPARE(m_line->sim.command(QStringLiteral("fault station 05")), QStringLiteral("ok"));
     QTest::mouseClick(scanButton(), Qt::LeftButton);
-    engine.m_replyTimer->stop();
-    while (engine.m_scanIndex < 5)
+    engine.stopClocks();
+    while (engine.view().scanIndex < 5)
         engine.sendAddressProbe();
-    QCOMPARE(addressText(engine.m_scanIndex), QStringLiteral("06"));
+    QCOMPARE(addressText(engine.view().scanIndex), QStringLiteral("06"));
     QTRY_VERIFY(log().contains(QStringLiteral("78 ")));
     QVERIFY(log().contains(QStringLiteral("76 readData()  equal :050304")));
     QCOMPARE(results()->m_model->rowCount(), 0);
-    QCOMPARE(addressText(engine.m_scanIndex), QStringLiteral("06"));
+    QCOMPARE(addressText(engine.view().scanIndex), QStringLiteral("06"));
 }
 
 void TstHubScan::closingTheWindowStopsTheScan()
@@ -195,18 +195,18 @@ void TstHubScan::closingTheWindowStopsTheScan()
     QVERIFY2(start(QStringLiteral("ascii"), 4), qPrintable(m_line->sim.output()));
     TcpServer &engine = *m_line->engine;
     QTest::mouseClick(scanButton(), Qt::LeftButton);
-    QCOMPARE(engine.m_replyTimer->interval(), 25); // 38400 baud
+    QCOMPARE(engine.view().replyTimerMs, 25); // 38400 baud
     QTRY_VERIFY_WITH_TIMEOUT(results()->m_model->rowCount() >= 1, 30000);
     QVERIFY(kStations.contains(results()->m_model->item(0, 0)->text()));
 
     QTest::mouseClick(results()->pushButton, Qt::LeftButton);
     const QStringList found = rows(results());
     QVERIFY(results()->isHidden());
-    QVERIFY(!m_line->session->m_addressing);
-    QVERIFY(!engine.m_replyTimer->isActive());
+    QVERIFY(!m_line->engine->addressScanRunning());
+    QVERIFY(!engine.view().replyTimerActive);
     QCOMPARE(scanButton()->text(), QStringLiteral("开启寻址"));
     // No tick is left to probe on: the next one would be a console's resend.
-    QVERIFY(!engine.m_replyTimer->isActive());
+    QVERIFY(!engine.view().replyTimerActive);
 
     // Closing it again, with no scan running, only closes it.
     QTest::mouseClick(form()->findChild<QPushButton *>("pushButton_4"), Qt::LeftButton);
@@ -223,12 +223,12 @@ void TstHubScan::scanWithoutDrivesRunsToTheEnd()
     QCOMPARE(m_line->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
     TcpServer &engine = *m_line->engine;
     QTest::mouseClick(scanButton(), Qt::LeftButton);
-    QCOMPARE(engine.m_replyTimer->interval(), 12); // 115200 baud
+    QCOMPARE(engine.view().replyTimerMs, 12); // 115200 baud
     QTRY_COMPARE_WITH_TIMEOUT(scanButton()->text(), QStringLiteral("开启寻址"), 60000);
     QCOMPARE(results()->progressBar->value(), 250);
     QCOMPARE(results()->m_model->rowCount(), 0);
     QVERIFY(results()->isVisible());
-    QVERIFY(!m_line->session->m_addressing);
+    QVERIFY(!m_line->engine->addressScanRunning());
     // Why the list is empty.
     QVERIFY(results()->outcomeLabel->isVisible());
     QCOMPARE(results()->outcomeLabel->text(), QStringLiteral("没有驱动器应答"));
@@ -245,7 +245,7 @@ void TstHubScan::unreadableReplyLogged()
     TcpServer &engine = *m_line->engine;
     QCOMPARE(m_line->sim.command(QStringLiteral("fault garbage 1")), QStringLiteral("ok"));
     QTest::mouseClick(scanButton(), Qt::LeftButton);
-    engine.m_replyTimer->stop();
+    engine.stopClocks();
     engine.sendAddressProbe();
     QTRY_VERIFY(log().contains(QStringLiteral(": no equal readData() #~?zqxx")));
     QVERIFY(!log().contains(QStringLiteral("76 readData()")));
@@ -263,7 +263,7 @@ void TstHubScan::noScanOnAPortThatIsGone()
     QCOMPARE(box.title, QStringLiteral("错误"));
     QCOMPARE(box.text, QStringLiteral("串口未打开或已断开，无法寻址"));
     QCOMPARE(scanButton()->text(), QStringLiteral("开启寻址"));
-    QVERIFY(!m_line->session->m_addressing);
+    QVERIFY(!m_line->engine->addressScanRunning());
     QVERIFY(results()->isHidden());
 }
 
@@ -281,15 +281,15 @@ void TstHubScan::portGoneDuringTheScan()
     QVERIFY2(start(mode, 0), qPrintable(m_line->sim.output()));
     TcpServer &engine = *m_line->engine;
     QTest::mouseClick(scanButton(), Qt::LeftButton);
-    engine.m_replyTimer->stop();
+    engine.stopClocks();
     engine.sendAddressProbe();
     QTRY_COMPARE(results()->m_model->rowCount(), 1);
-    const int reached = engine.m_scanIndex;
+    const int reached = engine.view().scanIndex;
     m_line->sim.stop();
     // The next probe finds the port gone.
     engine.sendAddressProbe();
-    QVERIFY(!m_line->session->m_addressing);
-    QCOMPARE(engine.m_scanIndex, reached);
+    QVERIFY(!m_line->engine->addressScanRunning());
+    QCOMPARE(engine.view().scanIndex, reached);
     QCOMPARE(scanButton()->text(), QStringLiteral("开启寻址"));
     QVERIFY(results()->isVisible());
     QVERIFY(!results()->progressBar->isVisible());
@@ -304,22 +304,22 @@ void TstHubScan::busyWatchdogPausesDuringTheScan()
 {
     QVERIFY2(start(QStringLiteral("ascii"), 0), qPrintable(m_line->sim.output()));
     TcpServer &engine = *m_line->engine;
-    engine.m_busyWatchdog->stop(); // its ticks are given by hand here
-    m_line->session->m_lineBusy = true;
+    engine.stopClocks(); // its ticks are given by hand here
+    m_line->session->holdLine();
     QTest::mouseClick(scanButton(), Qt::LeftButton);
-    engine.m_replyTimer->stop();
+    engine.stopClocks();
     for (int i = 0; i < 10; ++i)
-        engine.set_time2();
-    QVERIFY(m_line->session->m_lineBusy);
+        engine.busyWatchdogTick();
+    QVERIFY(m_line->session->lineBusy());
 
     // After the scan it counts afresh: the third tick frees the line.
     QTest::mouseClick(scanButton(), Qt::LeftButton);
-    QVERIFY(!m_line->session->m_addressing);
-    engine.set_time2();
-    engine.set_time2();
-    QVERIFY(m_line->session->m_lineBusy);
-    engine.set_time2();
-    QVERIFY(!m_line->session->m_lineBusy);
+    QVERIFY(!m_line->engine->addressScanRunning());
+    engine.busyWatchdogTick();
+    engine.busyWatchdogTick();
+    QVERIFY(m_line->session->lineBusy());
+    engine.busyWatchdogTick();
+    QVERIFY(!m_line->session->lineBusy());
 }
 
 QTEST_MAIN(TstHubScan)

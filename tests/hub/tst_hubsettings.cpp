@@ -33,7 +33,7 @@ private:
     QString stored(const char *key) { return hubsettings::read(key); }
     template <typename T> T *child(const char *name)
     {
-        return m_engine->m_settingForm->findChild<T *>(QLatin1String(name));
+        return m_engine->settingsWindow()->findChild<T *>(QLatin1String(name));
     }
     std::unique_ptr<TcpServer> m_engine;
     std::unique_ptr<fixture::SparePort> m_port;
@@ -54,7 +54,7 @@ void TstHubSettings::cleanup()
 TcpServer *TstHubSettings::makeEngine()
 {
     m_engine.reset(); // lets go of the port first
-    m_engine.reset(new TcpServer(nullptr, nullptr, QStringLiteral("QJX_test")));
+    m_engine.reset(new TcpServer(QStringLiteral("QJX_test")));
     return m_engine.get();
 }
 
@@ -72,47 +72,47 @@ void TstHubSettings::defaultsWrittenOnFirstStart()
     QCOMPARE(child<QComboBox>("parityBox")->currentText(), QStringLiteral("Even"));
     QCOMPARE(child<QComboBox>("stopBitsBox")->currentText(), QStringLiteral("1"));
     QCOMPARE(child<QComboBox>("flowControlBox")->currentText(), QStringLiteral("None"));
-    const SerialSettings s = m_engine->m_settingForm->settings();
+    const SerialSettings s = m_engine->settingsWindow()->settings();
     QCOMPARE(s.baudRate, 9600);
     QCOMPARE(s.dataBits, int(QSerialPort::Data7));
     QCOMPARE(s.parity, int(QSerialPort::EvenParity));
-    QVERIFY(m_engine->m_settingForm->m_autoPortSearch);
-    QVERIFY(!m_engine->m_settingForm->m_lineReady);
-    QVERIFY(m_engine->m_settingForm->isHidden());
-    QCOMPARE(m_engine->m_settingForm->windowTitle(), QStringLiteral("RS485通信参数配置"));
+    QVERIFY(m_engine->settingsWindow()->m_autoPortSearch);
+    QVERIFY(!m_engine->settingsWindow()->m_lineReady);
+    QVERIFY(m_engine->settingsWindow()->isHidden());
+    QCOMPARE(m_engine->settingsWindow()->windowTitle(), QStringLiteral("RS485通信参数配置"));
 }
 
 void TstHubSettings::baudRateChoiceIsStored()
 {
     makeEngine();
-    m_engine->m_settingForm->show();
+    m_engine->settingsWindow()->show();
     QComboBox *box = child<QComboBox>("baudRateBox");
     for (int i = 0; i < 6; ++i)
         QTest::keyClick(box, Qt::Key_Down);
     QCOMPARE(box->currentText(), QStringLiteral("115200"));
     QCOMPARE(stored(hubsettings::kBaudRateKey), QStringLiteral("6"));
-    QCOMPARE(m_engine->m_settingForm->settings().baudRate, 115200);
+    QCOMPARE(m_engine->settingsWindow()->settings().baudRate, 115200);
 
     makeEngine(); // the next start
     QCOMPARE(child<QComboBox>("baudRateBox")->currentText(), QStringLiteral("115200"));
-    QCOMPARE(m_engine->m_settingForm->settings().baudRate, 115200);
+    QCOMPARE(m_engine->settingsWindow()->settings().baudRate, 115200);
 }
 
 void TstHubSettings::autoSearchSwitch()
 {
     makeEngine();
-    m_engine->m_settingForm->show();
+    m_engine->settingsWindow()->show();
     QPushButton *sw = child<QPushButton>("pushButton_7");
     QTest::mouseClick(sw, Qt::LeftButton);
     QCOMPARE(sw->text(), QStringLiteral("开启自动寻找串口"));
     QCOMPARE(stored(hubsettings::kAutoComKey), QStringLiteral("0"));
-    QVERIFY(!m_engine->m_settingForm->m_autoPortSearch);
-    QVERIFY(m_engine->m_settingForm->m_lineReady);
+    QVERIFY(!m_engine->settingsWindow()->m_autoPortSearch);
+    QVERIFY(m_engine->settingsWindow()->m_lineReady);
 
     QTest::mouseClick(sw, Qt::LeftButton);
     QCOMPARE(sw->text(), QStringLiteral("关闭自动寻找串口"));
     QCOMPARE(stored(hubsettings::kAutoComKey), QStringLiteral("1"));
-    QVERIFY(m_engine->m_settingForm->m_autoPortSearch);
+    QVERIFY(m_engine->settingsWindow()->m_autoPortSearch);
 
     makeEngine();
     QCOMPARE(child<QPushButton>("pushButton_7")->text(), QStringLiteral("关闭自动寻找串口"));
@@ -147,10 +147,10 @@ void TstHubSettings::storedValuesOutOfRange()
     hubsettings::write(hubsettings::kBaudRateKey, baud);
     hubsettings::write(hubsettings::kModbusModeKey, mode);
     makeEngine();
-    QCOMPARE(m_engine->m_settingForm->m_autoPortSearch, searchOn);
-    QCOMPARE(m_engine->m_settingForm->settings().baudRate, baudRate);
+    QCOMPARE(m_engine->settingsWindow()->m_autoPortSearch, searchOn);
+    QCOMPARE(m_engine->settingsWindow()->settings().baudRate, baudRate);
     QCOMPARE(child<QComboBox>("baudRateBox")->currentText(), QString::number(baudRate));
-    QCOMPARE(m_engine->m_modbus_mode, modbusMode);
+    QCOMPARE(m_engine->modbusMode(), modbusMode);
     // Present values are left as they are.
     QCOMPARE(stored(hubsettings::kBaudRateKey), baud);
 }
@@ -158,16 +158,16 @@ void TstHubSettings::storedValuesOutOfRange()
 void TstHubSettings::addressList()
 {
     makeEngine();
-    QComboBox *box = m_engine->m_settingForm->m_addressBox;
+    QComboBox *box = m_engine->settingsWindow()->m_addressBox;
     QCOMPARE(box->count(), 250);
     QCOMPARE(box->itemText(0), QStringLiteral("01"));
     QCOMPARE(box->itemText(9), QStringLiteral("0A"));
     QCOMPARE(box->itemText(15), QStringLiteral("10"));
     QCOMPARE(box->itemText(248), QStringLiteral("F9"));
     QCOMPARE(box->itemText(249), QStringLiteral("FA"));
-    QCOMPARE(m_engine->m_addressTexts.size(), 250);
-    QCOMPARE(m_engine->m_addressTexts.value(9), QStringLiteral("0A"));
-    QCOMPARE(m_engine->m_settingForm->driveAddress(), QStringLiteral("01"));
+    QCOMPARE(m_engine->scanAddressCount(), 250);
+    QCOMPARE(m_engine->scanAddress(9), QStringLiteral("0A"));
+    QCOMPARE(m_engine->settingsWindow()->driveAddress(), QStringLiteral("01"));
 }
 
 void TstHubSettings::statusLine()
@@ -176,13 +176,13 @@ void TstHubSettings::statusLine()
     QLabel *status = child<QLabel>("label_14");
     QCOMPARE(status->text(), QStringLiteral("当前已连接的串口为：") + m_port->path
                                  + QStringLiteral("！"));
-    m_engine->m_settingForm->showStatus(10, QStringLiteral("COM3"));
+    m_engine->settingsWindow()->showStatus(10, QStringLiteral("COM3"));
     QCOMPARE(status->text(), QStringLiteral("当前已连接的串口为：COM3！"));
     QVERIFY(status->styleSheet().contains(QStringLiteral("rgb(0, 255, 0)")));
-    m_engine->m_settingForm->showStatus(11, QStringLiteral("COM4"));
+    m_engine->settingsWindow()->showStatus(11, QStringLiteral("COM4"));
     QCOMPARE(status->text(), QStringLiteral("打开串口：COM4失败，请重试！"));
     QVERIFY(status->styleSheet().contains(QStringLiteral("rgb(255, 0, 0)")));
-    m_engine->m_settingForm->showStatus(12, QStringLiteral("COM5"));
+    m_engine->settingsWindow()->showStatus(12, QStringLiteral("COM5"));
     QCOMPARE(status->text(), QStringLiteral("打开串口：COM4失败，请重试！"));
 }
 
@@ -191,7 +191,7 @@ void TstHubSettings::modeDialogSwitchesToRtu()
     fixture::Line line;
     QVERIFY2(line.start(QStringLiteral("ascii")), qPrintable(line.sim.output()));
     TcpServer &engine = *line.engine;
-    engine.m_settingForm->show();
+    engine.settingsWindow()->show();
     QCOMPARE(line.sim.command(QStringLiteral("mode rtu")), QStringLiteral("ok"));
 
     bool dialogSeen = false;
@@ -204,12 +204,12 @@ void TstHubSettings::modeDialogSwitchesToRtu()
         QTest::mouseClick(dialog->radioButton_2, Qt::LeftButton);
         QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
     });
-    QTest::mouseClick(engine.m_settingForm->findChild<QPushButton *>(QStringLiteral("pushButton_8")),
+    QTest::mouseClick(engine.settingsWindow()->findChild<QPushButton *>(QStringLiteral("pushButton_8")),
                       Qt::LeftButton);
     QVERIFY(dialogSeen);
-    QCOMPARE(engine.m_modbus_mode, 1);
+    QCOMPARE(engine.modbusMode(), 1);
     QCOMPARE(hubsettings::read(hubsettings::kModbusModeKey), QStringLiteral("1"));
-    QVERIFY(engine.m_serialPort->isOpen());
+    QVERIFY(engine.view().portOpen);
 
     // The reopened port now carries RTU.
     QSignalSpy replies(line.session, &DirectLineSession::replied);
@@ -240,7 +240,7 @@ void TstHubSettings::openFailureShowsBox()
     makeEngine();
     QCOMPARE(title, QStringLiteral("错误"));
     QCOMPARE(text, notATerminal.fileName() + QStringLiteral(" 端口打开失败"));
-    QVERIFY(!m_engine->m_serialPort->isOpen());
+    QVERIFY(!m_engine->view().portOpen);
     QCOMPARE(child<QLabel>("label_14")->text(),
              QStringLiteral("打开串口：") + notATerminal.fileName() + QStringLiteral("失败，请重试！"));
 }

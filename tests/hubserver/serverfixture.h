@@ -156,9 +156,10 @@ struct Hub
         qputenv("DRIVE_HUB_EXTRA_PORTS", fixture::linkPath().toLocal8Bit());
         name = serverName;
         mainWindow.show();
-        engine.reset(new TcpServer(nullptr, &mainWindow, name));
-        server = dynamic_cast<Server *>(engine->m_localServer);
-        return server && server->isListening() && engine->m_serialPort->isOpen();
+        engine.reset(new TcpServer(name));
+        QObject::connect(engine.get(), &TcpServer::lastConsoleGone, &mainWindow, &QWidget::close);
+        server = engine->server();
+        return server && server->isListening() && engine->view().portOpen;
     }
 };
 

@@ -360,7 +360,7 @@ void TstHubFairness::consoleKeepsItsShare()
         m_flood.start(5);
         fire();
         // it does get the line
-        QTRY_VERIFY_WITH_TIMEOUT(m_hub->engine->m_addressStats.value(QStringLiteral("05")).sent >= 5, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_hub->engine->addressStats(QStringLiteral("05")).sent >= 5, kWait);
     } else if (load == QLatin1String("read")) {
         // one step 220 ms after each answer, as a console reads its table at a slow line's pace
         auto *reader = new ScriptedConsole(m_hub->name);

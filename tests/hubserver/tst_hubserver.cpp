@@ -429,7 +429,7 @@ void TstHubServer::commandKeptOffALostLineNeverLands()
     QVERIFY(a && b);
     const QString s01 = QStringLiteral("01");
     const QString s02 = QStringLiteral("02");
-    SettingSerialForm *form = m_hub->engine->m_settingForm;
+    SettingSerialForm *form = m_hub->engine->settingsWindow();
     auto *searchSwitch = form->findChild<QPushButton *>("pushButton_7");
     if (situation == QLatin1String("search"))
         QTest::mouseClick(searchSwitch, Qt::LeftButton);
@@ -453,7 +453,7 @@ void TstHubServer::commandKeptOffALostLineNeverLands()
     QTRY_VERIFY_WITH_TIMEOUT(a->has(kLinkDown), 4 * kWait);
     askAgain.stop();
     QVERIFY(caughtUp(a));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->lineBusy(), kWait);
 
     ScriptedConsole *writer = situation == QLatin1String("told") ? a : b;
     const QString station = writer == a ? s01 : s02;
@@ -468,7 +468,7 @@ void TstHubServer::commandKeptOffALostLineNeverLands()
         b->command(s02, 0x105A, 7);
         QTRY_COMPARE_WITH_TIMEOUT(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0007"), kWait);
         b->onMessage = nullptr;
-        QVERIFY(m_hub->server->m_commandInFlight);
+        QVERIFY(m_hub->server->commandInFlight());
         // ... and the search, switched on now, takes the line from it; as if that send had
         // never landed, the drive holds its old word.
         QTest::mouseClick(searchSwitch, Qt::LeftButton);
@@ -480,7 +480,7 @@ void TstHubServer::commandKeptOffALostLineNeverLands()
         writer->command(station, 0x105A, 7);
         QTRY_VERIFY_WITH_TIMEOUT(writer->has(kRefused), kWait);
         QVERIFY(caughtUp(writer));
-        QVERIFY(!m_hub->server->m_commandInFlight);
+        QVERIFY(!m_hub->server->commandInFlight());
     }
     QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0001"));
 
@@ -537,7 +537,7 @@ void TstHubServer::refusalRules()
             a->command(s01, 0x105A, 5);
         else
             a->poll(s01, 0x100E, 2);
-        QTRY_VERIFY_WITH_TIMEOUT(m_hub->server->m_lineBusy, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(m_hub->server->lineBusy(), kWait);
         b->command(s02, 0x105A, 6);
         QTRY_VERIFY_WITH_TIMEOUT(b->has(kRefused), kWait);
         QCOMPARE(m_hub->server->requestIndex(), 0);
@@ -606,9 +606,9 @@ void TstHubServer::replyReachesOnlyTheClaimingConsole()
     // as no reply, and the line is free again.
     m_hub->sim.command(QStringLiteral("fault station 33"));
     a->poll(QStringLiteral("01"), 0x100E, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(m_hub->engine->m_staleReplies > 0, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
-    QCOMPARE(m_hub->engine->m_addressStats.value(QStringLiteral("33")).received, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->engine->view().staleReplies > 0, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->lineBusy(), kWait);
+    QCOMPARE(m_hub->engine->addressStats(QStringLiteral("33")).received, 0);
     QCOMPARE(a->packets().size(), 1);
     QVERIFY(idle->packets().isEmpty());
 }
@@ -661,7 +661,7 @@ void TstHubServer::noReplyChargedToTheRequester()
     QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
     b->command(QStringLiteral("02"), 0x105A, 2);
     QTRY_VERIFY_WITH_TIMEOUT(m_hub->server->turnRecord(1).noReplyCount >= 1, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->lineBusy(), kWait);
     // beside a, b's commands wait for their share of the line: sent again on the hub's word
     b->onMessage = [b](const QByteArray &m) {
         if (m == "$02")
@@ -678,7 +678,7 @@ void TstHubServer::noReplyChargedToTheRequester()
     // back again: the next answer reaches b
     m_hub->sim.command(QStringLiteral("fault silent off"));
     b->clear();
-    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy && !m_hub->server->m_commandInFlight,
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->lineBusy() && !m_hub->server->commandInFlight(),
                              kWait);
     b->command(QStringLiteral("02"), 0x105A, 4);
     QTRY_COMPARE_WITH_TIMEOUT(b->packets().size(), 1, kWait);
@@ -739,7 +739,7 @@ void TstHubServer::consoleGoneWhileTheHubWritesToIt()
     QVERIFY(a && b);
     a->poll(QStringLiteral("01"));
     QTRY_COMPARE_WITH_TIMEOUT(a->packets().size(), 1, kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->lineBusy(), kWait);
     QCOMPARE(m_hub->server->schedulerOwner(), 0);
     b->clear();
 
@@ -749,11 +749,13 @@ void TstHubServer::consoleGoneWhileTheHubWritesToIt()
     if (write == QLatin1String("reply")) {
         server->routeReply(readReply(QStringLiteral("01"), "00010002", false));
     } else if (write == QLatin1String("refusal")) {
-        server->m_lineBusy = true;
+        // The address scan has the line: the poll is refused.
+        m_hub->engine->startAddressScan();
         const QString poll = serverfixture::packet(
             QStringLiteral("01"), modbus::buildReadFrame(QStringLiteral("01"), 0x1000, 2), 1, 0,
             7, 2);
         server->admitRequest(poll, poll.size(), 0);
+        m_hub->engine->stopAddressScan();
     } else {
         // The second unanswered request in a row reports the drive link as down.
         server->handleNoReply();
@@ -832,8 +834,7 @@ void TstHubServer::statusWindowRows()
     a->poll(QStringLiteral("01"));
     QTRY_COMPARE_WITH_TIMEOUT(a->packets().size(), 1, kWait);
     // 10 sends, 9 replies for 01
-    m_hub->engine->m_addressStats[QStringLiteral("01")].sent = 10;
-    m_hub->engine->m_addressStats[QStringLiteral("01")].received = 9;
+    QVERIFY(fixture::tallyUpTo(m_hub->engine.get(), QStringLiteral("01"), 10, 9));
     m_hub->server->updateErrorRate(QStringLiteral("01"));
 
     QTest::mouseClick(refresh, Qt::LeftButton);
@@ -934,8 +935,8 @@ void TstHubServer::answeredLineLeavesTheTimersAtRest()
     for (int i = 1; i <= 3; ++i) {
         c->poll(QStringLiteral("01"));
         QTRY_COMPARE_WITH_TIMEOUT(c->packets().size(), i, kWait);
-        QVERIFY(!m_hub->server->m_lineBusy);
-        QVERIFY(!m_hub->engine->m_busyWatchdog->isActive());
+        QVERIFY(!m_hub->server->lineBusy());
+        QVERIFY(!m_hub->engine->view().busyWatchdogActive);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->sweepRunning(), kWait);
 }
@@ -949,15 +950,15 @@ void TstHubServer::lineFreedByTheWatchdogIsOffered()
     QVERIFY(a);
     ScriptedConsole *b = claimed(QStringLiteral("02"), false);
     QVERIFY(b);
-    m_hub->engine->m_settingForm->m_lineReady = false;
+    m_hub->engine->settingsWindow()->m_lineReady = false;
     a->poll(QStringLiteral("01"));
     QVERIFY(caughtUp(a));
-    QVERIFY(m_hub->server->m_lineBusy);
+    QVERIFY(m_hub->server->lineBusy());
     b->clear();
     b->poll(QStringLiteral("02"));
     QTRY_VERIFY_WITH_TIMEOUT(b->has(kRefused), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->sweepRunning(), kWait);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->m_lineBusy, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->lineBusy(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(b->has(kTurn), kWait);
     QVERIFY(a->packets().isEmpty());
 }

@@ -236,7 +236,7 @@ void TstHubTurns::turnsRotateEvery16Sends()
     }
     QVERIFY(!perTurn.isEmpty());
     int sent = 0;
-    for (const AddressStats &s : m_hub->engine->m_addressStats)
+    for (const AddressStats &s : m_hub->engine->allAddressStats())
         sent += s.sent;
     int replies = 0;
     for (PollingConsole *p : m_pollers)
@@ -264,7 +264,7 @@ void TstHubTurns::forcedPassAfterFiveUnansweredSends()
     a->console->tableRead(QStringLiteral("01"), 0x100C);
     QTRY_VERIFY_WITH_TIMEOUT(m_grants.size() >= 2, kWait);
     QCOMPARE(m_grants.at(1), 1);
-    const int sentTo01 = m_hub->engine->m_addressStats.value(QStringLiteral("01")).sent;
+    const int sentTo01 = m_hub->engine->addressStats(QStringLiteral("01")).sent;
     QVERIFY2(sentTo01 >= 5 && sentTo01 <= 8, qPrintable(QString::number(sentTo01)));
     // a's drive never answered: it shows as lost and a is never told otherwise
     QVERIFY(!m_hub->server->clientSlot(0).linkOk);
