@@ -35,6 +35,22 @@ SettingSerialForm::SettingSerialForm(TcpServer *engine)
     m_modbusModeDialog->hide();
     m_addressingForm = new AddressingForm(this);
     m_debugForm = new DebugForm(this);
+    // The window shows what the engine reports of its port and its scan.
+    connect(m_engine, &TcpServer::portStatus, this, [this](bool opened, const QString &port) {
+        showStatus(opened ? 10 : 11, port);
+    });
+    connect(m_engine, &TcpServer::portOpenFailed, this, [this](const QString &port) {
+        QMessageBox::critical(this, QStringLiteral("错误"),
+                              port + QStringLiteral(" ") + QStringLiteral("端口打开失败"));
+    });
+    connect(m_engine, &TcpServer::logged, m_debugForm, &DebugForm::appendLine);
+    connect(m_engine, &TcpServer::scanProgress, m_addressingForm, &AddressingForm::setProgress);
+    connect(m_engine, &TcpServer::scanFound, m_addressingForm, &AddressingForm::addFoundAddress);
+    connect(m_engine, &TcpServer::scanEnded, this, [this](const QString &outcome) {
+        m_addressingForm->setScanning(false);
+        m_addressingForm->showOutcome(outcome);
+        addressingFinished();
+    });
 
     showStatus(11, QString());
     ui->label_7->setText(QStringLiteral("串口选择"));

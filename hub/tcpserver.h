@@ -114,6 +114,15 @@ public:
 signals:
     // No console holds an address any more: the hub's window may close.
     void lastConsoleGone();
+    // What the settings window shows: the port opened or not, a port that would not open when
+    // asked to, a line for the frame log, and the address scan's progress, finds and end
+    // (`outcome` says why it found nothing; empty when it found some).
+    void portStatus(bool opened, const QString &portName);
+    void portOpenFailed(const QString &portName);
+    void logged(const QString &text);
+    void scanProgress(int index);
+    void scanFound(const QString &address);
+    void scanEnded(const QString &outcome);
 
 public slots:
     // The engine's clocks: the reply timer, the busy watchdog and the port search's timer.
@@ -195,6 +204,7 @@ private:
     bool m_addressing = false;      // the address scan has the line
     int m_scanIndex = 0;
     int m_scanTries = 0;
+    int m_scanFound = 0;            // addresses that answered the scan so far
     QByteArray m_probeFrame;
     int m_searchTick = 10;
     QMap<int, QString> m_portList;

@@ -6,7 +6,6 @@
 #include "settingserialform.h"
 
 #include <QDebug>
-#include <QMessageBox>
 #include <QSerialPort>
 #include <QTimer>
 
@@ -66,13 +65,11 @@ void TcpServer::openSerialPort()
     setReplyTimeouts(settings.baudRate);
     if (configureAndOpen(settings.portName, settings)) {
         ++m_openCount;
-        m_settingForm->showStatus(10, settings.portName);
+        emit portStatus(true, settings.portName);
     } else {
-        m_settingForm->showStatus(11, settings.portName);
+        emit portStatus(false, settings.portName);
         qWarning().noquote() << "openSerialPort:" << settings.portName << m_openFailure;
-        QMessageBox::critical(m_settingForm, QStringLiteral("错误"),
-                              settings.portName + QStringLiteral(" ")
-                                  + QStringLiteral("端口打开失败"));
+        emit portOpenFailed(settings.portName);
     }
 }
 
@@ -81,7 +78,7 @@ bool TcpServer::openSearchPort(const QString &portName)
     const SerialSettings settings = m_settingForm->settings();
     m_searchTimer->setInterval(portSearchInterval(settings.baudRate));
     const bool opened = configureAndOpen(portName, settings);
-    m_settingForm->showStatus(opened ? 10 : 11, portName);
+    emit portStatus(opened, portName);
     return opened;
 }
 
@@ -90,5 +87,5 @@ void TcpServer::applyModbusMode()
     const SerialSettings settings = m_settingForm->settings();
     m_searchTimer->setInterval(portSearchInterval(settings.baudRate));
     const bool opened = configureAndOpen(settings.portName, settings);
-    m_settingForm->showStatus(opened ? 10 : 11, settings.portName);
+    emit portStatus(opened, settings.portName);
 }

@@ -2,13 +2,10 @@
 // ones listed in the result window.
 #include "tcpserver.h"
 
-#include "addressingform.h"
-#include "debugform.h"
 #include "lineport.h"
 #include "settingserialform.h"
 
 #include <QSerialPort>
-#include <QStandardItemModel>
 #include <QTimer>
 
 namespace {
@@ -18,7 +15,7 @@ constexpr int kTriesPerAddress = 3;
 
 void TcpServer::logLine(const QString &text)
 {
-    m_settingForm->m_debugForm->appendLine(text);
+    emit logged(text);
 }
 
 void TcpServer::startAddressScan()
@@ -26,6 +23,7 @@ void TcpServer::startAddressScan()
     m_addressing = true;
     m_scanIndex = 0;
     m_scanTries = 0;
+    m_scanFound = 0;
     m_replyTimer->setInterval(linetiming::scanInterval(m_serialPort->baudRate()));
     if (!m_replyTimer->isActive())
         m_replyTimer->start();
@@ -49,9 +47,7 @@ bool TcpServer::linePortUsable() const
 void TcpServer::finishAddressScan(const QString &outcome)
 {
     stopAddressScan();
-    m_settingForm->m_addressingForm->setScanning(false);
-    m_settingForm->m_addressingForm->showOutcome(outcome);
-    m_settingForm->addressingFinished();
+    emit scanEnded(outcome);
 }
 
 void TcpServer::sendAddressProbe()
@@ -60,10 +56,9 @@ void TcpServer::sendAddressProbe()
         ++m_scanIndex;
         m_scanTries = 0;
     }
-    m_settingForm->m_addressingForm->setProgress(m_scanIndex);
+    emit scanProgress(m_scanIndex);
     if (m_scanIndex >= kAddressCount) {
-        const bool none = m_settingForm->m_addressingForm->m_model->rowCount() == 0;
-        finishAddressScan(none ? QStringLiteral("没有驱动器应答") : QString());
+        finishAddressScan(m_scanFound == 0 ? QStringLiteral("没有驱动器应答") : QString());
         return;
     }
     m_replyBuffer.clear();
@@ -91,7 +86,8 @@ void TcpServer::handleScanReply(const QByteArray &reply)
         logLine(QStringLiteral("78 "));
         return;
     }
-    m_settingForm->m_addressingForm->addFoundAddress(address);
+    ++m_scanFound;
+    emit scanFound(address);
     ++m_scanIndex;
     m_scanTries = 0;
     logLine(QStringLiteral("77 readData()  equal ") + text);
