@@ -133,8 +133,8 @@ int runMode(const QString &mode)
         // 60 to 260 ms late. The read sends each block on its answer, so a late reply delays
         // the read by its own lateness whatever the hub does; the goal is about what the hub
         // adds to that: a read that waited out each late reply takes the prompt read's time
-        // plus the lateness the drive added to each block, and resends or settling questions
-        // would come on top (they show as requests beyond the blocks).
+        // plus the lateness the drive added to each of its exchanges, and resends or settling
+        // questions would come on top (they show as requests beyond the prompt read's).
         struct Read
         {
             double ms = -1;
@@ -183,16 +183,17 @@ int runMode(const QString &mode)
                 fprintf(stderr, "a read with the jittery drive did not end\n");
                 return 1;
             }
-            // The lateness of the blocks' answers: what each reply was held, on average,
-            // for each block.
-            const double lateMs = double(jittery.heldMs) / jittery.replies * blocks;
+            // The lateness of the read's exchanges: what each reply was held, on average, for
+            // each request the prompt read made (its blocks and what the line carried between
+            // them); resends would only add replies, not exchanges.
+            const double lateMs = double(jittery.heldMs) / jittery.replies * clean.requests;
             const double waitedOut = clean.ms + lateMs;
             ratios.push_back(jittery.ms / waitedOut);
             printf("%-5s read, prompt drive %6.0f ms (%d requests); jitter 60-260 ms %6.0f ms, "
-                   "%d requests for %d blocks (%+d), the drive's lateness %.0f ms: a read that "
-                   "waits it out %6.0f ms, ratio %.3f%s\n",
+                   "%d requests (%+d), the drive's lateness %.0f ms: a read that waits it out "
+                   "%6.0f ms, ratio %.3f%s\n",
                    qPrintable(mode), clean.ms, clean.requests, jittery.ms, jittery.requests,
-                   blocks, jittery.requests - blocks, lateMs, waitedOut, ratios.back(),
+                   jittery.requests - clean.requests, lateMs, waitedOut, ratios.back(),
                    sink.texts.isEmpty() ? "" : "  (with messages)");
         }
         std::sort(ratios.begin(), ratios.end());
