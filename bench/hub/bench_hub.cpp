@@ -104,6 +104,8 @@ public:
         m_retry.setInterval(1);
         QObject::connect(&m_retry, &QTimer::timeout, [this] { ask(); });
         QObject::connect(&m_socket, &QLocalSocket::readyRead, [this] { read(); });
+        // The hub gone: no round waits for it.
+        QObject::connect(&m_socket, &QLocalSocket::disconnected, &m_loop, &QEventLoop::quit);
         m_socket.connectToServer(serverName);
     }
     ~HubConsole() { m_socket.abort(); }
@@ -365,13 +367,14 @@ int main(int argc, char *argv[])
         int registers;
         int exchanges; // per round
     };
+    // Short rounds, many of them: the load of a shared machine moves within seconds.
     const Pace paces[] = {
-        {false, 9600, 16, scaled(12)},  {false, 9600, 2, scaled(24)},
-        {false, 115200, 16, scaled(120)}, {false, 115200, 2, scaled(240)},
-        {true, 9600, 16, scaled(20)},   {true, 9600, 2, scaled(40)},
-        {true, 115200, 16, scaled(160)}, {true, 115200, 2, scaled(300)},
+        {false, 9600, 16, scaled(4)},  {false, 9600, 2, scaled(8)},
+        {false, 115200, 16, scaled(40)}, {false, 115200, 2, scaled(80)},
+        {true, 9600, 16, scaled(7)},   {true, 9600, 2, scaled(14)},
+        {true, 115200, 16, scaled(54)}, {true, 115200, 2, scaled(100)},
     };
-    const int rounds = qMax(3, int(9 * scale)) | 1; // odd: the median is one round's
+    const int rounds = qMax(3, int(21 * scale)) | 1; // odd: the median is one round's
     QString skip;
     for (const Pace &p : paces) {
         if (!runs("pace"))
@@ -419,6 +422,12 @@ int main(int argc, char *argv[])
             } else {
                 masters();
                 throughHub();
+            }
+            if (plain <= 0 || viaHub <= 0 || (withPy && viaPy <= 0)) {
+                fprintf(stderr, "bench_hub: a round of %s %d baud %d registers failed (plain "
+                                "%.1f, pymodbus %.1f, hub %.1f)\n",
+                        mode, p.baud, p.registers, plain, viaPy, viaHub);
+                return 1;
             }
             plainRates.push_back(plain);
             hubRates.push_back(viaHub);
