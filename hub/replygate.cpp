@@ -142,8 +142,15 @@ qint64 ReplyGate::resendWaitMs(qint64 nowMs) const
 {
     if (!m_awaiting || m_sends == 0)
         return 0;
-    const qint64 span = answerSpanOf(stationOf(m_current));
-    return span > 0 ? qMax<qint64>(0, m_lastSendAt + span - nowMs) : 0;
+    const QVector<qint64> recent = m_stations.value(stationOf(m_current)).recent;
+    if (recent.isEmpty())
+        return 0;
+    // As late as the latest of its recent answers: a drive answers in order, so asked again
+    // before then it answers the first send all the same, and the resend's answer is one
+    // more to wait out before the next request. Waiting only for the soonest would ask a
+    // jittery drive again for each answer later than its time-out.
+    const qint64 late = *std::max_element(recent.cbegin(), recent.cend());
+    return qMax<qint64>(0, m_lastSendAt + late + late / 4 + 5 - nowMs);
 }
 
 qint64 ReplyGate::lateWindow(int station) const

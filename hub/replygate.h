@@ -111,9 +111,9 @@ public:
     // answered yet.
     qint64 lateWindowOf(int station) const;
     // How long the request in flight should still wait before it is sent again: until as
-    // long after its last send as the station's recent answers have all taken at least,
-    // with a margin; 0 when it may go now (or the station has shown no lateness yet). A
-    // resend before then only asks a slow drive twice.
+    // long after its last send as the latest of the station's recent answers took, with a
+    // margin; 0 when it may go now (or the station has shown no lateness yet). A resend
+    // before then only asks a slow or jittery drive twice.
     qint64 resendWaitMs(qint64 nowMs) const;
     // How long after a send the station's answer is not yet due, by its soonest recent
     // answer and a margin; 0 when it has given none yet.

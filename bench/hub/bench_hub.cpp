@@ -2,7 +2,9 @@
 // drive simulator. Each goal is printed as a ratio against a reference run in this process:
 // - the line's pace: one console polling through the hub against a plain MODBUS master straight
 //   on the line (pymodbus when it is installed, and our own C++ master), MODBUS ASCII and RTU,
-//   9600 and 115200 baud, reads of 16 and of 2 registers;
+//   9600 and 115200 baud, reads of 16 and of 2 registers. Rounds of the three take turns on the
+//   same line, one hub kept for all of them (stopped while a master has the line); each goal is
+//   the median of the rounds' ratios, printed with their spread;
 // - the hub's CPU per exchange on an unpaced line against the serial engine alone, driven in
 //   this process without consoles;
 // - two consoles polling together against one console alone;
@@ -25,8 +27,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <csignal>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,8 +45,25 @@ public:
         if (!m_ok)
             fprintf(stderr, "bench_hub: drive-hub did not start: %s\n", m_output.constData());
     }
-    ~HubProgram() { hubprogram::stop(m_process); }
+    ~HubProgram()
+    {
+        resume();
+        hubprogram::stop(m_process);
+    }
     bool ok() const { return m_ok; }
+    // A master straight on the line shares the hub's port: the hub is stopped while the
+    // master's round runs, so that it reads none of the master's replies.
+    void pause()
+    {
+        if (m_ok && !m_paused && m_process.processId() > 0)
+            m_paused = ::kill(pid_t(m_process.processId()), SIGSTOP) == 0;
+    }
+    void resume()
+    {
+        if (m_paused)
+            ::kill(pid_t(m_process.processId()), SIGCONT);
+        m_paused = false;
+    }
     QString name() const { return m_name; }
     double cpuSeconds() const { return ::cpuSeconds(QString::number(m_process.processId())); }
     // Waits for the end of the start-up's own work (windows laid out, tables read), so that
@@ -66,7 +88,200 @@ private:
     QByteArray m_output;
     QString m_name;
     bool m_ok = false;
+    bool m_paused = false;
 };
+
+// One console on a hub, polling station 01 as fast as its turns allow, connected for as long
+// as the object lives (a hub ends when its last console leaves). As in linepeers::pollRate: the
+// next poll on each reply, a refused one again on a grant or 1 ms after the refusal.
+class HubConsole
+{
+public:
+    HubConsole(const QString &serverName, int registers)
+        : m_packet(linepeers::pollPacket(QStringLiteral("01"), registers))
+    {
+        m_retry.setSingleShot(true);
+        m_retry.setInterval(1);
+        QObject::connect(&m_retry, &QTimer::timeout, [this] { ask(); });
+        QObject::connect(&m_socket, &QLocalSocket::readyRead, [this] { read(); });
+        // The hub gone: no round waits for it.
+        QObject::connect(&m_socket, &QLocalSocket::disconnected, &m_loop, &QEventLoop::quit);
+        m_socket.connectToServer(serverName);
+    }
+    ~HubConsole() { m_socket.abort(); }
+    // Claimed and granted the line within `ms`.
+    bool waitReady(int ms)
+    {
+        return QTest::qWaitFor([this] { return m_claimed && m_granted; }, ms);
+    }
+    // Exchanges per second of `exchanges` polls in a row; 0 when they did not all come back.
+    double run(int exchanges, int timeoutMs)
+    {
+        m_done = 0;
+        m_target = exchanges;
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &m_loop, &QEventLoop::quit);
+        deadline.start(timeoutMs);
+        QElapsedTimer clock;
+        clock.start();
+        ask();
+        m_loop.exec();
+        const qint64 ns = clock.nsecsElapsed();
+        m_retry.stop();
+        const bool all = m_done >= m_target;
+        m_target = 0;
+        return all ? m_done * 1e9 / qMax<qint64>(1, ns) : 0.0;
+    }
+
+private:
+    void ask()
+    {
+        m_inFlight = true;
+        m_refused = false;
+        m_socket.write(m_packet);
+        m_socket.flush();
+    }
+    void read()
+    {
+        m_buffer += m_socket.readAll();
+        while (!m_buffer.isEmpty()) {
+            if (m_buffer.startsWith('#')) {
+                const int end = m_buffer.indexOf('\n');
+                if (end < 0)
+                    return;
+                m_buffer.remove(0, end + 1);
+                m_inFlight = false;
+                if (++m_done >= m_target)
+                    m_loop.quit();
+                else
+                    ask();
+            } else if (m_buffer.startsWith("@FCG")) {
+                m_buffer.remove(0, 6);
+                m_socket.write("@FCG0100");
+                m_socket.flush();
+            } else if (m_buffer.startsWith("@FCY")) {
+                m_buffer.remove(0, 6);
+                m_claimed = true;
+            } else if (m_buffer.startsWith("$02")) {
+                m_buffer.remove(0, 3);
+                m_granted = true;
+                if (m_inFlight && m_refused) {
+                    m_retry.stop();
+                    ask();
+                }
+            } else if (m_buffer.startsWith("$01")) {
+                m_buffer.remove(0, 3);
+                m_refused = true;
+                if (m_inFlight)
+                    m_retry.start();
+            } else if (m_buffer.startsWith('@')) {
+                m_buffer.remove(0, m_buffer.startsWith("@FEPY") ? 7 : 6);
+            } else {
+                m_buffer.remove(0, m_buffer.startsWith('$') ? 3 : 1);
+            }
+        }
+    }
+
+    QLocalSocket m_socket;
+    QTimer m_retry;
+    QEventLoop m_loop;
+    QByteArray m_packet;
+    QByteArray m_buffer;
+    bool m_claimed = false;
+    bool m_granted = false;
+    bool m_inFlight = false;
+    bool m_refused = false;
+    int m_done = 0;
+    int m_target = 0;
+};
+
+// pymodbus straight on the line, one process for all rounds of a pace (direct_client.py).
+class PymodbusMaster
+{
+public:
+    // False with the reason in `skip` when pymodbus cannot run; false with an empty `skip`
+    // when it failed.
+    bool start(const QString &link, bool rtu, int baud, int registers, QString *skip)
+    {
+        QString python = QStringLiteral("/usr/bin/python3"); // where Debian's pymodbus lives
+        if (!QFile::exists(python))
+            python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        if (python.isEmpty()) {
+            *skip = QStringLiteral("no python3");
+            return false;
+        }
+        m_client.start(python, {QStringLiteral(BENCH_SOURCE_DIR "/direct_client.py"), link,
+                                rtu ? QStringLiteral("rtu") : QStringLiteral("ascii"),
+                                QString::number(baud), QStringLiteral("01"),
+                                QStringLiteral("1000"), QString::number(registers)});
+        const QString first = line(30000);
+        if (first.startsWith(QLatin1String("skip:"))) {
+            *skip = first.mid(5).trimmed();
+            return false;
+        }
+        if (first != QLatin1String("ready")) {
+            fprintf(stderr, "bench_hub: pymodbus client: %s %s\n", qPrintable(first),
+                    m_client.readAllStandardError().constData());
+            return false;
+        }
+        return true;
+    }
+    ~PymodbusMaster()
+    {
+        if (m_client.state() == QProcess::NotRunning)
+            return;
+        m_client.closeWriteChannel();
+        if (!m_client.waitForFinished(5000)) {
+            m_client.kill();
+            m_client.waitForFinished();
+        }
+    }
+    // Exchanges per second, 0 when it failed.
+    double run(int exchanges)
+    {
+        m_client.write(QByteArray::number(exchanges) + '\n');
+        m_client.waitForBytesWritten(5000);
+        const QString out = line(300000);
+        bool ok = false;
+        const double rate = out.toDouble(&ok);
+        if (!ok)
+            fprintf(stderr, "bench_hub: pymodbus client: %s\n", qPrintable(out));
+        return ok ? rate : 0.0;
+    }
+
+private:
+    QString line(int ms)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_client.canReadLine() && clock.elapsed() < ms
+               && m_client.state() != QProcess::NotRunning)
+            m_client.waitForReadyRead(int(qMax<qint64>(1, ms - clock.elapsed())));
+        return QString::fromLocal8Bit(m_client.readLine()).trimmed();
+    }
+
+    QProcess m_client;
+};
+
+// The median of the values and their spread, as the goals print them.
+struct Spread
+{
+    double median = 0, least = 0, most = 0;
+};
+
+Spread spreadOf(std::vector<double> values)
+{
+    Spread s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    s.median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    s.least = values.front();
+    s.most = values.back();
+    return s;
+}
 
 // Exchanges per second of the consoles through a freshly started hub, once its start-up has
 // settled; 0 when it failed.
@@ -78,41 +293,6 @@ double hubRate(const QString &link, bool rtu, int baudIndex, int consoles, int e
         return 0.0;
     hub.settle();
     return linepeers::pollRate(hub.name(), consoles, exchanges, registers, 300000);
-}
-
-// pymodbus straight on the line: exchanges per second, 0 when it failed, -1 when pymodbus is
-// not installed (the reason in `skip`).
-double pymodbusRate(const QString &link, bool rtu, int baud, int registers, int exchanges,
-                    QString *skip)
-{
-    QString python = QStringLiteral("/usr/bin/python3"); // where Debian's pymodbus lives
-    if (!QFile::exists(python))
-        python = QStandardPaths::findExecutable(QStringLiteral("python3"));
-    if (python.isEmpty()) {
-        *skip = QStringLiteral("no python3");
-        return -1;
-    }
-    QProcess client;
-    client.start(python, {QStringLiteral(BENCH_SOURCE_DIR "/direct_client.py"), link,
-                          rtu ? QStringLiteral("rtu") : QStringLiteral("ascii"),
-                          QString::number(baud), QStringLiteral("01"), QStringLiteral("1000"),
-                          QString::number(registers), QString::number(exchanges)});
-    if (!client.waitForFinished(300000)) {
-        client.kill();
-        client.waitForFinished();
-        return 0;
-    }
-    const QString out = QString::fromLocal8Bit(client.readAllStandardOutput()).trimmed();
-    if (out.startsWith(QLatin1String("skip:"))) {
-        *skip = out.mid(5).trimmed();
-        return -1;
-    }
-    bool ok = false;
-    const double rate = out.toDouble(&ok);
-    if (!ok)
-        fprintf(stderr, "bench_hub: pymodbus client: %s %s\n", qPrintable(out),
-                client.readAllStandardError().constData());
-    return ok ? rate : 0.0;
 }
 
 // The serial engine alone, driven through a session without consoles: its CPU per exchange.
@@ -176,8 +356,10 @@ int main(int argc, char *argv[])
     // The hub finds its model table under file/ of its working folder.
     QDir::setCurrent(QStringLiteral(SUITE_RUN_DIR));
 
-    // The line's pace. Each round in turn, the best of each: a pause of a busy machine in one
-    // round does not decide the ratio.
+    // The line's pace. Rounds of the plain master, pymodbus and the hub take turns, in
+    // alternating order, on one line and one hub: the machine's load drifts alike for all
+    // three within a round, so each round's ratio is sound even when the rates move, and
+    // the median of the ratios does not follow one round that a busy machine upset.
     struct Pace
     {
         bool rtu;
@@ -185,43 +367,103 @@ int main(int argc, char *argv[])
         int registers;
         int exchanges; // per round
     };
+    // Short rounds, many of them: the load of a shared machine moves within seconds.
     const Pace paces[] = {
-        {false, 9600, 16, scaled(12)},  {false, 9600, 2, scaled(24)},
-        {false, 115200, 16, scaled(120)}, {false, 115200, 2, scaled(240)},
-        {true, 9600, 16, scaled(20)},   {true, 9600, 2, scaled(40)},
-        {true, 115200, 16, scaled(160)}, {true, 115200, 2, scaled(300)},
+        {false, 9600, 16, scaled(4)},  {false, 9600, 2, scaled(8)},
+        {false, 115200, 16, scaled(40)}, {false, 115200, 2, scaled(80)},
+        {true, 9600, 16, scaled(7)},   {true, 9600, 2, scaled(14)},
+        {true, 115200, 16, scaled(54)}, {true, 115200, 2, scaled(100)},
     };
+    const int rounds = qMax(3, int(21 * scale)) | 1; // odd: the median is one round's
     QString skip;
     for (const Pace &p : paces) {
         if (!runs("pace"))
             break;
         sim.command(p.rtu ? QStringLiteral("mode rtu") : QStringLiteral("mode ascii"));
         sim.command(QStringLiteral("baud %1").arg(p.baud));
+        const char *mode = p.rtu ? "RTU" : "ASCII";
         const QByteArray asciiFrame =
             modbus::buildReadFrame(QStringLiteral("01"), 0x1000, quint64(p.registers));
         const QByteArray frame = p.rtu ? lineframing::asciiToRtu(asciiFrame) : asciiFrame;
         const int silenceUs = p.rtu ? linetiming::rtuSilentIntervalUs(p.baud) : 0;
-        double plain = 0, py = 0, hub = 0;
-        for (int round = 0; round < 2; ++round) {
-            plain = qMax(plain, linepeers::directRate(link, frame, p.exchanges, p.rtu, silenceUs));
-            if (skip.isEmpty())
-                py = qMax(py, pymodbusRate(link, p.rtu, p.baud, p.registers, p.exchanges, &skip));
-            hub = qMax(hub, hubRate(link, p.rtu, baudIndexOf(p.baud), 1, p.exchanges,
-                                    p.registers));
+
+        HubProgram hub(link, p.rtu, baudIndexOf(p.baud));
+        if (!hub.ok())
+            return 1;
+        HubConsole console(hub.name(), p.registers);
+        if (!console.waitReady(20000)) {
+            fprintf(stderr, "bench_hub: the console got no turn on the hub\n");
+            return 1;
         }
-        const char *mode = p.rtu ? "RTU" : "ASCII";
-        printf("%s %d baud, %d registers: plain master %.1f, pymodbus %.1f, through the hub "
-               "%.1f exchanges/s\n",
-               mode, p.baud, p.registers, plain, py, hub);
-        if (!skip.isEmpty())
+        hub.settle();
+        PymodbusMaster py;
+        hub.pause();
+        const bool withPy = skip.isEmpty() && py.start(link, p.rtu, p.baud, p.registers, &skip);
+        hub.resume();
+
+        std::vector<double> plainRates, pyRates, hubRates, ofPlain, ofPy, addedMs;
+        for (int round = 0; round < rounds; ++round) {
+            double plain = 0, viaPy = 0, viaHub = 0;
+            auto masters = [&] {
+                hub.pause();
+                plain = linepeers::directRate(link, frame, p.exchanges, p.rtu, silenceUs);
+                if (withPy)
+                    viaPy = py.run(p.exchanges);
+                hub.resume();
+            };
+            auto throughHub = [&] {
+                // The first poll after the pause meets the hub's overdue timers: not timed.
+                console.run(1, 20000);
+                viaHub = console.run(p.exchanges, 300000);
+            };
+            if (round % 2) {
+                throughHub();
+                masters();
+            } else {
+                masters();
+                throughHub();
+            }
+            if (plain <= 0 || viaHub <= 0 || (withPy && viaPy <= 0)) {
+                fprintf(stderr, "bench_hub: a round of %s %d baud %d registers failed (plain "
+                                "%.1f, pymodbus %.1f, hub %.1f)\n",
+                        mode, p.baud, p.registers, plain, viaPy, viaHub);
+                return 1;
+            }
+            plainRates.push_back(plain);
+            hubRates.push_back(viaHub);
+            ofPlain.push_back(plain > 0 ? viaHub / plain : 0.0);
+            if (plain > 0 && viaHub > 0)
+                addedMs.push_back(1000.0 / viaHub - 1000.0 / plain);
+            if (withPy) {
+                pyRates.push_back(viaPy);
+                ofPy.push_back(viaPy > 0 ? viaHub / viaPy : 0.0);
+            }
+        }
+        printf("%s %d baud, %d registers, %d rounds of %d: plain master %.1f, pymodbus %.1f, "
+               "through the hub %.1f exchanges/s (medians)\n",
+               mode, p.baud, p.registers, rounds, p.exchanges, spreadOf(plainRates).median,
+               spreadOf(pyRates).median, spreadOf(hubRates).median);
+        // What the hub's way costs an exchange beyond the master's: the console's round trip
+        // over the local socket and the hub's own work.
+        const Spread added = spreadOf(addedMs);
+        printf("%s %d baud, %d registers: the hub adds %.3f ms an exchange (rounds %.3f to "
+               "%.3f)\n",
+               mode, p.baud, p.registers, added.median, added.least, added.most);
+        if (!withPy) {
             printf("GOAL hub/pymodbus %s %d baud %d registers: skipped, %s\n", mode, p.baud,
-                   p.registers, qPrintable(skip));
-        else
-            printf("GOAL hub/pymodbus %s %d baud %d registers: %.3f, goal >= 1.00: %s\n", mode,
-                   p.baud, p.registers, py > 0 ? hub / py : 0.0, verdict(py > 0 && hub >= py));
-        const double ofPlain = plain > 0 ? hub / plain : 0.0;
-        printf("GOAL hub/plain master %s %d baud %d registers: %.3f, goal >= 0.99: %s\n", mode,
-               p.baud, p.registers, ofPlain, verdict(ofPlain >= 0.99));
+                   p.registers, skip.isEmpty() ? "pymodbus failed" : qPrintable(skip));
+        } else {
+            const Spread r = spreadOf(ofPy);
+            printf("GOAL hub/pymodbus %s %d baud %d registers: %.3f (rounds %.3f-%.3f), "
+                   "goal >= 1.00: %s\n",
+                   mode, p.baud, p.registers, r.median, r.least, r.most,
+                   verdict(r.median >= 1.0));
+        }
+        const Spread r = spreadOf(ofPlain);
+        printf("GOAL hub/plain master %s %d baud %d registers: %.3f (rounds %.3f-%.3f), "
+               "goal >= 0.99: %s\n",
+               mode, p.baud, p.registers, r.median, r.least, r.most, verdict(r.median >= 0.99));
+        fflush(stdout);
     }
     sim.command(QStringLiteral("mode ascii"));
     sim.command(QStringLiteral("baud 0"));

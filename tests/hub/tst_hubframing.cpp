@@ -47,6 +47,8 @@ private slots:
     void settlingQuestion();
     void slowAnswerStillDue_data();
     void slowAnswerStillDue();
+    void resendWaitsForLateAnswers_data();
+    void resendWaitsForLateAnswers();
     void requestTimeoutClass_data();
     void requestTimeoutClass();
     void rtuSilentInterval_data();
@@ -611,6 +613,45 @@ void TstHubFraming::slowAnswerStillDue()
     QCOMPARE(gate.answerStillDueMs(start + askedMs), qint64(dueMs));
     gate.drop(start + askedMs + dueMs);
     QCOMPARE(gate.answerStillDueMs(start + askedMs + dueMs), qint64(0));
+}
+
+void TstHubFraming::resendWaitsForLateAnswers_data()
+{
+    // How late the station answered its recent requests (ms after each send); when the
+    // request in flight's reply time-out ends (ms after its send); how much longer the resend
+    // waits for the answer to that send.
+    QTest::addColumn<QList<int>>("answeredAfterMs");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<int>("waitMs");
+    QTest::newRow("no answer yet") << QList<int>{} << 230 << 0;
+    QTest::newRow("prompt drive") << QList<int>{5, 8, 6, 7} << 230 << 0;
+    QTest::newRow("slow drive") << QList<int>{400, 400, 400} << 230 << 275;
+    // Its latest recent answer decides, not its soonest: asked again at 230 ms, it would
+    // answer the first send late all the same, and then the resend.
+    QTest::newRow("jittery drive") << QList<int>{60, 250, 120, 200, 90} << 230 << 87;
+    QTest::newRow("jittery drive, poll") << QList<int>{60, 250, 120} << 55 << 262;
+    QTest::newRow("jittery drive, its time passed") << QList<int>{60, 250, 120} << 330 << 0;
+}
+
+void TstHubFraming::resendWaitsForLateAnswers()
+{
+    QFETCH(QList<int>, answeredAfterMs);
+    QFETCH(int, timeoutMs);
+    QFETCH(int, waitMs);
+    const QByteArray request = replygate::asciiPdu(":010310000002EA\r\n");
+    const QByteArray reply = replygate::asciiPdu(":010304000A000BE3\r\n");
+    replygate::ReplyGate gate;
+    qint64 at = 0;
+    for (int late : answeredAfterMs) {
+        gate.sent(request, false, at);
+        QCOMPARE(gate.judge(reply, at + late), replygate::Verdict::Route);
+        at += late + 20;
+    }
+    gate.sent(request, false, at);
+    QCOMPARE(gate.resendWaitMs(at + timeoutMs), qint64(waitMs));
+    // Its answer ends the wait.
+    QCOMPARE(gate.judge(reply, at + timeoutMs + waitMs), replygate::Verdict::Route);
+    QCOMPARE(gate.resendWaitMs(at + timeoutMs + waitMs), qint64(0));
 }
 
 void TstHubFraming::requestTimeoutClass_data()

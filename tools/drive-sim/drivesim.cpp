@@ -174,6 +174,7 @@ void DriveSim::handle(const slave::Request &request, const QByteArray &received)
     qint64 heldMs = m_faults.delayMs;
     if (m_faults.jitterMaxMs > 0)
         heldMs += QRandomGenerator::global()->bounded(m_faults.jitterMinMs, m_faults.jitterMaxMs + 1);
+    m_heldMs += heldMs;
     sendAt(frame, m_clock.nsecsElapsed() + lineNs + heldMs * 1000000);
 }
 
@@ -429,6 +430,8 @@ QString DriveSim::command(const QString &line)
     }
     if (verb == QLatin1String("stats"))
         return QStringLiteral("ok requests=%1 replies=%2").arg(m_requests).arg(m_replies);
+    if (verb == QLatin1String("held"))
+        return QStringLiteral("ok held_ms=%1").arg(m_heldMs);
     if (verb == QLatin1String("mode")) {
         if (w.value(1) == QLatin1String("ascii"))
             setMode(slave::Mode::Ascii);

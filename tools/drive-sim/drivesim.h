@@ -103,6 +103,7 @@ private:
     FaultPlan m_faults;
     int m_requests = 0;
     int m_replies = 0;
+    qint64 m_heldMs = 0; // replies held past their line time by the delay and jitter faults
     int m_liveTick = 0;
     DriveProfile m_profile = DriveProfile::dualAxis();
     QVector<int> m_motorPolePairs{4, 4}; // the simulated motors' own, one per motor

@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
         "Simulated servo drive on a pseudo-terminal. Prints \"pty PATH\", \"link PATH\" and "
         "\"ready\", then takes commands on stdin (and on --control): get ADDR [N], "
         "set ADDR VALUE, eeprom ADDR, fault NAME VALUE, fault jitter MIN MAX, clear, stats, "
-        "mode ascii|rtu, "
+        "held (the ms replies were held late so far), mode ascii|rtu, "
         "baud RATE, gaps, live on|off, poles LEFT RIGHT (single: poles N), path, quit."));
     parser.addHelpOption();
     const QCommandLineOption modeOpt("mode", "ascii (default) or rtu.", "mode", "ascii");
