@@ -296,7 +296,7 @@ void ListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     const QString text = box->currentText();
     model->setData(index, text.isEmpty() ? oldText() : text, Qt::EditRole);
     if (list() == List::Choice && !text.isEmpty())
-        m_window->m_addressChangedMap.insert(rowCell(index, ParameterTable::AddressCol), QStringLiteral("T"));
+        m_window->m_parameterTable.markEdited(rowCell(index, ParameterTable::AddressCol));
 }
 
 QWidget *comBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,

@@ -149,15 +149,8 @@ public:
     QString m_initTablePath;
     QString m_para_type;
 
-    // The data core owns the category models and the address maps; the window shows them.
+    // The data core owns the category models and the address look-ups; the window shows them.
     ParameterTable &m_parameterTable;
-    QMap<int, QStandardItemModel *> &m_tableModelMap = m_parameterTable.m_tableModelMap;
-    QMap<QString, QStandardItemModel *> &m_addressModelMap = m_parameterTable.m_addressModelMap;
-    QMap<QString, int> &m_addressRowMap = m_parameterTable.m_addressRowMap;
-    QMap<QString, QString> &m_addressCategoryMap = m_parameterTable.m_addressCategoryMap;
-    QMap<QString, QString> &m_addressTypeMap = m_parameterTable.m_addressTypeMap;
-    QMap<QString, QString> &m_address_showFangshiMap = m_parameterTable.m_address_showFangshiMap;
-    QMap<QString, QString> &m_addressChangedMap = m_parameterTable.m_addressChangedMap;
 
     QMap<int, QColor> m_rowColorMap;
     QMap<int, QString> m_rowStyleSheetMap;
@@ -168,9 +161,6 @@ public:
     QMap<int, QStandardItemModel *> m_treeModelMap;
     QMap<int, QStandardItem *> m_treeItemMap;
     QMap<QString, QIcon> m_treeIconMap;
-    // The table's categories are the only ones: the tree shows them.
-    int &m_treeStandardItemModel_count = m_parameterTable.m_treeStandardItemModel_count;
-    QString &m_fenleiNum = m_parameterTable.m_fenleiNum;
     int m_currentTreeView_x = 0;
     QString m_treeParentText;
     QString m_treeItemText;
