@@ -64,7 +64,7 @@ Cost buildWindow(const QString &tableFile)
     QCoreApplication::processEvents();
     malloc_trim(0);
     cost.heldMb = heapMb() - before;
-    for (QStandardItemModel *m : window->m_tableModelMap)
+    for (QStandardItemModel *m : window->m_parameterTable.categoryModels())
         cost.rows += m->rowCount();
     window->readOnlyModel();
     malloc_trim(0);
@@ -87,7 +87,7 @@ void printParts(const QString &path)
     malloc_trim(0);
     const double models = heapMb() - before - read;
     int rows = 0;
-    for (QStandardItemModel *m : table.m_tableModelMap)
+    for (QStandardItemModel *m : table.categoryModels())
         rows += m->rowCount();
     printf("  parts of %d rows: reader %.1f MB, table models %.1f MB (%.2f KB per row)\n", rows, read, models,
            rows ? models * 1024.0 / rows : 0.0);

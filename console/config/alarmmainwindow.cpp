@@ -221,7 +221,7 @@ void AlarmMainWindow::checkWarningMaskInTable()
     const QString reg = regOf(Reg::WarningMask);
     MainWindow *l = tableWindow();
     // Without any table the load has already been reported.
-    if (!l || l->m_addressModelMap.isEmpty() || l->m_parameterTable.modelOf(reg))
+    if (!l || l->m_parameterTable.registerCount() == 0 || l->m_parameterTable.modelOf(reg))
         return;
     l->messageSink()->error(QStringLiteral("参数表"), QStringLiteral("初始化UI没有该地址，不符合规则！") + reg);
 }

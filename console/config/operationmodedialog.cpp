@@ -188,11 +188,9 @@ void operationModeDialog::showConfirmedMode(quint16 value)
     if (!table.descriptionShown()) {
         table.setValueText(address, configwords::upperHex4(value));
     } else if (QStandardItemModel *model = table.modelOf(address)) {
-        const int row = table.m_addressRowMap.value(address);
-        const int record = table.m_workModeOptionRecord;
-        const OptionRowRecord options =
-            record >= 0 && record < table.m_optionRecords.size() ? table.m_optionRecords.at(record)
-                                                                 : OptionRowRecord();
+        const int row = table.rowOf(address);
+        const OptionRowRecord *record = table.workModeOptionRecord();
+        const OptionRowRecord options = record ? *record : OptionRowRecord();
         if (QStandardItem *item = model->item(row, ParameterTable::ValueCol))
             item->setText(options.choiceMap.value(QString::number(mode)));
         if (QStandardItem *item = model->item(row, ParameterTable::DescriptionColumn))

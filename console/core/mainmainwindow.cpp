@@ -213,11 +213,11 @@ void MainMainWindow::on_pushButton_6_clicked()
 QString MainMainWindow::tableValue(const QString &address) const
 {
     // A register the loaded table lacks reads as empty text.
-    const MainWindow *table = m_monitor->m_MainWindow;
-    QStandardItemModel *model = table->m_addressModelMap.value(address, nullptr);
-    if (!model || !table->m_addressRowMap.contains(address))
+    const ParameterTable &table = m_monitor->m_MainWindow->m_parameterTable;
+    QStandardItemModel *model = table.modelOf(address);
+    if (!model || table.rowOf(address) < 0)
         return QString();
-    const QStandardItem *item = model->item(table->m_addressRowMap.value(address), 2);
+    const QStandardItem *item = model->item(table.rowOf(address), 2);
     return item ? item->text() : QString();
 }
 

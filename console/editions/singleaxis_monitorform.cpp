@@ -222,7 +222,7 @@ void MainWindow1::reportMissingSetpoints()
     const ParameterTable &table = m_MainWindow->m_parameterTable;
     // Without any table the load has already been reported; naming each set point would
     // only stack boxes on that report.
-    if (m_MainWindow->m_addressModelMap.isEmpty())
+    if (table.registerCount() == 0)
         return;
     const struct
     {
@@ -236,7 +236,7 @@ void MainWindow1::reportMissingSetpoints()
         const QString address = link.reg(r.reg);
         // A register the table lacks is told once and its row stays empty; it is never read
         // through a model the table does not have.
-        if (!table.modelOf(address) || !table.m_addressRowMap.contains(address)) {
+        if (!table.modelOf(address) || table.rowOf(address) < 0) {
             QMessageBox box(QMessageBox::Critical, QStringLiteral("参数表"),
                             QStringLiteral("初始化UI没有该地址，不符合规则！") + address, QMessageBox::Ok, this);
             box.exec();

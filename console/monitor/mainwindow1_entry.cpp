@@ -227,7 +227,7 @@ QString MainWindow1::entryDataType(int field) const
     else if (field == monitorwrites::CurrentLimit || field == monitorwrites::SpeedLimit)
         fallback = QStringLiteral("Uint16");
     const QString type =
-        m_MainWindow ? m_MainWindow->m_parameterTable.m_addressTypeMap.value(entryAddress(field)) : QString();
+        m_MainWindow ? m_MainWindow->m_parameterTable.typeOf(entryAddress(field)) : QString();
     const QStringList fitting = wide ? QStringList{QStringLiteral("Int32")}
                                      : QStringList{QStringLiteral("Int16"), QStringLiteral("Uint16")};
     return fitting.contains(type) ? type : fallback;
@@ -288,9 +288,9 @@ QString MainWindow1::tableCellText(const QString &address, long long value) cons
     // number; decimal when the table has no row for it.
     const ParameterTable &table = m_MainWindow->m_parameterTable;
     QStandardItemModel *model = table.modelOf(address);
-    if (!model || !table.m_addressRowMap.contains(address))
+    const int row = table.rowOf(address);
+    if (!model || row < 0)
         return QString::number(value);
-    const int row = table.m_addressRowMap.value(address);
     return table.registerHexToDisplay(model, row, setpointentry::registerHex4(value));
 }
 

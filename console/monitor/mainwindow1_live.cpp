@@ -260,7 +260,7 @@ setpointentry::WorkModeChoice MainWindow1::tableWorkMode() const
     if (table.descriptionShown()) {
         QStandardItemModel *model = table.modelOf(address);
         const QStandardItem *item =
-            model ? model->item(table.m_addressRowMap.value(address), ParameterTable::DescriptionColumn) : nullptr;
+            model ? model->item(table.rowOf(address), ParameterTable::DescriptionColumn) : nullptr;
         description = item ? item->text() : QString();
     }
     return setpointentry::workModeFromTable(table.valueText(address), table.descriptionShown(), description);

@@ -236,22 +236,12 @@ void EditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
 
 bool &ListDelegate::captureFlag() const
 {
-    switch (list()) {
-    case List::Choice: return m_window->m_captureChoiceOldText;
-    case List::Unit: return m_window->m_captureUnitOldText;
-    case List::BitChoice: break;
-    }
-    return m_window->m_captureBitOldText;
+    return m_captureOldText;
 }
 
 QString &ListDelegate::oldText() const
 {
-    switch (list()) {
-    case List::Choice: return m_window->m_choiceOldText;
-    case List::Unit: return m_window->m_unitOldText;
-    case List::BitChoice: break;
-    }
-    return m_window->m_bitOldText;
+    return m_oldText;
 }
 
 QWidget *ListDelegate::comboOf(QWidget *parent, const QStringList &items) const
@@ -296,7 +286,7 @@ void ListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     const QString text = box->currentText();
     model->setData(index, text.isEmpty() ? oldText() : text, Qt::EditRole);
     if (list() == List::Choice && !text.isEmpty())
-        m_window->m_addressChangedMap.insert(rowCell(index, ParameterTable::AddressCol), QStringLiteral("T"));
+        m_window->m_parameterTable.markEdited(rowCell(index, ParameterTable::AddressCol));
 }
 
 QWidget *comBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,

@@ -69,6 +69,11 @@ protected:
     QWidget *comboOf(QWidget *parent, const QStringList &items) const;
     bool &captureFlag() const;
     QString &oldText() const;
+
+private:
+    // The list's text before the edit; the window makes one delegate of each list.
+    mutable bool m_captureOldText = false;
+    mutable QString m_oldText;
 };
 
 class comBoxDelegate : public ListDelegate

@@ -235,7 +235,7 @@ void MainWindow::buildWorkModeNames()
 
 void MainWindow::buildUiRegisterDictionary()
 {
-    if (m_addressModelMap.isEmpty()) {
+    if (m_parameterTable.registerCount() == 0) {
         // No rows at all (the start-up table could not be read): the windows lack every
         // register and the first is named, in a box that, as the notice before it, does not
         // hold up the start.
@@ -360,7 +360,7 @@ void MainWindow::checkAddressConflict(int source)
         return;
     if (source == 1) {
         const QString station = Edition::current().link.reg(linkprofile::Reg::StationAddress);
-        if (m_addressModelMap.value(station))
+        if (m_parameterTable.modelOf(station))
             m_owner->showStationTitle(m_parameterTable.valueText(station), 0);
     } else if (source == 2) {
         m_owner->showStationTitle(g_485Address, 0);

@@ -1,7 +1,8 @@
 #pragma once
 
-// Parameter-table window: view, tree, editing, files, print, login, notes. The drive link is a
-// DriveLink the shell hands over; transfers show themselves here through a LinkSink.
+// MainWindow shows the parameter table for the technician to browse by category, edit, load,
+// save, print and compare, and sends the edits to the drive through the DriveLink the shell
+// hands over; transfers show themselves here through a LinkSink.
 
 #include <QColor>
 #include <QIcon>
@@ -142,83 +143,46 @@ public:
 
 public:
     MainWindow1 *m_owner = nullptr;
-    MainWindow1 *&m_MainWindow1 = m_owner;
     Ui::MainWindow *ui = nullptr;
     QString m_tableFile;
-    QString m_tablePath;
     QString m_initTablePath;
     QString m_para_type;
 
-    // The data core owns the category models and the address maps; the window shows them.
+    // The data core owns the category models and the address look-ups; the window shows them.
     ParameterTable &m_parameterTable;
-    QMap<int, QStandardItemModel *> &m_tableModelMap = m_parameterTable.m_tableModelMap;
-    QMap<QString, QStandardItemModel *> &m_addressModelMap = m_parameterTable.m_addressModelMap;
-    QMap<QString, int> &m_addressRowMap = m_parameterTable.m_addressRowMap;
-    QMap<QString, QString> &m_addressCategoryMap = m_parameterTable.m_addressCategoryMap;
-    QMap<QString, QString> &m_addressTypeMap = m_parameterTable.m_addressTypeMap;
-    QMap<QString, QString> &m_address_showFangshiMap = m_parameterTable.m_address_showFangshiMap;
-    QMap<QString, QString> &m_addressChangedMap = m_parameterTable.m_addressChangedMap;
 
-    QMap<int, QColor> m_rowColorMap;
-    QMap<int, QString> m_rowStyleSheetMap;
     QMap<int, QPushButton *> m_qianyaButtonMap;
-    QMap<int, QString> m_workModeNameMap;
 
     // Category tree.
     QMap<int, QStandardItemModel *> m_treeModelMap;
     QMap<int, QStandardItem *> m_treeItemMap;
-    QMap<QString, QIcon> m_treeIconMap;
-    // The table's categories are the only ones: the tree shows them.
-    int &m_treeStandardItemModel_count = m_parameterTable.m_treeStandardItemModel_count;
-    QString &m_fenleiNum = m_parameterTable.m_fenleiNum;
     int m_currentTreeView_x = 0;
-    QString m_treeParentText;
     QString m_treeItemText;
 
     // Clicked cell and editing state.
     int m_clickedRow = 0;
     int m_clickedColumn = 0;
-    int m_clickedCategory = 0;
-    int m_currentTableView_row_click = 0;
     bool m_valueEdited = false;
     bool m_isShowDescription = false;
-    bool m_itemChangeEnabled = true;
     bool m_itemChangeArmed = true;
     bool m_editorOpen = false;
     bool m_isLogin = false;
     // Tree edits reach the category lines only while this is set, and only in the back end;
     // no control of this window sets it yet, leaving the back end clears it.
     bool m_treeEditArmed = false;
-    // Set at the end of the constructor: until then the tree, row, edit and check-box slots
-    // do nothing.
-    bool m_isWindowReady = false;
     // The row a double click opened for editing, and whether a value editor has committed
     // since: until then polls may spare that row's value cell (edition trait).
     QString m_editAddress;
     bool m_editCommitted = true;
     // True while a polled value must leave the register's value cell alone.
     bool holdsEditedCell(const QString &address) const;
-    // setEditorData calls since the last editor was built; the old texts of the lists.
+    // setEditorData calls since the last editor was built.
     int m_editorSetDataCount = 0;
-    QString m_choiceOldText;
-    QString m_unitOldText;
-    QString m_bitOldText;
-    bool m_captureChoiceOldText = false;
-    bool m_captureUnitOldText = false;
-    bool m_captureBitOldText = false;
 
     // The table view's editors (itemdelegates.h).
     QItemDelegate *m_spinDelegate = nullptr;
     QItemDelegate *m_editDelegate = nullptr;
     QItemDelegate *m_comBoxDelegate = nullptr;
-    QItemDelegate *m_unitComBoxDelegate = nullptr;
-    QItemDelegate *m_comBoxBitChooseDelegate = nullptr;
-
-    // Row notes: the parts of the row last shown, and which row that was.
-    QString m_factoryNote;
-    QString m_customNote;
-    int m_noteCategory = -1;
-    int m_noteRow = -1;
 
     // Editing and writing one value (mainwindow_edit.cpp). Other windows put the new text
     // into the row's value cell, then call requestParameterWrite with the row, column 2 and
@@ -231,9 +195,6 @@ public:
     void chooseValueDelegate(int row);
     // Connects every category model's itemChanged to my_itemChanged.
     void connectItemChanged();
-    // The caller of writeParameter stopped polling for it: a write that sends nothing
-    // starts it again.
-    bool m_pollStoppedForWrite = false;
     // The texts of the row an editor opened on, as they were before the edit: the drive's
     // value as the table knew it. A write refused, failed or never sent puts them back.
     struct EditOrigin
@@ -242,7 +203,6 @@ public:
         int row = -1;
         QStringList texts;
     };
-    EditOrigin m_editOrigin;
     // Called by the value editors as they open; an edit already pending on the row keeps
     // the texts from before it.
     void noteEditStart(const QModelIndex &index);
@@ -269,8 +229,6 @@ public:
         int oscKind = 0;
         QString oscValue;
     };
-    QMap<int, TableWrite> m_tableWrites;
-    int m_lastTableWrite = 0;
     QStringList rowTexts(int category, int row) const;
     // Puts `texts` back into the row's cells that still show `unless` (all cells when empty).
     void putRowTexts(int category, int row, const QStringList &texts, const QStringList &unless);
@@ -282,10 +240,6 @@ public:
 
     QStandardItemModel *m_readOnlyModel = nullptr;
     QMap<QString, int> m_readOnlyRowMap;
-    bool m_readOnlyModelFilled = false;
-    // By read-only row, while the model is not filled: the value and unit texts it will show.
-    QVector<QString> m_readOnlyValues;
-    QVector<QString> m_readOnlyUnits;
     // Made when printing starts: making one contacts the print system.
     QPrinter *m_printer = nullptr;
 
@@ -309,16 +263,10 @@ public:
     // The table window's own notice panel, placed as MonitorLink::showNotice places the monitor's.
     void showOwnNotice(const QString &text, int leftOfCentre, int below);
 
-    // Drawn title bar: built and hidden; the MDI sub-window frames the window.
-    QLabel *m_iconLabel = nullptr;
     QLabel *m_titleLabel = nullptr;
-    QToolButton *m_minButton = nullptr;
     QToolButton *m_maxButton = nullptr;
-    QToolButton *m_closeButton = nullptr;
-    QPixmap m_maxPixmap;
     QPixmap m_restorePixmap;
     bool m_isMaximized = false;
-    QRect m_normalGeometry;
     int m_windowWidth = -1;
     int m_windowHeight = -1;
     QVector<int> m_columnTextWidths; // by column, as widenColumnsToTexts last found them
@@ -327,7 +275,6 @@ public:
     QLabel *m_statusLabel = nullptr;
     QAction *m_readAction = nullptr;
     QAction *m_saveAction = nullptr;
-    QAction *m_noteAction = nullptr;
     QAction *m_recTableAction = nullptr;
     QAction *m_transferAction = nullptr;
     QAction *m_printAction = nullptr;
@@ -337,18 +284,6 @@ public:
     QAction *m_compareAction = nullptr;
     QAction *m_loginAction = nullptr;
     QAction *m_exitAction = nullptr;
-    // Hidden and without a slot; null where the edition's tool bar has none.
-    QAction *m_radixAction = nullptr;
-
-    QAction *m_openMainAction = nullptr;
-    QAction *m_openMainWindow1Action = nullptr;
-    QAction *m_exitApplicationAction = nullptr;
-    QAction *m_openAlarmMainWindowAction = nullptr;
-    QAction *m_openOsc_mainAction = nullptr;
-    QAction *m_openTongxinMainWindowAction = nullptr;
-    QAction *m_openOperationModeDialogAction = nullptr;
-    QAction *m_openDixDoxConfigDialogAction = nullptr;
-
 
 signals:
     void emitFlag(int t_flag);
@@ -430,6 +365,56 @@ private:
     void tableViewKeyPressed(QKeyEvent *event);
     // After a confirmed edit: the next row (the previous one for the last row) is selected.
     void selectNextRow();
+
+    // What only this window uses: the start-up table's path, row colours, tree icons,
+    // clicks, row notes, the writes on their way, the read-only view's texts, the title
+    // bar and the window actions.
+    QString m_tablePath;
+    QMap<int, QColor> m_rowColorMap;
+    QMap<int, QString> m_rowStyleSheetMap;
+    QMap<int, QString> m_workModeNameMap;
+    QMap<QString, QIcon> m_treeIconMap;
+    QString m_treeParentText;
+    int m_clickedCategory = 0;
+    int m_currentTableView_row_click = 0;
+    bool m_itemChangeEnabled = true;
+    // Set at the end of the constructor: until then the tree, row, edit and check-box slots
+    // do nothing.
+    bool m_isWindowReady = false;
+    QItemDelegate *m_unitComBoxDelegate = nullptr;
+    QItemDelegate *m_comBoxBitChooseDelegate = nullptr;
+    // Row notes: the parts of the row last shown, and which row that was.
+    QString m_factoryNote;
+    QString m_customNote;
+    int m_noteCategory = -1;
+    int m_noteRow = -1;
+    // The caller of writeParameter stopped polling for it: a write that sends nothing
+    // starts it again.
+    bool m_pollStoppedForWrite = false;
+    EditOrigin m_editOrigin;
+    QMap<int, TableWrite> m_tableWrites;
+    int m_lastTableWrite = 0;
+    bool m_readOnlyModelFilled = false;
+    // By read-only row, while the model is not filled: the value and unit texts it will show.
+    QVector<QString> m_readOnlyValues;
+    QVector<QString> m_readOnlyUnits;
+    // Drawn title bar: built and hidden; the MDI sub-window frames the window.
+    QLabel *m_iconLabel = nullptr;
+    QToolButton *m_minButton = nullptr;
+    QToolButton *m_closeButton = nullptr;
+    QPixmap m_maxPixmap;
+    QRect m_normalGeometry;
+    QAction *m_noteAction = nullptr;
+    // Hidden and without a slot; null where the edition's tool bar has none.
+    QAction *m_radixAction = nullptr;
+    QAction *m_openMainAction = nullptr;
+    QAction *m_openMainWindow1Action = nullptr;
+    QAction *m_exitApplicationAction = nullptr;
+    QAction *m_openAlarmMainWindowAction = nullptr;
+    QAction *m_openOsc_mainAction = nullptr;
+    QAction *m_openTongxinMainWindowAction = nullptr;
+    QAction *m_openOperationModeDialogAction = nullptr;
+    QAction *m_openDixDoxConfigDialogAction = nullptr;
     QScopedPointer<TableWindowMessageSink> m_defaultSink;
     TableMessageSink *m_sink = nullptr;
     QScopedPointer<TableWindowLinkSink> m_linkSink;

@@ -52,7 +52,7 @@ void MainWindow::printActionClick()
     QStandardItem *category = m_treeItemMap.value(m_currentTreeView_x);
     if (!category)
         return;
-    printParameterTable(m_tableModelMap.value(m_currentTreeView_x),
+    printParameterTable(m_parameterTable.categoryModel(m_currentTreeView_x),
                         QStringLiteral("参数表") + QStringLiteral("------") + category->text());
 }
 

@@ -30,7 +30,7 @@ bool MainWindow::compareWithWorkbook(const QString &path)
             continue;
         for (const QString &address : m_parameterTable.differingAddresses(reader, s)) {
             QStandardItemModel *model = m_parameterTable.modelOf(address);
-            const int row = m_addressRowMap.value(address);
+            const int row = m_parameterTable.rowOf(address);
             for (int c = 0; c < model->columnCount(); ++c)
                 if (QStandardItem *item = model->item(row, c))
                     item->setBackground(red);

@@ -26,7 +26,7 @@ using linktimers::stopIfRunning;
 
 void MainWindow::connectItemChanged()
 {
-    for (QStandardItemModel *model : qAsConst(m_tableModelMap))
+    for (QStandardItemModel *model : m_parameterTable.categoryModels())
         connect(model, SIGNAL(itemChanged(QStandardItem *)), this, SLOT(my_itemChanged(QStandardItem *)),
                 Qt::UniqueConnection);
 }
@@ -52,7 +52,7 @@ bool MainWindow::holdsEditedCell(const QString &address) const
 
 void MainWindow::padHexCellAfterEdit()
 {
-    QStandardItemModel *model = m_tableModelMap.value(m_currentTreeView_x);
+    QStandardItemModel *model = m_parameterTable.categoryModel(m_currentTreeView_x);
     const int row = m_clickedRow;
     if (!model || row < 0 || row >= model->rowCount())
         return;
@@ -109,7 +109,7 @@ void MainWindow::tableViewKeyPressed(QKeyEvent *event)
 
 void MainWindow::selectNextRow()
 {
-    const QStandardItemModel *model = m_tableModelMap.value(m_currentTreeView_x);
+    const QStandardItemModel *model = m_parameterTable.categoryModel(m_currentTreeView_x);
     if (!model)
         return;
     const int last = model->rowCount() - 1;
@@ -155,7 +155,7 @@ void MainWindow::writeParameter(int row, int column, int categoryIndex)
         restoreEditOrigin(categoryIndex, row);
         return;
     }
-    QStandardItemModel *model = m_tableModelMap.value(categoryIndex);
+    QStandardItemModel *model = m_parameterTable.categoryModel(categoryIndex);
     TableWrite pending;
     pending.category = categoryIndex;
     pending.row = row;
@@ -210,7 +210,7 @@ void MainWindow::showWorkModeFromText(bool descriptionShown, const QString &valu
 QStringList MainWindow::rowTexts(int category, int row) const
 {
     QStringList texts;
-    const QStandardItemModel *model = m_tableModelMap.value(category);
+    const QStandardItemModel *model = m_parameterTable.categoryModel(category);
     if (!model || row < 0 || row >= model->rowCount())
         return texts;
     for (int c = 0; c < model->columnCount(); ++c) {
@@ -222,7 +222,7 @@ QStringList MainWindow::rowTexts(int category, int row) const
 
 void MainWindow::putRowTexts(int category, int row, const QStringList &texts, const QStringList &unless)
 {
-    QStandardItemModel *model = m_tableModelMap.value(category);
+    QStandardItemModel *model = m_parameterTable.categoryModel(category);
     if (!model || texts.isEmpty() || row < 0 || row >= model->rowCount())
         return;
     // Texts of the other layout (the description column came or went since) would land one
@@ -287,7 +287,7 @@ void MainWindow::finishTableWrite(int id, bool confirmed)
     // The cell shows what the drive now holds, not the text typed ("0.3" went out as 0.2998),
     // unless a newer edit or a read has changed it since.
     QString valueText = write.valueText;
-    QStandardItemModel *model = m_tableModelMap.value(write.category);
+    QStandardItemModel *model = m_parameterTable.categoryModel(write.category);
     QStandardItem *value = model ? model->item(write.row, ParameterTable::ValueCol) : nullptr;
     if (!write.shown.isEmpty() && value && value->text() == write.valueText) {
         const bool enabled = m_itemChangeEnabled;

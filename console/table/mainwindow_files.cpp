@@ -108,7 +108,7 @@ void MainWindow::showLoadedTable()
     int kept[5];
     for (int c = 0; c < 5; ++c)
         kept[c] = view->model() && c < view->model()->columnCount() ? view->columnWidth(c) : widths[c];
-    view->setModel(m_tableModelMap.value(0));
+    view->setModel(m_parameterTable.categoryModel(0));
     for (int c = 4; c <= 11; ++c)
         view->setColumnHidden(c, true);
     for (int c = 0; c < 5; ++c)

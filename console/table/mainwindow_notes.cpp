@@ -38,7 +38,7 @@ void MainWindow::splitNote(const QString &notesCell)
 
 void MainWindow::showRowNotes(int row)
 {
-    const QStandardItemModel *model = m_tableModelMap.value(m_currentTreeView_x);
+    const QStandardItemModel *model = m_parameterTable.categoryModel(m_currentTreeView_x);
     const QStandardItem *cell = model ? model->item(row, m_parameterTable.column(ParameterTable::OptionCol)) : nullptr;
     splitNote(cell ? cell->text() : QString());
     // A note is stored into the row it was read from, whatever category is shown then.
@@ -71,7 +71,7 @@ void MainWindow::on_pushButton_9_clicked()
     if (custom.isEmpty()
         && !askYesNo(QStringLiteral("警告"), QStringLiteral("警告！当前输入为空，是否清空该行的自定义注释？")))
         return;
-    QStandardItemModel *model = m_tableModelMap.value(m_noteCategory);
+    QStandardItemModel *model = m_parameterTable.categoryModel(m_noteCategory);
     QStandardItem *cell =
         model && m_noteRow >= 0 ? model->item(m_noteRow, m_parameterTable.column(ParameterTable::OptionCol)) : nullptr;
     if (cell) {
@@ -115,7 +115,7 @@ void MainWindow::receiveIslogin(bool t_isLogin)
     ui->pushButton_15->show();
     m_loginAction->setEnabled(false);
     m_isLogin = true;
-    for (int row : paramsheet::hiddenTreeRows(m_fenleiNum, m_treeStandardItemModel_count))
+    for (int row : paramsheet::hiddenTreeRows(m_parameterTable.categoryMarks(), m_parameterTable.categoryCount()))
         ui->m_treeView->setRowHidden(row, QModelIndex(), false);
 }
 
@@ -125,10 +125,10 @@ void MainWindow::on_pushButton_14_clicked()
         return;
     m_isLogin = false;
     m_treeEditArmed = false;
-    for (int k = 0; k < m_treeStandardItemModel_count; ++k)
+    for (int k = 0; k < m_parameterTable.categoryCount(); ++k)
         if (QStandardItem *item = m_treeItemMap.value(k))
             item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-    for (int row : paramsheet::hiddenTreeRows(m_fenleiNum, m_treeStandardItemModel_count)) {
+    for (int row : paramsheet::hiddenTreeRows(m_parameterTable.categoryMarks(), m_parameterTable.categoryCount())) {
         ui->m_treeView->setRowHidden(row, QModelIndex(), true);
         if (m_currentTreeView_x == row) {
             m_currentTreeView_x = 0;

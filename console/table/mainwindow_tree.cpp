@@ -83,7 +83,6 @@ bool MainWindow::buildCategoryTree(const workbook::Reader *table)
     auto *treeModel = new QStandardItemModel(ui->m_treeView);
     m_treeModelMap.insert(0, treeModel);
     ui->m_treeView->setHeaderHidden(true);
-    m_fenleiNum.clear();
 
     const ParameterTable::LoadResult result =
         table ? m_parameterTable.loadCategories(*table) : ParameterTable::LoadResult::Unreadable;
@@ -107,16 +106,8 @@ void MainWindow::my_treeItemChanged(QStandardItem *item)
 {
     if (!item || !m_isLogin || !m_treeEditArmed || item->parent())
         return;
-    QVector<paramsheet::CategoryDefinition> &definitions = m_parameterTable.m_categoryDefinitions;
-    const int k = item->row();
-    if (k < 0 || k >= definitions.size() || definitions.at(k).name == item->text())
-        return;
-    // The line keeps its number and back-end mark; the name is the item's. A save writes the
-    // lines from the definitions.
-    definitions[k].name = item->text();
-    QStandardItemModel *first = m_tableModelMap.value(0);
-    if (QStandardItem *line = first ? first->item(k, m_parameterTable.column(ParameterTable::CategoryListCol)) : nullptr)
-        line->setText(paramsheet::categoryEntryText(definitions.at(k)));
+    // The line keeps its number and back-end mark; the name is the item's.
+    m_parameterTable.renameCategory(item->row(), item->text());
 }
 
 void MainWindow::fillCategoryTree(bool hideMarked)
@@ -125,7 +116,7 @@ void MainWindow::fillCategoryTree(bool hideMarked)
     treeModel->clear();
     m_treeItemMap.clear();
     const QIcon icon = m_treeIconMap.value(QStringLiteral("treeItem_Project"));
-    const QVector<paramsheet::CategoryDefinition> &definitions = m_parameterTable.m_categoryDefinitions;
+    const QVector<paramsheet::CategoryDefinition> &definitions = m_parameterTable.categoryDefinitions();
     for (int k = 0; k < definitions.size(); ++k) {
         auto *item = new QStandardItem(icon, definitions.at(k).name);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
@@ -135,7 +126,7 @@ void MainWindow::fillCategoryTree(bool hideMarked)
     ui->m_treeView->setModel(treeModel);
     if (!hideMarked)
         return;
-    for (int row : paramsheet::hiddenTreeRows(m_fenleiNum, definitions.size()))
+    for (int row : paramsheet::hiddenTreeRows(m_parameterTable.categoryMarks(), definitions.size()))
         ui->m_treeView->setRowHidden(row, QModelIndex(), true);
 }
 
@@ -173,7 +164,7 @@ void MainWindow::highlightFirstTreeItem()
 
 void MainWindow::highlightTreeItem(int category)
 {
-    for (int k = 0; k < m_treeStandardItemModel_count; ++k)
+    for (int k = 0; k < m_parameterTable.categoryCount(); ++k)
         if (QStandardItem *item = m_treeItemMap.value(k))
             item->setBackground(QBrush(Qt::white));
     if (QStandardItem *item = m_treeItemMap.value(category))
@@ -183,7 +174,7 @@ void MainWindow::highlightTreeItem(int category)
 void MainWindow::setupTableView()
 {
     QTableView *view = ui->m_tableView;
-    if (QStandardItemModel *first = m_tableModelMap.value(0))
+    if (QStandardItemModel *first = m_parameterTable.categoryModel(0))
         view->setModel(first);
     view->setColumnWidth(2, 200);
     for (int c : {5, 6, 7, 9, 10, 8, 11, 4})
@@ -216,7 +207,7 @@ void MainWindow::widenColumnsToTexts()
             continue;
         // Every category shares the view's columns.
         int need = 0;
-        for (const QStandardItemModel *model : qAsConst(m_tableModelMap)) {
+        for (const QStandardItemModel *model : m_parameterTable.categoryModels()) {
             if (c >= model->columnCount())
                 continue;
             if (const QStandardItem *header = model->horizontalHeaderItem(c))
@@ -233,8 +224,8 @@ void MainWindow::widenColumnsToTexts()
         }
         // With the descriptions shown, an option row's cell may come to show any of its lines.
         if (m_parameterTable.descriptionShown() && c >= ParameterTable::ValueCol && c <= ParameterTable::DescriptionColumn + 1) {
-            for (const OptionRowRecord &record : qAsConst(m_parameterTable.m_optionRecords)) {
-                const QStandardItemModel *model = m_tableModelMap.value(record.categoryIndex);
+            for (const OptionRowRecord &record : m_parameterTable.optionRecords()) {
+                const QStandardItemModel *model = m_parameterTable.categoryModel(record.categoryIndex);
                 const QStandardItem *item = model ? model->item(record.row, ParameterTable::ValueCol) : nullptr;
                 if (!item)
                     continue;
@@ -256,7 +247,7 @@ void MainWindow::applyTableFonts()
 {
     ItemFontSetter headerFont(14, 60);
     ItemFontSetter cellFont(11, 60);
-    for (QStandardItemModel *model : qAsConst(m_tableModelMap)) {
+    for (QStandardItemModel *model : m_parameterTable.categoryModels()) {
         for (int c = 0; c < 5 && c < model->columnCount(); ++c)
             headerFont(model->horizontalHeaderItem(c));
         for (int r = 0; r < model->rowCount(); ++r)
@@ -276,7 +267,7 @@ void MainWindow::applyRowColours()
         return *it;
     };
     const int colourColumn = m_parameterTable.column(ParameterTable::ColourCol);
-    for (QStandardItemModel *model : qAsConst(m_tableModelMap)) {
+    for (QStandardItemModel *model : m_parameterTable.categoryModels()) {
         for (int r = 0; r < model->rowCount(); ++r) {
             const QBrush &brush = brushFor(paramvalue::parseInt32(cellText(model, r, colourColumn), 10));
             for (int c = 0; c < model->columnCount(); ++c)
@@ -295,7 +286,7 @@ void MainWindow::buildReadOnlyModel()
     // The rows are the table's as loaded: a load shows the plain layout.
     const int accessColumn = m_parameterTable.column(ParameterTable::AccessCol);
     const int unitColumn = m_parameterTable.column(ParameterTable::UnitCol);
-    for (const QStandardItemModel *model : qAsConst(m_tableModelMap)) {
+    for (const QStandardItemModel *model : m_parameterTable.categoryModels()) {
         if (!model)
             continue;
         for (int r = 0; r < model->rowCount(); ++r) {
@@ -321,7 +312,7 @@ QStandardItemModel *MainWindow::readOnlyModel()
     m_readOnlyModelFilled = true;
     // Columns as the table has them without the description column, which the view never shows.
     const auto plain = [this](int c) { return m_parameterTable.column(ParameterTable::ModelColumn(c)); };
-    QStandardItemModel *first = m_tableModelMap.value(0);
+    QStandardItemModel *first = m_parameterTable.categoryModel(0);
     if (first) {
         const int columns = first->columnCount() - (m_parameterTable.descriptionShown() ? 1 : 0);
         for (int c = 0; c <= columns - 2; ++c) {
@@ -334,7 +325,7 @@ QStandardItemModel *MainWindow::readOnlyModel()
     m_readOnlyModel->setColumnCount(11);
     const int accessColumn = m_parameterTable.column(ParameterTable::AccessCol);
     int readOnlyRow = 0;
-    for (const QStandardItemModel *model : qAsConst(m_tableModelMap)) {
+    for (const QStandardItemModel *model : m_parameterTable.categoryModels()) {
         if (!model)
             continue;
         for (int r = 0; r < model->rowCount() && readOnlyRow < m_readOnlyValues.size(); ++r) {
@@ -391,7 +382,7 @@ void MainWindow::on_m_treeView_clicked(const QModelIndex &index)
     m_treeItemText = index.data(Qt::DisplayRole).toString();
     highlightTreeItem(m_currentTreeView_x);
     if (m_treeParentText.isEmpty()) {
-        QStandardItemModel *model = m_tableModelMap.value(m_currentTreeView_x);
+        QStandardItemModel *model = m_parameterTable.categoryModel(m_currentTreeView_x);
         QTableView *view = ui->m_tableView;
         if (model && view->model() != model) {
             // All category models share their columns: keep the widths and hidden marks.
@@ -457,7 +448,7 @@ void MainWindow::slotRowDoubleClicked(const QModelIndex &)
 {
     if (!m_isWindowReady || !takeClickedCell())
         return;
-    const QStandardItemModel *model = m_tableModelMap.value(m_currentTreeView_x);
+    const QStandardItemModel *model = m_parameterTable.categoryModel(m_currentTreeView_x);
     m_editAddress = cellText(model, m_clickedRow, ParameterTable::AddressCol);
     m_editCommitted = false;
     chooseValueDelegate(m_clickedRow);
@@ -465,7 +456,7 @@ void MainWindow::slotRowDoubleClicked(const QModelIndex &)
 
 void MainWindow::chooseValueDelegate(int row)
 {
-    const QStandardItemModel *model = m_tableModelMap.value(m_currentTreeView_x);
+    const QStandardItemModel *model = m_parameterTable.categoryModel(m_currentTreeView_x);
     const QString method = cellText(model, row, m_parameterTable.column(ParameterTable::DisplayMethodCol));
     const QString option = cellText(model, row, m_parameterTable.column(ParameterTable::OptionCol));
     QItemDelegate *delegate = m_spinDelegate;

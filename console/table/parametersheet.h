@@ -59,7 +59,7 @@ int firstRowBelowTable(const workbook::Reader &reader, int sheet);
 
 // Column 12 from row 2 down to the first empty cell.
 QVector<CategoryDefinition> readCategoryDefinitions(const workbook::Reader &reader, int sheet);
-// m_fenleiNum: "1-2*-3" for three entries with the second hidden.
+// The category marks: "1-2*-3" for three entries with the second hidden.
 QString categoryMarkerString(const QVector<CategoryDefinition> &definitions);
 // Tree rows to hide by the marker string, up to its first empty section.
 QList<int> hiddenTreeRows(const QString &fenleiNum, int rowCount);

@@ -560,6 +560,46 @@ void ParameterTable::setDescriptionShown(bool shown)
     m_isShowDescription = false;
 }
 
+int ParameterTable::categoryOfModel(const QStandardItemModel *model) const
+{
+    for (auto it = m_tableModelMap.cbegin(); it != m_tableModelMap.cend(); ++it)
+        if (it.value() == model)
+            return it.key();
+    return -1;
+}
+
+bool ParameterTable::renameCategory(int category, const QString &name)
+{
+    if (category < 0 || category >= m_categoryDefinitions.size() || m_categoryDefinitions.at(category).name == name)
+        return false;
+    // The line keeps its number and back-end mark; a save writes the lines from the definitions.
+    m_categoryDefinitions[category].name = name;
+    QStandardItemModel *first = m_tableModelMap.value(0);
+    if (QStandardItem *line = first ? first->item(category, column(CategoryListCol)) : nullptr)
+        line->setText(paramsheet::categoryEntryText(m_categoryDefinitions.at(category)));
+    return true;
+}
+
+int ParameterTable::categoryOf(const QString &address) const
+{
+    const auto it = m_addressCategoryMap.constFind(address);
+    return it == m_addressCategoryMap.cend() ? -1 : it->toInt() - 1;
+}
+
+const OptionRowRecord *ParameterTable::optionRecordOf(const QString &address) const
+{
+    for (int i = 0; i < m_optionRecordCount && i < m_optionRecords.size(); ++i)
+        if (m_optionRecords.at(i).address == address)
+            return &m_optionRecords.at(i);
+    return nullptr;
+}
+
+const OptionRowRecord *ParameterTable::workModeOptionRecord() const
+{
+    const int record = m_workModeOptionRecord;
+    return record >= 0 && record < m_optionRecords.size() ? &m_optionRecords.at(record) : nullptr;
+}
+
 QStandardItemModel *ParameterTable::modelOf(const QString &address) const
 {
     return m_addressModelMap.value(address);

@@ -1,7 +1,7 @@
 #pragma once
-// The parameter table in memory: one QStandardItemModel per category, maps from register
-// address to model, row, category, type and display method, the load rules and the option
-// records. No widgets: the table window shows it, the link and the tests call it directly.
+// ParameterTable holds the loaded parameter table: a model per category, what each register's
+// address leads to (model, row, category, type, display method) and the option records, and
+// applies the load rules; callers look registers up by address through its functions.
 
 #include <QColor>
 #include <QMap>
@@ -155,11 +155,58 @@ public:
     bool saveTableWorkbook(const QString &path, QString *error = nullptr, bool keepOtherSheets = false,
                            bool *fileAccess = nullptr) const;
 
+    // The categories: how many, their definitions, their tree marks ("1-2*-3": the second is
+    // shown only in the back end) and their models, by category index from 0.
+    int categoryCount() const { return m_treeStandardItemModel_count; }
+    const QVector<paramsheet::CategoryDefinition> &categoryDefinitions() const { return m_categoryDefinitions; }
+    QString categoryMarks() const { return m_fenleiNum; }
+    QStandardItemModel *categoryModel(int category) const { return m_tableModelMap.value(category); }
+    // Every category's model, in category order.
+    QList<QStandardItemModel *> categoryModels() const { return m_tableModelMap.values(); }
+    // The category a model shows; -1 when it is none of this table's.
+    int categoryOfModel(const QStandardItemModel *model) const;
+    // A category takes a new name, and its line in the category list column with it; false
+    // when there is no such category or the name is the same.
+    bool renameCategory(int category, const QString &name);
+
+    // The registers, by address (four upper-case hexadecimal digits).
+    int registerCount() const { return m_addressModelMap.size(); }
+    // Every register's address, in ascending order.
+    QStringList addresses() const { return m_addressModelMap.keys(); }
+    bool hasRegister(const QString &address) const { return m_addressModelMap.contains(address); }
+    // The register's row in its category's model; -1 when the table has no such register.
+    int rowOf(const QString &address) const { return m_addressRowMap.value(address, -1); }
+    // The register's category index from 0; -1 when the table has no such register.
+    int categoryOf(const QString &address) const;
+    // The register's data type ("Uint16", "Int32" ...) and display method ("D", "H" ...).
+    QString typeOf(const QString &address) const { return m_addressTypeMap.value(address); }
+    QString displayMethodOf(const QString &address) const { return m_address_showFangshiMap.value(address); }
+    // The highest register address of the table ("0" when empty).
+    QString lastAddress() const { return m_tableMaxAdress; }
+    // Whether the user edited the register's value since the table was loaded.
+    bool isEdited(const QString &address) const { return m_addressChangedMap.value(address) == QLatin1String("T"); }
+    void markEdited(const QString &address) { m_addressChangedMap.insert(address, QStringLiteral("T")); }
+
+    // The option records of the rows whose option column holds choice lists, in load order.
+    const QVector<OptionRowRecord> &optionRecords() const { return m_optionRecords; }
+    // The record of a register's row, or of the work-mode row; null when it has none.
+    const OptionRowRecord *optionRecordOf(const QString &address) const;
+    const OptionRowRecord *workModeOptionRecord() const;
+    // Of a "*Bit" row: the value's field bits, the description's field bits and the unit's
+    // ("&" and its bits); empty when the row has no such field.
+    QString choiceBitsOf(const QString &address) const { return m_addressChoiceBitsMap.value(address); }
+    QString bitChoiceBitsOf(const QString &address) const { return m_addressBitChoiceBitsMap.value(address); }
+    QString unitBitsOf(const QString &address) const { return m_addressUnitBitsMap.value(address); }
+    // The dictionary entries the last register check kept: none after a check that passed.
+    int uiRegistersKept() const { return m_uiRegisterMap.size(); }
+
 signals:
     // New category models replace the old ones (the old are deleted later).
     void modelsReplaced();
 
-public:
+private:
+    friend class TableProbe; // tests: a table that lacks a register
+
     int m_treeStandardItemModel_count = 0;
     QVector<paramsheet::CategoryDefinition> m_categoryDefinitions;
     QString m_fenleiNum;
@@ -188,7 +235,6 @@ public:
     QMap<int, QString> m_uiRegisterMap;
     QMap<int, QString> m_uiRegisterNameMap;
 
-private:
     void report(const QString &title, const QString &text);
     void reportFindings();
     void clearRowMaps();

@@ -30,10 +30,7 @@ bool choiceNumber(const QString &cell, int *value, int radix = 10)
 
 const OptionRowRecord *recordOf(const ParameterTable &table, const QString &address)
 {
-    for (int i = 0; i < table.m_optionRecordCount && i < table.m_optionRecords.size(); ++i)
-        if (table.m_optionRecords.at(i).address == address)
-            return &table.m_optionRecords.at(i);
-    return nullptr;
+    return table.optionRecordOf(address);
 }
 
 ParameterWrite refused(ParameterWrite w, Outcome why)
@@ -82,7 +79,7 @@ int oscMirrorKind(const QStringList &scopeMirror, const QString &address)
 ParameterWrite planWrite(const ParameterTable &table, int category, int row, int column)
 {
     ParameterWrite w;
-    QStandardItemModel *model = table.m_tableModelMap.value(category);
+    QStandardItemModel *model = table.categoryModel(category);
     if (!model || row < 0 || row >= model->rowCount())
         return w;
     using PT = ParameterTable;
@@ -113,13 +110,13 @@ ParameterWrite planWrite(const ParameterTable &table, int category, int row, int
                 return true;
             };
             // The first field's number is read in the radix its lines are shown in.
-            if (!field(value, table.m_addressChoiceBitsMap.value(w.address), table.tableRegisters().firstBitFieldRadix))
+            if (!field(value, table.choiceBitsOf(w.address), table.tableRegisters().firstBitFieldRadix))
                 return refused(w, Outcome::NoChoice);
             const QString description = cellText(model, row, PT::DescriptionColumn);
             if (!description.startsWith(QLatin1String("--"))
-                && !field(description, table.m_addressBitChoiceBitsMap.value(w.address), 10))
+                && !field(description, table.bitChoiceBitsOf(w.address), 10))
                 return refused(w, Outcome::NoChoice);
-            const QString unitBits = table.m_addressUnitBitsMap.value(w.address);
+            const QString unitBits = table.unitBitsOf(w.address);
             if (unitBits.startsWith(QLatin1Char('&'))
                 && !field(cellText(model, row, table.column(PT::UnitCol)), unitBits.mid(1), 10))
                 return refused(w, Outcome::NoChoice);

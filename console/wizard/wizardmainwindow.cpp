@@ -290,7 +290,7 @@ void WizardMainWindow::takeDriveRead(const QString &address, const QString &hex)
     const QList<Field> fields = Edition::current().wizardRegisters.keys(address);
     for (Field field : fields) {
         // The table has just taken the drive's word in its row's form.
-        m_driveValues.insert(field, m_owner->m_address_showFangshiMap.value(address) == QLatin1String("H")
+        m_driveValues.insert(field, m_owner->m_parameterTable.displayMethodOf(address) == QLatin1String("H")
                                         ? hex.right(4).toUpper()
                                         : tableText(field).trimmed());
         if (field == Field::StartMode)

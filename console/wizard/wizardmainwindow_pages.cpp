@@ -56,11 +56,9 @@ quint32 WizardMainWindow::registerWord(Field field) const
     const ParameterTable &table = m_owner->m_parameterTable;
     const QString address = addressOf(field);
     // While descriptions are shown the cell holds a choice line; its record keeps the word.
-    for (int i = 0; i < table.m_optionRecordCount && i < table.m_optionRecords.size(); ++i) {
-        const OptionRowRecord &rec = table.m_optionRecords.at(i);
-        if (rec.address == address && rec.descriptionsShown)
-            return quint32(rec.rawValue);
-    }
+    const OptionRowRecord *rec = table.optionRecordOf(address);
+    if (rec && rec->descriptionsShown)
+        return quint32(rec->rawValue);
     return tableText(field).trimmed().toUInt(nullptr, 16);
 }
 
@@ -96,7 +94,7 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
                          });
     }
     // Rows shown in hexadecimal hold the register's digits already.
-    const bool hexRow = m_owner->m_address_showFangshiMap.value(address) == QLatin1String("H");
+    const bool hexRow = m_owner->m_parameterTable.displayMethodOf(address) == QLatin1String("H");
     QByteArray frame;
     bool awaitingEcho = false;
     m_owner->link()->writeTableRegister(address, text, hexRow, &frame, &awaitingEcho);
@@ -155,7 +153,7 @@ void WizardMainWindow::writeConfirmed(Field field, const QString &text, WriteKin
 QString WizardMainWindow::heldText(Field field) const
 {
     // A row shown in hexadecimal is written back as its word, also while descriptions are shown.
-    if (m_owner->m_address_showFangshiMap.value(addressOf(field)) == QLatin1String("H"))
+    if (m_owner->m_parameterTable.displayMethodOf(addressOf(field)) == QLatin1String("H"))
         return QStringLiteral("%1").arg(registerWord(field), 4, 16, QLatin1Char('0')).toUpper();
     return tableText(field).trimmed();
 }
@@ -507,7 +505,7 @@ void WizardMainWindow::on_pushButton_72_clicked()
         // The mode is one field of its register: the others (the direction) keep the drive's bits.
         const QString address = addressOf(Field::WorkMode);
         const QString text = wizardrules::fieldWordText(
-            registerWord(Field::WorkMode), m_owner->m_parameterTable.m_addressChoiceBitsMap.value(address),
+            registerWord(Field::WorkMode), m_owner->m_parameterTable.choiceBitsOf(address),
             code.toInt(nullptr, 16));
         if (!text.isEmpty())
             writeFlagged(ui->comboBox_8, Field::WorkMode, text);

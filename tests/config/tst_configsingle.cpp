@@ -3,6 +3,7 @@
 // the wire, and that a success shows only when the drive's echo came back.
 
 #include "drivelink.h"
+#include "../support/tableprobe.h"
 #include "configfixture.h"
 #include "configsteps.h"
 #include "../support/linkprobe.h"
@@ -91,8 +92,7 @@ private:
 // The loaded table without the register's row, as a table of another drive would be.
 void TestConfigSingle::dropRow(const QString &address)
 {
-    f->table()->m_addressModelMap.remove(address);
-    f->table()->m_addressRowMap.remove(address);
+    TableProbe::forgetRegister(f->table()->m_parameterTable, address);
     QVERIFY(!f->table()->m_parameterTable.modelOf(address));
 }
 
@@ -211,7 +211,7 @@ void TestConfigSingle::modeInDescriptionView()
         ParameterTable &table = f->table()->m_parameterTable;
         QStandardItemModel *model = table.modelOf(QStringLiteral("1000"));
         const QStandardItem *item =
-            model->item(table.m_addressRowMap.value(QStringLiteral("1000")), ParameterTable::DescriptionColumn);
+            model->item(table.rowOf(QStringLiteral("1000")), ParameterTable::DescriptionColumn);
         return item ? item->text() : QString();
     };
     QVERIFY(f->cell(QStringLiteral("1000")).startsWith(QString::number(shownMode) + QLatin1Char(':')));

@@ -2,6 +2,7 @@
 // in the table, the read-only view and the monitor, and what each pending command's echo does.
 
 #include "../support/monitorupdates.h"
+#include "../support/tableprobe.h"
 #include "../support/linkprobe.h"
 #include "../support/shellfixture.h"
 #include "commandwords.h"
@@ -515,8 +516,8 @@ void TestReplyDispatch::currentGaugesShowAmperesFromEveryPath()
 
     monitor()->m_form1->m_setpointValue = 0;
     QStandardItemModel *model = table()->m_parameterTable.modelOf("100F");
-    const int category = table()->m_tableModelMap.key(model);
-    LinkProbe::replies(table()->link())->syncMonitorFromTable(table()->m_addressRowMap.value("100F"), 2, QString::number(category));
+    const int category = table()->m_parameterTable.categoryOfModel(model);
+    LinkProbe::replies(table()->link())->syncMonitorFromTable(table()->m_parameterTable.rowOf("100F"), 2, QString::number(category));
     QCOMPARE(monitor()->m_form1->m_setpointValue, 25.0);
 
     // The right current the same way.
@@ -750,8 +751,7 @@ void TestReplyDispatch::missingRowsAreSkipped()
     // Registers outside the table: nothing is touched, a debug line says so.
     ParameterTable &t = table()->m_parameterTable;
     for (const char *address : {"1005", "1006", "109A", "10C0"}) {
-        t.m_addressModelMap.remove(address);
-        t.m_addressRowMap.remove(address);
+        TableProbe::forgetRegister(t, address);
     }
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"1005\""));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"1006\""));
@@ -779,13 +779,13 @@ void TestReplyDispatch::readOnlyView()
 {
     QStandardItemModel *model = table()->readOnlyModel();
     int readOnlyRows = 0;
-    for (QStandardItemModel *category : qAsConst(table()->m_tableModelMap))
+    for (QStandardItemModel *category : table()->m_parameterTable.categoryModels())
         for (int r = 0; r < category->rowCount(); ++r)
             readOnlyRows += category->item(r, 5) && category->item(r, 5)->text() == QStringLiteral("读");
     QCOMPARE(model->rowCount(), readOnlyRows);
     QCOMPARE(model->columnCount(), 11);
     QCOMPARE(model->horizontalHeaderItem(1)->text(),
-             table()->m_tableModelMap.value(0)->horizontalHeaderItem(1)->text());
+             table()->m_parameterTable.categoryModel(0)->horizontalHeaderItem(1)->text());
     QCOMPARE(model->horizontalHeaderItem(0)->font().pointSize(), 14);
     const QStandardItem *name = model->item(0, 1);
     QCOMPARE(name->toolTip(), name->text());

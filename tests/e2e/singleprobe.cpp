@@ -31,7 +31,7 @@ void writeState(const QStringList &args)
           << QStringLiteral("table=") + table->m_tableFile
           << QStringLiteral("tableShown=") + QString::number(int(table->isVisible()))
           << QStringLiteral("monitorShown=") + QString::number(int(shell->m_monitor->isVisible()))
-          << QStringLiteral("rows=") + QString::number(table->m_addressModelMap.size())
+          << QStringLiteral("rows=") + QString::number(table->m_parameterTable.registerCount())
           << QStringLiteral("1281=") + table->m_parameterTable.valueText(QStringLiteral("1281"))
           << QStringLiteral("link=") + (table->label_5 ? table->label_5->text() : QString());
     QSaveFile f(QStringLiteral("single-console-state.txt"));

@@ -98,13 +98,13 @@ inline QMap<QString, QString> TableReadCheck::shownFor(const QStringList &words,
     QMap<QString, QString> shown;
     for (int i = 0; i < words.size(); ++i) {
         const QString address = hex4(first + i);
-        QStandardItemModel *model = t.m_addressModelMap.value(address);
+        QStandardItemModel *model = t.modelOf(address);
         if (!model)
             continue;
-        const QString type = t.m_addressTypeMap.value(address);
+        const QString type = t.typeOf(address);
         const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
         const QString hex = wide ? words.value(i + 1) + words.at(i) : words.at(i);
-        shown.insert(address, t.registerHexToDisplay(model, t.m_addressRowMap.value(address), hex));
+        shown.insert(address, t.registerHexToDisplay(model, t.rowOf(address), hex));
     }
     return shown;
 }
@@ -112,7 +112,7 @@ inline QMap<QString, QString> TableReadCheck::shownFor(const QStringList &words,
 inline QMap<QString, QString> TableReadCheck::tableTexts() const
 {
     QMap<QString, QString> texts;
-    for (const QString &address : table()->m_parameterTable.m_addressModelMap.keys())
+    for (const QString &address : table()->m_parameterTable.addresses())
         texts.insert(address, table()->m_parameterTable.valueText(address));
     return texts;
 }
@@ -136,7 +136,7 @@ inline QStringList TableReadCheck::giveDriveItsOwnWords()
 inline QStringList TableReadCheck::wrongCells(const QMap<QString, QString> &before, const QStringList &words) const
 {
     const QMap<QString, QString> read = shownFor(words, kFirst);
-    const QString lastType = table()->m_parameterTable.m_addressTypeMap.value(before.lastKey());
+    const QString lastType = table()->m_parameterTable.typeOf(before.lastKey());
     const bool wideLast = lastType == QLatin1String("Uint32") || lastType == QLatin1String("Int32");
     const int count = before.lastKey().toInt(nullptr, 16) + (wideLast ? 2 : 1) - kFirst;
     const QMap<QString, QString> drive =

@@ -120,16 +120,16 @@ void probeCommand(const QString &line)
         ParameterTable &t = window->m_parameterTable;
         int checked = 0;
         QString bad;
-        for (auto it = t.m_addressModelMap.constBegin(); it != t.m_addressModelMap.constEnd(); ++it) {
-            const int i = it.key().toInt(nullptr, 16) - start;
-            const QString type = t.m_addressTypeMap.value(it.key());
+        for (const QString &address : t.addresses()) {
+            const int i = address.toInt(nullptr, 16) - start;
+            const QString type = t.typeOf(address);
             const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
             if (i < 0 || i + (wide ? 1 : 0) >= words.size())
                 continue;
             const QString hex = wide ? words.at(i + 1) + words.at(i) : words.at(i);
-            const QString want = t.registerHexToDisplay(it.value(), t.m_addressRowMap.value(it.key()), hex);
-            if (t.valueText(it.key()) != want && bad.isEmpty())
-                bad = it.key() + QLatin1Char(':') + t.valueText(it.key()) + QLatin1Char('/') + want;
+            const QString want = t.registerHexToDisplay(t.modelOf(address), t.rowOf(address), hex);
+            if (t.valueText(address) != want && bad.isEmpty())
+                bad = address + QLatin1Char(':') + t.valueText(address) + QLatin1Char('/') + want;
             ++checked;
         }
         answer(bad.isEmpty() ? QStringLiteral("check ok %1").arg(checked) : QStringLiteral("check bad ") + bad);

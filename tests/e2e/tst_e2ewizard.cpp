@@ -458,7 +458,7 @@ void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
 QMap<QString, QString> TstE2eWizard::driveImage()
 {
     QMap<QString, QString> image;
-    for (const QString &address : table()->m_parameterTable.m_addressRowMap.keys())
+    for (const QString &address : table()->m_parameterTable.addresses())
         image.insert(address, reg(address));
     return image;
 }

@@ -278,7 +278,7 @@ void TstE2eWizardRestore::walkTo(int page, bool edit, QMap<QString, QString> *ex
 QMap<QString, QString> TstE2eWizardRestore::driveImage()
 {
     QMap<QString, QString> image;
-    for (const QString &address : table()->m_parameterTable.m_addressRowMap.keys())
+    for (const QString &address : table()->m_parameterTable.addresses())
         image.insert(address, reg(address));
     return image;
 }

@@ -178,7 +178,7 @@ QString TstE2eWrites::disagreeing(int field, const QString &address, const QStri
     QStandardItemModel *model = t.modelOf(address);
     if (model) {
         const QString cell = t.valueText(address);
-        if (cell != t.registerHexToDisplay(model, t.m_addressRowMap.value(address), drive))
+        if (cell != t.registerHexToDisplay(model, t.rowOf(address), drive))
             wrong << QStringLiteral("cell ") + cell;
     }
     return wrong.join(QLatin1Char(' '));
@@ -482,7 +482,7 @@ QString TstE2eWrites::writerDisagrees(Writer writer, const QString &address, con
     ParameterTable &t = table()->m_parameterTable;
     if (QStandardItemModel *model = t.modelOf(address)) {
         const QString cell = t.valueText(address);
-        if (cell != t.registerHexToDisplay(model, t.m_addressRowMap.value(address), drive))
+        if (cell != t.registerHexToDisplay(model, t.rowOf(address), drive))
             wrong << QStringLiteral("cell ") + cell;
     }
     return wrong.join(QLatin1Char(' '));
@@ -594,12 +594,13 @@ void TstE2eWrites::cutDownloadSaysWhatItWrote()
     // Read-write rows of the table, each given the word the drive holds: what they write
     // changes nothing in the drive.
     const ParameterTable &t = table()->m_parameterTable;
-    for (auto it = t.m_addressTypeMap.cbegin(); it != t.m_addressTypeMap.cend() && rows.size() < kRows; ++it) {
-        const QStandardItem *value = t.valueItem(it.key());
-        if (it.value() != QLatin1String("Uint16") || it.key() == calibration || !value
+    const QStringList addresses = t.addresses();
+    for (auto it = addresses.cbegin(); it != addresses.cend() && rows.size() < kRows; ++it) {
+        const QStandardItem *value = t.valueItem(*it);
+        if (t.typeOf(*it) != QLatin1String("Uint16") || *it == calibration || !value
             || !(value->flags() & Qt::ItemIsEditable))
             continue;
-        rows.append({it.key(), reg(it.key()), "Uint16", "H"});
+        rows.append({*it, reg(*it), "Uint16", "H"});
     }
     QCOMPARE(rows.size(), kRows);
     const QString path = QDir::currentPath() + QStringLiteral("/cut.xlsx");

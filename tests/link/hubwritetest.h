@@ -134,8 +134,8 @@ protected:
         QTimer::singleShot(0, window.get(), [this] {
             const QString address = probeAddress();
             window->m_parameterTable.setValueText(address, QStringLiteral("123"));
-            window->requestParameterWrite(window->m_addressRowMap.value(address), 2,
-                                          window->m_addressCategoryMap.value(address).toInt() - 1);
+            window->requestParameterWrite(window->m_parameterTable.rowOf(address), 2,
+                                          window->m_parameterTable.categoryOf(address));
         });
         QTRY_VERIFY_WITH_TIMEOUT(!commands().isEmpty() && isProbe(commands().last()), 10000);
         if (!hub->autoReply)

@@ -4,6 +4,7 @@
 // registers.
 
 #include "drivelink.h"
+#include "../support/tableprobe.h"
 #include "../support/linkprobe.h"
 #include "awaitedechoes.h"
 #include "hubwritetest.h"
@@ -253,8 +254,7 @@ void TestCanDialogs::missingRowIsNamed()
     QFETCH(QStringList, sent);
     openLinkAnswering();
     window->m_parameterTable.setValueText(rows().speedSource, "1234");
-    window->m_addressModelMap.remove(missing);
-    window->m_addressRowMap.remove(missing);
+    TableProbe::forgetRegister(window->m_parameterTable, missing);
     if (button < 0) {
         Wizard_CAN_Dialog *dialog = settings();
         whenModal(dialog, [&] { QTest::mouseClick(dialog->pushButton, Qt::LeftButton); });

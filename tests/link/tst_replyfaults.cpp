@@ -177,7 +177,7 @@ void TestReplyFaults::startConsole(const QString &marker)
 QString TestReplyFaults::driveText(const QString &address) const
 {
     const int reg = address.toInt(nullptr, 16);
-    const QString type = table()->m_addressTypeMap.value(address);
+    const QString type = table()->m_parameterTable.typeOf(address);
     QString hex = QString::fromLatin1(hex4(driveWord(reg)));
     if (type == QLatin1String("Uint32") || type == QLatin1String("Int32"))
         hex = QString::fromLatin1(hex4(driveWord(reg + 1))) + hex;
@@ -187,12 +187,12 @@ QString TestReplyFaults::driveText(const QString &address) const
 void TestReplyFaults::recordCells()
 {
     QHash<QStandardItem *, QString> addressOf;
-    for (const QString &address : table()->m_addressModelMap.keys())
+    for (const QString &address : table()->m_parameterTable.addresses())
         if (QStandardItem *item = table()->m_parameterTable.valueItem(address))
             addressOf.insert(item, address);
     QSet<QStandardItemModel *> models;
-    for (QStandardItemModel *model : table()->m_addressModelMap)
-        models.insert(model);
+    for (const QString &address : table()->m_parameterTable.addresses())
+        models.insert(table()->m_parameterTable.modelOf(address));
     for (QStandardItemModel *model : models)
         connect(model, &QStandardItemModel::itemChanged, this, [this, addressOf](QStandardItem *item) {
             const QString address = addressOf.value(item);
@@ -271,7 +271,7 @@ void TestReplyFaults::faultyTableBlockCountsAsNoReply()
     };
     startConsole(QStringLiteral("00"));
     QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(table()->link()), 0, 10000);
-    const int start = table()->m_addressModelMap.firstKey().toInt(nullptr, 16);
+    const int start = table()->m_parameterTable.addresses().first().toInt(nullptr, 16);
     faultedBlock = start + 5 * 16;
     recordCells();
 
@@ -287,7 +287,7 @@ void TestReplyFaults::faultyTableBlockCountsAsNoReply()
     int checked = 0;
     for (int reg = faultedBlock; reg < faultedBlock + 32; ++reg) {
         const QString address = QString::fromLatin1(hex4(reg));
-        if (!table()->m_addressModelMap.contains(address))
+        if (!table()->m_parameterTable.hasRegister(address))
             continue;
         const QStringList texts = m_cellTexts.value(address);
         for (const QString &text : texts)
@@ -305,8 +305,8 @@ void TestReplyFaults::answeredBlockAsksTheNextAtOnce()
 {
     startConsole(QStringLiteral("00"));
     QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(table()->link()), 0, 10000);
-    const int start = table()->m_addressModelMap.firstKey().toInt(nullptr, 16);
-    const int last = table()->m_addressModelMap.lastKey().toInt(nullptr, 16);
+    const int start = table()->m_parameterTable.addresses().first().toInt(nullptr, 16);
+    const int last = table()->m_parameterTable.addresses().last().toInt(nullptr, 16);
     recordCells();
     QMap<int, int> blockRequests;
     connect(m_hub.get(), &ScriptedHub::messageReceived, this, [&](const QByteArray &message) {
@@ -325,7 +325,7 @@ void TestReplyFaults::answeredBlockAsksTheNextAtOnce()
         QVERIFY2(blockRequests.value(reg) == 1,
                  qPrintable(QStringLiteral("block %1 asked %2 times").arg(reg, 0, 16).arg(blockRequests.value(reg))));
     QCOMPARE(blockRequests.size(), (last - start) / 16 + 1);
-    for (const QString &address : table()->m_addressModelMap.keys())
+    for (const QString &address : table()->m_parameterTable.addresses())
         QCOMPARE(cell(address), driveText(address));
 }
 

@@ -3,6 +3,7 @@
 // switch of link, and a link that comes back.
 
 #include "../support/messagerecorder.h"
+#include "../support/tableprobe.h"
 #include "../support/linkprobe.h"
 #include "hubrings.h"
 #include "linkglobals.h"
@@ -136,8 +137,8 @@ QByteArray TestSingleLink::tick()
 QMap<QString, QString> TestSingleLink::tableValues() const
 {
     QMap<QString, QString> values;
-    for (auto it = window->m_addressModelMap.cbegin(); it != window->m_addressModelMap.cend(); ++it)
-        values.insert(it.key(), window->m_parameterTable.valueText(it.key()));
+    for (const QString &address : window->m_parameterTable.addresses())
+        values.insert(address, window->m_parameterTable.valueText(address));
     return values;
 }
 
@@ -146,7 +147,7 @@ QMap<QString, QString> TestSingleLink::tableValues() const
 // its size, a block's or a single register's, and its reply leaves it so.
 void TestSingleLink::pollCycleOnTheWire()
 {
-    QVERIFY(!window->m_addressModelMap.isEmpty());
+    QVERIFY(!window->m_parameterTable.registerCount() == 0);
     openLink();
     QSignalSpy monitor(window.get()->link(), &DriveLink::emitSignals);
     const QList<Wire> first = {{0x1297, 16, 1, 6}, {0x12A7, 15, 2, 6}, {0x1000, 1, 4, 0},
@@ -358,13 +359,12 @@ void TestSingleLink::registersWithoutRowsSkipped()
         QStandardItem *item = window->m_parameterTable.valueItem(address);
         QVERIFY2(item, qPrintable(address));
         item->setText(QStringLiteral("kept"));
-        window->m_addressModelMap.remove(address);
-        window->m_addressRowMap.remove(address);
+        TableProbe::forgetRegister(window->m_parameterTable, address);
         window->m_readOnlyRowMap.remove(address);
     }
     const QList<QStandardItem *> items = [&] {
         QList<QStandardItem *> all;
-        for (QStandardItemModel *model : window->m_tableModelMap)
+        for (QStandardItemModel *model : window->m_parameterTable.categoryModels())
             for (int r = 0; r < model->rowCount(); ++r)
                 if (QStandardItem *item = model->item(r, 2); item && item->text() == QLatin1String("kept"))
                     all << item;

@@ -790,7 +790,7 @@ void TestMonitorEntry::rewriteStoresDisplayForm()
     ParameterTable &rows = table()->m_parameterTable;
     QStandardItemModel *model = rows.modelOf(address);
     QVERIFY(model);
-    const int row = rows.m_addressRowMap.value(address);
+    const int row = rows.rowOf(address);
     model->item(row, rows.column(ParameterTable::DisplayMethodCol))->setText(method);
     const QString before = rows.valueText(address);
     QVERIFY(!enter(box(boxName), typed));

@@ -212,7 +212,7 @@ void TestSingleStart::startsWithTheTableAndExits()
             MainWindow *table = shell->m_monitor->m_MainWindow;
             tableShown = table->isVisible();
             monitorShown = shell->m_monitor->isVisible();
-            rows = table->m_addressModelMap.size();
+            rows = table->m_parameterTable.registerCount();
             visibleSubWindows = 0;
             for (QMdiSubWindow *sub : shell->m_mdiArea->subWindowList())
                 visibleSubWindows += sub->isVisible() ? 1 : 0;
@@ -291,9 +291,9 @@ void TestSingleStart::registerCheck()
         QCOMPARE(checks.at(0).text, text);
     }
     // The table is loaded all the same.
-    QVERIFY(table->m_addressModelMap.contains(QStringLiteral("12C1")));
+    QVERIFY(table->m_parameterTable.hasRegister(QStringLiteral("12C1")));
     for (const QString &address : dropped.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        QVERIFY(!table->m_addressModelMap.contains(address));
+        QVERIFY(!table->m_parameterTable.hasRegister(address));
 }
 
 // Every window of the tool bar is built: each action is live and opens its window.
@@ -388,8 +388,8 @@ void TestSingleStart::readOnlyTableWindow()
 
     // Every row whose access is "读", in table order, and nothing else.
     QStringList expected;
-    for (int c = 0; c < table->m_parameterTable.m_treeStandardItemModel_count; ++c) {
-        QStandardItemModel *m = table->m_tableModelMap.value(c);
+    for (int c = 0; c < table->m_parameterTable.categoryCount(); ++c) {
+        QStandardItemModel *m = table->m_parameterTable.categoryModel(c);
         for (int r = 0; r < m->rowCount(); ++r)
             if (m->item(r, 5) && m->item(r, 5)->text() == QStringLiteral("读"))
                 expected << m->item(r, 0)->text();
@@ -427,7 +427,7 @@ void TestSingleStart::quietStart()
         shell.show();
         QTRY_VERIFY(!shell->m_startTimer->isActive());
         MainWindow *table = shell->m_monitor->m_MainWindow;
-        QVERIFY(!table->m_addressModelMap.isEmpty());
+        QVERIFY(!table->m_parameterTable.registerCount() == 0);
         for (int i = 0; i < 3; ++i)
             table->link()->set_time();
     }

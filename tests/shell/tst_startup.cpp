@@ -282,7 +282,7 @@ void TestStartup::quietStart()
         shell.show();
         QTRY_VERIFY(!shell->m_startTimer->isActive());
         MainWindow *table = shell->m_monitor->m_MainWindow;
-        QVERIFY(!table->m_addressModelMap.isEmpty());
+        QVERIFY(!table->m_parameterTable.registerCount() == 0);
         QVERIFY(!table->m_printer);
         // A few poll ticks with the link down.
         for (int i = 0; i < 3; ++i)

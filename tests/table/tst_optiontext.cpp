@@ -132,8 +132,8 @@ void TestOptionText::showAndHide()
     MessageRecorder sink;
     ParameterTable *table = loadOne(paramRow("1000", "Uint16", "1", value, option, method), sink);
     QVERIFY(table);
-    QCOMPARE(table->m_optionRecordCount, 1);
-    QStandardItemModel *model = table->m_tableModelMap.value(0);
+    QCOMPARE(table->optionRecords().size(), 1);
+    QStandardItemModel *model = table->categoryModel(0);
 
     table->setDescriptionShown(true);
     QCOMPARE(model->columnCount(), 13);
@@ -174,7 +174,7 @@ void TestOptionText::changedChoiceIsWrittenBack()
     ParameterTable *table = loadOne(paramRow("1000", "Uint16", "1", value, option, method), sink);
     QVERIFY(table);
     table->setDescriptionShown(true);
-    table->m_tableModelMap.value(0)->item(0, 2)->setText(chosen);
+    table->categoryModel(0)->item(0, 2)->setText(chosen);
     table->setDescriptionShown(false);
     QTEST(table->valueText("1000"), "restored");
 }
@@ -184,7 +184,7 @@ void TestOptionText::descriptionColumnLayout()
     MessageRecorder sink;
     ParameterTable *table = loadOne(paramRow("1000", "Int16", "1", "FFFE", QString(), "D"), sink);
     QVERIFY(table);
-    QStandardItemModel *model = table->m_tableModelMap.value(0);
+    QStandardItemModel *model = table->categoryModel(0);
     QCOMPARE(table->registerHexToDisplay(model, 0, "FFFE"), QStringLiteral("-2"));
     table->setDescriptionShown(true);
     // Type and method sit one column further right and are still found.
@@ -207,7 +207,7 @@ void TestOptionText::manyOptionRows()
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
-    QCOMPARE(table.m_optionRecordCount, 150);
+    QCOMPARE(table.optionRecords().size(), 150);
     table.setDescriptionShown(true);
     QCOMPARE(table.valueText("1095"), QStringLiteral("1:开"));
     table.setDescriptionShown(false);
@@ -227,14 +227,14 @@ void TestOptionText::newLoadClearsOptionMaps()
     ParameterTable table(dualaxis::tableRegisters());
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(first), ParameterTable::LoadResult::Loaded);
-    QCOMPARE(table.m_addressUnitBitsMap.value("1000"), QStringLiteral("&45"));
-    QCOMPARE(table.m_addressChoiceBitsMap.value("1001"), QStringLiteral("2"));
-    QCOMPARE(table.m_addressBitChoiceBitsMap.value("1001"), QStringLiteral("4"));
+    QCOMPARE(table.unitBitsOf("1000"), QStringLiteral("&45"));
+    QCOMPARE(table.choiceBitsOf("1001"), QStringLiteral("2"));
+    QCOMPARE(table.bitChoiceBitsOf("1001"), QStringLiteral("4"));
     QCOMPARE(table.importParameterTable(second), ParameterTable::LoadResult::Loaded);
-    QVERIFY(table.m_addressUnitBitsMap.isEmpty());
-    QVERIFY(table.m_addressChoiceBitsMap.isEmpty());
-    QVERIFY(table.m_addressBitChoiceBitsMap.isEmpty());
-    QCOMPARE(table.m_optionRecordCount, 0);
+    QVERIFY(table.unitBitsOf("1000").isEmpty());
+    QVERIFY(table.choiceBitsOf("1001").isEmpty());
+    QVERIFY(table.bitChoiceBitsOf("1001").isEmpty());
+    QCOMPARE(table.optionRecords().size(), 0);
 }
 
 void TestOptionText::workModeRecord()
@@ -245,10 +245,10 @@ void TestOptionText::workModeRecord()
     ParameterTable table(dualaxis::tableRegisters());
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     // A note that is not an option list gets no record.
-    QCOMPARE(table.m_optionRecordCount, 1);
-    QCOMPARE(table.m_workModeOptionRecord, 0);
-    QCOMPARE(table.m_optionRecords[0].address, QStringLiteral("101C"));
-    QCOMPARE(table.m_optionRecords[0].row, 1);
+    QCOMPARE(table.optionRecords().size(), 1);
+    QCOMPARE(table.workModeOptionRecord(), &table.optionRecords().at(0));
+    QCOMPARE(table.optionRecords()[0].address, QStringLiteral("101C"));
+    QCOMPARE(table.optionRecords()[0].row, 1);
 }
 
 // A "*Bit" row's first field is numbered in one radix per drive: the line shown, the value
@@ -290,7 +290,7 @@ void TestOptionText::firstFieldRadixByEdition()
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     table.setDescriptionShown(true);
     QTEST(table.valueText("1000"), "shown");
-    table.m_tableModelMap.value(0)->item(0, 2)->setText(chosen);
+    table.categoryModel(0)->item(0, 2)->setText(chosen);
     const paramwrite::ParameterWrite w = paramwrite::planWrite(table, 0, 0, ParameterTable::ValueCol);
     QCOMPARE(w.outcome, paramwrite::Outcome::Send);
     QTEST(w.word, "written");

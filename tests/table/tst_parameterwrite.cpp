@@ -240,7 +240,7 @@ void TestParameterWrite::descriptionLayout()
     ParameterTable *table = loadOne(paramRow("10D5", type, "1", value, option, method));
     QVERIFY(table);
     table->setDescriptionShown(true);
-    QStandardItemModel *model = table->m_tableModelMap.value(0);
+    QStandardItemModel *model = table->categoryModel(0);
     if (!chosenValue.isEmpty())
         model->item(0, ParameterTable::ValueCol)->setText(chosenValue);
     if (!chosenDescription.isEmpty())
@@ -260,7 +260,7 @@ void TestParameterWrite::editedChoiceKeepsOtherBits()
     ParameterTable *table = loadOne(paramRow("10D5", "Uint16", "1", "00F2", "*Bit0~Bit1\n0:a\n1:b\n2:c\n3:d", "H"));
     QVERIFY(table);
     table->setDescriptionShown(true);
-    table->m_tableModelMap.value(0)->item(0, ParameterTable::ValueCol)->setText("1:b");
+    table->categoryModel(0)->item(0, ParameterTable::ValueCol)->setText("1:b");
     const QString written = paramwrite::planWrite(*table, 0, 0, 2).word;
     table->setDescriptionShown(false);
     QCOMPARE(table->valueText("10D5").toUpper(), written);

@@ -32,7 +32,7 @@ QString rowName(const ParameterTable &table, const QString &address)
 {
     QStandardItemModel *model = table.modelOf(address);
     const QStandardItem *item =
-        model ? model->item(table.m_addressRowMap.value(address), ParameterTable::NameCol) : nullptr;
+        model ? model->item(table.rowOf(address), ParameterTable::NameCol) : nullptr;
     return item ? item->text() : QString();
 }
 } // namespace
@@ -166,7 +166,7 @@ void TestTableLoad::rules()
     // Rows that break rules 1 or 4 still load; rows under texts that are not four register
     // digits do not, nor do rows below the first empty address.
     int placed = 0;
-    for (QStandardItemModel *m : table.m_tableModelMap)
+    for (QStandardItemModel *m : table.categoryModels())
         placed += m->rowCount();
     int expected = 0;
     const QRegularExpression registerText(QStringLiteral("^[0-9A-F]{4}$"));
@@ -195,7 +195,7 @@ void TestTableLoad::manyBadRowsGiveOneMessage()
     QCOMPARE(lines.at(1), QStringLiteral("参数表的数据类型不正确，不符合规则！1000"));
     QCOMPARE(lines.at(10), QStringLiteral("参数表的数据类型不正确，不符合规则！1009"));
     QCOMPARE(lines.last(), QStringLiteral("……共1000处"));
-    QCOMPARE(table.m_tableModelMap.value(0)->rowCount(), 1000);
+    QCOMPARE(table.categoryModel(0)->rowCount(), 1000);
 }
 
 void TestTableLoad::categoryOutOfRangeIsNotPlaced_data()
@@ -220,11 +220,11 @@ void TestTableLoad::categoryOutOfRangeIsNotPlaced()
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QCOMPARE(sink.texts, QStringList{message});
-    QVERIFY(!table.m_addressModelMap.contains("0100"));
+    QVERIFY(!table.hasRegister("0100"));
     QVERIFY(!table.valueItem("0100"));
-    QCOMPARE(table.m_tableModelMap.value(0)->rowCount(), 1);
-    QCOMPARE(table.m_tableModelMap.value(1)->rowCount(), 1);
-    QCOMPARE(table.m_addressRowMap.value("0101"), 0);
+    QCOMPARE(table.categoryModel(0)->rowCount(), 1);
+    QCOMPARE(table.categoryModel(1)->rowCount(), 1);
+    QCOMPARE(table.rowOf("0101"), 0);
 }
 
 void TestTableLoad::duplicateKeepsBothRows()
@@ -236,10 +236,10 @@ void TestTableLoad::duplicateKeepsBothRows()
     table.setMessageSink(&sink);
     table.loadParameterSheet(path);
     QCOMPARE(sink.messages.size(), 1);
-    QCOMPARE(table.m_tableModelMap.value(0)->rowCount(), 1);
-    QCOMPARE(table.m_tableModelMap.value(1)->rowCount(), 1);
-    QCOMPARE(table.m_addressModelMap.value("1000"), table.m_tableModelMap.value(1));
-    QCOMPARE(table.m_addressTypeMap.value("1000"), QStringLiteral("Int16"));
+    QCOMPARE(table.categoryModel(0)->rowCount(), 1);
+    QCOMPARE(table.categoryModel(1)->rowCount(), 1);
+    QCOMPARE(table.modelOf("1000"), table.categoryModel(1));
+    QCOMPARE(table.typeOf("1000"), QStringLiteral("Int16"));
     QCOMPARE(table.valueText("1000"), QStringLiteral("7"));
 }
 
@@ -256,22 +256,22 @@ void TestTableLoad::modelsAndMaps()
     table.setMessageSink(&sink);
     QCOMPARE(table.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts.join('\n')));
-    QCOMPARE(table.m_treeStandardItemModel_count, 3);
-    QCOMPARE(table.m_fenleiNum, QStringLiteral("1-2*-3"));
+    QCOMPARE(table.categoryCount(), 3);
+    QCOMPARE(table.categoryMarks(), QStringLiteral("1-2*-3"));
 
-    QStandardItemModel *second = table.m_tableModelMap.value(1);
+    QStandardItemModel *second = table.categoryModel(1);
     QCOMPARE(second->rowCount(), 2);
     QCOMPARE(second->columnCount(), 12);
     QCOMPARE(second->item(0, 0)->text(), QStringLiteral("1002"));
     QCOMPARE(second->item(1, 0)->text(), QStringLiteral("1003"));
     QCOMPARE(second->horizontalHeaderItem(11)->text(), QStringLiteral("参数名称"));
-    QCOMPARE(table.m_addressRowMap.value("1003"), 1);
-    QCOMPARE(table.m_addressCategoryMap.value("1003"), QStringLiteral("2"));
-    QCOMPARE(table.m_addressTypeMap.value("1001"), QStringLiteral("Uint32"));
-    QCOMPARE(table.m_address_showFangshiMap.value("1002"), QStringLiteral("H"));
-    QCOMPARE(table.m_tableMaxAdress, QStringLiteral("1003"));
+    QCOMPARE(table.rowOf("1003"), 1);
+    QCOMPARE(table.categoryOf("1003"), 1);
+    QCOMPARE(table.typeOf("1001"), QStringLiteral("Uint32"));
+    QCOMPARE(table.displayMethodOf("1002"), QStringLiteral("H"));
+    QCOMPARE(table.lastAddress(), QStringLiteral("1003"));
     for (const char *a : {"1000", "1001", "1002", "1003"})
-        QCOMPARE(table.m_addressChangedMap.value(a), QStringLiteral("F"));
+        QVERIFY(table.hasRegister(a) && !table.isEdited(a));
 
     // Only the value cell of a "读写" row is editable.
     QStandardItem *readOnlyValue = table.valueItem("1000");
@@ -287,7 +287,7 @@ void TestTableLoad::modelsAndMaps()
     QCOMPARE(table.valueItem("1001")->background().style(), Qt::NoBrush);
 
     // Conversions read the row's own type and method.
-    QStandardItemModel *first = table.m_tableModelMap.value(0);
+    QStandardItemModel *first = table.categoryModel(0);
     QCOMPARE(table.registerHexToDisplay(first, 0, "FFFD"), QStringLiteral("-3"));
     QCOMPARE(table.rowValueToHex(second, 1, "-0.5").hex, QStringLiteral("C000"));
     // Beyond the type: refused with its range, not held at the limit.
@@ -340,8 +340,7 @@ void TestTableLoad::registerDictionary()
     table.setUiRegisterDictionary(dictionary);
     QCOMPARE(table.loadParameterSheet(write(rows, {"1基本"})), ParameterTable::LoadResult::Loaded);
     QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts.join('\n')));
-    QVERIFY(table.m_uiRegisterMap.isEmpty());
-    QVERIFY(table.m_uiRegisterNameMap.isEmpty());
+    QVERIFY(table.uiRegistersKept() == 0);
 }
 
 void TestTableLoad::registerDictionaryListsEveryMissing()
@@ -368,7 +367,7 @@ void TestTableLoad::registerDictionaryListsEveryMissing()
     }
     QCOMPARE(dictionaryMessages, 1);
     QCOMPARE(sink.messages.last().title, QStringLiteral("检测UI配置"));
-    QCOMPARE(table.m_uiRegisterMap.size(), 92);
+    QCOMPARE(table.uiRegistersKept(), 92);
 
     // With 1007 back, the next load names 1008.
     rows << paramRow("1007");
@@ -494,7 +493,7 @@ void TestTableLoad::initialisation()
                                {"1基本", "2*高级"});
     QCOMPARE(table.initializeParameterTable(init), ParameterTable::LoadResult::Loaded);
     QVERIFY(sink.messages.isEmpty());
-    QCOMPARE(table.m_treeStandardItemModel_count, 2);
+    QCOMPARE(table.categoryCount(), 2);
     QCOMPARE(table.valueText("1001"), QStringLiteral("8"));
 }
 
@@ -516,12 +515,12 @@ void TestTableLoad::saveAndLoadAgain()
     again.setMessageSink(&sink);
     QCOMPARE(again.importParameterTable(saved), ParameterTable::LoadResult::Loaded);
     QVERIFY(sink.messages.isEmpty());
-    QCOMPARE(again.m_fenleiNum, QStringLiteral("1-2*"));
+    QCOMPARE(again.categoryMarks(), QStringLiteral("1-2*"));
     QCOMPARE(again.valueText("1003"), QStringLiteral("0.75"));
     QCOMPARE(again.valueText("1001"), QStringLiteral("-5"));
-    QCOMPARE(again.m_addressTypeMap.value("1001"), QStringLiteral("Int32"));
+    QCOMPARE(again.typeOf("1001"), QStringLiteral("Int32"));
     QCOMPARE(again.valueItem("1000")->background().color(), QColor(255, 153, 255));
-    QCOMPARE(again.m_optionRecordCount, 1);
+    QCOMPARE(again.optionRecords().size(), 1);
 
     // Saving while the descriptions are shown writes the raw columns, not the choice lines.
     again.setDescriptionShown(true);
@@ -593,26 +592,26 @@ void TestTableLoad::shippedTablesLoadCleanly()
     QCOMPARE(table.importParameterTable(path), ParameterTable::LoadResult::Loaded);
     QCOMPARE(table.initializeParameterTable(path), ParameterTable::LoadResult::Loaded);
     QVERIFY2(sink.messages.isEmpty(), qPrintable(sink.texts.join('\n')));
-    QVERIFY(table.m_treeStandardItemModel_count >= 2);
+    QVERIFY(table.categoryCount() >= 2);
     // Every register of the edition's dictionary has its row, under the dictionary's name.
     for (const UiRegisterEntry &e : dictionary) {
         QVERIFY2(table.valueItem(e.address), qPrintable(e.address));
         QCOMPARE(rowName(table, e.address), e.name);
-        QVERIFY(table.m_addressTypeMap.contains(e.address));
-        QVERIFY(table.m_address_showFangshiMap.contains(e.address));
-        QCOMPARE(table.m_addressChangedMap.value(e.address), QStringLiteral("F"));
+        QVERIFY(!table.typeOf(e.address).isEmpty());
+        QVERIFY(table.hasRegister(e.address));
+        QVERIFY(!table.isEdited(e.address));
     }
-    QTEST(table.m_tableMaxAdress, "maxAddress");
+    QTEST(table.lastAddress(), "maxAddress");
     // The back-end category is there and hidden until the login.
-    QVERIFY2(table.m_fenleiNum.contains(QLatin1Char('*')), qPrintable(table.m_fenleiNum));
+    QVERIFY2(table.categoryMarks().contains(QLatin1Char('*')), qPrintable(table.categoryMarks()));
     // The work mode is an option row, the one the operation-mode dialog reads.
     bool workModeHasOptions = false;
-    for (int i = 0; i < table.m_optionRecordCount; ++i)
-        workModeHasOptions = workModeHasOptions || table.m_optionRecords.at(i).address == workMode;
+    for (int i = 0; i < table.optionRecords().size(); ++i)
+        workModeHasOptions = workModeHasOptions || table.optionRecords().at(i).address == workMode;
     QVERIFY(workModeHasOptions);
     // Every option row survives the description column shown and hidden.
     QMap<QString, QString> before;
-    for (const OptionRowRecord &r : table.m_optionRecords)
+    for (const OptionRowRecord &r : table.optionRecords())
         before.insert(r.address, table.valueText(r.address));
     table.setDescriptionShown(true);
     table.setDescriptionShown(false);
@@ -647,7 +646,7 @@ void TestTableLoad::shippedOverloadTimeIsInSeconds()
     const QString overload = QStringLiteral("105F");
     QStandardItemModel *model = table.modelOf(overload);
     QVERIFY(model);
-    QCOMPARE(model->item(table.m_addressRowMap.value(overload), ParameterTable::UnitCol)->text(), QStringLiteral("s"));
+    QCOMPARE(model->item(table.rowOf(overload), ParameterTable::UnitCol)->text(), QStringLiteral("s"));
     bool ok = false;
     const int seconds = table.valueText(overload).toInt(&ok);
     QVERIFY2(ok && seconds >= 1 && seconds <= 60, qPrintable(table.valueText(overload)));
@@ -664,8 +663,8 @@ void TestTableLoad::shippedWorkModesAreTheDialogs()
     QFETCH(QString, file);
     ParameterTable table(dualaxis::tableRegisters());
     QCOMPARE(table.loadParameterSheet(QStringLiteral(SUITE_RUN_DIR "/file/") + file), ParameterTable::LoadResult::Loaded);
-    QVERIFY(table.m_workModeOptionRecord >= 0);
-    const OptionRowRecord &modes = table.m_optionRecords.at(table.m_workModeOptionRecord);
+    QVERIFY(table.workModeOptionRecord());
+    const OptionRowRecord &modes = *table.workModeOptionRecord();
     const QMap<int, QString> names = workmode::buildWorkModeNames();
     for (auto it = names.cbegin(); it != names.cend(); ++it)
         QCOMPARE(modes.choiceMap.value(QString::number(it.key())), QString::number(it.key()) + QLatin1Char(':') + it.value());
@@ -724,25 +723,25 @@ void TestTableLoad::singleAxisShippedTableHoldsEveryRole()
     // The set points and the position are 32-bit where the status blocks say so; the words
     // they cover have no row of their own.
     using R = singleaxis::Role;
-    QCOMPARE(table.m_addressTypeMap.value(singleaxis::registerOf(R::PositionSet)), QStringLiteral("Int32"));
-    QCOMPARE(table.m_addressTypeMap.value(singleaxis::registerOf(R::Position)), QStringLiteral("Int32"));
+    QCOMPARE(table.typeOf(singleaxis::registerOf(R::PositionSet)), QStringLiteral("Int32"));
+    QCOMPARE(table.typeOf(singleaxis::registerOf(R::Position)), QStringLiteral("Int32"));
     QVERIFY(!table.valueItem("12A1"));
     QVERIFY(!table.valueItem("12B3"));
     for (R r : {R::SpeedSet, R::CurrentSet, R::SpeedFeedback, R::ActualCurrent})
-        QCOMPARE(table.m_addressTypeMap.value(singleaxis::registerOf(r)), QStringLiteral("Int16"));
+        QCOMPARE(table.typeOf(singleaxis::registerOf(r)), QStringLiteral("Int16"));
     // Bit words are shown as four hexadecimal digits.
     for (R r : {R::WorkMode, R::SpeedSource, R::FaultWord1, R::FaultWord2, R::FaultWord3,
                 R::StatusWord1, R::WarningMask, R::FaultMask, R::FaultLock, R::CommandWord1,
                 R::CommandWord2, R::TimeoutState, R::FeedbackType, R::SaveRegister}) {
         const QString a = singleaxis::registerOf(r);
-        QCOMPARE(table.m_address_showFangshiMap.value(a), QStringLiteral("H"));
+        QCOMPARE(table.displayMethodOf(a), QStringLiteral("H"));
         QCOMPARE(table.valueText(a).size(), 4);
     }
     // The calibration value sits in the back-end category.
     const QString calibration = singleaxis::registerOf(R::CalibrationCurrent);
-    const int category = table.m_addressCategoryMap.value(calibration).toInt();
-    QVERIFY(category >= 1 && category <= table.m_categoryDefinitions.size());
-    QVERIFY(table.m_categoryDefinitions.at(category - 1).hidden);
+    const int category = table.categoryOf(calibration) + 1;
+    QVERIFY(category >= 1 && category <= table.categoryDefinitions().size());
+    QVERIFY(table.categoryDefinitions().at(category - 1).hidden);
 }
 
 QTEST_MAIN(TestTableLoad)

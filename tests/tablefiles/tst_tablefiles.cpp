@@ -486,7 +486,7 @@ void TestTableFiles::openLoadsTable()
                                          withList(paramRow("1001", "Int16", "1", "-3"), "2*第二")}));
         categories = QStringList{"第一", "第二"};
     }
-    const QStandardItemModel *before = window->m_tableModelMap.value(0);
+    const QStandardItemModel *before = window->m_parameterTable.categoryModel(0);
     window->ui->textEdit_2->setPlainText(QStringLiteral("旧"));
     Answerer answerer;
     answerer.file = path;
@@ -504,27 +504,27 @@ void TestTableFiles::openLoadsTable()
     if (!clean)
         QCOMPARE(said(answerer).last(), withRules);
     QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("打开参数表完成!"));
-    QVERIFY(window->m_tableModelMap.value(0) != before);
+    QVERIFY(window->m_parameterTable.categoryModel(0) != before);
 
     // The tree shows the new categories, the view the first of them.
     QStandardItemModel *tree = window->m_treeModelMap.value(0);
     QCOMPARE(tree->rowCount(), categories.size());
     for (int k = 0; k < categories.size(); ++k)
         QCOMPARE(tree->item(k)->text(), categories.at(k));
-    QCOMPARE(window->ui->m_tableView->model(), window->m_tableModelMap.value(0));
+    QCOMPARE(window->ui->m_tableView->model(), window->m_parameterTable.categoryModel(0));
     QCOMPARE(window->ui->m_tableView->columnWidth(2), 220);
     QVERIFY(window->ui->m_tableView->isColumnHidden(4));
     if (source == QLatin1String("openpyxl")) {
         // Hidden category out of the tree without the back-end login; numbers read as text.
         QVERIFY(window->ui->m_treeView->isRowHidden(1, QModelIndex()));
         QCOMPARE(window->m_parameterTable.valueText("1000"), QStringLiteral("17"));
-        QCOMPARE(window->m_tableModelMap.value(1)->item(0, 0)->text(), QStringLiteral("1000"));
+        QCOMPARE(window->m_parameterTable.categoryModel(1)->item(0, 0)->text(), QStringLiteral("1000"));
         // With the back-end login on, the same table keeps its hidden category in the tree.
         window->m_isLogin = true;
         QVERIFY(window->importTableFile(path));
         QVERIFY(!window->ui->m_treeView->isRowHidden(1, QModelIndex()));
     } else {
-        QCOMPARE(window->m_tableModelMap.value(0)->item(0, 2)->text(), value);
+        QCOMPARE(window->m_parameterTable.categoryModel(0)->item(0, 2)->text(), value);
     }
 }
 
@@ -567,7 +567,7 @@ void TestTableFiles::openFailureKeepsTable()
     }
     MessageRecorder boxes;
     window->setMessageSink(&boxes);
-    const QStandardItemModel *before = window->m_tableModelMap.value(0);
+    const QStandardItemModel *before = window->m_parameterTable.categoryModel(0);
     const QString value = window->m_parameterTable.valueText("1000");
     const int categories = window->m_treeModelMap.value(0)->rowCount();
     window->ui->textEdit_2->setPlainText(QStringLiteral("旧"));
@@ -581,7 +581,7 @@ void TestTableFiles::openFailureKeepsTable()
     if (title == QLatin1String("错误"))
         QVERIFY(boxes.messages.first().text.contains(path));
     QVERIFY(!window->m_tableImported);
-    QCOMPARE(window->m_tableModelMap.value(0), before);
+    QCOMPARE(window->m_parameterTable.categoryModel(0), before);
     QCOMPARE(window->m_parameterTable.valueText("1000"), value);
     QCOMPARE(window->m_treeModelMap.value(0)->rowCount(), categories);
     QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("旧"));
@@ -636,18 +636,18 @@ void TestTableFiles::unreadableStartupTableIsSaid()
     QCOMPARE(window->ui->textEdit_2->toPlainText(), text);
     QVERIFY2(text.startsWith(QStringLiteral("无法读取参数表文件：") + path) && text.endsWith(QStringLiteral("参数表为空。")),
              qPrintable(text));
-    QVERIFY(window->m_addressModelMap.isEmpty());
+    QVERIFY(window->m_parameterTable.registerCount() == 0);
 }
 
 void TestTableFiles::openCancelledChangesNothing()
 {
-    const QStandardItemModel *before = window->m_tableModelMap.value(0);
+    const QStandardItemModel *before = window->m_parameterTable.categoryModel(0);
     Answerer answerer;
     window->m_readAction->trigger();
     QCOMPARE(answerer.fileDialogs, 1);
     QCOMPARE(LinkProbe::tableLoadMark(window->link()), 0);
     QVERIFY(!window->m_tableImported);
-    QCOMPARE(window->m_tableModelMap.value(0), before);
+    QCOMPARE(window->m_parameterTable.categoryModel(0), before);
     QVERIFY(said(answerer).isEmpty());
 }
 
@@ -671,11 +671,11 @@ void TestTableFiles::saveRoundTrip()
     again.setMessageSink(&rules);
     QCOMPARE(again.importParameterTable(path), ParameterTable::LoadResult::Loaded);
     const ParameterTable &shown = window->m_parameterTable;
-    QCOMPARE(again.m_fenleiNum, shown.m_fenleiNum);
-    QCOMPARE(again.m_treeStandardItemModel_count, shown.m_treeStandardItemModel_count);
-    for (int k = 0; k < shown.m_treeStandardItemModel_count; ++k) {
-        QCOMPARE(again.m_categoryDefinitions.at(k).name, shown.m_categoryDefinitions.at(k).name);
-        QStandardItemModel *a = again.m_tableModelMap.value(k), *b = shown.m_tableModelMap.value(k);
+    QCOMPARE(again.categoryMarks(), shown.categoryMarks());
+    QCOMPARE(again.categoryCount(), shown.categoryCount());
+    for (int k = 0; k < shown.categoryCount(); ++k) {
+        QCOMPARE(again.categoryDefinitions().at(k).name, shown.categoryDefinitions().at(k).name);
+        QStandardItemModel *a = again.categoryModel(k), *b = shown.categoryModel(k);
         QCOMPARE(a->rowCount(), b->rowCount());
         for (int r = 0; r < b->rowCount(); ++r) {
             for (int c = 0; c < 11; ++c)
@@ -709,7 +709,7 @@ print(' '.join(c for c in 'FGH' if c in ws.column_dimensions))
                                     {path});
     const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), QStringLiteral("地址 15.0 True FFFFFF center center solid thin thin 808080 None"));
-    const QColor first = window->m_tableModelMap.value(0)->item(0, 0)->background().color();
+    const QColor first = window->m_parameterTable.categoryModel(0)->item(0, 0)->background().color();
     QCOMPARE(lines.value(1), QStringLiteral("False center center solid %1 thin thin s").arg(first.name().mid(1).toUpper()));
     QCOMPARE(lines.value(2), QStringLiteral("26.0 20.0 20.0"));
     QCOMPARE(lines.value(3), QStringLiteral("A:16 B:40 C:20 D:35 E:20 I:50 J:20 K:20 L:20"));
@@ -732,11 +732,11 @@ void TestTableFiles::saveInterleavedCategories()
 
     ParameterTable again(Edition::current().tableRegisters);
     QCOMPARE(again.importParameterTable(saved), ParameterTable::LoadResult::Loaded);
-    QCOMPARE(again.m_fenleiNum, QStringLiteral("1-2*-3"));
-    QCOMPARE(again.m_treeStandardItemModel_count, 3);
-    QCOMPARE(again.m_categoryDefinitions.at(1).name, QStringLiteral("乙"));
-    QCOMPARE(again.m_addressCategoryMap.value("1000"), QStringLiteral("2"));
-    QCOMPARE(again.m_addressRowMap.value("1003"), 1);
+    QCOMPARE(again.categoryMarks(), QStringLiteral("1-2*-3"));
+    QCOMPARE(again.categoryCount(), 3);
+    QCOMPARE(again.categoryDefinitions().at(1).name, QStringLiteral("乙"));
+    QCOMPARE(again.categoryOf("1000"), 1);
+    QCOMPARE(again.rowOf("1003"), 1);
     QCOMPARE(again.valueText("1002"), QStringLiteral("7"));
     QCOMPARE(again.valueItem("1000")->background().color(), QColor(255, 153, 255));
     QCOMPARE(again.valueItem("1001")->background().color(), QColor(255, 224, 153));
@@ -934,7 +934,7 @@ void TestTableFiles::setDefaultTableKeepsRowsItLacks()
     ParameterTable again(Edition::current().tableRegisters);
     QCOMPARE(again.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QVERIFY(!again.modelOf("7FFF"));
-    QCOMPARE(again.m_addressModelMap.size(), window->m_parameterTable.m_addressModelMap.size());
+    QCOMPARE(again.registerCount(), window->m_parameterTable.registerCount());
 }
 
 // A start-up workbook whose value cell is a formula other cells share: the changed value
@@ -1028,8 +1028,8 @@ void TestTableFiles::setDefaultKeepsDecoratedWorkbook()
         QCOMPARE(said(answerer), QStringList{QStringLiteral("以下工作表没有参数表表头，不是参数表，已跳过：备注")});
     }
     ParameterTable &table = window->m_parameterTable;
-    const int registers = table.m_addressModelMap.size();
-    const int categories = table.m_categoryDefinitions.size();
+    const int registers = table.registerCount();
+    const int categories = table.categoryDefinitions().size();
     QVERIFY(registers > 100);
     const QJsonArray before = dumpWorkbook(path);
     QCOMPARE(before.size(), 3);
@@ -1089,8 +1089,8 @@ void TestTableFiles::setDefaultKeepsDecoratedWorkbook()
         startWindow();
         QCOMPARE(said(answerer), QStringList{QStringLiteral("以下工作表没有参数表表头，不是参数表，已跳过：备注")});
     }
-    QCOMPARE(window->m_parameterTable.m_addressModelMap.size(), registers);
-    QCOMPARE(window->m_parameterTable.m_categoryDefinitions.size(), categories);
+    QCOMPARE(window->m_parameterTable.registerCount(), registers);
+    QCOMPARE(window->m_parameterTable.categoryDefinitions().size(), categories);
     for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
         const int row = it.key().mid(1).toInt();
         const QString address = before[1].toObject()[QStringLiteral("cells")].toObject()[QStringLiteral("A%1").arg(row)].toArray()[0].toString();
@@ -1216,7 +1216,7 @@ void TestTableFiles::compareMarksRows()
                                     paramRow("1002", "Uint16", "1", "x")},
                                    {});
     QVERIFY(!path.isEmpty());
-    const int addresses = t.m_addressModelMap.size();
+    const int addresses = t.registerCount();
     Answerer answerer;
     answerer.file = path;
     window->m_compareAction->trigger();
@@ -1226,10 +1226,10 @@ void TestTableFiles::compareMarksRows()
     for (const char *address : {"1000", "1002"}) {
         QStandardItemModel *m = t.modelOf(address);
         for (int c = 0; c < m->columnCount(); ++c)
-            QCOMPARE(m->item(t.m_addressRowMap.value(address), c)->background().color(), QColor(255, 0, 0));
+            QCOMPARE(m->item(t.rowOf(address), c)->background().color(), QColor(255, 0, 0));
     }
     QVERIFY(t.valueItem("1001")->background().color() != QColor(255, 0, 0));
-    QCOMPARE(t.m_addressModelMap.size(), addresses);
+    QCOMPARE(t.registerCount(), addresses);
     QVERIFY(!t.modelOf("9999"));
 }
 
@@ -1384,7 +1384,7 @@ void TestTableFiles::printOnePage()
     // The shipped table's second category is short.
     const int category = 1;
     window->m_currentTreeView_x = category;
-    QStandardItemModel *model = window->m_tableModelMap.value(category);
+    QStandardItemModel *model = window->m_parameterTable.categoryModel(category);
     window->ui->m_tableView->setModel(model);
     const QString path = m_folder->path() + QStringLiteral("/one.pdf");
     printToPdf(path);
@@ -1427,7 +1427,7 @@ void TestTableFiles::printSeveralPages()
     for (int a = 0x1000; a < 0x1000 + 90; ++a)
         rows << paramRow(QString::number(a, 16).toUpper(), "Uint16", "1", QString::number(a % 97));
     QVERIFY(window->importTableFile(makeTable(QStringLiteral("long.xlsx"), rows, {"1长"})));
-    QStandardItemModel *model = window->m_tableModelMap.value(0);
+    QStandardItemModel *model = window->m_parameterTable.categoryModel(0);
     const QString path = m_folder->path() + QStringLiteral("/many.pdf");
     printToPdf(path);
     const int pages = pdfPages(path);
@@ -1460,7 +1460,7 @@ void TestTableFiles::printEmptyCategory()
     const QString path = makeTable(QStringLiteral("empty.xlsx"), {paramRow("1000")}, {"1甲", "2乙"});
     QVERIFY(window->importTableFile(path));
     window->m_currentTreeView_x = 1;
-    window->ui->m_tableView->setModel(window->m_tableModelMap.value(1));
+    window->ui->m_tableView->setModel(window->m_parameterTable.categoryModel(1));
     const QString pdf = m_folder->path() + QStringLiteral("/empty.pdf");
     printToPdf(pdf);
     QCOMPARE(pdfPages(pdf), 1);
@@ -1475,7 +1475,7 @@ void TestTableFiles::printFailureRestoresView()
     view->setColumnWidth(3, 99);
     window->tablePrinter()->setOutputFormat(QPrinter::PdfFormat);
     window->tablePrinter()->setOutputFileName(m_folder->path() + QStringLiteral("/no/such/dir/x.pdf"));
-    QVERIFY(!window->paintParameterTable(window->m_tableModelMap.value(0), QStringLiteral("t")));
+    QVERIFY(!window->paintParameterTable(window->m_parameterTable.categoryModel(0), QStringLiteral("t")));
     QCOMPARE(sink.texts, QStringList{QStringLiteral("错误！当前未成功连接打印机，请检查打印设备再重试重试")});
     for (int c = 4; c <= 10; ++c)
         QVERIFY(view->isColumnHidden(c));

@@ -186,7 +186,7 @@ void TestTableFilesE2e::readSavedAndDownloadedLeavesDriveAsItWas()
         for (const Cell &c : cells) {
             QStandardItemModel *model = table.modelOf(QLatin1String(c.address));
             QVERIFY2(model, c.address);
-            model->item(table.m_addressRowMap.value(QLatin1String(c.address)), ParameterTable::TypeCol)
+            model->item(table.rowOf(QLatin1String(c.address)), ParameterTable::TypeCol)
                 ->setText(QLatin1String(c.type));
         }
         QString error;
@@ -212,7 +212,7 @@ void TestTableFilesE2e::readSavedAndDownloadedLeavesDriveAsItWas()
 
     const int start = LinkProbe::tableStartAddress(m_window->link()).toInt(nullptr, 16);
     const QString last = LinkProbe::tableMaxAddress(m_window->link());
-    const bool wide = t.m_addressTypeMap.value(last).endsWith(QLatin1String("32"));
+    const bool wide = t.typeOf(last).endsWith(QLatin1String("32"));
     const QString image = QStringLiteral("get %1 %2").arg(start, 4, 16, QLatin1Char('0')).arg(last.toInt(nullptr, 16) - start + 1 + wide);
     const QStringList before = m_sim.values(image);
     QVERIFY(before.size() > 500);

@@ -14,12 +14,12 @@ namespace tableuser {
 
 inline int rowOf(MainWindow *w, const QString &address)
 {
-    return w->m_addressRowMap.value(address);
+    return w->m_parameterTable.rowOf(address);
 }
 
 inline int categoryOf(MainWindow *w, const QString &address)
 {
-    return w->m_addressCategoryMap.value(address).toInt() - 1;
+    return w->m_parameterTable.categoryOf(address);
 }
 
 inline void showCategory(MainWindow *w, int category)

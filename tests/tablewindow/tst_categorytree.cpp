@@ -132,7 +132,7 @@ void TestCategoryTree::tree()
     QStandardItemModel *tree = w->m_treeModelMap.value(0);
     QCOMPARE(w->ui->m_treeView->model(), tree);
     QCOMPARE(tree->rowCount(), items.size());
-    QCOMPARE(w->m_treeStandardItemModel_count, items.size());
+    QCOMPARE(w->m_parameterTable.categoryCount(), items.size());
     for (int r = 0; r < items.size(); ++r) {
         QCOMPARE(tree->item(r)->text(), items.at(r));
         QCOMPARE(tree->item(r)->flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
@@ -140,7 +140,7 @@ void TestCategoryTree::tree()
     }
     // The first category is highlighted and shown.
     QCOMPARE(tree->item(0)->background().color(), QColor(51, 194, 255));
-    QCOMPARE(w->ui->m_tableView->model(), w->m_tableModelMap.value(0));
+    QCOMPARE(w->ui->m_tableView->model(), w->m_parameterTable.categoryModel(0));
 }
 
 void TestCategoryTree::clickShowsCategoryAndHighlights()
@@ -155,7 +155,7 @@ void TestCategoryTree::clickShowsCategoryAndHighlights()
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(motor).center());
     QTRY_COMPARE(w->m_currentTreeView_x, 2);
     QCOMPARE(w->m_treeItemText, QStringLiteral("电机"));
-    QStandardItemModel *shown = w->m_tableModelMap.value(2);
+    QStandardItemModel *shown = w->m_parameterTable.categoryModel(2);
     QCOMPARE(w->ui->m_tableView->model(), shown);
     QCOMPARE(shown->rowCount(), 2);
     QCOMPARE(shown->item(0, 0)->text(), QStringLiteral("1001"));
@@ -181,9 +181,9 @@ void TestCategoryTree::twoSheetsAppendCategories()
     QCOMPARE(tree->rowCount(), 3);
     QCOMPARE(tree->item(2)->text(), QStringLiteral("C"));
     // The models are the tree's categories, one each.
-    QCOMPARE(w->m_treeStandardItemModel_count, 3);
-    QCOMPARE(w->m_tableModelMap.size(), 3);
-    QCOMPARE(w->m_fenleiNum, QStringLiteral("1-2-3"));
+    QCOMPARE(w->m_parameterTable.categoryCount(), 3);
+    QCOMPARE(w->m_parameterTable.categoryModels().size(), 3);
+    QCOMPARE(w->m_parameterTable.categoryMarks(), QStringLiteral("1-2-3"));
 }
 
 void TestCategoryTree::headerlessSheetIsSkipped_data()
@@ -211,7 +211,7 @@ void TestCategoryTree::headerlessSheetIsSkipped()
     QCOMPARE(tree->rowCount(), names.size());
     for (int k = 0; k < names.size(); ++k)
         QCOMPARE(tree->item(k)->text(), names[k]);
-    QCOMPARE(w->m_addressModelMap.size(), badSheet == 0 ? 0 : 2);
+    QCOMPARE(w->m_parameterTable.registerCount(), badSheet == 0 ? 0 : 2);
     int told = 0;
     for (const SeenBox &box : m_answerer->boxes) {
         told += box.text.startsWith(QStringLiteral("以下工作表没有参数表表头，不是参数表，已跳过："));
@@ -361,7 +361,7 @@ void TestCategoryTree::treeEditRenamesCategory()
     // The highlight alone changes no name.
     w->highlightTreeItem(item);
     w->m_treeModelMap.value(0)->item(item)->setText(QStringLiteral("新名"));
-    QCOMPARE(w->m_tableModelMap.value(0)->item(item, 11)->text(), line);
+    QCOMPARE(w->m_parameterTable.categoryModel(0)->item(item, 11)->text(), line);
 
     const QString saved = m_folder->filePath(QStringLiteral("saved.xlsx"));
     QString error;

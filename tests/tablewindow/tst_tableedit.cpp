@@ -178,7 +178,7 @@ void TestTableEdit::typedValueGoesOutOnEnter()
 
 void TestTableEdit::retype(const QString &type, const QString &method)
 {
-    QStandardItemModel *model = window->m_tableModelMap.value(categoryOf(rows().hex));
+    QStandardItemModel *model = window->m_parameterTable.categoryModel(categoryOf(rows().hex));
     const int row = rowOf(rows().hex);
     model->item(row, window->m_parameterTable.column(ParameterTable::TypeCol))->setText(type);
     model->item(row, window->m_parameterTable.column(ParameterTable::DisplayMethodCol))->setText(method);
@@ -380,7 +380,7 @@ void TestTableEdit::enterMovesSelection_data()
 void TestTableEdit::enterMovesSelection()
 {
     QFETCH(bool, last);
-    QStandardItemModel *model = window->m_tableModelMap.value(categoryOf(rows().hex));
+    QStandardItemModel *model = window->m_parameterTable.categoryModel(categoryOf(rows().hex));
     int row = rowOf(rows().hex);
     if (last)
         row = model->rowCount() - 1;
@@ -483,7 +483,7 @@ void TestTableEdit::choiceEditorWritesField()
     QTest::keyClick(box, Qt::Key_Enter);
     // Bit 4 lies outside the field and stays as the drive had it.
     QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent("06", address, "0011")}, 10000);
-    QCOMPARE(window->m_addressChangedMap.value(address), QString("T"));
+    QVERIFY(window->m_parameterTable.isEdited(address));
 }
 
 void TestTableEdit::requestFromAnotherWindow()

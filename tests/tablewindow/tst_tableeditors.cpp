@@ -254,7 +254,7 @@ void TestTableEditors::hexEditorOpensOnItsDigits()
 {
     QFETCH(QString, type);
     QFETCH(QString, cell);
-    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(rows().hex));
+    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(rows().hex));
     model->item(rowOf(rows().hex), 4)->setText(type);
     table()->m_parameterTable.setValueText(rows().hex, cell);
     auto *edit = qobject_cast<QLineEdit *>(openEditor(rows().hex));
@@ -288,7 +288,7 @@ void TestTableEditors::descriptionLayoutEditors()
     if (kind == "combo") {
         auto *box = qobject_cast<QComboBox *>(editor);
         QVERIFY(box);
-        QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(address));
+        QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(address));
         const QString text = model->item(rowOf(address), 9)->text();
         QStringList expected = text.mid(1).split('\n').mid(1);
         while (!expected.isEmpty() && (expected.last().isEmpty() || expected.last().startsWith("$$$")))
@@ -311,7 +311,7 @@ void TestTableEditors::unitEditorListsItsOwnRow()
     // Two option rows with unit lists of their own.
     const QString first = rows().int16;
     const QString second = rows().int16Next;
-    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(first));
+    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(first));
     QCOMPARE(categoryOf(second), categoryOf(first));
     model->item(rowOf(first), 8)->setText("*\n0:a\n&\n0:毫秒\n1:秒\n$$$");
     model->item(rowOf(second), 8)->setText("*\n0:b\n&\n0:米\n1:厘米\n2:毫米\n$$$");
@@ -376,7 +376,7 @@ void TestTableEditors::codeOutsideListIsShown()
     QVERIFY(t.setValueText(address, value));
     table()->ui->checkBox_2->click();
     QVERIFY(table()->m_isShowDescription);
-    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(address));
+    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(address));
     QCOMPARE(model->item(rowOf(address), column)->text(), shown);
     auto *box = qobject_cast<QComboBox *>(openEditor(address, column));
     QVERIFY(box);
@@ -684,7 +684,7 @@ void TestTableEditors::logoutAsksAndHidesAgain()
     QVERIFY(!table()->m_isLogin);
     QVERIFY(table()->ui->m_treeView->isRowHidden(hidden, QModelIndex()));
     QCOMPARE(table()->m_currentTreeView_x, 0);
-    QCOMPARE(view()->model(), table()->m_tableModelMap.value(0));
+    QCOMPARE(view()->model(), table()->m_parameterTable.categoryModel(0));
     QVERIFY(!view()->isColumnHidden(2));
     QVERIFY(view()->isColumnHidden(5));
     QVERIFY(!table()->ui->pushButton_14->isVisible());
@@ -723,7 +723,7 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
 
 void TestTableEditors::notesShownSplit()
 {
-    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(rows().int16));
+    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(rows().int16));
     model->item(rowOf(rows().int16), 8)->setText("出厂\n$$$\n自己的");
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
     QCOMPARE(table()->ui->textEdit_2->toPlainText(), QString("出厂"));
@@ -747,7 +747,7 @@ void TestTableEditors::notesStored()
 {
     QFETCH(QString, cell);
     QFETCH(QString, typed);
-    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(rows().int16));
+    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(rows().int16));
     model->item(rowOf(rows().int16), 8)->setText(cell);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
     QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton); // "添加注释"
@@ -765,7 +765,7 @@ void TestTableEditors::notesStored()
 
 void TestTableEditors::emptyNoteAsksFirst()
 {
-    QStandardItemModel *model = table()->m_tableModelMap.value(categoryOf(rows().int16));
+    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(rows().int16));
     model->item(rowOf(rows().int16), 8)->setText("出厂\n$$$\n旧");
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
     QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton);
@@ -785,8 +785,8 @@ void TestTableEditors::emptyNoteAsksFirst()
 
 void TestTableEditors::noteStoredIntoItsOwnRow()
 {
-    QStandardItemModel *first = table()->m_tableModelMap.value(0);
-    QStandardItemModel *third = table()->m_tableModelMap.value(2);
+    QStandardItemModel *first = table()->m_parameterTable.categoryModel(0);
+    QStandardItemModel *third = table()->m_parameterTable.categoryModel(2);
     const QString firstBefore = first->item(3, 8)->text();
     const QString thirdBefore = third->item(3, 8)->text();
     QVERIFY(firstBefore != thirdBefore);

@@ -173,7 +173,7 @@ void TestTableWindow::showTable()
 QStringList TestTableWindow::allValues(MainWindow *w)
 {
     QStringList values;
-    for (QStandardItemModel *model : w->m_tableModelMap)
+    for (QStandardItemModel *model : w->m_parameterTable.categoryModels())
         for (int r = 0; r < model->rowCount(); ++r)
             values << model->item(r, 2)->text();
     return values;
@@ -215,7 +215,7 @@ void TestTableWindow::startState()
     QTableView *view = w->ui->m_tableView;
     for (int c = 0; c < 12; ++c)
         QCOMPARE(view->isColumnHidden(c), c >= 4);
-    QCOMPARE(view->model(), w->m_tableModelMap.value(0));
+    QCOMPARE(view->model(), w->m_parameterTable.categoryModel(0));
 }
 
 void TestTableWindow::formWidgets_data()
@@ -260,7 +260,7 @@ void TestTableWindow::descriptionWhileWizardConfigures()
     const bool refused = expected().descriptionWaitsForWizard;
     QCOMPARE(w->ui->checkBox_2->isChecked(), !refused);
     QCOMPARE(w->m_isShowDescription, !refused);
-    QCOMPARE(w->m_tableModelMap.value(0)->columnCount(), refused ? 12 : 13);
+    QCOMPARE(w->m_parameterTable.categoryModel(0)->columnCount(), refused ? 12 : 13);
     QCOMPARE(answerer.boxes.size(), refused ? 1 : 0);
     if (refused)
         QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在配置向导,请稍后重试！"));
@@ -425,7 +425,7 @@ void TestTableWindow::cellColoursFollowCodes()
     const QMap<int, QColor> expected{{1, QColor(255, 255, 255)}, {2, QColor(255, 153, 255)}, {3, QColor(102, 102, 102)},
                                      {4, QColor(255, 224, 153)}, {5, QColor(230, 255, 0)},   {6, QColor(219, 164, 0)}};
     QSet<int> seen;
-    for (QStandardItemModel *model : w->m_tableModelMap) {
+    for (QStandardItemModel *model : w->m_parameterTable.categoryModels()) {
         for (int r = 0; r < model->rowCount(); ++r) {
             const int code = model->item(r, 6)->text().toInt();
             seen << code;
@@ -435,7 +435,7 @@ void TestTableWindow::cellColoursFollowCodes()
     }
     QVERIFY(seen.size() >= 4); // the shipped table uses several codes
     // After something painted over them, the colour reset gives the same cells back.
-    QStandardItemModel *first = w->m_tableModelMap.value(0);
+    QStandardItemModel *first = w->m_parameterTable.categoryModel(0);
     first->item(0, 1)->setBackground(Qt::red);
     w->applyRowColours();
     QCOMPARE(first->item(0, 1)->background().color(), expected.value(first->item(0, 6)->text().toInt()));
@@ -502,7 +502,7 @@ void TestTableWindow::descriptionColumnKeepsValues()
     QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
     QVERIFY(w->ui->checkBox_2->isChecked());
     QVERIFY(w->m_isShowDescription);
-    QStandardItemModel *first = w->m_tableModelMap.value(0);
+    QStandardItemModel *first = w->m_parameterTable.categoryModel(0);
     QCOMPARE(first->columnCount(), 13);
     QCOMPARE(first->horizontalHeaderItem(3)->text(), QStringLiteral("功能选择"));
     QTableView *view = w->ui->m_tableView;
@@ -549,7 +549,7 @@ void TestTableWindow::descriptionRefusedDuringTransfer()
     QCOMPARE(answerer.boxes.first().text, text);
     QVERIFY(!w->ui->checkBox_2->isChecked());
     QVERIFY(!w->m_isShowDescription);
-    QCOMPARE(w->m_tableModelMap.value(0)->columnCount(), 12);
+    QCOMPARE(w->m_parameterTable.categoryModel(0)->columnCount(), 12);
 }
 
 void TestTableWindow::descriptionRefusesTableActions_data()
@@ -600,7 +600,7 @@ void TestTableWindow::escapeHidesAndReopensUnchanged()
     QVERIFY(!m_shell->findSubWindow(w)->isVisible());
     // The tool bar's exit hides it the same way.
     showTable();
-    QCOMPARE(w->ui->m_tableView->model(), w->m_tableModelMap.value(2));
+    QCOMPARE(w->ui->m_tableView->model(), w->m_parameterTable.categoryModel(2));
     QCOMPARE(w->ui->m_tableView->columnWidth(1), widthBefore);
     w->m_exitAction->trigger();
     QTRY_VERIFY(!w->isVisible());

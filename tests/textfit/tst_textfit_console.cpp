@@ -120,7 +120,7 @@ QStringList TstTextFitConsole::tableCellsCut() const
 {
     MainWindow *table = m_shell->m_monitor->m_MainWindow;
     QStringList cut = textfit::cutTexts(m_shell.get());
-    for (const QStandardItemModel *model : qAsConst(table->m_tableModelMap))
+    for (const QStandardItemModel *model : table->m_parameterTable.categoryModels())
         cut << textfit::cutCells(table->ui->m_tableView, model);
     return cut;
 }
@@ -141,7 +141,7 @@ void TstTextFitConsole::tableCellsWhole()
     const int narrower = table->width() - 150;
     frame->resize(first.width() - 150, first.height());
     QTRY_COMPARE(table->width(), narrower);
-    for (const QStandardItemModel *model : qAsConst(table->m_tableModelMap))
+    for (const QStandardItemModel *model : table->m_parameterTable.categoryModels())
         cut << textfit::cutCells(table->ui->m_tableView, model);
     frame->resize(first);
     table->receiveIslogin(true);

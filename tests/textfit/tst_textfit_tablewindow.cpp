@@ -40,7 +40,7 @@ void TstTextFitTableWindow::nothingCut()
     // The window's own texts and every cell of every category, whichever the tree shows.
     auto cutNow = [&window] {
         QStringList cut = textfit::cutTexts(&window) + textfit::cutComboItems(&window);
-        for (const QStandardItemModel *model : qAsConst(window.m_tableModelMap))
+        for (const QStandardItemModel *model : window.m_parameterTable.categoryModels())
             cut << textfit::cutCells(window.ui->m_tableView, model);
         return cut;
     };
@@ -56,8 +56,8 @@ void TstTextFitTableWindow::nothingCut()
         return view->columnWidth(column) - 1
             - 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
     };
-    for (const OptionRowRecord &record : qAsConst(window.m_parameterTable.m_optionRecords)) {
-        const QStandardItem *value = window.m_tableModelMap.value(record.categoryIndex)->item(record.row, 2);
+    for (const OptionRowRecord &record : qAsConst(window.m_parameterTable.optionRecords())) {
+        const QStandardItem *value = window.m_parameterTable.categoryModel(record.categoryIndex)->item(record.row, 2);
         const QFontMetrics metrics(value->font());
         const QMap<QString, QString> *lists[] = {&record.choiceMap, &record.bitChoiceMap, &record.unitMap};
         for (int k = 0; k < 3; ++k)

@@ -5,6 +5,7 @@
 
 #include "../link/scriptedhub.h"
 #include "../support/shellfixture.h"
+#include "../support/tableprobe.h"
 #include "../support/linkprobe.h"
 #include "commandwords.h"
 #include "dixdoxconfigdialog.h"
@@ -272,17 +273,16 @@ void TestTransferWindow::readPlacesEveryRow()
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
 
     int split = 0;
-    for (auto it = t->m_addressModelMap.constBegin(); it != t->m_addressModelMap.constEnd(); ++it) {
-        const QString address = it.key();
+    for (const QString &address : t->m_parameterTable.addresses()) {
         const int a = address.toInt(nullptr, 16);
-        const QString type = t->m_addressTypeMap.value(address);
+        const QString type = t->m_parameterTable.typeOf(address);
         const QString low = QStringLiteral("%1").arg(m_image.value(a), 4, 16, QLatin1Char('0')).toUpper();
         const QString high = QStringLiteral("%1").arg(m_image.value(a + 1), 4, 16, QLatin1Char('0')).toUpper();
         const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
         if (wide && (a - start) % 16 == 15)
             ++split;
         const QString expected = t->m_parameterTable.registerHexToDisplay(
-            it.value(), t->m_addressRowMap.value(address), wide ? high + low : low);
+            t->m_parameterTable.modelOf(address), t->m_parameterTable.rowOf(address), wide ? high + low : low);
         QCOMPARE(t->m_parameterTable.valueText(address), expected);
         const int roRow = t->m_readOnlyRowMap.value(address, -1);
         if (roRow >= 0)
@@ -361,8 +361,7 @@ void TestTransferWindow::missingAddressIsReported()
 {
     MainWindow *t = table();
     ParameterTable &pt = t->m_parameterTable;
-    pt.m_addressModelMap.remove(QStringLiteral("1003"));
-    pt.m_addressRowMap.remove(QStringLiteral("1003"));
+    TableProbe::forgetRegister(pt, QStringLiteral("1003"));
     t->recTableModle();
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !LinkProbe::readingTable(t->link()); }));
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("读取参数表内没有该地址，不符合规则！1003")});

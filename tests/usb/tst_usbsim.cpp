@@ -7,6 +7,7 @@
 #include "../hub/boxcatcher.h"
 #include "../link/recordinglinks.h"
 #include "../support/editionrows.h"
+#include "../support/tableprobe.h"
 #include "../support/linkprobe.h"
 #include "../support/messagerecorder.h"
 #include "../support/monitorupdates.h"
@@ -828,8 +829,8 @@ void TestUsbSimSingle::missingRegisterNamedOnEveryLink()
 {
     QFETCH(QString, link);
     const QString missing = QStringLiteral("1004");
-    QVERIFY(m_window->m_addressModelMap.contains(missing));
-    m_window->m_addressModelMap.remove(missing);
+    QVERIFY(m_window->m_parameterTable.hasRegister(missing));
+    TableProbe::forgetRegister(m_window->m_parameterTable, missing);
     openQuiet(link);
     m_window->recTableModle();
     QVERIFY(LinkProbe::readingTable(driveLink()));

@@ -236,7 +236,7 @@ QMap<int, QString> TestUsbTransfer::driveImage(int first, int count)
 void TestUsbTransfer::keepRange(int first, int last)
 {
     MainWindow *t = table();
-    for (QStandardItemModel *model : t->m_tableModelMap) {
+    for (QStandardItemModel *model : t->m_parameterTable.categoryModels()) {
         const QSignalBlocker quiet(model);
         for (int r = 0; r < model->rowCount(); ++r) {
             QStandardItem *item = model->item(r, 0);
@@ -251,8 +251,8 @@ QMap<QString, QString> TestUsbTransfer::rowValues() const
 {
     QMap<QString, QString> values;
     const MainWindow *t = table();
-    for (auto it = t->m_addressModelMap.constBegin(); it != t->m_addressModelMap.constEnd(); ++it)
-        values[it.key()] = t->m_parameterTable.valueText(it.key());
+    for (const QString &address : t->m_parameterTable.addresses())
+        values[address] = t->m_parameterTable.valueText(address);
     return values;
 }
 
@@ -260,10 +260,10 @@ QString TestUsbTransfer::driveText(const QString &address, const QMap<int, QStri
 {
     const MainWindow *t = table();
     const int a = address.toInt(nullptr, 16);
-    const QString type = t->m_addressTypeMap.value(address);
+    const QString type = t->m_parameterTable.typeOf(address);
     const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
-    return t->m_parameterTable.registerHexToDisplay(t->m_addressModelMap.value(address),
-                                                    t->m_addressRowMap.value(address),
+    return t->m_parameterTable.registerHexToDisplay(t->m_parameterTable.modelOf(address),
+                                                    t->m_parameterTable.rowOf(address),
                                                     wide ? image.value(a + 1) + image.value(a)
                                                          : image.value(a));
 }
@@ -288,19 +288,19 @@ QString TestUsbTransfer::writeWorkbook(const QVector<QStringList> &rows)
 
 int TestUsbTransfer::tableFirst() const
 {
-    const QStringList addresses = table()->m_addressModelMap.keys();
+    const QStringList addresses = table()->m_parameterTable.addresses();
     return addresses.isEmpty() ? 0 : addresses.first().toInt(nullptr, 16);
 }
 
 int TestUsbTransfer::tableLast() const
 {
-    const QStringList addresses = table()->m_addressModelMap.keys();
+    const QStringList addresses = table()->m_parameterTable.addresses();
     return addresses.isEmpty() ? 0 : addresses.last().toInt(nullptr, 16);
 }
 
 int TestUsbTransfer::readCount() const
 {
-    const QString type = table()->m_addressTypeMap.value(hex4(tableLast()));
+    const QString type = table()->m_parameterTable.typeOf(hex4(tableLast()));
     const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
     return tableLast() - tableFirst() + 1 + (wide ? 1 : 0);
 }
@@ -397,8 +397,7 @@ void TestUsbTransfer::readPlacesEveryRow()
     if (link == QLatin1String("usb"))
         QCOMPARE(LinkProbe::pollTimer(t->link())->interval(), 60);
 
-    for (auto it = t->m_addressModelMap.constBegin(); it != t->m_addressModelMap.constEnd(); ++it) {
-        const QString address = it.key();
+    for (const QString &address : t->m_parameterTable.addresses()) {
         const QString expectedText = driveText(address, image);
         QCOMPARE(t->m_parameterTable.valueText(address), expectedText);
         const int roRow = t->m_readOnlyRowMap.value(address, -1);
@@ -489,7 +488,7 @@ void TestUsbTransfer::splitLastValueGetsHighWord()
     QFETCH(int, last);
     QFETCH(QStringList, blocks);
     MainWindow *t = table();
-    QCOMPARE(t->m_addressTypeMap.value(wide), QStringLiteral("Int32"));
+    QCOMPARE(t->m_parameterTable.typeOf(wide), QStringLiteral("Int32"));
     keepRange(first, last);
     const int w = wide.toInt(nullptr, 16);
     QCOMPARE(m_sim.command(QStringLiteral("set %1 1234").arg(wide)), QString("ok"));
@@ -499,8 +498,8 @@ void TestUsbTransfer::splitLastValueGetsHighWord()
                         10000, driveImage(first, last - first + 2)));
     QCOMPARE(takeLog(link, blocks.size()).mid(0, blocks.size()), blocks);
     QCOMPARE(t->m_parameterTable.valueText(wide),
-             t->m_parameterTable.registerHexToDisplay(t->m_addressModelMap.value(wide),
-                                                      t->m_addressRowMap.value(wide),
+             t->m_parameterTable.registerHexToDisplay(t->m_parameterTable.modelOf(wide),
+                                                      t->m_parameterTable.rowOf(wide),
                                                       QStringLiteral("00051234")));
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
 }

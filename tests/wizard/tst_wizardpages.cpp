@@ -97,7 +97,7 @@ private:
     {
         const ParameterTable &t = table()->m_parameterTable;
         QStandardItemModel *model = t.modelOf(address);
-        return model ? model->item(t.m_addressRowMap.value(address), ParameterTable::NameCol)->text() : QString();
+        return model ? model->item(t.rowOf(address), ParameterTable::NameCol)->text() : QString();
     }
     QStringList writtenValues() const
     {
@@ -502,7 +502,7 @@ void TestWizardPages::stepWriteDoneOnlyOnEcho()
     // The drive refuses every try of this register's write until told otherwise; the poll
     // reads what it holds.
     bool refusing = refused;
-    const bool hexRow = table()->m_address_showFangshiMap.value(address) == QLatin1String("H");
+    const bool hexRow = table()->m_parameterTable.displayMethodOf(address) == QLatin1String("H");
     HeldRegisters held(hub.get(), {{address.toLatin1(), (hexRow ? drive : QString::number(drive.toInt(), 16))
                                                               .rightJustified(4, '0').toUpper().toLatin1()}});
     held.refuses = [&](const QByteArray &frame) {
@@ -1068,7 +1068,7 @@ void TestWizardPages::leavingPutsBackTheTestWrites()
     // What the drive holds before the test (the poll keeps the set values' cells).
     const auto held = [&](F f) {
         const QString a = reg(f);
-        const bool hex = table()->m_address_showFangshiMap.value(a) == QLatin1String("H");
+        const bool hex = table()->m_parameterTable.displayMethodOf(a) == QLatin1String("H");
         return a + "=" + QString::number(cell(a).toInt(nullptr, hex ? 16 : 10));
     };
     QStringList putBack{held(F::WorkMode), held(F::TestCurrentLeft)};

@@ -28,9 +28,9 @@ bool DriveLink::writeTableRegister(const QString &address, const QString &text, 
     if (awaitingEcho)
         *awaitingEcho = false;
     QStandardItemModel *model = m_parameterTable.modelOf(address);
-    if (!model || !m_parameterTable.m_addressRowMap.contains(address))
+    const int row = m_parameterTable.rowOf(address);
+    if (!model || row < 0)
         return false;
-    const int row = m_parameterTable.m_addressRowMap.value(address);
     // A row shown in hex holds hex digits: read as decimal, "0019" would go out as 0013.
     const QStandardItem *method = model->item(row, m_parameterTable.column(ParameterTable::DisplayMethodCol));
     const bool hexRow = textIsHex || (method && method->text().trimmed() != QLatin1String("D"));

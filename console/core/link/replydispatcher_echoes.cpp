@@ -110,7 +110,7 @@ int ReplyDispatcher::currentWorkModeIndex() const
 void ReplyDispatcher::syncMonitorFromTable(int row, int column, QString categoryKey)
 {
     Q_UNUSED(column)
-    QStandardItemModel *model = m_link.m_parameterTable.m_tableModelMap.value(categoryKey.toInt());
+    QStandardItemModel *model = m_link.m_parameterTable.categoryModel(categoryKey.toInt());
     if (!model || row < 0 || row >= model->rowCount())
         return;
     const QStandardItem *addressItem = model->item(row, 0);

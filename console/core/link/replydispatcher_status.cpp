@@ -54,7 +54,7 @@ QString ReplyDispatcher::rowConversion(const QString &address, const QString &he
     QStandardItemModel *model = table.modelOf(address);
     if (!model)
         return hex;
-    return table.registerHexToDisplay(model, table.m_addressRowMap.value(address), hex);
+    return table.registerHexToDisplay(model, table.rowOf(address), hex);
 }
 
 void ReplyDispatcher::addEditableFlag(const QString &address)

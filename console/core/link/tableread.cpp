@@ -97,8 +97,8 @@ void TableTransfer::recTableModle()
     // Range over every row of every category.
     const ParameterTable &table = m_link.m_parameterTable;
     int start = -1, max = -1, rows = 0;
-    for (int c = 0; c < table.m_treeStandardItemModel_count; ++c) {
-        const QStandardItemModel *model = table.m_tableModelMap.value(c);
+    for (int c = 0; c < table.categoryCount(); ++c) {
+        const QStandardItemModel *model = table.categoryModel(c);
         if (!model)
             continue;
         for (int r = 0; r < model->rowCount(); ++r) {
@@ -125,7 +125,7 @@ void TableTransfer::recTableModle()
     // Every link counts the second register of a 32-bit last row, so that its high word is
     // asked for even when its low word ends a full block; nothing past the table is asked.
     const tabletransfer::ReadPlan plan = tabletransfer::planRead(
-        start, max, is32Bit(table.m_addressTypeMap.value(m_tableMaxAdress)), blockSize);
+        start, max, is32Bit(table.typeOf(m_tableMaxAdress)), blockSize);
     m_readCount = plan.count;
     m_zhengshu = plan.whole;
     m_yushu = plan.rest;
@@ -303,7 +303,7 @@ void TableTransfer::handleTableReadReply(const QByteArray &reply)
             }
             continue;
         }
-        if (!is32Bit(m_link.m_parameterTable.m_addressTypeMap.value(address))) {
+        if (!is32Bit(m_link.m_parameterTable.typeOf(address))) {
             placeReadValue(address, words.at(i));
             continue;
         }
@@ -361,10 +361,10 @@ void TableTransfer::placeReadValue(const QString &address, const QString &hex)
     QStandardItemModel *model = table.modelOf(address);
     if (!model)
         return;
-    const int row = table.m_addressRowMap.value(address);
-    const QString type = table.m_addressTypeMap.value(address);
+    const int row = table.rowOf(address);
+    const QString type = table.typeOf(address);
     QString text = hex.toUpper();
-    if (is32Bit(type) || table.m_address_showFangshiMap.value(address) == QLatin1String("D"))
+    if (is32Bit(type) || table.displayMethodOf(address) == QLatin1String("D"))
         text = table.registerHexToDisplay(model, row, hex);
     table.setValueText(address, text);
     // The read-only view holds exactly the "读" rows; others are not in it.
