@@ -173,9 +173,10 @@ void CommandQueue::reportLostWrites()
         timers.append(5);
     for (const QString &reg : commands)
         ledger().settle(5, reg, WriteLedger::Fate::GivenUp);
-    // On the hub the channel-content transfer is in the scope's ledger; directly it is here.
+    // On the hub the channel-content writes are followed in the ledger; directly the transfer
+    // is the request held here.
     if (direct.contains(10))
-        emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
+        ledger().end(WriteLedger::Writer::Scope, scopewrites::contentTransfer(Edition::current().link), false);
     if (timers.contains(5) && m_timer5 && m_timer5->interval() == 8000) {
         m_timer5->setInterval(m_link.m_replyTimeouts[1]);
         m_link.setResendThreshold(HubRings::NormalResendThreshold);

@@ -181,10 +181,6 @@ public:
     void set_time8();
     void set_time9();
 
-signals:
-    // The channel-content transfer of a direct link was lost with the link.
-    void scopeWriteFinished(int what, bool ok);
-
 private:
     friend class LinkProbe;
 

@@ -355,9 +355,6 @@ private:
     WizardLink *m_wizardLink = nullptr;
     CanSettingsLink *m_canSettingsLink = nullptr;
 
-    // Table writes awaiting their echo, by the id the table window gave them.
-    scopewrites::Ledger m_tableWriteLedger;
-
     LinkPath m_linkMode = LinkPath::Hub;
     QString m_serverName;
     // Link-failure counter: 20 or more is a broken link.
@@ -391,7 +388,8 @@ private:
 
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
     // Every write's life, from its frame to its outcome: the command queue and the writers
-    // record into it, the windows hear its outcomes as writeUnconfirmed.
+    // record into it, the windows hear its outcomes as writeUnconfirmed, scopeWriteFinished
+    // and the table's finished writes.
     class WriteLedger *m_ledger = nullptr;
     CommandQueue *m_commands = nullptr;
     class ScopeWriter *m_scope = nullptr;

@@ -103,3 +103,57 @@ QString WriteLedger::addressOf(const QByteArray &frame)
     // The register sits after the colon, station and function code.
     return QString::fromLatin1(frame.mid(5, 4)).toUpper();
 }
+
+void WriteLedger::follow(Writer writer, const QByteArray &frame, int what, int group, bool lastOfGroup)
+{
+    m_followed.append(Followed{writer, frame, what, group, lastOfGroup});
+}
+
+bool WriteLedger::takeFollowed(int index, const QByteArray &reply, bool *ok)
+{
+    const Followed f = m_followed.takeAt(index);
+    *ok = modbus::isWriteRequest(f.frame) && modbus::confirmsRequest(f.frame, reply);
+    if (f.group == 0)
+        return true;
+    if (!*ok)
+        m_failedGroups.insert(f.group);
+    if (!f.last)
+        return false;
+    *ok = !m_failedGroups.remove(f.group);
+    return true;
+}
+
+void WriteLedger::answerFollowed(const QByteArray &sent, const QByteArray &reply)
+{
+    answerFollowed(Writer::Scope, sent, reply);
+    answerFollowed(Writer::Table, sent, reply);
+}
+
+void WriteLedger::answerFollowed(Writer only, const QByteArray &sent, const QByteArray &reply)
+{
+    for (int i = 0; i < m_followed.size(); ++i) {
+        if (m_followed.at(i).writer != only || m_followed.at(i).frame != sent)
+            continue;
+        const int what = m_followed.at(i).what;
+        bool ok = false;
+        if (takeFollowed(i, reply, &ok))
+            emit ended(only, what, ok);
+        return;
+    }
+}
+
+void WriteLedger::failFollowed()
+{
+    // Taken before a window hears of it: one that writes again at once starts a new list.
+    const QList<Followed> lost = std::exchange(m_followed, {});
+    m_failedGroups.clear();
+    for (const Writer writer : {Writer::Scope, Writer::Table}) {
+        QSet<int> reported;
+        for (const Followed &f : lost) {
+            if (f.writer != writer || (f.group != 0 && reported.contains(f.group)))
+                continue;
+            reported.insert(f.group);
+            emit ended(writer, f.what, false);
+        }
+    }
+}

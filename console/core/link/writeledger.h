@@ -2,8 +2,9 @@
 // Every write of the drive link from the moment it goes out to the drive's last word on it:
 // the frames on their way that await their echo (per writer, by its timer), the writes whose
 // fate is unknown and whose registers are read back once the link is up, and the one signal
-// that tells the windows how a write ended. The command queue decides what goes out when;
-// what became of a write is asked here.
+// that tells the windows how a write ended; and the writes the oscilloscope and the table
+// window follow to their end, with theirs. The command queue and the writers decide what goes
+// out when; what became of a write is asked here.
 
 #include "awaitedechoes.h"
 
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -74,14 +76,54 @@ public:
     // The register of a write frame: four upper-case hex digits.
     static QString addressOf(const QByteArray &frame);
 
+    // ---- writes a window follows to their end ----
+    // The window that hears how a followed write ended.
+    enum class Writer { Scope, Table };
+    Q_ENUM(Writer)
+    // `writer` follows `frame`, on its way or about to leave; `what` comes back with its
+    // outcome. The writes of one group (the oscilloscope's four channel contents) end
+    // together with the last of them, failed when any of them failed.
+    void follow(Writer writer, const QByteArray &frame, int what, int group = 0,
+                bool lastOfGroup = true);
+    int newGroup() { return ++m_lastGroup; }
+    // The reply to `sent` (empty: none will come) ends the oldest followed write of that frame,
+    // of each writer; of `only` when given.
+    void answerFollowed(const QByteArray &sent, const QByteArray &reply);
+    void answerFollowed(Writer only, const QByteArray &sent, const QByteArray &reply);
+    // The link broke: every followed write failed, one outcome per write or group, the
+    // oscilloscope's first.
+    void failFollowed();
+    // A write of `writer` that was never followed here (a direct transfer answered inside its
+    // tick, or one that never left) ended so.
+    void end(Writer writer, int what, bool ok) { emit ended(writer, what, ok); }
+    // Followed writes not ended yet, of every writer.
+    int followed() const { return m_followed.size(); }
+
 signals:
     // The one word the windows get about a write's end.
     void settled(int timer, QString address, WriteLedger::Fate fate);
+    // How a followed write, or group, ended: confirmed by its echo (ok), or refused or lost.
+    void ended(WriteLedger::Writer writer, int what, bool ok);
 
 private:
     friend class LinkProbe;
 
+    struct Followed
+    {
+        Writer writer;
+        QByteArray frame;
+        int what;
+        int group;
+        bool last;
+    };
+    // The outcome of followed write `index`, taken, answered by `reply`; false while its group
+    // has more to come.
+    bool takeFollowed(int index, const QByteArray &reply, bool *ok);
+
     AwaitedEchoes m_awaited;
+    QList<Followed> m_followed;
+    QSet<int> m_failedGroups;
+    int m_lastGroup = 0;
     QList<QPair<QString, int>> m_readBacks;
     QPair<QString, int> m_readBackInFlight;
     QByteArray m_readBackFrame;
