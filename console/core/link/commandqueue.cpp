@@ -139,7 +139,7 @@ void CommandQueue::reportFrameFailed(int timer, const QByteArray &frame)
 
 void CommandQueue::reportLostWrites()
 {
-    m_link.failScopeWrites();
+    ledger().failFollowed();
     // Taken before any box: the poll tick runs on under a modal box.
     QVector<AwaitedEchoes::Awaited> lost;
     if (hubAwaited())

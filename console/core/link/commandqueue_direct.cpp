@@ -170,7 +170,7 @@ void CommandQueue::dropDirectRequest(int timer, bool lost)
     m_directRequests.remove(timer);
     if (lost) {
         ledger().settle(timer, WriteLedger::addressOf(frame), WriteLedger::Fate::Unknown);
-        m_link.answerScopeWrite(frame, QByteArray());
+        ledger().answerFollowed(frame, QByteArray());
     }
 }
 
@@ -204,7 +204,7 @@ void CommandQueue::sendPreparedWriteDirect()
     const DirectOutcome outcome = exchangeTransferRequest(6, frame, LinkRequest{requestkind::PreparedWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
-    m_link.answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_link.m_direct->lastReply() : QByteArray());
+    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_link.m_direct->lastReply() : QByteArray());
     clearPreparedWrite();
     resumePolling(m_timer6, m_link.m_timer1);
 }
@@ -262,7 +262,7 @@ void CommandQueue::sendConfigWriteDirect()
     const DirectOutcome outcome = exchangeTransferRequest(8, frame, LinkRequest{requestkind::ConfigWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
-    m_link.answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_link.m_direct->lastReply() : QByteArray());
+    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_link.m_direct->lastReply() : QByteArray());
     m_setTimer8_flag = ConfigStep::None;
     if (loadNextConfigWrite())
         startIfStopped(m_timer8);

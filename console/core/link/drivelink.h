@@ -320,16 +320,12 @@ signals:
     void scopeWriteFinished(int what, bool ok);
 
 private:
-    // The reply to a frame the write timers sent (empty: none will come): the oscilloscope's
-    // writes and the table's.
-    void answerScopeWrite(const QByteArray &sent, const QByteArray &reply);
-    void failScopeWrites();
     // The prepared write goes nowhere: a table write waiting for it has failed.
     void dropPreparedWrite();
 
 private:
     friend class TableTransfer;
-    // The queue reaches the link's sending, failure count and write ledgers.
+    // The queue reaches the link's sending, failure count and write ledger.
     friend class CommandQueue;
     // The scope writer reaches the link's sending, failure count and poll timer.
     friend class ScopeWriter;

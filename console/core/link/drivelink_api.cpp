@@ -146,16 +146,6 @@ void DriveLink::setCurveTestValue(int index, QString value) { m_scope->setCurveT
 void DriveLink::writeCommandWord(int reg, quint16 word) { m_scope->writeCommandWord(reg, word); }
 void DriveLink::set_time10() { m_scope->set_time10(); }
 
-void DriveLink::answerScopeWrite(const QByteArray &sent, const QByteArray &reply)
-{
-    m_ledger->answerFollowed(sent, reply);
-}
-
-void DriveLink::failScopeWrites()
-{
-    m_ledger->failFollowed();
-}
-
 void DriveLink::dropPreparedWrite()
 {
     const QByteArray frame = m_commands->takePreparedFrame();
