@@ -77,6 +77,8 @@ private slots:
     void ringFullRefusesWithoutOverwrite();
     void ringWithdrawsGivenUpCommands_data();
     void ringWithdrawsGivenUpCommands();
+    void ringKeepsWhatIsNotGivenUp_data();
+    void ringKeepsWhatIsNotGivenUp();
     void ringDropsWhileNotConnected();
     void ringResendRecord();
     void ringAwaitedRecord();
@@ -752,7 +754,7 @@ void TestLinkUnits::ringWithdrawsGivenUpCommands()
         QCOMPARE(resend.action, saveAwaited ? HubRings::PumpStep::Nothing : HubRings::PumpStep::ResendCommand);
     }
     HubPacketRecord out;
-    QCOMPARE(rings.withdrawCommands(&out), sent);
+    QCOMPARE(rings.withdrawCommands([](const HubPacketRecord &) { return true; }, &out), sent);
     if (sent) {
         QCOMPARE(out.packet, QString("write1"));
         QVERIFY(!rings.isCommandInFlight(serial));
@@ -770,6 +772,52 @@ void TestLinkUnits::ringWithdrawsGivenUpCommands()
     // A later command goes out as usual.
     rings.enqueue(5, rec("cmd3"));
     QCOMPARE(rings.pumpPass(true).record.packet, QString("cmd3"));
+}
+
+void TestLinkUnits::ringKeepsWhatIsNotGivenUp_data()
+{
+    QTest::addColumn<bool>("inFlightGivenUp");
+    QTest::newRow("the one in flight given up") << true;
+    QTest::newRow("the one in flight kept") << false;
+}
+
+// Only what the ledger gave up leaves the ring: the rest goes out in its order, and the one in
+// flight that was not given up still awaits its reply.
+void TestLinkUnits::ringKeepsWhatIsNotGivenUp()
+{
+    QFETCH(bool, inFlightGivenUp);
+    HubRings rings(Edition::dualAxis().link.traits.hubRingSize);
+    rings.setConnectCalvenor(true);
+    // The ring wraps: the withdrawal must follow it round.
+    for (int i = 0; i < rings.ringSize() - 2; ++i) {
+        rings.enqueue(5, rec("old"));
+        rings.pumpPass(true);
+        rings.replyParsed(true);
+    }
+    for (const char *text : {"sent", "lost1", "kept1", "lost2", "kept2"})
+        rings.enqueue(6, rec(text));
+    const HubRings::PumpStep first = rings.pumpPass(true);
+    QCOMPARE(first.record.packet, QString("sent"));
+    auto givenUp = [inFlightGivenUp](const HubPacketRecord &r) {
+        return r.packet.startsWith("lost") || (inFlightGivenUp && r.packet == QLatin1String("sent"));
+    };
+    HubPacketRecord out;
+    QCOMPARE(rings.withdrawCommands(givenUp, &out), inFlightGivenUp);
+    QCOMPARE(rings.unsentCommands(), 2);
+    QCOMPARE(rings.commandReplyPending(), !inFlightGivenUp);
+    if (inFlightGivenUp) {
+        QCOMPARE(out.packet, QString("sent"));
+    } else {
+        const HubRings::PumpStep resend = rings.pumpPass(true);
+        QCOMPARE(resend.action, HubRings::PumpStep::ResendCommand);
+        QVERIFY(rings.isCommandInFlight(resend.serial));
+        rings.replyParsed(true);
+    }
+    QCOMPARE(rings.pumpPass(true).record.packet, QString("kept1"));
+    rings.replyParsed(true);
+    QCOMPARE(rings.pumpPass(true).record.packet, QString("kept2"));
+    rings.replyParsed(true);
+    QCOMPARE(rings.pumpPass(true).action, HubRings::PumpStep::Nothing);
 }
 
 void TestLinkUnits::ringDropsWhileNotConnected()
@@ -847,6 +895,7 @@ void TestLinkUnits::ledgerSettlesEchoes()
     QFETCH(bool, taken);
     QFETCH(bool, confirmed);
     WriteLedger ledger;
+    qRegisterMetaType<WriteLedger::Fate>();
     QSignalSpy settled(&ledger, &WriteLedger::settled);
     ledger.sent(6, sent);
     ledger.sent(8, modbus::buildWriteSingleFrame("01", 0x1000, 0x0001));
@@ -869,11 +918,36 @@ void TestLinkUnits::ledgerSettlesEchoes()
         QVERIFY(repeated);
         QCOMPARE(settled.size(), 1);
     }
-    // The link broke: what is still awaited is taken, in order of sending.
-    const QVector<AwaitedEchoes::Awaited> lost = ledger.takeAllAwaited();
-    QCOMPARE(lost.size(), 1);
-    QCOMPARE(lost.at(0).timer, 8);
+    // The link broke: what is still awaited is given up, in order of sending; the one that
+    // went out has an unknown fate and is read back, the others were given up before leaving.
+    const QByteArray mode = modbus::buildWriteSingleFrame("01", 0x1000, 0x0001);
+    const QByteArray queued = modbus::buildWriteSingleFrame("01", 0x1133, 0x0011);
+    ledger.sent(9, queued);
+    ledger.giveUpAll();
+    ledger.giveUp(7, modbus::buildWriteSingleFrame("01", 0x1200, 0x0002));
     QVERIFY(ledger.nothingAwaited());
+    QVERIFY(ledger.isGivenUp(mode));
+    QVERIFY(ledger.isGivenUp(queued));
+    QVERIFY(!ledger.isGivenUp(sent));
+    QVERIFY(ledger.wentOut(mode));
+    QCOMPARE(ledger.readBacksPending(), 1);
+    settled.clear();
+    const QVector<WriteLedger::GivenUp> ended = ledger.settleGivenUp();
+    QCOMPARE(ended.size(), 3);
+    QCOMPARE(settled.size(), 3);
+    const QVector<QPair<QString, WriteLedger::Fate>> expected{{"1000", WriteLedger::Fate::Unknown},
+                                                              {"1133", WriteLedger::Fate::GivenUp},
+                                                              {"1200", WriteLedger::Fate::GivenUp}};
+    const QVector<int> timers{8, 9, 7};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(ended.at(i).timer, timers.at(i));
+        QCOMPARE(settled.at(i).at(0).toInt(), timers.at(i));
+        QCOMPARE(settled.at(i).at(1).toString(), expected.at(i).first);
+        QCOMPARE(settled.at(i).at(2).value<WriteLedger::Fate>(), expected.at(i).second);
+    }
+    // Reported, the marks end: a new write of the same frame is a new entry.
+    QVERIFY(!ledger.isGivenUp(mode));
+    QVERIFY(ledger.settleGivenUp().isEmpty());
 }
 
 // Writes whose fate is unknown are read back one at a time, each register range once; a reply

@@ -140,13 +140,12 @@ void CommandQueue::reportFrameFailed(int timer, const QByteArray &frame)
 void CommandQueue::reportLostWrites()
 {
     ledger().failFollowed();
-    // Taken before any box: the poll tick runs on under a modal box.
-    QVector<AwaitedEchoes::Awaited> lost;
+    // Marked before any box: the poll tick runs on under a modal box.
     if (hubAwaited())
-        lost = ledger().takeAllAwaited();
+        ledger().giveUpAll();
     const QMap<int, DirectRequest> direct = std::exchange(m_directRequests, {});
     for (auto it = direct.cbegin(); it != direct.cend(); ++it)
-        lost.append({it.key(), it.value().frame});
+        ledger().giveUp(it.key(), it.value().frame);
     // Reported lost, a direct request must not go out later after all.
     if (direct.contains(6))
         clearPreparedWrite();
@@ -156,15 +155,15 @@ void CommandQueue::reportLostWrites()
         m_setTimer8_flag = ConfigStep::None;
     m_commandsInFlight.clear();
     m_runsInFlight.clear();
+    withdrawLostWrites();
     QVector<int> timers;
-    for (const AwaitedEchoes::Awaited &a : lost)
-        if (!timers.contains(a.timer))
-            timers.append(a.timer);
     QVector<int> doubtful;
-    withdrawLostWrites(&doubtful);
-    for (const AwaitedEchoes::Awaited &a : lost)
-        ledger().settle(a.timer, WriteLedger::addressOf(a.frame),
-                        doubtful.contains(a.timer) ? WriteLedger::Fate::Unknown : WriteLedger::Fate::GivenUp);
+    for (const WriteLedger::GivenUp &g : ledger().settleGivenUp()) {
+        if (!timers.contains(g.timer))
+            timers.append(g.timer);
+        if (g.fate == WriteLedger::Fate::Unknown && !doubtful.contains(g.timer))
+            doubtful.append(g.timer);
+    }
     // On the direct links the command timer holds its command, and those behind it, until an
     // echo: the failure stopped it, and once the link is back it would send them long after
     // their windows were told nothing.

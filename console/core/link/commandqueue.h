@@ -197,9 +197,10 @@ private:
     // On the direct links: the registers of the command held for the command timer and of
     // those queued behind it, now given up.
     QStringList takeDirectCommands();
-    // The write in flight that the link gave up on: it never goes out again, and its
-    // registers are read back. True when there was one (its timer's message says so).
-    bool withdrawLostWrites(QVector<int> *doubtfulTimers);
+    // The hub rings drop what the ledger marks given up, and the requests of the table
+    // transfer, which ends with the link; the write in flight among them has an unknown fate
+    // and its registers are read back.
+    void withdrawLostWrites();
     void sendCommandDirect();
     void startNextDirectCommand();
     void sendPreparedWriteDirect();

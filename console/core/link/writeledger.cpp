@@ -21,6 +21,52 @@ bool WriteLedger::nothingAwaited() const
     return true;
 }
 
+void WriteLedger::giveUpAll()
+{
+    for (const AwaitedEchoes::Awaited &a : m_awaited.takeAllFrames())
+        m_givenUp.append(GivenUp{a.timer, a.frame, Fate::GivenUp});
+    m_lostReadBackFrame = m_readBackFrame;
+    readBackLost();
+}
+
+void WriteLedger::giveUp(int timer, const QByteArray &frame)
+{
+    m_givenUp.append(GivenUp{timer, frame, Fate::GivenUp});
+}
+
+bool WriteLedger::isGivenUp(const QByteArray &frame) const
+{
+    if (!m_lostReadBackFrame.isEmpty() && frame == m_lostReadBackFrame)
+        return true;
+    for (const GivenUp &g : m_givenUp)
+        if (g.frame == frame)
+            return true;
+    return false;
+}
+
+bool WriteLedger::wentOut(const QByteArray &frame)
+{
+    if (!readBackLater(frame))
+        return false; // a read changes nothing
+    for (GivenUp &g : m_givenUp) {
+        if (g.frame == frame && g.fate == Fate::GivenUp) {
+            g.fate = Fate::Unknown;
+            break;
+        }
+    }
+    return true;
+}
+
+QVector<WriteLedger::GivenUp> WriteLedger::settleGivenUp()
+{
+    // Taken before any window hears of it: one that writes again at once is a new entry.
+    const QVector<GivenUp> ended = std::exchange(m_givenUp, {});
+    m_lostReadBackFrame.clear();
+    for (const GivenUp &g : ended)
+        settle(g.timer, addressOf(g.frame), g.fate);
+    return ended;
+}
+
 bool WriteLedger::readBackLater(const QByteArray &frame)
 {
     if (!modbus::isWriteRequest(frame))

@@ -42,8 +42,28 @@ public:
     bool nothingAwaited() const;
     // The frames awaited, for the parts that pair replies with them themselves.
     AwaitedEchoes &awaited() { return m_awaited; }
-    // The link broke: every frame still awaited is taken, in order of sending.
-    QVector<AwaitedEchoes::Awaited> takeAllAwaited() { return m_awaited.takeAllFrames(); }
+
+    // ---- writes the link gave up ----
+    // The link broke: every frame still awaited is given up, in order of sending, and the
+    // read-back on its way is asked again later.
+    void giveUpAll();
+    // Writer `timer`'s `frame`, held outside the awaited list (a direct link's request), is
+    // given up too.
+    void giveUp(int timer, const QByteArray &frame);
+    // Whether `frame` is one the link gave up: it must never go out again.
+    bool isGivenUp(const QByteArray &frame) const;
+    // The given-up `frame` had gone out and no echo came: the drive may hold it, so its fate
+    // is unknown and its registers are read back. False for a frame that writes nothing.
+    bool wentOut(const QByteArray &frame);
+    struct GivenUp
+    {
+        int timer;
+        QByteArray frame;
+        Fate fate;
+    };
+    // The given-up writes, each settled with its fate, for their writers' notices; the marks
+    // end with it.
+    QVector<GivenUp> settleGivenUp();
 
     // ---- writes of unknown fate, read back ----
     // The write `frame` went out and was given up: its registers are read back once the link
@@ -121,6 +141,9 @@ private:
     bool takeFollowed(int index, const QByteArray &reply, bool *ok);
 
     AwaitedEchoes m_awaited;
+    QVector<GivenUp> m_givenUp;
+    // The read-back lost with the link: its frame is given up, its read asked again.
+    QByteArray m_lostReadBackFrame;
     QList<Followed> m_followed;
     QSet<int> m_failedGroups;
     int m_lastGroup = 0;
