@@ -6,6 +6,7 @@
 #include "hubrings.h"
 #include "modbus.h"
 #include "pollplan.h"
+#include "refusalcount.h"
 #include "replychecks.h"
 #include "scopewrites.h"
 #include "writeledger.h"
@@ -85,6 +86,7 @@ private slots:
     void ledgerSettlesEchoes_data();
     void ledgerSettlesEchoes();
     void ledgerReadsBackUnknownWrites();
+    void ledgerCountsRetriesOnTheHeldRequest();
 };
 
 void TestLinkUnits::routingField_data()
@@ -924,7 +926,8 @@ void TestLinkUnits::ledgerSettlesEchoes()
     const QByteArray queued = modbus::buildWriteSingleFrame("01", 0x1133, 0x0011);
     ledger.sent(9, queued);
     ledger.giveUpAll();
-    ledger.giveUp(7, modbus::buildWriteSingleFrame("01", 0x1200, 0x0002));
+    ledger.hold(7, modbus::buildWriteSingleFrame("01", 0x1200, 0x0002));
+    QCOMPARE(ledger.giveUpHeld(), QList<int>{7});
     QVERIFY(ledger.nothingAwaited());
     QVERIFY(ledger.isGivenUp(mode));
     QVERIFY(ledger.isGivenUp(queued));
@@ -948,6 +951,34 @@ void TestLinkUnits::ledgerSettlesEchoes()
     // Reported, the marks end: a new write of the same frame is a new entry.
     QVERIFY(!ledger.isGivenUp(mode));
     QVERIFY(ledger.settleGivenUp().isEmpty());
+}
+
+// A direct link's request is tried until its echo comes; its refusals count on its own entry,
+// a new request starts from none, and at the limit the entry ends.
+void TestLinkUnits::ledgerCountsRetriesOnTheHeldRequest()
+{
+    WriteLedger ledger;
+    const QByteArray first = modbus::buildWriteSingleFrame("01", 0x1104, 0x0040);
+    const QByteArray second = modbus::buildWriteSingleFrame("01", 0x1104, 0x0041);
+    ledger.hold(6, first);
+    ledger.hold(7, second);
+    QVERIFY(!ledger.refused(6));
+    ledger.hold(6, first); // tried again: the same entry
+    QCOMPARE(ledger.retries(6), 1);
+    QVERIFY(!ledger.refused(7)); // another writer's refusal counts on its own entry
+    QCOMPARE(ledger.retries(6), 1);
+    ledger.hold(6, second); // another request in its place starts from none
+    QCOMPARE(ledger.retries(6), 0);
+    for (int i = 1; i < RefusalCount::kLimit; ++i)
+        QVERIFY(!ledger.refused(6));
+    QVERIFY(ledger.refused(6));
+    QVERIFY(!ledger.holds(6));
+    QVERIFY(!ledger.refused(6)); // nothing held: nothing to give up
+    QCOMPARE(ledger.heldTimers(), QList<int>{7});
+    // The link broke: the held request is given up with the rest.
+    QCOMPARE(ledger.giveUpHeld(), QList<int>{7});
+    QVERIFY(ledger.isGivenUp(second));
+    QVERIFY(ledger.heldTimers().isEmpty());
 }
 
 // Writes whose fate is unknown are read back one at a time, each register range once; a reply

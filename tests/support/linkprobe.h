@@ -151,7 +151,7 @@ public:
     static void startTimer8(DriveLink *link) { queue(link)->startTimer8(); }
     static CommandQueue::AlarmStep &alarmFlag(DriveLink *link) { return queue(link)->m_setTimer9_flag; }
     // The timers (6 to 10) whose request waits for its echo on a direct link.
-    static QList<int> directRequestTimers(DriveLink *link) { return queue(link)->m_directRequests.keys(); }
+    static QList<int> directRequestTimers(DriveLink *link) { return link->m_ledger->heldTimers(); }
     // The frame whose reply is being dispatched (hub link).
     static QByteArray &echoedFrame(DriveLink *link) { return queue(link)->m_echoedFrame; }
 

@@ -143,9 +143,7 @@ void CommandQueue::reportLostWrites()
     // Marked before any box: the poll tick runs on under a modal box.
     if (hubAwaited())
         ledger().giveUpAll();
-    const QMap<int, DirectRequest> direct = std::exchange(m_directRequests, {});
-    for (auto it = direct.cbegin(); it != direct.cend(); ++it)
-        ledger().giveUp(it.key(), it.value().frame);
+    const QList<int> direct = ledger().giveUpHeld();
     // Reported lost, a direct request must not go out later after all.
     if (direct.contains(6))
         clearPreparedWrite();
@@ -712,8 +710,7 @@ bool CommandQueue::matchesPreparedWrite(const QByteArray &reply) const
 void CommandQueue::withdrawDirectWrite(const QString &address)
 {
     // Gone already, the link reported it.
-    const auto held = m_directRequests.constFind(6);
-    if (held == m_directRequests.cend() || held->frame.mid(5, 4).toUpper() != address.toLatin1())
+    if (!ledger().holds(6) || WriteLedger::addressOf(ledger().heldFrame(6)) != address.toUpper())
         return;
     dropDirectRequest(6, true);
     clearPreparedWrite();

@@ -267,13 +267,5 @@ private:
     // already hold the next request.
     int m_replyStep = 0;
 
-    // The request each transfer timer (6 to 10) has in flight on a direct link, and how often
-    // the drive answered it with something else than its echo.
-    struct DirectRequest
-    {
-        QByteArray frame;
-        RefusalCount refusals;
-    };
-    QMap<int, DirectRequest> m_directRequests;
 
 };

@@ -1,6 +1,7 @@
 #include "writeledger.h"
 
 #include "modbus.h"
+#include "refusalcount.h"
 #include "replychecks.h"
 
 #include <utility>
@@ -29,9 +30,29 @@ void WriteLedger::giveUpAll()
     readBackLost();
 }
 
-void WriteLedger::giveUp(int timer, const QByteArray &frame)
+void WriteLedger::hold(int timer, const QByteArray &frame)
 {
-    m_givenUp.append(GivenUp{timer, frame, Fate::GivenUp});
+    if (!m_held.contains(timer) || m_held.value(timer).frame != frame)
+        m_held.insert(timer, Held{frame, 0});
+}
+
+bool WriteLedger::refused(int timer)
+{
+    auto held = m_held.find(timer);
+    if (held == m_held.end())
+        return false;
+    if (++held->retries < RefusalCount::kLimit)
+        return false;
+    m_held.erase(held);
+    return true;
+}
+
+QList<int> WriteLedger::giveUpHeld()
+{
+    const QMap<int, Held> held = std::exchange(m_held, {});
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        m_givenUp.append(GivenUp{it.key(), it.value().frame, Fate::GivenUp});
+    return held.keys();
 }
 
 bool WriteLedger::isGivenUp(const QByteArray &frame) const

@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QSet>
@@ -43,13 +44,25 @@ public:
     // The frames awaited, for the parts that pair replies with them themselves.
     AwaitedEchoes &awaited() { return m_awaited; }
 
+    // ---- requests a direct link answers inside the tick ----
+    // Writer `timer`'s request, tried at its ticks until its echo comes; a new entry with no
+    // retries unless that very frame is held already.
+    void hold(int timer, const QByteArray &frame);
+    bool holds(int timer) const { return m_held.contains(timer); }
+    QByteArray heldFrame(int timer) const { return m_held.value(timer).frame; }
+    // The request is no longer awaited: taken off, its frame returned.
+    QByteArray release(int timer) { return m_held.take(timer).frame; }
+    // The drive refused the request once more: true at the refusal limit, the entry released.
+    bool refused(int timer);
+    int retries(int timer) const { return m_held.value(timer).retries; }
+    QList<int> heldTimers() const { return m_held.keys(); }
+
     // ---- writes the link gave up ----
     // The link broke: every frame still awaited is given up, in order of sending, and the
     // read-back on its way is asked again later.
     void giveUpAll();
-    // Writer `timer`'s `frame`, held outside the awaited list (a direct link's request), is
-    // given up too.
-    void giveUp(int timer, const QByteArray &frame);
+    // The held requests of the direct links are given up too; their timers, in order.
+    QList<int> giveUpHeld();
     // Whether `frame` is one the link gave up: it must never go out again.
     bool isGivenUp(const QByteArray &frame) const;
     // The given-up `frame` had gone out and no echo came: the drive may hold it, so its fate
@@ -141,6 +154,12 @@ private:
     bool takeFollowed(int index, const QByteArray &reply, bool *ok);
 
     AwaitedEchoes m_awaited;
+    struct Held
+    {
+        QByteArray frame;
+        int retries = 0;
+    };
+    QMap<int, Held> m_held;
     QVector<GivenUp> m_givenUp;
     // The read-back lost with the link: its frame is given up, its read asked again.
     QByteArray m_lostReadBackFrame;
