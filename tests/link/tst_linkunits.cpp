@@ -979,6 +979,19 @@ void TestLinkUnits::ledgerCountsRetriesOnTheHeldRequest()
     QCOMPARE(ledger.giveUpHeld(), QList<int>{7});
     QVERIFY(ledger.isGivenUp(second));
     QVERIFY(ledger.heldTimers().isEmpty());
+    // The command timer's command counts its refusals on its own entry too; another command's
+    // refusal starts from one, and at the limit the command is given up.
+    QVERIFY(!ledger.commandRefused(0x10));
+    QVERIFY(!ledger.commandRefused(0x10));
+    QCOMPARE(ledger.commandRetries(), 2);
+    QVERIFY(!ledger.commandRefused(0x11));
+    QCOMPARE(ledger.commandRetries(), 1);
+    ledger.commandLeft();
+    QCOMPARE(ledger.commandRetries(), 0);
+    for (int i = 1; i < RefusalCount::kLimit; ++i)
+        QVERIFY(!ledger.commandRefused(0x11));
+    QVERIFY(ledger.commandRefused(0x11));
+    QCOMPARE(ledger.commandRetries(), 0);
 }
 
 // Writes whose fate is unknown are read back one at a time, each register range once; a reply

@@ -133,7 +133,7 @@ public:
     static QString &commandText(DriveLink *link) { return queue(link)->m_setTimer5_text; }
     static int &commandOperationMode(DriveLink *link) { return queue(link)->m_operationModeData; }
     static QList<CommandQueue::Command> &commandBacklog(DriveLink *link) { return queue(link)->m_commandBacklog; }
-    static RefusalCount &commandRefusals(DriveLink *link) { return queue(link)->m_commandRefusals; }
+    static int commandRetries(DriveLink *link) { return link->m_ledger->commandRetries(); }
     static int &usbReplyWait(DriveLink *link) { return queue(link)->m_usbReplyWait; }
     static CommandQueue::PreparedWrite &preparedFlag(DriveLink *link) { return queue(link)->m_setTimer6_flag; }
     static QByteArray &preparedOneFrame(DriveLink *link) { return queue(link)->m_timer6SendOneData; }

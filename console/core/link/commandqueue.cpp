@@ -196,7 +196,7 @@ QStringList CommandQueue::takeDirectCommands()
     if (m_setTimer5_flag != NoTimer5Command)
         held.prepend(currentCommand());
     m_setTimer5_flag = NoTimer5Command;
-    m_commandRefusals.clear();
+    ledger().commandLeft();
     const linkprofile::LinkProfile &profile = Edition::current().link;
     QStringList registers;
     for (const Command &request : held)
@@ -268,7 +268,7 @@ bool CommandQueue::queueCommand(const Command &request, int timeoutEntry)
 
 bool CommandQueue::giveUpRefusedCommand(int code)
 {
-    if (!m_commandRefusals.refused(code))
+    if (!ledger().commandRefused(code))
         return false;
     m_setTimer5_flag = NoTimer5Command;
     stopIfRunning(m_timer5);

@@ -17,7 +17,6 @@
 #include <QVector>
 
 #include "linkreply.h"
-#include "refusalcount.h"
 #include "writeledger.h"
 
 class DriveLink;
@@ -148,7 +147,7 @@ public:
     void answerPreparedWrite(bool hub, const QByteArray &reply);
     void answerConfigWrite(bool hub, const QByteArray &reply);
     void answerRunWrite(bool hub, const QByteArray &reply);
-    void clearCommandRefusals() { m_commandRefusals.clear(); }
+    void clearCommandRefusals() { ledger().commandLeft(); }
 
     // ---- failures ----
     // True (and the tick ends) when the link is broken.
@@ -229,7 +228,6 @@ private:
     // Sent and not answered yet, oldest first; the one the last reply answered.
     QList<Command> m_commandsInFlight;
     Command m_lastTimer5Sent;
-    RefusalCount m_commandRefusals;
     // 2 while the direct links wait for a save's reply, 5 otherwise.
     int m_usbReplyWait = 5;
 

@@ -47,6 +47,16 @@ bool WriteLedger::refused(int timer)
     return true;
 }
 
+bool WriteLedger::commandRefused(int code)
+{
+    m_command.retries = m_command.code == code ? m_command.retries + 1 : 1;
+    m_command.code = code;
+    if (m_command.retries < RefusalCount::kLimit)
+        return false;
+    commandLeft();
+    return true;
+}
+
 QList<int> WriteLedger::giveUpHeld()
 {
     const QMap<int, Held> held = std::exchange(m_held, {});

@@ -57,6 +57,14 @@ public:
     int retries(int timer) const { return m_held.value(timer).retries; }
     QList<int> heldTimers() const { return m_held.keys(); }
 
+    // ---- the command the command timer sends again ----
+    // The drive refused command `code` once more; a refusal of another command counts from
+    // one. True at the refusal limit: the count starts over and the command is given up.
+    bool commandRefused(int code);
+    // The command was confirmed or left otherwise.
+    void commandLeft() { m_command = {}; }
+    int commandRetries() const { return m_command.retries; }
+
     // ---- writes the link gave up ----
     // The link broke: every frame still awaited is given up, in order of sending, and the
     // read-back on its way is asked again later.
@@ -160,6 +168,12 @@ private:
         int retries = 0;
     };
     QMap<int, Held> m_held;
+    struct Command
+    {
+        int code = 0;
+        int retries = 0;
+    };
+    Command m_command;
     QVector<GivenUp> m_givenUp;
     // The read-back lost with the link: its frame is given up, its read asked again.
     QByteArray m_lostReadBackFrame;
