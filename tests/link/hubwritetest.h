@@ -193,7 +193,7 @@ protected:
             QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
             hub->send(refusalFor(sent));
             if (refusal < 3)
-                QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::commandRefusals(window->link()).count(), refusal, 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::commandRetries(window->link()), refusal, 10000);
         }
         QTRY_COMPARE_WITH_TIMEOUT(sink.texts, QStringList{QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")},
                                   10000);

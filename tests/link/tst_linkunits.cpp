@@ -6,6 +6,7 @@
 #include "hubrings.h"
 #include "modbus.h"
 #include "pollplan.h"
+#include "refusalcount.h"
 #include "replychecks.h"
 #include "scopewrites.h"
 #include "writeledger.h"
@@ -77,12 +78,15 @@ private slots:
     void ringFullRefusesWithoutOverwrite();
     void ringWithdrawsGivenUpCommands_data();
     void ringWithdrawsGivenUpCommands();
+    void ringKeepsWhatIsNotGivenUp_data();
+    void ringKeepsWhatIsNotGivenUp();
     void ringDropsWhileNotConnected();
     void ringResendRecord();
     void ringAwaitedRecord();
     void ledgerSettlesEchoes_data();
     void ledgerSettlesEchoes();
     void ledgerReadsBackUnknownWrites();
+    void ledgerCountsRetriesOnTheHeldRequest();
 };
 
 void TestLinkUnits::routingField_data()
@@ -752,7 +756,7 @@ void TestLinkUnits::ringWithdrawsGivenUpCommands()
         QCOMPARE(resend.action, saveAwaited ? HubRings::PumpStep::Nothing : HubRings::PumpStep::ResendCommand);
     }
     HubPacketRecord out;
-    QCOMPARE(rings.withdrawCommands(&out), sent);
+    QCOMPARE(rings.withdrawCommands([](const HubPacketRecord &) { return true; }, &out), sent);
     if (sent) {
         QCOMPARE(out.packet, QString("write1"));
         QVERIFY(!rings.isCommandInFlight(serial));
@@ -770,6 +774,52 @@ void TestLinkUnits::ringWithdrawsGivenUpCommands()
     // A later command goes out as usual.
     rings.enqueue(5, rec("cmd3"));
     QCOMPARE(rings.pumpPass(true).record.packet, QString("cmd3"));
+}
+
+void TestLinkUnits::ringKeepsWhatIsNotGivenUp_data()
+{
+    QTest::addColumn<bool>("inFlightGivenUp");
+    QTest::newRow("the one in flight given up") << true;
+    QTest::newRow("the one in flight kept") << false;
+}
+
+// Only what the ledger gave up leaves the ring: the rest goes out in its order, and the one in
+// flight that was not given up still awaits its reply.
+void TestLinkUnits::ringKeepsWhatIsNotGivenUp()
+{
+    QFETCH(bool, inFlightGivenUp);
+    HubRings rings(Edition::dualAxis().link.traits.hubRingSize);
+    rings.setConnectCalvenor(true);
+    // The ring wraps: the withdrawal must follow it round.
+    for (int i = 0; i < rings.ringSize() - 2; ++i) {
+        rings.enqueue(5, rec("old"));
+        rings.pumpPass(true);
+        rings.replyParsed(true);
+    }
+    for (const char *text : {"sent", "lost1", "kept1", "lost2", "kept2"})
+        rings.enqueue(6, rec(text));
+    const HubRings::PumpStep first = rings.pumpPass(true);
+    QCOMPARE(first.record.packet, QString("sent"));
+    auto givenUp = [inFlightGivenUp](const HubPacketRecord &r) {
+        return r.packet.startsWith("lost") || (inFlightGivenUp && r.packet == QLatin1String("sent"));
+    };
+    HubPacketRecord out;
+    QCOMPARE(rings.withdrawCommands(givenUp, &out), inFlightGivenUp);
+    QCOMPARE(rings.unsentCommands(), 2);
+    QCOMPARE(rings.commandReplyPending(), !inFlightGivenUp);
+    if (inFlightGivenUp) {
+        QCOMPARE(out.packet, QString("sent"));
+    } else {
+        const HubRings::PumpStep resend = rings.pumpPass(true);
+        QCOMPARE(resend.action, HubRings::PumpStep::ResendCommand);
+        QVERIFY(rings.isCommandInFlight(resend.serial));
+        rings.replyParsed(true);
+    }
+    QCOMPARE(rings.pumpPass(true).record.packet, QString("kept1"));
+    rings.replyParsed(true);
+    QCOMPARE(rings.pumpPass(true).record.packet, QString("kept2"));
+    rings.replyParsed(true);
+    QCOMPARE(rings.pumpPass(true).action, HubRings::PumpStep::Nothing);
 }
 
 void TestLinkUnits::ringDropsWhileNotConnected()
@@ -847,6 +897,7 @@ void TestLinkUnits::ledgerSettlesEchoes()
     QFETCH(bool, taken);
     QFETCH(bool, confirmed);
     WriteLedger ledger;
+    qRegisterMetaType<WriteLedger::Fate>();
     QSignalSpy settled(&ledger, &WriteLedger::settled);
     ledger.sent(6, sent);
     ledger.sent(8, modbus::buildWriteSingleFrame("01", 0x1000, 0x0001));
@@ -869,11 +920,78 @@ void TestLinkUnits::ledgerSettlesEchoes()
         QVERIFY(repeated);
         QCOMPARE(settled.size(), 1);
     }
-    // The link broke: what is still awaited is taken, in order of sending.
-    const QVector<AwaitedEchoes::Awaited> lost = ledger.takeAllAwaited();
-    QCOMPARE(lost.size(), 1);
-    QCOMPARE(lost.at(0).timer, 8);
+    // The link broke: what is still awaited is given up, in order of sending; the one that
+    // went out has an unknown fate and is read back, the others were given up before leaving.
+    const QByteArray mode = modbus::buildWriteSingleFrame("01", 0x1000, 0x0001);
+    const QByteArray queued = modbus::buildWriteSingleFrame("01", 0x1133, 0x0011);
+    ledger.sent(9, queued);
+    ledger.giveUpAll();
+    ledger.hold(7, modbus::buildWriteSingleFrame("01", 0x1200, 0x0002));
+    QCOMPARE(ledger.giveUpHeld(), QList<int>{7});
     QVERIFY(ledger.nothingAwaited());
+    QVERIFY(ledger.isGivenUp(mode));
+    QVERIFY(ledger.isGivenUp(queued));
+    QVERIFY(!ledger.isGivenUp(sent));
+    QVERIFY(ledger.wentOut(mode));
+    QCOMPARE(ledger.readBacksPending(), 1);
+    settled.clear();
+    const QVector<WriteLedger::GivenUp> ended = ledger.settleGivenUp();
+    QCOMPARE(ended.size(), 3);
+    QCOMPARE(settled.size(), 3);
+    const QVector<QPair<QString, WriteLedger::Fate>> expected{{"1000", WriteLedger::Fate::Unknown},
+                                                              {"1133", WriteLedger::Fate::GivenUp},
+                                                              {"1200", WriteLedger::Fate::GivenUp}};
+    const QVector<int> timers{8, 9, 7};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(ended.at(i).timer, timers.at(i));
+        QCOMPARE(settled.at(i).at(0).toInt(), timers.at(i));
+        QCOMPARE(settled.at(i).at(1).toString(), expected.at(i).first);
+        QCOMPARE(settled.at(i).at(2).value<WriteLedger::Fate>(), expected.at(i).second);
+    }
+    // Reported, the marks end: a new write of the same frame is a new entry.
+    QVERIFY(!ledger.isGivenUp(mode));
+    QVERIFY(ledger.settleGivenUp().isEmpty());
+}
+
+// A direct link's request is tried until its echo comes; its refusals count on its own entry,
+// a new request starts from none, and at the limit the entry ends.
+void TestLinkUnits::ledgerCountsRetriesOnTheHeldRequest()
+{
+    WriteLedger ledger;
+    const QByteArray first = modbus::buildWriteSingleFrame("01", 0x1104, 0x0040);
+    const QByteArray second = modbus::buildWriteSingleFrame("01", 0x1104, 0x0041);
+    ledger.hold(6, first);
+    ledger.hold(7, second);
+    QVERIFY(!ledger.refused(6));
+    ledger.hold(6, first); // tried again: the same entry
+    QCOMPARE(ledger.retries(6), 1);
+    QVERIFY(!ledger.refused(7)); // another writer's refusal counts on its own entry
+    QCOMPARE(ledger.retries(6), 1);
+    ledger.hold(6, second); // another request in its place starts from none
+    QCOMPARE(ledger.retries(6), 0);
+    for (int i = 1; i < RefusalCount::kLimit; ++i)
+        QVERIFY(!ledger.refused(6));
+    QVERIFY(ledger.refused(6));
+    QVERIFY(!ledger.holds(6));
+    QVERIFY(!ledger.refused(6)); // nothing held: nothing to give up
+    QCOMPARE(ledger.heldTimers(), QList<int>{7});
+    // The link broke: the held request is given up with the rest.
+    QCOMPARE(ledger.giveUpHeld(), QList<int>{7});
+    QVERIFY(ledger.isGivenUp(second));
+    QVERIFY(ledger.heldTimers().isEmpty());
+    // The command timer's command counts its refusals on its own entry too; another command's
+    // refusal starts from one, and at the limit the command is given up.
+    QVERIFY(!ledger.commandRefused(0x10));
+    QVERIFY(!ledger.commandRefused(0x10));
+    QCOMPARE(ledger.commandRetries(), 2);
+    QVERIFY(!ledger.commandRefused(0x11));
+    QCOMPARE(ledger.commandRetries(), 1);
+    ledger.commandLeft();
+    QCOMPARE(ledger.commandRetries(), 0);
+    for (int i = 1; i < RefusalCount::kLimit; ++i)
+        QVERIFY(!ledger.commandRefused(0x11));
+    QVERIFY(ledger.commandRefused(0x11));
+    QCOMPARE(ledger.commandRetries(), 0);
 }
 
 // Writes whose fate is unknown are read back one at a time, each register range once; a reply

@@ -12,6 +12,7 @@
 #include "modbus.h"
 #include "scopedrive.h"
 #include "scopewrites.h"
+#include "writeledger.h"
 
 #include <QSignalSpy>
 
@@ -131,23 +132,36 @@ void TestScopeWrites::valueRanges()
 
 void TestScopeWrites::ledgerGroupsAnswerTogether()
 {
-    scopewrites::Ledger ledger;
+    qRegisterMetaType<WriteLedger::Writer>();
+    WriteLedger ledger;
+    QSignalSpy ended(&ledger, &WriteLedger::ended);
     const int group = ledger.newGroup();
     for (int i = 0; i < 4; ++i)
-        ledger.add(write(0x1048 + 2 * i, i), 0x1048, group, i == 3);
-    ledger.add(write(0x10D1, 5), 0x10D1);
-    scopewrites::Ledger::Outcome outcome;
-    QVERIFY(!ledger.answer(write(0x1048, 0), write(0x1048, 0), &outcome));
-    QVERIFY(!ledger.answer(write(0x104A, 1), write(0x104A, 9), &outcome)); // wrong echo
-    QVERIFY(!ledger.answer(write(0x104C, 2), write(0x104C, 2), &outcome));
-    QVERIFY(ledger.answer(write(0x104E, 3), write(0x104E, 3), &outcome));
-    QCOMPARE(outcome.what, 0x1048);
-    QVERIFY(!outcome.ok);
-    QVERIFY(!ledger.answer(write(0x1234, 1), write(0x1234, 1), &outcome)); // not ours
-    const QList<scopewrites::Ledger::Outcome> lost = ledger.failAll();
-    QCOMPARE(lost.size(), 1);
-    QCOMPARE(lost.first().what, 0x10D1);
-    QVERIFY(ledger.isEmpty());
+        ledger.follow(WriteLedger::Writer::Scope, write(0x1048 + 2 * i, i), 0x1048, group, i == 3);
+    ledger.follow(WriteLedger::Writer::Scope, write(0x10D1, 5), 0x10D1);
+    // A table write of the same frame is the table's: the scope's answer leaves it.
+    ledger.follow(WriteLedger::Writer::Table, write(0x10D1, 5), 7);
+    ledger.answerFollowed(write(0x1048, 0), write(0x1048, 0));
+    ledger.answerFollowed(write(0x104A, 1), write(0x104A, 9)); // wrong echo
+    ledger.answerFollowed(write(0x104C, 2), write(0x104C, 2));
+    QCOMPARE(ended.count(), 0);
+    ledger.answerFollowed(write(0x104E, 3), write(0x104E, 3));
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(0).value<WriteLedger::Writer>(), WriteLedger::Writer::Scope);
+    QCOMPARE(ended.at(0).at(1).toInt(), 0x1048);
+    QVERIFY(!ended.at(0).at(2).toBool());
+    ledger.answerFollowed(write(0x1234, 1), write(0x1234, 1)); // not followed
+    QCOMPARE(ended.count(), 1);
+    ledger.answerFollowed(WriteLedger::Writer::Table, write(0x10D1, 5), write(0x10D1, 5));
+    QCOMPARE(ended.count(), 2);
+    QCOMPARE(ended.at(1).at(0).value<WriteLedger::Writer>(), WriteLedger::Writer::Table);
+    QCOMPARE(ended.at(1).at(1).toInt(), 7);
+    QVERIFY(ended.at(1).at(2).toBool());
+    ledger.failFollowed();
+    QCOMPARE(ended.count(), 3);
+    QCOMPARE(ended.at(2).at(1).toInt(), 0x10D1);
+    QVERIFY(!ended.at(2).at(2).toBool());
+    QCOMPARE(ledger.followed(), 0);
 }
 
 void TestScopeWrites::contentWritesFourPacketsInOrder()

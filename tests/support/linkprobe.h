@@ -133,7 +133,7 @@ public:
     static QString &commandText(DriveLink *link) { return queue(link)->m_setTimer5_text; }
     static int &commandOperationMode(DriveLink *link) { return queue(link)->m_operationModeData; }
     static QList<CommandQueue::Command> &commandBacklog(DriveLink *link) { return queue(link)->m_commandBacklog; }
-    static RefusalCount &commandRefusals(DriveLink *link) { return queue(link)->m_commandRefusals; }
+    static int commandRetries(DriveLink *link) { return link->m_ledger->commandRetries(); }
     static int &usbReplyWait(DriveLink *link) { return queue(link)->m_usbReplyWait; }
     static CommandQueue::PreparedWrite &preparedFlag(DriveLink *link) { return queue(link)->m_setTimer6_flag; }
     static QByteArray &preparedOneFrame(DriveLink *link) { return queue(link)->m_timer6SendOneData; }
@@ -151,7 +151,7 @@ public:
     static void startTimer8(DriveLink *link) { queue(link)->startTimer8(); }
     static CommandQueue::AlarmStep &alarmFlag(DriveLink *link) { return queue(link)->m_setTimer9_flag; }
     // The timers (6 to 10) whose request waits for its echo on a direct link.
-    static QList<int> directRequestTimers(DriveLink *link) { return queue(link)->m_directRequests.keys(); }
+    static QList<int> directRequestTimers(DriveLink *link) { return link->m_ledger->heldTimers(); }
     // The frame whose reply is being dispatched (hub link).
     static QByteArray &echoedFrame(DriveLink *link) { return queue(link)->m_echoedFrame; }
 

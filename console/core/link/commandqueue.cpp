@@ -139,14 +139,11 @@ void CommandQueue::reportFrameFailed(int timer, const QByteArray &frame)
 
 void CommandQueue::reportLostWrites()
 {
-    m_link.failScopeWrites();
-    // Taken before any box: the poll tick runs on under a modal box.
-    QVector<AwaitedEchoes::Awaited> lost;
+    ledger().failFollowed();
+    // Marked before any box: the poll tick runs on under a modal box.
     if (hubAwaited())
-        lost = ledger().takeAllAwaited();
-    const QMap<int, DirectRequest> direct = std::exchange(m_directRequests, {});
-    for (auto it = direct.cbegin(); it != direct.cend(); ++it)
-        lost.append({it.key(), it.value().frame});
+        ledger().giveUpAll();
+    const QList<int> direct = ledger().giveUpHeld();
     // Reported lost, a direct request must not go out later after all.
     if (direct.contains(6))
         clearPreparedWrite();
@@ -156,15 +153,15 @@ void CommandQueue::reportLostWrites()
         m_setTimer8_flag = ConfigStep::None;
     m_commandsInFlight.clear();
     m_runsInFlight.clear();
+    withdrawLostWrites();
     QVector<int> timers;
-    for (const AwaitedEchoes::Awaited &a : lost)
-        if (!timers.contains(a.timer))
-            timers.append(a.timer);
     QVector<int> doubtful;
-    withdrawLostWrites(&doubtful);
-    for (const AwaitedEchoes::Awaited &a : lost)
-        ledger().settle(a.timer, WriteLedger::addressOf(a.frame),
-                        doubtful.contains(a.timer) ? WriteLedger::Fate::Unknown : WriteLedger::Fate::GivenUp);
+    for (const WriteLedger::GivenUp &g : ledger().settleGivenUp()) {
+        if (!timers.contains(g.timer))
+            timers.append(g.timer);
+        if (g.fate == WriteLedger::Fate::Unknown && !doubtful.contains(g.timer))
+            doubtful.append(g.timer);
+    }
     // On the direct links the command timer holds its command, and those behind it, until an
     // echo: the failure stopped it, and once the link is back it would send them long after
     // their windows were told nothing.
@@ -173,9 +170,10 @@ void CommandQueue::reportLostWrites()
         timers.append(5);
     for (const QString &reg : commands)
         ledger().settle(5, reg, WriteLedger::Fate::GivenUp);
-    // On the hub the channel-content transfer is in the scope's ledger; directly it is here.
+    // On the hub the channel-content writes are followed in the ledger; directly the transfer
+    // is the request held here.
     if (direct.contains(10))
-        emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
+        ledger().end(WriteLedger::Writer::Scope, scopewrites::contentTransfer(Edition::current().link), false);
     if (timers.contains(5) && m_timer5 && m_timer5->interval() == 8000) {
         m_timer5->setInterval(m_link.m_replyTimeouts[1]);
         m_link.setResendThreshold(HubRings::NormalResendThreshold);
@@ -198,7 +196,7 @@ QStringList CommandQueue::takeDirectCommands()
     if (m_setTimer5_flag != NoTimer5Command)
         held.prepend(currentCommand());
     m_setTimer5_flag = NoTimer5Command;
-    m_commandRefusals.clear();
+    ledger().commandLeft();
     const linkprofile::LinkProfile &profile = Edition::current().link;
     QStringList registers;
     for (const Command &request : held)
@@ -270,7 +268,7 @@ bool CommandQueue::queueCommand(const Command &request, int timeoutEntry)
 
 bool CommandQueue::giveUpRefusedCommand(int code)
 {
-    if (!m_commandRefusals.refused(code))
+    if (!ledger().commandRefused(code))
         return false;
     m_setTimer5_flag = NoTimer5Command;
     stopIfRunning(m_timer5);
@@ -712,8 +710,7 @@ bool CommandQueue::matchesPreparedWrite(const QByteArray &reply) const
 void CommandQueue::withdrawDirectWrite(const QString &address)
 {
     // Gone already, the link reported it.
-    const auto held = m_directRequests.constFind(6);
-    if (held == m_directRequests.cend() || held->frame.mid(5, 4).toUpper() != address.toLatin1())
+    if (!ledger().holds(6) || WriteLedger::addressOf(ledger().heldFrame(6)) != address.toUpper())
         return;
     dropDirectRequest(6, true);
     clearPreparedWrite();

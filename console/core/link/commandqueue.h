@@ -17,7 +17,6 @@
 #include <QVector>
 
 #include "linkreply.h"
-#include "refusalcount.h"
 #include "writeledger.h"
 
 class DriveLink;
@@ -148,7 +147,7 @@ public:
     void answerPreparedWrite(bool hub, const QByteArray &reply);
     void answerConfigWrite(bool hub, const QByteArray &reply);
     void answerRunWrite(bool hub, const QByteArray &reply);
-    void clearCommandRefusals() { m_commandRefusals.clear(); }
+    void clearCommandRefusals() { ledger().commandLeft(); }
 
     // ---- failures ----
     // True (and the tick ends) when the link is broken.
@@ -181,10 +180,6 @@ public:
     void set_time8();
     void set_time9();
 
-signals:
-    // The channel-content transfer of a direct link was lost with the link.
-    void scopeWriteFinished(int what, bool ok);
-
 private:
     friend class LinkProbe;
 
@@ -201,9 +196,10 @@ private:
     // On the direct links: the registers of the command held for the command timer and of
     // those queued behind it, now given up.
     QStringList takeDirectCommands();
-    // The write in flight that the link gave up on: it never goes out again, and its
-    // registers are read back. True when there was one (its timer's message says so).
-    bool withdrawLostWrites(QVector<int> *doubtfulTimers);
+    // The hub rings drop what the ledger marks given up, and the requests of the table
+    // transfer, which ends with the link; the write in flight among them has an unknown fate
+    // and its registers are read back.
+    void withdrawLostWrites();
     void sendCommandDirect();
     void startNextDirectCommand();
     void sendPreparedWriteDirect();
@@ -232,7 +228,6 @@ private:
     // Sent and not answered yet, oldest first; the one the last reply answered.
     QList<Command> m_commandsInFlight;
     Command m_lastTimer5Sent;
-    RefusalCount m_commandRefusals;
     // 2 while the direct links wait for a save's reply, 5 otherwise.
     int m_usbReplyWait = 5;
 
@@ -270,13 +265,5 @@ private:
     // already hold the next request.
     int m_replyStep = 0;
 
-    // The request each transfer timer (6 to 10) has in flight on a direct link, and how often
-    // the drive answered it with something else than its echo.
-    struct DirectRequest
-    {
-        QByteArray frame;
-        RefusalCount refusals;
-    };
-    QMap<int, DirectRequest> m_directRequests;
 
 };

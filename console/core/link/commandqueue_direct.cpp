@@ -129,48 +129,40 @@ void CommandQueue::startNextDirectCommand()
 CommandQueue::DirectOutcome CommandQueue::exchangeTransferRequest(int timer, const QByteArray &frame,
                                                               const LinkRequest &request)
 {
-    auto held = m_directRequests.find(timer);
-    if (held != m_directRequests.end() && held->frame != frame) {
+    if (ledger().holds(timer) && ledger().heldFrame(timer) != frame) {
         // A caller put another request in place of one still unconfirmed: that one is lost.
-        const QByteArray replaced = held->frame;
-        m_directRequests.erase(held);
-        reportFrameFailed(timer, replaced);
+        reportFrameFailed(timer, ledger().release(timer));
     }
-    if (!m_directRequests.contains(timer))
-        m_directRequests.insert(timer, DirectRequest{frame, {}});
+    ledger().hold(timer, frame);
     m_link.m_direct->forgetLastReply();
     const int before = m_link.m_direct->repliesTaken();
     if (!m_link.m_direct->sendDirect(frame, 1, kTransferWriteTimeoutMs, request)) {
-        m_directRequests.remove(timer);
+        ledger().release(timer);
         reportFrameFailed(timer, frame);
         return DirectOutcome::Failed;
     }
     // The link failure handling may have reported it lost meanwhile.
-    held = m_directRequests.find(timer);
-    if (held == m_directRequests.end() || m_link.m_direct->repliesTaken() == before)
+    if (!ledger().holds(timer) || m_link.m_direct->repliesTaken() == before)
         return DirectOutcome::Pending;
     if (confirms(frame, m_link.m_direct->lastReply())) {
-        m_directRequests.erase(held);
+        ledger().release(timer);
         return DirectOutcome::Confirmed;
     }
     // Refused: tried again at the next tick, as often as a refused command is.
-    if (!held->refusals.refused(timer))
+    if (!ledger().refused(timer))
         return DirectOutcome::Pending;
-    m_directRequests.erase(held);
     reportFrameFailed(timer, frame);
     return DirectOutcome::Failed;
 }
 
 void CommandQueue::dropDirectRequest(int timer, bool lost)
 {
-    const auto held = m_directRequests.constFind(timer);
-    if (held == m_directRequests.cend())
+    if (!ledger().holds(timer))
         return;
-    const QByteArray frame = held->frame;
-    m_directRequests.remove(timer);
+    const QByteArray frame = ledger().release(timer);
     if (lost) {
         ledger().settle(timer, WriteLedger::addressOf(frame), WriteLedger::Fate::Unknown);
-        m_link.answerScopeWrite(frame, QByteArray());
+        ledger().answerFollowed(frame, QByteArray());
     }
 }
 
@@ -204,7 +196,7 @@ void CommandQueue::sendPreparedWriteDirect()
     const DirectOutcome outcome = exchangeTransferRequest(6, frame, LinkRequest{requestkind::PreparedWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
-    m_link.answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_link.m_direct->lastReply() : QByteArray());
+    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_link.m_direct->lastReply() : QByteArray());
     clearPreparedWrite();
     resumePolling(m_timer6, m_link.m_timer1);
 }
@@ -262,7 +254,7 @@ void CommandQueue::sendConfigWriteDirect()
     const DirectOutcome outcome = exchangeTransferRequest(8, frame, LinkRequest{requestkind::ConfigWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
-    m_link.answerScopeWrite(frame, outcome == DirectOutcome::Confirmed ? m_link.m_direct->lastReply() : QByteArray());
+    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_link.m_direct->lastReply() : QByteArray());
     m_setTimer8_flag = ConfigStep::None;
     if (loadNextConfigWrite())
         startIfStopped(m_timer8);

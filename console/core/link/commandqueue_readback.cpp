@@ -14,31 +14,37 @@
 
 namespace {
 
-// The timer a command packet belongs to (its class field), 0 when it is none.
-int packetTimer(const QString &packet)
+// The frame a command packet carries: all behind its 15-character header, as queued.
+QByteArray packetFrame(const HubPacketRecord &record, int *transferClass = nullptr, int *kind = nullptr)
 {
     hubpacket::HubReply fields;
-    if (!hubpacket::parseHubReply(packet, &fields) || fields.code != QLatin1String("03"))
-        return 0;
-    return fields.transferClass.toInt(nullptr, 16);
+    if (!hubpacket::parseHubReply(record.packet, &fields))
+        return {};
+    if (transferClass)
+        *transferClass = fields.transferClass.toInt(nullptr, 16);
+    if (kind)
+        *kind = fields.kind;
+    return record.packet.mid(15).toLatin1();
 }
 
 } // namespace
 
-bool CommandQueue::withdrawLostWrites(QVector<int> *doubtfulTimers)
+void CommandQueue::withdrawLostWrites()
 {
-    // A read-back the link lost is asked again.
-    ledger().readBackLost();
     HubRings *rings = m_link.hubRings();
+    if (!rings)
+        return;
+    const WriteLedger &marks = ledger();
+    auto givenUp = [&marks](const HubPacketRecord &record) {
+        int transferClass = 0;
+        int kind = 0;
+        const QByteArray frame = packetFrame(record, &transferClass, &kind);
+        // The download's rows and calibration reads are its own; it ends with the link.
+        return marks.isGivenUp(frame) || transferClass == 4 || kind == requestkind::CalibrationRead;
+    };
     HubPacketRecord inFlight;
-    if (!rings || !rings->withdrawCommands(&inFlight))
-        return false;
-    hubpacket::HubReply sent;
-    if (!hubpacket::parseHubReply(inFlight.packet, &sent) || !ledger().readBackLater(sent.frame))
-        return false; // a read changes nothing
-    if (doubtfulTimers)
-        doubtfulTimers->append(packetTimer(inFlight.packet));
-    return true;
+    if (rings->withdrawCommands(givenUp, &inFlight))
+        ledger().wentOut(packetFrame(inFlight));
 }
 
 void CommandQueue::sendWriteReadBack()

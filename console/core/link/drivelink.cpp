@@ -2,6 +2,7 @@
 
 #include "candialogwriter.h"
 #include "directlinks.h"
+#include "linksink.h"
 #include "replydispatcher.h"
 #include "scopewriter.h"
 #include "tabletransferrun.h"
@@ -19,10 +20,14 @@ DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
                 if (fate != WriteLedger::Fate::Confirmed)
                     emit writeUnconfirmed(timer, address);
             });
+    connect(m_ledger, &WriteLedger::ended, this, [this](WriteLedger::Writer writer, int what, bool ok) {
+        if (writer == WriteLedger::Writer::Scope)
+            emit scopeWriteFinished(what, ok);
+        else
+            m_sink->finishTableWrite(what, ok);
+    });
     m_commands = new CommandQueue(*this);
-    connect(m_commands, &CommandQueue::scopeWriteFinished, this, &DriveLink::scopeWriteFinished);
     m_scope = new ScopeWriter(*this);
-    connect(m_scope, &ScopeWriter::scopeWriteFinished, this, &DriveLink::scopeWriteFinished);
     m_canDialogs = new CanDialogWriter(*this);
     m_direct = new DirectLinks(*this);
     m_replies = new ReplyDispatcher(*this);

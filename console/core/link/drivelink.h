@@ -320,16 +320,12 @@ signals:
     void scopeWriteFinished(int what, bool ok);
 
 private:
-    // The reply to a frame the write timers sent (empty: none will come): the oscilloscope's
-    // writes and the table's.
-    void answerScopeWrite(const QByteArray &sent, const QByteArray &reply);
-    void failScopeWrites();
     // The prepared write goes nowhere: a table write waiting for it has failed.
     void dropPreparedWrite();
 
 private:
     friend class TableTransfer;
-    // The queue reaches the link's sending, failure count and write ledgers.
+    // The queue reaches the link's sending, failure count and write ledger.
     friend class CommandQueue;
     // The scope writer reaches the link's sending, failure count and poll timer.
     friend class ScopeWriter;
@@ -354,9 +350,6 @@ private:
     ScopeLink *m_scopeLink = nullptr;
     WizardLink *m_wizardLink = nullptr;
     CanSettingsLink *m_canSettingsLink = nullptr;
-
-    // Table writes awaiting their echo, by the id the table window gave them.
-    scopewrites::Ledger m_tableWriteLedger;
 
     LinkPath m_linkMode = LinkPath::Hub;
     QString m_serverName;
@@ -391,7 +384,8 @@ private:
 
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
     // Every write's life, from its frame to its outcome: the command queue and the writers
-    // record into it, the windows hear its outcomes as writeUnconfirmed.
+    // record into it, the windows hear its outcomes as writeUnconfirmed, scopeWriteFinished
+    // and the table's finished writes.
     class WriteLedger *m_ledger = nullptr;
     CommandQueue *m_commands = nullptr;
     class ScopeWriter *m_scope = nullptr;

@@ -146,28 +146,12 @@ void DriveLink::setCurveTestValue(int index, QString value) { m_scope->setCurveT
 void DriveLink::writeCommandWord(int reg, quint16 word) { m_scope->writeCommandWord(reg, word); }
 void DriveLink::set_time10() { m_scope->set_time10(); }
 
-void DriveLink::answerScopeWrite(const QByteArray &sent, const QByteArray &reply)
-{
-    m_scope->answerScopeWrite(sent, reply);
-    scopewrites::Ledger::Outcome outcome;
-    if (m_tableWriteLedger.answer(sent, reply, &outcome))
-        m_sink->finishTableWrite(outcome.what, outcome.ok);
-}
-
-void DriveLink::failScopeWrites()
-{
-    m_scope->failScopeWrites();
-    for (const scopewrites::Ledger::Outcome &outcome : m_tableWriteLedger.failAll())
-        m_sink->finishTableWrite(outcome.what, false);
-}
-
 void DriveLink::dropPreparedWrite()
 {
     const QByteArray frame = m_commands->takePreparedFrame();
     // The oscilloscope's own single writes hear of an unsent frame from awaitScopeEcho.
-    scopewrites::Ledger::Outcome outcome;
-    if (!frame.isEmpty() && m_tableWriteLedger.answer(frame, QByteArray(), &outcome))
-        m_sink->finishTableWrite(outcome.what, false);
+    if (!frame.isEmpty())
+        m_ledger->answerFollowed(WriteLedger::Writer::Table, frame, QByteArray());
 }
 
 // ---- the CAN dialogs' row writes, which their writer makes ----
@@ -236,7 +220,7 @@ bool DriveLink::sendTableWrite(const QByteArray &frame, bool twoRegisters, const
 {
     if (!m_commands->handOverTableWrite(frame, twoRegisters, echoText))
         return false;
-    m_tableWriteLedger.add(frame, id);
+    m_ledger->follow(WriteLedger::Writer::Table, frame, id);
     return true;
 }
 

@@ -218,7 +218,7 @@ bool DriveLink::parseHubMessage(const QString &line)
         m_replies->dispatchHubReply(LinkReply{reply.kind, reply.step, reply.count, reply.frame},
                                     cls == QLatin1String("02"));
     if (!answeredFrame.isEmpty())
-        answerScopeWrite(answeredFrame, frame);
+        m_ledger->answerFollowed(answeredFrame, frame);
 
     if (!m_hubHost)
         return true; // the dispatch may have closed the link

@@ -112,21 +112,33 @@ void HubRings::replyParsed(bool commandCode)
         m_commandQueue.replyPending = false;
 }
 
-bool HubRings::withdrawCommands(HubPacketRecord *inFlight)
+bool HubRings::withdrawCommands(const std::function<bool(const HubPacketRecord &)> &givenUp,
+                                HubPacketRecord *inFlight)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     HubRing &ring = m_commandQueue;
-    ring.readIndex = ring.writeIndex;
-    ring.unsent = 0;
-    const bool wasInFlight = ring.replyPending;
-    if (wasInFlight && inFlight)
+    QVector<HubPacketRecord> kept;
+    for (int i = 0, at = ring.readIndex; i < ring.unsent; ++i, at = (at + 1) % m_ringSize)
+        if (!givenUp(ring.records.at(at)))
+            kept.append(ring.records.at(at));
+    // The kept ones move up behind the slot in flight, which is never reused while awaited.
+    ring.writeIndex = ring.readIndex;
+    for (const HubPacketRecord &record : kept) {
+        ring.records[ring.writeIndex] = record;
+        ring.writeIndex = (ring.writeIndex + 1) % m_ringSize;
+    }
+    ring.unsent = kept.size();
+    const bool wasInFlight = ring.replyPending && givenUp(ring.records.at(ring.sentIndex));
+    if (!wasInFlight)
+        return false;
+    if (inFlight)
         *inFlight = ring.records.at(ring.sentIndex);
     ring.replyPending = false;
     // A resend request the pump made for it finds no command in flight any more.
     ++ring.sendSerial;
     // The EEPROM save's long wait ends with it.
     m_resendThreshold = NormalResendThreshold;
-    return wasInFlight;
+    return true;
 }
 
 bool HubRings::isConnectCalvenor() const

@@ -5,6 +5,7 @@
 
 #include "hubpacket.h"
 
+#include <functional>
 #include <mutex>
 #include <QVector>
 
@@ -66,10 +67,11 @@ public:
     // A reply was parsed: code "01"/"02" frees the poll ring, "03" both.
     void replyParsed(bool commandCode);
 
-    // GUI thread: the console gave up on every command and write it queued. The unsent ones
-    // are dropped and the one in flight is never resent; its record goes to `inFlight` (true
-    // returned), since the drive may have taken it.
-    bool withdrawCommands(HubPacketRecord *inFlight);
+    // GUI thread: the console gave up on the commands and writes that `givenUp` names. Those
+    // unsent are dropped, the others keep their order; the one in flight, when named, is never
+    // resent: its record goes to `inFlight` (true returned), since the drive may have taken it.
+    bool withdrawCommands(const std::function<bool(const HubPacketRecord &)> &givenUp,
+                          HubPacketRecord *inFlight);
 
     bool isConnectCalvenor() const;
     void setConnectCalvenor(bool connected);

@@ -6,13 +6,13 @@
 #include "linksink.h"
 #include "edition.h"
 
-#include "awaitedechoes.h"
 #include "linkglobals.h"
 #include "linktimers.h"
 #include "modbus.h"
 #include "requestkind.h"
 #include "scopelink.h"
 #include "tablemessagesink.h"
+#include "writeledger.h"
 
 #include <QTimer>
 
@@ -74,11 +74,11 @@ void ScopeWriter::setCurveTestValue(int index, QString value)
 
 void ScopeWriter::awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what)
 {
-    AwaitedEchoes *awaited = m_link.awaitedEchoes();
-    if (awaited && awaited->pending(timer) > pendingBefore)
-        m_scopeLedger.add(frame, what);
+    WriteLedger &ledger = *m_link.m_ledger;
+    if (ledger.pending(timer) > pendingBefore)
+        ledger.follow(WriteLedger::Writer::Scope, frame, what);
     else if (m_link.m_linkMode == LinkPath::Hub)
-        emit scopeWriteFinished(what, false); // not queued: the timer has said so
+        ledger.end(WriteLedger::Writer::Scope, what, false); // not queued: the timer has said so
 }
 
 void ScopeWriter::sendSingleWrite(int reg, int value)
@@ -95,13 +95,12 @@ void ScopeWriter::sendSingleWrite(int reg, int value)
         if (m_link.m_commands->preparedWriteStillWaits()) {
             m_link.m_sink->warning(QStringLiteral("警告"),
                             QStringLiteral("上一个参数写入尚未得到确认，请稍后重试！"));
-            emit scopeWriteFinished(reg, false);
+            m_link.m_ledger->end(WriteLedger::Writer::Scope, reg, false);
             return;
         }
-        m_scopeLedger.add(frame, reg);
+        m_link.m_ledger->follow(WriteLedger::Writer::Scope, frame, reg);
     }
-    AwaitedEchoes *awaited = m_link.awaitedEchoes();
-    const int before = awaited ? awaited->pending(6) : 0;
+    const int before = m_link.m_ledger->pending(6);
     // Sent at once, so that no prepared write waits to be replaced by the next one.
     m_link.m_commands->sendPreparedSingleNow(frame);
     m_link.m_commands->set_time6();
@@ -116,14 +115,14 @@ void ScopeWriter::writeCommandWord(int reg, quint16 word)
     const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         // Written one per tick until echoed: queued behind a write still unconfirmed.
-        m_scopeLedger.add(modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(word)), reg);
+        m_link.m_ledger->follow(WriteLedger::Writer::Scope,
+                                modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(word)), reg);
         m_link.m_commands->queueConfigWrite(CommandQueue::ConfigWrite{CommandQueue::ConfigStep::OneRegister, reg, word, QString()});
         return;
     }
     // Writes still waiting for the configuration timer's tick leave first: none is replaced.
     m_link.m_commands->flushConfigWrites();
-    AwaitedEchoes *awaited = m_link.awaitedEchoes();
-    const int before = awaited ? awaited->pending(8) : 0;
+    const int before = m_link.m_ledger->pending(8);
     m_link.m_commands->sendConfigWordNow(reg, word);
     awaitScopeEcho(8, before,
                    modbus::buildWriteSingleFrame(g_485Address, quint64(reg), quint64(word)), reg);
@@ -153,7 +152,8 @@ void ScopeWriter::set_time10()
         startIfStopped(m_link.m_timer1);
         return;
     }
-    const int group = m_scopeLedger.newGroup();
+    WriteLedger &ledger = *m_link.m_ledger;
+    const int group = ledger.newGroup();
     bool queued = true;
     for (int step = first; step <= kContentSteps && queued; ++step) {
         m_setTimer10_flag = step;
@@ -163,9 +163,10 @@ void ScopeWriter::set_time10()
         queued = m_link.enqueueHubPacket(QString::fromLatin1(m_oscWriteFrame), requestkind::ScopeChannelWrite,
                                   step, 10, 1);
         if (queued) {
-            m_link.awaitedEchoes()->add(10, m_oscWriteFrame);
-            m_scopeLedger.add(m_oscWriteFrame, scopewrites::contentTransfer(Edition::current().link), group,
-                              step == kContentSteps);
+            ledger.sent(10, m_oscWriteFrame);
+            ledger.follow(WriteLedger::Writer::Scope, m_oscWriteFrame,
+                          scopewrites::contentTransfer(Edition::current().link), group,
+                          step == kContentSteps);
         }
     }
     stopIfRunning(m_timer10);
@@ -173,7 +174,7 @@ void ScopeWriter::set_time10()
     if (!queued) {
         // The writes already queued still answer; the transfer as a whole did not go out.
         m_link.m_commands->reportWriteFailed(10);
-        emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
+        ledger.end(WriteLedger::Writer::Scope, scopewrites::contentTransfer(Edition::current().link), false);
     }
 }
 
@@ -194,12 +195,12 @@ void ScopeWriter::sendScopeContentDirect()
         return;
     case CommandQueue::DirectOutcome::Confirmed:
         if (m_setTimer10_flag == kContentDone)
-            emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), true);
+            endContentTransfer(true);
         return;
     case CommandQueue::DirectOutcome::Failed:
         stopIfRunning(m_timer10);
         startIfStopped(m_link.m_timer1);
-        emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
+        endContentTransfer(false);
         return;
     }
 }
@@ -210,12 +211,11 @@ void ScopeWriter::handleOSC_Data(const QByteArray &reply)
     if (step < 1 || step > kContentSteps)
         return;
     const bool hub = m_link.m_linkMode == LinkPath::Hub;
-    AwaitedEchoes *awaited = m_link.awaitedEchoes();
     const QByteArray echoed = m_link.m_commands->echoedFrame();
     if (hub && echoed.isEmpty()) {
         // A repeat of an answer already taken (the request was resent): nothing is decided by
         // it, and the step it carried is not the transfer's.
-        if (!awaited || awaited->pending(10) == 0)
+        if (m_link.m_ledger->pending(10) == 0)
             m_setTimer10_flag = kContentDone;
         return;
     }
@@ -246,7 +246,7 @@ void ScopeWriter::runScopeFailureSteps()
         scope->clearScopeSamples();
         scope->updateScopeReadProgress(2);
     }
-    emit scopeWriteFinished(scopewrites::contentTransfer(Edition::current().link), false);
+    endContentTransfer(false);
     m_link.m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
 }
 
@@ -255,15 +255,7 @@ void ScopeWriter::noteReplyStep(int step)
     m_setTimer10_flag = step;
 }
 
-void ScopeWriter::answerScopeWrite(const QByteArray &sent, const QByteArray &reply)
+void ScopeWriter::endContentTransfer(bool ok)
 {
-    scopewrites::Ledger::Outcome outcome;
-    if (m_scopeLedger.answer(sent, reply, &outcome))
-        emit scopeWriteFinished(outcome.what, outcome.ok);
-}
-
-void ScopeWriter::failScopeWrites()
-{
-    for (const scopewrites::Ledger::Outcome &outcome : m_scopeLedger.failAll())
-        emit scopeWriteFinished(outcome.what, false);
+    m_link.m_ledger->end(WriteLedger::Writer::Scope, scopewrites::contentTransfer(Edition::current().link), ok);
 }

@@ -2,10 +2,10 @@
 // The oscilloscope's writes over the register link: the test-waveform registers as single
 // writes, the four channel contents as one transfer on m_timer10, and the command-word bit of
 // the curve test. Every write the hub queued is answered by the drive's echo; the oscilloscope
-// hears of each outcome through scopeWriteFinished. On direct USB and USB-SPI each tick sends
-// one write and takes its echo at once.
-// The link sends the frames and decodes the replies; the writer decides what goes out and
-// keeps the ledger of the writes awaiting their echo.
+// hears of each outcome from the write ledger, which follows the writes to their end. On direct
+// USB and USB-SPI each tick sends one write and takes its echo at once.
+// The link sends the frames and decodes the replies; the writer builds the frames and decides
+// what goes out.
 
 #include <QByteArray>
 #include <QObject>
@@ -46,15 +46,6 @@ public:
     void handleOSC_Data(const QByteArray &reply);
     // The step a hub reply of the channel-content class carried.
     void noteReplyStep(int step);
-    // The reply to a frame the write timers sent (empty: none will come), when it is one of
-    // the oscilloscope's writes; and all of them lost at once.
-    void answerScopeWrite(const QByteArray &sent, const QByteArray &reply);
-    void failScopeWrites();
-
-signals:
-    // A write was confirmed by the drive's echo (ok) or refused, answered wrongly or lost.
-    // `what` is the register, or the first content register for the channel-content transfer.
-    void scopeWriteFinished(int what, bool ok);
 
 private:
     friend class LinkProbe;
@@ -64,6 +55,8 @@ private:
     void runScopeFailureSteps();
     // Expects the echo of the frame a timer has just queued, when it was queued.
     void awaitScopeEcho(int timer, int pendingBefore, const QByteArray &frame, int what);
+    // The channel-content transfer answered inside the ticks ended so.
+    void endContentTransfer(bool ok);
 
     DriveLink &m_link;
 
@@ -74,5 +67,4 @@ private:
     int m_oscChannelContentCodes[4] = {0, 0, 0, 0};
     // The channel-content write last built.
     QByteArray m_oscWriteFrame;
-    scopewrites::Ledger m_scopeLedger;
 };

@@ -70,46 +70,4 @@ bool isEchoOf(const QByteArray &sent, const QByteArray &reply)
     return modbus::isWriteRequest(sent) && modbus::confirmsRequest(sent, reply);
 }
 
-void Ledger::add(const QByteArray &frame, int what, int group, bool lastOfGroup)
-{
-    m_entries.append(Entry{frame, what, group, lastOfGroup});
-}
-
-bool Ledger::answer(const QByteArray &sent, const QByteArray &reply, Outcome *outcome)
-{
-    for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries[i].frame != sent)
-            continue;
-        const Entry e = m_entries.takeAt(i);
-        bool ok = isEchoOf(e.frame, reply);
-        if (e.group != 0) {
-            if (!ok)
-                m_failedGroups.insert(e.group);
-            if (!e.last)
-                return false;
-            ok = !m_failedGroups.remove(e.group);
-        }
-        *outcome = Outcome{e.what, ok};
-        return true;
-    }
-    return false;
-}
-
-QList<Ledger::Outcome> Ledger::failAll()
-{
-    QList<Outcome> out;
-    QSet<int> reported;
-    for (const Entry &e : m_entries) {
-        if (e.group != 0) {
-            if (reported.contains(e.group))
-                continue;
-            reported.insert(e.group);
-        }
-        out.append(Outcome{e.what, false});
-    }
-    m_entries.clear();
-    m_failedGroups.clear();
-    return out;
-}
-
 } // namespace scopewrites

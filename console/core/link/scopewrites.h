@@ -1,11 +1,8 @@
 #pragma once
 // The oscilloscope's register writes over the register link: which registers its controls
-// write, how the test-waveform word takes a waveform or a period, the value ranges, and the
-// ledger of writes still waiting for the drive's echo.
+// write, how the test-waveform word takes a waveform or a period and the value ranges.
 
 #include <QByteArray>
-#include <QList>
-#include <QSet>
 #include <QString>
 
 #include "linkprofile.h"
@@ -38,38 +35,5 @@ bool isStreamAddress(const linkprofile::LinkProfile &link, int address);
 
 // The function-06 echo repeats the request: station, function, register and value.
 bool isEchoOf(const QByteArray &sent, const QByteArray &reply);
-
-// Writes sent for the oscilloscope and not answered yet. Writes of one group (the four
-// content writes) are answered together: the group's outcome comes with its last write.
-class Ledger
-{
-public:
-    struct Outcome
-    {
-        int what = 0;
-        bool ok = false;
-    };
-
-    // `what` is reported with the outcome; a group's writes share `group` (0: on its own).
-    void add(const QByteArray &frame, int what, int group = 0, bool lastOfGroup = true);
-    int newGroup() { return ++m_lastGroup; }
-    // The reply to `sent`; true with the outcome when it completes a write or a group.
-    bool answer(const QByteArray &sent, const QByteArray &reply, Outcome *outcome);
-    // Everything still awaited failed (the link broke); one outcome per write or group.
-    QList<Outcome> failAll();
-    bool isEmpty() const { return m_entries.isEmpty(); }
-
-private:
-    struct Entry
-    {
-        QByteArray frame;
-        int what;
-        int group;
-        bool last;
-    };
-    QList<Entry> m_entries;
-    QSet<int> m_failedGroups;
-    int m_lastGroup = 0;
-};
 
 } // namespace scopewrites

@@ -1,6 +1,7 @@
 #include "writeledger.h"
 
 #include "modbus.h"
+#include "refusalcount.h"
 #include "replychecks.h"
 
 #include <utility>
@@ -19,6 +20,82 @@ bool WriteLedger::nothingAwaited() const
         if (m_awaited.pending(timer) > 0)
             return false;
     return true;
+}
+
+void WriteLedger::giveUpAll()
+{
+    for (const AwaitedEchoes::Awaited &a : m_awaited.takeAllFrames())
+        m_givenUp.append(GivenUp{a.timer, a.frame, Fate::GivenUp});
+    m_lostReadBackFrame = m_readBackFrame;
+    readBackLost();
+}
+
+void WriteLedger::hold(int timer, const QByteArray &frame)
+{
+    if (!m_held.contains(timer) || m_held.value(timer).frame != frame)
+        m_held.insert(timer, Held{frame, 0});
+}
+
+bool WriteLedger::refused(int timer)
+{
+    auto held = m_held.find(timer);
+    if (held == m_held.end())
+        return false;
+    if (++held->retries < RefusalCount::kLimit)
+        return false;
+    m_held.erase(held);
+    return true;
+}
+
+bool WriteLedger::commandRefused(int code)
+{
+    m_command.retries = m_command.code == code ? m_command.retries + 1 : 1;
+    m_command.code = code;
+    if (m_command.retries < RefusalCount::kLimit)
+        return false;
+    commandLeft();
+    return true;
+}
+
+QList<int> WriteLedger::giveUpHeld()
+{
+    const QMap<int, Held> held = std::exchange(m_held, {});
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        m_givenUp.append(GivenUp{it.key(), it.value().frame, Fate::GivenUp});
+    return held.keys();
+}
+
+bool WriteLedger::isGivenUp(const QByteArray &frame) const
+{
+    if (!m_lostReadBackFrame.isEmpty() && frame == m_lostReadBackFrame)
+        return true;
+    for (const GivenUp &g : m_givenUp)
+        if (g.frame == frame)
+            return true;
+    return false;
+}
+
+bool WriteLedger::wentOut(const QByteArray &frame)
+{
+    if (!readBackLater(frame))
+        return false; // a read changes nothing
+    for (GivenUp &g : m_givenUp) {
+        if (g.frame == frame && g.fate == Fate::GivenUp) {
+            g.fate = Fate::Unknown;
+            break;
+        }
+    }
+    return true;
+}
+
+QVector<WriteLedger::GivenUp> WriteLedger::settleGivenUp()
+{
+    // Taken before any window hears of it: one that writes again at once is a new entry.
+    const QVector<GivenUp> ended = std::exchange(m_givenUp, {});
+    m_lostReadBackFrame.clear();
+    for (const GivenUp &g : ended)
+        settle(g.timer, addressOf(g.frame), g.fate);
+    return ended;
 }
 
 bool WriteLedger::readBackLater(const QByteArray &frame)
@@ -102,4 +179,58 @@ QString WriteLedger::addressOf(const QByteArray &frame)
 {
     // The register sits after the colon, station and function code.
     return QString::fromLatin1(frame.mid(5, 4)).toUpper();
+}
+
+void WriteLedger::follow(Writer writer, const QByteArray &frame, int what, int group, bool lastOfGroup)
+{
+    m_followed.append(Followed{writer, frame, what, group, lastOfGroup});
+}
+
+bool WriteLedger::takeFollowed(int index, const QByteArray &reply, bool *ok)
+{
+    const Followed f = m_followed.takeAt(index);
+    *ok = modbus::isWriteRequest(f.frame) && modbus::confirmsRequest(f.frame, reply);
+    if (f.group == 0)
+        return true;
+    if (!*ok)
+        m_failedGroups.insert(f.group);
+    if (!f.last)
+        return false;
+    *ok = !m_failedGroups.remove(f.group);
+    return true;
+}
+
+void WriteLedger::answerFollowed(const QByteArray &sent, const QByteArray &reply)
+{
+    answerFollowed(Writer::Scope, sent, reply);
+    answerFollowed(Writer::Table, sent, reply);
+}
+
+void WriteLedger::answerFollowed(Writer only, const QByteArray &sent, const QByteArray &reply)
+{
+    for (int i = 0; i < m_followed.size(); ++i) {
+        if (m_followed.at(i).writer != only || m_followed.at(i).frame != sent)
+            continue;
+        const int what = m_followed.at(i).what;
+        bool ok = false;
+        if (takeFollowed(i, reply, &ok))
+            emit ended(only, what, ok);
+        return;
+    }
+}
+
+void WriteLedger::failFollowed()
+{
+    // Taken before a window hears of it: one that writes again at once starts a new list.
+    const QList<Followed> lost = std::exchange(m_followed, {});
+    m_failedGroups.clear();
+    for (const Writer writer : {Writer::Scope, Writer::Table}) {
+        QSet<int> reported;
+        for (const Followed &f : lost) {
+            if (f.writer != writer || (f.group != 0 && reported.contains(f.group)))
+                continue;
+            reported.insert(f.group);
+            emit ended(writer, f.what, false);
+        }
+    }
 }

@@ -2,15 +2,18 @@
 // Every write of the drive link from the moment it goes out to the drive's last word on it:
 // the frames on their way that await their echo (per writer, by its timer), the writes whose
 // fate is unknown and whose registers are read back once the link is up, and the one signal
-// that tells the windows how a write ended. The command queue decides what goes out when;
-// what became of a write is asked here.
+// that tells the windows how a write ended; and the writes the oscilloscope and the table
+// window follow to their end, with theirs. The command queue and the writers decide what goes
+// out when; what became of a write is asked here.
 
 #include "awaitedechoes.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -40,8 +43,48 @@ public:
     bool nothingAwaited() const;
     // The frames awaited, for the parts that pair replies with them themselves.
     AwaitedEchoes &awaited() { return m_awaited; }
-    // The link broke: every frame still awaited is taken, in order of sending.
-    QVector<AwaitedEchoes::Awaited> takeAllAwaited() { return m_awaited.takeAllFrames(); }
+
+    // ---- requests a direct link answers inside the tick ----
+    // Writer `timer`'s request, tried at its ticks until its echo comes; a new entry with no
+    // retries unless that very frame is held already.
+    void hold(int timer, const QByteArray &frame);
+    bool holds(int timer) const { return m_held.contains(timer); }
+    QByteArray heldFrame(int timer) const { return m_held.value(timer).frame; }
+    // The request is no longer awaited: taken off, its frame returned.
+    QByteArray release(int timer) { return m_held.take(timer).frame; }
+    // The drive refused the request once more: true at the refusal limit, the entry released.
+    bool refused(int timer);
+    int retries(int timer) const { return m_held.value(timer).retries; }
+    QList<int> heldTimers() const { return m_held.keys(); }
+
+    // ---- the command the command timer sends again ----
+    // The drive refused command `code` once more; a refusal of another command counts from
+    // one. True at the refusal limit: the count starts over and the command is given up.
+    bool commandRefused(int code);
+    // The command was confirmed or left otherwise.
+    void commandLeft() { m_command = {}; }
+    int commandRetries() const { return m_command.retries; }
+
+    // ---- writes the link gave up ----
+    // The link broke: every frame still awaited is given up, in order of sending, and the
+    // read-back on its way is asked again later.
+    void giveUpAll();
+    // The held requests of the direct links are given up too; their timers, in order.
+    QList<int> giveUpHeld();
+    // Whether `frame` is one the link gave up: it must never go out again.
+    bool isGivenUp(const QByteArray &frame) const;
+    // The given-up `frame` had gone out and no echo came: the drive may hold it, so its fate
+    // is unknown and its registers are read back. False for a frame that writes nothing.
+    bool wentOut(const QByteArray &frame);
+    struct GivenUp
+    {
+        int timer;
+        QByteArray frame;
+        Fate fate;
+    };
+    // The given-up writes, each settled with its fate, for their writers' notices; the marks
+    // end with it.
+    QVector<GivenUp> settleGivenUp();
 
     // ---- writes of unknown fate, read back ----
     // The write `frame` went out and was given up: its registers are read back once the link
@@ -74,14 +117,69 @@ public:
     // The register of a write frame: four upper-case hex digits.
     static QString addressOf(const QByteArray &frame);
 
+    // ---- writes a window follows to their end ----
+    // The window that hears how a followed write ended.
+    enum class Writer { Scope, Table };
+    Q_ENUM(Writer)
+    // `writer` follows `frame`, on its way or about to leave; `what` comes back with its
+    // outcome. The writes of one group (the oscilloscope's four channel contents) end
+    // together with the last of them, failed when any of them failed.
+    void follow(Writer writer, const QByteArray &frame, int what, int group = 0,
+                bool lastOfGroup = true);
+    int newGroup() { return ++m_lastGroup; }
+    // The reply to `sent` (empty: none will come) ends the oldest followed write of that frame,
+    // of each writer; of `only` when given.
+    void answerFollowed(const QByteArray &sent, const QByteArray &reply);
+    void answerFollowed(Writer only, const QByteArray &sent, const QByteArray &reply);
+    // The link broke: every followed write failed, one outcome per write or group, the
+    // oscilloscope's first.
+    void failFollowed();
+    // A write of `writer` that was never followed here (a direct transfer answered inside its
+    // tick, or one that never left) ended so.
+    void end(Writer writer, int what, bool ok) { emit ended(writer, what, ok); }
+    // Followed writes not ended yet, of every writer.
+    int followed() const { return m_followed.size(); }
+
 signals:
     // The one word the windows get about a write's end.
     void settled(int timer, QString address, WriteLedger::Fate fate);
+    // How a followed write, or group, ended: confirmed by its echo (ok), or refused or lost.
+    void ended(WriteLedger::Writer writer, int what, bool ok);
 
 private:
     friend class LinkProbe;
 
+    struct Followed
+    {
+        Writer writer;
+        QByteArray frame;
+        int what;
+        int group;
+        bool last;
+    };
+    // The outcome of followed write `index`, taken, answered by `reply`; false while its group
+    // has more to come.
+    bool takeFollowed(int index, const QByteArray &reply, bool *ok);
+
     AwaitedEchoes m_awaited;
+    struct Held
+    {
+        QByteArray frame;
+        int retries = 0;
+    };
+    QMap<int, Held> m_held;
+    struct Command
+    {
+        int code = 0;
+        int retries = 0;
+    };
+    Command m_command;
+    QVector<GivenUp> m_givenUp;
+    // The read-back lost with the link: its frame is given up, its read asked again.
+    QByteArray m_lostReadBackFrame;
+    QList<Followed> m_followed;
+    QSet<int> m_failedGroups;
+    int m_lastGroup = 0;
     QList<QPair<QString, int>> m_readBacks;
     QPair<QString, int> m_readBackInFlight;
     QByteArray m_readBackFrame;
