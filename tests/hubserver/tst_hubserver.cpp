@@ -291,21 +291,24 @@ void TstHubServer::claimQueryEvery300ms()
     QVERIFY(startHub());
     auto *c = new ScriptedConsole(m_hub->name);
     m_consoles << c;
-    // The hub's thread stalls once past a query's due time, as on a busy machine: the late
-    // query must not pull the next one closer.
+    // The hub's thread stalls once well past a query's due time, as on a busy machine: the
+    // late query must not pull the next one closer (a fixed-rate clock would send it 50 ms
+    // after the late one).
     bool stalled = false;
     c->onMessage = [&](const QByteArray &m) {
         if (m == "@FCG00" && !stalled && c->count("@FCG00") == 2) {
             stalled = true;
-            QThread::msleep(400);
+            QThread::msleep(550);
         }
     };
     QVERIFY(c->connected());
     QTRY_VERIFY_WITH_TIMEOUT(c->count("@FCG00") >= 5, kWait);
     c->onMessage = nullptr;
-    // Never faster than the 300 ms cadence (timers may run late on a busy machine, not early).
+    // Never faster than the 300 ms cadence (timers may run late on a busy machine, not early);
+    // the times are taken on receipt, so one query read late brings the next closer by as
+    // much: the bound leaves room for that.
     for (int i = 1; i < c->times.size(); ++i)
-        QVERIFY2(c->times.at(i) - c->times.at(i - 1) >= 250,
+        QVERIFY2(c->times.at(i) - c->times.at(i - 1) >= 150,
                  qPrintable(QStringLiteral("%1 ms apart").arg(c->times.at(i) - c->times.at(i - 1))));
     c->claim(QStringLiteral("01"));
     QTRY_VERIFY_WITH_TIMEOUT(c->has("@FCY01"), kWait);
