@@ -662,8 +662,15 @@ void TstHubServer::noReplyChargedToTheRequester()
 
     // b's drive goes quiet while a holds the turn: b's unanswered commands are b's.
     QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    // b's last command leaves it a rest beside a (longer on a busy machine): refused then, the
+    // command goes again on the hub's word, as a console sends it.
+    b->onMessage = [b](const QByteArray &m) {
+        if (m == "$02")
+            b->command(QStringLiteral("02"), 0x105A, 2);
+    };
     b->command(QStringLiteral("02"), 0x105A, 2);
     QTRY_VERIFY_WITH_TIMEOUT(m_hub->server->turnRecord(1).noReplyCount >= 1, kWait);
+    b->onMessage = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->lineBusy(), kWait);
     // beside a, b's commands wait for their share of the line: sent again on the hub's word
     b->onMessage = [b](const QByteArray &m) {
