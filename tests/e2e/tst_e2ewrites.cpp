@@ -115,6 +115,16 @@ private:
         EnableOn,
         EnableOff,
     };
+    struct WriterRow
+    {
+        const char *name;
+        Writer writer;
+        bool built;
+        // Only in the order that once let a given-up write land: the drive silent first.
+        bool silentFirstOnly = false;
+    };
+    // The writers this edition has.
+    static QList<WriterRow> writerRows();
     QString writerAddress(Writer writer) const;
     // The entry box a set-point or limit writer types into.
     static int setPointField(Writer writer)
@@ -205,76 +215,14 @@ void TstE2eWrites::sameSetpointTwiceConfirmedOnce()
     QCOMPARE(boxes.texts, QStringList());
 }
 
-void TstE2eWrites::lowerCaseEchoConfirmsWrite_data()
+QList<TstE2eWrites::WriterRow> TstE2eWrites::writerRows()
 {
-    QTest::addColumn<bool>("setPoint");
-    QTest::newRow("speed set-point") << true;
-    QTest::newRow("table cell") << false;
-}
-
-// A drive that answers in lower-case hex: the hub passes its replies on, the link stays up
-// and the write's echo confirms it.
-void TstE2eWrites::lowerCaseEchoConfirmsWrite()
-{
-    QFETCH(bool, setPoint);
-    const QString address = setPoint ? driveRegisters(oneMotor()).speedSet : driveRegisters(oneMotor()).tableRow;
-    if (!setPoint) {
-        shell->m_parameterAction->trigger();
-        QTRY_VERIFY_WITH_TIMEOUT(table()->isVisible(), kSlow);
-    }
-    QCOMPARE(sim->command(QStringLiteral("fault lower on")), QStringLiteral("ok"));
-    const int heard = requestsHeard();
-    QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heard + 5, kSlow);
-    QCOMPARE(table()->label_5->text(), kLinkOk);
-    boxes.texts.clear();
-    const quint16 old = quint16(reg(address).toUInt(nullptr, 16));
-    const quint16 wanted = old == 1234 ? 1235 : 1234;
-    if (setPoint) {
-        enter(2, QString::number(wanted));
-    } else {
-        QWidget *editor = tableuser::openEditor(table(), address);
-        QVERIFY(editor);
-        tableuser::typeInto(editor, QString::number(wanted));
-        QTest::keyClick(editor, Qt::Key_Enter);
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(reg(address), hex4(wanted), kSlow);
-    DriveLink *link = table()->link();
-    QTRY_VERIFY_WITH_TIMEOUT(link->awaitedEchoes()->pending(5) + link->awaitedEchoes()->pending(6)
-                                     + link->awaitedEchoes()->pending(8)
-                                 == 0,
-                             kSlow);
-    if (setPoint) {
-        QTRY_COMPARE_WITH_TIMEOUT(monitor()->m_setOkLabel2->text(), QStringLiteral("设定成功"), kSlow);
-        QTRY_VERIFY_WITH_TIMEOUT(monitor()->m_awaitedWrites.isEmpty(),
-                                 int(2 * monitorwrites::AwaitedWrites::EchoTimeoutMs));
-        QCOMPARE(monitor()->m_setOkLabel2->text(), QStringLiteral("设定成功"));
-    }
-    // A few polls on, nothing was refused or left unconfirmed and the link is still up.
-    const int after = requestsHeard();
-    QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= after + 5, kSlow);
-    QCOMPARE(table()->label_5->text(), kLinkOk);
-    QCOMPARE(boxes.texts.join(QLatin1Char('|')), QString());
-    QCOMPARE(reg(address), hex4(wanted));
-}
-
-void TstE2eWrites::lostWriteShowsWhatTheDriveHolds_data()
-{
-    QTest::addColumn<int>("writer");
-    QTest::addColumn<bool>("late");
-    QTest::addColumn<bool>("silentFirst");
     const Edition &edition = Edition::current();
     const bool monitor = edition.hasWindow(ConsoleWindow::Monitor);
-    const struct
-    {
-        const char *name;
-        Writer writer;
-        bool built;
-        // Only in the order that once let a given-up write land: the drive silent first.
-        bool silentFirstOnly = false;
-    } writers[] = {
+    const QList<WriterRow> all = {
         {"table cell", Writer::TableCell, true},
-        {"speed set-point", Writer::SetPoint, edition.hasWindow(ConsoleWindow::Monitor)},
-        {"speed limit", Writer::SpeedLimit, edition.hasWindow(ConsoleWindow::Monitor)},
+        {"speed set-point", Writer::SetPoint, monitor},
+        {"speed limit", Writer::SpeedLimit, monitor},
         {"fault mask box", Writer::AlarmMask, edition.hasWindow(ConsoleWindow::Alarm)},
         {"DI function", Writer::DiDo, edition.hasWindow(ConsoleWindow::DiDo)},
         {"operation mode", Writer::OperationMode, edition.hasWindow(ConsoleWindow::OperationMode)},
@@ -284,9 +232,69 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds_data()
         {"enable button", Writer::EnableOn, monitor, true},
         {"disable button", Writer::EnableOff, monitor, true},
     };
-    for (const auto &w : writers) {
-        if (!w.built)
-            continue;
+    QList<WriterRow> built;
+    for (const WriterRow &w : all)
+        if (w.built)
+            built << w;
+    return built;
+}
+
+void TstE2eWrites::lowerCaseEchoConfirmsWrite_data()
+{
+    QTest::addColumn<int>("writer");
+    for (const WriterRow &w : writerRows())
+        if (w.writer != Writer::CurrentSetPoint)
+            QTest::addRow("%s", w.name) << int(w.writer);
+}
+
+// A drive that answers in lower-case hex: the hub passes its replies on, the link stays up
+// and each writer's echo confirms its write.
+void TstE2eWrites::lowerCaseEchoConfirmsWrite()
+{
+    QFETCH(int, writer);
+    const Writer w = Writer(writer);
+    const QString address = writerAddress(w);
+    openWriter(w);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(sim->command(QStringLiteral("fault lower on")), QStringLiteral("ok"));
+    const int heard = requestsHeard();
+    QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heard + 5, kSlow);
+    QCOMPARE(table()->label_5->text(), kLinkOk);
+    boxes.texts.clear();
+    const QString old = reg(address);
+    DriveLink *link = table()->link();
+    const auto watch = [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(reg(address) != old, kSlow);
+        const QString held = reg(address);
+        QTRY_VERIFY_WITH_TIMEOUT(link->awaitedEchoes()->pending(5) + link->awaitedEchoes()->pending(6)
+                                         + link->awaitedEchoes()->pending(8)
+                                     == 0,
+                                 kSlow);
+        if (w == Writer::SetPoint) {
+            QTRY_COMPARE_WITH_TIMEOUT(monitor()->m_setOkLabel2->text(), QStringLiteral("设定成功"), kSlow);
+            QTRY_VERIFY_WITH_TIMEOUT(monitor()->m_awaitedWrites.isEmpty(),
+                                     int(2 * monitorwrites::AwaitedWrites::EchoTimeoutMs));
+            QCOMPARE(monitor()->m_setOkLabel2->text(), QStringLiteral("设定成功"));
+        }
+        // A few polls on, nothing was refused or left unconfirmed, the link is still up, and
+        // the window shows what the drive took.
+        const int after = requestsHeard();
+        QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= after + 5, kSlow);
+        QCOMPARE(table()->label_5->text(), kLinkOk);
+        QCOMPARE(boxes.texts.join(QLatin1Char('|')), QString());
+        QCOMPARE(reg(address), held);
+        QTRY_COMPARE_WITH_TIMEOUT(writerDisagrees(w, address, held), QString(), kSlow);
+    };
+    write(w, address, quint16(old.toUInt(nullptr, 16)), watch);
+}
+
+void TstE2eWrites::lostWriteShowsWhatTheDriveHolds_data()
+{
+    QTest::addColumn<int>("writer");
+    QTest::addColumn<bool>("late");
+    QTest::addColumn<bool>("silentFirst");
+    for (const WriterRow &w : writerRows()) {
         if (!w.silentFirstOnly) {
             QTest::addRow("%s, silent then back", w.name) << int(w.writer) << false << false;
             QTest::addRow("%s, 1200 ms late", w.name) << int(w.writer) << true << false;
