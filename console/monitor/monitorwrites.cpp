@@ -1,5 +1,7 @@
 #include "monitorwrites.h"
 
+#include "modbus.h"
+
 namespace monitorwrites {
 
 namespace {
@@ -27,9 +29,8 @@ bool AwaitedWrites::take(const QByteArray &frame, Write *write)
 {
     if (frame.size() < EchoLength)
         return false;
-    const QByteArray echo = echoOf(frame);
     for (int i = 0; i < m_writes.size(); ++i) {
-        if (m_writes.at(i).echo == echo) {
+        if (modbus::confirmsRequest(m_writes.at(i).echo, frame)) {
             *write = m_writes.takeAt(i);
             return true;
         }

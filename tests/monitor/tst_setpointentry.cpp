@@ -238,9 +238,10 @@ void TestSetpointEntry::echoConfirmsOldestMatchingWrite()
     QVERIFY(awaited.take(speed100, &w));
     QCOMPARE(w.field, 2);
 
-    // A two-register echo carries no value: the oldest write of the pair is confirmed first.
+    // A two-register echo carries no value: the oldest write of the pair is confirmed first;
+    // a drive may echo its hex digits in lower case.
     const QByteArray pairEcho = QByteArrayLiteral(":0110100A0002E3\r\n");
-    QVERIFY(awaited.take(pairEcho, &w));
+    QVERIFY(awaited.take(pairEcho.toLower(), &w));
     QCOMPARE(w.sentAtMs, qint64(1));
     QVERIFY(awaited.take(pairEcho, &w));
     QCOMPARE(w.sentAtMs, qint64(2));
