@@ -182,6 +182,8 @@ private:
     // Under the lock: a console waits for the line, holds it reserved, or the turn must move.
     bool offerHasWork() const;
     // Under the lock, with the line free: the turn goes to `index` now.
+    // `index` holds the turn now, the others not; its silence starts now.
+    void makeHolder(int index);
     void grantTurnTo(int index);
     // Claimed entries other than `index` heard within kActiveMs.
     int othersActive(int index) const;

@@ -283,13 +283,7 @@ void Server::passTurn()
         m_turnSendCounter = r.sendCounter;
         if (r.grantTo >= 0) {
             granted = r.grantTo;
-            for (auto it = m_turns.begin(); it != m_turns.end(); ++it)
-                it->hasTurn = false;
-            TurnRecord &turn = m_turns[granted];
-            turn.noReplyCount = TurnRecord::kNotAnswered;
-            turn.hasTurn = true;
-            turn.address = m__TcpClientSocketMap[granted].address;
-            turn.lastHeardMs = clockMs(); // a fresh holder is not idle
+            makeHolder(granted);
         }
     }
     // The grant reaches the console from the event loop, never from inside the send or the
@@ -389,7 +383,7 @@ void Server::scheduleOffer(qint64 atMs)
     m_offerTimer->start(int(atMs - now));
 }
 
-void Server::grantTurnTo(int index)
+void Server::makeHolder(int index)
 {
     for (auto it = m_turns.begin(); it != m_turns.end(); ++it)
         it->hasTurn = false;
@@ -397,7 +391,12 @@ void Server::grantTurnTo(int index)
     turn.noReplyCount = TurnRecord::kNotAnswered;
     turn.hasTurn = true;
     turn.address = m__TcpClientSocketMap[index].address;
-    turn.lastHeardMs = clockMs();
+    turn.lastHeardMs = clockMs(); // a fresh holder is not idle
+}
+
+void Server::grantTurnTo(int index)
+{
+    makeHolder(index);
     m_turnOwner = index;
     m_turnSendCounter = 0;
     m_forcePass = false;
