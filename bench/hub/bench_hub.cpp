@@ -454,13 +454,13 @@ int main(int argc, char *argv[])
                    p.registers, skip.isEmpty() ? "pymodbus failed" : qPrintable(skip));
         } else {
             const Spread r = spreadOf(ofPy);
-            printf("GOAL hub/pymodbus %s %d baud %d registers: %.3f (rounds %.3f-%.3f), "
+            printf("GOAL hub/pymodbus %s %d baud %d registers: %.4f (rounds %.3f-%.3f), "
                    "goal >= 1.00: %s\n",
                    mode, p.baud, p.registers, r.median, r.least, r.most,
                    verdict(r.median >= 1.0));
         }
         const Spread r = spreadOf(ofPlain);
-        printf("GOAL hub/plain master %s %d baud %d registers: %.3f (rounds %.3f-%.3f), "
+        printf("GOAL hub/plain master %s %d baud %d registers: %.4f (rounds %.3f-%.3f), "
                "goal >= 0.99: %s\n",
                mode, p.baud, p.registers, r.median, r.least, r.most, verdict(r.median >= 0.99));
         fflush(stdout);
