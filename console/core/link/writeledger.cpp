@@ -9,6 +9,8 @@
 QByteArray WriteLedger::answered(int timer, const QByteArray &reply, bool *repeated)
 {
     const QByteArray frame = m_awaited.takeAnswered(timer, reply, repeated);
+    if (timer == 5 && !frame.isEmpty() && !m_commands.isEmpty())
+        m_lastCommand = m_commands.takeFirst();
     if (!frame.isEmpty() && modbus::isWriteRequest(frame) && modbus::confirmsRequest(frame, reply))
         settle(timer, addressOf(frame), Fate::Confirmed);
     return frame;
@@ -26,6 +28,9 @@ void WriteLedger::giveUpAll()
 {
     for (const AwaitedEchoes::Awaited &a : m_awaited.takeAllFrames())
         m_givenUp.append(GivenUp{a.timer, a.frame, Fate::GivenUp});
+    // Their frames are among those given up: no later reply answers them.
+    m_commands.clear();
+    m_runs.clear();
     m_lostReadBackFrame = m_readBackFrame;
     readBackLost();
 }
@@ -47,13 +52,65 @@ bool WriteLedger::refused(int timer)
     return true;
 }
 
+void WriteLedger::commandSent(int code, const commandframe::CommandValues &values,
+                              const QByteArray &frame, bool hub)
+{
+    Command sent{code, values, frame, State::Sent, 0};
+    if (m_lastCommand.code == code && m_lastCommand.state == State::Refused)
+        sent.retries = m_lastCommand.retries;
+    if (!hub) {
+        m_lastCommand = sent;
+        return;
+    }
+    m_awaited.add(5, frame);
+    m_commands.append(sent);
+}
+
+void WriteLedger::commandEchoed()
+{
+    m_lastCommand.state = State::Echoed;
+    m_lastCommand.retries = 0;
+}
+
 bool WriteLedger::commandRefused(int code)
 {
-    m_command.retries = m_command.code == code ? m_command.retries + 1 : 1;
-    m_command.code = code;
-    if (m_command.retries < RefusalCount::kLimit)
+    if (m_lastCommand.code != code)
+        m_lastCommand = Command{code, {}, {}, State::Sent, 0};
+    m_lastCommand.state = State::Refused;
+    if (++m_lastCommand.retries < RefusalCount::kLimit)
         return false;
-    commandLeft();
+    m_lastCommand.retries = 0;
+    return true;
+}
+
+void WriteLedger::commandGivenUp()
+{
+    if (m_lastCommand.state != State::Echoed)
+        m_lastCommand.state = State::GivenUp;
+    m_lastCommand.retries = 0;
+}
+
+void WriteLedger::runSent(int what, const QVector<QByteArray> &frames, bool failed)
+{
+    if (frames.isEmpty())
+        return;
+    m_runs.append(Run{what, frames.toList(), failed ? State::Refused : State::Sent});
+}
+
+bool WriteLedger::runAnswered(const QByteArray &frame, const QByteArray &reply, int *what, bool *ok)
+{
+    if (m_runs.isEmpty())
+        return false;
+    Run &run = m_runs.first();
+    const int index = run.awaited.indexOf(frame);
+    run.awaited.removeAt(index >= 0 ? index : 0);
+    if (!modbus::confirmsRequest(frame, reply))
+        run.state = State::Refused;
+    if (!run.awaited.isEmpty())
+        return false;
+    const Run done = m_runs.takeFirst();
+    *what = done.what;
+    *ok = done.state != State::Refused;
     return true;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // Every write of the drive link from the moment it goes out to the drive's last word on it:
-// the frames on their way that await their echo (per writer, by its timer), the writes whose
-// fate is unknown and whose registers are read back once the link is up, and the one signal
-// that tells the windows how a write ended; and the writes the oscilloscope and the table
-// window follow to their end, with theirs. The command queue and the writers decide what goes
-// out when; what became of a write is asked here.
+// the frames on their way that await their echo (per writer, by its timer), the commands and
+// DI/DO runs they belong to, the writes whose fate is unknown and whose registers are read
+// back once the link is up, and the one signal that tells the windows how a write ended; and
+// the writes the oscilloscope and the table window follow to their end, with theirs. The
+// command queue and the writers decide what goes out when; what became of a write is asked
+// here.
 
 #include "awaitedechoes.h"
+#include "commandframes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -57,17 +59,46 @@ public:
     int retries(int timer) const { return m_held.value(timer).retries; }
     QList<int> heldTimers() const { return m_held.keys(); }
 
-    // ---- the command the command timer sends again ----
+    // ---- commands and DI/DO runs on their way ----
+    // Where a command or a run stands.
+    enum class State { Sent, Echoed, Refused, GivenUp, Unknown };
+    Q_ENUM(State)
+    struct Command
+    {
+        int code = 0;
+        commandframe::CommandValues values;
+        QByteArray frame;
+        State state = State::Sent;
+        int retries = 0;
+    };
+    // Command `code` went out as `frame` with `values`. Through the hub (`hub`) it awaits its
+    // echo behind the commands sent before it; a direct link answers it inside the tick. A
+    // command sent again after a refusal keeps the refusals counted so far.
+    void commandSent(int code, const commandframe::CommandValues &values, const QByteArray &frame,
+                     bool hub);
+    // The command the last reply answered, or the direct link's last sent.
+    const Command &lastCommand() const { return m_lastCommand; }
+    int commandsInFlight() const { return m_commands.size(); }
+    // The drive echoed the last command.
+    void commandEchoed();
     // The drive refused command `code` once more; a refusal of another command counts from
     // one. True at the refusal limit: the count starts over and the command is given up.
     bool commandRefused(int code);
-    // The command was confirmed or left otherwise.
-    void commandLeft() { m_command = {}; }
-    int commandRetries() const { return m_command.retries; }
+    // The command held for a direct link was given up with the link.
+    void commandGivenUp();
+    int commandRetries() const { return m_lastCommand.retries; }
+
+    // A DI/DO run (`what`: its kind) went out as `frames`, each sent already; `failed` when a
+    // write of it could not leave.
+    void runSent(int what, const QVector<QByteArray> &frames, bool failed);
+    // The reply to the run write `frame`. True when it ends the oldest run on its way: `what`
+    // its kind, `ok` whether the drive echoed every write of it.
+    bool runAnswered(const QByteArray &frame, const QByteArray &reply, int *what, bool *ok);
+    int runsInFlight() const { return m_runs.size(); }
 
     // ---- writes the link gave up ----
-    // The link broke: every frame still awaited is given up, in order of sending, and the
-    // read-back on its way is asked again later.
+    // The link broke: every frame still awaited is given up, in order of sending, with the
+    // commands and runs they belong to, and the read-back on its way is asked again later.
     void giveUpAll();
     // The held requests of the direct links are given up too; their timers, in order.
     QList<int> giveUpHeld();
@@ -168,12 +199,17 @@ private:
         int retries = 0;
     };
     QMap<int, Held> m_held;
-    struct Command
+    // Commands through the hub awaiting their echo, oldest first.
+    QList<Command> m_commands;
+    Command m_lastCommand;
+    struct Run
     {
-        int code = 0;
-        int retries = 0;
+        int what = 0;
+        QList<QByteArray> awaited;
+        State state = State::Sent;
     };
-    Command m_command;
+    // DI/DO runs whose writes await their echoes, oldest first.
+    QList<Run> m_runs;
     QVector<GivenUp> m_givenUp;
     // The read-back lost with the link: its frame is given up, its read asked again.
     QByteArray m_lostReadBackFrame;
