@@ -142,9 +142,41 @@ public:
     // Read-backs still to come, the one on its way included.
     int readBacksPending() const;
 
+    // ---- writes a window awaits the drive's word on ----
+    // `owner` awaits the drive's word on its write of `word` to `address`, just handed to
+    // writer `timer`; the writes of one run share `run` (0: a write of its own). Its number.
+    int expect(const void *owner, int timer, const QString &address, quint16 word, int run = 0);
+    int newRun() { return ++m_lastRun; }
+    // The word of `owner`'s latest write of `address` still awaited; `fallback` when none is.
+    quint16 latestWord(const void *owner, const QString &address, quint16 fallback) const;
+    // The drive confirmed a write of `address`: `owner`'s oldest awaited write of it, taken;
+    // its number, or 0.
+    int takeConfirmed(const void *owner, const QString &address);
+    struct Expected
+    {
+        int id;
+        const void *owner;
+        int timer;
+        QString address;
+        quint16 word;
+        int run;
+    };
+    // Writer `timer`'s write of `address` failed: `owner`'s write it ends, first, and the rest
+    // of its run, taken. A run is reported once, by any of its registers, and leaves the
+    // writes after a failed one unsent.
+    QVector<Expected> takeFailed(const void *owner, int timer, const QString &address);
+    // `owner` is gone: its writes are no longer awaited.
+    void forget(const void *owner);
+
+    // ---- confirmed on a direct link ----
+    // A direct link's `reply` to `request`: a write it confirms is reported, as the hub's are.
+    void directAnswered(const QByteArray &reply, const QByteArray &request);
+
     // ---- outcomes ----
     // Writer `timer`'s write to register `address` ended so; the windows hear it.
     void settle(int timer, const QString &address, Fate fate);
+    // The register a write frame writes first, and the digits it writes: four per register.
+    static QString digitsOf(const QByteArray &frame);
     // The register of a write frame: four upper-case hex digits.
     static QString addressOf(const QByteArray &frame);
 
@@ -174,6 +206,9 @@ public:
 signals:
     // The one word the windows get about a write's end.
     void settled(int timer, QString address, WriteLedger::Fate fate);
+    // Every write the drive confirmed, on any link: `digits` is what register `address` and
+    // those after it hold now, four digits each.
+    void confirmed(int timer, QString address, QString digits);
     // How a followed write, or group, ended: confirmed by its echo (ok), or refused or lost.
     void ended(WriteLedger::Writer writer, int what, bool ok);
 
@@ -213,6 +248,12 @@ private:
     QVector<GivenUp> m_givenUp;
     // The read-back lost with the link: its frame is given up, its read asked again.
     QByteArray m_lostReadBackFrame;
+    // A write the drive echoed: its writer and window hear it.
+    void confirm(int timer, const QByteArray &frame);
+
+    QList<Expected> m_expected;
+    int m_lastExpected = 0;
+    int m_lastRun = 0;
     QList<Followed> m_followed;
     QSet<int> m_failedGroups;
     int m_lastGroup = 0;
