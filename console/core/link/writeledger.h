@@ -1,11 +1,12 @@
 #pragma once
-// Every write of the drive link from the moment it goes out to the drive's last word on it:
-// the frames on their way that await their echo (per writer, by its timer), the commands and
-// DI/DO runs they belong to, the writes whose fate is unknown and whose registers are read
-// back once the link is up, and the one signal that tells the windows how a write ended; and
-// the writes the oscilloscope and the table window follow to their end, with theirs. The
-// command queue and the writers decide what goes out when; what became of a write is asked
-// here.
+// The write ledger keeps every write of the drive link, from the moment it leaves to the
+// drive's last word on it, and tells the windows how it ended.
+// Kept here: the frames on their way that await their echo (per writer, by its timer), the
+// commands and DI/DO runs they belong to, the direct links' requests tried until their echo,
+// the writes whose fate is unknown and whose registers are read back once the link is up, the
+// writes the oscilloscope, the table window and the configuration windows follow to their
+// end, and every write the drive confirmed. The command queue and the writers decide what goes
+// out when; what became of a write is asked here.
 
 #include "awaitedechoes.h"
 #include "commandframes.h"
