@@ -2,10 +2,14 @@
 // The configuration windows' writes that wait for the drive: a window changes its table cell
 // only when the drive echoed the write, and shows the table's value again when the drive
 // refused it or the link lost it. Writes of one register are answered in the order they left.
+// The writes themselves are entries of the link's write ledger; kept here is only what each
+// window does with its answer.
 
 #include <QList>
-#include <QPair>
+#include <QMap>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -20,6 +24,7 @@ public:
     using Answer = std::function<void(const QString &address, const QString &echoed)>;
 
     ConfirmedWrites(DriveLink *link, QObject *parent);
+    ~ConfirmedWrites() override;
 
     // Awaits the answer to the write of `word` to `address` (four upper-case digits) that the
     // window has just handed to `timer`.
@@ -31,19 +36,10 @@ public:
     quint16 latestWord(const QString &address, quint16 fallback) const;
 
 private:
-    void takeEcho(const QByteArray &reply, const QByteArray &request);
+    void takeEcho(const QString &address, const QString &digits);
     void takeFailure(int timer, const QString &address);
 
-    struct Awaited
-    {
-        int timer;
-        QString address;
-        quint16 word;
-        Answer answer;
-        int run; // 0: a write of its own
-    };
-    void fail(int index);
-    DriveLink *m_link = nullptr;
-    QList<Awaited> m_awaited;
-    int m_lastRun = 0;
+    QPointer<DriveLink> m_link;
+    // The answer of each awaited write, by its ledger number.
+    QMap<int, Answer> m_answers;
 };

@@ -1,7 +1,7 @@
 // The single-axis console's configuration windows on the direct USB and USB-SPI links against
 // drive-sim's single-axis far ends: each window's write lands in the drive's register, its
-// title shows success only once the echo came back through the link in use, and a write the
-// drive refuses is shown as failed.
+// title shows success and its table cell takes the drive's word only once the echo came back
+// through the link in use, and a write the drive refuses is shown as failed.
 
 #include "drivelink.h"
 #include "../support/messagerecorder.h"
@@ -130,6 +130,11 @@ void TestConfigDirect::writeLandsAndTitleWaitsForEcho()
         QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), title, kOutcomeMs);
         QCOMPARE(driveValue(reg), after);
     }
+    // The window's table cell takes the drive's word on the echo the link confirmed; a
+    // refused write leaves it as it was.
+    const bool decimal = reg == QLatin1String("1132") || reg == QLatin1String("1012"); // decimal rows
+    const QString cell = refused ? before : decimal ? QString::number(after.toUInt(nullptr, 16)) : after;
+    QTRY_COMPARE_WITH_TIMEOUT(table()->m_parameterTable.valueText(reg).toUpper(), cell.toUpper(), kOutcomeMs);
     if (refused)
         QCOMPARE(m_sim.command(link + QStringLiteral(" refuse off")), QStringLiteral("ok"));
     // Polling goes on after the write, confirmed or given up.

@@ -986,7 +986,7 @@ void TestLinkUnits::ledgerCountsRetriesOnTheHeldRequest()
     QCOMPARE(ledger.commandRetries(), 2);
     QVERIFY(!ledger.commandRefused(0x11));
     QCOMPARE(ledger.commandRetries(), 1);
-    ledger.commandLeft();
+    ledger.commandEchoed();
     QCOMPARE(ledger.commandRetries(), 0);
     for (int i = 1; i < RefusalCount::kLimit; ++i)
         QVERIFY(!ledger.commandRefused(0x11));

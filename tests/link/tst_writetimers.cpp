@@ -69,6 +69,7 @@ private slots:
     void alarmReadsBothInOneTick_data();
     void alarmReadsBothInOneTick();
     void refusedWriteGivenUpWhenTheDriveIsLost();
+    void commandGivenUpOnLostDriveAnswersNothingLater();
     void unconfirmedWriteBoxLeavesTheLinkRunning();
 };
 
@@ -224,6 +225,47 @@ void WriteTimerCases::refusedWriteGivenUpWhenTheDriveIsLost()
     QCOMPARE(sink.texts, QStringList{QStringLiteral("命令未确认是否写入，通讯恢复后将读回驱动器中的值。")});
     QVERIFY(noCommandQueued());
     QCOMPARE(link->awaitedEchoes()->pending(5), 0);
+}
+
+// A command given up when the hub lost the drive is over: once the drive answers again, the
+// reply to a newer command of the same writer answers that one, and a refusal sends the
+// newer command's value again, never the given-up one's.
+void WriteTimerCases::commandGivenUpOnLostDriveAnswersNothingLater()
+{
+    // The command timer's packets only: the given-up write's read-back goes by another.
+    const auto sentCommands = [this] {
+        QList<QByteArray> out;
+        for (const QByteArray &p : hub->controls("#03")) {
+            hubpacket::HubReply fields;
+            if (hubpacket::parseHubReply(QString::fromLatin1(p), &fields) && fields.transferClass == "05")
+                out << p;
+        }
+        return out;
+    };
+    openLink();
+    DriveLink *link = window->link();
+    LinkProbe::commandData(link) = 120;
+    link->startCommand(LeftSpeedSetCommand);
+    link->set_time5();
+    QTRY_COMPARE_WITH_TIMEOUT(sentCommands().size(), 1, 10000);
+    const QByteArray givenUp = sentCommands().first();
+    LinkProbe::pollTimer(link)->stop(); // no read-back goes out to stand in the newer command's way
+    hub->send("$04");
+    QTRY_COMPARE_WITH_TIMEOUT(link->linkFailureCount(), 100, 10000);
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("命令未确认是否写入，通讯恢复后将读回驱动器中的值。")});
+    QVERIFY(regainDrive());
+    LinkProbe::commandData(link) = 300;
+    link->startCommand(LeftSpeedSetCommand);
+    link->set_time5();
+    LinkProbe::pollTimer(link)->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(sentCommands().size(), 2, 10000);
+    const QByteArray newer = sentCommands().at(1);
+    QVERIFY(newer != givenUp);
+    QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubRings(link)->commandReplyPending(), 10000);
+    hub->send(refusalFor(newer));
+    QTRY_COMPARE_WITH_TIMEOUT(sentCommands().size(), 3, 10000);
+    QCOMPARE(sentCommands().at(2), newer);
+    QCOMPARE(LinkProbe::commandRetries(link), 1);
 }
 
 // The box that tells of a write the drive did not confirm comes up from the reply handler:

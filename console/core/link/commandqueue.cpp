@@ -151,8 +151,6 @@ void CommandQueue::reportLostWrites()
         m_setTimer7_index = m_setTimer7_strFlag.size();
     if (direct.contains(8))
         m_setTimer8_flag = ConfigStep::None;
-    m_commandsInFlight.clear();
-    m_runsInFlight.clear();
     withdrawLostWrites();
     QVector<int> timers;
     QVector<int> doubtful;
@@ -196,7 +194,7 @@ QStringList CommandQueue::takeDirectCommands()
     if (m_setTimer5_flag != NoTimer5Command)
         held.prepend(currentCommand());
     m_setTimer5_flag = NoTimer5Command;
-    ledger().commandLeft();
+    ledger().commandGivenUp();
     const linkprofile::LinkProfile &profile = Edition::current().link;
     QStringList registers;
     for (const Command &request : held)
@@ -209,8 +207,6 @@ bool CommandQueue::takeAwaitedEcho(int timer, const QByteArray &reply)
 {
     bool repeated = false;
     m_echoedFrame = hubAwaited() ? ledger().answered(timer, reply, &repeated) : QByteArray();
-    if (timer == 5 && !m_echoedFrame.isEmpty() && !m_commandsInFlight.isEmpty())
-        m_lastTimer5Sent = m_commandsInFlight.takeFirst();
     return !repeated;
 }
 
@@ -288,9 +284,13 @@ bool CommandQueue::giveUpRefusedCommand(int code)
 
 void CommandQueue::rearmCommand(int code)
 {
+    // The refused command goes again with the values it went out with.
+    const WriteLedger::Command refused = ledger().lastCommand();
+    Command again = refused.code == code
+        ? Command{code, refused.values.data, refused.values.text, refused.values.operationMode}
+        : currentCommand();
     if (giveUpRefusedCommand(code))
         return;
-    Command again = m_lastTimer5Sent.code == code ? m_lastTimer5Sent : currentCommand();
     again.code = code;
     if (commandWaiting()) {
         m_commandBacklog.append(again);
@@ -315,9 +315,8 @@ void CommandQueue::set_time5()
     const int code = m_setTimer5_flag;
     if (const linkprofile::PendingCommand *command = profile.pendingCommandByCode(code)) {
         const Command request = currentCommand();
-        const QByteArray frame = commandframe::build(
-            *command, profile, g_485Address,
-            commandframe::CommandValues{request.data, request.text, request.operationMode});
+        const commandframe::CommandValues values{request.data, request.text, request.operationMode};
+        const QByteArray frame = commandframe::build(*command, profile, g_485Address, values);
         if (code == EepromSaveCommand) {
             // The drive writes its EEPROM before it answers: no resend for 8 s.
             m_timer5->setInterval(8000);
@@ -325,8 +324,7 @@ void CommandQueue::set_time5()
         }
         if (!frame.isEmpty()
             && m_link.enqueueHubPacket(frameText(frame), command->kind, code, 5, command->hubCount)) {
-            ledger().sent(5, frame);
-            m_commandsInFlight.append(request);
+            ledger().commandSent(code, values, frame, true);
         } else {
             if (code == EepromSaveCommand) {
                 m_timer5->setInterval(m_link.m_replyTimeouts[1]);
@@ -429,7 +427,7 @@ void CommandQueue::set_time7()
     }
     const linkprofile::LinkProfile &profile = Edition::current().link;
     const int base = profile.address(flag == RunWrite::DiAssignments ? Reg::DiAssignFirst : Reg::DoRunFirst);
-    RunInFlight run{flag, 0, false};
+    QVector<QByteArray> sent;
     QByteArray refused;
     for (const commandframe::RunWrite &write :
          commandframe::runWrites(m_setTimer7_data, m_setTimer7_strFlag)) {
@@ -442,17 +440,14 @@ void CommandQueue::set_time7()
             break;
         }
         ledger().sent(7, frame);
-        ++run.awaited;
+        sent.append(frame);
     }
     m_setTimer7_index = m_setTimer7_strFlag.size();
-    if (!refused.isEmpty()) {
-        run.failed = true;
-        if (run.awaited == 0)
-            reportFrameFailed(7, refused);
-    }
-    if (run.awaited > 0)
-        m_runsInFlight.append(run); // the echo of its last write reports it (finishRunWrite)
-    else if (refused.isEmpty())
+    if (!refused.isEmpty() && sent.isEmpty())
+        reportFrameFailed(7, refused);
+    // The echo of its last write reports it (finishRunWrite).
+    ledger().runSent(int(flag), sent, !refused.isEmpty());
+    if (sent.isEmpty() && refused.isEmpty())
         m_link.tellConfigDone(flag == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
                                                               : monitorupdate::ConfigDone::DoRun);
     if (!loadNextDiDoRun())
@@ -477,20 +472,15 @@ void CommandQueue::finishRunWrite(const QByteArray &reply)
 {
     if (m_echoedFrame.isEmpty())
         return; // a repeated answer: the run's own writes decide
-    const bool echoed = !m_echoedFrame.isEmpty() && modbus::confirmsRequest(m_echoedFrame, reply);
-    if (m_runsInFlight.isEmpty())
+    int what = 0;
+    bool ok = false;
+    if (!ledger().runAnswered(m_echoedFrame, reply, &what, &ok))
         return;
-    RunInFlight &run = m_runsInFlight.first();
-    if (!echoed)
-        run.failed = true;
-    if (--run.awaited > 0)
-        return;
-    const RunInFlight done = m_runsInFlight.takeFirst();
-    if (done.failed)
+    if (!ok)
         reportFrameFailed(7, m_echoedFrame);
     else
-        m_link.tellConfigDone(done.flag == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
-                                                                   : monitorupdate::ConfigDone::DoRun);
+        m_link.tellConfigDone(RunWrite(what) == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
+                                                                        : monitorupdate::ConfigDone::DoRun);
 }
 
 // ---- configuration writes and the calibration read ----

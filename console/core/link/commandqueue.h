@@ -1,9 +1,9 @@
 #pragma once
 // The drive link's command queue: the pending commands of the command timer (m_timer5), the
 // prepared write, DI/DO runs, configuration writes and alarm reads of the write timers
-// (m_timer6 to m_timer9), the frames sent and awaiting their echo, and the writes whose fate
-// is unknown, read back. A request waits behind one still waiting and never replaces it; it
-// counts as done only on the drive's echo; one the link gave up on is withdrawn from the hub
+// (m_timer6 to m_timer9), each waiting for its tick. A request waits behind one still waiting
+// and never replaces it; once sent, what becomes of it is kept in the write ledger: it counts
+// as done only on the drive's echo, and one the link gave up on is withdrawn from the hub
 // rings and never goes out later.
 // The link sends the frames and decodes the replies; the queue decides what goes out when.
 
@@ -147,7 +147,8 @@ public:
     void answerPreparedWrite(bool hub, const QByteArray &reply);
     void answerConfigWrite(bool hub, const QByteArray &reply);
     void answerRunWrite(bool hub, const QByteArray &reply);
-    void clearCommandRefusals() { ledger().commandLeft(); }
+    // The drive echoed the command its reply answers.
+    void commandEchoed() { ledger().commandEchoed(); }
 
     // ---- failures ----
     // True (and the tick ends) when the link is broken.
@@ -225,9 +226,6 @@ private:
     int m_operationModeData = 0;
     // Commands asked for while another waits for its tick: sent after it, in order.
     QList<Command> m_commandBacklog;
-    // Sent and not answered yet, oldest first; the one the last reply answered.
-    QList<Command> m_commandsInFlight;
-    Command m_lastTimer5Sent;
     // 2 while the direct links wait for a save's reply, 5 otherwise.
     int m_usbReplyWait = 5;
 
@@ -242,14 +240,6 @@ private:
     QString m_setTimer7_strFlag;
     int m_setTimer7_index = 0;
     QList<DiDoRun> m_diDoBacklog;
-    // Runs sent and not fully echoed, oldest first: flag, writes still awaited, any refused.
-    struct RunInFlight
-    {
-        RunWrite flag = RunWrite::None;
-        int awaited = 0;
-        bool failed = false;
-    };
-    QList<RunInFlight> m_runsInFlight;
 
     ConfigStep m_setTimer8_flag = ConfigStep::None;
     int m_setTimer8_address = 0;

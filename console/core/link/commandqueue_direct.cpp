@@ -75,10 +75,9 @@ void CommandQueue::sendCommandDirect()
         return;
     }
     const Command request = currentCommand();
-    const QByteArray frame = commandframe::build(
-        *command, profile, g_485Address,
-        commandframe::CommandValues{request.data, request.text, request.operationMode});
-    m_lastTimer5Sent = request;
+    const commandframe::CommandValues values{request.data, request.text, request.operationMode};
+    const QByteArray frame = commandframe::build(*command, profile, g_485Address, values);
+    ledger().commandSent(request.code, values, frame, false);
     // Stopped while the exchange runs, so that a wrong echo re-arms it instead of queueing
     // a second copy behind itself.
     stopIfRunning(m_timer5);

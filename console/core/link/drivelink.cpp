@@ -20,6 +20,9 @@ DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
                 if (fate != WriteLedger::Fate::Confirmed)
                     emit writeUnconfirmed(timer, address);
             });
+    connect(m_ledger, &WriteLedger::confirmed, this, &DriveLink::writeConfirmed);
+    // The direct links' confirmed writes are the ledger's to tell, as the hub's are.
+    connect(this, &DriveLink::directReplyDispatched, m_ledger, &WriteLedger::directAnswered);
     connect(m_ledger, &WriteLedger::ended, this, [this](WriteLedger::Writer writer, int what, bool ok) {
         if (writer == WriteLedger::Writer::Scope)
             emit scopeWriteFinished(what, ok);
@@ -34,6 +37,39 @@ DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
 }
 
 DriveLink::~DriveLink() = default;
+
+int DriveLink::expectWrite(const void *owner, int timer, const QString &address, quint16 word, int run)
+{
+    return m_ledger->expect(owner, timer, address, word, run);
+}
+
+int DriveLink::newWriteRun()
+{
+    return m_ledger->newRun();
+}
+
+quint16 DriveLink::latestWrittenWord(const void *owner, const QString &address, quint16 fallback) const
+{
+    return m_ledger->latestWord(owner, address, fallback);
+}
+
+int DriveLink::takeConfirmedWrite(const void *owner, const QString &address)
+{
+    return m_ledger->takeConfirmed(owner, address);
+}
+
+QVector<QPair<int, QString>> DriveLink::takeFailedWrites(const void *owner, int timer, const QString &address)
+{
+    QVector<QPair<int, QString>> failed;
+    for (const WriteLedger::Expected &e : m_ledger->takeFailed(owner, timer, address))
+        failed.append({e.id, e.address});
+    return failed;
+}
+
+void DriveLink::forgetWrites(const void *owner)
+{
+    m_ledger->forget(owner);
+}
 
 void DriveLink::storeReadBack(const QString &address, const QString &hex)
 {

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPair>
 #include <QScopedPointer>
 #include <QString>
 #include <QStringList>
@@ -100,6 +101,20 @@ public:
     bool readRegisters(const QStringList &addresses);
     // The frame whose reply is being dispatched (hub link).
     QByteArray echoedFrame() const { return m_commands->echoedFrame(); }
+    // A window's writes awaiting the drive's word, kept in the write ledger: `owner` awaits
+    // its write of `word` to `address`, just handed to timer `timer` (a run's writes share
+    // `run`, from newWriteRun); writeConfirmed and writeUnconfirmed tell their ends, and the
+    // window takes its entries with takeConfirmedWrite and takeFailedWrites. Numbered.
+    int expectWrite(const void *owner, int timer, const QString &address, quint16 word, int run = 0);
+    int newWriteRun();
+    // The word of `owner`'s latest write of `address` still on its way; `fallback` when none is.
+    quint16 latestWrittenWord(const void *owner, const QString &address, quint16 fallback) const;
+    // `owner`'s oldest write of `address`, now confirmed, taken: its number, or 0.
+    int takeConfirmedWrite(const void *owner, const QString &address);
+    // `owner`'s writes that the failure of timer `timer`'s write to `address` ends: the one
+    // it reports first (its number and register), then the rest of its run.
+    QVector<QPair<int, QString>> takeFailedWrites(const void *owner, int timer, const QString &address);
+    void forgetWrites(const void *owner);
     // The oscilloscope's channel contents, written in four steps; on a direct link a
     // transfer whose steps still go out must end first.
     bool scopeContentWriteRunning() const;
@@ -268,6 +283,9 @@ signals:
     void emitSignals(monitorupdate::Actions t_updates);
     // A write or read of timer 5 to 9 to register `address` was refused or never answered.
     void writeUnconfirmed(int timer, QString address);
+    // The drive echoed a write, on any link: register `address` and those after it hold
+    // `digits`, four each (timer 0: a write no timer of the link sent).
+    void writeConfirmed(int timer, QString address, QString digits);
     // A register whose write was lost after it went out, read back: `hex` is what the drive
     // holds (eight digits, high word first, for a two-register write).
     void registerReadBack(QString address, QString hex);

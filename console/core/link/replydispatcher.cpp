@@ -167,7 +167,7 @@ void ReplyDispatcher::runPendingCommand(ReplyLink link, const linkprofile::Pendi
                               QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！"));
         return;
     }
-    m_link.m_commands->clearCommandRefusals();
+    m_link.m_commands->commandEchoed();
     switch (kind) {
     case requestkind::DiFilterTime:
         tellConfigDone(monitorupdate::ConfigDone::DiFilterTime);

@@ -9,8 +9,10 @@
 QByteArray WriteLedger::answered(int timer, const QByteArray &reply, bool *repeated)
 {
     const QByteArray frame = m_awaited.takeAnswered(timer, reply, repeated);
+    if (timer == 5 && !frame.isEmpty() && !m_commands.isEmpty())
+        m_lastCommand = m_commands.takeFirst();
     if (!frame.isEmpty() && modbus::isWriteRequest(frame) && modbus::confirmsRequest(frame, reply))
-        settle(timer, addressOf(frame), Fate::Confirmed);
+        confirm(timer, frame);
     return frame;
 }
 
@@ -26,6 +28,9 @@ void WriteLedger::giveUpAll()
 {
     for (const AwaitedEchoes::Awaited &a : m_awaited.takeAllFrames())
         m_givenUp.append(GivenUp{a.timer, a.frame, Fate::GivenUp});
+    // Their frames are among those given up: no later reply answers them.
+    m_commands.clear();
+    m_runs.clear();
     m_lostReadBackFrame = m_readBackFrame;
     readBackLost();
 }
@@ -47,13 +52,65 @@ bool WriteLedger::refused(int timer)
     return true;
 }
 
+void WriteLedger::commandSent(int code, const commandframe::CommandValues &values,
+                              const QByteArray &frame, bool hub)
+{
+    Command sent{code, values, frame, State::Sent, 0};
+    if (m_lastCommand.code == code && m_lastCommand.state == State::Refused)
+        sent.retries = m_lastCommand.retries;
+    if (!hub) {
+        m_lastCommand = sent;
+        return;
+    }
+    m_awaited.add(5, frame);
+    m_commands.append(sent);
+}
+
+void WriteLedger::commandEchoed()
+{
+    m_lastCommand.state = State::Echoed;
+    m_lastCommand.retries = 0;
+}
+
 bool WriteLedger::commandRefused(int code)
 {
-    m_command.retries = m_command.code == code ? m_command.retries + 1 : 1;
-    m_command.code = code;
-    if (m_command.retries < RefusalCount::kLimit)
+    if (m_lastCommand.code != code)
+        m_lastCommand = Command{code, {}, {}, State::Sent, 0};
+    m_lastCommand.state = State::Refused;
+    if (++m_lastCommand.retries < RefusalCount::kLimit)
         return false;
-    commandLeft();
+    m_lastCommand.retries = 0;
+    return true;
+}
+
+void WriteLedger::commandGivenUp()
+{
+    if (m_lastCommand.state != State::Echoed)
+        m_lastCommand.state = State::GivenUp;
+    m_lastCommand.retries = 0;
+}
+
+void WriteLedger::runSent(int what, const QVector<QByteArray> &frames, bool failed)
+{
+    if (frames.isEmpty())
+        return;
+    m_runs.append(Run{what, frames.toList(), failed ? State::Refused : State::Sent});
+}
+
+bool WriteLedger::runAnswered(const QByteArray &frame, const QByteArray &reply, int *what, bool *ok)
+{
+    if (m_runs.isEmpty())
+        return false;
+    Run &run = m_runs.first();
+    const int index = run.awaited.indexOf(frame);
+    run.awaited.removeAt(index >= 0 ? index : 0);
+    if (!modbus::confirmsRequest(frame, reply))
+        run.state = State::Refused;
+    if (!run.awaited.isEmpty())
+        return false;
+    const Run done = m_runs.takeFirst();
+    *what = done.what;
+    *ok = done.state != State::Refused;
     return true;
 }
 
@@ -173,6 +230,91 @@ int WriteLedger::readBacksPending() const
 void WriteLedger::settle(int timer, const QString &address, Fate fate)
 {
     emit settled(timer, address, fate);
+}
+
+void WriteLedger::confirm(int timer, const QByteArray &frame)
+{
+    settle(timer, addressOf(frame), Fate::Confirmed);
+    emit confirmed(timer, addressOf(frame), digitsOf(frame));
+}
+
+QString WriteLedger::digitsOf(const QByteArray &frame)
+{
+    // A single write's echo repeats its value; a multiple write's holds only the count, so
+    // the confirmed digits are the request's.
+    if (frame.mid(3, 2) == "06")
+        return QString::fromLatin1(frame.mid(9, 4)).toUpper();
+    const int registers = frame.mid(9, 4).toInt(nullptr, 16);
+    return QString::fromLatin1(frame.mid(15, 4 * registers)).toUpper();
+}
+
+void WriteLedger::directAnswered(const QByteArray &reply, const QByteArray &request)
+{
+    if (!modbus::isWriteRequest(request) || !modbus::confirmsRequest(request, reply))
+        return;
+    int timer = 0;
+    for (auto it = m_held.cbegin(); it != m_held.cend() && timer == 0; ++it)
+        if (it.value().frame == request)
+            timer = it.key();
+    if (timer == 0 && m_lastCommand.frame == request)
+        timer = 5;
+    confirm(timer, request);
+}
+
+int WriteLedger::expect(const void *owner, int timer, const QString &address, quint16 word, int run)
+{
+    m_expected.append(Expected{++m_lastExpected, owner, timer, address.toUpper(), word, run});
+    return m_lastExpected;
+}
+
+quint16 WriteLedger::latestWord(const void *owner, const QString &address, quint16 fallback) const
+{
+    for (int i = m_expected.size() - 1; i >= 0; --i)
+        if (m_expected.at(i).owner == owner && m_expected.at(i).address == address.toUpper())
+            return m_expected.at(i).word;
+    return fallback;
+}
+
+int WriteLedger::takeConfirmed(const void *owner, const QString &address)
+{
+    for (int i = 0; i < m_expected.size(); ++i)
+        if (m_expected.at(i).owner == owner && m_expected.at(i).address == address.toUpper())
+            return m_expected.takeAt(i).id;
+    return 0;
+}
+
+QVector<WriteLedger::Expected> WriteLedger::takeFailed(const void *owner, int timer, const QString &address)
+{
+    int found = -1;
+    for (int i = 0; i < m_expected.size() && found < 0; ++i) {
+        const Expected &e = m_expected.at(i);
+        if (e.owner == owner && e.timer == timer && e.address == address.toUpper())
+            found = i;
+    }
+    // A run is reported by the register of its last echo, which may be answered already.
+    for (int i = 0; i < m_expected.size() && found < 0; ++i) {
+        const Expected &e = m_expected.at(i);
+        if (e.owner == owner && e.timer == timer && e.run != 0)
+            found = i;
+    }
+    if (found < 0)
+        return {};
+    QVector<Expected> failed{m_expected.takeAt(found)};
+    const int run = failed.first().run;
+    for (int i = 0; run != 0 && i < m_expected.size();) {
+        if (m_expected.at(i).owner == owner && m_expected.at(i).run == run)
+            failed.append(m_expected.takeAt(i));
+        else
+            ++i;
+    }
+    return failed;
+}
+
+void WriteLedger::forget(const void *owner)
+{
+    for (int i = m_expected.size() - 1; i >= 0; --i)
+        if (m_expected.at(i).owner == owner)
+            m_expected.removeAt(i);
 }
 
 QString WriteLedger::addressOf(const QByteArray &frame)

@@ -1,12 +1,15 @@
 #pragma once
-// Every write of the drive link from the moment it goes out to the drive's last word on it:
-// the frames on their way that await their echo (per writer, by its timer), the writes whose
-// fate is unknown and whose registers are read back once the link is up, and the one signal
-// that tells the windows how a write ended; and the writes the oscilloscope and the table
-// window follow to their end, with theirs. The command queue and the writers decide what goes
+// The write ledger keeps every write of the drive link, from the moment it leaves to the
+// drive's last word on it, and tells the windows how it ended.
+// Kept here: the frames on their way that await their echo (per writer, by its timer), the
+// commands and DI/DO runs they belong to, the direct links' requests tried until their echo,
+// the writes whose fate is unknown and whose registers are read back once the link is up, the
+// writes the oscilloscope, the table window and the configuration windows follow to their
+// end, and every write the drive confirmed. The command queue and the writers decide what goes
 // out when; what became of a write is asked here.
 
 #include "awaitedechoes.h"
+#include "commandframes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -57,17 +60,46 @@ public:
     int retries(int timer) const { return m_held.value(timer).retries; }
     QList<int> heldTimers() const { return m_held.keys(); }
 
-    // ---- the command the command timer sends again ----
+    // ---- commands and DI/DO runs on their way ----
+    // Where a command or a run stands.
+    enum class State { Sent, Echoed, Refused, GivenUp, Unknown };
+    Q_ENUM(State)
+    struct Command
+    {
+        int code = 0;
+        commandframe::CommandValues values;
+        QByteArray frame;
+        State state = State::Sent;
+        int retries = 0;
+    };
+    // Command `code` went out as `frame` with `values`. Through the hub (`hub`) it awaits its
+    // echo behind the commands sent before it; a direct link answers it inside the tick. A
+    // command sent again after a refusal keeps the refusals counted so far.
+    void commandSent(int code, const commandframe::CommandValues &values, const QByteArray &frame,
+                     bool hub);
+    // The command the last reply answered, or the direct link's last sent.
+    const Command &lastCommand() const { return m_lastCommand; }
+    int commandsInFlight() const { return m_commands.size(); }
+    // The drive echoed the last command.
+    void commandEchoed();
     // The drive refused command `code` once more; a refusal of another command counts from
     // one. True at the refusal limit: the count starts over and the command is given up.
     bool commandRefused(int code);
-    // The command was confirmed or left otherwise.
-    void commandLeft() { m_command = {}; }
-    int commandRetries() const { return m_command.retries; }
+    // The command held for a direct link was given up with the link.
+    void commandGivenUp();
+    int commandRetries() const { return m_lastCommand.retries; }
+
+    // A DI/DO run (`what`: its kind) went out as `frames`, each sent already; `failed` when a
+    // write of it could not leave.
+    void runSent(int what, const QVector<QByteArray> &frames, bool failed);
+    // The reply to the run write `frame`. True when it ends the oldest run on its way: `what`
+    // its kind, `ok` whether the drive echoed every write of it.
+    bool runAnswered(const QByteArray &frame, const QByteArray &reply, int *what, bool *ok);
+    int runsInFlight() const { return m_runs.size(); }
 
     // ---- writes the link gave up ----
-    // The link broke: every frame still awaited is given up, in order of sending, and the
-    // read-back on its way is asked again later.
+    // The link broke: every frame still awaited is given up, in order of sending, with the
+    // commands and runs they belong to, and the read-back on its way is asked again later.
     void giveUpAll();
     // The held requests of the direct links are given up too; their timers, in order.
     QList<int> giveUpHeld();
@@ -111,9 +143,41 @@ public:
     // Read-backs still to come, the one on its way included.
     int readBacksPending() const;
 
+    // ---- writes a window awaits the drive's word on ----
+    // `owner` awaits the drive's word on its write of `word` to `address`, just handed to
+    // writer `timer`; the writes of one run share `run` (0: a write of its own). Its number.
+    int expect(const void *owner, int timer, const QString &address, quint16 word, int run = 0);
+    int newRun() { return ++m_lastRun; }
+    // The word of `owner`'s latest write of `address` still awaited; `fallback` when none is.
+    quint16 latestWord(const void *owner, const QString &address, quint16 fallback) const;
+    // The drive confirmed a write of `address`: `owner`'s oldest awaited write of it, taken;
+    // its number, or 0.
+    int takeConfirmed(const void *owner, const QString &address);
+    struct Expected
+    {
+        int id;
+        const void *owner;
+        int timer;
+        QString address;
+        quint16 word;
+        int run;
+    };
+    // Writer `timer`'s write of `address` failed: `owner`'s write it ends, first, and the rest
+    // of its run, taken. A run is reported once, by any of its registers, and leaves the
+    // writes after a failed one unsent.
+    QVector<Expected> takeFailed(const void *owner, int timer, const QString &address);
+    // `owner` is gone: its writes are no longer awaited.
+    void forget(const void *owner);
+
+    // ---- confirmed on a direct link ----
+    // A direct link's `reply` to `request`: a write it confirms is reported, as the hub's are.
+    void directAnswered(const QByteArray &reply, const QByteArray &request);
+
     // ---- outcomes ----
     // Writer `timer`'s write to register `address` ended so; the windows hear it.
     void settle(int timer, const QString &address, Fate fate);
+    // The register a write frame writes first, and the digits it writes: four per register.
+    static QString digitsOf(const QByteArray &frame);
     // The register of a write frame: four upper-case hex digits.
     static QString addressOf(const QByteArray &frame);
 
@@ -143,6 +207,9 @@ public:
 signals:
     // The one word the windows get about a write's end.
     void settled(int timer, QString address, WriteLedger::Fate fate);
+    // Every write the drive confirmed, on any link: `digits` is what register `address` and
+    // those after it hold now, four digits each.
+    void confirmed(int timer, QString address, QString digits);
     // How a followed write, or group, ended: confirmed by its echo (ok), or refused or lost.
     void ended(WriteLedger::Writer writer, int what, bool ok);
 
@@ -168,15 +235,26 @@ private:
         int retries = 0;
     };
     QMap<int, Held> m_held;
-    struct Command
+    // Commands through the hub awaiting their echo, oldest first.
+    QList<Command> m_commands;
+    Command m_lastCommand;
+    struct Run
     {
-        int code = 0;
-        int retries = 0;
+        int what = 0;
+        QList<QByteArray> awaited;
+        State state = State::Sent;
     };
-    Command m_command;
+    // DI/DO runs whose writes await their echoes, oldest first.
+    QList<Run> m_runs;
     QVector<GivenUp> m_givenUp;
     // The read-back lost with the link: its frame is given up, its read asked again.
     QByteArray m_lostReadBackFrame;
+    // A write the drive echoed: its writer and window hear it.
+    void confirm(int timer, const QByteArray &frame);
+
+    QList<Expected> m_expected;
+    int m_lastExpected = 0;
+    int m_lastRun = 0;
     QList<Followed> m_followed;
     QSet<int> m_failedGroups;
     int m_lastGroup = 0;
