@@ -79,7 +79,6 @@ public:
                      bool hub);
     // The command the last reply answered, or the direct link's last sent.
     const Command &lastCommand() const { return m_lastCommand; }
-    int commandsInFlight() const { return m_commands.size(); }
     // The drive echoed the last command.
     void commandEchoed();
     // The drive refused command `code` once more; a refusal of another command counts from
@@ -95,7 +94,6 @@ public:
     // The reply to the run write `frame`. True when it ends the oldest run on its way: `what`
     // its kind, `ok` whether the drive echoed every write of it.
     bool runAnswered(const QByteArray &frame, const QByteArray &reply, int *what, bool *ok);
-    int runsInFlight() const { return m_runs.size(); }
 
     // ---- writes the link gave up ----
     // The link broke: every frame still awaited is given up, in order of sending, with the
