@@ -421,6 +421,8 @@ void TestMainWindowLink::timerSlotsRunPendingEventsByTrait()
     static Edition edition = Edition::dualAxis();
     edition.link.traits.timerSlotsRunPendingEvents = trait;
     Edition::setCurrent(edition);
+    // The link takes its edition where it is built.
+    window.make("TwoMonitorParameter-KMR15D60-2.xls");
     // No link chosen and none broken: the ticks have nothing to send and no box to show.
     LinkProbe::linkMode(window->link()) = LinkPath(0);
     LinkProbe::failureCount(window->link()) = 0;

@@ -195,7 +195,7 @@ void DriveLink::handleLinkFailure(int cause)
     m_commands->stopTimers();
     m_transfer->abort();
     m_isReadingOscData = false;
-    hideTransferProgress();
+    m_transfer->hideTransferProgress();
 
     m_tongXun = 1000;
     showLinkLabel(false, QLatin1String(BrokenStyle));
