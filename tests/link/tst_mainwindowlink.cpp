@@ -287,6 +287,7 @@ void TestMainWindowLink::stationChangeReaddressesResend()
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     g_485Address = "0B";
+    window->link()->setStation("0B");
     for (int tick = 0; tick < 6; ++tick)
         LinkProbe::hubClient(window->link())->set_time2();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 2, 10000);

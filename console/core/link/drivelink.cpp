@@ -3,8 +3,6 @@
 #include "candialoghost.h"
 #include "candialogwriter.h"
 #include "directlinks.h"
-#include "edition.h"
-#include "linkglobals.h"
 #include "linksink.h"
 #include "linktimers.h"
 #include "replydispatcher.h"
@@ -26,7 +24,7 @@ class DriveLink::PartsHost : public TableTransferHost, public ScopeWriterHost, p
 public:
     explicit PartsHost(DriveLink &link) : m_link(link) {}
 
-    QString station() const override { return g_485Address; }
+    QString station() const override { return m_link.m_station; }
     LinkPath linkPath() const override { return m_link.m_linkMode; }
     int failureCount() const override { return m_link.m_tongXun; }
     bool linkBroken() const override { return m_link.isLinkBroken(); }
@@ -120,13 +118,14 @@ void DriveLink::PartsHostDeleter::cleanup(PartsHost *host)
     delete host;
 }
 
-DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
-    : QObject(parent), m_parameterTable(table), m_sink(sink)
+DriveLink::DriveLink(ParameterTable &table, const Edition &edition, const QString &station, LinkSink *sink,
+                     QObject *parent)
+    : QObject(parent), m_parameterTable(table), m_edition(edition), m_station(station), m_sink(sink)
 {
     // Spies and queued connections take the monitor's updates by this name.
     qRegisterMetaType<monitorupdate::Actions>("monitorupdate::Actions");
     m_partsHost.reset(new PartsHost(*this));
-    m_transfer = new TableTransfer(*m_partsHost, m_parameterTable, Edition::current(), this);
+    m_transfer = new TableTransfer(*m_partsHost, m_parameterTable, m_edition, this);
     m_ledger = new WriteLedger(this);
     connect(m_ledger, &WriteLedger::settled, this,
             [this](int timer, const QString &address, WriteLedger::Fate fate) {
@@ -140,8 +139,8 @@ DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
             m_sink->finishTableWrite(what, ok);
     });
     m_commands = new CommandQueue(*this);
-    m_scope = new ScopeWriter(*m_partsHost, m_parameterTable, Edition::current(), this);
-    m_canDialogs = new CanDialogWriter(*m_partsHost, m_parameterTable, Edition::current(), this);
+    m_scope = new ScopeWriter(*m_partsHost, m_parameterTable, m_edition, this);
+    m_canDialogs = new CanDialogWriter(*m_partsHost, m_parameterTable, m_edition, this);
     m_direct = new DirectLinks(*this);
     m_replies = new ReplyDispatcher(*this);
 }

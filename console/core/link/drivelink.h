@@ -5,7 +5,8 @@
 // and download), the command queue (commandqueue.h), the reply dispatcher (replydispatcher.h),
 // the oscilloscope's writes (scopewriter.h) and the CAN dialogs' writes (candialogwriter.h) are
 // parts of their own that it owns and forwards to; the table transfer and the two writers ask
-// the link for what they need through their host interfaces, which it implements privately. A hub reply goes from the client through parseHubMessage, as a LinkReply, to the
+// the link for what they need through their host interfaces, which it implements privately.
+// The edition's profile and the drive's station are given to it by its owner. A hub reply goes from the client through parseHubMessage, as a LinkReply, to the
 // reply dispatcher, which has the edition's decoders turn it into effects on cells and windows.
 // It reaches the table through its data core and shows what a transfer needs through a
 // LinkSink; windows call its public API.
@@ -30,6 +31,7 @@
 #include "refusalcount.h"
 #include "scopewrites.h"
 
+class Edition;
 class LinkSink;
 class TableTransfer;
 class MonitorLink;
@@ -42,8 +44,15 @@ class DriveLink : public QObject
     Q_OBJECT
 
 public:
-    DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent = nullptr);
+    // `edition` outlives the link; `station` is the drive's station address.
+    DriveLink(ParameterTable &table, const Edition &edition, const QString &station, LinkSink *sink,
+              QObject *parent = nullptr);
     ~DriveLink() override;
+
+    // The station address every frame and hub message carries; the owner sets it again when
+    // the user or the start-up arguments choose another drive.
+    QString station() const { return m_station; }
+    void setStation(const QString &station) { m_station = station; }
 
     // Where transfers show progress, notices and boxes; tests put a recorder here.
     LinkSink *sink() const { return m_sink; }
@@ -344,6 +353,8 @@ private:
     // The link's state, its own: windows ask through the functions above.
     // The table's data core; the link reads and stores registers through it.
     ParameterTable &m_parameterTable;
+    const Edition &m_edition;
+    QString m_station;
 
     // What the link hands to the monitor, the oscilloscope's buffers, the wizard and the
     // wizard's CAN settings dialog goes through these; null when there is no such window.
