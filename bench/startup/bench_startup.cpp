@@ -99,7 +99,7 @@ double linkAlone(const QString &serverName)
     table.setMessageSink(&boxes);
     table.loadParameterSheet(QStringLiteral("file/") + Edition::current().defaultTableFile);
     NoWindow sink;
-    DriveLink link(table, &sink);
+    DriveLink link(table, Edition::current(), g_485Address, &sink);
     link.setServerName(serverName);
     link.createTimers();
     bool shown = false;

@@ -7,6 +7,7 @@
 #include "edition.h"
 #include "exitdialog.h"
 #include "helpmainwindow.h"
+#include "linkglobals.h"
 #include "mainwindow.h"
 #include "drivelink.h"
 #include "canstream.h"
@@ -35,7 +36,7 @@ MainMainWindow::MainMainWindow(QWidget *parent, QString linkMode, QString statio
 
     // The link shows what a transfer does through the table window, which sets its sink.
     m_parameterTable = std::make_unique<ParameterTable>(edition.tableRegisters);
-    m_link = new DriveLink(*m_parameterTable, nullptr, this);
+    m_link = new DriveLink(*m_parameterTable, edition, g_485Address, nullptr, this);
     m_canStream = new CanStream(this);
 
     m_monitor = new MainWindow1(this, tableFile);

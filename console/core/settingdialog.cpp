@@ -166,6 +166,7 @@ void settingDialog::applyLinkSettings()
     g_485Address = m_addressBox->currentText();
     if (!m_owner)
         return;
+    m_owner->link()->setStation(g_485Address);
     m_owner->link()->useHubLink(m_settings.baudRate);
 }
 

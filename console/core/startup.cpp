@@ -60,8 +60,10 @@ void applyStartupArguments(MainWindow *window, const StartupArguments &args)
     if (args.marker != standaloneMarker()) {
         window->link()->setLinkPath(LinkPath(args.linkMode.toInt(nullptr, 10)));
         const QString station = normalisedStation(args.station);
-        if (!station.isEmpty())
+        if (!station.isEmpty()) {
             g_485Address = station;
+            window->link()->setStation(station);
+        }
     }
     window->link()->setServerName(args.serverName);
 }

@@ -287,6 +287,7 @@ void TestMainWindowLink::stationChangeReaddressesResend()
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     g_485Address = "0B";
+    window->link()->setStation("0B");
     for (int tick = 0; tick < 6; ++tick)
         LinkProbe::hubClient(window->link())->set_time2();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 2, 10000);
@@ -421,6 +422,8 @@ void TestMainWindowLink::timerSlotsRunPendingEventsByTrait()
     static Edition edition = Edition::dualAxis();
     edition.link.traits.timerSlotsRunPendingEvents = trait;
     Edition::setCurrent(edition);
+    // The link takes its edition where it is built.
+    window.make("TwoMonitorParameter-KMR15D60-2.xls");
     // No link chosen and none broken: the ticks have nothing to send and no box to show.
     LinkProbe::linkMode(window->link()) = LinkPath(0);
     LinkProbe::failureCount(window->link()) = 0;

@@ -65,6 +65,7 @@ private slots:
     void ledgerGroupsAnswerTogether();
 
     void contentWritesFourPacketsInOrder();
+    void contentWritesGoToStationChosenLater();
     void contentWritesFromTheirStep_data();
     void contentWritesFromTheirStep();
     void onlyLastEchoCompletes();
@@ -186,6 +187,28 @@ void TestScopeWrites::contentWritesFourPacketsInOrder()
                  packet(write(reg(scopeDrive().contents[step - 1]), codes[step - 1]), 10, step, 24, 1));
     QCOMPARE(LinkProbe::scopeWriteStep(window->link()), 5);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+}
+
+// The station chosen after the link was built addresses the writes and their packets.
+void TestScopeWrites::contentWritesGoToStationChosenLater()
+{
+    openLink();
+    hub->autoReply = true;
+    g_485Address = "0B";
+    window->link()->setStation("0B");
+    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    const int codes[4] = {3, 0, 6, 7};
+    window->link()->startScopeContentWrite(codes);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
+    QCOMPARE(finished.first(), (Outcome{firstContent(), true}));
+    const QList<QByteArray> sent = commands();
+    QCOMPARE(sent.size(), 4);
+    for (int step = 1; step <= 4; ++step) {
+        const QByteArray frame = modbus::buildWriteSingleFrame(
+            "0B", quint64(reg(scopeDrive().contents[step - 1])), quint64(codes[step - 1]));
+        QCOMPARE(sent[step - 1],
+                 hubpacket::buildHubPacket(QString::fromLatin1(frame), "0B", 10, step, 24, 1).toLatin1());
+    }
 }
 
 void TestScopeWrites::contentWritesFromTheirStep_data()

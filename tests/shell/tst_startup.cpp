@@ -108,6 +108,7 @@ void TestStartup::argumentCount()
     MainWindow *window = shell.m_monitor->m_MainWindow;
     QCOMPARE(int(LinkProbe::linkMode(window->link())), linkMode);
     QCOMPARE(g_485Address, station);
+    QCOMPARE(window->link()->station(), station);
     QCOMPARE(LinkProbe::serverName(window->link()), server);
     QVERIFY2(shell.windowTitle().contains(QStringLiteral("当前485通讯地址：") + station),
              qPrintable(shell.windowTitle()));

@@ -6,6 +6,7 @@
 #include "canstream.h"
 #include "drivelink.h"
 #include "edition.h"
+#include "linkglobals.h"
 #include "mainwindow.h"
 #include "parametertable.h"
 
@@ -24,7 +25,7 @@ public:
     {
         reset();
         m_data = std::make_unique<ParameterTable>(Edition::current().tableRegisters);
-        m_link = std::make_unique<DriveLink>(*m_data, nullptr);
+        m_link = std::make_unique<DriveLink>(*m_data, Edition::current(), g_485Address, nullptr);
         m_can = std::make_unique<CanStream>();
         m_window = std::make_unique<MainWindow>(nullptr, nullptr, tableFile, *m_data, m_link.get(), m_can.get());
         return m_window.get();

@@ -1,21 +1,24 @@
 #pragma once
-// The CAN dialogs' row writes: the node address, bit rate, report time and CAN function
-// settings, and the CAN function choice, each row written through the link's table-register
-// write; and the CAN settings dialog filled from the table.
+// The CAN dialogs' writer writes the rows of the CAN settings (node address, bit rate, report
+// time, CAN function) and of the CAN function choice, each through the link's table-register
+// write, and fills the CAN settings dialog from the table.
 
 #include <QObject>
 #include <QPair>
 #include <QString>
 #include <QVector>
 
-class DriveLink;
+class CanDialogHost;
+class Edition;
+class ParameterTable;
 
 class CanDialogWriter : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit CanDialogWriter(DriveLink &link);
+    CanDialogWriter(CanDialogHost &host, ParameterTable &table, const Edition &edition,
+                    QObject *parent = nullptr);
 
     // The busy guard's result: 0 when the rows went out (or the choice writes nothing).
     int writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime);
@@ -26,5 +29,7 @@ public:
     void loadCanDialogValues(int layout);
 
 private:
-    DriveLink &m_link;
+    CanDialogHost &m_host;
+    ParameterTable &m_table;
+    const Edition &m_edition;
 };

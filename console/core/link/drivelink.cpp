@@ -1,19 +1,131 @@
 #include "drivelink.h"
 
+#include "candialoghost.h"
 #include "candialogwriter.h"
 #include "directlinks.h"
 #include "linksink.h"
+#include "linktimers.h"
 #include "replydispatcher.h"
 #include "scopewriter.h"
+#include "scopewriterhost.h"
+#include "tabletransferhost.h"
 #include "tabletransferrun.h"
 #include "writeledger.h"
 
-DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
-    : QObject(parent), m_parameterTable(table), m_sink(sink)
+#include <QTimer>
+
+using linktimers::startIfStopped;
+using linktimers::stopIfRunning;
+
+// What the table transfer and the two writers may ask of the link, each part through its own
+// interface; the link's state stays the link's.
+class DriveLink::PartsHost : public TableTransferHost, public ScopeWriterHost, public CanDialogHost
+{
+public:
+    explicit PartsHost(DriveLink &link) : m_link(link) {}
+
+    QString station() const override { return m_link.m_station; }
+    LinkPath linkPath() const override { return m_link.m_linkMode; }
+    int failureCount() const override { return m_link.m_tongXun; }
+    bool linkBroken() const override { return m_link.isLinkBroken(); }
+    void countRequest() override { ++m_link.m_tongXun; }
+
+    LinkSink *sink() const override { return m_link.m_sink; }
+    MonitorLink *monitor() const override { return m_link.m_monitorLink; }
+    ScopeLink *scope() const override { return m_link.m_scopeLink; }
+    CanSettingsLink *canSettings() const override { return m_link.m_canSettingsLink; }
+    void endScopeDataRead() override { m_link.m_isReadingOscData = false; }
+
+    void ensureTimers() override
+    {
+        if (!m_link.m_timer1)
+            m_link.createTimers();
+    }
+    void stopPolling() override { stopIfRunning(m_link.m_timer1); }
+    void resumePolling() override { startIfStopped(m_link.m_timer1); }
+    bool polling() const override { return m_link.m_timer1 && m_link.m_timer1->isActive(); }
+    void setPollInterval(int ms) override
+    {
+        if (m_link.m_timer1)
+            m_link.m_timer1->setInterval(ms);
+    }
+    void restartPollCycle() override { m_link.m_timer1SendFlag = 0; }
+    void stopSupervision() override { stopIfRunning(m_link.m_timer3); }
+    int replyTimeout(int entry) const override { return m_link.m_replyTimeouts[entry]; }
+
+    const HubRings *hubRings() const override { return m_link.hubRings(); }
+    bool enqueueHubPacket(const QByteArray &frame, int requestKind, int step, int transferClass,
+                          int count) override
+    {
+        return m_link.enqueueHubPacket(QString::fromLatin1(frame), requestKind, step, transferClass, count);
+    }
+    void sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs,
+                    const LinkRequest &request) override
+    {
+        m_link.m_direct->sendDirect(frame, endpoint, writeTimeoutMs, request);
+    }
+    int usbSettleMoves() const override { return m_link.m_direct->usbSettleMoves(); }
+
+    QString roleAddress(linkprofile::Reg role) const override { return m_link.roleAddress(role); }
+    QString roleValue(linkprofile::Reg role) const override { return m_link.roleValue(role); }
+    void showWorkMode() override { m_link.showWorkMode(); }
+    bool writeTableRegister(const QString &address, const QString &text) override
+    {
+        return m_link.writeTableRegister(address, text);
+    }
+
+    void startCalibrationReads() override { m_link.m_commands->startCalibrationReads(); }
+    void endCalibrationReads() override { m_link.m_commands->endCalibrationReads(); }
+    bool calibrationReading() const override { return m_link.m_commands->calibrationReading(); }
+    void saveEeprom(int source) override { m_link.saveEeprom(source); }
+
+    WriteLedger &ledger() override { return *m_link.m_ledger; }
+    bool preparedWriteStillWaits() override { return m_link.m_commands->preparedWriteStillWaits(); }
+    void sendPreparedSingleNow(const QByteArray &frame) override
+    {
+        m_link.m_commands->sendPreparedSingleNow(frame);
+        m_link.m_commands->set_time6();
+    }
+    void queueCommandWord(int reg, quint16 word) override
+    {
+        m_link.m_commands->queueConfigWrite(
+            CommandQueue::ConfigWrite{CommandQueue::ConfigStep::OneRegister, reg, word, QString()});
+    }
+    void flushConfigWrites() override { m_link.m_commands->flushConfigWrites(); }
+    void sendCommandWordNow(int reg, quint16 word) override { m_link.m_commands->sendConfigWordNow(reg, word); }
+    QByteArray echoedFrame() const override { return m_link.m_commands->echoedFrame(); }
+    void reportWriteFailed(int timer) override { m_link.m_commands->reportWriteFailed(timer); }
+    Exchange exchangeTransferRequest(int timer, const QByteArray &frame, const LinkRequest &request) override
+    {
+        switch (m_link.m_commands->exchangeTransferRequest(timer, frame, request)) {
+        case CommandQueue::DirectOutcome::Confirmed:
+            return Exchange::Confirmed;
+        case CommandQueue::DirectOutcome::Pending:
+            return Exchange::Pending;
+        case CommandQueue::DirectOutcome::Failed:
+            break;
+        }
+        return Exchange::Failed;
+    }
+    void dropDirectRequest(int timer, bool lost) override { m_link.m_commands->dropDirectRequest(timer, lost); }
+
+private:
+    DriveLink &m_link;
+};
+
+void DriveLink::PartsHostDeleter::cleanup(PartsHost *host)
+{
+    delete host;
+}
+
+DriveLink::DriveLink(ParameterTable &table, const Edition &edition, const QString &station, LinkSink *sink,
+                     QObject *parent)
+    : QObject(parent), m_parameterTable(table), m_edition(edition), m_station(station), m_sink(sink)
 {
     // Spies and queued connections take the monitor's updates by this name.
     qRegisterMetaType<monitorupdate::Actions>("monitorupdate::Actions");
-    m_transfer = new TableTransfer(*this);
+    m_partsHost.reset(new PartsHost(*this));
+    m_transfer = new TableTransfer(*m_partsHost, m_parameterTable, m_edition, this);
     m_ledger = new WriteLedger(this);
     connect(m_ledger, &WriteLedger::settled, this,
             [this](int timer, const QString &address, WriteLedger::Fate fate) {
@@ -30,8 +142,8 @@ DriveLink::DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent)
             m_sink->finishTableWrite(what, ok);
     });
     m_commands = new CommandQueue(*this);
-    m_scope = new ScopeWriter(*this);
-    m_canDialogs = new CanDialogWriter(*this);
+    m_scope = new ScopeWriter(*m_partsHost, m_parameterTable, m_edition, this);
+    m_canDialogs = new CanDialogWriter(*m_partsHost, m_parameterTable, m_edition, this);
     m_direct = new DirectLinks(*this);
     m_replies = new ReplyDispatcher(*this);
 }

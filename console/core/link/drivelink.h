@@ -2,9 +2,11 @@
 
 // The drive link: link path, hub client and packet rings, the poll and link timers and their
 // slots. The direct USB and USB-SPI links (directlinks.h), the table transfer (whole-table read
-// and download), the command queue (commandqueue.h), the reply dispatcher (replydispatcher.h)
-// and the oscilloscope's writes (scopewriter.h) are parts of their own that it owns and
-// forwards to. A hub reply goes from the client through parseHubMessage, as a LinkReply, to the
+// and download), the command queue (commandqueue.h), the reply dispatcher (replydispatcher.h),
+// the oscilloscope's writes (scopewriter.h) and the CAN dialogs' writes (candialogwriter.h) are
+// parts of their own that it owns and forwards to; the table transfer and the two writers ask
+// the link for what they need through their host interfaces, which it implements privately.
+// The edition's profile and the drive's station are given to it by its owner. A hub reply goes from the client through parseHubMessage, as a LinkReply, to the
 // reply dispatcher, which has the edition's decoders turn it into effects on cells and windows.
 // It reaches the table through its data core and shows what a transfer needs through a
 // LinkSink; windows call its public API.
@@ -30,6 +32,7 @@
 #include "refusalcount.h"
 #include "scopewrites.h"
 
+class Edition;
 class LinkSink;
 class TableTransfer;
 class MonitorLink;
@@ -42,8 +45,15 @@ class DriveLink : public QObject
     Q_OBJECT
 
 public:
-    DriveLink(ParameterTable &table, LinkSink *sink, QObject *parent = nullptr);
+    // `edition` outlives the link; `station` is the drive's station address.
+    DriveLink(ParameterTable &table, const Edition &edition, const QString &station, LinkSink *sink,
+              QObject *parent = nullptr);
     ~DriveLink() override;
+
+    // The station address every frame and hub message carries; the owner sets it again when
+    // the user or the start-up arguments choose another drive.
+    QString station() const { return m_station; }
+    void setStation(const QString &station) { m_station = station; }
 
     // Where transfers show progress, notices and boxes; tests put a recorder here.
     LinkSink *sink() const { return m_sink; }
@@ -136,7 +146,6 @@ public:
     void on_pushButton_21_clicked();
     // Ends the whole-table read (also the start-up panel's stop button).
     void finishTableRead();
-    void hideTransferProgress();
     // Table-read blocks and download echoes arrive with the hub replies; connected once the
     // windows that take replies before them are made.
     void connectTransfers();
@@ -224,6 +233,12 @@ private:
     struct HubHostDeleter
     {
         static void cleanup(HubHost *host);
+    };
+    // What the table transfer and the two writers may ask of the link.
+    class PartsHost;
+    struct PartsHostDeleter
+    {
+        static void cleanup(PartsHost *host);
     };
 
     // Starts polling through the hub. Called directly, never by a button: as a slot its name
@@ -342,13 +357,8 @@ private:
     void dropPreparedWrite();
 
 private:
-    friend class TableTransfer;
     // The queue reaches the link's sending, failure count and write ledger.
     friend class CommandQueue;
-    // The scope writer reaches the link's sending, failure count and poll timer.
-    friend class ScopeWriter;
-    // The CAN dialogs' writer reaches the table, the sink and the CAN settings dialog.
-    friend class CanDialogWriter;
     // The direct links reach the poll and supervision timers, the poll steps, the failure
     // count and the dispatch.
     friend class DirectLinks;
@@ -361,6 +371,8 @@ private:
     // The link's state, its own: windows ask through the functions above.
     // The table's data core; the link reads and stores registers through it.
     ParameterTable &m_parameterTable;
+    const Edition &m_edition;
+    QString m_station;
 
     // What the link hands to the monitor, the oscilloscope's buffers, the wizard and the
     // wizard's CAN settings dialog goes through these; null when there is no such window.
@@ -401,6 +413,7 @@ private:
     int m_eepromSaveSource = 0;
 
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
+    QScopedPointer<PartsHost, PartsHostDeleter> m_partsHost;
     // Every write's life, from its frame to its outcome: the command queue and the writers
     // record into it, the windows hear its outcomes as writeUnconfirmed, scopeWriteFinished
     // and the table's finished writes.

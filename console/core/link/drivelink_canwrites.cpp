@@ -6,7 +6,6 @@
 
 #include "awaitedechoes.h"
 
-#include "linkglobals.h"
 #include "modbus.h"
 #include "tablemessagesink.h"
 #include "edition.h"
@@ -50,8 +49,8 @@ bool DriveLink::writeTableRegister(const QString &address, const QString &text, 
         return false;
     m_parameterTable.setValueText(address, text);
     const bool two = hex.size() > 4;
-    const QByteArray frame = two ? modbus::buildWriteDoubleFrame(g_485Address, address, hex.toUpper())
-                                 : modbus::buildWriteSingleFrame(g_485Address, quint64(address.toUInt(nullptr, 16)),
+    const QByteArray frame = two ? modbus::buildWriteDoubleFrame(m_station, address, hex.toUpper())
+                                 : modbus::buildWriteSingleFrame(m_station, quint64(address.toUInt(nullptr, 16)),
                                                                  quint64(hex.toUInt(nullptr, 16)));
     // Counted by frames sent: echoes of earlier writes may be taken while this one goes out,
     // so the number still awaited says nothing about this one.

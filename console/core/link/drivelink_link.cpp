@@ -12,7 +12,6 @@
 #include "hublinkhost.h"
 #include "hubpacket.h"
 #include "hubrings.h"
-#include "linkglobals.h"
 #include "pollplan.h"
 #include "replychecks.h"
 #include "replydispatcher.h"
@@ -29,7 +28,7 @@
 class DriveLink::HubHost : public HubLinkHost
 {
 public:
-    explicit HubHost(DriveLink *link) : m_link(link) {}
+    explicit HubHost(DriveLink *link) : rings{link->m_edition.link.traits.hubRingSize}, m_link(link) {}
     ~HubHost() override
     {
         // The client goes first so that nothing reaches the link from a last pass.
@@ -40,7 +39,7 @@ public:
 
     QString hubServerName() const override { return m_link->m_serverName; }
     LinkPath hubLinkMode() const override { return m_link->m_linkMode; }
-    QString stationAddress() const override { return g_485Address; }
+    QString stationAddress() const override { return m_link->m_station; }
     HubRings *hubRings() override { return &rings; }
     QString rebuildHubPacket(const HubPacketRecord &record) override
     {
@@ -56,7 +55,7 @@ public:
     void checkAddressConflict(int source) override { m_link->sink()->checkAddressConflict(source); }
     void hubClosed() override { m_link->hubClosed(); }
 
-    HubRings rings{Edition::current().link.traits.hubRingSize};
+    HubRings rings;
     HubPump *pump = nullptr;
     TcpClient *client = nullptr;
 
@@ -131,11 +130,11 @@ bool DriveLink::enqueueHubPacket(const QString &frame, int requestKind, int step
     if (!m_hubHost)
         return false;
     const QString packet =
-        hubpacket::buildHubPacket(frame, g_485Address, transferClass, step, requestKind, count);
+        hubpacket::buildHubPacket(frame, m_station, transferClass, step, requestKind, count);
     if (packet.isEmpty())
         return false;
     const HubRings::Enqueued result =
-        m_hubHost->rings.enqueue(transferClass, HubPacketRecord{packet, g_485Address});
+        m_hubHost->rings.enqueue(transferClass, HubPacketRecord{packet, m_station});
     if (result == HubRings::Enqueued::NotConnected)
         return false;
     // A full ring still gets a pump pass: it drains what is queued.
@@ -145,7 +144,7 @@ bool DriveLink::enqueueHubPacket(const QString &frame, int requestKind, int step
 
 QString DriveLink::rebuildHubPacket(const HubPacketRecord &record)
 {
-    return hubpacket::readdressHubPacket(record.packet, g_485Address);
+    return hubpacket::readdressHubPacket(record.packet, m_station);
 }
 
 void DriveLink::receiveTcpDataPacket(QString t_TcpData, QString t_485Address)
@@ -164,14 +163,14 @@ bool DriveLink::parseHubMessage(const QString &line)
     const bool commandCode = reply.code == QLatin1String("03");
     if (!pollCode && !commandCode)
         return false;
-    if (reply.station != g_485Address)
+    if (reply.station != m_station)
         return false;
     // Whatever the peer on the socket, a reply counts only when it answers the request in
     // flight of its ring: its own routing fields, station, function, length and LRC.
     HubPacketRecord awaited;
     if (!m_hubHost->rings.awaitedRecord(commandCode, &awaited))
         return false;
-    const QString sent = hubpacket::readdressHubPacket(awaited.packet, g_485Address);
+    const QString sent = hubpacket::readdressHubPacket(awaited.packet, m_station);
     hubpacket::HubReply request;
     if (!hubpacket::parseHubReply(sent, &request) || !hubpacket::sameRouting(request, reply))
         return false;

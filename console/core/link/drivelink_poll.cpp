@@ -8,7 +8,6 @@
 #include "directlinks.h"
 #include "edition.h"
 #include "hubrings.h"
-#include "linkglobals.h"
 #include "linktimers.h"
 #include "modbus.h"
 #include "monitorlink.h"
@@ -80,7 +79,7 @@ void DriveLink::on_openSerial_clicked()
 
 void DriveLink::set_time11()
 {
-    linktimers::enterTimerSlot(Edition::current().link.traits);
+    linktimers::enterTimerSlot(m_edition.link.traits);
     m_timer11_is_active = false;
     m_timer11->stop();
 }
@@ -92,7 +91,7 @@ void DriveLink::showLinkLabel(bool normal, const QString &style)
 
 void DriveLink::set_time()
 {
-    linktimers::enterTimerSlot(Edition::current().link.traits);
+    linktimers::enterTimerSlot(m_edition.link.traits);
     const LinkPath mode = m_linkMode;
     // The other link's step may pick nothing, or skip the status reads, in this link's cycle.
     if (m_pollLink != LinkPath::None && mode != m_pollLink) {
@@ -125,7 +124,7 @@ void DriveLink::set_time()
     if (mode == LinkPath::Hub)
         m_commands->sendWriteReadBack();
 
-    if (mode == LinkPath::Hub && pollReplyPending() && !Edition::current().link.traits.startupReadSkipsHubQueue)
+    if (mode == LinkPath::Hub && pollReplyPending() && !m_edition.link.traits.startupReadSkipsHubQueue)
         return;
     if (m_monitorLink && m_monitorLink->startupReadState() == 2)
         startStartupRead();
@@ -148,19 +147,19 @@ void DriveLink::pollStatusGroup()
     if (!isConnectCalvenor() || pollReplyPending())
         return;
     const pollplan::PollRead read =
-        pollplan::pick(Edition::current().link, pollplan::Transport::Hub, m_timer1SendFlag,
+        pollplan::pick(m_edition.link, pollplan::Transport::Hub, m_timer1SendFlag,
                        m_startUpdateFlag);
     if (!read.valid)
         return;
     m_timer1->setInterval(m_replyTimeouts[read.timing]);
-    const QByteArray frame = modbus::buildReadFrame(g_485Address, quint64(read.reg),
+    const QByteArray frame = modbus::buildReadFrame(m_station, quint64(read.reg),
                                                     quint64(read.count));
     enqueueHubPacket(QString::fromLatin1(frame), read.kind, m_timer1SendFlag, 1, read.count);
 }
 
 void DriveLink::set_time3()
 {
-    linktimers::enterTimerSlot(Edition::current().link.traits);
+    linktimers::enterTimerSlot(m_edition.link.traits);
     m_tongXun = qMin(m_tongXun + 1, 2000);
     if (m_tongXun <= 20) {
         // The link came back while the loop ran: poll again, quietly.
@@ -172,7 +171,7 @@ void DriveLink::set_time3()
         on_openSerial_clicked();
     else
         m_direct->reconnectDirectLink();
-    showLinkLabel(false, Edition::current().link.traits.supervisionBrokenStyle);
+    showLinkLabel(false, m_edition.link.traits.supervisionBrokenStyle);
     emit emitFlag1(3);
     m_startUpdateFlag = 0;
     if (m_linkWasNormal) {
@@ -195,7 +194,7 @@ void DriveLink::handleLinkFailure(int cause)
     m_commands->stopTimers();
     m_transfer->abort();
     m_isReadingOscData = false;
-    hideTransferProgress();
+    m_transfer->hideTransferProgress();
 
     m_tongXun = 1000;
     showLinkLabel(false, QLatin1String(BrokenStyle));

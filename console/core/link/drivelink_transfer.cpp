@@ -44,11 +44,6 @@ void DriveLink::finishTableRead()
     m_transfer->finishTableRead();
 }
 
-void DriveLink::hideTransferProgress()
-{
-    m_transfer->hideTransferProgress();
-}
-
 void DriveLink::sendCalibrationRead()
 {
     m_transfer->sendCalibrationRead();

@@ -1,11 +1,11 @@
 #pragma once
-// The oscilloscope's writes over the register link: the test-waveform registers as single
-// writes, the four channel contents as one transfer on m_timer10, and the command-word bit of
-// the curve test. Every write the hub queued is answered by the drive's echo; the oscilloscope
-// hears of each outcome from the write ledger, which follows the writes to their end. On direct
-// USB and USB-SPI each tick sends one write and takes its echo at once.
-// The link sends the frames and decodes the replies; the writer builds the frames and decides
-// what goes out.
+// The scope writer builds the oscilloscope's writes over the register link and decides what
+// goes out when: the test-waveform registers as single writes, the four channel contents as
+// one transfer on its own timer, and the command-word bit of the curve test.
+// Every write the hub queued is answered by the drive's echo; the oscilloscope hears of each
+// outcome from the write ledger, which follows the writes to their end. On direct USB and
+// USB-SPI each tick sends one write and takes its echo at once. What it needs of the link
+// (sending, the poll timer, the ledger) comes through ScopeWriterHost.
 
 #include <QByteArray>
 #include <QObject>
@@ -13,15 +13,18 @@
 
 #include "scopewrites.h"
 
-class DriveLink;
+class Edition;
+class ParameterTable;
 class QTimer;
+class ScopeWriterHost;
 
 class ScopeWriter : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ScopeWriter(DriveLink &link);
+    ScopeWriter(ScopeWriterHost &host, ParameterTable &table, const Edition &edition,
+                QObject *parent = nullptr);
 
     // Makes the channel-content timer, stopped, its tick connected.
     void createTimer();
@@ -58,7 +61,9 @@ private:
     // The channel-content transfer answered inside the ticks ended so.
     void endContentTransfer(bool ok);
 
-    DriveLink &m_link;
+    ScopeWriterHost &m_host;
+    ParameterTable &m_table;
+    const Edition &m_edition;
 
     QTimer *m_timer10 = nullptr;
     // Step 1..4 of the channel-content transfer; 5 once done.

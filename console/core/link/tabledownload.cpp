@@ -4,21 +4,18 @@
 
 #include "tabletransferrun.h"
 
-#include "directlinks.h"
-#include "drivelink.h"
-#include "linksink.h"
-
 #include "edition.h"
 #include "hubrings.h"
-#include "linkglobals.h"
-#include "monitorlink.h"
+#include "linkreply.h"
+#include "linksink.h"
+#include "linktimers.h"
 #include "modbus.h"
+#include "monitorlink.h"
 #include "parametersheet.h"
 #include "parametertable.h"
-#include "tablemessagesink.h"
-#include "linktimers.h"
+#include "requestkind.h"
 #include "tabletransfer.h"
-#include "timer5command.h"
+#include "tabletransferhost.h"
 #include "workbookreader.h"
 
 #include <QFileInfo>
@@ -27,7 +24,6 @@
 
 #include <utility>
 
-using linktimers::startIfStopped;
 using linktimers::stopIfRunning;
 
 namespace {
@@ -48,7 +44,7 @@ bool isDirectLink(LinkPath mode)
 
 void TableTransfer::transferActionClick()
 {
-    if (m_link.sink()->refuseWhileDescriptionShown())
+    if (m_host.sink()->refuseWhileDescriptionShown())
         return;
     if (checkDownloadBusy() != 0)
         return;
@@ -58,17 +54,17 @@ void TableTransfer::transferActionClick()
 
 int TableTransfer::checkDownloadBusy()
 {
-    const int busy = m_link.sink()->checkLinkBusy();
+    const int busy = m_host.sink()->checkLinkBusy();
     // The USB-SPI link's guard lets transfers overlap, its exchanges being synchronous; a
     // second download would still replace the rows of the one running.
-    if (busy != 0 || m_link.m_linkMode != LinkPath::UsbSpi || !m_link.m_monitorLink)
+    if (busy != 0 || m_host.linkPath() != LinkPath::UsbSpi || !m_host.monitor())
         return busy;
-    return m_link.m_monitorLink->checkTransferBusy(m_link.sink()->askingWindow());
+    return m_host.monitor()->checkTransferBusy(m_host.sink()->askingWindow());
 }
 
 bool TableTransfer::downloadTableFile()
 {
-    const QString path = m_link.sink()->chooseDownloadFile();
+    const QString path = m_host.sink()->chooseDownloadFile();
     if (path.isEmpty())
         return true;
     return !loadDownloadWorkbook(path);
@@ -82,20 +78,20 @@ bool TableTransfer::loadDownloadWorkbook(const QString &path, bool initialisatio
     const QString title = QStringLiteral("参数表信息");
     workbook::Reader reader;
     if (!reader.open(path)) {
-        m_link.sink()->error(title, QStringLiteral("无法读取参数表文件：") + reader.errorString());
+        m_host.sink()->error(title, QStringLiteral("无法读取参数表文件：") + reader.errorString());
         return false;
     }
     // The sheet the table window shows of this workbook, and no other.
     const int sheet = initialisationTable
-        ? ParameterTable::initialisationSheet(reader, Edition::current().initialisationReadsFirstSheetOnly)
+        ? ParameterTable::initialisationSheet(reader, m_edition.initialisationReadsFirstSheetOnly)
         : reader.firstWorksheet();
     if (sheet < 0) {
-        m_link.sink()->warning(title, QStringLiteral("该参数表文件中没有工作表，未下载！"));
+        m_host.sink()->warning(title, QStringLiteral("该参数表文件中没有工作表，未下载！"));
         return false;
     }
     // Rows below an empty address would silently stay behind: the download is refused.
     if (const int below = paramsheet::firstRowBelowTable(reader, sheet)) {
-        m_link.sink()->warning(title, ParameterTable::rowsBelowTableMessage(reader, sheet, below, QStringLiteral("未下载")));
+        m_host.sink()->warning(title, ParameterTable::rowsBelowTableMessage(reader, sheet, below, QStringLiteral("未下载")));
         return false;
     }
     QVector<tabletransfer::DownloadRow> rows;
@@ -104,15 +100,15 @@ bool TableTransfer::loadDownloadWorkbook(const QString &path, bool initialisatio
                      reader.cell(sheet, row, paramsheet::ValueColumn), reader.cell(sheet, row, paramsheet::TypeColumn),
                      reader.cell(sheet, row, paramsheet::DisplayMethodColumn)});
     if (rows.isEmpty()) {
-        m_link.sink()->warning(title, QStringLiteral("该参数表文件中没有可下载的参数，未下载！"));
+        m_host.sink()->warning(title, QStringLiteral("该参数表文件中没有可下载的参数，未下载！"));
         return false;
     }
     const QVector<tabletransfer::RowFault> faults = tabletransfer::checkDownloadRows(rows);
     if (!faults.isEmpty()) {
-        m_link.sink()->warning(title, tabletransfer::downloadFaultMessage(faults));
+        m_host.sink()->warning(title, tabletransfer::downloadFaultMessage(faults));
         return false;
     }
-    const QString calibration = Edition::current().link.calibrationReg(m_link.sink()->driveModel());
+    const QString calibration = m_edition.link.calibrationReg(m_host.sink()->driveModel());
     for (const tabletransfer::DownloadRow &row : qAsConst(rows)) {
         QList<QStandardItem *> items;
         for (const QString &text : {row.address, row.text, row.dataType, row.displayMethod})
@@ -127,7 +123,7 @@ bool TableTransfer::loadDownloadWorkbook(const QString &path, bool initialisatio
     for (int s = 0; s < sheets.size(); ++s)
         withRows += !sheets.at(s).isChart && !reader.cell(s, 2, paramsheet::AddressColumn).isEmpty();
     if (withRows > 1)
-        m_link.sink()->information(title, QStringLiteral("该参数表文件有%1个工作表含有参数，只下载第%2个工作表“%3”中的参数。")
+        m_host.sink()->information(title, QStringLiteral("该参数表文件有%1个工作表含有参数，只下载第%2个工作表“%3”中的参数。")
                                        .arg(withRows)
                                        .arg(sheet + 1)
                                        .arg(sheets.at(sheet).name));
@@ -136,18 +132,18 @@ bool TableTransfer::loadDownloadWorkbook(const QString &path, bool initialisatio
 
 void TableTransfer::downloadInitTable()
 {
-    if (!m_link.sink()->askYesNo(QStringLiteral("提示"),
+    if (!m_host.sink()->askYesNo(QStringLiteral("提示"),
                   QStringLiteral("是否将该初始化参数表下载到驱动器内部？")))
         return;
-    const QString initTable = m_link.sink()->initTablePath();
+    const QString initTable = m_host.sink()->initTablePath();
     if (initTable.isEmpty() || !QFileInfo::exists(initTable)) {
-        m_link.sink()->error(QStringLiteral("错误"),
+        m_host.sink()->error(QStringLiteral("错误"),
                       QStringLiteral("初始化程序安装目录的参数表文件不存在，请检查后重试"));
         return;
     }
     if (!loadDownloadWorkbook(initTable, true) || refuseWithoutCalibration())
         return;
-    if (m_link.sink()->refuseWhileDescriptionShown())
+    if (m_host.sink()->refuseWhileDescriptionShown())
         return;
     if (checkDownloadBusy() == 0)
         startCalibrationRead();
@@ -155,49 +151,48 @@ void TableTransfer::downloadInitTable()
 
 bool TableTransfer::refuseWithoutCalibration()
 {
-    if (!Edition::current().link.traits.downloadNeedsCalibration
+    if (!m_edition.link.traits.downloadNeedsCalibration
         || !m_fileCalibrationValue.trimmed().isEmpty())
         return false;
-    m_link.sink()->warning(QStringLiteral("参数表信息"),
+    m_host.sink()->warning(QStringLiteral("参数表信息"),
                     QStringLiteral("该参数表文件中没有电流标定值（地址%1），无法与驱动器内部标定值核对，未下载！")
-                        .arg(Edition::current().link.calibrationReg(m_link.sink()->driveModel())));
+                        .arg(m_edition.link.calibrationReg(m_host.sink()->driveModel())));
     return true;
 }
 
 void TableTransfer::startCalibrationRead()
 {
-    if (!m_link.m_timer1)
-        m_link.createTimers();
+    m_host.ensureTimers();
     m_isDownloading = true;
     m_calibrationReadCount = 0;
     m_calibReplyCount = 0;
     m_calibDownloadStarted = false;
-    m_link.m_timer1->stop();
-    m_link.m_commands->startCalibrationReads();
+    m_host.stopPolling();
+    m_host.startCalibrationReads();
 }
 
 void TableTransfer::sendCalibrationRead()
 {
-    const LinkPath mode = m_link.m_linkMode;
+    const LinkPath mode = m_host.linkPath();
     // A link mode with no open link ends the download here as a broken link does.
-    if (m_link.isLinkBroken() || (mode != LinkPath::Hub && !isDirectLink(mode))) {
-        m_link.m_commands->endCalibrationReads();
-        startIfStopped(m_link.m_timer1);
+    if (m_host.linkBroken() || (mode != LinkPath::Hub && !isDirectLink(mode))) {
+        m_host.endCalibrationReads();
+        m_host.resumePolling();
         m_isDownloading = false;
         // The calibration value is read before any row is written.
-        m_link.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！\n未写入任何行。"));
+        m_host.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！\n未写入任何行。"));
         return;
     }
     ++m_calibrationReadCount;
-    const QString reg = Edition::current().link.calibrationReg(m_link.sink()->driveModel());
-    const QByteArray frame = modbus::buildReadFrame(g_485Address, reg.toUInt(nullptr, 16), 1);
+    const QString reg = m_edition.link.calibrationReg(m_host.sink()->driveModel());
+    const QByteArray frame = modbus::buildReadFrame(m_host.station(), reg.toUInt(nullptr, 16), 1);
     if (mode == LinkPath::Hub) {
-        m_link.enqueueHubPacket(QString::fromLatin1(frame), requestkind::CalibrationRead, 5, 8, 1);
+        m_host.enqueueHubPacket(frame, requestkind::CalibrationRead, 5, 8, 1);
         return;
     }
-    ++m_link.m_tongXun; // every reply sets it back
-    m_link.m_direct->sendDirect(frame, UsbCalibrationEndpoint, UsbTransferWriteTimeoutMs,
-               LinkRequest{requestkind::CalibrationRead, 1});
+    m_host.countRequest(); // every reply sets it back
+    m_host.sendDirect(frame, UsbCalibrationEndpoint, UsbTransferWriteTimeoutMs,
+                      LinkRequest{requestkind::CalibrationRead, 1});
     if (!m_isDownloading)
         reportTransferCutByLink();
 }
@@ -207,22 +202,22 @@ void TableTransfer::handleCalibrationReply(const QByteArray &reply)
     if (m_calibDownloadStarted)
         return;
     m_calibReplyText = QString::fromLatin1(reply);
-    if (m_calibReplyText.mid(3, 4) != Edition::current().link.calibrationReplyHead)
+    if (m_calibReplyText.mid(3, 4) != m_edition.link.calibrationReplyHead)
         return;
     ++m_calibReplyCount;
     if (m_calibReplyCount > 6 && m_calibrationReadCount > 6) {
         m_calibDownloadStarted = true;
-        m_link.m_commands->endCalibrationReads();
+        m_host.endCalibrationReads();
         startTableDownload(m_calibReplyText.mid(7, 4));
     }
 }
 
 void TableTransfer::startTableDownload(const QString &calibrationValue)
 {
-    m_link.m_commands->endCalibrationReads();
+    m_host.endCalibrationReads();
     // The file's value is read as its row would be written: through the row's data type and
     // display method, so that "0800" shown in hex is the drive's 0800 and not 800.
-    const QString calibration = Edition::current().link.calibrationReg(m_link.sink()->driveModel());
+    const QString calibration = m_edition.link.calibrationReg(m_host.sink()->driveModel());
     QString type, method;
     for (int r = m_downloadModel->rowCount() - 1; r >= 0; --r) {
         const QStandardItem *address = m_downloadModel->item(r, 0);
@@ -237,7 +232,7 @@ void TableTransfer::startTableDownload(const QString &calibrationValue)
     if (refuseWithoutCalibration()) {
         // Never compared with a value of another workbook.
         m_isDownloading = false;
-        startIfStopped(m_link.m_timer1);
+        m_host.resumePolling();
         return;
     }
     bool driveOk = false;
@@ -252,9 +247,9 @@ void TableTransfer::startTableDownload(const QString &calibrationValue)
     }
     if (!same) {
         m_isDownloading = false;
-        if (!m_link.sink()->askYesNo(QStringLiteral("警告"),
+        if (!m_host.sink()->askYesNo(QStringLiteral("警告"),
                       QStringLiteral("下载的参数表的电流标定值与驱动器内部标定值不匹配，是否继续下载？"))) {
-            startIfStopped(m_link.m_timer1);
+            m_host.resumePolling();
             return;
         }
         m_isDownloading = true;
@@ -263,29 +258,29 @@ void TableTransfer::startTableDownload(const QString &calibrationValue)
     m_progressCount = 0;
     m_progressMaximum = qMax(1, m_downloadModel->rowCount());
     emit progressShown(QStringLiteral("下载参数表进度:"), QStringLiteral("中断下载"), m_progressMaximum);
-    m_link.m_timer1->stop();
+    m_host.stopPolling();
     m_downloadRowAwaited = false;
     m_downloadRefusals.clear();
-    const LinkPath mode = m_link.m_linkMode;
+    const LinkPath mode = m_host.linkPath();
     m_timer4->setInterval(mode == LinkPath::Usb   ? UsbDownloadIntervalMs
                           : mode == LinkPath::UsbSpi ? SpiDownloadIntervalMs
-                                      : m_link.m_replyTimeouts[1]);
+                                      : m_host.replyTimeout(1));
     m_timer4->start();
 }
 
 void TableTransfer::set_time4()
 {
-    linktimers::enterTimerSlot(Edition::current().link.traits);
+    linktimers::enterTimerSlot(m_edition.link.traits);
     // The events run on entry may have ended the download (its last echo, the stop button):
     // it must not be completed twice.
     if (!m_isDownloading)
         return;
-    if (m_link.isLinkBroken()) {
+    if (m_host.linkBroken()) {
         // The download ends here: nothing is left armed for the guards to refuse on.
         const QString written = downloadWrittenRows();
         stopDownload();
         hideTransferProgress();
-        m_link.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！") + written);
+        m_host.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！") + written);
         return;
     }
     downloadTableStep();
@@ -317,16 +312,14 @@ QString TableTransfer::downloadWrittenRows() const
 
 void TableTransfer::downloadTableStep()
 {
-    const LinkPath mode = m_link.m_linkMode;
+    const LinkPath mode = m_host.linkPath();
     if (mode == LinkPath::Hub) {
         // One write in flight: the row goes out again only after its reply came back unechoed.
-        if (m_link.pollReplyPending())
+        const HubRings *rings = m_host.hubRings();
+        if (rings && (rings->pollReplyPending() || rings->commandReplyPending() || rings->unsentCommands() > 0))
             return;
-        if (HubRings *rings = m_link.hubRings())
-            if (rings->commandReplyPending() || rings->unsentCommands() > 0)
-                return;
     } else if (isDirectLink(mode)) {
-        ++m_link.m_tongXun; // every reply sets it back
+        m_host.countRequest(); // every reply sets it back
     } else {
         return;
     }
@@ -345,7 +338,7 @@ void TableTransfer::downloadTableStep()
     if (!write.valid) {
         stopDownload();
         hideTransferProgress();
-        m_link.sink()->error(QStringLiteral("参数表信息"),
+        m_host.sink()->error(QStringLiteral("参数表信息"),
                       QStringLiteral("参数表第%1行（地址%2）的数值“%3”无效，下载已停止，之前的行已写入驱动器。")
                           .arg(r + 2)
                           .arg(m_downloadAddress, cell(1)));
@@ -353,24 +346,24 @@ void TableTransfer::downloadTableStep()
     }
     QByteArray frame;
     if (write.twoRegisters)
-        frame = modbus::buildWriteDoubleFrame(g_485Address, m_downloadAddress.toUpper(), write.value);
+        frame = modbus::buildWriteDoubleFrame(m_host.station(), m_downloadAddress.toUpper(), write.value);
     else
-        frame = modbus::buildWriteSingleFrame(g_485Address, quint64(write.address),
+        frame = modbus::buildWriteSingleFrame(m_host.station(), quint64(write.address),
                                               write.value.toUInt(nullptr, 16));
     m_downloadValue = write.twoRegisters ? QString() : write.value;
     if (mode == LinkPath::Hub) {
         m_downloadRowAwaited =
-            m_link.enqueueHubPacket(QString::fromLatin1(frame), 0, r, 4, write.twoRegisters ? 2 : 1);
+            m_host.enqueueHubPacket(frame, 0, r, 4, write.twoRegisters ? 2 : 1);
         return;
     }
     m_downloadRowAwaited = true;
-    m_link.m_direct->sendDirect(frame, UsbDownloadEndpoint, UsbTransferWriteTimeoutMs, LinkRequest{});
+    m_host.sendDirect(frame, UsbDownloadEndpoint, UsbTransferWriteTimeoutMs, LinkRequest{});
     const QString written = downloadWrittenRows();
     // Answered inside the tick, or not at all: a later reply answers something else.
     m_downloadRowAwaited = false;
     // As a cut transfer is told, with the rows the download wrote.
-    if (!m_isDownloading && m_link.m_tongXun >= 1000 && m_link.m_timer1 && m_link.m_timer1->isActive())
-        m_link.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！") + written);
+    if (!m_isDownloading && m_host.failureCount() >= 1000 && m_host.polling())
+        m_host.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！") + written);
 }
 
 void TableTransfer::handleTransferTable_to_dsp(const QByteArray &reply)
@@ -398,7 +391,7 @@ void TableTransfer::downloadRowRefused()
     const QStandardItem *value = m_downloadModel->item(r, 1);
     stopDownload();
     hideTransferProgress();
-    m_link.sink()->error(QStringLiteral("参数表信息"),
+    m_host.sink()->error(QStringLiteral("参数表信息"),
                   QStringLiteral("参数表第%1行（地址%2）的数值“%3”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")
                       .arg(r + 2)
                       .arg(m_downloadAddress, value ? value->text() : QString()));
@@ -408,11 +401,11 @@ void TableTransfer::completeDownload()
 {
     stopIfRunning(m_timer4);
     m_isDownloading = false;
-    startIfStopped(m_link.m_timer1);
-    m_link.m_timer1SendFlag = 0;
+    m_host.resumePolling();
+    m_host.restartPollCycle();
     emit downloadCompleted();
     hideTransferProgress();
-    m_link.sink()->information(QStringLiteral("参数表信息"),
+    m_host.sink()->information(QStringLiteral("参数表信息"),
                         QStringLiteral("已成功把参数表数据传送到驱动器内部！"));
     // Written rows last only until the drive's next power-up unless saved, on every link.
     eepActionClick();
@@ -420,20 +413,19 @@ void TableTransfer::completeDownload()
 
 void TableTransfer::eepActionClick()
 {
-    if (m_link.sink()->checkLinkBusy() != 0)
+    if (m_host.sink()->checkLinkBusy() != 0)
         return;
-    if (!m_link.sink()->askYesNo(QStringLiteral("提示"), QStringLiteral("是否保存EEPROM数据？")))
+    if (!m_host.sink()->askYesNo(QStringLiteral("提示"), QStringLiteral("是否保存EEPROM数据？")))
         return;
-    m_link.m_eepromSaveSource = 1;
-    m_link.startCommand(EepromSaveCommand);
+    m_host.saveEeprom(1);
 }
 
 void TableTransfer::stopDownload()
 {
     stopIfRunning(m_timer4);
-    if (m_link.m_commands->calibrationReading())
-        m_link.m_commands->endCalibrationReads();
-    startIfStopped(m_link.m_timer1);
+    if (m_host.calibrationReading())
+        m_host.endCalibrationReads();
+    m_host.resumePolling();
     m_isDownloading = false;
     m_downloadRowAwaited = false;
 }

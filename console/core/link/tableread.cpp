@@ -4,25 +4,22 @@
 
 #include "tabletransferrun.h"
 
-#include "directlinks.h"
-#include "drivelink.h"
-#include "linksink.h"
-
-#include "hubrings.h"
-
 #include "edition.h"
-#include "linkglobals.h"
-#include "monitorlink.h"
-#include "modbus.h"
-#include "scopelink.h"
-#include "tablemessagesink.h"
+#include "hubrings.h"
+#include "linkreply.h"
+#include "linksink.h"
 #include "linktimers.h"
+#include "modbus.h"
+#include "monitorlink.h"
+#include "parametertable.h"
+#include "requestkind.h"
+#include "scopelink.h"
 #include "tabletransfer.h"
+#include "tabletransferhost.h"
 
 #include <QStandardItemModel>
 #include <QTimer>
 
-using linktimers::startIfStopped;
 using linktimers::stopIfRunning;
 
 namespace {
@@ -47,7 +44,9 @@ bool is32Bit(const QString &type)
 
 } // namespace
 
-TableTransfer::TableTransfer(DriveLink &link) : QObject(&link), m_link(link)
+TableTransfer::TableTransfer(TableTransferHost &host, ParameterTable &table, const Edition &edition,
+                             QObject *parent)
+    : QObject(parent), m_host(host), m_table(table), m_edition(edition)
 {
     m_downloadModel = new QStandardItemModel(this);
 }
@@ -76,26 +75,25 @@ void TableTransfer::abort()
 
 void TableTransfer::recTableModle()
 {
-    const LinkPath mode = m_link.m_linkMode;
+    const LinkPath mode = m_host.linkPath();
     if (mode != LinkPath::Hub && mode != LinkPath::Usb && mode != LinkPath::UsbSpi)
         return;
-    if (m_link.isLinkBroken()) {
-        if (m_link.m_monitorLink)
-            m_link.m_monitorLink->setStartupReadState(10);
-        m_link.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+    if (m_host.linkBroken()) {
+        if (m_host.monitor())
+            m_host.monitor()->setStartupReadState(10);
+        m_host.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         return;
     }
-    if (m_link.sink()->refuseWhileDescriptionShown())
+    if (m_host.sink()->refuseWhileDescriptionShown())
         return;
-    if (m_link.m_monitorLink
-        && (mode == LinkPath::Hub ? m_link.m_monitorLink->checkTransferBusy(m_link.sink()->askingWindow()) : m_link.m_monitorLink->checkTableReadBusy(m_link.sink()->askingWindow()))
+    if (m_host.monitor()
+        && (mode == LinkPath::Hub ? m_host.monitor()->checkTransferBusy(m_host.sink()->askingWindow()) : m_host.monitor()->checkTableReadBusy(m_host.sink()->askingWindow()))
                != 0)
         return;
-    if (!m_link.m_timer1)
-        m_link.createTimers();
+    m_host.ensureTimers();
 
     // Range over every row of every category.
-    const ParameterTable &table = m_link.m_parameterTable;
+    const ParameterTable &table = m_table;
     int start = -1, max = -1, rows = 0;
     for (int c = 0; c < table.categoryCount(); ++c) {
         const QStandardItemModel *model = table.categoryModel(c);
@@ -144,43 +142,43 @@ void TableTransfer::recTableModle()
     m_progressMaximum = maximum;
     emit progressShown(QStringLiteral("读取参数表进度："), QStringLiteral("中断读取"), maximum);
     if (startupReadShown())
-        m_link.m_monitorLink->setStartupReadRange(maximum);
+        m_host.monitor()->setStartupReadRange(maximum);
 
-    m_link.m_timer1->stop();
+    m_host.stopPolling();
     if (mode == LinkPath::Usb)
-        stopIfRunning(m_link.m_timer3);
-    m_timer2->setInterval(mode == LinkPath::Hub ? m_link.m_replyTimeouts[6]
+        m_host.stopSupervision();
+    m_timer2->setInterval(mode == LinkPath::Hub ? m_host.replyTimeout(6)
                                     : mode == LinkPath::Usb ? UsbReadIntervalMs : SpiReadIntervalMs);
     m_timer2->start();
 }
 
 bool TableTransfer::startupReadShown() const
 {
-    return m_link.m_monitorLink && m_link.m_monitorLink->startupReadState() == 2;
+    return m_host.monitor() && m_host.monitor()->startupReadState() == 2;
 }
 
 void TableTransfer::set_time2()
 {
-    linktimers::enterTimerSlot(Edition::current().link.traits);
+    linktimers::enterTimerSlot(m_edition.link.traits);
     // The events run on entry may have ended the read (its last block, the stop button):
     // no block is asked for after its end.
     if (!m_isReadingTable)
         return;
-    if (m_link.isLinkBroken()) {
+    if (m_host.linkBroken()) {
         m_timer2->stop();
-        startIfStopped(m_link.m_timer1);
+        m_host.resumePolling();
         m_isReadingTable = false;
         m_readRequestSent = false;
         closeStartupRead(false);
         hideTransferProgress();
-        m_link.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+        m_host.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         return;
     }
-    const LinkPath mode = m_link.m_linkMode;
+    const LinkPath mode = m_host.linkPath();
     if (mode == LinkPath::Hub) {
         readTableStepHub();
     } else if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
-        ++m_link.m_tongXun; // every reply sets it back
+        m_host.countRequest(); // every reply sets it back
         readTableStepDirect();
     }
 }
@@ -189,8 +187,8 @@ void TableTransfer::readTableStepHub()
 {
     // One block at a time: the pump marks a block pending only once it has sent it, so a
     // block still waiting in the ring counts as in flight too.
-    const HubRings *rings = m_link.hubRings();
-    if (!m_link.isConnectCalvenor() || m_link.pollReplyPending() || (rings && rings->unsentPolls() > 0))
+    const HubRings *rings = m_host.hubRings();
+    if (!rings || !rings->isConnectCalvenor() || rings->pollReplyPending() || rings->unsentPolls() > 0)
         return;
     const tabletransfer::ReadPlan plan{tableStartAddress(), m_readCount, HubBlockSize,
                                        m_zhengshu, m_yushu};
@@ -210,8 +208,8 @@ void TableTransfer::readTableStepHub()
     if (step.last)
         m_lastReadBlock = true;
     const QByteArray frame =
-        modbus::buildReadFrame(g_485Address, quint64(step.address), quint64(step.registers));
-    if (m_link.enqueueHubPacket(QString::fromLatin1(frame), 0, m_countRead, 2, HubBlockSize))
+        modbus::buildReadFrame(m_host.station(), quint64(step.address), quint64(step.registers));
+    if (m_host.enqueueHubPacket(frame, 0, m_countRead, 2, HubBlockSize))
         m_readRequestSent = true;
 }
 
@@ -219,7 +217,7 @@ void TableTransfer::askNextBlockNow()
 {
     // A block answered before the tick need not wait for it: a late answer would otherwise
     // cost the rest of a tick on top of its lateness.
-    if (!m_isReadingTable || m_link.m_linkMode != LinkPath::Hub || !m_timer2)
+    if (!m_isReadingTable || m_host.linkPath() != LinkPath::Hub || !m_timer2)
         return;
     m_timer2->start();
     set_time2();
@@ -242,16 +240,16 @@ void TableTransfer::readTableStepDirect()
     m_countRead = block + 1;
     m_readRequestSent = true;
     const int taken = m_readRepliesTaken;
-    const int settle = m_link.m_direct->usbSettleMoves();
-    m_link.m_direct->sendDirect(modbus::buildReadFrame(g_485Address, quint64(step.address), quint64(step.registers)),
-               UsbReadEndpoint, UsbReadWriteTimeoutMs, LinkRequest{});
+    const int settle = m_host.usbSettleMoves();
+    m_host.sendDirect(modbus::buildReadFrame(m_host.station(), quint64(step.address), quint64(step.registers)),
+                      UsbReadEndpoint, UsbReadWriteTimeoutMs, LinkRequest{});
     if (!m_isReadingTable) {
         reportTransferCutByLink();
         return;
     }
     if (m_readRepliesTaken != taken)
         return; // placed, or counted as failed by the placement
-    if (m_link.m_linkMode == LinkPath::Usb && m_link.m_direct->usbSettleMoves() != settle) {
+    if (m_host.linkPath() == LinkPath::Usb && m_host.usbSettleMoves() != settle) {
         // Taken by the USB link's settling after a save: no fault of the block's.
         m_countRead = block;
         return;
@@ -269,7 +267,7 @@ void TableTransfer::handleTableReadReply(const QByteArray &reply)
     if (!m_isReadingTable || !m_readRequestSent)
         return;
     ++m_readRepliesTaken;
-    const bool hub = m_link.m_linkMode == LinkPath::Hub;
+    const bool hub = m_host.linkPath() == LinkPath::Hub;
     // Through the hub the block is the one whose first register the answered request asked for.
     const int block = hub ? (m_readAddress - tableStartAddress()) / m_readBlockFull : m_countRead - 1;
     const int first = tableStartAddress() + block * m_readBlockFull;
@@ -283,17 +281,17 @@ void TableTransfer::handleTableReadReply(const QByteArray &reply)
     m_readAttempts = 0;
     m_readBlockSize = registers;
     const int maximum = m_progressMaximum;
-    const bool nameUnknown = hub || Edition::current().link.traits.unknownReadRegisterToldOnEveryLink;
+    const bool nameUnknown = hub || m_edition.link.traits.unknownReadRegisterToldOnEveryLink;
     QStringList unknown; // named once the block is placed: the read goes on under the box
     for (int i = 0; i < registers; ++i) {
         // Through the hub by blocks; on the direct links one step per register.
         const int progress = hub ? qMin(m_countRead * m_readBlockFull, maximum) : m_progressCount++;
         emit progressChanged(progress);
         if (startupReadShown())
-            m_link.m_monitorLink->setStartupReadProgress(progress);
+            m_host.monitor()->setStartupReadProgress(progress);
         m_readAddress = first + i;
         const QString address = tabletransfer::hex4(m_readAddress);
-        if (!m_link.m_parameterTable.modelOf(address)) {
+        if (!m_table.modelOf(address)) {
             if (i == 0 && m_strDataPending == 5) {
                 m_strData2 = words.at(0);
                 m_strDataPending = 0;
@@ -303,7 +301,7 @@ void TableTransfer::handleTableReadReply(const QByteArray &reply)
             }
             continue;
         }
-        if (!is32Bit(m_link.m_parameterTable.typeOf(address))) {
+        if (!is32Bit(m_table.typeOf(address))) {
             placeReadValue(address, words.at(i));
             continue;
         }
@@ -319,7 +317,7 @@ void TableTransfer::handleTableReadReply(const QByteArray &reply)
         ++i;
     }
     for (const QString &address : qAsConst(unknown))
-        m_link.sink()->error(QStringLiteral("参数表"), QStringLiteral("读取参数表内没有该地址，不符合规则！") + address);
+        m_host.sink()->error(QStringLiteral("参数表"), QStringLiteral("读取参数表内没有该地址，不符合规则！") + address);
     if (lastBlock) {
         if (m_strDataPending == 5) {
             m_unreadRegisters << m_strData_Address;
@@ -344,7 +342,7 @@ void TableTransfer::readBlockFailed()
     const int registers = lastBlock ? m_yushu : m_readBlockFull;
     for (int i = 0; i < registers; ++i) {
         const QString address = tabletransfer::hex4(first + i);
-        if (m_link.m_parameterTable.modelOf(address))
+        if (m_table.modelOf(address))
             m_unreadRegisters << address;
     }
     if (m_strDataPending == 5) {
@@ -357,7 +355,7 @@ void TableTransfer::readBlockFailed()
 
 void TableTransfer::placeReadValue(const QString &address, const QString &hex)
 {
-    ParameterTable &table = m_link.m_parameterTable;
+    ParameterTable &table = m_table;
     QStandardItemModel *model = table.modelOf(address);
     if (!model)
         return;
@@ -368,16 +366,16 @@ void TableTransfer::placeReadValue(const QString &address, const QString &hex)
         text = table.registerHexToDisplay(model, row, hex);
     table.setValueText(address, text);
     // The read-only view holds exactly the "读" rows; others are not in it.
-    m_link.sink()->setReadOnlyValue(address, text);
+    m_host.sink()->setReadOnlyValue(address, text);
 }
 
 void TableTransfer::finishTableRead()
 {
     if (m_timer2)
         m_timer2->stop();
-    if (m_link.m_linkMode == LinkPath::Usb && m_link.m_timer1)
-        m_link.m_timer1->setInterval(UsbPollAfterReadMs);
-    startIfStopped(m_link.m_timer1);
+    if (m_host.linkPath() == LinkPath::Usb)
+        m_host.setPollInterval(UsbPollAfterReadMs);
+    m_host.resumePolling();
     const bool wasReading = m_isReadingTable;
     m_isReadingTable = false;
     m_readRequestSent = false;
@@ -387,11 +385,11 @@ void TableTransfer::finishTableRead()
         applyReadToMonitor();
     closeStartupRead(complete);
     hideTransferProgress();
-    m_link.m_timer1SendFlag = 0;
+    m_host.restartPollCycle();
     if (wasReading && !m_unreadRegisters.isEmpty()) {
         const QStringList missing = m_unreadRegisters;
         m_unreadRegisters.clear();
-        m_link.sink()->warning(QStringLiteral("参数表"),
+        m_host.sink()->warning(QStringLiteral("参数表"),
                         QStringLiteral("驱动器未应答以下寄存器，参数表中这些值未更新：")
                             + missing.join(QLatin1Char(' ')));
     }
@@ -400,28 +398,28 @@ void TableTransfer::finishTableRead()
 void TableTransfer::applyReadToMonitor()
 {
     // The station check and the limits follow the table read through the hub only.
-    if (m_link.m_linkMode == LinkPath::Hub) {
-        m_link.sink()->checkAddressConflict(1);
-        if (m_link.m_monitorLink) {
-            const QString current = m_link.roleValue(linkprofile::Reg::CurrentMaxOutput);
-            const QString speed = m_link.roleValue(linkprofile::Reg::SpeedLimit);
+    if (m_host.linkPath() == LinkPath::Hub) {
+        m_host.sink()->checkAddressConflict(1);
+        if (m_host.monitor()) {
+            const QString current = m_host.roleValue(linkprofile::Reg::CurrentMaxOutput);
+            const QString speed = m_host.roleValue(linkprofile::Reg::SpeedLimit);
             if (!current.isEmpty())
-                m_link.m_monitorLink->showLimit(true, current.toInt());
+                m_host.monitor()->showLimit(true, current.toInt());
             // Where the set points bring the speed limit, they do so below on every link.
-            if (!speed.isEmpty() && !Edition::current().setpointsTakeSpeedLimit)
-                m_link.m_monitorLink->showLimit(false, speed.toInt());
+            if (!speed.isEmpty() && !m_edition.setpointsTakeSpeedLimit)
+                m_host.monitor()->showLimit(false, speed.toInt());
         }
     }
     // The work mode, the set-points and the oscilloscope's settings.
-    m_link.showWorkMode();
+    m_host.showWorkMode();
 }
 
 void TableTransfer::closeStartupRead(bool complete)
 {
     if (!startupReadShown())
         return;
-    m_link.m_monitorLink->setStartupReadState(10);
-    m_link.m_monitorLink->endStartupReadPanel(complete);
+    m_host.monitor()->setStartupReadState(10);
+    m_host.monitor()->endStartupReadPanel(complete);
 }
 
 void TableTransfer::hideTransferProgress()
@@ -431,19 +429,19 @@ void TableTransfer::hideTransferProgress()
 
 void TableTransfer::on_pushButton_21_clicked()
 {
-    const QString text = m_link.sink()->transferStopText();
+    const QString text = m_host.sink()->transferStopText();
     if (text == QStringLiteral("中断读取")) {
         if (m_timer2)
             m_timer2->stop();
-        startIfStopped(m_link.m_timer1);
+        m_host.resumePolling();
         closeStartupRead(false);
         m_isReadingTable = false;
         m_readRequestSent = false;
         m_unreadRegisters.clear();
-        m_link.m_timer1SendFlag = 0;
+        m_host.restartPollCycle();
         // What was read so far reaches the oscilloscope's settings.
-        if (m_link.m_scopeLink)
-            m_link.m_scopeLink->updateOSCValue();
+        if (m_host.scope())
+            m_host.scope()->updateOSCValue();
     } else if (text == QStringLiteral("中断下载")) {
         stopDownload();
     }
@@ -475,7 +473,7 @@ void TableTransfer::onHubReplyDispatched(const QByteArray &reply, bool tableRead
 void TableTransfer::onDirectReplyDispatched(int kind, const QByteArray &reply)
 {
     if (kind == requestkind::CalibrationRead) {
-        if (m_isDownloading && m_link.m_commands->calibrationReading())
+        if (m_isDownloading && m_host.calibrationReading())
             handleCalibrationReply(reply);
         return;
     }
@@ -489,6 +487,6 @@ void TableTransfer::reportTransferCutByLink()
 {
     // A lost device has said so itself and stopped polling; a timed-out one keeps polling
     // with nothing shown but the link label.
-    if (m_link.m_tongXun >= 1000 && m_link.m_timer1 && m_link.m_timer1->isActive())
-        m_link.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+    if (m_host.failureCount() >= 1000 && m_host.polling())
+        m_host.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
 }

@@ -1,8 +1,10 @@
 #pragma once
-// The table transfer of the drive link: the whole-table read, block by block on the read
-// timer, and the download of a workbook, the calibration read before it and one row write
-// per tick of the download timer, with its row checks and the EEPROM question after it.
-// It tells progress and the end of a download by signals; the link forwards to it.
+// The table transfer runs the whole-table read and the download of a workbook (its row
+// checks, the calibration read before it, one row write per tick and the EEPROM question
+// after it), and tells their progress and end by signals.
+// It reads blocks on its read timer and writes rows on its download timer; what it needs of
+// the link (sending, the poll timer, the link's health, the windows) comes through
+// TableTransferHost, and the table it reads into and the edition are given at construction.
 
 #include <QObject>
 #include <QString>
@@ -10,16 +12,19 @@
 
 #include "refusalcount.h"
 
-class DriveLink;
+class Edition;
+class ParameterTable;
 class QStandardItemModel;
 class QTimer;
+class TableTransferHost;
 
 class TableTransfer : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TableTransfer(DriveLink &link);
+    TableTransfer(TableTransferHost &host, ParameterTable &table, const Edition &edition,
+                  QObject *parent = nullptr);
 
     bool isReadingTable() const { return m_isReadingTable; }
     bool isDownloading() const { return m_isDownloading; }
@@ -111,7 +116,9 @@ private:
     void downloadRowRefused();
     void completeDownload();
 
-    DriveLink &m_link;
+    TableTransferHost &m_host;
+    ParameterTable &m_table;
+    const Edition &m_edition;
     QTimer *m_timer2 = nullptr;
     QTimer *m_timer4 = nullptr;
     bool m_isReadingTable = false;

@@ -1,0 +1,61 @@
+#pragma once
+// What the oscilloscope's writer needs of the drive link that owns it: the station and link
+// path, the link's health and poll timer, the hub's rings, the command queue's sending and
+// the write ledger that follows every write to its outcome.
+
+#include <QByteArray>
+#include <QString>
+
+#include "linkpath.h"
+
+class LinkSink;
+class ScopeLink;
+class WriteLedger;
+struct LinkRequest;
+
+class ScopeWriterHost
+{
+public:
+    virtual ~ScopeWriterHost() = default;
+
+    // The drive's station address, which every frame carries.
+    virtual QString station() const = 0;
+    virtual LinkPath linkPath() const = 0;
+    virtual bool linkBroken() const = 0;
+    // Every request on a direct link counts one failure until its reply sets the count back.
+    virtual void countRequest() = 0;
+
+    virtual LinkSink *sink() const = 0;
+    // Null when there is no oscilloscope.
+    virtual ScopeLink *scope() const = 0;
+    // The oscilloscope's test-data read has ended.
+    virtual void endScopeDataRead() = 0;
+
+    // The link's timers are made on first need.
+    virtual void ensureTimers() = 0;
+    virtual void stopPolling() = 0;
+    virtual void resumePolling() = 0;
+    // Reply time-outs by entry (0..6) for the RS-485 baud rate.
+    virtual int replyTimeout(int entry) const = 0;
+
+    // False when the packet was not queued (no hub link, or its ring is full).
+    virtual bool enqueueHubPacket(const QByteArray &frame, int requestKind, int step,
+                                  int transferClass, int count) = 0;
+    virtual WriteLedger &ledger() = 0;
+
+    // The command queue's writes: the prepared single write, sent now; a command word queued
+    // for the configuration timer or, after the ones waiting, sent now.
+    virtual bool preparedWriteStillWaits() = 0;
+    virtual void sendPreparedSingleNow(const QByteArray &frame) = 0;
+    virtual void queueCommandWord(int reg, quint16 word) = 0;
+    virtual void flushConfigWrites() = 0;
+    virtual void sendCommandWordNow(int reg, quint16 word) = 0;
+    // The frame whose reply is being dispatched (hub link).
+    virtual QByteArray echoedFrame() const = 0;
+    virtual void reportWriteFailed(int timer) = 0;
+    // One request of timer `timer` on a direct link, answered inside the exchange or not.
+    enum class Exchange { Confirmed, Pending, Failed };
+    virtual Exchange exchangeTransferRequest(int timer, const QByteArray &frame,
+                                             const LinkRequest &request) = 0;
+    virtual void dropDirectRequest(int timer, bool lost) = 0;
+};

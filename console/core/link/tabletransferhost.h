@@ -1,0 +1,71 @@
+#pragma once
+// What the table transfer needs of the drive link that owns it: the station and link path,
+// the link's health and poll timer, the hub's rings and the direct links to send through, the
+// command queue's calibration reads, and the windows a transfer shows itself in.
+
+#include <QByteArray>
+#include <QString>
+
+#include "linkpath.h"
+#include "linkprofile.h"
+
+class HubRings;
+class LinkSink;
+class MonitorLink;
+class ScopeLink;
+struct LinkRequest;
+
+class TableTransferHost
+{
+public:
+    virtual ~TableTransferHost() = default;
+
+    // The drive's station address, which every frame carries.
+    virtual QString station() const = 0;
+    virtual LinkPath linkPath() const = 0;
+    // The link-failure count: every request counts one, every reply sets it back; broken at
+    // twenty, and 1000 or more once the link's failure handling has run.
+    virtual int failureCount() const = 0;
+    virtual bool linkBroken() const = 0;
+    virtual void countRequest() = 0;
+
+    virtual LinkSink *sink() const = 0;
+    // Null when there is no such window.
+    virtual MonitorLink *monitor() const = 0;
+    virtual ScopeLink *scope() const = 0;
+
+    // The link's timers are made on first need.
+    virtual void ensureTimers() = 0;
+    // The status poll, held while a transfer runs and resumed after it.
+    virtual void stopPolling() = 0;
+    virtual void resumePolling() = 0;
+    virtual bool polling() const = 0;
+    virtual void setPollInterval(int ms) = 0;
+    // The poll's next tick starts its cycle from the beginning.
+    virtual void restartPollCycle() = 0;
+    virtual void stopSupervision() = 0;
+    // Reply time-outs by entry (0..6) for the RS-485 baud rate.
+    virtual int replyTimeout(int entry) const = 0;
+
+    // Null without a hub link.
+    virtual const HubRings *hubRings() const = 0;
+    // False when the packet was not queued (no hub link, or its ring is full).
+    virtual bool enqueueHubPacket(const QByteArray &frame, int requestKind, int step,
+                                  int transferClass, int count) = 0;
+    // One exchange on the direct link, its reply dispatched before it returns.
+    virtual void sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs,
+                            const LinkRequest &request) = 0;
+    // Replies the USB link's settling after a save has taken, as a running count.
+    virtual int usbSettleMoves() const = 0;
+
+    virtual QString roleValue(linkprofile::Reg role) const = 0;
+    // The work mode, set values and oscilloscope settings shown from the table.
+    virtual void showWorkMode() = 0;
+
+    // The calibration reads run on the command queue's configuration timer.
+    virtual void startCalibrationReads() = 0;
+    virtual void endCalibrationReads() = 0;
+    virtual bool calibrationReading() const = 0;
+    // The EEPROM save, asked for by window `source` (1 table window).
+    virtual void saveEeprom(int source) = 0;
+};
