@@ -91,7 +91,7 @@ private:
                 out << p;
         return out;
     }
-    QString cell(const QString &address) const { return table()->m_parameterTable.valueText(address); }
+    QString cell(const QString &address) const { return table()->parameterTable().valueText(address); }
     // What the windows show under `keys`.
     Shown shown(const QStringList &keys) const;
     QString show(const QString &key) const;
@@ -103,7 +103,7 @@ private:
         if (address != QLatin1String("105A"))
             return;
         const bool typedIsDi = typed == QLatin1String("0");
-        table()->m_parameterTable.setValueText(address, typedIsDi ? QStringLiteral("10") : QStringLiteral("0"));
+        table()->parameterTable().setValueText(address, typedIsDi ? QStringLiteral("10") : QStringLiteral("0"));
         monitor()->setDiControlLamp(!typedIsDi);
     }
     QStringList boxTexts() const
@@ -382,7 +382,7 @@ void TestMonitorTable::guardedEditKeepsOldText()
     const QStringList keys = {"leftSpeedBox", "form2.setpoint"};
     const Shown before = shown(keys);
     const QString old = cell("100D");
-    table()->m_recTableAction->trigger(); // "读取": the read waits for the hub's replies
+    table()->toolAction(MainWindow::ToolAction::ReadTable)->trigger(); // "读取": the read waits for the hub's replies
     QVERIFY(LinkProbe::readingTable(table()->link()));
     QWidget *editor = tableuser::openEditor(table(), "100D");
     QVERIFY(editor);

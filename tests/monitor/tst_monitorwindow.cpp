@@ -398,7 +398,7 @@ void TestMonitorWindow::enableOffAndTheRunClock()
 void TestMonitorWindow::lostLinkGreysEveryReadout()
 {
     MainWindow1 *m = monitor();
-    ParameterTable &rows = m->m_MainWindow->m_parameterTable;
+    ParameterTable &rows = m->m_MainWindow->parameterTable();
     const linkprofile::LinkProfile &link = Edition::current().link;
     m->recSignal(2);
     reportStatus(m, QStringLiteral("0003"), QStringLiteral("8001"));

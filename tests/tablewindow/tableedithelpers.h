@@ -14,12 +14,12 @@ namespace tableuser {
 
 inline int rowOf(MainWindow *w, const QString &address)
 {
-    return w->m_parameterTable.rowOf(address);
+    return w->parameterTable().rowOf(address);
 }
 
 inline int categoryOf(MainWindow *w, const QString &address)
 {
-    return w->m_parameterTable.categoryOf(address);
+    return w->parameterTable().categoryOf(address);
 }
 
 inline void showCategory(MainWindow *w, int category)

@@ -158,7 +158,7 @@ private:
     QPoint cellCentre(const QString &address, int column) { return tableuser::cellCentre(table(), address, column); }
     QWidget *openEditor(const QString &address, int column = 2) { return tableuser::openEditor(table(), address, column); }
     void closeEditor(QWidget *editor);
-    loginDialog *login() const { return qobject_cast<loginDialog *>(table()->m_loginDialog); }
+    loginDialog *login() const { return qobject_cast<loginDialog *>(table()->loginDialog()); }
     std::unique_ptr<ShippedTableFolder> m_folder;
     ShellFixture m_shell;
 };
@@ -185,7 +185,7 @@ void TestTableEditors::cleanup()
 void TestTableEditors::showCategory(int category)
 {
     tableuser::showCategory(table(), category);
-    QCOMPARE(table()->m_currentTreeView_x, category);
+    QCOMPARE(table()->currentCategory(), category);
 }
 
 void TestTableEditors::closeEditor(QWidget *editor)
@@ -231,8 +231,8 @@ void TestTableEditors::spinEditorRanges()
         QTEST(double(box->maximum()), "maximum");
         QTEST(double(box->value()), "shown");
     }
-    QVERIFY(table()->m_valueEdited);
-    QVERIFY(table()->m_editorOpen);
+    QVERIFY(table()->valueEdited());
+    QVERIFY(table()->editorOpen());
     closeEditor(editor);
 }
 
@@ -254,9 +254,9 @@ void TestTableEditors::hexEditorOpensOnItsDigits()
 {
     QFETCH(QString, type);
     QFETCH(QString, cell);
-    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(rows().hex));
+    QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(rows().hex));
     model->item(rowOf(rows().hex), 4)->setText(type);
-    table()->m_parameterTable.setValueText(rows().hex, cell);
+    table()->parameterTable().setValueText(rows().hex, cell);
     auto *edit = qobject_cast<QLineEdit *>(openEditor(rows().hex));
     QVERIFY(edit);
     QTEST(edit->text(), "shown");
@@ -265,7 +265,7 @@ void TestTableEditors::hexEditorOpensOnItsDigits()
     QTest::keyClicks(edit, "12g3456");
     QCOMPARE(edit->text(), QString("12g3456"));
     closeEditor(edit);
-    QCOMPARE(table()->m_parameterTable.valueText(rows().hex), cell);
+    QCOMPARE(table()->parameterTable().valueText(rows().hex), cell);
 }
 
 void TestTableEditors::descriptionLayoutEditors_data()
@@ -282,13 +282,13 @@ void TestTableEditors::descriptionLayoutEditors()
     QFETCH(QString, address);
     QFETCH(QString, kind);
     table()->ui->checkBox_2->click();
-    QVERIFY(table()->m_isShowDescription);
+    QVERIFY(table()->descriptionShown());
     QWidget *editor = openEditor(address);
     QVERIFY(editor);
     if (kind == "combo") {
         auto *box = qobject_cast<QComboBox *>(editor);
         QVERIFY(box);
-        QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(address));
+        QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(address));
         const QString text = model->item(rowOf(address), 9)->text();
         QStringList expected = text.mid(1).split('\n').mid(1);
         while (!expected.isEmpty() && (expected.last().isEmpty() || expected.last().startsWith("$$$")))
@@ -311,7 +311,7 @@ void TestTableEditors::unitEditorListsItsOwnRow()
     // Two option rows with unit lists of their own.
     const QString first = rows().int16;
     const QString second = rows().int16Next;
-    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(first));
+    QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(first));
     QCOMPARE(categoryOf(second), categoryOf(first));
     model->item(rowOf(first), 8)->setText("*\n0:a\n&\n0:毫秒\n1:秒\n$$$");
     model->item(rowOf(second), 8)->setText("*\n0:b\n&\n0:米\n1:厘米\n2:毫米\n$$$");
@@ -372,11 +372,11 @@ void TestTableEditors::codeOutsideListIsShown()
     QFETCH(QString, value);
     QFETCH(int, column);
     QFETCH(QString, shown);
-    ParameterTable &t = table()->m_parameterTable;
+    ParameterTable &t = table()->parameterTable();
     QVERIFY(t.setValueText(address, value));
     table()->ui->checkBox_2->click();
-    QVERIFY(table()->m_isShowDescription);
-    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(address));
+    QVERIFY(table()->descriptionShown());
+    QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(address));
     QCOMPARE(model->item(rowOf(address), column)->text(), shown);
     auto *box = qobject_cast<QComboBox *>(openEditor(address, column));
     QVERIFY(box);
@@ -384,7 +384,7 @@ void TestTableEditors::codeOutsideListIsShown()
     closeEditor(box);
     QCOMPARE(model->item(rowOf(address), column)->text(), shown);
     table()->ui->checkBox_2->click();
-    QVERIFY(!table()->m_isShowDescription);
+    QVERIFY(!table()->descriptionShown());
     QCOMPARE(t.valueText(address), value);
 }
 
@@ -402,7 +402,7 @@ void TestTableEditors::editKeyOpensCurrentRowsEditor()
     auto *spin = qobject_cast<QSpinBox *>(editor);
     QVERIFY(spin);
     QCOMPARE(spin->minimum(), -2147483647 - 1);
-    QCOMPARE(table()->m_clickedRow, rowOf(rows().int32));
+    QCOMPARE(table()->clickedRow(), rowOf(rows().int32));
     closeEditor(editor);
 }
 
@@ -418,7 +418,7 @@ void TestTableEditors::brokenLinkSpinEditLeavesCell()
     BoxCloser answerer(BoxCloser::FirstButton);
     QTest::keyClick(editor, Qt::Key_Tab);
     QTRY_VERIFY(!closing); // the view commits an editor before it lets it go
-    QCOMPARE(table()->m_parameterTable.valueText(rows().int16), QString("100"));
+    QCOMPARE(table()->parameterTable().valueText(rows().int16), QString("100"));
     // The dropped value is not dropped silently.
     QTRY_COMPARE(answerer.texts(), QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
 }
@@ -441,7 +441,7 @@ void TestTableEditors::busyTransferRefusesWrite()
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "55");
     QTest::keyClick(editor, Qt::Key_Tab);
-    QTRY_COMPARE(table()->m_parameterTable.valueText(rows().int16), QString("55"));
+    QTRY_COMPARE(table()->parameterTable().valueText(rows().int16), QString("55"));
     bool *flags[] = {&LinkProbe::readingTable(table()->link()), &LinkProbe::downloading(table()->link()), &LinkProbe::readingOscData(table()->link())};
     *flags[transfer] = true;
     QFETCH(QString, box);
@@ -450,7 +450,7 @@ void TestTableEditors::busyTransferRefusesWrite()
     QTRY_COMPARE(answerer.texts(), QStringList{box});
     QCOMPARE(LinkProbe::preparedFlag(table()->link()), CommandQueue::PreparedWrite::None);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 6)->isActive());
-    QVERIFY(table()->m_valueEdited); // refused by the button: still pending
+    QVERIFY(table()->valueEdited()); // refused by the button: still pending
     *flags[transfer] = false;
 }
 
@@ -475,7 +475,7 @@ void TestTableEditors::workModeLabelWaitsForEcho()
         table()->ui->checkBox_2->click();
     const QString before = m_shell->m_monitor->m_workModeLabel->text();
     QVERIFY(before != label);
-    table()->m_parameterTable.setValueText(rows().workMode, value);
+    table()->parameterTable().setValueText(rows().workMode, value);
     table()->requestParameterWrite(rowOf(rows().workMode), 2, categoryOf(rows().workMode));
     // The label follows the drive's echo (see the monitor's table tests), which never comes.
     QCOMPARE(m_shell->m_monitor->m_workModeLabel->text(), before);
@@ -487,7 +487,7 @@ void TestTableEditors::oscilloscopeFieldsWaitForEcho()
     table()->setMessageSink(&sink);
     SettingsRecorder fields;
     m_shell->m_monitor->setOscSettingsView(&fields);
-    table()->m_parameterTable.setValueText(rows().int16Next, "-50");
+    table()->parameterTable().setValueText(rows().int16Next, "-50");
     table()->requestParameterWrite(rowOf(rows().int16Next), 2, categoryOf(rows().int16Next));
     // Mirrored once the drive's echo confirms it (see the monitor's table tests); no hub here
     // answers, so the field keeps what it showed.
@@ -521,8 +521,8 @@ void TestTableEditors::loginAcceptsFactoryAccount()
     QCOMPARE(spy.first().first().toBool(), true);
     QVERIFY(!d->isVisible());
     QVERIFY(d->lineEdit_2->text().isEmpty());
-    QVERIFY(table()->m_isLogin);
-    QVERIFY(!table()->m_loginAction->isEnabled());
+    QVERIFY(table()->loggedIn());
+    QVERIFY(!table()->toolAction(MainWindow::ToolAction::Login)->isEnabled());
     QVERIFY(table()->ui->pushButton_14->isVisible());
 }
 
@@ -556,7 +556,7 @@ void TestTableEditors::loginRefusals()
     QCOMPARE(d->lineEdit->text(), account);
     QVERIFY(d->isVisible());
     QVERIFY(spy.isEmpty());
-    QVERIFY(!table()->m_isLogin);
+    QVERIFY(!table()->loggedIn());
     d->setMessageSink(nullptr);
 }
 
@@ -647,8 +647,8 @@ void TestTableEditors::loginThroughToolBarShowsHiddenCategory()
         QTest::keyClicks(d->lineEdit_2, factoryPassword());
         QTest::keyClick(d->lineEdit_2, Qt::Key_Enter);
     });
-    table()->m_loginAction->trigger();
-    QVERIFY(table()->m_isLogin);
+    table()->toolAction(MainWindow::ToolAction::Login)->trigger();
+    QVERIFY(table()->loggedIn());
     QVERIFY(!tree->isRowHidden(hidden, QModelIndex()));
     QVERIFY(table()->ui->pushButton_14->isVisible());
 }
@@ -659,10 +659,10 @@ void TestTableEditors::abandonedLoginRestartsPolling()
     LinkProbe::pollTimer(table()->link())->stop();
     loginDialog *d = login();
     QTimer::singleShot(0, d, [d] { QTest::keyClick(d->lineEdit_2, Qt::Key_Escape); });
-    table()->m_loginAction->trigger();
+    table()->toolAction(MainWindow::ToolAction::Login)->trigger();
     QVERIFY(!d->isVisible());
-    QVERIFY(!table()->m_isLogin);
-    QVERIFY(table()->m_loginAction->isEnabled());
+    QVERIFY(!table()->loggedIn());
+    QVERIFY(table()->toolAction(MainWindow::ToolAction::Login)->isEnabled());
     QCOMPARE(LinkProbe::pollTimer(table()->link())->isActive(), rows().abandonedLoginPolls);
     LinkProbe::pollTimer(table()->link())->stop();
 }
@@ -678,17 +678,17 @@ void TestTableEditors::logoutAsksAndHidesAgain()
         QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
         QCOMPARE(no.texts(), QStringList{"确定退出后台操作？"});
     }
-    QVERIFY(table()->m_isLogin);
+    QVERIFY(table()->loggedIn());
     BoxCloser yes(BoxCloser::FirstButton, QStringLiteral("是"));
     QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
-    QVERIFY(!table()->m_isLogin);
+    QVERIFY(!table()->loggedIn());
     QVERIFY(table()->ui->m_treeView->isRowHidden(hidden, QModelIndex()));
-    QCOMPARE(table()->m_currentTreeView_x, 0);
-    QCOMPARE(view()->model(), table()->m_parameterTable.categoryModel(0));
+    QCOMPARE(table()->currentCategory(), 0);
+    QCOMPARE(view()->model(), table()->parameterTable().categoryModel(0));
     QVERIFY(!view()->isColumnHidden(2));
     QVERIFY(view()->isColumnHidden(5));
     QVERIFY(!table()->ui->pushButton_14->isVisible());
-    QVERIFY(table()->m_loginAction->isEnabled());
+    QVERIFY(table()->toolAction(MainWindow::ToolAction::Login)->isEnabled());
 }
 
 void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
@@ -703,7 +703,7 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    table()->m_parameterTable.setValueText(rows().int16, "77");
+    table()->parameterTable().setValueText(rows().int16, "77");
     LinkProbe::readingTable(table()->link()) = true;
     {
         BoxCloser answerer(BoxCloser::FirstButton);
@@ -723,7 +723,7 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
 
 void TestTableEditors::notesShownSplit()
 {
-    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(rows().int16));
+    QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(rows().int16));
     model->item(rowOf(rows().int16), 8)->setText("出厂\n$$$\n自己的");
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
     QCOMPARE(table()->ui->textEdit_2->toPlainText(), QString("出厂"));
@@ -747,7 +747,7 @@ void TestTableEditors::notesStored()
 {
     QFETCH(QString, cell);
     QFETCH(QString, typed);
-    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(rows().int16));
+    QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(rows().int16));
     model->item(rowOf(rows().int16), 8)->setText(cell);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
     QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton); // "添加注释"
@@ -765,7 +765,7 @@ void TestTableEditors::notesStored()
 
 void TestTableEditors::emptyNoteAsksFirst()
 {
-    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(rows().int16));
+    QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(rows().int16));
     model->item(rowOf(rows().int16), 8)->setText("出厂\n$$$\n旧");
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
     QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton);
@@ -785,8 +785,8 @@ void TestTableEditors::emptyNoteAsksFirst()
 
 void TestTableEditors::noteStoredIntoItsOwnRow()
 {
-    QStandardItemModel *first = table()->m_parameterTable.categoryModel(0);
-    QStandardItemModel *third = table()->m_parameterTable.categoryModel(2);
+    QStandardItemModel *first = table()->parameterTable().categoryModel(0);
+    QStandardItemModel *third = table()->parameterTable().categoryModel(2);
     const QString firstBefore = first->item(3, 8)->text();
     const QString thirdBefore = third->item(3, 8)->text();
     QVERIFY(firstBefore != thirdBefore);

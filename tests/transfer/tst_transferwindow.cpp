@@ -30,6 +30,7 @@
 #include "workbookwriter.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -273,18 +274,18 @@ void TestTransferWindow::readPlacesEveryRow()
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
 
     int split = 0;
-    for (const QString &address : t->m_parameterTable.addresses()) {
+    for (const QString &address : t->parameterTable().addresses()) {
         const int a = address.toInt(nullptr, 16);
-        const QString type = t->m_parameterTable.typeOf(address);
+        const QString type = t->parameterTable().typeOf(address);
         const QString low = QStringLiteral("%1").arg(m_image.value(a), 4, 16, QLatin1Char('0')).toUpper();
         const QString high = QStringLiteral("%1").arg(m_image.value(a + 1), 4, 16, QLatin1Char('0')).toUpper();
         const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
         if (wide && (a - start) % 16 == 15)
             ++split;
-        const QString expected = t->m_parameterTable.registerHexToDisplay(
-            t->m_parameterTable.modelOf(address), t->m_parameterTable.rowOf(address), wide ? high + low : low);
-        QCOMPARE(t->m_parameterTable.valueText(address), expected);
-        const int roRow = t->m_readOnlyRowMap.value(address, -1);
+        const QString expected = t->parameterTable().registerHexToDisplay(
+            t->parameterTable().modelOf(address), t->parameterTable().rowOf(address), wide ? high + low : low);
+        QCOMPARE(t->parameterTable().valueText(address), expected);
+        const int roRow = t->readOnlyRow(address);
         if (roRow >= 0)
             QCOMPARE(t->readOnlyModel()->item(roRow, 2)->text(), expected);
     }
@@ -309,7 +310,7 @@ void TestTransferWindow::failedBlockIsAskedAgain()
         asked += p.step() == 2;
     QCOMPARE(asked, 2);
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
-    QCOMPARE(t->m_parameterTable.valueText(QStringLiteral("1020")).isEmpty(), false);
+    QCOMPARE(t->parameterTable().valueText(QStringLiteral("1020")).isEmpty(), false);
 }
 
 // A block queued but not yet taken by the pump is in flight: the next tick adds no copy.
@@ -360,7 +361,7 @@ void TestTransferWindow::blockThatKeepsFailingIsNamed()
 void TestTransferWindow::missingAddressIsReported()
 {
     MainWindow *t = table();
-    ParameterTable &pt = t->m_parameterTable;
+    ParameterTable &pt = t->parameterTable();
     TableProbe::forgetRegister(pt, QStringLiteral("1003"));
     t->recTableModle();
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !LinkProbe::readingTable(t->link()); }));
@@ -385,16 +386,18 @@ void TestTransferWindow::readRefusals()
     MainWindow *t = table();
     if (driveLost)
         QVERIFY(loseDrive());
-    t->m_isShowDescription = description;
+    if (t->descriptionShown() != description)
+        t->ui->checkBox_2->click();
     ModalAnswerer answerer;
-    t->m_recTableAction->trigger();
+    t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
     QStringList said = m_sink.texts;
     for (const SeenBox &b : qAsConst(answerer.boxes))
         said << b.text;
     QCOMPARE(said, QStringList{text});
     QVERIFY(!LinkProbe::readingTable(t->link()));
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
-    t->m_isShowDescription = false;
+    if (t->descriptionShown())
+        t->ui->checkBox_2->click();
 }
 
 void TestTransferWindow::stopDuringStartupRead()
@@ -490,7 +493,7 @@ QStringList TestTransferWindow::downloadThroughWindow(const QString &path)
     MainWindow *t = table();
     ModalAnswerer answerer;
     answerer.saveAs = path;
-    t->m_transferAction->trigger();
+    t->toolAction(MainWindow::ToolAction::Transfer)->trigger();
     const bool compared = serve([this](const Packet &p) { return driveAnswer(p); },
                                 [t] { return LinkProbe::calibDownloadStarted(t->link()) && (LinkProbe::downloadTimer(t->link())->isActive() || !LinkProbe::downloading(t->link())); });
     QStringList asked;
@@ -539,12 +542,12 @@ void TestTransferWindow::readSavedTableDownloadsWithoutAsking()
     m_image[0x105C] = 0x0A00;
     t->recTableModle();
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !LinkProbe::readingTable(t->link()); }));
-    QCOMPARE(t->m_parameterTable.valueText(QStringLiteral("106A")), QStringLiteral("0800"));
+    QCOMPARE(t->parameterTable().valueText(QStringLiteral("106A")), QStringLiteral("0800"));
     const QString path = m_folder->path() + QStringLiteral("/read.xlsx");
     {
         ModalAnswerer answerer;
         answerer.saveAs = path;
-        t->m_saveAction->trigger();
+        t->toolAction(MainWindow::ToolAction::Save)->trigger();
     }
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功保存表格数据！")});
     QCOMPARE(downloadThroughWindow(path), QStringList());
@@ -618,7 +621,7 @@ void TestTransferWindow::rowsBelowAGapRefuseTheDownload()
     const QString path = writeWorkbook({paramRow("1070"), QStringList(), paramRow("1071")});
     ModalAnswerer answerer;
     answerer.saveAs = path;
-    t->m_transferAction->trigger();
+    t->toolAction(MainWindow::ToolAction::Transfer)->trigger();
     QTRY_COMPARE(m_sink.texts,
                  QStringList{QStringLiteral("参数表在地址为空的行之后还有参数，未下载，不符合规则！第4行1071")});
     QCOMPARE(t->link()->tableTransfer()->downloadModel()->rowCount(), 0);
@@ -642,7 +645,7 @@ void TestTransferWindow::rowAtFaultRefusesTheWholeDownload()
                                         paramRow("11001", "Uint16", "1", "1")});
     ModalAnswerer answerer;
     answerer.saveAs = path;
-    t->m_transferAction->trigger();
+    t->toolAction(MainWindow::ToolAction::Transfer)->trigger();
     QTRY_COMPARE(m_sink.messages.size(), 1);
     QVERIFY(answerer.boxes.isEmpty());
     const QStringList lines = m_sink.messages.first().text.split(QLatin1Char('\n'));
@@ -802,7 +805,7 @@ void TestTransferWindow::eepromSave()
     QVERIFY(t->link()->storeValue(reg, QStringLiteral("1234")));
     LinkProbe::pollTimer(t->link())->start();
     BoxCloser answerer(yes ? QMessageBox::Yes : QMessageBox::No);
-    t->m_eepAction->trigger();
+    t->toolAction(MainWindow::ToolAction::Eep)->trigger();
     QCOMPARE(answerer.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
     auto saves = [this] {
         QList<Packet> found;
@@ -843,10 +846,10 @@ void TestTransferWindow::eepromSave()
     QCOMPARE(LinkProbe::hubRings(t->link())->resendThreshold(), 5);
     QVERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
     const bool saved = reported.isEmpty();
-    QCOMPARE(!t->m_informationDialog->isHidden(), saved);
+    QCOMPARE(!t->informationDialog()->isHidden(), saved);
     if (saved)
-        QCOMPARE(t->m_informationDialog->m_labelMap.value(0)->text(), QStringLiteral("保存EEPROM成功！"));
-    QCOMPARE(t->m_parameterTable.valueText(reg), saved ? QStringLiteral("0000") : QStringLiteral("1234"));
+        QCOMPARE(t->informationDialog()->m_labelMap.value(0)->text(), QStringLiteral("保存EEPROM成功！"));
+    QCOMPARE(t->parameterTable().valueText(reg), saved ? QStringLiteral("0000") : QStringLiteral("1234"));
     QCOMPARE(saves().size(), 1);
 }
 
@@ -880,7 +883,7 @@ void TestTransferWindow::readEndRefreshesMonitorAndScope()
     m_image[0x10D1] = 500;
     m_image[0x1048] = 3;
     m_shell->m_monitor->setDiControlLamp(false);
-    t->m_recTableAction->trigger(); // "读取"
+    t->toolAction(MainWindow::ToolAction::ReadTable)->trigger(); // "读取"
     QVERIFY(LinkProbe::readingTable(t->link()));
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !LinkProbe::readingTable(t->link()); }));
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
@@ -895,7 +898,7 @@ void TestTransferWindow::stopRefreshesScope()
     MainWindow *t = table();
     m_image[0x10D1] = 500;
     m_image[0x1048] = 3;
-    t->m_recTableAction->trigger();
+    t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
     const int start = LinkProbe::tableStartAddress(t->link()).toInt(nullptr, 16);
     const int lastNeeded = (0x10D1 - start) / 16;
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
@@ -911,7 +914,7 @@ void TestTransferWindow::stopRefreshesScope()
 void TestTransferWindow::openedTableRefreshesMonitorAndScope()
 {
     MainWindow *t = table();
-    ParameterTable &pt = t->m_parameterTable;
+    ParameterTable &pt = t->parameterTable();
     const QMap<QString, QString> values = {{"100F", "155"}, {"101C", "0002"}, {"105A", "0"},
                                            {"10D1", "500"}, {"1048", "3"}};
     QMap<QString, QString> shipped;
@@ -929,7 +932,7 @@ void TestTransferWindow::openedTableRefreshesMonitorAndScope()
 
     ModalAnswerer answerer;
     answerer.saveAs = path;
-    t->m_readAction->trigger(); // "打开"
+    t->toolAction(MainWindow::ToolAction::Read)->trigger(); // "打开"
     QCOMPARE(answerer.fileDialogs, 1);
     QCOMPARE(pt.valueText("10D1"), QStringLiteral("500"));
     QStringList expected = before;
