@@ -150,9 +150,6 @@ public:
     TableMessageSink *messageSink() const;
 
 public:
-    // The form's widgets, which tests drive as the technician does.
-    Ui::MainWindow *ui = nullptr;
-
     // The table's data core the window shows; the shell owns it.
     ParameterTable &parameterTable() const { return m_parameterTable; }
     // The monitor that made this window and speaks for the shell.
@@ -436,6 +433,7 @@ private:
     CanStream *m_canStream = nullptr;
 
     MainWindow1 *m_owner = nullptr;
+    Ui::MainWindow *ui = nullptr;
     QString m_tableFile;
     QString m_initTablePath;
     QString m_para_type;

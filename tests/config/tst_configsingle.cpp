@@ -3,6 +3,7 @@
 // the wire, and that a success shows only when the drive's echo came back.
 
 #include "drivelink.h"
+#include "../support/tablecontrols.h"
 #include "../support/tableprobe.h"
 #include "configfixture.h"
 #include "configsteps.h"
@@ -203,7 +204,7 @@ void TestConfigSingle::modeInDescriptionView()
     QFETCH(QString, directionText);
     QFETCH(int, written);
     f->setCell(QStringLiteral("1000"), value);
-    QCheckBox *descriptions = f->table()->ui->checkBox_2;
+    QCheckBox *descriptions = tableControl<QCheckBox>(f->table(), "checkBox_2");
     QCOMPARE(descriptions->text(), QStringLiteral("显示--设定值说明"));
     descriptions->click();
     QVERIFY(f->table()->parameterTable().descriptionShown());

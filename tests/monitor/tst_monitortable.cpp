@@ -3,6 +3,7 @@
 // the write, and a refused, lost or guarded-off write leaves them and the table's cell as they
 // were. A lost link greys the live readouts until replies bring their values again.
 
+#include "../support/tablecontrols.h"
 #include "../link/scriptedhub.h"
 #include "../support/linkprobe.h"
 #include "../tablewindow/tableedithelpers.h"
@@ -322,7 +323,7 @@ void TestMonitorTable::workModeLabelAfterEcho()
     QFETCH(QString, value);
     QFETCH(QString, label);
     if (description)
-        table()->ui->checkBox_2->click(); // "显示--设定值说明"
+        tableControl<QCheckBox>(table(), "checkBox_2")->click(); // "显示--设定值说明"
     monitor()->setWorkModeLabel(QStringLiteral("速度环"));
     QWidget *editor = tableuser::openEditor(table(), "101C");
     QVERIFY(editor);

@@ -2,6 +2,7 @@
 // link failure does to the other windows, and that no signal goes out unheard.
 
 #include "../link/scriptedhub.h"
+#include "../support/tablecontrols.h"
 #include "../support/shellfixture.h"
 #include "../support/linkprobe.h"
 #include "initreadtablewindow.h"
@@ -94,7 +95,7 @@ void TestShellLink::startupReadRunsOnce()
 {
     QFETCH(bool, notesShown);
     if (table()->descriptionShown() != notesShown)
-        table()->ui->checkBox_2->click();
+        tableControl<QCheckBox>(table(), "checkBox_2")->click();
     LinkProbe::failureCount(table()->link()) = 0;
     // The hub link, which has no hub here: nothing is sent or answered.
     LinkProbe::linkMode(table()->link()) = LinkPath(1);

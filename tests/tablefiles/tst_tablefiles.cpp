@@ -4,6 +4,7 @@
 // back; printed PDFs are read with pdftotext.
 
 #include "drivelink.h"
+#include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
 #include "edition.h"
 #include "parametertable.h"
@@ -487,7 +488,7 @@ void TestTableFiles::openLoadsTable()
         categories = QStringList{"第一", "第二"};
     }
     const QStandardItemModel *before = window->parameterTable().categoryModel(0);
-    window->ui->textEdit_2->setPlainText(QStringLiteral("旧"));
+    tableControl<QTextEdit>(window, "textEdit_2")->setPlainText(QStringLiteral("旧"));
     Answerer answerer;
     answerer.file = path;
     window->toolAction(MainWindow::ToolAction::Read)->trigger();
@@ -503,7 +504,7 @@ void TestTableFiles::openLoadsTable()
     QCOMPARE(said(answerer).contains(withRules), !clean);
     if (!clean)
         QCOMPARE(said(answerer).last(), withRules);
-    QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("打开参数表完成!"));
+    QCOMPARE(tableControl<QTextEdit>(window, "textEdit_2")->toPlainText(), QStringLiteral("打开参数表完成!"));
     QVERIFY(window->parameterTable().categoryModel(0) != before);
 
     // The tree shows the new categories, the view the first of them.
@@ -511,18 +512,18 @@ void TestTableFiles::openLoadsTable()
     QCOMPARE(tree->rowCount(), categories.size());
     for (int k = 0; k < categories.size(); ++k)
         QCOMPARE(tree->item(k)->text(), categories.at(k));
-    QCOMPARE(window->ui->m_tableView->model(), window->parameterTable().categoryModel(0));
-    QCOMPARE(window->ui->m_tableView->columnWidth(2), 220);
-    QVERIFY(window->ui->m_tableView->isColumnHidden(4));
+    QCOMPARE(tableControl<QTableView>(window, "m_tableView")->model(), window->parameterTable().categoryModel(0));
+    QCOMPARE(tableControl<QTableView>(window, "m_tableView")->columnWidth(2), 220);
+    QVERIFY(tableControl<QTableView>(window, "m_tableView")->isColumnHidden(4));
     if (source == QLatin1String("openpyxl")) {
         // Hidden category out of the tree without the back-end login; numbers read as text.
-        QVERIFY(window->ui->m_treeView->isRowHidden(1, QModelIndex()));
+        QVERIFY(tableControl<QTreeView>(window, "m_treeView")->isRowHidden(1, QModelIndex()));
         QCOMPARE(window->parameterTable().valueText("1000"), QStringLiteral("17"));
         QCOMPARE(window->parameterTable().categoryModel(1)->item(0, 0)->text(), QStringLiteral("1000"));
         // With the back-end login on, the same table keeps its hidden category in the tree.
         window->receiveIslogin(true);
         QVERIFY(window->importTableFile(path));
-        QVERIFY(!window->ui->m_treeView->isRowHidden(1, QModelIndex()));
+        QVERIFY(!tableControl<QTreeView>(window, "m_treeView")->isRowHidden(1, QModelIndex()));
     } else {
         QCOMPARE(window->parameterTable().categoryModel(0)->item(0, 2)->text(), value);
     }
@@ -570,7 +571,7 @@ void TestTableFiles::openFailureKeepsTable()
     const QStandardItemModel *before = window->parameterTable().categoryModel(0);
     const QString value = window->parameterTable().valueText("1000");
     const int categories = window->categoryTreeModel()->rowCount();
-    window->ui->textEdit_2->setPlainText(QStringLiteral("旧"));
+    tableControl<QTextEdit>(window, "textEdit_2")->setPlainText(QStringLiteral("旧"));
     Answerer answerer;
     answerer.file = path;
     window->toolAction(MainWindow::ToolAction::Read)->trigger();
@@ -584,7 +585,7 @@ void TestTableFiles::openFailureKeepsTable()
     QCOMPARE(window->parameterTable().categoryModel(0), before);
     QCOMPARE(window->parameterTable().valueText("1000"), value);
     QCOMPARE(window->categoryTreeModel()->rowCount(), categories);
-    QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("旧"));
+    QCOMPARE(tableControl<QTextEdit>(window, "textEdit_2")->toPlainText(), QStringLiteral("旧"));
     window->setMessageSink(&sink);
 }
 
@@ -633,7 +634,7 @@ void TestTableFiles::unreadableStartupTableIsSaid()
     QCOMPARE(boxes.first()->icon(), QMessageBox::Critical);
     QVERIFY(!boxes.first()->isModal());
     const QString text = boxes.first()->text();
-    QCOMPARE(window->ui->textEdit_2->toPlainText(), text);
+    QCOMPARE(tableControl<QTextEdit>(window, "textEdit_2")->toPlainText(), text);
     QVERIFY2(text.startsWith(QStringLiteral("无法读取参数表文件：") + path) && text.endsWith(QStringLiteral("参数表为空。")),
              qPrintable(text));
     QVERIFY(window->parameterTable().registerCount() == 0);
@@ -785,9 +786,9 @@ void TestTableFiles::setDefaultTable()
     QVERIFY(window->parameterTable().setValueText("1000", "2468"));
     // The button is the back-end login's.
     window->receiveIslogin(true);
-    window->ui->pushButton_15->show();
+    tableControl<QPushButton>(window, "pushButton_15")->show();
     Answerer answerer;
-    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
     QCOMPARE(answerer.boxes.value(0).text,
              QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：") + window->driveModel() + QStringLiteral("对应的默认参数表？"));
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
@@ -804,7 +805,7 @@ void TestTableFiles::setDefaultTable()
     QVERIFY(window->parameterTable().setValueText("1000", "1357"));
     const QString folder = m_folder->path() + QStringLiteral("/file");
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！")});
     QCOMPARE(again.loadParameterSheet(filePath(tableFile())), ParameterTable::LoadResult::Loaded);
@@ -835,9 +836,9 @@ void TestTableFiles::setDefaultTableKeepsOtherSheets()
     QVERIFY(before.contains("电流环已整定"));
     QVERIFY(window->parameterTable().setValueText("1000", "2468"));
     window->receiveIslogin(true);
-    window->ui->pushButton_15->show();
+    tableControl<QPushButton>(window, "pushButton_15")->show();
     Answerer answerer;
-    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
     QCOMPARE(python(dump, {path}), before);
     ParameterTable again(Edition::current().tableRegisters);
@@ -862,11 +863,11 @@ void TestTableFiles::setDefaultTableKeepsFormats()
     QVERIFY(!stored.isEmpty());
 
     window->receiveIslogin(true);
-    window->ui->pushButton_15->show();
+    tableControl<QPushButton>(window, "pushButton_15")->show();
     {
         // Nothing changed: nothing of the file changes.
         Answerer answerer;
-        QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+        QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
         QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
         QCOMPARE(formattedbook::unzip(path), stored);
     }
@@ -874,7 +875,7 @@ void TestTableFiles::setDefaultTableKeepsFormats()
     QVERIFY(window->parameterTable().setValueText("1000", "2468"));
     {
         Answerer answerer;
-        QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+        QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
         QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
     }
     const QByteArray ref = "C" + QByteArray::number(valueRow);
@@ -922,9 +923,9 @@ void TestTableFiles::setDefaultTableKeepsRowsItLacks()
     QVERIFY(!stored.isEmpty());
 
     window->receiveIslogin(true);
-    window->ui->pushButton_15->show();
+    tableControl<QPushButton>(window, "pushButton_15")->show();
     Answerer answerer;
-    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
     QByteArray meant = sheet;
     meant.replace(before, "<c r=\"" + ref + "\" s=\"4\" t=\"inlineStr\"><is><t>2468</t></is></c>");
@@ -961,9 +962,9 @@ void TestTableFiles::setDefaultTableSharedFormulaGivesWay()
 
     QVERIFY(window->parameterTable().setValueText("1000", "2468"));
     window->receiveIslogin(true);
-    window->ui->pushButton_15->show();
+    tableControl<QPushButton>(window, "pushButton_15")->show();
     Answerer answerer;
-    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() != bytes);
@@ -978,7 +979,7 @@ void TestTableFiles::logIn()
 {
     auto *login = qobject_cast<loginDialog *>(window->loginDialog());
     QVERIFY(login);
-    QVERIFY(!window->ui->pushButton_15->isVisible() || !window->isVisible());
+    QVERIFY(!tableControl<QPushButton>(window, "pushButton_15")->isVisible() || !window->isVisible());
     bool typed = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, login, [&] {
@@ -994,13 +995,13 @@ void TestTableFiles::logIn()
     window->toolAction(MainWindow::ToolAction::Login)->trigger();
     QVERIFY(typed);
     QVERIFY(window->loggedIn());
-    QVERIFY(!window->ui->pushButton_15->isHidden());
+    QVERIFY(!tableControl<QPushButton>(window, "pushButton_15")->isHidden());
 }
 
 void TestTableFiles::setDefault()
 {
     Answerer answerer;
-    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
     QCOMPARE(answerer.boxes.value(0).text,
              QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：") + window->driveModel() + QStringLiteral("对应的默认参数表？"));
 }
@@ -1222,7 +1223,7 @@ void TestTableFiles::compareMarksRows()
     window->toolAction(MainWindow::ToolAction::Compare)->trigger();
     QCOMPARE(answerer.boxes.value(0).text, QStringLiteral("是否需要比较参数表？两个参数表格式应该一致！"));
     QCOMPARE(sink.texts, QStringList{QStringLiteral("已经所以匹配地址数据比较完成！")});
-    QVERIFY(!window->ui->pushButton_22->isHidden());
+    QVERIFY(!tableControl<QPushButton>(window, "pushButton_22")->isHidden());
     for (const char *address : {"1000", "1002"}) {
         QStandardItemModel *m = t.modelOf(address);
         for (int c = 0; c < m->columnCount(); ++c)
@@ -1263,7 +1264,7 @@ void TestTableFiles::compareUnreadable()
     QVERIFY(!window->compareWithWorkbook(path));
     QCOMPARE(sink.texts.size(), 1);
     QVERIFY(sink.texts.first().contains(path));
-    QVERIFY(window->ui->pushButton_22->isHidden());
+    QVERIFY(tableControl<QPushButton>(window, "pushButton_22")->isHidden());
 }
 
 // A workbook with an empty address in the middle: the table ends there as before, but opening
@@ -1385,7 +1386,7 @@ void TestTableFiles::printOnePage()
     const int category = 1;
     window->on_m_treeView_clicked(window->categoryTreeModel()->index(category, 0));
     QStandardItemModel *model = window->parameterTable().categoryModel(category);
-    window->ui->m_tableView->setModel(model);
+    tableControl<QTableView>(window, "m_tableView")->setModel(model);
     const QString path = m_folder->path() + QStringLiteral("/one.pdf");
     printToPdf(path);
     QCOMPARE(pdfPages(path), 1);
@@ -1460,7 +1461,7 @@ void TestTableFiles::printEmptyCategory()
     const QString path = makeTable(QStringLiteral("empty.xlsx"), {paramRow("1000")}, {"1甲", "2乙"});
     QVERIFY(window->importTableFile(path));
     window->on_m_treeView_clicked(window->categoryTreeModel()->index(1, 0));
-    window->ui->m_tableView->setModel(window->parameterTable().categoryModel(1));
+    tableControl<QTableView>(window, "m_tableView")->setModel(window->parameterTable().categoryModel(1));
     const QString pdf = m_folder->path() + QStringLiteral("/empty.pdf");
     printToPdf(pdf);
     QCOMPARE(pdfPages(pdf), 1);
@@ -1471,7 +1472,7 @@ void TestTableFiles::printEmptyCategory()
 
 void TestTableFiles::printFailureRestoresView()
 {
-    QTableView *view = window->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(window, "m_tableView");
     view->setColumnWidth(3, 99);
     window->tablePrinter()->setOutputFormat(QPrinter::PdfFormat);
     window->tablePrinter()->setOutputFileName(m_folder->path() + QStringLiteral("/no/such/dir/x.pdf"));
@@ -1643,7 +1644,7 @@ void TestTableFiles::initialiseFailureStartsNoDownload()
     }
     openLink();
     const QString value = window->parameterTable().valueText("1000");
-    window->ui->textEdit_2->setPlainText(QStringLiteral("旧"));
+    tableControl<QTextEdit>(window, "textEdit_2")->setPlainText(QStringLiteral("旧"));
     QTimer::singleShot(0, window->initMotorDialog(), [this] { window->initMotorDialog()->ui->pushButton->click(); });
     Answerer answerer;
     window->toolAction(MainWindow::ToolAction::Initialize)->trigger();
@@ -1654,7 +1655,7 @@ void TestTableFiles::initialiseFailureStartsNoDownload()
     QVERIFY(!LinkProbe::downloading(window->link()));
     QCOMPARE(window->link()->tableTransfer()->downloadModel()->rowCount(), 0);
     QCOMPARE(window->parameterTable().valueText("1000"), value);
-    QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("旧"));
+    QCOMPARE(tableControl<QTextEdit>(window, "textEdit_2")->toPlainText(), QStringLiteral("旧"));
     QVERIFY(window->itemChangeArmed());
     // Nothing went to the drive but polls.
     for (const QByteArray &r : hub->requests())

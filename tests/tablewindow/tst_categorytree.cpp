@@ -2,6 +2,7 @@
 // colours and the value editor chosen on a double click.
 
 #include "mainwindow.h"
+#include "../support/tablecontrols.h"
 #include "../support/standalonetable.h"
 #include "ui_mainwindow.h"
 #include "../support/tableprobe.h"
@@ -131,17 +132,17 @@ void TestCategoryTree::tree()
     MainWindow *w = open({sheet});
     QVERIFY(w);
     QStandardItemModel *tree = w->categoryTreeModel();
-    QCOMPARE(w->ui->m_treeView->model(), tree);
+    QCOMPARE(tableControl<QTreeView>(w, "m_treeView")->model(), tree);
     QCOMPARE(tree->rowCount(), items.size());
     QCOMPARE(w->parameterTable().categoryCount(), items.size());
     for (int r = 0; r < items.size(); ++r) {
         QCOMPARE(tree->item(r)->text(), items.at(r));
         QCOMPARE(tree->item(r)->flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        QCOMPARE(w->ui->m_treeView->isRowHidden(r, QModelIndex()), hidden.contains(r));
+        QCOMPARE(tableControl<QTreeView>(w, "m_treeView")->isRowHidden(r, QModelIndex()), hidden.contains(r));
     }
     // The first category is highlighted and shown.
     QCOMPARE(tree->item(0)->background().color(), QColor(51, 194, 255));
-    QCOMPARE(w->ui->m_tableView->model(), w->parameterTable().categoryModel(0));
+    QCOMPARE(tableControl<QTableView>(w, "m_tableView")->model(), w->parameterTable().categoryModel(0));
 }
 
 void TestCategoryTree::clickShowsCategoryAndHighlights()
@@ -151,13 +152,13 @@ void TestCategoryTree::clickShowsCategoryAndHighlights()
     sheet.rows << row("1000", "1") << row("1001", "3") << row("1002", "2") << row("1003", "3");
     MainWindow *w = open({sheet});
     QVERIFY(w);
-    QTreeView *view = w->ui->m_treeView;
+    QTreeView *view = tableControl<QTreeView>(w, "m_treeView");
     const QModelIndex motor = w->categoryTreeModel()->index(2, 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(motor).center());
     QTRY_COMPARE(w->currentCategory(), 2);
     QCOMPARE(w->currentCategoryText(), QStringLiteral("电机"));
     QStandardItemModel *shown = w->parameterTable().categoryModel(2);
-    QCOMPARE(w->ui->m_tableView->model(), shown);
+    QCOMPARE(tableControl<QTableView>(w, "m_tableView")->model(), shown);
     QCOMPARE(shown->rowCount(), 2);
     QCOMPARE(shown->item(0, 0)->text(), QStringLiteral("1001"));
     QCOMPARE(shown->item(1, 0)->text(), QStringLiteral("1003"));
@@ -166,7 +167,7 @@ void TestCategoryTree::clickShowsCategoryAndHighlights()
     QCOMPARE(w->categoryTreeItem(1)->background().color(), QColor(Qt::white));
     // Columns stay as they were: address, name, value and unit only.
     for (int c = 0; c < 12; ++c)
-        QCOMPARE(w->ui->m_tableView->isColumnHidden(c), c >= 4);
+        QCOMPARE(tableControl<QTableView>(w, "m_tableView")->isColumnHidden(c), c >= 4);
 }
 
 void TestCategoryTree::twoSheetsAppendCategories()
@@ -206,7 +207,7 @@ void TestCategoryTree::headerlessSheetIsSkipped()
     sheets[badSheet].header[1] = QStringLiteral("名称");
     MainWindow *w = open(sheets);
     QVERIFY(w);
-    QVERIFY(w->ui->m_treeView->model());
+    QVERIFY(tableControl<QTreeView>(w, "m_treeView")->model());
     QStandardItemModel *tree = w->categoryTreeModel();
     const QStringList names = badSheet == 0 ? QStringList{"C"} : QStringList{"A", "B"};
     QCOMPARE(tree->rowCount(), names.size());
@@ -229,7 +230,7 @@ void TestCategoryTree::headerMismatchLeavesTreeEmpty()
     sheet.rows << row("1000", "1");
     MainWindow *w = open({sheet});
     QVERIFY(w);
-    QVERIFY(!w->ui->m_treeView->model());
+    QVERIFY(!tableControl<QTreeView>(w, "m_treeView")->model());
     bool told = false;
     for (const SeenBox &box : m_answerer->boxes)
         told |= box.title == QStringLiteral("打开参数表") && box.text == QStringLiteral("初始化参数表分类不符合规则！")
@@ -288,10 +289,10 @@ void TestCategoryTree::doubleClickPicksEditor()
     MainWindow *w = open({sheet});
     QVERIFY(w);
     if (description) {
-        QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
+        QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
         QVERIFY(w->descriptionShown());
     }
-    QTableView *view = w->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(w, "m_tableView");
     const QRect cell = view->visualRect(view->model()->index(row, 2));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
@@ -312,13 +313,13 @@ void TestCategoryTree::clickKeepsOrDropsEdit()
     sheet.rows << row("1000", "1") << row("1001", "1") << row("1002", "2");
     MainWindow *w = open({sheet});
     QVERIFY(w);
-    QTableView *view = w->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(w, "m_tableView");
     const QPoint first = view->visualRect(view->model()->index(0, 1)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first);
     QCOMPARE(w->clickedRow(), 0);
     TableProbe::markValueEdited(*w);
     // Another category: the clicked cell and its pending edit stay.
-    QTreeView *tree = w->ui->m_treeView;
+    QTreeView *tree = tableControl<QTreeView>(w, "m_treeView");
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(w->categoryTreeModel()->index(1, 0)).center());
     QTRY_COMPARE(w->currentCategory(), 1);
     QVERIFY(w->valueEdited());

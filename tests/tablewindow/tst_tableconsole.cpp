@@ -5,6 +5,7 @@
 // consoles differ the expectations are per edition.
 
 #include "../link/scriptedhub.h"
+#include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
 #include "../textfit/textfit.h"
 #include "comconfigform.h"
@@ -171,7 +172,7 @@ QStringList TestTableConsole::readOnlyRowsAfterPolls(bool openedFirst, bool desc
         m_shell->showSubWindow(1, table());
         if (!QTest::qWaitFor([&] { return table()->isVisible(); }, 10000))
             return false;
-        QTest::mouseClick(table()->ui->pushButton_19, Qt::LeftButton); // "打开只读参数"
+        QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_19"), Qt::LeftButton); // "打开只读参数"
         return QTest::qWaitFor([view] { return view->isVisible(); }, 10000);
     };
     const auto rows = [view] {
@@ -206,7 +207,7 @@ QStringList TestTableConsole::readOnlyRowsAfterPolls(bool openedFirst, bool desc
     if (!polled)
         return {};
     if (described) {
-        QCheckBox *box = table()->ui->checkBox_2; // "显示--设定值说明"
+        QCheckBox *box = tableControl<QCheckBox>(table(), "checkBox_2"); // "显示--设定值说明"
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
         if (!table()->parameterTable().descriptionShown())
             return {};
@@ -380,13 +381,13 @@ void TestTableConsole::loginHidesOnSuccess()
                       }));
     QVERIFY(!login->isVisible());
     QVERIFY(table()->loggedIn());
-    QVERIFY(table()->ui->pushButton_14->isVisible());
+    QVERIFY(tableControl<QPushButton>(table(), "pushButton_14")->isVisible());
     QCOMPARE(said.size(), 1);
     QCOMPARE(said.at(0).at(0).toBool(), true);
 
     {
         BoxCloser yes(QMessageBox::Yes);
-        QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton); // "退出后台"
+        QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_14"), Qt::LeftButton); // "退出后台"
     }
     QVERIFY(!table()->loggedIn());
     QVERIFY(table()->toolAction(MainWindow::ToolAction::Login)->isEnabled());
@@ -397,7 +398,7 @@ void TestTableConsole::loginHidesOnSuccess()
     if (expected().laterCloseLogsOut)
         QCOMPARE(said.at(1).at(0).toBool(), false);
     QVERIFY(!table()->loggedIn());
-    QVERIFY(!table()->ui->pushButton_14->isVisible());
+    QVERIFY(!tableControl<QPushButton>(table(), "pushButton_14")->isVisible());
 }
 
 void TestTableConsole::setValueButtonKeepsMonitorInStep_data()
@@ -435,7 +436,7 @@ void TestTableConsole::setValueButtonKeepsMonitorInStep()
     QWidget *editor = tableuser::openEditor(table(), address);
     QVERIFY(editor);
     tableuser::typeInto(editor, typed);
-    QTest::mouseClick(table()->ui->pushButton, Qt::LeftButton); // "设定值变更"
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton"), Qt::LeftButton); // "设定值变更"
     QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10000);
     QVERIFY(writes().first().startsWith(QStringLiteral("06 ") + address));
     QTRY_COMPARE_WITH_TIMEOUT(monitorShows(), shown == 0 ? QStringList({typed, typed}) : QStringList{typed}, 10000);

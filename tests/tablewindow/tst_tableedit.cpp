@@ -3,6 +3,7 @@
 // confirms it, a refused or unanswered write is reported.
 
 #include "drivelink.h"
+#include "../support/tablecontrols.h"
 #include "awaitedechoes.h"
 #include "edition.h"
 #include "hubwritetest.h"
@@ -91,7 +92,7 @@ private slots:
     void unansweredWriteReportedWhenLinkBreaks();
 
 private:
-    QTableView *view() const { return window->ui->m_tableView; }
+    QTableView *view() const { return tableControl<QTableView>(window, "m_tableView"); }
     int rowOf(const QString &address) const { return tableuser::rowOf(window.get(), address); }
     int categoryOf(const QString &address) const { return tableuser::categoryOf(window.get(), address); }
     QPoint cellCentre(const QString &address, int column) { return tableuser::cellCentre(window.get(), address, column); }
@@ -397,11 +398,11 @@ void TestTableEdit::buttonWritesPendingEdit()
     QWidget *editor = openEditor(rows().int16);
     QVERIFY(editor);
     tableuser::typeInto(editor, "321");
-    QTest::mouseClick(window->ui->pushButton, Qt::LeftButton); // "设定值变更"
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton"), Qt::LeftButton); // "设定值变更"
     QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent("06", rows().int16, "0141")}, 10000);
     QVERIFY(!window->valueEdited());
     // A second press has nothing pending.
-    QTest::mouseClick(window->ui->pushButton, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton"), Qt::LeftButton);
     probeWrite();
     QCOMPARE(writes(), (QStringList{sent("06", rows().int16, "0141"), probe()}));
 }
@@ -449,7 +450,7 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
     QFETCH(bool, choice);
     QFETCH(int, key);
     if (choice)
-        window->ui->checkBox_2->click(); // "显示--设定值说明"
+        tableControl<QCheckBox>(window, "checkBox_2")->click(); // "显示--设定值说明"
     const QString address = choice ? rows().bitChoice : rows().int16;
     const QString old = window->parameterTable().valueText(address);
     QVERIFY(loseDrive());
@@ -472,7 +473,7 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
 
 void TestTableEdit::choiceEditorWritesField()
 {
-    window->ui->checkBox_2->click(); // "显示--设定值说明"
+    tableControl<QCheckBox>(window, "checkBox_2")->click(); // "显示--设定值说明"
     QVERIFY(window->descriptionShown());
     const QString address = rows().bitChoice;
     QCOMPARE(window->parameterTable().valueText(address), QString("0:方波"));
@@ -533,7 +534,7 @@ void TestTableEdit::nothingSentRestartsPolling()
     QFETCH(QString, address);
     QFETCH(QString, text);
     if (description)
-        window->ui->checkBox_2->click();
+        tableControl<QCheckBox>(window, "checkBox_2")->click();
     window->parameterTable().setValueText(address, text);
     LinkProbe::pollTimer(window->link())->start();
     window->requestParameterWrite(rowOf(address), 2, categoryOf(address));

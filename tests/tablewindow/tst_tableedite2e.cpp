@@ -4,6 +4,7 @@
 // writes nothing. Built once per console, each against its own drive.
 
 #include "../support/standalonetable.h"
+#include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
 #include "drivelink.h"
 #include "../e2e/hubprogram.h"
@@ -234,7 +235,7 @@ void TestTableEditE2e::typedValueLandsInDrive()
 
 void TestTableEditE2e::clickDescriptions()
 {
-    QCheckBox *descriptions = m_window->ui->checkBox_2;
+    QCheckBox *descriptions = tableControl<QCheckBox>(m_window, "checkBox_2");
     QTest::mouseClick(descriptions, Qt::LeftButton, {}, QPoint(8, descriptions->height() / 2));
 }
 
@@ -252,7 +253,7 @@ void TestTableEditE2e::escapedEditWritesNothing()
     QVERIFY(editor);
     tableuser::typeInto(editor, QStringLiteral("77"));
     QTest::keyClick(editor, Qt::Key_Escape);
-    QTRY_VERIFY(!m_window->ui->m_tableView->viewport()->isAncestorOf(QApplication::focusWidget()));
+    QTRY_VERIFY(!tableControl<QTableView>(m_window, "m_tableView")->viewport()->isAncestorOf(QApplication::focusWidget()));
     QCOMPARE(m_window->parameterTable().valueText(address), before);
     // A later edit's Enter writes that edit alone: writes reach the drive in order, so once it
     // has landed an escaped write would have too.
@@ -351,7 +352,7 @@ void TestTableEditE2e::unlistedCodeKeepsRow()
     QWidget *editor = tableuser::openEditor(m_window.get(), address);
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Escape);
-    QTRY_VERIFY(!m_window->ui->m_tableView->viewport()->isAncestorOf(QApplication::focusWidget()));
+    QTRY_VERIFY(!tableControl<QTableView>(m_window, "m_tableView")->viewport()->isAncestorOf(QApplication::focusWidget()));
 
     clickDescriptions();
     QVERIFY(m_window->descriptionShown());

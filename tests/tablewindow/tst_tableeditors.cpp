@@ -3,6 +3,7 @@
 // and how notes are kept. Built once per console, on the rows of its own table.
 
 #include "../support/shellfixture.h"
+#include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
 #include "edition.h"
 #include "linkglobals.h"
@@ -151,7 +152,7 @@ private slots:
 
 private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
-    QTableView *view() const { return table()->ui->m_tableView; }
+    QTableView *view() const { return tableControl<QTableView>(table(), "m_tableView"); }
     int rowOf(const QString &a) const { return tableuser::rowOf(table(), a); }
     int categoryOf(const QString &a) const { return tableuser::categoryOf(table(), a); }
     void showCategory(int category);
@@ -281,7 +282,7 @@ void TestTableEditors::descriptionLayoutEditors()
 {
     QFETCH(QString, address);
     QFETCH(QString, kind);
-    table()->ui->checkBox_2->click();
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
     QVERIFY(table()->descriptionShown());
     QWidget *editor = openEditor(address);
     QVERIFY(editor);
@@ -315,7 +316,7 @@ void TestTableEditors::unitEditorListsItsOwnRow()
     QCOMPARE(categoryOf(second), categoryOf(first));
     model->item(rowOf(first), 8)->setText("*\n0:a\n&\n0:毫秒\n1:秒\n$$$");
     model->item(rowOf(second), 8)->setText("*\n0:b\n&\n0:米\n1:厘米\n2:毫米\n$$$");
-    table()->ui->checkBox_2->click();
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
     // The choice editor of each row opens its unit cell; the last one opened is the first's.
     for (const QString &address : {second, first}) {
         QWidget *choice = openEditor(address);
@@ -336,7 +337,7 @@ void TestTableEditors::unitEditorListsItsOwnRow()
 
 void TestTableEditors::bitChoiceListEveryOpening()
 {
-    table()->ui->checkBox_2->click();
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
     for (int opening = 0; opening < 2; ++opening) {
         auto *box = qobject_cast<QComboBox *>(openEditor(rows().bitChoice, 3));
         QVERIFY(box);
@@ -374,7 +375,7 @@ void TestTableEditors::codeOutsideListIsShown()
     QFETCH(QString, shown);
     ParameterTable &t = table()->parameterTable();
     QVERIFY(t.setValueText(address, value));
-    table()->ui->checkBox_2->click();
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
     QVERIFY(table()->descriptionShown());
     QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(address));
     QCOMPARE(model->item(rowOf(address), column)->text(), shown);
@@ -383,7 +384,7 @@ void TestTableEditors::codeOutsideListIsShown()
     QCOMPARE(box->currentText(), shown);
     closeEditor(box);
     QCOMPARE(model->item(rowOf(address), column)->text(), shown);
-    table()->ui->checkBox_2->click();
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
     QVERIFY(!table()->descriptionShown());
     QCOMPARE(t.valueText(address), value);
 }
@@ -446,7 +447,7 @@ void TestTableEditors::busyTransferRefusesWrite()
     *flags[transfer] = true;
     QFETCH(QString, box);
     BoxCloser answerer(BoxCloser::FirstButton);
-    QTest::mouseClick(table()->ui->pushButton, Qt::LeftButton); // "设定值变更"
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton"), Qt::LeftButton); // "设定值变更"
     QTRY_COMPARE(answerer.texts(), QStringList{box});
     QCOMPARE(LinkProbe::preparedFlag(table()->link()), CommandQueue::PreparedWrite::None);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 6)->isActive());
@@ -472,7 +473,7 @@ void TestTableEditors::workModeLabelWaitsForEcho()
     MessageRecorder sink;
     table()->setMessageSink(&sink); // no hub here: the write itself is reported as lost
     if (description)
-        table()->ui->checkBox_2->click();
+        tableControl<QCheckBox>(table(), "checkBox_2")->click();
     const QString before = m_shell->m_monitor->m_workModeLabel->text();
     QVERIFY(before != label);
     table()->parameterTable().setValueText(rows().workMode, value);
@@ -523,7 +524,7 @@ void TestTableEditors::loginAcceptsFactoryAccount()
     QVERIFY(d->lineEdit_2->text().isEmpty());
     QVERIFY(table()->loggedIn());
     QVERIFY(!table()->toolAction(MainWindow::ToolAction::Login)->isEnabled());
-    QVERIFY(table()->ui->pushButton_14->isVisible());
+    QVERIFY(tableControl<QPushButton>(table(), "pushButton_14")->isVisible());
 }
 
 void TestTableEditors::loginRefusals_data()
@@ -638,7 +639,7 @@ void TestTableEditors::noClearPasswordInProgram()
 
 void TestTableEditors::loginThroughToolBarShowsHiddenCategory()
 {
-    QTreeView *tree = table()->ui->m_treeView;
+    QTreeView *tree = tableControl<QTreeView>(table(), "m_treeView");
     const int hidden = hiddenCategory(tree);
     QVERIFY(hidden > 0);
     loginDialog *d = login();
@@ -650,7 +651,7 @@ void TestTableEditors::loginThroughToolBarShowsHiddenCategory()
     table()->toolAction(MainWindow::ToolAction::Login)->trigger();
     QVERIFY(table()->loggedIn());
     QVERIFY(!tree->isRowHidden(hidden, QModelIndex()));
-    QVERIFY(table()->ui->pushButton_14->isVisible());
+    QVERIFY(tableControl<QPushButton>(table(), "pushButton_14")->isVisible());
 }
 
 void TestTableEditors::abandonedLoginRestartsPolling()
@@ -669,31 +670,31 @@ void TestTableEditors::abandonedLoginRestartsPolling()
 
 void TestTableEditors::logoutAsksAndHidesAgain()
 {
-    const int hidden = hiddenCategory(table()->ui->m_treeView);
+    const int hidden = hiddenCategory(tableControl<QTreeView>(table(), "m_treeView"));
     QVERIFY(hidden > 0);
     table()->receiveIslogin(true);
     showCategory(hidden);
     {
         BoxCloser no(BoxCloser::FirstButton, QStringLiteral("否"));
-        QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
+        QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_14"), Qt::LeftButton);
         QCOMPARE(no.texts(), QStringList{"确定退出后台操作？"});
     }
     QVERIFY(table()->loggedIn());
     BoxCloser yes(BoxCloser::FirstButton, QStringLiteral("是"));
-    QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_14"), Qt::LeftButton);
     QVERIFY(!table()->loggedIn());
-    QVERIFY(table()->ui->m_treeView->isRowHidden(hidden, QModelIndex()));
+    QVERIFY(tableControl<QTreeView>(table(), "m_treeView")->isRowHidden(hidden, QModelIndex()));
     QCOMPARE(table()->currentCategory(), 0);
     QCOMPARE(view()->model(), table()->parameterTable().categoryModel(0));
     QVERIFY(!view()->isColumnHidden(2));
     QVERIFY(view()->isColumnHidden(5));
-    QVERIFY(!table()->ui->pushButton_14->isVisible());
+    QVERIFY(!tableControl<QPushButton>(table(), "pushButton_14")->isVisible());
     QVERIFY(table()->toolAction(MainWindow::ToolAction::Login)->isEnabled());
 }
 
 void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
 {
-    QPushButton *button = table()->ui->pushButton_15;
+    QPushButton *button = tableControl<QPushButton>(table(), "pushButton_15");
     QVERIFY(!button->isVisible());
     table()->receiveIslogin(true);
     QVERIFY(button->isVisible());
@@ -715,7 +716,7 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
     BoxCloser yes(BoxCloser::FirstButton, QStringLiteral("是"));
-    QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_14"), Qt::LeftButton);
     QVERIFY(!button->isVisible());
 }
 
@@ -726,10 +727,10 @@ void TestTableEditors::notesShownSplit()
     QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(rows().int16));
     model->item(rowOf(rows().int16), 8)->setText("出厂\n$$$\n自己的");
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
-    QCOMPARE(table()->ui->textEdit_2->toPlainText(), QString("出厂"));
-    QCOMPARE(table()->ui->textEdit_3->toPlainText(), QString("自己的"));
-    QVERIFY(!table()->ui->textEdit_3->isEnabled());
-    QVERIFY(!table()->ui->pushButton_9->isEnabled());
+    QCOMPARE(tableControl<QTextEdit>(table(), "textEdit_2")->toPlainText(), QString("出厂"));
+    QCOMPARE(tableControl<QTextEdit>(table(), "textEdit_3")->toPlainText(), QString("自己的"));
+    QVERIFY(!tableControl<QTextEdit>(table(), "textEdit_3")->isEnabled());
+    QVERIFY(!tableControl<QPushButton>(table(), "pushButton_9")->isEnabled());
 }
 
 void TestTableEditors::notesStored_data()
@@ -750,16 +751,16 @@ void TestTableEditors::notesStored()
     QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(rows().int16));
     model->item(rowOf(rows().int16), 8)->setText(cell);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
-    QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton); // "添加注释"
-    QVERIFY(table()->ui->textEdit_3->isEnabled());
-    table()->ui->textEdit_3->clear();
-    QTest::keyClicks(table()->ui->textEdit_3, typed);
-    QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton); // "添加完成"
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_8"), Qt::LeftButton); // "添加注释"
+    QVERIFY(tableControl<QTextEdit>(table(), "textEdit_3")->isEnabled());
+    tableControl<QTextEdit>(table(), "textEdit_3")->clear();
+    QTest::keyClicks(tableControl<QTextEdit>(table(), "textEdit_3"), typed);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_9"), Qt::LeftButton); // "添加完成"
     QTEST(model->item(rowOf(rows().int16), 8)->text(), "stored");
-    QVERIFY(!table()->ui->textEdit_3->isEnabled());
+    QVERIFY(!tableControl<QTextEdit>(table(), "textEdit_3")->isEnabled());
     // Stored twice: still one marker, no blank line.
-    QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton);
-    QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_8"), Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_9"), Qt::LeftButton);
     QTEST(model->item(rowOf(rows().int16), 8)->text(), "stored");
 }
 
@@ -768,18 +769,18 @@ void TestTableEditors::emptyNoteAsksFirst()
     QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(rows().int16));
     model->item(rowOf(rows().int16), 8)->setText("出厂\n$$$\n旧");
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
-    QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton);
-    QTest::mouseClick(table()->ui->pushButton_10, Qt::LeftButton); // "清空当前文本"
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_8"), Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_10"), Qt::LeftButton); // "清空当前文本"
     QCOMPARE(model->item(rowOf(rows().int16), 8)->text(), QString("出厂\n$$$\n旧"));
     {
         BoxCloser no(BoxCloser::FirstButton, QStringLiteral("否"));
-        QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
+        QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_9"), Qt::LeftButton);
         QCOMPARE(no.texts(), QStringList{"警告！当前输入为空，是否清空该行的自定义注释？"});
     }
     QCOMPARE(model->item(rowOf(rows().int16), 8)->text(), QString("出厂\n$$$\n旧"));
-    QVERIFY(table()->ui->textEdit_3->isEnabled());
+    QVERIFY(tableControl<QTextEdit>(table(), "textEdit_3")->isEnabled());
     BoxCloser yes(BoxCloser::FirstButton, QStringLiteral("是"));
-    QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_9"), Qt::LeftButton);
     QCOMPARE(model->item(rowOf(rows().int16), 8)->text(), QString("出厂\n$$$\n"));
 }
 
@@ -792,27 +793,27 @@ void TestTableEditors::noteStoredIntoItsOwnRow()
     QVERIFY(firstBefore != thirdBefore);
     showCategory(0);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(first->index(3, 1)).center());
-    QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton);
-    QTest::keyClicks(table()->ui->textEdit_3, "mine");
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_8"), Qt::LeftButton);
+    QTest::keyClicks(tableControl<QTextEdit>(table(), "textEdit_3"), "mine");
     showCategory(2); // another category before storing
-    QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_9"), Qt::LeftButton);
     QCOMPARE(first->item(3, 8)->text(), firstBefore + "\n$$$\nmine");
     QCOMPARE(third->item(3, 8)->text(), thirdBefore);
 }
 
 void TestTableEditors::colourResetRefusedWithDescription()
 {
-    table()->ui->pushButton_22->show();
-    table()->ui->checkBox_2->click();
+    tableControl<QPushButton>(table(), "pushButton_22")->show();
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
     {
         BoxCloser answerer(BoxCloser::FirstButton);
-        QTest::mouseClick(table()->ui->pushButton_22, Qt::LeftButton);
+        QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_22"), Qt::LeftButton);
         QCOMPARE(answerer.texts(), QStringList{"当前已选择右下角复选框，请尝试取消选项值复选框后，再重试！"});
     }
-    QVERIFY(table()->ui->pushButton_22->isVisible());
-    table()->ui->checkBox_2->click();
-    QTest::mouseClick(table()->ui->pushButton_22, Qt::LeftButton);
-    QVERIFY(!table()->ui->pushButton_22->isVisible());
+    QVERIFY(tableControl<QPushButton>(table(), "pushButton_22")->isVisible());
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_22"), Qt::LeftButton);
+    QVERIFY(!tableControl<QPushButton>(table(), "pushButton_22")->isVisible());
 }
 
 QTEST_MAIN(TestTableEditors)

@@ -3,6 +3,7 @@
 // once per console: each has its own form and start-up table.
 
 #include "../support/shellfixture.h"
+#include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
 #include "edition.h"
 #include "linkglobals.h"
@@ -195,8 +196,8 @@ void TestTableWindow::startState()
     auto *password = w->loginDialog()->findChild<QLineEdit *>(QStringLiteral("lineEdit_2"));
     QVERIFY(account && password);
     QCOMPARE(QStringList({account->placeholderText(), password->placeholderText()}), expected().loginHints);
-    QCOMPARE(w->ui->label_5->text(), QStringLiteral("通讯超时"));
-    QCOMPARE(w->ui->label_5->styleSheet(), QStringLiteral("background-color: rgb(255,0,0);"));
+    QCOMPARE(tableControl<QLabel>(w, "label_5")->text(), QStringLiteral("通讯超时"));
+    QCOMPARE(tableControl<QLabel>(w, "label_5")->styleSheet(), QStringLiteral("background-color: rgb(255,0,0);"));
     QVERIFY(w->titleLabel()->isHidden());
     for (const QString &name : expected().hidden) {
         auto *hidden = w->findChild<QWidget *>(name);
@@ -204,19 +205,19 @@ void TestTableWindow::startState()
     }
     for (const QString &name : expected().absent)
         QVERIFY2(!w->findChild<QWidget *>(name), qPrintable(name));
-    QVERIFY(!w->ui->checkBox->isHidden());
-    QVERIFY(!w->ui->checkBox->isEnabled());
-    QVERIFY(!w->ui->checkBox_2->isChecked());
-    QVERIFY(w->ui->textEdit_2->isReadOnly());
-    QVERIFY(!w->ui->textEdit_3->isEnabled());
-    QCOMPARE(w->ui->pushButton_15->toolTip(), QStringLiteral("将当前的参数表设置为启动默认参数表，再次打开后生效"));
+    QVERIFY(!tableControl<QCheckBox>(w, "checkBox")->isHidden());
+    QVERIFY(!tableControl<QCheckBox>(w, "checkBox")->isEnabled());
+    QVERIFY(!tableControl<QCheckBox>(w, "checkBox_2")->isChecked());
+    QVERIFY(tableControl<QTextEdit>(w, "textEdit_2")->isReadOnly());
+    QVERIFY(!tableControl<QTextEdit>(w, "textEdit_3")->isEnabled());
+    QCOMPARE(tableControl<QPushButton>(w, "pushButton_15")->toolTip(), QStringLiteral("将当前的参数表设置为启动默认参数表，再次打开后生效"));
     // The under-voltage button mirrors the monitor's text.
-    const QString underVoltage = w->ui->pushButton_20->text();
+    const QString underVoltage = tableControl<QPushButton>(w, "pushButton_20")->text();
     w->showUnderVoltageText(QStringLiteral("欠压"));
-    QCOMPARE(w->ui->pushButton_20->text(), QStringLiteral("欠压"));
+    QCOMPARE(tableControl<QPushButton>(w, "pushButton_20")->text(), QStringLiteral("欠压"));
     w->showUnderVoltageText(underVoltage);
     // Address, name, value and unit are the visible columns.
-    QTableView *view = w->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(w, "m_tableView");
     for (int c = 0; c < 12; ++c)
         QCOMPARE(view->isColumnHidden(c), c >= 4);
     QCOMPARE(view->model(), w->parameterTable().categoryModel(0));
@@ -259,10 +260,10 @@ void TestTableWindow::descriptionWhileWizardConfigures()
     showTable();
     w->noteWizardRunning(true);
     ModalAnswerer answerer;
-    QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
+    QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
     w->noteWizardRunning(false);
     const bool refused = expected().descriptionWaitsForWizard;
-    QCOMPARE(w->ui->checkBox_2->isChecked(), !refused);
+    QCOMPARE(tableControl<QCheckBox>(w, "checkBox_2")->isChecked(), !refused);
     QCOMPARE(w->descriptionShown(), !refused);
     QCOMPARE(w->parameterTable().categoryModel(0)->columnCount(), refused ? 12 : 13);
     QCOMPARE(answerer.boxes.size(), refused ? 1 : 0);
@@ -389,11 +390,11 @@ void TestTableWindow::shortcutsTrigger()
     QFETCH(int, position);
     showTable();
     MainWindow *w = table();
-    w->ui->m_tableView->setFocus();
+    tableControl<QTableView>(w, "m_tableView")->setFocus();
     QSignalSpy spy(w->toolBar()->actions().at(position), &QAction::triggered);
     // An action may refuse with a box (the link is down here); it is answered.
     ModalAnswerer answerer;
-    QTest::keyClick(w->ui->m_tableView, Qt::Key(key), Qt::ControlModifier);
+    QTest::keyClick(tableControl<QTableView>(w, "m_tableView"), Qt::Key(key), Qt::ControlModifier);
     QTRY_COMPARE(spy.count(), 1);
 }
 
@@ -471,7 +472,7 @@ void TestTableWindow::resizeColumns()
     w->show();
     QTRY_COMPARE(w->size(), QSize(900, 640));
     QTRY_COMPARE(w->keptSize(), QSize(900, 640)); // its resize came in
-    QTableView *view = w->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(w, "m_tableView");
     // Leaving the sub-window resized it on the way; start a little above what the texts need.
     const QVector<int> needs = w->columnTextWidths();
     for (int c = 0; c < 5; ++c)
@@ -480,8 +481,8 @@ void TestTableWindow::resizeColumns()
     for (int c = 0; c < 5; ++c)
         before << view->columnWidth(c);
     QVERIFY(view->isColumnHidden(4)); // grows unseen with the others
-    const QPoint label = w->ui->label_5->pos();
-    const QPoint notes = w->ui->widget_2->pos();
+    const QPoint label = tableControl<QLabel>(w, "label_5")->pos();
+    const QPoint notes = tableControl<QWidget>(w, "widget_2")->pos();
     const QSize viewSize = view->size();
     w->resize(900 + dw, 640 + dh);
     QTRY_COMPARE(w->size(), QSize(900 + dw, 640 + dh));
@@ -489,8 +490,8 @@ void TestTableWindow::resizeColumns()
         QVERIFY(needs.value(c) > 20);
         QCOMPARE(view->columnWidth(c), qMax(before.at(c) + growth, needs.value(c)));
     }
-    QCOMPARE(w->ui->label_5->pos(), label + QPoint(0, dh));
-    QCOMPARE(w->ui->widget_2->pos(), notes + QPoint(0, dh));
+    QCOMPARE(tableControl<QLabel>(w, "label_5")->pos(), label + QPoint(0, dh));
+    QCOMPARE(tableControl<QWidget>(w, "widget_2")->pos(), notes + QPoint(0, dh));
     QCOMPARE(view->size(), viewSize + QSize(dw, dh));
     // Out of the shell now: the test ends its life rather than the shell.
     m_shell->m_monitor->m_MainWindow = nullptr;
@@ -503,13 +504,13 @@ void TestTableWindow::descriptionColumnKeepsValues()
     showTable();
     const QStringList before = allValues(w);
     QVERIFY(before.size() > 100);
-    QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
-    QVERIFY(w->ui->checkBox_2->isChecked());
+    QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
+    QVERIFY(tableControl<QCheckBox>(w, "checkBox_2")->isChecked());
     QVERIFY(w->descriptionShown());
     QStandardItemModel *first = w->parameterTable().categoryModel(0);
     QCOMPARE(first->columnCount(), 13);
     QCOMPARE(first->horizontalHeaderItem(3)->text(), QStringLiteral("功能选择"));
-    QTableView *view = w->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(w, "m_tableView");
     for (int c = 0; c < 13; ++c)
         QCOMPARE(view->isColumnHidden(c), c >= 5);
     QCOMPARE(view->itemDelegateForColumn(2), w->valueEditor(ValueEditorKind::Choice));
@@ -518,8 +519,8 @@ void TestTableWindow::descriptionColumnKeepsValues()
         w->grab().save(shots + QStringLiteral("/table-window-descriptions-") + Edition::current().programName
                        + QStringLiteral(".png"));
 
-    QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
-    QVERIFY(!w->ui->checkBox_2->isChecked());
+    QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
+    QVERIFY(!tableControl<QCheckBox>(w, "checkBox_2")->isChecked());
     QVERIFY(!w->descriptionShown());
     QCOMPARE(first->columnCount(), 12);
     QCOMPARE(allValues(w), before);
@@ -546,12 +547,12 @@ void TestTableWindow::descriptionRefusedDuringTransfer()
     LinkProbe::readingTable(w->link()) = reading;
     LinkProbe::downloading(w->link()) = !reading;
     ModalAnswerer answerer;
-    QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
+    QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
     LinkProbe::readingTable(w->link()) = LinkProbe::downloading(w->link()) = false;
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().title, QStringLiteral("警告"));
     QCOMPARE(answerer.boxes.first().text, text);
-    QVERIFY(!w->ui->checkBox_2->isChecked());
+    QVERIFY(!tableControl<QCheckBox>(w, "checkBox_2")->isChecked());
     QVERIFY(!w->descriptionShown());
     QCOMPARE(w->parameterTable().categoryModel(0)->columnCount(), 12);
 }
@@ -575,7 +576,7 @@ void TestTableWindow::descriptionRefusesTableActions()
     QFETCH(bool, refused);
     MainWindow *w = table();
     showTable();
-    QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
+    QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
     QVERIFY(w->descriptionShown());
     // A broken link would be refused first; the start-up read, which warns the same, is over
     // (and the shell's start, which arms it, has passed).
@@ -596,16 +597,16 @@ void TestTableWindow::escapeHidesAndReopensUnchanged()
     MainWindow *w = table();
     showTable();
     const QModelIndex third = w->categoryTreeModel()->index(2, 0);
-    QTest::mouseClick(w->ui->m_treeView->viewport(), Qt::LeftButton, {}, w->ui->m_treeView->visualRect(third).center());
+    QTest::mouseClick(tableControl<QTreeView>(w, "m_treeView")->viewport(), Qt::LeftButton, {}, tableControl<QTreeView>(w, "m_treeView")->visualRect(third).center());
     QTRY_COMPARE(w->currentCategory(), 2);
-    const int widthBefore = w->ui->m_tableView->columnWidth(1);
+    const int widthBefore = tableControl<QTableView>(w, "m_tableView")->columnWidth(1);
     QTest::keyClick(w, Qt::Key_Escape);
     QTRY_VERIFY(!w->isVisible());
     QVERIFY(!m_shell->findSubWindow(w)->isVisible());
     // The tool bar's exit hides it the same way.
     showTable();
-    QCOMPARE(w->ui->m_tableView->model(), w->parameterTable().categoryModel(2));
-    QCOMPARE(w->ui->m_tableView->columnWidth(1), widthBefore);
+    QCOMPARE(tableControl<QTableView>(w, "m_tableView")->model(), w->parameterTable().categoryModel(2));
+    QCOMPARE(tableControl<QTableView>(w, "m_tableView")->columnWidth(1), widthBefore);
     w->toolAction(MainWindow::ToolAction::Exit)->trigger();
     QTRY_VERIFY(!w->isVisible());
 }
@@ -632,8 +633,8 @@ void TestTableWindow::snapshotSavesPng()
     const QString target = m_folder->path() + QStringLiteral("/snap.png");
     ModalAnswerer answerer;
     answerer.saveAs = target;
-    w->ui->m_tableView->setFocus();
-    QTest::keyClick(w->ui->m_tableView, Qt::Key_M, Qt::ControlModifier);
+    tableControl<QTableView>(w, "m_tableView")->setFocus();
+    QTest::keyClick(tableControl<QTableView>(w, "m_tableView"), Qt::Key_M, Qt::ControlModifier);
     QTRY_VERIFY(QFile::exists(target));
     QCOMPARE(answerer.fileDialogs, 1);
     QImage picture(target);

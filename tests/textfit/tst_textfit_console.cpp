@@ -3,6 +3,7 @@
 // area, the wizard in both its layouts, the table window's cells in every view, and every
 // dialog the console builds.
 #include "../support/shellfixture.h"
+#include "../support/tablecontrols.h"
 #include "../monitor/windowtesthelpers.h"
 #include "edition.h"
 #include "linkglobals.h"
@@ -121,7 +122,7 @@ QStringList TstTextFitConsole::tableCellsCut() const
     MainWindow *table = m_shell->m_monitor->m_MainWindow;
     QStringList cut = textfit::cutTexts(m_shell.get());
     for (const QStandardItemModel *model : table->parameterTable().categoryModels())
-        cut << textfit::cutCells(table->ui->m_tableView, model);
+        cut << textfit::cutCells(tableControl<QTableView>(table, "m_tableView"), model);
     return cut;
 }
 
@@ -142,10 +143,10 @@ void TstTextFitConsole::tableCellsWhole()
     frame->resize(first.width() - 150, first.height());
     QTRY_COMPARE(table->width(), narrower);
     for (const QStandardItemModel *model : table->parameterTable().categoryModels())
-        cut << textfit::cutCells(table->ui->m_tableView, model);
+        cut << textfit::cutCells(tableControl<QTableView>(table, "m_tableView"), model);
     frame->resize(first);
     table->receiveIslogin(true);
-    QCheckBox *descriptions = table->ui->checkBox_2;
+    QCheckBox *descriptions = tableControl<QCheckBox>(table, "checkBox_2");
     QTest::mouseClick(descriptions, Qt::LeftButton, {}, QPoint(8, descriptions->height() / 2));
     QVERIFY(table->descriptionShown());
     cut << tableCellsCut();
@@ -155,7 +156,7 @@ void TstTextFitConsole::tableCellsWhole()
 
     ModalAnswerer answerer;
     answerer.saveAs = m_folder.filePath(Edition::current().defaultTableFile);
-    QTableView *view = table->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(table, "m_tableView");
     QList<int> widths;
     for (int c = 0; c < 4; ++c)
         widths << view->columnWidth(c);

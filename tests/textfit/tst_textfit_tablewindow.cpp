@@ -1,6 +1,7 @@
 // The table window's texts all show whole under the suite's fonts, with each console's own
 // form: the window as built, then with the description column and the back-end buttons shown.
 #include "../monitor/windowtesthelpers.h"
+#include "../support/tablecontrols.h"
 #include "edition.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
@@ -41,17 +42,17 @@ void TstTextFitTableWindow::nothingCut()
     auto cutNow = [&window] {
         QStringList cut = textfit::cutTexts(&window) + textfit::cutComboItems(&window);
         for (const QStandardItemModel *model : window.parameterTable().categoryModels())
-            cut << textfit::cutCells(window.ui->m_tableView, model);
+            cut << textfit::cutCells(tableControl<QTableView>(&window, "m_tableView"), model);
         return cut;
     };
     QStringList cut = cutNow();
     window.receiveIslogin(true);
-    QCheckBox *descriptions = window.ui->checkBox_2;
+    QCheckBox *descriptions = tableControl<QCheckBox>(&window, "checkBox_2");
     QTest::mouseClick(descriptions, Qt::LeftButton, {}, QPoint(8, descriptions->height() / 2));
     QVERIFY(window.descriptionShown());
     cut << cutNow();
     // An option row's value, bit-choice and unit cells can come to show any line of their lists.
-    QTableView *view = window.ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(&window, "m_tableView");
     const auto room = [view](int column) {
         return view->columnWidth(column) - 1
             - 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);

@@ -4,6 +4,7 @@
 // scripted hub, which tells when the drive is lost.
 
 #include "../link/scriptedhub.h"
+#include "../support/tablecontrols.h"
 #include "../support/shellfixture.h"
 #include "../support/tableprobe.h"
 #include "../support/linkprobe.h"
@@ -247,8 +248,8 @@ void TestTransferWindow::readPlacesEveryRow()
     MainWindow *t = table();
     t->recTableModle();
     QVERIFY(LinkProbe::readingTable(t->link()));
-    QVERIFY(!t->ui->progressBar->isHidden());
-    QCOMPARE(t->ui->pushButton_21->text(), QStringLiteral("中断读取"));
+    QVERIFY(!tableControl<QProgressBar>(t, "progressBar")->isHidden());
+    QCOMPARE(tableControl<QPushButton>(t, "pushButton_21")->text(), QStringLiteral("中断读取"));
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !LinkProbe::readingTable(t->link()); }));
 
     const int start = LinkProbe::tableStartAddress(t->link()).toInt(nullptr, 16);
@@ -270,7 +271,7 @@ void TestTransferWindow::readPlacesEveryRow()
         QCOMPARE(p.quantity(), k < LinkProbe::wholeBlocks(t->link()) ? 16 : LinkProbe::lastBlockRegisters(t->link()));
     }
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
-    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
 
     int split = 0;
@@ -387,7 +388,7 @@ void TestTransferWindow::readRefusals()
     if (driveLost)
         QVERIFY(loseDrive());
     if (t->descriptionShown() != description)
-        t->ui->checkBox_2->click();
+        tableControl<QCheckBox>(t, "checkBox_2")->click();
     ModalAnswerer answerer;
     t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
     QStringList said = m_sink.texts;
@@ -397,7 +398,7 @@ void TestTransferWindow::readRefusals()
     QVERIFY(!LinkProbe::readingTable(t->link()));
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
     if (t->descriptionShown())
-        t->ui->checkBox_2->click();
+        tableControl<QCheckBox>(t, "checkBox_2")->click();
 }
 
 void TestTransferWindow::stopDuringStartupRead()
@@ -408,11 +409,11 @@ void TestTransferWindow::stopDuringStartupRead()
     QVERIFY(LinkProbe::readingTable(t->link()));
     // One block answered, then the user stops.
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [this] { return m_handled >= 1; }));
-    QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(t, "pushButton_21"), Qt::LeftButton);
     QVERIFY(!LinkProbe::readingTable(t->link()));
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
-    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
     InitReadTableWindow *panel = m_shell->m_monitor->m_initReadTableWindow;
     QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
     QCOMPARE(panel->m_stopButtonMap.value(0)->text(), QStringLiteral("读取中断"));
@@ -466,7 +467,7 @@ void TestTransferWindow::downloadWritesRowsInSheetOrder()
     QCOMPARE(m_image.value(0x1072), quint16(0xE240));
     QCOMPARE(m_image.value(0x1073), quint16(0x0001));
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
-    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
 }
@@ -502,7 +503,7 @@ QStringList TestTransferWindow::downloadThroughWindow(const QString &path)
     if (!compared)
         asked << QStringLiteral("(the calibration read did not end)");
     if (LinkProbe::downloading(t->link()))
-        QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
+        QTest::mouseClick(tableControl<QPushButton>(t, "pushButton_21"), Qt::LeftButton);
     return asked;
 }
 
@@ -727,8 +728,8 @@ void TestTransferWindow::unechoedRowIsNotPiledUp()
              QStringList{QStringLiteral("参数表第3行（地址1071）的数值“8”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")});
     QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
-    QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(t->ui->pushButton_21->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
+    QVERIFY(tableControl<QPushButton>(t, "pushButton_21")->isHidden());
     LinkProbe::pollTimer(t->link())->stop(); // only what the download sends
     QCoreApplication::processEvents();
     int rowPackets = 0;
@@ -759,7 +760,7 @@ void TestTransferWindow::brokenLinkEndsTransfer()
     } else {
         t->recTableModle();
     }
-    QVERIFY(!t->ui->progressBar->isHidden());
+    QVERIFY(!tableControl<QProgressBar>(t, "progressBar")->isHidden());
     QTRY_VERIFY(!m_packets.isEmpty());
     QVERIFY(loseDrive());
     QTRY_VERIFY(!LinkProbe::readingTable(t->link()) && !LinkProbe::downloading(t->link()));
@@ -770,9 +771,9 @@ void TestTransferWindow::brokenLinkEndsTransfer()
         QVERIFY2(m_sink.texts.first().startsWith(broken + QLatin1Char('\n')), qPrintable(m_sink.texts.first()));
     else
         QCOMPARE(m_sink.texts.first(), broken);
-    QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(t->ui->label_3->isHidden());
-    QVERIFY(t->ui->pushButton_21->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
+    QVERIFY(tableControl<QLabel>(t, "label_3")->isHidden());
+    QVERIFY(tableControl<QPushButton>(t, "pushButton_21")->isHidden());
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive() && !LinkProbe::downloadTimer(t->link())->isActive());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     QVERIFY(regainDrive());
@@ -904,7 +905,7 @@ void TestTransferWindow::stopRefreshesScope()
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
                   [t, lastNeeded] { return LinkProbe::countRead(t->link()) > lastNeeded; }));
     QVERIFY(LinkProbe::readingTable(t->link()));
-    QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(t, "pushButton_21"), Qt::LeftButton);
     QVERIFY(!LinkProbe::readingTable(t->link()));
     QCOMPARE(m_shell->m_oscWindow->m_cureSampingTimeLineEdit->text(), QStringLiteral("500"));
     QCOMPARE(m_shell->m_oscWindow->m_vout0_QComboBox->currentText(), QStringLiteral("3: Q轴电流给定"));

@@ -5,6 +5,7 @@
 // Built once per edition: the same transfers over each drive's own table and registers.
 
 #include "../support/shellfixture.h"
+#include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
 #include "../hub/boxcatcher.h"
 #include "../monitor/windowtesthelpers.h"
@@ -376,8 +377,8 @@ void TestUsbTransfer::readPlacesEveryRow()
         [&] {
             t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
             started = started && LinkProbe::readingTable(t->link()) && LinkProbe::readTimer(t->link())->interval() == interval
-                   && !LinkProbe::pollTimer(t->link())->isActive() && !t->ui->progressBar->isHidden()
-                   && t->ui->pushButton_21->text() == QStringLiteral("中断读取");
+                   && !LinkProbe::pollTimer(t->link())->isActive() && !tableControl<QProgressBar>(t, "progressBar")->isHidden()
+                   && tableControl<QPushButton>(t, "pushButton_21")->text() == QStringLiteral("中断读取");
         },
         [t] { return !LinkProbe::readingTable(t->link()); }, 30000, image));
     QVERIFY(started);
@@ -391,7 +392,7 @@ void TestUsbTransfer::readPlacesEveryRow()
     QCOMPARE(log.mid(0, expected.size()), expected);
 
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
-    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
     if (link == QLatin1String("usb"))
@@ -615,7 +616,7 @@ void TestUsbTransfer::downloadAndSave()
         },
         [t] { return !LinkProbe::downloading(t->link()); }, 20000));
     QCOMPARE(LinkProbe::downloadTimer(t->link())->interval(), interval);
-    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
 
     // Every link ends its download with the question, once.
@@ -685,7 +686,7 @@ void TestUsbTransfer::refusedRowIsGivenUp()
     const int given = row < 0 ? 1 : row;
     const QString address = hex4(0x1100 + given);
     QCOMPARE(takeLog(link, 1).count("06:" + address + ":0001"), sends);
-    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
     QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     const QStringList image = m_sim.values("get 1100 64");
@@ -764,9 +765,9 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
     QTRY_VERIFY(told());
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
     QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
-    QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(t->ui->label_3->isHidden());
-    QVERIFY(t->ui->pushButton_21->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
+    QVERIFY(tableControl<QLabel>(t, "label_3")->isHidden());
+    QVERIFY(tableControl<QPushButton>(t, "pushButton_21")->isHidden());
     QVERIFY(!LinkProbe::writeTimer(t->link(), 8)->isActive());
     if (transfer == QLatin1String("download")) {
         QVERIFY(LinkProbe::downloadRow(t->link()) < rows);
