@@ -51,6 +51,8 @@ SettingSerialForm::SettingSerialForm(TcpServer *engine)
         m_addressingForm->showOutcome(outcome);
         addressingFinished();
     });
+    connect(m_engine, &TcpServer::autoPortSearchChanged, this, &SettingSerialForm::showAutoPortSearch);
+    connect(m_engine, &TcpServer::lineSettingsWanted, this, &SettingSerialForm::updateSettings);
 
     showStatus(11, QString());
     ui->label_7->setText(QStringLiteral("串口选择"));
@@ -70,11 +72,7 @@ SettingSerialForm::SettingSerialForm(TcpServer *engine)
     ui->baudRateBox->setToolTip(
         QStringLiteral("当前版本暂时只支持同一种波特率，不能选择多个波特率"));
 
-    const QString autoCom = hubsettings::readOrInit(hubsettings::kAutoComKey, QStringLiteral("1"));
-    m_autoPortSearch = hubsettings::autoPortSearchFromText(autoCom);
-    m_lineReady = !m_autoPortSearch;
-    ui->pushButton_7->setText(m_autoPortSearch ? QStringLiteral("关闭自动寻找串口")
-                                               : QStringLiteral("开启自动寻找串口"));
+    showAutoPortSearch(m_engine->autoPortSearch());
 
     fillParameterLists();
     fillPortsInfo();
@@ -173,18 +171,20 @@ void SettingSerialForm::fillPortsInfo()
 
 void SettingSerialForm::updateSettings()
 {
-    m_settings.portName = ui->serialPortInfoListBox->currentText();
-    m_settings.baudRate = ui->baudRateBox->currentData().toInt();
-    m_settings.baudRateText = QString::number(m_settings.baudRate);
-    m_settings.dataBits = ui->dataBitsBox->currentData().toInt();
-    m_settings.dataBitsText = ui->dataBitsBox->currentText();
-    m_settings.parity = ui->parityBox->currentData().toInt();
-    m_settings.parityText = ui->parityBox->currentText();
-    m_settings.stopBits = ui->stopBitsBox->currentData().toInt();
-    m_settings.stopBitsText = ui->stopBitsBox->currentText();
-    m_settings.flowControl = ui->flowControlBox->currentData().toInt();
-    m_settings.flowControlText = ui->flowControlBox->currentText();
-    showPortInfo(m_settings.portName);
+    SerialSettings settings;
+    settings.portName = ui->serialPortInfoListBox->currentText();
+    settings.baudRate = ui->baudRateBox->currentData().toInt();
+    settings.baudRateText = QString::number(settings.baudRate);
+    settings.dataBits = ui->dataBitsBox->currentData().toInt();
+    settings.dataBitsText = ui->dataBitsBox->currentText();
+    settings.parity = ui->parityBox->currentData().toInt();
+    settings.parityText = ui->parityBox->currentText();
+    settings.stopBits = ui->stopBitsBox->currentData().toInt();
+    settings.stopBitsText = ui->stopBitsBox->currentText();
+    settings.flowControl = ui->flowControlBox->currentData().toInt();
+    settings.flowControlText = ui->flowControlBox->currentText();
+    m_engine->setLineSettings(settings);
+    showPortInfo(settings.portName);
 }
 
 void SettingSerialForm::showPortInfo(const QString &portName)
@@ -291,18 +291,13 @@ void SettingSerialForm::closeEvent(QCloseEvent *event)
 
 void SettingSerialForm::on_pushButton_7_clicked()
 {
-    const QString text = ui->pushButton_7->text();
-    if (text == QStringLiteral("关闭自动寻找串口")) {
-        hubsettings::write(hubsettings::kAutoComKey, QStringLiteral("0"));
-        m_autoPortSearch = false;
-        m_engine->controlPortSearch(1);
-        ui->pushButton_7->setText(QStringLiteral("开启自动寻找串口"));
-    } else if (text == QStringLiteral("开启自动寻找串口")) {
-        hubsettings::write(hubsettings::kAutoComKey, QStringLiteral("1"));
-        m_autoPortSearch = true;
-        m_engine->controlPortSearch(0);
-        ui->pushButton_7->setText(QStringLiteral("关闭自动寻找串口"));
-    }
+    m_engine->setAutoPortSearch(!m_engine->autoPortSearch());
+}
+
+void SettingSerialForm::showAutoPortSearch(bool on)
+{
+    ui->pushButton_7->setText(on ? QStringLiteral("关闭自动寻找串口")
+                                 : QStringLiteral("开启自动寻找串口"));
 }
 
 void SettingSerialForm::on_pushButton_3_clicked()

@@ -1,8 +1,6 @@
 #pragma once
-// The hub's RS-485 settings window: port list and details, drive address, baud rate, the
-// automatic port search switch, and the values kept between runs.
-
-#include "serialsettings.h"
+// The hub's RS-485 settings window: shows and changes the line engine's port settings, drive
+// address, baud rate and automatic port search switch, and the values kept between runs.
 
 #include <QWidget>
 
@@ -36,7 +34,7 @@ public:
     explicit SettingSerialForm(TcpServer *engine);
     ~SettingSerialForm() override;
 
-    SerialSettings settings() const { return m_settings; }
+    // Hands the port and framing the window shows over to the engine.
     void updateSettings();
     void fillPortsInfo();
     void showPortInfo(const QString &portName);
@@ -53,11 +51,8 @@ public:
     QComboBox *m_addressBox = nullptr;
     AddressingForm *m_addressingForm = nullptr;
     DebugForm *m_debugForm = nullptr;
-    bool m_autoPortSearch = true;
-    bool m_lineReady = false;
     MODBUSMODEDialog *m_modbusModeDialog = nullptr;
     Ui::SettingSerialForm *ui = nullptr;
-    SerialSettings m_settings;
     int m_dragOffset[2] = {0, 0};
     bool m_dragging = false;
     QPushButton *m_closeButton = nullptr;
@@ -86,5 +81,6 @@ private slots:
 
 private:
     void buildTitleStrip();
+    void showAutoPortSearch(bool on);
     void fillParameterLists();
 };

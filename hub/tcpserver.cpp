@@ -23,6 +23,9 @@ TcpServer::TcpServer(const QString &serverName, LineSession *session, QObject *p
     m_openCount = 0;
     m_modbus_mode = 0;
     readModbusMode();
+    const QString autoCom = hubsettings::readOrInit(hubsettings::kAutoComKey, QStringLiteral("1"));
+    m_autoPortSearch = hubsettings::autoPortSearchFromText(autoCom);
+    m_lineReady = !m_autoPortSearch;
 
     m_settingForm = new SettingSerialForm(this);
 
@@ -45,7 +48,6 @@ TcpServer::TcpServer(const QString &serverName, LineSession *session, QObject *p
 
     m_serialPort = new QSerialPort(this);
     connect(m_serialPort, SIGNAL(readyRead()), this, SLOT(readData()));
-    m_settingForm->updateSettings();
     openSerialPort();
 
     m_openCount = 0;
@@ -138,6 +140,14 @@ void TcpServer::takeRequest(int timeoutClass, bool freshReplies)
         m_replyBuffer.clear();
     sendCurrentRequest();
     startReplyTimer(timeoutClass);
+}
+
+void TcpServer::setAutoPortSearch(bool on)
+{
+    hubsettings::write(hubsettings::kAutoComKey, on ? QStringLiteral("1") : QStringLiteral("0"));
+    m_autoPortSearch = on;
+    controlPortSearch(on ? 0 : 1);
+    emit autoPortSearchChanged(on);
 }
 
 void TcpServer::setModbusMode(int mode)

@@ -7,6 +7,7 @@
 #include "linetiming.h"
 #include "ratelimitedlog.h"
 #include "replygate.h"
+#include "serialsettings.h"
 #include "turnpass.h"
 
 #include <QByteArray>
@@ -21,7 +22,6 @@ class QSerialPort;
 class Server;
 class QTimer;
 class SettingSerialForm;
-struct SerialSettings;
 
 // Requests written to the line and replies routed back, per drive address.
 struct AddressStats
@@ -71,8 +71,9 @@ public:
     // What the session calls. Puts the session's new request on the line and starts its
     // reply timer; `freshReplies` empties what was collected of earlier replies first.
     void takeRequest(int timeoutClass, bool freshReplies);
-    // False while the port search has the line: nothing a console asks can be sent.
-    bool lineReady() const;
+    // False while the port search has the line: nothing a console asks can be sent. A hub
+    // started with the search switched on waits for it until a drive answers.
+    bool lineReady() const { return m_lineReady; }
     int modbusMode() const { return m_modbus_mode; }
     // 0: start the port search if the drive link is lost; 1: stop it; 2: list the ports anew.
     void controlPortSearch(int action);
@@ -91,6 +92,13 @@ public:
     double errorRate(const QString &address);
 
     // What the settings window calls.
+    // The automatic port search switch, kept between runs; switched on, a lost drive link
+    // starts the search, switched off, a running search stops.
+    bool autoPortSearch() const { return m_autoPortSearch; }
+    void setAutoPortSearch(bool on);
+    // The port and framing the line opens with, as the settings window last handed them over.
+    SerialSettings lineSettings() const { return m_lineSettings; }
+    void setLineSettings(const SerialSettings &settings) { m_lineSettings = settings; }
     void setModbusMode(int mode);
     void openSerialPort();
     // The next openSerialPort() opens the port again.
@@ -123,6 +131,10 @@ signals:
     void scanProgress(int index);
     void scanFound(const QString &address);
     void scanEnded(const QString &outcome);
+    // The port search switch was turned.
+    void autoPortSearchChanged(bool on);
+    // The port search is about to start: the settings window hands over the settings it shows.
+    void lineSettingsWanted();
 
 public slots:
     // The engine's clocks: the reply timer, the busy watchdog and the port search's timer.
@@ -191,6 +203,9 @@ private:
 
     LineSession *m_localServer = nullptr;
     SettingSerialForm *m_settingForm = nullptr;
+    bool m_autoPortSearch = true;
+    bool m_lineReady = false;
+    SerialSettings m_lineSettings;
     int m_openCount = 0;
     QSerialPort *m_serialPort = nullptr;
     QByteArray m_replyBuffer;

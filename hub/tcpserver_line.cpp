@@ -4,7 +4,6 @@
 #include "lineframing.h"
 #include "linetiming.h"
 #include "modbus.h"
-#include "settingserialform.h"
 #include "turnpass.h"
 #include "writethrough.h"
 
@@ -275,9 +274,9 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
     if (!lineReady()) {
         // A drive answered the port search: this port stays the hub's port.
         searchAnswered(pdu);
-        m_settingForm->m_lineReady = true;
+        m_lineReady = true;
         m_searchTimer->stop();
-        setReplyTimeouts(m_settingForm->settings().baudRate);
+        setReplyTimeouts(m_lineSettings.baudRate);
         return;
     }
     const int lateBefore = m_replyGate.lateAfterWindow();

@@ -3,7 +3,6 @@
 
 #include "lineport.h"
 #include "serialsettings.h"
-#include "settingserialform.h"
 
 #include <QDebug>
 #include <QSerialPort>
@@ -59,7 +58,7 @@ void TcpServer::openSerialPort()
         return;
     if (m_serialPort->isOpen())
         m_serialPort->close();
-    const SerialSettings settings = m_settingForm->settings();
+    const SerialSettings settings = m_lineSettings;
     if (settings.portName.isEmpty())
         return;
     setReplyTimeouts(settings.baudRate);
@@ -75,7 +74,7 @@ void TcpServer::openSerialPort()
 
 bool TcpServer::openSearchPort(const QString &portName)
 {
-    const SerialSettings settings = m_settingForm->settings();
+    const SerialSettings settings = m_lineSettings;
     m_searchTimer->setInterval(portSearchInterval(settings.baudRate));
     const bool opened = configureAndOpen(portName, settings);
     emit portStatus(opened, portName);
@@ -84,7 +83,7 @@ bool TcpServer::openSearchPort(const QString &portName)
 
 void TcpServer::applyModbusMode()
 {
-    const SerialSettings settings = m_settingForm->settings();
+    const SerialSettings settings = m_lineSettings;
     m_searchTimer->setInterval(portSearchInterval(settings.baudRate));
     const bool opened = configureAndOpen(settings.portName, settings);
     emit portStatus(opened, settings.portName);

@@ -3,7 +3,6 @@
 #include "tcpserver.h"
 
 #include "lineport.h"
-#include "settingserialform.h"
 
 #include <QSerialPort>
 #include <QTimer>

@@ -14,11 +14,11 @@ void TcpServer::controlPortSearch(int action)
     case 0:
         // The address scan has the line to itself; the search starts after it, at the next
         // lost drive link.
-        if (!m_settingForm->m_autoPortSearch || m_addressing
+        if (!m_autoPortSearch || m_addressing
             || !m_localServer->driveLinkLost())
             return;
         m_searchTick = 10;
-        m_settingForm->m_lineReady = false;
+        m_lineReady = false;
         // A command the line still holds would go once the drive answers a probe, long
         // after its console gave it up.
         dropCommandOffLine();
@@ -26,13 +26,13 @@ void TcpServer::controlPortSearch(int action)
             m_searchTick = 0;
             m_probeAnswerDueAt = -1;
             m_probeWaitMs = m_replyGate.lateWindowOf(m_settingForm->driveAddress().toInt(nullptr, 16));
-            m_settingForm->updateSettings();
-            m_searchTimer->setInterval(portSearchInterval(m_settingForm->settings().baudRate));
+            emit lineSettingsWanted();
+            m_searchTimer->setInterval(portSearchInterval(m_lineSettings.baudRate));
             m_searchTimer->start();
         }
         break;
     case 1:
-        m_settingForm->m_lineReady = true;
+        m_lineReady = true;
         m_searchTimer->stop();
         break;
     case 2: {
@@ -47,11 +47,6 @@ void TcpServer::controlPortSearch(int action)
     default:
         break;
     }
-}
-
-bool TcpServer::lineReady() const
-{
-    return m_settingForm->m_lineReady;
 }
 
 bool TcpServer::portSearchRunning() const

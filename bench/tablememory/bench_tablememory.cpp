@@ -64,7 +64,7 @@ Cost buildWindow(const QString &tableFile)
     QCoreApplication::processEvents();
     malloc_trim(0);
     cost.heldMb = heapMb() - before;
-    for (QStandardItemModel *m : window->m_parameterTable.categoryModels())
+    for (QStandardItemModel *m : window->parameterTable().categoryModels())
         cost.rows += m->rowCount();
     window->readOnlyModel();
     malloc_trim(0);

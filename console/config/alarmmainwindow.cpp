@@ -221,7 +221,7 @@ void AlarmMainWindow::checkWarningMaskInTable()
     const QString reg = regOf(Reg::WarningMask);
     MainWindow *l = tableWindow();
     // Without any table the load has already been reported.
-    if (!l || l->m_parameterTable.registerCount() == 0 || l->m_parameterTable.modelOf(reg))
+    if (!l || l->parameterTable().registerCount() == 0 || l->parameterTable().modelOf(reg))
         return;
     l->messageSink()->error(QStringLiteral("参数表"), QStringLiteral("初始化UI没有该地址，不符合规则！") + reg);
 }
@@ -405,7 +405,7 @@ bool AlarmMainWindow::writeMaskBit(bool ticked, int bit, const QString &reg)
     QLCDNumber *lcd = lcdOf(reg);
     if (!l || !lcd)
         return false;
-    ParameterTable &table = l->m_parameterTable;
+    ParameterTable &table = l->parameterTable();
     if (!table.modelOf(reg)) {
         // Without the row there is no word to change: nothing is guessed, nothing written.
         l->messageSink()->error(QStringLiteral("参数表"), QStringLiteral("初始化UI没有该地址，不符合规则！") + reg);
@@ -456,7 +456,7 @@ void AlarmMainWindow::writeMask(const QString &reg, quint16 word)
     // the boxes show the table's word again.
     m_confirmed->await(8, reg, word, [this](const QString &address, const QString &echoed) {
         if (!echoed.isEmpty() && tableWindow())
-            tableWindow()->m_parameterTable.setValueText(address, configwords::upperHex4(configwords::hexValue(echoed)));
+            tableWindow()->parameterTable().setValueText(address, configwords::upperHex4(configwords::hexValue(echoed)));
         showTableMask(address);
     });
     l->link()->queueConfigWrite(DriveLink::Timer8Request{DriveLink::ConfigStep::OneRegister, reg.toInt(nullptr, 16), word, QString()});
@@ -474,7 +474,7 @@ void AlarmMainWindow::showTableMask(const QString &reg)
     MainWindow *l = tableWindow();
     if (!map || !l)
         return;
-    const QString text = l->m_parameterTable.valueText(reg);
+    const QString text = l->parameterTable().valueText(reg);
     const quint16 word = configwords::hexValue(text);
     for (int bit = 0; bit < 16; ++bit) {
         const bool ticked = configwords::maskBoxTicked(kindOf(reg), word, bit);

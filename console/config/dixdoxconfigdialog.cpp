@@ -245,7 +245,7 @@ void DixDoxConfigDialog::showAssignments(const QString &t_str1)
 QString DixDoxConfigDialog::tableText(const QString &address) const
 {
     MainWindow *l = tableWindow();
-    return l ? l->m_parameterTable.valueText(address) : QString();
+    return l ? l->parameterTable().valueText(address) : QString();
 }
 
 void DixDoxConfigDialog::showTableAssignments()
@@ -316,7 +316,7 @@ bool DixDoxConfigDialog::handleCommand(bool value, int bit, const QString &addre
     MainWindow *l = tableWindow();
     if (!l)
         return false;
-    ParameterTable &table = l->m_parameterTable;
+    ParameterTable &table = l->parameterTable();
     if (!table.modelOf(address)) {
         // The word's other bits are unknown without its row: nothing is written.
         l->messageSink()->error(QStringLiteral("参数表"), QStringLiteral("初始化UI没有该地址，不符合规则！") + address);
@@ -367,10 +367,10 @@ void DixDoxConfigDialog::writeDiControlMode(int mode)
     MainWindow *l = tableWindow();
     if (!l || (mode != 0 && mode != 1))
         return;
-    const bool described = l->m_parameterTable.descriptionShown();
+    const bool described = l->parameterTable().descriptionShown();
     const QString text = mode == 0 ? (described ? QStringLiteral("0: DI控制") : QStringLiteral("0"))
                                    : (described ? QStringLiteral("10: 运行") : QStringLiteral("10"));
-    l->m_parameterTable.setValueText(regOf(Reg::StartMode), text);
+    l->parameterTable().setValueText(regOf(Reg::StartMode), text);
 }
 
 void DixDoxConfigDialog::on_pushButton_clicked()
@@ -471,7 +471,7 @@ void DixDoxConfigDialog::writeRows(bool di)
 void DixDoxConfigDialog::storeText(const QString &address, const QString &text)
 {
     if (MainWindow *l = tableWindow())
-        l->m_parameterTable.setValueText(address, text);
+        l->parameterTable().setValueText(address, text);
 }
 
 void DixDoxConfigDialog::on_pushButton_6_clicked()

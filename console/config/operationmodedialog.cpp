@@ -183,7 +183,7 @@ void operationModeDialog::showConfirmedMode(quint16 value)
     const int mode = configwords::workModeOf(value);
     const bool cw = configwords::directionOf(value) == 1;
     m_monitor->setWorkModeLabel(m_modeNameMap.value(mode));
-    ParameterTable &table = link->m_parameterTable;
+    ParameterTable &table = link->parameterTable();
     const QString address = Edition::current().link.reg(linkprofile::Reg::WorkMode);
     if (!table.descriptionShown()) {
         table.setValueText(address, configwords::upperHex4(value));

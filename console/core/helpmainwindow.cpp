@@ -104,7 +104,7 @@ QString HelpMainWindow::driveModel() const
 {
     auto *shell = qobject_cast<MainMainWindow *>(m_shell);
     if (shell && shell->m_monitor && shell->m_monitor->m_MainWindow)
-        return shell->m_monitor->m_MainWindow->m_para_type;
+        return shell->m_monitor->m_MainWindow->driveModel();
     return QString();
 }
 

@@ -193,12 +193,12 @@ void MainMainWindow::on_pushButton_3_clicked()
 
 void MainMainWindow::on_pushButton_4_clicked()
 {
-    showSubWindow(1, m_monitor->m_MainWindow->m_comConfigForm);
+    showSubWindow(1, m_monitor->m_MainWindow->comConfigForm());
 }
 
 void MainMainWindow::newWizardActionTrigger()
 {
-    showSubWindow(1, m_monitor->m_MainWindow->m_wizardMainWindow);
+    showSubWindow(1, m_monitor->m_MainWindow->wizardWindow());
 }
 
 void MainMainWindow::helpActionTrigger()
@@ -214,7 +214,7 @@ void MainMainWindow::on_pushButton_6_clicked()
 QString MainMainWindow::tableValue(const QString &address) const
 {
     // A register the loaded table lacks reads as empty text.
-    const ParameterTable &table = m_monitor->m_MainWindow->m_parameterTable;
+    const ParameterTable &table = m_monitor->m_MainWindow->parameterTable();
     QStandardItemModel *model = table.modelOf(address);
     if (!model || table.rowOf(address) < 0)
         return QString();
@@ -251,9 +251,9 @@ bool MainMainWindow::isBuilt(QWidget *w) const
         return edition.hasWindow(ConsoleWindow::Alarm);
     if (w == m_oscWindow)
         return edition.hasWindow(ConsoleWindow::Scope);
-    if (w == table->m_wizardMainWindow)
+    if (w == table->wizardWindow())
         return edition.hasWindow(ConsoleWindow::Wizard);
-    if (w == table->m_comConfigForm)
+    if (w == table->comConfigForm())
         return edition.hasWindow(ConsoleWindow::ComConfig);
     return true;
 }

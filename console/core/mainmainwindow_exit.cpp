@@ -39,21 +39,21 @@ void MainMainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 
     MainWindow *table = m_monitor->m_MainWindow;
-    WizardMainWindow *wizard = table->m_wizardMainWindow;
+    WizardMainWindow *wizard = table->wizardWindow();
     m_oscWindow->close();
-    table->m_readOnlyWindow->close();
+    table->readOnlyWindow()->close();
     m_monitor->m_dixDoxConfigDialog->close();
     m_monitor->m_operationModeDialog->close();
     m_monitor->m_initReadTableWindow->close();
-    table->m_loginDialog->close();
+    table->loginDialog()->close();
     m_link->closeHubClient();
     wizard->m_wizard1Dialog->close();
-    table->m_wizardCanDialog->close();
+    table->wizardCanDialog()->close();
     wizard->m_wizardTestDialog->close();
     wizard->close();
-    table->m_initMotorDialog->close();
-    table->m_comConfigForm->close();
-    table->m_comOutTestDialog->close();
+    table->initMotorDialog()->close();
+    table->comConfigForm()->close();
+    table->comOutTestDialog()->close();
     table->close();
     m_monitor->close();
     m_exitDialog->close();

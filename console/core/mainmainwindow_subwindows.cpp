@@ -82,8 +82,8 @@ void MainMainWindow::createMdiArea()
     MainWindow *table = m_monitor->m_MainWindow;
     const QList<QWidget *> widgets = {
         m_monitor, table, m_alarmWindow, m_oscWindow, m_linkWindow, m_helpWindow,
-        m_monitor->m_dixDoxConfigDialog, table->m_readOnlyWindow, table->m_wizardMainWindow,
-        table->m_comConfigForm};
+        m_monitor->m_dixDoxConfigDialog, table->readOnlyWindow(), table->wizardWindow(),
+        table->comConfigForm()};
     for (QWidget *w : widgets)
         m_mdiArea->addSubWindow(w);
 
@@ -146,11 +146,11 @@ void MainMainWindow::showSubWindow(int mode, QWidget *w)
         const int H = height();
         if (w == m_linkWindow) {
             sub->move(W / 2 - 150, H / 2 - 210);
-        } else if (w == table->m_wizardMainWindow) {
+        } else if (w == table->wizardWindow()) {
             sub->move(W / 2 - W / 4, H / 2 - H / 3);
-            table->m_wizardMainWindow->resetWizard();
-            table->m_wizardMainWindow->dockWizardMonitor(0);
-        } else if (w == table->m_comConfigForm) {
+            table->wizardWindow()->resetWizard();
+            table->wizardWindow()->dockWizardMonitor(0);
+        } else if (w == table->comConfigForm()) {
             sub->move(W / 2 - W / 4, H / 2 - H / 3);
         } else {
             sub->move(5, 4);

@@ -51,8 +51,8 @@ void TongxinMainWindow::on_pushButton_clicked()
 {
     MainWindow *link = m_shell && m_shell->m_monitor ? m_shell->m_monitor->m_MainWindow : nullptr;
     if (radioButton->isChecked()) {
-        if (link && link->m_settingDialog)
-            link->m_settingDialog->exec();
+        if (link && link->settingDialog())
+            link->settingDialog()->exec();
     } else if (radioButton_2->isChecked() && link) {
         const bool openNow = m_usbOpenPending == 2;
         m_usbOpenPending = 0;

@@ -76,7 +76,7 @@ void Wizard_can2Dialog::on_pushButton_clicked()
         close();
         if (!m_owner)
             return;
-        if (auto *settings = qobject_cast<Wizard_CAN_Dialog *>(m_owner->m_wizardCanDialog))
+        if (auto *settings = qobject_cast<Wizard_CAN_Dialog *>(m_owner->wizardCanDialog()))
             settings->m_canFunction = choice.function;
         m_owner->link()->loadCanDialogValues(choice.layout);
         return;

@@ -265,7 +265,7 @@ void MainWindow1::buildGaugePanel()
 
     if (m_MainWindow) {
         const linkprofile::LinkProfile &link = Edition::current().link;
-        const ParameterTable &table = m_MainWindow->m_parameterTable;
+        const ParameterTable &table = m_MainWindow->parameterTable();
         m_spinBox1->setValue(int(decimalOf(table.valueText(link.reg(Reg::LeftCurrentSet)))));
         m_spinBox2->setValue(int(decimalOf(table.valueText(link.reg(Reg::LeftSpeedSet)))));
         m_spinBox3->setValue(int(decimalOf(table.valueText(link.reg(Reg::LeftPositionSet)))));

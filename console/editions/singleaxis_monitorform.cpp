@@ -219,7 +219,7 @@ void MainWindow1::reportMissingSetpoints()
     if (!m_MainWindow)
         return;
     const linkprofile::LinkProfile &link = Edition::current().link;
-    const ParameterTable &table = m_MainWindow->m_parameterTable;
+    const ParameterTable &table = m_MainWindow->parameterTable();
     // Without any table the load has already been reported; naming each set point would
     // only stack boxes on that report.
     if (table.registerCount() == 0)

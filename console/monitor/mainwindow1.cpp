@@ -342,7 +342,7 @@ void MainWindow1::m_openOsc_mainClicked()
 void MainWindow1::m_openReadOnlyParaTableMainWindowClicked()
 {
     if (m_MainWindow)
-        bringUp(m_MainWindow->m_readOnlyWindow, true);
+        bringUp(m_MainWindow->readOnlyWindow(), true);
 }
 
 void MainWindow1::on_pushButton_38_clicked()
@@ -478,7 +478,7 @@ void MainWindow1::showStationTitle(QString address, int mode)
     const Edition &edition = Edition::current();
     m_MainMainWindow->setWindowTitle(edition.shellTitle + edition.stationTitleLead + address + mark
                                      + QStringLiteral("  -------------当前驱动器型号：")
-                                     + (m_MainWindow ? m_MainWindow->m_para_type : QString()));
+                                     + (m_MainWindow ? m_MainWindow->driveModel() : QString()));
 }
 
 void MainWindow1::armStartupRead()

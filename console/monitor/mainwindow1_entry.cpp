@@ -227,7 +227,7 @@ QString MainWindow1::entryDataType(int field) const
     else if (field == monitorwrites::CurrentLimit || field == monitorwrites::SpeedLimit)
         fallback = QStringLiteral("Uint16");
     const QString type =
-        m_MainWindow ? m_MainWindow->m_parameterTable.typeOf(entryAddress(field)) : QString();
+        m_MainWindow ? m_MainWindow->parameterTable().typeOf(entryAddress(field)) : QString();
     const QStringList fitting = wide ? QStringList{QStringLiteral("Int32")}
                                      : QStringList{QStringLiteral("Int16"), QStringLiteral("Uint16")};
     return fitting.contains(type) ? type : fallback;
@@ -286,7 +286,7 @@ QString MainWindow1::tableCellText(const QString &address, long long value) cons
 {
     // The register's own display form, so that a later read, save or download sees the same
     // number; decimal when the table has no row for it.
-    const ParameterTable &table = m_MainWindow->m_parameterTable;
+    const ParameterTable &table = m_MainWindow->parameterTable();
     QStandardItemModel *model = table.modelOf(address);
     const int row = table.rowOf(address);
     if (!model || row < 0)

@@ -224,7 +224,7 @@ QString MainWindow1::tableValue(linkprofile::Reg role) const
 {
     if (!m_MainWindow)
         return QString();
-    return m_MainWindow->m_parameterTable.valueText(Edition::current().link.reg(role));
+    return m_MainWindow->parameterTable().valueText(Edition::current().link.reg(role));
 }
 
 void MainWindow1::setStyleIfChanged(QWidget *w, const QString &style)
@@ -254,7 +254,7 @@ setpointentry::WorkModeChoice MainWindow1::tableWorkMode() const
 {
     if (!m_MainWindow)
         return {};
-    const ParameterTable &table = m_MainWindow->m_parameterTable;
+    const ParameterTable &table = m_MainWindow->parameterTable();
     const QString address = Edition::current().link.reg(Reg::WorkMode);
     QString description;
     if (table.descriptionShown()) {
@@ -427,7 +427,7 @@ void MainWindow1::updateOSCValue()
 {
     if (!m_oscSettingsView || !m_MainWindow)
         return;
-    const ParameterTable &table = m_MainWindow->m_parameterTable;
+    const ParameterTable &table = m_MainWindow->parameterTable();
     // The oscilloscope registers mirrored into the oscilloscope's settings, by `which`; a short
     // waveform word is padded as a written one is, so its digits keep their places.
     const QStringList &registers = table.tableRegisters().scopeMirror;

@@ -52,8 +52,8 @@ void MainWindow1::recSignal(int t_flag)
         setLampColour(ui->pushButton_40, inForce ? Qt::green : Qt::red);
         const QString text = inForce ? UnderVoltageRestoreText : UnderVoltageCancelText;
         ui->pushButton_35->setText(text);
-        if (m_MainWindow && m_MainWindow->m_qianyaButtonMap.value(0))
-            m_MainWindow->m_qianyaButtonMap.value(0)->setText(text);
+        if (m_MainWindow)
+            m_MainWindow->showUnderVoltageText(text);
         break;
     }
     case 8:
@@ -117,7 +117,7 @@ void MainWindow1::on_pushButton_36_clicked()
     // Refused or not, the dialog opens; only a free link brings fresh values and the title.
     const bool fresh = checkLinkBusy(this) == 0 && m_MainWindow;
     if (fresh) {
-        const ParameterTable &table = m_MainWindow->m_parameterTable;
+        const ParameterTable &table = m_MainWindow->parameterTable();
         const int first = Edition::current().link.address(Reg::DiAssignFirst);
         QString values;
         // DI0 to DI9, then DO0 to DO5: sixteen registers in address order.

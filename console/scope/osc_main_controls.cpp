@@ -144,7 +144,7 @@ void OSC_MAIN::settleCells(const QList<PendingCell> &cells, bool confirmed)
     MainWindow *l = tableWindow();
     if (!l)
         return;
-    const QStringList &mirror = l->m_parameterTable.tableRegisters().scopeMirror;
+    const QStringList &mirror = l->parameterTable().tableRegisters().scopeMirror;
     for (const PendingCell &cell : cells) {
         if (cell.which < 1 || cell.which > mirror.size())
             continue;
@@ -152,9 +152,9 @@ void OSC_MAIN::settleCells(const QList<PendingCell> &cells, bool confirmed)
             if (cell.which <= 4)
                 l->link()->setCurveTestValue(cell.which, cell.text);
             else
-                l->m_parameterTable.setValueText(mirror.at(cell.which - 1), cell.text);
+                l->parameterTable().setValueText(mirror.at(cell.which - 1), cell.text);
         } else if (MainWindow1 *m = monitor()) {
-            m->changedOSC_DATA(cell.which, l->m_parameterTable.valueText(mirror.at(cell.which - 1)));
+            m->changedOSC_DATA(cell.which, l->parameterTable().valueText(mirror.at(cell.which - 1)));
         }
     }
 }
@@ -173,8 +173,8 @@ QString OSC_MAIN::latestCellText(int which) const
     MainWindow *l = tableWindow();
     if (!l)
         return QString();
-    const QStringList &mirror = l->m_parameterTable.tableRegisters().scopeMirror;
-    return which >= 1 && which <= mirror.size() ? l->m_parameterTable.valueText(mirror.at(which - 1)) : QString();
+    const QStringList &mirror = l->parameterTable().tableRegisters().scopeMirror;
+    return which >= 1 && which <= mirror.size() ? l->parameterTable().valueText(mirror.at(which - 1)) : QString();
 }
 
 // ---- CAN stream ----
@@ -182,8 +182,8 @@ QString OSC_MAIN::latestCellText(int which) const
 void OSC_MAIN::m_can_configl_QPushButtonClicked()
 {
     if (MainWindow *l = tableWindow()) {
-        l->m_canConfigDialog->show();
-        l->m_canConfigDialog->raise();
+        l->canConfigDialog()->show();
+        l->canConfigDialog()->raise();
     }
 }
 
@@ -288,7 +288,7 @@ void OSC_MAIN::m_cureConfigOkClicked()
         const int code = text.isEmpty() ? 0 : text.left(1).toInt();
         codes[i] = code;
         QString cell;
-        if (l->m_parameterTable.descriptionShown())
+        if (l->parameterTable().descriptionShown())
             cell = text.isEmpty() ? boxes[i]->itemText(1) : text;
         else
             cell = text.isEmpty() ? QStringLiteral("0") : text.left(1);
@@ -411,7 +411,7 @@ void OSC_MAIN::m_cureRecordCheckBoxClicked(bool checked)
         return;
     }
     m_cureRecordCheckBox->setStyleSheet(checked ? commandBoxOnStyle() : commandBoxOffStyle());
-    DixDoxConfigDialog *dido = l->m_owner ? l->m_owner->m_dixDoxConfigDialog : nullptr;
+    DixDoxConfigDialog *dido = l->monitor() ? l->monitor()->m_dixDoxConfigDialog : nullptr;
     if (!dido)
         return;
     // The DI/DO window's box of the same bit follows at once.

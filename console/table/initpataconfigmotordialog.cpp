@@ -25,7 +25,7 @@ InitPataConfigMotorDialog::InitPataConfigMotorDialog(MainWindow *owner)
     m_motorEntryKey = 0;
     m_confirmed = false;
     paramsheet::MotorChoiceEntry entry;
-    entry.modelName = owner ? owner->m_para_type : QString();
+    entry.modelName = owner ? owner->driveModel() : QString();
     m_motorEntries.insert(m_motorEntryKey, entry);
     loadMotorTables();
     ui->pushButton->setStyleSheet(QStringLiteral("background-color: rgb(0,255,0);"));
@@ -86,7 +86,7 @@ void InitPataConfigMotorDialog::buildMotorChoices()
 
 void InitPataConfigMotorDialog::on_pushButton_clicked()
 {
-    QString path = m_mainWindow ? m_mainWindow->m_initTablePath : QString();
+    QString path = m_mainWindow ? m_mainWindow->initTablePath() : QString();
     m_confirmed = true;
     const paramsheet::MotorChoiceEntry &entry = m_motorEntries.value(m_motorEntryKey);
     for (auto it = m_radioButtons.cbegin(); it != m_radioButtons.cend(); ++it) {
@@ -96,7 +96,7 @@ void InitPataConfigMotorDialog::on_pushButton_clicked()
         break;
     }
     if (m_mainWindow)
-        m_mainWindow->m_initTablePath = path;
+        m_mainWindow->chooseInitTable(path);
     hide();
 }
 

@@ -92,7 +92,7 @@ void TableItemDelegate::updateEditorGeometry(QWidget *editor, const QStyleOption
 
 QString TableItemDelegate::rowCell(const QModelIndex &index, int plainColumn) const
 {
-    const int column = m_window->m_parameterTable.column(ParameterTable::ModelColumn(plainColumn));
+    const int column = m_window->parameterTable().column(ParameterTable::ModelColumn(plainColumn));
     return index.sibling(index.row(), column).data(Qt::DisplayRole).toString();
 }
 
@@ -106,20 +106,17 @@ void TableItemDelegate::styleEditor(QWidget *editor) const
 
 void TableItemDelegate::beginEditor() const
 {
-    m_window->m_editorOpen = false;
-    m_window->m_editorSetDataCount = 0;
+    m_window->noteEditorBuilding();
 }
 
 void TableItemDelegate::editorBuilt() const
 {
-    m_window->m_editorOpen = true;
-    m_window->m_valueEdited = true;
+    m_window->noteEditorBuilt();
 }
 
 void TableItemDelegate::countSetEditorData() const
 {
-    if (++m_window->m_editorSetDataCount == 2)
-        m_window->m_editorOpen = true;
+    m_window->noteEditorFilled();
 }
 
 void TableItemDelegate::storeChecked(const QString &text, QAbstractItemModel *model, const QModelIndex &index) const
@@ -184,7 +181,7 @@ void SpinDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 void SpinDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     // Stored or dropped, the edit is over: polls may fill the cell again.
-    m_window->m_editCommitted = true;
+    m_window->noteEditCommitted();
     if (linkBroken())
         return;
     const auto *box = dynamic_cast<const EnteredText *>(editor);
@@ -277,7 +274,7 @@ void ListDelegate::setEditorData(QWidget *editor, const QModelIndex &index) cons
 void ListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     if (list() != List::Unit)
-        m_window->m_editCommitted = true;
+        m_window->noteEditCommitted();
     if (list() != List::Unit && linkBroken())
         return;
     auto *box = qobject_cast<QComboBox *>(editor);
@@ -286,7 +283,7 @@ void ListDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, cons
     const QString text = box->currentText();
     model->setData(index, text.isEmpty() ? oldText() : text, Qt::EditRole);
     if (list() == List::Choice && !text.isEmpty())
-        m_window->m_parameterTable.markEdited(rowCell(index, ParameterTable::AddressCol));
+        m_window->parameterTable().markEdited(rowCell(index, ParameterTable::AddressCol));
 }
 
 QWidget *comBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
@@ -300,7 +297,7 @@ QWidget *comBoxDelegate::createEditor(QWidget *parent, const QStyleOptionViewIte
     if (editorrules::hasUnitList(option)) {
         // The unit field is chosen from the row's own unit lines.
         if (auto *model = qobject_cast<const QStandardItemModel *>(index.model())) {
-            const int unitColumn = m_window->m_parameterTable.column(ParameterTable::UnitCol);
+            const int unitColumn = m_window->parameterTable().column(ParameterTable::UnitCol);
             if (QStandardItem *unit = const_cast<QStandardItemModel *>(model)->item(index.row(), unitColumn))
                 unit->setFlags(unit->flags() | Qt::ItemIsEditable);
         }
@@ -315,7 +312,7 @@ QWidget *unitComBoxDelegate::createEditor(QWidget *parent, const QStyleOptionVie
 {
     m_window->noteEditStart(index);
     QWidget *box = comboOf(parent, editorrules::unitLines(rowCell(index, ParameterTable::OptionCol)));
-    m_window->m_valueEdited = true;
+    m_window->noteValueEdited();
     return box;
 }
 

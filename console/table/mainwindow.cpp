@@ -46,8 +46,8 @@
 
 MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, ParameterTable &data,
                        DriveLink *link, CanStream *can)
-    : QMainWindow(parent), m_owner(owner), m_tableFile(tableFile), m_parameterTable(data), m_link(link),
-      m_canStream(can)
+    : QMainWindow(parent), m_link(link), m_canStream(can), m_owner(owner), m_tableFile(tableFile),
+      m_parameterTable(data)
 {
     m_defaultSink.reset(new TableWindowMessageSink(this));
     m_sink = m_defaultSink.data();
@@ -89,9 +89,9 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
 
     if (edition.createModelChoiceDialog)
         m_initParaDialog = edition.createModelChoiceDialog(this);
-    m_loginDialog = new loginDialog(this);
+    m_loginDialog = new ::loginDialog(this);
     connect(m_loginDialog, SIGNAL(emitIsLogin(bool)), this, SLOT(receiveIslogin(bool)));
-    m_settingDialog = new settingDialog(this, parent);
+    m_settingDialog = new ::settingDialog(this, parent);
     m_editDelegate = new EditDelegate(this);
 
     m_rowColorMap = tablewindow::rowColorMap();

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QPixmap>
 #include <QRect>
+#include <QSize>
 #include <QScopedPointer>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,7 @@ class QStandardItem;
 class QStandardItemModel;
 class QToolBar;
 class QToolButton;
+class TableProbe;
 class MainWindow1;
 class ReadOnlyParaTableMainWindow;
 class ComConfigForm;
@@ -91,6 +93,8 @@ public:
     void setReadOnlyValue(const QString &address, const QString &value);
     // The read-only view's model, filled first if it was not yet.
     QStandardItemModel *readOnlyModel();
+    // The same model as it stands: empty until the read-only view is first shown.
+    QStandardItemModel *readOnlyModelAsIs() const { return m_readOnlyModel; }
     void setupTableView();
     void buildUiRegisterDictionary();
     void applyTableFonts();
@@ -135,54 +139,107 @@ public:
     // The painting half of a print, on tablePrinter(); false when the printer did not open.
     bool paintParameterTable(QStandardItemModel *t_tableModel, const QString &t_title);
     QPrinter *tablePrinter();
-    bool m_tableImported = false;
+
+    // The table window's own notice panel, placed as MonitorLink::showNotice places the monitor's.
+    void showOwnNotice(const QString &text, int leftOfCentre, int below);
+    // A question with "是" and "否"; true for "是".
+    bool askYesNo(const QString &title, const QString &text);
 
     // Where the refusal boxes and rule messages go; tests put a recorder here.
     void setMessageSink(TableMessageSink *sink);
     TableMessageSink *messageSink() const;
 
 public:
-    MainWindow1 *m_owner = nullptr;
-    Ui::MainWindow *ui = nullptr;
-    QString m_tableFile;
-    QString m_initTablePath;
-    QString m_para_type;
+    // The table's data core the window shows; the shell owns it.
+    ParameterTable &parameterTable() const { return m_parameterTable; }
+    // The monitor that made this window and speaks for the shell.
+    MainWindow1 *monitor() const { return m_owner; }
 
-    // The data core owns the category models and the address look-ups; the window shows them.
-    ParameterTable &m_parameterTable;
+    // The drive model the table is for, the table file shown, its start-up table, and
+    // whether a table was loaded over the start-up one.
+    QString driveModel() const { return m_para_type; }
+    QString tableFile() const { return m_tableFile; }
+    QString initTablePath() const { return m_initTablePath; }
+    bool tableImported() const { return m_tableImported; }
+    // The motor chosen in the start-up table dialog names the table a reset loads.
+    void chooseInitTable(const QString &path) { m_initTablePath = path; }
 
-    QMap<int, QPushButton *> m_qianyaButtonMap;
+    // The windows and dialogs this window made; the shell frames, shows and closes them.
+    ReadOnlyParaTableMainWindow *readOnlyWindow() const { return m_readOnlyWindow; }
+    WizardMainWindow *wizardWindow() const { return m_wizardMainWindow; }
+    ComConfigForm *comConfigForm() const { return m_comConfigForm; }
+    InformationDialog *informationDialog() const { return m_informationDialog; }
+    InitPataConfigMotorDialog *initMotorDialog() const { return m_initMotorDialog; }
+    // The edition's hidden model-choice dialog, or null.
+    QDialog *initParaDialog() const { return m_initParaDialog; }
+    QDialog *loginDialog() const { return m_loginDialog; }
+    QDialog *settingDialog() const { return m_settingDialog; }
+    QDialog *wizardCanDialog() const { return m_wizardCanDialog; }
+    QDialog *wizardCan2Dialog() const { return m_wizardCan2Dialog; }
+    QDialog *canConfigDialog() const { return m_canConfigDialog; }
+    QDialog *comOutTestDialog() const { return m_comOutTestDialog; }
+    // Resized by the wizard together with itself; the shell has none to give, so it is null.
+    QWidget *wizardDockWindow() const { return m_wizardDockWindow; }
+    // The wizard says when it starts and when it is cancelled or closed.
+    bool wizardActive() const { return m_wizardActive; }
+    void noteWizardRunning(bool running) { m_wizardActive = running; }
 
-    // Category tree.
-    QMap<int, QStandardItemModel *> m_treeModelMap;
-    QMap<int, QStandardItem *> m_treeItemMap;
-    int m_currentTreeView_x = 0;
-    QString m_treeItemText;
+    // The read-only view's row of a register, or -1.
+    int readOnlyRow(const QString &address) const { return m_readOnlyRowMap.value(address, -1); }
+    // Whether printing has made its printer yet.
+    bool hasPrinter() const { return m_printer != nullptr; }
 
-    // Clicked cell and editing state.
-    int m_clickedRow = 0;
-    int m_clickedColumn = 0;
-    bool m_valueEdited = false;
-    bool m_isShowDescription = false;
-    bool m_itemChangeArmed = true;
-    bool m_editorOpen = false;
-    bool m_isLogin = false;
-    // Tree edits reach the category lines only while this is set, and only in the back end;
-    // no control of this window sets it yet, leaving the back end clears it.
-    bool m_treeEditArmed = false;
-    // The row a double click opened for editing, and whether a value editor has committed
-    // since: until then polls may spare that row's value cell (edition trait).
-    QString m_editAddress;
-    bool m_editCommitted = true;
+    // What the technician is doing in the table: the category shown, the cell clicked, the
+    // edit pending, the notes column and the back end.
+    int currentCategory() const { return m_currentTreeView_x; }
+    QString currentCategoryText() const { return m_treeItemText; }
+    QStandardItemModel *categoryTreeModel() const { return m_treeModelMap.value(0); }
+    QStandardItem *categoryTreeItem(int category) const { return m_treeItemMap.value(category); }
+    int clickedRow() const { return m_clickedRow; }
+    int clickedColumn() const { return m_clickedColumn; }
+    bool valueEdited() const { return m_valueEdited; }
+    bool editorOpen() const { return m_editorOpen; }
+    QString editAddress() const { return m_editAddress; }
+    bool editCommitted() const { return m_editCommitted; }
+    bool itemChangeArmed() const { return m_itemChangeArmed; }
+    bool descriptionShown() const { return m_isShowDescription; }
+    bool loggedIn() const { return m_isLogin; }
     // True while a polled value must leave the register's value cell alone.
     bool holdsEditedCell(const QString &address) const;
-    // setEditorData calls since the last editor was built.
-    int m_editorSetDataCount = 0;
+    // The value column's editor of each kind.
+    QItemDelegate *valueEditor(ValueEditorKind kind) const;
 
-    // The table view's editors (itemdelegates.h).
-    QItemDelegate *m_spinDelegate = nullptr;
-    QItemDelegate *m_editDelegate = nullptr;
-    QItemDelegate *m_comBoxDelegate = nullptr;
+    // What the value editors tell the window as they open, fill and close.
+    void noteEditorBuilding();
+    void noteEditorBuilt();
+    void noteEditorFilled();
+    void noteValueEdited() { m_valueEdited = true; }
+    void noteEditCommitted() { m_editCommitted = true; }
+
+    // The window's bars: the tool bar and its actions, the status, link and title labels.
+    enum class ToolAction { Read, Save, ReadTable, Transfer, Print, Initialize, Eep, Frames, Compare, Login, Exit };
+    QToolBar *toolBar() const { return m_toolBar; }
+    QAction *toolAction(ToolAction which) const;
+    QLabel *statusLabel() const { return m_statusLabel; }
+    QLabel *linkStatusLabel() const { return label_5; }
+    QLabel *titleLabel() const { return m_titleLabel; }
+    QToolButton *maxButton() const { return m_maxButton; }
+    QPixmap restorePixmap() const { return m_restorePixmap; }
+    bool shownMaximized() const { return m_isMaximized; }
+    // The size the window last took, and each column's width need as widenColumnsToTexts found it.
+    QSize keptSize() const { return QSize(m_windowWidth, m_windowHeight); }
+    QVector<int> columnTextWidths() const { return m_columnTextWidths; }
+    // The button that mirrors the monitor's under-voltage switch; it shows the same text.
+    void showUnderVoltageText(const QString &text);
+
+    // What the link shows here (through the link sink): a transfer's progress and stop
+    // button, the link state, and the notes box emptied.
+    void showTransferProgress(const QString &label, const QString &stopText, int maximum);
+    void setTransferProgress(int value);
+    void hideTransferProgress();
+    QString transferStopText() const;
+    void showLinkState(bool normal, const QString &style);
+    void clearNoteText();
 
     // Editing and writing one value (mainwindow_edit.cpp). Other windows put the new text
     // into the row's value cell, then call requestParameterWrite with the row, column 2 and
@@ -237,53 +294,6 @@ public:
     // Row notes (mainwindow_notes.cpp).
     void showRowNotes(int row);
     void splitNote(const QString &notesCell);
-
-    QStandardItemModel *m_readOnlyModel = nullptr;
-    QMap<QString, int> m_readOnlyRowMap;
-    // Made when printing starts: making one contacts the print system.
-    QPrinter *m_printer = nullptr;
-
-    // The edition's hidden model-choice dialog, or null.
-    QDialog *m_initParaDialog = nullptr;
-    QDialog *m_loginDialog = nullptr;
-    QDialog *m_settingDialog = nullptr;
-    QDialog *m_wizardCanDialog = nullptr;
-    QDialog *m_canConfigDialog = nullptr;
-    QDialog *m_wizardCan2Dialog = nullptr;
-    QDialog *m_comOutTestDialog = nullptr;
-    InitPataConfigMotorDialog *m_initMotorDialog = nullptr;
-    ReadOnlyParaTableMainWindow *m_readOnlyWindow = nullptr;
-    ComConfigForm *m_comConfigForm = nullptr;
-    WizardMainWindow *m_wizardMainWindow = nullptr;
-    // Set while the wizard runs (from its start to its cancel or close); only it changes this.
-    bool m_wizardActive = false;
-    InformationDialog *m_informationDialog = nullptr;
-    // Resized by the wizard together with itself; the shell has none to give, so it stays null.
-    QWidget *m_wizardDockWindow = nullptr;
-    // The table window's own notice panel, placed as MonitorLink::showNotice places the monitor's.
-    void showOwnNotice(const QString &text, int leftOfCentre, int below);
-
-    QLabel *m_titleLabel = nullptr;
-    QToolButton *m_maxButton = nullptr;
-    QPixmap m_restorePixmap;
-    bool m_isMaximized = false;
-    int m_windowWidth = -1;
-    int m_windowHeight = -1;
-    QVector<int> m_columnTextWidths; // by column, as widenColumnsToTexts last found them
-
-    QToolBar *m_toolBar = nullptr;
-    QLabel *m_statusLabel = nullptr;
-    QAction *m_readAction = nullptr;
-    QAction *m_saveAction = nullptr;
-    QAction *m_recTableAction = nullptr;
-    QAction *m_transferAction = nullptr;
-    QAction *m_printAction = nullptr;
-    QAction *m_initializeAction = nullptr;
-    QAction *m_eepAction = nullptr;
-    QAction *m_framesAction = nullptr;
-    QAction *m_compareAction = nullptr;
-    QAction *m_loginAction = nullptr;
-    QAction *m_exitAction = nullptr;
 
 signals:
     void emitFlag(int t_flag);
@@ -359,6 +369,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    friend class TableProbe; // tests: named set-ups of the window's state
     // Records the view's current cell as the clicked one; false when there is none.
     bool takeClickedCell();
     // Enter on the table view writes the pending edit; an edit key opens the right editor.
@@ -421,9 +432,90 @@ private:
     DriveLink *m_link = nullptr;
     CanStream *m_canStream = nullptr;
 
-public:
-    // A question with "是" and "否"; true for "是".
-    bool askYesNo(const QString &title, const QString &text);
+    MainWindow1 *m_owner = nullptr;
+    Ui::MainWindow *ui = nullptr;
+    QString m_tableFile;
+    QString m_initTablePath;
+    QString m_para_type;
+
+    // The data core owns the category models and the address look-ups; the window shows them.
+    ParameterTable &m_parameterTable;
+
+    QMap<int, QPushButton *> m_qianyaButtonMap;
+
+    // Category tree.
+    QMap<int, QStandardItemModel *> m_treeModelMap;
+    QMap<int, QStandardItem *> m_treeItemMap;
+    int m_currentTreeView_x = 0;
+    QString m_treeItemText;
+
+    // Clicked cell and editing state.
+    int m_clickedRow = 0;
+    int m_clickedColumn = 0;
+    bool m_valueEdited = false;
+    bool m_isShowDescription = false;
+    bool m_itemChangeArmed = true;
+    bool m_editorOpen = false;
+    bool m_isLogin = false;
+    // Tree edits reach the category lines only while this is set, and only in the back end;
+    // no control of this window sets it yet, leaving the back end clears it.
+    bool m_treeEditArmed = false;
+    // The row a double click opened for editing, and whether a value editor has committed
+    // since: until then polls may spare that row's value cell (edition trait).
+    QString m_editAddress;
+    bool m_editCommitted = true;
+    // setEditorData calls since the last editor was built.
+    int m_editorSetDataCount = 0;
+
+    // The table view's editors (itemdelegates.h).
+    QItemDelegate *m_spinDelegate = nullptr;
+    QItemDelegate *m_editDelegate = nullptr;
+    QItemDelegate *m_comBoxDelegate = nullptr;
+
+    QStandardItemModel *m_readOnlyModel = nullptr;
+    QMap<QString, int> m_readOnlyRowMap;
+    // Made when printing starts: making one contacts the print system.
+    QPrinter *m_printer = nullptr;
+
+    QDialog *m_initParaDialog = nullptr;
+    QDialog *m_loginDialog = nullptr;
+    QDialog *m_settingDialog = nullptr;
+    QDialog *m_wizardCanDialog = nullptr;
+    QDialog *m_canConfigDialog = nullptr;
+    QDialog *m_wizardCan2Dialog = nullptr;
+    QDialog *m_comOutTestDialog = nullptr;
+    InitPataConfigMotorDialog *m_initMotorDialog = nullptr;
+    ReadOnlyParaTableMainWindow *m_readOnlyWindow = nullptr;
+    ComConfigForm *m_comConfigForm = nullptr;
+    WizardMainWindow *m_wizardMainWindow = nullptr;
+    // Set while the wizard runs (from its start to its cancel or close); only it changes this.
+    bool m_wizardActive = false;
+    InformationDialog *m_informationDialog = nullptr;
+    QWidget *m_wizardDockWindow = nullptr;
+
+    QLabel *m_titleLabel = nullptr;
+    QToolButton *m_maxButton = nullptr;
+    QPixmap m_restorePixmap;
+    bool m_isMaximized = false;
+    int m_windowWidth = -1;
+    int m_windowHeight = -1;
+    QVector<int> m_columnTextWidths; // by column, as widenColumnsToTexts last found them
+
+    QToolBar *m_toolBar = nullptr;
+    QLabel *m_statusLabel = nullptr;
+    QAction *m_readAction = nullptr;
+    QAction *m_saveAction = nullptr;
+    QAction *m_recTableAction = nullptr;
+    QAction *m_transferAction = nullptr;
+    QAction *m_printAction = nullptr;
+    QAction *m_initializeAction = nullptr;
+    QAction *m_eepAction = nullptr;
+    QAction *m_framesAction = nullptr;
+    QAction *m_compareAction = nullptr;
+    QAction *m_loginAction = nullptr;
+    QAction *m_exitAction = nullptr;
+
+    bool m_tableImported = false;
     // Link status label of the table window.
     QLabel *label_5 = nullptr;
 };

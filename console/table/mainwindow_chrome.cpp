@@ -9,6 +9,9 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QStatusBar>
 #include <QStyle>
 #include <QToolBar>
@@ -250,4 +253,84 @@ void MainWindow::m_openDixDoxConfigDialogClicked()
 {
     if (m_owner)
         m_owner->on_pushButton_36_clicked();
+}
+
+QAction *MainWindow::toolAction(ToolAction which) const
+{
+    switch (which) {
+    case ToolAction::Read:
+        return m_readAction;
+    case ToolAction::Save:
+        return m_saveAction;
+    case ToolAction::ReadTable:
+        return m_recTableAction;
+    case ToolAction::Transfer:
+        return m_transferAction;
+    case ToolAction::Print:
+        return m_printAction;
+    case ToolAction::Initialize:
+        return m_initializeAction;
+    case ToolAction::Eep:
+        return m_eepAction;
+    case ToolAction::Frames:
+        return m_framesAction;
+    case ToolAction::Compare:
+        return m_compareAction;
+    case ToolAction::Login:
+        return m_loginAction;
+    case ToolAction::Exit:
+        return m_exitAction;
+    }
+    return nullptr;
+}
+
+void MainWindow::showUnderVoltageText(const QString &text)
+{
+    if (QPushButton *button = m_qianyaButtonMap.value(0))
+        button->setText(text);
+}
+
+void MainWindow::showTransferProgress(const QString &label, const QString &stopText, int maximum)
+{
+    ui->label_3->setText(label);
+    ui->pushButton_21->setText(stopText);
+    ui->label_3->show();
+    ui->progressBar->show();
+    ui->pushButton_21->show();
+    ui->progressBar->setRange(0, maximum);
+    ui->progressBar->setValue(0);
+}
+
+void MainWindow::setTransferProgress(int value)
+{
+    ui->progressBar->setValue(value);
+}
+
+void MainWindow::hideTransferProgress()
+{
+    ui->progressBar->hide();
+    ui->label_3->hide();
+    ui->pushButton_21->hide();
+}
+
+QString MainWindow::transferStopText() const
+{
+    return ui->pushButton_21->text();
+}
+
+void MainWindow::showLinkState(bool normal, const QString &style)
+{
+    QLabel *label = label_5;
+    if (!label)
+        return;
+    label->setText(normal ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时"));
+    // Shown on every poll tick: setting a style sheet re-polishes the label even when it is
+    // the same one, so only a change is set.
+    if (label->styleSheet() != style)
+        label->setStyleSheet(style);
+}
+
+void MainWindow::clearNoteText()
+{
+    ui->textEdit_2->setText(QStringLiteral(" "));
 }

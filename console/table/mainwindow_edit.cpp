@@ -302,3 +302,34 @@ void MainWindow::finishTableWrite(int id, bool confirmed)
         m_owner->changedOSC_DATA(write.oscKind, write.oscValue);
     m_link->syncMonitorFromValue(write.address, valueText);
 }
+
+QItemDelegate *MainWindow::valueEditor(ValueEditorKind kind) const
+{
+    switch (kind) {
+    case ValueEditorKind::Spin:
+        return m_spinDelegate;
+    case ValueEditorKind::Hex:
+        return m_editDelegate;
+    case ValueEditorKind::Choice:
+        return m_comBoxDelegate;
+    }
+    return nullptr;
+}
+
+void MainWindow::noteEditorBuilding()
+{
+    m_editorOpen = false;
+    m_editorSetDataCount = 0;
+}
+
+void MainWindow::noteEditorBuilt()
+{
+    m_editorOpen = true;
+    m_valueEdited = true;
+}
+
+void MainWindow::noteEditorFilled()
+{
+    if (++m_editorSetDataCount == 2)
+        m_editorOpen = true;
+}

@@ -53,7 +53,7 @@ ReadOnlyParaTableMainWindow::ReadOnlyParaTableMainWindow(MainWindow *owner, QWid
     lower();
 
     if (m_mainWindow)
-        tableView->setModel(m_mainWindow->m_readOnlyModel);
+        tableView->setModel(m_mainWindow->readOnlyModelAsIs());
     tableView->setStyleSheet(QStringLiteral("background-color: rgb(255, 224, 153);"));
     tableView->resize(641, 680);
     tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -65,7 +65,7 @@ ReadOnlyParaTableMainWindow::ReadOnlyParaTableMainWindow(MainWindow *owner, QWid
 void ReadOnlyParaTableMainWindow::setupModel()
 {
     if (m_mainWindow)
-        tableView->setModel(m_mainWindow->m_readOnlyModel);
+        tableView->setModel(m_mainWindow->readOnlyModelAsIs());
     for (int c = 4; c <= 11; ++c)
         tableView->setColumnHidden(c, true);
     const int widths[] = {70, 160, 220, 260, 220};

@@ -2,12 +2,8 @@
 
 #include "mainwindow.h"
 #include "tablemessagesink.h"
-#include "ui_mainwindow.h"
 
 #include <QFileDialog>
-#include <QLabel>
-#include <QProgressBar>
-#include <QPushButton>
 
 void TableWindowLinkSink::warning(const QString &title, const QString &text)
 {
@@ -52,49 +48,32 @@ int TableWindowLinkSink::checkLinkBusy()
 
 void TableWindowLinkSink::showTransferProgress(const QString &label, const QString &stopText, int maximum)
 {
-    Ui::MainWindow *ui = m_window->ui;
-    ui->label_3->setText(label);
-    ui->pushButton_21->setText(stopText);
-    ui->label_3->show();
-    ui->progressBar->show();
-    ui->pushButton_21->show();
-    ui->progressBar->setRange(0, maximum);
-    ui->progressBar->setValue(0);
+    m_window->showTransferProgress(label, stopText, maximum);
 }
 
 void TableWindowLinkSink::setTransferProgress(int value)
 {
-    m_window->ui->progressBar->setValue(value);
+    m_window->setTransferProgress(value);
 }
 
 void TableWindowLinkSink::hideTransferProgress()
 {
-    Ui::MainWindow *ui = m_window->ui;
-    ui->progressBar->hide();
-    ui->label_3->hide();
-    ui->pushButton_21->hide();
+    m_window->hideTransferProgress();
 }
 
 QString TableWindowLinkSink::transferStopText() const
 {
-    return m_window->ui->pushButton_21->text();
+    return m_window->transferStopText();
 }
 
 void TableWindowLinkSink::clearNoteText()
 {
-    m_window->ui->textEdit_2->setText(QStringLiteral(" "));
+    m_window->clearNoteText();
 }
 
 void TableWindowLinkSink::showLinkState(bool normal, const QString &style)
 {
-    QLabel *label = m_window->label_5;
-    if (!label)
-        return;
-    label->setText(normal ? QStringLiteral("通讯正常") : QStringLiteral("通讯超时"));
-    // Shown on every poll tick: setting a style sheet re-polishes the label even when it is
-    // the same one, so only a change is set.
-    if (label->styleSheet() != style)
-        label->setStyleSheet(style);
+    m_window->showLinkState(normal, style);
 }
 
 void TableWindowLinkSink::showNotice(const QString &text, int leftOfCentre, int below)
@@ -109,17 +88,17 @@ void TableWindowLinkSink::checkAddressConflict(int source)
 
 QString TableWindowLinkSink::driveModel() const
 {
-    return m_window->m_para_type;
+    return m_window->driveModel();
 }
 
 QString TableWindowLinkSink::initTablePath() const
 {
-    return m_window->m_initTablePath;
+    return m_window->initTablePath();
 }
 
 bool TableWindowLinkSink::descriptionShown() const
 {
-    return m_window->m_isShowDescription;
+    return m_window->descriptionShown();
 }
 
 bool TableWindowLinkSink::refuseWhileDescriptionShown()

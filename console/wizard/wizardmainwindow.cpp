@@ -121,8 +121,8 @@ void WizardMainWindow::dockWizardMonitor(int mode)
         if (m_owner) {
             m_owner->resizeWizardSubWindow(mode);
             // The extra window the console keeps for the wizard: none is given yet.
-            if (m_owner->m_wizardDockWindow)
-                m_owner->m_wizardDockWindow->setFixedSize(wide ? 910 : 615, 405);
+            if (m_owner->wizardDockWindow())
+                m_owner->wizardDockWindow()->setFixedSize(wide ? 910 : 615, 405);
         }
         setFixedSize(wide ? m_form.wideWidth : 590, 405);
         break;
@@ -150,7 +150,7 @@ void WizardMainWindow::cancelWizard()
     m_afterOff = nullptr;
     restoreWholeRun();
     if (m_owner)
-        m_owner->m_wizardActive = false;
+        m_owner->noteWizardRunning(false);
     if (QGroupBox *shown = currentPage())
         shown->hide();
     showWizardStartPage();
@@ -165,14 +165,14 @@ bool WizardMainWindow::guardRefuses()
         return true;
     // The link guard lets the USB-SPI link's transfers overlap other writes; the wizard's
     // writes wait for a table read or download on every link.
-    return m_owner->m_owner && m_owner->m_owner->checkTransferBusy(this) != 0;
+    return m_owner->monitor() && m_owner->monitor()->checkTransferBusy(this) != 0;
 }
 
 // ---- live values ----
 
 void WizardMainWindow::showLiveValue(int kind, const QString &text)
 {
-    if (!m_owner || !m_owner->m_wizardActive)
+    if (!m_owner || !m_owner->wizardActive())
         return;
     LiveValue &value = m_liveValues[kind];
     value.text = text;
@@ -191,9 +191,9 @@ void WizardMainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     m_owner->showSubWindow(0, this);
-    if (!m_owner->m_wizardActive)
+    if (!m_owner->wizardActive())
         return;
-    m_owner->m_wizardActive = false;
+    m_owner->noteWizardRunning(false);
     m_driveReadGiveUp->stop();
     m_driveReadsAwaited.clear();
     // After a save only the tests' values go back; otherwise closing is a cancel.
@@ -261,7 +261,7 @@ void WizardMainWindow::on_pushButton_11_clicked()
     ui->groupBox->move(10, 10);
     ui->groupBox->show();
     if (m_owner)
-        m_owner->m_wizardActive = true;
+        m_owner->noteWizardRunning(true);
     dockWizardMonitor(0);
 
     QStringList addresses;
@@ -290,7 +290,7 @@ void WizardMainWindow::takeDriveRead(const QString &address, const QString &hex)
     const QList<Field> fields = Edition::current().wizardRegisters.keys(address);
     for (Field field : fields) {
         // The table has just taken the drive's word in its row's form.
-        m_driveValues.insert(field, m_owner->m_parameterTable.displayMethodOf(address) == QLatin1String("H")
+        m_driveValues.insert(field, m_owner->parameterTable().displayMethodOf(address) == QLatin1String("H")
                                         ? hex.right(4).toUpper()
                                         : tableText(field).trimmed());
         if (field == Field::StartMode)
@@ -330,7 +330,7 @@ void WizardMainWindow::on_pushButton_12_clicked()
 {
     restoreWholeRun();
     if (m_owner)
-        m_owner->m_wizardActive = false;
+        m_owner->noteWizardRunning(false);
     showPage(ui->groupBox_config);
 }
 
@@ -391,7 +391,7 @@ void WizardMainWindow::on_pushButton_28_clicked()
     // Finished without a save: what the tests wrote goes back all the same.
     restoreTestWrites(false);
     if (m_owner)
-        m_owner->m_wizardActive = false;
+        m_owner->noteWizardRunning(false);
     ui->groupBox_10->hide();
     close();
 }

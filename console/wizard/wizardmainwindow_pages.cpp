@@ -43,17 +43,17 @@ static QString startModeText(const QString &value)
 
 bool WizardMainWindow::hasRegister(Field field) const
 {
-    return m_owner && m_owner->m_parameterTable.valueItem(addressOf(field));
+    return m_owner && m_owner->parameterTable().valueItem(addressOf(field));
 }
 
 QString WizardMainWindow::tableText(Field field) const
 {
-    return m_owner ? m_owner->m_parameterTable.valueText(addressOf(field)) : QString();
+    return m_owner ? m_owner->parameterTable().valueText(addressOf(field)) : QString();
 }
 
 quint32 WizardMainWindow::registerWord(Field field) const
 {
-    const ParameterTable &table = m_owner->m_parameterTable;
+    const ParameterTable &table = m_owner->parameterTable();
     const QString address = addressOf(field);
     // While descriptions are shown the cell holds a choice line; its record keeps the word.
     const OptionRowRecord *rec = table.optionRecordOf(address);
@@ -94,7 +94,7 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
                          });
     }
     // Rows shown in hexadecimal hold the register's digits already.
-    const bool hexRow = m_owner->m_parameterTable.displayMethodOf(address) == QLatin1String("H");
+    const bool hexRow = m_owner->parameterTable().displayMethodOf(address) == QLatin1String("H");
     QByteArray frame;
     bool awaitingEcho = false;
     m_owner->link()->writeTableRegister(address, text, hexRow, &frame, &awaitingEcho);
@@ -114,7 +114,7 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
         }
     }
     if (!sent)
-        m_owner->m_parameterTable.setValueText(address, before);
+        m_owner->parameterTable().setValueText(address, before);
     else if (direct)
         writeConfirmed(field, text, kind);
     return sent;
@@ -153,7 +153,7 @@ void WizardMainWindow::writeConfirmed(Field field, const QString &text, WriteKin
 QString WizardMainWindow::heldText(Field field) const
 {
     // A row shown in hexadecimal is written back as its word, also while descriptions are shown.
-    if (m_owner->m_parameterTable.displayMethodOf(addressOf(field)) == QLatin1String("H"))
+    if (m_owner->parameterTable().displayMethodOf(addressOf(field)) == QLatin1String("H"))
         return QStringLiteral("%1").arg(registerWord(field), 4, 16, QLatin1Char('0')).toUpper();
     return tableText(field).trimmed();
 }
@@ -295,8 +295,8 @@ void WizardMainWindow::takeBackWrite(int timer, const QString &address)
         const AwaitedWrite write = m_awaitedWrites.takeAt(i);
         // The drive kept its value: the table shows it again, unless a read or a newer write
         // has changed the cell since, and the field is written again at its page's next step.
-        if (m_owner->m_parameterTable.valueText(address) == write.written)
-            m_owner->m_parameterTable.setValueText(address, write.before);
+        if (m_owner->parameterTable().valueText(address) == write.written)
+            m_owner->parameterTable().setValueText(address, write.before);
         if (write.flagKey)
             m_changed[write.flagKey] = true;
         if (write.kind == RestoreWrite) {
@@ -505,7 +505,7 @@ void WizardMainWindow::on_pushButton_72_clicked()
         // The mode is one field of its register: the others (the direction) keep the drive's bits.
         const QString address = addressOf(Field::WorkMode);
         const QString text = wizardrules::fieldWordText(
-            registerWord(Field::WorkMode), m_owner->m_parameterTable.choiceBitsOf(address),
+            registerWord(Field::WorkMode), m_owner->parameterTable().choiceBitsOf(address),
             code.toInt(nullptr, 16));
         if (!text.isEmpty())
             writeFlagged(ui->comboBox_8, Field::WorkMode, text);

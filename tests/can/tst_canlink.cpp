@@ -298,7 +298,7 @@ void TestCanLink::configDialog()
     QFETCH(QString, init);
     QFETCH(int, extern_);
     QFETCH(int, remote);
-    auto *dialog = qobject_cast<CANConfigDialog *>(window->m_canConfigDialog);
+    auto *dialog = qobject_cast<CANConfigDialog *>(window->canConfigDialog());
     QVERIFY(dialog);
     dialog->show();
     QCOMPARE(dialog->windowTitle(), QString("CAN通讯配置"));
@@ -320,7 +320,7 @@ void TestCanLink::configDialog()
 
 void TestCanLink::configDialogCancelKeepsSettings()
 {
-    auto *dialog = qobject_cast<CANConfigDialog *>(window->m_canConfigDialog);
+    auto *dialog = qobject_cast<CANConfigDialog *>(window->canConfigDialog());
     dialog->show();
     dialog->findChild<QComboBox *>("comboBox")->setCurrentIndex(1);
     dialog->findChild<QComboBox *>("comboBox_4")->setCurrentIndex(1);

@@ -47,9 +47,9 @@ public:
 
     void setCell(const QString &address, const QString &text)
     {
-        QVERIFY2(table()->m_parameterTable.setValueText(address, text), qPrintable(address));
+        QVERIFY2(table()->parameterTable().setValueText(address, text), qPrintable(address));
     }
-    QString cell(const QString &address) const { return table()->m_parameterTable.valueText(address); }
+    QString cell(const QString &address) const { return table()->parameterTable().valueText(address); }
 
     // The MODBUS frames the windows sent, in order, without the pump's repeats.
     QList<QByteArray> sent() const

@@ -114,7 +114,7 @@ void TestConfigDirect::writeLandsAndTitleWaitsForEcho()
     QFETCH(bool, refused);
     QFETCH(QString, title);
     QCOMPARE(m_sim.command(QStringLiteral("set %1 %2").arg(reg, before)), QStringLiteral("ok"));
-    QVERIFY(table()->m_parameterTable.setValueText(reg, before));
+    QVERIFY(table()->parameterTable().setValueText(reg, before));
     openLink(link);
     if (refused)
         QCOMPARE(m_sim.command(link + QStringLiteral(" refuse on")), QStringLiteral("ok"));
@@ -162,7 +162,7 @@ void TestConfigDirect::alarmRefreshReadsTheMasks()
     const QList<QPair<QString, QString>> drive = {{"1143", "0010"}, {"1144", "0001"}, {"1145", "0001"}};
     for (const auto &set : drive) {
         QCOMPARE(m_sim.command(QStringLiteral("set %1 %2").arg(set.first, set.second)), QStringLiteral("ok"));
-        QVERIFY(table()->m_parameterTable.setValueText(set.first, QStringLiteral("0000")));
+        QVERIFY(table()->parameterTable().setValueText(set.first, QStringLiteral("0000")));
     }
     openLink(link);
     if (refused)
@@ -172,15 +172,15 @@ void TestConfigDirect::alarmRefreshReadsTheMasks()
     QTRY_VERIFY(a->isVisible());
     if (refused) {
         QTRY_COMPARE_WITH_TIMEOUT(a->windowTitle(), titled(kAlarmTitle, 58, QStringLiteral("刷新失败")), kOutcomeMs);
-        QCOMPARE(table()->m_parameterTable.valueText(QStringLiteral("1143")), QStringLiteral("0000"));
+        QCOMPARE(table()->parameterTable().valueText(QStringLiteral("1143")), QStringLiteral("0000"));
         QVERIFY(a->m_warningMaskBoxMap.value(4)->isChecked());
         QCOMPARE(m_sim.command(link + QStringLiteral(" refuse 0 0")), QStringLiteral("ok"));
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(a->windowTitle(), titled(kAlarmTitle, 58, QStringLiteral("刷新成功")), kOutcomeMs);
-    QCOMPARE(table()->m_parameterTable.valueText(QStringLiteral("1143")), QStringLiteral("0010"));
-    QCOMPARE(table()->m_parameterTable.valueText(QStringLiteral("1144")), QStringLiteral("0001"));
-    QCOMPARE(table()->m_parameterTable.valueText(QStringLiteral("1145")), QStringLiteral("0001"));
+    QCOMPARE(table()->parameterTable().valueText(QStringLiteral("1143")), QStringLiteral("0010"));
+    QCOMPARE(table()->parameterTable().valueText(QStringLiteral("1144")), QStringLiteral("0001"));
+    QCOMPARE(table()->parameterTable().valueText(QStringLiteral("1145")), QStringLiteral("0001"));
     // The window shows what was read.
     QVERIFY(!a->m_warningMaskBoxMap.value(4)->isChecked());
     QVERIFY(a->m_warningMaskBoxMap.value(3)->isChecked());

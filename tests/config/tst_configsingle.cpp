@@ -3,6 +3,7 @@
 // the wire, and that a success shows only when the drive's echo came back.
 
 #include "drivelink.h"
+#include "../support/tablecontrols.h"
 #include "../support/tableprobe.h"
 #include "configfixture.h"
 #include "configsteps.h"
@@ -92,8 +93,8 @@ private:
 // The loaded table without the register's row, as a table of another drive would be.
 void TestConfigSingle::dropRow(const QString &address)
 {
-    TableProbe::forgetRegister(f->table()->m_parameterTable, address);
-    QVERIFY(!f->table()->m_parameterTable.modelOf(address));
+    TableProbe::forgetRegister(f->table()->parameterTable(), address);
+    QVERIFY(!f->table()->parameterTable().modelOf(address));
 }
 
 // ---- operation mode ----
@@ -203,12 +204,12 @@ void TestConfigSingle::modeInDescriptionView()
     QFETCH(QString, directionText);
     QFETCH(int, written);
     f->setCell(QStringLiteral("1000"), value);
-    QCheckBox *descriptions = f->table()->ui->checkBox_2;
+    QCheckBox *descriptions = tableControl<QCheckBox>(f->table(), "checkBox_2");
     QCOMPARE(descriptions->text(), QStringLiteral("显示--设定值说明"));
     descriptions->click();
-    QVERIFY(f->table()->m_parameterTable.descriptionShown());
+    QVERIFY(f->table()->parameterTable().descriptionShown());
     const auto descriptionCell = [this] {
-        ParameterTable &table = f->table()->m_parameterTable;
+        ParameterTable &table = f->table()->parameterTable();
         QStandardItemModel *model = table.modelOf(QStringLiteral("1000"));
         const QStandardItem *item =
             model->item(table.rowOf(QStringLiteral("1000")), ParameterTable::DescriptionColumn);
@@ -242,7 +243,7 @@ void TestConfigSingle::modeInDescriptionView()
     QCOMPARE(f->monitor()->readWorkingModeBit(), shownCw ? 0 : 1);
     // Shown raw again, the table holds what was written.
     descriptions->click();
-    QVERIFY(!f->table()->m_parameterTable.descriptionShown());
+    QVERIFY(!f->table()->parameterTable().descriptionShown());
     QCOMPARE(f->cell(QStringLiteral("1000")), QStringLiteral("%1").arg(written, 4, 16, QLatin1Char('0')).toUpper());
     QVERIFY2(f->boxes.texts.isEmpty(), qPrintable(f->boxes.texts.join(QLatin1String(" | "))));
 }
@@ -684,7 +685,7 @@ void TestConfigSingle::refusedWriteShowsFailure()
     QFETCH(QString, reg);
     QFETCH(QString, title);
     const QString before = reg == QLatin1String("1012") ? "10" : "0000";
-    QVERIFY(f->table()->m_parameterTable.setValueText(reg, before));
+    QVERIFY(f->table()->parameterTable().setValueText(reg, before));
     QWidget *window = configsteps::act(f->shell.get(), step);
     QSignalSpy titles(window, &QWidget::windowTitleChanged);
     // The failure shows for a second only: every title the window took counts.

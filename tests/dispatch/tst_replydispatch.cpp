@@ -107,7 +107,7 @@ private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
     void dispatch(int kind, const QByteArray &reply, int count = -1);
-    QString cell(const QString &address) const { return table()->m_parameterTable.valueText(address); }
+    QString cell(const QString &address) const { return table()->parameterTable().valueText(address); }
     QString shown(const QString &address) const;
 
     std::unique_ptr<ShippedTableFolder> m_folder;
@@ -150,7 +150,7 @@ void TestReplyDispatch::dispatch(int kind, const QByteArray &reply, int count)
 
 QString TestReplyDispatch::shown(const QString &address) const
 {
-    const int row = table()->m_readOnlyRowMap.value(address, -1);
+    const int row = table()->readOnlyRow(address);
     const QStandardItem *item = row < 0 ? nullptr : table()->readOnlyModel()->item(row, 2);
     return item ? item->text() : QStringLiteral("<no row>");
 }
@@ -209,7 +209,7 @@ void TestReplyDispatch::statusReplies()
     QFETCH(QStringList, cells);
     QFETCH(int, step);
     QFETCH(int, subStep);
-    table()->m_parameterTable.setValueText(QStringLiteral("109A"), QStringLiteral("1"));
+    table()->parameterTable().setValueText(QStringLiteral("109A"), QStringLiteral("1"));
     LinkProbe::pollStep(table()->link()) = 99;
     LinkProbe::startupStep(table()->link()) = 0;
     LinkProbe::failureCount(table()->link()) = 1000;
@@ -222,7 +222,7 @@ void TestReplyDispatch::statusReplies()
         const QString value = c.section('=', 1);
         QCOMPARE(cell(address).toUpper(), value.toUpper());
         // Every read-only register is mirrored in the view.
-        if (table()->m_readOnlyRowMap.contains(address))
+        if (table()->readOnlyRow(address) >= 0)
             QCOMPARE(shown(address).toUpper(), value.toUpper());
     }
     QCOMPARE(LinkProbe::pollStep(table()->link()), step);
@@ -319,15 +319,15 @@ void TestReplyDispatch::positionGaugeAndSetpoint()
                  {"0010", "2500", -2500, "270.0"}, {"0010", "2500", 12500, "90.0"},
                  {"0000", "0", -2500, "90.0"}};
     for (const Case &c : cases) {
-        table()->m_parameterTable.setValueText("101C", c.workMode);
-        table()->m_parameterTable.setValueText("106E", c.lines);
+        table()->parameterTable().setValueText("101C", c.workMode);
+        table()->parameterTable().setValueText("106E", c.lines);
         const quint32 p = quint32(c.position);
         dispatch(rk::Position, readReply({"0000", QString::number(p & 0xFFFF, 16).rightJustified(4, '0'),
                                           QString::number(p >> 16, 16).rightJustified(4, '0'), "0000", "0000"}));
         QCOMPARE(monitor()->m_angleValueLabels.value(5)->text(), c.angle);
     }
     // 7FFFFFFF: the gauge stops at its range, the label keeps the value.
-    table()->m_parameterTable.setValueText("109A", "1");
+    table()->parameterTable().setValueText("109A", "1");
     dispatch(rk::Position, readReply({"0000", "FFFF", "7FFF", "0064", "0000"}));
     QCOMPARE(monitor()->m_form3->m_feedbackValue, 3000000.0);
     QCOMPARE(monitor()->m_form3->m_valueLabel->text(), QStringLiteral("2147483647"));
@@ -335,13 +335,13 @@ void TestReplyDispatch::positionGaugeAndSetpoint()
     QCOMPARE(monitor()->m_form3->m_setpointValue, 100.0);
     QCOMPARE(monitor()->m_positionSetLineEdit->text(), QStringLiteral("100"));
     QVERIFY(monitor()->m_spinBox3->isReadOnly());
-    QVERIFY(!(table()->m_parameterTable.valueItem("100A")->flags() & Qt::ItemIsEditable));
+    QVERIFY(!(table()->parameterTable().valueItem("100A")->flags() & Qt::ItemIsEditable));
     // Position loop from the console (109A = 2): the cell keeps its text and becomes editable.
-    table()->m_parameterTable.setValueText("109A", "2");
-    table()->m_parameterTable.setValueText("100A", "77");
+    table()->parameterTable().setValueText("109A", "2");
+    table()->parameterTable().setValueText("100A", "77");
     dispatch(rk::Position, readReply({"0000", "0000", "0000", "0064", "0000"}));
     QCOMPARE(cell("100A"), QStringLiteral("77"));
-    QVERIFY(table()->m_parameterTable.valueItem("100A")->flags() & Qt::ItemIsEditable);
+    QVERIFY(table()->parameterTable().valueItem("100A")->flags() & Qt::ItemIsEditable);
     QVERIFY(!monitor()->m_spinBox3->isReadOnly());
 }
 
@@ -510,18 +510,18 @@ void TestReplyDispatch::currentGaugesShowAmperesFromEveryPath()
     QCOMPARE(monitor()->m_spinBox1->value(), 250);
 
     monitor()->m_form1->m_setpointValue = 0;
-    table()->m_parameterTable.setValueText("100F", "250");
+    table()->parameterTable().setValueText("100F", "250");
     monitor()->readSetpoints();
     QCOMPARE(monitor()->m_form1->m_setpointValue, 25.0);
 
     monitor()->m_form1->m_setpointValue = 0;
-    QStandardItemModel *model = table()->m_parameterTable.modelOf("100F");
-    const int category = table()->m_parameterTable.categoryOfModel(model);
-    LinkProbe::replies(table()->link())->syncMonitorFromTable(table()->m_parameterTable.rowOf("100F"), 2, QString::number(category));
+    QStandardItemModel *model = table()->parameterTable().modelOf("100F");
+    const int category = table()->parameterTable().categoryOfModel(model);
+    LinkProbe::replies(table()->link())->syncMonitorFromTable(table()->parameterTable().rowOf("100F"), 2, QString::number(category));
     QCOMPARE(monitor()->m_form1->m_setpointValue, 25.0);
 
     // The right current the same way.
-    table()->m_parameterTable.setValueText("10E7", "250");
+    table()->parameterTable().setValueText("10E7", "250");
     monitor()->readSetpoints();
     QCOMPARE(monitor()->m_form6->m_setpointValue, 25.0);
 }
@@ -664,7 +664,7 @@ void TestReplyDispatch::eepromSaveNotice()
     QFETCH(int, source);
     LinkProbe::eepromSaveSource(table()->link()) = source;
     LinkProbe::setResendThreshold(table()->link(), 80);
-    table()->m_parameterTable.setValueText("10C0", commandword::text(commandword::EepromSave));
+    table()->parameterTable().setValueText("10C0", commandword::text(commandword::EepromSave));
     LinkProbe::writeTimer(table()->link(), 5)->start();
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
@@ -672,8 +672,8 @@ void TestReplyDispatch::eepromSaveNotice()
     QCOMPARE(LinkProbe::eepromSaveSource(table()->link()), 6);
     QCOMPARE(cell("10C0"), QStringLiteral("0000"));
     QWidget *window = source == 1 ? static_cast<QWidget *>(table()) : monitor();
-    InformationDialog *notice = source == 1 ? table()->m_informationDialog : monitor()->m_informationDialog;
-    InformationDialog *other = source == 1 ? monitor()->m_informationDialog : table()->m_informationDialog;
+    InformationDialog *notice = source == 1 ? table()->informationDialog() : monitor()->m_informationDialog;
+    InformationDialog *other = source == 1 ? monitor()->m_informationDialog : table()->informationDialog();
     QVERIFY(other->isHidden());
     if (source == 3) {
         QVERIFY(notice->isHidden());
@@ -749,7 +749,7 @@ void TestReplyDispatch::calibrationReadCountsToSeventh()
 void TestReplyDispatch::missingRowsAreSkipped()
 {
     // Registers outside the table: nothing is touched, a debug line says so.
-    ParameterTable &t = table()->m_parameterTable;
+    ParameterTable &t = table()->parameterTable();
     for (const char *address : {"1005", "1006", "109A", "10C0"}) {
         TableProbe::forgetRegister(t, address);
     }
@@ -779,20 +779,20 @@ void TestReplyDispatch::readOnlyView()
 {
     QStandardItemModel *model = table()->readOnlyModel();
     int readOnlyRows = 0;
-    for (QStandardItemModel *category : table()->m_parameterTable.categoryModels())
+    for (QStandardItemModel *category : table()->parameterTable().categoryModels())
         for (int r = 0; r < category->rowCount(); ++r)
             readOnlyRows += category->item(r, 5) && category->item(r, 5)->text() == QStringLiteral("读");
     QCOMPARE(model->rowCount(), readOnlyRows);
     QCOMPARE(model->columnCount(), 11);
     QCOMPARE(model->horizontalHeaderItem(1)->text(),
-             table()->m_parameterTable.categoryModel(0)->horizontalHeaderItem(1)->text());
+             table()->parameterTable().categoryModel(0)->horizontalHeaderItem(1)->text());
     QCOMPARE(model->horizontalHeaderItem(0)->font().pointSize(), 14);
     const QStandardItem *name = model->item(0, 1);
     QCOMPARE(name->toolTip(), name->text());
     QCOMPARE(name->font().pointSize(), 12);
     QCOMPARE(name->font().weight(), 59);
 
-    ReadOnlyParaTableMainWindow *view = table()->m_readOnlyWindow;
+    ReadOnlyParaTableMainWindow *view = table()->readOnlyWindow();
     monitor()->m_openReadOnlyParaTableAction->trigger();
     QTRY_VERIFY(view->isVisible());
     QCOMPARE(view->tableView->model(), model);
@@ -801,7 +801,7 @@ void TestReplyDispatch::readOnlyView()
     QCOMPARE(view->tableView->columnWidth(2), 220);
 
     // Read-only: a double click opens no editor and the text stays.
-    const int row = table()->m_readOnlyRowMap.value("1005");
+    const int row = table()->readOnlyRow("1005");
     const QModelIndex index = model->index(row, 2);
     view->tableView->scrollTo(index);
     const QRect rect = view->tableView->visualRect(index);

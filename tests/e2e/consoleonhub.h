@@ -88,7 +88,7 @@ public:
         boxes.clear();
         table()->setMessageSink(&boxes);
         QVERIFY(shell.show());
-        QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯正常"), ms);
+        QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), QStringLiteral("通讯正常"), ms);
     }
 
     void stopConsole()

@@ -28,12 +28,12 @@ void writeState(const QStringList &args)
     lines << QStringLiteral("args=") + args.mid(1).join(QLatin1Char(' '))
           << QStringLiteral("title=") + shell->windowTitle()
           << QStringLiteral("station=") + g_485Address
-          << QStringLiteral("table=") + table->m_tableFile
+          << QStringLiteral("table=") + table->tableFile()
           << QStringLiteral("tableShown=") + QString::number(int(table->isVisible()))
           << QStringLiteral("monitorShown=") + QString::number(int(shell->m_monitor->isVisible()))
-          << QStringLiteral("rows=") + QString::number(table->m_parameterTable.registerCount())
-          << QStringLiteral("1281=") + table->m_parameterTable.valueText(QStringLiteral("1281"))
-          << QStringLiteral("link=") + (table->label_5 ? table->label_5->text() : QString());
+          << QStringLiteral("rows=") + QString::number(table->parameterTable().registerCount())
+          << QStringLiteral("1281=") + table->parameterTable().valueText(QStringLiteral("1281"))
+          << QStringLiteral("link=") + (table->linkStatusLabel() ? table->linkStatusLabel()->text() : QString());
     QSaveFile f(QStringLiteral("single-console-state.txt"));
     if (f.open(QIODevice::WriteOnly)) {
         f.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');

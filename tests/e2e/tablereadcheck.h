@@ -94,7 +94,7 @@ public:
 
 inline QMap<QString, QString> TableReadCheck::shownFor(const QStringList &words, int first) const
 {
-    ParameterTable &t = table()->m_parameterTable;
+    ParameterTable &t = table()->parameterTable();
     QMap<QString, QString> shown;
     for (int i = 0; i < words.size(); ++i) {
         const QString address = hex4(first + i);
@@ -112,8 +112,8 @@ inline QMap<QString, QString> TableReadCheck::shownFor(const QStringList &words,
 inline QMap<QString, QString> TableReadCheck::tableTexts() const
 {
     QMap<QString, QString> texts;
-    for (const QString &address : table()->m_parameterTable.addresses())
-        texts.insert(address, table()->m_parameterTable.valueText(address));
+    for (const QString &address : table()->parameterTable().addresses())
+        texts.insert(address, table()->parameterTable().valueText(address));
     return texts;
 }
 
@@ -136,7 +136,7 @@ inline QStringList TableReadCheck::giveDriveItsOwnWords()
 inline QStringList TableReadCheck::wrongCells(const QMap<QString, QString> &before, const QStringList &words) const
 {
     const QMap<QString, QString> read = shownFor(words, kFirst);
-    const QString lastType = table()->m_parameterTable.typeOf(before.lastKey());
+    const QString lastType = table()->parameterTable().typeOf(before.lastKey());
     const bool wideLast = lastType == QLatin1String("Uint32") || lastType == QLatin1String("Int32");
     const int count = before.lastKey().toInt(nullptr, 16) + (wideLast ? 2 : 1) - kFirst;
     const QMap<QString, QString> drive =
@@ -172,7 +172,7 @@ inline QStringList TableReadCheck::wrongCells(const QMap<QString, QString> &befo
 
 inline void TableReadCheck::readFirstBlocks()
 {
-    clickAction(table()->m_recTableAction);
+    clickAction(table()->toolAction(MainWindow::ToolAction::ReadTable));
     QVERIFY(LinkProbe::readingTable(table()->link()));
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::countRead(table()->link()) >= kBlocks || !LinkProbe::readingTable(table()->link()), kLongWait);
     auto *stop = table()->findChild<QPushButton *>(QStringLiteral("pushButton_21"));
@@ -189,7 +189,7 @@ inline void TableReadCheck::downloadTwoRows(const QStringList &words, bool mayFa
 {
     // A workbook of two rows and the drive's own calibration value goes in row by row.
     const QStringList rows = writtenRows();
-    const QString calibration = Edition::current().link.calibrationReg(table()->m_para_type);
+    const QString calibration = Edition::current().link.calibrationReg(table()->driveModel());
     const QString calibrationWord = reg(calibration);
     const QString path = QDir::currentPath() + QStringLiteral("/download.xlsx");
     {
@@ -210,7 +210,7 @@ inline void TableReadCheck::downloadTwoRows(const QStringList &words, bool mayFa
     {
         ModalAnswerer files;
         files.saveAs = path;
-        clickAction(table()->m_transferAction);
+        clickAction(table()->toolAction(MainWindow::ToolAction::Transfer));
     }
     BoxCloser questions(QMessageBox::No);
     // A drive too late for the polls is asked again only once its answers could have come:

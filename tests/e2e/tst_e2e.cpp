@@ -80,7 +80,7 @@ void probeCommand(const QString &line)
     if (window && window->messageSink() != &probeSink())
         window->setMessageSink(&probeSink());
     if (w.value(0) == QLatin1String("link")) {
-        const QString text = window && window->label_5 ? window->label_5->text()
+        const QString text = window && window->linkStatusLabel() ? window->linkStatusLabel()->text()
                                                        : QStringLiteral("none");
         answer(QStringLiteral("link %1 %2").arg(text).arg(window ? LinkProbe::failureCount(window->link()) : -1));
     } else if (w.value(0) == QLatin1String("write") && window && w.size() == 3) {
@@ -90,13 +90,13 @@ void probeCommand(const QString &line)
         answer(QStringLiteral("ok"));
     } else if (w.value(0) == QLatin1String("cell") && window && w.size() == 2) {
         // The register's value in the table and in the read-only view ("-" without a row).
-        const int row = window->m_readOnlyRowMap.value(w.at(1), -1);
+        const int row = window->readOnlyRow(w.at(1));
         const QStandardItem *item = row < 0 ? nullptr : window->readOnlyModel()->item(row, 2);
-        answer(QStringLiteral("cell %1 %2").arg(window->m_parameterTable.valueText(w.at(1)),
+        answer(QStringLiteral("cell %1 %2").arg(window->parameterTable().valueText(w.at(1)),
                                                 item ? item->text() : QStringLiteral("-")));
-    } else if (w.value(0) == QLatin1String("monitor") && window && window->m_owner) {
+    } else if (w.value(0) == QLatin1String("monitor") && window && window->monitor()) {
         // Status word, drive and motor temperature, left speed and current gauge labels.
-        MainWindow1 *m = window->m_owner;
+        MainWindow1 *m = window->monitor();
         const auto *lcd = m->findChild<QLCDNumber *>(QStringLiteral("stateNumberLcdNumber"));
         const auto *drive = m->findChild<QLineEdit *>(QStringLiteral("lineEdit_2"));
         const auto *motor = m->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
@@ -109,7 +109,7 @@ void probeCommand(const QString &line)
         answer(QStringLiteral("state %1 %2 %3 %4")
                    .arg(int(LinkProbe::readingTable(window->link())))
                    .arg(int(LinkProbe::downloading(window->link())))
-                   .arg(window->m_owner ? window->m_owner->m_startupReadState : -1)
+                   .arg(window->monitor() ? window->monitor()->m_startupReadState : -1)
                    .arg(probeSink().texts.join(QLatin1Char('|'))));
     } else if (w.value(0) == QLatin1String("range") && window) {
         answer(QStringLiteral("range %1 %2").arg(LinkProbe::tableStartAddress(window->link()), LinkProbe::tableMaxAddress(window->link())));
@@ -117,7 +117,7 @@ void probeCommand(const QString &line)
         // The drive's words from START on against every row the table holds in that range.
         const int start = w.at(1).toInt(nullptr, 16);
         const QStringList words = w.mid(2);
-        ParameterTable &t = window->m_parameterTable;
+        ParameterTable &t = window->parameterTable();
         int checked = 0;
         QString bad;
         for (const QString &address : t.addresses()) {
@@ -142,10 +142,10 @@ void probeCommand(const QString &line)
         if (window->link()->tableTransfer()->loadDownloadWorkbook(w.at(1)))
             window->link()->tableTransfer()->startCalibrationRead();
         answer(QStringLiteral("ok"));
-    } else if (w.value(0) == QLatin1String("needle") && window && window->m_owner) {
+    } else if (w.value(0) == QLatin1String("needle") && window && window->monitor()) {
         // Left speed gauge: its scale limit and the feedback needle's turn; the ready, running
         // and error-warning lamps; the enable lamp.
-        MainWindow1 *m = window->m_owner;
+        MainWindow1 *m = window->monitor();
         auto lamp = [m](const char *name) {
             const auto *b = m->findChild<QPushButton *>(QString::fromLatin1(name));
             const QColor c = b ? b->palette().color(QPalette::Active, QPalette::Button) : QColor();
@@ -162,9 +162,9 @@ void probeCommand(const QString &line)
                    .arg(gauge::needleAngle(gauge::Dial::Speed, f->m_feedbackValue, f->m_speedLimit), 0, 'f', 2)
                    .arg(lamp("pushButton_6"), lamp("pushButton_7"), lamp("pushButton_16"),
                         on ? QStringLiteral("on") : QStringLiteral("off")));
-    } else if (w.value(0) == QLatin1String("click") && window && window->m_owner && w.size() == 2) {
+    } else if (w.value(0) == QLatin1String("click") && window && window->monitor() && w.size() == 2) {
         // A monitor button as the user clicks it; a question box that comes up is answered "是".
-        auto *button = window->m_owner->findChild<QAbstractButton *>(w.at(1));
+        auto *button = window->monitor()->findChild<QAbstractButton *>(w.at(1));
         if (!button) {
             answer(QStringLiteral("err"));
             return;
@@ -182,12 +182,12 @@ void probeCommand(const QString &line)
         answerer->start(20);
         answer(QStringLiteral("ok"));
         button->click();
-    } else if (w.value(0) == QLatin1String("text") && window && window->m_owner && w.size() == 2) {
-        auto *button = window->m_owner->findChild<QAbstractButton *>(w.at(1));
+    } else if (w.value(0) == QLatin1String("text") && window && window->monitor() && w.size() == 2) {
+        auto *button = window->monitor()->findChild<QAbstractButton *>(w.at(1));
         answer(QStringLiteral("text %1").arg(button ? button->text() : QStringLiteral("-")));
     } else if (w.value(0) == QLatin1String("station") && window && w.size() == 2) {
         // The RS-485 settings dialog: another drive address, then "应用".
-        auto *dialog = qobject_cast<settingDialog *>(window->m_settingDialog);
+        auto *dialog = qobject_cast<settingDialog *>(window->settingDialog());
         if (!dialog) {
             answer(QStringLiteral("err"));
             return;

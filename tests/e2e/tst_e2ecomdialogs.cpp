@@ -51,13 +51,13 @@ private:
     void setBoth(Reg r, const QString &hex, const QString &tableText)
     {
         QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(address(r), hex)), QStringLiteral("ok"));
-        QVERIFY(table()->m_parameterTable.setValueText(address(r), tableText));
+        QVERIFY(table()->parameterTable().setValueText(address(r), tableText));
     }
     // The communication chooser with the choice `row` confirmed. The single-axis console's
     // tool bar does not offer it yet: the chooser is shown as that action shows it.
     void choose(int row)
     {
-        ComConfigForm *form = table()->m_comConfigForm;
+        ComConfigForm *form = table()->comConfigForm();
         if (shell->m_comConfigAction->isEnabled()) {
             shell->m_comConfigAction->trigger();
         } else {
@@ -82,7 +82,7 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(table()->link()->awaitedEchoes()->pending(6), 0, kWait);
         QCOMPARE(boxes.texts, QStringList());
     }
-    ComOutTestDialog *timeoutDialog() const { return qobject_cast<ComOutTestDialog *>(table()->m_comOutTestDialog); }
+    ComOutTestDialog *timeoutDialog() const { return qobject_cast<ComOutTestDialog *>(table()->comOutTestDialog()); }
 };
 
 void TstE2eComDialogs::initTestCase()
@@ -202,8 +202,8 @@ void TstE2eComDialogs::canSettings()
     setBoth(Reg::CanBitRate, "0002", "2");
     setBoth(Reg::CanReportTime, "0014", "20");
     setBoth(Reg::CanFunction, "0003", "3");
-    auto *chooser = qobject_cast<Wizard_can2Dialog *>(table()->m_wizardCan2Dialog);
-    auto *settings = qobject_cast<Wizard_CAN_Dialog *>(table()->m_wizardCanDialog);
+    auto *chooser = qobject_cast<Wizard_can2Dialog *>(table()->wizardCan2Dialog());
+    auto *settings = qobject_cast<Wizard_CAN_Dialog *>(table()->wizardCanDialog());
     QString filled;
     bool applied = false;
     whenModal(chooser, [&] {
@@ -254,7 +254,7 @@ void TstE2eComDialogs::canActivation()
     setBoth(Reg::CanOpenControl, "0001", "1");
     setBoth(Reg::ControlSource, QStringLiteral("%1").arg(speedText, 4, QLatin1Char('0')), speedText);
     setBoth(Reg::PositionLoopSource, "0001", "1");
-    auto *chooser = qobject_cast<Wizard_can2Dialog *>(table()->m_wizardCan2Dialog);
+    auto *chooser = qobject_cast<Wizard_can2Dialog *>(table()->wizardCan2Dialog());
     bool pressed = false;
     whenModal(chooser, [&] {
         QTest::mouseClick(button == 0 ? chooser->pushButton_2 : chooser->pushButton_3, Qt::LeftButton);

@@ -137,11 +137,11 @@ void TstE2eConfigDual::configWindowsReadAndWriteTheDrive()
     // back, and the monitor shows what the drive holds.
     monitor->setWorkModeLabel(QStringLiteral("------"));
     QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯超时"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), QStringLiteral("通讯超时"), kWait);
     QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯正常"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), QStringLiteral("通讯正常"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(monitor->m_workModeLabel->text(), QStringLiteral("独立模式"), kWait);
-    QCOMPARE(table()->m_parameterTable.valueText(QStringLiteral("101C")), QStringLiteral("0013"));
+    QCOMPARE(table()->parameterTable().valueText(QStringLiteral("101C")), QStringLiteral("0013"));
 }
 
 // The single-axis drive's registers: masks, function words, command bits, work mode, filter
@@ -163,7 +163,7 @@ void TstE2eConfigSingle::singleAxisWindowsWriteTheDrive()
     QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("1143")), QStringLiteral("8000"), kWait);
     QCOMPARE(sim->command(QStringLiteral("set 1145 0000")), QStringLiteral("ok"));
     shell->m_alarmAction->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(table()->m_parameterTable.valueText(QStringLiteral("1145")), QStringLiteral("0000"),
+    QTRY_COMPARE_WITH_TIMEOUT(table()->parameterTable().valueText(QStringLiteral("1145")), QStringLiteral("0000"),
                               kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!alarm->findChild<QCheckBox *>(QStringLiteral("checkBox_33"))->isChecked(), kWait);
     alarm->findChild<QCheckBox *>(QStringLiteral("checkBox_33"))->click();
@@ -183,7 +183,7 @@ void TstE2eConfigSingle::singleAxisWindowsWriteTheDrive()
 
     // A software command bit: its whole word goes to the drive.
     QCOMPARE(sim->command(QStringLiteral("set 12AF 0000")), QStringLiteral("ok"));
-    table()->m_parameterTable.setValueText(QStringLiteral("12AF"), QStringLiteral("0000"));
+    table()->parameterTable().setValueText(QStringLiteral("12AF"), QStringLiteral("0000"));
     dido->findChild<QCheckBox *>(QStringLiteral("checkBox_20"))->click(); // EMGS, bit 0
     QTRY_COMPARE_WITH_TIMEOUT(simValue(QStringLiteral("12AF")), QStringLiteral("0001"), kWait);
 
@@ -270,7 +270,7 @@ void TstE2eConfigSingle::singleAxisWriteLands()
     QFETCH(QString, after);
     QFETCH(QString, title);
     QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(reg, before)), QStringLiteral("ok"));
-    QVERIFY(table()->m_parameterTable.setValueText(reg, before));
+    QVERIFY(table()->parameterTable().setValueText(reg, before));
     QWidget *window = configsteps::act(shell.get(), step);
     QVERIFY(window);
     QTRY_COMPARE_WITH_TIMEOUT(simValue(reg).toUpper(), after, kWait);
@@ -309,7 +309,7 @@ void E2eConfigCases::diDoRefreshReadsTheDrive()
     QTest::mouseClick(dido->pushButton_6, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(function->currentIndex() == 3 && level->currentText() == QStringLiteral("1"), kWait);
     QVERIFY(titles.contains(QVariantList{titled(QStringLiteral("DI/DO配置"), 58, QStringLiteral("刷新成功"))}));
-    QCOMPARE(table()->m_parameterTable.valueText(di1).toUpper(), QStringLiteral("0103"));
+    QCOMPARE(table()->parameterTable().valueText(di1).toUpper(), QStringLiteral("0103"));
 }
 
 EDITION_TEST_MAIN(TstE2eConfigDual, TstE2eConfigSingle)

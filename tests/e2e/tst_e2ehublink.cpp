@@ -46,7 +46,7 @@ private:
         QTRY_VERIFY(w->isVisible());
         QTest::mouseClick(w->radioButton, Qt::LeftButton);
         QVERIFY(w->radioButton->isChecked());
-        auto *dialog = static_cast<settingDialog *>(table()->m_settingDialog);
+        auto *dialog = static_cast<settingDialog *>(table()->settingDialog());
         whenModal(dialog, [dialog] { QTest::mouseClick(dialog->applyButton, Qt::LeftButton); });
         QTest::mouseClick(w->pushButton, Qt::LeftButton);
         QVERIFY(!dialog->isVisible());
@@ -88,7 +88,7 @@ void TstE2eHubLink::consoleStartedOnUsbTurnsToTheHub()
 
     chooseRs485();
     QCOMPARE(int(LinkProbe::linkMode(shell.link())), int(LinkPath::Hub));
-    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkOk, kSlow);
+    QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkOk, kSlow);
     QCOMPARE(hubGoneBoxes(), 0);
 }
 
@@ -106,7 +106,7 @@ void TstE2eHubLink::hubKilledIsToldAtOnce()
     QCOMPARE(said.kind, QStringLiteral("error"));
     QCOMPARE(said.title, QStringLiteral("错误"));
     QVERIFY(LinkProbe::hubClient(shell.link())->hubGone());
-    QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkLost, kSlow);
+    QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkLost, kSlow);
 
     chooseRs485();
     QCOMPARE(hubGoneBoxes(), 2);

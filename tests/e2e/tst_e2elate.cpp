@@ -101,7 +101,7 @@ void TstE2eLate::silentDriveEndsTheReadWithAMessage()
     const QMap<QString, QString> before = tableTexts();
     const QStringList words = giveDriveItsOwnWords();
     QVERIFY(!words.isEmpty());
-    clickAction(table()->m_recTableAction);
+    clickAction(table()->toolAction(MainWindow::ToolAction::ReadTable));
     QVERIFY(LinkProbe::readingTable(table()->link()));
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::countRead(table()->link()) >= 1, kLongWait);
     QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
@@ -146,7 +146,7 @@ void TstE2eLate::slowDriveBringsTheLinkBack()
     QCOMPARE(sim->command(QStringLiteral("fault delay %1").arg(delayMs)), QStringLiteral("ok"));
     if (silentFirst) {
         QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
-        QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), QStringLiteral("通讯超时"), kLongWait);
+        QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), QStringLiteral("通讯超时"), kLongWait);
         QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
     } else {
         downloadTwoRows(words, true);
@@ -157,7 +157,7 @@ void TstE2eLate::slowDriveBringsTheLinkBack()
 
     // Seconds, not the minute a stuck link was seen to last.
     QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->isLinkBroken()
-                                 && table()->label_5->text() == QStringLiteral("通讯正常"),
+                                 && table()->linkStatusLabel()->text() == QStringLiteral("通讯正常"),
                              linkBackWithinMs(delayMs));
     boxes.texts.clear();
     const QMap<QString, QString> before = tableTexts();
@@ -167,7 +167,7 @@ void TstE2eLate::slowDriveBringsTheLinkBack()
     const QStringList wrong = wrongCells(before, words);
     QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' '))));
     QCOMPARE(boxes.texts, QStringList());
-    QCOMPARE(table()->label_5->text(), QStringLiteral("通讯正常"));
+    QCOMPARE(table()->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
 }
 
 QTEST_MAIN(TstE2eLate)

@@ -145,7 +145,7 @@ QString shownValues(MainWindow1 *m)
 
 bool monitorProbeCommand(const QStringList &w, MainWindow *window)
 {
-    MainWindow1 *m = window ? window->m_owner : nullptr;
+    MainWindow1 *m = window ? window->monitor() : nullptr;
     if (!m)
         return false;
     const QString verb = w.value(0);

@@ -44,7 +44,7 @@ private:
     // The read-only view's value of a register.
     QString shown(const QString &address)
     {
-        const int row = m_window->m_readOnlyRowMap.value(address, -1);
+        const int row = m_window->readOnlyRow(address);
         QStandardItem *item = row < 0 ? nullptr : m_window->readOnlyModel()->item(row, 2);
         return item ? item->text() : QString();
     }
@@ -88,14 +88,14 @@ void TstE2eSinglePoll::polledValuesReachTheMonitorLink()
     QSignalSpy updates(m_window.get()->link(), &DriveLink::emitSignals);
     QCOMPARE(sim->command(QStringLiteral("set 129E 0064")), QStringLiteral("ok"));
     QCOMPARE(sim->command(QStringLiteral("set 12A3 0028")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QStringLiteral("129E")), QStringLiteral("100"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QStringLiteral("12A3")), QStringLiteral("40"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->parameterTable().valueText(QStringLiteral("129E")), QStringLiteral("100"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->parameterTable().valueText(QStringLiteral("12A3")), QStringLiteral("40"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("129E")), QStringLiteral("100"), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(shown(QStringLiteral("12A3")), QStringLiteral("40"), kWait);
     // Raw words as the drive holds them.
     for (const char *address : {"1297", "1299", "129A"})
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QLatin1String(address)).toUpper(),
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->parameterTable().valueText(QLatin1String(address)).toUpper(),
                                   reg(QLatin1String(address)), kWait);
     for (const char *call : {"feedback 0", "feedback 1", "feedback 2", "feedback 3", "electricalAngle",
                              "mechanicalAngle", "ioLamps", "workMode", "setpoint 1", "setpoint 2",
@@ -112,13 +112,13 @@ void TstE2eSinglePoll::polledValuesReachTheMonitorLink()
 
 void TstE2eSinglePoll::silentDriveBreaksTheLinkAndComesBack()
 {
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"), kWait);
     QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯超时"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->linkStatusLabel()->text(), QStringLiteral("通讯超时"), kWait);
     QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"), kWait);
     QCOMPARE(sim->command(QStringLiteral("set 129E 0037")), QStringLiteral("ok"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(QStringLiteral("129E")), QStringLiteral("55"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->parameterTable().valueText(QStringLiteral("129E")), QStringLiteral("55"), kWait);
     QVERIFY2(m_boxes.texts.isEmpty(), qPrintable(m_boxes.texts.join(" | ")));
 }
 

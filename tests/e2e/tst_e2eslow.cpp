@@ -92,7 +92,7 @@ void TstE2eSlow::slowDriveGetsAnswersNotResends()
     const int requests = statsField(*sim, "requests") - before;
     QVERIFY2(requests <= answerTimes + answerTimes / 4 + 2,
              qPrintable(QStringLiteral("%1 requests in %2 answer times").arg(requests).arg(answerTimes)));
-    QCOMPARE(table()->label_5->text(), QStringLiteral("通讯正常"));
+    QCOMPARE(table()->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
 
     // A changed value shows soon, or what the gauge still shows is greyed until it does.
     Form *gauge = liveGauge();

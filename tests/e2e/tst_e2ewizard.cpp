@@ -83,7 +83,7 @@ private:
     // The enable switch of a test page on and off again, each on the drive's echo.
     void runTestPage(QPushButton *toggle);
 
-    WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
+    WizardMainWindow *wizard() const { return table()->wizardWindow(); }
     Ui::WizardMainWindow *ui() const { return wizard()->ui; }
     // A widget only the two-motor form has.
     template <typename T> T *right(const char *name) const { return wizard()->findChild<T *>(name); }
@@ -135,7 +135,7 @@ void TstE2eWizard::switchTest(QPushButton *toggle, const QString &enable)
     click(toggle);
     expectRegisters({startMode + QLatin1Char('=') + enable});
     // The console's table follows once the drive's echo has confirmed the command.
-    QTRY_COMPARE_WITH_TIMEOUT(table()->m_parameterTable.valueText(startMode),
+    QTRY_COMPARE_WITH_TIMEOUT(table()->parameterTable().valueText(startMode),
                               enable == QLatin1String("000A") ? QStringLiteral("10") : QStringLiteral("1"), kWait);
 }
 
@@ -227,7 +227,7 @@ void TstE2eWizard::saveAndClose(const QStringList &saved)
              qPrintable(boxes.texts.first()));
     click(ui()->pushButton_28);
     QVERIFY(!wizard()->isVisible());
-    QVERIFY(!table()->m_wizardActive);
+    QVERIFY(!table()->wizardActive());
     QCOMPARE(reg(field(wizardreg::Field::StartMode)), m_startModeAtOpen);
 }
 
@@ -246,7 +246,7 @@ void TstE2eWizard::commissionTwoMotors()
 {
     click(ui()->pushButton_11);
     QTRY_VERIFY_WITH_TIMEOUT(wizard()->driveValuesRead(), kWait); // step 1 shows the drive's values
-    QVERIFY(table()->m_wizardActive);
+    QVERIFY(table()->wizardActive());
     expectRegisters({"105A=0001"});
 
     // Step 1: motor and encoder.
@@ -279,7 +279,7 @@ void TstE2eWizard::commissionTwoMotors()
     QCOMPARE(sim->command("set 101C 0006"), QString("ok"));
 
     QCOMPARE(sim->command("set 105B 0014"), QString("ok"));
-    QVERIFY(table()->m_parameterTable.setValueText("105B", "20"));
+    QVERIFY(table()->parameterTable().setValueText("105B", "20"));
     switchTest(ui()->pushButton_17, "000A");
     expectRegisters({"1061=0004"});
     // 20 Hz x 60 / 4 pole pairs: 300 r/min; the current follows its set value of 2.5 A.
@@ -342,7 +342,7 @@ void TstE2eWizard::commissionOneMotor()
 {
     click(ui()->pushButton_11);
     QTRY_VERIFY_WITH_TIMEOUT(wizard()->driveValuesRead(), kWait); // step 1 shows the drive's values
-    QVERIFY(table()->m_wizardActive);
+    QVERIFY(table()->wizardActive());
     QCOMPARE(wizard()->size(), QSize(590, 405));
 
     // Step 1: motor and encoder: a resolver on a DC motor is feedback word 0013.
@@ -368,7 +368,7 @@ void TstE2eWizard::commissionOneMotor()
 
     // Step 4: the current-loop test at 20 Hz on 4 pole pairs: 300 r/min.
     QCOMPARE(sim->command("set 1280 0014"), QString("ok"));
-    QVERIFY(table()->m_parameterTable.setValueText("1280", "20"));
+    QVERIFY(table()->parameterTable().setValueText("1280", "20"));
     switchTest(ui()->pushButton_17, "000A");
     expectRegisters({"1027=0004", "1000=0006"});
     QTRY_VERIFY_WITH_TIMEOUT(qAbs(readOut(ui()->lineEdit_2) - 300) <= 3, kWait);
@@ -400,7 +400,7 @@ void TstE2eWizard::commissionOneMotor()
 
     // Step 6: the speed-loop trial from the host reference at 50 r/min, then 500.
     QCOMPARE(sim->command("set 1044 0001"), QString("ok"));
-    QVERIFY(table()->m_parameterTable.setValueText("1044", "0001"));
+    QVERIFY(table()->parameterTable().setValueText("1044", "0001"));
     click(ui()->pushButton_21);
     expectRegisters({"1044=0004", "12B0=0032"});
     QVERIFY(!ui()->pushButton_42->isEnabled());
@@ -458,7 +458,7 @@ void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
 QMap<QString, QString> TstE2eWizard::driveImage()
 {
     QMap<QString, QString> image;
-    for (const QString &address : table()->m_parameterTable.addresses())
+    for (const QString &address : table()->parameterTable().addresses())
         image.insert(address, reg(address));
     return image;
 }
@@ -514,7 +514,7 @@ void TstE2eWizard::walkLeavesTheDriveAsItWas()
     // A drive at rest with its enable off; its values hold still, so that any change is the wizard's.
     QCOMPARE(sim->command("live off"), QString("ok"));
     QCOMPARE(sim->command("set " + field(F::StartMode) + " 0001"), QString("ok"));
-    QVERIFY(table()->m_parameterTable.setValueText(field(F::StartMode), "1"));
+    QVERIFY(table()->parameterTable().setValueText(field(F::StartMode), "1"));
     const QMap<QString, QString> before = driveImage();
     QMap<QString, QString> expected = before;
 

@@ -71,7 +71,7 @@ private slots:
     void everyRunShowsTheDrivesWorkMode();
 
 private:
-    WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
+    WizardMainWindow *wizard() const { return table()->wizardWindow(); }
     Ui::WizardMainWindow *ui() const { return wizard()->ui; }
     void click(QAbstractButton *b) { QTest::mouseClick(b, Qt::LeftButton); }
     // Opens the wizard ("开启", "是") and waits for the drive's values on step 1.
@@ -113,7 +113,7 @@ void TstE2eWizardRestore::initTestCase()
     // A drive at rest: its values hold still, so that any change is the wizard's.
     QCOMPARE(sim->command("live off"), QString("ok"));
     for (const auto &held : kDriveOnly) {
-        m_tableTexts.insert(field(held.first), table()->m_parameterTable.valueText(field(held.first)));
+        m_tableTexts.insert(field(held.first), table()->parameterTable().valueText(field(held.first)));
         QCOMPARE(sim->command("set " + field(held.first) + QLatin1Char(' ') + held.second), QString("ok"));
     }
     m_baseline = driveImage();
@@ -140,7 +140,7 @@ void TstE2eWizardRestore::init()
         if (reg(it.key()) != it.value())
             QCOMPARE(sim->command("set " + it.key() + QLatin1Char(' ') + it.value()), QString("ok"));
     for (auto it = m_tableTexts.cbegin(); it != m_tableTexts.cend(); ++it)
-        table()->m_parameterTable.setValueText(it.key(), it.value());
+        table()->parameterTable().setValueText(it.key(), it.value());
     m_startModeAnswer = QStringLiteral("是");
     m_questions.clear();
     boxes.clear();
@@ -152,9 +152,9 @@ void TstE2eWizardRestore::init()
 void TstE2eWizardRestore::cleanup()
 {
     // A case that failed half-way leaves no wizard running for the next.
-    if (table()->m_wizardActive)
+    if (table()->wizardActive())
         shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder).at(8)->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!table()->m_wizardActive, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(!table()->wizardActive(), kWait);
     wizard()->m_wizard1Dialog->hide();
     // Whatever the wizard still puts back lands before the next case sets the drive up, and no
     // write of it is on its way any more.
@@ -180,7 +180,7 @@ void TstE2eWizardRestore::answerQuestions(const QString &startModeAnswer)
 void TstE2eWizardRestore::open()
 {
     click(ui()->pushButton_11);
-    QVERIFY(table()->m_wizardActive);
+    QVERIFY(table()->wizardActive());
     QTRY_VERIFY_WITH_TIMEOUT(wizard()->driveValuesRead(), kWait);
     QVERIFY(ui()->groupBox->isEnabled());
     // Step 1 shows the drive's encoder lines, not the table's.
@@ -278,7 +278,7 @@ void TstE2eWizardRestore::walkTo(int page, bool edit, QMap<QString, QString> *ex
 QMap<QString, QString> TstE2eWizardRestore::driveImage()
 {
     QMap<QString, QString> image;
-    for (const QString &address : table()->m_parameterTable.addresses())
+    for (const QString &address : table()->parameterTable().addresses())
         image.insert(address, reg(address));
     return image;
 }
@@ -450,7 +450,7 @@ void TstE2eWizardRestore::leavingDuringTheEnableWaitsForTheMotorOff()
         QStringList cells;
         // (The work mode's cell follows the echo of the mode the enable switch sets.)
         for (F f : {F::CurrentSource, F::SpeedSource, F::TestCurrentLeft, F::SpeedSetLeft})
-            cells << field(f) + QLatin1Char('=') + table()->m_parameterTable.valueText(field(f));
+            cells << field(f) + QLatin1Char('=') + table()->parameterTable().valueText(field(f));
         return cells;
     };
     click(enable);
@@ -463,7 +463,7 @@ void TstE2eWizardRestore::leavingDuringTheEnableWaitsForTheMotorOff()
     QCOMPARE(testCells(), cellsOn);
     if (shownAfter.isEmpty()) {
         QVERIFY(!wizard()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!table()->m_wizardActive, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!table()->wizardActive(), kWait);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(wizard()->findChild<QGroupBox *>(shownAfter)->isVisible(), kWait);
     }
@@ -473,7 +473,7 @@ void TstE2eWizardRestore::leavingDuringTheEnableWaitsForTheMotorOff()
     // Left or closed, the drive holds its values again: put back only after the motor off.
     if (shownAfter == QLatin1String("groupBox_config") || shownAfter.isEmpty())
         QTRY_COMPARE_WITH_TIMEOUT(driveDiffers(m_baseline, {startMode}), QStringList(), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(table()->m_parameterTable.valueText(startMode), QStringLiteral("1"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(table()->parameterTable().valueText(startMode), QStringLiteral("1"), kWait);
     QCOMPARE(reg(startMode), QString("0001"));
     // The screen agrees: the next test page offers "开使能", and no switch shows the motor on.
     for (const char *name : {"pushButton_17", "pushButton_24", "pushButton_41"})

@@ -184,7 +184,7 @@ QString TstE2eWrites::disagreeing(int field, const QString &address, const QStri
             if (hex4(qRound64(gauge->m_setpointValue)) != drive)
                 wrong << QStringLiteral("gauge %1").arg(gauge->m_setpointValue);
     }
-    ParameterTable &t = table()->m_parameterTable;
+    ParameterTable &t = table()->parameterTable();
     QStandardItemModel *model = t.modelOf(address);
     if (model) {
         const QString cell = t.valueText(address);
@@ -260,7 +260,7 @@ void TstE2eWrites::lowerCaseEchoConfirmsWrite()
     QCOMPARE(sim->command(QStringLiteral("fault lower on")), QStringLiteral("ok"));
     const int heard = requestsHeard();
     QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heard + 5, kSlow);
-    QCOMPARE(table()->label_5->text(), kLinkOk);
+    QCOMPARE(table()->linkStatusLabel()->text(), kLinkOk);
     boxes.texts.clear();
     const QString old = reg(address);
     DriveLink *link = table()->link();
@@ -281,7 +281,7 @@ void TstE2eWrites::lowerCaseEchoConfirmsWrite()
         // the window shows what the drive took.
         const int after = requestsHeard();
         QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= after + 5, kSlow);
-        QCOMPARE(table()->label_5->text(), kLinkOk);
+        QCOMPARE(table()->linkStatusLabel()->text(), kLinkOk);
         QCOMPARE(boxes.texts.join(QLatin1Char('|')), QString());
         QCOMPARE(reg(address), held);
         QTRY_COMPARE_WITH_TIMEOUT(writerDisagrees(w, address, held), QString(), kSlow);
@@ -487,7 +487,7 @@ QString TstE2eWrites::writerDisagrees(Writer writer, const QString &address, con
         break;
     }
     }
-    ParameterTable &t = table()->m_parameterTable;
+    ParameterTable &t = table()->parameterTable();
     if (QStandardItemModel *model = t.modelOf(address)) {
         const QString cell = t.valueText(address);
         if (cell != t.registerHexToDisplay(model, t.rowOf(address), drive))
@@ -523,7 +523,7 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
         QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() > heard, kSlow);
         const auto watchSilence = [&] {
             const auto said = [this] { return boxes.texts.join(QLatin1Char('|')); };
-            QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkLost, kSlow);
+            QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkLost, kSlow);
             QTRY_VERIFY_WITH_TIMEOUT(said().contains(QStringLiteral("未确认是否写入"))
                                          || said().contains(QStringLiteral("操作失败"))
                                          || said().contains(QStringLiteral("通讯异常")),
@@ -534,7 +534,7 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
             const int probed = requestsHeard();
             QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= probed + 3, kSlow);
             QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
-            QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkOk, kSlow);
+            QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkOk, kSlow);
             // Long after the drive answers again (the write that got out landed within
             // seconds), the drive holds its old word and the windows show it.
             const int back = requestsHeard();
@@ -556,7 +556,7 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
         const QString heard = sim->command(QStringLiteral("last"));
         const auto said = [this] { return boxes.texts.join(QLatin1Char('|')); };
         if (!late) {
-            QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkLost, kSlow);
+            QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkLost, kSlow);
             QTRY_VERIFY_WITH_TIMEOUT(said().contains(QStringLiteral("未确认是否写入")), kSlow);
             // The hub has done sending that request (it sends one at a time, repeating it
             // while unanswered) ...
@@ -566,10 +566,10 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
             QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(address, old)), QStringLiteral("ok"));
             held = old;
             QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
-            QTRY_COMPARE_WITH_TIMEOUT(table()->label_5->text(), kLinkOk, kSlow);
+            QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkOk, kSlow);
         } else {
             // The late echoes are in, or the link gave the write up: nothing is awaited any more.
-            QTRY_VERIFY_WITH_TIMEOUT(table()->label_5->text() == kLinkOk && link->awaitedEchoes()->pending(5) == 0
+            QTRY_VERIFY_WITH_TIMEOUT(table()->linkStatusLabel()->text() == kLinkOk && link->awaitedEchoes()->pending(5) == 0
                                          && link->awaitedEchoes()->pending(6) == 0
                                          && link->awaitedEchoes()->pending(7) == 0
                                          && link->awaitedEchoes()->pending(8) == 0,
@@ -595,13 +595,13 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
 // in, the first and the last, and those rows hold their values in the drive.
 void TstE2eWrites::cutDownloadSaysWhatItWrote()
 {
-    const QString calibration = Edition::current().link.calibrationReg(table()->m_para_type);
+    const QString calibration = Edition::current().link.calibrationReg(table()->driveModel());
     const QString calibrationWord = reg(calibration);
     constexpr int kRows = 24;
     QVector<QStringList> rows{{calibration, QString::number(calibrationWord.toInt(nullptr, 16)), "Uint16", "D"}};
     // Read-write rows of the table, each given the word the drive holds: what they write
     // changes nothing in the drive.
-    const ParameterTable &t = table()->m_parameterTable;
+    const ParameterTable &t = table()->parameterTable();
     const QStringList addresses = t.addresses();
     for (auto it = addresses.cbegin(); it != addresses.cend() && rows.size() < kRows; ++it) {
         const QStandardItem *value = t.valueItem(*it);
@@ -627,7 +627,7 @@ void TstE2eWrites::cutDownloadSaysWhatItWrote()
     {
         ModalAnswerer files;
         files.saveAs = path;
-        QAction *transfer = table()->m_transferAction;
+        QAction *transfer = table()->toolAction(MainWindow::ToolAction::Transfer);
         transfer->trigger();
     }
     BoxCloser questions(QMessageBox::No);

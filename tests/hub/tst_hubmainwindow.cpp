@@ -243,7 +243,7 @@ void TstHubMainWindow::settingsButtonShowsForm()
     SettingSerialForm *form = m_window->m_engine->settingsWindow();
     QVERIFY(form->isVisible());
     QCOMPARE(form->pos(), QPoint(180, 270));
-    QCOMPARE(form->settings().portName, m_port->path);
+    QCOMPARE(m_window->m_engine->lineSettings().portName, m_port->path);
     // Hiding the main window to the tray closes the form.
     m_window->mainHide();
     QVERIFY(form->isHidden());

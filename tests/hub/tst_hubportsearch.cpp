@@ -84,9 +84,9 @@ void TstHubPortSearch::lostDriveStartsTheSearch()
     SettingSerialForm *form = engine.settingsWindow();
     if (switchOn) {
         QTest::mouseClick(form->findChild<QPushButton *>("pushButton_7"), Qt::LeftButton);
-        QVERIFY(form->m_autoPortSearch);
+        QVERIFY(engine.autoPortSearch());
         // The drive answers: nothing to search for yet.
-        QVERIFY(form->m_lineReady);
+        QVERIFY(engine.lineReady());
         QVERIFY(!engine.view().portSearchActive);
     }
 
@@ -97,18 +97,18 @@ void TstHubPortSearch::lostDriveStartsTheSearch()
     if (QTest::currentTestFailed())
         return;
     if (!switchOn) {
-        QVERIFY(form->m_lineReady);
+        QVERIFY(engine.lineReady());
         QVERIFY(!engine.view().portSearchActive);
         return;
     }
-    QVERIFY(!form->m_lineReady);
+    QVERIFY(!engine.lineReady());
     QVERIFY(engine.view().portSearchActive);
     QCOMPARE(engine.view().portSearchIntervalMs, 88); // 4800 baud
 
     // The drive is back: the search finds its port and gives the line back.
     const int before = m_hub->sim.requestCount();
     QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(form->m_lineReady, kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.lineReady(), kWait);
     QVERIFY(!engine.view().portSearchActive);
     QVERIFY(m_hub->sim.requestCount() > before);
     QVERIFY(engine.view().portOpen);
@@ -151,9 +151,9 @@ void TstHubPortSearch::noSearchDuringTheAddressScan()
     QTest::mouseClick(scan, Qt::LeftButton);
     QVERIFY(m_hub->engine->addressScanRunning());
     QTest::mouseClick(form->findChild<QPushButton *>("pushButton_7"), Qt::LeftButton);
-    QVERIFY(form->m_autoPortSearch);
+    QVERIFY(engine.autoPortSearch());
     QVERIFY(!engine.view().portSearchActive);
-    QVERIFY(form->m_lineReady);
+    QVERIFY(engine.lineReady());
     QTest::mouseClick(scan, Qt::LeftButton);
     QVERIFY(!m_hub->engine->addressScanRunning());
 }

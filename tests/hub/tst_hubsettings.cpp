@@ -72,12 +72,12 @@ void TstHubSettings::defaultsWrittenOnFirstStart()
     QCOMPARE(child<QComboBox>("parityBox")->currentText(), QStringLiteral("Even"));
     QCOMPARE(child<QComboBox>("stopBitsBox")->currentText(), QStringLiteral("1"));
     QCOMPARE(child<QComboBox>("flowControlBox")->currentText(), QStringLiteral("None"));
-    const SerialSettings s = m_engine->settingsWindow()->settings();
+    const SerialSettings s = m_engine->lineSettings();
     QCOMPARE(s.baudRate, 9600);
     QCOMPARE(s.dataBits, int(QSerialPort::Data7));
     QCOMPARE(s.parity, int(QSerialPort::EvenParity));
-    QVERIFY(m_engine->settingsWindow()->m_autoPortSearch);
-    QVERIFY(!m_engine->settingsWindow()->m_lineReady);
+    QVERIFY(m_engine->autoPortSearch());
+    QVERIFY(!m_engine->lineReady());
     QVERIFY(m_engine->settingsWindow()->isHidden());
     QCOMPARE(m_engine->settingsWindow()->windowTitle(), QStringLiteral("RS485通信参数配置"));
 }
@@ -91,11 +91,11 @@ void TstHubSettings::baudRateChoiceIsStored()
         QTest::keyClick(box, Qt::Key_Down);
     QCOMPARE(box->currentText(), QStringLiteral("115200"));
     QCOMPARE(stored(hubsettings::kBaudRateKey), QStringLiteral("6"));
-    QCOMPARE(m_engine->settingsWindow()->settings().baudRate, 115200);
+    QCOMPARE(m_engine->lineSettings().baudRate, 115200);
 
     makeEngine(); // the next start
     QCOMPARE(child<QComboBox>("baudRateBox")->currentText(), QStringLiteral("115200"));
-    QCOMPARE(m_engine->settingsWindow()->settings().baudRate, 115200);
+    QCOMPARE(m_engine->lineSettings().baudRate, 115200);
 }
 
 void TstHubSettings::autoSearchSwitch()
@@ -106,13 +106,13 @@ void TstHubSettings::autoSearchSwitch()
     QTest::mouseClick(sw, Qt::LeftButton);
     QCOMPARE(sw->text(), QStringLiteral("开启自动寻找串口"));
     QCOMPARE(stored(hubsettings::kAutoComKey), QStringLiteral("0"));
-    QVERIFY(!m_engine->settingsWindow()->m_autoPortSearch);
-    QVERIFY(m_engine->settingsWindow()->m_lineReady);
+    QVERIFY(!m_engine->autoPortSearch());
+    QVERIFY(m_engine->lineReady());
 
     QTest::mouseClick(sw, Qt::LeftButton);
     QCOMPARE(sw->text(), QStringLiteral("关闭自动寻找串口"));
     QCOMPARE(stored(hubsettings::kAutoComKey), QStringLiteral("1"));
-    QVERIFY(m_engine->settingsWindow()->m_autoPortSearch);
+    QVERIFY(m_engine->autoPortSearch());
 
     makeEngine();
     QCOMPARE(child<QPushButton>("pushButton_7")->text(), QStringLiteral("关闭自动寻找串口"));
@@ -147,8 +147,8 @@ void TstHubSettings::storedValuesOutOfRange()
     hubsettings::write(hubsettings::kBaudRateKey, baud);
     hubsettings::write(hubsettings::kModbusModeKey, mode);
     makeEngine();
-    QCOMPARE(m_engine->settingsWindow()->m_autoPortSearch, searchOn);
-    QCOMPARE(m_engine->settingsWindow()->settings().baudRate, baudRate);
+    QCOMPARE(m_engine->autoPortSearch(), searchOn);
+    QCOMPARE(m_engine->lineSettings().baudRate, baudRate);
     QCOMPARE(child<QComboBox>("baudRateBox")->currentText(), QString::number(baudRate));
     QCOMPARE(m_engine->modbusMode(), modbusMode);
     // Present values are left as they are.

@@ -138,12 +138,14 @@ struct Hub
     QString name;
 
     // Stations of the simulated drives as "01,02"; baud index 1 is 4800 with the most
-    // patient reply time-outs.
+    // patient reply time-outs. A hub started with its port search switched on keeps the line
+    // for the search until a drive answers it.
     bool start(const QString &mode, const QString &stations, const QString &serverName,
-               int baudIndex = 1)
+               int baudIndex = 1, bool portSearchOn = false)
     {
         fixture::clearStoredSettings();
-        hubsettings::write(hubsettings::kAutoComKey, QStringLiteral("0"));
+        hubsettings::write(hubsettings::kAutoComKey,
+                           portSearchOn ? QStringLiteral("1") : QStringLiteral("0"));
         hubsettings::write(hubsettings::kBaudRateKey, QString::number(baudIndex));
         hubsettings::write(hubsettings::kModbusModeKey,
                            mode == QLatin1String("rtu") ? QStringLiteral("1") : QStringLiteral("0"));

@@ -7,6 +7,7 @@
 #include "settingserialform.h"
 #include "tcpclientsocket.h"
 
+#include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QProcess>
@@ -436,7 +437,7 @@ void TstHubServer::commandKeptOffALostLineNeverLands()
     auto *searchSwitch = form->findChild<QPushButton *>("pushButton_7");
     if (situation == QLatin1String("search"))
         QTest::mouseClick(searchSwitch, Qt::LeftButton);
-    QCOMPARE(form->m_autoPortSearch, situation == QLatin1String("search"));
+    QCOMPARE(m_hub->engine->autoPortSearch(), situation == QLatin1String("search"));
     // a's drive has answered: its link is up until its requests go unanswered.
     a->poll(s01, 0x100E, 2);
     QTRY_VERIFY_WITH_TIMEOUT(!a->packets().isEmpty(), kWait);
@@ -475,10 +476,10 @@ void TstHubServer::commandKeptOffALostLineNeverLands()
         // ... and the search, switched on now, takes the line from it; as if that send had
         // never landed, the drive holds its old word.
         QTest::mouseClick(searchSwitch, Qt::LeftButton);
-        QVERIFY(!form->m_lineReady);
+        QVERIFY(!m_hub->engine->lineReady());
         QCOMPARE(m_hub->sim.command(QStringLiteral("set 105A 0001")), QStringLiteral("ok"));
     } else {
-        QCOMPARE(form->m_lineReady, situation != QLatin1String("search"));
+        QCOMPARE(m_hub->engine->lineReady(), situation != QLatin1String("search"));
         // (for a: the write it had waiting, sent again before it heard that its drive is lost)
         writer->command(station, 0x105A, 7);
         QTRY_VERIFY_WITH_TIMEOUT(writer->has(kRefused), kWait);
@@ -489,7 +490,7 @@ void TstHubServer::commandKeptOffALostLineNeverLands()
 
     // The drive answers again: the search, if on, finds it; a's polls are answered.
     QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
-    QTRY_VERIFY_WITH_TIMEOUT(form->m_lineReady, 4 * kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->engine->lineReady(), 4 * kWait);
     a->clear();
     askAgain.start();
     QTRY_VERIFY_WITH_TIMEOUT(!a->packets().isEmpty(), 4 * kWait);
@@ -955,12 +956,18 @@ void TstHubServer::answeredLineLeavesTheTimersAtRest()
 // the line) is offered to the console refused meanwhile, with no sweep running to notice.
 void TstHubServer::lineFreedByTheWatchdogIsOffered()
 {
-    QVERIFY(startHub());
+    // Started with the search switched on, the hub gives the line to the search at the first
+    // claim; the search looks for a station no drive has, so it keeps the line.
+    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01,02,0A"),
+                         QStringLiteral("QJX_hubserver_%1").arg(QCoreApplication::applicationPid()),
+                         1, true));
+    m_hub->engine->settingsWindow()->m_addressBox->setCurrentText(QStringLiteral("0B"));
     ScriptedConsole *a = claimed(QStringLiteral("01"));
     QVERIFY(a);
     ScriptedConsole *b = claimed(QStringLiteral("02"), false);
     QVERIFY(b);
-    m_hub->engine->settingsWindow()->m_lineReady = false;
+    QVERIFY(m_hub->engine->view().portSearchActive);
+    QVERIFY(!m_hub->engine->lineReady());
     a->poll(QStringLiteral("01"));
     QVERIFY(caughtUp(a));
     QVERIFY(m_hub->server->lineBusy());

@@ -4,6 +4,7 @@
 
 #include "../support/messagerecorder.h"
 #include "../support/linkprobe.h"
+#include "../support/tableprobe.h"
 #include "../support/monitorupdates.h"
 #include "awaitedechoes.h"
 #include "commandwords.h"
@@ -133,9 +134,9 @@ protected:
     {
         QTimer::singleShot(0, window.get(), [this] {
             const QString address = probeAddress();
-            window->m_parameterTable.setValueText(address, QStringLiteral("123"));
-            window->requestParameterWrite(window->m_parameterTable.rowOf(address), 2,
-                                          window->m_parameterTable.categoryOf(address));
+            window->parameterTable().setValueText(address, QStringLiteral("123"));
+            window->requestParameterWrite(window->parameterTable().rowOf(address), 2,
+                                          window->parameterTable().categoryOf(address));
         });
         QTRY_VERIFY_WITH_TIMEOUT(!commands().isEmpty() && isProbe(commands().last()), 10000);
         if (!hub->autoReply)
@@ -209,7 +210,7 @@ protected:
     {
         openLink();
         const QString reg = Edition::current().link.reg(linkprofile::Reg::CommandRegister);
-        window->m_parameterTable.setValueText(reg, commandword::text(commandword::EepromSave));
+        window->parameterTable().setValueText(reg, commandword::text(commandword::EepromSave));
         LinkProbe::eepromSaveSource(window->link()) = 2;
         window->link()->startCommand(EepromSaveCommand);
         window->link()->set_time5();
@@ -221,7 +222,7 @@ protected:
         QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::eepromSaveSource(window->link()), 6, 10000);
         QCOMPARE(LinkProbe::resendThreshold(window->link()), 5);
         QVERIFY(LinkProbe::writeTimer(window->link(), 5)->interval() < 8000);
-        QCOMPARE(window->m_parameterTable.valueText(reg), QStringLiteral("0000"));
+        QCOMPARE(window->parameterTable().valueText(reg), QStringLiteral("0000"));
         QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     }
 
@@ -236,7 +237,7 @@ protected:
         openLink();
         QSignalSpy result(window->link(), &DriveLink::emitSignals);
         if (!model.isEmpty())
-            window->m_para_type = model;
+            TableProbe::setDriveModel(*window, model);
         LinkProbe::configFlag(window->link()) = CommandQueue::ConfigStep(flag);
         LinkProbe::configAddress(window->link()) = address;
         LinkProbe::configData(window->link()) = 0x00FF;

@@ -72,8 +72,8 @@ private:
             out << QString::fromLatin1(p.mid(15 + 5, 8));
         return out;
     }
-    Wizard_CAN_Dialog *settings() const { return qobject_cast<Wizard_CAN_Dialog *>(window->m_wizardCanDialog); }
-    Wizard_can2Dialog *chooser() const { return qobject_cast<Wizard_can2Dialog *>(window->m_wizardCan2Dialog); }
+    Wizard_CAN_Dialog *settings() const { return qobject_cast<Wizard_CAN_Dialog *>(window->wizardCanDialog()); }
+    Wizard_can2Dialog *chooser() const { return qobject_cast<Wizard_can2Dialog *>(window->wizardCan2Dialog()); }
 };
 
 void TestCanDialogs::initTestCase()
@@ -86,9 +86,9 @@ void TestCanDialogs::init()
     startWindow();
     QVERIFY(settings());
     QVERIFY(chooser());
-    window->m_parameterTable.setValueText(rows().node, "7");
-    window->m_parameterTable.setValueText(rows().bitRate, "2");
-    window->m_parameterTable.setValueText(rows().report, "30");
+    window->parameterTable().setValueText(rows().node, "7");
+    window->parameterTable().setValueText(rows().bitRate, "2");
+    window->parameterTable().setValueText(rows().report, "30");
 }
 
 void TestCanDialogs::cleanup()
@@ -174,7 +174,7 @@ void TestCanDialogs::cancelSendsNothing()
     QVERIFY(!dialog->isVisible());
     QVERIFY(noCommandQueued());
     QVERIFY(writes().isEmpty());
-    QCOMPARE(window->m_parameterTable.valueText(rows().node), QString("7"));
+    QCOMPARE(window->parameterTable().valueText(rows().node), QString("7"));
 }
 
 // The dialog closes on "确定设置", but no echo means no success: the lost writes are reported.
@@ -215,7 +215,7 @@ void TestCanDialogs::activationButtonsWriteAtOnce()
     QFETCH(int, button);
     QFETCH(QStringList, sent);
     openLinkAnswering();
-    window->m_parameterTable.setValueText(rows().speedSource, "1234");
+    window->parameterTable().setValueText(rows().speedSource, "1234");
     Wizard_can2Dialog *choose = chooser();
     choose->show();
     QCOMPARE(choose->pushButton_2->text(), QString("激活CANOPEN功能"));
@@ -230,7 +230,7 @@ void TestCanDialogs::activationButtonsWriteAtOnce()
     QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     if (button == 1)
-        QCOMPARE(window->m_parameterTable.valueText(rows().openControl), rows().customControlText);
+        QCOMPARE(window->parameterTable().valueText(rows().openControl), rows().customControlText);
 }
 
 void TestCanDialogs::missingRowIsNamed_data()
@@ -253,8 +253,8 @@ void TestCanDialogs::missingRowIsNamed()
     QFETCH(QString, missing);
     QFETCH(QStringList, sent);
     openLinkAnswering();
-    window->m_parameterTable.setValueText(rows().speedSource, "1234");
-    TableProbe::forgetRegister(window->m_parameterTable, missing);
+    window->parameterTable().setValueText(rows().speedSource, "1234");
+    TableProbe::forgetRegister(window->parameterTable(), missing);
     if (button < 0) {
         Wizard_CAN_Dialog *dialog = settings();
         whenModal(dialog, [&] { QTest::mouseClick(dialog->pushButton, Qt::LeftButton); });
@@ -287,11 +287,11 @@ void TestCanDialogs::otherLayoutOnlyFills()
 // A code the six entries do not hold must not be written as some other entry's code.
 void TestCanDialogs::unknownBitRateLeavesNothingToApply()
 {
-    window->m_parameterTable.setValueText(rows().bitRate, "9");
+    window->parameterTable().setValueText(rows().bitRate, "9");
     window->link()->loadCanDialogValues(3);
     QCOMPARE(settings()->comboBox->currentIndex(), -1);
     QVERIFY(!settings()->pushButton->isEnabled());
-    window->m_parameterTable.setValueText(rows().bitRate, "5");
+    window->parameterTable().setValueText(rows().bitRate, "5");
     window->link()->loadCanDialogValues(3);
     QCOMPARE(settings()->comboBox->currentText(), QString("5: 50Kbps"));
     QVERIFY(settings()->pushButton->isEnabled());

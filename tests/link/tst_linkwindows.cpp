@@ -74,7 +74,7 @@ private slots:
     void monitorSetpointShown();
 
 private:
-    settingDialog *dialog() const { return qobject_cast<settingDialog *>(window->m_settingDialog); }
+    settingDialog *dialog() const { return qobject_cast<settingDialog *>(window->settingDialog()); }
     void openLink();
 
     std::unique_ptr<ScriptedHub> hub;
@@ -285,7 +285,7 @@ void TestLinkWindows::chooserChoicesByModel()
     window.reset();
     StandaloneTableWindow wHolder(table);
     MainWindow &w = *wHolder;
-    ComConfigForm *form = w.m_comConfigForm;
+    ComConfigForm *form = w.comConfigForm();
     QCOMPARE(form->windowTitle(), QString("通讯配置"));
     QVERIFY(form->radioButton->isEnabled());
     QVERIFY(form->radioButton->isChecked());
@@ -300,7 +300,7 @@ void TestLinkWindows::timeoutDialogRefusedStaysOpen()
     ShellFixture shell;
     shell.build(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls")));
     MainWindow *link = shell->m_monitor->m_MainWindow;
-    auto *dialog = qobject_cast<ComOutTestDialog *>(link->m_comOutTestDialog);
+    auto *dialog = qobject_cast<ComOutTestDialog *>(link->comOutTestDialog());
     QVERIFY(dialog);
     QCOMPARE(dialog->windowTitle(), QString("通讯超时状态配置"));
     // No hub took this console: nothing answers it, and its link counts as broken.

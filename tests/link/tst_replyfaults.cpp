@@ -122,7 +122,7 @@ private:
     // answers every read from the drive; `faultFor` picks the fault of each request.
     void startConsole(const QString &marker);
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
-    QString cell(const QString &address) const { return table()->m_parameterTable.valueText(address); }
+    QString cell(const QString &address) const { return table()->parameterTable().valueText(address); }
     // What the cell of `address` shows for the drive's words.
     QString driveText(const QString &address) const;
     // Records every text the value cells take from now on.
@@ -177,7 +177,7 @@ void TestReplyFaults::startConsole(const QString &marker)
 QString TestReplyFaults::driveText(const QString &address) const
 {
     const int reg = address.toInt(nullptr, 16);
-    const QString type = table()->m_parameterTable.typeOf(address);
+    const QString type = table()->parameterTable().typeOf(address);
     QString hex = QString::fromLatin1(hex4(driveWord(reg)));
     if (type == QLatin1String("Uint32") || type == QLatin1String("Int32"))
         hex = QString::fromLatin1(hex4(driveWord(reg + 1))) + hex;
@@ -187,12 +187,12 @@ QString TestReplyFaults::driveText(const QString &address) const
 void TestReplyFaults::recordCells()
 {
     QHash<QStandardItem *, QString> addressOf;
-    for (const QString &address : table()->m_parameterTable.addresses())
-        if (QStandardItem *item = table()->m_parameterTable.valueItem(address))
+    for (const QString &address : table()->parameterTable().addresses())
+        if (QStandardItem *item = table()->parameterTable().valueItem(address))
             addressOf.insert(item, address);
     QSet<QStandardItemModel *> models;
-    for (const QString &address : table()->m_parameterTable.addresses())
-        models.insert(table()->m_parameterTable.modelOf(address));
+    for (const QString &address : table()->parameterTable().addresses())
+        models.insert(table()->parameterTable().modelOf(address));
     for (QStandardItemModel *model : models)
         connect(model, &QStandardItemModel::itemChanged, this, [this, addressOf](QStandardItem *item) {
             const QString address = addressOf.value(item);
@@ -271,12 +271,12 @@ void TestReplyFaults::faultyTableBlockCountsAsNoReply()
     };
     startConsole(QStringLiteral("00"));
     QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(table()->link()), 0, 10000);
-    const int start = table()->m_parameterTable.addresses().first().toInt(nullptr, 16);
+    const int start = table()->parameterTable().addresses().first().toInt(nullptr, 16);
     faultedBlock = start + 5 * 16;
     recordCells();
 
     LinkProbe::replyTimeouts(table()->link())[6] = 20; // the read's pace: the scripted hub answers at once
-    table()->m_recTableAction->trigger();
+    table()->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
     QVERIFY(LinkProbe::readingTable(table()->link()));
     QTRY_COMPARE_WITH_TIMEOUT(m_faulted.size(), 1, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(requestsFor(faultedBlock) == 2, 10000);
@@ -287,7 +287,7 @@ void TestReplyFaults::faultyTableBlockCountsAsNoReply()
     int checked = 0;
     for (int reg = faultedBlock; reg < faultedBlock + 32; ++reg) {
         const QString address = QString::fromLatin1(hex4(reg));
-        if (!table()->m_parameterTable.hasRegister(address))
+        if (!table()->parameterTable().hasRegister(address))
             continue;
         const QStringList texts = m_cellTexts.value(address);
         for (const QString &text : texts)
@@ -305,8 +305,8 @@ void TestReplyFaults::answeredBlockAsksTheNextAtOnce()
 {
     startConsole(QStringLiteral("00"));
     QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(table()->link()), 0, 10000);
-    const int start = table()->m_parameterTable.addresses().first().toInt(nullptr, 16);
-    const int last = table()->m_parameterTable.addresses().last().toInt(nullptr, 16);
+    const int start = table()->parameterTable().addresses().first().toInt(nullptr, 16);
+    const int last = table()->parameterTable().addresses().last().toInt(nullptr, 16);
     recordCells();
     QMap<int, int> blockRequests;
     connect(m_hub.get(), &ScriptedHub::messageReceived, this, [&](const QByteArray &message) {
@@ -315,7 +315,7 @@ void TestReplyFaults::answeredBlockAsksTheNextAtOnce()
     });
 
     LinkProbe::replyTimeouts(table()->link())[6] = 20;
-    table()->m_recTableAction->trigger();
+    table()->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
     QVERIFY(LinkProbe::readingTable(table()->link()));
     QTRY_VERIFY_WITH_TIMEOUT(blockRequests.contains(start), 10000);
     LinkProbe::readTimer(table()->link())->setInterval(60000);
@@ -325,7 +325,7 @@ void TestReplyFaults::answeredBlockAsksTheNextAtOnce()
         QVERIFY2(blockRequests.value(reg) == 1,
                  qPrintable(QStringLiteral("block %1 asked %2 times").arg(reg, 0, 16).arg(blockRequests.value(reg))));
     QCOMPARE(blockRequests.size(), (last - start) / 16 + 1);
-    for (const QString &address : table()->m_parameterTable.addresses())
+    for (const QString &address : table()->parameterTable().addresses())
         QCOMPARE(cell(address), driveText(address));
 }
 
@@ -360,7 +360,7 @@ void TestReplyFaults::polledStatusCellsSigned()
     QTRY_COMPARE_WITH_TIMEOUT(cell(QStringLiteral("1012")), QStringLiteral("0.604645"), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(cell(QStringLiteral("1014")), QStringLiteral("-5119"), 10000);
     for (const QString &address : {QStringLiteral("1012"), QStringLiteral("1014")}) {
-        const int row = table()->m_readOnlyRowMap.value(address, -1);
+        const int row = table()->readOnlyRow(address);
         QVERIFY(row >= 0);
         QCOMPARE(table()->readOnlyModel()->item(row, 2)->text(), cell(address));
     }

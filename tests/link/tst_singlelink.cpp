@@ -137,8 +137,8 @@ QByteArray TestSingleLink::tick()
 QMap<QString, QString> TestSingleLink::tableValues() const
 {
     QMap<QString, QString> values;
-    for (const QString &address : window->m_parameterTable.addresses())
-        values.insert(address, window->m_parameterTable.valueText(address));
+    for (const QString &address : window->parameterTable().addresses())
+        values.insert(address, window->parameterTable().valueText(address));
     return values;
 }
 
@@ -147,7 +147,7 @@ QMap<QString, QString> TestSingleLink::tableValues() const
 // its size, a block's or a single register's, and its reply leaves it so.
 void TestSingleLink::pollCycleOnTheWire()
 {
-    QVERIFY(!window->m_parameterTable.registerCount() == 0);
+    QVERIFY(!window->parameterTable().registerCount() == 0);
     openLink();
     QSignalSpy monitor(window.get()->link(), &DriveLink::emitSignals);
     const QList<Wire> first = {{0x1297, 16, 1, 6}, {0x12A7, 15, 2, 6}, {0x1000, 1, 4, 0},
@@ -171,8 +171,8 @@ void TestSingleLink::pollCycleOnTheWire()
         QCOMPARE(LinkProbe::failureCount(window->link()), 0);
         QCOMPARE(LinkProbe::pollTimer(window->link())->interval(), interval);
     }
-    QCOMPARE(window->m_parameterTable.valueText("1299"), QStringLiteral("7A5B"));
-    QCOMPARE(window->m_parameterTable.valueText("1133"), QStringLiteral("7A5B"));
+    QCOMPARE(window->parameterTable().valueText("1299"), QStringLiteral("7A5B"));
+    QCOMPARE(window->parameterTable().valueText("1133"), QStringLiteral("7A5B"));
     // The fault word reaches the monitor as the drive sent it.
     QVERIFY(std::any_of(monitor.cbegin(), monitor.cend(), [](const QList<QVariant> &call) {
         return monitorinput::updatesOf(call) == monitorinput::faultWord(QStringLiteral("7A5B"));
@@ -307,8 +307,8 @@ void TestSingleLink::supervisionShowsTheLinkBroken()
     LinkProbe::startupStep(window->link()) = 3;
     window->link()->set_time3();
     QCOMPARE(LinkProbe::failureCount(window->link()), 21);
-    QCOMPARE(window->label_5->text(), QStringLiteral("通讯超时"));
-    QCOMPARE(window->label_5->styleSheet(), QStringLiteral("background-color: rgb(255,0,0);"));
+    QCOMPARE(window->linkStatusLabel()->text(), QStringLiteral("通讯超时"));
+    QCOMPARE(window->linkStatusLabel()->styleSheet(), QStringLiteral("background-color: rgb(255,0,0);"));
     QCOMPARE(LinkProbe::startupStep(window->link()), 0);
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     LinkProbe::pollTimer(window->link())->stop();
@@ -356,15 +356,15 @@ void TestSingleLink::registersWithoutRowsSkipped()
     const QStringList missing = {"1297", "1299", "12A0", "12A6", "12A7", "12AF", "12B0", "12B2",
                                  "1000", "1133", "1282", "1070", "12B6"};
     for (const QString &address : missing) {
-        QStandardItem *item = window->m_parameterTable.valueItem(address);
+        QStandardItem *item = window->parameterTable().valueItem(address);
         QVERIFY2(item, qPrintable(address));
         item->setText(QStringLiteral("kept"));
-        TableProbe::forgetRegister(window->m_parameterTable, address);
-        window->m_readOnlyRowMap.remove(address);
+        TableProbe::forgetRegister(window->parameterTable(), address);
+        TableProbe::forgetReadOnlyRow(*window, address);
     }
     const QList<QStandardItem *> items = [&] {
         QList<QStandardItem *> all;
-        for (QStandardItemModel *model : window->m_parameterTable.categoryModels())
+        for (QStandardItemModel *model : window->parameterTable().categoryModels())
             for (int r = 0; r < model->rowCount(); ++r)
                 if (QStandardItem *item = model->item(r, 2); item && item->text() == QLatin1String("kept"))
                     all << item;
@@ -375,13 +375,13 @@ void TestSingleLink::registersWithoutRowsSkipped()
         + QByteArray("0102").repeated(count);
     reply = modbus::finishAsciiFrame(reply, reply.size() - 1);
     if (!stored.isEmpty())
-        QVERIFY(window->m_parameterTable.setValueText(stored, QStringLiteral("before")));
+        QVERIFY(window->parameterTable().setValueText(stored, QStringLiteral("before")));
     LinkProbe::pollStep(window->link()) = kind == 1 ? 0 : kind == 2 ? 1 : 2;
     LinkProbe::dispatchHubReply(window->link(), LinkReply{kind, 0, count, reply}, false);
     for (QStandardItem *item : items)
         QCOMPARE(item->text(), QStringLiteral("kept"));
     if (!stored.isEmpty())
-        QVERIFY(window->m_parameterTable.valueText(stored) != QLatin1String("before"));
+        QVERIFY(window->parameterTable().valueText(stored) != QLatin1String("before"));
 }
 
 // The hub client of this console: rings of 101 packets, the probe 2000 ms after a resend.
@@ -437,7 +437,7 @@ void TestSingleLink::openedTableLeavesMonitorAndCycle()
     window->readActionClick();
     QCOMPARE(answerer.fileDialogs, 1);
     QTEST(LinkProbe::startupStep(window->link()), "subStep");
-    QVERIFY(window->m_tableImported);
+    QVERIFY(window->tableImported());
     QVERIFY(LinkProbe::loadHoldTimer(window->link())->isActive());
     QCOMPARE(LinkProbe::loadHoldTimer(window->link())->interval(), 7000);
     LinkProbe::loadHoldTimer(window->link())->stop();

@@ -304,10 +304,10 @@ void WriteTimerCases::unconfirmedWriteBoxLeavesTheLinkRunning()
     const int polls = hub->controls("#01").size();
     QTRY_VERIFY_WITH_TIMEOUT(hub->controls("#01").size() >= polls + 3, 10000);
     QVERIFY(shownBox());
-    QCOMPARE(window->label_5->text(), QStringLiteral("通讯正常"));
+    QCOMPARE(window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
     hub->autoReply = false;
     hub->send("$04");
-    QTRY_COMPARE_WITH_TIMEOUT(window->label_5->text(), QStringLiteral("通讯超时"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->linkStatusLabel()->text(), QStringLiteral("通讯超时"), 10000);
     QVERIFY(shownBox());
     shownBox()->close();
 }
@@ -587,7 +587,7 @@ void TestWriteTimersDual::canSettingsRows()
     QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
     if (choice == 0)
-        QCOMPARE(window->m_parameterTable.valueText("1104"), QString("20"));
+        QCOMPARE(window->parameterTable().valueText("1104"), QString("20"));
 }
 
 void TestWriteTimersDual::canFunctionRows_data()
@@ -605,7 +605,7 @@ void TestWriteTimersDual::canFunctionRows()
     QFETCH(QStringList, registers);
     openLink();
     hub->autoReply = true;
-    window->m_parameterTable.setValueText("1083", "1234");
+    window->parameterTable().setValueText("1083", "1234");
     QCOMPARE(window->link()->applyCanFunctionChoice(choice), 0);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), registers.size(), 10000);
     QStringList sent;
@@ -613,7 +613,7 @@ void TestWriteTimersDual::canFunctionRows()
         sent << QString::fromLatin1(p.mid(15 + 5, 4));
     QCOMPARE(sent, registers);
     if (choice == 1)
-        QCOMPARE(window->m_parameterTable.valueText("1083"), QString("1239"));
+        QCOMPARE(window->parameterTable().valueText("1083"), QString("1239"));
     if (choice == 0)
         QCOMPARE(commands().first().mid(15 + 9, 4), QByteArray("0003"));
 }
@@ -640,9 +640,9 @@ void TestWriteTimersDual::timeoutsWrittenOnlyWhenChanged()
 {
     openLink();
     hub->autoReply = true;
-    auto *dialog = qobject_cast<ComOutTestDialog *>(window->m_comOutTestDialog);
+    auto *dialog = qobject_cast<ComOutTestDialog *>(window->comOutTestDialog());
     QVERIFY(dialog);
-    window->m_parameterTable.setValueText("10C4", "0021");
+    window->parameterTable().setValueText("10C4", "0021");
     dialog->loadTimeoutValues(0);
     QVERIFY(dialog->checkBox->isChecked());
     QVERIFY(dialog->checkBox_6->isChecked());

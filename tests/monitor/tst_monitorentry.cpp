@@ -190,7 +190,7 @@ QLabel *TestMonitorEntry::setpointCaption(int kind) const
 
 void TestMonitorEntry::setTableValue(const QString &address, const QString &text)
 {
-    QVERIFY(table()->m_parameterTable.setValueText(address, text));
+    QVERIFY(table()->parameterTable().setValueText(address, text));
 }
 
 // ---- command buttons ----
@@ -562,7 +562,7 @@ void TestMonitorEntry::setpointNotConfirmed()
     QVERIFY(m->m_setOkLabel2->isVisible());
     QCOMPARE(m->m_setOkLabel2->text(), QStringLiteral("设定失败"));
     QCOMPARE(m->m_form2->m_setpointValue, 300.0);
-    QCOMPARE(table()->m_parameterTable.valueText(speedSet), QStringLiteral("300"));
+    QCOMPARE(table()->parameterTable().valueText(speedSet), QStringLiteral("300"));
     QVERIFY(m->m_awaitedWrites.isEmpty());
     // A later echo of that write no longer has anything to confirm.
     echo(modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234));
@@ -704,7 +704,7 @@ void TestMonitorEntry::limitEntry()
     QFETCH(double, limit);
     MainWindow1 *m = monitor();
     const bool current = boxName == QLatin1String("currentLimit");
-    const QString before = table()->m_parameterTable.valueText(address);
+    const QString before = table()->parameterTable().valueText(address);
     const long long value = typed.toLongLong();
     const QByteArray frame = modbus::buildWriteSingleFrame("01", address.toUInt(nullptr, 16), quint64(value));
     LinkProbe::pollTimer(table()->link())->start();
@@ -717,11 +717,11 @@ void TestMonitorEntry::limitEntry()
     QCOMPARE(LinkProbe::preparedFlag(table()->link()), CommandQueue::PreparedWrite::OneRegister);
     QCOMPARE(LinkProbe::writeTimer(table()->link(), 6)->interval(), LinkProbe::replyTimeouts(table()->link())[0]);
     // Nothing changes before the drive confirms.
-    QCOMPARE(table()->m_parameterTable.valueText(address), before);
+    QCOMPARE(table()->parameterTable().valueText(address), before);
     QCOMPARE(current ? m->m_form1->m_currentLimit : m->m_form2->m_speedLimit, current ? 600.0 : 6000.0);
 
     echo(frame);
-    QCOMPARE(table()->m_parameterTable.valueText(address), QString::number(value));
+    QCOMPARE(table()->parameterTable().valueText(address), QString::number(value));
     // Every gauge of the quantity: both motors' where there are two.
     for (Form *form : current ? QList<Form *>{m->m_form1, m->m_form6} : QList<Form *>{m->m_form2, m->m_form7})
         if (form || !singleAxis())
@@ -755,7 +755,7 @@ void TestMonitorEntry::limitNotConfirmed()
     LinkProbe::echoedFrame(table()->link()) = modbus::buildWriteSingleFrame("01", speed.toUInt(nullptr, 16), 4000);
     echo(QByteArrayLiteral(":018602770\r\n"));
     QCOMPARE(m->windowTitle(), QStringLiteral("参数监视器-------------失败"));
-    QCOMPARE(table()->m_parameterTable.valueText(speed), QStringLiteral("3000"));
+    QCOMPARE(table()->parameterTable().valueText(speed), QStringLiteral("3000"));
     QCOMPARE(m->m_form2->m_speedLimit, 6000.0);
 }
 
@@ -787,7 +787,7 @@ void TestMonitorEntry::rewriteStoresDisplayForm()
     QFETCH(QString, cell);
     MainWindow1 *m = monitor();
     const QString address = boxName == QLatin1String("spinBox") ? QStringLiteral("10E9") : QStringLiteral("10EA");
-    ParameterTable &rows = table()->m_parameterTable;
+    ParameterTable &rows = table()->parameterTable();
     QStandardItemModel *model = rows.modelOf(address);
     QVERIFY(model);
     const int row = rows.rowOf(address);

@@ -121,7 +121,7 @@ private:
     MainWindow *table() const { return monitor()->m_MainWindow; }
     void setCell(const QString &address, const QString &text)
     {
-        QStandardItem *item = table()->m_parameterTable.valueItem(address);
+        QStandardItem *item = table()->parameterTable().valueItem(address);
         QVERIFY2(item, qPrintable(address));
         item->setText(text);
     }
@@ -537,7 +537,7 @@ void TestMonitorLive::panelAfterConstruction()
     QCOMPARE(m->m_CurrentMaxOutputSpinBox->statusTip(),
              QStringLiteral("驱动器电流最大输出(单位：0.1A)(在参数表”基本参数，功能项“类的106B地址)"));
     // The set-point boxes of the left motor start from the table.
-    QCOMPARE(m->m_spinBox1->value(), int(table()->m_parameterTable.valueText(QStringLiteral("100F")).toInt()));
+    QCOMPARE(m->m_spinBox1->value(), int(table()->parameterTable().valueText(QStringLiteral("100F")).toInt()));
 }
 
 void TestMonitorLive::entryWidgetsByDoubleClick_data()

@@ -339,7 +339,7 @@ void TestMonitorSingle::setpointsFromTable()
     QFETCH(QString, current);
     QFETCH(double, currentNeedle);
     MainWindow1 *m = monitor();
-    ParameterTable &rows = m->m_MainWindow->m_parameterTable;
+    ParameterTable &rows = m->m_MainWindow->parameterTable();
     QVERIFY(rows.setValueText(QStringLiteral("12B1"), current));
     QVERIFY(rows.setValueText(QStringLiteral("12B0"), QStringLiteral("1500")));
     QVERIFY(rows.setValueText(QStringLiteral("12B2"), QStringLiteral("-20000")));
@@ -476,7 +476,7 @@ void TestMonitorSingle::screenshot()
 void TestMonitorSingle::setpointsBringSpeedLimit()
 {
     MainWindow1 *m = monitor();
-    ParameterTable &table = m->m_MainWindow->m_parameterTable;
+    ParameterTable &table = m->m_MainWindow->parameterTable();
     const QMap<QString, QString> values{{"12B1", "55"}, {"12B0", "1500"}, {"10CB", "3000"},
                                         {"12B2", "-20000"}, {"1012", "0"}};
     for (auto it = values.cbegin(); it != values.cend(); ++it)

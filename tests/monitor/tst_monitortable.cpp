@@ -3,6 +3,7 @@
 // the write, and a refused, lost or guarded-off write leaves them and the table's cell as they
 // were. A lost link greys the live readouts until replies bring their values again.
 
+#include "../support/tablecontrols.h"
 #include "../link/scriptedhub.h"
 #include "../support/linkprobe.h"
 #include "../tablewindow/tableedithelpers.h"
@@ -91,7 +92,7 @@ private:
                 out << p;
         return out;
     }
-    QString cell(const QString &address) const { return table()->m_parameterTable.valueText(address); }
+    QString cell(const QString &address) const { return table()->parameterTable().valueText(address); }
     // What the windows show under `keys`.
     Shown shown(const QStringList &keys) const;
     QString show(const QString &key) const;
@@ -103,7 +104,7 @@ private:
         if (address != QLatin1String("105A"))
             return;
         const bool typedIsDi = typed == QLatin1String("0");
-        table()->m_parameterTable.setValueText(address, typedIsDi ? QStringLiteral("10") : QStringLiteral("0"));
+        table()->parameterTable().setValueText(address, typedIsDi ? QStringLiteral("10") : QStringLiteral("0"));
         monitor()->setDiControlLamp(!typedIsDi);
     }
     QStringList boxTexts() const
@@ -322,7 +323,7 @@ void TestMonitorTable::workModeLabelAfterEcho()
     QFETCH(QString, value);
     QFETCH(QString, label);
     if (description)
-        table()->ui->checkBox_2->click(); // "显示--设定值说明"
+        tableControl<QCheckBox>(table(), "checkBox_2")->click(); // "显示--设定值说明"
     monitor()->setWorkModeLabel(QStringLiteral("速度环"));
     QWidget *editor = tableuser::openEditor(table(), "101C");
     QVERIFY(editor);
@@ -382,7 +383,7 @@ void TestMonitorTable::guardedEditKeepsOldText()
     const QStringList keys = {"leftSpeedBox", "form2.setpoint"};
     const Shown before = shown(keys);
     const QString old = cell("100D");
-    table()->m_recTableAction->trigger(); // "读取": the read waits for the hub's replies
+    table()->toolAction(MainWindow::ToolAction::ReadTable)->trigger(); // "读取": the read waits for the hub's replies
     QVERIFY(LinkProbe::readingTable(table()->link()));
     QWidget *editor = tableuser::openEditor(table(), "100D");
     QVERIFY(editor);

@@ -2,6 +2,7 @@
 // services, command buttons behind the busy guard, and a rendered picture for review. Built
 // once per console; where the consoles differ the expectations are per edition.
 
+#include "../support/tablecontrols.h"
 #include "../support/monitorupdates.h"
 #include "../support/shellfixture.h"
 #include "edition.h"
@@ -398,7 +399,7 @@ void TestMonitorWindow::enableOffAndTheRunClock()
 void TestMonitorWindow::lostLinkGreysEveryReadout()
 {
     MainWindow1 *m = monitor();
-    ParameterTable &rows = m->m_MainWindow->m_parameterTable;
+    ParameterTable &rows = m->m_MainWindow->parameterTable();
     const linkprofile::LinkProfile &link = Edition::current().link;
     m->recSignal(2);
     reportStatus(m, QStringLiteral("0003"), QStringLiteral("8001"));
@@ -486,7 +487,7 @@ void TestMonitorWindow::screenshots()
     MainWindow *table = m->m_MainWindow;
     m_shell->showSubWindow(1, table);
     QTRY_VERIFY(table->isVisible());
-    table->ui->m_tableView->selectRow(1);
+    tableControl<QTableView>(table, "m_tableView")->selectRow(1);
     const QString tableFile = m_outputDir + QStringLiteral("/tablewindow.png");
     QVERIFY(table->grab().save(tableFile, "PNG"));
     QVERIFY(m_shell->grab().save(m_outputDir + QStringLiteral("/shell.png"), "PNG"));

@@ -166,24 +166,24 @@ void TestScopeControls::contentsWrittenTitleAfterEcho()
 {
     scope()->m_vout0_QComboBox->setCurrentIndex(4); // "3: Q轴电流给定"
     scope()->m_vout2_QComboBox->setCurrentIndex(7); // "6: HALL电角度区间"
-    link()->m_parameterTable.setValueText(drive().contents[0], QStringLiteral("1"));
-    link()->m_parameterTable.setValueText(drive().contents[2], QStringLiteral("1"));
+    link()->parameterTable().setValueText(drive().contents[0], QStringLiteral("1"));
+    link()->parameterTable().setValueText(drive().contents[2], QStringLiteral("1"));
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
     QCOMPARE(scope()->m_voutLabels[0]->text(), QStringLiteral("3: Q轴电流给定"));
     QCOMPARE(scope()->m_voutLabels[1]->text(), QStringLiteral("Vout1测试选择")); // no content: its name
     // Queued is not done: the table keeps what the drive held.
-    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), QStringLiteral("1"));
-    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[2]), QStringLiteral("1"));
+    QCOMPARE(link()->parameterTable().valueText(drive().contents[0]), QStringLiteral("1"));
+    QCOMPARE(link()->parameterTable().valueText(drive().contents[2]), QStringLiteral("1"));
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
     answer(1, 3);
     QTRY_COMPARE(LinkProbe::scopeWriteStep(link()->link()), 3);
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
-    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), QStringLiteral("1"));
+    QCOMPARE(link()->parameterTable().valueText(drive().contents[0]), QStringLiteral("1"));
     answer(4, 4);
     QTRY_VERIFY(showed(QStringLiteral("通道内容设置成功")));
-    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), QStringLiteral("3"));
-    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[1]), QStringLiteral("0"));
-    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[2]), QStringLiteral("6"));
+    QCOMPARE(link()->parameterTable().valueText(drive().contents[0]), QStringLiteral("3"));
+    QCOMPARE(link()->parameterTable().valueText(drive().contents[1]), QStringLiteral("0"));
+    QCOMPARE(link()->parameterTable().valueText(drive().contents[2]), QStringLiteral("6"));
     QList<QByteArray> sent;
     for (const QByteArray &p : commands())
         sent << regAndValue(p);
@@ -292,7 +292,7 @@ void TestScopeControls::controlsKeepTheirSizeInTheShellsRoom()
 void TestScopeControls::contentsRefusedEchoShowsFailure()
 {
     // The drive holds another content than the one chosen; the table and the box keep it.
-    link()->m_parameterTable.setValueText(drive().contents[0], QStringLiteral("2"));
+    link()->parameterTable().setValueText(drive().contents[0], QStringLiteral("2"));
     m_shell->m_monitor->updateOSCValue();
     const QString shown = scope()->m_vout0_QComboBox->currentText();
     scope()->m_vout0_QComboBox->setCurrentIndex(4); // "3: Q轴电流给定"
@@ -307,7 +307,7 @@ void TestScopeControls::contentsRefusedEchoShowsFailure()
         m_hub->send(reply);
     }
     QTRY_VERIFY(showed(QStringLiteral("通道内容设置失败")));
-    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), QStringLiteral("2"));
+    QCOMPARE(link()->parameterTable().valueText(drive().contents[0]), QStringLiteral("2"));
     QCOMPARE(scope()->m_vout0_QComboBox->currentText(), shown);
 }
 
@@ -315,11 +315,11 @@ void TestScopeControls::contentsRefusedWhileLinkBroken()
 {
     QVERIFY(loseDrive());
     scope()->m_vout0_QComboBox->setCurrentIndex(2);
-    const QString before = link()->m_parameterTable.valueText(drive().contents[0]);
+    const QString before = link()->parameterTable().valueText(drive().contents[0]);
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
     QTRY_COMPARE(m_boxes->boxes.size(), 1);
     QCOMPARE(m_boxes->boxes.first().text, QStringLiteral("当前通信异常！请解决网络通信问题后再重试!"));
-    QCOMPARE(link()->m_parameterTable.valueText(drive().contents[0]), before);
+    QCOMPARE(link()->parameterTable().valueText(drive().contents[0]), before);
     QCOMPARE(scope()->m_voutLabels[0]->text(), QStringLiteral("Vout0测试选择"));
     QVERIFY(!LinkProbe::scopeWriteTimer(link()->link())->isActive());
 }
@@ -357,7 +357,7 @@ void TestScopeControls::testValueEnter()
                                  scope()->m_cureValleyLineEdit};
     const QString addresses[5] = {QString(), QString(), drive().samplingTime, drive().peak, drive().valley};
     QLineEdit *e = edits[edit];
-    const QString before = link()->m_parameterTable.valueText(addresses[edit]);
+    const QString before = link()->parameterTable().valueText(addresses[edit]);
     e->setText(QStringLiteral("9"));
     e->clear();
     QTest::keyClicks(e, typed);
@@ -366,7 +366,7 @@ void TestScopeControls::testValueEnter()
     if (!box.isEmpty()) {
         QTRY_COMPARE(m_boxes->boxes.size(), 1);
         QCOMPARE(m_boxes->boxes.first().text, box);
-        QCOMPARE(link()->m_parameterTable.valueText(addresses[edit]), before);
+        QCOMPARE(link()->parameterTable().valueText(addresses[edit]), before);
         QVERIFY(commands().isEmpty());
         return;
     }
@@ -374,10 +374,10 @@ void TestScopeControls::testValueEnter()
     QCOMPARE(regAndValue(commands().first()), frame);
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
     // The table takes the value with the drive's echo, not before.
-    QCOMPARE(link()->m_parameterTable.valueText(addresses[edit]), before);
+    QCOMPARE(link()->parameterTable().valueText(addresses[edit]), before);
     m_hub->send(ScriptedHub::replyFor(commands().first()));
     QTRY_VERIFY(showed(title));
-    QCOMPARE(link()->m_parameterTable.valueText(addresses[edit]), typed);
+    QCOMPARE(link()->parameterTable().valueText(addresses[edit]), typed);
     QVERIFY(m_boxes->boxes.isEmpty());
 }
 
@@ -434,7 +434,7 @@ void TestScopeControls::valleyFieldEditableOnlyWhereWritten()
     m_hub->autoReply = true;
     QLineEdit *valley = scope()->m_cureValleyLineEdit;
     QVERIFY(valley->isVisible());
-    link()->m_parameterTable.setValueText(drive().valley, QStringLiteral("-250"));
+    link()->parameterTable().setValueText(drive().valley, QStringLiteral("-250"));
     m_shell->m_monitor->updateOSCValue();
     QCOMPARE(valley->text(), QStringLiteral("-250"));
     QCOMPARE(valley->isEnabled(), drive().valleyEditable);
@@ -443,7 +443,7 @@ void TestScopeControls::valleyFieldEditableOnlyWhereWritten()
     QTest::keyClick(valley, Qt::Key_Return);
     if (!drive().valleyEditable) {
         QCOMPARE(valley->text(), QString());
-        QCOMPARE(link()->m_parameterTable.valueText(drive().valley), QStringLiteral("-250"));
+        QCOMPARE(link()->parameterTable().valueText(drive().valley), QStringLiteral("-250"));
         QVERIFY(commands().isEmpty());
         QVERIFY(m_boxes->boxes.isEmpty());
         return;
@@ -460,18 +460,18 @@ void TestScopeControls::waveformAndPeriodPackIntoTheCurveWord()
     m_hub->autoReply = true;
     const QString word = drive().curveWord;
     QSignalSpy finished(link()->link(), &DriveLink::scopeWriteFinished);
-    link()->m_parameterTable.setValueText(word, "0051");
+    link()->parameterTable().setValueText(word, "0051");
     scope()->m_cure_WaveformChoose->setCurrentIndex(2); // "2:三角波"
     QTest::mouseClick(scope()->m_cure_WaveformChooseQPushButton, Qt::LeftButton);
     QTRY_VERIFY(showed(QStringLiteral("曲线类型设置成功")));
-    QCOMPARE(link()->m_parameterTable.valueText(word), QStringLiteral("0052"));
+    QCOMPARE(link()->parameterTable().valueText(word), QStringLiteral("0052"));
     scope()->m_cure_Waveform_CycleChoose->setCurrentIndex(9); // "10"
     QTest::mouseClick(scope()->m_cure_Waveform_CycleChooseQPushButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
     QCOMPARE(regAndValue(commands().at(0)), written(word, 0x52));
     QCOMPARE(regAndValue(commands().at(1)), written(word, 0xA2));
     QTRY_VERIFY(showed(QStringLiteral("波形周期设置成功")));
-    QCOMPARE(link()->m_parameterTable.valueText(word), QStringLiteral("00A2"));
+    QCOMPARE(link()->parameterTable().valueText(word), QStringLiteral("00A2"));
     // Pressing the period button again without a change still writes.
     QTest::mouseClick(scope()->m_cure_Waveform_CycleChooseQPushButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 3, 10000);
@@ -505,7 +505,7 @@ void TestScopeControls::comboReturnSendsOnlyAfterChange()
 void TestScopeControls::curveTestBoxSetsCommandBit()
 {
     const QString commandWord = drive().commandWord;
-    link()->m_parameterTable.setValueText(commandWord, "0005");
+    link()->parameterTable().setValueText(commandWord, "0005");
     QCheckBox *box = scope()->m_cureRecordCheckBox;
     QTest::mouseClick(box, Qt::LeftButton);
     QVERIFY(box->isChecked());
@@ -514,21 +514,21 @@ void TestScopeControls::curveTestBoxSetsCommandBit()
     QCOMPARE(regAndValue(commands().first()), written(commandWord, 0x8005));
     QCOMPARE(scope()->windowTitle(), QStringLiteral("示波器"));
     // The table takes the word on the drive's echo.
-    QCOMPARE(link()->m_parameterTable.valueText(commandWord), QStringLiteral("0005"));
+    QCOMPARE(link()->parameterTable().valueText(commandWord), QStringLiteral("0005"));
     m_hub->send(ScriptedHub::replyFor(commands().first()));
     QTRY_VERIFY(showed(QStringLiteral("曲线测试打开成功")));
-    QTRY_COMPARE(link()->m_parameterTable.valueText(commandWord), QStringLiteral("8005"));
+    QTRY_COMPARE(link()->parameterTable().valueText(commandWord), QStringLiteral("8005"));
     m_hub->autoReply = true;
     QTest::mouseClick(box, Qt::LeftButton);
     QCOMPARE(box->styleSheet(), QStringLiteral("color: rgb(0, 0, 51);"));
     QTRY_VERIFY(showed(QStringLiteral("曲线测试已取消")));
-    QTRY_COMPARE(link()->m_parameterTable.valueText(commandWord), QStringLiteral("0005"));
+    QTRY_COMPARE(link()->parameterTable().valueText(commandWord), QStringLiteral("0005"));
 }
 
 // The drive answers the command word with another value: the curve test is not reported on.
 void TestScopeControls::curveTestWrongEchoSaysSo()
 {
-    link()->m_parameterTable.setValueText(drive().commandWord, "0005");
+    link()->parameterTable().setValueText(drive().commandWord, "0005");
     QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     QByteArray reply = ScriptedHub::replyFor(commands().first());
@@ -540,11 +540,11 @@ void TestScopeControls::curveTestWrongEchoSaysSo()
 void TestScopeControls::curveTestBoxRevertsWhenRefused()
 {
     QVERIFY(loseDrive());
-    const QString before = link()->m_parameterTable.valueText(drive().commandWord);
+    const QString before = link()->parameterTable().valueText(drive().commandWord);
     QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
     QTRY_COMPARE(m_boxes->boxes.size(), 1);
     QVERIFY(!scope()->m_cureRecordCheckBox->isChecked());
-    QCOMPARE(link()->m_parameterTable.valueText(drive().commandWord), before);
+    QCOMPARE(link()->parameterTable().valueText(drive().commandWord), before);
     QVERIFY(commands().isEmpty());
 }
 
@@ -649,9 +649,9 @@ void TestScopeControls::readBackFromTable()
         QCOMPARE(scope()->m_vout0_QComboBox->currentText(), content0);
     QCOMPARE(scope()->m_voutLabels[0]->text(), label0);
     // The whole panel from the table.
-    link()->m_parameterTable.setValueText(drive().samplingTime, "250");
-    link()->m_parameterTable.setValueText(drive().peak, "-300");
-    link()->m_parameterTable.setValueText(drive().contents[3], "7");
+    link()->parameterTable().setValueText(drive().samplingTime, "250");
+    link()->parameterTable().setValueText(drive().peak, "-300");
+    link()->parameterTable().setValueText(drive().contents[3], "7");
     m_shell->m_monitor->updateOSCValue();
     QCOMPARE(scope()->m_cureSampingTimeLineEdit->text(), QStringLiteral("250"));
     QCOMPARE(scope()->m_curePeakLineEdit->text(), QStringLiteral("-300"));

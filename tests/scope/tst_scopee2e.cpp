@@ -188,14 +188,14 @@ void TestScopeE2e::testWaveformLandsInDrive()
     QFETCH(QString, title);
     QFETCH(QString, cell);
     if (control == QLatin1String("waveform"))
-        link()->m_parameterTable.setValueText(scopeDrive().curveWord, QStringLiteral("0051"));
+        link()->parameterTable().setValueText(scopeDrive().curveWord, QStringLiteral("0051"));
     // Wait for the previous row's title to clear, so that this one's is its own.
     QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), kWait);
     QSignalSpy titles(scope(), &QWidget::windowTitleChanged);
     operate(control, input);
     QTRY_VERIFY_WITH_TIMEOUT(showed(titles, title), kWait);
     QCOMPARE(m_sim->command(QStringLiteral("get ") + reg), QStringLiteral("ok ") + held);
-    QCOMPARE(link()->m_parameterTable.valueText(reg).toUpper(), cell);
+    QCOMPARE(link()->parameterTable().valueText(reg).toUpper(), cell);
 }
 
 // The curve-test box sets bit 15 of the drive's command word and says so once the drive has
@@ -204,7 +204,7 @@ void TestScopeE2e::curveTestSwitchLandsInDrive()
 {
     const QString word = scopeDrive().commandWord;
     QCOMPARE(m_sim->command("set " + word + " 0005"), QStringLiteral("ok"));
-    link()->m_parameterTable.setValueText(word, QStringLiteral("0005"));
+    link()->parameterTable().setValueText(word, QStringLiteral("0005"));
     QSignalSpy titles(scope(), &QWidget::windowTitleChanged);
     QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(showed(titles, QStringLiteral("曲线测试打开成功")), kWait);
@@ -237,7 +237,7 @@ void TestScopeE2e::unconfirmedWriteLeavesTheTable()
     QFETCH(QString, title);
     QStringList before;
     for (const QString &reg : regs)
-        before << link()->m_parameterTable.valueText(reg);
+        before << link()->parameterTable().valueText(reg);
     QTRY_COMPARE_WITH_TIMEOUT(scope()->windowTitle(), QStringLiteral("示波器"), kWait);
     // The last row's lost write broke the link: this one starts once polls are answered again.
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(link()->link()) < 20, kWait);
@@ -254,13 +254,13 @@ void TestScopeE2e::unconfirmedWriteLeavesTheTable()
             if (shown != titleWith(title) || !atFailure.isEmpty())
                 return;
             for (const QString &reg : regs)
-                atFailure << link()->m_parameterTable.valueText(reg);
+                atFailure << link()->parameterTable().valueText(reg);
             fieldAtFailure = field ? field->text() : QString();
         });
     operate(control, input);
     QStringList now;
     for (const QString &reg : regs)
-        now << link()->m_parameterTable.valueText(reg);
+        now << link()->parameterTable().valueText(reg);
     QCOMPARE(now, before); // sent, not confirmed
     QTRY_VERIFY_WITH_TIMEOUT(!atFailure.isEmpty(), kWait);
     disconnect(watch);

@@ -451,11 +451,11 @@ void TestScopeWrites::curveTestValueGoesToTable()
     const ScopeDrive &d = scopeDrive();
     QStringList before;
     for (const QString &a : {d.curveWord, d.samplingTime, d.peak, d.valley})
-        before << window->m_parameterTable.valueText(a);
+        before << window->parameterTable().valueText(a);
     window->link()->setCurveTestValue(index, QStringLiteral("-100"));
     for (int i = 0; i < 4; ++i) {
         const QString a = scopewrites::curveTestAddress(Edition::current().link, i + 1);
-        QCOMPARE(window->m_parameterTable.valueText(a), a == address ? QStringLiteral("-100") : before[i]);
+        QCOMPARE(window->parameterTable().valueText(a), a == address ? QStringLiteral("-100") : before[i]);
     }
     QVERIFY(commands().isEmpty());
 }

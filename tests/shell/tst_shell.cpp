@@ -132,7 +132,7 @@ QWidget *TestShell::widgetAt(int index) const
     const QList<QWidget *> widgets = {
         m_shell->m_monitor, table, m_shell->m_alarmWindow, m_shell->m_oscWindow,
         m_shell->m_linkWindow, m_shell->m_helpWindow, m_shell->m_monitor->m_dixDoxConfigDialog,
-        table->m_readOnlyWindow, table->m_wizardMainWindow, table->m_comConfigForm};
+        table->readOnlyWindow(), table->wizardWindow(), table->comConfigForm()};
     return widgets.at(index);
 }
 
@@ -236,7 +236,7 @@ void TestShell::toolBar()
     QCOMPARE(actions.size(), 8);
     MainWindow *table = m_shell->m_monitor->m_MainWindow;
     const QList<QWidget *> windows = {m_shell->m_monitor, table, m_shell->m_alarmWindow, m_shell->m_oscWindow,
-                                      table->m_comConfigForm, table->m_wizardMainWindow, m_shell->m_helpWindow,
+                                      table->comConfigForm(), table->wizardWindow(), m_shell->m_helpWindow,
                                       m_shell.get()};
     for (int i = 0; i < 8; ++i) {
         QCOMPARE(actions.at(i)->text(), texts.at(i));
@@ -571,13 +571,13 @@ void TestShell::escapeAndStay()
 void TestShell::confirmedExitClosesInOrder()
 {
     MainWindow *table = m_shell->m_monitor->m_MainWindow;
-    WizardMainWindow *wizard = table->m_wizardMainWindow;
+    WizardMainWindow *wizard = table->wizardWindow();
     const QList<QWidget *> order = {
-        m_shell->m_oscWindow, table->m_readOnlyWindow, m_shell->m_monitor->m_dixDoxConfigDialog,
+        m_shell->m_oscWindow, table->readOnlyWindow(), m_shell->m_monitor->m_dixDoxConfigDialog,
         m_shell->m_monitor->m_operationModeDialog, m_shell->m_monitor->m_initReadTableWindow,
-        table->m_loginDialog, wizard->m_wizard1Dialog, table->m_wizardCanDialog,
-        wizard->m_wizardTestDialog, wizard, table->m_initMotorDialog, table->m_comConfigForm,
-        table->m_comOutTestDialog, table, m_shell->m_monitor, m_shell->m_exitDialog,
+        table->loginDialog(), wizard->m_wizard1Dialog, table->wizardCanDialog(),
+        wizard->m_wizardTestDialog, wizard, table->initMotorDialog(), table->comConfigForm(),
+        table->comOutTestDialog(), table, m_shell->m_monitor, m_shell->m_exitDialog,
         m_shell->m_linkWindow, m_shell->m_alarmWindow, m_shell->m_helpWindow};
     m_shell->m_toolBar->actions().at(6)->trigger();
 

@@ -2,6 +2,7 @@
 // link failure does to the other windows, and that no signal goes out unheard.
 
 #include "../link/scriptedhub.h"
+#include "../support/tablecontrols.h"
 #include "../support/shellfixture.h"
 #include "../support/linkprobe.h"
 #include "initreadtablewindow.h"
@@ -11,12 +12,14 @@
 #include "mainwindow.h"
 #include "drivelink.h"
 #include "mainwindow1.h"
+#include "ui_mainwindow.h"
 #include "operationmodedialog.h"
 #include "shelltesthelpers.h"
 #include "tcpclient.h"
 #include "tongxinmainwindow.h"
 #include "unreceivedsignals.h"
 
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -68,7 +71,7 @@ void TestShellLink::cleanup()
 
 QList<QObject *> TestShellLink::watchedRoots() const
 {
-    return {m_shell.get(), &table()->m_parameterTable, LinkProbe::hubClient(table()->link())};
+    return {m_shell.get(), &table()->parameterTable(), LinkProbe::hubClient(table()->link())};
 }
 
 void TestShellLink::showTransferProgress(const QString &buttonText)
@@ -91,7 +94,8 @@ void TestShellLink::startupReadRunsOnce_data()
 void TestShellLink::startupReadRunsOnce()
 {
     QFETCH(bool, notesShown);
-    table()->m_isShowDescription = notesShown;
+    if (table()->descriptionShown() != notesShown)
+        tableControl<QCheckBox>(table(), "checkBox_2")->click();
     LinkProbe::failureCount(table()->link()) = 0;
     // The hub link, which has no hub here: nothing is sent or answered.
     LinkProbe::linkMode(table()->link()) = LinkPath(1);

@@ -170,7 +170,7 @@ void TestSingleStart::arguments()
     QCOMPARE(int(LinkProbe::linkMode(window->link())), linkMode);
     QCOMPARE(g_485Address, station);
     QCOMPARE(LinkProbe::serverName(window->link()), server);
-    QCOMPARE(window->m_para_type, model);
+    QCOMPARE(window->driveModel(), model);
     QCOMPARE(shell.windowTitle(), QStringLiteral("Velmorav1.0.B") + kLead + station + kModelLead + model);
 }
 
@@ -212,7 +212,7 @@ void TestSingleStart::startsWithTheTableAndExits()
             MainWindow *table = shell->m_monitor->m_MainWindow;
             tableShown = table->isVisible();
             monitorShown = shell->m_monitor->isVisible();
-            rows = table->m_parameterTable.registerCount();
+            rows = table->parameterTable().registerCount();
             visibleSubWindows = 0;
             for (QMdiSubWindow *sub : shell->m_mdiArea->subWindowList())
                 visibleSubWindows += sub->isVisible() ? 1 : 0;
@@ -239,7 +239,7 @@ void TestSingleStart::modelChoiceDialogHidden()
     MainWindow *table = shell.m_monitor->m_MainWindow;
     QDialog *dialog = table->findChild<QDialog *>(QStringLiteral("InitParaDialog"));
     QVERIFY(dialog);
-    QCOMPARE(table->m_initParaDialog, dialog);
+    QCOMPARE(table->initParaDialog(), dialog);
     QCOMPARE(dialog->parentWidget(), table);
     QVERIFY(!dialog->isVisible());
     QCOMPARE(dialog->windowTitle(), QStringLiteral("初始化配置"));
@@ -291,9 +291,9 @@ void TestSingleStart::registerCheck()
         QCOMPARE(checks.at(0).text, text);
     }
     // The table is loaded all the same.
-    QVERIFY(table->m_parameterTable.hasRegister(QStringLiteral("12C1")));
+    QVERIFY(table->parameterTable().hasRegister(QStringLiteral("12C1")));
     for (const QString &address : dropped.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        QVERIFY(!table->m_parameterTable.hasRegister(address));
+        QVERIFY(!table->parameterTable().hasRegister(address));
 }
 
 // Every window of the tool bar is built: each action is live and opens its window.
@@ -315,9 +315,9 @@ void TestSingleStart::toolBarWindowsOpen()
     QAction *comConfig = actions.at(4);
     QCOMPARE(comConfig->text(), QStringLiteral("&通讯配置"));
     QTest::mouseClick(shell.m_toolBar->widgetForAction(comConfig), Qt::LeftButton);
-    QTRY_VERIFY(subOf(&shell, table->m_comConfigForm)->isVisible());
-    QCOMPARE(table->m_comConfigForm->windowTitle(), QStringLiteral("通讯配置"));
-    QCOMPARE(subOf(&shell, table->m_comConfigForm)->size(), QSize(358, 290));
+    QTRY_VERIFY(subOf(&shell, table->comConfigForm())->isVisible());
+    QCOMPARE(table->comConfigForm()->windowTitle(), QStringLiteral("通讯配置"));
+    QCOMPARE(subOf(&shell, table->comConfigForm())->size(), QSize(358, 290));
     // The alarm window is built: its action opens it. The DI/DO window is built too and opens
     // when asked, as the monitor's button does.
     QAction *alarm = actions.at(2);
@@ -335,8 +335,8 @@ void TestSingleStart::toolBarWindowsOpen()
     QAction *wizardAction = actions.at(5);
     QVERIFY(wizardAction->isEnabled());
     QTest::mouseClick(shell.m_toolBar->widgetForAction(wizardAction), Qt::LeftButton);
-    QTRY_VERIFY(subOf(&shell, table->m_wizardMainWindow)->isVisible());
-    QVERIFY(table->m_wizardMainWindow->ui->groupBox_config->isVisible());
+    QTRY_VERIFY(subOf(&shell, table->wizardWindow())->isVisible());
+    QVERIFY(table->wizardWindow()->ui->groupBox_config->isVisible());
     QVERIFY(!subOf(&shell, shell.m_monitor->m_dixDoxConfigDialog)->isVisible());
     shell.showSubWindow(1, shell.m_monitor->m_dixDoxConfigDialog);
     QVERIFY(subOf(&shell, shell.m_monitor->m_dixDoxConfigDialog)->isVisible());
@@ -377,7 +377,7 @@ void TestSingleStart::readOnlyTableWindow()
     QVERIFY(started.exposed);
     MainMainWindow &shell = *started.shell.get();
     MainWindow *table = shell.m_monitor->m_MainWindow;
-    ReadOnlyParaTableMainWindow *readOnly = table->m_readOnlyWindow;
+    ReadOnlyParaTableMainWindow *readOnly = table->readOnlyWindow();
     QMdiSubWindow *sub = subOf(&shell, readOnly);
     QVERIFY(!sub->isVisible());
     QTest::mouseClick(buttonWithText(table, QStringLiteral("打开只读参数")), Qt::LeftButton);
@@ -388,8 +388,8 @@ void TestSingleStart::readOnlyTableWindow()
 
     // Every row whose access is "读", in table order, and nothing else.
     QStringList expected;
-    for (int c = 0; c < table->m_parameterTable.categoryCount(); ++c) {
-        QStandardItemModel *m = table->m_parameterTable.categoryModel(c);
+    for (int c = 0; c < table->parameterTable().categoryCount(); ++c) {
+        QStandardItemModel *m = table->parameterTable().categoryModel(c);
         for (int r = 0; r < m->rowCount(); ++r)
             if (m->item(r, 5) && m->item(r, 5)->text() == QStringLiteral("读"))
                 expected << m->item(r, 0)->text();
@@ -427,7 +427,7 @@ void TestSingleStart::quietStart()
         shell.show();
         QTRY_VERIFY(!shell->m_startTimer->isActive());
         MainWindow *table = shell->m_monitor->m_MainWindow;
-        QVERIFY(!table->m_parameterTable.registerCount() == 0);
+        QVERIFY(!table->parameterTable().registerCount() == 0);
         for (int i = 0; i < 3; ++i)
             table->link()->set_time();
     }

@@ -113,7 +113,7 @@ void TestStartup::argumentCount()
     QVERIFY2(shell.windowTitle().contains(QStringLiteral("当前485通讯地址：") + station),
              qPrintable(shell.windowTitle()));
     QVERIFY(shell.windowTitle().startsWith(QStringLiteral("双电机Velmorav1.0.B")));
-    QVERIFY(shell.windowTitle().endsWith(window->m_para_type));
+    QVERIFY(shell.windowTitle().endsWith(window->driveModel()));
 }
 
 void TestStartup::stationForms_data()
@@ -283,8 +283,8 @@ void TestStartup::quietStart()
         shell.show();
         QTRY_VERIFY(!shell->m_startTimer->isActive());
         MainWindow *table = shell->m_monitor->m_MainWindow;
-        QVERIFY(!table->m_parameterTable.registerCount() == 0);
-        QVERIFY(!table->m_printer);
+        QVERIFY(!table->parameterTable().registerCount() == 0);
+        QVERIFY(!table->hasPrinter());
         // A few poll ticks with the link down.
         for (int i = 0; i < 3; ++i)
             table->link()->set_time();

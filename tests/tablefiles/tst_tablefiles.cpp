@@ -4,6 +4,7 @@
 // back; printed PDFs are read with pdftotext.
 
 #include "drivelink.h"
+#include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
 #include "edition.h"
 #include "parametertable.h"
@@ -369,7 +370,7 @@ private:
 bool TestTableFiles::openFreshTable(workbook::Reader &table)
 {
     const QString fresh = m_folder->path() + QStringLiteral("/fresh.xlsx");
-    return window->m_parameterTable.saveTableWorkbook(fresh) && table.open(fresh);
+    return window->parameterTable().saveTableWorkbook(fresh) && table.open(fresh);
 }
 
 // Every part of the workbook at `path` as `stored`, but the table sheet, which is `meant`.
@@ -453,7 +454,7 @@ void TestTableFiles::printToPdf(const QString &path)
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(path);
     Answerer answerer;
-    window->m_printAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Print)->trigger();
     QCOMPARE(answerer.printDialogs, 1);
 }
 
@@ -486,13 +487,13 @@ void TestTableFiles::openLoadsTable()
                                          withList(paramRow("1001", "Int16", "1", "-3"), "2*第二")}));
         categories = QStringList{"第一", "第二"};
     }
-    const QStandardItemModel *before = window->m_parameterTable.categoryModel(0);
-    window->ui->textEdit_2->setPlainText(QStringLiteral("旧"));
+    const QStandardItemModel *before = window->parameterTable().categoryModel(0);
+    tableControl<QTextEdit>(window, "textEdit_2")->setPlainText(QStringLiteral("旧"));
     Answerer answerer;
     answerer.file = path;
-    window->m_readAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Read)->trigger();
     QCOMPARE(answerer.fileDialogs, 1);
-    QVERIFY(window->m_tableImported);
+    QVERIFY(window->tableImported());
     QCOMPARE(LinkProbe::tableLoadMark(window->link()), 5);
     // The shipped table loads cleanly. The made one lacks registers the windows use: the
     // single-axis console then does not call the load a success.
@@ -503,28 +504,28 @@ void TestTableFiles::openLoadsTable()
     QCOMPARE(said(answerer).contains(withRules), !clean);
     if (!clean)
         QCOMPARE(said(answerer).last(), withRules);
-    QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("打开参数表完成!"));
-    QVERIFY(window->m_parameterTable.categoryModel(0) != before);
+    QCOMPARE(tableControl<QTextEdit>(window, "textEdit_2")->toPlainText(), QStringLiteral("打开参数表完成!"));
+    QVERIFY(window->parameterTable().categoryModel(0) != before);
 
     // The tree shows the new categories, the view the first of them.
-    QStandardItemModel *tree = window->m_treeModelMap.value(0);
+    QStandardItemModel *tree = window->categoryTreeModel();
     QCOMPARE(tree->rowCount(), categories.size());
     for (int k = 0; k < categories.size(); ++k)
         QCOMPARE(tree->item(k)->text(), categories.at(k));
-    QCOMPARE(window->ui->m_tableView->model(), window->m_parameterTable.categoryModel(0));
-    QCOMPARE(window->ui->m_tableView->columnWidth(2), 220);
-    QVERIFY(window->ui->m_tableView->isColumnHidden(4));
+    QCOMPARE(tableControl<QTableView>(window, "m_tableView")->model(), window->parameterTable().categoryModel(0));
+    QCOMPARE(tableControl<QTableView>(window, "m_tableView")->columnWidth(2), 220);
+    QVERIFY(tableControl<QTableView>(window, "m_tableView")->isColumnHidden(4));
     if (source == QLatin1String("openpyxl")) {
         // Hidden category out of the tree without the back-end login; numbers read as text.
-        QVERIFY(window->ui->m_treeView->isRowHidden(1, QModelIndex()));
-        QCOMPARE(window->m_parameterTable.valueText("1000"), QStringLiteral("17"));
-        QCOMPARE(window->m_parameterTable.categoryModel(1)->item(0, 0)->text(), QStringLiteral("1000"));
+        QVERIFY(tableControl<QTreeView>(window, "m_treeView")->isRowHidden(1, QModelIndex()));
+        QCOMPARE(window->parameterTable().valueText("1000"), QStringLiteral("17"));
+        QCOMPARE(window->parameterTable().categoryModel(1)->item(0, 0)->text(), QStringLiteral("1000"));
         // With the back-end login on, the same table keeps its hidden category in the tree.
-        window->m_isLogin = true;
+        window->receiveIslogin(true);
         QVERIFY(window->importTableFile(path));
-        QVERIFY(!window->ui->m_treeView->isRowHidden(1, QModelIndex()));
+        QVERIFY(!tableControl<QTreeView>(window, "m_treeView")->isRowHidden(1, QModelIndex()));
     } else {
-        QCOMPARE(window->m_parameterTable.categoryModel(0)->item(0, 2)->text(), value);
+        QCOMPARE(window->parameterTable().categoryModel(0)->item(0, 2)->text(), value);
     }
 }
 
@@ -567,24 +568,24 @@ void TestTableFiles::openFailureKeepsTable()
     }
     MessageRecorder boxes;
     window->setMessageSink(&boxes);
-    const QStandardItemModel *before = window->m_parameterTable.categoryModel(0);
-    const QString value = window->m_parameterTable.valueText("1000");
-    const int categories = window->m_treeModelMap.value(0)->rowCount();
-    window->ui->textEdit_2->setPlainText(QStringLiteral("旧"));
+    const QStandardItemModel *before = window->parameterTable().categoryModel(0);
+    const QString value = window->parameterTable().valueText("1000");
+    const int categories = window->categoryTreeModel()->rowCount();
+    tableControl<QTextEdit>(window, "textEdit_2")->setPlainText(QStringLiteral("旧"));
     Answerer answerer;
     answerer.file = path;
-    window->m_readAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Read)->trigger();
     QCOMPARE(boxes.messages.size(), 1);
     QCOMPARE(boxes.messages.first().kind, QStringLiteral("error"));
     QCOMPARE(boxes.messages.first().title, title);
     QVERIFY2(boxes.messages.first().text.startsWith(text), qPrintable(boxes.messages.first().text));
     if (title == QLatin1String("错误"))
         QVERIFY(boxes.messages.first().text.contains(path));
-    QVERIFY(!window->m_tableImported);
-    QCOMPARE(window->m_parameterTable.categoryModel(0), before);
-    QCOMPARE(window->m_parameterTable.valueText("1000"), value);
-    QCOMPARE(window->m_treeModelMap.value(0)->rowCount(), categories);
-    QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("旧"));
+    QVERIFY(!window->tableImported());
+    QCOMPARE(window->parameterTable().categoryModel(0), before);
+    QCOMPARE(window->parameterTable().valueText("1000"), value);
+    QCOMPARE(window->categoryTreeModel()->rowCount(), categories);
+    QCOMPARE(tableControl<QTextEdit>(window, "textEdit_2")->toPlainText(), QStringLiteral("旧"));
     window->setMessageSink(&sink);
 }
 
@@ -633,21 +634,21 @@ void TestTableFiles::unreadableStartupTableIsSaid()
     QCOMPARE(boxes.first()->icon(), QMessageBox::Critical);
     QVERIFY(!boxes.first()->isModal());
     const QString text = boxes.first()->text();
-    QCOMPARE(window->ui->textEdit_2->toPlainText(), text);
+    QCOMPARE(tableControl<QTextEdit>(window, "textEdit_2")->toPlainText(), text);
     QVERIFY2(text.startsWith(QStringLiteral("无法读取参数表文件：") + path) && text.endsWith(QStringLiteral("参数表为空。")),
              qPrintable(text));
-    QVERIFY(window->m_parameterTable.registerCount() == 0);
+    QVERIFY(window->parameterTable().registerCount() == 0);
 }
 
 void TestTableFiles::openCancelledChangesNothing()
 {
-    const QStandardItemModel *before = window->m_parameterTable.categoryModel(0);
+    const QStandardItemModel *before = window->parameterTable().categoryModel(0);
     Answerer answerer;
-    window->m_readAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Read)->trigger();
     QCOMPARE(answerer.fileDialogs, 1);
     QCOMPARE(LinkProbe::tableLoadMark(window->link()), 0);
-    QVERIFY(!window->m_tableImported);
-    QCOMPARE(window->m_parameterTable.categoryModel(0), before);
+    QVERIFY(!window->tableImported());
+    QCOMPARE(window->parameterTable().categoryModel(0), before);
     QVERIFY(said(answerer).isEmpty());
 }
 
@@ -656,11 +657,11 @@ void TestTableFiles::openCancelledChangesNothing()
 void TestTableFiles::saveRoundTrip()
 {
     // Values edited in the table are what gets saved.
-    QVERIFY(window->m_parameterTable.setValueText("1000", "4321"));
+    QVERIFY(window->parameterTable().setValueText("1000", "4321"));
     const QString path = m_folder->path() + QStringLiteral("/saved.xlsx");
     Answerer answerer;
     answerer.file = path;
-    window->m_saveAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Save)->trigger();
     QCOMPARE(said(answerer), QStringList{QStringLiteral("已成功保存表格数据！")});
     QVERIFY(QFileInfo::exists(path));
     // No temporary file is left next to it.
@@ -670,7 +671,7 @@ void TestTableFiles::saveRoundTrip()
     MessageRecorder rules;
     again.setMessageSink(&rules);
     QCOMPARE(again.importParameterTable(path), ParameterTable::LoadResult::Loaded);
-    const ParameterTable &shown = window->m_parameterTable;
+    const ParameterTable &shown = window->parameterTable();
     QCOMPARE(again.categoryMarks(), shown.categoryMarks());
     QCOMPARE(again.categoryCount(), shown.categoryCount());
     for (int k = 0; k < shown.categoryCount(); ++k) {
@@ -709,7 +710,7 @@ print(' '.join(c for c in 'FGH' if c in ws.column_dimensions))
                                     {path});
     const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), QStringLiteral("地址 15.0 True FFFFFF center center solid thin thin 808080 None"));
-    const QColor first = window->m_parameterTable.categoryModel(0)->item(0, 0)->background().color();
+    const QColor first = window->parameterTable().categoryModel(0)->item(0, 0)->background().color();
     QCOMPARE(lines.value(1), QStringLiteral("False center center solid %1 thin thin s").arg(first.name().mid(1).toUpper()));
     QCOMPARE(lines.value(2), QStringLiteral("26.0 20.0 20.0"));
     QCOMPARE(lines.value(3), QStringLiteral("A:16 B:40 C:20 D:35 E:20 I:50 J:20 K:20 L:20"));
@@ -751,7 +752,7 @@ void TestTableFiles::saveFailureKeepsOldFile()
     {
         Answerer answerer;
         answerer.file = blocked;
-        window->m_saveAction->trigger();
+        window->toolAction(MainWindow::ToolAction::Save)->trigger();
         const QStringList texts = said(answerer);
         QCOMPARE(texts.size(), 1);
         QVERIFY2(texts.first().startsWith(QStringLiteral("保存表格数据失败：") + blocked), qPrintable(texts.first()));
@@ -770,7 +771,7 @@ void TestTableFiles::saveFailureKeepsOldFile()
     QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::ExeOwner));
     Answerer answerer;
     answerer.file = path;
-    window->m_saveAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Save)->trigger();
     QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QStringList texts = said(answerer);
     QCOMPARE(texts.size(), 1);
@@ -782,14 +783,14 @@ void TestTableFiles::saveFailureKeepsOldFile()
 
 void TestTableFiles::setDefaultTable()
 {
-    QVERIFY(window->m_parameterTable.setValueText("1000", "2468"));
+    QVERIFY(window->parameterTable().setValueText("1000", "2468"));
     // The button is the back-end login's.
-    window->m_isLogin = true;
-    window->ui->pushButton_15->show();
+    window->receiveIslogin(true);
+    tableControl<QPushButton>(window, "pushButton_15")->show();
     Answerer answerer;
-    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
     QCOMPARE(answerer.boxes.value(0).text,
-             QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：") + window->m_para_type + QStringLiteral("对应的默认参数表？"));
+             QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：") + window->driveModel() + QStringLiteral("对应的默认参数表？"));
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
     ParameterTable again(Edition::current().tableRegisters);
     QCOMPARE(again.loadParameterSheet(filePath(tableFile())), ParameterTable::LoadResult::Loaded);
@@ -801,10 +802,10 @@ void TestTableFiles::setDefaultTable()
     if (::geteuid() == 0)
         QSKIP("run as root, which may write into a read-only folder: the failed replacement is not checked");
     sink.clear();
-    QVERIFY(window->m_parameterTable.setValueText("1000", "1357"));
+    QVERIFY(window->parameterTable().setValueText("1000", "1357"));
     const QString folder = m_folder->path() + QStringLiteral("/file");
     QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！")});
     QCOMPARE(again.loadParameterSheet(filePath(tableFile())), ParameterTable::LoadResult::Loaded);
@@ -833,11 +834,11 @@ void TestTableFiles::setDefaultTableKeepsOtherSheets()
                    {path}) != "FAILED");
     const QByteArray before = python(dump, {path});
     QVERIFY(before.contains("电流环已整定"));
-    QVERIFY(window->m_parameterTable.setValueText("1000", "2468"));
-    window->m_isLogin = true;
-    window->ui->pushButton_15->show();
+    QVERIFY(window->parameterTable().setValueText("1000", "2468"));
+    window->receiveIslogin(true);
+    tableControl<QPushButton>(window, "pushButton_15")->show();
     Answerer answerer;
-    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
     QCOMPARE(python(dump, {path}), before);
     ParameterTable again(Edition::current().tableRegisters);
@@ -861,20 +862,20 @@ void TestTableFiles::setDefaultTableKeepsFormats()
     const auto stored = formattedbook::unzip(path);
     QVERIFY(!stored.isEmpty());
 
-    window->m_isLogin = true;
-    window->ui->pushButton_15->show();
+    window->receiveIslogin(true);
+    tableControl<QPushButton>(window, "pushButton_15")->show();
     {
         // Nothing changed: nothing of the file changes.
         Answerer answerer;
-        QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+        QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
         QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
         QCOMPARE(formattedbook::unzip(path), stored);
     }
     sink.clear();
-    QVERIFY(window->m_parameterTable.setValueText("1000", "2468"));
+    QVERIFY(window->parameterTable().setValueText("1000", "2468"));
     {
         Answerer answerer;
-        QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+        QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
         QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
     }
     const QByteArray ref = "C" + QByteArray::number(valueRow);
@@ -916,15 +917,15 @@ void TestTableFiles::setDefaultTableKeepsRowsItLacks()
     const QByteArray ref = "C" + QByteArray::number(valueRow);
     const QByteArray before = "<c r=\"" + ref + "\" s=\"4\" t=\"inlineStr\"><is><t>" + table.cell(0, valueRow, paramsheet::ValueColumn).toUtf8() + "</t></is></c>";
     QCOMPARE(sheet.count(before), 1);
-    QVERIFY(window->m_parameterTable.setValueText("1000", "2468"));
+    QVERIFY(window->parameterTable().setValueText("1000", "2468"));
     QVERIFY(formattedbook::zip(path, formattedbook::parts(sheet, formattedNotesSheet(table))));
     const auto stored = formattedbook::unzip(path);
     QVERIFY(!stored.isEmpty());
 
-    window->m_isLogin = true;
-    window->ui->pushButton_15->show();
+    window->receiveIslogin(true);
+    tableControl<QPushButton>(window, "pushButton_15")->show();
     Answerer answerer;
-    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
     QByteArray meant = sheet;
     meant.replace(before, "<c r=\"" + ref + "\" s=\"4\" t=\"inlineStr\"><is><t>2468</t></is></c>");
@@ -934,7 +935,7 @@ void TestTableFiles::setDefaultTableKeepsRowsItLacks()
     ParameterTable again(Edition::current().tableRegisters);
     QCOMPARE(again.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
     QVERIFY(!again.modelOf("7FFF"));
-    QCOMPARE(again.registerCount(), window->m_parameterTable.registerCount());
+    QCOMPARE(again.registerCount(), window->parameterTable().registerCount());
 }
 
 // A start-up workbook whose value cell is a formula other cells share: the changed value
@@ -959,11 +960,11 @@ void TestTableFiles::setDefaultTableSharedFormulaGivesWay()
     const QByteArray bytes = file.readAll();
     file.close();
 
-    QVERIFY(window->m_parameterTable.setValueText("1000", "2468"));
-    window->m_isLogin = true;
-    window->ui->pushButton_15->show();
+    QVERIFY(window->parameterTable().setValueText("1000", "2468"));
+    window->receiveIslogin(true);
+    tableControl<QPushButton>(window, "pushButton_15")->show();
     Answerer answerer;
-    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll() != bytes);
@@ -976,9 +977,9 @@ void TestTableFiles::setDefaultTableSharedFormulaGivesWay()
 
 void TestTableFiles::logIn()
 {
-    auto *login = qobject_cast<loginDialog *>(window->m_loginDialog);
+    auto *login = qobject_cast<loginDialog *>(window->loginDialog());
     QVERIFY(login);
-    QVERIFY(!window->ui->pushButton_15->isVisible() || !window->isVisible());
+    QVERIFY(!tableControl<QPushButton>(window, "pushButton_15")->isVisible() || !window->isVisible());
     bool typed = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, login, [&] {
@@ -991,18 +992,18 @@ void TestTableFiles::logIn()
         QTest::keyClick(login->lineEdit_2, Qt::Key_Return);
     });
     poll.start(20);
-    window->m_loginAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Login)->trigger();
     QVERIFY(typed);
-    QVERIFY(window->m_isLogin);
-    QVERIFY(!window->ui->pushButton_15->isHidden());
+    QVERIFY(window->loggedIn());
+    QVERIFY(!tableControl<QPushButton>(window, "pushButton_15")->isHidden());
 }
 
 void TestTableFiles::setDefault()
 {
     Answerer answerer;
-    QTest::mouseClick(window->ui->pushButton_15, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
     QCOMPARE(answerer.boxes.value(0).text,
-             QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：") + window->m_para_type + QStringLiteral("对应的默认参数表？"));
+             QStringLiteral("是否确定把当前参数表设置成\n驱动器型号：") + window->driveModel() + QStringLiteral("对应的默认参数表？"));
 }
 
 static QJsonArray dumpWorkbook(const QString &path)
@@ -1027,7 +1028,7 @@ void TestTableFiles::setDefaultKeepsDecoratedWorkbook()
         // The notes sheet is passed over, said once; nothing is missing.
         QCOMPARE(said(answerer), QStringList{QStringLiteral("以下工作表没有参数表表头，不是参数表，已跳过：备注")});
     }
-    ParameterTable &table = window->m_parameterTable;
+    ParameterTable &table = window->parameterTable();
     const int registers = table.registerCount();
     const int categories = table.categoryDefinitions().size();
     QVERIFY(registers > 100);
@@ -1089,12 +1090,12 @@ void TestTableFiles::setDefaultKeepsDecoratedWorkbook()
         startWindow();
         QCOMPARE(said(answerer), QStringList{QStringLiteral("以下工作表没有参数表表头，不是参数表，已跳过：备注")});
     }
-    QCOMPARE(window->m_parameterTable.registerCount(), registers);
-    QCOMPARE(window->m_parameterTable.categoryDefinitions().size(), categories);
+    QCOMPARE(window->parameterTable().registerCount(), registers);
+    QCOMPARE(window->parameterTable().categoryDefinitions().size(), categories);
     for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
         const int row = it.key().mid(1).toInt();
         const QString address = before[1].toObject()[QStringLiteral("cells")].toObject()[QStringLiteral("A%1").arg(row)].toArray()[0].toString();
-        QCOMPARE(window->m_parameterTable.valueText(address), it.value());
+        QCOMPARE(window->parameterTable().valueText(address), it.value());
     }
     QCOMPARE(QDir(m_folder->path() + "/file").entryList(QDir::Hidden | QDir::Files).filter(QLatin1Char('.') + tableFile()),
              QStringList());
@@ -1122,7 +1123,7 @@ void TestTableFiles::setDefaultRefusalNamesReason()
     QVERIFY(table.open(path));
     const int row = rowOf1000(table);
     QVERIFY(row);
-    QVERIFY(window->m_parameterTable.setValueText("1000", value));
+    QVERIFY(window->parameterTable().setValueText("1000", value));
     logIn();
     setDefault();
     QCOMPARE(sink.texts.size(), 1);
@@ -1186,7 +1187,7 @@ void TestTableFiles::killedSaveLeavesNoLitter()
         QCOMPARE(file.readAll(), bytes);
         file.close();
     } else {
-        QVERIFY(window->m_parameterTable.setValueText("1000", "0002"));
+        QVERIFY(window->parameterTable().setValueText("1000", "0002"));
         logIn();
         setDefault();
         QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
@@ -1207,7 +1208,7 @@ void TestTableFiles::killedSaveLeavesNoLitter()
 
 void TestTableFiles::compareMarksRows()
 {
-    ParameterTable &t = window->m_parameterTable;
+    ParameterTable &t = window->parameterTable();
     const QString same = t.valueText("1001");
     const QString path = makeTable(QStringLiteral("other.xlsx"),
                                    {paramRow("1000", "Uint16", "1", t.valueText("1000") + ".0"),
@@ -1219,10 +1220,10 @@ void TestTableFiles::compareMarksRows()
     const int addresses = t.registerCount();
     Answerer answerer;
     answerer.file = path;
-    window->m_compareAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Compare)->trigger();
     QCOMPARE(answerer.boxes.value(0).text, QStringLiteral("是否需要比较参数表？两个参数表格式应该一致！"));
     QCOMPARE(sink.texts, QStringList{QStringLiteral("已经所以匹配地址数据比较完成！")});
-    QVERIFY(!window->ui->pushButton_22->isHidden());
+    QVERIFY(!tableControl<QPushButton>(window, "pushButton_22")->isHidden());
     for (const char *address : {"1000", "1002"}) {
         QStandardItemModel *m = t.modelOf(address);
         for (int c = 0; c < m->columnCount(); ++c)
@@ -1248,7 +1249,7 @@ void TestTableFiles::compareTwoSheets()
                    {path}) != "FAILED");
     QVERIFY(window->compareWithWorkbook(path));
     QCOMPARE(sink.texts, (QStringList{QStringLiteral("已经所以匹配地址数据比较完成！"), QStringLiteral("已经所以匹配地址数据比较完成！")}));
-    ParameterTable &t = window->m_parameterTable;
+    ParameterTable &t = window->parameterTable();
     QCOMPARE(t.valueItem("1000")->background().color(), QColor(255, 0, 0));
     QCOMPARE(t.valueItem("1001")->background().color(), QColor(255, 0, 0));
 }
@@ -1263,7 +1264,7 @@ void TestTableFiles::compareUnreadable()
     QVERIFY(!window->compareWithWorkbook(path));
     QCOMPARE(sink.texts.size(), 1);
     QVERIFY(sink.texts.first().contains(path));
-    QVERIFY(window->ui->pushButton_22->isHidden());
+    QVERIFY(tableControl<QPushButton>(window, "pushButton_22")->isHidden());
 }
 
 // A workbook with an empty address in the middle: the table ends there as before, but opening
@@ -1278,17 +1279,17 @@ void TestTableFiles::openAndCompareSayWhatLiesBelowAGap()
     {
         Answerer answerer;
         answerer.file = path;
-        window->m_readAction->trigger();
+        window->toolAction(MainWindow::ToolAction::Read)->trigger();
         QVERIFY(said(answerer).contains(QStringLiteral("参数表在地址为空的行之后还有参数，未载入，不符合规则！第5行1002")));
     }
-    ParameterTable &t = window->m_parameterTable;
+    ParameterTable &t = window->parameterTable();
     QCOMPARE(t.valueText("1001"), QStringLiteral("6"));
     QVERIFY(!t.modelOf("1002"));
 
     sink.clear();
     Answerer answerer;
     answerer.file = path;
-    window->m_compareAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Compare)->trigger();
     QCOMPARE(sink.texts, (QStringList{QStringLiteral("参数表在地址为空的行之后还有参数，未比较，不符合规则！第5行1002"),
                                       QStringLiteral("已经所以匹配地址数据比较完成！")}));
 }
@@ -1336,13 +1337,13 @@ void TestTableFiles::compareGoesByWord()
     {
         Answerer answerer;
         answerer.file = path;
-        window->m_readAction->trigger();
+        window->toolAction(MainWindow::ToolAction::Read)->trigger();
     }
-    ParameterTable &t = window->m_parameterTable;
+    ParameterTable &t = window->parameterTable();
     QCOMPARE(t.valueText("1000"), shown);
     Answerer answerer;
     answerer.file = other;
-    window->m_compareAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Compare)->trigger();
     QCOMPARE(t.valueItem("1000")->background().color() == QColor(255, 0, 0), !same);
 }
 
@@ -1383,14 +1384,14 @@ void TestTableFiles::printOnePage()
 {
     // The shipped table's second category is short.
     const int category = 1;
-    window->m_currentTreeView_x = category;
-    QStandardItemModel *model = window->m_parameterTable.categoryModel(category);
-    window->ui->m_tableView->setModel(model);
+    window->on_m_treeView_clicked(window->categoryTreeModel()->index(category, 0));
+    QStandardItemModel *model = window->parameterTable().categoryModel(category);
+    tableControl<QTableView>(window, "m_tableView")->setModel(model);
     const QString path = m_folder->path() + QStringLiteral("/one.pdf");
     printToPdf(path);
     QCOMPARE(pdfPages(path), 1);
     const QString text = pdfText(path);
-    QVERIFY2(text.contains(QStringLiteral("参数表------") + window->m_treeItemMap.value(category)->text()), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("参数表------") + window->categoryTreeItem(category)->text()), qPrintable(text));
     QVERIFY(text.contains(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     const QString first = model->item(0, 1)->text();
     QVERIFY2(text.contains(first), qPrintable(text));
@@ -1427,7 +1428,7 @@ void TestTableFiles::printSeveralPages()
     for (int a = 0x1000; a < 0x1000 + 90; ++a)
         rows << paramRow(QString::number(a, 16).toUpper(), "Uint16", "1", QString::number(a % 97));
     QVERIFY(window->importTableFile(makeTable(QStringLiteral("long.xlsx"), rows, {"1长"})));
-    QStandardItemModel *model = window->m_parameterTable.categoryModel(0);
+    QStandardItemModel *model = window->parameterTable().categoryModel(0);
     const QString path = m_folder->path() + QStringLiteral("/many.pdf");
     printToPdf(path);
     const int pages = pdfPages(path);
@@ -1459,8 +1460,8 @@ void TestTableFiles::printEmptyCategory()
     // A table with an empty second category.
     const QString path = makeTable(QStringLiteral("empty.xlsx"), {paramRow("1000")}, {"1甲", "2乙"});
     QVERIFY(window->importTableFile(path));
-    window->m_currentTreeView_x = 1;
-    window->ui->m_tableView->setModel(window->m_parameterTable.categoryModel(1));
+    window->on_m_treeView_clicked(window->categoryTreeModel()->index(1, 0));
+    tableControl<QTableView>(window, "m_tableView")->setModel(window->parameterTable().categoryModel(1));
     const QString pdf = m_folder->path() + QStringLiteral("/empty.pdf");
     printToPdf(pdf);
     QCOMPARE(pdfPages(pdf), 1);
@@ -1471,11 +1472,11 @@ void TestTableFiles::printEmptyCategory()
 
 void TestTableFiles::printFailureRestoresView()
 {
-    QTableView *view = window->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(window, "m_tableView");
     view->setColumnWidth(3, 99);
     window->tablePrinter()->setOutputFormat(QPrinter::PdfFormat);
     window->tablePrinter()->setOutputFileName(m_folder->path() + QStringLiteral("/no/such/dir/x.pdf"));
-    QVERIFY(!window->paintParameterTable(window->m_parameterTable.categoryModel(0), QStringLiteral("t")));
+    QVERIFY(!window->paintParameterTable(window->parameterTable().categoryModel(0), QStringLiteral("t")));
     QCOMPARE(sink.texts, QStringList{QStringLiteral("错误！当前未成功连接打印机，请检查打印设备再重试重试")});
     for (int c = 4; c <= 10; ++c)
         QVERIFY(view->isColumnHidden(c));
@@ -1488,7 +1489,7 @@ void TestTableFiles::printFailureRestoresView()
     answerer.cancelPrint = true;
     const QString pdf = m_folder->path() + QStringLiteral("/cancelled.pdf");
     window->tablePrinter()->setOutputFileName(pdf);
-    window->m_printAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Print)->trigger();
     QCOMPARE(answerer.printDialogs, 1);
     QVERIFY(!QFileInfo::exists(pdf));
 }
@@ -1507,7 +1508,7 @@ void TestTableFiles::motorChooser()
                    {filePath(QStringLiteral("Init_Parameter_Config_Motor.xlsx")),
                     Edition::current().modelFromTableFile(tableFile())}) != "FAILED");
     startWindow();
-    InitPataConfigMotorDialog *d = window->m_initMotorDialog;
+    InitPataConfigMotorDialog *d = window->initMotorDialog();
     QCOMPARE(d->windowTitle(), QStringLiteral("选择初始化参数表"));
     // A file name that leaves file/ is not offered.
     QCOMPARE(d->m_motorEntries.value(0).count, 2);
@@ -1526,15 +1527,15 @@ void TestTableFiles::motorChooser()
     });
     MessageRecorder boxes;
     window->setMessageSink(&boxes);
-    window->m_initializeAction->trigger();
-    QCOMPARE(window->m_initTablePath, QDir::currentPath() + QStringLiteral("/file/b_init.xls"));
+    window->toolAction(MainWindow::ToolAction::Initialize)->trigger();
+    QCOMPARE(window->initTablePath(), QDir::currentPath() + QStringLiteral("/file/b_init.xls"));
     // The user is told which motors were left out, before the choice.
     const QString leftOut = QStringLiteral("电机索引表中以下电机的初始化参数表不在file文件夹内，未列出：\n"
                                            "电机C: ../c.xls\n电机D: sub/d.xls");
     QCOMPARE(boxes.texts, (QStringList{leftOut, QStringLiteral("用于初始化的参数表文件不存在，请检查后重试")}));
     QCOMPARE(boxes.messages.first().kind, QStringLiteral("warning"));
     QTimer::singleShot(0, d, [d] { d->ui->pushButton_2->click(); });
-    window->m_initializeAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Initialize)->trigger();
     QVERIFY(!d->isVisible());
     QCOMPARE(boxes.texts.mid(2), QStringList{leftOut});
     window->setMessageSink(&sink);
@@ -1543,7 +1544,7 @@ void TestTableFiles::motorChooser()
 // The chosen initialisation table is loaded and then downloaded row by row through the hub.
 void TestTableFiles::initialiseDownloads()
 {
-    const QString init = window->m_initTablePath; // the table file's own "_init.xls"
+    const QString init = window->initTablePath(); // the table file's own "_init.xls"
     QFile::remove(init);
     // The two-axis console downloads a file without a calibration row against the drive's
     // zero (the hub answers reads with zeros); the single-axis console refuses such a file, so
@@ -1554,9 +1555,9 @@ void TestTableFiles::initialiseDownloads()
         rows << paramRow("1281", "Uint16", "2", "0");
     QVERIFY(writeTable(init, rows, {"1基本", "2高级"}));
     const QStringList writes = initialiseAndDownload();
-    QCOMPARE(window->m_initTablePath, init);
-    QCOMPARE(window->m_parameterTable.valueText("1001"), QStringLiteral("22"));
-    QCOMPARE(window->m_treeModelMap.value(0)->rowCount(), 2);
+    QCOMPARE(window->initTablePath(), init);
+    QCOMPARE(window->parameterTable().valueText("1001"), QStringLiteral("22"));
+    QCOMPARE(window->categoryTreeModel()->rowCount(), 2);
     // Three rows lack the registers the windows use: the single-axis console does not call
     // that a success.
     QVERIFY(sink.texts.contains(singleAxis() ? QStringLiteral("参数表已导入，但有不符合规则之处，请按提示检查！")
@@ -1571,9 +1572,9 @@ QStringList TestTableFiles::initialiseAndDownload()
 {
     hub->autoReply = true;
     openLink();
-    QTimer::singleShot(0, window->m_initMotorDialog, [this] { window->m_initMotorDialog->ui->pushButton->click(); });
+    QTimer::singleShot(0, window->initMotorDialog(), [this] { window->initMotorDialog()->ui->pushButton->click(); });
     Answerer answerer;
-    window->m_initializeAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Initialize)->trigger();
     [&] {
         QCOMPARE(answerer.boxes.value(0).text, QStringLiteral("是否将该初始化参数表下载到驱动器内部？"));
         QTRY_VERIFY_WITH_TIMEOUT(sink.texts.contains(QStringLiteral("已成功把参数表数据传送到驱动器内部！")), 20000);
@@ -1593,7 +1594,7 @@ QStringList TestTableFiles::initialiseAndDownload()
 // user is told which sheet goes out before it does.
 void TestTableFiles::initialiseDownloadsTheSheetShown()
 {
-    const QString init = window->m_initTablePath;
+    const QString init = window->initTablePath();
     QFile::remove(init);
     QVERIFY(python(QStringLiteral("import sys, openpyxl\n"
                                   "wb = openpyxl.Workbook(); first = wb.active; first.title = 'first'\n"
@@ -1607,7 +1608,7 @@ void TestTableFiles::initialiseDownloadsTheSheetShown()
                                   "wb.save(sys.argv[1])\n"),
                    {init, singleAxis() ? QStringLiteral("single") : QStringLiteral("dual")}) != "FAILED");
     const QStringList writes = initialiseAndDownload();
-    const QString shown = window->m_parameterTable.valueText("1001");
+    const QString shown = window->parameterTable().valueText("1001");
     QCOMPARE(shown, singleAxis() ? QStringLiteral("22") : QStringLiteral("44"));
     QCOMPARE(writes.mid(0, 2), singleAxis() ? (QStringList{"061000000B", "0610010016"})
                                             : (QStringList{"0610000021", "061001002C"}));
@@ -1630,7 +1631,7 @@ void TestTableFiles::initialiseFailureStartsNoDownload()
 {
     QFETCH(QString, kind);
     QFETCH(QString, text);
-    const QString init = window->m_initTablePath; // the table file's own "_init.xls"
+    const QString init = window->initTablePath(); // the table file's own "_init.xls"
     QFile::remove(init);
     if (kind == QLatin1String("text")) {
         QFile f(init);
@@ -1642,20 +1643,20 @@ void TestTableFiles::initialiseFailureStartsNoDownload()
         QVERIFY(writeTable(init, {paramRow("1000")}, {"1基本"}, header));
     }
     openLink();
-    const QString value = window->m_parameterTable.valueText("1000");
-    window->ui->textEdit_2->setPlainText(QStringLiteral("旧"));
-    QTimer::singleShot(0, window->m_initMotorDialog, [this] { window->m_initMotorDialog->ui->pushButton->click(); });
+    const QString value = window->parameterTable().valueText("1000");
+    tableControl<QTextEdit>(window, "textEdit_2")->setPlainText(QStringLiteral("旧"));
+    QTimer::singleShot(0, window->initMotorDialog(), [this] { window->initMotorDialog()->ui->pushButton->click(); });
     Answerer answerer;
-    window->m_initializeAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Initialize)->trigger();
     QCOMPARE(said(answerer).size(), 1);
     QVERIFY2(said(answerer).first().startsWith(text), qPrintable(said(answerer).first()));
     if (kind == QLatin1String("text"))
         QVERIFY(said(answerer).first().contains(init));
     QVERIFY(!LinkProbe::downloading(window->link()));
     QCOMPARE(window->link()->tableTransfer()->downloadModel()->rowCount(), 0);
-    QCOMPARE(window->m_parameterTable.valueText("1000"), value);
-    QCOMPARE(window->ui->textEdit_2->toPlainText(), QStringLiteral("旧"));
-    QVERIFY(window->m_itemChangeArmed);
+    QCOMPARE(window->parameterTable().valueText("1000"), value);
+    QCOMPARE(tableControl<QTextEdit>(window, "textEdit_2")->toPlainText(), QStringLiteral("旧"));
+    QVERIFY(window->itemChangeArmed());
     // Nothing went to the drive but polls.
     for (const QByteArray &r : hub->requests())
         QCOMPARE(r.mid(15).mid(3, 2), QByteArray("03"));
@@ -1665,7 +1666,7 @@ void TestTableFiles::initialiseFailureStartsNoDownload()
 // sheet and refuses it; the single-axis console reads the first sheet alone, as an opened table.
 void TestTableFiles::initialiseReadsItsSheets()
 {
-    const QString init = window->m_initTablePath;
+    const QString init = window->initTablePath();
     QFile::remove(init);
     QVERIFY(python(QStringLiteral("import sys, openpyxl\n"
                                   "wb = openpyxl.Workbook(); ws = wb.active\n"
@@ -1674,15 +1675,15 @@ void TestTableFiles::initialiseReadsItsSheets()
                                   "wb.create_sheet('notes').append(['备注'])\n"
                                   "wb.save(sys.argv[1])\n"),
                    {init}) != "FAILED");
-    const QString before = window->m_parameterTable.valueText("1000");
+    const QString before = window->parameterTable().valueText("1000");
     QVERIFY(before != QStringLiteral("31"));
-    QTimer::singleShot(0, window->m_initMotorDialog, [this] { window->m_initMotorDialog->ui->pushButton->click(); });
+    QTimer::singleShot(0, window->initMotorDialog(), [this] { window->initMotorDialog()->ui->pushButton->click(); });
     Answerer answerer;
-    window->m_initializeAction->trigger();
+    window->toolAction(MainWindow::ToolAction::Initialize)->trigger();
     const bool refused = said(answerer).contains(QStringLiteral("初始化参数表分类不符合规则！"));
     QCOMPARE(refused, !singleAxis());
-    QCOMPARE(window->m_parameterTable.valueText("1000"), singleAxis() ? QStringLiteral("31") : before);
-    QVERIFY(window->m_itemChangeArmed);
+    QCOMPARE(window->parameterTable().valueText("1000"), singleAxis() ? QStringLiteral("31") : before);
+    QVERIFY(window->itemChangeArmed());
 }
 
 QTEST_MAIN(TestTableFiles)

@@ -134,8 +134,8 @@ void TestTableFilesE2e::initialiseLandsInDrive()
         return;
 
     InitAnswerer answerer;
-    m_window->m_initializeAction->trigger();
-    QCOMPARE(m_window->m_initTablePath, m_folder->filePath(QStringLiteral("b_init.xls")));
+    m_window->toolAction(MainWindow::ToolAction::Initialize)->trigger();
+    QCOMPARE(m_window->initTablePath(), m_folder->filePath(QStringLiteral("b_init.xls")));
     QCOMPARE(answerer.questions.value(0), QStringLiteral("是否将该初始化参数表下载到驱动器内部？"));
     QTRY_VERIFY_WITH_TIMEOUT(m_boxes.texts.contains(QStringLiteral("已成功把参数表数据传送到驱动器内部！")), kWait);
     QCOMPARE(m_sim.values(QStringLiteral("get 1070")), QStringList{"00AB"});
@@ -201,11 +201,11 @@ void TestTableFilesE2e::readSavedAndDownloadedLeavesDriveAsItWas()
     startWindow();
     if (QTest::currentTestFailed())
         return;
-    m_window->m_recTableAction->trigger();
+    m_window->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
     QVERIFY(LinkProbe::readingTable(m_window->link()));
     QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::readingTable(m_window->link()), 2 * kWait);
     QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts.join('|')));
-    ParameterTable &t = m_window->m_parameterTable;
+    ParameterTable &t = m_window->parameterTable();
     for (const Cell &c : cells)
         QCOMPARE(t.valueText(QLatin1String(c.address)), QLatin1String(c.shown));
     QCOMPARE(t.valueText(QStringLiteral("100A")), QStringLiteral("-2147483648"));
@@ -222,20 +222,20 @@ void TestTableFilesE2e::readSavedAndDownloadedLeavesDriveAsItWas()
     {
         ModalAnswerer files;
         files.saveAs = saved;
-        m_window->m_saveAction->trigger();
+        m_window->toolAction(MainWindow::ToolAction::Save)->trigger();
     }
     {
         ModalAnswerer files;
         files.saveAs = saved;
-        m_window->m_readAction->trigger();
+        m_window->toolAction(MainWindow::ToolAction::Read)->trigger();
         QCOMPARE(files.fileDialogs, 1);
     }
-    QVERIFY(m_window->m_tableImported);
+    QVERIFY(m_window->tableImported());
     m_boxes.clear();
     {
         ModalAnswerer files;
         files.saveAs = saved;
-        m_window->m_transferAction->trigger();
+        m_window->toolAction(MainWindow::ToolAction::Transfer)->trigger();
     }
     QVERIFY(LinkProbe::downloading(m_window->link()));
     BoxCloser questions(QMessageBox::No);

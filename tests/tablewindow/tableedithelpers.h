@@ -3,6 +3,7 @@
 // type into the editor the view opened.
 
 #include "mainwindow.h"
+#include "../support/tablecontrols.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -14,17 +15,17 @@ namespace tableuser {
 
 inline int rowOf(MainWindow *w, const QString &address)
 {
-    return w->m_parameterTable.rowOf(address);
+    return w->parameterTable().rowOf(address);
 }
 
 inline int categoryOf(MainWindow *w, const QString &address)
 {
-    return w->m_parameterTable.categoryOf(address);
+    return w->parameterTable().categoryOf(address);
 }
 
 inline void showCategory(MainWindow *w, int category)
 {
-    QTreeView *tree = w->ui->m_treeView;
+    QTreeView *tree = tableControl<QTreeView>(w, "m_treeView");
     const QModelIndex index = tree->model()->index(category, 0);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(index).center());
 }
@@ -33,7 +34,7 @@ inline void showCategory(MainWindow *w, int category)
 inline QPoint cellCentre(MainWindow *w, const QString &address, int column)
 {
     showCategory(w, categoryOf(w, address));
-    QTableView *view = w->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(w, "m_tableView");
     const QModelIndex index = view->model()->index(rowOf(w, address), column);
     view->scrollTo(index);
     return view->visualRect(index).center();
@@ -45,7 +46,7 @@ inline QWidget *openedEditor(MainWindow *w)
     for (int i = 0; i < 100; ++i) {
         QApplication::processEvents();
         QWidget *focus = QApplication::focusWidget();
-        if (focus && w->ui->m_tableView->viewport()->isAncestorOf(focus))
+        if (focus && tableControl<QTableView>(w, "m_tableView")->viewport()->isAncestorOf(focus))
             return focus;
     }
     return nullptr;
@@ -54,7 +55,7 @@ inline QWidget *openedEditor(MainWindow *w)
 // Click, then double-click the cell: the editor the view opened.
 inline QWidget *openEditor(MainWindow *w, const QString &address, int column = 2)
 {
-    QWidget *viewport = w->ui->m_tableView->viewport();
+    QWidget *viewport = tableControl<QTableView>(w, "m_tableView")->viewport();
     const QPoint at = cellCentre(w, address, column);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);

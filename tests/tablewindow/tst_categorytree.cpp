@@ -2,8 +2,10 @@
 // colours and the value editor chosen on a double click.
 
 #include "mainwindow.h"
+#include "../support/tablecontrols.h"
 #include "../support/standalonetable.h"
 #include "ui_mainwindow.h"
+#include "../support/tableprobe.h"
 #include "windowtesthelpers.h"
 #include "workbookreader.h"
 #include "workbookwriter.h"
@@ -129,18 +131,18 @@ void TestCategoryTree::tree()
         sheet.rows << row(QStringLiteral("%1").arg(0x1000 + k, 4, 16).toUpper(), QString::number(k + 1));
     MainWindow *w = open({sheet});
     QVERIFY(w);
-    QStandardItemModel *tree = w->m_treeModelMap.value(0);
-    QCOMPARE(w->ui->m_treeView->model(), tree);
+    QStandardItemModel *tree = w->categoryTreeModel();
+    QCOMPARE(tableControl<QTreeView>(w, "m_treeView")->model(), tree);
     QCOMPARE(tree->rowCount(), items.size());
-    QCOMPARE(w->m_parameterTable.categoryCount(), items.size());
+    QCOMPARE(w->parameterTable().categoryCount(), items.size());
     for (int r = 0; r < items.size(); ++r) {
         QCOMPARE(tree->item(r)->text(), items.at(r));
         QCOMPARE(tree->item(r)->flags(), Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        QCOMPARE(w->ui->m_treeView->isRowHidden(r, QModelIndex()), hidden.contains(r));
+        QCOMPARE(tableControl<QTreeView>(w, "m_treeView")->isRowHidden(r, QModelIndex()), hidden.contains(r));
     }
     // The first category is highlighted and shown.
     QCOMPARE(tree->item(0)->background().color(), QColor(51, 194, 255));
-    QCOMPARE(w->ui->m_tableView->model(), w->m_parameterTable.categoryModel(0));
+    QCOMPARE(tableControl<QTableView>(w, "m_tableView")->model(), w->parameterTable().categoryModel(0));
 }
 
 void TestCategoryTree::clickShowsCategoryAndHighlights()
@@ -150,22 +152,22 @@ void TestCategoryTree::clickShowsCategoryAndHighlights()
     sheet.rows << row("1000", "1") << row("1001", "3") << row("1002", "2") << row("1003", "3");
     MainWindow *w = open({sheet});
     QVERIFY(w);
-    QTreeView *view = w->ui->m_treeView;
-    const QModelIndex motor = w->m_treeModelMap.value(0)->index(2, 0);
+    QTreeView *view = tableControl<QTreeView>(w, "m_treeView");
+    const QModelIndex motor = w->categoryTreeModel()->index(2, 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(motor).center());
-    QTRY_COMPARE(w->m_currentTreeView_x, 2);
-    QCOMPARE(w->m_treeItemText, QStringLiteral("电机"));
-    QStandardItemModel *shown = w->m_parameterTable.categoryModel(2);
-    QCOMPARE(w->ui->m_tableView->model(), shown);
+    QTRY_COMPARE(w->currentCategory(), 2);
+    QCOMPARE(w->currentCategoryText(), QStringLiteral("电机"));
+    QStandardItemModel *shown = w->parameterTable().categoryModel(2);
+    QCOMPARE(tableControl<QTableView>(w, "m_tableView")->model(), shown);
     QCOMPARE(shown->rowCount(), 2);
     QCOMPARE(shown->item(0, 0)->text(), QStringLiteral("1001"));
     QCOMPARE(shown->item(1, 0)->text(), QStringLiteral("1003"));
-    QCOMPARE(w->m_treeItemMap.value(2)->background().color(), QColor(51, 194, 255));
-    QCOMPARE(w->m_treeItemMap.value(0)->background().color(), QColor(Qt::white));
-    QCOMPARE(w->m_treeItemMap.value(1)->background().color(), QColor(Qt::white));
+    QCOMPARE(w->categoryTreeItem(2)->background().color(), QColor(51, 194, 255));
+    QCOMPARE(w->categoryTreeItem(0)->background().color(), QColor(Qt::white));
+    QCOMPARE(w->categoryTreeItem(1)->background().color(), QColor(Qt::white));
     // Columns stay as they were: address, name, value and unit only.
     for (int c = 0; c < 12; ++c)
-        QCOMPARE(w->ui->m_tableView->isColumnHidden(c), c >= 4);
+        QCOMPARE(tableControl<QTableView>(w, "m_tableView")->isColumnHidden(c), c >= 4);
 }
 
 void TestCategoryTree::twoSheetsAppendCategories()
@@ -177,13 +179,13 @@ void TestCategoryTree::twoSheetsAppendCategories()
     second.categories = QStringList{"3C"};
     MainWindow *w = open({first, second});
     QVERIFY(w);
-    QStandardItemModel *tree = w->m_treeModelMap.value(0);
+    QStandardItemModel *tree = w->categoryTreeModel();
     QCOMPARE(tree->rowCount(), 3);
     QCOMPARE(tree->item(2)->text(), QStringLiteral("C"));
     // The models are the tree's categories, one each.
-    QCOMPARE(w->m_parameterTable.categoryCount(), 3);
-    QCOMPARE(w->m_parameterTable.categoryModels().size(), 3);
-    QCOMPARE(w->m_parameterTable.categoryMarks(), QStringLiteral("1-2-3"));
+    QCOMPARE(w->parameterTable().categoryCount(), 3);
+    QCOMPARE(w->parameterTable().categoryModels().size(), 3);
+    QCOMPARE(w->parameterTable().categoryMarks(), QStringLiteral("1-2-3"));
 }
 
 void TestCategoryTree::headerlessSheetIsSkipped_data()
@@ -205,13 +207,13 @@ void TestCategoryTree::headerlessSheetIsSkipped()
     sheets[badSheet].header[1] = QStringLiteral("名称");
     MainWindow *w = open(sheets);
     QVERIFY(w);
-    QVERIFY(w->ui->m_treeView->model());
-    QStandardItemModel *tree = w->m_treeModelMap.value(0);
+    QVERIFY(tableControl<QTreeView>(w, "m_treeView")->model());
+    QStandardItemModel *tree = w->categoryTreeModel();
     const QStringList names = badSheet == 0 ? QStringList{"C"} : QStringList{"A", "B"};
     QCOMPARE(tree->rowCount(), names.size());
     for (int k = 0; k < names.size(); ++k)
         QCOMPARE(tree->item(k)->text(), names[k]);
-    QCOMPARE(w->m_parameterTable.registerCount(), badSheet == 0 ? 0 : 2);
+    QCOMPARE(w->parameterTable().registerCount(), badSheet == 0 ? 0 : 2);
     int told = 0;
     for (const SeenBox &box : m_answerer->boxes) {
         told += box.text.startsWith(QStringLiteral("以下工作表没有参数表表头，不是参数表，已跳过："));
@@ -228,7 +230,7 @@ void TestCategoryTree::headerMismatchLeavesTreeEmpty()
     sheet.rows << row("1000", "1");
     MainWindow *w = open({sheet});
     QVERIFY(w);
-    QVERIFY(!w->ui->m_treeView->model());
+    QVERIFY(!tableControl<QTreeView>(w, "m_treeView")->model());
     bool told = false;
     for (const SeenBox &box : m_answerer->boxes)
         told |= box.title == QStringLiteral("打开参数表") && box.text == QStringLiteral("初始化参数表分类不符合规则！")
@@ -287,21 +289,21 @@ void TestCategoryTree::doubleClickPicksEditor()
     MainWindow *w = open({sheet});
     QVERIFY(w);
     if (description) {
-        QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
-        QVERIFY(w->m_isShowDescription);
+        QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
+        QVERIFY(w->descriptionShown());
     }
-    QTableView *view = w->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(w, "m_tableView");
     const QRect cell = view->visualRect(view->model()->index(row, 2));
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     const QMap<QString, QAbstractItemDelegate *> delegates{
-        {"edit", w->m_editDelegate}, {"spin", w->m_spinDelegate}, {"combo", w->m_comBoxDelegate}};
+        {"edit", w->valueEditor(ValueEditorKind::Hex)}, {"spin", w->valueEditor(ValueEditorKind::Spin)}, {"combo", w->valueEditor(ValueEditorKind::Choice)}};
     QTRY_COMPARE(view->itemDelegateForColumn(2), static_cast<QAbstractItemDelegate *>(delegates.value(delegate)));
-    QCOMPARE(w->m_clickedRow, row);
-    QCOMPARE(w->m_clickedColumn, 2);
+    QCOMPARE(w->clickedRow(), row);
+    QCOMPARE(w->clickedColumn(), 2);
     // The row opened for editing is the one polls may spare until its editor commits.
-    QCOMPARE(w->m_editAddress, view->model()->index(row, 0).data().toString());
-    QVERIFY(!w->m_editCommitted);
+    QCOMPARE(w->editAddress(), view->model()->index(row, 0).data().toString());
+    QVERIFY(!w->editCommitted());
 }
 
 void TestCategoryTree::clickKeepsOrDropsEdit()
@@ -311,23 +313,23 @@ void TestCategoryTree::clickKeepsOrDropsEdit()
     sheet.rows << row("1000", "1") << row("1001", "1") << row("1002", "2");
     MainWindow *w = open({sheet});
     QVERIFY(w);
-    QTableView *view = w->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(w, "m_tableView");
     const QPoint first = view->visualRect(view->model()->index(0, 1)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, first);
-    QCOMPARE(w->m_clickedRow, 0);
-    w->m_valueEdited = true;
+    QCOMPARE(w->clickedRow(), 0);
+    TableProbe::markValueEdited(*w);
     // Another category: the clicked cell and its pending edit stay.
-    QTreeView *tree = w->ui->m_treeView;
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(w->m_treeModelMap.value(0)->index(1, 0)).center());
-    QTRY_COMPARE(w->m_currentTreeView_x, 1);
-    QVERIFY(w->m_valueEdited);
-    QCOMPARE(w->m_clickedRow, 0);
+    QTreeView *tree = tableControl<QTreeView>(w, "m_treeView");
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(w->categoryTreeModel()->index(1, 0)).center());
+    QTRY_COMPARE(w->currentCategory(), 1);
+    QVERIFY(w->valueEdited());
+    QCOMPARE(w->clickedRow(), 0);
     // Back, and a different cell: the pending edit is dropped.
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(w->m_treeModelMap.value(0)->index(0, 0)).center());
-    QTRY_COMPARE(w->m_currentTreeView_x, 0);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(w->categoryTreeModel()->index(0, 0)).center());
+    QTRY_COMPARE(w->currentCategory(), 0);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 1)).center());
-    QCOMPARE(w->m_clickedRow, 1);
-    QVERIFY(!w->m_valueEdited);
+    QCOMPARE(w->clickedRow(), 1);
+    QVERIFY(!w->valueEdited());
 }
 
 void TestCategoryTree::treeEditRenamesCategory_data()
@@ -357,11 +359,11 @@ void TestCategoryTree::treeEditRenamesCategory()
     QVERIFY(w);
     if (backEnd)
         w->receiveIslogin(true);
-    w->m_treeEditArmed = armed;
+    TableProbe::armTreeEdits(*w, armed);
     // The highlight alone changes no name.
     w->highlightTreeItem(item);
-    w->m_treeModelMap.value(0)->item(item)->setText(QStringLiteral("新名"));
-    QCOMPARE(w->m_parameterTable.categoryModel(0)->item(item, 11)->text(), line);
+    w->categoryTreeModel()->item(item)->setText(QStringLiteral("新名"));
+    QCOMPARE(w->parameterTable().categoryModel(0)->item(item, 11)->text(), line);
 
     const QString saved = m_folder->filePath(QStringLiteral("saved.xlsx"));
     QString error;

@@ -5,6 +5,7 @@
 // consoles differ the expectations are per edition.
 
 #include "../link/scriptedhub.h"
+#include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
 #include "../textfit/textfit.h"
 #include "comconfigform.h"
@@ -166,12 +167,12 @@ void TestTableConsole::shot(QWidget *w, const QString &name) const
 
 QStringList TestTableConsole::readOnlyRowsAfterPolls(bool openedFirst, bool described, QStringList *unpolled)
 {
-    ReadOnlyParaTableMainWindow *view = table()->m_readOnlyWindow;
+    ReadOnlyParaTableMainWindow *view = table()->readOnlyWindow();
     const auto open = [&] {
         m_shell->showSubWindow(1, table());
         if (!QTest::qWaitFor([&] { return table()->isVisible(); }, 10000))
             return false;
-        QTest::mouseClick(table()->ui->pushButton_19, Qt::LeftButton); // "打开只读参数"
+        QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_19"), Qt::LeftButton); // "打开只读参数"
         return QTest::qWaitFor([view] { return view->isVisible(); }, 10000);
     };
     const auto rows = [view] {
@@ -206,9 +207,9 @@ QStringList TestTableConsole::readOnlyRowsAfterPolls(bool openedFirst, bool desc
     if (!polled)
         return {};
     if (described) {
-        QCheckBox *box = table()->ui->checkBox_2; // "显示--设定值说明"
+        QCheckBox *box = tableControl<QCheckBox>(table(), "checkBox_2"); // "显示--设定值说明"
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
-        if (!table()->m_parameterTable.descriptionShown())
+        if (!table()->parameterTable().descriptionShown())
             return {};
     }
     if (!openedFirst && !open())
@@ -222,7 +223,7 @@ ComConfigForm *TestTableConsole::openChooser(int choice)
     if (!action->isEnabled())
         return nullptr;
     QTest::mouseClick(m_shell->m_toolBar->widgetForAction(action), Qt::LeftButton);
-    ComConfigForm *form = table()->m_comConfigForm;
+    ComConfigForm *form = table()->comConfigForm();
     if (!QTest::qWaitFor([form] { return form->isVisible(); }, 10000))
         return nullptr;
     QRadioButton *choices[] = {form->radioButton, form->radioButton_2, form->radioButton_3};
@@ -284,7 +285,7 @@ void TestTableConsole::settingsApplyClaimsAddress()
     LinkProbe::linkMode(table()->link()) = LinkPath(5);
     ComConfigForm *form = openChooser(0);
     QVERIFY(form);
-    auto *dialog = qobject_cast<settingDialog *>(table()->m_settingDialog);
+    auto *dialog = qobject_cast<settingDialog *>(table()->settingDialog());
     QVERIFY(dialog);
     QCOMPARE(dialog->m_addressBox->count(), 250);
     QCOMPARE(dialog->m_addressBox->itemText(0), QStringLiteral("01"));
@@ -319,7 +320,7 @@ void TestTableConsole::settingsLeftWithoutApplying()
     QTRY_VERIFY(linkWindow()->isVisible());
     ComConfigForm *form = openChooser(0);
     QVERIFY(form);
-    auto *dialog = qobject_cast<settingDialog *>(table()->m_settingDialog);
+    auto *dialog = qobject_cast<settingDialog *>(table()->settingDialog());
     QVERIFY(withModal([form] { QTest::mouseClick(form->pushButton, Qt::LeftButton); },
                       [&](QWidget *) {
                           dialog->m_addressBox->setCurrentText(QStringLiteral("0B"));
@@ -338,11 +339,11 @@ void TestTableConsole::settingsLeftWithoutApplying()
 // watch time the user left alone.
 void TestTableConsole::timeoutDialogWritesReactionWord()
 {
-    table()->m_parameterTable.setValueText(expected().timeoutWord, QStringLiteral("0009"));
-    table()->m_parameterTable.setValueText(expected().rs485Watch, QStringLiteral("25"));
+    table()->parameterTable().setValueText(expected().timeoutWord, QStringLiteral("0009"));
+    table()->parameterTable().setValueText(expected().rs485Watch, QStringLiteral("25"));
     ComConfigForm *form = openChooser(2);
     QVERIFY(form);
-    auto *dialog = qobject_cast<ComOutTestDialog *>(table()->m_comOutTestDialog);
+    auto *dialog = qobject_cast<ComOutTestDialog *>(table()->comOutTestDialog());
     QVERIFY(dialog);
     QList<bool> checks;
     int watch = -1;
@@ -366,12 +367,12 @@ void TestTableConsole::timeoutDialogWritesReactionWord()
 // leaving it with Escape says "logged out" again only where the dialog was closed on success.
 void TestTableConsole::loginHidesOnSuccess()
 {
-    auto *login = qobject_cast<loginDialog *>(table()->m_loginDialog);
+    auto *login = qobject_cast<loginDialog *>(table()->loginDialog());
     QVERIFY(login);
     m_shell->showSubWindow(1, table());
     QTRY_VERIFY(table()->isVisible());
     QSignalSpy said(login, &loginDialog::emitIsLogin);
-    QVERIFY(withModal([this] { table()->m_loginAction->trigger(); },
+    QVERIFY(withModal([this] { table()->toolAction(MainWindow::ToolAction::Login)->trigger(); },
                       [&](QWidget *) {
                           shot(login, QStringLiteral("login"));
                           QTest::keyClicks(login->lineEdit, QStringLiteral("qjx"));
@@ -379,25 +380,25 @@ void TestTableConsole::loginHidesOnSuccess()
                           QTest::keyClick(login->lineEdit_2, Qt::Key_Return);
                       }));
     QVERIFY(!login->isVisible());
-    QVERIFY(table()->m_isLogin);
-    QVERIFY(table()->ui->pushButton_14->isVisible());
+    QVERIFY(table()->loggedIn());
+    QVERIFY(tableControl<QPushButton>(table(), "pushButton_14")->isVisible());
     QCOMPARE(said.size(), 1);
     QCOMPARE(said.at(0).at(0).toBool(), true);
 
     {
         BoxCloser yes(QMessageBox::Yes);
-        QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton); // "退出后台"
+        QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_14"), Qt::LeftButton); // "退出后台"
     }
-    QVERIFY(!table()->m_isLogin);
-    QVERIFY(table()->m_loginAction->isEnabled());
-    QVERIFY(withModal([this] { table()->m_loginAction->trigger(); },
+    QVERIFY(!table()->loggedIn());
+    QVERIFY(table()->toolAction(MainWindow::ToolAction::Login)->isEnabled());
+    QVERIFY(withModal([this] { table()->toolAction(MainWindow::ToolAction::Login)->trigger(); },
                       [&](QWidget *) { QTest::keyClick(login, Qt::Key_Escape); }));
     QVERIFY(!login->isVisible());
     QCOMPARE(said.size(), expected().laterCloseLogsOut ? 2 : 1);
     if (expected().laterCloseLogsOut)
         QCOMPARE(said.at(1).at(0).toBool(), false);
-    QVERIFY(!table()->m_isLogin);
-    QVERIFY(!table()->ui->pushButton_14->isVisible());
+    QVERIFY(!table()->loggedIn());
+    QVERIFY(!tableControl<QPushButton>(table(), "pushButton_14")->isVisible());
 }
 
 void TestTableConsole::setValueButtonKeepsMonitorInStep_data()
@@ -435,11 +436,11 @@ void TestTableConsole::setValueButtonKeepsMonitorInStep()
     QWidget *editor = tableuser::openEditor(table(), address);
     QVERIFY(editor);
     tableuser::typeInto(editor, typed);
-    QTest::mouseClick(table()->ui->pushButton, Qt::LeftButton); // "设定值变更"
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton"), Qt::LeftButton); // "设定值变更"
     QTRY_COMPARE_WITH_TIMEOUT(writes().size(), 1, 10000);
     QVERIFY(writes().first().startsWith(QStringLiteral("06 ") + address));
     QTRY_COMPARE_WITH_TIMEOUT(monitorShows(), shown == 0 ? QStringList({typed, typed}) : QStringList{typed}, 10000);
-    QCOMPARE(table()->m_parameterTable.valueText(address), typed);
+    QCOMPARE(table()->parameterTable().valueText(address), typed);
     QVERIFY2(m_boxes->asked().isEmpty(), qPrintable(m_boxes->asked().join('|')));
 }
 
@@ -450,11 +451,11 @@ void TestTableConsole::eepromSaveNoticeOverTheTable()
     m_shell->showSubWindow(1, table());
     QTRY_VERIFY(table()->isVisible());
     BoxCloser yes(QMessageBox::Yes);
-    QTest::mouseClick(table()->m_toolBar->widgetForAction(table()->m_eepAction), Qt::LeftButton);
+    QTest::mouseClick(table()->toolBar()->widgetForAction(table()->toolAction(MainWindow::ToolAction::Eep)), Qt::LeftButton);
     QTRY_COMPARE(yes.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
     const QString save = Edition::current().link.reg(linkprofile::Reg::CommandRegister);
     QTRY_COMPARE_WITH_TIMEOUT(writes().value(0).left(7), QStringLiteral("06 ") + save, 10000);
-    InformationDialog *notice = table()->m_informationDialog;
+    InformationDialog *notice = table()->informationDialog();
     QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 10000);
     QCOMPARE(notice->m_labelMap.value(0)->text(), QStringLiteral("保存EEPROM成功！"));
     const QPoint middle = notice->geometry().center();
@@ -494,7 +495,7 @@ void TestTableConsole::readOnlyTableOpenedAfterPolls()
     const QStringList openedAfter = readOnlyRowsAfterPolls(false, described);
     QCOMPARE(openedAfter, openAllAlong);
     if (!described)
-        shot(table()->m_readOnlyWindow, QStringLiteral("readonly-after-polls"));
+        shot(table()->readOnlyWindow(), QStringLiteral("readonly-after-polls"));
 }
 
 #include "tst_tableconsole.moc"

@@ -3,6 +3,7 @@
 // confirms it, a refused or unanswered write is reported.
 
 #include "drivelink.h"
+#include "../support/tablecontrols.h"
 #include "awaitedechoes.h"
 #include "edition.h"
 #include "hubwritetest.h"
@@ -91,7 +92,7 @@ private slots:
     void unansweredWriteReportedWhenLinkBreaks();
 
 private:
-    QTableView *view() const { return window->ui->m_tableView; }
+    QTableView *view() const { return tableControl<QTableView>(window, "m_tableView"); }
     int rowOf(const QString &address) const { return tableuser::rowOf(window.get(), address); }
     int categoryOf(const QString &address) const { return tableuser::categoryOf(window.get(), address); }
     QPoint cellCentre(const QString &address, int column) { return tableuser::cellCentre(window.get(), address, column); }
@@ -99,7 +100,7 @@ private:
     void editAndEnter(const QString &address, const QString &text);
     // Gives the hex row another data type and display method, as a table could have it.
     void retype(const QString &type, const QString &method);
-    QString valueText() const { return window->m_parameterTable.valueText(rows().hex); }
+    QString valueText() const { return window->parameterTable().valueText(rows().hex); }
     // Function, register and data of each write frame sent.
     QStringList writes() const;
 };
@@ -171,17 +172,17 @@ void TestTableEdit::typedValueGoesOutOnEnter()
     QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent}, 10000);
     // Confirmed by the echo: nothing reported, nothing left waiting.
     QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
-    QCOMPARE(window->m_parameterTable.valueText(address), cell);
+    QCOMPARE(window->parameterTable().valueText(address), cell);
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
-    QVERIFY(!window->m_valueEdited);
+    QVERIFY(!window->valueEdited());
 }
 
 void TestTableEdit::retype(const QString &type, const QString &method)
 {
-    QStandardItemModel *model = window->m_parameterTable.categoryModel(categoryOf(rows().hex));
+    QStandardItemModel *model = window->parameterTable().categoryModel(categoryOf(rows().hex));
     const int row = rowOf(rows().hex);
-    model->item(row, window->m_parameterTable.column(ParameterTable::TypeCol))->setText(type);
-    model->item(row, window->m_parameterTable.column(ParameterTable::DisplayMethodCol))->setText(method);
+    model->item(row, window->parameterTable().column(ParameterTable::TypeCol))->setText(type);
+    model->item(row, window->parameterTable().column(ParameterTable::DisplayMethodCol))->setText(method);
 }
 
 void TestTableEdit::openedEditorWritesSameWord_data()
@@ -207,7 +208,7 @@ void TestTableEdit::openedEditorWritesSameWord()
     QStringList expected;
     for (const QString &word : words) {
         const QString shown = paramvalue::registerHexToDisplay(type, method, word);
-        window->m_parameterTable.setValueText(rows().hex, shown);
+        window->parameterTable().setValueText(rows().hex, shown);
         QWidget *editor = openEditor(rows().hex);
         QVERIFY(editor);
         QTest::keyClick(editor, Qt::Key_Enter);
@@ -272,7 +273,7 @@ void TestTableEdit::steppedToTheEdge()
     QFETCH(QString, cell);
     QFETCH(int, key);
     retype(type, QStringLiteral("D"));
-    window->m_parameterTable.setValueText(rows().hex, cell);
+    window->parameterTable().setValueText(rows().hex, cell);
     QWidget *editor = openEditor(rows().hex);
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key(key));
@@ -289,7 +290,7 @@ void TestTableEdit::steppedToTheEdge()
 void TestTableEdit::openedOnNoNumberWritesNothing()
 {
     retype(QStringLiteral("Uint16"), QStringLiteral("D"));
-    window->m_parameterTable.setValueText(rows().hex, QStringLiteral("abc"));
+    window->parameterTable().setValueText(rows().hex, QStringLiteral("abc"));
     QWidget *editor = openEditor(rows().hex);
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Enter);
@@ -340,7 +341,7 @@ void TestTableEdit::typedTextRefusedWhole()
     QFETCH(QString, range);
     retype(type, method);
     const QString before = method == QLatin1String("H") ? QStringLiteral("0001") : QStringLiteral("1");
-    window->m_parameterTable.setValueText(rows().hex, before);
+    window->parameterTable().setValueText(rows().hex, before);
     QWidget *editor = openEditor(rows().hex);
     QVERIFY(editor);
     tableuser::typeInto(editor, typed);
@@ -350,7 +351,7 @@ void TestTableEdit::typedTextRefusedWhole()
     QVERIFY2(sink.texts.first().contains(range), qPrintable(sink.texts.first()));
     QVERIFY2(sink.texts.first().contains(typed), qPrintable(sink.texts.first()));
     QCOMPARE(valueText(), before);
-    QVERIFY(!window->m_valueEdited);
+    QVERIFY(!window->valueEdited());
     probeWrite();
     QCOMPARE(writes(), QStringList{probe()});
 }
@@ -380,7 +381,7 @@ void TestTableEdit::enterMovesSelection_data()
 void TestTableEdit::enterMovesSelection()
 {
     QFETCH(bool, last);
-    QStandardItemModel *model = window->m_parameterTable.categoryModel(categoryOf(rows().hex));
+    QStandardItemModel *model = window->parameterTable().categoryModel(categoryOf(rows().hex));
     int row = rowOf(rows().hex);
     if (last)
         row = model->rowCount() - 1;
@@ -397,11 +398,11 @@ void TestTableEdit::buttonWritesPendingEdit()
     QWidget *editor = openEditor(rows().int16);
     QVERIFY(editor);
     tableuser::typeInto(editor, "321");
-    QTest::mouseClick(window->ui->pushButton, Qt::LeftButton); // "设定值变更"
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton"), Qt::LeftButton); // "设定值变更"
     QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent("06", rows().int16, "0141")}, 10000);
-    QVERIFY(!window->m_valueEdited);
+    QVERIFY(!window->valueEdited());
     // A second press has nothing pending.
-    QTest::mouseClick(window->ui->pushButton, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(window, "pushButton"), Qt::LeftButton);
     probeWrite();
     QCOMPARE(writes(), (QStringList{sent("06", rows().int16, "0141"), probe()}));
 }
@@ -413,7 +414,7 @@ void TestTableEdit::enterAfterClickingElsewhereWritesNothing()
     QVERIFY(editor);
     tableuser::typeInto(editor, "77");
     QTest::keyClick(editor, Qt::Key_Tab); // commits without Enter
-    QTRY_COMPARE(window->m_parameterTable.valueText(address), QString("77"));
+    QTRY_COMPARE(window->parameterTable().valueText(address), QString("77"));
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(address, 1));
     QTest::keyClick(view(), Qt::Key_Enter);
     probeWrite();
@@ -429,7 +430,7 @@ void TestTableEdit::brokenLinkRefusesEnter()
     QVERIFY(!LinkProbe::writeTimer(window->link(), 6)->isActive());
     QVERIFY(noCommandQueued());
     QVERIFY(writes().isEmpty());
-    QVERIFY(window->m_valueEdited); // still pending
+    QVERIFY(window->valueEdited()); // still pending
 }
 
 void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit_data()
@@ -449,9 +450,9 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
     QFETCH(bool, choice);
     QFETCH(int, key);
     if (choice)
-        window->ui->checkBox_2->click(); // "显示--设定值说明"
+        tableControl<QCheckBox>(window, "checkBox_2")->click(); // "显示--设定值说明"
     const QString address = choice ? rows().bitChoice : rows().int16;
-    const QString old = window->m_parameterTable.valueText(address);
+    const QString old = window->parameterTable().valueText(address);
     QVERIFY(loseDrive());
     QWidget *editor = openEditor(address);
     QVERIFY(editor);
@@ -463,7 +464,7 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
     }
     QTest::keyClick(editor, Qt::Key(key));
     QTRY_COMPARE(sink.texts, QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
-    QCOMPARE(window->m_parameterTable.valueText(address), old);
+    QCOMPARE(window->parameterTable().valueText(address), old);
     QVERIFY(regainDrive());
     probeWrite();
     QCOMPARE(writes(), QStringList{probe()});
@@ -472,10 +473,10 @@ void TestTableEdit::brokenLinkDropsSpinOrChoiceEdit()
 
 void TestTableEdit::choiceEditorWritesField()
 {
-    window->ui->checkBox_2->click(); // "显示--设定值说明"
-    QVERIFY(window->m_isShowDescription);
+    tableControl<QCheckBox>(window, "checkBox_2")->click(); // "显示--设定值说明"
+    QVERIFY(window->descriptionShown());
     const QString address = rows().bitChoice;
-    QCOMPARE(window->m_parameterTable.valueText(address), QString("0:方波"));
+    QCOMPARE(window->parameterTable().valueText(address), QString("0:方波"));
     auto *box = qobject_cast<QComboBox *>(openEditor(address));
     QVERIFY(box);
     QCOMPARE(box->currentText(), QString("0:方波"));
@@ -483,13 +484,13 @@ void TestTableEdit::choiceEditorWritesField()
     QTest::keyClick(box, Qt::Key_Enter);
     // Bit 4 lies outside the field and stays as the drive had it.
     QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent("06", address, "0011")}, 10000);
-    QVERIFY(window->m_parameterTable.isEdited(address));
+    QVERIFY(window->parameterTable().isEdited(address));
 }
 
 void TestTableEdit::requestFromAnotherWindow()
 {
     const QString address = rows().int32;
-    window->m_parameterTable.setValueText(address, "-100000");
+    window->parameterTable().setValueText(address, "-100000");
     window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
     QTRY_COMPARE_WITH_TIMEOUT(writes(), QStringList{sent("10", address, "7960FFFE")}, 10000);
     QTRY_COMPARE_WITH_TIMEOUT(window->link()->awaitedEchoes()->pending(6), 0, 10000);
@@ -501,7 +502,7 @@ void TestTableEdit::writesInARowAllGoOut()
 {
     const QString address = rows().int16;
     for (const char *value : {"1", "2", "3"}) {
-        window->m_parameterTable.setValueText(address, value);
+        window->parameterTable().setValueText(address, value);
         window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
     }
     QTRY_COMPARE_WITH_TIMEOUT(writes(),
@@ -533,8 +534,8 @@ void TestTableEdit::nothingSentRestartsPolling()
     QFETCH(QString, address);
     QFETCH(QString, text);
     if (description)
-        window->ui->checkBox_2->click();
-    window->m_parameterTable.setValueText(address, text);
+        tableControl<QCheckBox>(window, "checkBox_2")->click();
+    window->parameterTable().setValueText(address, text);
     LinkProbe::pollTimer(window->link())->start();
     window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
@@ -563,11 +564,11 @@ void TestTableEdit::repeatedEchoIsNoFailure()
 {
     hub->autoReply = false;
     const QString address = rows().int16;
-    window->m_parameterTable.setValueText(address, "7");
+    window->parameterTable().setValueText(address, "7");
     window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     const QByteArray first = commands().first();
-    window->m_parameterTable.setValueText(address, "8");
+    window->parameterTable().setValueText(address, "8");
     window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
     hub->send(ScriptedHub::replyFor(first));
     hub->send(ScriptedHub::replyFor(first));

@@ -4,6 +4,7 @@
 // writes nothing. Built once per console, each against its own drive.
 
 #include "../support/standalonetable.h"
+#include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
 #include "drivelink.h"
 #include "../e2e/hubprogram.h"
@@ -205,7 +206,7 @@ void TestTableEditE2e::typedValueLandsInDrive()
     const bool choice = choiceColumn != 0;
     if (choice) {
         clickDescriptions();
-        QVERIFY(m_window->m_isShowDescription);
+        QVERIFY(m_window->descriptionShown());
     }
     QWidget *editor = tableuser::openEditor(m_window.get(), address, choice ? choiceColumn : 2);
     QVERIFY(editor);
@@ -227,14 +228,14 @@ void TestTableEditE2e::typedValueLandsInDrive()
     if (choice) {
         // Off again, the row shows the register the drive now holds.
         clickDescriptions();
-        QVERIFY(!m_window->m_isShowDescription);
-        QCOMPARE(m_window->m_parameterTable.valueText(address), restored);
+        QVERIFY(!m_window->descriptionShown());
+        QCOMPARE(m_window->parameterTable().valueText(address), restored);
     }
 }
 
 void TestTableEditE2e::clickDescriptions()
 {
-    QCheckBox *descriptions = m_window->ui->checkBox_2;
+    QCheckBox *descriptions = tableControl<QCheckBox>(m_window, "checkBox_2");
     QTest::mouseClick(descriptions, Qt::LeftButton, {}, QPoint(8, descriptions->height() / 2));
 }
 
@@ -246,14 +247,14 @@ void TestTableEditE2e::escapedEditWritesNothing()
     const Edit hex = edits().at(0);
     const Edit other = edits().at(1);
     const QString address = QString::fromLatin1(hex.address);
-    const QString before = m_window->m_parameterTable.valueText(address);
+    const QString before = m_window->parameterTable().valueText(address);
     const QString held = m_sim.values(QStringLiteral("get %1 1").arg(address)).join(' ');
     QWidget *editor = tableuser::openEditor(m_window.get(), address);
     QVERIFY(editor);
     tableuser::typeInto(editor, QStringLiteral("77"));
     QTest::keyClick(editor, Qt::Key_Escape);
-    QTRY_VERIFY(!m_window->ui->m_tableView->viewport()->isAncestorOf(QApplication::focusWidget()));
-    QCOMPARE(m_window->m_parameterTable.valueText(address), before);
+    QTRY_VERIFY(!tableControl<QTableView>(m_window, "m_tableView")->viewport()->isAncestorOf(QApplication::focusWidget()));
+    QCOMPARE(m_window->parameterTable().valueText(address), before);
     // A later edit's Enter writes that edit alone: writes reach the drive in order, so once it
     // has landed an escaped write would have too.
     editor = tableuser::openEditor(m_window.get(), QString::fromLatin1(other.address));
@@ -264,7 +265,7 @@ void TestTableEditE2e::escapedEditWritesNothing()
                               QString::fromLatin1(other.registers), kWait);
     QTRY_COMPARE_WITH_TIMEOUT(m_window->link()->awaitedEchoes()->pending(6), 0, kWait);
     QCOMPARE(m_sim.values(QStringLiteral("get %1 1").arg(address)).join(' '), held);
-    QCOMPARE(m_window->m_parameterTable.valueText(address), before);
+    QCOMPARE(m_window->parameterTable().valueText(address), before);
     QVERIFY2(m_boxes.messages.isEmpty(), qPrintable(m_boxes.texts.join(',')));
 }
 
@@ -291,7 +292,7 @@ void TestTableEditE2e::refusedWriteReported()
     startLink(mode, list);
     if (QTest::currentTestFailed())
         return;
-    const QString before = m_window->m_parameterTable.valueText(refusedAddress());
+    const QString before = m_window->parameterTable().valueText(refusedAddress());
     QWidget *editor = tableuser::openEditor(m_window.get(), refusedAddress());
     QVERIFY(editor);
     tableuser::typeInto(editor, QStringLiteral("5a"));
@@ -303,7 +304,7 @@ void TestTableEditE2e::refusedWriteReported()
                  || said == QStringList{QStringLiteral("参数写入未确认是否写入，通讯恢复后将读回驱动器中的值。")},
              qPrintable(said.join(QLatin1Char('|'))));
     // Nothing claims the value reached the drive: the row shows what the drive holds.
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->m_parameterTable.valueText(refusedAddress()), before, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->parameterTable().valueText(refusedAddress()), before, kWait);
     QCOMPARE(m_window->link()->awaitedEchoes()->pending(6), 0);
 }
 
@@ -341,7 +342,7 @@ void TestTableEditE2e::unlistedCodeKeepsRow()
         return;
     QCOMPARE(m_sim.command(QStringLiteral("set %1 %2").arg(address, held)), QStringLiteral("ok"));
     // As the whole-table read leaves it.
-    QVERIFY(m_window->m_parameterTable.setValueText(address, shown));
+    QVERIFY(m_window->parameterTable().setValueText(address, shown));
     const QString loaded = QDir::currentPath() + QStringLiteral("/loaded.xlsx");
     QFile::remove(loaded);
     QString error;
@@ -351,10 +352,10 @@ void TestTableEditE2e::unlistedCodeKeepsRow()
     QWidget *editor = tableuser::openEditor(m_window.get(), address);
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Escape);
-    QTRY_VERIFY(!m_window->ui->m_tableView->viewport()->isAncestorOf(QApplication::focusWidget()));
+    QTRY_VERIFY(!tableControl<QTableView>(m_window, "m_tableView")->viewport()->isAncestorOf(QApplication::focusWidget()));
 
     clickDescriptions();
-    QVERIFY(m_window->m_isShowDescription);
+    QVERIFY(m_window->descriptionShown());
     auto *box = qobject_cast<QComboBox *>(tableuser::openEditor(m_window.get(), address));
     QVERIFY(box);
     if (!choice.isEmpty()) {
@@ -370,14 +371,14 @@ void TestTableEditE2e::unlistedCodeKeepsRow()
     // Off, on and off again.
     for (int i = 0; i < 3; ++i)
         clickDescriptions();
-    QVERIFY(!m_window->m_isShowDescription);
+    QVERIFY(!m_window->descriptionShown());
     QCOMPARE(m_sim.values(get).join(' '), written);
 
     const QString savedFile = QDir::currentPath() + QStringLiteral("/saved.xlsx");
     QFile::remove(savedFile);
     ModalAnswerer answerer;
     answerer.saveAs = savedFile;
-    m_window->m_saveAction->trigger();
+    m_window->toolAction(MainWindow::ToolAction::Save)->trigger();
     QCOMPARE(m_boxes.texts, QStringList{QStringLiteral("已成功保存表格数据！")});
 
     const QVector<QStringList> before = openpyxlCells(loaded);

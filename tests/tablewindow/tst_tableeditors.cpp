@@ -3,6 +3,7 @@
 // and how notes are kept. Built once per console, on the rows of its own table.
 
 #include "../support/shellfixture.h"
+#include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
 #include "edition.h"
 #include "linkglobals.h"
@@ -151,14 +152,14 @@ private slots:
 
 private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
-    QTableView *view() const { return table()->ui->m_tableView; }
+    QTableView *view() const { return tableControl<QTableView>(table(), "m_tableView"); }
     int rowOf(const QString &a) const { return tableuser::rowOf(table(), a); }
     int categoryOf(const QString &a) const { return tableuser::categoryOf(table(), a); }
     void showCategory(int category);
     QPoint cellCentre(const QString &address, int column) { return tableuser::cellCentre(table(), address, column); }
     QWidget *openEditor(const QString &address, int column = 2) { return tableuser::openEditor(table(), address, column); }
     void closeEditor(QWidget *editor);
-    loginDialog *login() const { return qobject_cast<loginDialog *>(table()->m_loginDialog); }
+    loginDialog *login() const { return qobject_cast<loginDialog *>(table()->loginDialog()); }
     std::unique_ptr<ShippedTableFolder> m_folder;
     ShellFixture m_shell;
 };
@@ -185,7 +186,7 @@ void TestTableEditors::cleanup()
 void TestTableEditors::showCategory(int category)
 {
     tableuser::showCategory(table(), category);
-    QCOMPARE(table()->m_currentTreeView_x, category);
+    QCOMPARE(table()->currentCategory(), category);
 }
 
 void TestTableEditors::closeEditor(QWidget *editor)
@@ -231,8 +232,8 @@ void TestTableEditors::spinEditorRanges()
         QTEST(double(box->maximum()), "maximum");
         QTEST(double(box->value()), "shown");
     }
-    QVERIFY(table()->m_valueEdited);
-    QVERIFY(table()->m_editorOpen);
+    QVERIFY(table()->valueEdited());
+    QVERIFY(table()->editorOpen());
     closeEditor(editor);
 }
 
@@ -254,9 +255,9 @@ void TestTableEditors::hexEditorOpensOnItsDigits()
 {
     QFETCH(QString, type);
     QFETCH(QString, cell);
-    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(rows().hex));
+    QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(rows().hex));
     model->item(rowOf(rows().hex), 4)->setText(type);
-    table()->m_parameterTable.setValueText(rows().hex, cell);
+    table()->parameterTable().setValueText(rows().hex, cell);
     auto *edit = qobject_cast<QLineEdit *>(openEditor(rows().hex));
     QVERIFY(edit);
     QTEST(edit->text(), "shown");
@@ -265,7 +266,7 @@ void TestTableEditors::hexEditorOpensOnItsDigits()
     QTest::keyClicks(edit, "12g3456");
     QCOMPARE(edit->text(), QString("12g3456"));
     closeEditor(edit);
-    QCOMPARE(table()->m_parameterTable.valueText(rows().hex), cell);
+    QCOMPARE(table()->parameterTable().valueText(rows().hex), cell);
 }
 
 void TestTableEditors::descriptionLayoutEditors_data()
@@ -281,14 +282,14 @@ void TestTableEditors::descriptionLayoutEditors()
 {
     QFETCH(QString, address);
     QFETCH(QString, kind);
-    table()->ui->checkBox_2->click();
-    QVERIFY(table()->m_isShowDescription);
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
+    QVERIFY(table()->descriptionShown());
     QWidget *editor = openEditor(address);
     QVERIFY(editor);
     if (kind == "combo") {
         auto *box = qobject_cast<QComboBox *>(editor);
         QVERIFY(box);
-        QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(address));
+        QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(address));
         const QString text = model->item(rowOf(address), 9)->text();
         QStringList expected = text.mid(1).split('\n').mid(1);
         while (!expected.isEmpty() && (expected.last().isEmpty() || expected.last().startsWith("$$$")))
@@ -311,11 +312,11 @@ void TestTableEditors::unitEditorListsItsOwnRow()
     // Two option rows with unit lists of their own.
     const QString first = rows().int16;
     const QString second = rows().int16Next;
-    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(first));
+    QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(first));
     QCOMPARE(categoryOf(second), categoryOf(first));
     model->item(rowOf(first), 8)->setText("*\n0:a\n&\n0:毫秒\n1:秒\n$$$");
     model->item(rowOf(second), 8)->setText("*\n0:b\n&\n0:米\n1:厘米\n2:毫米\n$$$");
-    table()->ui->checkBox_2->click();
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
     // The choice editor of each row opens its unit cell; the last one opened is the first's.
     for (const QString &address : {second, first}) {
         QWidget *choice = openEditor(address);
@@ -336,7 +337,7 @@ void TestTableEditors::unitEditorListsItsOwnRow()
 
 void TestTableEditors::bitChoiceListEveryOpening()
 {
-    table()->ui->checkBox_2->click();
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
     for (int opening = 0; opening < 2; ++opening) {
         auto *box = qobject_cast<QComboBox *>(openEditor(rows().bitChoice, 3));
         QVERIFY(box);
@@ -372,19 +373,19 @@ void TestTableEditors::codeOutsideListIsShown()
     QFETCH(QString, value);
     QFETCH(int, column);
     QFETCH(QString, shown);
-    ParameterTable &t = table()->m_parameterTable;
+    ParameterTable &t = table()->parameterTable();
     QVERIFY(t.setValueText(address, value));
-    table()->ui->checkBox_2->click();
-    QVERIFY(table()->m_isShowDescription);
-    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(address));
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
+    QVERIFY(table()->descriptionShown());
+    QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(address));
     QCOMPARE(model->item(rowOf(address), column)->text(), shown);
     auto *box = qobject_cast<QComboBox *>(openEditor(address, column));
     QVERIFY(box);
     QCOMPARE(box->currentText(), shown);
     closeEditor(box);
     QCOMPARE(model->item(rowOf(address), column)->text(), shown);
-    table()->ui->checkBox_2->click();
-    QVERIFY(!table()->m_isShowDescription);
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
+    QVERIFY(!table()->descriptionShown());
     QCOMPARE(t.valueText(address), value);
 }
 
@@ -402,7 +403,7 @@ void TestTableEditors::editKeyOpensCurrentRowsEditor()
     auto *spin = qobject_cast<QSpinBox *>(editor);
     QVERIFY(spin);
     QCOMPARE(spin->minimum(), -2147483647 - 1);
-    QCOMPARE(table()->m_clickedRow, rowOf(rows().int32));
+    QCOMPARE(table()->clickedRow(), rowOf(rows().int32));
     closeEditor(editor);
 }
 
@@ -418,7 +419,7 @@ void TestTableEditors::brokenLinkSpinEditLeavesCell()
     BoxCloser answerer(BoxCloser::FirstButton);
     QTest::keyClick(editor, Qt::Key_Tab);
     QTRY_VERIFY(!closing); // the view commits an editor before it lets it go
-    QCOMPARE(table()->m_parameterTable.valueText(rows().int16), QString("100"));
+    QCOMPARE(table()->parameterTable().valueText(rows().int16), QString("100"));
     // The dropped value is not dropped silently.
     QTRY_COMPARE(answerer.texts(), QStringList{QStringLiteral("当前通讯异常，请检查通讯情况后重试！")});
 }
@@ -441,16 +442,16 @@ void TestTableEditors::busyTransferRefusesWrite()
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "55");
     QTest::keyClick(editor, Qt::Key_Tab);
-    QTRY_COMPARE(table()->m_parameterTable.valueText(rows().int16), QString("55"));
+    QTRY_COMPARE(table()->parameterTable().valueText(rows().int16), QString("55"));
     bool *flags[] = {&LinkProbe::readingTable(table()->link()), &LinkProbe::downloading(table()->link()), &LinkProbe::readingOscData(table()->link())};
     *flags[transfer] = true;
     QFETCH(QString, box);
     BoxCloser answerer(BoxCloser::FirstButton);
-    QTest::mouseClick(table()->ui->pushButton, Qt::LeftButton); // "设定值变更"
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton"), Qt::LeftButton); // "设定值变更"
     QTRY_COMPARE(answerer.texts(), QStringList{box});
     QCOMPARE(LinkProbe::preparedFlag(table()->link()), CommandQueue::PreparedWrite::None);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 6)->isActive());
-    QVERIFY(table()->m_valueEdited); // refused by the button: still pending
+    QVERIFY(table()->valueEdited()); // refused by the button: still pending
     *flags[transfer] = false;
 }
 
@@ -472,10 +473,10 @@ void TestTableEditors::workModeLabelWaitsForEcho()
     MessageRecorder sink;
     table()->setMessageSink(&sink); // no hub here: the write itself is reported as lost
     if (description)
-        table()->ui->checkBox_2->click();
+        tableControl<QCheckBox>(table(), "checkBox_2")->click();
     const QString before = m_shell->m_monitor->m_workModeLabel->text();
     QVERIFY(before != label);
-    table()->m_parameterTable.setValueText(rows().workMode, value);
+    table()->parameterTable().setValueText(rows().workMode, value);
     table()->requestParameterWrite(rowOf(rows().workMode), 2, categoryOf(rows().workMode));
     // The label follows the drive's echo (see the monitor's table tests), which never comes.
     QCOMPARE(m_shell->m_monitor->m_workModeLabel->text(), before);
@@ -487,7 +488,7 @@ void TestTableEditors::oscilloscopeFieldsWaitForEcho()
     table()->setMessageSink(&sink);
     SettingsRecorder fields;
     m_shell->m_monitor->setOscSettingsView(&fields);
-    table()->m_parameterTable.setValueText(rows().int16Next, "-50");
+    table()->parameterTable().setValueText(rows().int16Next, "-50");
     table()->requestParameterWrite(rowOf(rows().int16Next), 2, categoryOf(rows().int16Next));
     // Mirrored once the drive's echo confirms it (see the monitor's table tests); no hub here
     // answers, so the field keeps what it showed.
@@ -521,9 +522,9 @@ void TestTableEditors::loginAcceptsFactoryAccount()
     QCOMPARE(spy.first().first().toBool(), true);
     QVERIFY(!d->isVisible());
     QVERIFY(d->lineEdit_2->text().isEmpty());
-    QVERIFY(table()->m_isLogin);
-    QVERIFY(!table()->m_loginAction->isEnabled());
-    QVERIFY(table()->ui->pushButton_14->isVisible());
+    QVERIFY(table()->loggedIn());
+    QVERIFY(!table()->toolAction(MainWindow::ToolAction::Login)->isEnabled());
+    QVERIFY(tableControl<QPushButton>(table(), "pushButton_14")->isVisible());
 }
 
 void TestTableEditors::loginRefusals_data()
@@ -556,7 +557,7 @@ void TestTableEditors::loginRefusals()
     QCOMPARE(d->lineEdit->text(), account);
     QVERIFY(d->isVisible());
     QVERIFY(spy.isEmpty());
-    QVERIFY(!table()->m_isLogin);
+    QVERIFY(!table()->loggedIn());
     d->setMessageSink(nullptr);
 }
 
@@ -638,7 +639,7 @@ void TestTableEditors::noClearPasswordInProgram()
 
 void TestTableEditors::loginThroughToolBarShowsHiddenCategory()
 {
-    QTreeView *tree = table()->ui->m_treeView;
+    QTreeView *tree = tableControl<QTreeView>(table(), "m_treeView");
     const int hidden = hiddenCategory(tree);
     QVERIFY(hidden > 0);
     loginDialog *d = login();
@@ -647,10 +648,10 @@ void TestTableEditors::loginThroughToolBarShowsHiddenCategory()
         QTest::keyClicks(d->lineEdit_2, factoryPassword());
         QTest::keyClick(d->lineEdit_2, Qt::Key_Enter);
     });
-    table()->m_loginAction->trigger();
-    QVERIFY(table()->m_isLogin);
+    table()->toolAction(MainWindow::ToolAction::Login)->trigger();
+    QVERIFY(table()->loggedIn());
     QVERIFY(!tree->isRowHidden(hidden, QModelIndex()));
-    QVERIFY(table()->ui->pushButton_14->isVisible());
+    QVERIFY(tableControl<QPushButton>(table(), "pushButton_14")->isVisible());
 }
 
 void TestTableEditors::abandonedLoginRestartsPolling()
@@ -659,41 +660,41 @@ void TestTableEditors::abandonedLoginRestartsPolling()
     LinkProbe::pollTimer(table()->link())->stop();
     loginDialog *d = login();
     QTimer::singleShot(0, d, [d] { QTest::keyClick(d->lineEdit_2, Qt::Key_Escape); });
-    table()->m_loginAction->trigger();
+    table()->toolAction(MainWindow::ToolAction::Login)->trigger();
     QVERIFY(!d->isVisible());
-    QVERIFY(!table()->m_isLogin);
-    QVERIFY(table()->m_loginAction->isEnabled());
+    QVERIFY(!table()->loggedIn());
+    QVERIFY(table()->toolAction(MainWindow::ToolAction::Login)->isEnabled());
     QCOMPARE(LinkProbe::pollTimer(table()->link())->isActive(), rows().abandonedLoginPolls);
     LinkProbe::pollTimer(table()->link())->stop();
 }
 
 void TestTableEditors::logoutAsksAndHidesAgain()
 {
-    const int hidden = hiddenCategory(table()->ui->m_treeView);
+    const int hidden = hiddenCategory(tableControl<QTreeView>(table(), "m_treeView"));
     QVERIFY(hidden > 0);
     table()->receiveIslogin(true);
     showCategory(hidden);
     {
         BoxCloser no(BoxCloser::FirstButton, QStringLiteral("否"));
-        QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
+        QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_14"), Qt::LeftButton);
         QCOMPARE(no.texts(), QStringList{"确定退出后台操作？"});
     }
-    QVERIFY(table()->m_isLogin);
+    QVERIFY(table()->loggedIn());
     BoxCloser yes(BoxCloser::FirstButton, QStringLiteral("是"));
-    QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
-    QVERIFY(!table()->m_isLogin);
-    QVERIFY(table()->ui->m_treeView->isRowHidden(hidden, QModelIndex()));
-    QCOMPARE(table()->m_currentTreeView_x, 0);
-    QCOMPARE(view()->model(), table()->m_parameterTable.categoryModel(0));
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_14"), Qt::LeftButton);
+    QVERIFY(!table()->loggedIn());
+    QVERIFY(tableControl<QTreeView>(table(), "m_treeView")->isRowHidden(hidden, QModelIndex()));
+    QCOMPARE(table()->currentCategory(), 0);
+    QCOMPARE(view()->model(), table()->parameterTable().categoryModel(0));
     QVERIFY(!view()->isColumnHidden(2));
     QVERIFY(view()->isColumnHidden(5));
-    QVERIFY(!table()->ui->pushButton_14->isVisible());
-    QVERIFY(table()->m_loginAction->isEnabled());
+    QVERIFY(!tableControl<QPushButton>(table(), "pushButton_14")->isVisible());
+    QVERIFY(table()->toolAction(MainWindow::ToolAction::Login)->isEnabled());
 }
 
 void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
 {
-    QPushButton *button = table()->ui->pushButton_15;
+    QPushButton *button = tableControl<QPushButton>(table(), "pushButton_15");
     QVERIFY(!button->isVisible());
     table()->receiveIslogin(true);
     QVERIFY(button->isVisible());
@@ -703,7 +704,7 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
-    table()->m_parameterTable.setValueText(rows().int16, "77");
+    table()->parameterTable().setValueText(rows().int16, "77");
     LinkProbe::readingTable(table()->link()) = true;
     {
         BoxCloser answerer(BoxCloser::FirstButton);
@@ -715,7 +716,7 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
     BoxCloser yes(BoxCloser::FirstButton, QStringLiteral("是"));
-    QTest::mouseClick(table()->ui->pushButton_14, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_14"), Qt::LeftButton);
     QVERIFY(!button->isVisible());
 }
 
@@ -723,13 +724,13 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
 
 void TestTableEditors::notesShownSplit()
 {
-    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(rows().int16));
+    QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(rows().int16));
     model->item(rowOf(rows().int16), 8)->setText("出厂\n$$$\n自己的");
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
-    QCOMPARE(table()->ui->textEdit_2->toPlainText(), QString("出厂"));
-    QCOMPARE(table()->ui->textEdit_3->toPlainText(), QString("自己的"));
-    QVERIFY(!table()->ui->textEdit_3->isEnabled());
-    QVERIFY(!table()->ui->pushButton_9->isEnabled());
+    QCOMPARE(tableControl<QTextEdit>(table(), "textEdit_2")->toPlainText(), QString("出厂"));
+    QCOMPARE(tableControl<QTextEdit>(table(), "textEdit_3")->toPlainText(), QString("自己的"));
+    QVERIFY(!tableControl<QTextEdit>(table(), "textEdit_3")->isEnabled());
+    QVERIFY(!tableControl<QPushButton>(table(), "pushButton_9")->isEnabled());
 }
 
 void TestTableEditors::notesStored_data()
@@ -747,72 +748,72 @@ void TestTableEditors::notesStored()
 {
     QFETCH(QString, cell);
     QFETCH(QString, typed);
-    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(rows().int16));
+    QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(rows().int16));
     model->item(rowOf(rows().int16), 8)->setText(cell);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
-    QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton); // "添加注释"
-    QVERIFY(table()->ui->textEdit_3->isEnabled());
-    table()->ui->textEdit_3->clear();
-    QTest::keyClicks(table()->ui->textEdit_3, typed);
-    QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton); // "添加完成"
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_8"), Qt::LeftButton); // "添加注释"
+    QVERIFY(tableControl<QTextEdit>(table(), "textEdit_3")->isEnabled());
+    tableControl<QTextEdit>(table(), "textEdit_3")->clear();
+    QTest::keyClicks(tableControl<QTextEdit>(table(), "textEdit_3"), typed);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_9"), Qt::LeftButton); // "添加完成"
     QTEST(model->item(rowOf(rows().int16), 8)->text(), "stored");
-    QVERIFY(!table()->ui->textEdit_3->isEnabled());
+    QVERIFY(!tableControl<QTextEdit>(table(), "textEdit_3")->isEnabled());
     // Stored twice: still one marker, no blank line.
-    QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton);
-    QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_8"), Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_9"), Qt::LeftButton);
     QTEST(model->item(rowOf(rows().int16), 8)->text(), "stored");
 }
 
 void TestTableEditors::emptyNoteAsksFirst()
 {
-    QStandardItemModel *model = table()->m_parameterTable.categoryModel(categoryOf(rows().int16));
+    QStandardItemModel *model = table()->parameterTable().categoryModel(categoryOf(rows().int16));
     model->item(rowOf(rows().int16), 8)->setText("出厂\n$$$\n旧");
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, cellCentre(rows().int16, 1));
-    QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton);
-    QTest::mouseClick(table()->ui->pushButton_10, Qt::LeftButton); // "清空当前文本"
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_8"), Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_10"), Qt::LeftButton); // "清空当前文本"
     QCOMPARE(model->item(rowOf(rows().int16), 8)->text(), QString("出厂\n$$$\n旧"));
     {
         BoxCloser no(BoxCloser::FirstButton, QStringLiteral("否"));
-        QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
+        QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_9"), Qt::LeftButton);
         QCOMPARE(no.texts(), QStringList{"警告！当前输入为空，是否清空该行的自定义注释？"});
     }
     QCOMPARE(model->item(rowOf(rows().int16), 8)->text(), QString("出厂\n$$$\n旧"));
-    QVERIFY(table()->ui->textEdit_3->isEnabled());
+    QVERIFY(tableControl<QTextEdit>(table(), "textEdit_3")->isEnabled());
     BoxCloser yes(BoxCloser::FirstButton, QStringLiteral("是"));
-    QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_9"), Qt::LeftButton);
     QCOMPARE(model->item(rowOf(rows().int16), 8)->text(), QString("出厂\n$$$\n"));
 }
 
 void TestTableEditors::noteStoredIntoItsOwnRow()
 {
-    QStandardItemModel *first = table()->m_parameterTable.categoryModel(0);
-    QStandardItemModel *third = table()->m_parameterTable.categoryModel(2);
+    QStandardItemModel *first = table()->parameterTable().categoryModel(0);
+    QStandardItemModel *third = table()->parameterTable().categoryModel(2);
     const QString firstBefore = first->item(3, 8)->text();
     const QString thirdBefore = third->item(3, 8)->text();
     QVERIFY(firstBefore != thirdBefore);
     showCategory(0);
     QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, view()->visualRect(first->index(3, 1)).center());
-    QTest::mouseClick(table()->ui->pushButton_8, Qt::LeftButton);
-    QTest::keyClicks(table()->ui->textEdit_3, "mine");
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_8"), Qt::LeftButton);
+    QTest::keyClicks(tableControl<QTextEdit>(table(), "textEdit_3"), "mine");
     showCategory(2); // another category before storing
-    QTest::mouseClick(table()->ui->pushButton_9, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_9"), Qt::LeftButton);
     QCOMPARE(first->item(3, 8)->text(), firstBefore + "\n$$$\nmine");
     QCOMPARE(third->item(3, 8)->text(), thirdBefore);
 }
 
 void TestTableEditors::colourResetRefusedWithDescription()
 {
-    table()->ui->pushButton_22->show();
-    table()->ui->checkBox_2->click();
+    tableControl<QPushButton>(table(), "pushButton_22")->show();
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
     {
         BoxCloser answerer(BoxCloser::FirstButton);
-        QTest::mouseClick(table()->ui->pushButton_22, Qt::LeftButton);
+        QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_22"), Qt::LeftButton);
         QCOMPARE(answerer.texts(), QStringList{"当前已选择右下角复选框，请尝试取消选项值复选框后，再重试！"});
     }
-    QVERIFY(table()->ui->pushButton_22->isVisible());
-    table()->ui->checkBox_2->click();
-    QTest::mouseClick(table()->ui->pushButton_22, Qt::LeftButton);
-    QVERIFY(!table()->ui->pushButton_22->isVisible());
+    QVERIFY(tableControl<QPushButton>(table(), "pushButton_22")->isVisible());
+    tableControl<QCheckBox>(table(), "checkBox_2")->click();
+    QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton_22"), Qt::LeftButton);
+    QVERIFY(!tableControl<QPushButton>(table(), "pushButton_22")->isVisible());
 }
 
 QTEST_MAIN(TestTableEditors)

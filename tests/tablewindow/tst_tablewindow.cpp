@@ -3,6 +3,7 @@
 // once per console: each has its own form and start-up table.
 
 #include "../support/shellfixture.h"
+#include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
 #include "edition.h"
 #include "linkglobals.h"
@@ -173,7 +174,7 @@ void TestTableWindow::showTable()
 QStringList TestTableWindow::allValues(MainWindow *w)
 {
     QStringList values;
-    for (QStandardItemModel *model : w->m_parameterTable.categoryModels())
+    for (QStandardItemModel *model : w->parameterTable().categoryModels())
         for (int r = 0; r < model->rowCount(); ++r)
             values << model->item(r, 2)->text();
     return values;
@@ -184,38 +185,42 @@ void TestTableWindow::startState()
     MainWindow *w = table();
     QCOMPARE(w->windowTitle(), QStringLiteral("参数表"));
     const QString file = Edition::current().defaultTableFile;
-    QCOMPARE(w->m_para_type, Edition::current().modelFromTableFile(file));
-    QCOMPARE(w->m_initTablePath, QDir::currentPath() + QStringLiteral("/file/") + file.section(QLatin1Char('.'), 0, 0)
+    QCOMPARE(w->driveModel(), Edition::current().modelFromTableFile(file));
+    QCOMPARE(w->initTablePath(), QDir::currentPath() + QStringLiteral("/file/") + file.section(QLatin1Char('.'), 0, 0)
                                      + QStringLiteral("_init.xls"));
     QCOMPARE(w->minimumSize(), expected().minimum);
-    QCOMPARE(w->m_statusLabel->text(), QStringLiteral("参数表信息"));
-    QVERIFY(w->statusBar()->isAncestorOf(w->m_statusLabel));
+    QCOMPARE(w->statusLabel()->text(), QStringLiteral("参数表信息"));
+    QVERIFY(w->statusBar()->isAncestorOf(w->statusLabel()));
     QCOMPARE(w->statusBar()->styleSheet(), expected().statusBarStyle);
-    auto *account = w->m_loginDialog->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
-    auto *password = w->m_loginDialog->findChild<QLineEdit *>(QStringLiteral("lineEdit_2"));
+    auto *account = w->loginDialog()->findChild<QLineEdit *>(QStringLiteral("lineEdit"));
+    auto *password = w->loginDialog()->findChild<QLineEdit *>(QStringLiteral("lineEdit_2"));
     QVERIFY(account && password);
     QCOMPARE(QStringList({account->placeholderText(), password->placeholderText()}), expected().loginHints);
-    QCOMPARE(w->ui->label_5->text(), QStringLiteral("通讯超时"));
-    QCOMPARE(w->ui->label_5->styleSheet(), QStringLiteral("background-color: rgb(255,0,0);"));
-    QVERIFY(w->m_titleLabel->isHidden());
+    QCOMPARE(tableControl<QLabel>(w, "label_5")->text(), QStringLiteral("通讯超时"));
+    QCOMPARE(tableControl<QLabel>(w, "label_5")->styleSheet(), QStringLiteral("background-color: rgb(255,0,0);"));
+    QVERIFY(w->titleLabel()->isHidden());
     for (const QString &name : expected().hidden) {
         auto *hidden = w->findChild<QWidget *>(name);
         QVERIFY2(hidden && hidden->isHidden(), qPrintable(name));
     }
     for (const QString &name : expected().absent)
         QVERIFY2(!w->findChild<QWidget *>(name), qPrintable(name));
-    QVERIFY(!w->ui->checkBox->isHidden());
-    QVERIFY(!w->ui->checkBox->isEnabled());
-    QVERIFY(!w->ui->checkBox_2->isChecked());
-    QVERIFY(w->ui->textEdit_2->isReadOnly());
-    QVERIFY(!w->ui->textEdit_3->isEnabled());
-    QCOMPARE(w->ui->pushButton_15->toolTip(), QStringLiteral("将当前的参数表设置为启动默认参数表，再次打开后生效"));
-    QCOMPARE(w->m_qianyaButtonMap.value(0), w->ui->pushButton_20);
+    QVERIFY(!tableControl<QCheckBox>(w, "checkBox")->isHidden());
+    QVERIFY(!tableControl<QCheckBox>(w, "checkBox")->isEnabled());
+    QVERIFY(!tableControl<QCheckBox>(w, "checkBox_2")->isChecked());
+    QVERIFY(tableControl<QTextEdit>(w, "textEdit_2")->isReadOnly());
+    QVERIFY(!tableControl<QTextEdit>(w, "textEdit_3")->isEnabled());
+    QCOMPARE(tableControl<QPushButton>(w, "pushButton_15")->toolTip(), QStringLiteral("将当前的参数表设置为启动默认参数表，再次打开后生效"));
+    // The under-voltage button mirrors the monitor's text.
+    const QString underVoltage = tableControl<QPushButton>(w, "pushButton_20")->text();
+    w->showUnderVoltageText(QStringLiteral("欠压"));
+    QCOMPARE(tableControl<QPushButton>(w, "pushButton_20")->text(), QStringLiteral("欠压"));
+    w->showUnderVoltageText(underVoltage);
     // Address, name, value and unit are the visible columns.
-    QTableView *view = w->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(w, "m_tableView");
     for (int c = 0; c < 12; ++c)
         QCOMPARE(view->isColumnHidden(c), c >= 4);
-    QCOMPARE(view->model(), w->m_parameterTable.categoryModel(0));
+    QCOMPARE(view->model(), w->parameterTable().categoryModel(0));
 }
 
 void TestTableWindow::formWidgets_data()
@@ -253,14 +258,14 @@ void TestTableWindow::descriptionWhileWizardConfigures()
 {
     MainWindow *w = table();
     showTable();
-    w->m_wizardActive = true;
+    w->noteWizardRunning(true);
     ModalAnswerer answerer;
-    QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
-    w->m_wizardActive = false;
+    QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
+    w->noteWizardRunning(false);
     const bool refused = expected().descriptionWaitsForWizard;
-    QCOMPARE(w->ui->checkBox_2->isChecked(), !refused);
-    QCOMPARE(w->m_isShowDescription, !refused);
-    QCOMPARE(w->m_parameterTable.categoryModel(0)->columnCount(), refused ? 12 : 13);
+    QCOMPARE(tableControl<QCheckBox>(w, "checkBox_2")->isChecked(), !refused);
+    QCOMPARE(w->descriptionShown(), !refused);
+    QCOMPARE(w->parameterTable().categoryModel(0)->columnCount(), refused ? 12 : 13);
     QCOMPARE(answerer.boxes.size(), refused ? 1 : 0);
     if (refused)
         QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在配置向导,请稍后重试！"));
@@ -273,11 +278,11 @@ void TestTableWindow::pollWhileEditing()
     MainWindow *w = table();
     showTable();
     const QString address = expected().editedRow;
-    const QString before = w->m_parameterTable.valueText(address);
+    const QString before = w->parameterTable().valueText(address);
     QWidget *editor = tableuser::openEditor(w, address);
     QVERIFY(editor);
     LinkProbe::storeShown(w->link(), address, QStringLiteral("77")); // what a poll's handler does with a reply
-    QCOMPARE(w->m_parameterTable.valueText(address), expected().pollsSpareEditedCell ? before : QStringLiteral("77"));
+    QCOMPARE(w->parameterTable().valueText(address), expected().pollsSpareEditedCell ? before : QStringLiteral("77"));
     // The link is down here: the commit is refused with a box, and the edit is over.
     ModalAnswerer answerer;
     tableuser::typeInto(editor, QStringLiteral("5"));
@@ -285,7 +290,7 @@ void TestTableWindow::pollWhileEditing()
     QTRY_COMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前通讯异常，请检查通讯情况后重试！"));
     LinkProbe::storeShown(w->link(), address, QStringLiteral("78"));
-    QCOMPARE(w->m_parameterTable.valueText(address), QStringLiteral("78"));
+    QCOMPARE(w->parameterTable().valueText(address), QStringLiteral("78"));
 }
 
 void TestTableWindow::toolBarActions_data()
@@ -320,7 +325,7 @@ void TestTableWindow::toolBarActions()
     QFETCH(QString, shortcut);
     QFETCH(QString, toolTip);
     QFETCH(QString, statusTip);
-    QToolBar *bar = table()->m_toolBar;
+    QToolBar *bar = table()->toolBar();
     QCOMPARE(bar->windowTitle(), QStringLiteral("MainMenu"));
     QList<QAction *> shown;
     for (QAction *a : bar->actions())
@@ -343,7 +348,7 @@ void TestTableWindow::toolBarActions()
 // The single-axis tool bar holds one more action, hidden and without effect.
 void TestTableWindow::hiddenRadixAction()
 {
-    QToolBar *bar = table()->m_toolBar;
+    QToolBar *bar = table()->toolBar();
     QList<QAction *> found;
     for (QAction *a : bar->actions())
         if (a->text() == QLatin1String("&2_16system"))
@@ -360,12 +365,12 @@ void TestTableWindow::hiddenRadixAction()
     showTable();
     QWidget *button = bar->widgetForAction(action);
     QVERIFY(!button || !button->isVisible());
-    const QString status = table()->m_statusLabel->text();
+    const QString status = table()->statusLabel()->text();
     const QStringList values = allValues(table());
     action->trigger();
     QCoreApplication::processEvents();
     QVERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(table()->m_statusLabel->text(), status);
+    QCOMPARE(table()->statusLabel()->text(), status);
     QCOMPARE(allValues(table()), values);
 }
 
@@ -385,11 +390,11 @@ void TestTableWindow::shortcutsTrigger()
     QFETCH(int, position);
     showTable();
     MainWindow *w = table();
-    w->ui->m_tableView->setFocus();
-    QSignalSpy spy(w->m_toolBar->actions().at(position), &QAction::triggered);
+    tableControl<QTableView>(w, "m_tableView")->setFocus();
+    QSignalSpy spy(w->toolBar()->actions().at(position), &QAction::triggered);
     // An action may refuse with a box (the link is down here); it is answered.
     ModalAnswerer answerer;
-    QTest::keyClick(w->ui->m_tableView, Qt::Key(key), Qt::ControlModifier);
+    QTest::keyClick(tableControl<QTableView>(w, "m_tableView"), Qt::Key(key), Qt::ControlModifier);
     QTRY_COMPARE(spy.count(), 1);
 }
 
@@ -425,7 +430,7 @@ void TestTableWindow::cellColoursFollowCodes()
     const QMap<int, QColor> expected{{1, QColor(255, 255, 255)}, {2, QColor(255, 153, 255)}, {3, QColor(102, 102, 102)},
                                      {4, QColor(255, 224, 153)}, {5, QColor(230, 255, 0)},   {6, QColor(219, 164, 0)}};
     QSet<int> seen;
-    for (QStandardItemModel *model : w->m_parameterTable.categoryModels()) {
+    for (QStandardItemModel *model : w->parameterTable().categoryModels()) {
         for (int r = 0; r < model->rowCount(); ++r) {
             const int code = model->item(r, 6)->text().toInt();
             seen << code;
@@ -435,7 +440,7 @@ void TestTableWindow::cellColoursFollowCodes()
     }
     QVERIFY(seen.size() >= 4); // the shipped table uses several codes
     // After something painted over them, the colour reset gives the same cells back.
-    QStandardItemModel *first = w->m_parameterTable.categoryModel(0);
+    QStandardItemModel *first = w->parameterTable().categoryModel(0);
     first->item(0, 1)->setBackground(Qt::red);
     w->applyRowColours();
     QCOMPARE(first->item(0, 1)->background().color(), expected.value(first->item(0, 6)->text().toInt()));
@@ -466,18 +471,18 @@ void TestTableWindow::resizeColumns()
     w->resize(900, 640);
     w->show();
     QTRY_COMPARE(w->size(), QSize(900, 640));
-    QTRY_COMPARE(QSize(w->m_windowWidth, w->m_windowHeight), QSize(900, 640)); // its resize came in
-    QTableView *view = w->ui->m_tableView;
+    QTRY_COMPARE(w->keptSize(), QSize(900, 640)); // its resize came in
+    QTableView *view = tableControl<QTableView>(w, "m_tableView");
     // Leaving the sub-window resized it on the way; start a little above what the texts need.
-    const QVector<int> needs = w->m_columnTextWidths;
+    const QVector<int> needs = w->columnTextWidths();
     for (int c = 0; c < 5; ++c)
         view->setColumnWidth(c, needs.value(c) + 10);
     QVector<int> before;
     for (int c = 0; c < 5; ++c)
         before << view->columnWidth(c);
     QVERIFY(view->isColumnHidden(4)); // grows unseen with the others
-    const QPoint label = w->ui->label_5->pos();
-    const QPoint notes = w->ui->widget_2->pos();
+    const QPoint label = tableControl<QLabel>(w, "label_5")->pos();
+    const QPoint notes = tableControl<QWidget>(w, "widget_2")->pos();
     const QSize viewSize = view->size();
     w->resize(900 + dw, 640 + dh);
     QTRY_COMPARE(w->size(), QSize(900 + dw, 640 + dh));
@@ -485,8 +490,8 @@ void TestTableWindow::resizeColumns()
         QVERIFY(needs.value(c) > 20);
         QCOMPARE(view->columnWidth(c), qMax(before.at(c) + growth, needs.value(c)));
     }
-    QCOMPARE(w->ui->label_5->pos(), label + QPoint(0, dh));
-    QCOMPARE(w->ui->widget_2->pos(), notes + QPoint(0, dh));
+    QCOMPARE(tableControl<QLabel>(w, "label_5")->pos(), label + QPoint(0, dh));
+    QCOMPARE(tableControl<QWidget>(w, "widget_2")->pos(), notes + QPoint(0, dh));
     QCOMPARE(view->size(), viewSize + QSize(dw, dh));
     // Out of the shell now: the test ends its life rather than the shell.
     m_shell->m_monitor->m_MainWindow = nullptr;
@@ -499,29 +504,29 @@ void TestTableWindow::descriptionColumnKeepsValues()
     showTable();
     const QStringList before = allValues(w);
     QVERIFY(before.size() > 100);
-    QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
-    QVERIFY(w->ui->checkBox_2->isChecked());
-    QVERIFY(w->m_isShowDescription);
-    QStandardItemModel *first = w->m_parameterTable.categoryModel(0);
+    QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
+    QVERIFY(tableControl<QCheckBox>(w, "checkBox_2")->isChecked());
+    QVERIFY(w->descriptionShown());
+    QStandardItemModel *first = w->parameterTable().categoryModel(0);
     QCOMPARE(first->columnCount(), 13);
     QCOMPARE(first->horizontalHeaderItem(3)->text(), QStringLiteral("功能选择"));
-    QTableView *view = w->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(w, "m_tableView");
     for (int c = 0; c < 13; ++c)
         QCOMPARE(view->isColumnHidden(c), c >= 5);
-    QCOMPARE(view->itemDelegateForColumn(2), w->m_comBoxDelegate);
+    QCOMPARE(view->itemDelegateForColumn(2), w->valueEditor(ValueEditorKind::Choice));
     const QString shots = qEnvironmentVariable("SUITE_SHOT_DIR");
     if (!shots.isEmpty())
         w->grab().save(shots + QStringLiteral("/table-window-descriptions-") + Edition::current().programName
                        + QStringLiteral(".png"));
 
-    QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
-    QVERIFY(!w->ui->checkBox_2->isChecked());
-    QVERIFY(!w->m_isShowDescription);
+    QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
+    QVERIFY(!tableControl<QCheckBox>(w, "checkBox_2")->isChecked());
+    QVERIFY(!w->descriptionShown());
     QCOMPARE(first->columnCount(), 12);
     QCOMPARE(allValues(w), before);
     for (int c = 0; c < 12; ++c)
         QCOMPARE(view->isColumnHidden(c), c >= 4);
-    QCOMPARE(view->itemDelegateForColumn(2), w->m_spinDelegate);
+    QCOMPARE(view->itemDelegateForColumn(2), w->valueEditor(ValueEditorKind::Spin));
     QCOMPARE(view->columnWidth(3), 240);
 }
 
@@ -542,14 +547,14 @@ void TestTableWindow::descriptionRefusedDuringTransfer()
     LinkProbe::readingTable(w->link()) = reading;
     LinkProbe::downloading(w->link()) = !reading;
     ModalAnswerer answerer;
-    QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
+    QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
     LinkProbe::readingTable(w->link()) = LinkProbe::downloading(w->link()) = false;
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().title, QStringLiteral("警告"));
     QCOMPARE(answerer.boxes.first().text, text);
-    QVERIFY(!w->ui->checkBox_2->isChecked());
-    QVERIFY(!w->m_isShowDescription);
-    QCOMPARE(w->m_parameterTable.categoryModel(0)->columnCount(), 12);
+    QVERIFY(!tableControl<QCheckBox>(w, "checkBox_2")->isChecked());
+    QVERIFY(!w->descriptionShown());
+    QCOMPARE(w->parameterTable().categoryModel(0)->columnCount(), 12);
 }
 
 void TestTableWindow::descriptionRefusesTableActions_data()
@@ -571,15 +576,15 @@ void TestTableWindow::descriptionRefusesTableActions()
     QFETCH(bool, refused);
     MainWindow *w = table();
     showTable();
-    QTest::mouseClick(w->ui->checkBox_2, Qt::LeftButton, {}, QPoint(8, w->ui->checkBox_2->height() / 2));
-    QVERIFY(w->m_isShowDescription);
+    QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
+    QVERIFY(w->descriptionShown());
     // A broken link would be refused first; the start-up read, which warns the same, is over
     // (and the shell's start, which arms it, has passed).
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     LinkProbe::failureCount(w->link()) = 0;
     m_shell->m_monitor->m_startupReadState = 10;
     ModalAnswerer answerer;
-    w->m_toolBar->actions().at(position)->trigger();
+    w->toolBar()->actions().at(position)->trigger();
     QCOMPARE(answerer.boxes.size(), refused ? 1 : 0);
     if (refused) {
         QCOMPARE(answerer.boxes.first().title, QStringLiteral("警告"));
@@ -591,18 +596,18 @@ void TestTableWindow::escapeHidesAndReopensUnchanged()
 {
     MainWindow *w = table();
     showTable();
-    const QModelIndex third = w->m_treeModelMap.value(0)->index(2, 0);
-    QTest::mouseClick(w->ui->m_treeView->viewport(), Qt::LeftButton, {}, w->ui->m_treeView->visualRect(third).center());
-    QTRY_COMPARE(w->m_currentTreeView_x, 2);
-    const int widthBefore = w->ui->m_tableView->columnWidth(1);
+    const QModelIndex third = w->categoryTreeModel()->index(2, 0);
+    QTest::mouseClick(tableControl<QTreeView>(w, "m_treeView")->viewport(), Qt::LeftButton, {}, tableControl<QTreeView>(w, "m_treeView")->visualRect(third).center());
+    QTRY_COMPARE(w->currentCategory(), 2);
+    const int widthBefore = tableControl<QTableView>(w, "m_tableView")->columnWidth(1);
     QTest::keyClick(w, Qt::Key_Escape);
     QTRY_VERIFY(!w->isVisible());
     QVERIFY(!m_shell->findSubWindow(w)->isVisible());
     // The tool bar's exit hides it the same way.
     showTable();
-    QCOMPARE(w->ui->m_tableView->model(), w->m_parameterTable.categoryModel(2));
-    QCOMPARE(w->ui->m_tableView->columnWidth(1), widthBefore);
-    w->m_exitAction->trigger();
+    QCOMPARE(tableControl<QTableView>(w, "m_tableView")->model(), w->parameterTable().categoryModel(2));
+    QCOMPARE(tableControl<QTableView>(w, "m_tableView")->columnWidth(1), widthBefore);
+    w->toolAction(MainWindow::ToolAction::Exit)->trigger();
     QTRY_VERIFY(!w->isVisible());
 }
 
@@ -615,10 +620,10 @@ void TestTableWindow::maximiseThenRestore()
     const QRect shell = m_shell->geometry();
     // The window's own minimum height (590) still holds inside a small shell.
     QCOMPARE(w->geometry(), QRect(5, 60, shell.width(), qMax(shell.height() - 85, w->minimumHeight())));
-    QCOMPARE(w->m_maxButton->icon().pixmap(16).toImage(), QIcon(w->m_restorePixmap).pixmap(16).toImage());
+    QCOMPARE(w->maxButton()->icon().pixmap(16).toImage(), QIcon(w->restorePixmap()).pixmap(16).toImage());
     w->showMaxRestore();
     QCOMPARE(w->geometry(), QRect(QPoint(5, 60), before));
-    QVERIFY(!w->m_isMaximized);
+    QVERIFY(!w->shownMaximized());
 }
 
 void TestTableWindow::snapshotSavesPng()
@@ -628,8 +633,8 @@ void TestTableWindow::snapshotSavesPng()
     const QString target = m_folder->path() + QStringLiteral("/snap.png");
     ModalAnswerer answerer;
     answerer.saveAs = target;
-    w->ui->m_tableView->setFocus();
-    QTest::keyClick(w->ui->m_tableView, Qt::Key_M, Qt::ControlModifier);
+    tableControl<QTableView>(w, "m_tableView")->setFocus();
+    QTest::keyClick(tableControl<QTableView>(w, "m_tableView"), Qt::Key_M, Qt::ControlModifier);
     QTRY_VERIFY(QFile::exists(target));
     QCOMPARE(answerer.fileDialogs, 1);
     QImage picture(target);
@@ -648,7 +653,7 @@ void TestTableWindow::snapshotCancelledWritesNothing()
     showTable();
     const QStringList before = QDir(m_folder->path()).entryList(QDir::Files);
     ModalAnswerer answerer;
-    w->m_framesAction->trigger();
+    w->toolAction(MainWindow::ToolAction::Frames)->trigger();
     QCOMPARE(answerer.fileDialogs, 1);
     QCOMPARE(QDir(m_folder->path()).entryList(QDir::Files), before);
 }
@@ -660,7 +665,7 @@ void TestTableWindow::snapshotRefusedDuringRead()
     LinkProbe::readingTable(w->link()) = true;
     ModalAnswerer answerer;
     answerer.saveAs = m_folder->path() + QStringLiteral("/never.png");
-    w->m_framesAction->trigger();
+    w->toolAction(MainWindow::ToolAction::Frames)->trigger();
     LinkProbe::readingTable(w->link()) = false;
     QCOMPARE(answerer.fileDialogs, 0);
     QCOMPARE(answerer.boxes.size(), 1);

@@ -3,6 +3,7 @@
 // area, the wizard in both its layouts, the table window's cells in every view, and every
 // dialog the console builds.
 #include "../support/shellfixture.h"
+#include "../support/tablecontrols.h"
 #include "../monitor/windowtesthelpers.h"
 #include "edition.h"
 #include "linkglobals.h"
@@ -90,7 +91,7 @@ void TstTextFitConsole::nothingCut()
 
 void TstTextFitConsole::wizardWholeInBothLayouts()
 {
-    WizardMainWindow *wizard = m_shell->m_monitor->m_MainWindow->m_wizardMainWindow;
+    WizardMainWindow *wizard = m_shell->m_monitor->m_MainWindow->wizardWindow();
     if (!m_shell->isBuilt(wizard))
         QSKIP("this console builds no wizard");
     QTest::mouseClick(m_shell->m_toolBar->widgetForAction(m_shell->m_wizardAction), Qt::LeftButton);
@@ -120,8 +121,8 @@ QStringList TstTextFitConsole::tableCellsCut() const
 {
     MainWindow *table = m_shell->m_monitor->m_MainWindow;
     QStringList cut = textfit::cutTexts(m_shell.get());
-    for (const QStandardItemModel *model : table->m_parameterTable.categoryModels())
-        cut << textfit::cutCells(table->ui->m_tableView, model);
+    for (const QStandardItemModel *model : table->parameterTable().categoryModels())
+        cut << textfit::cutCells(tableControl<QTableView>(table, "m_tableView"), model);
     return cut;
 }
 
@@ -132,7 +133,7 @@ void TstTextFitConsole::tableCellsWhole()
     MainWindow *table = m_shell->m_monitor->m_MainWindow;
     QTest::mouseClick(m_shell->m_toolBar->widgetForAction(m_shell->m_parameterAction), Qt::LeftButton);
     QTRY_VERIFY(table->isVisible());
-    QVERIFY(!table->m_isMaximized);
+    QVERIFY(!table->shownMaximized());
     QStringList cut = tableCellsCut() << textfit::outsideArea(frameOf(table));
     // Made narrower by its frame, as a user drags its edge: the view scrolls, no column is
     // squeezed below its texts.
@@ -141,28 +142,28 @@ void TstTextFitConsole::tableCellsWhole()
     const int narrower = table->width() - 150;
     frame->resize(first.width() - 150, first.height());
     QTRY_COMPARE(table->width(), narrower);
-    for (const QStandardItemModel *model : table->m_parameterTable.categoryModels())
-        cut << textfit::cutCells(table->ui->m_tableView, model);
+    for (const QStandardItemModel *model : table->parameterTable().categoryModels())
+        cut << textfit::cutCells(tableControl<QTableView>(table, "m_tableView"), model);
     frame->resize(first);
     table->receiveIslogin(true);
-    QCheckBox *descriptions = table->ui->checkBox_2;
+    QCheckBox *descriptions = tableControl<QCheckBox>(table, "checkBox_2");
     QTest::mouseClick(descriptions, Qt::LeftButton, {}, QPoint(8, descriptions->height() / 2));
-    QVERIFY(table->m_isShowDescription);
+    QVERIFY(table->descriptionShown());
     cut << tableCellsCut();
     QTest::mouseClick(descriptions, Qt::LeftButton, {}, QPoint(8, descriptions->height() / 2));
-    QVERIFY(!table->m_isShowDescription);
+    QVERIFY(!table->descriptionShown());
     cut << tableCellsCut();
 
     ModalAnswerer answerer;
     answerer.saveAs = m_folder.filePath(Edition::current().defaultTableFile);
-    QTableView *view = table->ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(table, "m_tableView");
     QList<int> widths;
     for (int c = 0; c < 4; ++c)
         widths << view->columnWidth(c);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_O, Qt::ControlModifier);
     QTRY_COMPARE(answerer.fileDialogs, 1);
-    QTRY_VERIFY(table->m_tableImported);
+    QTRY_VERIFY(table->tableImported());
     cut << tableCellsCut();
     // The same table opened again: no column comes back narrower.
     for (int c = 0; c < 4; ++c)

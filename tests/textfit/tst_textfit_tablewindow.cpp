@@ -1,6 +1,7 @@
 // The table window's texts all show whole under the suite's fonts, with each console's own
 // form: the window as built, then with the description column and the back-end buttons shown.
 #include "../monitor/windowtesthelpers.h"
+#include "../support/tablecontrols.h"
 #include "edition.h"
 #include "linkglobals.h"
 #include "mainwindow.h"
@@ -40,24 +41,24 @@ void TstTextFitTableWindow::nothingCut()
     // The window's own texts and every cell of every category, whichever the tree shows.
     auto cutNow = [&window] {
         QStringList cut = textfit::cutTexts(&window) + textfit::cutComboItems(&window);
-        for (const QStandardItemModel *model : window.m_parameterTable.categoryModels())
-            cut << textfit::cutCells(window.ui->m_tableView, model);
+        for (const QStandardItemModel *model : window.parameterTable().categoryModels())
+            cut << textfit::cutCells(tableControl<QTableView>(&window, "m_tableView"), model);
         return cut;
     };
     QStringList cut = cutNow();
     window.receiveIslogin(true);
-    QCheckBox *descriptions = window.ui->checkBox_2;
+    QCheckBox *descriptions = tableControl<QCheckBox>(&window, "checkBox_2");
     QTest::mouseClick(descriptions, Qt::LeftButton, {}, QPoint(8, descriptions->height() / 2));
-    QVERIFY(window.m_isShowDescription);
+    QVERIFY(window.descriptionShown());
     cut << cutNow();
     // An option row's value, bit-choice and unit cells can come to show any line of their lists.
-    QTableView *view = window.ui->m_tableView;
+    QTableView *view = tableControl<QTableView>(&window, "m_tableView");
     const auto room = [view](int column) {
         return view->columnWidth(column) - 1
             - 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
     };
-    for (const OptionRowRecord &record : qAsConst(window.m_parameterTable.optionRecords())) {
-        const QStandardItem *value = window.m_parameterTable.categoryModel(record.categoryIndex)->item(record.row, 2);
+    for (const OptionRowRecord &record : qAsConst(window.parameterTable().optionRecords())) {
+        const QStandardItem *value = window.parameterTable().categoryModel(record.categoryIndex)->item(record.row, 2);
         const QFontMetrics metrics(value->font());
         const QMap<QString, QString> *lists[] = {&record.choiceMap, &record.bitChoiceMap, &record.unitMap};
         for (int k = 0; k < 3; ++k)
@@ -68,7 +69,7 @@ void TstTextFitTableWindow::nothingCut()
     }
     // Switched off again, the columns take their plain widths back.
     QTest::mouseClick(descriptions, Qt::LeftButton, {}, QPoint(8, descriptions->height() / 2));
-    QVERIFY(!window.m_isShowDescription);
+    QVERIFY(!window.descriptionShown());
     cut << cutNow();
     cut.removeDuplicates();
     TEXTFIT_VERIFY_NOTHING_CUT(cut);

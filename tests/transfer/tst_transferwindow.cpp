@@ -4,6 +4,7 @@
 // scripted hub, which tells when the drive is lost.
 
 #include "../link/scriptedhub.h"
+#include "../support/tablecontrols.h"
 #include "../support/shellfixture.h"
 #include "../support/tableprobe.h"
 #include "../support/linkprobe.h"
@@ -30,6 +31,7 @@
 #include "workbookwriter.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -246,8 +248,8 @@ void TestTransferWindow::readPlacesEveryRow()
     MainWindow *t = table();
     t->recTableModle();
     QVERIFY(LinkProbe::readingTable(t->link()));
-    QVERIFY(!t->ui->progressBar->isHidden());
-    QCOMPARE(t->ui->pushButton_21->text(), QStringLiteral("中断读取"));
+    QVERIFY(!tableControl<QProgressBar>(t, "progressBar")->isHidden());
+    QCOMPARE(tableControl<QPushButton>(t, "pushButton_21")->text(), QStringLiteral("中断读取"));
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !LinkProbe::readingTable(t->link()); }));
 
     const int start = LinkProbe::tableStartAddress(t->link()).toInt(nullptr, 16);
@@ -269,22 +271,22 @@ void TestTransferWindow::readPlacesEveryRow()
         QCOMPARE(p.quantity(), k < LinkProbe::wholeBlocks(t->link()) ? 16 : LinkProbe::lastBlockRegisters(t->link()));
     }
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
-    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
 
     int split = 0;
-    for (const QString &address : t->m_parameterTable.addresses()) {
+    for (const QString &address : t->parameterTable().addresses()) {
         const int a = address.toInt(nullptr, 16);
-        const QString type = t->m_parameterTable.typeOf(address);
+        const QString type = t->parameterTable().typeOf(address);
         const QString low = QStringLiteral("%1").arg(m_image.value(a), 4, 16, QLatin1Char('0')).toUpper();
         const QString high = QStringLiteral("%1").arg(m_image.value(a + 1), 4, 16, QLatin1Char('0')).toUpper();
         const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
         if (wide && (a - start) % 16 == 15)
             ++split;
-        const QString expected = t->m_parameterTable.registerHexToDisplay(
-            t->m_parameterTable.modelOf(address), t->m_parameterTable.rowOf(address), wide ? high + low : low);
-        QCOMPARE(t->m_parameterTable.valueText(address), expected);
-        const int roRow = t->m_readOnlyRowMap.value(address, -1);
+        const QString expected = t->parameterTable().registerHexToDisplay(
+            t->parameterTable().modelOf(address), t->parameterTable().rowOf(address), wide ? high + low : low);
+        QCOMPARE(t->parameterTable().valueText(address), expected);
+        const int roRow = t->readOnlyRow(address);
         if (roRow >= 0)
             QCOMPARE(t->readOnlyModel()->item(roRow, 2)->text(), expected);
     }
@@ -309,7 +311,7 @@ void TestTransferWindow::failedBlockIsAskedAgain()
         asked += p.step() == 2;
     QCOMPARE(asked, 2);
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
-    QCOMPARE(t->m_parameterTable.valueText(QStringLiteral("1020")).isEmpty(), false);
+    QCOMPARE(t->parameterTable().valueText(QStringLiteral("1020")).isEmpty(), false);
 }
 
 // A block queued but not yet taken by the pump is in flight: the next tick adds no copy.
@@ -360,7 +362,7 @@ void TestTransferWindow::blockThatKeepsFailingIsNamed()
 void TestTransferWindow::missingAddressIsReported()
 {
     MainWindow *t = table();
-    ParameterTable &pt = t->m_parameterTable;
+    ParameterTable &pt = t->parameterTable();
     TableProbe::forgetRegister(pt, QStringLiteral("1003"));
     t->recTableModle();
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !LinkProbe::readingTable(t->link()); }));
@@ -385,16 +387,18 @@ void TestTransferWindow::readRefusals()
     MainWindow *t = table();
     if (driveLost)
         QVERIFY(loseDrive());
-    t->m_isShowDescription = description;
+    if (t->descriptionShown() != description)
+        tableControl<QCheckBox>(t, "checkBox_2")->click();
     ModalAnswerer answerer;
-    t->m_recTableAction->trigger();
+    t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
     QStringList said = m_sink.texts;
     for (const SeenBox &b : qAsConst(answerer.boxes))
         said << b.text;
     QCOMPARE(said, QStringList{text});
     QVERIFY(!LinkProbe::readingTable(t->link()));
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
-    t->m_isShowDescription = false;
+    if (t->descriptionShown())
+        tableControl<QCheckBox>(t, "checkBox_2")->click();
 }
 
 void TestTransferWindow::stopDuringStartupRead()
@@ -405,11 +409,11 @@ void TestTransferWindow::stopDuringStartupRead()
     QVERIFY(LinkProbe::readingTable(t->link()));
     // One block answered, then the user stops.
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [this] { return m_handled >= 1; }));
-    QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(t, "pushButton_21"), Qt::LeftButton);
     QVERIFY(!LinkProbe::readingTable(t->link()));
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
-    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
     InitReadTableWindow *panel = m_shell->m_monitor->m_initReadTableWindow;
     QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table stopped!"));
     QCOMPARE(panel->m_stopButtonMap.value(0)->text(), QStringLiteral("读取中断"));
@@ -463,7 +467,7 @@ void TestTransferWindow::downloadWritesRowsInSheetOrder()
     QCOMPARE(m_image.value(0x1072), quint16(0xE240));
     QCOMPARE(m_image.value(0x1073), quint16(0x0001));
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
-    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
 }
@@ -490,7 +494,7 @@ QStringList TestTransferWindow::downloadThroughWindow(const QString &path)
     MainWindow *t = table();
     ModalAnswerer answerer;
     answerer.saveAs = path;
-    t->m_transferAction->trigger();
+    t->toolAction(MainWindow::ToolAction::Transfer)->trigger();
     const bool compared = serve([this](const Packet &p) { return driveAnswer(p); },
                                 [t] { return LinkProbe::calibDownloadStarted(t->link()) && (LinkProbe::downloadTimer(t->link())->isActive() || !LinkProbe::downloading(t->link())); });
     QStringList asked;
@@ -499,7 +503,7 @@ QStringList TestTransferWindow::downloadThroughWindow(const QString &path)
     if (!compared)
         asked << QStringLiteral("(the calibration read did not end)");
     if (LinkProbe::downloading(t->link()))
-        QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
+        QTest::mouseClick(tableControl<QPushButton>(t, "pushButton_21"), Qt::LeftButton);
     return asked;
 }
 
@@ -539,12 +543,12 @@ void TestTransferWindow::readSavedTableDownloadsWithoutAsking()
     m_image[0x105C] = 0x0A00;
     t->recTableModle();
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !LinkProbe::readingTable(t->link()); }));
-    QCOMPARE(t->m_parameterTable.valueText(QStringLiteral("106A")), QStringLiteral("0800"));
+    QCOMPARE(t->parameterTable().valueText(QStringLiteral("106A")), QStringLiteral("0800"));
     const QString path = m_folder->path() + QStringLiteral("/read.xlsx");
     {
         ModalAnswerer answerer;
         answerer.saveAs = path;
-        t->m_saveAction->trigger();
+        t->toolAction(MainWindow::ToolAction::Save)->trigger();
     }
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功保存表格数据！")});
     QCOMPARE(downloadThroughWindow(path), QStringList());
@@ -618,7 +622,7 @@ void TestTransferWindow::rowsBelowAGapRefuseTheDownload()
     const QString path = writeWorkbook({paramRow("1070"), QStringList(), paramRow("1071")});
     ModalAnswerer answerer;
     answerer.saveAs = path;
-    t->m_transferAction->trigger();
+    t->toolAction(MainWindow::ToolAction::Transfer)->trigger();
     QTRY_COMPARE(m_sink.texts,
                  QStringList{QStringLiteral("参数表在地址为空的行之后还有参数，未下载，不符合规则！第4行1071")});
     QCOMPARE(t->link()->tableTransfer()->downloadModel()->rowCount(), 0);
@@ -642,7 +646,7 @@ void TestTransferWindow::rowAtFaultRefusesTheWholeDownload()
                                         paramRow("11001", "Uint16", "1", "1")});
     ModalAnswerer answerer;
     answerer.saveAs = path;
-    t->m_transferAction->trigger();
+    t->toolAction(MainWindow::ToolAction::Transfer)->trigger();
     QTRY_COMPARE(m_sink.messages.size(), 1);
     QVERIFY(answerer.boxes.isEmpty());
     const QStringList lines = m_sink.messages.first().text.split(QLatin1Char('\n'));
@@ -724,8 +728,8 @@ void TestTransferWindow::unechoedRowIsNotPiledUp()
              QStringList{QStringLiteral("参数表第3行（地址1071）的数值“8”被驱动器拒绝写入，下载已停止，之前的行已写入驱动器。")});
     QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
-    QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(t->ui->pushButton_21->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
+    QVERIFY(tableControl<QPushButton>(t, "pushButton_21")->isHidden());
     LinkProbe::pollTimer(t->link())->stop(); // only what the download sends
     QCoreApplication::processEvents();
     int rowPackets = 0;
@@ -756,7 +760,7 @@ void TestTransferWindow::brokenLinkEndsTransfer()
     } else {
         t->recTableModle();
     }
-    QVERIFY(!t->ui->progressBar->isHidden());
+    QVERIFY(!tableControl<QProgressBar>(t, "progressBar")->isHidden());
     QTRY_VERIFY(!m_packets.isEmpty());
     QVERIFY(loseDrive());
     QTRY_VERIFY(!LinkProbe::readingTable(t->link()) && !LinkProbe::downloading(t->link()));
@@ -767,9 +771,9 @@ void TestTransferWindow::brokenLinkEndsTransfer()
         QVERIFY2(m_sink.texts.first().startsWith(broken + QLatin1Char('\n')), qPrintable(m_sink.texts.first()));
     else
         QCOMPARE(m_sink.texts.first(), broken);
-    QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(t->ui->label_3->isHidden());
-    QVERIFY(t->ui->pushButton_21->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
+    QVERIFY(tableControl<QLabel>(t, "label_3")->isHidden());
+    QVERIFY(tableControl<QPushButton>(t, "pushButton_21")->isHidden());
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive() && !LinkProbe::downloadTimer(t->link())->isActive());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     QVERIFY(regainDrive());
@@ -802,7 +806,7 @@ void TestTransferWindow::eepromSave()
     QVERIFY(t->link()->storeValue(reg, QStringLiteral("1234")));
     LinkProbe::pollTimer(t->link())->start();
     BoxCloser answerer(yes ? QMessageBox::Yes : QMessageBox::No);
-    t->m_eepAction->trigger();
+    t->toolAction(MainWindow::ToolAction::Eep)->trigger();
     QCOMPARE(answerer.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
     auto saves = [this] {
         QList<Packet> found;
@@ -843,10 +847,10 @@ void TestTransferWindow::eepromSave()
     QCOMPARE(LinkProbe::hubRings(t->link())->resendThreshold(), 5);
     QVERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
     const bool saved = reported.isEmpty();
-    QCOMPARE(!t->m_informationDialog->isHidden(), saved);
+    QCOMPARE(!t->informationDialog()->isHidden(), saved);
     if (saved)
-        QCOMPARE(t->m_informationDialog->m_labelMap.value(0)->text(), QStringLiteral("保存EEPROM成功！"));
-    QCOMPARE(t->m_parameterTable.valueText(reg), saved ? QStringLiteral("0000") : QStringLiteral("1234"));
+        QCOMPARE(t->informationDialog()->m_labelMap.value(0)->text(), QStringLiteral("保存EEPROM成功！"));
+    QCOMPARE(t->parameterTable().valueText(reg), saved ? QStringLiteral("0000") : QStringLiteral("1234"));
     QCOMPARE(saves().size(), 1);
 }
 
@@ -880,7 +884,7 @@ void TestTransferWindow::readEndRefreshesMonitorAndScope()
     m_image[0x10D1] = 500;
     m_image[0x1048] = 3;
     m_shell->m_monitor->setDiControlLamp(false);
-    t->m_recTableAction->trigger(); // "读取"
+    t->toolAction(MainWindow::ToolAction::ReadTable)->trigger(); // "读取"
     QVERIFY(LinkProbe::readingTable(t->link()));
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); }, [t] { return !LinkProbe::readingTable(t->link()); }));
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
@@ -895,13 +899,13 @@ void TestTransferWindow::stopRefreshesScope()
     MainWindow *t = table();
     m_image[0x10D1] = 500;
     m_image[0x1048] = 3;
-    t->m_recTableAction->trigger();
+    t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
     const int start = LinkProbe::tableStartAddress(t->link()).toInt(nullptr, 16);
     const int lastNeeded = (0x10D1 - start) / 16;
     QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
                   [t, lastNeeded] { return LinkProbe::countRead(t->link()) > lastNeeded; }));
     QVERIFY(LinkProbe::readingTable(t->link()));
-    QTest::mouseClick(t->ui->pushButton_21, Qt::LeftButton);
+    QTest::mouseClick(tableControl<QPushButton>(t, "pushButton_21"), Qt::LeftButton);
     QVERIFY(!LinkProbe::readingTable(t->link()));
     QCOMPARE(m_shell->m_oscWindow->m_cureSampingTimeLineEdit->text(), QStringLiteral("500"));
     QCOMPARE(m_shell->m_oscWindow->m_vout0_QComboBox->currentText(), QStringLiteral("3: Q轴电流给定"));
@@ -911,7 +915,7 @@ void TestTransferWindow::stopRefreshesScope()
 void TestTransferWindow::openedTableRefreshesMonitorAndScope()
 {
     MainWindow *t = table();
-    ParameterTable &pt = t->m_parameterTable;
+    ParameterTable &pt = t->parameterTable();
     const QMap<QString, QString> values = {{"100F", "155"}, {"101C", "0002"}, {"105A", "0"},
                                            {"10D1", "500"}, {"1048", "3"}};
     QMap<QString, QString> shipped;
@@ -929,7 +933,7 @@ void TestTransferWindow::openedTableRefreshesMonitorAndScope()
 
     ModalAnswerer answerer;
     answerer.saveAs = path;
-    t->m_readAction->trigger(); // "打开"
+    t->toolAction(MainWindow::ToolAction::Read)->trigger(); // "打开"
     QCOMPARE(answerer.fileDialogs, 1);
     QCOMPARE(pt.valueText("10D1"), QStringLiteral("500"));
     QStringList expected = before;

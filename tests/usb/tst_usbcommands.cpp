@@ -219,7 +219,7 @@ void TestUsbCommands::transferLandsAfterEcho()
         Registers table;
         for (const QString &pair : expected) {
             const QString reg = pair.section('=', 0, 0);
-            table << reg + '=' + m_window->m_parameterTable.valueText(reg).toUpper();
+            table << reg + '=' + m_window->parameterTable().valueText(reg).toUpper();
         }
         atSuccess << table;
     };

@@ -174,7 +174,7 @@ void UsbSimCases::pollOrder()
     QCOMPARE(log.mid(start.size() + cycle.size(), cycle.size()), cycle);
     if (steadyInterval)
         QCOMPARE(poll->interval(), steadyInterval);
-    QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
+    QTRY_COMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
     QVERIFY(driveLink()->linkFailureCount() < 20);
     poll->stop();
     disconnect(watch);
@@ -233,17 +233,17 @@ void UsbSimCases::pollFillsTable()
     QFETCH(QStringList, kept);
     RegisterTexts before;
     for (const QString &address : kept)
-        before.insert(address, m_window->m_parameterTable.valueText(address));
+        before.insert(address, m_window->parameterTable().valueText(address));
     for (auto it = tableSets.cbegin(); it != tableSets.cend(); ++it)
-        QVERIFY(m_window->m_parameterTable.setValueText(it.key(), it.value()));
+        QVERIFY(m_window->parameterTable().setValueText(it.key(), it.value()));
     for (auto it = drive.cbegin(); it != drive.cend(); ++it)
         QCOMPARE(m_sim.command(QStringLiteral("set %1 %2").arg(it.key(), it.value())), QString("ok"));
     QVERIFY(open(link));
     takeLog(link, requests);
     for (auto it = shown.cbegin(); it != shown.cend(); ++it)
-        QTRY_COMPARE(m_window->m_parameterTable.valueText(it.key()).toUpper(), it.value());
+        QTRY_COMPARE(m_window->parameterTable().valueText(it.key()).toUpper(), it.value());
     for (auto it = before.cbegin(); it != before.cend(); ++it)
-        QCOMPARE(m_window->m_parameterTable.valueText(it.key()), it.value());
+        QCOMPARE(m_window->parameterTable().valueText(it.key()), it.value());
 }
 
 void UsbSimCases::commandTransferTimeouts_data()
@@ -319,14 +319,14 @@ void TestUsbSimDual::startupTimeoutBreaksLink()
 {
     QVERIFY(open("usb"));
     takeLog("usb", 3);
-    QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
+    QCOMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
     QCOMPARE(m_sim.command("usb silent on"), QString("ok"));
     // From start-up the first time-out is a link failure: no twenty ticks of grace.
     QTRY_VERIFY(driveLink()->linkFailureCount() >= 1000);
-    QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯超时"));
+    QTRY_COMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯超时"));
     QVERIFY(LinkProbe::pollTimer(driveLink())->isActive());
     QCOMPARE(m_sim.command("usb silent off"), QString("ok"));
-    QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
+    QTRY_COMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
 }
 
 void TestUsbSimDual::silentAdapterBreaksLinkAfterTwenty()
@@ -334,11 +334,11 @@ void TestUsbSimDual::silentAdapterBreaksLinkAfterTwenty()
     QVERIFY(open("spi"));
     takeLog("spi", 3);
     QCOMPARE(m_sim.command("spi silent on"), QString("ok"));
-    QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯超时"));
+    QTRY_COMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯超时"));
     QVERIFY(driveLink()->linkFailureCount() >= 21);
     QVERIFY(driveLink()->linkFailureCount() < 1000);
     QCOMPARE(m_sim.command("spi silent off"), QString("ok"));
-    QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
+    QTRY_COMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
 }
 
 void TestUsbSimDual::unplugShowsBoxAndReconnects()
@@ -354,7 +354,7 @@ void TestUsbSimDual::unplugShowsBoxAndReconnects()
     QVERIFY(LinkProbe::supervisionTimer(driveLink())->isActive());
     // The loop's first attempt is USB, which the simulator serves again.
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::usbLink(driveLink())->isOpen(), 5000);
-    QTRY_COMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
+    QTRY_COMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
     QVERIFY(!LinkProbe::supervisionTimer(driveLink())->isActive());
     QCOMPARE(boxes.boxes.size(), 1);
 }
@@ -489,7 +489,7 @@ void TestUsbSimDual::linkWindowOpensQuietly()
     // Well over a supervision tick of polling: no box, the link normal throughout.
     takeLog("usb", 40);
     QCOMPARE(boxes.boxes.size(), 0);
-    QCOMPARE(link->label_5->text(), QStringLiteral("通讯正常"));
+    QCOMPARE(link->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
     QVERIFY(!LinkProbe::supervisionTimer(link->link())->isActive());
 }
 
@@ -651,16 +651,16 @@ void TestUsbSimSingle::lostAndRecovered()
     QVERIFY(open(link));
     LinkProbe::pollTimer(driveLink())->stop(); // ticks by hand: the adapter's cycle is a second long
     driveLink()->set_time();
-    QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
+    QCOMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
     BoxCatcher boxes;
     QCOMPARE(m_sim.command(link + " silent on"), QString("ok"));
-    for (int i = 0; i < 25 && m_window->label_5->text() != QStringLiteral("通讯超时"); ++i)
+    for (int i = 0; i < 25 && m_window->linkStatusLabel()->text() != QStringLiteral("通讯超时"); ++i)
         driveLink()->set_time();
-    QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯超时"));
+    QCOMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯超时"));
     QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
     LinkProbe::pollTimer(driveLink())->stop();
     driveLink()->set_time();
-    QCOMPARE(m_window->label_5->text(), QStringLiteral("通讯正常"));
+    QCOMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
     QCOMPARE(driveLink()->linkFailureCount(), 0);
     // The supervision loop sees the link back and says nothing.
     driveLink()->createTimers();
@@ -675,7 +675,7 @@ void TestUsbSimSingle::openQuiet(const QString &link)
     m_boxes.clear();
     m_window->setMessageSink(&m_boxes);
     QVERIFY(open(link));
-    QTRY_COMPARE_WITH_TIMEOUT(m_window->label_5->text(), QStringLiteral("通讯正常"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"), 10000);
     LinkProbe::pollTimer(driveLink())->stop();
 }
 
@@ -829,8 +829,8 @@ void TestUsbSimSingle::missingRegisterNamedOnEveryLink()
 {
     QFETCH(QString, link);
     const QString missing = QStringLiteral("1004");
-    QVERIFY(m_window->m_parameterTable.hasRegister(missing));
-    TableProbe::forgetRegister(m_window->m_parameterTable, missing);
+    QVERIFY(m_window->parameterTable().hasRegister(missing));
+    TableProbe::forgetRegister(m_window->parameterTable(), missing);
     openQuiet(link);
     m_window->recTableModle();
     QVERIFY(LinkProbe::readingTable(driveLink()));

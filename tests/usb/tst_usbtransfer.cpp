@@ -5,6 +5,7 @@
 // Built once per edition: the same transfers over each drive's own table and registers.
 
 #include "../support/shellfixture.h"
+#include "../support/tablecontrols.h"
 #include "../support/linkprobe.h"
 #include "../hub/boxcatcher.h"
 #include "../monitor/windowtesthelpers.h"
@@ -236,7 +237,7 @@ QMap<int, QString> TestUsbTransfer::driveImage(int first, int count)
 void TestUsbTransfer::keepRange(int first, int last)
 {
     MainWindow *t = table();
-    for (QStandardItemModel *model : t->m_parameterTable.categoryModels()) {
+    for (QStandardItemModel *model : t->parameterTable().categoryModels()) {
         const QSignalBlocker quiet(model);
         for (int r = 0; r < model->rowCount(); ++r) {
             QStandardItem *item = model->item(r, 0);
@@ -251,8 +252,8 @@ QMap<QString, QString> TestUsbTransfer::rowValues() const
 {
     QMap<QString, QString> values;
     const MainWindow *t = table();
-    for (const QString &address : t->m_parameterTable.addresses())
-        values[address] = t->m_parameterTable.valueText(address);
+    for (const QString &address : t->parameterTable().addresses())
+        values[address] = t->parameterTable().valueText(address);
     return values;
 }
 
@@ -260,10 +261,10 @@ QString TestUsbTransfer::driveText(const QString &address, const QMap<int, QStri
 {
     const MainWindow *t = table();
     const int a = address.toInt(nullptr, 16);
-    const QString type = t->m_parameterTable.typeOf(address);
+    const QString type = t->parameterTable().typeOf(address);
     const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
-    return t->m_parameterTable.registerHexToDisplay(t->m_parameterTable.modelOf(address),
-                                                    t->m_parameterTable.rowOf(address),
+    return t->parameterTable().registerHexToDisplay(t->parameterTable().modelOf(address),
+                                                    t->parameterTable().rowOf(address),
                                                     wide ? image.value(a + 1) + image.value(a)
                                                          : image.value(a));
 }
@@ -288,19 +289,19 @@ QString TestUsbTransfer::writeWorkbook(const QVector<QStringList> &rows)
 
 int TestUsbTransfer::tableFirst() const
 {
-    const QStringList addresses = table()->m_parameterTable.addresses();
+    const QStringList addresses = table()->parameterTable().addresses();
     return addresses.isEmpty() ? 0 : addresses.first().toInt(nullptr, 16);
 }
 
 int TestUsbTransfer::tableLast() const
 {
-    const QStringList addresses = table()->m_parameterTable.addresses();
+    const QStringList addresses = table()->parameterTable().addresses();
     return addresses.isEmpty() ? 0 : addresses.last().toInt(nullptr, 16);
 }
 
 int TestUsbTransfer::readCount() const
 {
-    const QString type = table()->m_parameterTable.typeOf(hex4(tableLast()));
+    const QString type = table()->parameterTable().typeOf(hex4(tableLast()));
     const bool wide = type == QLatin1String("Uint32") || type == QLatin1String("Int32");
     return tableLast() - tableFirst() + 1 + (wide ? 1 : 0);
 }
@@ -374,10 +375,10 @@ void TestUsbTransfer::readPlacesEveryRow()
     QVERIFY(runTransfer(
         link,
         [&] {
-            t->m_recTableAction->trigger();
+            t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
             started = started && LinkProbe::readingTable(t->link()) && LinkProbe::readTimer(t->link())->interval() == interval
-                   && !LinkProbe::pollTimer(t->link())->isActive() && !t->ui->progressBar->isHidden()
-                   && t->ui->pushButton_21->text() == QStringLiteral("中断读取");
+                   && !LinkProbe::pollTimer(t->link())->isActive() && !tableControl<QProgressBar>(t, "progressBar")->isHidden()
+                   && tableControl<QPushButton>(t, "pushButton_21")->text() == QStringLiteral("中断读取");
         },
         [t] { return !LinkProbe::readingTable(t->link()); }, 30000, image));
     QVERIFY(started);
@@ -391,16 +392,16 @@ void TestUsbTransfer::readPlacesEveryRow()
     QCOMPARE(log.mid(0, expected.size()), expected);
 
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
-    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
     if (link == QLatin1String("usb"))
         QCOMPARE(LinkProbe::pollTimer(t->link())->interval(), 60);
 
-    for (const QString &address : t->m_parameterTable.addresses()) {
+    for (const QString &address : t->parameterTable().addresses()) {
         const QString expectedText = driveText(address, image);
-        QCOMPARE(t->m_parameterTable.valueText(address), expectedText);
-        const int roRow = t->m_readOnlyRowMap.value(address, -1);
+        QCOMPARE(t->parameterTable().valueText(address), expectedText);
+        const int roRow = t->readOnlyRow(address);
         if (roRow >= 0)
             QCOMPARE(t->readOnlyModel()->item(roRow, 2)->text(), expectedText);
     }
@@ -436,7 +437,7 @@ void TestUsbTransfer::lateReplyLandsInNoRow()
         QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(t->link()) < 20, 10000);
         m_sink.clear();
         const QMap<QString, QString> before = rowValues();
-        t->m_recTableAction->trigger();
+        t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
         QVERIFY(LinkProbe::readingTable(t->link()));
         QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::readingTable(t->link()), 30000);
         // The late answer has gone out before anything else is asked for.
@@ -488,7 +489,7 @@ void TestUsbTransfer::splitLastValueGetsHighWord()
     QFETCH(int, last);
     QFETCH(QStringList, blocks);
     MainWindow *t = table();
-    QCOMPARE(t->m_parameterTable.typeOf(wide), QStringLiteral("Int32"));
+    QCOMPARE(t->parameterTable().typeOf(wide), QStringLiteral("Int32"));
     keepRange(first, last);
     const int w = wide.toInt(nullptr, 16);
     QCOMPARE(m_sim.command(QStringLiteral("set %1 1234").arg(wide)), QString("ok"));
@@ -497,9 +498,9 @@ void TestUsbTransfer::splitLastValueGetsHighWord()
     QVERIFY(runTransfer(link, [t] { t->recTableModle(); }, [t] { return !LinkProbe::readingTable(t->link()); },
                         10000, driveImage(first, last - first + 2)));
     QCOMPARE(takeLog(link, blocks.size()).mid(0, blocks.size()), blocks);
-    QCOMPARE(t->m_parameterTable.valueText(wide),
-             t->m_parameterTable.registerHexToDisplay(t->m_parameterTable.modelOf(wide),
-                                                      t->m_parameterTable.rowOf(wide),
+    QCOMPARE(t->parameterTable().valueText(wide),
+             t->parameterTable().registerHexToDisplay(t->parameterTable().modelOf(wide),
+                                                      t->parameterTable().rowOf(wide),
                                                       QStringLiteral("00051234")));
     QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
 }
@@ -545,7 +546,7 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
     QCOMPARE(log.count(QStringLiteral("03:%1:%2").arg(hex4(0x1048 - block), hex4(block))), 1);
     const int lastBlock = tableFirst() + (readCount() - 1) / block * block;
     QVERIFY2(log.filter(QRegularExpression(QStringLiteral("^03:%1:").arg(hex4(lastBlock)))).size() >= 1,
-             qPrintable(log.join(" ") + " label " + t->label_5->text()));
+             qPrintable(log.join(" ") + " label " + t->linkStatusLabel()->text()));
 
     InitReadTableWindow *panel = m_shell->m_monitor->m_initReadTableWindow;
     QCOMPARE(m_shell->m_monitor->m_startupReadState, 10);
@@ -553,7 +554,7 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
     if (refusals < asked) {
         QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
         QCOMPARE(panel->windowTitle(), QStringLiteral("Update Parameter Table OK!"));
-        QCOMPARE(t->m_parameterTable.valueText(QStringLiteral("1048")).isEmpty(), false);
+        QCOMPARE(t->parameterTable().valueText(QStringLiteral("1048")).isEmpty(), false);
     } else {
         QCOMPARE(m_sink.messages.size(), 1);
         QCOMPARE(m_sink.messages.first().kind, QStringLiteral("warning"));
@@ -591,7 +592,7 @@ void TestUsbTransfer::downloadAndSave()
     const int calibrationAddress = calibration.toInt(nullptr, 16);
     QCOMPARE(m_sim.command(QStringLiteral("set %1 012C").arg(calibration)), QString("ok"));
     // The save register as the drive last showed it: the save's echo sets it back.
-    t->m_parameterTable.setValueText(saveRegister(), commandword::text(commandword::EepromSave));
+    t->parameterTable().setValueText(saveRegister(), commandword::text(commandword::EepromSave));
     const QString path = writeWorkbook({
         paramRow(calibration, "Uint16", "1", "300"),
         paramRow("1070", "Uint16", "1", "4660"),
@@ -615,15 +616,15 @@ void TestUsbTransfer::downloadAndSave()
         },
         [t] { return !LinkProbe::downloading(t->link()); }, 20000));
     QCOMPARE(LinkProbe::downloadTimer(t->link())->interval(), interval);
-    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
     QCOMPARE(m_sink.texts, QStringList{QStringLiteral("已成功把参数表数据传送到驱动器内部！")});
 
     // Every link ends its download with the question, once.
     QCOMPARE(answerer.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
-    QTRY_COMPARE_WITH_TIMEOUT(t->m_informationDialog->m_labelMap.value(0)->text(),
+    QTRY_COMPARE_WITH_TIMEOUT(t->informationDialog()->m_labelMap.value(0)->text(),
                               QStringLiteral("保存EEPROM成功！"), 10000);
     const QRect frame = t->geometry();
-    const QPoint notice = t->m_informationDialog->pos();
+    const QPoint notice = t->informationDialog()->pos();
     QCOMPARE(QPoint(frame.x() + (frame.width() + 1) / 2 - notice.x(), notice.y() - frame.y()), noticeOffset);
     QTRY_VERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
@@ -639,7 +640,7 @@ void TestUsbTransfer::downloadAndSave()
     const QString save = saveRegister();
     QCOMPARE(log.filter(QRegularExpression("^06:" + save + ":")),
              QStringList{"06:" + save + ":" + commandword::text(commandword::EepromSave)});
-    QCOMPARE(t->m_parameterTable.valueText(save), QStringLiteral("0000"));
+    QCOMPARE(t->parameterTable().valueText(save), QStringLiteral("0000"));
 
     for (auto it = written.constBegin(); it != written.constEnd(); ++it) {
         QCOMPARE(m_sim.values(QStringLiteral("get %1").arg(hex4(it.key()))), QStringList{it.value()});
@@ -685,7 +686,7 @@ void TestUsbTransfer::refusedRowIsGivenUp()
     const int given = row < 0 ? 1 : row;
     const QString address = hex4(0x1100 + given);
     QCOMPARE(takeLog(link, 1).count("06:" + address + ":0001"), sends);
-    QVERIFY(t->ui->progressBar->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
     QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     const QStringList image = m_sim.values("get 1100 64");
@@ -764,9 +765,9 @@ void TestUsbTransfer::brokenLinkEndsTransfer()
     QTRY_VERIFY(told());
     QVERIFY(!LinkProbe::readTimer(t->link())->isActive());
     QVERIFY(!LinkProbe::downloadTimer(t->link())->isActive());
-    QVERIFY(t->ui->progressBar->isHidden());
-    QVERIFY(t->ui->label_3->isHidden());
-    QVERIFY(t->ui->pushButton_21->isHidden());
+    QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
+    QVERIFY(tableControl<QLabel>(t, "label_3")->isHidden());
+    QVERIFY(tableControl<QPushButton>(t, "pushButton_21")->isHidden());
     QVERIFY(!LinkProbe::writeTimer(t->link(), 8)->isActive());
     if (transfer == QLatin1String("download")) {
         QVERIFY(LinkProbe::downloadRow(t->link()) < rows);
@@ -795,7 +796,7 @@ void TestUsbTransfer::secondDownloadRefusedOnSpi()
     const int rows = startLongDownload();
     QVERIFY(LinkProbe::downloading(t->link()));
     ModalAnswerer answerer;
-    t->m_transferAction->trigger();
+    t->toolAction(MainWindow::ToolAction::Transfer)->trigger();
     QCOMPARE(answerer.fileDialogs, 0);
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在下载参数表,请稍后重试！"));
@@ -829,7 +830,7 @@ void TestUsbTransfer::downloadWithoutCalibrationRefused()
     {
         ModalAnswerer files;
         files.saveAs = path;
-        t->m_transferAction->trigger();
+        t->toolAction(MainWindow::ToolAction::Transfer)->trigger();
         QCOMPARE(files.fileDialogs, 1);
     }
     if (singleAxis()) {
@@ -930,8 +931,8 @@ void TestUsbTransfer::wizardSaveConfirmedToTheWizard()
     MainWindow *t = table();
     const QString save = saveRegister();
     const QString word = commandword::text(commandword::EepromSave);
-    t->m_parameterTable.setValueText(save, word);
-    WizardMainWindow *wizard = t->m_wizardMainWindow;
+    t->parameterTable().setValueText(save, word);
+    WizardMainWindow *wizard = t->wizardWindow();
     QVERIFY(wizard);
     wizard->show();
     QVERIFY(QTest::qWaitForWindowExposed(wizard));
@@ -955,13 +956,13 @@ void TestUsbTransfer::wizardSaveConfirmedToTheWizard()
         // The adapter's save waits seconds between its tries.
         QTRY_COMPARE_WITH_TIMEOUT(m_sink.texts, QStringList{reported}, 30000);
         QVERIFY(!wizard->m_wizard1Dialog->isVisible());
-        QCOMPARE(t->m_parameterTable.valueText(save), word);
+        QCOMPARE(t->parameterTable().valueText(save), word);
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(wizard->m_wizard1Dialog->isVisible(), 10000);
-        QCOMPARE(t->m_parameterTable.valueText(save), QStringLiteral("0000"));
+        QCOMPARE(t->parameterTable().valueText(save), QStringLiteral("0000"));
         QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
     }
-    QVERIFY(t->m_informationDialog->isHidden());
+    QVERIFY(t->informationDialog()->isHidden());
     QTRY_VERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());
     QVERIFY(takeLog(link, 1).contains("06:" + save + ":" + word));
     QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));

@@ -64,7 +64,7 @@ private slots:
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
     MainWindow *table() const { return monitor()->m_MainWindow; }
-    WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
+    WizardMainWindow *wizard() const { return table()->wizardWindow(); }
     void openLink(const QString &name);
     void showWizardPage(QGroupBox *page);
     void enter(QSpinBox *box, const QString &text);
@@ -196,7 +196,7 @@ void TestUsbWindows::spiEchoOfAnotherValueConfirmsNothing()
     QCOMPARE(m_sim.command("set " + reg + " 0"), QString("ok"));
     openLink("spi");
     MainWindow *t = table();
-    const QString before = t->m_parameterTable.valueText(reg);
+    const QString before = t->parameterTable().valueText(reg);
     QCOMPARE(m_sim.command("spi misecho " + reg + " 99"), QString("ok"));
     MainWindow1 *m = monitor();
     QLabel *caption = field == 1 ? m->m_setOkLabel1 : m->m_setOkLabel2;
@@ -206,7 +206,7 @@ void TestUsbWindows::spiEchoOfAnotherValueConfirmsNothing()
     QCOMPARE(takeLog("spi", 1).count(QStringLiteral("06:%1:%2").arg(reg, value)), 3);
     QCOMPARE(m_sink.texts.size(), 1);
     QVERIFY2(m_sink.texts.first().contains(QStringLiteral("未得到驱动器确认")), qPrintable(m_sink.texts.first()));
-    QCOMPARE(t->m_parameterTable.valueText(reg), before);
+    QCOMPARE(t->parameterTable().valueText(reg), before);
     QVERIFY(caption->text() != QStringLiteral("设定成功"));
     QCOMPARE(m_sim.command("spi misecho 0 0"), QString("ok"));
 }
@@ -233,14 +233,14 @@ void TestUsbWindows::wizardStepWrites()
     MainWindow *w = table();
     for (const QString &reg : {left, right}) {
         QCOMPARE(m_sim.command("set " + reg + " 0"), QString("ok"));
-        QVERIFY(w->m_parameterTable.setValueText(reg, "3"));
+        QVERIFY(w->parameterTable().setValueText(reg, "3"));
     }
     openLink(link);
     m_shell->showSubWindow(1, wizard());
     Ui::WizardMainWindow *ui = wizard()->ui;
     for (QGroupBox *p : ui->centralwidget->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
         p->setVisible(p == ui->groupBox);
-    w->m_wizardActive = true;
+    w->noteWizardRunning(true);
     ui->spinBox_2->setValue(7);
     ui->spinBox_32->setValue(9);
     if (refused)
@@ -251,8 +251,8 @@ void TestUsbWindows::wizardStepWrites()
         // Nothing landed and nothing is held back to land later: the table keeps its text,
         // the fields stay changed for the next "下一步", and the user is told.
         QVERIFY(m_sink.texts.contains(kUnconfirmedWrite));
-        QCOMPARE(w->m_parameterTable.valueText(left), QString("3"));
-        QCOMPARE(w->m_parameterTable.valueText(right), QString("3"));
+        QCOMPARE(w->parameterTable().valueText(left), QString("3"));
+        QCOMPARE(w->parameterTable().valueText(right), QString("3"));
         QVERIFY(wizard()->isChanged(ui->spinBox_2));
         QVERIFY(wizard()->isChanged(ui->spinBox_32));
         QCOMPARE(m_sim.command(link + " refuse off"), QString("ok"));
@@ -266,8 +266,8 @@ void TestUsbWindows::wizardStepWrites()
     QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join('|')));
     QCOMPARE(driveValue(left), QString("0007"));
     QCOMPARE(driveValue(right), QString("0009"));
-    QCOMPARE(w->m_parameterTable.valueText(left), QString("7"));
-    QCOMPARE(w->m_parameterTable.valueText(right), QString("9"));
+    QCOMPARE(w->parameterTable().valueText(left), QString("7"));
+    QCOMPARE(w->parameterTable().valueText(right), QString("9"));
     QVERIFY(!wizard()->isChanged(ui->spinBox_2));
     QVERIFY(!wizard()->isChanged(ui->spinBox_32));
     QCOMPARE(ui->groupBox_2->isVisible(), true);
@@ -278,7 +278,7 @@ void TestUsbWindows::showWizardPage(QGroupBox *page)
     m_shell->showSubWindow(1, wizard());
     for (QGroupBox *p : wizard()->ui->centralwidget->findChildren<QGroupBox *>(QString(), Qt::FindDirectChildrenOnly))
         p->setVisible(p == page);
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
 }
 
 void TestUsbWindows::wizardFollowsPosition_data()
@@ -298,7 +298,7 @@ void TestUsbWindows::wizardFollowsPosition()
     showWizardPage(wizard()->ui->groupBox_4);
     openLink(link);
     QTRY_COMPARE_WITH_TIMEOUT(wizard()->liveValue(LivePosition), QStringLiteral("70196"), kOutcomeMs);
-    QCOMPARE(table()->m_parameterTable.valueText("1008"), QStringLiteral("70196"));
+    QCOMPARE(table()->parameterTable().valueText("1008"), QStringLiteral("70196"));
 }
 
 void TestUsbWindows::wizardSaveShowsNotice_data()
@@ -369,9 +369,9 @@ void TestUsbWindows::canSettingsCloseOnRefusal()
 {
     openLink("usb");
     MainWindow *w = table();
-    auto *dialog = qobject_cast<Wizard_CAN_Dialog *>(w->m_wizardCanDialog);
+    auto *dialog = qobject_cast<Wizard_CAN_Dialog *>(w->wizardCanDialog());
     QVERIFY(dialog);
-    const QString before = w->m_parameterTable.valueText("10BC");
+    const QString before = w->parameterTable().valueText("10BC");
     bool hidden = false;
     QTimer step;
     connect(&step, &QTimer::timeout, [&] {
@@ -394,7 +394,7 @@ void TestUsbWindows::canSettingsCloseOnRefusal()
     QVERIFY(hidden);
     QCOMPARE(boxes.seen, 1);
     QCOMPARE(boxes.text, QStringLiteral("当前正在读取参数表,请稍后重试！"));
-    QCOMPARE(w->m_parameterTable.valueText("10BC"), before);
+    QCOMPARE(w->parameterTable().valueText("10BC"), before);
     QVERIFY(takeLog("usb", 0).filter(QRegularExpression("^(06|10):")).isEmpty());
 }
 
@@ -458,7 +458,7 @@ void TestUsbWindows::tableEditReachesMonitorOnEcho()
     QFETCH(bool, refused);
     QCOMPARE(m_sim.command("set 106B 012C"), QString("ok"));
     openLink(link);
-    table()->m_parameterTable.setValueText("106B", "300");
+    table()->parameterTable().setValueText("106B", "300");
     m_shell->showSubWindow(1, table());
     if (refused)
         QCOMPARE(m_sim.command(link + " refuse on"), QString("ok"));
@@ -474,12 +474,12 @@ void TestUsbWindows::tableEditReachesMonitorOnEcho()
         QCOMPARE(m->m_form1->m_currentLimit, 15.0);
         QCOMPARE(m->m_form6->m_currentLimit, 15.0);
         QCOMPARE(driveValue("106B"), QStringLiteral("009B"));
-        QCOMPARE(table()->m_parameterTable.valueText("106B"), QStringLiteral("155"));
+        QCOMPARE(table()->parameterTable().valueText("106B"), QStringLiteral("155"));
         QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join('|')));
         return;
     }
     QTRY_COMPARE_WITH_TIMEOUT(m_sink.texts, QStringList{kUnconfirmedWrite}, kOutcomeMs);
-    QCOMPARE(table()->m_parameterTable.valueText("106B"), QStringLiteral("300"));
+    QCOMPARE(table()->parameterTable().valueText("106B"), QStringLiteral("300"));
     QCOMPARE(m->m_CurrentMaxOutputSpinBox->value(), boxBefore);
     QCOMPARE(m->m_form1->m_currentLimit, scaleBefore);
     QCOMPARE(driveValue("106B"), QStringLiteral("012C"));

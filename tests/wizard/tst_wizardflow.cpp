@@ -96,9 +96,9 @@ void TestWizardFlow::transitions()
     QFETCH(QString, to);
     QFETCH(bool, active);
     showOnly(wizard()->findChild<QGroupBox *>(from));
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     QTest::mouseClick(wizard()->findChild<QPushButton *>(button), Qt::LeftButton);
-    QCOMPARE(table()->m_wizardActive, active);
+    QCOMPARE(table()->wizardActive(), active);
     if (to.isEmpty()) {
         QVERIFY(!wizard()->isVisible());
         QVERIFY(!wizardFrame()->isVisible());
@@ -127,7 +127,7 @@ void TestWizardFlow::startQuestion()
     setCell("107F", "7");
     startWizard(answer);
     const bool yes = answer == "是";
-    QCOMPARE(table()->m_wizardActive, yes);
+    QCOMPARE(table()->wizardActive(), yes);
     QCOMPARE(shownPage(), yes ? ui()->groupBox : ui()->groupBox_config);
     QCOMPARE(ui()->spinBox_2->value(), yes ? 7 : 5);
     if (yes)
@@ -152,9 +152,9 @@ void TestWizardFlow::cancelsSendNothing()
     QFETCH(QString, page);
     QFETCH(QString, button);
     showOnly(wizard()->findChild<QGroupBox *>(page));
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     QTest::mouseClick(wizard()->findChild<QPushButton *>(button), Qt::LeftButton);
-    QVERIFY(!table()->m_wizardActive);
+    QVERIFY(!table()->wizardActive());
     QCOMPARE(shownPage(), ui()->groupBox_config);
     settle(); // nothing may follow on a later tick
     QCOMPARE(writes(), QStringList());
@@ -177,11 +177,11 @@ void TestWizardFlow::closing()
     QFETCH(bool, tableRead);
     QFETCH(QStringList, sent);
     showOnly(ui()->groupBox_4);
-    table()->m_wizardActive = active;
+    table()->noteWizardRunning(active);
     LinkProbe::readingTable(table()->link()) = tableRead;
     wizardFrame()->close();
     QVERIFY(!wizard()->isVisible());
-    QVERIFY(!table()->m_wizardActive);
+    QVERIFY(!table()->wizardActive());
     QTRY_COMPARE(writes(), sent);
     settle();
     QCOMPARE(writes(), sent); // once
@@ -191,7 +191,7 @@ void TestWizardFlow::closing()
 
 void TestWizardFlow::closeWithBrokenLinkTellsUser()
 {
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     // The drive stops answering, and the hub says so.
     hub->autoReply = false;
     hub->tellDriveLost();
@@ -239,7 +239,7 @@ void TestWizardFlow::liveValuesOnlyWhileRunning()
     LinkProbe::pollTimer(table()->link())->stop(); // only what the test passes
     wizard()->showLiveValue(kind, "idle");
     QCOMPARE(readOutsShowing("idle"), QStringList());
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     wizard()->showLiveValue(kind, "42.5");
     edits.sort();
     QCOMPARE(readOutsShowing("42.5"), edits);
@@ -295,7 +295,7 @@ void TestWizardFlow::feedbackTypeWrite()
     QFETCH(int, motor);
     QFETCH(QString, sent);
     showOnly(ui()->groupBox);
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     ui()->comboBox->setCurrentIndex(encoder);
     ui()->comboBox_2->setCurrentIndex(motor);
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
@@ -346,7 +346,7 @@ void TestWizardFlow::currentsInTenthsAndTestCurrents()
     setCell("105E", "30");
     setCell("106B", "x1");
     showOnly(ui()->groupBox);
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
     QCOMPARE(ui()->doubleSpinBox_6->value(), 3.0);
     QCOMPARE(ui()->doubleSpinBox_3->value(), 0.0); // not a whole number: 0
@@ -377,7 +377,7 @@ void TestWizardFlow::currentsInTenthsAndTestCurrents()
 void TestWizardFlow::refusedWriteKeepsFlagAndTable()
 {
     showOnly(ui()->groupBox);
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     ui()->spinBox_32->setValue(4);
     ui()->spinBox_2->setValue(4);
     ui()->spinBox_14->setValue(1);
@@ -407,7 +407,7 @@ void TestWizardFlow::refusedWriteKeepsFlagAndTable()
 void TestWizardFlow::guardRefusalChangesNothing()
 {
     showOnly(ui()->groupBox);
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     ui()->spinBox_32->setValue(9);
     LinkProbe::readingTable(table()->link()) = true;
     BoxCloser box("OK");
@@ -424,7 +424,7 @@ void TestWizardFlow::guardRefusalChangesNothing()
 void TestWizardFlow::stepFourSwitchAndSetpoints()
 {
     showOnly(ui()->groupBox_4);
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     setCell("1061", "1");
     QTest::mouseClick(ui()->pushButton_17, Qt::LeftButton);
     QTRY_COMPARE(writes(), (QStringList{"10610004", "101C0006", "105A000A"}));
@@ -479,7 +479,7 @@ void TestWizardFlow::enteringTheTrial()
     QFETCH(QString, written);
     setCell("1083", source);
     showOnly(ui()->groupBox_5);
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     ui()->spinBox_9->setValue(50); // already 50: still written
     QTest::mouseClick(ui()->pushButton_21, Qt::LeftButton);
     // Speed mode (1) first, through the operation-mode dialog.
@@ -498,7 +498,7 @@ void TestWizardFlow::enteringTheTrial()
 void TestWizardFlow::trialSetSpeeds()
 {
     showOnly(ui()->groupBox_7);
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     QSpinBox *leftSet = monitor()->setpointSpinBox(gaugescale::LeftSpeed);
     QSpinBox *rightSet = monitor()->setpointSpinBox(gaugescale::RightSpeed);
     const int leftBefore = leftSet->value();
@@ -518,7 +518,7 @@ void TestWizardFlow::workModeAndLoopPages()
 {
     setCell("101C", "0001");
     showOnly(ui()->groupBox_7);
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     QTest::mouseClick(ui()->pushButton_38, Qt::LeftButton);
     QCOMPARE(ui()->comboBox_8->currentText(), QString("1: 速度环"));
     // The empty item: nothing written, the page stays.
@@ -569,7 +569,7 @@ void TestWizardFlow::workModeAndLoopPages()
     QTest::mouseClick(ui()->pushButton_69, Qt::LeftButton);
     QCOMPARE(writes(), QStringList());
     QVERIFY(wizard()->isChanged(ui()->spinBox_30));
-    QVERIFY(table()->m_wizardActive);
+    QVERIFY(table()->wizardActive());
 }
 
 void TestWizardFlow::currentSourceRoundTrips_data()
@@ -584,7 +584,7 @@ void TestWizardFlow::currentSourceRoundTrips()
     QFETCH(QString, text);
     setCell("1061", "1");
     showOnly(ui()->groupBox_12);
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     QTest::mouseClick(ui()->pushButton_63, Qt::LeftButton);
     QCOMPARE(ui()->comboBox_7->currentText(), QString("1: 外部模拟给定"));
     ui()->comboBox_7->setCurrentText("4: 上位机给定");
@@ -605,7 +605,7 @@ void TestWizardFlow::confirmationAndSave()
     setCell("101C", "0006"); // a test mode: no item
     setCell("11FA", "4000");
     showOnly(ui()->groupBox_12);
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     QTest::mouseClick(ui()->pushButton_57, Qt::LeftButton);
     QCOMPARE(shownPage(), ui()->groupBox_9);
     QCOMPARE(ui()->doubleSpinBox_9->value(), 5.5);
@@ -704,7 +704,7 @@ void TestWizardFlow::checkRuns()
     QFETCH(QStringList, cells);
     QFETCH(QStringList, lines);
     LinkProbe::pollTimer(table()->link())->stop();
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     setCell("105A", startMode);
     for (const QString &c : cells)
         setCell(c.section('=', 0, 0), c.section('=', 1));

@@ -95,7 +95,7 @@ private:
     // The name the table gives a register's row.
     QString rowName(const QString &address) const
     {
-        const ParameterTable &t = table()->m_parameterTable;
+        const ParameterTable &t = table()->parameterTable();
         QStandardItemModel *model = t.modelOf(address);
         return model ? model->item(t.rowOf(address), ParameterTable::NameCol)->text() : QString();
     }
@@ -179,13 +179,13 @@ void TestWizardPages::pageFlow()
     // Through the start button, so that the wizard runs as a technician starts it.
     startWizard();
     QCOMPARE(shownPage(), ui()->groupBox);
-    QVERIFY(table()->m_wizardActive);
+    QVERIFY(table()->wizardActive());
     setCell(reg(wizardreg::Field::WorkMode), "0002");
     showPage(from);
     click(button);
     QCOMPARE(shownPage(), page(to));
     QCOMPARE(page(to)->pos(), QPoint(10, 10));
-    QCOMPARE(table()->m_wizardActive, running);
+    QCOMPARE(table()->wizardActive(), running);
     const int wide = oneMotor() ? 895 : 910;
     QCOMPARE(wizard()->size(), to == "groupBox_9" ? QSize(wide, 405) : QSize(590, 405));
 }
@@ -502,7 +502,7 @@ void TestWizardPages::stepWriteDoneOnlyOnEcho()
     // The drive refuses every try of this register's write until told otherwise; the poll
     // reads what it holds.
     bool refusing = refused;
-    const bool hexRow = table()->m_parameterTable.displayMethodOf(address) == QLatin1String("H");
+    const bool hexRow = table()->parameterTable().displayMethodOf(address) == QLatin1String("H");
     HeldRegisters held(hub.get(), {{address.toLatin1(), (hexRow ? drive : QString::number(drive.toInt(), 16))
                                                               .rightJustified(4, '0').toUpper().toLatin1()}});
     held.refuses = [&](const QByteArray &frame) {
@@ -604,7 +604,7 @@ void TestWizardPages::checks()
                                      {"set", F::TestCurrentLeft}, {"rated", F::RatedCurrent}};
     LinkProbe::pollTimer(table()->link())->stop(); // only the live values the test gives
     clearWrites(); // and no poll reply still on its way overwrites them
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     setCell(reg(F::StartMode), startMode);
     for (const QString &c : cells)
         setCell(reg(fields.value(c.section('=', 0, 0))), c.section('=', 1));
@@ -627,7 +627,7 @@ void TestWizardPages::staleValueIsNotJudged()
 {
     using F = wizardreg::Field;
     LinkProbe::pollTimer(table()->link())->stop();
-    table()->m_wizardActive = true;
+    table()->noteWizardRunning(true);
     setCell(reg(F::StartMode), "10");
     setCell(reg(F::RatedCurrent), "50");
     wizard()->showLiveValue(LiveLeftFault, "0000");
@@ -1068,7 +1068,7 @@ void TestWizardPages::leavingPutsBackTheTestWrites()
     // What the drive holds before the test (the poll keeps the set values' cells).
     const auto held = [&](F f) {
         const QString a = reg(f);
-        const bool hex = table()->m_parameterTable.displayMethodOf(a) == QLatin1String("H");
+        const bool hex = table()->parameterTable().displayMethodOf(a) == QLatin1String("H");
         return a + "=" + QString::number(cell(a).toInt(nullptr, hex ? 16 : 10));
     };
     QStringList putBack{held(F::WorkMode), held(F::TestCurrentLeft)};

@@ -143,17 +143,17 @@ protected:
         // on a slow machine must not find this one still unanswered.
         QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::hubClient(table()->link())->probeCount(), 0, 10000);
     }
-    WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
+    WizardMainWindow *wizard() const { return table()->wizardWindow(); }
     Ui::WizardMainWindow *ui() const { return wizard()->ui; }
     QMdiSubWindow *wizardFrame() const
     {
         return shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder).at(8);
     }
 
-    QString cell(const QString &address) const { return table()->m_parameterTable.valueText(address); }
+    QString cell(const QString &address) const { return table()->parameterTable().valueText(address); }
     void setCell(const QString &address, const QString &text)
     {
-        QVERIFY2(table()->m_parameterTable.setValueText(address, text), qPrintable(address));
+        QVERIFY2(table()->parameterTable().setValueText(address, text), qPrintable(address));
     }
 
     // The register writes that went out, as register and value ("107F0004", a 32-bit register
