@@ -134,7 +134,7 @@ void TestConfigDirect::writeLandsAndTitleWaitsForEcho()
     // refused write leaves it as it was.
     const bool decimal = reg == QLatin1String("1132") || reg == QLatin1String("1012"); // decimal rows
     const QString cell = refused ? before : decimal ? QString::number(after.toUInt(nullptr, 16)) : after;
-    QTRY_COMPARE_WITH_TIMEOUT(table()->m_parameterTable.valueText(reg).toUpper(), cell.toUpper(), kOutcomeMs);
+    QTRY_COMPARE_WITH_TIMEOUT(table()->parameterTable().valueText(reg).toUpper(), cell.toUpper(), kOutcomeMs);
     if (refused)
         QCOMPARE(m_sim.command(link + QStringLiteral(" refuse off")), QStringLiteral("ok"));
     // Polling goes on after the write, confirmed or given up.
