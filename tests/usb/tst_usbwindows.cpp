@@ -132,9 +132,12 @@ void TestUsbWindows::monitorEntry_data()
         row("speed set-point refused") << 2 << "1234" << "100D" << "0000" << true << -1;
         row("current limit refused") << 7 << "100" << "106B" << "0000" << true << -1;
         // Tried again after each refusal up to the limit, and never after: a further try
-        // would land.
-        if (link == QLatin1String("usb"))
+        // would land. Until then a refusal is no failure.
+        if (link == QLatin1String("usb")) {
             row("speed set-point refused up to the limit") << 2 << "1234" << "100D" << "0000" << true << limit;
+            row("speed set-point refused once less than the limit") << 2 << "1234" << "100D" << "04D2" << false
+                                                                     << limit - 1;
+        }
     }
 }
 
