@@ -397,8 +397,9 @@ private:
     void checkWriteEcho(const QByteArray &reply);
     // A register the link read back after losing its write: its box and gauge show it.
     void showReadBack(const QString &address, const QString &hex);
-    // A reply of any link: the echo confirms the oldest write it matches, a refusal fails the
-    // write `request` was.
+    // A reply of any link: the echo confirms the oldest write it matches. A refusal through the
+    // hub fails its write at once (checkWriteEcho); a direct link's refused write fails when
+    // the link gives it up.
     void takeWriteEcho(const QByteArray &reply, const QByteArray &request);
     void expireWrites();
     void failAwaitedWrites();

@@ -38,6 +38,17 @@ bool AwaitedWrites::take(const QByteArray &frame, Write *write)
     return false;
 }
 
+bool AwaitedWrites::takeOldestTo(const QString &address, Write *write)
+{
+    for (int i = 0; i < m_writes.size(); ++i) {
+        if (m_writes.at(i).address.compare(address, Qt::CaseInsensitive) == 0) {
+            *write = m_writes.takeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 QVector<Write> AwaitedWrites::takeExpired(qint64 nowMs)
 {
     QVector<Write> expired;

@@ -1,7 +1,8 @@
 #pragma once
 // The monitor's writes that went out and that the drive has not confirmed yet. A write is
 // confirmed by the reply that echoes its frame (function, register and, for one register, the
-// value); it fails when the drive refuses it, the link breaks or no echo came in time. Several
+// value); it fails when the link gives it up (the drive refused every try), the link breaks or
+// no echo came in time. Several
 // writes of one box may wait at once: each echo confirms the oldest it matches, so none is
 // replaced by the next. No widgets: the monitor and the tests call this directly.
 
@@ -42,7 +43,7 @@ bool isWriteRefusal(const QByteArray &reply);
 class AwaitedWrites
 {
 public:
-    // A last resort: a broken link or a refusal is reported at once. Longer than an EEPROM
+    // A last resort: a broken link or a write given up is reported at once. Longer than an EEPROM
     // save, which may hold the line for 8 s before a write queued behind it leaves.
     static constexpr qint64 EchoTimeoutMs = 12000;
 
@@ -50,6 +51,8 @@ public:
     // The oldest write that `frame` answers, removed: `frame` is the drive's echo, or the
     // frame the drive refused.
     bool take(const QByteArray &frame, Write *write);
+    // The oldest write to register `address`, removed: the link gave it up.
+    bool takeOldestTo(const QString &address, Write *write);
     // Writes sent EchoTimeoutMs or more before `nowMs`, removed.
     QVector<Write> takeExpired(qint64 nowMs);
     QVector<Write> takeAll();

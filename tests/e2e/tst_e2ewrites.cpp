@@ -19,6 +19,7 @@
 #include "drivelink.h"
 #include "edition.h"
 #include "form.h"
+#include "gaugescale.h"
 #include "mainmainwindow.h"
 #include "operationmodedialog.h"
 #include "replydecode.h"
@@ -28,6 +29,9 @@
 #include "parametertable.h"
 #include "monitorwrites.h"
 #include "setpointentry.h"
+#include "wizardmainwindow.h"
+#include "wizardregisters.h"
+#include "ui_wizardmainwindow.h"
 #include "workbookwriter.h"
 
 #include <QAction>
@@ -114,6 +118,7 @@ private:
         PositionSetPoint,
         EnableOn,
         EnableOff,
+        WizardField,
     };
     struct WriterRow
     {
@@ -122,6 +127,8 @@ private:
         bool built;
         // Only in the order that once let a given-up write land: the drive silent first.
         bool silentFirstOnly = false;
+        // Also in the table of writes whose answer is lost.
+        bool lostAnswer = true;
     };
     // The writers this edition has.
     static QList<WriterRow> writerRows();
@@ -136,6 +143,17 @@ private:
         default: return 2;
         }
     }
+    // The caption under a set-point box that tells the write's outcome; null for other writers.
+    QLabel *setPointCaption(Writer writer) const
+    {
+        switch (writer) {
+        case Writer::CurrentSetPoint: return monitor()->m_setOkLabel1;
+        case Writer::SetPoint: return monitor()->m_setOkLabel2;
+        case Writer::PositionSetPoint: return monitor()->m_setOkLabel3;
+        default: return nullptr;
+        }
+    }
+    WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
     // Brings up the window the user writes from.
     void openWriter(Writer writer);
     // The user changes the register at `address` that holds `old`, as they would, and
@@ -180,15 +198,18 @@ QString TstE2eWrites::disagreeing(int field, const QString &address, const QStri
     if (hex4(box) != drive)
         wrong << QStringLiteral("box %1").arg(box);
     if (const setpointentry::SetpointKind *k = setpointentry::setpointKind(field)) {
+        // A current gauge holds amperes, the register tenths of them.
+        const double perWord = gaugescale::isCurrent(k->gaugeKind) ? gaugescale::currentAmps(1) : 1.0;
         if (const Form *gauge = m->gauge(k->gaugeKind))
-            if (hex4(qRound64(gauge->m_setpointValue)) != drive)
+            if (hex4(qRound64(gauge->m_setpointValue / perWord)) != drive)
                 wrong << QStringLiteral("gauge %1").arg(gauge->m_setpointValue);
     }
     ParameterTable &t = table()->parameterTable();
     QStandardItemModel *model = t.modelOf(address);
     if (model) {
+        // A hexadecimal cell may show the drive's digits in either case.
         const QString cell = t.valueText(address);
-        if (cell != t.registerHexToDisplay(model, t.rowOf(address), drive))
+        if (cell.compare(t.registerHexToDisplay(model, t.rowOf(address), drive), Qt::CaseInsensitive) != 0)
             wrong << QStringLiteral("cell ") + cell;
     }
     return wrong.join(QLatin1Char(' '));
@@ -231,6 +252,7 @@ QList<TstE2eWrites::WriterRow> TstE2eWrites::writerRows()
         {"position set-point", Writer::PositionSetPoint, monitor, true},
         {"enable button", Writer::EnableOn, monitor, true},
         {"disable button", Writer::EnableOff, monitor, true},
+        {"wizard field", Writer::WizardField, edition.hasWindow(ConsoleWindow::Wizard), false, false},
     };
     QList<WriterRow> built;
     for (const WriterRow &w : all)
@@ -243,8 +265,7 @@ void TstE2eWrites::lowerCaseEchoConfirmsWrite_data()
 {
     QTest::addColumn<int>("writer");
     for (const WriterRow &w : writerRows())
-        if (w.writer != Writer::CurrentSetPoint)
-            QTest::addRow("%s", w.name) << int(w.writer);
+        QTest::addRow("%s", w.name) << int(w.writer);
 }
 
 // A drive that answers in lower-case hex: the hub passes its replies on, the link stays up
@@ -254,6 +275,10 @@ void TstE2eWrites::lowerCaseEchoConfirmsWrite()
     QFETCH(int, writer);
     const Writer w = Writer(writer);
     const QString address = writerAddress(w);
+    // Every frame carries a hex letter, in its register or its value: an echo read case by
+    // case would miss it. The mask and command words get letters in bits the write leaves.
+    if (w == Writer::AlarmMask || w == Writer::CommandBit)
+        QCOMPARE(sim->command(QStringLiteral("set %1 00A0").arg(address)), QStringLiteral("ok"));
     openWriter(w);
     if (QTest::currentTestFailed())
         return;
@@ -271,11 +296,11 @@ void TstE2eWrites::lowerCaseEchoConfirmsWrite()
                                          + link->awaitedEchoes()->pending(8)
                                      == 0,
                                  kSlow);
-        if (w == Writer::SetPoint) {
-            QTRY_COMPARE_WITH_TIMEOUT(monitor()->m_setOkLabel2->text(), QStringLiteral("设定成功"), kSlow);
+        if (QLabel *caption = setPointCaption(w)) {
+            QTRY_COMPARE_WITH_TIMEOUT(caption->text(), QStringLiteral("设定成功"), kSlow);
             QTRY_VERIFY_WITH_TIMEOUT(monitor()->m_awaitedWrites.isEmpty(),
                                      int(2 * monitorwrites::AwaitedWrites::EchoTimeoutMs));
-            QCOMPARE(monitor()->m_setOkLabel2->text(), QStringLiteral("设定成功"));
+            QCOMPARE(caption->text(), QStringLiteral("设定成功"));
         }
         // A few polls on, nothing was refused or left unconfirmed, the link is still up, and
         // the window shows what the drive took.
@@ -295,6 +320,8 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds_data()
     QTest::addColumn<bool>("late");
     QTest::addColumn<bool>("silentFirst");
     for (const WriterRow &w : writerRows()) {
+        if (!w.lostAnswer)
+            continue;
         if (!w.silentFirstOnly) {
             QTest::addRow("%s, silent then back", w.name) << int(w.writer) << false << false;
             QTest::addRow("%s, 1200 ms late", w.name) << int(w.writer) << true << false;
@@ -319,6 +346,7 @@ QString TstE2eWrites::writerAddress(Writer writer) const
     case Writer::PositionSetPoint: return regs.positionSet;
     case Writer::EnableOn:
     case Writer::EnableOff: return regs.startMode;
+    case Writer::WizardField: return Edition::current().wizardRegisters.value(wizardreg::Field::PolePairsLeft);
     }
     return QString();
 }
@@ -336,13 +364,20 @@ void TstE2eWrites::openWriter(Writer writer)
     case Writer::SpeedLimit:
     case Writer::CurrentSetPoint:
     case Writer::PositionSetPoint: {
+        const linkprofile::LinkProfile &link = Edition::current().link;
+        // The current loop opens the current entry (the two-axis drive starts in the speed loop).
+        if (writer == Writer::CurrentSetPoint)
+            QCOMPARE(sim->command(QStringLiteral("set %1 0002").arg(link.reg(Reg::WorkMode))), QStringLiteral("ok"));
         s->m_monitorAction->trigger();
-        // The entry is open once the drive's work mode is in (before it, the box is not yet
-        // locked either).
+        // The entry is open once the drive's work mode is shown and its next status has
+        // followed it (before that the box is not yet locked either).
+        const QString mode = link.workModeNames.value(replydecode::workModeOf(reg(link.reg(Reg::WorkMode))));
         QSpinBox *box = entryBox(setPointField(writer));
-        QTRY_VERIFY_WITH_TIMEOUT(m->isVisible() && m->workModeText() != QStringLiteral(" ------")
-                                     && box->isEnabled() && !box->isReadOnly(),
+        QTRY_VERIFY_WITH_TIMEOUT(m->isVisible() && m->workModeText() == mode && box->isEnabled() && !box->isReadOnly(),
                                  kSlow);
+        const int heard = requestsHeard();
+        QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heard + 5, kSlow);
+        QVERIFY(box->isEnabled() && !box->isReadOnly());
         break;
     }
     case Writer::OperationMode:
@@ -369,6 +404,16 @@ void TstE2eWrites::openWriter(Writer writer)
         QTest::mouseClick(m->ui->pushButton_36, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(m->m_dixDoxConfigDialog->isVisible(), kSlow);
         break;
+    case Writer::WizardField: {
+        // The first page shows the drive's motor and encoder values.
+        s->showSubWindow(1, wizard());
+        QTRY_VERIFY_WITH_TIMEOUT(wizard()->isVisible(), kSlow);
+        BoxCloser yes(QStringLiteral("是"));
+        yes.onlyQuestions();
+        QTest::mouseClick(wizard()->ui->pushButton_11, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(wizard()->driveValuesRead(), kSlow);
+        break;
+    }
     }
 }
 
@@ -408,7 +453,8 @@ void TstE2eWrites::write(Writer writer, const QString &address, quint16 old, con
         DixDoxConfigDialog *d = m->m_dixDoxConfigDialog;
         configtexts::clickIndicator(d->m_rowCheckBoxMap.value(address));
         QVERIFY(d->m_functionComboMap.value(address)->isEnabled());
-        d->m_functionComboMap.value(address)->setCurrentIndex(configwords::functionOf(old) == 5 ? 6 : 5);
+        // Functions 10 and 11: a hex letter in the word.
+        d->m_functionComboMap.value(address)->setCurrentIndex(configwords::functionOf(old) == 10 ? 11 : 10);
         d->m_levelComboMap.value(address)->setCurrentIndex(configwords::levelOf(old) ? 0 : 1);
         QTest::mouseClick(d->pushButton_2, Qt::LeftButton);
         break;
@@ -430,6 +476,12 @@ void TstE2eWrites::write(Writer writer, const QString &address, quint16 old, con
     case Writer::CommandBit:
         configtexts::clickIndicator(m->m_dixDoxConfigDialog->m_commandWord1Boxes.value(3));
         break;
+    case Writer::WizardField: {
+        QSpinBox *polePairs = wizard()->ui->spinBox_2;
+        polePairs->setValue(old == 12 ? 13 : 12);
+        QTest::mouseClick(wizard()->ui->pushButton_2, Qt::LeftButton);
+        break;
+    }
     }
     watch();
 }
@@ -486,11 +538,16 @@ QString TstE2eWrites::writerDisagrees(Writer writer, const QString &address, con
                 wrong << QStringLiteral("box %1").arg(bit);
         break;
     }
+    case Writer::WizardField:
+        if (wizard()->ui->spinBox_2->value() != word)
+            wrong << QStringLiteral("field %1").arg(wizard()->ui->spinBox_2->value());
+        break;
     }
     ParameterTable &t = table()->parameterTable();
     if (QStandardItemModel *model = t.modelOf(address)) {
+        // A hexadecimal cell may show the drive's digits in either case.
         const QString cell = t.valueText(address);
-        if (cell != t.registerHexToDisplay(model, t.rowOf(address), drive))
+        if (cell.compare(t.registerHexToDisplay(model, t.rowOf(address), drive), Qt::CaseInsensitive) != 0)
             wrong << QStringLiteral("cell ") + cell;
     }
     return wrong.join(QLatin1Char(' '));

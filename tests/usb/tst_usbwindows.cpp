@@ -16,6 +16,7 @@
 #include "scopewrites.h"
 #include "ui_wizardmainwindow.h"
 #include "usbsimfixture.h"
+#include "refusalcount.h"
 #include "wizard_candialog.h"
 #include "wizardmainwindow.h"
 
@@ -119,15 +120,24 @@ void TestUsbWindows::monitorEntry_data()
     QTest::addColumn<QString>("reg");
     QTest::addColumn<QString>("value"); // in the drive once confirmed
     QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("refusals"); // the drive refuses the write that many times; -1 always
+    constexpr int limit = RefusalCount::kLimit;
     for (const QString link : {"usb", "spi"}) {
         auto row = [&](const char *name) -> QTestData & {
             return QTest::addRow("%s %s", qPrintable(link), name) << link;
         };
-        row("speed set-point") << 2 << "1234" << "100D" << "04D2" << false;
-        row("current set-point") << 1 << "25" << "100F" << "0019" << false;
-        row("current limit") << 7 << "100" << "106B" << "0064" << false;
-        row("speed set-point refused") << 2 << "1234" << "100D" << "0000" << true;
-        row("current limit refused") << 7 << "100" << "106B" << "0000" << true;
+        row("speed set-point") << 2 << "1234" << "100D" << "04D2" << false << 0;
+        row("current set-point") << 1 << "25" << "100F" << "0019" << false << 0;
+        row("current limit") << 7 << "100" << "106B" << "0064" << false << 0;
+        row("speed set-point refused") << 2 << "1234" << "100D" << "0000" << true << -1;
+        row("current limit refused") << 7 << "100" << "106B" << "0000" << true << -1;
+        // Tried again after each refusal up to the limit, and never after: a further try
+        // would land. Until then a refusal is no failure.
+        if (link == QLatin1String("usb")) {
+            row("speed set-point refused up to the limit") << 2 << "1234" << "100D" << "0000" << true << limit;
+            row("speed set-point refused once less than the limit") << 2 << "1234" << "100D" << "04D2" << false
+                                                                     << limit - 1;
+        }
     }
 }
 
@@ -139,10 +149,13 @@ void TestUsbWindows::monitorEntry()
     QFETCH(QString, reg);
     QFETCH(QString, value);
     QFETCH(bool, refused);
+    QFETCH(int, refusals);
     QCOMPARE(m_sim.command("set " + reg + " 0"), QString("ok"));
     openLink(link);
-    if (refused)
+    if (refusals < 0)
         QCOMPARE(m_sim.command(link + " refuse on"), QString("ok"));
+    else if (refusals > 0)
+        QCOMPARE(m_sim.command(QStringLiteral("%1 refuse %2 %3").arg(link, reg).arg(refusals)), QString("ok"));
     MainWindow1 *m = monitor();
     const QString shown = field == 7 ? QStringLiteral("监视器-------------") : QStringLiteral("设定");
     QLabel *caption = field == 1 ? m->m_setOkLabel1 : m->m_setOkLabel2;
