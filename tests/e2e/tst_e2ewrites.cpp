@@ -153,7 +153,7 @@ private:
         default: return nullptr;
         }
     }
-    WizardMainWindow *wizard() const { return table()->m_wizardMainWindow; }
+    WizardMainWindow *wizard() const { return table()->wizardWindow(); }
     // Brings up the window the user writes from.
     void openWriter(Writer writer);
     // The user changes the register at `address` that holds `old`, as they would, and
