@@ -394,13 +394,12 @@ private:
     QString tableCellText(const QString &address, long long value) const;
     void awaitWrite(int field, const QByteArray &frame, const QString &address, const QString &tableText,
                     long long value);
-    void checkWriteEcho(const QByteArray &reply);
     // A register the link read back after losing its write: its box and gauge show it.
     void showReadBack(const QString &address, const QString &hex);
-    // A reply of any link: the echo confirms the oldest write it matches. A refusal through the
-    // hub fails its write at once (checkWriteEcho); a direct link's refused write fails when
-    // the link gives it up.
-    void takeWriteEcho(const QByteArray &reply, const QByteArray &request);
+    // A reply of any link: the echo confirms the oldest write it matches.
+    void takeWriteEcho(const QByteArray &reply);
+    // The link gave up the write to `address` (refused at its limit, lost or of unknown fate).
+    void failWriteTo(int timer, const QString &address);
     void expireWrites();
     void failAwaitedWrites();
     void finishWrite(const monitorwrites::Write &write, bool confirmed);

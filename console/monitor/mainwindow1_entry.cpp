@@ -43,21 +43,12 @@ void MainWindow1::initEntryWrites()
     m_writeDeadlineTimer->setInterval(250);
     connect(m_writeDeadlineTimer, &QTimer::timeout, this, &MainWindow1::expireWrites);
     if (m_MainWindow) {
-        connect(m_MainWindow->link(), &DriveLink::hubReplyDispatched, this, &MainWindow1::checkWriteEcho);
+        connect(m_MainWindow->link(), &DriveLink::hubReplyDispatched, this, &MainWindow1::takeWriteEcho);
         connect(m_MainWindow->link(), &DriveLink::directReplyDispatched, this, &MainWindow1::takeWriteEcho);
         connect(m_MainWindow->link(), &DriveLink::registerReadBack, this, &MainWindow1::showReadBack);
-        // On USB and USB-SPI a refused write is tried again: it has failed only once the link
-        // gives it up.
-        connect(m_MainWindow->link(), &DriveLink::writeUnconfirmed, this, [this](int, const QString &address) {
-            const LinkPath path = m_MainWindow->link()->linkPath();
-            if (path != LinkPath::Usb && path != LinkPath::UsbSpi)
-                return;
-            Write write;
-            if (m_awaitedWrites.takeOldestTo(address, &write))
-                finishWrite(write, false);
-            if (m_awaitedWrites.isEmpty())
-                m_writeDeadlineTimer->stop();
-        });
+        // A refused write is tried again on every link: it has failed only once the link gives
+        // it up, or its echo could still land after the window said it failed.
+        connect(m_MainWindow->link(), &DriveLink::writeUnconfirmed, this, &MainWindow1::failWriteTo);
     }
 }
 
@@ -342,24 +333,21 @@ void MainWindow1::awaitWrite(int field, const QByteArray &frame, const QString &
         m_writeDeadlineTimer->start();
 }
 
-void MainWindow1::checkWriteEcho(const QByteArray &reply)
+void MainWindow1::takeWriteEcho(const QByteArray &reply)
 {
-    if (!m_MainWindow)
-        return;
-    // Through the hub the frame a refusal answers is the one the link took off its awaited list.
-    Write write;
-    if (monitorwrites::isWriteRefusal(reply) && m_awaitedWrites.take(m_MainWindow->link()->echoedFrame(), &write))
-        finishWrite(write, false);
-    takeWriteEcho(reply, m_MainWindow->link()->echoedFrame());
-}
-
-void MainWindow1::takeWriteEcho(const QByteArray &reply, const QByteArray &request)
-{
-    // A direct link's refusal is not the end of the write (see initEntryWrites).
-    Q_UNUSED(request)
     Write write;
     if (m_awaitedWrites.take(reply, &write))
         finishWrite(write, true);
+    if (m_awaitedWrites.isEmpty())
+        m_writeDeadlineTimer->stop();
+}
+
+void MainWindow1::failWriteTo(int timer, const QString &address)
+{
+    Q_UNUSED(timer)
+    Write write;
+    if (m_awaitedWrites.takeOldestTo(address, &write))
+        finishWrite(write, false);
     if (m_awaitedWrites.isEmpty())
         m_writeDeadlineTimer->stop();
 }

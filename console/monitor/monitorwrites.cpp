@@ -14,12 +14,6 @@ QByteArray echoOf(const QByteArray &frame)
     return frame.left(EchoLength).toUpper();
 }
 
-bool isWriteRefusal(const QByteArray &reply)
-{
-    const QByteArray function = reply.mid(3, 2).toUpper();
-    return reply.startsWith(':') && (function == "86" || function == "90");
-}
-
 void AwaitedWrites::add(const Write &write)
 {
     m_writes.append(write);

@@ -37,9 +37,6 @@ struct Write
 // and the value (function 06) or the register count (function 10).
 QByteArray echoOf(const QByteArray &frame);
 
-// Whether `reply` is the drive's refusal of a write (function 06 or 10 with the error bit).
-bool isWriteRefusal(const QByteArray &reply);
-
 class AwaitedWrites
 {
 public:

@@ -8,6 +8,7 @@
 #include "form.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
+#include "refusalcount.h"
 #include "wheelbox.h"
 
 #include <QApplication>
@@ -229,6 +230,8 @@ private slots:
     void entryConfirmedByEcho();
     void setpointEchoLostShowsFailure();
     void refusedSetpointShowsTheDrive();
+    void refusedSetpointTriedAgain_data();
+    void refusedSetpointTriedAgain();
 
 private:
     TstE2e m_e2e;
@@ -396,6 +399,45 @@ void TstE2eMonitor::refusedSetpointShowsTheDrive()
     QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("entry 2")), QStringLiteral("entry 1234"), kWait);
     // Nothing typed went out.
     QCOMPARE(m_e2e.m_simA->command(QStringLiteral("get ") + speedSet), QStringLiteral("ok 04D2"));
+}
+
+void TstE2eMonitor::refusedSetpointTriedAgain_data()
+{
+    QTest::addColumn<int>("refusals"); // the drive refuses the next writes that many times
+    QTest::newRow("refused once") << 1;
+    QTest::newRow("refused up to the limit") << int(RefusalCount::kLimit);
+}
+
+// A set-point the drive refuses goes again: it has failed only when the link gives it up, and
+// then nothing of it lands; refused fewer times it lands and the monitor says so, never first
+// that it failed.
+void TstE2eMonitor::refusedSetpointTriedAgain()
+{
+    QFETCH(int, refusals);
+    const bool givenUp = refusals >= RefusalCount::kLimit;
+    const QString speedSet = driveRegisters(m_e2e.m_single).speedSet;
+    Child *console = m_e2e.startConsoleOnDriveA(driveRegisters(m_e2e.m_single).entriesOpen);
+    QVERIFY(console);
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("enabled 2")), QStringLiteral("enabled 1"), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell ") + speedSet).section(QLatin1Char(' '), 1, 1),
+                              QStringLiteral("0"), kWait);
+    QCOMPARE(m_e2e.m_simA->command(QStringLiteral("fault refuse %1").arg(refusals)), QStringLiteral("ok"));
+    QCOMPARE(console->command(QStringLiteral("enter 2 1234")), QStringLiteral("entered"));
+    const QString outcome = givenUp ? QStringLiteral("caption2 设定失败") : QStringLiteral("caption2 设定成功");
+    QString seen;
+    QTRY_VERIFY_WITH_TIMEOUT((seen += console->command(QStringLiteral("seen")).mid(5)).contains(outcome), kWait);
+    QVERIFY2(!seen.contains(givenUp ? QStringLiteral("成功") : QStringLiteral("失败")), qPrintable(seen));
+    if (!givenUp) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_e2e.m_simA->command(QStringLiteral("get ") + speedSet), QStringLiteral("ok 04D2"), kWait);
+        return;
+    }
+    // Given up: a few polls on, nothing of it has reached the drive.
+    auto requests = [this] {
+        return m_e2e.m_simA->command(QStringLiteral("stats")).section(QLatin1String("requests="), 1).section(QLatin1Char(' '), 0, 0).toInt();
+    };
+    const int polls = requests();
+    QTRY_VERIFY_WITH_TIMEOUT(requests() > polls + 20, kWait);
+    QCOMPARE(m_e2e.m_simA->command(QStringLiteral("get ") + speedSet), QStringLiteral("ok 0000"));
 }
 
 int runMonitorTests(int argc, char **argv, bool single)

@@ -546,9 +546,14 @@ void TestMonitorEntry::setpointNotConfirmed()
     enter(m->m_spinBox2, QStringLiteral("1234"));
     stopWriteTimers();
     if (how == QLatin1String("refused")) {
-        // The link hands the frame that the refusal answers.
+        // A refusal alone does not end the write: the link tries it again, and its echo may
+        // still come.
         LinkProbe::echoedFrame(table()->link()) = modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234);
         echo(QByteArrayLiteral(":018602770\r\n"));
+        QVERIFY(!m->m_awaitedWrites.isEmpty());
+        QVERIFY(m->m_setOkLabel2->text() != QStringLiteral("设定失败"));
+        // The link gives it up at its refusal limit.
+        emit table()->link()->writeUnconfirmed(5, speedSet);
     } else if (how == QLatin1String("link broken")) {
         m->recSignal(3);
     } else {
@@ -754,6 +759,9 @@ void TestMonitorEntry::limitNotConfirmed()
     stopWriteTimers();
     LinkProbe::echoedFrame(table()->link()) = modbus::buildWriteSingleFrame("01", speed.toUInt(nullptr, 16), 4000);
     echo(QByteArrayLiteral(":018602770\r\n"));
+    // The window hears of the failure from the link, which reports the refused write.
+    QVERIFY(m->windowTitle() != QStringLiteral("参数监视器-------------失败"));
+    emit table()->link()->writeUnconfirmed(6, speed);
     QCOMPARE(m->windowTitle(), QStringLiteral("参数监视器-------------失败"));
     QCOMPARE(table()->parameterTable().valueText(speed), QStringLiteral("3000"));
     QCOMPARE(m->m_form2->m_speedLimit, 6000.0);

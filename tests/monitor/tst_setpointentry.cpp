@@ -31,7 +31,7 @@ private slots:
     void workMode_data();
     void workMode();
     void echoConfirmsOldestMatchingWrite();
-    void refusalAndExpiry();
+    void writesExpire();
 };
 
 void TestSetpointEntry::decimalToHexByType_data()
@@ -249,13 +249,8 @@ void TestSetpointEntry::echoConfirmsOldestMatchingWrite()
     QVERIFY(!awaited.take(QByteArrayLiteral(":01"), &w));
 }
 
-void TestSetpointEntry::refusalAndExpiry()
+void TestSetpointEntry::writesExpire()
 {
-    QVERIFY(monitorwrites::isWriteRefusal(QByteArrayLiteral(":018602770\r\n")));
-    QVERIFY(monitorwrites::isWriteRefusal(QByteArrayLiteral(":01900265\r\n")));
-    QVERIFY(!monitorwrites::isWriteRefusal(QByteArrayLiteral(":010302000AF0\r\n")));
-    QVERIFY(!monitorwrites::isWriteRefusal(modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x100D, 100)));
-
     AwaitedWrites awaited;
     awaited.add(written(7, modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x106B, 25), 1000));
     awaited.add(written(9, modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x10E9, 300), 3000));

@@ -139,7 +139,14 @@ void DriveSim::handle(const slave::Request &request, const QByteArray &received)
         return; // another drive on the bus
     ++m_requests;
     const int station = m_faults.asStation ? m_faults.asStation : request.station;
-    const slave::Reply reply = slave::answer(m_mode, request, m_image, station);
+    slave::Reply reply;
+    if (m_faults.refuseWrites > 0 && (request.function == 0x06 || request.function == 0x10)) {
+        // Refused as a drive refuses a write it cannot take now: nothing lands.
+        --m_faults.refuseWrites;
+        reply.frame = slave::exceptionReply(m_mode, station, request.function, 0x04);
+    } else {
+        reply = slave::answer(m_mode, request, m_image, station);
+    }
     actOnWrites(reply.written);
 
     if (m_faults.silent)
@@ -471,6 +478,8 @@ QString DriveSim::command(const QString &line)
             m_faults.dropEvery = n;
         else if (name == QLatin1String("dropwrites"))
             m_faults.dropWrites = n;
+        else if (name == QLatin1String("refuse"))
+            m_faults.refuseWrites = n;
         else if (name == QLatin1String("delay"))
             m_faults.delayMs = n;
         else if (name == QLatin1String("corrupt"))
