@@ -171,7 +171,7 @@ void CommandQueue::reportLostWrites()
     // On the hub the channel-content writes are followed in the ledger; directly the transfer
     // is the request held here.
     if (direct.contains(10))
-        ledger().end(WriteLedger::Writer::Scope, scopewrites::contentTransfer(Edition::current().link), false);
+        ledger().end(WriteLedger::Writer::Scope, scopewrites::contentTransfer(m_link.edition().link), false);
     if (timers.contains(5) && m_timer5 && m_timer5->interval() == 8000) {
         m_timer5->setInterval(m_link.m_replyTimeouts[1]);
         m_link.setResendThreshold(HubRings::NormalResendThreshold);
@@ -195,7 +195,7 @@ QStringList CommandQueue::takeDirectCommands()
         held.prepend(currentCommand());
     m_setTimer5_flag = NoTimer5Command;
     ledger().commandGivenUp();
-    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const linkprofile::LinkProfile &profile = m_link.edition().link;
     QStringList registers;
     for (const Command &request : held)
         if (const linkprofile::PendingCommand *command = profile.pendingCommandByCode(request.code))
@@ -276,8 +276,8 @@ bool CommandQueue::giveUpRefusedCommand(int code)
         startIfStopped(m_link.m_timer1);
     }
     // The window that asked tells the failure as it does for a write the link lost.
-    if (const linkprofile::PendingCommand *command = Edition::current().link.pendingCommandByCode(code))
-        ledger().settle(5, Edition::current().link.reg(command->target), WriteLedger::Fate::Refused);
+    if (const linkprofile::PendingCommand *command = m_link.edition().link.pendingCommandByCode(code))
+        ledger().settle(5, m_link.edition().link.reg(command->target), WriteLedger::Fate::Refused);
     reportWriteFailed(5);
     return true;
 }
@@ -302,7 +302,7 @@ void CommandQueue::rearmCommand(int code)
 
 void CommandQueue::set_time5()
 {
-    linktimers::enterTimerSlot(Edition::current().link.traits);
+    linktimers::enterTimerSlot(m_link.edition().link.traits);
     const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendCommandDirect();
@@ -311,12 +311,12 @@ void CommandQueue::set_time5()
     if (!checkThenCountTick(m_timer5))
         return;
 
-    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const linkprofile::LinkProfile &profile = m_link.edition().link;
     const int code = m_setTimer5_flag;
     if (const linkprofile::PendingCommand *command = profile.pendingCommandByCode(code)) {
         const Command request = currentCommand();
         const commandframe::CommandValues values{request.data, request.text, request.operationMode};
-        const QByteArray frame = commandframe::build(*command, profile, g_485Address, values);
+        const QByteArray frame = commandframe::build(*command, profile, m_link.station(), values);
         if (code == EepromSaveCommand) {
             // The drive writes its EEPROM before it answers: no resend for 8 s.
             m_timer5->setInterval(8000);
@@ -354,7 +354,7 @@ void CommandQueue::clearPreparedWrite()
 
 void CommandQueue::set_time6()
 {
-    linktimers::enterTimerSlot(Edition::current().link.traits);
+    linktimers::enterTimerSlot(m_link.edition().link.traits);
     const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendPreparedWriteDirect();
@@ -408,7 +408,7 @@ void CommandQueue::queueDiDoRun(const DiDoRun &run)
 
 void CommandQueue::set_time7()
 {
-    linktimers::enterTimerSlot(Edition::current().link.traits);
+    linktimers::enterTimerSlot(m_link.edition().link.traits);
     const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendRunWriteDirect();
@@ -425,7 +425,7 @@ void CommandQueue::set_time7()
         resumePolling(m_timer7, m_link.m_timer1);
         return;
     }
-    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const linkprofile::LinkProfile &profile = m_link.edition().link;
     const int base = profile.address(flag == RunWrite::DiAssignments ? Reg::DiAssignFirst : Reg::DoRunFirst);
     QVector<QByteArray> sent;
     QByteArray refused;
@@ -434,7 +434,7 @@ void CommandQueue::set_time7()
         if (write.index < m_setTimer7_index)
             continue;
         const QByteArray frame =
-            modbus::buildWriteSingleFrame(g_485Address, quint64(base + write.index), write.value);
+            modbus::buildWriteSingleFrame(m_link.station(), quint64(base + write.index), write.value);
         if (!m_link.enqueueHubPacket(frameText(frame), requestkind::DiDoRunWrite, int(flag), 7, 1)) {
             refused = frame;
             break;
@@ -503,7 +503,7 @@ void CommandQueue::queueConfigWrite(const ConfigWrite &request)
 
 void CommandQueue::set_time8()
 {
-    linktimers::enterTimerSlot(Edition::current().link.traits);
+    linktimers::enterTimerSlot(m_link.edition().link.traits);
     if (m_setTimer8_flag == ConfigStep::CalibrationRead) {
         // The download's calibration read repeats at every tick until its handler has
         // enough replies; it reports a broken link itself.
@@ -533,7 +533,7 @@ void CommandQueue::set_time8()
         resumePolling(m_timer8, m_link.m_timer1);
         return;
     }
-    const bool waitLong = flag == ConfigStep::CommandWords || Edition::current().link.traits.hubConfigWritesWaitLong;
+    const bool waitLong = flag == ConfigStep::CommandWords || m_link.edition().link.traits.hubConfigWritesWaitLong;
     m_timer8->setInterval(m_link.m_replyTimeouts[waitLong ? 1 : 0]);
     const bool queued = m_link.enqueueHubPacket(frameText(frame), kind, int(flag), 8, count);
     if (queued)
@@ -547,8 +547,8 @@ void CommandQueue::set_time8()
 
 QByteArray CommandQueue::configWriteFrame(ConfigStep step) const
 {
-    const linkprofile::LinkProfile &profile = Edition::current().link;
-    const QString station = g_485Address;
+    const linkprofile::LinkProfile &profile = m_link.edition().link;
+    const QString station = m_link.station();
     switch (step) {
     case ConfigStep::OneRegister:
         return modbus::buildWriteSingleFrame(station, quint64(m_setTimer8_address),
@@ -590,7 +590,7 @@ bool CommandQueue::loadNextConfigWrite()
 
 void CommandQueue::set_time9()
 {
-    linktimers::enterTimerSlot(Edition::current().link.traits);
+    linktimers::enterTimerSlot(m_link.edition().link.traits);
     const LinkPath mode = m_link.m_linkMode;
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendAlarmReadDirect();
@@ -598,11 +598,11 @@ void CommandQueue::set_time9()
     }
     if (!checkThenCountTick(m_timer9))
         return;
-    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const linkprofile::LinkProfile &profile = m_link.edition().link;
     bool queued = true;
     if (m_setTimer9_flag == AlarmStep::Masks) {
         const QByteArray masks =
-            modbus::buildReadFrame(g_485Address, quint64(profile.address(Reg::WarningMask)), 2);
+            modbus::buildReadFrame(m_link.station(), quint64(profile.address(Reg::WarningMask)), 2);
         queued = m_link.enqueueHubPacket(frameText(masks), requestkind::AlarmMask, 1, 9, 2);
         if (queued)
             ledger().sent(9, masks);
@@ -610,13 +610,13 @@ void CommandQueue::set_time9()
     }
     if (queued && m_setTimer9_flag == AlarmStep::FaultLock) {
         const QByteArray lock =
-            modbus::buildReadFrame(g_485Address, quint64(profile.address(Reg::FaultLockMask)), 1);
+            modbus::buildReadFrame(m_link.station(), quint64(profile.address(Reg::FaultLockMask)), 1);
         queued = m_link.enqueueHubPacket(frameText(lock), requestkind::FaultLock, 2, 9, 1);
         if (queued)
             ledger().sent(9, lock);
     }
     if (!queued)
-        reportFrameFailed(9, modbus::buildReadFrame(g_485Address, quint64(profile.address(
+        reportFrameFailed(9, modbus::buildReadFrame(m_link.station(), quint64(profile.address(
                                  m_setTimer9_flag == AlarmStep::Masks ? Reg::WarningMask : Reg::FaultLockMask)), 1));
     resumePolling(m_timer9, m_link.m_timer1);
 }
@@ -786,7 +786,7 @@ void CommandQueue::answerPreparedWrite(bool hub, const QByteArray &reply)
 
 void CommandQueue::answerConfigWrite(bool hub, const QByteArray &reply)
 {
-    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const linkprofile::LinkProfile &profile = m_link.edition().link;
     // Hex digits in either case: the echo constants are upper-case.
     const QString text = QString::fromLatin1(reply).toUpper();
     // Through the hub the reply must echo the oldest write in flight, not just any

@@ -149,6 +149,8 @@ public:
     void answerRunWrite(bool hub, const QByteArray &reply);
     // The drive echoed the command its reply answers.
     void commandEchoed() { ledger().commandEchoed(); }
+    // The frame of the command the last reply answers; empty when none went out.
+    QByteArray lastCommandFrame() { return ledger().lastCommand().frame; }
 
     // ---- failures ----
     // True (and the tick ends) when the link is broken.

@@ -59,7 +59,7 @@ void CommandQueue::sendCommandDirect()
         return;
     }
     ++m_link.m_tongXun;
-    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const linkprofile::LinkProfile &profile = m_link.edition().link;
     const linkprofile::PendingCommand *command = profile.pendingCommandByCode(m_setTimer5_flag);
     // A code the link has no request for sends nothing; its tick is counted all the same, so
     // a timer left with one ends on the broken-link refusal.
@@ -76,7 +76,7 @@ void CommandQueue::sendCommandDirect()
     }
     const Command request = currentCommand();
     const commandframe::CommandValues values{request.data, request.text, request.operationMode};
-    const QByteArray frame = commandframe::build(*command, profile, g_485Address, values);
+    const QByteArray frame = commandframe::build(*command, profile, m_link.station(), values);
     ledger().commandSent(request.code, values, frame, false);
     // Stopped while the exchange runs, so that a wrong echo re-arms it instead of queueing
     // a second copy behind itself.
@@ -167,7 +167,7 @@ void CommandQueue::dropDirectRequest(int timer, bool lost)
 
 bool CommandQueue::countDirectWriteTick(QTimer *own)
 {
-    const bool countFirst = Edition::current().link.traits.directWritesCountFirst;
+    const bool countFirst = m_link.edition().link.traits.directWritesCountFirst;
     if (countFirst)
         ++m_link.m_tongXun; // the tick that makes the link count as broken sends nothing
     if (refuseBrokenLink(own))
@@ -212,7 +212,7 @@ void CommandQueue::sendRunWriteDirect()
         resumePolling(m_timer7, m_link.m_timer1);
         return;
     }
-    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const linkprofile::LinkProfile &profile = m_link.edition().link;
     const int base = profile.address(flag == RunWrite::DiAssignments ? linkprofile::Reg::DiAssignFirst
                                                : linkprofile::Reg::DoRunFirst);
     const QVector<commandframe::RunWrite> writes =
@@ -225,7 +225,7 @@ void CommandQueue::sendRunWriteDirect()
     if (!done) {
         const commandframe::RunWrite &write = writes.at(next);
         const QByteArray frame =
-            modbus::buildWriteSingleFrame(g_485Address, quint64(base + write.index), write.value);
+            modbus::buildWriteSingleFrame(m_link.station(), quint64(base + write.index), write.value);
         const DirectOutcome outcome =
             exchangeTransferRequest(7, frame, LinkRequest{requestkind::DiDoRunWrite, 0});
         // The run moves on only over a confirmed write; the dispatch's count is not trusted.
@@ -268,7 +268,7 @@ void CommandQueue::sendAlarmReadDirect()
         return;
     }
     ++m_link.m_tongXun;
-    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const linkprofile::LinkProfile &profile = m_link.edition().link;
     const AlarmStep flag = m_setTimer9_flag;
     if (flag == AlarmStep::None) {
         resumePolling(m_timer9, m_link.m_timer1);
@@ -278,7 +278,7 @@ void CommandQueue::sendAlarmReadDirect()
     const bool masks = flag == AlarmStep::Masks;
     const LinkRequest read{masks ? requestkind::AlarmMask : requestkind::FaultLock, masks ? 2 : 1};
     const QByteArray frame = modbus::buildReadFrame(
-        g_485Address,
+        m_link.station(),
         quint64(profile.address(masks ? linkprofile::Reg::WarningMask
                                       : linkprofile::Reg::FaultLockMask)),
         quint64(read.wordCount));

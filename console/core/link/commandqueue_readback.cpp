@@ -58,7 +58,7 @@ void CommandQueue::sendWriteReadBack()
     // Alone on the command ring: a write's echo must not meet the read's reply.
     if (rings->commandReplyPending() || rings->unsentCommands() > 0 || !ledger().nothingAwaited())
         return;
-    const QByteArray frame = modbus::buildReadFrame(g_485Address, address.toUInt(nullptr, 16), quint64(count));
+    const QByteArray frame = modbus::buildReadFrame(m_link.station(), address.toUInt(nullptr, 16), quint64(count));
     const int step = ledger().nextReadBackStep();
     if (!m_link.enqueueHubPacket(QString::fromLatin1(frame), requestkind::WriteReadBack, step, 8, count))
         return;

@@ -98,13 +98,13 @@ void DirectLinks::pollStepUsb()
 void DirectLinks::sendUsbPollRead()
 {
     const pollplan::PollRead read =
-        pollplan::pick(Edition::current().link, pollplan::Transport::Usb, m_link.m_timer1SendFlag,
+        pollplan::pick(m_link.edition().link, pollplan::Transport::Usb, m_link.m_timer1SendFlag,
                        m_link.m_startUpdateFlag);
     if (!read.valid)
         return;
     if (read.kind == requestkind::IoSignal && m_link.m_timer1)
         m_link.m_timer1->setInterval(kSteadyPollIntervalMs);
-    sendUsbFrame(modbus::buildReadFrame(g_485Address, quint64(read.reg), quint64(read.count)), 1,
+    sendUsbFrame(modbus::buildReadFrame(m_link.station(), quint64(read.reg), quint64(read.count)), 1,
                  read.timing, LinkRequest{read.kind, read.count});
 }
 

@@ -32,13 +32,13 @@ void DirectLinks::handleTimer1Fun_usb_spi()
 void DirectLinks::sendSpiPollRead()
 {
     const pollplan::PollRead read =
-        pollplan::pick(Edition::current().link, pollplan::Transport::Spi, m_link.m_timer1SendFlag,
+        pollplan::pick(m_link.edition().link, pollplan::Transport::Spi, m_link.m_timer1SendFlag,
                        m_link.m_startUpdateFlag);
     if (!read.valid)
         return;
     if (read.timing > 0 && m_link.m_timer1)
         m_link.m_timer1->setInterval(read.timing);
-    sendSpiFrame(modbus::buildReadFrame(g_485Address, quint64(read.reg), quint64(read.count)),
+    sendSpiFrame(modbus::buildReadFrame(m_link.station(), quint64(read.reg), quint64(read.count)),
                  LinkRequest{read.kind, read.count});
 }
 
@@ -93,26 +93,26 @@ void DirectLinks::storeReadBlock(const LinkReply &reply, int first, int count, i
 
 void DirectLinks::handleDoAssignmentReply(const LinkReply &reply)
 {
-    storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DoAssignFirst), 4,
+    storeReadBlock(reply, m_link.edition().link.address(linkprofile::Reg::DoAssignFirst), 4,
                    requestkind::DoConfig);
 }
 
 void DirectLinks::storeDiAssignmentsDi4ToDi7(const LinkReply &reply)
 {
-    storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DiAssign4), 4,
+    storeReadBlock(reply, m_link.edition().link.address(linkprofile::Reg::DiAssign4), 4,
                    requestkind::DiDoAssignA);
 }
 
 void DirectLinks::storeDiDoAssignmentsDi8ToDo1(const LinkReply &reply)
 {
-    storeReadBlock(reply, Edition::current().link.address(linkprofile::Reg::DiAssign8), 4,
+    storeReadBlock(reply, m_link.edition().link.address(linkprofile::Reg::DiAssign8), 4,
                    requestkind::DiDoAssignB);
 }
 
 void DirectLinks::handleAnalogInputReplySpi(const QByteArray &reply)
 {
     // Signed decimals, as the other links' status reads store these inputs.
-    const linkprofile::LinkProfile &link = Edition::current().link;
+    const linkprofile::LinkProfile &link = m_link.edition().link;
     m_link.storeShown(link.reg(linkprofile::Reg::AnalogInput2),
                       replydecode::hexToSigned32Text(replydecode::registerText(reply, 0)));
     m_link.storeShown(link.reg(linkprofile::Reg::AnalogInput3),

@@ -53,6 +53,7 @@ public:
     // The station address every frame and hub message carries; the owner sets it again when
     // the user or the start-up arguments choose another drive.
     QString station() const { return m_station; }
+    const Edition &edition() const { return m_edition; }
     void setStation(const QString &station) { m_station = station; }
 
     // Where transfers show progress, notices and boxes; tests put a recorder here.

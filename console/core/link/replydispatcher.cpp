@@ -12,6 +12,7 @@
 #include "commandwords.h"
 #include "directlinks.h"
 #include "edition.h"
+#include "modbus.h"
 #include "monitorlink.h"
 #include "pollplan.h"
 #include "replychecks.h"
@@ -46,7 +47,7 @@ void ReplyDispatcher::dispatchHubReply(const LinkReply &reply, bool tableRead)
 
 bool ReplyDispatcher::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
 {
-    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const linkprofile::LinkProfile &profile = m_link.edition().link;
     const int kind = answer.kind;
     const QByteArray &reply = answer.frame;
     if (kind == requestkind::WriteReadBack) {
@@ -124,7 +125,7 @@ bool ReplyDispatcher::pendingCommandEchoed(const linkprofile::PendingCommand &co
     // Hex digits in either case, as the confirm rule reads them: the fields below are
     // compared with upper-case texts.
     const QByteArray reply = echo.toUpper();
-    const linkprofile::LinkProfile &profile = Edition::current().link;
+    const linkprofile::LinkProfile &profile = m_link.edition().link;
     const QString echoedValue = QString::fromLatin1(reply.mid(9, 4));
     switch (command.check) {
     case EchoCheck::CurrentSet: return checkCurrentSetEcho(reply);
@@ -157,7 +158,11 @@ void ReplyDispatcher::runPendingCommand(ReplyLink link, const linkprofile::Pendi
 {
     const bool hub = link == ReplyLink::Hub;
     const int kind = command.kind;
-    if (!pendingCommandEchoed(command, reply)) {
+    // The one confirm rule first: the reply repeats the frame that went out; then what the
+    // edition reads in the echo.
+    const QByteArray sent = m_link.m_commands->lastCommandFrame();
+    const bool confirmed = sent.isEmpty() || modbus::confirmsRequest(sent, reply);
+    if (!confirmed || !pendingCommandEchoed(command, reply)) {
         if (kind != requestkind::EepromSave) {
             m_link.m_commands->rearmCommand(command.timer5Command);
             return;
@@ -219,7 +224,7 @@ void ReplyDispatcher::showEepromSavedNotice(ReplyLink link)
     }
     const QString text = QStringLiteral("保存EEPROM成功！");
     const bool placedAsHub =
-        hub || (link == ReplyLink::Spi && Edition::current().link.traits.spiSaveNoticeAsHub);
+        hub || (link == ReplyLink::Spi && m_link.edition().link.traits.spiSaveNoticeAsHub);
     const int leftOfCentre = placedAsHub ? 140 : 100;
     const int below = placedAsHub ? 100 : 200;
     if (m_link.m_eepromSaveSource == 1)

@@ -89,7 +89,7 @@ void ReplyDispatcher::showWorkMode()
         bool ok = false;
         const int digit = text.mid(3, 1).toInt(&ok, 16);
         const int mode = (ok && text.size() > 3 ? digit : 0) & 7;
-        m_link.m_monitorLink->setWorkModeLabel(Edition::current().link.workModeNames.value(mode));
+        m_link.m_monitorLink->setWorkModeLabel(m_link.edition().link.workModeNames.value(mode));
     }
     if (m_link.m_monitorLink)
         m_link.m_monitorLink->readSetpoints();
@@ -124,7 +124,7 @@ void ReplyDispatcher::syncMonitorFromValue(const QString &address, const QString
     if (!monitor)
         return;
     const long long n = replydecode::decimalValue(text);
-    const linkprofile::LinkProfile &link = Edition::current().link;
+    const linkprofile::LinkProfile &link = m_link.edition().link;
     for (const gaugescale::SetpointGauge &s : gaugescale::setpointGauges) {
         if (address != link.reg(s.reg))
             continue;

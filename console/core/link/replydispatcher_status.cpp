@@ -25,7 +25,7 @@ using linkprofile::Reg;
 
 QString ReplyDispatcher::roleAddress(Reg role) const
 {
-    return Edition::current().link.reg(role);
+    return m_link.edition().link.reg(role);
 }
 
 QString ReplyDispatcher::roleValue(Reg role) const
@@ -82,7 +82,7 @@ pollplan::Transport ReplyDispatcher::pollTransport() const
 
 void ReplyDispatcher::advancePoll(int kind)
 {
-    const linkprofile::LinkProfile &link = Edition::current().link;
+    const linkprofile::LinkProfile &link = m_link.edition().link;
     const pollplan::Transport transport = pollTransport();
     pollplan::advance(link, transport, kind, &m_link.m_timer1SendFlag, &m_link.m_startUpdateFlag);
     // The last read of the block is in (the cycle leaves the block or starts it over): the
@@ -97,7 +97,7 @@ void ReplyDispatcher::advancePoll(int kind)
 
 bool ReplyDispatcher::readDiDoAssignments()
 {
-    const int subStep = pollplan::assignmentSubStep(Edition::current().link, pollTransport());
+    const int subStep = pollplan::assignmentSubStep(m_link.edition().link, pollTransport());
     if (subStep < 0)
         return false;
     m_diDoReadWanted = true;
@@ -109,7 +109,7 @@ bool ReplyDispatcher::readDiDoAssignments()
 
 void ReplyDispatcher::decodeStatusBlock(const linkprofile::StatusRead &read, const LinkReply &answer)
 {
-    const linkprofile::LinkProfile &link = Edition::current().link;
+    const linkprofile::LinkProfile &link = m_link.edition().link;
     if (!link.statusDecoders || !passesWordCount(answer))
         return;
     const QByteArray &reply = answer.frame;
@@ -222,6 +222,6 @@ void ReplyDispatcher::applyStatusEffects(const QVector<statusdecode::StatusEffec
 
 void ReplyDispatcher::tellConfigDone(monitorupdate::ConfigDone done)
 {
-    if (const monitorupdate::ConfigDoneUpdates &updates = Edition::current().configDoneUpdates)
+    if (const monitorupdate::ConfigDoneUpdates &updates = m_link.edition().configDoneUpdates)
         emit m_link.emitSignals(updates(done));
 }
