@@ -20,6 +20,7 @@ public:
     QString hubServerName() const override { return server; }
     LinkPath hubLinkMode() const override { return linkMode; }
     QString stationAddress() const override { return station; }
+    const linkprofile::LinkTraits &linkTraits() const override { return Edition::current().link.traits; }
     HubRings *hubRings() override { return &rings; }
     QString rebuildHubPacket(const HubPacketRecord &record) override
     {

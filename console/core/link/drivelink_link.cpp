@@ -40,6 +40,7 @@ public:
     QString hubServerName() const override { return m_link->m_serverName; }
     LinkPath hubLinkMode() const override { return m_link->m_linkMode; }
     QString stationAddress() const override { return m_link->m_station; }
+    const linkprofile::LinkTraits &linkTraits() const override { return m_link->m_edition.link.traits; }
     HubRings *hubRings() override { return &rings; }
     QString rebuildHubPacket(const HubPacketRecord &record) override
     {

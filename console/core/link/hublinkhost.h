@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "linkpath.h"
+#include "linkprofile.h"
 
 class HubRings;
 struct HubPacketRecord;
@@ -15,6 +16,8 @@ public:
     virtual QString hubServerName() const = 0;
     virtual LinkPath hubLinkMode() const = 0;
     virtual QString stationAddress() const = 0;
+    // The edition's hub behaviour: when a probe breaks the link, and how long it waits.
+    virtual const linkprofile::LinkTraits &linkTraits() const = 0;
     virtual HubRings *hubRings() = 0;
     // The record re-addressed to the current station with a fresh LRC.
     virtual QString rebuildHubPacket(const HubPacketRecord &record) = 0;

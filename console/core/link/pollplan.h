@@ -1,7 +1,7 @@
 #pragma once
 // The status poll cycle: which read the poll step and sub-step pick on each link, and where
 // a decoded reply moves them. The rows are the edition's data (`LinkProfile`); the poll timer
-// and the reply handlers call these with `Edition::current().link`.
+// and the reply handlers call these with the link's edition profile.
 
 #include <array>
 

@@ -1,6 +1,5 @@
 #include "tcpclient.h"
 
-#include "edition.h"
 #include "hublinkhost.h"
 #include "hubpacket.h"
 #include "hubrings.h"
@@ -21,7 +20,7 @@ TcpClient::TcpClient(HubLinkHost *owner)
     connect(m_socket, &QLocalSocket::disconnected, this, &TcpClient::socketClosed,
             Qt::QueuedConnection);
     m_timer2->setInterval(100);
-    const linkprofile::LinkTraits &traits = Edition::current().link.traits;
+    const linkprofile::LinkTraits &traits = m_owner->linkTraits();
     m_brokenAtProbe = traits.hubBrokenAtProbe;
     m_timer3->setInterval(traits.hubProbeDelayMs);
     connect(m_timer2, &QTimer::timeout, this, &TcpClient::tick);
