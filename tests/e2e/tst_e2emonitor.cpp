@@ -234,6 +234,10 @@ private slots:
     void refusedSetpointTriedAgain();
 
 private:
+    // A console on drive A once its speed set-point box takes input and its table shows the
+    // drive's 0 there; null if either never came.
+    Child *consoleWithSpeedSetOpen(const QString &speedSet);
+
     TstE2e m_e2e;
 };
 
@@ -246,6 +250,18 @@ bool lampLit(const QString &shows, const QString &colour, const QString &lamp)
     return false;
 }
 } // namespace
+
+Child *TstE2eMonitor::consoleWithSpeedSetOpen(const QString &speedSet)
+{
+    Child *console = m_e2e.startConsoleOnDriveA(driveRegisters(m_e2e.m_single).entriesOpen);
+    if (!console)
+        return nullptr;
+    const bool open = QTest::qWaitFor([console] { return console->command(QStringLiteral("enabled 2")) == QStringLiteral("enabled 1"); }, kWait);
+    const bool atZero = open && QTest::qWaitFor([console, &speedSet] {
+        return console->command(QStringLiteral("cell ") + speedSet).section(QLatin1Char(' '), 1, 1) == QStringLiteral("0");
+    }, kWait);
+    return atZero ? console : nullptr;
+}
 
 void TstE2eMonitor::liveValuesReachEveryReadout_data()
 {
@@ -362,11 +378,8 @@ void TstE2eMonitor::entryConfirmedByEcho()
 void TstE2eMonitor::setpointEchoLostShowsFailure()
 {
     const QString speedSet = driveRegisters(m_e2e.m_single).speedSet;
-    Child *console = m_e2e.startConsoleOnDriveA(driveRegisters(m_e2e.m_single).entriesOpen);
+    Child *console = consoleWithSpeedSetOpen(speedSet);
     QVERIFY(console);
-    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("enabled 2")), QStringLiteral("enabled 1"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell ") + speedSet).section(QLatin1Char(' '), 1, 1),
-                              QStringLiteral("0"), kWait);
     QCOMPARE(m_e2e.m_simA->command(QStringLiteral("fault dropwrites 1000")), QStringLiteral("ok"));
     QCOMPARE(console->command(QStringLiteral("enter 2 1234")), QStringLiteral("entered"));
     QTRY_COMPARE_WITH_TIMEOUT(m_e2e.m_simA->command(QStringLiteral("get ") + speedSet), QStringLiteral("ok 04D2"), kWait);
@@ -416,11 +429,8 @@ void TstE2eMonitor::refusedSetpointTriedAgain()
     QFETCH(int, refusals);
     const bool givenUp = refusals >= RefusalCount::kLimit;
     const QString speedSet = driveRegisters(m_e2e.m_single).speedSet;
-    Child *console = m_e2e.startConsoleOnDriveA(driveRegisters(m_e2e.m_single).entriesOpen);
+    Child *console = consoleWithSpeedSetOpen(speedSet);
     QVERIFY(console);
-    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("enabled 2")), QStringLiteral("enabled 1"), kWait);
-    QTRY_COMPARE_WITH_TIMEOUT(console->command(QStringLiteral("cell ") + speedSet).section(QLatin1Char(' '), 1, 1),
-                              QStringLiteral("0"), kWait);
     QCOMPARE(m_e2e.m_simA->command(QStringLiteral("fault refuse %1").arg(refusals)), QStringLiteral("ok"));
     QCOMPARE(console->command(QStringLiteral("enter 2 1234")), QStringLiteral("entered"));
     const QString outcome = givenUp ? QStringLiteral("caption2 设定失败") : QStringLiteral("caption2 设定成功");
