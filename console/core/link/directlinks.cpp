@@ -3,22 +3,13 @@
 
 #include "directlinks.h"
 
-#include "drivelink.h"
-#include "edition.h"
-#include "linkglobals.h"
-#include "linktimers.h"
+#include "directlinkshost.h"
 #include "modbus.h"
 #include "pollplan.h"
-#include "tabletransferrun.h"
 #include "usblink.h"
 #include "usbport.h"
 #include "usbreplyguard.h"
 #include "usbspiadapter.h"
-
-#include <QTimer>
-
-using linktimers::startIfStopped;
-using linktimers::stopIfRunning;
 
 namespace {
 
@@ -29,7 +20,7 @@ constexpr int kAfterHallVoltageIntervalMs = 80;
 
 } // namespace
 
-DirectLinks::DirectLinks(DriveLink &link) : QObject(&link), m_link(link) {}
+DirectLinks::DirectLinks(DirectLinksHost &host, QObject *parent) : QObject(parent), m_host(host) {}
 
 void DirectLinks::createDirectLinks()
 {
@@ -43,28 +34,25 @@ void DirectLinks::createDirectLinks()
 
 bool DirectLinks::openDirectLink(DirectLinkTransport *transport, LinkPath path)
 {
-    if (!m_link.m_timer1)
-        m_link.createTimers();
+    m_host.ensureTimers();
     if (path == LinkPath::Usb)
-        stopIfRunning(m_link.m_timer1);
+        m_host.stopPolling();
     if (!transport || !transport->open()) {
-        startIfStopped(m_link.m_timer3);
+        m_host.startSupervision();
         // The supervision loop tries the other device next.
         m_reconnectTarget = path == LinkPath::Usb ? 1 : 0;
         return false;
     }
-    m_link.m_linkMode = path;
-    stopIfRunning(m_link.m_timer3);
-    m_link.m_timer1->setInterval(transport->openPollIntervalMs());
-    m_link.m_timer1->start();
+    m_host.useLinkPath(path);
+    m_host.stopSupervision();
+    m_host.startPolling(transport->openPollIntervalMs());
     return true;
 }
 
 bool DirectLinks::openUsbDevice()
 {
     // The transports are made with the timers.
-    if (!m_link.m_timer1)
-        m_link.createTimers();
+    m_host.ensureTimers();
     return openDirectLink(m_usbLink, LinkPath::Usb);
 }
 
@@ -91,20 +79,18 @@ void DirectLinks::reconnectDirectLink()
 
 void DirectLinks::pollStepUsb()
 {
-    ++m_link.m_tongXun;
+    m_host.countRequest();
     sendUsbPollRead();
 }
 
 void DirectLinks::sendUsbPollRead()
 {
-    const pollplan::PollRead read =
-        pollplan::pick(m_link.edition().link, pollplan::Transport::Usb, m_link.m_timer1SendFlag,
-                       m_link.m_startUpdateFlag);
+    const pollplan::PollRead read = m_host.nextPollRead(pollplan::Transport::Usb);
     if (!read.valid)
         return;
-    if (read.kind == requestkind::IoSignal && m_link.m_timer1)
-        m_link.m_timer1->setInterval(kSteadyPollIntervalMs);
-    sendUsbFrame(modbus::buildReadFrame(m_link.station(), quint64(read.reg), quint64(read.count)), 1,
+    if (read.kind == requestkind::IoSignal)
+        m_host.setPollInterval(kSteadyPollIntervalMs);
+    sendUsbFrame(modbus::buildReadFrame(m_host.station(), quint64(read.reg), quint64(read.count)), 1,
                  read.timing, LinkRequest{read.kind, read.count});
 }
 
@@ -118,7 +104,7 @@ void DirectLinks::sendUsbFrame(const QByteArray &frame, int endpoint, int writeT
     exchange.frame = frame;
     exchange.endpoint = endpoint;
     exchange.writeTimeoutMs = writeTimeoutMs;
-    exchange.awaitSave = m_link.m_commands->awaitingSave();
+    exchange.awaitSave = m_host.saveAwaited();
     dispatchUsbReply(m_usbLink->exchange(exchange), request);
 }
 
@@ -129,15 +115,15 @@ void DirectLinks::dispatchUsbReply(const DirectLinkTransport::Reply &reply, cons
         ++m_usbSettleMoves;
     switch (reply.outcome) {
     case Outcome::Lost:
-        m_link.handleLinkFailure(0);
+        m_host.linkFailed(0);
         return;
     case Outcome::Gone:
-        m_link.handleLinkFailure(1);
+        m_host.linkFailed(1);
         return;
     case Outcome::Settling:
         // The cycle restarts after each reply not trusted yet.
-        m_link.m_timer1SendFlag = 0;
-        m_link.m_tongXun = 0;
+        m_host.restartPollCycle();
+        m_host.clearFailures();
         return;
     case Outcome::Replied:
         break;
@@ -149,18 +135,18 @@ void DirectLinks::dispatchUsbReply(const DirectLinkTransport::Reply &reply, cons
     ++m_directRepliesTaken;
     m_directReply = data;
     const int kind = request.kind;
-    m_link.dispatchReplyKind(requestkind::ReplyLink::Usb, LinkReply::answering(request, data));
-    if (kind == requestkind::HallVoltage && m_link.m_timer1)
-        m_link.m_timer1->setInterval(kAfterHallVoltageIntervalMs);
-    m_link.m_tongXun = 0;
-    emit m_link.directReplyDispatched(data, m_directSentFrame);
-    m_link.m_transfer->onDirectReplyDispatched(kind, data);
+    m_host.dispatchReply(requestkind::ReplyLink::Usb, LinkReply::answering(request, data));
+    if (kind == requestkind::HallVoltage)
+        m_host.setPollInterval(kAfterHallVoltageIntervalMs);
+    m_host.clearFailures();
+    emit replyDispatched(data, m_directSentFrame);
+    emit replyTaken(kind, data);
 }
 
 bool DirectLinks::sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs,
                              const LinkRequest &request)
 {
-    if (m_link.m_linkMode == LinkPath::UsbSpi)
+    if (m_host.linkPath() == LinkPath::UsbSpi)
         return sendSpiFrame(frame, request);
     sendUsbFrame(frame, endpoint, writeTimeoutMs, request);
     return true;

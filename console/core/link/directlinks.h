@@ -4,7 +4,8 @@
 // neither answers), sends the poll reads and the other parts' requests, one at a time inside
 // the caller's timer slot, and hands each reply to the link's dispatch at once. The status
 // reads only these links make are stored here too.
-// The link keeps the poll and supervision timers, the failure count and the dispatch.
+// The link keeps the poll and supervision timers, the failure count and the dispatch, which
+// this part reaches through its host (directlinkshost.h); it tells its replies by signals.
 
 #include <QByteArray>
 #include <QObject>
@@ -13,14 +14,15 @@
 #include "linkpath.h"
 #include "linkreply.h"
 
-class DriveLink;
+class DirectLinksHost;
 
 class DirectLinks : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit DirectLinks(DriveLink &link);
+    // `host` outlives this part.
+    DirectLinks(DirectLinksHost &host, QObject *parent);
 
     // Makes both transports, closed; nothing when they are made already.
     void createDirectLinks();
@@ -59,6 +61,14 @@ public:
     void storeDiAssignmentsDi4ToDi7(const LinkReply &reply);
     void storeDiDoAssignmentsDi8ToDo1(const LinkReply &reply);
 
+signals:
+    // A reply dispatched, with the request it answers; a refusal comes as its MODBUS ASCII
+    // text.
+    void replyDispatched(QByteArray reply, QByteArray request);
+    // Every reply taken, after its dispatch, as the text it stands for (empty for a refusal
+    // on USB-SPI): the transfers follow their requests by it.
+    void replyTaken(int kind, QByteArray reply);
+
 private:
     friend class LinkProbe;
 
@@ -77,7 +87,7 @@ private:
     // Stores `count` registers from `first` unchanged, then moves the poll on after `kind`.
     void storeReadBlock(const LinkReply &reply, int first, int count, int kind);
 
-    DriveLink &m_link;
+    DirectLinksHost &m_host;
 
     // The transports, children of this part; null until the link's timers are made.
     DirectLinkTransport *m_usbLink = nullptr;

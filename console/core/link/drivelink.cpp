@@ -144,7 +144,7 @@ DriveLink::DriveLink(ParameterTable &table, const Edition &edition, const QStrin
     m_commands = new CommandQueue(*this);
     m_scope = new ScopeWriter(*m_partsHost, m_parameterTable, m_edition, this);
     m_canDialogs = new CanDialogWriter(*m_partsHost, m_parameterTable, m_edition, this);
-    m_direct = new DirectLinks(*this);
+    makeDirectLinks();
     m_replies = new ReplyDispatcher(*this);
 }
 

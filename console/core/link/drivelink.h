@@ -241,6 +241,13 @@ private:
     {
         static void cleanup(PartsHost *host);
     };
+    // What the direct links may ask of the link; makeDirectLinks makes both, once.
+    class DirectHost;
+    struct DirectHostDeleter
+    {
+        static void cleanup(DirectHost *host);
+    };
+    void makeDirectLinks();
 
     // Starts polling through the hub. Called directly, never by a button: as a slot its name
     // would make the form look for an "openSerial" widget.
@@ -360,9 +367,6 @@ private:
 private:
     // The queue reaches the link's sending, failure count and write ledger.
     friend class CommandQueue;
-    // The direct links reach the poll and supervision timers, the poll steps, the failure
-    // count and the dispatch.
-    friend class DirectLinks;
     // The reply dispatcher reaches the table, the windows, the poll steps and the other parts.
     friend class ReplyDispatcher;
     friend class LinkProbe;
@@ -415,6 +419,7 @@ private:
 
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
     QScopedPointer<PartsHost, PartsHostDeleter> m_partsHost;
+    QScopedPointer<DirectHost, DirectHostDeleter> m_directHost;
     // Every write's life, from its frame to its outcome: the command queue and the writers
     // record into it, the windows hear its outcomes as writeUnconfirmed, scopeWriteFinished
     // and the table's finished writes.
