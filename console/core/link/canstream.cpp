@@ -5,10 +5,48 @@
 
 #include <QDebug>
 
-constexpr quint32 CanStream::kSampleIds[3];
+// The receive thread's side of the stream: the flags are atomics and the queue and the
+// adapter have their locks; the device as opened is set before the thread starts.
+class CanStream::ReceiveSide : public CanReceiveSource
+{
+public:
+    explicit ReceiveSide(CanStream &stream) : m_stream(stream) {}
+
+    Device openedDevice() const override
+    {
+        return Device{m_stream.m_openType, m_stream.m_openIndex, m_stream.m_openChannel};
+    }
+    bool deviceOpen() const override { return m_stream.m_isOpen.load() != 0; }
+    bool scopeMode() const override { return m_stream.m_isScopeMode.load(); }
+    bool vout5Is16Bit() const override { return m_stream.m_vout5Is16Bit.load(); }
+    int receiveDescriptor(const Device &device) override
+    {
+        return m_stream.withAdapter(
+            [&](CanAdapter &a) { return a.ReceiveDescriptor(device.type, device.index, device.channel); });
+    }
+    uint32_t receive(const Device &device, CanFrameRecord *frames, uint32_t capacity, int waitMs) override
+    {
+        return m_stream.withAdapter([&](CanAdapter &a) {
+            return a.Receive(device.type, device.index, device.channel, frames, capacity, waitMs);
+        });
+    }
+    bool queueSamples(const QVector<canframes::Sample> &samples, int frames) override
+    {
+        return m_stream.queueSamples(samples, frames);
+    }
+
+private:
+    CanStream &m_stream;
+};
+
+void CanStream::ReceiveSideDeleter::operator()(ReceiveSide *side) const
+{
+    delete side;
+}
 
 CanStream::CanStream(QObject *parent)
-    : QObject(parent), m_adapter(canadapter::createAdapter()), m_thread(new CanThread(this))
+    : QObject(parent), m_adapter(canadapter::createAdapter()), m_receiveSide(new ReceiveSide(*this)),
+      m_thread(new CanThread(*m_receiveSide))
 {
     connect(m_thread.get(), &CanThread::samplesQueued, this, &CanStream::drainSamples);
 }

@@ -2,6 +2,7 @@
 // The oscilloscope's CAN sample stream: the adapter behind one lock, the settings it opens
 // with, the receive thread, and the hand-over of received samples to the oscilloscope's
 // buffers. The shell owns it; the CAN settings dialog configures it with one settings value.
+// The receive thread reaches the stream only through its receive source (canthread.h).
 
 #include "canadapter.h"
 #include "canframes.h"
@@ -70,8 +71,13 @@ private slots:
     void drainSamples();
 
 private:
-    friend class CanThread;
     friend class LinkProbe;
+    // What the receive thread may ask of the stream.
+    class ReceiveSide;
+    struct ReceiveSideDeleter
+    {
+        void operator()(ReceiveSide *side) const;
+    };
 
     // Every adapter call goes through here, so that no two threads are ever inside it.
     template <class Call>
@@ -84,8 +90,6 @@ private:
     bool queueSamples(const QVector<canframes::Sample> &samples, int frames);
     // GUI thread: takes everything queued.
     QVector<canframes::Sample> takeSamples();
-
-    static constexpr quint32 kSampleIds[3] = {0x1A2, 0x1A3, 0x1A4};
 
     CanSettings m_settings;
     ScopeLink *m_scopeLink = nullptr;
@@ -109,6 +113,8 @@ private:
     QMutex m_queueMutex;
     QVector<canframes::Sample> m_queue;
     bool m_wakePending = false;
+    // Before the thread: it outlives it.
+    std::unique_ptr<ReceiveSide, ReceiveSideDeleter> m_receiveSide;
     // Last: destroyed first, after the destructor has stopped it.
     std::unique_ptr<CanThread> m_thread;
 };

@@ -1,7 +1,5 @@
 #include "canthread.h"
 
-#include "canstream.h"
-
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -10,11 +8,13 @@ namespace {
 
 // How long a wait lasts at most: the flags are looked at again then, woken or not.
 constexpr int kLongestWaitMs = 200;
+// The frames that carry the oscilloscope's samples.
+constexpr quint32 kSampleIds[3] = {0x1A2, 0x1A3, 0x1A4};
 
 } // namespace
 
-CanThread::CanThread(CanStream *stream)
-    : QThread(nullptr), m_stream(stream), m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+CanThread::CanThread(CanReceiveSource &source)
+    : QThread(nullptr), m_source(source), m_wakeFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
 }
 
@@ -59,37 +59,33 @@ void CanThread::run()
 {
     constexpr uint32_t kCapacity = 33;
     constexpr int kWaitMs = 3;
-    CanStream *stream = m_stream;
-    const quint32 type = stream->m_openType;
-    const quint32 index = stream->m_openIndex;
-    const quint32 channel = stream->m_openChannel;
+    CanReceiveSource &source = m_source;
+    const CanReceiveSource::Device device = source.openedDevice();
     CanFrameRecord frames[kCapacity];
     QVector<canframes::Sample> samples;
     samples.reserve(int(kCapacity) * 3);
     // Valid while the device is open: it is closed only after this loop has ended.
-    const int descriptor = stream->withAdapter([&](CanAdapter &a) { return a.ReceiveDescriptor(type, index, channel); });
+    const int descriptor = source.receiveDescriptor(device);
 
-    while (stream->m_isOpen.load() != 0 && stream->m_isScopeMode.load()) {
+    while (source.deviceOpen() && source.scopeMode()) {
         if (descriptor < 0)
             msleep(2);
         else if (!waitForFrames(descriptor))
             continue; // woken, or the wait ran out: the flags first
-        if (!stream->m_isScopeMode.load())
+        if (!source.scopeMode())
             return;
-        const int32_t got = int32_t(stream->withAdapter([&](CanAdapter &a) {
-            return a.Receive(type, index, channel, frames, kCapacity, descriptor < 0 ? kWaitMs : 0);
-        }));
+        const int32_t got = int32_t(source.receive(device, frames, kCapacity, descriptor < 0 ? kWaitMs : 0));
         if (got <= 0)
             continue;
         samples.clear();
         int sampleFrames = 0;
         const int n = qMin(got, int32_t(kCapacity));
         for (int i = 0; i < n; ++i) {
-            const bool vout5Is16Bit = stream->m_vout5Is16Bit.load();
-            if (canframes::decodeSampleFrame(frames[i], CanStream::kSampleIds, vout5Is16Bit, &samples))
+            const bool vout5Is16Bit = source.vout5Is16Bit();
+            if (canframes::decodeSampleFrame(frames[i], kSampleIds, vout5Is16Bit, &samples))
                 ++sampleFrames;
         }
-        if (sampleFrames > 0 && stream->queueSamples(samples, sampleFrames))
+        if (sampleFrames > 0 && source.queueSamples(samples, sampleFrames))
             emit samplesQueued();
     }
 }
