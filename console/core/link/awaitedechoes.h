@@ -1,7 +1,7 @@
 #pragma once
-// The writes and reads of the write timers that went to the hub and whose replies have not
-// come back yet, oldest first per timer. A reply takes the oldest of its timer; when the link
-// breaks, whatever is still awaited is lost and its window must be told.
+// Keeps the writes and reads of the write timers that went to the hub until their replies come
+// back, oldest first per timer. A reply takes the oldest of its timer; when the link breaks,
+// whatever is still awaited is lost and its window must be told.
 
 #include <QByteArray>
 #include <QList>

@@ -1,5 +1,5 @@
 #pragma once
-// Frames of the write timers, built from the edition's pending-command table. No widgets:
+// Builds the frames of the write timers from the edition's pending-command table. No widgets:
 // the timers and the tests call these directly.
 
 #include <QByteArray>

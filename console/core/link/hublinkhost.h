@@ -1,5 +1,7 @@
 #pragma once
-// What the hub client needs of the drive link that owns it.
+// What the hub client needs of the drive link that owns it: the hub's name, the link path and
+// the station, the edition's hub behaviour, the packet rings, the parsing of the hub's replies,
+// the failure counter and what the link does when the drive or the hub is lost.
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #pragma once
-// Text packets and control messages of the console's local socket to the hub.
+// Builds and takes apart the text packets and control messages of the console's local socket
+// to the hub.
 // A "#" packet wraps one MODBUS ASCII frame behind a routing header; control messages
 // ("@..." and "$...") have fixed lengths and carry no line end.
 

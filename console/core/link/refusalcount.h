@@ -1,7 +1,8 @@
 #pragma once
+// Counts the refusals of one request in a row, so that a request the drive refuses is given up.
 // A drive that refuses a request answers every try, so nothing else would ever end the
 // resending: the pending commands, the direct links' write timers and the download's rows
-// count the refusals of their request in a row and give it up at the same limit.
+// count their request's refusals here and give it up at the same limit.
 
 class RefusalCount
 {

@@ -1,6 +1,6 @@
 #pragma once
-// The arithmetic of the whole-table read and the row encoding of the table download. Pure
-// functions: the drive link and the tests call them.
+// Splits the whole-table read into blocks, and checks and encodes the table download's rows.
+// Pure functions: the drive link and the tests call them.
 
 #include <QString>
 #include <QVector>

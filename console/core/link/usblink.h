@@ -1,5 +1,6 @@
 #pragma once
-// The direct links behind the transport seam: each owns its adapter's back end and the state
+// The two direct-link transports, direct USB (UsbTransport) and the USB-SPI adapter
+// (SpiTransport), each a DirectLinkTransport: each owns its adapter's back end and the state
 // of its exchanges; the drive link decodes what they bring back.
 
 #include "directlink.h"
