@@ -3,7 +3,8 @@
 // classes), nor a form header; the table window's are no exception. And no file outside the
 // link names its timers, their flags, its link mode or its failure counter: windows use its API.
 // Nor does product code or a test name a data member of the link's classes: tests go through
-// their probe.
+// their probe. And the link's parts befriend no one but that probe: they talk through small
+// interfaces and signals.
 
 #include <QDir>
 #include <QDirIterator>
@@ -386,6 +387,36 @@ QStringList linkMembersNamedOutside(const QString &root)
     return found;
 }
 
+// "file:line: friend name" for every friend a header or source under console/core/link
+// declares, other than the test probe: a class, or the function a friend function names.
+QStringList friendsOtherThanTheProbe(const QString &root)
+{
+    static const QRegularExpression declaration(QStringLiteral("\\bfriend\\b([^;{]*)"));
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QStringList found;
+    for (const QString &path : sourcesUnder(root + QStringLiteral("/console/core/link"),
+                                            {QStringLiteral("*.h"), QStringLiteral("*.cpp")})) {
+        const QString code = codeOnly(readText(path));
+        for (auto m = declaration.globalMatch(code); m.hasNext();) {
+            const QRegularExpressionMatch hit = m.next();
+            QString name = hit.captured(1).simplified();
+            const int paren = name.indexOf(QLatin1Char('('));
+            if (paren >= 0)
+                name = name.left(paren).trimmed();
+            name = name.section(space, -1);
+            if (name.startsWith(QLatin1String("::")))
+                name = name.mid(2);
+            if (name == QLatin1String("LinkProbe"))
+                continue;
+            found << QStringLiteral("%1:%2: friend %3")
+                         .arg(QDir(root).relativeFilePath(path))
+                         .arg(code.left(hit.capturedStart()).count(QLatin1Char('\n')) + 1)
+                         .arg(name);
+        }
+    }
+    return found;
+}
+
 bool writeFile(const QString &path, const QByteArray &text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -409,6 +440,9 @@ private slots:
     void scannerFindsLinkMembers_data();
     void scannerFindsLinkMembers();
     void noCodeOutsideTheLinkNamesItsMembers();
+    void scannerFindsFriends_data();
+    void scannerFindsFriends();
+    void linkPartsBefriendOnlyTheProbe();
 };
 
 void TestLinkIncludes::scannerFindsWindowIncludes_data()
@@ -584,6 +618,64 @@ void TestLinkIncludes::noCodeOutsideTheLinkNamesItsMembers()
     const QString root = QStringLiteral(SUITE_SOURCE_DIR);
     QVERIFY2(QFileInfo(root + QStringLiteral("/tests/support/linkprobe.h")).isFile(), qPrintable(root));
     const QStringList found = linkMembersNamedOutside(root);
+    QVERIFY2(found.isEmpty(), qPrintable(QLatin1Char('\n') + found.join(QLatin1Char('\n'))));
+}
+
+void TestLinkIncludes::scannerFindsFriends_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QStringList>("expected");
+
+    const QString part = QStringLiteral("console/core/link/part.h");
+    QTest::newRow("a part befriends the link")
+        << part << QByteArray("class Part\n{\n    friend class DriveLink;\n};\n")
+        << QStringList{part + QStringLiteral(":3: friend DriveLink")};
+    QTest::newRow("the probe") << part << QByteArray("class Part\n{\n    friend class LinkProbe;\n};\n")
+                               << QStringList();
+    QTest::newRow("the probe beside another")
+        << part << QByteArray("class Part\n{\n    friend class LinkProbe;\n    friend struct Thread;\n};\n")
+        << QStringList{part + QStringLiteral(":4: friend Thread")};
+    QTest::newRow("short form and qualified")
+        << part << QByteArray("\nfriend Queue;\nfriend class ::link::Writer;\n")
+        << QStringList{part + QStringLiteral(":2: friend Queue"), part + QStringLiteral(":3: friend link::Writer")};
+    QTest::newRow("a friend function")
+        << part << QByteArray("\n\n    friend bool operator==(const Part &a, const Part &b);\n")
+        << QStringList{part + QStringLiteral(":3: friend operator==")};
+    QTest::newRow("over two lines") << part << QByteArray("\nfriend\n    class DriveLink;\n")
+                                    << QStringList{part + QStringLiteral(":2: friend DriveLink")};
+    QTest::newRow("a source file") << QStringLiteral("console/core/link/part.cpp")
+                                   << QByteArray("struct Local\n{\n    friend class DriveLink;\n};\n")
+                                   << QStringList{QStringLiteral("console/core/link/part.cpp:3: friend DriveLink")};
+    QTest::newRow("comment and text")
+        << part << QByteArray("// friend class DriveLink;\nf(\"friend class X;\"); /* friend Y; */\n")
+        << QStringList();
+    QTest::newRow("a word that only starts so")
+        << part << QByteArray("\nvoid friendly();\nint m_friends = 0;\n") << QStringList();
+    QTest::newRow("outside the link") << QStringLiteral("console/core/table.h")
+                                      << QByteArray("class Table\n{\n    friend class Model;\n};\n")
+                                      << QStringList();
+}
+
+void TestLinkIncludes::scannerFindsFriends()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, code);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path();
+    QVERIFY(writeFile(root + QStringLiteral("/console/core/link/drivelink.h"),
+                      "class DriveLink : public QObject\n{\n    friend class LinkProbe;\n};\n"));
+    QVERIFY(writeFile(root + QLatin1Char('/') + file, code));
+    QCOMPARE(friendsOtherThanTheProbe(root), expected);
+}
+
+void TestLinkIncludes::linkPartsBefriendOnlyTheProbe()
+{
+    const QString root = QStringLiteral(SUITE_SOURCE_DIR);
+    QVERIFY2(QFileInfo(root + QStringLiteral("/console/core/link/drivelink.h")).isFile(), qPrintable(root));
+    const QStringList found = friendsOtherThanTheProbe(root);
     QVERIFY2(found.isEmpty(), qPrintable(QLatin1Char('\n') + found.join(QLatin1Char('\n'))));
 }
 
