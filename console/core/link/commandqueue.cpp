@@ -5,12 +5,11 @@
 
 #include "commandqueue.h"
 
-#include "drivelink.h"
+#include "commandqueuehost.h"
 #include "linksink.h"
 
 #include "linktimers.h"
 
-#include "awaitedechoes.h"
 #include "commandframes.h"
 #include "edition.h"
 #include "gaugescale.h"
@@ -19,6 +18,7 @@
 #include "monitorlink.h"
 #include "replychecks.h"
 #include "modbus.h"
+#include "scopewrites.h"
 #include "tablemessagesink.h"
 #include "timer5command.h"
 
@@ -34,14 +34,6 @@ using linkprofile::Reg;
 
 namespace {
 
-
-// Polling resumes in the same tick the transfer's packets were queued.
-void resumePolling(QTimer *own, QTimer *poll)
-{
-    stopIfRunning(own);
-    startIfStopped(poll);
-}
-
 QString whatTimerWrites(int timer)
 {
     switch (timer) {
@@ -55,14 +47,9 @@ QString whatTimerWrites(int timer)
     }
 }
 
-QString frameText(const QByteArray &frame)
-{
-    return QString::fromLatin1(frame);
-}
-
 } // namespace
 
-CommandQueue::CommandQueue(DriveLink &link) : QObject(&link), m_link(link) {}
+CommandQueue::CommandQueue(CommandQueueHost &host, QObject *parent) : QObject(parent), m_host(host) {}
 
 void CommandQueue::createTimers()
 {
@@ -88,21 +75,27 @@ void CommandQueue::stopTimers()
         stopIfRunning(timer);
 }
 
-AwaitedEchoes *CommandQueue::hubAwaited()
+bool CommandQueue::hubEchoesAwaited() const
 {
-    return m_link.awaitedEchoes();
+    return m_host.hubLinkMade();
 }
 
 WriteLedger &CommandQueue::ledger()
 {
-    return *m_link.m_ledger;
+    return m_host.ledger();
+}
+
+void CommandQueue::resumePolling(QTimer *own)
+{
+    stopIfRunning(own);
+    m_host.resumePolling();
 }
 
 bool CommandQueue::refuseBrokenLink(QTimer *own)
 {
-    if (m_link.m_tongXun < 20)
+    if (!m_host.linkBroken())
         return false;
-    resumePolling(own, m_link.m_timer1);
+    resumePolling(own);
     if (own == m_timer5) {
         // The box tells the user that nothing was sent; the windows waiting for an echo are
         // told too, and nothing held goes out once the link is back.
@@ -110,7 +103,7 @@ bool CommandQueue::refuseBrokenLink(QTimer *own)
             ledger().settle(5, reg, WriteLedger::Fate::GivenUp);
         m_commandBacklog.clear();
     }
-    m_link.m_sink->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
+    m_host.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
     return true;
 }
 
@@ -118,15 +111,15 @@ bool CommandQueue::checkThenCountTick(QTimer *own)
 {
     if (refuseBrokenLink(own))
         return false;
-    const LinkPath mode = m_link.m_linkMode;
+    const LinkPath mode = m_host.linkPath();
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
-        ++m_link.m_tongXun; // the direct links count every request
+        m_host.countRequest(); // the direct links count every request
     return mode == LinkPath::Hub;
 }
 
 void CommandQueue::reportWriteFailed(int timer)
 {
-    m_link.m_sink->notice(QStringLiteral("警告"),
+    m_host.sink()->notice(QStringLiteral("警告"),
                           QStringLiteral("%1未得到驱动器确认，操作失败，请重试！")
                                .arg(whatTimerWrites(timer)));
 }
@@ -141,7 +134,7 @@ void CommandQueue::reportLostWrites()
 {
     ledger().failFollowed();
     // Marked before any box: the poll tick runs on under a modal box.
-    if (hubAwaited())
+    if (hubEchoesAwaited())
         ledger().giveUpAll();
     const QList<int> direct = ledger().giveUpHeld();
     // Reported lost, a direct request must not go out later after all.
@@ -171,14 +164,14 @@ void CommandQueue::reportLostWrites()
     // On the hub the channel-content writes are followed in the ledger; directly the transfer
     // is the request held here.
     if (direct.contains(10))
-        ledger().end(WriteLedger::Writer::Scope, scopewrites::contentTransfer(m_link.edition().link), false);
+        ledger().end(WriteLedger::Writer::Scope, scopewrites::contentTransfer(m_host.profile()), false);
     if (timers.contains(5) && m_timer5 && m_timer5->interval() == 8000) {
-        m_timer5->setInterval(m_link.m_replyTimeouts[1]);
-        m_link.setResendThreshold(HubRings::NormalResendThreshold);
+        m_timer5->setInterval(m_host.replyTimeout(1));
+        m_host.setResendThreshold(HubRings::NormalResendThreshold);
     }
     for (int timer : timers) {
         if (doubtful.contains(timer))
-            m_link.m_sink->notice(QStringLiteral("警告"),
+            m_host.sink()->notice(QStringLiteral("警告"),
                             QStringLiteral("%1未确认是否写入，通讯恢复后将读回驱动器中的值。")
                                 .arg(whatTimerWrites(timer)));
         else
@@ -188,14 +181,14 @@ void CommandQueue::reportLostWrites()
 
 QStringList CommandQueue::takeDirectCommands()
 {
-    if (m_link.m_linkMode != LinkPath::Usb && m_link.m_linkMode != LinkPath::UsbSpi)
+    if (m_host.linkPath() != LinkPath::Usb && m_host.linkPath() != LinkPath::UsbSpi)
         return {};
     QList<Command> held = std::exchange(m_commandBacklog, {});
     if (m_setTimer5_flag != NoTimer5Command)
         held.prepend(currentCommand());
     m_setTimer5_flag = NoTimer5Command;
     ledger().commandGivenUp();
-    const linkprofile::LinkProfile &profile = m_link.edition().link;
+    const linkprofile::LinkProfile &profile = m_host.profile();
     QStringList registers;
     for (const Command &request : held)
         if (const linkprofile::PendingCommand *command = profile.pendingCommandByCode(request.code))
@@ -206,7 +199,7 @@ QStringList CommandQueue::takeDirectCommands()
 bool CommandQueue::takeAwaitedEcho(int timer, const QByteArray &reply)
 {
     bool repeated = false;
-    m_echoedFrame = hubAwaited() ? ledger().answered(timer, reply, &repeated) : QByteArray();
+    m_echoedFrame = hubEchoesAwaited() ? ledger().answered(timer, reply, &repeated) : QByteArray();
     return !repeated;
 }
 
@@ -242,7 +235,7 @@ void CommandQueue::startCommand(int code)
 bool CommandQueue::queueCommand(const Command &request, int timeoutEntry)
 {
     if (!m_timer5)
-        m_link.createTimers();
+        m_host.ensureTimers();
     const int code = request.code;
     if (commandWaiting()) {
         // One is still waiting for its tick: it keeps its values and this one follows,
@@ -255,8 +248,8 @@ bool CommandQueue::queueCommand(const Command &request, int timeoutEntry)
         m_commandBacklog.append(request);
         return true;
     }
-    m_timer5->setInterval(m_link.m_replyTimeouts[timeoutEntry]);
-    stopIfRunning(m_link.m_timer1);
+    m_timer5->setInterval(m_host.replyTimeout(timeoutEntry));
+    m_host.stopPolling();
     loadCommand(request);
     m_timer5->start();
     return true;
@@ -270,14 +263,14 @@ bool CommandQueue::giveUpRefusedCommand(int code)
     stopIfRunning(m_timer5);
     if (!m_commandBacklog.isEmpty()) {
         loadCommand(m_commandBacklog.takeFirst());
-        m_timer5->setInterval(m_link.m_replyTimeouts[0]); // not the given-up save's seconds
+        m_timer5->setInterval(m_host.replyTimeout(0)); // not the given-up save's seconds
         startIfStopped(m_timer5);
     } else {
-        startIfStopped(m_link.m_timer1);
+        m_host.resumePolling();
     }
     // The window that asked tells the failure as it does for a write the link lost.
-    if (const linkprofile::PendingCommand *command = m_link.edition().link.pendingCommandByCode(code))
-        ledger().settle(5, m_link.edition().link.reg(command->target), WriteLedger::Fate::Refused);
+    if (const linkprofile::PendingCommand *command = m_host.profile().pendingCommandByCode(code))
+        ledger().settle(5, m_host.profile().reg(command->target), WriteLedger::Fate::Refused);
     reportWriteFailed(5);
     return true;
 }
@@ -302,8 +295,8 @@ void CommandQueue::rearmCommand(int code)
 
 void CommandQueue::set_time5()
 {
-    linktimers::enterTimerSlot(m_link.edition().link.traits);
-    const LinkPath mode = m_link.m_linkMode;
+    linktimers::enterTimerSlot(m_host.profile().traits);
+    const LinkPath mode = m_host.linkPath();
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendCommandDirect();
         return;
@@ -311,24 +304,24 @@ void CommandQueue::set_time5()
     if (!checkThenCountTick(m_timer5))
         return;
 
-    const linkprofile::LinkProfile &profile = m_link.edition().link;
+    const linkprofile::LinkProfile &profile = m_host.profile();
     const int code = m_setTimer5_flag;
     if (const linkprofile::PendingCommand *command = profile.pendingCommandByCode(code)) {
         const Command request = currentCommand();
         const commandframe::CommandValues values{request.data, request.text, request.operationMode};
-        const QByteArray frame = commandframe::build(*command, profile, m_link.station(), values);
+        const QByteArray frame = commandframe::build(*command, profile, m_host.station(), values);
         if (code == EepromSaveCommand) {
             // The drive writes its EEPROM before it answers: no resend for 8 s.
             m_timer5->setInterval(8000);
-            m_link.setResendThreshold(HubRings::SaveResendThreshold);
+            m_host.setResendThreshold(HubRings::SaveResendThreshold);
         }
         if (!frame.isEmpty()
-            && m_link.enqueueHubPacket(frameText(frame), command->kind, code, 5, command->hubCount)) {
+            && m_host.enqueueHubPacket(frame, command->kind, code, 5, command->hubCount)) {
             ledger().commandSent(code, values, frame, true);
         } else {
             if (code == EepromSaveCommand) {
-                m_timer5->setInterval(m_link.m_replyTimeouts[1]);
-                m_link.setResendThreshold(HubRings::NormalResendThreshold);
+                m_timer5->setInterval(m_host.replyTimeout(1));
+                m_host.setResendThreshold(HubRings::NormalResendThreshold);
             }
             reportFrameFailed(5, frame);
         }
@@ -336,11 +329,11 @@ void CommandQueue::set_time5()
     if (!m_commandBacklog.isEmpty()) {
         // The next command leaves at the next tick; polls run in between.
         loadCommand(m_commandBacklog.takeFirst());
-        m_timer5->setInterval(m_link.m_replyTimeouts[0]);
-        startIfStopped(m_link.m_timer1);
+        m_timer5->setInterval(m_host.replyTimeout(0));
+        m_host.resumePolling();
         return;
     }
-    resumePolling(m_timer5, m_link.m_timer1);
+    resumePolling(m_timer5);
 }
 
 // ---- prepared single write ----
@@ -354,14 +347,14 @@ void CommandQueue::clearPreparedWrite()
 
 void CommandQueue::set_time6()
 {
-    linktimers::enterTimerSlot(m_link.edition().link.traits);
-    const LinkPath mode = m_link.m_linkMode;
+    linktimers::enterTimerSlot(m_host.profile().traits);
+    const LinkPath mode = m_host.linkPath();
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendPreparedWriteDirect();
         return;
     }
     if (refuseBrokenLink(m_timer6)) {
-        m_link.dropPreparedWrite();
+        dropPreparedWrite();
         return;
     }
     if (mode != LinkPath::Hub)
@@ -372,16 +365,16 @@ void CommandQueue::set_time6()
                                                                    : QByteArray();
     if (!frame.isEmpty()) {
         const int words = held == PreparedWrite::TwoRegisters ? 2 : 1;
-        if (m_link.enqueueHubPacket(frameText(frame), requestkind::PreparedWrite, int(held), 6, words)) {
+        if (m_host.enqueueHubPacket(frame, requestkind::PreparedWrite, int(held), 6, words)) {
             ledger().sent(6, frame);
         } else {
             reportWriteFailed(6);
-            m_link.dropPreparedWrite();
+            dropPreparedWrite();
         }
     }
     // Sent or not, the frame is used up: a later tick must never send it again.
     clearPreparedWrite();
-    resumePolling(m_timer6, m_link.m_timer1);
+    resumePolling(m_timer6);
 }
 
 // ---- DI/DO runs ----
@@ -391,25 +384,25 @@ void CommandQueue::queueDiDoRun(const DiDoRun &run)
     if (run.flag != 1 && run.flag != 2)
         return;
     if (!m_timer7)
-        m_link.createTimers();
+        m_host.ensureTimers();
     if (m_timer7->isActive() && m_setTimer7_flag != RunWrite::None) {
         // The run before still waits for its tick: this one follows it.
         m_diDoBacklog.append(run);
         return;
     }
-    m_timer7->setInterval(m_link.m_replyTimeouts[0]);
+    m_timer7->setInterval(m_host.replyTimeout(0));
     m_setTimer7_flag = RunWrite(run.flag);
     m_setTimer7_data = run.data;
     m_setTimer7_strFlag = run.rowFlags;
     m_setTimer7_index = 0;
-    stopIfRunning(m_link.m_timer1);
+    m_host.stopPolling();
     m_timer7->start();
 }
 
 void CommandQueue::set_time7()
 {
-    linktimers::enterTimerSlot(m_link.edition().link.traits);
-    const LinkPath mode = m_link.m_linkMode;
+    linktimers::enterTimerSlot(m_host.profile().traits);
+    const LinkPath mode = m_host.linkPath();
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendRunWriteDirect();
         return;
@@ -422,10 +415,10 @@ void CommandQueue::set_time7()
     if (mode != LinkPath::Hub)
         return;
     if (flag == RunWrite::None) {
-        resumePolling(m_timer7, m_link.m_timer1);
+        resumePolling(m_timer7);
         return;
     }
-    const linkprofile::LinkProfile &profile = m_link.edition().link;
+    const linkprofile::LinkProfile &profile = m_host.profile();
     const int base = profile.address(flag == RunWrite::DiAssignments ? Reg::DiAssignFirst : Reg::DoRunFirst);
     QVector<QByteArray> sent;
     QByteArray refused;
@@ -434,8 +427,8 @@ void CommandQueue::set_time7()
         if (write.index < m_setTimer7_index)
             continue;
         const QByteArray frame =
-            modbus::buildWriteSingleFrame(m_link.station(), quint64(base + write.index), write.value);
-        if (!m_link.enqueueHubPacket(frameText(frame), requestkind::DiDoRunWrite, int(flag), 7, 1)) {
+            modbus::buildWriteSingleFrame(m_host.station(), quint64(base + write.index), write.value);
+        if (!m_host.enqueueHubPacket(frame, requestkind::DiDoRunWrite, int(flag), 7, 1)) {
             refused = frame;
             break;
         }
@@ -448,10 +441,10 @@ void CommandQueue::set_time7()
     // The echo of its last write reports it (finishRunWrite).
     ledger().runSent(int(flag), sent, !refused.isEmpty());
     if (sent.isEmpty() && refused.isEmpty())
-        m_link.tellConfigDone(flag == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
-                                                              : monitorupdate::ConfigDone::DoRun);
+        emit configDone(flag == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
+                                                        : monitorupdate::ConfigDone::DoRun);
     if (!loadNextDiDoRun())
-        resumePolling(m_timer7, m_link.m_timer1);
+        resumePolling(m_timer7);
 }
 
 bool CommandQueue::loadNextDiDoRun()
@@ -463,8 +456,8 @@ bool CommandQueue::loadNextDiDoRun()
     m_setTimer7_data = next.data;
     m_setTimer7_strFlag = next.rowFlags;
     m_setTimer7_index = 0;
-    m_timer7->setInterval(m_link.m_replyTimeouts[0]);
-    startIfStopped(m_link.m_timer1); // polls run in between
+    m_timer7->setInterval(m_host.replyTimeout(0));
+    m_host.resumePolling(); // polls run in between
     return true;
 }
 
@@ -479,8 +472,8 @@ void CommandQueue::finishRunWrite(const QByteArray &reply)
     if (!ok)
         reportFrameFailed(7, m_echoedFrame);
     else
-        m_link.tellConfigDone(RunWrite(what) == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
-                                                                        : monitorupdate::ConfigDone::DoRun);
+        emit configDone(RunWrite(what) == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
+                                                                  : monitorupdate::ConfigDone::DoRun);
 }
 
 // ---- configuration writes and the calibration read ----
@@ -488,7 +481,7 @@ void CommandQueue::finishRunWrite(const QByteArray &reply)
 void CommandQueue::queueConfigWrite(const ConfigWrite &request)
 {
     if (!m_timer8)
-        m_link.createTimers();
+        m_host.ensureTimers();
     if (m_timer8->isActive() && configWriteWaiting()) {
         // The write before still waits for its tick: this one follows it.
         m_configBacklog.append(request);
@@ -503,16 +496,16 @@ void CommandQueue::queueConfigWrite(const ConfigWrite &request)
 
 void CommandQueue::set_time8()
 {
-    linktimers::enterTimerSlot(m_link.edition().link.traits);
+    linktimers::enterTimerSlot(m_host.profile().traits);
     if (m_setTimer8_flag == ConfigStep::CalibrationRead) {
         // The download's calibration read repeats at every tick until its handler has
         // enough replies; it reports a broken link itself.
-        m_link.sendCalibrationRead();
+        m_host.sendCalibrationRead();
         return;
     }
-    const LinkPath mode = m_link.m_linkMode;
+    const LinkPath mode = m_host.linkPath();
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
-        ++m_link.m_tongXun;
+        m_host.countRequest();
     if (refuseBrokenLink(m_timer8)) {
         m_configBacklog.clear(); // the box tells the user that nothing was sent
         m_setTimer8_flag = ConfigStep::None;
@@ -530,25 +523,25 @@ void CommandQueue::set_time8()
     const int kind = requestkind::ConfigWrite;
     const int count = flag == ConfigStep::CommandWords ? 2 : 1;
     if (frame.isEmpty()) {
-        resumePolling(m_timer8, m_link.m_timer1);
+        resumePolling(m_timer8);
         return;
     }
-    const bool waitLong = flag == ConfigStep::CommandWords || m_link.edition().link.traits.hubConfigWritesWaitLong;
-    m_timer8->setInterval(m_link.m_replyTimeouts[waitLong ? 1 : 0]);
-    const bool queued = m_link.enqueueHubPacket(frameText(frame), kind, int(flag), 8, count);
+    const bool waitLong = flag == ConfigStep::CommandWords || m_host.profile().traits.hubConfigWritesWaitLong;
+    m_timer8->setInterval(m_host.replyTimeout(waitLong ? 1 : 0));
+    const bool queued = m_host.enqueueHubPacket(frame, kind, int(flag), 8, count);
     if (queued)
         ledger().sent(8, frame);
     else
         reportFrameFailed(8, frame);
     m_setTimer8_flag = ConfigStep::None; // sent: a later request may take the timer
     if (!loadNextConfigWrite())
-        resumePolling(m_timer8, m_link.m_timer1);
+        resumePolling(m_timer8);
 }
 
 QByteArray CommandQueue::configWriteFrame(ConfigStep step) const
 {
-    const linkprofile::LinkProfile &profile = m_link.edition().link;
-    const QString station = m_link.station();
+    const linkprofile::LinkProfile &profile = m_host.profile();
+    const QString station = m_host.station();
     switch (step) {
     case ConfigStep::OneRegister:
         return modbus::buildWriteSingleFrame(station, quint64(m_setTimer8_address),
@@ -581,8 +574,8 @@ bool CommandQueue::loadNextConfigWrite()
     m_setTimer8_address = next.address;
     m_setTimer8_data = next.data;
     m_setTimer8_text = next.text;
-    m_timer8->setInterval(m_link.m_replyTimeouts[0]);
-    startIfStopped(m_link.m_timer1); // polls run in between
+    m_timer8->setInterval(m_host.replyTimeout(0));
+    m_host.resumePolling(); // polls run in between
     return true;
 }
 
@@ -590,35 +583,35 @@ bool CommandQueue::loadNextConfigWrite()
 
 void CommandQueue::set_time9()
 {
-    linktimers::enterTimerSlot(m_link.edition().link.traits);
-    const LinkPath mode = m_link.m_linkMode;
+    linktimers::enterTimerSlot(m_host.profile().traits);
+    const LinkPath mode = m_host.linkPath();
     if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
         sendAlarmReadDirect();
         return;
     }
     if (!checkThenCountTick(m_timer9))
         return;
-    const linkprofile::LinkProfile &profile = m_link.edition().link;
+    const linkprofile::LinkProfile &profile = m_host.profile();
     bool queued = true;
     if (m_setTimer9_flag == AlarmStep::Masks) {
         const QByteArray masks =
-            modbus::buildReadFrame(m_link.station(), quint64(profile.address(Reg::WarningMask)), 2);
-        queued = m_link.enqueueHubPacket(frameText(masks), requestkind::AlarmMask, 1, 9, 2);
+            modbus::buildReadFrame(m_host.station(), quint64(profile.address(Reg::WarningMask)), 2);
+        queued = m_host.enqueueHubPacket(masks, requestkind::AlarmMask, 1, 9, 2);
         if (queued)
             ledger().sent(9, masks);
         m_setTimer9_flag = AlarmStep::FaultLock;
     }
     if (queued && m_setTimer9_flag == AlarmStep::FaultLock) {
         const QByteArray lock =
-            modbus::buildReadFrame(m_link.station(), quint64(profile.address(Reg::FaultLockMask)), 1);
-        queued = m_link.enqueueHubPacket(frameText(lock), requestkind::FaultLock, 2, 9, 1);
+            modbus::buildReadFrame(m_host.station(), quint64(profile.address(Reg::FaultLockMask)), 1);
+        queued = m_host.enqueueHubPacket(lock, requestkind::FaultLock, 2, 9, 1);
         if (queued)
             ledger().sent(9, lock);
     }
     if (!queued)
-        reportFrameFailed(9, modbus::buildReadFrame(m_link.station(), quint64(profile.address(
+        reportFrameFailed(9, modbus::buildReadFrame(m_host.station(), quint64(profile.address(
                                  m_setTimer9_flag == AlarmStep::Masks ? Reg::WarningMask : Reg::FaultLockMask)), 1));
-    resumePolling(m_timer9, m_link.m_timer1);
+    resumePolling(m_timer9);
 }
 
 
@@ -627,12 +620,12 @@ void CommandQueue::set_time9()
 bool CommandQueue::handOverPreparedWrite(const QByteArray &frame, bool twoRegisters)
 {
     if (!m_timer6)
-        m_link.createTimers();
+        m_host.ensureTimers();
     // One still waiting for its tick goes first: a write is never replaced unsent.
     if (m_setTimer6_flag != PreparedWrite::None)
         set_time6();
     if (m_setTimer6_flag != PreparedWrite::None) {
-        m_link.m_sink->warning(QStringLiteral("警告"), QStringLiteral("上一个参数写入尚未发出，请稍后重试！"));
+        m_host.sink()->warning(QStringLiteral("警告"), QStringLiteral("上一个参数写入尚未发出，请稍后重试！"));
         return false;
     }
     if (twoRegisters)
@@ -640,8 +633,8 @@ bool CommandQueue::handOverPreparedWrite(const QByteArray &frame, bool twoRegist
     else
         m_timer6SendOneData = frame;
     m_setTimer6_flag = twoRegisters ? PreparedWrite::TwoRegisters : PreparedWrite::OneRegister;
-    stopIfRunning(m_link.m_timer1);
-    m_timer6->setInterval(m_link.m_replyTimeouts[twoRegisters ? 1 : 0]);
+    m_host.stopPolling();
+    m_timer6->setInterval(m_host.replyTimeout(twoRegisters ? 1 : 0));
     startIfStopped(m_timer6);
     return true;
 }
@@ -656,7 +649,7 @@ bool CommandQueue::handOverTableWrite(const QByteArray &frame, bool twoRegisters
 void CommandQueue::writePreparedSingle(const QByteArray &frame)
 {
     if (!m_timer6)
-        m_link.createTimers();
+        m_host.ensureTimers();
     // A prepared write still waiting for its tick goes now, so that this one does not replace it.
     if (m_timer6->isActive() && m_setTimer6_flag != PreparedWrite::None)
         set_time6();
@@ -666,7 +659,7 @@ void CommandQueue::writePreparedSingle(const QByteArray &frame)
 bool CommandQueue::preparedWriteStillWaits()
 {
     if (!m_timer6)
-        m_link.createTimers();
+        m_host.ensureTimers();
     if (!m_timer6->isActive() || m_setTimer6_flag == PreparedWrite::None)
         return false;
     set_time6();
@@ -677,9 +670,17 @@ void CommandQueue::sendPreparedSingleNow(const QByteArray &frame)
 {
     m_timer6SendOneData = frame;
     m_setTimer6_flag = PreparedWrite::OneRegister;
-    stopIfRunning(m_link.m_timer1);
-    m_timer6->setInterval(m_link.m_replyTimeouts[0]);
+    m_host.stopPolling();
+    m_timer6->setInterval(m_host.replyTimeout(0));
     startIfStopped(m_timer6);
+}
+
+void CommandQueue::dropPreparedWrite()
+{
+    const QByteArray frame = takePreparedFrame();
+    // The oscilloscope's own single writes hear of an unsent frame from awaitScopeEcho.
+    if (!frame.isEmpty())
+        ledger().answerFollowed(WriteLedger::Writer::Table, frame, QByteArray());
 }
 
 QByteArray CommandQueue::takePreparedFrame()
@@ -705,7 +706,7 @@ void CommandQueue::withdrawDirectWrite(const QString &address)
     dropDirectRequest(6, true);
     clearPreparedWrite();
     stopIfRunning(m_timer6);
-    startIfStopped(m_link.m_timer1);
+    m_host.resumePolling();
     reportWriteFailed(6);
 }
 
@@ -714,7 +715,7 @@ void CommandQueue::withdrawDirectWrite(const QString &address)
 void CommandQueue::flushConfigWrites()
 {
     if (!m_timer8)
-        m_link.createTimers();
+        m_host.ensureTimers();
     for (int left = m_configBacklog.size() + 1;
          left > 0 && m_timer8->isActive() && configWriteWaiting(); --left)
         set_time8();
@@ -733,23 +734,22 @@ void CommandQueue::sendConfigWordNow(int reg, quint16 word)
 void CommandQueue::startTimer8()
 {
     startIfStopped(m_timer8);
-    stopIfRunning(m_link.m_timer1);
+    m_host.stopPolling();
 }
 
 void CommandQueue::readAlarmMasks()
 {
     if (!m_timer9)
-        m_link.createTimers();
-    m_timer9->setInterval(m_link.m_replyTimeouts[1]);
-    stopIfRunning(m_link.m_timer1);
+        m_host.ensureTimers();
+    m_timer9->setInterval(m_host.replyTimeout(1));
+    m_host.stopPolling();
     startIfStopped(m_timer9);
     m_setTimer9_flag = AlarmStep::Masks;
 }
 
 void CommandQueue::alarmReadDone()
 {
-    if (m_link.m_timer1 && !m_link.m_timer1->isActive())
-        m_link.m_timer1->start();
+    m_host.resumePolling();
     if (m_timer9 && m_timer9->isActive())
         m_timer9->stop();
 }
@@ -777,16 +777,16 @@ void CommandQueue::answerPreparedWrite(bool hub, const QByteArray &reply)
         const bool echoed = !m_echoedFrame.isEmpty() && modbus::confirmsRequest(m_echoedFrame, reply);
         if (!echoed && !m_echoedFrame.isEmpty())
             reportFrameFailed(6, m_echoedFrame); // the window that wrote it takes it back
-        startIfStopped(m_link.m_timer1);
+        m_host.resumePolling();
     } else if (matchesPreparedWrite(reply)) {
         stopIfRunning(m_timer6);
-        startIfStopped(m_link.m_timer1);
+        m_host.resumePolling();
     }
 }
 
 void CommandQueue::answerConfigWrite(bool hub, const QByteArray &reply)
 {
-    const linkprofile::LinkProfile &profile = m_link.edition().link;
+    const linkprofile::LinkProfile &profile = m_host.profile();
     // Hex digits in either case: the echo constants are upper-case.
     const QString text = QString::fromLatin1(reply).toUpper();
     // Through the hub the reply must echo the oldest write in flight, not just any
@@ -796,10 +796,10 @@ void CommandQueue::answerConfigWrite(bool hub, const QByteArray &reply)
     if (ownEcho && (profile.configWriteEchoes.contains(text.mid(3, 6))
                     || profile.configWriteValueEchoes.contains(text.mid(3, 10)))) {
         if (step == ConfigStep::ExternalDiStart)
-            m_link.tellConfigDone(monitorupdate::ConfigDone::ExternalDiControl);
+            emit configDone(monitorupdate::ConfigDone::ExternalDiControl);
         else if (step == ConfigStep::SoftwareStart)
-            m_link.tellConfigDone(monitorupdate::ConfigDone::SoftwareCommand);
-        startIfStopped(m_link.m_timer1);
+            emit configDone(monitorupdate::ConfigDone::SoftwareCommand);
+        m_host.resumePolling();
         // On the hub the write left with its tick; a loaded one still waits for its own.
         if (!hub || m_setTimer8_flag == ConfigStep::None)
             stopIfRunning(m_timer8);
@@ -821,7 +821,7 @@ void CommandQueue::answerRunWrite(bool hub, const QByteArray &reply)
 
 void CommandQueue::commandConfirmed(bool hub)
 {
-    startIfStopped(m_link.m_timer1);
+    m_host.resumePolling();
     if (!hub || !commandWaiting())
         stopIfRunning(m_timer5); // on the hub it may hold the next command
 }
@@ -832,7 +832,7 @@ void CommandQueue::saveConfirmed(bool hub, int resumeInterval)
     if (m_timer5)
         m_timer5->setInterval(resumeInterval);
     if (hub)
-        m_link.setResendThreshold(5);
+        m_host.setResendThreshold(5);
     else
         m_usbReplyWait = 5;
 }
@@ -844,7 +844,7 @@ void CommandQueue::saveUnconfirmed(int code)
     // A save that the drive did not confirm is reported; the link goes back to its normal
     // resend and reply times so that the next try is not held at the save's.
     if (m_timer5)
-        m_timer5->setInterval(m_link.m_replyTimeouts[1]);
-    m_link.setResendThreshold(5);
+        m_timer5->setInterval(m_host.replyTimeout(1));
+    m_host.setResendThreshold(5);
     m_usbReplyWait = 5; // the direct links stop waiting seconds for each reply
 }

@@ -1,4 +1,7 @@
 #pragma once
+// The command queue holds each command and write a window asks for until its timer's tick
+// sends it, and follows it until the drive confirms it or the link gives it up.
+//
 // The drive link's command queue: the pending commands of the command timer (m_timer5), the
 // prepared write, DI/DO runs, configuration writes and alarm reads of the write timers
 // (m_timer6 to m_timer9), each waiting for its tick. A request waits behind one still waiting
@@ -6,6 +9,8 @@
 // as done only on the drive's echo, and one the link gave up on is withdrawn from the hub
 // rings and never goes out later.
 // The link sends the frames and decodes the replies; the queue decides what goes out when.
+// It reaches the link only through its host (commandqueuehost.h), and tells it of confirmed
+// configurations and read-back registers by its signals.
 
 #include <QByteArray>
 #include <QList>
@@ -17,9 +22,10 @@
 #include <QVector>
 
 #include "linkreply.h"
+#include "monitorupdate.h"
 #include "writeledger.h"
 
-class DriveLink;
+class CommandQueueHost;
 class QTimer;
 
 class CommandQueue : public QObject
@@ -27,7 +33,8 @@ class CommandQueue : public QObject
     Q_OBJECT
 
 public:
-    explicit CommandQueue(DriveLink &link);
+    // `host` outlives the queue.
+    CommandQueue(CommandQueueHost &host, QObject *parent);
 
     // What each write timer holds. The values are the step fields of the hub packets (and,
     // for a configuration write or a DI/DO run, what its window asks for).
@@ -183,6 +190,12 @@ public:
     void set_time8();
     void set_time9();
 
+signals:
+    // The drive confirmed a configuration write, a DI/DO run or a start-mode write.
+    void configDone(monitorupdate::ConfigDone done);
+    // A lost write's register, read back: `hex` is what the drive holds.
+    void registerReadBack(const QString &address, const QString &hex);
+
 private:
     friend class LinkProbe;
 
@@ -209,12 +222,16 @@ private:
     void sendRunWriteDirect();
     void sendConfigWriteDirect();
     void sendAlarmReadDirect();
-    // The hub's awaited echoes: there are none without a hub link.
-    AwaitedEchoes *hubAwaited();
+    // The hub's echoes are awaited: there are none without a hub link.
+    bool hubEchoesAwaited() const;
     // Where every write's state and outcome is kept.
     WriteLedger &ledger();
+    // The timer's request has left (or is given up): polling resumes in the same tick.
+    void resumePolling(QTimer *own);
+    // The prepared write goes nowhere: a table write waiting for it has failed.
+    void dropPreparedWrite();
 
-    DriveLink &m_link;
+    CommandQueueHost &m_host;
 
     QTimer *m_timer5 = nullptr;
     QTimer *m_timer6 = nullptr;

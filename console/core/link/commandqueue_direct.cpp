@@ -7,7 +7,7 @@
 #include "commandqueue.h"
 
 #include "directlinks.h"
-#include "drivelink.h"
+#include "commandqueuehost.h"
 #include "linksink.h"
 
 #include "commandframes.h"
@@ -44,12 +44,6 @@ bool confirms(const QByteArray &request, const QByteArray &reply)
     return modbus::confirmsRequest(request, reply);
 }
 
-void resumePolling(QTimer *own, QTimer *poll)
-{
-    stopIfRunning(own);
-    startIfStopped(poll);
-}
-
 } // namespace
 
 void CommandQueue::sendCommandDirect()
@@ -58,8 +52,8 @@ void CommandQueue::sendCommandDirect()
         m_usbReplyWait = 5;
         return;
     }
-    ++m_link.m_tongXun;
-    const linkprofile::LinkProfile &profile = m_link.edition().link;
+    m_host.countRequest();
+    const linkprofile::LinkProfile &profile = m_host.profile();
     const linkprofile::PendingCommand *command = profile.pendingCommandByCode(m_setTimer5_flag);
     // A code the link has no request for sends nothing; its tick is counted all the same, so
     // a timer left with one ends on the broken-link refusal.
@@ -67,7 +61,7 @@ void CommandQueue::sendCommandDirect()
         return;
     if (command->hubOnly) {
         // Sent here it would go unanswered until the link counted as broken.
-        m_link.m_sink->warning(QStringLiteral("警告"),
+        m_host.sink()->warning(QStringLiteral("警告"),
                                QStringLiteral("当前通讯方式不支持右电机设定值，请使用RS485通信！"));
         m_setTimer5_flag = NoTimer5Command;
         stopIfRunning(m_timer5);
@@ -76,7 +70,7 @@ void CommandQueue::sendCommandDirect()
     }
     const Command request = currentCommand();
     const commandframe::CommandValues values{request.data, request.text, request.operationMode};
-    const QByteArray frame = commandframe::build(*command, profile, m_link.station(), values);
+    const QByteArray frame = commandframe::build(*command, profile, m_host.station(), values);
     ledger().commandSent(request.code, values, frame, false);
     // Stopped while the exchange runs, so that a wrong echo re-arms it instead of queueing
     // a second copy behind itself.
@@ -85,12 +79,12 @@ void CommandQueue::sendCommandDirect()
         m_usbReplyWait = 2;
         m_timer5->setInterval(kEepromSaveIntervalMs);
     }
-    const int decodedBefore = m_link.m_direct->repliesDecoded();
-    const int takenBefore = m_link.m_direct->repliesTaken();
+    const int decodedBefore = m_host.directLinks().repliesDecoded();
+    const int takenBefore = m_host.directLinks().repliesTaken();
     const int writeTimeoutMs = command->timer5Command == LeftCurrentSetCommand
         ? kCurrentSetWriteTimeoutMs
         : kCommandWriteTimeoutMs;
-    if (!m_link.m_direct->sendDirect(frame, 1, writeTimeoutMs, LinkRequest{command->kind, 0})) {
+    if (!m_host.directLinks().sendDirect(frame, 1, writeTimeoutMs, LinkRequest{command->kind, 0})) {
         m_setTimer5_flag = NoTimer5Command;
         reportWriteFailed(5);
         startNextDirectCommand();
@@ -98,12 +92,12 @@ void CommandQueue::sendCommandDirect()
     }
     // Nothing came back, or a reply the link does not trust yet: the same command goes again
     // (the link failure handling stops the timer when the device is gone).
-    if (m_link.m_direct->repliesDecoded() == decodedBefore) {
+    if (m_host.directLinks().repliesDecoded() == decodedBefore) {
         // Answered but not decoded: the drive refused it (USB-SPI), as often as it may.
-        if (m_link.m_direct->repliesTaken() != takenBefore && giveUpRefusedCommand(m_setTimer5_flag))
+        if (m_host.directLinks().repliesTaken() != takenBefore && giveUpRefusedCommand(m_setTimer5_flag))
             return;
-        const LinkPath mode = m_link.m_linkMode;
-        if (mode == LinkPath::UsbSpi || (mode == LinkPath::Usb && m_link.m_direct->usbOpen()))
+        const LinkPath mode = m_host.linkPath();
+        if (mode == LinkPath::UsbSpi || (mode == LinkPath::Usb && m_host.directLinks().usbOpen()))
             startIfStopped(m_timer5);
         return;
     }
@@ -115,11 +109,11 @@ void CommandQueue::startNextDirectCommand()
     if (m_timer5->isActive())
         return; // a re-armed command goes first
     if (m_commandBacklog.isEmpty()) {
-        startIfStopped(m_link.m_timer1);
+        m_host.resumePolling();
         return;
     }
     loadCommand(m_commandBacklog.takeFirst());
-    m_timer5->setInterval(m_link.m_replyTimeouts[0]);
+    m_timer5->setInterval(m_host.replyTimeout(0));
     m_timer5->start();
 }
 
@@ -133,17 +127,17 @@ CommandQueue::DirectOutcome CommandQueue::exchangeTransferRequest(int timer, con
         reportFrameFailed(timer, ledger().release(timer));
     }
     ledger().hold(timer, frame);
-    m_link.m_direct->forgetLastReply();
-    const int before = m_link.m_direct->repliesTaken();
-    if (!m_link.m_direct->sendDirect(frame, 1, kTransferWriteTimeoutMs, request)) {
+    m_host.directLinks().forgetLastReply();
+    const int before = m_host.directLinks().repliesTaken();
+    if (!m_host.directLinks().sendDirect(frame, 1, kTransferWriteTimeoutMs, request)) {
         ledger().release(timer);
         reportFrameFailed(timer, frame);
         return DirectOutcome::Failed;
     }
     // The link failure handling may have reported it lost meanwhile.
-    if (!ledger().holds(timer) || m_link.m_direct->repliesTaken() == before)
+    if (!ledger().holds(timer) || m_host.directLinks().repliesTaken() == before)
         return DirectOutcome::Pending;
-    if (confirms(frame, m_link.m_direct->lastReply())) {
+    if (confirms(frame, m_host.directLinks().lastReply())) {
         ledger().release(timer);
         return DirectOutcome::Confirmed;
     }
@@ -167,13 +161,13 @@ void CommandQueue::dropDirectRequest(int timer, bool lost)
 
 bool CommandQueue::countDirectWriteTick(QTimer *own)
 {
-    const bool countFirst = m_link.edition().link.traits.directWritesCountFirst;
+    const bool countFirst = m_host.profile().traits.directWritesCountFirst;
     if (countFirst)
-        ++m_link.m_tongXun; // the tick that makes the link count as broken sends nothing
+        m_host.countRequest(); // the tick that makes the link count as broken sends nothing
     if (refuseBrokenLink(own))
         return false;
     if (!countFirst)
-        ++m_link.m_tongXun;
+        m_host.countRequest();
     return true;
 }
 
@@ -181,7 +175,7 @@ void CommandQueue::sendPreparedWriteDirect()
 {
     if (!countDirectWriteTick(m_timer6)) {
         dropDirectRequest(6, true);
-        m_link.dropPreparedWrite();
+        dropPreparedWrite();
         return;
     }
     const PreparedWrite held = m_setTimer6_flag;
@@ -189,15 +183,15 @@ void CommandQueue::sendPreparedWriteDirect()
                              : held == PreparedWrite::TwoRegisters ? m_timer6SendTwoData
                                                                    : QByteArray();
     if (frame.isEmpty()) {
-        resumePolling(m_timer6, m_link.m_timer1);
+        resumePolling(m_timer6);
         return;
     }
     const DirectOutcome outcome = exchangeTransferRequest(6, frame, LinkRequest{requestkind::PreparedWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
-    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_link.m_direct->lastReply() : QByteArray());
+    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_host.directLinks().lastReply() : QByteArray());
     clearPreparedWrite();
-    resumePolling(m_timer6, m_link.m_timer1);
+    resumePolling(m_timer6);
 }
 
 void CommandQueue::sendRunWriteDirect()
@@ -209,10 +203,10 @@ void CommandQueue::sendRunWriteDirect()
     }
     const RunWrite flag = m_setTimer7_flag;
     if (flag == RunWrite::None) {
-        resumePolling(m_timer7, m_link.m_timer1);
+        resumePolling(m_timer7);
         return;
     }
-    const linkprofile::LinkProfile &profile = m_link.edition().link;
+    const linkprofile::LinkProfile &profile = m_host.profile();
     const int base = profile.address(flag == RunWrite::DiAssignments ? linkprofile::Reg::DiAssignFirst
                                                : linkprofile::Reg::DoRunFirst);
     const QVector<commandframe::RunWrite> writes =
@@ -225,7 +219,7 @@ void CommandQueue::sendRunWriteDirect()
     if (!done) {
         const commandframe::RunWrite &write = writes.at(next);
         const QByteArray frame =
-            modbus::buildWriteSingleFrame(m_link.station(), quint64(base + write.index), write.value);
+            modbus::buildWriteSingleFrame(m_host.station(), quint64(base + write.index), write.value);
         const DirectOutcome outcome =
             exchangeTransferRequest(7, frame, LinkRequest{requestkind::DiDoRunWrite, 0});
         // The run moves on only over a confirmed write; the dispatch's count is not trusted.
@@ -236,29 +230,29 @@ void CommandQueue::sendRunWriteDirect()
             return;
     }
     if (!failed)
-        m_link.tellConfigDone(flag == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
-                                                              : monitorupdate::ConfigDone::DoRun); // after the last echo
+        emit configDone(flag == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
+                                                        : monitorupdate::ConfigDone::DoRun); // after the last echo
     if (!loadNextDiDoRun())
-        resumePolling(m_timer7, m_link.m_timer1);
+        resumePolling(m_timer7);
 }
 
 void CommandQueue::sendConfigWriteDirect()
 {
-    m_timer8->setInterval(m_link.m_linkMode == LinkPath::Usb ? kConfigIntervalUsbMs : kConfigIntervalSpiMs);
+    m_timer8->setInterval(m_host.linkPath() == LinkPath::Usb ? kConfigIntervalUsbMs : kConfigIntervalSpiMs);
     const QByteArray frame = configWriteFrame(m_setTimer8_flag);
     if (frame.isEmpty()) {
-        resumePolling(m_timer8, m_link.m_timer1);
+        resumePolling(m_timer8);
         return;
     }
     const DirectOutcome outcome = exchangeTransferRequest(8, frame, LinkRequest{requestkind::ConfigWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
-    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_link.m_direct->lastReply() : QByteArray());
+    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_host.directLinks().lastReply() : QByteArray());
     m_setTimer8_flag = ConfigStep::None;
     if (loadNextConfigWrite())
         startIfStopped(m_timer8);
     else
-        resumePolling(m_timer8, m_link.m_timer1);
+        resumePolling(m_timer8);
 }
 
 void CommandQueue::sendAlarmReadDirect()
@@ -267,18 +261,18 @@ void CommandQueue::sendAlarmReadDirect()
         dropDirectRequest(9, true);
         return;
     }
-    ++m_link.m_tongXun;
-    const linkprofile::LinkProfile &profile = m_link.edition().link;
+    m_host.countRequest();
+    const linkprofile::LinkProfile &profile = m_host.profile();
     const AlarmStep flag = m_setTimer9_flag;
     if (flag == AlarmStep::None) {
-        resumePolling(m_timer9, m_link.m_timer1);
+        resumePolling(m_timer9);
         return;
     }
     // The masks first, then the fault-lock mask; one read per tick, each until answered.
     const bool masks = flag == AlarmStep::Masks;
     const LinkRequest read{masks ? requestkind::AlarmMask : requestkind::FaultLock, masks ? 2 : 1};
     const QByteArray frame = modbus::buildReadFrame(
-        m_link.station(),
+        m_host.station(),
         quint64(profile.address(masks ? linkprofile::Reg::WarningMask
                                       : linkprofile::Reg::FaultLockMask)),
         quint64(read.wordCount));
@@ -290,5 +284,5 @@ void CommandQueue::sendAlarmReadDirect()
         return;
     }
     // The fault-lock reply's handler has told the alarm window; a failure was reported.
-    resumePolling(m_timer9, m_link.m_timer1);
+    resumePolling(m_timer9);
 }

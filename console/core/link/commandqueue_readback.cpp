@@ -4,7 +4,7 @@
 
 #include "commandqueue.h"
 
-#include "drivelink.h"
+#include "commandqueuehost.h"
 
 #include "hubpacket.h"
 #include "hubrings.h"
@@ -31,7 +31,7 @@ QByteArray packetFrame(const HubPacketRecord &record, int *transferClass = nullp
 
 void CommandQueue::withdrawLostWrites()
 {
-    HubRings *rings = m_link.hubRings();
+    HubRings *rings = m_host.hubRings();
     if (!rings)
         return;
     const WriteLedger &marks = ledger();
@@ -49,18 +49,18 @@ void CommandQueue::withdrawLostWrites()
 
 void CommandQueue::sendWriteReadBack()
 {
-    HubRings *rings = m_link.hubRings();
+    HubRings *rings = m_host.hubRings();
     QString address;
     int count = 0;
-    if (!rings || !hubAwaited() || m_link.isReadingTable() || m_link.isDownloading()
+    if (!rings || !hubEchoesAwaited() || m_host.tableTransferRunning()
         || !ledger().nextReadBack(&address, &count))
         return;
     // Alone on the command ring: a write's echo must not meet the read's reply.
     if (rings->commandReplyPending() || rings->unsentCommands() > 0 || !ledger().nothingAwaited())
         return;
-    const QByteArray frame = modbus::buildReadFrame(m_link.station(), address.toUInt(nullptr, 16), quint64(count));
+    const QByteArray frame = modbus::buildReadFrame(m_host.station(), address.toUInt(nullptr, 16), quint64(count));
     const int step = ledger().nextReadBackStep();
-    if (!m_link.enqueueHubPacket(QString::fromLatin1(frame), requestkind::WriteReadBack, step, 8, count))
+    if (!m_host.enqueueHubPacket(frame, requestkind::WriteReadBack, step, 8, count))
         return;
     ledger().readBackSent(frame, step);
 }
@@ -74,5 +74,5 @@ void CommandQueue::handleWriteReadBack(int step, const QByteArray &reply)
 {
     QString address, hex;
     if (ledger().readBackAnswered(step, reply, &address, &hex))
-        m_link.storeReadBack(address, hex);
+        emit registerReadBack(address, hex);
 }

@@ -141,7 +141,7 @@ DriveLink::DriveLink(ParameterTable &table, const Edition &edition, const QStrin
         else
             m_sink->finishTableWrite(what, ok);
     });
-    m_commands = new CommandQueue(*this);
+    m_commands = makeCommandQueue();
     m_scope = new ScopeWriter(*m_partsHost, m_parameterTable, m_edition, this);
     m_canDialogs = new CanDialogWriter(*m_partsHost, m_parameterTable, m_edition, this);
     makeDirectLinks();

@@ -248,6 +248,14 @@ private:
         static void cleanup(DirectHost *host);
     };
     void makeDirectLinks();
+    // What the command queue may ask of the link (drivelink_queuehost.cpp).
+    class QueueHost;
+    struct QueueHostDeleter
+    {
+        static void cleanup(QueueHost *host);
+    };
+    // The command queue with its host, its signals connected to the link.
+    CommandQueue *makeCommandQueue();
 
     // Starts polling through the hub. Called directly, never by a button: as a slot its name
     // would make the form look for an "openSerial" widget.
@@ -361,12 +369,6 @@ signals:
     void scopeWriteFinished(int what, bool ok);
 
 private:
-    // The prepared write goes nowhere: a table write waiting for it has failed.
-    void dropPreparedWrite();
-
-private:
-    // The queue reaches the link's sending, failure count and write ledger.
-    friend class CommandQueue;
     // The reply dispatcher reaches the table, the windows, the poll steps and the other parts.
     friend class ReplyDispatcher;
     friend class LinkProbe;
@@ -420,6 +422,7 @@ private:
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
     QScopedPointer<PartsHost, PartsHostDeleter> m_partsHost;
     QScopedPointer<DirectHost, DirectHostDeleter> m_directHost;
+    QScopedPointer<QueueHost, QueueHostDeleter> m_queueHost;
     // Every write's life, from its frame to its outcome: the command queue and the writers
     // record into it, the windows hear its outcomes as writeUnconfirmed, scopeWriteFinished
     // and the table's finished writes.

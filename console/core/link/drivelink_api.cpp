@@ -146,14 +146,6 @@ void DriveLink::setCurveTestValue(int index, QString value) { m_scope->setCurveT
 void DriveLink::writeCommandWord(int reg, quint16 word) { m_scope->writeCommandWord(reg, word); }
 void DriveLink::set_time10() { m_scope->set_time10(); }
 
-void DriveLink::dropPreparedWrite()
-{
-    const QByteArray frame = m_commands->takePreparedFrame();
-    // The oscilloscope's own single writes hear of an unsent frame from awaitScopeEcho.
-    if (!frame.isEmpty())
-        m_ledger->answerFollowed(WriteLedger::Writer::Table, frame, QByteArray());
-}
-
 // ---- the CAN dialogs' row writes, which their writer makes ----
 
 int DriveLink::writeCanSettings(int choice, QString nodeAddress, QString bitRateCode, QString reportTime)

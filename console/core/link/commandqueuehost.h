@@ -1,0 +1,62 @@
+#pragma once
+// What the command queue needs of the drive link that owns it: the station and link path, the
+// link's health, poll timer and reply time-outs, the hub's rings and resend threshold, the
+// direct links it exchanges its requests through, the write ledger, and the sink's boxes.
+
+#include <QByteArray>
+#include <QString>
+
+#include "linkpath.h"
+#include "linkprofile.h"
+
+class DirectLinks;
+class HubRings;
+class LinkSink;
+class WriteLedger;
+
+class CommandQueueHost
+{
+public:
+    virtual ~CommandQueueHost() = default;
+
+    // The drive's station address, which every frame carries.
+    virtual QString station() const = 0;
+    // The edition's link profile: its pending commands, registers and traits.
+    virtual const linkprofile::LinkProfile &profile() const = 0;
+    virtual LinkPath linkPath() const = 0;
+    // Twenty failures or more: the link is broken.
+    virtual bool linkBroken() const = 0;
+    // Every request on a direct link counts one failure until its reply sets the count back.
+    virtual void countRequest() = 0;
+
+    // Boxes for what the user must hear of.
+    virtual LinkSink *sink() const = 0;
+
+    // The link's timers are made on first need; the queue's own are made with them.
+    virtual void ensureTimers() = 0;
+    // The status poll, held while a request waits for its tick and resumed after it.
+    virtual void stopPolling() = 0;
+    virtual void resumePolling() = 0;
+    // Reply time-outs by entry (0..6) for the RS-485 baud rate.
+    virtual int replyTimeout(int entry) const = 0;
+
+    // Whether the hub client and its rings were made: the hub's echoes are awaited only then.
+    virtual bool hubLinkMade() const = 0;
+    // Null without a hub link.
+    virtual HubRings *hubRings() = 0;
+    // False when the packet was not queued (no hub link, or its ring is full).
+    virtual bool enqueueHubPacket(const QByteArray &frame, int requestKind, int step,
+                                  int transferClass, int count) = 0;
+    // Ticks the hub waits for an echo before it sends a request again (none without a hub).
+    virtual void setResendThreshold(int ticks) = 0;
+
+    // The direct USB and USB-SPI links, for one exchange at a time.
+    virtual DirectLinks &directLinks() = 0;
+    // Every write's state and outcome.
+    virtual WriteLedger &ledger() = 0;
+
+    // A table read or download runs: no read-back goes out meanwhile.
+    virtual bool tableTransferRunning() const = 0;
+    // The download's calibration read, sent at each tick of the configuration timer.
+    virtual void sendCalibrationRead() = 0;
+};

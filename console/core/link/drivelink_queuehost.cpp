@@ -1,0 +1,63 @@
+// What the command queue may ask of the drive link: the link keeps its state and answers
+// through the queue's interface.
+
+#include "drivelink.h"
+
+#include "commandqueuehost.h"
+#include "directlinks.h"
+#include "edition.h"
+#include "linktimers.h"
+
+#include <QTimer>
+
+class DriveLink::QueueHost : public CommandQueueHost
+{
+public:
+    explicit QueueHost(DriveLink &link) : m_link(link) {}
+
+    QString station() const override { return m_link.m_station; }
+    const linkprofile::LinkProfile &profile() const override { return m_link.m_edition.link; }
+    LinkPath linkPath() const override { return m_link.m_linkMode; }
+    bool linkBroken() const override { return m_link.isLinkBroken(); }
+    void countRequest() override { ++m_link.m_tongXun; }
+
+    LinkSink *sink() const override { return m_link.m_sink; }
+
+    // DriveLink::createTimers makes the queue's timers with the link's, once.
+    void ensureTimers() override { m_link.createTimers(); }
+    void stopPolling() override { linktimers::stopIfRunning(m_link.m_timer1); }
+    void resumePolling() override { linktimers::startIfStopped(m_link.m_timer1); }
+    int replyTimeout(int entry) const override { return m_link.m_replyTimeouts[entry]; }
+
+    bool hubLinkMade() const override { return m_link.awaitedEchoes() != nullptr; }
+    HubRings *hubRings() override { return m_link.hubRings(); }
+    bool enqueueHubPacket(const QByteArray &frame, int requestKind, int step, int transferClass,
+                          int count) override
+    {
+        return m_link.enqueueHubPacket(QString::fromLatin1(frame), requestKind, step, transferClass, count);
+    }
+    void setResendThreshold(int ticks) override { m_link.setResendThreshold(ticks); }
+
+    DirectLinks &directLinks() override { return *m_link.m_direct; }
+    WriteLedger &ledger() override { return *m_link.m_ledger; }
+
+    bool tableTransferRunning() const override { return m_link.isReadingTable() || m_link.isDownloading(); }
+    void sendCalibrationRead() override { m_link.sendCalibrationRead(); }
+
+private:
+    DriveLink &m_link;
+};
+
+void DriveLink::QueueHostDeleter::cleanup(QueueHost *host)
+{
+    delete host;
+}
+
+CommandQueue *DriveLink::makeCommandQueue()
+{
+    m_queueHost.reset(new QueueHost(*this));
+    auto *queue = new CommandQueue(*m_queueHost, this);
+    connect(queue, &CommandQueue::configDone, this, &DriveLink::tellConfigDone);
+    connect(queue, &CommandQueue::registerReadBack, this, &DriveLink::storeReadBack);
+    return queue;
+}
