@@ -241,6 +241,13 @@ private:
     {
         static void cleanup(PartsHost *host);
     };
+    // What the reply dispatcher may ask of the link; made with it, by makeDispatchHost.
+    class DispatchHost;
+    struct DispatchHostDeleter
+    {
+        static void cleanup(DispatchHost *host);
+    };
+    class ReplyDispatcherHost &makeDispatchHost();
 
     // Starts polling through the hub. Called directly, never by a button: as a slot its name
     // would make the form look for an "openSerial" widget.
@@ -363,8 +370,6 @@ private:
     // The direct links reach the poll and supervision timers, the poll steps, the failure
     // count and the dispatch.
     friend class DirectLinks;
-    // The reply dispatcher reaches the table, the windows, the poll steps and the other parts.
-    friend class ReplyDispatcher;
     friend class LinkProbe;
     // A lost write's register read back: the drive's words go into the table and to the windows.
     void storeReadBack(const QString &address, const QString &hex);
@@ -415,6 +420,7 @@ private:
 
     QScopedPointer<HubHost, HubHostDeleter> m_hubHost;
     QScopedPointer<PartsHost, PartsHostDeleter> m_partsHost;
+    QScopedPointer<DispatchHost, DispatchHostDeleter> m_dispatchHost;
     // Every write's life, from its frame to its outcome: the command queue and the writers
     // record into it, the windows hear its outcomes as writeUnconfirmed, scopeWriteFinished
     // and the table's finished writes.
