@@ -145,7 +145,12 @@ DriveLink::DriveLink(ParameterTable &table, const Edition &edition, const QStrin
     m_scope = new ScopeWriter(*m_partsHost, m_parameterTable, m_edition, this);
     m_canDialogs = new CanDialogWriter(*m_partsHost, m_parameterTable, m_edition, this);
     makeDirectLinks();
-    m_replies = new ReplyDispatcher(*this);
+    m_replies = new ReplyDispatcher(makeDispatchHost(), m_parameterTable, m_edition, this);
+    // The windows connect to the link's signals; the dispatcher's own are passed on as those.
+    connect(m_replies, &ReplyDispatcher::linkFlag, this, &DriveLink::emitFlag1);
+    connect(m_replies, &ReplyDispatcher::monitorUpdates, this, &DriveLink::emitSignals);
+    connect(m_replies, &ReplyDispatcher::hubReplyDispatched, this, &DriveLink::hubReplyDispatched);
+    connect(m_replies, &ReplyDispatcher::diDoAssignmentsRead, this, &DriveLink::diDoAssignmentsRead);
 }
 
 DriveLink::~DriveLink() = default;

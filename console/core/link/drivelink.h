@@ -256,6 +256,13 @@ private:
     };
     // The command queue with its host, its signals connected to the link.
     CommandQueue *makeCommandQueue();
+    // What the reply dispatcher may ask of the link; made with it, by makeDispatchHost.
+    class DispatchHost;
+    struct DispatchHostDeleter
+    {
+        static void cleanup(DispatchHost *host);
+    };
+    class ReplyDispatcherHost &makeDispatchHost();
 
     // Starts polling through the hub. Called directly, never by a button: as a slot its name
     // would make the form look for an "openSerial" widget.
@@ -369,8 +376,6 @@ signals:
     void scopeWriteFinished(int what, bool ok);
 
 private:
-    // The reply dispatcher reaches the table, the windows, the poll steps and the other parts.
-    friend class ReplyDispatcher;
     friend class LinkProbe;
     // A lost write's register read back: the drive's words go into the table and to the windows.
     void storeReadBack(const QString &address, const QString &hex);
@@ -423,6 +428,7 @@ private:
     QScopedPointer<PartsHost, PartsHostDeleter> m_partsHost;
     QScopedPointer<DirectHost, DirectHostDeleter> m_directHost;
     QScopedPointer<QueueHost, QueueHostDeleter> m_queueHost;
+    QScopedPointer<DispatchHost, DispatchHostDeleter> m_dispatchHost;
     // Every write's life, from its frame to its outcome: the command queue and the writers
     // record into it, the windows hear its outcomes as writeUnconfirmed, scopeWriteFinished
     // and the table's finished writes.

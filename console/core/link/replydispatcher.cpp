@@ -5,8 +5,11 @@
 
 #include "replydispatcher.h"
 
-#include "drivelink.h"
+#include "replydispatcherhost.h"
+
+#include "commandqueue.h"
 #include "linksink.h"
+#include "parametertable.h"
 
 #include "awaitedechoes.h"
 #include "commandwords.h"
@@ -23,14 +26,14 @@
 #include "wizardlink.h"
 #include "workmodenames.h"
 
-#include <QTimer>
-
 using requestkind::ReplyLink;
 using linkprofile::EchoCheck;
 
-ReplyDispatcher::ReplyDispatcher(DriveLink &link) : QObject(&link), m_link(link)
+ReplyDispatcher::ReplyDispatcher(ReplyDispatcherHost &host, ParameterTable &table,
+                                 const Edition &edition, QObject *parent)
+    : QObject(parent), m_host(host), m_table(table), m_edition(edition)
 {
-    m_workModeNameMap = m_link.m_parameterTable.tableRegisters().workModeNames;
+    m_workModeNameMap = m_table.tableRegisters().workModeNames;
     if (m_workModeNameMap.isEmpty())
         m_workModeNameMap = workmode::buildWorkModeNames();
 }
@@ -38,35 +41,35 @@ ReplyDispatcher::ReplyDispatcher(DriveLink &link) : QObject(&link), m_link(link)
 void ReplyDispatcher::dispatchHubReply(const LinkReply &reply, bool tableRead)
 {
     const QByteArray frame = replydecode::dropLeadingJunk(reply.frame);
-    m_link.m_tableLoadMark = 0;
+    m_host.endTableLoadWait();
     if (!dispatchReplyKind(ReplyLink::Hub, LinkReply{reply.kind, reply.step, reply.wordCount, frame}))
         return;
-    m_link.m_tongXun = 0;
-    emit m_link.hubReplyDispatched(frame, tableRead);
+    m_host.linkAnswered();
+    emit hubReplyDispatched(frame, tableRead);
 }
 
 bool ReplyDispatcher::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
 {
-    const linkprofile::LinkProfile &profile = m_link.edition().link;
+    const linkprofile::LinkProfile &profile = m_edition.link;
     const int kind = answer.kind;
     const QByteArray &reply = answer.frame;
     if (kind == requestkind::WriteReadBack) {
         if (link == ReplyLink::Hub)
-            m_link.m_commands->handleWriteReadBack(answer.step, reply);
+            m_host.commandQueue().handleWriteReadBack(answer.step, reply);
         return false;
     }
     if (kind == requestkind::CalibrationRead) {
         if (link == ReplyLink::Hub)
-            m_link.m_transfer->handleCalibrationReply(reply);
+            m_host.tableTransfer().handleCalibrationReply(reply);
         return link != ReplyLink::Hub;
     }
     if (const linkprofile::StatusRead *read = profile.statusRead(kind)) {
         // A block that exists only through the hub is not decoded on the other links.
         if (!read->hubOnly || link == ReplyLink::Hub)
             decodeStatusBlock(*read, answer);
-        if (kind == requestkind::DiDoConfig && link == ReplyLink::Hub && m_link.m_timer1
+        if (kind == requestkind::DiDoConfig && link == ReplyLink::Hub
             && !profile.traits.hubDiDoReplyKeepsPollInterval)
-            m_link.m_timer1->setInterval(m_link.m_replyTimeouts[0]);
+            m_host.setPollInterval(m_host.replyTimeout(0));
         return true;
     }
     if (const linkprofile::PendingCommand *command = profile.pendingCommand(kind)) {
@@ -76,20 +79,20 @@ bool ReplyDispatcher::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
     const QString text = QString::fromLatin1(reply);
     switch (kind) {
     case requestkind::PreparedWrite:
-        m_link.m_commands->answerPreparedWrite(link == ReplyLink::Hub, reply);
+        m_host.commandQueue().answerPreparedWrite(link == ReplyLink::Hub, reply);
         break;
     case requestkind::ConfigWrite:
-        m_link.m_commands->answerConfigWrite(link == ReplyLink::Hub, reply);
+        m_host.commandQueue().answerConfigWrite(link == ReplyLink::Hub, reply);
         break;
     case requestkind::ScopeChannelWrite:
-        m_link.m_scope->handleOSC_Data(reply);
+        m_host.scopeWriter().handleOSC_Data(reply);
         break;
     case requestkind::DiDoRunWrite:
-        m_link.m_commands->answerRunWrite(link == ReplyLink::Hub, reply);
+        m_host.commandQueue().answerRunWrite(link == ReplyLink::Hub, reply);
         break;
     case requestkind::DoConfig:
         if (link != ReplyLink::Hub)
-            m_link.m_direct->handleDoAssignmentReply(answer);
+            m_host.directLinks().handleDoAssignmentReply(answer);
         break;
     case requestkind::IoOutputSpi:
     case requestkind::AnalogInputSpi:
@@ -97,13 +100,13 @@ bool ReplyDispatcher::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
     case requestkind::DiDoAssignB:
         if (link == ReplyLink::Spi) {
             if (kind == requestkind::IoOutputSpi)
-                m_link.m_direct->handleIoOutputReplySpi(reply);
+                m_host.directLinks().handleIoOutputReplySpi(reply);
             else if (kind == requestkind::AnalogInputSpi)
-                m_link.m_direct->handleAnalogInputReplySpi(reply);
+                m_host.directLinks().handleAnalogInputReplySpi(reply);
             else if (kind == requestkind::DiDoAssignA)
-                m_link.m_direct->storeDiAssignmentsDi4ToDi7(answer);
+                m_host.directLinks().storeDiAssignmentsDi4ToDi7(answer);
             else
-                m_link.m_direct->storeDiDoAssignmentsDi8ToDo1(answer);
+                m_host.directLinks().storeDiDoAssignmentsDi8ToDo1(answer);
         }
         break;
     default: {
@@ -125,7 +128,7 @@ bool ReplyDispatcher::pendingCommandEchoed(const linkprofile::PendingCommand &co
     // Hex digits in either case, as the confirm rule reads them: the fields below are
     // compared with upper-case texts.
     const QByteArray reply = echo.toUpper();
-    const linkprofile::LinkProfile &profile = m_link.edition().link;
+    const linkprofile::LinkProfile &profile = m_edition.link;
     const QString echoedValue = QString::fromLatin1(reply.mid(9, 4));
     switch (command.check) {
     case EchoCheck::CurrentSet: return checkCurrentSetEcho(reply);
@@ -160,50 +163,50 @@ void ReplyDispatcher::runPendingCommand(ReplyLink link, const linkprofile::Pendi
     const int kind = command.kind;
     // The one confirm rule first: the reply repeats the frame that went out; then what the
     // edition reads in the echo.
-    const QByteArray sent = m_link.m_commands->lastCommandFrame();
+    const QByteArray sent = m_host.commandQueue().lastCommandFrame();
     const bool confirmed = sent.isEmpty() || modbus::confirmsRequest(sent, reply);
     if (!confirmed || !pendingCommandEchoed(command, reply)) {
         if (kind != requestkind::EepromSave) {
-            m_link.m_commands->rearmCommand(command.timer5Command);
+            m_host.commandQueue().rearmCommand(command.timer5Command);
             return;
         }
-        m_link.m_commands->saveUnconfirmed(command.timer5Command);
-        m_link.m_sink->warning(QStringLiteral("警告"),
+        m_host.commandQueue().saveUnconfirmed(command.timer5Command);
+        m_host.sink()->warning(QStringLiteral("警告"),
                               QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！"));
         return;
     }
-    m_link.m_commands->commandEchoed();
+    m_host.commandQueue().commandEchoed();
     switch (kind) {
     case requestkind::DiFilterTime:
         tellConfigDone(monitorupdate::ConfigDone::DiFilterTime);
         break;
     case requestkind::WorkModeWrite:
-        if (m_link.m_monitorLink)
-            m_link.m_monitorLink->showWorkModeApplied();
+        if (MonitorLink *monitor = m_host.monitor())
+            monitor->showWorkModeApplied();
         break;
     case requestkind::UnderVoltageCancel:
-        emit m_link.emitFlag1(6);
+        emit linkFlag(6);
         if (hub)
             return; // the hub's command timer has already restarted polling
         break;
     case requestkind::UnderVoltageRestore:
-        emit m_link.emitFlag1(7);
+        emit linkFlag(7);
         break;
     case requestkind::EnableOff:
     case requestkind::EnableOn:
         if (!hub)
-            emit m_link.emitFlag1(kind == requestkind::EnableOn ? 4 : 5);
+            emit linkFlag(kind == requestkind::EnableOn ? 4 : 5);
         applyEnableEcho(kind == requestkind::EnableOn ? 1 : 2);
         if (hub)
             return;
         break;
     case requestkind::EepromSave:
-        m_link.m_commands->saveConfirmed(hub, hub                     ? m_link.m_replyTimeouts[1]
-                                              : link == ReplyLink::Usb ? 90
-                                                                       : 30);
+        m_host.commandQueue().saveConfirmed(hub, hub                     ? m_host.replyTimeout(1)
+                                                 : link == ReplyLink::Usb ? 90
+                                                                          : 30);
         showEepromSavedNotice(link);
         if (hub)
-            m_link.m_eepromSaveSource = 6;
+            m_host.eepromSaved();
         // The drive's command register is back at rest after the save, on every link.
         storeValue(roleAddress(linkprofile::Reg::CommandRegister),
                    commandword::text(commandword::UnderVoltageRestore));
@@ -211,24 +214,24 @@ void ReplyDispatcher::runPendingCommand(ReplyLink link, const linkprofile::Pendi
     default:
         break;
     }
-    m_link.m_commands->commandConfirmed(hub);
+    m_host.commandQueue().commandConfirmed(hub);
 }
 
 void ReplyDispatcher::showEepromSavedNotice(ReplyLink link)
 {
     const bool hub = link == ReplyLink::Hub;
-    if (m_link.m_eepromSaveSource == 3) {
-        if (m_link.m_wizardLink)
-            m_link.m_wizardLink->showSavedNotice();
+    if (m_host.eepromSaveSource() == 3) {
+        if (WizardLink *wizard = m_host.wizard())
+            wizard->showSavedNotice();
         return;
     }
     const QString text = QStringLiteral("保存EEPROM成功！");
     const bool placedAsHub =
-        hub || (link == ReplyLink::Spi && m_link.edition().link.traits.spiSaveNoticeAsHub);
+        hub || (link == ReplyLink::Spi && m_edition.link.traits.spiSaveNoticeAsHub);
     const int leftOfCentre = placedAsHub ? 140 : 100;
     const int below = placedAsHub ? 100 : 200;
-    if (m_link.m_eepromSaveSource == 1)
-        m_link.m_sink->showNotice(text, leftOfCentre, below);
-    else if (m_link.m_eepromSaveSource == 2 && m_link.m_monitorLink)
-        m_link.m_monitorLink->showNotice(text, leftOfCentre, below);
+    if (m_host.eepromSaveSource() == 1)
+        m_host.sink()->showNotice(text, leftOfCentre, below);
+    else if (m_host.eepromSaveSource() == 2 && m_host.monitor())
+        m_host.monitor()->showNotice(text, leftOfCentre, below);
 }

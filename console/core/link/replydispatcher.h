@@ -1,12 +1,17 @@
 #pragma once
+// The reply dispatcher turns each reply from the drive into what it changes in the table, the
+// windows and the link's other parts.
+//
 // A drive's reply, from the link it came by to what it changes. The hub client and the direct
 // links hand each reply over as a LinkReply value (kind, step, word count, frame); the
 // dispatcher acts on its kind: a status read goes to the edition's status decoders, whose
 // typed effects are applied here to the table cell, the read-only view, the monitor and the
 // wizard; a pending command's echo is checked and its follow-ups run; write echoes go to the
 // command queue, the table transfer or the scope writer. Then the poll cycle moves on.
-// The signals the windows connect to stay on the link: the dispatcher has the link emit them.
+// It reaches the link only through its host (replydispatcherhost.h). The signals the windows
+// connect to stay on the link: the dispatcher emits its own, which the link passes on.
 
+#include <QByteArray>
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -24,14 +29,18 @@ namespace pollplan {
 enum class Transport;
 }
 
-class DriveLink;
+class Edition;
+class ParameterTable;
+class ReplyDispatcherHost;
 
 class ReplyDispatcher : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit ReplyDispatcher(DriveLink &link);
+    // `host`, `table` and `edition` outlive the dispatcher.
+    ReplyDispatcher(ReplyDispatcherHost &host, ParameterTable &table, const Edition &edition,
+                    QObject *parent = nullptr);
 
     // A hub reply, as its message carried it; `tableRead` for the table read's class.
     void dispatchHubReply(const LinkReply &reply, bool tableRead);
@@ -76,6 +85,15 @@ public:
     void setFollowMotorOffset(bool follow) { m_followMotorOffset = follow; }
     const QMap<int, QString> &workModeNames() const { return m_workModeNameMap; }
 
+signals:
+    // What the link tells the windows, emitted by the link as its own signals of the same
+    // meaning: a link flag (emitFlag1), the monitor's updates (emitSignals), every hub reply
+    // after the dispatch's closing steps, and the end of the DI/DO assignment read.
+    void linkFlag(int flag);
+    void monitorUpdates(monitorupdate::Actions updates);
+    void hubReplyDispatched(QByteArray reply, bool tableRead);
+    void diDoAssignmentsRead();
+
 private:
     friend class LinkProbe;
 
@@ -100,7 +118,9 @@ private:
     // 1 enable on, 2 enable off.
     void applyEnableEcho(int which);
 
-    DriveLink &m_link;
+    ReplyDispatcherHost &m_host;
+    ParameterTable &m_table;
+    const Edition &m_edition;
     bool m_followThrottle = true;
     bool m_followMotorOffset = true;
     // Work-mode names by mode number, as the table's registers give them.

@@ -2,8 +2,10 @@
 
 #include "replydispatcher.h"
 
-#include "drivelink.h"
+#include "replydispatcherhost.h"
+
 #include "linksink.h"
+#include "parametertable.h"
 
 #include "commandwords.h"
 #include "edition.h"
@@ -22,7 +24,8 @@ bool ReplyDispatcher::checkSetpointEcho(const QByteArray &reply, Reg role, int d
     const QString address = roleAddress(role);
     if (QString::fromLatin1(reply.mid(5, 4)) != address)
         return false;
-    const QString text = m_link.m_monitorLink ? m_link.m_monitorLink->setpointEntryText(dialKind) : QString();
+    MonitorLink *monitor = m_host.monitor();
+    const QString text = monitor ? monitor->setpointEntryText(dialKind) : QString();
     storeValue(address, text);
     return true;
 }
@@ -77,31 +80,33 @@ void ReplyDispatcher::applyEnableEcho(int which)
     // The start-mode register's decimal value after enable on (000A) or off (0001).
     storeValue(roleAddress(Reg::StartMode), which == 1 ? QStringLiteral("10") : QStringLiteral("1"));
     // Neither enable value is DI control.
-    if (m_link.m_monitorLink)
-        m_link.m_monitorLink->clearDiControlLamp();
+    if (MonitorLink *monitor = m_host.monitor())
+        monitor->clearDiControlLamp();
 }
 
 void ReplyDispatcher::showWorkMode()
 {
     const QString address = roleAddress(Reg::WorkMode);
-    if (m_link.m_parameterTable.valueItem(address) && m_link.m_monitorLink) {
-        const QString text = m_link.m_parameterTable.valueText(address);
+    MonitorLink *monitor = m_host.monitor();
+    if (m_table.valueItem(address) && monitor) {
+        const QString text = m_table.valueText(address);
         bool ok = false;
         const int digit = text.mid(3, 1).toInt(&ok, 16);
         const int mode = (ok && text.size() > 3 ? digit : 0) & 7;
-        m_link.m_monitorLink->setWorkModeLabel(m_link.edition().link.workModeNames.value(mode));
+        monitor->setWorkModeLabel(m_edition.link.workModeNames.value(mode));
     }
-    if (m_link.m_monitorLink)
-        m_link.m_monitorLink->readSetpoints();
-    if (m_link.m_scopeLink)
-        m_link.m_scopeLink->updateOSCValue();
+    if (monitor)
+        monitor->readSetpoints();
+    if (ScopeLink *scope = m_host.scope())
+        scope->updateOSCValue();
 }
 
 // ---- the monitor in line with the table ----
 
 int ReplyDispatcher::currentWorkModeIndex() const
 {
-    const QString shown = m_link.m_monitorLink ? m_link.m_monitorLink->workModeText() : QString();
+    const MonitorLink *monitor = m_host.monitor();
+    const QString shown = monitor ? monitor->workModeText() : QString();
     if (shown.isNull())
         return -1;
     return workmode::currentWorkModeIndex(m_workModeNameMap, shown);
@@ -110,21 +115,21 @@ int ReplyDispatcher::currentWorkModeIndex() const
 void ReplyDispatcher::syncMonitorFromTable(int row, int column, QString categoryKey)
 {
     Q_UNUSED(column)
-    QStandardItemModel *model = m_link.m_parameterTable.categoryModel(categoryKey.toInt());
+    QStandardItemModel *model = m_table.categoryModel(categoryKey.toInt());
     if (!model || row < 0 || row >= model->rowCount())
         return;
     const QStandardItem *addressItem = model->item(row, 0);
-    const QStandardItem *valueItem = model->item(row, m_link.m_parameterTable.column(ParameterTable::ValueCol));
+    const QStandardItem *valueItem = model->item(row, m_table.column(ParameterTable::ValueCol));
     syncMonitorFromValue(addressItem ? addressItem->text() : QString(), valueItem ? valueItem->text() : QString());
 }
 
 void ReplyDispatcher::syncMonitorFromValue(const QString &address, const QString &text)
 {
-    MonitorLink *monitor = m_link.m_monitorLink;
+    MonitorLink *monitor = m_host.monitor();
     if (!monitor)
         return;
     const long long n = replydecode::decimalValue(text);
-    const linkprofile::LinkProfile &link = m_link.edition().link;
+    const linkprofile::LinkProfile &link = m_edition.link;
     for (const gaugescale::SetpointGauge &s : gaugescale::setpointGauges) {
         if (address != link.reg(s.reg))
             continue;

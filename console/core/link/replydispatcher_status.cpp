@@ -3,9 +3,11 @@
 
 #include "replydispatcher.h"
 
+#include "replydispatcherhost.h"
+
 #include "commandqueue.h"
-#include "drivelink.h"
 #include "linksink.h"
+#include "parametertable.h"
 
 #include "edition.h"
 #include "monitorlink.h"
@@ -25,17 +27,17 @@ using linkprofile::Reg;
 
 QString ReplyDispatcher::roleAddress(Reg role) const
 {
-    return m_link.edition().link.reg(role);
+    return m_edition.link.reg(role);
 }
 
 QString ReplyDispatcher::roleValue(Reg role) const
 {
-    return m_link.m_parameterTable.valueText(roleAddress(role));
+    return m_table.valueText(roleAddress(role));
 }
 
 bool ReplyDispatcher::storeValue(const QString &address, const QString &text)
 {
-    if (m_link.m_parameterTable.setValueText(address, text))
+    if (m_table.setValueText(address, text))
         return true;
     qDebug() << "storeValue: no table row for" << address;
     return false;
@@ -43,14 +45,14 @@ bool ReplyDispatcher::storeValue(const QString &address, const QString &text)
 
 void ReplyDispatcher::storeShown(const QString &address, const QString &text)
 {
-    if (!m_link.m_sink->holdsEditedCell(address))
+    if (!m_host.sink()->holdsEditedCell(address))
         storeValue(address, text);
-    m_link.m_sink->setReadOnlyValue(address, text);
+    m_host.sink()->setReadOnlyValue(address, text);
 }
 
 QString ReplyDispatcher::rowConversion(const QString &address, const QString &hex) const
 {
-    const ParameterTable &table = m_link.m_parameterTable;
+    const ParameterTable &table = m_table;
     QStandardItemModel *model = table.modelOf(address);
     if (!model)
         return hex;
@@ -59,7 +61,7 @@ QString ReplyDispatcher::rowConversion(const QString &address, const QString &he
 
 void ReplyDispatcher::addEditableFlag(const QString &address)
 {
-    if (QStandardItem *item = m_link.m_parameterTable.valueItem(address))
+    if (QStandardItem *item = m_table.valueItem(address))
         item->setFlags(item->flags() | Qt::ItemIsEditable);
     else
         qDebug() << "addEditableFlag: no table row for" << address;
@@ -68,13 +70,13 @@ void ReplyDispatcher::addEditableFlag(const QString &address)
 bool ReplyDispatcher::passesWordCount(const LinkReply &reply) const
 {
     // A refusal (function 83) has its exception code where a read has its byte count.
-    return m_link.m_linkMode == LinkPath::UsbSpi
+    return m_host.linkPath() == LinkPath::UsbSpi
         || (reply.frame.mid(3, 2) == "03" && replycheck::replyWordCount(reply.frame) == reply.wordCount);
 }
 
 pollplan::Transport ReplyDispatcher::pollTransport() const
 {
-    const LinkPath mode = m_link.m_linkMode;
+    const LinkPath mode = m_host.linkPath();
     return mode == LinkPath::Usb ? pollplan::Transport::Usb
          : mode == LinkPath::UsbSpi ? pollplan::Transport::Spi
                      : pollplan::Transport::Hub;
@@ -82,26 +84,30 @@ pollplan::Transport ReplyDispatcher::pollTransport() const
 
 void ReplyDispatcher::advancePoll(int kind)
 {
-    const linkprofile::LinkProfile &link = m_link.edition().link;
+    const linkprofile::LinkProfile &link = m_edition.link;
     const pollplan::Transport transport = pollTransport();
-    pollplan::advance(link, transport, kind, &m_link.m_timer1SendFlag, &m_link.m_startUpdateFlag);
+    ReplyDispatcherHost::PollPosition poll = m_host.pollPosition();
+    pollplan::advance(link, transport, kind, &poll.step, &poll.subStep);
+    m_host.setPollPosition(poll);
     // The last read of the block is in (the cycle leaves the block or starts it over): the
     // asker fills its window from the table.
     if (m_diDoReadWanted && pollplan::isAssignmentKind(kind)
-        && (!pollplan::readsAssignments(link, transport, m_link.m_startUpdateFlag)
-            || m_link.m_startUpdateFlag == pollplan::assignmentSubStep(link, transport))) {
+        && (!pollplan::readsAssignments(link, transport, poll.subStep)
+            || poll.subStep == pollplan::assignmentSubStep(link, transport))) {
         m_diDoReadWanted = false;
-        emit m_link.diDoAssignmentsRead();
+        emit diDoAssignmentsRead();
     }
 }
 
 bool ReplyDispatcher::readDiDoAssignments()
 {
-    const int subStep = pollplan::assignmentSubStep(m_link.edition().link, pollTransport());
+    const int subStep = pollplan::assignmentSubStep(m_edition.link, pollTransport());
     if (subStep < 0)
         return false;
     m_diDoReadWanted = true;
-    m_link.m_startUpdateFlag = subStep;
+    ReplyDispatcherHost::PollPosition poll = m_host.pollPosition();
+    poll.subStep = subStep;
+    m_host.setPollPosition(poll);
     return true;
 }
 
@@ -109,12 +115,12 @@ bool ReplyDispatcher::readDiDoAssignments()
 
 void ReplyDispatcher::decodeStatusBlock(const linkprofile::StatusRead &read, const LinkReply &answer)
 {
-    const linkprofile::LinkProfile &link = m_link.edition().link;
+    const linkprofile::LinkProfile &link = m_edition.link;
     if (!link.statusDecoders || !passesWordCount(answer))
         return;
     const QByteArray &reply = answer.frame;
     statusdecode::StatusInput in;
-    const LinkPath mode = m_link.m_linkMode;
+    const LinkPath mode = m_host.linkPath();
     in.link = mode == LinkPath::Hub ? requestkind::ReplyLink::Hub
             : mode == LinkPath::UsbSpi ? requestkind::ReplyLink::Spi
                         : requestkind::ReplyLink::Usb;
@@ -125,7 +131,8 @@ void ReplyDispatcher::decodeStatusBlock(const linkprofile::StatusRead &read, con
     in.encoderLines = replydecode::decimalValue(roleValue(Reg::EncoderLines));
     in.positionLoopSource = replydecode::decimalValue(roleValue(Reg::PositionLoopSource));
     in.workModeIndex = currentWorkModeIndex();
-    in.directionBit = m_link.m_monitorLink ? m_link.m_monitorLink->readWorkingModeBit() : 0;
+    MonitorLink *monitor = m_host.monitor();
+    in.directionBit = monitor ? monitor->readWorkingModeBit() : 0;
     in.byType = [this](const QString &address, const QString &hex) { return rowConversion(address, hex); };
     in.polled = pollplan::isStatusKind(link, pollTransport(), read.kind);
     in.followThrottle = m_followThrottle;
@@ -166,21 +173,21 @@ static void showOnMonitor(MonitorLink *monitor, const statusdecode::StatusEffect
 void ReplyDispatcher::applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects)
 {
     using E = statusdecode::StatusEffect;
-    MonitorLink *monitor = m_link.m_monitorLink;
+    MonitorLink *monitor = m_host.monitor();
     // Monitor updates that follow each other go to the monitor as one.
     monitorupdate::Actions updates;
     for (const E &e : effects) {
         if (e.type != E::MonitorUpdate && !updates.isEmpty()) {
-            emit m_link.emitSignals(updates);
+            emit monitorUpdates(updates);
             updates.clear();
         }
         switch (e.type) {
         case E::Store:
             // A row the loaded table lacks is skipped (storeValue tells).
-            if (!e.editGuard || !m_link.m_sink->holdsEditedCell(e.address))
+            if (!e.editGuard || !m_host.sink()->holdsEditedCell(e.address))
                 storeValue(e.address, e.text);
             if (e.readOnlyToo)
-                m_link.m_sink->setReadOnlyValue(e.address, e.text);
+                m_host.sink()->setReadOnlyValue(e.address, e.text);
             break;
         case E::MonitorUpdate:
             updates << e.monitor;
@@ -189,8 +196,8 @@ void ReplyDispatcher::applyStatusEffects(const QVector<statusdecode::StatusEffec
             tellConfigDone(monitorupdate::ConfigDone(e.code));
             break;
         case E::WizardValue:
-            if (m_link.m_wizardLink)
-                m_link.m_wizardLink->showLiveValue(e.code, e.text);
+            if (WizardLink *wizard = m_host.wizard())
+                wizard->showLiveValue(e.code, e.text);
             break;
         case E::SetpointOpen:
             if (monitor)
@@ -198,17 +205,17 @@ void ReplyDispatcher::applyStatusEffects(const QVector<statusdecode::StatusEffec
             addEditableFlag(e.address);
             break;
         case E::ValueFixed:
-            if (QStandardItem *item = m_link.m_parameterTable.valueItem(e.address))
+            if (QStandardItem *item = m_table.valueItem(e.address))
                 item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
             break;
         case E::LinkFlag:
-            emit m_link.emitFlag1(e.code);
+            emit linkFlag(e.code);
             break;
         case E::AlarmMasksRead:
-            m_link.m_commands->alarmMasksRead();
+            m_host.commandQueue().alarmMasksRead();
             break;
         case E::AlarmReadDone:
-            m_link.m_commands->alarmReadDone();
+            m_host.commandQueue().alarmReadDone();
             break;
         default:
             if (monitor)
@@ -217,11 +224,11 @@ void ReplyDispatcher::applyStatusEffects(const QVector<statusdecode::StatusEffec
         }
     }
     if (!updates.isEmpty())
-        emit m_link.emitSignals(updates);
+        emit monitorUpdates(updates);
 }
 
 void ReplyDispatcher::tellConfigDone(monitorupdate::ConfigDone done)
 {
-    if (const monitorupdate::ConfigDoneUpdates &updates = m_link.edition().configDoneUpdates)
-        emit m_link.emitSignals(updates(done));
+    if (const monitorupdate::ConfigDoneUpdates &updates = m_edition.configDoneUpdates)
+        emit monitorUpdates(updates(done));
 }
