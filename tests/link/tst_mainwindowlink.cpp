@@ -287,9 +287,12 @@ void TestMainWindowLink::stationChangeReaddressesResend()
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     g_485Address = "0B";
     window->link()->setStation("0B");
+    // The client's own wait before a resend: five silent ticks. Its timer may resend again
+    // later; the first resend is the one that counts.
+    LinkProbe::setResendThreshold(window->link(), HubRings::NormalResendThreshold);
     for (int tick = 0; tick < 6; ++tick)
         LinkProbe::hubResendTick(window->link());
-    QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(hub->requests().size() >= 2, 10000);
     QCOMPARE(hub->requests().at(1),
              "#010B01000111" "02" + modbus::buildReadFrame("0B", 0x1005, 2));
 }

@@ -212,8 +212,9 @@ public:
         queue(link)->m_setTimer5_flag = code;
         queue(link)->m_timer5->stop();
     }
-    // The EEPROM save asked for by `source` went out and waits for its echo: the command
-    // timer and the hub's resends wait long, as for no other command.
+    // The EEPROM save asked for by `source` went out through the hub and waits for its echo:
+    // its timer stopped with it, and the command timer and the hub's resends wait long, as for
+    // no other command.
     static void saveGone(DriveLink *link, int source)
     {
         link->createTimers();
@@ -221,7 +222,7 @@ public:
         CommandQueue *q = queue(link);
         q->m_setTimer5_flag = EepromSaveCommand;
         q->m_timer5->setInterval(8000);
-        q->m_timer5->start();
+        q->m_timer5->stop();
         link->setResendThreshold(HubRings::SaveResendThreshold);
     }
     // A configuration write went out and the configuration timer waits for its echo, polling
