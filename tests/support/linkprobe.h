@@ -225,8 +225,9 @@ public:
         q->m_timer5->stop();
         link->setResendThreshold(HubRings::SaveResendThreshold);
     }
-    // A configuration write went out and the configuration timer waits for its echo, polling
-    // held.
+    // A configuration write went out and its echo is awaited with the configuration timer
+    // still running and polling held, as on the direct links (through the hub the timer stops
+    // with the write unless another follows).
     static void configWriteGone(DriveLink *link)
     {
         link->createTimers();
@@ -249,8 +250,9 @@ public:
             current = own.take(link);
         }
     }
-    // The hub client resends nothing on its own: its wait before a resend outlasts any test
-    // (as a save's wait does a reply). A refused packet still goes on the hub's turn.
+    // The hub client waits longer than any test before it resends a packet on its own, as it
+    // waits long while a save runs: each request goes once. A packet the hub refused still
+    // goes again on the hub's turn.
     static void resendsHeld(DriveLink *link) { link->setResendThreshold(1000 * 1000); }
     // The hub rings as the hub link makes them: nothing queued, nothing awaited.
     static void hubRingsFresh(DriveLink *link)
@@ -305,8 +307,6 @@ public:
     {
         can->m_adapter = std::move(adapter);
     }
-    // Starts the configuration timer with what it holds, polling held.
-    static void startTimer8(DriveLink *link) { queue(link)->startTimer8(); }
 
 private:
     static TableTransfer *transfer(const DriveLink *link) { return link->tableTransfer(); }
