@@ -19,7 +19,7 @@ class ScriptedCanAdapter : public CanAdapter
 {
 public:
     uint32_t openResult = 1, initResult = 1, startResult = 1, transmitResult = 1;
-    QThread *receiveThread = nullptr;
+    const QThread *receiveThread = nullptr;
     std::atomic<bool> overlapped{false};
     std::atomic<bool> threadRunningAtClose{false};
     std::atomic<int> receives{0};

@@ -40,9 +40,6 @@ namespace rk = requestkind;
 
 namespace {
 
-// Long enough that no timer tick comes between a reply and the check that follows it.
-constexpr int kNoTickMs = 60 * 60 * 1000;
-
 // A function-03 reply of the given register words from station 01.
 QByteArray readReply(const QStringList &words)
 {
@@ -126,12 +123,8 @@ void TestReplyDispatch::init()
     // Only the dispatcher under test acts on the link.
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
-    for (QTimer *t : {LinkProbe::pollTimer(table()->link()),
-                      LinkProbe::supervisionTimer(table()->link()),
-                      LinkProbe::writeTimer(table()->link(), 5),
-                      LinkProbe::writeTimer(table()->link(), 8)})
-        t->stop();
-    LinkProbe::linkMode(table()->link()) = LinkPath(1);
+    LinkProbe::linkAtRest(table()->link());
+    table()->link()->setLinkPath(LinkPath::Hub);
     m_answerer = std::make_unique<ModalAnswerer>();
 }
 
@@ -210,10 +203,9 @@ void TestReplyDispatch::statusReplies()
     QFETCH(int, step);
     QFETCH(int, subStep);
     table()->parameterTable().setValueText(QStringLiteral("109A"), QStringLiteral("1"));
-    LinkProbe::pollStep(table()->link()) = 99;
-    LinkProbe::startupStep(table()->link()) = 0;
-    LinkProbe::failureCount(table()->link()) = 1000;
-    LinkProbe::tableLoadMark(table()->link()) = 5; // a table was opened meanwhile
+    LinkProbe::pollCycleAt(table()->link(), 99, 0);
+    LinkProbe::unansweredRequests(table()->link(), 1000);
+    table()->link()->tableLoadStarted(); // a table was opened meanwhile
     dispatch(kind, readReply(words));
     // The drive answered: a later broken link resets the poll sub-step again.
     QCOMPARE(LinkProbe::tableLoadMark(table()->link()), 0);
@@ -253,7 +245,7 @@ void TestReplyDispatch::wrongWordCountChangesNothing()
     QFETCH(QByteArray, reply);
     QFETCH(int, count);
     const QString before = cell(address);
-    LinkProbe::pollStep(table()->link()) = 42;
+    LinkProbe::pollCycleAt(table()->link(), 42, LinkProbe::startupStep(table()->link()));
     QSignalSpy spy(table()->link(), &DriveLink::emitSignals);
     dispatch(kind, reply, count);
     QCOMPARE(cell(address), before);
@@ -361,10 +353,9 @@ void TestReplyDispatch::workModeNamesByLink()
     QFETCH(int, linkMode);
     QFETCH(QString, value);
     QFETCH(QString, name);
-    LinkProbe::linkMode(table()->link()) = LinkPath(linkMode);
-    LinkProbe::replies(table()->link())
-        ->decodeStatusBlock(*Edition::current().link.statusRead(rk::WorkMode),
-                            LinkReply{rk::WorkMode, 0, 1, readReply({value})});
+    table()->link()->setLinkPath(LinkPath(linkMode));
+    LinkProbe::decodeStatusBlock(table()->link(), *Edition::current().link.statusRead(rk::WorkMode),
+                                 LinkReply{rk::WorkMode, 0, 1, readReply({value})});
     QCOMPARE(monitor()->m_workModeLabel->text(), name);
 }
 
@@ -411,8 +402,8 @@ void TestReplyDispatch::rightMotorBlock()
     QCOMPARE(throttleSent(), QString());
     QCOMPARE(cell("10E9"), QStringLiteral("5"));
     // A late block while the link is being switched is not decoded and leaves the poll be.
-    LinkProbe::linkMode(table()->link()) = LinkPath::None;
-    LinkProbe::pollStep(table()->link()) = 15;
+    table()->link()->setLinkPath(LinkPath::None);
+    LinkProbe::pollCycleAt(table()->link(), 15, LinkProbe::startupStep(table()->link()));
     words[0] = "FFF0";
     dispatch(rk::RightMotorBlock, readReply(words));
     QCOMPARE(cell("10DB"), QStringLiteral("-10"));
@@ -425,13 +416,14 @@ void TestReplyDispatch::alarmReadReplies()
 {
     DriveLink *link = table()->link();
     QSignalSpy spy(link, &DriveLink::emitSignals);
-    LinkProbe::alarmFlag(link) = CommandQueue::AlarmStep::Masks;
+    link->readAlarmMasks();
     dispatch(rk::AlarmMask, readReply({"00FF", "0F00"}));
     QCOMPARE(LinkProbe::alarmFlag(link), CommandQueue::AlarmStep::FaultLock);
     QCOMPARE(cell("1046"), QStringLiteral("00FF"));
     QCOMPARE(cell("1047"), QStringLiteral("0F00"));
-    LinkProbe::pollTimer(link)->stop();
-    LinkProbe::writeTimer(link, 9)->start();
+    // The fault-lock read is still to come: polling held, the alarm timer running.
+    QVERIFY(!LinkProbe::pollTimer(link)->isActive());
+    QVERIFY(LinkProbe::writeTimer(link, 9)->isActive());
     dispatch(rk::FaultLock, readReply({"0003"}));
     QCOMPARE(cell("10CF"), QStringLiteral("0003"));
     QVERIFY(LinkProbe::pollTimer(link)->isActive());
@@ -517,7 +509,7 @@ void TestReplyDispatch::currentGaugesShowAmperesFromEveryPath()
     monitor()->m_form1->m_setpointValue = 0;
     QStandardItemModel *model = table()->parameterTable().modelOf("100F");
     const int category = table()->parameterTable().categoryOfModel(model);
-    LinkProbe::replies(table()->link())->syncMonitorFromTable(table()->parameterTable().rowOf("100F"), 2, QString::number(category));
+    LinkProbe::syncMonitorFromTable(table()->link(), table()->parameterTable().rowOf("100F"), 2, QString::number(category));
     QCOMPARE(monitor()->m_form1->m_setpointValue, 25.0);
 
     // The right current the same way.
@@ -599,9 +591,7 @@ void TestReplyDispatch::pendingCommands()
     QFETCH(QString, cell);
     monitor()->m_setpointEntryText.insert(1, "25");
     monitor()->m_setpointEntryText.insert(3, "300");
-    LinkProbe::commandCode(table()->link()) = 0;
-    LinkProbe::writeTimer(table()->link(), 5)->start();
-    LinkProbe::writeTimer(table()->link(), 5)->stop();
+    LinkProbe::commandGone(table()->link(), 0);
     QSignalSpy flags(table()->link(), &DriveLink::emitFlag1);
     dispatch(kind, echo, 1);
     QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->isActive(), !confirmed);
@@ -628,20 +618,19 @@ void TestReplyDispatch::refusedCommandGivenUp()
     const QByteArray refused = writeEcho("100D", "0019");
     auto refuse = [&] {
         // Sent: on the hub the command timer stops once its packet is out.
-        LinkProbe::commandCode(table()->link()) = 7;
-        LinkProbe::writeTimer(table()->link(), 5)->stop();
+        LinkProbe::commandGone(table()->link(), 7);
         dispatch(rk::CurrentSetpoint, refused, 1);
     };
     refuse();
     refuse();
-    LinkProbe::writeTimer(table()->link(), 5)->stop();
+    LinkProbe::commandGone(table()->link(), 7);
     dispatch(rk::CurrentSetpoint, writeEcho("100F", "0123"), 1);
     refuse();
     refuse();
     QVERIFY(LinkProbe::writeTimer(table()->link(), 5)->isActive());
     QCOMPARE(LinkProbe::commandCode(table()->link()), 7);
     QVERIFY(m_answerer->boxes.isEmpty());
-    LinkProbe::pollTimer(table()->link())->stop();
+    table()->link()->holdPolling();
     refuse();
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
     QCOMPARE(LinkProbe::commandCode(table()->link()), 0);
@@ -662,10 +651,8 @@ void TestReplyDispatch::eepromSaveNotice_data()
 void TestReplyDispatch::eepromSaveNotice()
 {
     QFETCH(int, source);
-    LinkProbe::eepromSaveSource(table()->link()) = source;
-    LinkProbe::setResendThreshold(table()->link(), 80);
+    LinkProbe::saveGone(table()->link(), source);
     table()->parameterTable().setValueText("10C0", commandword::text(commandword::EepromSave));
-    LinkProbe::writeTimer(table()->link(), 5)->start();
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
     QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), LinkProbe::replyTimeouts(table()->link())[1]);
@@ -687,8 +674,7 @@ void TestReplyDispatch::eepromSaveNotice()
 
 void TestReplyDispatch::failedEepromSaveIsReported()
 {
-    LinkProbe::eepromSaveSource(table()->link()) = 2;
-    LinkProbe::writeTimer(table()->link(), 5)->setInterval(3000);
+    LinkProbe::saveGone(table()->link(), 2);
     // Another write of the command register is no confirmation of the save.
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::UnderVoltageCancel)), 1);
     QTRY_COMPARE(m_answerer->boxes.size(), 1);
@@ -718,8 +704,7 @@ void TestReplyDispatch::configWriteEchoes()
 {
     QFETCH(QByteArray, echo);
     QFETCH(bool, accepted);
-    // A tick of its own must not stop the timer between the reply and the check.
-    LinkProbe::writeTimer(table()->link(), 8)->start(kNoTickMs);
+    LinkProbe::configWriteGone(table()->link());
     dispatch(rk::ConfigWrite, echo, 1);
     QCOMPARE(LinkProbe::writeTimer(table()->link(), 8)->isActive(), !accepted);
     QCOMPARE(LinkProbe::pollTimer(table()->link())->isActive(), accepted);
@@ -727,11 +712,8 @@ void TestReplyDispatch::configWriteEchoes()
 
 void TestReplyDispatch::calibrationReadCountsToSeventh()
 {
-    LinkProbe::calibrationReadCount(table()->link()) = 7;
-    LinkProbe::calibReplyCount(table()->link()) = 0;
-    LinkProbe::calibDownloadStarted(table()->link()) = false;
-    LinkProbe::writeTimer(table()->link(), 8)->start(kNoTickMs);
-    LinkProbe::failureCount(table()->link()) = 50;
+    LinkProbe::calibrationReadRunning(table()->link(), 7);
+    LinkProbe::unansweredRequests(table()->link(), 50);
     for (int i = 1; i <= 6; ++i) {
         dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
         QVERIFY(LinkProbe::writeTimer(table()->link(), 8)->isActive());
@@ -759,7 +741,7 @@ void TestReplyDispatch::missingRowsAreSkipped()
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"109A\""));
     dispatch(rk::PositionLoopSource, readReply({"0002"}));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"10C0\""));
-    LinkProbe::eepromSaveSource(table()->link()) = 1;
+    LinkProbe::saveGone(table()->link(), 1);
     dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
 }
 

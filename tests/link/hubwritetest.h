@@ -76,7 +76,7 @@ protected:
     {
         LinkProbe::createHubLink(window->link());
         QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
-        LinkProbe::hubClient(window->link())->resendTimer()->stop(); // no resends: every request is the timer's own
+        LinkProbe::resendsHeld(window->link()); // no resends: every request is the timer's own
         QVERIFY(regainDrive()); // the hub has its drive: the link counts as up
     }
 
@@ -149,11 +149,8 @@ protected:
     void checkCommandCode(int code, const QByteArray &frame, int kind, int count)
     {
         openLink();
-        LinkProbe::commandData(window->link()) = 150;
-        LinkProbe::commandText(window->link()) = "FFFE1234";
-        LinkProbe::commandOperationMode(window->link()) = 3;
-        LinkProbe::pollTimer(window->link())->start();
-        window->link()->startCommand(code);
+        window->link()->releasePolling();
+        window->link()->queueCommand({code, 150, "FFFE1234", 3});
         QVERIFY(LinkProbe::writeTimer(window->link(), 5)->isActive());
         QVERIFY(!LinkProbe::pollTimer(window->link())->isActive());
         QCOMPARE(LinkProbe::commandCode(window->link()), code);
@@ -177,9 +174,7 @@ protected:
     void checkRefusedCommandGivenUp(int code)
     {
         openLink();
-        LinkProbe::commandData(window->link()) = 150;
-        LinkProbe::commandText(window->link()) = "FFFE1234";
-        window->link()->startCommand(code);
+        window->link()->queueCommand({code, 150, "FFFE1234", 0});
         QByteArray first;
         for (int refusal = 1; refusal <= 3; ++refusal) {
             // Sent (again) and in flight, so that a reply counts: nothing else answers it.
@@ -211,8 +206,7 @@ protected:
         openLink();
         const QString reg = Edition::current().link.reg(linkprofile::Reg::CommandRegister);
         window->parameterTable().setValueText(reg, commandword::text(commandword::EepromSave));
-        LinkProbe::eepromSaveSource(window->link()) = 2;
-        window->link()->startCommand(EepromSaveCommand);
+        window->link()->saveEeprom(2);
         window->link()->set_time5();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
         QCOMPARE(LinkProbe::writeTimer(window->link(), 5)->interval(), 8000);
@@ -238,11 +232,7 @@ protected:
         QSignalSpy result(window->link(), &DriveLink::emitSignals);
         if (!model.isEmpty())
             TableProbe::setDriveModel(*window, model);
-        LinkProbe::configFlag(window->link()) = CommandQueue::ConfigStep(flag);
-        LinkProbe::configAddress(window->link()) = address;
-        LinkProbe::configData(window->link()) = 0x00FF;
-        LinkProbe::configText(window->link()) = "00010002";
-        LinkProbe::startTimer8(window->link());
+        window->link()->queueConfigWrite({CommandQueue::ConfigStep(flag), address, 0x00FF, "00010002"});
         window->link()->set_time8();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
         QCOMPARE(commands().first(), packet(frame, 8, flag, kind, count));
@@ -269,14 +259,13 @@ protected:
     {
         openLink();
         hub->autoReply = true;
-        LinkProbe::alarmFlag(window->link()) = CommandQueue::AlarmStep::Masks;
-        LinkProbe::writeTimer(window->link(), 9)->start();
+        window->link()->readAlarmMasks();
         window->link()->set_time9();
         QCOMPARE(window->link()->awaitedEchoes()->pending(9), 2);
         QCOMPARE(LinkProbe::alarmFlag(window->link()), CommandQueue::AlarmStep::FaultLock);
         QVERIFY(!LinkProbe::writeTimer(window->link(), 9)->isActive());
         QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
-        LinkProbe::pollTimer(window->link())->stop();
+        window->link()->holdPolling();
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
         QCOMPARE(commands().at(0), packet(maskRead, 9, 1, 19, 2));
         QCOMPARE(commands().at(1), packet(lockRead, 9, 2, 20, 1));

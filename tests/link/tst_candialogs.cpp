@@ -191,7 +191,7 @@ void TestCanDialogs::unansweredSettingsReportedWhenLinkBreaks()
     QVERIFY(sink.texts.isEmpty());
     hub->send("$04"); // the hub lost the drive
     QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(window->link()), 100, 10000);
-    LinkProbe::pollTimer(window->link())->stop();
+    window->link()->holdPolling();
     window->link()->set_time();
     QVERIFY(!sink.texts.isEmpty());
     for (const QString &text : sink.texts)

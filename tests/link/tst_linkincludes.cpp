@@ -3,8 +3,11 @@
 // classes), nor a form header; the table window's are no exception. And no file outside the
 // link names its timers, their flags, its link mode or its failure counter: windows use its API.
 // Nor does product code or a test name a data member of the link's classes: tests go through
-// their probe. And the link's parts befriend no one but that probe: they talk through small
-// interfaces and signals.
+// their probe. And the probe gives views only: none of its accessors hands out a reference or a
+// pointer to change, and no test writes through what one returns; a test that needs a state
+// gets it from the link's API, a peer, or one of the probe's named set-ups.
+// And the link's parts befriend no one but that probe: they talk through small interfaces and
+// signals.
 
 #include <QDir>
 #include <QDirIterator>
@@ -387,6 +390,141 @@ QStringList linkMembersNamedOutside(const QString &root)
     return found;
 }
 
+// "line: name" for every public static function of the probe (the LinkProbe class in `text`)
+// whose return type hands out link state to be changed: a reference or pointer to non-const.
+// Views return values, const references and pointers to const.
+QStringList mutableProbeAccessors(const QString &text)
+{
+    const QStringList lines = codeOnly(text).split(QLatin1Char('\n'));
+    static const QRegularExpression classHead(QStringLiteral("\\bclass\\s+LinkProbe\\b[^;]*$"));
+    static const QRegularExpression label(QStringLiteral("^\\s*(public|protected|private)\\s*:"));
+    static const QRegularExpression decl(QStringLiteral("^\\s*static\\s+(?:inline\\s+|constexpr\\s+)*(.*?)\\b(\\w+)\\s*\\("));
+    QStringList found;
+    bool inProbe = false;
+    bool isPublic = false;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (!inProbe) {
+            inProbe = classHead.match(line).hasMatch();
+            continue;
+        }
+        if (line.startsWith(QLatin1String("};")))
+            break;
+        if (const QRegularExpressionMatch l = label.match(line); l.hasMatch()) {
+            isPublic = l.captured(1) == QLatin1String("public");
+            continue;
+        }
+        const QRegularExpressionMatch d = decl.match(line);
+        if (!isPublic || !d.hasMatch())
+            continue;
+        QString type = d.captured(1).simplified();
+        const int indirections = type.count(QLatin1Char('*')) + type.count(QLatin1Char('&'));
+        if (indirections == 0)
+            continue;
+        // One level, to const: `const T &`, `const T *`. `T &`, `T *`, `const T *&`,
+        // `T *const` and the like all let the caller write.
+        const bool view = indirections == 1 && type.startsWith(QLatin1String("const "))
+            && !type.contains(QRegularExpression(QStringLiteral("[*&]\\s*const\\b")));
+        if (!view)
+            found << QStringLiteral("%1: %2").arg(i + 1).arg(d.captured(2));
+    }
+    return found;
+}
+
+// Where a chain on what a probe accessor returns changes it: a call of one of these, or any
+// set...() call.
+bool isWritingCall(const QString &name)
+{
+    static const QSet<QString> writers = {
+        QStringLiteral("start"), QStringLiteral("stop"), QStringLiteral("append"), QStringLiteral("prepend"),
+        QStringLiteral("clear"), QStringLiteral("insert"), QStringLiteral("remove"), QStringLiteral("removeFirst"),
+        QStringLiteral("removeLast"), QStringLiteral("removeAt"), QStringLiteral("removeOne"),
+        QStringLiteral("removeAll"), QStringLiteral("takeFirst"), QStringLiteral("takeLast"),
+        QStringLiteral("takeAt"), QStringLiteral("push_back"), QStringLiteral("push_front"),
+        QStringLiteral("pop_back"), QStringLiteral("pop_front"), QStringLiteral("emplace_back"),
+        QStringLiteral("reset"), QStringLiteral("swap"), QStringLiteral("fill"), QStringLiteral("resize"),
+    };
+    static const QRegularExpression setter(QStringLiteral("^set[A-Z_]"));
+    return writers.contains(name) || setter.match(name).hasMatch();
+}
+
+// The index just past the bracket that closes the one at `open` ('(' or '['), or -1.
+int pastClosing(const QString &code, int open)
+{
+    const QChar opening = code.at(open);
+    const QChar closing = opening == QLatin1Char('(') ? QLatin1Char(')') : QLatin1Char(']');
+    int depth = 0;
+    for (int i = open; i < code.size(); ++i) {
+        if (code.at(i) == opening)
+            ++depth;
+        else if (code.at(i) == closing && --depth == 0)
+            return i + 1;
+    }
+    return -1;
+}
+
+int skipSpace(const QString &code, int at)
+{
+    while (at < code.size() && code.at(at).isSpace())
+        ++at;
+    return at;
+}
+
+// "file:line: name" for every place in the test sources under `root`/tests that writes link
+// state through what a probe accessor returns: assigns to it (=, compound assignment, ++ or
+// --, also through [..] or a member), or calls on it, or on what a chain of calls on it
+// returns, a function that changes it (start, stop, setInterval, append, clear, reset...).
+// The probe itself is left out: its named set-ups are where state is set.
+QStringList probeWritesIn(const QString &root)
+{
+    const QString probe = root + QStringLiteral("/tests/support/linkprobe.h");
+    static const QRegularExpression call(QStringLiteral("\\bLinkProbe\\s*::\\s*(\\w+)\\s*\\("));
+    // Matched at an offset, anchored there.
+    static const QRegularExpression member(QStringLiteral("(?:->|\\.)\\s*(\\w+)\\s*"));
+    static const QRegularExpression assignment(
+        QStringLiteral("(?:=(?!=)|\\+=|-=|\\*=|/=|%=|\\|=|&=|\\^=|<<=|>>=|\\+\\+|--)"));
+    QStringList found;
+    for (const QString &path : sourcesUnder(root + QStringLiteral("/tests"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")})) {
+        if (path == probe)
+            continue;
+        const QString code = codeOnly(readText(path));
+        for (auto m = call.globalMatch(code); m.hasNext();) {
+            const QRegularExpressionMatch hit = m.next();
+            const QString before = code.left(hit.capturedStart()).trimmed();
+            bool writes = before.endsWith(QLatin1String("++")) || before.endsWith(QLatin1String("--"));
+            int at = pastClosing(code, hit.capturedEnd() - 1);
+            while (!writes && at > 0) {
+                at = skipSpace(code, at);
+                if (at < code.size() && code.at(at) == QLatin1Char('[')) {
+                    at = pastClosing(code, at);
+                    continue;
+                }
+                const QRegularExpressionMatch next = member.match(code, at, QRegularExpression::NormalMatch,
+                                                                  QRegularExpression::AnchoredMatchOption);
+                if (next.hasMatch()) {
+                    at = next.capturedEnd();
+                    if (at < code.size() && code.at(at) == QLatin1Char('(')) {
+                        if (isWritingCall(next.captured(1)))
+                            writes = true;
+                        at = pastClosing(code, at);
+                    }
+                    continue;
+                }
+                writes = assignment.match(code, at, QRegularExpression::NormalMatch,
+                                          QRegularExpression::AnchoredMatchOption)
+                             .hasMatch();
+                break;
+            }
+            if (writes)
+                found << QStringLiteral("%1:%2: %3")
+                             .arg(QDir(root).relativeFilePath(path))
+                             .arg(code.left(hit.capturedStart()).count(QLatin1Char('\n')) + 1)
+                             .arg(hit.captured(1));
+        }
+    }
+    return found;
+}
+
 // "file:line: friend name" for every friend a header or source under console/core/link
 // declares, other than the test probe: a class, or the function a friend function names.
 QStringList friendsOtherThanTheProbe(const QString &root)
@@ -440,6 +578,12 @@ private slots:
     void scannerFindsLinkMembers_data();
     void scannerFindsLinkMembers();
     void noCodeOutsideTheLinkNamesItsMembers();
+    void scannerFindsMutableProbeAccessors_data();
+    void scannerFindsMutableProbeAccessors();
+    void probeGivesViewsOnly();
+    void scannerFindsProbeWrites_data();
+    void scannerFindsProbeWrites();
+    void noTestWritesThroughTheProbe();
     void scannerFindsFriends_data();
     void scannerFindsFriends();
     void linkPartsBefriendOnlyTheProbe();
@@ -619,6 +763,120 @@ void TestLinkIncludes::noCodeOutsideTheLinkNamesItsMembers()
     QVERIFY2(QFileInfo(root + QStringLiteral("/tests/support/linkprobe.h")).isFile(), qPrintable(root));
     const QStringList found = linkMembersNamedOutside(root);
     QVERIFY2(found.isEmpty(), qPrintable(QLatin1Char('\n') + found.join(QLatin1Char('\n'))));
+}
+
+void TestLinkIncludes::scannerFindsMutableProbeAccessors_data()
+{
+    QTest::addColumn<QByteArray>("declaration");
+    QTest::addColumn<QStringList>("expected");
+    const auto row = [](const char *name, const char *declaration, const QStringList &expected) {
+        QTest::newRow(name) << QByteArray(declaration) << expected;
+    };
+    row("reference", "static int &failureCount(DriveLink *link) { return link->m_tongXun; }",
+        {QStringLiteral("5: failureCount")});
+    row("pointer", "static QTimer *pollTimer(DriveLink *link) { return link->m_timer1; }",
+        {QStringLiteral("5: pollTimer")});
+    row("array", "static int *replyTimeouts(DriveLink *link) { return link->m_replyTimeouts; }",
+        {QStringLiteral("5: replyTimeouts")});
+    row("reference to a pointer", "static const Transport *&usbLink(DriveLink *link);",
+        {QStringLiteral("5: usbLink")});
+    row("const pointer to non-const", "static QTimer *const pollTimer(DriveLink *link);",
+        {QStringLiteral("5: pollTimer")});
+    row("template", "static QList<Command> &backlog(const DriveLink *link);", {QStringLiteral("5: backlog")});
+    row("value", "static int failureCount(const DriveLink *link) { return link->m_tongXun; }", {});
+    row("pointer to const", "static const QTimer *pollTimer(const DriveLink *link);", {});
+    row("const reference", "static const QList<Command> &backlog(const DriveLink *link);", {});
+    row("named set-up", "static void linkBroken(DriveLink *link) { link->m_tongXun = 20; }", {});
+    row("parameters are no return", "static void setAdapter(CanStream *can, std::unique_ptr<A> a);", {});
+}
+
+void TestLinkIncludes::scannerFindsMutableProbeAccessors()
+{
+    QFETCH(QByteArray, declaration);
+    QFETCH(QStringList, expected);
+    // The declaration stands on line 5; the private helpers and other classes are no views.
+    const QString text = QString::fromUtf8("#pragma once\nclass LinkProbe\n{\npublic:\n    " + declaration
+                                           + "\n    // static int &inAComment(DriveLink *link);\n"
+                                             "private:\n    static CommandQueue *queue(DriveLink *link);\n};\n"
+                                             "struct Other\n{\npublic:\n    static int &elsewhere();\n};\n");
+    QCOMPARE(mutableProbeAccessors(text), expected);
+}
+
+void TestLinkIncludes::probeGivesViewsOnly()
+{
+    const QString path = QStringLiteral(SUITE_SOURCE_DIR "/tests/support/linkprobe.h");
+    const QString text = readText(path);
+    QVERIFY2(text.contains(QLatin1String("class LinkProbe")), qPrintable(path));
+    const QStringList found = mutableProbeAccessors(text);
+    QVERIFY2(found.isEmpty(), qPrintable(QLatin1Char('\n') + found.join(QLatin1Char('\n'))));
+}
+
+void TestLinkIncludes::scannerFindsProbeWrites_data()
+{
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QStringList>("expected");
+    const QString at = QStringLiteral("tests/link/tst_x.cpp:2: ");
+    const auto row = [](const char *name, const char *code, const QStringList &expected) {
+        QTest::newRow(name) << QByteArray(code) << expected;
+    };
+    row("assignment", "\nLinkProbe::failureCount(link) = 20;\n", {at + QStringLiteral("failureCount")});
+    row("assignment over lines", "\nLinkProbe::readingTable(\n    window->link())\n    = true;\n",
+        {at + QStringLiteral("readingTable")});
+    row("compound", "\nLinkProbe::failureCount(f(link, 2)) += 3;\n", {at + QStringLiteral("failureCount")});
+    row("increment after", "\nLinkProbe::pollStep(link)++;\n", {at + QStringLiteral("pollStep")});
+    row("increment before", "\n++LinkProbe::pollStep(link);\n", {at + QStringLiteral("pollStep")});
+    row("element", "\nLinkProbe::replyTimeouts(link)[6] = 20;\n", {at + QStringLiteral("replyTimeouts")});
+    row("timer stopped", "\nLinkProbe::pollTimer(link)->stop(); // by hand\n", {at + QStringLiteral("pollTimer")});
+    row("timer restarted", "\nLinkProbe::writeTimer(link, 5)->start(1000);\n", {at + QStringLiteral("writeTimer")});
+    row("interval", "\nLinkProbe::readTimer(link)->setInterval(60000);\n", {at + QStringLiteral("readTimer")});
+    row("through a chain", "\nLinkProbe::hubClient(link)->resendTimer()->stop();\n",
+        {at + QStringLiteral("hubClient")});
+    row("list cleared", "\nLinkProbe::runRowFlags(link).clear();\n", {at + QStringLiteral("runRowFlags")});
+    row("list appended", "\nLinkProbe::commandBacklog(link).append({5, 0});\n",
+        {at + QStringLiteral("commandBacklog")});
+    row("rings reset", "\nLinkProbe::hubRings(link)->reset();\n", {at + QStringLiteral("hubRings")});
+    row("member assigned", "\nLinkProbe::replies(link)->m_flag = 1;\n", {at + QStringLiteral("replies")});
+    row("comparison", "\nQVERIFY(LinkProbe::failureCount(link) == 20);\n", {});
+    row("read into a local", "\nconst int n = LinkProbe::failureCount(link);\n", {});
+    row("read through a chain", "\nQVERIFY(LinkProbe::hubClient(link)->resendTimer()->isActive());\n", {});
+    row("read of an element", "\nQCOMPARE(LinkProbe::replyTimeouts(link)[0], 10);\n", {});
+    row("named set-up", "\nLinkProbe::unansweredRequests(link, 20);\n", {});
+    row("argument of a set-up", "\nLinkProbe::pollCycleAt(link, LinkProbe::pollStep(link), 4);\n", {});
+    row("comment", "\n// LinkProbe::failureCount(link) = 20;\n", {});
+}
+
+void TestLinkIncludes::scannerFindsProbeWrites()
+{
+    QFETCH(QByteArray, code);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path();
+    QVERIFY(writeFile(root + QStringLiteral("/tests/link/tst_x.cpp"), code));
+    // The probe's own set-ups set state: that is what they are for.
+    QVERIFY(writeFile(root + QStringLiteral("/tests/support/linkprobe.h"),
+                      "\nstatic void linkBroken(DriveLink *l) { LinkProbe::failureCount(l) = 20; }\n"));
+    QCOMPARE(probeWritesIn(root), expected);
+}
+
+void TestLinkIncludes::noTestWritesThroughTheProbe()
+{
+    const QString root = QStringLiteral(SUITE_SOURCE_DIR);
+    QVERIFY2(QFileInfo(root + QStringLiteral("/tests/support/linkprobe.h")).isFile(), qPrintable(root));
+    const QStringList found = probeWritesIn(root);
+    // One line a file.
+    QMap<QString, QStringList> byFile;
+    for (const QString &write : found)
+        byFile[write.section(QLatin1Char(':'), 0, 0)] << write.section(QLatin1Char(':'), 1).simplified();
+    QStringList lines;
+    for (auto f = byFile.cbegin(); f != byFile.cend(); ++f)
+        lines << f.key() + QStringLiteral(" (%1): ").arg(f.value().size()) + f.value().join(QStringLiteral(", "));
+    // The whole list goes to the log: a failure's message is cut short.
+    for (const QString &line : lines)
+        qInfo().noquote() << line;
+    QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral("%1 writes in %2 files, listed above")
+                                             .arg(found.size())
+                                             .arg(byFile.size())));
 }
 
 void TestLinkIncludes::scannerFindsFriends_data()

@@ -88,7 +88,7 @@ void TestLinkWindows::init()
     g_485Address = "01";
     hub = std::make_unique<ScriptedHub>();
     window.make("TwoMonitorParameter-KMR15D60-2.xls");
-    LinkProbe::serverName(window->link()) = hub->serverName();
+    window->link()->setServerName(hub->serverName());
     boxCloser = std::make_unique<BoxCloser>(BoxCloser::Closing, QString(), 30);
 }
 
@@ -152,9 +152,12 @@ void TestLinkWindows::busyApplySendsNoClaim()
     QFETCH(QString, text);
     QFETCH(QString, button);
     openLink();
-    LinkProbe::readingTable(window->link()) = busy == 0;
-    LinkProbe::downloading(window->link()) = busy == 1;
-    LinkProbe::readingOscData(window->link()) = busy == 2;
+    if (busy == 0)
+        LinkProbe::tableReadRunning(window->link());
+    else if (busy == 1)
+        LinkProbe::downloadRunning(window->link());
+    else
+        LinkProbe::oscDataReadRunning(window->link());
     dialog()->show();
     dialog()->m_addressBox->setCurrentText("0B");
     const int claims = hub->controls("@FCG").size();
@@ -164,7 +167,7 @@ void TestLinkWindows::busyApplySendsNoClaim()
     QCOMPARE(g_485Address, QString("01"));
     // The client writes in order: once a later probe is at the hub, a claim would be too.
     const int probes = hub->controls("@FEPY").size();
-    LinkProbe::hubClient(window->link())->set_time3();
+    LinkProbe::hubProbeTick(window->link());
     QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
     QCOMPARE(hub->controls("@FCG").size(), claims);
 }
@@ -172,7 +175,7 @@ void TestLinkWindows::busyApplySendsNoClaim()
 void TestLinkWindows::applyClaimsNewAddressAndPolls()
 {
     openLink();
-    LinkProbe::linkMode(window->link()) = LinkPath(5);
+    window->link()->setLinkPath(LinkPath(5));
     dialog()->show();
     dialog()->m_addressBox->setCurrentText("0B");
     dialog()->baudRateBox->setCurrentIndex(3);
@@ -233,11 +236,9 @@ void TestLinkWindows::usbChoiceOpensOnceThroughTransport()
     shell.build(options);
     MainWindow *link = shell->m_monitor->m_MainWindow;
     // Only the clicks below may open the device.
-    if (LinkProbe::supervisionTimer(link->link()))
-        LinkProbe::supervisionTimer(link->link())->stop();
+    LinkProbe::reconnectLoopStopped(link->link());
     CountingTransport usb;
-    DirectLinkTransport *ownUsb = LinkProbe::usbLink(link->link());
-    LinkProbe::usbLink(link->link()) = &usb;
+    LinkProbe::usbThrough(link->link(), &usb);
     TongxinMainWindow *w = shell->m_linkWindow;
     QCOMPARE(w->windowTitle(), QString("  "));
     QVERIFY(w->radioButton->isChecked());
@@ -252,8 +253,8 @@ void TestLinkWindows::usbChoiceOpensOnceThroughTransport()
         QCOMPARE(w->m_usbOpenPending, 0);
         QVERIFY(w->isHidden());
     }
-    LinkProbe::supervisionTimer(link->link())->stop();
-    LinkProbe::usbLink(link->link()) = ownUsb;
+    LinkProbe::reconnectLoopStopped(link->link());
+    LinkProbe::usbThrough(link->link(), nullptr);
 }
 
 void TestLinkWindows::backLeavesLinkAlone()

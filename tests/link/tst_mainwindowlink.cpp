@@ -70,7 +70,7 @@ void TestMainWindowLink::init()
     g_485Address = "01";
     hub = std::make_unique<ScriptedHub>();
     window.make("TwoMonitorParameter-KMR15D60-2.xls");
-    LinkProbe::serverName(window->link()) = hub->serverName();
+    window->link()->setServerName(hub->serverName());
     boxCloser = std::make_unique<BoxCloser>(BoxCloser::Closing, QString(), 50);
 }
 
@@ -86,16 +86,16 @@ void TestMainWindowLink::openLink()
 {
     LinkProbe::createHubLink(window->link());
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
-    LinkProbe::hubClient(window->link())->resendTimer()->stop(); // no resends: every request is the poll's own
+    LinkProbe::resendsHeld(window->link()); // no resends: every request is the poll's own
 }
 
 // Returns once the console has taken in all the hub sent before: the hub echoes a probe on
 // the same socket, behind what it had sent.
 void TestMainWindowLink::hubCaughtUp()
 {
-    TcpClient *client = LinkProbe::hubClient(window->link());
+    const TcpClient *client = LinkProbe::hubClient(window->link());
     QCOMPARE(client->probeCount(), 0);
-    client->set_time3();
+    LinkProbe::hubProbeTick(window->link());
     QCOMPARE(client->probeCount(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(client->probeCount(), 0, 10000);
 }
@@ -129,12 +129,12 @@ void TestMainWindowLink::pollCycleOnTheWire()
 {
     QFETCH(int, baud);
     QFETCH(QList<Wire>, reads);
-    LinkProbe::rs485BaudRate(window->link()) = baud;
     openLink();
     hub->autoReply = true;
-    LinkProbe::on_openSerial_clicked(window->link());
+    window->link()->useHubLink(baud);
+    QCOMPARE(LinkProbe::rs485BaudRate(window->link()), baud);
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
-    LinkProbe::pollTimer(window->link())->stop(); // ticks by hand
+    window->link()->holdPolling(); // ticks by hand
     const std::array<int, 7> timeouts = pollplan::replyTimeouts(baud);
 
     for (int i = 0; i < reads.size(); ++i) {
@@ -188,11 +188,10 @@ void TestMainWindowLink::pollRepliesReachWindowsThroughLinks()
     RecordingWizard wizardLink;
     window->link()->attachMonitor(&monitorLink);
     window->link()->attachWizard(&wizardLink);
-    LinkProbe::rs485BaudRate(window->link()) = 115200;
     openLink();
     hub->autoReply = true;
-    LinkProbe::on_openSerial_clicked(window->link());
-    LinkProbe::pollTimer(window->link())->stop(); // ticks by hand
+    window->link()->useHubLink(115200);
+    window->link()->holdPolling(); // ticks by hand
     const int reads = 15; // the first cycle, which reads every status block
     for (int i = 0; i < reads; ++i) {
         window->link()->set_time();
@@ -228,8 +227,8 @@ void TestMainWindowLink::linkLabel()
     QFETCH(int, flag);
     openLink();
     QSignalSpy flags(window.get()->link(), &DriveLink::emitFlag1);
-    LinkProbe::startupStep(window->link()) = 4;
-    LinkProbe::failureCount(window->link()) = tongXun;
+    LinkProbe::pollCycleAt(window->link(), LinkProbe::pollStep(window->link()), 4);
+    LinkProbe::unansweredRequests(window->link(), tongXun);
     window->link()->set_time();
     QCOMPARE(label(*window)->text(), text);
     QVERIFY(label(*window)->styleSheet().contains(colour));
@@ -240,11 +239,11 @@ void TestMainWindowLink::linkLabel()
     // (a re-set style sheet is parsed and polished anew each time), a new one restyles it.
     StyleChanges restyled(label(*window));
     for (int tick = 0; tick < 2; ++tick) {
-        LinkProbe::failureCount(window->link()) = tongXun;
+        LinkProbe::unansweredRequests(window->link(), tongXun);
         window->link()->set_time();
     }
     QCOMPARE(restyled.count, 0);
-    LinkProbe::failureCount(window->link()) = flag == 3 ? 0 : 21;
+    LinkProbe::unansweredRequests(window->link(), flag == 3 ? 0 : 21);
     window->link()->set_time();
     QVERIFY(restyled.count > 0);
     QVERIFY(!label(*window)->styleSheet().contains(colour));
@@ -265,7 +264,7 @@ void TestMainWindowLink::replyForOtherStationIgnored()
 {
     openLink();
     LinkProbe::on_openSerial_clicked(window->link());
-    LinkProbe::pollTimer(window->link())->stop();
+    window->link()->holdPolling();
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     hub->send(ScriptedHub::replyFor(hub->requests().first(), "02"));
@@ -283,14 +282,17 @@ void TestMainWindowLink::stationChangeReaddressesResend()
 {
     openLink();
     LinkProbe::on_openSerial_clicked(window->link());
-    LinkProbe::pollTimer(window->link())->stop();
+    window->link()->holdPolling();
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     g_485Address = "0B";
     window->link()->setStation("0B");
+    // The client's own wait before a resend: five silent ticks. Its timer may resend again
+    // later; the first resend is the one that counts.
+    LinkProbe::setResendThreshold(window->link(), HubRings::NormalResendThreshold);
     for (int tick = 0; tick < 6; ++tick)
-        LinkProbe::hubClient(window->link())->set_time2();
-    QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 2, 10000);
+        LinkProbe::hubResendTick(window->link());
+    QTRY_VERIFY_WITH_TIMEOUT(hub->requests().size() >= 2, 10000);
     QCOMPARE(hub->requests().at(1),
              "#010B01000111" "02" + modbus::buildReadFrame("0B", 0x1005, 2));
 }
@@ -298,8 +300,7 @@ void TestMainWindowLink::stationChangeReaddressesResend()
 void TestMainWindowLink::reconnectLoopRecoversQuietly()
 {
     openLink();
-    LinkProbe::supervisionTimer(window->link())->start();
-    LinkProbe::failureCount(window->link()) = 5; // a reply arrived while the loop ran
+    LinkProbe::reconnectLoopRunning(window->link(), 5); // a reply arrived while the loop ran
     window->link()->set_time3();
     QVERIFY(!LinkProbe::supervisionTimer(window->link())->isActive());
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
@@ -315,10 +316,9 @@ void TestMainWindowLink::reconnectLoopInHubModeRestartsPolling()
 {
     openLink();
     QSignalSpy flags(window.get()->link(), &DriveLink::emitFlag1);
-    LinkProbe::rs485BaudRate(window->link()) = 115200;
-    LinkProbe::startupStep(window->link()) = 4;
-    LinkProbe::supervisionTimer(window->link())->start();
-    LinkProbe::failureCount(window->link()) = 1999;
+    window->link()->useHubLink(115200);
+    LinkProbe::pollCycleAt(window->link(), LinkProbe::pollStep(window->link()), 4);
+    LinkProbe::reconnectLoopRunning(window->link(), 1999);
     window->link()->set_time3();
     QCOMPARE(LinkProbe::failureCount(window->link()), 2000);
     window->link()->set_time3();
@@ -340,13 +340,15 @@ void TestMainWindowLink::linkFailureStopsTransfers()
                                        window->findChild<QWidget *>("pushButton_21")};
     for (QWidget *w : progress)
         w->show();
-    for (QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 9)})
-        t->start();
-    LinkProbe::readingTable(window->link()) = true;
-    LinkProbe::downloading(window->link()) = true;
-    LinkProbe::failureCount(window->link()) = 0;
+    LinkProbe::tableReadRunning(window->link());
+    LinkProbe::downloadRunning(window->link());
+    window->link()->startCommand(EnableOnCommand);
+    window->link()->readAlarmMasks();
+    for (const QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 9)})
+        QVERIFY(t->isActive());
+    LinkProbe::unansweredRequests(window->link(), 0);
     LinkProbe::handleLinkFailure(window->link(), 0);
-    for (QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 9)})
+    for (const QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 9)})
         QVERIFY(!t->isActive());
     QVERIFY(!LinkProbe::readingTable(window->link()));
     QVERIFY(!LinkProbe::downloading(window->link()));
@@ -365,7 +367,7 @@ void TestMainWindowLink::linkFailureStopsTransfers()
 
 void TestMainWindowLink::startedWithoutHubShowsTimeout()
 {
-    LinkProbe::serverName(window->link()) = "667";
+    window->link()->setServerName("667");
     LinkProbe::createHubLink(window->link());
     LinkProbe::on_openSerial_clicked(window->link());
     QTRY_COMPARE_WITH_TIMEOUT(label(*window)->text(), QString("通讯超时"), 10000);
@@ -425,8 +427,8 @@ void TestMainWindowLink::timerSlotsRunPendingEventsByTrait()
     // The link takes its edition where it is built.
     window.make("TwoMonitorParameter-KMR15D60-2.xls");
     // No link chosen and none broken: the ticks have nothing to send and no box to show.
-    LinkProbe::linkMode(window->link()) = LinkPath(0);
-    LinkProbe::failureCount(window->link()) = 0;
+    window->link()->setLinkPath(LinkPath(0));
+    LinkProbe::unansweredRequests(window->link(), 0);
     bool ran = false;
     QMetaObject::invokeMethod(this, [&ran] { ran = true; }, Qt::QueuedConnection);
     (window->link()->*slot)();
@@ -439,7 +441,7 @@ void TestMainWindowLink::hubReplyClearsLinkCounter()
 {
     openLink();
     LinkProbe::on_openSerial_clicked(window->link());
-    LinkProbe::pollTimer(window->link())->stop();
+    window->link()->holdPolling();
     window->link()->set_time();
     QTRY_COMPARE_WITH_TIMEOUT(hub->requests().size(), 1, 10000);
     hubpacket::HubReply request;
@@ -450,7 +452,7 @@ void TestMainWindowLink::hubReplyClearsLinkCounter()
     connect(window.get()->link(), &DriveLink::hubReplyDispatched, this, [&] {
         counterAfter = LinkProbe::failureCount(window->link());
     });
-    LinkProbe::failureCount(window->link()) = 5;
+    LinkProbe::unansweredRequests(window->link(), 5);
     hub->send(ScriptedHub::replyFor(hub->requests().first()));
     QTRY_VERIFY_WITH_TIMEOUT(counterAfter >= 0, 10000);
     QCOMPARE(counterAfter, 0);

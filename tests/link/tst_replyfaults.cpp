@@ -275,7 +275,7 @@ void TestReplyFaults::faultyTableBlockCountsAsNoReply()
     faultedBlock = start + 5 * 16;
     recordCells();
 
-    LinkProbe::replyTimeouts(table()->link())[6] = 20; // the read's pace: the scripted hub answers at once
+    LinkProbe::setReplyTimeouts(table()->link(), 115200); // the read's pace: the scripted hub answers at once
     table()->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
     QVERIFY(LinkProbe::readingTable(table()->link()));
     QTRY_COMPARE_WITH_TIMEOUT(m_faulted.size(), 1, 10000);
@@ -314,11 +314,11 @@ void TestReplyFaults::answeredBlockAsksTheNextAtOnce()
             ++blockRequests[requestedRegister(message)];
     });
 
-    LinkProbe::replyTimeouts(table()->link())[6] = 20;
+    LinkProbe::setReplyTimeouts(table()->link(), 115200); // the read's first tick comes soon
     table()->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
     QVERIFY(LinkProbe::readingTable(table()->link()));
     QTRY_VERIFY_WITH_TIMEOUT(blockRequests.contains(start), 10000);
-    LinkProbe::readTimer(table()->link())->setInterval(60000);
+    LinkProbe::tableReadTicksHeld(table()->link());
     QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::readingTable(table()->link()), 20000);
 
     for (int reg = start; reg <= last; reg += 16)

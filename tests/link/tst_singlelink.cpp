@@ -104,7 +104,7 @@ void TestSingleLink::init()
     g_485Address = "01";
     hub = std::make_unique<ScriptedHub>();
     window.make(kTable);
-    LinkProbe::serverName(window->link()) = hub->serverName();
+    window->link()->setServerName(hub->serverName());
     boxCloser = std::make_unique<BoxCloser>(BoxCloser::Closing, QString(), 50);
 }
 
@@ -119,10 +119,10 @@ void TestSingleLink::openLink()
 {
     LinkProbe::createHubLink(window->link());
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->resendTimer()->isActive(), 10000);
-    LinkProbe::hubClient(window->link())->resendTimer()->stop(); // no resends: every request is the poll's own
+    LinkProbe::resendsHeld(window->link()); // no resends: every request is the poll's own
     LinkProbe::on_openSerial_clicked(window->link());
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
-    LinkProbe::pollTimer(window->link())->stop(); // ticks by hand
+    window->link()->holdPolling(); // ticks by hand
 }
 
 QByteArray TestSingleLink::tick()
@@ -222,9 +222,8 @@ void TestSingleLink::repliesMoveTheCycle()
     QFETCH(bool, taken);
     const QMap<QString, QString> before = tableValues();
     QSignalSpy monitor(window.get()->link(), &DriveLink::emitSignals);
-    LinkProbe::pollStep(window->link()) = step;
-    LinkProbe::startupStep(window->link()) = subStep;
-    LinkProbe::failureCount(window->link()) = 30;
+    LinkProbe::pollCycleAt(window->link(), step, subStep);
+    LinkProbe::unansweredRequests(window->link(), 30);
     LinkProbe::dispatchHubReply(window->link(), LinkReply{kind, step, count, reply}, false);
     QTEST(int(LinkProbe::pollStep(window->link())), "nextStep");
     QTEST(int(LinkProbe::startupStep(window->link())), "nextSubStep");
@@ -274,9 +273,7 @@ void TestSingleLink::linkSwitchStartsTheCycleAgain()
     QFETCH(int, step);
     QFETCH(int, subStep);
     openLink();
-    LinkProbe::pollLink(window->link()) = LinkPath::Usb; // the last tick polled over USB
-    LinkProbe::pollStep(window->link()) = step;
-    LinkProbe::startupStep(window->link()) = subStep;
+    LinkProbe::pollCycleAt(window->link(), LinkPath::Usb, step, subStep); // the last tick polled over USB
     const QByteArray packet = tick();
     QCOMPARE(packet, expectedPollPacket(0, 1, 0x1297, 16));
     QCOMPARE(LinkProbe::startupStep(window->link()), 0);
@@ -286,13 +283,11 @@ void TestSingleLink::linkSwitchStartsTheCycleAgain()
 void TestSingleLink::recoveredLinkShowsNoBox()
 {
     window->link()->createTimers();
-    LinkProbe::pollTimer(window->link())->stop();
-    LinkProbe::supervisionTimer(window->link())->start();
-    LinkProbe::failureCount(window->link()) = 19;
+    LinkProbe::reconnectLoopRunning(window->link(), 19);
     window->link()->set_time3();
     QVERIFY(!LinkProbe::supervisionTimer(window->link())->isActive());
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
-    LinkProbe::pollTimer(window->link())->stop();
+    window->link()->holdPolling();
     // A box would have held set_time3 until the closer took it.
     QVERIFY2(boxCloser->texts().isEmpty(), qPrintable(boxCloser->texts().join(" | ")));
 }
@@ -302,16 +297,15 @@ void TestSingleLink::recoveredLinkShowsNoBox()
 void TestSingleLink::supervisionShowsTheLinkBroken()
 {
     window->link()->createTimers();
-    LinkProbe::supervisionTimer(window->link())->start();
-    LinkProbe::failureCount(window->link()) = 20;
-    LinkProbe::startupStep(window->link()) = 3;
+    LinkProbe::reconnectLoopRunning(window->link(), 20);
+    LinkProbe::pollCycleAt(window->link(), LinkProbe::pollStep(window->link()), 3);
     window->link()->set_time3();
     QCOMPARE(LinkProbe::failureCount(window->link()), 21);
     QCOMPARE(window->linkStatusLabel()->text(), QStringLiteral("通讯超时"));
     QCOMPARE(window->linkStatusLabel()->styleSheet(), QStringLiteral("background-color: rgb(255,0,0);"));
     QCOMPARE(LinkProbe::startupStep(window->link()), 0);
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
-    LinkProbe::pollTimer(window->link())->stop();
+    window->link()->holdPolling();
     QVERIFY2(boxCloser->texts().isEmpty(), qPrintable(boxCloser->texts().join(" | ")));
 }
 
@@ -322,7 +316,7 @@ void TestSingleLink::unechoedConfigWriteReported()
     sink.clear();
     window->setMessageSink(&sink);
     QSignalSpy unconfirmed(window.get()->link(), &DriveLink::writeUnconfirmed);
-    LinkProbe::echoedFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x12AE, 0x0001);
+    LinkProbe::replyAnswers(window->link(), modbus::buildWriteSingleFrame("01", 0x12AE, 0x0001));
     LinkProbe::dispatchHubReply(window->link(), LinkReply{8, 0, 0, modbus::finishAsciiFrame(":018602", 6)}, false);
     QCOMPARE(unconfirmed.count(), 1);
     QCOMPARE(unconfirmed.first().at(1).toString(), QStringLiteral("12AE"));
@@ -376,7 +370,7 @@ void TestSingleLink::registersWithoutRowsSkipped()
     reply = modbus::finishAsciiFrame(reply, reply.size() - 1);
     if (!stored.isEmpty())
         QVERIFY(window->parameterTable().setValueText(stored, QStringLiteral("before")));
-    LinkProbe::pollStep(window->link()) = kind == 1 ? 0 : kind == 2 ? 1 : 2;
+    LinkProbe::pollCycleAt(window->link(), kind == 1 ? 0 : kind == 2 ? 1 : 2, LinkProbe::startupStep(window->link()));
     LinkProbe::dispatchHubReply(window->link(), LinkReply{kind, 0, count, reply}, false);
     for (QStandardItem *item : items)
         QCOMPARE(item->text(), QStringLiteral("kept"));
@@ -403,7 +397,7 @@ void TestSingleLink::startupReadGoesAheadOfPollReply()
     openLink();
     QVERIFY(!tick().isEmpty());
     QVERIFY(LinkProbe::pollReplyPending(window->link()));
-    LinkProbe::failureCount(window->link()) = 0;
+    LinkProbe::unansweredRequests(window->link(), 0);
     window->link()->set_time();
     QVERIFY(LinkProbe::readingTable(window->link()));
     QVERIFY(monitor.calls.contains(QStringLiteral("startupPanel")));
@@ -430,8 +424,8 @@ void TestSingleLink::openedTableLeavesMonitorAndCycle()
     window->link()->createTimers();
     RecordingMonitor monitor;
     window->link()->attachMonitor(&monitor);
-    LinkProbe::linkMode(window->link()) = LinkPath(linkMode);
-    LinkProbe::startupStep(window->link()) = 2;
+    window->link()->setLinkPath(LinkPath(linkMode));
+    LinkProbe::pollCycleAt(window->link(), LinkProbe::pollStep(window->link()), 2);
     ModalAnswerer answerer;
     answerer.saveAs = QDir::current().absoluteFilePath(QStringLiteral("file/") + kTable);
     window->readActionClick();
@@ -440,7 +434,7 @@ void TestSingleLink::openedTableLeavesMonitorAndCycle()
     QVERIFY(window->tableImported());
     QVERIFY(LinkProbe::loadHoldTimer(window->link())->isActive());
     QCOMPARE(LinkProbe::loadHoldTimer(window->link())->interval(), 7000);
-    LinkProbe::loadHoldTimer(window->link())->stop();
+    window->link()->set_time11(); // the hold ends
     for (const QString &call : {QStringLiteral("workMode"), QStringLiteral("readSetpoints")})
         QVERIFY2(!monitor.calls.contains(call), qPrintable(monitor.calls.join(' ')));
     window->link()->attachMonitor(nullptr);

@@ -214,7 +214,7 @@ void WriteTimerCases::refusedWriteGivenUpWhenTheDriveIsLost()
     link->startCommand(EnableOnCommand);
     link->set_time5();
     QTRY_COMPARE_WITH_TIMEOUT(hub->controls("#03").size(), 1, 10000);
-    LinkProbe::pollTimer(link)->stop(); // no poll tick reports what the hub message must
+    link->holdPolling(); // no poll tick reports what the hub message must
     hub->send("$01");
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(link)->isRefused(), 10000);
     const int claimAnswers = hub->controls("@FCG").size();
@@ -244,20 +244,18 @@ void WriteTimerCases::commandGivenUpOnLostDriveAnswersNothingLater()
     };
     openLink();
     DriveLink *link = window->link();
-    LinkProbe::commandData(link) = 120;
-    link->startCommand(LeftSpeedSetCommand);
+    link->queueCommand({LeftSpeedSetCommand, 120, QString(), 0});
     link->set_time5();
     QTRY_COMPARE_WITH_TIMEOUT(sentCommands().size(), 1, 10000);
     const QByteArray givenUp = sentCommands().first();
-    LinkProbe::pollTimer(link)->stop(); // no read-back goes out to stand in the newer command's way
+    link->holdPolling(); // no read-back goes out to stand in the newer command's way
     hub->send("$04");
     QTRY_COMPARE_WITH_TIMEOUT(link->linkFailureCount(), 100, 10000);
     QCOMPARE(sink.texts, QStringList{QStringLiteral("命令未确认是否写入，通讯恢复后将读回驱动器中的值。")});
     QVERIFY(regainDrive());
-    LinkProbe::commandData(link) = 300;
-    link->startCommand(LeftSpeedSetCommand);
+    link->queueCommand({LeftSpeedSetCommand, 300, QString(), 0});
     link->set_time5();
-    LinkProbe::pollTimer(link)->stop();
+    link->holdPolling();
     QTRY_COMPARE_WITH_TIMEOUT(sentCommands().size(), 2, 10000);
     const QByteArray newer = sentCommands().at(1);
     QVERIFY(newer != givenUp);
@@ -292,15 +290,14 @@ void WriteTimerCases::unconfirmedWriteBoxLeavesTheLinkRunning()
 
     openLink();
     DriveLink *link = window->link();
-    LinkProbe::preparedOneFrame(link) = single(0x1050, 7);
-    LinkProbe::preparedFlag(link) = CommandQueue::PreparedWrite::OneRegister;
+    QVERIFY(link->handOverPreparedWrite(single(0x1050, 7), false));
     link->set_time6();
-    LinkProbe::pollTimer(link)->stop(); // no poll before the reply
+    link->holdPolling(); // no poll before the reply
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     hub->autoReply = true;
     hub->send(refusalFor(commands().first()));
     QTRY_VERIFY_WITH_TIMEOUT(shownBox(), 10000);
-    LinkProbe::pollTimer(link)->start();
+    link->releasePolling();
     const int polls = hub->controls("#01").size();
     QTRY_VERIFY_WITH_TIMEOUT(hub->controls("#01").size() >= polls + 3, 10000);
     QVERIFY(shownBox());
@@ -380,20 +377,19 @@ void TestWriteTimersDual::brokenLinkSendsNothing()
     QFETCH(int, tongXun);
     QFETCH(bool, sent);
     openLink();
-    LinkProbe::commandCode(window->link()) = EnableOnCommand;
-    LinkProbe::preparedFlag(window->link()) = CommandQueue::PreparedWrite::OneRegister;
-    LinkProbe::preparedOneFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x1050, 7);
-    LinkProbe::runFlag(window->link()) = CommandQueue::RunWrite::DiAssignments;
-    LinkProbe::runData(window->link()) = "0001";
-    LinkProbe::runRowFlags(window->link()) = "1";
-    LinkProbe::configFlag(window->link()) = CommandQueue::ConfigStep::ExternalDiStart;
-    LinkProbe::alarmFlag(window->link()) = CommandQueue::AlarmStep::Masks;
-    QTimer *const timers[] = {LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 6), LinkProbe::writeTimer(window->link(), 7),
-                              LinkProbe::writeTimer(window->link(), 8), LinkProbe::writeTimer(window->link(), 9)};
-    QTimer *own = timers[timer - 5];
-    own->start();
-    LinkProbe::pollTimer(window->link())->stop();
-    LinkProbe::failureCount(window->link()) = tongXun;
+    DriveLink *link = window->link();
+    // The timer under test gets its request as its window hands it over, polling held.
+    switch (timer) {
+    case 5: link->startCommand(EnableOnCommand); break;
+    case 6: QVERIFY(link->handOverPreparedWrite(modbus::buildWriteSingleFrame("01", 0x1050, 7), false)); break;
+    case 7: link->queueDiDoRun({1, "0001", "1"}); break;
+    case 8: link->queueConfigWrite({CommandQueue::ConfigStep::ExternalDiStart, 0, 0, QString()}); break;
+    case 9: link->readAlarmMasks(); break;
+    }
+    const QTimer *own = LinkProbe::writeTimer(link, timer);
+    QVERIFY(own->isActive());
+    QVERIFY(!LinkProbe::pollTimer(link)->isActive());
+    LinkProbe::unansweredRequests(link, tongXun);
     QMetaObject::invokeMethod(window->link(), qPrintable(QStringLiteral("set_time%1").arg(timer)));
     QVERIFY(!own->isActive());
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
@@ -412,8 +408,7 @@ void TestWriteTimersDual::secondCommandQueuedBehindFirst()
 {
     openLink();
     hub->autoReply = true;
-    LinkProbe::commandData(window->link()) = 300;
-    window->link()->startCommand(LeftSpeedSetCommand);
+    window->link()->queueCommand({LeftSpeedSetCommand, 300, QString(), 0});
     window->link()->startCommand(EnableOnCommand);
     QCOMPARE(LinkProbe::commandCode(window->link()), int(LeftSpeedSetCommand));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
@@ -431,13 +426,11 @@ void TestWriteTimersDual::secondCommandQueuedBehindFirst()
 void TestWriteTimersDual::unconfirmedCommandGoesAgainWithItsValue()
 {
     openLink();
-    LinkProbe::commandData(window->link()) = 120;
-    window->link()->startCommand(LeftCurrentSetCommand);
+    window->link()->queueCommand({LeftCurrentSetCommand, 120, QString(), 0});
     window->link()->set_time5();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     const QByteArray first = commands().first();
-    LinkProbe::commandData(window->link()) = 0;
-    window->link()->startCommand(EnableOffCommand);
+    window->link()->queueCommand({EnableOffCommand, 0, QString(), 0});
     // An exception reply instead of the echo.
     QByteArray wrong = ":01860201";
     wrong = modbus::finishAsciiFrame(wrong, wrong.size() - 1);
@@ -465,10 +458,7 @@ void TestWriteTimersDual::runWritesOnlyMarkedOffsets()
     QFETCH(int, signal);
     openLink();
     QSignalSpy result(window->link(), &DriveLink::emitSignals);
-    LinkProbe::runFlag(window->link()) = CommandQueue::RunWrite(flag);
-    LinkProbe::runData(window->link()) = "0011002200330044";
-    LinkProbe::runRowFlags(window->link()) = "0101";
-    LinkProbe::runIndex(window->link()) = 0;
+    window->link()->queueDiDoRun({flag, "0011002200330044", "0101"});
     window->link()->set_time7();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     QCOMPARE(window->link()->awaitedEchoes()->pending(7), 2); // both queued in one tick
@@ -485,8 +475,7 @@ void TestWriteTimersDual::runWritesOnlyMarkedOffsets()
     QCOMPARE(monitorinput::configDoneOf(result.first()), signal);
 
     // An empty run ends at once, with the result and no write.
-    LinkProbe::runRowFlags(window->link()).clear();
-    LinkProbe::runIndex(window->link()) = 0;
+    window->link()->queueDiDoRun({flag, "0011002200330044", QString()});
     window->link()->set_time7();
     QCOMPARE(result.size(), 2);
     QVERIFY(noCommandQueued());
@@ -497,10 +486,7 @@ void TestWriteTimersDual::runReportsFailedEcho()
 {
     openLink();
     QSignalSpy result(window->link(), &DriveLink::emitSignals);
-    LinkProbe::runFlag(window->link()) = CommandQueue::RunWrite::DiAssignments;
-    LinkProbe::runData(window->link()) = "0011";
-    LinkProbe::runRowFlags(window->link()) = "1";
-    LinkProbe::runIndex(window->link()) = 0;
+    window->link()->queueDiDoRun({1, "0011", "1"});
     window->link()->set_time7();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     QByteArray wrong = ":01860201";
@@ -523,7 +509,7 @@ void TestWriteTimersDual::lostEchoReportedWhenLinkBreaks()
     QVERIFY(sink.texts.isEmpty()); // link still up: the hub keeps trying
     hub->send("$04");             // the hub lost the drive
     QTRY_COMPARE_WITH_TIMEOUT(window->link()->linkFailureCount(), 100, 10000);
-    LinkProbe::pollTimer(window->link())->stop();
+    window->link()->holdPolling();
     window->link()->set_time();
     QCOMPARE(sink.texts, QStringList{QStringLiteral("命令未确认是否写入，通讯恢复后将读回驱动器中的值。")});
     window->link()->set_time();
@@ -536,12 +522,13 @@ void TestWriteTimersDual::refusedPreparedWriteLeavesNothingToResend()
 {
     openLink();
     QVERIFY(loseDrive());
-    LinkProbe::preparedOneFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x1050, 7);
-    LinkProbe::preparedFlag(window->link()) = CommandQueue::PreparedWrite::OneRegister;
+    QVERIFY(window->link()->handOverPreparedWrite(modbus::buildWriteSingleFrame("01", 0x1050, 7), false));
     window->link()->set_time6();
     QCOMPARE(sink.texts, QStringList{kBroken});
+    // Used up: neither the frame nor its flag is left for a later tick.
+    QCOMPARE(LinkProbe::preparedFlag(window->link()), CommandQueue::PreparedWrite::None);
+    QVERIFY(LinkProbe::preparedOneFrame(window->link()).isEmpty());
     QVERIFY(regainDrive());
-    LinkProbe::preparedFlag(window->link()) = CommandQueue::PreparedWrite::OneRegister;
     window->link()->set_time6();
     QVERIFY(noCommandQueued());
     QVERIFY(commands().isEmpty());
@@ -552,8 +539,7 @@ void TestWriteTimersDual::preparedWritesConfirmedInOrder()
     openLink();
     hub->autoReply = true;
     for (int value : {1, 2, 3}) {
-        LinkProbe::preparedOneFrame(window->link()) = modbus::buildWriteSingleFrame("01", 0x10BC, quint64(value));
-        LinkProbe::preparedFlag(window->link()) = CommandQueue::PreparedWrite::OneRegister;
+        QVERIFY(window->link()->handOverPreparedWrite(modbus::buildWriteSingleFrame("01", 0x10BC, quint64(value)), false));
         window->link()->set_time6();
     }
     QCOMPARE(window->link()->awaitedEchoes()->pending(6), 3);
@@ -690,8 +676,7 @@ void TestWriteTimersSingle::codesOfTheSecondMotorSendNothing()
 {
     QFETCH(int, code);
     openLink();
-    LinkProbe::commandData(window->link()) = 150;
-    window->link()->startCommand(code);
+    window->link()->queueCommand({code, 150, QString(), 0});
     window->link()->set_time5();
     QVERIFY(!LinkProbe::writeTimer(window->link(), 5)->isActive());
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
@@ -718,10 +703,7 @@ void TestWriteTimersSingle::runWrites()
     openLink();
     hub->autoReply = true;
     QSignalSpy result(window->link(), &DriveLink::emitSignals);
-    LinkProbe::runFlag(window->link()) = CommandQueue::RunWrite(flag);
-    LinkProbe::runData(window->link()) = "0011002200330044";
-    LinkProbe::runRowFlags(window->link()) = "1010";
-    LinkProbe::runIndex(window->link()) = 0;
+    window->link()->queueDiDoRun({flag, "0011002200330044", "1010"});
     window->link()->set_time7();
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     // Polling goes on beside the run and reports its own values through the same signal.
@@ -744,11 +726,7 @@ void TestWriteTimersSingle::downloadEndsOnceWhenItsLastEchoComesWithATick()
     const QByteArray echo = single(0x1005, 0x00AB);
     window->link()->tableTransfer()->downloadModel()->appendRow({new QStandardItem(QStringLiteral("1005")), new QStandardItem(QStringLiteral("00AB")),
                                         new QStandardItem(QStringLiteral("Uint16")), new QStandardItem(QStringLiteral("H"))});
-    LinkProbe::downloading(window->link()) = true;
-    LinkProbe::downloadRow(window->link()) = 0;
-    LinkProbe::downloadAddress(window->link()) = QStringLiteral("1005");
-    LinkProbe::downloadValue(window->link()) = QStringLiteral("00AB");
-    LinkProbe::downloadRowAwaited(window->link()) = true;
+    LinkProbe::downloadRowAwaited(window->link(), 0, QStringLiteral("1005"), QStringLiteral("00AB"));
     BoxCloser questions(QMessageBox::No);
     QMetaObject::invokeMethod(window.get(), [&] { window->link()->tableTransfer()->handleTransferTable_to_dsp(echo); }, Qt::QueuedConnection);
     window->link()->set_time4();

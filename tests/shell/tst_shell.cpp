@@ -106,7 +106,7 @@ private:
     // The window to use where a test's own window is one the console has not built yet.
     QWidget *builtOr(QWidget *w, QWidget *instead) const { return m_shell->isBuilt(w) ? w : instead; }
     QAction *actionOf(QWidget *w) const;
-    QTimer *timerNamed(const QString &name) const;
+    const QTimer *timerNamed(const QString &name) const;
 
     QMdiSubWindow *subOf(QWidget *w) const { return qobject_cast<QMdiSubWindow *>(m_shell->findSubWindow(w)); }
 
@@ -118,7 +118,7 @@ void TestShell::init()
     QVERIFY(m_shell.start());
     // The alarm action reads the alarm registers through the busy guard: with a link that
     // counts as up, no refusal box waits for an answer.
-    LinkProbe::failureCount(m_shell->m_monitor->m_MainWindow->link()) = 0;
+    LinkProbe::unansweredRequests(m_shell->m_monitor->m_MainWindow->link(), 0);
 }
 
 void TestShell::cleanup()
@@ -596,11 +596,11 @@ void TestShell::confirmedExitClosesInOrder()
         QVERIFY(!s->isVisible());
 }
 
-QTimer *TestShell::timerNamed(const QString &name) const
+const QTimer *TestShell::timerNamed(const QString &name) const
 {
     MainWindow1 *monitor = m_shell->m_monitor;
     DriveLink *link = monitor->m_MainWindow->link();
-    const QHash<QString, QTimer *> timers = {
+    const QHash<QString, const QTimer *> timers = {
         {"link supervision", LinkProbe::supervisionTimer(link)},
         {"alarm reads", LinkProbe::writeTimer(link, 9)},
         {"scope content writes", LinkProbe::scopeWriteTimer(link)},
@@ -632,7 +632,7 @@ void TestShell::liveTimerIntervals()
 {
     QFETCH(QString, timer);
     QFETCH(int, interval);
-    QTimer *t = timerNamed(timer);
+    const QTimer *t = timerNamed(timer);
     QVERIFY(t);
     QCOMPARE(t->interval(), interval);
 }

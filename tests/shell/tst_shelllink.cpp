@@ -47,7 +47,7 @@ private:
     InitReadTableWindow *panel() const { return m_shell->m_monitor->m_initReadTableWindow; }
     QWidget *tableWidget(const char *name) const { return table()->findChild<QWidget *>(name); }
     void showTransferProgress(const QString &buttonText);
-    QList<QObject *> watchedRoots() const;
+    QList<const QObject *> watchedRoots() const;
 
     std::unique_ptr<ScriptedHub> m_hub;
     ShellFixture m_shell;
@@ -59,8 +59,8 @@ void TestShellLink::init()
     // The start timer has armed (or not) the start-up read before the test sets its own state.
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     // The ticks are the test's: a link mode that sends nothing, so no reply is ever pending.
-    LinkProbe::pollTimer(table()->link())->stop();
-    LinkProbe::linkMode(table()->link()) = LinkPath(0);
+    table()->link()->holdPolling();
+    table()->link()->setLinkPath(LinkPath::None);
 }
 
 void TestShellLink::cleanup()
@@ -69,7 +69,7 @@ void TestShellLink::cleanup()
     m_hub.reset();
 }
 
-QList<QObject *> TestShellLink::watchedRoots() const
+QList<const QObject *> TestShellLink::watchedRoots() const
 {
     return {m_shell.get(), &table()->parameterTable(), LinkProbe::hubClient(table()->link())};
 }
@@ -96,10 +96,10 @@ void TestShellLink::startupReadRunsOnce()
     QFETCH(bool, notesShown);
     if (table()->descriptionShown() != notesShown)
         tableControl<QCheckBox>(table(), "checkBox_2")->click();
-    LinkProbe::failureCount(table()->link()) = 0;
+    LinkProbe::unansweredRequests(table()->link(), 0);
     // The hub link, which has no hub here: nothing is sent or answered.
-    LinkProbe::linkMode(table()->link()) = LinkPath(1);
-    LinkProbe::hubRings(table()->link())->reset();
+    table()->link()->setLinkPath(LinkPath::Hub);
+    LinkProbe::hubRingsFresh(table()->link());
     m_shell->m_monitor->m_startupReadState = 2;
     QString warning;
     if (notesShown)
@@ -148,17 +148,22 @@ void TestShellLink::linkFailureStopsTransfer()
     QFETCH(QString, button);
     const bool reading = button == QStringLiteral("中断读取");
     showTransferProgress(button);
-    QTimer *transfer = reading ? LinkProbe::readTimer(table()->link()) : LinkProbe::downloadTimer(table()->link());
-    bool &busy = reading ? LinkProbe::readingTable(table()->link()) : LinkProbe::downloading(table()->link());
-    busy = true;
-    transfer->start();
+    if (reading)
+        LinkProbe::tableReadRunning(table()->link());
+    else
+        LinkProbe::downloadRunning(table()->link());
+    const QTimer *transfer = reading ? LinkProbe::readTimer(table()->link()) : LinkProbe::downloadTimer(table()->link());
+    const auto busy = [this, reading] {
+        return reading ? LinkProbe::readingTable(table()->link()) : LinkProbe::downloading(table()->link());
+    };
+    QVERIFY(busy() && transfer->isActive());
     m_shell->m_monitor->m_startupReadState = 2;
     UnreceivedSignals lost(watchedRoots());
 
     LinkProbe::handleLinkFailure(table()->link(), 0);
     QVERIFY(!transfer->isActive());
     QVERIFY(LinkProbe::pollTimer(table()->link())->isActive());
-    QVERIFY(!busy);
+    QVERIFY(!busy());
     for (const char *name : {"progressBar", "label_3", "pushButton_21"})
         QVERIFY2(tableWidget(name)->isHidden(), name);
     // Only the read's stop closes out the start-up read.
@@ -210,7 +215,7 @@ void TestShellLink::brokenLinkClearsModeHighlightOnce()
     modes->recSignal2(3, 1, 0);
     table()->link()->set_time();
     QCOMPARE(modes->highlightedMode(), 3);
-    LinkProbe::supervisionTimer(table()->link())->start();
+    LinkProbe::reconnectLoopRunning(table()->link(), LinkProbe::failureCount(table()->link()));
     table()->link()->set_time3();
     QCOMPARE(modes->highlightedMode(), 3);
     QCOMPARE(lost.emitted(), QStringList());

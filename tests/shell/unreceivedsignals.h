@@ -14,13 +14,13 @@
 class UnreceivedSignals
 {
 public:
-    explicit UnreceivedSignals(const QList<QObject *> &roots)
+    explicit UnreceivedSignals(const QList<const QObject *> &roots)
     {
-        for (QObject *root : roots) {
+        for (const QObject *root : roots) {
             if (!root)
                 continue;
             watch(root);
-            for (QObject *child : root->findChildren<QObject *>())
+            for (const QObject *child : root->findChildren<QObject *>())
                 watch(child);
         }
     }
@@ -54,7 +54,7 @@ private:
         return name[0] == 'Q' && name[1] >= 'A' && name[1] <= 'Z';
     }
 
-    void watch(QObject *object)
+    void watch(const QObject *object)
     {
         for (const QMetaObject *meta = object->metaObject(); meta && !isQtClass(meta);
              meta = meta->superClass()) {

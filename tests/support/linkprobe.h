@@ -1,5 +1,6 @@
 #pragma once
-// What tests read or set of the link's parts, which keep their state to themselves.
+// What tests read of the link's parts, which keep their state to themselves: views, the named
+// states a test may start from, and the steps a test drives by hand.
 
 #include "canadapter.h"
 #include "canstream.h"
@@ -7,47 +8,265 @@
 #include "commandqueue.h"
 #include "directlinks.h"
 #include "drivelink.h"
+#include "hubrings.h"
 #include "replydispatcher.h"
 #include "scopewriter.h"
 #include "tabletransferrun.h"
+#include "tcpclient.h"
+#include "timer5command.h"
 #include "usblink.h"
+
+#include <QHash>
+#include <QTimer>
 
 #include <memory>
 
 class LinkProbe
 {
 public:
+    // ---- views ----
     // The link's own state: link path, hub station name, failure count, reply time-outs,
     // poll and start-up steps, the timers (1 poll, 3 supervision, 10 scope content write,
-    // 11 hold after a table load), the hub client and pump and the USB transport. References,
-    // so that a test can set up a state the drive or the hub would otherwise bring about.
-    static LinkPath &linkMode(DriveLink *link) { return link->m_linkMode; }
-    static QString &serverName(DriveLink *link) { return link->m_serverName; }
-    static int &failureCount(DriveLink *link) { return link->m_tongXun; }
-    static int *replyTimeouts(DriveLink *link) { return link->m_replyTimeouts; }
-    static int &pollStep(DriveLink *link) { return link->m_timer1SendFlag; }
-    static int &startupStep(DriveLink *link) { return link->m_startUpdateFlag; }
-    static int &reconnectTarget(DriveLink *link) { return direct(link)->m_reconnectTarget; }
-    static int &tableLoadMark(DriveLink *link) { return link->m_tableLoadMark; }
-    static LinkPath &pollLink(DriveLink *link) { return link->m_pollLink; }
-    static bool &readingOscData(DriveLink *link) { return link->m_isReadingOscData; }
-    static int &oscReadProgress(DriveLink *link) { return link->m_oscReadProgress; }
-    static int &scopeWriteStep(DriveLink *link) { return scope(link)->m_setTimer10_flag; }
-    static int *oscChannelCodes(DriveLink *link) { return scope(link)->m_oscChannelContentCodes; }
-    static int &rs485BaudRate(DriveLink *link) { return link->m_rs485BaudRate; }
-    static int &eepromSaveSource(DriveLink *link) { return link->m_eepromSaveSource; }
-    static QTimer *pollTimer(DriveLink *link) { return link->m_timer1; }
-    static QTimer *supervisionTimer(DriveLink *link) { return link->m_timer3; }
-    static QTimer *scopeWriteTimer(DriveLink *link) { return scope(link)->m_timer10; }
-    static QTimer *loadHoldTimer(DriveLink *link) { return link->m_timer11; }
-    static HubPump *hubPump(DriveLink *link) { return link->m_hubPump; }
-    static TcpClient *hubClient(DriveLink *link) { return link->m_tcpClient; }
-    static DirectLinkTransport *&usbLink(DriveLink *link) { return direct(link)->m_usbLink; }
-    // The reply dispatcher, whose decoding and monitor sync tests call directly.
-    static ReplyDispatcher *replies(DriveLink *link) { return link->m_replies; }
+    // 11 hold after a table load), the hub client and pump and the USB transport. Read only:
+    // a state the drive or the hub would bring about comes from them, or from a named set-up.
+    static LinkPath linkMode(const DriveLink *link) { return link->m_linkMode; }
+    static QString serverName(const DriveLink *link) { return link->m_serverName; }
+    static int failureCount(const DriveLink *link) { return link->m_tongXun; }
+    static const int *replyTimeouts(const DriveLink *link) { return link->m_replyTimeouts; }
+    static int pollStep(const DriveLink *link) { return link->m_timer1SendFlag; }
+    static int startupStep(const DriveLink *link) { return link->m_startUpdateFlag; }
+    static int reconnectTarget(const DriveLink *link) { return direct(link)->m_reconnectTarget; }
+    static int tableLoadMark(const DriveLink *link) { return link->m_tableLoadMark; }
+    static LinkPath pollLink(const DriveLink *link) { return link->m_pollLink; }
+    static bool readingOscData(const DriveLink *link) { return link->m_isReadingOscData; }
+    static int oscReadProgress(const DriveLink *link) { return link->m_oscReadProgress; }
+    static int scopeWriteStep(const DriveLink *link) { return scope(link)->m_setTimer10_flag; }
+    static const int *oscChannelCodes(const DriveLink *link) { return scope(link)->m_oscChannelContentCodes; }
+    static int rs485BaudRate(const DriveLink *link) { return link->m_rs485BaudRate; }
+    static int eepromSaveSource(const DriveLink *link) { return link->m_eepromSaveSource; }
+    static const QTimer *pollTimer(const DriveLink *link) { return link->m_timer1; }
+    static const QTimer *supervisionTimer(const DriveLink *link) { return link->m_timer3; }
+    static const QTimer *scopeWriteTimer(const DriveLink *link) { return scope(link)->m_timer10; }
+    static const QTimer *loadHoldTimer(const DriveLink *link) { return link->m_timer11; }
+    static const HubPump *hubPump(const DriveLink *link) { return link->m_hubPump; }
+    static const TcpClient *hubClient(const DriveLink *link) { return link->m_tcpClient; }
+    static const DirectLinkTransport *usbLink(const DriveLink *link) { return direct(link)->m_usbLink; }
+    // The reply dispatcher, whose decoding and monitor sync tests call as steps below.
+    static const ReplyDispatcher *replies(const DriveLink *link) { return link->m_replies; }
+    static const HubRings *hubRings(const DriveLink *link) { return link->hubRings(); }
+    static int resendThreshold(const DriveLink *link) { return link->resendThreshold(); }
+    static bool pollReplyPending(const DriveLink *link) { return link->pollReplyPending(); }
+    static bool isConnectCalvenor(const DriveLink *link) { return link->isConnectCalvenor(); }
+    // The USB link's settling count (below 8 replies are dropped, as after a save).
+    static int usbSettleCount(const DriveLink *link) { return usb(link)->m_settleCount; }
 
+    // The CAN stream's receive thread and sample counts.
+    static const CanThread *canThread(const CanStream *can) { return can->m_thread.get(); }
+    static quint64 canFramesReceived(const CanStream *can) { return can->m_framesReceived.load(); }
+    static quint64 canSamplesDelivered(const CanStream *can) { return can->m_samplesDelivered; }
+    static quint64 canSamplesDropped(const CanStream *can) { return can->m_samplesDropped.load(); }
+
+    // The table transfer's state: what runs, its timers, the read's range and blocks, the
+    // download's row and the calibration read's counts.
+    static bool readingTable(const DriveLink *link) { return transfer(link)->m_isReadingTable; }
+    static bool downloading(const DriveLink *link) { return transfer(link)->m_isDownloading; }
+    static const QTimer *readTimer(const DriveLink *link) { return transfer(link)->m_timer2; }
+    static const QTimer *downloadTimer(const DriveLink *link) { return transfer(link)->m_timer4; }
+    static QString tableStartAddress(const DriveLink *link) { return transfer(link)->m_tableStartAdress; }
+    static QString tableMaxAddress(const DriveLink *link) { return transfer(link)->m_tableMaxAdress; }
+    static int countRead(const DriveLink *link) { return transfer(link)->m_countRead; }
+    static int wholeBlocks(const DriveLink *link) { return transfer(link)->m_zhengshu; }
+    static int lastBlockRegisters(const DriveLink *link) { return transfer(link)->m_yushu; }
+    static QString fileCalibrationValue(const DriveLink *link) { return transfer(link)->m_fileCalibrationValue; }
+    static int downloadRow(const DriveLink *link) { return transfer(link)->m_downloadRow; }
+    static QString downloadAddress(const DriveLink *link) { return transfer(link)->m_downloadAddress; }
+    static QString downloadValue(const DriveLink *link) { return transfer(link)->m_downloadValue; }
+    static bool downloadRowAwaited(const DriveLink *link) { return transfer(link)->m_downloadRowAwaited; }
+    static int calibrationReadCount(const DriveLink *link) { return transfer(link)->m_calibrationReadCount; }
+    static int calibReplyCount(const DriveLink *link) { return transfer(link)->m_calibReplyCount; }
+    static bool calibDownloadStarted(const DriveLink *link) { return transfer(link)->m_calibDownloadStarted; }
+
+    // The command queue: its timers (5 command, 6 prepared write, 7 DI/DO runs,
+    // 8 configuration writes, 9 alarm reads) and what each holds.
+    static const QTimer *writeTimer(const DriveLink *link, int timer)
+    {
+        const CommandQueue *q = queue(link);
+        switch (timer) {
+        case 5: return q->m_timer5;
+        case 6: return q->m_timer6;
+        case 7: return q->m_timer7;
+        case 8: return q->m_timer8;
+        case 9: return q->m_timer9;
+        default: return nullptr;
+        }
+    }
+    static int commandCode(const DriveLink *link) { return queue(link)->m_setTimer5_flag; }
+    // Registers of lost writes still to be read back, the one on its way included.
+    static int readBacksPending(const DriveLink *link) { return link->m_ledger->readBacksPending(); }
+    static int commandData(const DriveLink *link) { return queue(link)->m_setTimer5_data; }
+    static QString commandText(const DriveLink *link) { return queue(link)->m_setTimer5_text; }
+    static int commandOperationMode(const DriveLink *link) { return queue(link)->m_operationModeData; }
+    static const QList<CommandQueue::Command> &commandBacklog(const DriveLink *link) { return queue(link)->m_commandBacklog; }
+    static int commandRetries(const DriveLink *link) { return link->m_ledger->commandRetries(); }
+    static int usbReplyWait(const DriveLink *link) { return queue(link)->m_usbReplyWait; }
+    static CommandQueue::PreparedWrite preparedFlag(const DriveLink *link) { return queue(link)->m_setTimer6_flag; }
+    static QByteArray preparedOneFrame(const DriveLink *link) { return queue(link)->m_timer6SendOneData; }
+    static QByteArray preparedTwoFrame(const DriveLink *link) { return queue(link)->m_timer6SendTwoData; }
+    static CommandQueue::RunWrite runFlag(const DriveLink *link) { return queue(link)->m_setTimer7_flag; }
+    static QString runData(const DriveLink *link) { return queue(link)->m_setTimer7_data; }
+    static QString runRowFlags(const DriveLink *link) { return queue(link)->m_setTimer7_strFlag; }
+    static int runIndex(const DriveLink *link) { return queue(link)->m_setTimer7_index; }
+    static CommandQueue::ConfigStep configFlag(const DriveLink *link) { return queue(link)->m_setTimer8_flag; }
+    static int configAddress(const DriveLink *link) { return queue(link)->m_setTimer8_address; }
+    static int configData(const DriveLink *link) { return queue(link)->m_setTimer8_data; }
+    static QString configText(const DriveLink *link) { return queue(link)->m_setTimer8_text; }
+    static const QList<CommandQueue::ConfigWrite> &configBacklog(const DriveLink *link) { return queue(link)->m_configBacklog; }
+    static CommandQueue::AlarmStep alarmFlag(const DriveLink *link) { return queue(link)->m_setTimer9_flag; }
+    // The timers (6 to 10) whose request waits for its echo on a direct link.
+    static QList<int> directRequestTimers(const DriveLink *link) { return link->m_ledger->heldTimers(); }
+    // The frame whose reply is being dispatched (hub link).
+    static QByteArray echoedFrame(const DriveLink *link) { return queue(link)->m_echoedFrame; }
+
+    // ---- named set-ups ----
+    // Each stands for a state the program can be in, and sets every field of it together.
+
+    // `count` requests in a row went unanswered since the drive last answered: 0 the link is
+    // up, 20 and more it counts as broken, 1000 it never linked.
+    static void unansweredRequests(DriveLink *link, int count) { link->m_tongXun = count; }
+    // The poll cycle stands at read `step`, its once-per-cycle reads at `subStep`; with
+    // `polledOver`, the last poll tick went over that link.
+    static void pollCycleAt(DriveLink *link, int step, int subStep)
+    {
+        link->m_timer1SendFlag = step;
+        link->m_startUpdateFlag = subStep;
+    }
+    static void pollCycleAt(DriveLink *link, LinkPath polledOver, int step, int subStep)
+    {
+        link->m_pollLink = polledOver;
+        pollCycleAt(link, step, subStep);
+    }
+    // The reconnect loop runs, as after a lost device: polling stopped, the supervision timer
+    // ticking, `unanswered` requests counted meanwhile.
+    static void reconnectLoopRunning(DriveLink *link, int unanswered)
+    {
+        link->createTimers();
+        link->m_timer1->stop();
+        link->m_timer3->start();
+        link->m_tongXun = unanswered;
+    }
+    // The reconnect loop is over (the device answered): nothing ticks to open it again.
+    static void reconnectLoopStopped(DriveLink *link)
+    {
+        if (link->m_timer3)
+            link->m_timer3->stop();
+    }
+    // Nothing is due on the link: no poll, supervision or write timer ticks.
+    static void linkAtRest(DriveLink *link)
+    {
+        link->createTimers();
+        link->m_timer1->stop();
+        link->m_timer3->stop();
+        queue(link)->stopTimers();
+    }
+    // A table read, a download or an oscilloscope data read runs, its timer ticking.
+    static void tableReadRunning(DriveLink *link)
+    {
+        link->createTimers();
+        transfer(link)->m_isReadingTable = true;
+        transfer(link)->m_timer2->start();
+    }
+    static void downloadRunning(DriveLink *link)
+    {
+        link->createTimers();
+        transfer(link)->m_isDownloading = true;
+        transfer(link)->m_timer4->start();
+    }
+    static void oscDataReadRunning(DriveLink *link) { link->m_isReadingOscData = true; }
+    // The download wrote row `row` (register `address`, single write of `value`) and waits
+    // for its echo.
+    static void downloadRowAwaited(DriveLink *link, int row, const QString &address, const QString &value)
+    {
+        downloadRunning(link);
+        TableTransfer *t = transfer(link);
+        t->m_downloadRow = row;
+        t->m_downloadAddress = address;
+        t->m_downloadValue = value;
+        t->m_downloadRowAwaited = true;
+    }
+    // The download's calibration read runs: `reads` reads went out, no reply came yet.
+    static void calibrationReadRunning(DriveLink *link, int reads)
+    {
+        link->createTimers();
+        TableTransfer *t = transfer(link);
+        t->m_isDownloading = true;
+        t->m_calibReplyCount = 0;
+        t->m_calibDownloadStarted = false;
+        link->m_timer1->stop();
+        queue(link)->startCalibrationReads();
+        t->m_calibrationReadCount = reads;
+    }
+    // Command `code` (0: none) went out; on the hub its timer stopped with it.
+    static void commandGone(DriveLink *link, int code)
+    {
+        link->createTimers();
+        queue(link)->m_setTimer5_flag = code;
+        queue(link)->m_timer5->stop();
+    }
+    // The EEPROM save asked for by `source` went out through the hub and waits for its echo:
+    // its timer stopped with it, and the command timer and the hub's resends wait long, as for
+    // no other command.
+    static void saveGone(DriveLink *link, int source)
+    {
+        link->createTimers();
+        link->m_eepromSaveSource = source;
+        CommandQueue *q = queue(link);
+        q->m_setTimer5_flag = EepromSaveCommand;
+        q->m_timer5->setInterval(8000);
+        q->m_timer5->stop();
+        link->setResendThreshold(HubRings::SaveResendThreshold);
+    }
+    // A configuration write went out and its echo is awaited with the configuration timer
+    // still running and polling held, as on the direct links (through the hub the timer stops
+    // with the write unless another follows).
+    static void configWriteGone(DriveLink *link)
+    {
+        link->createTimers();
+        link->m_timer1->stop();
+        queue(link)->m_setTimer8_flag = CommandQueue::ConfigStep::None;
+        queue(link)->m_timer8->start();
+    }
+    // The hub reply being dispatched answers `frame`.
+    static void replyAnswers(DriveLink *link, const QByteArray &frame) { queue(link)->m_echoedFrame = frame; }
+    // The USB link talks to `peer` instead of the device; nullptr gives it its own back.
+    static void usbThrough(DriveLink *link, DirectLinkTransport *peer)
+    {
+        static QHash<const DriveLink *, DirectLinkTransport *> own;
+        DirectLinkTransport *&current = direct(link)->m_usbLink;
+        if (peer) {
+            if (!own.contains(link))
+                own.insert(link, current);
+            current = peer;
+        } else if (own.contains(link)) {
+            current = own.take(link);
+        }
+    }
+    // The hub client waits longer than any test before it resends a packet on its own, as it
+    // waits long while a save runs: each request goes once. A packet the hub refused still
+    // goes again on the hub's turn.
+    static void resendsHeld(DriveLink *link) { link->setResendThreshold(1000 * 1000); }
+    // The hub rings as the hub link makes them: nothing queued, nothing awaited.
+    static void hubRingsFresh(DriveLink *link)
+    {
+        if (HubRings *rings = link->hubRings())
+            rings->reset();
+    }
+    // The table read's own tick is a minute away: only the hub's answers move the read on.
+    static void tableReadTicksHeld(DriveLink *link) { transfer(link)->m_timer2->setInterval(60 * 1000); }
+
+    // ---- steps ----
     // The hub link's workings, which tests drive step by step: building the client, queueing
-    // and parsing packets, a failure, the resend threshold and the rings.
+    // and parsing packets, a failure, the resend threshold, the client's resend check and
+    // probe, and the reply dispatcher's decoding and monitor sync.
     static void createHubLink(DriveLink *link) { link->createHubLink(); }
     static void on_openSerial_clicked(DriveLink *link) { link->on_openSerial_clicked(); }
     static void setReplyTimeouts(DriveLink *link, int baudRate) { link->setReplyTimeouts(baudRate); }
@@ -62,11 +281,17 @@ public:
         link->dispatchHubReply(reply, tableRead);
     }
     static void handleLinkFailure(DriveLink *link, int cause) { link->handleLinkFailure(cause); }
-    static HubRings *hubRings(DriveLink *link) { return link->hubRings(); }
-    static int resendThreshold(DriveLink *link) { return link->resendThreshold(); }
     static void setResendThreshold(DriveLink *link, int ticks) { link->setResendThreshold(ticks); }
-    static bool pollReplyPending(DriveLink *link) { return link->pollReplyPending(); }
-    static bool isConnectCalvenor(DriveLink *link) { return link->isConnectCalvenor(); }
+    static void hubResendTick(DriveLink *link) { link->m_tcpClient->set_time2(); }
+    static void hubProbeTick(DriveLink *link) { link->m_tcpClient->set_time3(); }
+    static void decodeStatusBlock(DriveLink *link, const linkprofile::StatusRead &read, const LinkReply &reply)
+    {
+        link->m_replies->decodeStatusBlock(read, reply);
+    }
+    static void syncMonitorFromTable(DriveLink *link, int row, int column, const QString &categoryKey)
+    {
+        link->m_replies->syncMonitorFromTable(row, column, categoryKey);
+    }
     // A register text stored as the poll stores it, and a row's own conversion of one.
     static void storeShown(DriveLink *link, const QString &address, const QString &text)
     {
@@ -76,89 +301,17 @@ public:
     {
         return link->rowConversion(address, hex);
     }
-
-    // The USB link's settling count (below 8 replies are dropped, as after a save).
-    static int usbSettleCount(DriveLink *link) { return usb(link)->m_settleCount; }
     static void setUsbSettleCount(DriveLink *link, int count) { usb(link)->m_settleCount = count; }
-
-    // The CAN stream's adapter, receive thread and sample counts.
+    // The CAN stream's adapter: the peer a test puts in the bus's place.
     static void setCanAdapter(CanStream *can, std::unique_ptr<CanAdapter> adapter)
     {
         can->m_adapter = std::move(adapter);
     }
-    static CanThread *canThread(CanStream *can) { return can->m_thread.get(); }
-    static quint64 canFramesReceived(CanStream *can) { return can->m_framesReceived.load(); }
-    static quint64 canSamplesDelivered(CanStream *can) { return can->m_samplesDelivered; }
-    static quint64 canSamplesDropped(CanStream *can) { return can->m_samplesDropped.load(); }
-
-    // The table transfer's state: what runs, its timers, the read's range and blocks, the
-    // download's row and the calibration read's counts. References, so that a test can set
-    // up a transfer as running.
-    static bool &readingTable(DriveLink *link) { return transfer(link)->m_isReadingTable; }
-    static bool &downloading(DriveLink *link) { return transfer(link)->m_isDownloading; }
-    static QTimer *readTimer(DriveLink *link) { return transfer(link)->m_timer2; }
-    static QTimer *downloadTimer(DriveLink *link) { return transfer(link)->m_timer4; }
-    static QString &tableStartAddress(DriveLink *link) { return transfer(link)->m_tableStartAdress; }
-    static QString &tableMaxAddress(DriveLink *link) { return transfer(link)->m_tableMaxAdress; }
-    static int &countRead(DriveLink *link) { return transfer(link)->m_countRead; }
-    static int &wholeBlocks(DriveLink *link) { return transfer(link)->m_zhengshu; }
-    static int &lastBlockRegisters(DriveLink *link) { return transfer(link)->m_yushu; }
-    static QString &fileCalibrationValue(DriveLink *link) { return transfer(link)->m_fileCalibrationValue; }
-    static int &downloadRow(DriveLink *link) { return transfer(link)->m_downloadRow; }
-    static QString &downloadAddress(DriveLink *link) { return transfer(link)->m_downloadAddress; }
-    static QString &downloadValue(DriveLink *link) { return transfer(link)->m_downloadValue; }
-    static bool &downloadRowAwaited(DriveLink *link) { return transfer(link)->m_downloadRowAwaited; }
-    static int &calibrationReadCount(DriveLink *link) { return transfer(link)->m_calibrationReadCount; }
-    static int &calibReplyCount(DriveLink *link) { return transfer(link)->m_calibReplyCount; }
-    static bool &calibDownloadStarted(DriveLink *link) { return transfer(link)->m_calibDownloadStarted; }
-
-    // The command queue: its timers (5 command, 6 prepared write, 7 DI/DO runs,
-    // 8 configuration writes, 9 alarm reads) and what each holds.
-    static QTimer *writeTimer(DriveLink *link, int timer)
-    {
-        CommandQueue *q = queue(link);
-        switch (timer) {
-        case 5: return q->m_timer5;
-        case 6: return q->m_timer6;
-        case 7: return q->m_timer7;
-        case 8: return q->m_timer8;
-        case 9: return q->m_timer9;
-        default: return nullptr;
-        }
-    }
-    static int &commandCode(DriveLink *link) { return queue(link)->m_setTimer5_flag; }
-    // Registers of lost writes still to be read back, the one on its way included.
-    static int readBacksPending(DriveLink *link) { return link->m_ledger->readBacksPending(); }
-    static int &commandData(DriveLink *link) { return queue(link)->m_setTimer5_data; }
-    static QString &commandText(DriveLink *link) { return queue(link)->m_setTimer5_text; }
-    static int &commandOperationMode(DriveLink *link) { return queue(link)->m_operationModeData; }
-    static QList<CommandQueue::Command> &commandBacklog(DriveLink *link) { return queue(link)->m_commandBacklog; }
-    static int commandRetries(DriveLink *link) { return link->m_ledger->commandRetries(); }
-    static int &usbReplyWait(DriveLink *link) { return queue(link)->m_usbReplyWait; }
-    static CommandQueue::PreparedWrite &preparedFlag(DriveLink *link) { return queue(link)->m_setTimer6_flag; }
-    static QByteArray &preparedOneFrame(DriveLink *link) { return queue(link)->m_timer6SendOneData; }
-    static QByteArray &preparedTwoFrame(DriveLink *link) { return queue(link)->m_timer6SendTwoData; }
-    static CommandQueue::RunWrite &runFlag(DriveLink *link) { return queue(link)->m_setTimer7_flag; }
-    static QString &runData(DriveLink *link) { return queue(link)->m_setTimer7_data; }
-    static QString &runRowFlags(DriveLink *link) { return queue(link)->m_setTimer7_strFlag; }
-    static int &runIndex(DriveLink *link) { return queue(link)->m_setTimer7_index; }
-    static CommandQueue::ConfigStep &configFlag(DriveLink *link) { return queue(link)->m_setTimer8_flag; }
-    static int &configAddress(DriveLink *link) { return queue(link)->m_setTimer8_address; }
-    static int &configData(DriveLink *link) { return queue(link)->m_setTimer8_data; }
-    static QString &configText(DriveLink *link) { return queue(link)->m_setTimer8_text; }
-    static QList<CommandQueue::ConfigWrite> &configBacklog(DriveLink *link) { return queue(link)->m_configBacklog; }
-    // Starts the configuration timer with what it holds, polling held.
-    static void startTimer8(DriveLink *link) { queue(link)->startTimer8(); }
-    static CommandQueue::AlarmStep &alarmFlag(DriveLink *link) { return queue(link)->m_setTimer9_flag; }
-    // The timers (6 to 10) whose request waits for its echo on a direct link.
-    static QList<int> directRequestTimers(DriveLink *link) { return link->m_ledger->heldTimers(); }
-    // The frame whose reply is being dispatched (hub link).
-    static QByteArray &echoedFrame(DriveLink *link) { return queue(link)->m_echoedFrame; }
 
 private:
-    static TableTransfer *transfer(DriveLink *link) { return link->tableTransfer(); }
-    static CommandQueue *queue(DriveLink *link) { return link->m_commands; }
-    static ScopeWriter *scope(DriveLink *link) { return link->m_scope; }
-    static DirectLinks *direct(DriveLink *link) { return link->m_direct; }
-    static UsbTransport *usb(DriveLink *link) { return static_cast<UsbTransport *>(direct(link)->m_usbLink); }
+    static TableTransfer *transfer(const DriveLink *link) { return link->tableTransfer(); }
+    static CommandQueue *queue(const DriveLink *link) { return link->m_commands; }
+    static ScopeWriter *scope(const DriveLink *link) { return link->m_scope; }
+    static DirectLinks *direct(const DriveLink *link) { return link->m_direct; }
+    static UsbTransport *usb(const DriveLink *link) { return static_cast<UsbTransport *>(direct(link)->m_usbLink); }
 };

@@ -90,7 +90,7 @@ public:
     {
         if (!startOnHub({QStringLiteral("0"), QStringLiteral("666"), serverName}))
             return false;
-        LinkProbe::pollTimer(link())->stop();
+        link()->holdPolling();
         link()->setLinkPath(LinkPath::Hub);
         return true;
     }
@@ -113,15 +113,15 @@ public:
         MainMainWindow *shell = m_shell.get();
         return QTest::qWaitFor([shell] { return !shell->m_startTimer->isActive(); });
     }
-    // The hub took the console: once its client resends, resends stop (every packet is one the
-    // test asked for) and the link counts as up.
+    // The hub took the console: once its client resends, resends are held (every packet is one
+    // the test asked for) and the link counts as up.
     bool quietOnHub(int ms = 10000)
     {
         DriveLink *l = link();
         if (!QTest::qWaitFor([l] { return LinkProbe::hubClient(l) && LinkProbe::hubClient(l)->resendTimer()->isActive(); }, ms))
             return false;
-        LinkProbe::hubClient(l)->resendTimer()->stop();
-        LinkProbe::failureCount(l) = 0;
+        LinkProbe::resendsHeld(l);
+        LinkProbe::unansweredRequests(l, 0);
         return true;
     }
 
