@@ -12,6 +12,10 @@
 #include "tabletransferrun.h"
 #include "usblink.h"
 
+#include "hubrings.h"
+
+#include <QTimer>
+
 #include <memory>
 
 class LinkProbe
@@ -154,6 +158,120 @@ public:
     static QList<int> directRequestTimers(DriveLink *link) { return link->m_ledger->heldTimers(); }
     // The frame whose reply is being dispatched (hub link).
     static QByteArray &echoedFrame(DriveLink *link) { return queue(link)->m_echoedFrame; }
+
+    // ---- named set-ups of the window tests ----
+    // Each brings the link into one state the program reaches, with the fields the program
+    // sets together for it.
+
+    // A reply just came back: nothing counted unanswered.
+    static void linkUp(DriveLink *link) { link->m_tongXun = 0; }
+    // `count` requests unanswered since the last reply (1000 once a failure cut the link).
+    static void failuresCounted(DriveLink *link, int count) { link->m_tongXun = count; }
+    // The poll cycle at step `step`, sub-step `subStep`, its last tick made on link `path`.
+    static void pollCycleAt(DriveLink *link, LinkPath path, int step, int subStep)
+    {
+        link->m_pollLink = path;
+        link->m_timer1SendFlag = step;
+        link->m_startUpdateFlag = subStep;
+    }
+    // Polling held, and once a write's end resumes it, its next read an hour away: the hub
+    // then sees only what the windows send.
+    static void pollSlowed(DriveLink *link)
+    {
+        link->holdPolling();
+        if (link->m_timer1)
+            link->m_timer1->setInterval(3600 * 1000);
+    }
+    // The supervision loop running, as a failed open or an unplugged device leaves it, or
+    // stopped, as a reply or an open device ends it.
+    static void supervisionLoop(DriveLink *link, bool running)
+    {
+        if (!link->m_timer3)
+            link->createTimers();
+        if (running && !link->m_timer3->isActive())
+            link->m_timer3->start();
+        else if (!running)
+            link->m_timer3->stop();
+    }
+    // A whole-table read between two block ticks: polling held for it. Its block timer stays
+    // off, so that no block goes out.
+    static void tableReadRunning(DriveLink *link)
+    {
+        transfer(link)->m_isReadingTable = true;
+        link->holdPolling();
+    }
+    // A download between two row ticks: polling held for it, its row timer off.
+    static void downloadRunning(DriveLink *link)
+    {
+        transfer(link)->m_isDownloading = true;
+        link->holdPolling();
+    }
+    // A download whose workbook (loaded last) holds calibration value `fileValue`, its
+    // calibration check under way: what startCalibrationRead sets, without the reads going out.
+    static void downloadCalibrating(DriveLink *link, const QString &fileValue)
+    {
+        TableTransfer *t = transfer(link);
+        t->m_fileCalibrationValue = fileValue;
+        t->m_calibrationReadCount = 0;
+        t->m_calibReplyCount = 0;
+        t->m_calibDownloadStarted = false;
+        downloadRunning(link);
+    }
+    // The oscilloscope's data read under way.
+    static void oscDataReadRunning(DriveLink *link) { link->m_isReadingOscData = true; }
+    // No table read, download or oscilloscope data read, and polling on, as their ends leave
+    // the link.
+    static void transfersIdle(DriveLink *link)
+    {
+        transfer(link)->abort();
+        link->m_isReadingOscData = false;
+        link->releasePolling();
+    }
+    // The channel-content write of `codes` at step `step` (5: done), its timer running and
+    // polling held, as the write stands between two ticks on a direct link.
+    static void scopeContentWriteAt(DriveLink *link, const int codes[4], int step)
+    {
+        ScopeWriter *s = scope(link);
+        if (!s->m_timer10)
+            link->createTimers();
+        for (int i = 0; i < 4; ++i)
+            s->m_oscChannelContentCodes[i] = codes[i];
+        s->m_setTimer10_flag = step;
+        link->holdPolling();
+        if (!s->m_timer10->isActive())
+            s->m_timer10->start();
+    }
+    // Command `code` loaded with its timer stopped: stored by a window that has not started
+    // it yet (as an unconfirmed save leaves its code).
+    static void commandStored(DriveLink *link, int code)
+    {
+        CommandQueue *q = queue(link);
+        if (!q->m_timer5)
+            link->createTimers();
+        q->m_timer5->stop();
+        q->m_setTimer5_flag = code;
+    }
+    // No command waiting or queued behind it: the command timer stopped and its code cleared.
+    static void commandsIdle(DriveLink *link)
+    {
+        commandStored(link, 0);
+        queue(link)->m_commandBacklog.clear();
+    }
+    // The write timers (5 to 9) stopped with what they hold, as a link failure stops them:
+    // what a window handed over stays unsent for the test to read.
+    static void writeTicksHeld(DriveLink *link) { queue(link)->stopTimers(); }
+    // The hub link as a station claim leaves it: taken by the hub, nothing in its rings.
+    static void hubLinkFresh(DriveLink *link)
+    {
+        HubRings *rings = link->hubRings();
+        rings->reset();
+        rings->setConnectCalvenor(true);
+    }
+    // A hub reply being dispatched whose awaited request was `frame`.
+    static void replyAnswering(DriveLink *link, const QByteArray &frame)
+    {
+        queue(link)->m_echoedFrame = frame;
+    }
 
 private:
     static TableTransfer *transfer(DriveLink *link) { return link->tableTransfer(); }

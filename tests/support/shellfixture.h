@@ -90,7 +90,7 @@ public:
     {
         if (!startOnHub({QStringLiteral("0"), QStringLiteral("666"), serverName}))
             return false;
-        LinkProbe::pollTimer(link())->stop();
+        link()->holdPolling();
         link()->setLinkPath(LinkPath::Hub);
         return true;
     }
@@ -121,7 +121,7 @@ public:
         if (!QTest::qWaitFor([l] { return LinkProbe::hubClient(l) && LinkProbe::hubClient(l)->resendTimer()->isActive(); }, ms))
             return false;
         LinkProbe::hubClient(l)->resendTimer()->stop();
-        LinkProbe::failureCount(l) = 0;
+        LinkProbe::linkUp(l);
         return true;
     }
 
