@@ -390,7 +390,7 @@ void TestWizardFlow::refusedWriteKeepsFlagAndTable()
     QTest::mouseClick(ui()->pushButton_4, Qt::LeftButton);
     clearWrites();
     // The hub link is down: the write cannot be queued and is refused with a box.
-    hub->send("@FCN"); // the hub refuses the station
+    hub->send("@FCN" + table()->link()->station().toLatin1()); // the hub refuses the station
     QTRY_VERIFY(!LinkProbe::hubRings(table()->link())->isConnectCalvenor());
     ui()->spinBox_32->setValue(9);
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
@@ -399,7 +399,7 @@ void TestWizardFlow::refusedWriteKeepsFlagAndTable()
     QVERIFY(wizard()->isChanged(ui()->spinBox_32));
     QCOMPARE(cell("107C"), QString("4")); // the table does not hold what the drive never got
     // Later, with the link back, "下一步" sends it.
-    hub->send("@FCY");
+    hub->send("@FCY" + table()->link()->station().toLatin1());
     QTRY_VERIFY(LinkProbe::hubRings(table()->link())->isConnectCalvenor());
     QTest::mouseClick(ui()->pushButton_4, Qt::LeftButton);
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
