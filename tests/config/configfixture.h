@@ -35,9 +35,8 @@ public:
         table()->setMessageSink(&boxes);
         if (!shell.show() || !shell.quietOnHub(15000))
             return false;
-        for (QTimer *t : {LinkProbe::pollTimer(table()->link()), LinkProbe::supervisionTimer(table()->link())})
-            t->stop();
-        LinkProbe::pollTimer(table()->link())->setInterval(3600 * 1000);
+        LinkProbe::supervisionLoop(table()->link(), false);
+        LinkProbe::pollSlowed(table()->link());
         hub->messages.clear();
         return true;
     }

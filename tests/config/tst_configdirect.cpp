@@ -80,7 +80,7 @@ void TestConfigDirect::openLink(const QString &name)
 {
     QVERIFY(name == QLatin1String("usb") ? table()->link()->openUsbDevice() : table()->link()->openUsbSpiDevice());
     takeLog(name, 1);
-    LinkProbe::failureCount(table()->link()) = 0;
+    LinkProbe::unansweredRequests(table()->link(), 0);
 }
 
 void TestConfigDirect::writeLandsAndTitleWaitsForEcho_data()

@@ -195,8 +195,7 @@ void TestConfigWindows::twoAppliesBothSentInOrder()
 
 void TestConfigWindows::pendingSaveNotReplacedByMode()
 {
-    LinkProbe::eepromSaveSource(f->table()->link()) = 2;
-    f->table()->link()->startCommand(EepromSaveCommand);
+    f->table()->link()->saveEeprom(2); // the monitor's save
     QTest::mouseClick(modes()->pushButton_3, Qt::LeftButton);
     f->echoEach(2);
     QCOMPARE(f->sent().size(), 2);

@@ -160,13 +160,13 @@ void TstE2eComDialogs::refusedTimeoutsStayOpen()
     bool stayed = false;
     QStringList warned;
     whenModal(d, [&] {
-        LinkProbe::readingTable(table()->link()) = true;
+        LinkProbe::tableReadBetweenBlocks(table()->link());
         // The guard's warning, answered as a user would.
         BoxCloser answer(BoxCloser::Closing, QString(), 10);
         QTest::mouseClick(d->pushButton, Qt::LeftButton);
         answer.stop();
         warned = answer.texts();
-        LinkProbe::readingTable(table()->link()) = false;
+        LinkProbe::transfersIdle(table()->link());
         stayed = d->isVisible();
         QTest::mouseClick(d->pushButton_2, Qt::LeftButton);
     });

@@ -72,7 +72,7 @@ void TstE2eSinglePoll::init()
     m_window->setMessageSink(&m_boxes);
     m_window->link()->attachMonitor(&m_monitor);
     m_window->link()->attachWizard(&m_wizard);
-    LinkProbe::serverName(m_window->link()) = serverName;
+    m_window->link()->setServerName(serverName);
     LinkProbe::createHubLink(m_window->link());
     LinkProbe::on_openSerial_clicked(m_window->link());
 }

@@ -443,7 +443,7 @@ void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
     click(ui()->pushButton_8);
     switchTest(ui()->pushButton_17, "000A");
     // A table read is running: other actions are refused, the enable still goes off.
-    LinkProbe::readingTable(table()->link()) = true;
+    LinkProbe::tableReadBetweenBlocks(table()->link());
     shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder).at(8)->close();
     QVERIFY(!wizard()->isVisible());
     // The tests' values cannot be put back during the read: once the motor is confirmed off,
@@ -452,7 +452,7 @@ void TstE2eWizard::closingDuringATestSwitchesTheDriveOff()
     QVERIFY2(boxes.texts.first().startsWith("测试时改写的参数未能恢复为测试前的值："), qPrintable(boxes.texts.first()));
     boxes.clear();
     expectRegisters({field(wizardreg::Field::StartMode) + "=0001"});
-    LinkProbe::readingTable(table()->link()) = false;
+    LinkProbe::transfersIdle(table()->link());
 }
 
 QMap<QString, QString> TstE2eWizard::driveImage()

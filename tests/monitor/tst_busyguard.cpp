@@ -40,8 +40,9 @@ void TestBusyGuard::initTestCase()
     m_shell.noStartupRead();
     // The guards read the link's state as the cases set it: no link timer may act on it (on
     // USB one would find no device and say so).
-    for (QTimer *timer : m_shell.link()->findChildren<QTimer *>())
-        timer->stop();
+    m_shell.link()->holdPolling();
+    LinkProbe::supervisionLoop(m_shell.link(), false);
+    LinkProbe::writeTicksHeld(m_shell.link());
     m_monitor = m_shell.monitor();
 }
 
@@ -52,6 +53,28 @@ void TestBusyGuard::cleanupTestCase()
 }
 
 enum Guard { Link, Transfer, TableTransfer, TableRead };
+
+namespace {
+// The link of a case: its unanswered requests, its path and what transfers run.
+void setLinkState(DriveLink *link, int failures, LinkPath path, bool reading, bool downloading, bool osc)
+{
+    LinkProbe::unansweredRequests(link, failures);
+    link->setLinkPath(path);
+    if (reading)
+        LinkProbe::tableReadBetweenBlocks(link);
+    if (downloading)
+        LinkProbe::downloadBetweenRows(link);
+    if (osc)
+        LinkProbe::oscDataReadRunning(link);
+}
+
+// The transfers end; the poll, which a transfer's end resumes, stays off for the next case.
+void endTransfers(DriveLink *link)
+{
+    LinkProbe::transfersIdle(link);
+    link->holdPolling();
+}
+} // namespace
 Q_DECLARE_METATYPE(Guard)
 
 void TestBusyGuard::guards_data()
@@ -105,11 +128,7 @@ void TestBusyGuard::guards()
     QFETCH(bool, box);
 
     MainWindow *table = m_monitor->m_MainWindow;
-    LinkProbe::failureCount(table->link()) = tongXun;
-    LinkProbe::linkMode(table->link()) = LinkPath(linkMode);
-    LinkProbe::readingTable(table->link()) = reading;
-    LinkProbe::downloading(table->link()) = downloading;
-    LinkProbe::readingOscData(table->link()) = osc;
+    setLinkState(table->link(), tongXun, LinkPath(linkMode), reading, downloading, osc);
     m_monitor->m_startupReadState = startup;
 
     ModalAnswerer answerer;
@@ -135,7 +154,7 @@ void TestBusyGuard::guards()
         QCOMPARE(answerer.boxes.first().title, expected.title);
         QCOMPARE(answerer.boxes.first().text, expected.text);
     }
-    LinkProbe::readingTable(table->link()) = LinkProbe::downloading(table->link()) = LinkProbe::readingOscData(table->link()) = false;
+    endTransfers(table->link());
 }
 
 void TestBusyGuard::boxes_data()
@@ -159,11 +178,7 @@ void TestBusyGuard::boxes()
     QFETCH(int, icon);
 
     MainWindow *table = m_monitor->m_MainWindow;
-    LinkProbe::failureCount(table->link()) = result == -1 ? 20 : 0;
-    LinkProbe::linkMode(table->link()) = LinkPath(1);
-    LinkProbe::readingTable(table->link()) = result == -2;
-    LinkProbe::downloading(table->link()) = result == -3;
-    LinkProbe::readingOscData(table->link()) = result == -4;
+    setLinkState(table->link(), result == -1 ? 20 : 0, LinkPath::Hub, result == -2, result == -3, result == -4);
 
     ModalAnswerer answerer;
     QCOMPARE(m_monitor->checkLinkBusy(table), result);
@@ -171,7 +186,7 @@ void TestBusyGuard::boxes()
     QCOMPARE(answerer.boxes.first().title, title);
     QCOMPARE(answerer.boxes.first().text, text);
     QCOMPARE(int(answerer.boxes.first().icon), icon);
-    LinkProbe::readingTable(table->link()) = LinkProbe::downloading(table->link()) = LinkProbe::readingOscData(table->link()) = false;
+    endTransfers(table->link());
 }
 
 // On the USB link the download refusal stands over the middle of the window that asked;
@@ -192,16 +207,13 @@ void TestBusyGuard::downloadBoxStandsOverTheAskingWindow()
     QFETCH(bool, download);
     QFETCH(bool, placed);
     MainWindow *table = m_monitor->m_MainWindow;
-    LinkProbe::failureCount(table->link()) = 0;
-    LinkProbe::linkMode(table->link()) = LinkPath(linkMode);
-    LinkProbe::downloading(table->link()) = download;
-    LinkProbe::readingTable(table->link()) = !download;
+    setLinkState(table->link(), 0, LinkPath(linkMode), !download, download, false);
     QWidget asking;
     asking.setGeometry(300, 200, 640, 400);
     const QPoint centred(300 + 320 - 100, 200 + 200 - 70);
     ModalAnswerer answerer;
     QCOMPARE(m_monitor->checkLinkBusy(&asking), download ? -3 : -2);
-    LinkProbe::readingTable(table->link()) = LinkProbe::downloading(table->link()) = false;
+    endTransfers(table->link());
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxPositions.first() == centred, placed);
 }

@@ -133,11 +133,11 @@ void TestMonitorEntry::init()
 {
     QVERIFY(m_shell.start());
     // A free link through the hub, with nothing on it yet.
-    LinkProbe::failureCount(table()->link()) = 0;
-    LinkProbe::linkMode(table()->link()) = LinkPath(1);
+    LinkProbe::unansweredRequests(table()->link(), 0);
+    table()->link()->setLinkPath(LinkPath::Hub);
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
-    LinkProbe::commandCode(table()->link()) = 0;
+    LinkProbe::commandsIdle(table()->link());
 }
 
 void TestMonitorEntry::cleanup()
@@ -171,8 +171,7 @@ bool TestMonitorEntry::enter(QSpinBox *box, const QString &text)
 
 void TestMonitorEntry::stopWriteTimers()
 {
-    for (QTimer *timer : {LinkProbe::writeTimer(table()->link(), 5), LinkProbe::writeTimer(table()->link(), 6), LinkProbe::writeTimer(table()->link(), 7)})
-        timer->stop();
+    LinkProbe::writeTicksHeld(table()->link());
 }
 
 void TestMonitorEntry::echo(const QByteArray &frame)
@@ -215,7 +214,7 @@ void TestMonitorEntry::commandButtons()
     QVERIFY(b);
     if (!buttonText.isEmpty())
         b->setText(buttonText);
-    LinkProbe::pollTimer(table()->link())->start();
+    table()->link()->releasePolling();
     ModalAnswerer answerer;
     QTest::mouseClick(b, Qt::LeftButton);
     const bool started = LinkProbe::writeTimer(table()->link(), 5)->isActive();
@@ -237,7 +236,7 @@ void TestMonitorEntry::underVoltageFollowsTheDrive()
     QCOMPARE(LinkProbe::commandCode(table()->link()), 10);
     m->recSignal(7); // and the restore
     QCOMPARE(m->ui->pushButton_35->text(), QStringLiteral("取消欠压"));
-    LinkProbe::commandCode(table()->link()) = 0;
+    LinkProbe::commandsIdle(table()->link());
     QTest::mouseClick(m->ui->pushButton_35, Qt::LeftButton);
     stopWriteTimers();
     QCOMPARE(LinkProbe::commandCode(table()->link()), 3);
@@ -370,8 +369,8 @@ void TestMonitorEntry::workModeRelay()
 {
     QFETCH(int, flag);
     QFETCH(bool, starts);
-    LinkProbe::commandCode(table()->link()) = 6; // the dialog stored its write
-    LinkProbe::pollTimer(table()->link())->start();
+    LinkProbe::commandStored(table()->link(), 6); // the dialog stored its write
+    table()->link()->releasePolling();
     emit monitor()->m_operationModeDialog->emitSignal2(flag);
     const bool started = LinkProbe::writeTimer(table()->link(), 5)->isActive();
     stopWriteTimers();
@@ -386,7 +385,7 @@ void TestMonitorEntry::workModeRelay()
 void TestMonitorEntry::diDoRunRelay()
 {
     MainWindow1 *m = monitor();
-    LinkProbe::pollTimer(table()->link())->start();
+    table()->link()->releasePolling();
     emit m->m_dixDoxConfigDialog->emitSignal_DI_DO(2, QStringLiteral("00010002"), QStringLiteral("01"));
     const bool started = LinkProbe::writeTimer(table()->link(), 7)->isActive();
     stopWriteTimers();
@@ -433,7 +432,7 @@ void TestMonitorEntry::setpointEntry()
     QFETCH(QString, text);
     QFETCH(int, timeout);
     QFETCH(bool, reachesBox);
-    LinkProbe::pollTimer(table()->link())->start();
+    table()->link()->releasePolling();
     ModalAnswerer answerer;
     const bool reached = enter(box(boxName), typed);
     const bool started = LinkProbe::writeTimer(table()->link(), 5)->isActive();
@@ -511,7 +510,7 @@ void TestMonitorEntry::setpointNoticesGoTogether()
     enter(m->m_spinBox1, QStringLiteral("-15"));
     enter(m->m_spinBox2, QStringLiteral("1234"));
     stopWriteTimers();
-    LinkProbe::commandBacklog(table()->link()).clear();
+    LinkProbe::commandsIdle(table()->link());
     echo(modbus::buildWriteSingleFrame("01", address(Reg::LeftCurrentSet), 0xFFF1));
     QVERIFY(setpointCaption(1)->isVisible());
     QVERIFY(m->m_setOkTimer->isActive());
@@ -548,7 +547,7 @@ void TestMonitorEntry::setpointNotConfirmed()
     if (how == QLatin1String("refused")) {
         // A refusal alone does not end the write: the link tries it again, and its echo may
         // still come.
-        LinkProbe::echoedFrame(table()->link()) = modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234);
+        LinkProbe::replyAnswers(table()->link(), modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234));
         echo(QByteArrayLiteral(":018602770\r\n"));
         QVERIFY(!m->m_awaitedWrites.isEmpty());
         QVERIFY(m->m_setOkLabel2->text() != QStringLiteral("设定失败"));
@@ -588,7 +587,7 @@ void TestMonitorEntry::setpointQueuedBehindWaitingCommand()
     QCOMPARE(LinkProbe::commandBacklog(table()->link()).at(0).data, 65535);
     QCOMPARE(LinkProbe::commandBacklog(table()->link()).at(1).code, 7);
     QCOMPARE(LinkProbe::commandBacklog(table()->link()).at(1).data, 5);
-    LinkProbe::commandBacklog(table()->link()).clear();
+    LinkProbe::commandsIdle(table()->link());
 }
 
 void TestMonitorEntry::entryIgnored_data()
@@ -712,7 +711,7 @@ void TestMonitorEntry::limitEntry()
     const QString before = table()->parameterTable().valueText(address);
     const long long value = typed.toLongLong();
     const QByteArray frame = modbus::buildWriteSingleFrame("01", address.toUInt(nullptr, 16), quint64(value));
-    LinkProbe::pollTimer(table()->link())->start();
+    table()->link()->releasePolling();
     QVERIFY(!enter(box(boxName), typed));
     const bool started = LinkProbe::writeTimer(table()->link(), 6)->isActive();
     stopWriteTimers();
@@ -757,7 +756,7 @@ void TestMonitorEntry::limitNotConfirmed()
     setTableValue(speed, QStringLiteral("3000"));
     enter(m->m_SpeedLimitSpinBox, QStringLiteral("4000"));
     stopWriteTimers();
-    LinkProbe::echoedFrame(table()->link()) = modbus::buildWriteSingleFrame("01", speed.toUInt(nullptr, 16), 4000);
+    LinkProbe::replyAnswers(table()->link(), modbus::buildWriteSingleFrame("01", speed.toUInt(nullptr, 16), 4000));
     echo(QByteArrayLiteral(":018602770\r\n"));
     // The window hears of the failure from the link, which reports the refused write.
     QVERIFY(m->windowTitle() != QStringLiteral("参数监视器-------------失败"));
@@ -855,12 +854,12 @@ void TestMonitorEntry::currentEntryGuard()
 {
     QFETCH(QString, boxName);
     QFETCH(bool, refused);
-    LinkProbe::linkMode(table()->link()) = LinkPath(3);
-    LinkProbe::downloading(table()->link()) = true;
+    table()->link()->setLinkPath(LinkPath::UsbSpi);
+    LinkProbe::downloadBetweenRows(table()->link());
     ModalAnswerer answerer;
     const bool reached = enter(box(boxName), QStringLiteral("12"));
     stopWriteTimers();
-    LinkProbe::downloading(table()->link()) = false;
+    LinkProbe::transfersIdle(table()->link());
     if (refused) {
         QCOMPARE(answerer.boxes.size(), 1);
         QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在下载参数表,请稍后重试！"));

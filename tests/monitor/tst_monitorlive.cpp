@@ -144,13 +144,11 @@ void TestMonitorLive::init()
     // Only what the test feeds reaches the monitor.
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
-    for (QTimer *t : {LinkProbe::pollTimer(table()->link()),
-                      LinkProbe::supervisionTimer(table()->link()),
-                      LinkProbe::writeTimer(table()->link(), 5),
-                      LinkProbe::writeTimer(table()->link(), 8)})
-        t->stop();
+    table()->link()->holdPolling();
+    LinkProbe::supervisionLoop(table()->link(), false);
+    LinkProbe::writeTicksHeld(table()->link());
     // Kind 3 runs the alarm read through the busy guard: a link that counts as up.
-    LinkProbe::failureCount(table()->link()) = 0;
+    LinkProbe::unansweredRequests(table()->link(), 0);
 }
 
 void TestMonitorLive::cleanup()

@@ -262,7 +262,7 @@ void TestMonitorSingle::diDoNotices()
 void TestMonitorSingle::alarmNoticeRefillsWithoutReadingAgain()
 {
     MainWindow *link = monitor()->m_MainWindow;
-    LinkProbe::failureCount(link->link()) = 0;
+    LinkProbe::unansweredRequests(link->link(), 0);
     send(configDone(monitorupdate::ConfigDone::AlarmRefreshed));
     QCOMPARE(m_shell->m_alarmWindow->windowTitle(),
              QStringLiteral("警报配置") + QString(58, QLatin1Char(' ')) + QStringLiteral("刷新成功"));
@@ -373,7 +373,7 @@ void TestMonitorSingle::setpointRowRefusesOutOfRange()
     QFETCH(QString, typed);
     QFETCH(QString, refusal);
     MainWindow1 *m = monitor();
-    LinkProbe::failureCount(m->m_MainWindow->link()) = 0;
+    LinkProbe::unansweredRequests(m->m_MainWindow->link(), 0);
     QLineEdit *const edits[] = {nullptr, m->m_currentSetpointEdit, m->m_speedSetpointEdit, m->m_positionSetpointEdit};
     KnobBox *const dials[] = {nullptr, m->m_knobBox1, m->m_knobBox2, m->m_knobBox3};
     QLineEdit *edit = edits[row];

@@ -129,9 +129,8 @@ private:
                 if (!read.valid || read.kind != kind)
                     continue;
                 const int seen = m_hub->requests().size();
-                LinkProbe::pollStep(t->link()) = step;
-                LinkProbe::startupStep(t->link()) = sub;
-                LinkProbe::pollTimer(t->link())->start();
+                LinkProbe::pollCycleAt(t->link(), t->link()->linkPath(), step, sub);
+                t->link()->releasePolling();
                 // On a loaded machine the client may resend the last poll first.
                 int at = -1;
                 const bool sent = QTest::qWaitFor(
@@ -144,7 +143,7 @@ private:
                         return false;
                     },
                     10000);
-                LinkProbe::pollTimer(t->link())->stop();
+                t->link()->holdPolling();
                 if (!sent)
                     return false;
                 m_hub->send(pollReply(m_hub->requests().at(at), words));
@@ -371,7 +370,7 @@ void TestMonitorTable::editLostWithLinkChangesNothing()
     const QString old = cell("106B");
     editAndEnter("106B", "90");
     m_hub->send("$04"); // the hub lost the drive
-    LinkProbe::pollTimer(table()->link())->start();
+    table()->link()->releasePolling();
     QTRY_VERIFY_WITH_TIMEOUT(boxTexts().contains(QStringLiteral("参数写入未确认是否写入，通讯恢复后将读回驱动器中的值。")), 10000);
     QCOMPARE(cell("106B"), old);
     QCOMPARE(shown(keys), before);
@@ -411,9 +410,9 @@ void TestMonitorTable::lostLinkGreysReadouts()
     QVERIFY(liveEdit != Form::staleStyle());
 
     m_hub->send("$04"); // the hub lost the drive
-    LinkProbe::pollTimer(table()->link())->start();
+    table()->link()->releasePolling();
     QTRY_VERIFY_WITH_TIMEOUT(m->m_form1->feedbackStale(), 10000);
-    LinkProbe::pollTimer(table()->link())->stop();
+    table()->link()->holdPolling();
     QCOMPARE(m->ui->label_2->text(), QStringLiteral("通讯超时"));
     for (Form *f : forms) {
         QVERIFY(f->feedbackStale());

@@ -250,7 +250,7 @@ void TestMonitorWindow::clockWrapsAndPauses()
     QFETCH(int, tongXun);
     QFETCH(QStringList, shown);
     MainWindow1 *m = monitor();
-    LinkProbe::failureCount(m->m_MainWindow->link()) = tongXun;
+    LinkProbe::unansweredRequests(m->m_MainWindow->link(), tongXun);
     m->m_runHours = 23;
     m->m_runMinutes = 59;
     m->m_runSeconds = 59;
@@ -293,7 +293,7 @@ void TestMonitorWindow::enableRefusedWhileLinkBroken()
     MainWindow1 *m = monitor();
     // No hub took this console: nothing answers it, and its link counts as broken.
     QVERIFY(m->m_MainWindow->link()->isLinkBroken());
-    LinkProbe::commandCode(m->m_MainWindow->link()) = 0;
+    LinkProbe::commandsIdle(m->m_MainWindow->link());
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
     QCOMPARE(answerer.boxes.size(), 1);
@@ -307,12 +307,12 @@ void TestMonitorWindow::enableOnStoresPendingCommand()
 {
     MainWindow1 *m = monitor();
     MainWindow *table = m->m_MainWindow;
-    LinkProbe::failureCount(table->link()) = 0;
-    LinkProbe::linkMode(table->link()) = LinkPath(1);
+    LinkProbe::unansweredRequests(table->link(), 0);
+    table->link()->setLinkPath(LinkPath::Hub);
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
     const bool started = LinkProbe::writeTimer(table->link(), 5)->isActive();
-    LinkProbe::writeTimer(table->link(), 5)->stop();
+    LinkProbe::writeTicksHeld(table->link());
     QVERIFY(answerer.boxes.isEmpty());
     QVERIFY(started);
     QCOMPARE(LinkProbe::commandCode(table->link()), 5);
@@ -363,7 +363,7 @@ void TestMonitorWindow::maxRestoreTwiceReturns()
 void TestMonitorWindow::runClockTicksTenths()
 {
     MainWindow1 *m = monitor();
-    LinkProbe::failureCount(m->m_MainWindow->link()) = 0;
+    LinkProbe::unansweredRequests(m->m_MainWindow->link(), 0);
     reportStatus(m, QStringLiteral("0002"), QStringLiteral("0000"));
     QTimer *clock = m->m_runTimeTimer;
     QVERIFY(clock->isActive());
@@ -382,13 +382,13 @@ void TestMonitorWindow::enableOffAndTheRunClock()
 {
     MainWindow1 *m = monitor();
     MainWindow *table = m->m_MainWindow;
-    LinkProbe::failureCount(table->link()) = 0;
-    LinkProbe::linkMode(table->link()) = LinkPath(1);
+    LinkProbe::unansweredRequests(table->link(), 0);
+    table->link()->setLinkPath(LinkPath::Hub);
     reportStatus(m, QStringLiteral("0002"), QStringLiteral("0000"));
     QVERIFY(m->m_runTimeTimer->isActive());
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_4, Qt::LeftButton);
-    LinkProbe::writeTimer(table->link(), 5)->stop();
+    LinkProbe::writeTicksHeld(table->link());
     QVERIFY(answerer.boxes.isEmpty());
     QCOMPARE(LinkProbe::commandCode(table->link()), 4);
     QCOMPARE(m->m_runTimeTimer->isActive(), !singleAxis());

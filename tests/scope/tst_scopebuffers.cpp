@@ -178,8 +178,8 @@ void TestScopeBuffers::initTestCase()
     m_folder = std::make_unique<ShippedTableFolder>();
     QVERIFY(m_shell.start(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"))));
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
-    LinkProbe::pollTimer(monitor()->m_MainWindow->link())->stop();
-    LinkProbe::linkMode(monitor()->m_MainWindow->link()) = LinkPath(0);
+    monitor()->m_MainWindow->link()->holdPolling();
+    monitor()->m_MainWindow->link()->setLinkPath(LinkPath::None);
     // One set of buffers: the window draws what the monitor holds.
     QCOMPARE(&scope()->m_scopeSamples, &monitor()->m_scopeSamples);
     QCOMPARE(&monitor()->m_MainWindow->canStream()->scopeSamples(), &monitor()->m_scopeSamples);
@@ -255,10 +255,14 @@ void TestScopeBuffers::readControls()
     QVERIFY(!scope()->m_readProgressLabel->isHidden());
     QCOMPARE(scope()->m_readProgressBar->maximum(), 399);
     QCOMPARE(scope()->m_readProgressBar->value(), 0);
-    LinkProbe::oscReadProgress(monitor()->m_MainWindow->link()) = 12;
+    // Each sample block moves the bar on to the read's count.
+    const int before = LinkProbe::oscReadProgress(monitor()->m_MainWindow->link());
+    for (int block = 0; block < 12; ++block)
+        monitor()->updateScopeReadProgress(3);
+    QCOMPARE(scope()->m_readProgressBar->value(), before + 11);
     monitor()->updateScopeReadProgress(3);
-    QCOMPARE(scope()->m_readProgressBar->value(), 12);
-    QCOMPARE(LinkProbe::oscReadProgress(monitor()->m_MainWindow->link()), 13);
+    QCOMPARE(scope()->m_readProgressBar->value(), before + 12);
+    QCOMPARE(LinkProbe::oscReadProgress(monitor()->m_MainWindow->link()), before + 13);
     monitor()->updateScopeReadProgress(2);
     QVERIFY(scope()->m_readProgressBar->isHidden());
     QVERIFY(scope()->m_readProgressLabel->isHidden());

@@ -117,7 +117,7 @@ void TestScopeCan::init()
     options.environment = {{canadapter::kSimulatorVariable, socketPath}};
     QVERIFY(m_shell.start(options));
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
-    LinkProbe::pollTimer(link()->link())->stop();
+    link()->link()->holdPolling();
 }
 
 void TestScopeCan::cleanup()

@@ -171,11 +171,7 @@ void TestScopeWrites::contentWritesFourPacketsInOrder()
     hub->autoReply = true;
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int codes[4] = {3, 0, 6, 7};
-    for (int i = 0; i < 4; ++i)
-        LinkProbe::oscChannelCodes(window->link())[i] = codes[i];
-    LinkProbe::scopeWriteStep(window->link()) = 1;
-    LinkProbe::scopeWriteTimer(window->link())->start();
-    window->link()->set_time10();
+    window->link()->startScopeContentWrite(codes); // on the hub its tick comes at once
     QVERIFY(!LinkProbe::scopeWriteTimer(window->link())->isActive());
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
@@ -230,11 +226,7 @@ void TestScopeWrites::contentWritesFromTheirStep()
     hub->autoReply = true;
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int codes[4] = {3, 1, 6, 7};
-    for (int i = 0; i < 4; ++i)
-        LinkProbe::oscChannelCodes(window->link())[i] = codes[i];
-    LinkProbe::scopeWriteStep(window->link()) = step;
-    LinkProbe::pollTimer(window->link())->stop();
-    LinkProbe::scopeWriteTimer(window->link())->start();
+    LinkProbe::scopeContentWriteAt(window->link(), codes, step);
     window->link()->set_time10();
     QVERIFY(!LinkProbe::scopeWriteTimer(window->link())->isActive());
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
@@ -258,8 +250,7 @@ void TestScopeWrites::onlyLastEchoCompletes()
 {
     openLink();
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
-    LinkProbe::scopeWriteStep(window->link()) = 1;
-    window->link()->set_time10();
+    window->link()->startScopeContentWrite(LinkProbe::oscChannelCodes(window->link()));
     for (int step = 1; step <= 4; ++step) {
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), step, 10000);
         QCOMPARE(finished.size(), 0);
@@ -274,8 +265,7 @@ void TestScopeWrites::wrongContentEchoFails()
 {
     openLink();
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
-    LinkProbe::scopeWriteStep(window->link()) = 1;
-    window->link()->set_time10();
+    window->link()->startScopeContentWrite(LinkProbe::oscChannelCodes(window->link()));
     for (int step = 1; step <= 4; ++step) {
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), step, 10000);
         const QByteArray request = commands().last();
@@ -291,11 +281,8 @@ void TestScopeWrites::contentFailureStepsOnBrokenLink()
     openLink();
     QVERIFY(loseDrive());
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
-    LinkProbe::readingOscData(window->link()) = true;
-    LinkProbe::scopeWriteStep(window->link()) = 1;
-    LinkProbe::pollTimer(window->link())->stop();
-    LinkProbe::scopeWriteTimer(window->link())->start();
-    window->link()->set_time10();
+    LinkProbe::oscDataReadRunning(window->link());
+    window->link()->startScopeContentWrite(LinkProbe::oscChannelCodes(window->link())); // its tick comes at once
     QCOMPARE(sink.texts, QStringList{kBroken});
     QVERIFY(!LinkProbe::readingOscData(window->link()));
     QVERIFY(!LinkProbe::scopeWriteTimer(window->link())->isActive());
@@ -365,8 +352,7 @@ void TestScopeWrites::repeatedEchoIsNoFailure()
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int writes = content ? 4 : 1;
     if (content) {
-        LinkProbe::scopeWriteStep(window->link()) = 1;
-        window->link()->set_time10();
+        window->link()->startScopeContentWrite(LinkProbe::oscChannelCodes(window->link()));
     } else {
         window->link()->sendSingleWrite(reg(scopeDrive().samplingTime), 100);
     }
@@ -419,12 +405,11 @@ void TestScopeWrites::lostWritesReportedWhenLinkBreaks()
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int sampling = reg(scopeDrive().samplingTime);
     window->link()->sendSingleWrite(sampling, 7);
-    LinkProbe::scopeWriteStep(window->link()) = 1;
-    window->link()->set_time10();
+    window->link()->startScopeContentWrite(LinkProbe::oscChannelCodes(window->link()));
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     hub->send("$04"); // the hub lost the drive
     QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(window->link()), 100, 10000);
-    LinkProbe::pollTimer(window->link())->stop();
+    window->link()->holdPolling();
     window->link()->set_time();
     QTRY_COMPARE(finished.size(), 2);
     QCOMPARE(finished.at(0), (Outcome{sampling, false}));

@@ -308,6 +308,101 @@ public:
         can->m_adapter = std::move(adapter);
     }
 
+    // ---- named set-ups of the window tests ----
+    // Each brings the link into one state the program reaches, with the fields the program
+    // sets together for it.
+
+    // Polling held, and once a write's end resumes it, its next read an hour away: the hub
+    // then sees only what the windows send.
+    static void pollSlowed(DriveLink *link)
+    {
+        link->holdPolling();
+        if (link->m_timer1)
+            link->m_timer1->setInterval(3600 * 1000);
+    }
+    // The supervision loop running, as a failed open or an unplugged device leaves it, or
+    // stopped, as a reply or an open device ends it.
+    static void supervisionLoop(DriveLink *link, bool running)
+    {
+        if (!link->m_timer3)
+            link->createTimers();
+        if (running && !link->m_timer3->isActive())
+            link->m_timer3->start();
+        else if (!running)
+            link->m_timer3->stop();
+    }
+    // A whole-table read between two block ticks: polling held for it. Its block timer stays
+    // off, so that no block goes out.
+    static void tableReadBetweenBlocks(DriveLink *link)
+    {
+        transfer(link)->m_isReadingTable = true;
+        link->holdPolling();
+    }
+    // A download between two row ticks: polling held for it, its row timer off.
+    static void downloadBetweenRows(DriveLink *link)
+    {
+        transfer(link)->m_isDownloading = true;
+        link->holdPolling();
+    }
+    // A download whose workbook (loaded last) holds calibration value `fileValue`, its
+    // calibration check under way: what startCalibrationRead sets, without the reads going out.
+    static void downloadCalibrating(DriveLink *link, const QString &fileValue)
+    {
+        TableTransfer *t = transfer(link);
+        t->m_fileCalibrationValue = fileValue;
+        t->m_calibrationReadCount = 0;
+        t->m_calibReplyCount = 0;
+        t->m_calibDownloadStarted = false;
+        downloadBetweenRows(link);
+    }
+    // No table read, download or oscilloscope data read, and polling on, as their ends leave
+    // the link.
+    static void transfersIdle(DriveLink *link)
+    {
+        transfer(link)->abort();
+        link->m_isReadingOscData = false;
+        link->releasePolling();
+    }
+    // The channel-content write of `codes` at step `step` (5: done), its timer running and
+    // polling held, as the write stands between two ticks on a direct link.
+    static void scopeContentWriteAt(DriveLink *link, const int codes[4], int step)
+    {
+        ScopeWriter *s = scope(link);
+        if (!s->m_timer10)
+            link->createTimers();
+        for (int i = 0; i < 4; ++i)
+            s->m_oscChannelContentCodes[i] = codes[i];
+        s->m_setTimer10_flag = step;
+        link->holdPolling();
+        if (!s->m_timer10->isActive())
+            s->m_timer10->start();
+    }
+    // Command `code` loaded with its timer stopped: stored by a window that has not started
+    // it yet (as an unconfirmed save leaves its code).
+    static void commandStored(DriveLink *link, int code)
+    {
+        CommandQueue *q = queue(link);
+        if (!q->m_timer5)
+            link->createTimers();
+        q->m_timer5->stop();
+        q->m_setTimer5_flag = code;
+    }
+    // No command waiting or queued behind it: the command timer stopped and its code cleared.
+    static void commandsIdle(DriveLink *link)
+    {
+        commandStored(link, 0);
+        queue(link)->m_commandBacklog.clear();
+    }
+    // The write timers (5 to 9) stopped with what they hold, as a link failure stops them:
+    // what a window handed over stays unsent for the test to read.
+    static void writeTicksHeld(DriveLink *link) { queue(link)->stopTimers(); }
+    // The hub link as a station claim leaves it: taken by the hub, nothing in its rings.
+    static void hubLinkFresh(DriveLink *link)
+    {
+        hubRingsFresh(link);
+        link->hubRings()->setConnectCalvenor(true);
+    }
+
 private:
     static TableTransfer *transfer(const DriveLink *link) { return link->tableTransfer(); }
     static CommandQueue *queue(const DriveLink *link) { return link->m_commands; }

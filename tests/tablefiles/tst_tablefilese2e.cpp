@@ -153,7 +153,7 @@ void TestTableFilesE2e::startWindow()
 {
     g_485Address = QStringLiteral("01");
     m_window.make(TableFile);
-    LinkProbe::serverName(m_window->link()) = m_serverName;
+    m_window->link()->setServerName(m_serverName);
     m_window->setMessageSink(&m_boxes);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

@@ -282,7 +282,7 @@ void TestTableConsole::settingsApplyClaimsAddress()
 {
     m_shell->showSubWindow(1, linkWindow());
     QTRY_VERIFY(linkWindow()->isVisible());
-    LinkProbe::linkMode(table()->link()) = LinkPath(5);
+    table()->link()->setLinkPath(LinkPath::UsbClosed);
     ComConfigForm *form = openChooser(0);
     QVERIFY(form);
     auto *dialog = qobject_cast<settingDialog *>(table()->settingDialog());

@@ -117,7 +117,7 @@ void TestTableEdit::init()
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     openLink();
     hub->autoReply = true;
-    LinkProbe::pollTimer(window->link())->stop(); // the tests look only at the writes
+    window->link()->holdPolling(); // the tests look only at the writes
 }
 
 void TestTableEdit::cleanup()
@@ -536,12 +536,12 @@ void TestTableEdit::nothingSentRestartsPolling()
     if (description)
         tableControl<QCheckBox>(window, "checkBox_2")->click();
     window->parameterTable().setValueText(address, text);
-    LinkProbe::pollTimer(window->link())->start();
+    window->link()->releasePolling();
     window->requestParameterWrite(rowOf(address), 2, categoryOf(address));
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
     QVERIFY(!LinkProbe::writeTimer(window->link(), 6)->isActive());
     QTEST(sink.texts, "boxes");
-    LinkProbe::pollTimer(window->link())->stop();
+    window->link()->holdPolling();
     probeWrite();
     QCOMPARE(writes(), QStringList{probe()});
 }
@@ -588,7 +588,7 @@ void TestTableEdit::unansweredWriteReportedWhenLinkBreaks()
     QVERIFY(sink.texts.isEmpty()); // nothing claimed yet, either way
     hub->send("$04");              // the hub lost the drive
     QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::failureCount(window->link()), 100, 10000);
-    LinkProbe::pollTimer(window->link())->stop();
+    window->link()->holdPolling();
     window->link()->set_time();
     QCOMPARE(sink.texts, QStringList{QStringLiteral("参数写入未确认是否写入，通讯恢复后将读回驱动器中的值。")});
 }

@@ -150,7 +150,7 @@ void TestTableEditE2e::startLink(const QString &mode, const QString &registers)
              m_hubOutput.right(4000).constData());
     g_485Address = QStringLiteral("01");
     m_window.make(Edition::current().defaultTableFile);
-    LinkProbe::serverName(m_window->link()) = m_serverName;
+    m_window->link()->setServerName(m_serverName);
     m_boxes.clear();
     m_window->setMessageSink(&m_boxes);
     m_window->show();

@@ -175,7 +175,7 @@ void TestTableEditors::init()
     QVERIFY(m_shell.start());
     m_shell->showSubWindow(1, table());
     QTRY_VERIFY(table()->isVisible());
-    LinkProbe::pollTimer(table()->link())->stop();
+    table()->link()->holdPolling();
 }
 
 void TestTableEditors::cleanup()
@@ -436,15 +436,16 @@ void TestTableEditors::busyTransferRefusesWrite_data()
 void TestTableEditors::busyTransferRefusesWrite()
 {
     QFETCH(int, transfer);
-    LinkProbe::failureCount(table()->link()) = 0;
+    LinkProbe::unansweredRequests(table()->link(), 0);
     QWidget *editor = openEditor(rows().int16);
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor, "55");
     QTest::keyClick(editor, Qt::Key_Tab);
     QTRY_COMPARE(table()->parameterTable().valueText(rows().int16), QString("55"));
-    bool *flags[] = {&LinkProbe::readingTable(table()->link()), &LinkProbe::downloading(table()->link()), &LinkProbe::readingOscData(table()->link())};
-    *flags[transfer] = true;
+    void (*const running[])(DriveLink *) = {LinkProbe::tableReadRunning, LinkProbe::downloadRunning,
+                                            LinkProbe::oscDataReadRunning};
+    running[transfer](table()->link());
     QFETCH(QString, box);
     BoxCloser answerer(BoxCloser::FirstButton);
     QTest::mouseClick(tableControl<QPushButton>(table(), "pushButton"), Qt::LeftButton); // "设定值变更"
@@ -452,7 +453,7 @@ void TestTableEditors::busyTransferRefusesWrite()
     QCOMPARE(LinkProbe::preparedFlag(table()->link()), CommandQueue::PreparedWrite::None);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 6)->isActive());
     QVERIFY(table()->valueEdited()); // refused by the button: still pending
-    *flags[transfer] = false;
+    LinkProbe::transfersIdle(table()->link());
 }
 
 void TestTableEditors::workModeLabelWaitsForEcho_data()
@@ -656,8 +657,8 @@ void TestTableEditors::loginThroughToolBarShowsHiddenCategory()
 
 void TestTableEditors::abandonedLoginRestartsPolling()
 {
-    LinkProbe::failureCount(table()->link()) = 0;
-    LinkProbe::pollTimer(table()->link())->stop();
+    LinkProbe::unansweredRequests(table()->link(), 0);
+    table()->link()->holdPolling();
     loginDialog *d = login();
     QTimer::singleShot(0, d, [d] { QTest::keyClick(d->lineEdit_2, Qt::Key_Escape); });
     table()->toolAction(MainWindow::ToolAction::Login)->trigger();
@@ -665,7 +666,7 @@ void TestTableEditors::abandonedLoginRestartsPolling()
     QVERIFY(!table()->loggedIn());
     QVERIFY(table()->toolAction(MainWindow::ToolAction::Login)->isEnabled());
     QCOMPARE(LinkProbe::pollTimer(table()->link())->isActive(), rows().abandonedLoginPolls);
-    LinkProbe::pollTimer(table()->link())->stop();
+    table()->link()->holdPolling();
 }
 
 void TestTableEditors::logoutAsksAndHidesAgain()
@@ -705,13 +706,13 @@ void TestTableEditors::defaultTableButtonOnlyWhenLoggedIn()
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     table()->parameterTable().setValueText(rows().int16, "77");
-    LinkProbe::readingTable(table()->link()) = true;
+    LinkProbe::tableReadBetweenBlocks(table()->link());
     {
         BoxCloser answerer(BoxCloser::FirstButton);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(answerer.texts(), QStringList{"当前正在读取参数表,请稍后重试！"});
     }
-    LinkProbe::readingTable(table()->link()) = false;
+    LinkProbe::transfersIdle(table()->link());
     QFile after(file);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);

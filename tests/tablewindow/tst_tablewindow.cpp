@@ -544,11 +544,13 @@ void TestTableWindow::descriptionRefusedDuringTransfer()
     QFETCH(QString, text);
     MainWindow *w = table();
     showTable();
-    LinkProbe::readingTable(w->link()) = reading;
-    LinkProbe::downloading(w->link()) = !reading;
+    if (reading)
+        LinkProbe::tableReadBetweenBlocks(w->link());
+    else
+        LinkProbe::downloadBetweenRows(w->link());
     ModalAnswerer answerer;
     QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
-    LinkProbe::readingTable(w->link()) = LinkProbe::downloading(w->link()) = false;
+    LinkProbe::transfersIdle(w->link());
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().title, QStringLiteral("警告"));
     QCOMPARE(answerer.boxes.first().text, text);
@@ -581,7 +583,7 @@ void TestTableWindow::descriptionRefusesTableActions()
     // A broken link would be refused first; the start-up read, which warns the same, is over
     // (and the shell's start, which arms it, has passed).
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
-    LinkProbe::failureCount(w->link()) = 0;
+    LinkProbe::unansweredRequests(w->link(), 0);
     m_shell->m_monitor->m_startupReadState = 10;
     ModalAnswerer answerer;
     w->toolBar()->actions().at(position)->trigger();
@@ -662,11 +664,11 @@ void TestTableWindow::snapshotRefusedDuringRead()
 {
     MainWindow *w = table();
     showTable();
-    LinkProbe::readingTable(w->link()) = true;
+    LinkProbe::tableReadBetweenBlocks(w->link());
     ModalAnswerer answerer;
     answerer.saveAs = m_folder->path() + QStringLiteral("/never.png");
     w->toolAction(MainWindow::ToolAction::Frames)->trigger();
-    LinkProbe::readingTable(w->link()) = false;
+    LinkProbe::transfersIdle(w->link());
     QCOMPARE(answerer.fileDialogs, 0);
     QCOMPARE(answerer.boxes.size(), 1);
     QCOMPARE(answerer.boxes.first().text, QStringLiteral("当前正在读取参数表,请稍后重试！"));

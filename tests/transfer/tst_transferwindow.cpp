@@ -148,13 +148,11 @@ void TestTransferWindow::init()
     m_hub = std::make_unique<ScriptedHub>();
     QVERIFY(m_shell.startQuietOnHub(m_hub->serverName()));
     MainWindow *t = table();
-    LinkProbe::supervisionTimer(t->link())->stop();
+    LinkProbe::supervisionLoop(t->link(), false);
     // A poll read sent before the poll stopped is no one's to answer.
-    LinkProbe::hubRings(t->link())->reset();
-    LinkProbe::hubRings(t->link())->setConnectCalvenor(true);
-    // Fast ticks: the pace is not what these tests look at.
-    LinkProbe::replyTimeouts(t->link())[1] = 5;
-    LinkProbe::replyTimeouts(t->link())[6] = 5;
+    LinkProbe::hubLinkFresh(t->link());
+    // The fastest line's ticks: the pace is not what these tests look at.
+    LinkProbe::setReplyTimeouts(t->link(), 115200);
     t->setMessageSink(&m_sink);
     m_sink.clear();
     m_packets.clear();
@@ -319,12 +317,11 @@ void TestTransferWindow::blockWaitingInRingIsNotAskedAgain()
 {
     MainWindow *t = table();
     t->recTableModle();
-    LinkProbe::readTimer(t->link())->stop();
-    LinkProbe::linkMode(t->link()) = LinkPath(0); // holds the pump
+    t->link()->setLinkPath(LinkPath::None); // holds the pump, and the read's own ticks ask nothing
     t->link()->tableTransfer()->readTableStepHub();
     t->link()->tableTransfer()->readTableStepHub();
     QCOMPARE(LinkProbe::hubRings(t->link())->unsentPolls(), 1);
-    LinkProbe::linkMode(t->link()) = LinkPath(1);
+    t->link()->setLinkPath(LinkPath::Hub);
     LinkProbe::hubPump(t->link())->startPump();
     QTRY_COMPARE(m_packets.size(), 1);
     QCOMPARE(m_packets.first().step(), 0);
@@ -699,8 +696,7 @@ void TestTransferWindow::unechoedRowIsNotPiledUp()
     MainWindow *t = table();
     QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(writeWorkbook(
         {paramRow("1070", "Uint16", "1", "7"), paramRow("1071", "Uint16", "1", "8"), paramRow("1072", "Uint16", "1", "9")})));
-    LinkProbe::fileCalibrationValue(t->link()) = QStringLiteral("0");
-    LinkProbe::downloading(t->link()) = true;
+    LinkProbe::downloadCalibrating(t->link(), QStringLiteral("0"));
     t->link()->tableTransfer()->startTableDownload(QStringLiteral("0000"));
     QVERIFY(LinkProbe::downloadTimer(t->link())->isActive());
     QTRY_COMPARE(m_packets.size(), 1);
@@ -730,7 +726,7 @@ void TestTransferWindow::unechoedRowIsNotPiledUp()
     QVERIFY(LinkProbe::pollTimer(t->link())->isActive());
     QVERIFY(tableControl<QProgressBar>(t, "progressBar")->isHidden());
     QVERIFY(tableControl<QPushButton>(t, "pushButton_21")->isHidden());
-    LinkProbe::pollTimer(t->link())->stop(); // only what the download sends
+    t->link()->holdPolling(); // only what the download sends
     QCoreApplication::processEvents();
     int rowPackets = 0;
     for (const Packet &p : qAsConst(m_packets))
@@ -754,8 +750,7 @@ void TestTransferWindow::brokenLinkEndsTransfer()
     MainWindow *t = table();
     if (download) {
         QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(writeWorkbook({paramRow("1070"), paramRow("1071")})));
-        LinkProbe::fileCalibrationValue(t->link()) = QStringLiteral("0");
-        LinkProbe::downloading(t->link()) = true;
+        LinkProbe::downloadCalibrating(t->link(), QStringLiteral("0"));
         t->link()->tableTransfer()->startTableDownload(QStringLiteral("0000"));
     } else {
         t->recTableModle();
@@ -804,7 +799,7 @@ void TestTransferWindow::eepromSave()
     MainWindow *t = table();
     const QString reg = QStringLiteral("10C0");
     QVERIFY(t->link()->storeValue(reg, QStringLiteral("1234")));
-    LinkProbe::pollTimer(t->link())->start();
+    t->link()->releasePolling();
     BoxCloser answerer(yes ? QMessageBox::Yes : QMessageBox::No);
     t->toolAction(MainWindow::ToolAction::Eep)->trigger();
     QCOMPARE(answerer.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});

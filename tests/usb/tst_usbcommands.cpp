@@ -84,21 +84,12 @@ void TestUsbCommands::cleanup()
 void TestUsbCommands::start(Transfer transfer)
 {
     MainWindow *w = m_window.get();
-    const auto startTimer = [w](QTimer *timer, int interval) {
-        LinkProbe::pollTimer(w->link())->stop();
-        timer->setInterval(interval);
-        timer->start();
-    };
     switch (transfer) {
     case PreparedOne:
+        w->link()->writePreparedSingle(modbus::buildWriteSingleFrame("01", 0x10D2, 0x0123));
+        break;
     case PreparedTwo:
-        if (transfer == PreparedOne)
-            LinkProbe::preparedOneFrame(w->link()) = modbus::buildWriteSingleFrame("01", 0x10D2, 0x0123);
-        else
-            LinkProbe::preparedTwoFrame(w->link()) = modbus::buildWriteDoubleFrame("01", "100A", "00012345");
-        LinkProbe::preparedFlag(w->link()) = transfer == PreparedOne ? CommandQueue::PreparedWrite::OneRegister
-                                                                        : CommandQueue::PreparedWrite::TwoRegisters;
-        startTimer(LinkProbe::writeTimer(w->link(), 6), LinkProbe::replyTimeouts(w->link())[0]);
+        QVERIFY(w->link()->handOverPreparedWrite(modbus::buildWriteDoubleFrame("01", "100A", "00012345"), true));
         break;
     case RunDi:
         w->link()->queueDiDoRun({1, "0011002200330044", "0101"});
@@ -114,15 +105,13 @@ void TestUsbCommands::start(Transfer transfer)
         QCOMPARE(LinkProbe::configBacklog(w->link()).size(), 2);
         break;
     case AlarmRead:
-        LinkProbe::alarmFlag(w->link()) = CommandQueue::AlarmStep::Masks;
-        startTimer(LinkProbe::writeTimer(w->link(), 9), 80);
+        w->link()->readAlarmMasks();
         break;
-    case ChannelContents:
-        for (int i = 0; i < 4; ++i)
-            LinkProbe::oscChannelCodes(w->link())[i] = i + 1;
-        LinkProbe::scopeWriteStep(w->link()) = 1;
-        startTimer(LinkProbe::scopeWriteTimer(w->link()), 25);
+    case ChannelContents: {
+        const int codes[4] = {1, 2, 3, 4};
+        w->link()->startScopeContentWrite(codes);
         break;
+    }
     case SingleWrite:
         w->link()->sendSingleWrite(0x10D1, 100);
         break;
@@ -155,7 +144,7 @@ void TestUsbCommands::clearImage(const Registers &registers)
 bool TestUsbCommands::timersIdle() const
 {
     const MainWindow *w = m_window.get();
-    for (QTimer *timer : {LinkProbe::writeTimer(w->link(), 6),
+    for (const QTimer *timer : {LinkProbe::writeTimer(w->link(), 6),
                           LinkProbe::writeTimer(w->link(), 7),
                           LinkProbe::writeTimer(w->link(), 8),
                           LinkProbe::writeTimer(w->link(), 9),
@@ -348,7 +337,8 @@ void TestUsbCommands::silentDriveDuringTransfer()
     QCOMPARE(m_sim.command(link + " silent on"), QString("ok"));
     QSignalSpy scope(m_window.get()->link(), &DriveLink::scopeWriteFinished);
     QSignalSpy lost(m_window.get()->link(), &DriveLink::writeUnconfirmed);
-    LinkProbe::readingOscData(m_window->link()) = transfer == ChannelContents;
+    if (transfer == ChannelContents)
+        LinkProbe::oscDataReadRunning(m_window->link());
 
     start(transfer);
     QTRY_VERIFY_WITH_TIMEOUT(!m_sink.texts.isEmpty(), 10000);

@@ -154,8 +154,8 @@ void UsbSimCases::pollOrder()
     driveLink()->setLinkPath(LinkPath::Usb);
     // Stop between the open and the first tick to read the open's interval.
     QVERIFY(open(link));
-    QTimer *poll = LinkProbe::pollTimer(driveLink());
-    poll->stop();
+    const QTimer *poll = LinkProbe::pollTimer(driveLink());
+    driveLink()->holdPolling();
     QCOMPARE(int(driveLink()->linkPath()), mode);
     if (openInterval)
         QCOMPARE(poll->interval(), openInterval);
@@ -166,7 +166,7 @@ void UsbSimCases::pollOrder()
                 [&](const QByteArray &, const QByteArray &request) {
                     intervals[QString::fromLatin1(request.mid(5, 4))] << poll->interval();
                 });
-    poll->start();
+    driveLink()->releasePolling();
 
     const QStringList log = takeLog(link, start.size() + 2 * cycle.size());
     QCOMPARE(log.mid(0, start.size()), start);
@@ -176,7 +176,7 @@ void UsbSimCases::pollOrder()
         QCOMPARE(poll->interval(), steadyInterval);
     QTRY_COMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
     QVERIFY(driveLink()->linkFailureCount() < 20);
-    poll->stop();
+    driveLink()->holdPolling();
     disconnect(watch);
     for (auto it = replyIntervals.cbegin(); it != replyIntervals.cend(); ++it) {
         if (!it.key().isEmpty()) {
@@ -368,7 +368,7 @@ void TestUsbSimDual::reconnectAlternatesAdapters()
     qunsetenv(usbport::kSimulatorVariable);
     qunsetenv(usbspi::kSimulatorVariable);
     driveLink()->setLinkPath(LinkPath::Usb);
-    LinkProbe::supervisionTimer(driveLink())->start();
+    LinkProbe::supervisionLoop(driveLink(), true);
     QList<int> targets;
     for (int tick = 0; tick < 4; ++tick) {
         targets << LinkProbe::reconnectTarget(driveLink());
@@ -401,8 +401,7 @@ void TestUsbSimDual::commandConfirmedByEcho()
     QFETCH(QString, link);
     QVERIFY(open(link));
     takeLog(link, 3);
-    LinkProbe::commandData(driveLink()) = 0x0123;
-    driveLink()->startCommand(LeftCurrentSetCommand);
+    driveLink()->queueCommand(DriveLink::Timer5Request{LeftCurrentSetCommand, 0x0123, QString(), 0});
     QTRY_VERIFY(!LinkProbe::writeTimer(driveLink(), 5)->isActive());
     QVERIFY(LinkProbe::pollTimer(driveLink())->isActive());
     const QStringList log = takeLog(link, 3);
@@ -421,8 +420,7 @@ void TestUsbSimDual::rightMotorCommandRefused()
     QVERIFY(open(link));
     takeLog(link, 3);
     BoxCloser boxes(BoxCloser::FirstButton);
-    LinkProbe::commandData(driveLink()) = 0x0123;
-    driveLink()->startCommand(RightCurrentSetCommand);
+    driveLink()->queueCommand(DriveLink::Timer5Request{RightCurrentSetCommand, 0x0123, QString(), 0});
     QTRY_COMPARE(boxes.boxes.size(), 1);
     QVERIFY(boxes.boxes.value(0).text.contains(QStringLiteral("右电机")));
     QTRY_VERIFY(!LinkProbe::writeTimer(driveLink(), 5)->isActive());
@@ -550,7 +548,7 @@ void TestUsbSimDual::unansweredSaveWaitsForItsInterval()
     QFETCH(QString, fault);
     QVERIFY(open(link));
     takeLog(link, 3);
-    LinkProbe::pollTimer(driveLink())->stop(); // no poll meets the fault first
+    driveLink()->holdPolling(); // no poll meets the fault first
     BoxCloser boxes(BoxCloser::FirstButton);
     QCOMPARE(m_sim.command(link + " " + fault), QString("ok"));
     driveLink()->startCommand(EepromSaveCommand);
@@ -560,7 +558,7 @@ void TestUsbSimDual::unansweredSaveWaitsForItsInterval()
     QCOMPARE(LinkProbe::writeTimer(driveLink(), 5)->interval(), 5000);
     QCOMPARE(log.count("06:10C0:5AA5"), 1);
     QCOMPARE(boxes.boxes.size(), 0);
-    LinkProbe::writeTimer(driveLink(), 5)->stop();
+    LinkProbe::writeTicksHeld(driveLink());
 }
 
 // The single-axis console's own cases: what reaches the monitor's link interface, the poll's
@@ -632,9 +630,7 @@ void TestUsbSimSingle::valuesReachTheMonitor()
 // instead of alternating the DI/DO reads without the status words.
 void TestUsbSimSingle::cycleLeftByTheHubStartsAgain()
 {
-    LinkProbe::pollLink(driveLink()) = LinkPath::Hub;
-    LinkProbe::pollStep(driveLink()) = 2;
-    LinkProbe::startupStep(driveLink()) = 4;
+    LinkProbe::pollCycleAt(driveLink(), LinkPath::Hub, 2, 4);
     QVERIFY(open("usb"));
     QCOMPARE(takeLog("usb", 3).mid(0, 3), singleUsbStart.mid(0, 3));
 }
@@ -649,7 +645,7 @@ void TestUsbSimSingle::lostAndRecovered()
 {
     QFETCH(QString, link);
     QVERIFY(open(link));
-    LinkProbe::pollTimer(driveLink())->stop(); // ticks by hand: the adapter's cycle is a second long
+    driveLink()->holdPolling(); // ticks by hand: the adapter's cycle is a second long
     driveLink()->set_time();
     QCOMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
     BoxCatcher boxes;
@@ -658,13 +654,13 @@ void TestUsbSimSingle::lostAndRecovered()
         driveLink()->set_time();
     QCOMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯超时"));
     QCOMPARE(m_sim.command(link + " silent off"), QString("ok"));
-    LinkProbe::pollTimer(driveLink())->stop();
+    driveLink()->holdPolling();
     driveLink()->set_time();
     QCOMPARE(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
     QCOMPARE(driveLink()->linkFailureCount(), 0);
     // The supervision loop sees the link back and says nothing.
     driveLink()->createTimers();
-    LinkProbe::supervisionTimer(driveLink())->start();
+    LinkProbe::supervisionLoop(driveLink(), true);
     driveLink()->set_time3();
     QVERIFY(!LinkProbe::supervisionTimer(driveLink())->isActive());
     QCOMPARE(boxes.seen, 0);
@@ -676,7 +672,7 @@ void TestUsbSimSingle::openQuiet(const QString &link)
     m_window->setMessageSink(&m_boxes);
     QVERIFY(open(link));
     QTRY_COMPARE_WITH_TIMEOUT(m_window->linkStatusLabel()->text(), QStringLiteral("通讯正常"), 10000);
-    LinkProbe::pollTimer(driveLink())->stop();
+    driveLink()->holdPolling();
 }
 
 void TestUsbSimSingle::pollWriteTimeouts_data()
@@ -714,8 +710,7 @@ void TestUsbSimSingle::pollWriteTimeouts()
     openQuiet("usb");
     takeTransfers(0);
     takeLog("usb", 0);
-    LinkProbe::pollStep(driveLink()) = step;
-    LinkProbe::startupStep(driveLink()) = subStep;
+    LinkProbe::pollCycleAt(driveLink(), driveLink()->linkPath(), step, subStep);
     driveLink()->set_time();
     const QStringList transfers = takeTransfers(2);
     const int sent = transfers.indexOf(QRegularExpression("^W:01:\\d+:" + read.left(7)));
@@ -745,8 +740,7 @@ void TestUsbSimSingle::transferWriteTimeouts()
     takeTransfers(0);
     MainWindow *w = m_window.get();
     if (timer == 6) {
-        LinkProbe::preparedOneFrame(w->link()) = modbus::buildWriteSingleFrame("01", 0x1154, 0x0064);
-        LinkProbe::preparedFlag(w->link()) = CommandQueue::PreparedWrite::OneRegister;
+        w->link()->writePreparedSingle(modbus::buildWriteSingleFrame("01", 0x1154, 0x0064));
         w->link()->set_time6();
     } else if (timer == 7) {
         w->link()->queueDiDoRun(DriveLink::DiDoRun{1, QStringLiteral("0003"), QStringLiteral("1")});
@@ -801,11 +795,9 @@ void TestUsbSimSingle::writeTickCountedBeforeTheLinkCheck()
     openQuiet(link);
     takeLog(link, 0);
     MainWindow *w = m_window.get();
-    LinkProbe::failureCount(w->link()) = 19;
+    LinkProbe::unansweredRequests(w->link(), 19);
     if (timer == 6) {
-        LinkProbe::preparedOneFrame(w->link()) = modbus::buildWriteSingleFrame("01", 0x1154, 0x0064);
-        LinkProbe::preparedFlag(w->link()) = CommandQueue::PreparedWrite::OneRegister;
-        LinkProbe::writeTimer(w->link(), 6)->start();
+        w->link()->writePreparedSingle(modbus::buildWriteSingleFrame("01", 0x1154, 0x0064));
         w->link()->set_time6();
         QVERIFY(!LinkProbe::writeTimer(w->link(), 6)->isActive());
     } else {

@@ -180,8 +180,8 @@ void TestUsbTransfer::init()
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
     m_shell->m_monitor->m_startupReadState = 10;
     MainWindow *t = table();
-    LinkProbe::pollTimer(t->link())->stop();
-    LinkProbe::supervisionTimer(t->link())->stop();
+    t->link()->holdPolling();
+    LinkProbe::supervisionLoop(t->link(), false);
     t->setMessageSink(&m_sink);
     m_sink.clear();
     for (const QString &link : {QStringLiteral("usb"), QStringLiteral("spi")}) {
@@ -205,8 +205,8 @@ bool TestUsbTransfer::open(const QString &link)
     const bool opened = link == QLatin1String("usb") ? t->link()->openUsbDevice() : t->link()->openUsbSpiDevice();
     if (!hasPollCycle(link)) {
         // Nothing to poll on this link yet: the poll timer would only count the link broken.
-        LinkProbe::pollTimer(t->link())->stop();
-        LinkProbe::failureCount(t->link()) = 0;
+        t->link()->holdPolling();
+        LinkProbe::unansweredRequests(t->link(), 0);
         takeLog(link, 0);
         return opened;
     }
@@ -314,8 +314,7 @@ int TestUsbTransfer::startLongDownload()
         rows << paramRow(hex4(a), "Uint16", "1", "1", QString(), "H");
     if (!t->link()->tableTransfer()->loadDownloadWorkbook(writeWorkbook(rows)))
         return 0;
-    LinkProbe::fileCalibrationValue(t->link()) = QStringLiteral("0");
-    LinkProbe::downloading(t->link()) = true;
+    LinkProbe::downloadCalibrating(t->link(), QStringLiteral("0"));
     t->link()->tableTransfer()->startTableDownload(QStringLiteral("0000"));
     return rows.size();
 }
@@ -327,8 +326,8 @@ bool TestUsbTransfer::runTransfer(const QString &link, const std::function<void(
     const QString cut = QStringLiteral("通讯异常，请检测通讯设备后重试！");
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!hasPollCycle(link)) {
-            LinkProbe::pollTimer(table()->link())->stop();
-            LinkProbe::failureCount(table()->link()) = 0;
+            table()->link()->holdPolling();
+            LinkProbe::unansweredRequests(table()->link(), 0);
         }
         if (!QTest::qWaitFor([this] { return LinkProbe::failureCount(table()->link()) < 20; }, 5000))
             return false;
@@ -431,8 +430,8 @@ void TestUsbTransfer::lateReplyLandsInNoRow()
     for (int read = 1; read <= 2; ++read) {
         // A cut read leaves the link broken until a poll is answered again.
         if (!hasPollCycle(link)) {
-            LinkProbe::pollTimer(t->link())->stop();
-            LinkProbe::failureCount(t->link()) = 0;
+            t->link()->holdPolling();
+            LinkProbe::unansweredRequests(t->link(), 0);
         }
         QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(t->link()) < 20, 10000);
         m_sink.clear();
@@ -535,7 +534,7 @@ void TestUsbTransfer::refusedBlockIsAskedAgain()
                      QString("ok"));
             // The start-up read: the next poll tick with a good link starts it.
             m_shell->m_monitor->m_startupReadState = 2;
-            LinkProbe::pollTimer(t->link())->start();
+            t->link()->releasePolling();
             QTRY_VERIFY(LinkProbe::readingTable(t->link()));
         },
         [t] { return !LinkProbe::readingTable(t->link()); }, 30000, driveImage(tableFirst(), readCount() + 1)));

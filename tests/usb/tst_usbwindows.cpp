@@ -98,7 +98,7 @@ void TestUsbWindows::openLink(const QString &name)
 {
     QVERIFY(name == QLatin1String("usb") ? table()->link()->openUsbDevice() : table()->link()->openUsbSpiDevice());
     takeLog(name, 3);
-    LinkProbe::failureCount(table()->link()) = 0;
+    LinkProbe::unansweredRequests(table()->link(), 0);
 }
 
 void TestUsbWindows::enter(QSpinBox *box, const QString &text)
@@ -359,13 +359,15 @@ void TestUsbWindows::wizardWritesWaitForTransfers()
     Ui::WizardMainWindow *ui = wizard()->ui;
     showWizardPage(ui->groupBox);
     ui->spinBox_32->setValue(ui->spinBox_32->value() + 1);
-    LinkProbe::pollTimer(w->link())->stop(); // only what the wizard would send
+    w->link()->holdPolling(); // only what the wizard would send
     takeLog(link, 0);
-    (download ? LinkProbe::downloading(w->link()) : LinkProbe::readingTable(w->link())) = true;
+    if (download)
+        LinkProbe::downloadBetweenRows(w->link());
+    else
+        LinkProbe::tableReadBetweenBlocks(w->link());
     BoxCatcher boxes;
     QTest::mouseClick(ui->pushButton_2, Qt::LeftButton);
-    LinkProbe::downloading(w->link()) = false;
-    LinkProbe::readingTable(w->link()) = false;
+    LinkProbe::transfersIdle(w->link());
     QCOMPARE(boxes.seen, 1);
     QCOMPARE(boxes.text, download ? QStringLiteral("当前正在下载参数表,请稍后重试！")
                                   : QStringLiteral("当前正在读取参数表,请稍后重试！"));
@@ -392,15 +394,15 @@ void TestUsbWindows::canSettingsCloseOnRefusal()
             return;
         step.stop();
         dialog->spinBox->setValue(before.toInt() + 1);
-        LinkProbe::readingTable(w->link()) = true;
+        LinkProbe::tableReadBetweenBlocks(w->link());
         QTest::mouseClick(dialog->pushButton, Qt::LeftButton);
-        LinkProbe::readingTable(w->link()) = false;
+        LinkProbe::transfersIdle(w->link());
         hidden = !dialog->isVisible();
         dialog->hide(); // ends the dialog if it stayed
     });
     step.start(10);
     BoxCatcher boxes;
-    LinkProbe::pollTimer(w->link())->stop(); // only what the dialog would send
+    w->link()->holdPolling(); // only what the dialog would send
     takeLog("usb", 0);
     dialog->m_canFunction = 0;
     w->link()->loadCanDialogValues(1);

@@ -178,14 +178,15 @@ void TestWizardFlow::closing()
     QFETCH(QStringList, sent);
     showOnly(ui()->groupBox_4);
     table()->noteWizardRunning(active);
-    LinkProbe::readingTable(table()->link()) = tableRead;
+    if (tableRead)
+        LinkProbe::tableReadBetweenBlocks(table()->link());
     wizardFrame()->close();
     QVERIFY(!wizard()->isVisible());
     QVERIFY(!table()->wizardActive());
     QTRY_COMPARE(writes(), sent);
     settle();
     QCOMPARE(writes(), sent); // once
-    LinkProbe::readingTable(table()->link()) = false;
+    LinkProbe::transfersIdle(table()->link());
     QCOMPARE(sink.texts, QStringList());
 }
 
@@ -236,7 +237,7 @@ void TestWizardFlow::liveValuesOnlyWhileRunning()
 {
     QFETCH(int, kind);
     QFETCH(QStringList, edits);
-    LinkProbe::pollTimer(table()->link())->stop(); // only what the test passes
+    table()->link()->holdPolling(); // only what the test passes
     wizard()->showLiveValue(kind, "idle");
     QCOMPARE(readOutsShowing("idle"), QStringList());
     table()->noteWizardRunning(true);
@@ -389,7 +390,8 @@ void TestWizardFlow::refusedWriteKeepsFlagAndTable()
     QTest::mouseClick(ui()->pushButton_4, Qt::LeftButton);
     clearWrites();
     // The hub link is down: the write cannot be queued and is refused with a box.
-    LinkProbe::hubRings(table()->link())->setConnectCalvenor(false);
+    hub->send("@FCN" + table()->link()->station().toLatin1()); // the hub refuses the station
+    QTRY_VERIFY(!LinkProbe::hubRings(table()->link())->isConnectCalvenor());
     ui()->spinBox_32->setValue(9);
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
     QCOMPARE(writes(), QStringList());
@@ -397,7 +399,8 @@ void TestWizardFlow::refusedWriteKeepsFlagAndTable()
     QVERIFY(wizard()->isChanged(ui()->spinBox_32));
     QCOMPARE(cell("107C"), QString("4")); // the table does not hold what the drive never got
     // Later, with the link back, "下一步" sends it.
-    LinkProbe::hubRings(table()->link())->setConnectCalvenor(true);
+    hub->send("@FCY" + table()->link()->station().toLatin1());
+    QTRY_VERIFY(LinkProbe::hubRings(table()->link())->isConnectCalvenor());
     QTest::mouseClick(ui()->pushButton_4, Qt::LeftButton);
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
     QTRY_COMPARE(writes(), QStringList{"107C0009"});
@@ -409,10 +412,10 @@ void TestWizardFlow::guardRefusalChangesNothing()
     showOnly(ui()->groupBox);
     table()->noteWizardRunning(true);
     ui()->spinBox_32->setValue(9);
-    LinkProbe::readingTable(table()->link()) = true;
+    LinkProbe::tableReadBetweenBlocks(table()->link());
     BoxCloser box("OK");
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
-    LinkProbe::readingTable(table()->link()) = false;
+    LinkProbe::transfersIdle(table()->link());
     QCOMPARE(box.asked(), QStringList{"警告|当前正在读取参数表,请稍后重试！"});
     QCOMPARE(shownPage(), ui()->groupBox);
     QVERIFY(wizard()->isChanged(ui()->spinBox_32));
@@ -703,7 +706,7 @@ void TestWizardFlow::checkRuns()
     QFETCH(QStringList, readOuts);
     QFETCH(QStringList, cells);
     QFETCH(QStringList, lines);
-    LinkProbe::pollTimer(table()->link())->stop();
+    table()->link()->holdPolling();
     table()->noteWizardRunning(true);
     setCell("105A", startMode);
     for (const QString &c : cells)

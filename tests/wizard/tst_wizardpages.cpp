@@ -602,7 +602,7 @@ void TestWizardPages::checks()
     using F = wizardreg::Field;
     const QMap<QString, F> fields = {{"frequency", F::TestFrequency}, {"poles", F::PolePairsLeft},
                                      {"set", F::TestCurrentLeft}, {"rated", F::RatedCurrent}};
-    LinkProbe::pollTimer(table()->link())->stop(); // only the live values the test gives
+    table()->link()->holdPolling(); // only the live values the test gives
     clearWrites(); // and no poll reply still on its way overwrites them
     table()->noteWizardRunning(true);
     setCell(reg(F::StartMode), startMode);
@@ -626,7 +626,7 @@ void TestWizardPages::checks()
 void TestWizardPages::staleValueIsNotJudged()
 {
     using F = wizardreg::Field;
-    LinkProbe::pollTimer(table()->link())->stop();
+    table()->link()->holdPolling();
     table()->noteWizardRunning(true);
     setCell(reg(F::StartMode), "10");
     setCell(reg(F::RatedCurrent), "50");
@@ -671,7 +671,7 @@ void TestWizardPages::liveValuesOnEveryPage()
 {
     QFETCH(int, kind);
     QFETCH(QStringList, edits);
-    LinkProbe::pollTimer(table()->link())->stop();
+    table()->link()->holdPolling();
     wizard()->showLiveValue(kind, "7");
     QCOMPARE(readOutsShowing("7"), QStringList()); // not while the wizard is not running
     startWizard();
@@ -769,14 +769,14 @@ void TestWizardPages::runPages()
     trialButton->show();
 
     // Refused while a table read runs: nothing written, the page stays.
-    LinkProbe::readingTable(table()->link()) = true;
+    LinkProbe::tableReadBetweenBlocks(table()->link());
     clearWrites();
     {
         BoxCloser box("OK");
         click(trial);
         QCOMPARE(box.asked(), QStringList{"警告|当前正在读取参数表,请稍后重试！"});
     }
-    LinkProbe::readingTable(table()->link()) = false;
+    LinkProbe::transfersIdle(table()->link());
     QCOMPARE(shownPage(), ui()->groupBox_12);
     settle();
     QCOMPARE(writes(), QStringList());
@@ -829,7 +829,7 @@ void TestWizardPages::screenshots()
     const QString dir = QDir::currentPath() + QStringLiteral("/screenshots");
     QDir().mkpath(dir);
     startWizard();
-    LinkProbe::pollTimer(table()->link())->stop();
+    table()->link()->holdPolling();
     wizard()->showLiveValue(LiveLeftFault, "0000");
     wizard()->showLiveValue(LiveLeftSpeed, "300");
     wizard()->showLiveValue(LiveLeftCurrent, "2.5");
