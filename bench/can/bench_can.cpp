@@ -105,7 +105,7 @@ static bool runWithWindow(int seconds, int rate)
                                      QStringLiteral("667"), Edition::current().defaultTableFile);
     MainWindow1 *monitor = shell->m_monitor;
     MainWindow *link = monitor->m_MainWindow;
-    LinkProbe::pollTimer(link->link())->stop();
+    link->link()->holdPolling();
     OSC_MAIN *scope = shell->m_oscWindow;
     shell->show();
     shell->showSubWindow(1, scope);

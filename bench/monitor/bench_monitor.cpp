@@ -93,8 +93,7 @@ Result run(MainWindow *table, MainWindow1 *monitor, int cycles, bool repaintAll)
 {
     SyntheticDrive drive;
     Result r;
-    LinkProbe::pollStep(table->link()) = 0;
-    LinkProbe::startupStep(table->link()) = 0;
+    LinkProbe::pollCycleAt(table->link(), 0, 0);
     QList<Form *> forms;
     for (Form *f : {monitor->m_form0, monitor->m_form1, monitor->m_form2, monitor->m_form3, monitor->m_form6,
                     monitor->m_form7, monitor->m_form8})
@@ -108,8 +107,7 @@ Result run(MainWindow *table, MainWindow1 *monitor, int cycles, bool repaintAll)
                 pollplan::pick(Edition::current().link, pollplan::Transport::Hub,
                                LinkProbe::pollStep(table->link()), LinkProbe::startupStep(table->link()));
             if (!read.valid) {
-                LinkProbe::pollStep(table->link()) = 0;
-                LinkProbe::startupStep(table->link()) = 0;
+                LinkProbe::pollCycleAt(table->link(), 0, 0);
                 break;
             }
             // The cycle ends where its first read comes round again.
@@ -151,12 +149,8 @@ int main(int argc, char **argv)
     MainWindow1 *monitor = shell->m_monitor;
     MainWindow *table = monitor->m_MainWindow;
     monitor->m_startupReadState = 10;
-    for (QTimer *t : {LinkProbe::pollTimer(table->link()),
-                      LinkProbe::supervisionTimer(table->link()),
-                      LinkProbe::writeTimer(table->link(), 5),
-                      LinkProbe::writeTimer(table->link(), 8)})
-        t->stop();
-    LinkProbe::linkMode(table->link()) = LinkPath(1);
+    LinkProbe::linkAtRest(table->link());
+    table->link()->setLinkPath(LinkPath(1));
     for (int i = 0; i < 50; ++i)
         QCoreApplication::processEvents();
 

@@ -108,8 +108,8 @@ int main(int argc, char *argv[])
                                      QStringLiteral("667"), QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"));
     MainWindow1 *monitor = shell->m_monitor;
     MainWindow *link = monitor->m_MainWindow;
-    LinkProbe::pollTimer(link->link())->stop();
-    LinkProbe::linkMode(link->link()) = LinkPath(0);
+    link->link()->holdPolling();
+    link->link()->setLinkPath(LinkPath(0));
     OSC_MAIN *scope = shell->m_oscWindow;
     monitor->m_scopeSamples.m_OSC_Cure_X_Right = axisEnd;
 

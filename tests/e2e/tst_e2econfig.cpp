@@ -290,10 +290,12 @@ void E2eConfigCases::diDoRefreshReadsTheDrive()
     DriveLink *drive = table()->link();
     const int assignments = pollplan::assignmentSubStep(link, pollplan::Transport::Hub);
     QVERIFY(assignments >= 0);
-    const int &subStep = LinkProbe::startupStep(drive);
-    QTRY_VERIFY_WITH_TIMEOUT(subStep != 0 && subStep != assignments
-                                 && !pollplan::readsAssignments(link, pollplan::Transport::Hub, subStep),
-                             kWait);
+    const auto subStepPastTheBlock = [&] {
+        const int subStep = LinkProbe::startupStep(drive);
+        return subStep != 0 && subStep != assignments
+            && !pollplan::readsAssignments(link, pollplan::Transport::Hub, subStep);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(subStepPastTheBlock(), kWait);
     QVERIFY(simValue(di1) != QStringLiteral("0103"));
     QCOMPARE(sim->command(QStringLiteral("set ") + di1 + QStringLiteral(" 0103")), QStringLiteral("ok"));
     MainWindow1 *monitor = shell->m_monitor;

@@ -74,7 +74,7 @@ void TstE2eHubLink::consoleStartedOnUsbTurnsToTheHub()
     shell.noStartupRead();
     shell.recordBoxes(boxes);
     QVERIFY(shell.show());
-    TcpClient *client = LinkProbe::hubClient(shell.link());
+    const TcpClient *client = LinkProbe::hubClient(shell.link());
     QVERIFY(client);
     QTRY_VERIFY_WITH_TIMEOUT(client->socket()->state() == QLocalSocket::ConnectedState, kSlow);
     // The hub asks for the address every 300 ms: 34 questions unread are more than ten seconds.

@@ -484,7 +484,11 @@ QStringList probeWritesIn(const QString &root)
     static const QRegularExpression assignment(
         QStringLiteral("(?:=(?!=)|\\+=|-=|\\*=|/=|%=|\\|=|&=|\\^=|<<=|>>=|\\+\\+|--)"));
     QStringList found;
-    for (const QString &path : sourcesUnder(root + QStringLiteral("/tests"), {QStringLiteral("*.h"), QStringLiteral("*.cpp")})) {
+    // The benchmarks drive the link through the same probe.
+    QStringList sources;
+    for (const QString &dir : {QStringLiteral("/tests"), QStringLiteral("/bench")})
+        sources << sourcesUnder(root + dir, {QStringLiteral("*.h"), QStringLiteral("*.cpp")});
+    for (const QString &path : sources) {
         if (path == probe)
             continue;
         const QString code = codeOnly(readText(path));

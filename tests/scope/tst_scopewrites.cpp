@@ -364,7 +364,7 @@ void TestScopeWrites::repeatedEchoIsNoFailure()
     QSignalSpy dispatched(window.get()->link(), &DriveLink::hubReplyDispatched);
     hub->send(ScriptedHub::replyFor(commands().last()));
     // A probe's echo behind it: once that is handled, so is the repeat.
-    LinkProbe::hubClient(window->link())->set_time3();
+    LinkProbe::hubProbeTick(window->link());
     hub->send("@FEPY01");
     QTRY_COMPARE_WITH_TIMEOUT(LinkProbe::hubClient(window->link())->probeCount(), 0, 10000);
     // The repeat answers nothing and is not dispatched again.

@@ -8,6 +8,7 @@
 #include "commandqueue.h"
 #include "directlinks.h"
 #include "drivelink.h"
+#include "hubpump.h"
 #include "hubrings.h"
 #include "replydispatcher.h"
 #include "scopewriter.h"
@@ -284,6 +285,8 @@ public:
     static void setResendThreshold(DriveLink *link, int ticks) { link->setResendThreshold(ticks); }
     static void hubResendTick(DriveLink *link) { link->m_tcpClient->set_time2(); }
     static void hubProbeTick(DriveLink *link) { link->m_tcpClient->set_time3(); }
+    // The pump looks at the rings now, as when the link path turns to the hub.
+    static void hubPumpStart(DriveLink *link) { link->m_hubPump->startPump(); }
     static void decodeStatusBlock(DriveLink *link, const linkprofile::StatusRead &read, const LinkReply &reply)
     {
         link->m_replies->decodeStatusBlock(read, reply);

@@ -322,7 +322,7 @@ void TestTransferWindow::blockWaitingInRingIsNotAskedAgain()
     t->link()->tableTransfer()->readTableStepHub();
     QCOMPARE(LinkProbe::hubRings(t->link())->unsentPolls(), 1);
     t->link()->setLinkPath(LinkPath::Hub);
-    LinkProbe::hubPump(t->link())->startPump();
+    LinkProbe::hubPumpStart(t->link());
     QTRY_COMPARE(m_packets.size(), 1);
     QCOMPARE(m_packets.first().step(), 0);
     t->on_pushButton_21_clicked();

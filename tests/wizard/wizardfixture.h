@@ -137,7 +137,7 @@ protected:
     {
         QTRY_VERIFY_WITH_TIMEOUT(commandsIdle(), 10000);
         const int probes = hub->controls("@FEPY").size();
-        LinkProbe::hubClient(table()->link())->set_time3();
+        LinkProbe::hubProbeTick(table()->link());
         QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FEPY").size() > probes, 10000);
         // The console counts its link as broken at a second unanswered probe: the next settle
         // on a slow machine must not find this one still unanswered.

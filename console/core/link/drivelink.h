@@ -1,15 +1,17 @@
 #pragma once
 
-// The drive link: link path, hub client and packet rings, the poll and link timers and their
-// slots. The direct USB and USB-SPI links (directlinks.h), the table transfer (whole-table read
-// and download), the command queue (commandqueue.h), the reply dispatcher (replydispatcher.h),
-// the oscilloscope's writes (scopewriter.h) and the CAN dialogs' writes (candialogwriter.h) are
-// parts of their own that it owns and forwards to; the table transfer and the two writers ask
-// the link for what they need through their host interfaces, which it implements privately.
-// The edition's profile and the drive's station are given to it by its owner. A hub reply goes from the client through parseHubMessage, as a LinkReply, to the
-// reply dispatcher, which has the edition's decoders turn it into effects on cells and windows.
-// It reaches the table through its data core and shows what a transfer needs through a
-// LinkSink; windows call its public API.
+// The drive link is the one object windows ask to talk to the drive: it owns the link path,
+// the hub client and packet rings and the poll and link timers, and hands the rest to its
+// parts. The direct USB and USB-SPI links (directlinks.h), the table transfer (whole-table
+// read and download), the command queue (commandqueue.h), the reply dispatcher
+// (replydispatcher.h), the oscilloscope's writes (scopewriter.h) and the CAN dialogs' writes
+// (candialogwriter.h) each keep their own state and reach the link only through their host
+// interfaces, which it implements privately; none of them is its friend. The edition's
+// profile and the drive's station are given to it by its owner. A hub reply goes from the
+// client through parseHubMessage, as a LinkReply, to the reply dispatcher, which has the
+// edition's decoders turn it into effects on cells and windows. It reaches the table through
+// its data core and shows what a transfer needs through a LinkSink; windows call its public
+// API.
 
 #include <QByteArray>
 #include <QList>
