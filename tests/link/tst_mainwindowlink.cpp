@@ -317,6 +317,9 @@ void TestMainWindowLink::reconnectLoopInHubModeRestartsPolling()
     openLink();
     QSignalSpy flags(window.get()->link(), &DriveLink::emitFlag1);
     window->link()->useHubLink(115200);
+    // Time-outs of another rate: the loop must put the line's own back when it polls again.
+    LinkProbe::setReplyTimeouts(window->link(), 9600);
+    QVERIFY(LinkProbe::replyTimeouts(window->link())[0] != 10);
     LinkProbe::pollCycleAt(window->link(), LinkProbe::pollStep(window->link()), 4);
     LinkProbe::reconnectLoopRunning(window->link(), 1999);
     window->link()->set_time3();
