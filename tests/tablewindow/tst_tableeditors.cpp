@@ -443,7 +443,7 @@ void TestTableEditors::busyTransferRefusesWrite()
     QTest::keyClicks(editor, "55");
     QTest::keyClick(editor, Qt::Key_Tab);
     QTRY_COMPARE(table()->parameterTable().valueText(rows().int16), QString("55"));
-    void (*const running[])(DriveLink *) = {LinkProbe::tableReadRunning, LinkProbe::downloadRunning,
+    void (*const running[])(DriveLink *) = {LinkProbe::tableReadBetweenBlocks, LinkProbe::downloadBetweenRows,
                                             LinkProbe::oscDataReadRunning};
     running[transfer](table()->link());
     QFETCH(QString, box);
