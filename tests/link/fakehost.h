@@ -54,6 +54,11 @@ public:
             pump.startPump();
         return result;
     }
+    bool queueRequest(const LinkTransport::Request &request) override
+    {
+        return queue(request.frame, request.timer, request.step, request.what.kind, request.words)
+            == HubRings::Enqueued::Queued;
+    }
 
     QString server;
     QString station = QStringLiteral("01");

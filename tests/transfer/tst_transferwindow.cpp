@@ -317,12 +317,10 @@ void TestTransferWindow::blockWaitingInRingIsNotAskedAgain()
 {
     MainWindow *t = table();
     t->recTableModle();
-    t->link()->setLinkPath(LinkPath::None); // holds the pump, and the read's own ticks ask nothing
-    t->link()->tableTransfer()->readTableStepHub();
-    t->link()->tableTransfer()->readTableStepHub();
+    // The pump takes the ring's packets from an event of its own: none runs between the steps.
+    t->link()->tableTransfer()->readTableStepQueued();
+    t->link()->tableTransfer()->readTableStepQueued();
     QCOMPARE(LinkProbe::hubRings(t->link())->unsentPolls(), 1);
-    t->link()->setLinkPath(LinkPath::Hub);
-    LinkProbe::hubPumpStart(t->link());
     QTRY_COMPARE(m_packets.size(), 1);
     QCOMPARE(m_packets.first().step(), 0);
     t->on_pushButton_21_clicked();

@@ -107,14 +107,20 @@ bool CommandQueue::refuseBrokenLink(QTimer *own)
     return true;
 }
 
+bool CommandQueue::answersInTick() const
+{
+    const TransportTraits *way = m_host.transport();
+    return way && way->answersInTick;
+}
+
 bool CommandQueue::checkThenCountTick(QTimer *own)
 {
     if (refuseBrokenLink(own))
         return false;
-    const LinkPath mode = m_host.linkPath();
-    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
-        m_host.countRequest(); // the direct links count every request
-    return mode == LinkPath::Hub;
+    const TransportTraits *way = m_host.transport();
+    if (way && way->answersInTick)
+        m_host.countRequest(); // a link that answers in the tick counts every request
+    return way && !way->answersInTick;
 }
 
 void CommandQueue::reportWriteFailed(int timer)
@@ -181,7 +187,7 @@ void CommandQueue::reportLostWrites()
 
 QStringList CommandQueue::takeDirectCommands()
 {
-    if (m_host.linkPath() != LinkPath::Usb && m_host.linkPath() != LinkPath::UsbSpi)
+    if (!m_host.transport() || !m_host.transport()->answersInTick)
         return {};
     QList<Command> held = std::exchange(m_commandBacklog, {});
     if (m_setTimer5_flag != NoTimer5Command)
@@ -296,9 +302,8 @@ void CommandQueue::rearmCommand(int code)
 void CommandQueue::set_time5()
 {
     linktimers::enterTimerSlot(m_host.profile().traits);
-    const LinkPath mode = m_host.linkPath();
-    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
-        sendCommandDirect();
+    if (answersInTick()) {
+        sendCommandHeld();
         return;
     }
     if (!checkThenCountTick(m_timer5))
@@ -316,7 +321,7 @@ void CommandQueue::set_time5()
             m_host.setResendThreshold(HubRings::SaveResendThreshold);
         }
         if (!frame.isEmpty()
-            && m_host.enqueueHubPacket(frame, command->kind, code, 5, command->hubCount)) {
+            && m_host.send(LinkTransport::request(frame, {command->kind, 0}, code, 5, command->hubCount))) {
             ledger().commandSent(code, values, frame, true);
         } else {
             if (code == EepromSaveCommand) {
@@ -348,16 +353,15 @@ void CommandQueue::clearPreparedWrite()
 void CommandQueue::set_time6()
 {
     linktimers::enterTimerSlot(m_host.profile().traits);
-    const LinkPath mode = m_host.linkPath();
-    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
-        sendPreparedWriteDirect();
+    if (answersInTick()) {
+        sendPreparedWriteHeld();
         return;
     }
     if (refuseBrokenLink(m_timer6)) {
         dropPreparedWrite();
         return;
     }
-    if (mode != LinkPath::Hub)
+    if (!m_host.transport())
         return;
     const PreparedWrite held = m_setTimer6_flag;
     const QByteArray frame = held == PreparedWrite::OneRegister    ? m_timer6SendOneData
@@ -365,7 +369,7 @@ void CommandQueue::set_time6()
                                                                    : QByteArray();
     if (!frame.isEmpty()) {
         const int words = held == PreparedWrite::TwoRegisters ? 2 : 1;
-        if (m_host.enqueueHubPacket(frame, requestkind::PreparedWrite, int(held), 6, words)) {
+        if (m_host.send(LinkTransport::request(frame, {requestkind::PreparedWrite, 0}, int(held), 6, words))) {
             ledger().sent(6, frame);
         } else {
             reportWriteFailed(6);
@@ -402,9 +406,8 @@ void CommandQueue::queueDiDoRun(const DiDoRun &run)
 void CommandQueue::set_time7()
 {
     linktimers::enterTimerSlot(m_host.profile().traits);
-    const LinkPath mode = m_host.linkPath();
-    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
-        sendRunWriteDirect();
+    if (answersInTick()) {
+        sendRunWriteHeld();
         return;
     }
     if (refuseBrokenLink(m_timer7)) {
@@ -412,7 +415,7 @@ void CommandQueue::set_time7()
         return;
     }
     const RunWrite flag = m_setTimer7_flag;
-    if (mode != LinkPath::Hub)
+    if (!m_host.transport())
         return;
     if (flag == RunWrite::None) {
         resumePolling(m_timer7);
@@ -428,7 +431,7 @@ void CommandQueue::set_time7()
             continue;
         const QByteArray frame =
             modbus::buildWriteSingleFrame(m_host.station(), quint64(base + write.index), write.value);
-        if (!m_host.enqueueHubPacket(frame, requestkind::DiDoRunWrite, int(flag), 7, 1)) {
+        if (!m_host.send(LinkTransport::request(frame, {requestkind::DiDoRunWrite, 0}, int(flag), 7))) {
             refused = frame;
             break;
         }
@@ -503,8 +506,8 @@ void CommandQueue::set_time8()
         m_host.sendCalibrationRead();
         return;
     }
-    const LinkPath mode = m_host.linkPath();
-    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
+    const bool held = answersInTick();
+    if (held)
         m_host.countRequest();
     if (refuseBrokenLink(m_timer8)) {
         m_configBacklog.clear(); // the box tells the user that nothing was sent
@@ -512,11 +515,11 @@ void CommandQueue::set_time8()
         dropDirectRequest(8, true);
         return;
     }
-    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
-        sendConfigWriteDirect();
+    if (held) {
+        sendConfigWriteHeld();
         return;
     }
-    if (mode != LinkPath::Hub)
+    if (!m_host.transport())
         return;
     const ConfigStep flag = m_setTimer8_flag;
     const QByteArray frame = configWriteFrame(flag);
@@ -528,7 +531,7 @@ void CommandQueue::set_time8()
     }
     const bool waitLong = flag == ConfigStep::CommandWords || m_host.profile().traits.hubConfigWritesWaitLong;
     m_timer8->setInterval(m_host.replyTimeout(waitLong ? 1 : 0));
-    const bool queued = m_host.enqueueHubPacket(frame, kind, int(flag), 8, count);
+    const bool queued = m_host.send(LinkTransport::request(frame, {kind, 0}, int(flag), 8, count));
     if (queued)
         ledger().sent(8, frame);
     else
@@ -584,9 +587,8 @@ bool CommandQueue::loadNextConfigWrite()
 void CommandQueue::set_time9()
 {
     linktimers::enterTimerSlot(m_host.profile().traits);
-    const LinkPath mode = m_host.linkPath();
-    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
-        sendAlarmReadDirect();
+    if (answersInTick()) {
+        sendAlarmReadHeld();
         return;
     }
     if (!checkThenCountTick(m_timer9))
@@ -596,7 +598,7 @@ void CommandQueue::set_time9()
     if (m_setTimer9_flag == AlarmStep::Masks) {
         const QByteArray masks =
             modbus::buildReadFrame(m_host.station(), quint64(profile.address(Reg::WarningMask)), 2);
-        queued = m_host.enqueueHubPacket(masks, requestkind::AlarmMask, 1, 9, 2);
+        queued = m_host.send(LinkTransport::request(masks, {requestkind::AlarmMask, 0}, 1, 9, 2));
         if (queued)
             ledger().sent(9, masks);
         m_setTimer9_flag = AlarmStep::FaultLock;
@@ -604,7 +606,7 @@ void CommandQueue::set_time9()
     if (queued && m_setTimer9_flag == AlarmStep::FaultLock) {
         const QByteArray lock =
             modbus::buildReadFrame(m_host.station(), quint64(profile.address(Reg::FaultLockMask)), 1);
-        queued = m_host.enqueueHubPacket(lock, requestkind::FaultLock, 2, 9, 1);
+        queued = m_host.send(LinkTransport::request(lock, {requestkind::FaultLock, 0}, 2, 9));
         if (queued)
             ledger().sent(9, lock);
     }

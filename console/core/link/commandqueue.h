@@ -216,12 +216,15 @@ private:
     // transfer, which ends with the link; the write in flight among them has an unknown fate
     // and its registers are read back.
     void withdrawLostWrites();
-    void sendCommandDirect();
+    // The way in use answers each request inside its tick: the timers hold their request
+    // until its echo and send one per tick.
+    bool answersInTick() const;
+    void sendCommandHeld();
     void startNextDirectCommand();
-    void sendPreparedWriteDirect();
-    void sendRunWriteDirect();
-    void sendConfigWriteDirect();
-    void sendAlarmReadDirect();
+    void sendPreparedWriteHeld();
+    void sendRunWriteHeld();
+    void sendConfigWriteHeld();
+    void sendAlarmReadHeld();
     // The hub's echoes are awaited: there are none without a hub link.
     bool hubEchoesAwaited() const;
     // Where every write's state and outcome is kept.

@@ -60,7 +60,7 @@ void CommandQueue::sendWriteReadBack()
         return;
     const QByteArray frame = modbus::buildReadFrame(m_host.station(), address.toUInt(nullptr, 16), quint64(count));
     const int step = ledger().nextReadBackStep();
-    if (!m_host.enqueueHubPacket(frame, requestkind::WriteReadBack, step, 8, count))
+    if (!m_host.hubTransport()->send(LinkTransport::request(frame, {requestkind::WriteReadBack, 0}, step, 8, count)))
         return;
     ledger().readBackSent(frame, step);
 }

@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "linkpath.h"
+#include "linktransport.h"
 #include "linkprofile.h"
 
 class DirectLinks;
@@ -23,7 +23,8 @@ public:
     virtual QString station() const = 0;
     // The edition's link profile: its pending commands, registers and traits.
     virtual const linkprofile::LinkProfile &profile() const = 0;
-    virtual LinkPath linkPath() const = 0;
+    // The traits of the way requests go (the hub, USB or USB-SPI); null while no link polls.
+    virtual const TransportTraits *transport() const = 0;
     // Twenty failures or more: the link is broken.
     virtual bool linkBroken() const = 0;
     // Every request on a direct link counts one failure until its reply sets the count back.
@@ -44,9 +45,13 @@ public:
     virtual bool hubLinkMade() const = 0;
     // Null without a hub link.
     virtual HubRings *hubRings() = 0;
-    // False when the packet was not queued (no hub link, or its ring is full).
-    virtual bool enqueueHubPacket(const QByteArray &frame, int requestKind, int step,
-                                  int transferClass, int count) = 0;
+    // One request on the way in use: on the hub queued (false when its ring refused it), on
+    // a direct link answered, and its reply dispatched, before this returns (false when it
+    // has no form there).
+    virtual bool send(const LinkTransport::Request &request) = 0;
+    // The hub's way, whichever is in use (the read-backs go through the hub only); null
+    // without a hub link.
+    virtual LinkTransport *hubTransport() = 0;
     // Ticks the hub waits for an echo before it sends a request again (none without a hub).
     virtual void setResendThreshold(int ticks) = 0;
 

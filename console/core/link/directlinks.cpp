@@ -67,6 +67,11 @@ bool DirectLinks::usbOpen() const
     return m_usbLink && m_usbLink->isOpen();
 }
 
+bool DirectLinks::deviceHeld() const
+{
+    return m_host.linkPath() == LinkPath::UsbSpi || (m_host.linkPath() == LinkPath::Usb && usbOpen());
+}
+
 void DirectLinks::reconnectDirectLink()
 {
     // A failed open may set the next target itself; the loop alternates from the one tried.
@@ -90,27 +95,51 @@ void DirectLinks::sendUsbPollRead()
         return;
     if (read.kind == requestkind::IoSignal)
         m_host.setPollInterval(kSteadyPollIntervalMs);
-    sendUsbFrame(modbus::buildReadFrame(m_host.station(), quint64(read.reg), quint64(read.count)), 1,
-                 read.timing, LinkRequest{read.kind, read.count});
+    LinkTransport::Request request;
+    request.frame = modbus::buildReadFrame(m_host.station(), quint64(read.reg), quint64(read.count));
+    request.what = LinkRequest{read.kind, read.count};
+    request.writeTimeoutMs = read.timing;
+    if (m_usbLink)
+        sendOn(m_usbLink, request);
 }
 
-void DirectLinks::sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs,
-                               const LinkRequest &request)
+bool DirectLinks::send(const LinkTransport::Request &request)
 {
-    if (!m_usbLink)
+    const bool spi = m_host.linkPath() == LinkPath::UsbSpi;
+    LinkTransport *link = spi ? m_spiLink : m_usbLink;
+    // Without its device made, USB sends nothing and refuses nothing.
+    return link ? sendOn(link, request) : !spi;
+}
+
+bool DirectLinks::sendOn(LinkTransport *link, LinkTransport::Request request)
+{
+    if (link->path() == LinkPath::UsbSpi)
+        request.acceptUnmatched = request.what.kind == requestkind::PhaseCurrentU
+            || request.what.kind == requestkind::ScopeChannelWrite;
+    else
+        request.awaitSave = m_host.saveAwaited();
+    // Made by the link or handed in by a test, each transport answers here.
+    connect(link, &LinkTransport::answered, this, &DirectLinks::takeAnswer, Qt::UniqueConnection);
+    return link->send(request);
+}
+
+void DirectLinks::takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply)
+{
+    const auto *link = qobject_cast<const LinkTransport *>(sender());
+    if (link && link->path() == LinkPath::UsbSpi) {
+        if (reply.outcome == LinkTransport::Reply::Outcome::NoFrame)
+            return;
+        m_directSentFrame = request.frame;
+        dispatchSpiReply(reply, request.what);
         return;
-    m_directSentFrame = frame;
-    DirectLinkTransport::Request exchange;
-    exchange.frame = frame;
-    exchange.endpoint = endpoint;
-    exchange.writeTimeoutMs = writeTimeoutMs;
-    exchange.awaitSave = m_host.saveAwaited();
-    dispatchUsbReply(m_usbLink->exchange(exchange), request);
+    }
+    m_directSentFrame = request.frame;
+    dispatchUsbReply(reply, request.what);
 }
 
-void DirectLinks::dispatchUsbReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request)
+void DirectLinks::dispatchUsbReply(const LinkTransport::Reply &reply, const LinkRequest &request)
 {
-    using Outcome = DirectLinkTransport::Reply::Outcome;
+    using Outcome = LinkTransport::Reply::Outcome;
     if (reply.settleMoved)
         ++m_usbSettleMoves;
     switch (reply.outcome) {
@@ -143,11 +172,3 @@ void DirectLinks::dispatchUsbReply(const DirectLinkTransport::Reply &reply, cons
     emit replyTaken(kind, data);
 }
 
-bool DirectLinks::sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs,
-                             const LinkRequest &request)
-{
-    if (m_host.linkPath() == LinkPath::UsbSpi)
-        return sendSpiFrame(frame, request);
-    sendUsbFrame(frame, endpoint, writeTimeoutMs, request);
-    return true;
-}

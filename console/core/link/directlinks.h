@@ -32,15 +32,17 @@ public:
     // The USB transport is made (with the link's timers); and its device is open.
     bool usbLinkMade() const { return m_usbLink != nullptr; }
     bool usbOpen() const;
+    // The device in use is held: the USB-SPI adapter once chosen, the USB device while open.
+    bool deviceHeld() const;
     // The supervision loop's try: opens the device whose turn it is.
     void reconnectDirectLink();
 
     // The poll timer's tick on each link: counts a failure until a reply clears it.
     void pollStepUsb();
     void handleTimer1Fun_usb_spi();
-    // One request on the link in use (USB or USB-SPI), its reply decoded as `request` says;
-    // false when the request has no form on that link.
-    bool sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
+    // One request on the link in use (USB or USB-SPI), its reply decoded as `request.what`
+    // says before this returns; false when the request has no form on that link.
+    bool send(const LinkTransport::Request &request);
 
     // Replies the dispatchers decoded, and took decoded or not (settling drops aside): a
     // sender tells an answered request by them. The reply text of the last one taken (empty
@@ -76,14 +78,13 @@ private:
     // runs and tries the other direct link next.
     bool openDirectLink(DirectLinkTransport *transport, LinkPath path);
     void sendUsbPollRead();
-    // Writes a frame to the device and decodes its reply at once.
-    void sendUsbFrame(const QByteArray &frame, int endpoint, int writeTimeoutMs, const LinkRequest &request);
-    void dispatchUsbReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request);
     void sendSpiPollRead();
-    // Sends a MODBUS ASCII request as its frame and decodes the reply at once; false when
-    // the request has no frame on this link.
-    bool sendSpiFrame(const QByteArray &asciiRequest, const LinkRequest &request);
-    void dispatchSpiReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request);
+    // Sends on `link` (made), with what that device's exchange needs of the link.
+    bool sendOn(LinkTransport *link, LinkTransport::Request request);
+    // A transport's answer, decoded at once as its request says.
+    void takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply);
+    void dispatchUsbReply(const LinkTransport::Reply &reply, const LinkRequest &request);
+    void dispatchSpiReply(const LinkTransport::Reply &reply, const LinkRequest &request);
     // Stores `count` registers from `first` unchanged, then moves the poll on after `kind`.
     void storeReadBlock(const LinkReply &reply, int first, int count, int kind);
 

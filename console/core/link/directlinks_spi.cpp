@@ -29,29 +29,16 @@ void DirectLinks::sendSpiPollRead()
         return;
     if (read.timing > 0)
         m_host.setPollInterval(read.timing);
-    sendSpiFrame(modbus::buildReadFrame(m_host.station(), quint64(read.reg), quint64(read.count)),
-                 LinkRequest{read.kind, read.count});
+    LinkTransport::Request request;
+    request.frame = modbus::buildReadFrame(m_host.station(), quint64(read.reg), quint64(read.count));
+    request.what = LinkRequest{read.kind, read.count};
+    if (m_spiLink)
+        sendOn(m_spiLink, request);
 }
 
-bool DirectLinks::sendSpiFrame(const QByteArray &asciiRequest, const LinkRequest &request)
+void DirectLinks::dispatchSpiReply(const LinkTransport::Reply &reply, const LinkRequest &request)
 {
-    if (!m_spiLink)
-        return false;
-    DirectLinkTransport::Request exchange;
-    exchange.frame = asciiRequest;
-    exchange.acceptUnmatched =
-        request.kind == requestkind::PhaseCurrentU || request.kind == requestkind::ScopeChannelWrite;
-    const DirectLinkTransport::Reply reply = m_spiLink->exchange(exchange);
-    if (reply.outcome == DirectLinkTransport::Reply::Outcome::NoFrame)
-        return false;
-    m_directSentFrame = asciiRequest;
-    dispatchSpiReply(reply, request);
-    return true;
-}
-
-void DirectLinks::dispatchSpiReply(const DirectLinkTransport::Reply &reply, const LinkRequest &request)
-{
-    if (reply.outcome != DirectLinkTransport::Reply::Outcome::Replied)
+    if (reply.outcome != LinkTransport::Reply::Outcome::Replied)
         return; // unanswered: the sender's count stands
     const int kind = request.kind;
     const QByteArray &text = reply.reply;

@@ -25,7 +25,7 @@ public:
     explicit PartsHost(DriveLink &link) : m_link(link) {}
 
     QString station() const override { return m_link.m_station; }
-    LinkPath linkPath() const override { return m_link.m_linkMode; }
+    const TransportTraits *transport() const override { return m_link.transportTraits(); }
     int failureCount() const override { return m_link.m_tongXun; }
     bool linkBroken() const override { return m_link.isLinkBroken(); }
     void countRequest() override { ++m_link.m_tongXun; }
@@ -54,16 +54,7 @@ public:
     int replyTimeout(int entry) const override { return m_link.m_replyTimeouts[entry]; }
 
     const HubRings *hubRings() const override { return m_link.hubRings(); }
-    bool enqueueHubPacket(const QByteArray &frame, int requestKind, int step, int transferClass,
-                          int count) override
-    {
-        return m_link.enqueueHubPacket(QString::fromLatin1(frame), requestKind, step, transferClass, count);
-    }
-    void sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs,
-                    const LinkRequest &request) override
-    {
-        m_link.m_direct->sendDirect(frame, endpoint, writeTimeoutMs, request);
-    }
+    bool send(const LinkTransport::Request &request) override { return m_link.sendRequest(request); }
     int usbSettleMoves() const override { return m_link.m_direct->usbSettleMoves(); }
 
     QString roleAddress(linkprofile::Reg role) const override { return m_link.roleAddress(role); }

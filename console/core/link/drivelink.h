@@ -29,6 +29,7 @@
 #include "linkpath.h"
 #include "linkprofile.h"
 #include "linkreply.h"
+#include "linktransport.h"
 #include "monitorupdate.h"
 #include "parametertable.h"
 #include "refusalcount.h"
@@ -275,6 +276,12 @@ private:
     // False when the packet was not queued (no hub link, or its ring is full).
     bool enqueueHubPacket(const QString &frame, int requestKind, int step, int transferClass,
                           int count);
+    // One request on the way in use (the hub, USB or USB-SPI), answered as that way does;
+    // false when nothing went out. The way's traits, null while no link polls.
+    bool sendRequest(const LinkTransport::Request &request);
+    const TransportTraits *transportTraits() const { return linktransport::traitsFor(m_linkMode); }
+    // The hub's way, whichever way is in use; null until the hub link is made.
+    LinkTransport *hubTransport() const;
     static QString toHex2(int value);
     QString rebuildHubPacket(const struct HubPacketRecord &record);
     // False when the line answers no request in flight: the resend stays due.

@@ -15,7 +15,7 @@ class DriveLink::DispatchHost : public ReplyDispatcherHost
 public:
     explicit DispatchHost(DriveLink &link) : m_link(link) {}
 
-    LinkPath linkPath() const override { return m_link.m_linkMode; }
+    const TransportTraits *transport() const override { return m_link.transportTraits(); }
 
     PollPosition pollPosition() const override
     {

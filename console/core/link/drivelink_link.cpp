@@ -20,6 +20,8 @@
 #include "replydecode.h"
 #include "tcpclient.h"
 #include "hubpump.h"
+#include "directlinks.h"
+#include "hubtransport.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -32,6 +34,7 @@ public:
     ~HubHost() override
     {
         // The client goes first so that nothing reaches the link from a last pass.
+        delete transport;
         delete client;
         client = nullptr;
         delete pump;
@@ -42,6 +45,11 @@ public:
     QString stationAddress() const override { return m_link->m_station; }
     const linkprofile::LinkTraits &linkTraits() const override { return m_link->m_edition.link.traits; }
     HubRings *hubRings() override { return &rings; }
+    bool queueRequest(const LinkTransport::Request &request) override
+    {
+        return m_link->enqueueHubPacket(QString::fromLatin1(request.frame), request.what.kind, request.step,
+                                        request.timer, request.words);
+    }
     QString rebuildHubPacket(const HubPacketRecord &record) override
     {
         return m_link->rebuildHubPacket(record);
@@ -59,6 +67,7 @@ public:
     HubRings rings;
     HubPump *pump = nullptr;
     TcpClient *client = nullptr;
+    HubTransport *transport = nullptr;
 
 private:
     DriveLink *m_link;
@@ -82,6 +91,7 @@ void DriveLink::createHubLink()
     m_hubPump = host->pump;
     host->client = new TcpClient(host);
     m_tcpClient = host->client;
+    host->transport = new HubTransport(*host, host->client);
     // Each packet goes out from its own event, as when the pump ran apart.
     connect(m_hubPump, &HubPump::sendTcpDataPacket, this, &DriveLink::receiveTcpDataPacket,
             Qt::QueuedConnection);
@@ -229,6 +239,20 @@ bool DriveLink::parseHubMessage(const QString &line)
 
 void DriveLink::closeHubClient()
 {
-    if (m_tcpClient)
-        m_tcpClient->close();
+    if (m_hubHost)
+        m_hubHost->transport->close();
+}
+
+LinkTransport *DriveLink::hubTransport() const
+{
+    return m_hubHost ? m_hubHost->transport : nullptr;
+}
+
+bool DriveLink::sendRequest(const LinkTransport::Request &request)
+{
+    if (m_linkMode == LinkPath::Hub)
+        return m_hubHost && hubTransport()->send(request);
+    if (m_linkMode == LinkPath::Usb || m_linkMode == LinkPath::UsbSpi)
+        return m_direct->send(request);
+    return false;
 }

@@ -17,7 +17,7 @@ public:
 
     QString station() const override { return m_link.m_station; }
     const linkprofile::LinkProfile &profile() const override { return m_link.m_edition.link; }
-    LinkPath linkPath() const override { return m_link.m_linkMode; }
+    const TransportTraits *transport() const override { return m_link.transportTraits(); }
     bool linkBroken() const override { return m_link.isLinkBroken(); }
     void countRequest() override { ++m_link.m_tongXun; }
 
@@ -31,11 +31,8 @@ public:
 
     bool hubLinkMade() const override { return m_link.awaitedEchoes() != nullptr; }
     HubRings *hubRings() override { return m_link.hubRings(); }
-    bool enqueueHubPacket(const QByteArray &frame, int requestKind, int step, int transferClass,
-                          int count) override
-    {
-        return m_link.enqueueHubPacket(QString::fromLatin1(frame), requestKind, step, transferClass, count);
-    }
+    bool send(const LinkTransport::Request &request) override { return m_link.sendRequest(request); }
+    LinkTransport *hubTransport() override { return m_link.hubTransport(); }
     void setResendThreshold(int ticks) override { m_link.setResendThreshold(ticks); }
 
     DirectLinks &directLinks() override { return *m_link.m_direct; }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "linkpath.h"
+#include "linktransport.h"
 #include "linkprofile.h"
 
 class HubRings;
@@ -21,6 +22,9 @@ public:
     // The edition's hub behaviour: when a probe breaks the link, and how long it waits.
     virtual const linkprofile::LinkTraits &linkTraits() const = 0;
     virtual HubRings *hubRings() = 0;
+    // The request into the rings as a hub packet for the current station; false when it was
+    // not queued (no packet for it, no hub, or a full ring).
+    virtual bool queueRequest(const LinkTransport::Request &request) = 0;
     // The record re-addressed to the current station with a fresh LRC.
     virtual QString rebuildHubPacket(const HubPacketRecord &record) = 0;
     // A "#" line from the hub; false when it answers no request in flight.

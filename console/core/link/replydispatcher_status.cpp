@@ -70,16 +70,14 @@ void ReplyDispatcher::addEditableFlag(const QString &address)
 bool ReplyDispatcher::passesWordCount(const LinkReply &reply) const
 {
     // A refusal (function 83) has its exception code where a read has its byte count.
-    return m_host.linkPath() == LinkPath::UsbSpi
+    return (m_host.transport() && !m_host.transport()->checksWordCount)
         || (reply.frame.mid(3, 2) == "03" && replycheck::replyWordCount(reply.frame) == reply.wordCount);
 }
 
 pollplan::Transport ReplyDispatcher::pollTransport() const
 {
-    const LinkPath mode = m_host.linkPath();
-    return mode == LinkPath::Usb ? pollplan::Transport::Usb
-         : mode == LinkPath::UsbSpi ? pollplan::Transport::Spi
-                     : pollplan::Transport::Hub;
+    const TransportTraits *way = m_host.transport();
+    return way ? way->pollTransport : pollplan::Transport::Hub;
 }
 
 void ReplyDispatcher::advancePoll(int kind)
@@ -120,13 +118,12 @@ void ReplyDispatcher::decodeStatusBlock(const linkprofile::StatusRead &read, con
         return;
     const QByteArray &reply = answer.frame;
     statusdecode::StatusInput in;
-    const LinkPath mode = m_host.linkPath();
-    in.link = mode == LinkPath::Hub ? requestkind::ReplyLink::Hub
-            : mode == LinkPath::UsbSpi ? requestkind::ReplyLink::Spi
-                        : requestkind::ReplyLink::Usb;
+    const TransportTraits *way = m_host.transport();
+    in.link = way ? way->replyLink : requestkind::ReplyLink::Usb;
     in.kind = read.kind;
     in.reply = reply;
-    in.first = link.address(mode == LinkPath::Hub ? read.first : read.firstDirect);
+    // The direct links (those answering in the tick) read the block from its own register.
+    in.first = link.address(way && !way->answersInTick ? read.first : read.firstDirect);
     in.count = replycheck::replyWordCount(reply);
     in.encoderLines = replydecode::decimalValue(roleValue(Reg::EncoderLines));
     in.positionLoopSource = replydecode::decimalValue(roleValue(Reg::PositionLoopSource));

@@ -4,7 +4,7 @@
 // EEPROM save, the windows a reply shows itself in, and the link's other parts that take the
 // echoes of their own requests.
 
-#include "linkpath.h"
+#include "linktransport.h"
 
 class CommandQueue;
 class DirectLinks;
@@ -20,7 +20,8 @@ class ReplyDispatcherHost
 public:
     virtual ~ReplyDispatcherHost() = default;
 
-    virtual LinkPath linkPath() const = 0;
+    // The traits of the way requests go (the hub, USB or USB-SPI); null while no link polls.
+    virtual const TransportTraits *transport() const = 0;
 
     // Where the status poll's cycle stands: its step and its sub-step (the start-up reads and
     // the DI/DO assignment block).

@@ -46,9 +46,8 @@ void ScopeWriter::stopTimer()
 
 bool ScopeWriter::scopeContentWriteRunning() const
 {
-    const bool direct = m_host.linkPath() == LinkPath::Usb || m_host.linkPath() == LinkPath::UsbSpi;
     const int step = m_setTimer10_flag;
-    return direct && m_timer10 && m_timer10->isActive() && step >= 1 && step <= 4;
+    return answersInTick() && m_timer10 && m_timer10->isActive() && step >= 1 && step <= 4;
 }
 
 void ScopeWriter::startScopeContentWrite(const int codes[4])
@@ -57,13 +56,17 @@ void ScopeWriter::startScopeContentWrite(const int codes[4])
         m_host.ensureTimers();
     for (int i = 0; i < 4; ++i)
         m_oscChannelContentCodes[i] = codes[i];
-    m_timer10->setInterval(m_host.linkPath() == LinkPath::Hub ? m_host.replyTimeout(0) : 25);
+    const TransportTraits *way = m_host.transport();
+    // Set going with no way in use, it ticks as on the direct links until one is chosen.
+    const TransportTraits &tick = way ? *way : *linktransport::traitsFor(LinkPath::Usb);
+    m_timer10->setInterval(tick.scopeContentIntervalMs > 0 ? tick.scopeContentIntervalMs
+                                                           : m_host.replyTimeout(0));
     m_host.stopPolling();
     m_setTimer10_flag = 1;
     startIfStopped(m_timer10);
     // On the hub the four writes leave now, so that a second press queues behind them
     // instead of replacing codes not sent yet.
-    if (m_host.linkPath() == LinkPath::Hub)
+    if (way && !way->answersInTick)
         set_time10();
 }
 
@@ -79,7 +82,7 @@ void ScopeWriter::awaitScopeEcho(int timer, int pendingBefore, const QByteArray 
     WriteLedger &ledger = m_host.ledger();
     if (ledger.pending(timer) > pendingBefore)
         ledger.follow(WriteLedger::Writer::Scope, frame, what);
-    else if (m_host.linkPath() == LinkPath::Hub)
+    else if (m_host.transport() && !m_host.transport()->answersInTick)
         ledger.end(WriteLedger::Writer::Scope, what, false); // not queued: the timer has said so
 }
 
@@ -88,8 +91,7 @@ void ScopeWriter::sendSingleWrite(int reg, int value)
     const QByteArray frame =
         modbus::buildWriteSingleFrame(m_host.station(), quint64(reg), quint64(quint16(value)));
     m_host.ensureTimers();
-    const LinkPath mode = m_host.linkPath();
-    const bool direct = mode == LinkPath::Usb || mode == LinkPath::UsbSpi;
+    const bool direct = answersInTick();
     if (direct) {
         // Answered inside the tick, so the ledger expects the echo before the first exchange.
         // A write still unconfirmed is not replaced: this one is refused.
@@ -111,8 +113,7 @@ void ScopeWriter::sendSingleWrite(int reg, int value)
 void ScopeWriter::writeCommandWord(int reg, quint16 word)
 {
     m_host.ensureTimers();
-    const LinkPath mode = m_host.linkPath();
-    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
+    if (answersInTick()) {
         // Written one per tick until echoed: queued behind a write still unconfirmed.
         m_host.ledger().follow(WriteLedger::Writer::Scope,
                                modbus::buildWriteSingleFrame(m_host.station(), quint64(reg), quint64(word)), reg);
@@ -130,19 +131,19 @@ void ScopeWriter::writeCommandWord(int reg, quint16 word)
 void ScopeWriter::set_time10()
 {
     linktimers::enterTimerSlot(m_edition.link.traits);
-    const LinkPath mode = m_host.linkPath();
-    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi)
-        m_host.countRequest(); // the direct links count every request
+    const bool held = answersInTick();
+    if (held)
+        m_host.countRequest(); // a link that answers in the tick counts every request
     if (m_host.linkBroken()) {
         m_host.dropDirectRequest(10, true);
         runScopeFailureSteps();
         return;
     }
-    if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
-        sendScopeContentDirect();
+    if (held) {
+        sendScopeContentHeld();
         return;
     }
-    if (mode != LinkPath::Hub)
+    if (!m_host.transport())
         return;
     const int first = m_setTimer10_flag;
     const bool fromAnyStep = m_edition.link.traits.hubScopeContentFromAnyStep;
@@ -159,7 +160,7 @@ void ScopeWriter::set_time10()
         m_oscWriteFrame = modbus::buildWriteSingleFrame(
             m_host.station(), quint64(scopewrites::contentRegister(m_edition.link, step - 1)),
             quint64(quint16(m_oscChannelContentCodes[step - 1])));
-        queued = m_host.enqueueHubPacket(m_oscWriteFrame, requestkind::ScopeChannelWrite, step, 10, 1);
+        queued = m_host.send(LinkTransport::request(m_oscWriteFrame, {requestkind::ScopeChannelWrite, 0}, step, 10));
         if (queued) {
             ledger.sent(10, m_oscWriteFrame);
             ledger.follow(WriteLedger::Writer::Scope, m_oscWriteFrame,
@@ -176,7 +177,13 @@ void ScopeWriter::set_time10()
     }
 }
 
-void ScopeWriter::sendScopeContentDirect()
+bool ScopeWriter::answersInTick() const
+{
+    const TransportTraits *way = m_host.transport();
+    return way && way->answersInTick;
+}
+
+void ScopeWriter::sendScopeContentHeld()
 {
     const int step = m_setTimer10_flag;
     if (step < 1 || step > kContentSteps) {
@@ -208,7 +215,7 @@ void ScopeWriter::handleOSC_Data(const QByteArray &reply)
     const int step = m_setTimer10_flag;
     if (step < 1 || step > kContentSteps)
         return;
-    const bool hub = m_host.linkPath() == LinkPath::Hub;
+    const bool hub = m_host.transport() && !m_host.transport()->answersInTick;
     const QByteArray echoed = m_host.echoedFrame();
     if (hub && echoed.isEmpty()) {
         // A repeat of an answer already taken (the request was resent): nothing is decided by

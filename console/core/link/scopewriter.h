@@ -53,7 +53,9 @@ public:
 private:
     friend class LinkProbe;
 
-    void sendScopeContentDirect();
+    // The way in use answers each request inside its tick.
+    bool answersInTick() const;
+    void sendScopeContentHeld();
     // The link broke during the channel-content transfer.
     void runScopeFailureSteps();
     // Expects the echo of the frame a timer has just queued, when it was queued.

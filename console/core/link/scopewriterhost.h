@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "linkpath.h"
+#include "linktransport.h"
 
 class LinkSink;
 class ScopeLink;
@@ -20,7 +20,8 @@ public:
 
     // The drive's station address, which every frame carries.
     virtual QString station() const = 0;
-    virtual LinkPath linkPath() const = 0;
+    // The traits of the way requests go (the hub, USB or USB-SPI); null while no link polls.
+    virtual const TransportTraits *transport() const = 0;
     virtual bool linkBroken() const = 0;
     // Every request on a direct link counts one failure until its reply sets the count back.
     virtual void countRequest() = 0;
@@ -38,9 +39,10 @@ public:
     // Reply time-outs by entry (0..6) for the RS-485 baud rate.
     virtual int replyTimeout(int entry) const = 0;
 
-    // False when the packet was not queued (no hub link, or its ring is full).
-    virtual bool enqueueHubPacket(const QByteArray &frame, int requestKind, int step,
-                                  int transferClass, int count) = 0;
+    // One request on the way in use: on the hub queued (false when its ring refused it), on
+    // a direct link answered, and its reply dispatched, before this returns (false when it
+    // has no form there).
+    virtual bool send(const LinkTransport::Request &request) = 0;
     virtual WriteLedger &ledger() = 0;
 
     // The command queue's writes: the prepared single write, sent now; a command word queued

@@ -28,17 +28,6 @@ using linktimers::stopIfRunning;
 
 namespace {
 
-constexpr int UsbDownloadIntervalMs = 22;
-constexpr int SpiDownloadIntervalMs = 18;
-// Row writes go to the USB device's second endpoint; the calibration read to the first.
-constexpr int UsbDownloadEndpoint = 2;
-constexpr int UsbCalibrationEndpoint = 1;
-constexpr int UsbTransferWriteTimeoutMs = 3;
-
-bool isDirectLink(LinkPath mode)
-{
-    return mode == LinkPath::Usb || mode == LinkPath::UsbSpi;
-}
 
 } // namespace
 
@@ -55,9 +44,9 @@ void TableTransfer::transferActionClick()
 int TableTransfer::checkDownloadBusy()
 {
     const int busy = m_host.sink()->checkLinkBusy();
-    // The USB-SPI link's guard lets transfers overlap, its exchanges being synchronous; a
-    // second download would still replace the rows of the one running.
-    if (busy != 0 || m_host.linkPath() != LinkPath::UsbSpi || !m_host.monitor())
+    // Where the guard lets transfers overlap, their exchanges being synchronous, a second
+    // download would still replace the rows of the one running.
+    if (busy != 0 || !m_host.transport() || !m_host.transport()->transfersOverlap || !m_host.monitor())
         return busy;
     return m_host.monitor()->checkTransferBusy(m_host.sink()->askingWindow());
 }
@@ -173,9 +162,9 @@ void TableTransfer::startCalibrationRead()
 
 void TableTransfer::sendCalibrationRead()
 {
-    const LinkPath mode = m_host.linkPath();
+    const TransportTraits *way = m_host.transport();
     // A link mode with no open link ends the download here as a broken link does.
-    if (m_host.linkBroken() || (mode != LinkPath::Hub && !isDirectLink(mode))) {
+    if (m_host.linkBroken() || !way) {
         m_host.endCalibrationReads();
         m_host.resumePolling();
         m_isDownloading = false;
@@ -186,13 +175,13 @@ void TableTransfer::sendCalibrationRead()
     ++m_calibrationReadCount;
     const QString reg = m_edition.link.calibrationReg(m_host.sink()->driveModel());
     const QByteArray frame = modbus::buildReadFrame(m_host.station(), reg.toUInt(nullptr, 16), 1);
-    if (mode == LinkPath::Hub) {
-        m_host.enqueueHubPacket(frame, requestkind::CalibrationRead, 5, 8, 1);
+    if (!way->answersInTick) {
+        m_host.send(LinkTransport::request(frame, {requestkind::CalibrationRead, 0}, 5, 8));
         return;
     }
     m_host.countRequest(); // every reply sets it back
-    m_host.sendDirect(frame, UsbCalibrationEndpoint, UsbTransferWriteTimeoutMs,
-                      LinkRequest{requestkind::CalibrationRead, 1});
+    m_host.send(LinkTransport::request(frame, {requestkind::CalibrationRead, 1})
+                    .through(way->calibrationEndpoint, way->transferWriteTimeoutMs));
     if (!m_isDownloading)
         reportTransferCutByLink();
 }
@@ -261,10 +250,9 @@ void TableTransfer::startTableDownload(const QString &calibrationValue)
     m_host.stopPolling();
     m_downloadRowAwaited = false;
     m_downloadRefusals.clear();
-    const LinkPath mode = m_host.linkPath();
-    m_timer4->setInterval(mode == LinkPath::Usb   ? UsbDownloadIntervalMs
-                          : mode == LinkPath::UsbSpi ? SpiDownloadIntervalMs
-                                      : m_host.replyTimeout(1));
+    const TransportTraits *way = m_host.transport();
+    m_timer4->setInterval(way && way->downloadIntervalMs > 0 ? way->downloadIntervalMs
+                                                             : m_host.replyTimeout(1));
     m_timer4->start();
 }
 
@@ -312,16 +300,16 @@ QString TableTransfer::downloadWrittenRows() const
 
 void TableTransfer::downloadTableStep()
 {
-    const LinkPath mode = m_host.linkPath();
-    if (mode == LinkPath::Hub) {
+    const TransportTraits *way = m_host.transport();
+    if (!way)
+        return;
+    if (!way->answersInTick) {
         // One write in flight: the row goes out again only after its reply came back unechoed.
         const HubRings *rings = m_host.hubRings();
         if (rings && (rings->pollReplyPending() || rings->commandReplyPending() || rings->unsentCommands() > 0))
             return;
-    } else if (isDirectLink(mode)) {
-        m_host.countRequest(); // every reply sets it back
     } else {
-        return;
+        m_host.countRequest(); // every reply sets it back
     }
     if (m_downloadRow >= m_downloadModel->rowCount()) {
         completeDownload();
@@ -351,13 +339,12 @@ void TableTransfer::downloadTableStep()
         frame = modbus::buildWriteSingleFrame(m_host.station(), quint64(write.address),
                                               write.value.toUInt(nullptr, 16));
     m_downloadValue = write.twoRegisters ? QString() : write.value;
-    if (mode == LinkPath::Hub) {
-        m_downloadRowAwaited =
-            m_host.enqueueHubPacket(frame, 0, r, 4, write.twoRegisters ? 2 : 1);
+    if (!way->answersInTick) {
+        m_downloadRowAwaited = m_host.send(LinkTransport::request(frame, {}, r, 4, write.twoRegisters ? 2 : 1));
         return;
     }
     m_downloadRowAwaited = true;
-    m_host.sendDirect(frame, UsbDownloadEndpoint, UsbTransferWriteTimeoutMs, LinkRequest{});
+    m_host.send(LinkTransport::request(frame, {}).through(way->downloadEndpoint, way->transferWriteTimeoutMs));
     const QString written = downloadWrittenRows();
     // Answered inside the tick, or not at all: a later reply answers something else.
     m_downloadRowAwaited = false;

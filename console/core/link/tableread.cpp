@@ -24,16 +24,6 @@ using linktimers::stopIfRunning;
 
 namespace {
 
-constexpr int HubBlockSize = 16;
-constexpr int UsbBlockSize = 12;
-constexpr int SpiBlockSize = 4;
-constexpr int UsbReadIntervalMs = 80;
-constexpr int SpiReadIntervalMs = 15;
-// Block reads go to the USB device's second endpoint.
-constexpr int UsbReadEndpoint = 2;
-constexpr int UsbReadWriteTimeoutMs = 12;
-// Polling after a read over USB.
-constexpr int UsbPollAfterReadMs = 60;
 // A block whose reply fails its check is asked for this many times in all.
 constexpr int BlockAttempts = 3;
 
@@ -75,8 +65,8 @@ void TableTransfer::abort()
 
 void TableTransfer::recTableModle()
 {
-    const LinkPath mode = m_host.linkPath();
-    if (mode != LinkPath::Hub && mode != LinkPath::Usb && mode != LinkPath::UsbSpi)
+    const TransportTraits *way = m_host.transport();
+    if (!way)
         return;
     if (m_host.linkBroken()) {
         if (m_host.monitor())
@@ -87,7 +77,7 @@ void TableTransfer::recTableModle()
     if (m_host.sink()->refuseWhileDescriptionShown())
         return;
     if (m_host.monitor()
-        && (mode == LinkPath::Hub ? m_host.monitor()->checkTransferBusy(m_host.sink()->askingWindow()) : m_host.monitor()->checkTableReadBusy(m_host.sink()->askingWindow()))
+        && (!way->answersInTick ? m_host.monitor()->checkTransferBusy(m_host.sink()->askingWindow()) : m_host.monitor()->checkTableReadBusy(m_host.sink()->askingWindow()))
                != 0)
         return;
     m_host.ensureTimers();
@@ -119,7 +109,7 @@ void TableTransfer::recTableModle()
     }
     m_tableStartAdress = tabletransfer::hex4(start);
     m_tableMaxAdress = tabletransfer::hex4(max);
-    const int blockSize = mode == LinkPath::Hub ? HubBlockSize : mode == LinkPath::Usb ? UsbBlockSize : SpiBlockSize;
+    const int blockSize = way->tableBlock;
     // Every link counts the second register of a 32-bit last row, so that its high word is
     // asked for even when its low word ends a full block; nothing past the table is asked.
     const tabletransfer::ReadPlan plan = tabletransfer::planRead(
@@ -138,17 +128,17 @@ void TableTransfer::recTableModle()
     m_unreadRegisters.clear();
     m_isReadingTable = true;
 
-    const int maximum = qMax(1, mode == LinkPath::Hub ? m_readCount - 3 : rows - 4);
+    // Queued blocks show their progress by blocks, those answered in the tick by registers.
+    const int maximum = qMax(1, !way->answersInTick ? m_readCount - 3 : rows - 4);
     m_progressMaximum = maximum;
     emit progressShown(QStringLiteral("读取参数表进度："), QStringLiteral("中断读取"), maximum);
     if (startupReadShown())
         m_host.monitor()->setStartupReadRange(maximum);
 
     m_host.stopPolling();
-    if (mode == LinkPath::Usb)
+    if (way->tableReadStopsSupervision)
         m_host.stopSupervision();
-    m_timer2->setInterval(mode == LinkPath::Hub ? m_host.replyTimeout(6)
-                                    : mode == LinkPath::Usb ? UsbReadIntervalMs : SpiReadIntervalMs);
+    m_timer2->setInterval(way->tableReadIntervalMs > 0 ? way->tableReadIntervalMs : m_host.replyTimeout(6));
     m_timer2->start();
 }
 
@@ -174,23 +164,26 @@ void TableTransfer::set_time2()
         m_host.sink()->error(QStringLiteral("警告"), QStringLiteral("通讯异常，请检测通讯设备后重试！"));
         return;
     }
-    const LinkPath mode = m_host.linkPath();
-    if (mode == LinkPath::Hub) {
-        readTableStepHub();
-    } else if (mode == LinkPath::Usb || mode == LinkPath::UsbSpi) {
+    const TransportTraits *way = m_host.transport();
+    if (!way)
+        return;
+    if (!way->answersInTick) {
+        readTableStepQueued();
+    } else {
         m_host.countRequest(); // every reply sets it back
-        readTableStepDirect();
+        readTableStepInTick();
     }
 }
 
-void TableTransfer::readTableStepHub()
+void TableTransfer::readTableStepQueued()
 {
     // One block at a time: the pump marks a block pending only once it has sent it, so a
     // block still waiting in the ring counts as in flight too.
     const HubRings *rings = m_host.hubRings();
     if (!rings || !rings->isConnectCalvenor() || rings->pollReplyPending() || rings->unsentPolls() > 0)
         return;
-    const tabletransfer::ReadPlan plan{tableStartAddress(), m_readCount, HubBlockSize,
+    const int blockSize = m_host.transport()->tableBlock;
+    const tabletransfer::ReadPlan plan{tableStartAddress(), m_readCount, blockSize,
                                        m_zhengshu, m_yushu};
     const tabletransfer::BlockStep step = tabletransfer::stepFor(plan, m_countRead);
     if (step.action == tabletransfer::BlockStep::Finish) {
@@ -209,7 +202,7 @@ void TableTransfer::readTableStepHub()
         m_lastReadBlock = true;
     const QByteArray frame =
         modbus::buildReadFrame(m_host.station(), quint64(step.address), quint64(step.registers));
-    if (m_host.enqueueHubPacket(frame, 0, m_countRead, 2, HubBlockSize))
+    if (m_host.send(LinkTransport::request(frame, {}, m_countRead, 2, blockSize)))
         m_readRequestSent = true;
 }
 
@@ -217,13 +210,13 @@ void TableTransfer::askNextBlockNow()
 {
     // A block answered before the tick need not wait for it: a late answer would otherwise
     // cost the rest of a tick on top of its lateness.
-    if (!m_isReadingTable || m_host.linkPath() != LinkPath::Hub || !m_timer2)
+    if (!m_isReadingTable || !m_host.transport() || m_host.transport()->answersInTick || !m_timer2)
         return;
     m_timer2->start();
     set_time2();
 }
 
-void TableTransfer::readTableStepDirect()
+void TableTransfer::readTableStepInTick()
 {
     const tabletransfer::ReadPlan plan{tableStartAddress(), m_readCount, m_readBlockFull,
                                        m_zhengshu, m_yushu};
@@ -241,15 +234,17 @@ void TableTransfer::readTableStepDirect()
     m_readRequestSent = true;
     const int taken = m_readRepliesTaken;
     const int settle = m_host.usbSettleMoves();
-    m_host.sendDirect(modbus::buildReadFrame(m_host.station(), quint64(step.address), quint64(step.registers)),
-                      UsbReadEndpoint, UsbReadWriteTimeoutMs, LinkRequest{});
+    const TransportTraits &way = *m_host.transport();
+    m_host.send(LinkTransport::request(
+                    modbus::buildReadFrame(m_host.station(), quint64(step.address), quint64(step.registers)), {})
+                    .through(way.tableReadEndpoint, way.tableReadWriteTimeoutMs));
     if (!m_isReadingTable) {
         reportTransferCutByLink();
         return;
     }
     if (m_readRepliesTaken != taken)
         return; // placed, or counted as failed by the placement
-    if (m_host.linkPath() == LinkPath::Usb && m_host.usbSettleMoves() != settle) {
+    if (m_host.usbSettleMoves() != settle) {
         // Taken by the USB link's settling after a save: no fault of the block's.
         m_countRead = block;
         return;
@@ -267,7 +262,7 @@ void TableTransfer::handleTableReadReply(const QByteArray &reply)
     if (!m_isReadingTable || !m_readRequestSent)
         return;
     ++m_readRepliesTaken;
-    const bool hub = m_host.linkPath() == LinkPath::Hub;
+    const bool hub = m_host.transport() && !m_host.transport()->answersInTick;
     // Through the hub the block is the one whose first register the answered request asked for.
     const int block = hub ? (m_readAddress - tableStartAddress()) / m_readBlockFull : m_countRead - 1;
     const int first = tableStartAddress() + block * m_readBlockFull;
@@ -373,8 +368,8 @@ void TableTransfer::finishTableRead()
 {
     if (m_timer2)
         m_timer2->stop();
-    if (m_host.linkPath() == LinkPath::Usb)
-        m_host.setPollInterval(UsbPollAfterReadMs);
+    if (m_host.transport() && m_host.transport()->pollAfterReadMs > 0)
+        m_host.setPollInterval(m_host.transport()->pollAfterReadMs);
     m_host.resumePolling();
     const bool wasReading = m_isReadingTable;
     m_isReadingTable = false;
@@ -398,7 +393,7 @@ void TableTransfer::finishTableRead()
 void TableTransfer::applyReadToMonitor()
 {
     // The station check and the limits follow the table read through the hub only.
-    if (m_host.linkPath() == LinkPath::Hub) {
+    if (m_host.transport() && m_host.transport()->checksStationAfterRead) {
         m_host.sink()->checkAddressConflict(1);
         if (m_host.monitor()) {
             const QString current = m_host.roleValue(linkprofile::Reg::CurrentMaxOutput);

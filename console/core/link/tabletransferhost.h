@@ -6,7 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "linkpath.h"
+#include "linktransport.h"
 #include "linkprofile.h"
 
 class HubRings;
@@ -22,7 +22,8 @@ public:
 
     // The drive's station address, which every frame carries.
     virtual QString station() const = 0;
-    virtual LinkPath linkPath() const = 0;
+    // The traits of the way requests go (the hub, USB or USB-SPI); null while no link polls.
+    virtual const TransportTraits *transport() const = 0;
     // The link-failure count: every request counts one, every reply sets it back; broken at
     // twenty, and 1000 or more once the link's failure handling has run.
     virtual int failureCount() const = 0;
@@ -49,12 +50,10 @@ public:
 
     // Null without a hub link.
     virtual const HubRings *hubRings() const = 0;
-    // False when the packet was not queued (no hub link, or its ring is full).
-    virtual bool enqueueHubPacket(const QByteArray &frame, int requestKind, int step,
-                                  int transferClass, int count) = 0;
-    // One exchange on the direct link, its reply dispatched before it returns.
-    virtual void sendDirect(const QByteArray &frame, int endpoint, int writeTimeoutMs,
-                            const LinkRequest &request) = 0;
+    // One request on the way in use: on the hub queued (false when its ring refused it), on
+    // a direct link answered, and its reply dispatched, before this returns (false when it
+    // has no form there).
+    virtual bool send(const LinkTransport::Request &request) = 0;
     // Replies the USB link's settling after a save has taken, as a running count.
     virtual int usbSettleMoves() const = 0;
 

@@ -48,7 +48,7 @@ public:
     // its request asked for.
     void hubBlockAnswered(int step, int firstRegister);
     // One block through the hub, when none is in flight.
-    void readTableStepHub();
+    void readTableStepQueued();
 
     // The download of a workbook the user chooses, after the calibration check.
     void transferActionClick();
@@ -88,7 +88,7 @@ signals:
 private:
     friend class LinkProbe;
 
-    void readTableStepDirect();
+    void readTableStepInTick();
     // Through the hub, the block after one just answered goes at once; the read's tick
     // starts again from it.
     void askNextBlockNow();

@@ -43,6 +43,7 @@ public:
     SpiTransport(std::unique_ptr<UsbSpiAdapter> adapter, QObject *parent = nullptr);
     ~SpiTransport() override;
 
+    LinkPath path() const override { return LinkPath::UsbSpi; }
     bool open() override;
     // The adapter has no close: it stays open for the life of the program.
     void close() override {}

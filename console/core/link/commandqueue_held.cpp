@@ -1,5 +1,5 @@
-// The command queue on the direct links: one request per tick, written and
-// answered inside the tick. For the command timer the reply dispatch confirms it, re-arms it
+// The command queue on a way that answers inside the tick (the direct links): one request per
+// tick, held until its echo. For the command timer the reply dispatch confirms it, re-arms it
 // on a wrong echo, or leaves the timer to send it again when nothing came back. The write
 // timers 6 to 10 hold their request until its echo confirms it: a refusal is tried again a
 // few times and then reported, no answer leaves it to the link supervision.
@@ -26,16 +26,8 @@ using linktimers::stopIfRunning;
 
 namespace {
 
-// Write time-outs on the USB link: a pending command (the left current set-point shorter),
-// any other transfer request.
-constexpr int kCommandWriteTimeoutMs = 16;
-constexpr int kCurrentSetWriteTimeoutMs = 6;
-constexpr int kTransferWriteTimeoutMs = 3;
 // The EEPROM save's reply takes seconds: the command timer does not send it again sooner.
 constexpr int kEepromSaveIntervalMs = 5000;
-// The configuration timer's interval on USB and on USB-SPI.
-constexpr int kConfigIntervalUsbMs = 60;
-constexpr int kConfigIntervalSpiMs = 30;
 
 // Whether `reply` confirms `request`: a write's echo (station, function, register and value
 // or count), or a read of the same registers with as many words as asked for.
@@ -46,7 +38,7 @@ bool confirms(const QByteArray &request, const QByteArray &reply)
 
 } // namespace
 
-void CommandQueue::sendCommandDirect()
+void CommandQueue::sendCommandHeld()
 {
     if (refuseBrokenLink(m_timer5)) {
         m_usbReplyWait = 5;
@@ -81,10 +73,11 @@ void CommandQueue::sendCommandDirect()
     }
     const int decodedBefore = m_host.directLinks().repliesDecoded();
     const int takenBefore = m_host.directLinks().repliesTaken();
+    const TransportTraits &way = *m_host.transport();
     const int writeTimeoutMs = command->timer5Command == LeftCurrentSetCommand
-        ? kCurrentSetWriteTimeoutMs
-        : kCommandWriteTimeoutMs;
-    if (!m_host.directLinks().sendDirect(frame, 1, writeTimeoutMs, LinkRequest{command->kind, 0})) {
+        ? way.currentSetWriteTimeoutMs
+        : way.commandWriteTimeoutMs;
+    if (!m_host.send(LinkTransport::request(frame, {command->kind, 0}).through(1, writeTimeoutMs))) {
         m_setTimer5_flag = NoTimer5Command;
         reportWriteFailed(5);
         startNextDirectCommand();
@@ -96,8 +89,7 @@ void CommandQueue::sendCommandDirect()
         // Answered but not decoded: the drive refused it (USB-SPI), as often as it may.
         if (m_host.directLinks().repliesTaken() != takenBefore && giveUpRefusedCommand(m_setTimer5_flag))
             return;
-        const LinkPath mode = m_host.linkPath();
-        if (mode == LinkPath::UsbSpi || (mode == LinkPath::Usb && m_host.directLinks().usbOpen()))
+        if (m_host.directLinks().deviceHeld())
             startIfStopped(m_timer5);
         return;
     }
@@ -129,7 +121,7 @@ CommandQueue::DirectOutcome CommandQueue::exchangeTransferRequest(int timer, con
     ledger().hold(timer, frame);
     m_host.directLinks().forgetLastReply();
     const int before = m_host.directLinks().repliesTaken();
-    if (!m_host.directLinks().sendDirect(frame, 1, kTransferWriteTimeoutMs, request)) {
+    if (!m_host.send(LinkTransport::request(frame, request).through(1, m_host.transport()->transferWriteTimeoutMs))) {
         ledger().release(timer);
         reportFrameFailed(timer, frame);
         return DirectOutcome::Failed;
@@ -171,7 +163,7 @@ bool CommandQueue::countDirectWriteTick(QTimer *own)
     return true;
 }
 
-void CommandQueue::sendPreparedWriteDirect()
+void CommandQueue::sendPreparedWriteHeld()
 {
     if (!countDirectWriteTick(m_timer6)) {
         dropDirectRequest(6, true);
@@ -194,7 +186,7 @@ void CommandQueue::sendPreparedWriteDirect()
     resumePolling(m_timer6);
 }
 
-void CommandQueue::sendRunWriteDirect()
+void CommandQueue::sendRunWriteHeld()
 {
     if (!countDirectWriteTick(m_timer7)) {
         m_diDoBacklog.clear(); // the box tells the user that nothing was confirmed
@@ -236,9 +228,9 @@ void CommandQueue::sendRunWriteDirect()
         resumePolling(m_timer7);
 }
 
-void CommandQueue::sendConfigWriteDirect()
+void CommandQueue::sendConfigWriteHeld()
 {
-    m_timer8->setInterval(m_host.linkPath() == LinkPath::Usb ? kConfigIntervalUsbMs : kConfigIntervalSpiMs);
+    m_timer8->setInterval(m_host.transport()->configIntervalMs);
     const QByteArray frame = configWriteFrame(m_setTimer8_flag);
     if (frame.isEmpty()) {
         resumePolling(m_timer8);
@@ -255,7 +247,7 @@ void CommandQueue::sendConfigWriteDirect()
         resumePolling(m_timer8);
 }
 
-void CommandQueue::sendAlarmReadDirect()
+void CommandQueue::sendAlarmReadHeld()
 {
     if (refuseBrokenLink(m_timer9)) {
         dropDirectRequest(9, true);
