@@ -559,6 +559,33 @@ QStringList friendsOtherThanTheProbe(const QString &root)
     return found;
 }
 
+// "file:line: text" for every place a sender under console/core/link asks for the link mode or
+// compares with one. Only the link that owns the ways (drivelink*), the direct links' owner
+// and the transports themselves know which way is in use; the senders read its traits.
+QStringList linkModeBranches(const QString &root)
+{
+    static const QRegularExpression owner(QStringLiteral(
+        "^(drivelink\\w*|directlinks\\w*|directlink|linktransport|hubtransport|hubpump|tcpclient|usblink|"
+        "usbtransport|spitransport|linkpath)\\.(h|cpp)$"));
+    static const QRegularExpression branch(QStringLiteral(
+        "\\blinkPath\\s*\\(\\s*\\)|[!=]=\\s*LinkPath\\s*::|\\bLinkPath\\s*::\\s*\\w+\\s*[!=]=|\\bcase\\s+LinkPath\\s*::"));
+    QStringList found;
+    for (const QString &path : sourcesUnder(root + QStringLiteral("/console/core/link"),
+                                            {QStringLiteral("*.h"), QStringLiteral("*.cpp")})) {
+        if (owner.match(QFileInfo(path).fileName()).hasMatch())
+            continue;
+        const QString code = codeOnly(readText(path));
+        for (auto m = branch.globalMatch(code); m.hasNext();) {
+            const QRegularExpressionMatch hit = m.next();
+            found << QStringLiteral("%1:%2: %3")
+                         .arg(QDir(root).relativeFilePath(path))
+                         .arg(code.left(hit.capturedStart()).count(QLatin1Char('\n')) + 1)
+                         .arg(hit.captured(0).simplified());
+        }
+    }
+    return found;
+}
+
 bool writeFile(const QString &path, const QByteArray &text)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -591,6 +618,9 @@ private slots:
     void scannerFindsFriends_data();
     void scannerFindsFriends();
     void linkPartsBefriendOnlyTheProbe();
+    void scannerFindsLinkModeBranches_data();
+    void scannerFindsLinkModeBranches();
+    void sendersReadTheWaysTraits();
 };
 
 void TestLinkIncludes::scannerFindsWindowIncludes_data()
@@ -938,6 +968,59 @@ void TestLinkIncludes::linkPartsBefriendOnlyTheProbe()
     const QString root = QStringLiteral(SUITE_SOURCE_DIR);
     QVERIFY2(QFileInfo(root + QStringLiteral("/console/core/link/drivelink.h")).isFile(), qPrintable(root));
     const QStringList found = friendsOtherThanTheProbe(root);
+    QVERIFY2(found.isEmpty(), qPrintable(QLatin1Char('\n') + found.join(QLatin1Char('\n'))));
+}
+
+void TestLinkIncludes::scannerFindsLinkModeBranches_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QStringList>("expected");
+    const QString part = QStringLiteral("console/core/link/part.cpp");
+    QTest::newRow("asks the mode") << part << QByteArray("\nconst LinkPath mode = m_host.linkPath();\n")
+                                   << QStringList{part + QStringLiteral(":2: linkPath()")};
+    QTest::newRow("compares either way")
+        << part << QByteArray("if (mode == LinkPath::Hub)\n    f();\nif (LinkPath::Usb != mode)\n")
+        << QStringList{part + QStringLiteral(":1: == LinkPath::"), part + QStringLiteral(":3: LinkPath::Usb !=")};
+    QTest::newRow("a switch case") << part << QByteArray("switch (mode) {\ncase LinkPath::UsbSpi:\n")
+                                   << QStringList{part + QStringLiteral(":2: case LinkPath::")};
+    QTest::newRow("over a line break") << part << QByteArray("return mode\n    ==\n    LinkPath::Usb;\n")
+                                       << QStringList{part + QStringLiteral(":2: == LinkPath::")};
+    QTest::newRow("a header") << QStringLiteral("console/core/link/part.h")
+                              << QByteArray("bool f() { return m_mode != LinkPath::Hub; }\n")
+                              << QStringList{QStringLiteral("console/core/link/part.h:1: != LinkPath::")};
+    QTest::newRow("a way named, not compared")
+        << part << QByteArray("const TransportTraits *t = linktransport::traitsFor(LinkPath::Usb);\n") << QStringList();
+    QTest::newRow("comment and text")
+        << part << QByteArray("// mode == LinkPath::Hub\nf(\"linkPath()\"); /* case LinkPath::Usb: */\n") << QStringList();
+    QTest::newRow("the link itself") << QStringLiteral("console/core/link/drivelink_poll.cpp")
+                                     << QByteArray("if (mode == LinkPath::Hub)\n") << QStringList();
+    QTest::newRow("a transport") << QStringLiteral("console/core/link/hubtransport.h")
+                                 << QByteArray("bool hub() const { return path() == LinkPath::Hub; }\n") << QStringList();
+    QTest::newRow("the direct links' owner") << QStringLiteral("console/core/link/directlinks_spi.cpp")
+                                             << QByteArray("if (m_host.linkPath() == LinkPath::UsbSpi)\n")
+                                             << QStringList();
+    QTest::newRow("a window") << QStringLiteral("console/table/mainwindow.cpp")
+                              << QByteArray("if (link->linkPath() == LinkPath::Usb)\n") << QStringList();
+}
+
+void TestLinkIncludes::scannerFindsLinkModeBranches()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, code);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString root = dir.path();
+    QVERIFY(writeFile(root + QLatin1Char('/') + file, code));
+    QCOMPARE(linkModeBranches(root), expected);
+}
+
+void TestLinkIncludes::sendersReadTheWaysTraits()
+{
+    const QString root = QStringLiteral(SUITE_SOURCE_DIR);
+    QVERIFY2(QFileInfo(root + QStringLiteral("/console/core/link/linktransport.h")).isFile(), qPrintable(root));
+    const QStringList found = linkModeBranches(root);
     QVERIFY2(found.isEmpty(), qPrintable(QLatin1Char('\n') + found.join(QLatin1Char('\n'))));
 }
 

@@ -1,7 +1,8 @@
-// The command queue's hub side and its bookkeeping: pending commands, the prepared write,
+// The command queue's queued side and its bookkeeping: pending commands, the prepared write,
 // DI/DO runs, configuration writes and the alarm reads. Each tick queues its packets and
 // polling resumes at once; the replies are confirmed by the dispatch against what was sent.
-// On direct USB and USB-SPI each tick is one exchange (commandqueue_direct.cpp).
+// Where the way answers inside the tick (direct USB, USB-SPI) each tick is one request, held
+// until its echo (commandqueue_held.cpp).
 
 #include "commandqueue.h"
 
