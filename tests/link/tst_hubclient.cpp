@@ -3,6 +3,7 @@
 #include "drivelink.h"
 #include "edition.h"
 #include "fakehost.h"
+#include "hubtransport.h"
 #include "modbus.h"
 #include "scriptedhub.h"
 #include "tcpclient.h"
@@ -27,6 +28,8 @@ private slots:
     void claimAccepted();
     void claimRefusedStopsQueueing();
     void packetWrittenReaddressed();
+    void transportQueuesOrSaysNothingWentOut_data();
+    void transportQueuesOrSaysNothingWentOut();
     void resendProbeAndBrokenLinkOnSilence();
     void probeEchoKeepsLink();
     void lineThatAnswersNothingLeavesResendDue_data();
@@ -149,6 +152,41 @@ void TestHubClient::packetWrittenReaddressed()
 {
     connectAndClaim();
     host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    waitForRequests(1);
+    QCOMPARE(hub->requests().first(), QByteArray("#01010100011102:010310050002E5\r\n"));
+}
+
+void TestHubClient::transportQueuesOrSaysNothingWentOut_data()
+{
+    QTest::addColumn<bool>("claimed");
+    QTest::newRow("station claimed: queued, and the pump sends it") << true;
+    QTest::newRow("claim refused: nothing goes out") << false;
+}
+
+// The hub's side of the link interface answers at once: queued (the echo comes later through
+// the dispatch), or that nothing went out.
+void TestHubClient::transportQueuesOrSaysNothingWentOut()
+{
+    QFETCH(bool, claimed);
+    hub->acceptClaims = claimed;
+    connectAndClaim();
+    QTRY_VERIFY_WITH_TIMEOUT(host->rings.isConnectCalvenor() == claimed && !host->conflicts.isEmpty(), 10000);
+    HubTransport transport(*host, client.get());
+    QVERIFY(transport.isOpen());
+    QList<LinkTransport::Reply::Outcome> outcomes;
+    connect(&transport, &LinkTransport::answered, this,
+            [&outcomes](const LinkTransport::Request &, const LinkTransport::Reply &reply) {
+                outcomes << reply.outcome;
+            });
+    const bool sent = transport.send(
+        LinkTransport::request(modbus::buildReadFrame("01", 0x1005, 2), {1, 2}, 0, 1, 2));
+    QCOMPARE(sent, claimed);
+    QCOMPARE(outcomes, QList<LinkTransport::Reply::Outcome>{claimed ? LinkTransport::Reply::Outcome::Queued
+                                                                     : LinkTransport::Reply::Outcome::NoFrame});
+    if (!claimed) {
+        QCOMPARE(host->rings.unsentPolls(), 0);
+        return;
+    }
     waitForRequests(1);
     QCOMPARE(hub->requests().first(), QByteArray("#01010100011102:010310050002E5\r\n"));
 }

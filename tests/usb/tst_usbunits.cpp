@@ -325,6 +325,12 @@ void TestUsbUnits::usbTransportOutcomes()
     const QByteArray save = ":0106101E000AC7\r\n";
     port->answers[kReadA] = kReplyA;
     port->answers[save] = save;
+    // Every answer comes on the signal, before the send returns, with the request it answers.
+    QVector<QPair<LinkTransport::Request, LinkTransport::Reply>> answers;
+    connect(&usb, &LinkTransport::answered, this,
+            [&answers](const LinkTransport::Request &request, const LinkTransport::Reply &reply) {
+                answers.append({request, reply});
+            });
     QStringList seen;
     for (const QString &step : steps) {
         DirectLinkTransport::Request request;
@@ -332,7 +338,11 @@ void TestUsbUnits::usbTransportOutcomes()
         request.endpoint = step == QLatin1String("answered2") ? 2 : 1;
         request.awaitSave = step == QLatin1String("save");
         port->gone = step == QLatin1String("gone");
-        const DirectLinkTransport::Reply reply = usb.exchange(request);
+        const int before = answers.size();
+        QVERIFY(usb.send(request));
+        QCOMPARE(answers.size(), before + 1);
+        QCOMPARE(answers.last().first.frame, request.frame);
+        const DirectLinkTransport::Reply reply = answers.last().second;
         seen << names.value(reply.outcome);
         if (reply.outcome == Outcome::Replied)
             QCOMPARE(reply.reply, step == QLatin1String("save") ? save : kReplyA);
