@@ -109,6 +109,7 @@ private slots:
     void refusedCommandGivenUp();
     void wizardSaveConfirmedToTheWizard_data();
     void wizardSaveConfirmedToTheWizard();
+    void readRightAfterSaveWaitsOutTheSettling();
 
 private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
@@ -970,4 +971,29 @@ void TestUsbTransfer::wizardSaveConfirmedToTheWizard()
 }
 
 QTEST_MAIN(TestUsbTransfer)
+// Right after an EEPROM save the USB device's first replies are not trusted: the blocks they
+// answer are asked again, as often as the settling takes, and are not counted against the
+// block. The whole table is read and nothing is named unanswered.
+void TestUsbTransfer::readRightAfterSaveWaitsOutTheSettling()
+{
+    MainWindow *t = table();
+    QVERIFY(open(QStringLiteral("usb")));
+    const int first = tableFirst();
+    const QMap<int, QString> image = driveImage(first, readCount() + 1);
+    QVERIFY(runTransfer(
+        QStringLiteral("usb"),
+        [&] {
+            // As the save's reply leaves the device.
+            LinkProbe::setUsbSettleCount(t->link(), 0);
+            t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
+        },
+        [t] { return !LinkProbe::readingTable(t->link()); }, 30000, image));
+    const QStringList log = takeLog(QStringLiteral("usb"), 1);
+    // More tries of the first block than a failing block gets: the settling took them.
+    QVERIFY2(log.count(QStringLiteral("03:%1:000C").arg(hex4(first))) > 3, qPrintable(log.join(' ')));
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
+    for (const QString &address : t->parameterTable().addresses())
+        QCOMPARE(t->parameterTable().valueText(address), driveText(address, image));
+}
+
 #include "tst_usbtransfer.moc"

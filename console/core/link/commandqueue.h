@@ -22,6 +22,7 @@
 #include <QVector>
 
 #include "linkreply.h"
+#include "linktransport.h"
 #include "monitorupdate.h"
 #include "writeledger.h"
 
@@ -183,6 +184,10 @@ public:
     // Registers a window wants as the drive holds them, one word each, read as read-backs.
     void queueRegisterReads(const QStringList &addresses);
 
+    // A direct link's answer to the request just sent, after its dispatch: the held
+    // request's tick judges it once the send returns.
+    void takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded);
+
     // The timers' ticks.
     void set_time5();
     void set_time6();
@@ -250,6 +255,15 @@ private:
     QList<Command> m_commandBacklog;
     // 2 while the direct links wait for a save's reply, 5 otherwise.
     int m_usbReplyWait = 5;
+    // The answer to the request a tick sent on a link that answers in the tick; cleared
+    // before each send.
+    struct HeldAnswer
+    {
+        bool taken = false; // a reply came, decoded or not (a refusal on USB-SPI)
+        bool decoded = false;
+        QByteArray reply;
+    };
+    HeldAnswer m_heldAnswer;
 
     PreparedWrite m_setTimer6_flag = PreparedWrite::None;
     QByteArray m_timer6SendOneData;

@@ -71,8 +71,7 @@ void CommandQueue::sendCommandHeld()
         m_usbReplyWait = 2;
         m_timer5->setInterval(kEepromSaveIntervalMs);
     }
-    const int decodedBefore = m_host.directLinks().repliesDecoded();
-    const int takenBefore = m_host.directLinks().repliesTaken();
+    m_heldAnswer = HeldAnswer();
     const TransportTraits &way = *m_host.transport();
     const int writeTimeoutMs = command->timer5Command == LeftCurrentSetCommand
         ? way.currentSetWriteTimeoutMs
@@ -85,15 +84,22 @@ void CommandQueue::sendCommandHeld()
     }
     // Nothing came back, or a reply the link does not trust yet: the same command goes again
     // (the link failure handling stops the timer when the device is gone).
-    if (m_host.directLinks().repliesDecoded() == decodedBefore) {
+    if (!m_heldAnswer.decoded) {
         // Answered but not decoded: the drive refused it (USB-SPI), as often as it may.
-        if (m_host.directLinks().repliesTaken() != takenBefore && giveUpRefusedCommand(m_setTimer5_flag))
+        if (m_heldAnswer.taken && giveUpRefusedCommand(m_setTimer5_flag))
             return;
-        if (m_host.directLinks().deviceHeld())
+        if (m_host.deviceHeld())
             startIfStopped(m_timer5);
         return;
     }
     startNextDirectCommand();
+}
+
+void CommandQueue::takeAnswer(const LinkTransport::Request &, const LinkTransport::Reply &reply, bool decoded)
+{
+    m_heldAnswer.taken = reply.outcome == LinkTransport::Reply::Outcome::Replied;
+    m_heldAnswer.decoded = decoded;
+    m_heldAnswer.reply = reply.reply;
 }
 
 void CommandQueue::startNextDirectCommand()
@@ -119,17 +125,16 @@ CommandQueue::DirectOutcome CommandQueue::exchangeTransferRequest(int timer, con
         reportFrameFailed(timer, ledger().release(timer));
     }
     ledger().hold(timer, frame);
-    m_host.directLinks().forgetLastReply();
-    const int before = m_host.directLinks().repliesTaken();
+    m_heldAnswer = HeldAnswer();
     if (!m_host.send(LinkTransport::request(frame, request).through(1, m_host.transport()->transferWriteTimeoutMs))) {
         ledger().release(timer);
         reportFrameFailed(timer, frame);
         return DirectOutcome::Failed;
     }
     // The link failure handling may have reported it lost meanwhile.
-    if (!ledger().holds(timer) || m_host.directLinks().repliesTaken() == before)
+    if (!ledger().holds(timer) || !m_heldAnswer.taken)
         return DirectOutcome::Pending;
-    if (confirms(frame, m_host.directLinks().lastReply())) {
+    if (confirms(frame, m_heldAnswer.reply)) {
         ledger().release(timer);
         return DirectOutcome::Confirmed;
     }
@@ -181,7 +186,7 @@ void CommandQueue::sendPreparedWriteHeld()
     const DirectOutcome outcome = exchangeTransferRequest(6, frame, LinkRequest{requestkind::PreparedWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
-    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_host.directLinks().lastReply() : QByteArray());
+    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_heldAnswer.reply : QByteArray());
     clearPreparedWrite();
     resumePolling(m_timer6);
 }
@@ -239,7 +244,7 @@ void CommandQueue::sendConfigWriteHeld()
     const DirectOutcome outcome = exchangeTransferRequest(8, frame, LinkRequest{requestkind::ConfigWrite, 0});
     if (outcome == DirectOutcome::Pending)
         return;
-    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_host.directLinks().lastReply() : QByteArray());
+    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_heldAnswer.reply : QByteArray());
     m_setTimer8_flag = ConfigStep::None;
     if (loadNextConfigWrite())
         startIfStopped(m_timer8);

@@ -55,8 +55,8 @@ public:
     // Ticks the hub waits for an echo before it sends a request again (none without a hub).
     virtual void setResendThreshold(int ticks) = 0;
 
-    // The direct USB and USB-SPI links, for one exchange at a time.
-    virtual DirectLinks &directLinks() = 0;
+    // The direct device in use is held (a refused command's timer is re-armed only then).
+    virtual bool deviceHeld() const = 0;
     // Every write's state and outcome.
     virtual WriteLedger &ledger() = 0;
 

@@ -126,43 +126,35 @@ bool DirectLinks::sendOn(LinkTransport *link, LinkTransport::Request request)
 void DirectLinks::takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply)
 {
     const auto *link = qobject_cast<const LinkTransport *>(sender());
-    if (link && link->path() == LinkPath::UsbSpi) {
-        if (reply.outcome == LinkTransport::Reply::Outcome::NoFrame)
-            return;
-        m_directSentFrame = request.frame;
-        dispatchSpiReply(reply, request.what);
-        return;
-    }
+    const bool spi = link && link->path() == LinkPath::UsbSpi;
+    if (spi && reply.outcome == LinkTransport::Reply::Outcome::NoFrame)
+        return; // nothing went out: the send says so
     m_directSentFrame = request.frame;
-    dispatchUsbReply(reply, request.what);
+    const bool decoded = spi ? dispatchSpiReply(reply, request.what) : dispatchUsbReply(reply, request.what);
+    emit answered(request, reply, decoded);
 }
 
-void DirectLinks::dispatchUsbReply(const LinkTransport::Reply &reply, const LinkRequest &request)
+bool DirectLinks::dispatchUsbReply(const LinkTransport::Reply &reply, const LinkRequest &request)
 {
     using Outcome = LinkTransport::Reply::Outcome;
-    if (reply.settleMoved)
-        ++m_usbSettleMoves;
     switch (reply.outcome) {
     case Outcome::Lost:
         m_host.linkFailed(0);
-        return;
+        return false;
     case Outcome::Gone:
         m_host.linkFailed(1);
-        return;
+        return false;
     case Outcome::Settling:
         // The cycle restarts after each reply not trusted yet.
         m_host.restartPollCycle();
         m_host.clearFailures();
-        return;
+        return false;
     case Outcome::Replied:
         break;
     default:
-        return;
+        return false;
     }
     const QByteArray data = reply.reply;
-    ++m_directRepliesDecoded;
-    ++m_directRepliesTaken;
-    m_directReply = data;
     const int kind = request.kind;
     m_host.dispatchReply(requestkind::ReplyLink::Usb, LinkReply::answering(request, data));
     if (kind == requestkind::HallVoltage)
@@ -170,5 +162,6 @@ void DirectLinks::dispatchUsbReply(const LinkTransport::Reply &reply, const Link
     m_host.clearFailures();
     emit replyDispatched(data, m_directSentFrame);
     emit replyTaken(kind, data);
+    return true;
 }
 

@@ -44,16 +44,6 @@ public:
     // says before this returns; false when the request has no form on that link.
     bool send(const LinkTransport::Request &request);
 
-    // Replies the dispatchers decoded, and took decoded or not (settling drops aside): a
-    // sender tells an answered request by them. The reply text of the last one taken (empty
-    // when it stood for no request of this link).
-    int repliesDecoded() const { return m_directRepliesDecoded; }
-    int repliesTaken() const { return m_directRepliesTaken; }
-    const QByteArray &lastReply() const { return m_directReply; }
-    void forgetLastReply() { m_directReply.clear(); }
-    // Exchanges that moved the USB link's settling count: the table read tells a block the
-    // settling took by it.
-    int usbSettleMoves() const { return m_usbSettleMoves; }
 
     // Status reads of the direct links only (the later DO functions on USB and USB-SPI, the
     // rest USB-SPI).
@@ -70,6 +60,10 @@ signals:
     // Every reply taken, after its dispatch, as the text it stands for (empty for a refusal
     // on USB-SPI): the transfers follow their requests by it.
     void replyTaken(int kind, QByteArray reply);
+    // Every request's answer after its dispatch, before the send returns: `decoded` when the
+    // dispatch decoded the reply (a USB-SPI refusal is taken undecoded). The senders that
+    // hold a request until its echo judge it by this.
+    void answered(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded);
 
 private:
     friend class LinkProbe;
@@ -83,8 +77,9 @@ private:
     bool sendOn(LinkTransport *link, LinkTransport::Request request);
     // A transport's answer, decoded at once as its request says.
     void takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply);
-    void dispatchUsbReply(const LinkTransport::Reply &reply, const LinkRequest &request);
-    void dispatchSpiReply(const LinkTransport::Reply &reply, const LinkRequest &request);
+    // Each true when it decoded the reply.
+    bool dispatchUsbReply(const LinkTransport::Reply &reply, const LinkRequest &request);
+    bool dispatchSpiReply(const LinkTransport::Reply &reply, const LinkRequest &request);
     // Stores `count` registers from `first` unchanged, then moves the poll on after `kind`.
     void storeReadBlock(const LinkReply &reply, int first, int count, int kind);
 
@@ -95,10 +90,6 @@ private:
     DirectLinkTransport *m_spiLink = nullptr;
     // The device the supervision loop opens next: 0 USB, 1 USB-SPI.
     int m_reconnectTarget = 0;
-    int m_directRepliesDecoded = 0;
     // The MODBUS ASCII request in flight, which a refusal answers.
     QByteArray m_directSentFrame;
-    int m_directRepliesTaken = 0;
-    QByteArray m_directReply;
-    int m_usbSettleMoves = 0;
 };

@@ -36,25 +36,22 @@ void DirectLinks::sendSpiPollRead()
         sendOn(m_spiLink, request);
 }
 
-void DirectLinks::dispatchSpiReply(const LinkTransport::Reply &reply, const LinkRequest &request)
+bool DirectLinks::dispatchSpiReply(const LinkTransport::Reply &reply, const LinkRequest &request)
 {
     if (reply.outcome != LinkTransport::Reply::Outcome::Replied)
-        return; // unanswered: the sender's count stands
+        return false; // unanswered: the sender's count stands
     const int kind = request.kind;
     const QByteArray &text = reply.reply;
-    if (!text.isEmpty()) {
-        ++m_directRepliesDecoded;
+    if (!text.isEmpty())
         m_host.dispatchReply(requestkind::ReplyLink::Spi, LinkReply::answering(request, text));
-    }
     // Marked but standing for no request sent (a refusal): an answer all the same.
-    ++m_directRepliesTaken;
-    m_directReply = text;
     m_host.clearFailures();
     const QByteArray answer = text.isEmpty() ? reply.refusal : text;
     if (!answer.isEmpty())
         emit replyDispatched(answer, m_directSentFrame);
     // The transfers take the reply as the text it stands for, like on the other links.
     emit replyTaken(kind, text);
+    return !text.isEmpty();
 }
 
 // ---- status reads of the direct links only ----

@@ -55,7 +55,6 @@ public:
 
     const HubRings *hubRings() const override { return m_link.hubRings(); }
     bool send(const LinkTransport::Request &request) override { return m_link.sendRequest(request); }
-    int usbSettleMoves() const override { return m_link.m_direct->usbSettleMoves(); }
 
     QString roleAddress(linkprofile::Reg role) const override { return m_link.roleAddress(role); }
     QString roleValue(linkprofile::Reg role) const override { return m_link.roleValue(role); }

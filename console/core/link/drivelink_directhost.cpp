@@ -89,4 +89,7 @@ void DriveLink::makeDirectLinks()
     // transfer takes it after them.
     connect(m_direct, &DirectLinks::replyDispatched, this, &DriveLink::directReplyDispatched);
     connect(m_direct, &DirectLinks::replyTaken, m_transfer, &TableTransfer::onDirectReplyDispatched);
+    // The senders that hold a request until its echo judge the answer once the send returns.
+    connect(m_direct, &DirectLinks::answered, m_commands, &CommandQueue::takeAnswer);
+    connect(m_direct, &DirectLinks::answered, m_transfer, &TableTransfer::takeAnswer);
 }

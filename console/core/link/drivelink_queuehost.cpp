@@ -35,7 +35,7 @@ public:
     LinkTransport *hubTransport() override { return m_link.hubTransport(); }
     void setResendThreshold(int ticks) override { m_link.setResendThreshold(ticks); }
 
-    DirectLinks &directLinks() override { return *m_link.m_direct; }
+    bool deviceHeld() const override { return m_link.m_direct->deviceHeld(); }
     WriteLedger &ledger() override { return *m_link.m_ledger; }
 
     bool tableTransferRunning() const override { return m_link.isReadingTable() || m_link.isDownloading(); }

@@ -233,7 +233,7 @@ void TableTransfer::readTableStepInTick()
     m_countRead = block + 1;
     m_readRequestSent = true;
     const int taken = m_readRepliesTaken;
-    const int settle = m_host.usbSettleMoves();
+    m_blockTakenBySettling = false;
     const TransportTraits &way = *m_host.transport();
     m_host.send(LinkTransport::request(
                     modbus::buildReadFrame(m_host.station(), quint64(step.address), quint64(step.registers)), {})
@@ -244,7 +244,7 @@ void TableTransfer::readTableStepInTick()
     }
     if (m_readRepliesTaken != taken)
         return; // placed, or counted as failed by the placement
-    if (m_host.usbSettleMoves() != settle) {
+    if (m_blockTakenBySettling) {
         // Taken by the USB link's settling after a save: no fault of the block's.
         m_countRead = block;
         return;
@@ -463,6 +463,12 @@ void TableTransfer::onHubReplyDispatched(const QByteArray &reply, bool tableRead
     }
     if (m_isDownloading)
         handleTransferTable_to_dsp(reply);
+}
+
+void TableTransfer::takeAnswer(const LinkTransport::Request &, const LinkTransport::Reply &reply, bool)
+{
+    if (reply.settleMoved)
+        m_blockTakenBySettling = true;
 }
 
 void TableTransfer::onDirectReplyDispatched(int kind, const QByteArray &reply)

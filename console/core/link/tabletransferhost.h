@@ -54,8 +54,6 @@ public:
     // a direct link answered, and its reply dispatched, before this returns (false when it
     // has no form there).
     virtual bool send(const LinkTransport::Request &request) = 0;
-    // Replies the USB link's settling after a save has taken, as a running count.
-    virtual int usbSettleMoves() const = 0;
 
     virtual QString roleValue(linkprofile::Reg role) const = 0;
     // The work mode, set values and oscilloscope settings shown from the table.

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "linktransport.h"
 #include "refusalcount.h"
 
 class Edition;
@@ -72,6 +73,8 @@ public:
     // The direct links' closing steps: a reply of `kind` to the calibration read, the table
     // read or the download.
     void onDirectReplyDispatched(int kind, const QByteArray &reply);
+    // A direct link's answer to the request just sent, after its dispatch.
+    void takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded);
 
 public slots:
     void set_time2();
@@ -148,6 +151,9 @@ private:
     int m_readBlockFull = 16;
     // Replies the placement took: a direct-link step tells an unanswered block by it.
     int m_readRepliesTaken = 0;
+    // The block's exchange moved the USB link's settling after a save: no fault of the
+    // block's.
+    bool m_blockTakenBySettling = false;
 
     // The download and its calibration read.
     QStandardItemModel *m_downloadModel = nullptr;
