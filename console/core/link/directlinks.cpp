@@ -118,7 +118,7 @@ bool DirectLinks::sendOn(LinkTransport *link, LinkTransport::Request request)
             || request.what.kind == requestkind::ScopeChannelWrite;
     else
         request.awaitSave = m_host.saveAwaited();
-    // Made by the link or handed in by a test, each transport answers here.
+    // Whichever made the transport, its answers come here.
     connect(link, &LinkTransport::answered, this, &DirectLinks::takeAnswer, Qt::UniqueConnection);
     return link->send(request);
 }
@@ -164,4 +164,3 @@ bool DirectLinks::dispatchUsbReply(const LinkTransport::Reply &reply, const Link
     emit replyTaken(kind, data);
     return true;
 }
-

@@ -2,7 +2,8 @@
 // The drive link's direct links, direct USB and the USB-SPI adapter: it makes and owns their
 // transports, opens the one chosen (the supervision loop alternates between them while
 // neither answers), sends the poll reads and the other parts' requests, one at a time inside
-// the caller's timer slot, and hands each reply to the link's dispatch at once. The status
+// the caller's timer slot, hands each reply to the link's dispatch at once and then tells the
+// senders the answer (`answered`). The status
 // reads only these links make are stored here too.
 // The link keeps the poll and supervision timers, the failure count and the dispatch, which
 // this part reaches through its host (directlinkshost.h); it tells its replies by signals.
