@@ -98,6 +98,7 @@ private slots:
     void refusedBlockIsAskedAgain();
     void downloadAndSave_data();
     void downloadAndSave();
+    void transfersUseTheSecondEndpoint();
     void refusedRowIsGivenUp_data();
     void refusedRowIsGivenUp();
     void brokenLinkEndsTransfer_data();
@@ -646,6 +647,58 @@ void TestUsbTransfer::downloadAndSave()
         QCOMPARE(m_sim.values(QStringLiteral("eeprom %1").arg(hex4(it.key()))), QStringList{it.value()});
     }
     QCOMPARE(m_sink.messages.size(), 1);
+}
+
+// On USB the block reads and the row writes go out on the device's second endpoint and are
+// answered on its reply endpoint 0x82; the calibration read stays on the first one, as the
+// poll does.
+void TestUsbTransfer::transfersUseTheSecondEndpoint()
+{
+    MainWindow *t = table();
+    const int first = tableFirst();
+    keepRange(first, first + 30);
+    QVERIFY(open("usb"));
+    QVERIFY(runTransfer(
+        "usb",
+        [&] {
+            takeFarEndLog(m_sim, "usb", 0, "transfers");
+            t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
+        },
+        [t] { return !LinkProbe::readingTable(t->link()); }, 30000));
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
+    QStringList transfers = takeFarEndLog(m_sim, "usb", 2, "transfers");
+    for (int at = first; at < first + 24; at += 12) {
+        const int sent = transfers.indexOf(QRegularExpression("^W:\\d+:\\d+:03:" + hex4(at) + "$"));
+        QVERIFY2(sent >= 0 && sent + 1 < transfers.size(), qPrintable(hex4(at) + ": " + transfers.join(' ')));
+        QCOMPARE(transfers.at(sent), "W:02:12:03:" + hex4(at));
+        QVERIFY2(transfers.at(sent + 1).startsWith("R:82:"), qPrintable(transfers.at(sent + 1)));
+    }
+
+    const QString calibration = calibrationRegister();
+    QCOMPARE(m_sim.command(QStringLiteral("set %1 012C").arg(calibration)), QString("ok"));
+    const QString path = writeWorkbook({paramRow(calibration, "Uint16", "1", "300"),
+                                        paramRow("1070", "Uint16", "1", "4660"),
+                                        paramRow("1072", "Uint32", "1", "0001E240", QString(), "H")});
+    QVERIFY(!path.isEmpty());
+    BoxCloser answerer(QMessageBox::No);
+    QVERIFY(runTransfer(
+        "usb",
+        [&] {
+            takeFarEndLog(m_sim, "usb", 0, "transfers");
+            QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(path));
+            t->link()->tableTransfer()->startCalibrationRead();
+        },
+        [t] { return !LinkProbe::downloading(t->link()); }, 20000));
+    QCOMPARE(m_sim.values("get 1070"), QStringList{"1234"});
+    transfers = takeFarEndLog(m_sim, "usb", 2, "transfers");
+    const QStringList expected{"W:01:3:03:" + calibration, "W:02:3:06:" + calibration, "W:02:3:06:1070",
+                               "W:02:3:10:1072"};
+    for (const QString &write : expected) {
+        const int sent = transfers.indexOf(write);
+        QVERIFY2(sent >= 0 && sent + 1 < transfers.size(), qPrintable(write + ": " + transfers.join(' ')));
+        QVERIFY2(transfers.at(sent + 1).startsWith(write.startsWith("W:02") ? "R:82:" : "R:81:"),
+                 qPrintable(write + " then " + transfers.at(sent + 1)));
+    }
 }
 
 void TestUsbTransfer::refusedRowIsGivenUp_data()
