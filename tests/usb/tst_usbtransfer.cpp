@@ -99,6 +99,7 @@ private slots:
     void downloadAndSave_data();
     void downloadAndSave();
     void transfersUseTheSecondEndpoint();
+    void readAfterFailedAdapterOpenIsNotPolledInto();
     void refusedRowIsGivenUp_data();
     void refusedRowIsGivenUp();
     void brokenLinkEndsTransfer_data();
@@ -699,6 +700,40 @@ void TestUsbTransfer::transfersUseTheSecondEndpoint()
         QVERIFY2(transfers.at(sent + 1).startsWith(write.startsWith("W:02") ? "R:82:" : "R:81:"),
                  qPrintable(write + " then " + transfers.at(sent + 1)));
     }
+}
+
+// A failed open of the USB-SPI adapter sets the supervision loop going while USB stays open;
+// a table read started right after it must not have that loop's next tick set the poll going
+// again: the far end sees the blocks and nothing between them.
+void TestUsbTransfer::readAfterFailedAdapterOpenIsNotPolledInto()
+{
+    if (!hasPollCycle("usb"))
+        QSKIP("this console does not poll on USB");
+    m_shell.reset();
+    ShellOptions options;
+    options.environment = {{usbport::kSimulatorVariable, m_usbPath},
+                           {usbspi::kSimulatorVariable, QDir::temp().filePath(QStringLiteral("no-adapter"))}};
+    QVERIFY(m_shell.start(options));
+    QTRY_VERIFY(!m_shell->m_startTimer->isActive());
+    m_shell->m_monitor->m_startupReadState = 10;
+    MainWindow *t = table();
+    t->setMessageSink(&m_sink);
+    QVERIFY(open("usb"));
+    const int first = tableFirst(), count = readCount();
+    QVERIFY(runTransfer(
+        "usb",
+        [&] {
+            QVERIFY(!t->link()->openUsbSpiDevice());
+            t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
+            QVERIFY(LinkProbe::readingTable(t->link()));
+        },
+        [t] { return !LinkProbe::readingTable(t->link()); }, 30000));
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
+    QStringList expected;
+    for (int at = first; at < first + count; at += 12)
+        expected << QStringLiteral("03:%1:%2").arg(hex4(at), hex4(qMin(12, first + count - at)));
+    const QStringList log = takeLog("usb", expected.size());
+    QCOMPARE(log.mid(0, expected.size()), expected);
 }
 
 void TestUsbTransfer::refusedRowIsGivenUp_data()
