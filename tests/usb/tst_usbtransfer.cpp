@@ -98,6 +98,8 @@ private slots:
     void refusedBlockIsAskedAgain();
     void downloadAndSave_data();
     void downloadAndSave();
+    void transfersUseTheSecondEndpoint();
+    void readAfterFailedAdapterOpenIsNotPolledInto();
     void refusedRowIsGivenUp_data();
     void refusedRowIsGivenUp();
     void brokenLinkEndsTransfer_data();
@@ -647,6 +649,92 @@ void TestUsbTransfer::downloadAndSave()
         QCOMPARE(m_sim.values(QStringLiteral("eeprom %1").arg(hex4(it.key()))), QStringList{it.value()});
     }
     QCOMPARE(m_sink.messages.size(), 1);
+}
+
+// On USB the block reads and the row writes go out on the device's second endpoint and are
+// answered on its reply endpoint 0x82; the calibration read stays on the first one, as the
+// poll does.
+void TestUsbTransfer::transfersUseTheSecondEndpoint()
+{
+    MainWindow *t = table();
+    const int first = tableFirst();
+    keepRange(first, first + 30);
+    QVERIFY(open("usb"));
+    QVERIFY(runTransfer(
+        "usb",
+        [&] {
+            takeFarEndLog(m_sim, "usb", 0, "transfers");
+            t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
+        },
+        [t] { return !LinkProbe::readingTable(t->link()); }, 30000));
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
+    QStringList transfers = takeFarEndLog(m_sim, "usb", 2, "transfers");
+    for (int at = first; at < first + 24; at += 12) {
+        const int sent = transfers.indexOf(QRegularExpression("^W:\\d+:\\d+:03:" + hex4(at) + "$"));
+        QVERIFY2(sent >= 0 && sent + 1 < transfers.size(), qPrintable(hex4(at) + ": " + transfers.join(' ')));
+        QCOMPARE(transfers.at(sent), "W:02:12:03:" + hex4(at));
+        QVERIFY2(transfers.at(sent + 1).startsWith("R:82:"), qPrintable(transfers.at(sent + 1)));
+    }
+
+    const QString calibration = calibrationRegister();
+    QCOMPARE(m_sim.command(QStringLiteral("set %1 012C").arg(calibration)), QString("ok"));
+    const QString path = writeWorkbook({paramRow(calibration, "Uint16", "1", "300"),
+                                        paramRow("1070", "Uint16", "1", "4660"),
+                                        paramRow("1072", "Uint32", "1", "0001E240", QString(), "H")});
+    QVERIFY(!path.isEmpty());
+    BoxCloser answerer(QMessageBox::No);
+    QVERIFY(runTransfer(
+        "usb",
+        [&] {
+            takeFarEndLog(m_sim, "usb", 0, "transfers");
+            QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(path));
+            t->link()->tableTransfer()->startCalibrationRead();
+        },
+        [t] { return !LinkProbe::downloading(t->link()); }, 20000));
+    QCOMPARE(m_sim.values("get 1070"), QStringList{"1234"});
+    transfers = takeFarEndLog(m_sim, "usb", 2, "transfers");
+    const QStringList expected{"W:01:3:03:" + calibration, "W:02:3:06:" + calibration, "W:02:3:06:1070",
+                               "W:02:3:10:1072"};
+    for (const QString &write : expected) {
+        const int sent = transfers.indexOf(write);
+        QVERIFY2(sent >= 0 && sent + 1 < transfers.size(), qPrintable(write + ": " + transfers.join(' ')));
+        QVERIFY2(transfers.at(sent + 1).startsWith(write.startsWith("W:02") ? "R:82:" : "R:81:"),
+                 qPrintable(write + " then " + transfers.at(sent + 1)));
+    }
+}
+
+// A failed open of the USB-SPI adapter sets the supervision loop going while USB stays open;
+// a table read started right after it must not have that loop's next tick set the poll going
+// again: the far end sees the blocks and nothing between them.
+void TestUsbTransfer::readAfterFailedAdapterOpenIsNotPolledInto()
+{
+    if (!hasPollCycle("usb"))
+        QSKIP("this console does not poll on USB");
+    m_shell.reset();
+    ShellOptions options;
+    options.environment = {{usbport::kSimulatorVariable, m_usbPath},
+                           {usbspi::kSimulatorVariable, QDir::temp().filePath(QStringLiteral("no-adapter"))}};
+    QVERIFY(m_shell.start(options));
+    QTRY_VERIFY(!m_shell->m_startTimer->isActive());
+    m_shell->m_monitor->m_startupReadState = 10;
+    MainWindow *t = table();
+    t->setMessageSink(&m_sink);
+    QVERIFY(open("usb"));
+    const int first = tableFirst(), count = readCount();
+    QVERIFY(runTransfer(
+        "usb",
+        [&] {
+            QVERIFY(!t->link()->openUsbSpiDevice());
+            t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
+            QVERIFY(LinkProbe::readingTable(t->link()));
+        },
+        [t] { return !LinkProbe::readingTable(t->link()); }, 30000));
+    QVERIFY2(m_sink.messages.isEmpty(), qPrintable(m_sink.texts.join('|')));
+    QStringList expected;
+    for (int at = first; at < first + count; at += 12)
+        expected << QStringLiteral("03:%1:%2").arg(hex4(at), hex4(qMin(12, first + count - at)));
+    const QStringList log = takeLog("usb", expected.size());
+    QCOMPARE(log.mid(0, expected.size()), expected);
 }
 
 void TestUsbTransfer::refusedRowIsGivenUp_data()

@@ -21,6 +21,7 @@
 #include "wizardmainwindow.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -59,6 +60,8 @@ private slots:
     void canSettingsCloseOnRefusal();
     void scopeContentsSecondPressRefused_data();
     void scopeContentsSecondPressRefused();
+    void scopeContentsTakeShortTicks_data();
+    void scopeContentsTakeShortTicks();
     void tableEditReachesMonitorOnEcho_data();
     void tableEditReachesMonitorOnEcho();
 
@@ -451,6 +454,33 @@ void TestUsbWindows::scopeContentsSecondPressRefused()
         drive << driveValue(scopewrites::addressText(scopewrites::contentRegister(profile, channel)));
     QCOMPARE(drive, expected);
     QTRY_VERIFY(!LinkProbe::scopeWriteTimer(table()->link())->isActive());
+}
+
+void TestUsbWindows::scopeContentsTakeShortTicks_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("usb") << "usb";
+    QTest::newRow("spi") << "spi";
+}
+
+// On the direct links the four channel contents leave on short ticks: the drive has taken
+// all four within 600 ms of the press (four ticks take about 100 ms), not a long tick per
+// channel.
+void TestUsbWindows::scopeContentsTakeShortTicks()
+{
+    QFETCH(QString, link);
+    openLink(link);
+    OSC_MAIN *scope = m_shell->m_oscWindow;
+    QComboBox *const boxes[4] = {scope->m_vout0_QComboBox, scope->m_vout1_QComboBox,
+                                 scope->m_vout2_QComboBox, scope->m_vout3_QComboBox};
+    for (int i = 0; i < 4; ++i)
+        boxes[i]->setCurrentIndex(4 - i);
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(scope->m_cureConfigOkQPushButton, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(scope->windowTitle().endsWith(QStringLiteral("通道内容设置成功")), kOutcomeMs);
+    const qint64 taken = clock.elapsed();
+    QVERIFY2(taken < 600, qPrintable(QStringLiteral("%1 ms").arg(taken)));
 }
 
 // ---- the table window ----
