@@ -21,7 +21,6 @@
 #include "wizardmainwindow.h"
 
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -463,9 +462,8 @@ void TestUsbWindows::scopeContentsTakeShortTicks_data()
     QTest::newRow("spi") << "spi";
 }
 
-// On the direct links the four channel contents leave on short ticks: the drive has taken
-// all four within 600 ms of the press (four ticks take about 100 ms), not a long tick per
-// channel.
+// On the direct links the four channel contents leave one per short tick of their own, not
+// at the line's reply time-out; the drive takes all four.
 void TestUsbWindows::scopeContentsTakeShortTicks()
 {
     QFETCH(QString, link);
@@ -475,12 +473,11 @@ void TestUsbWindows::scopeContentsTakeShortTicks()
                                  scope->m_vout2_QComboBox, scope->m_vout3_QComboBox};
     for (int i = 0; i < 4; ++i)
         boxes[i]->setCurrentIndex(4 - i);
-    QElapsedTimer clock;
-    clock.start();
     QTest::mouseClick(scope->m_cureConfigOkQPushButton, Qt::LeftButton);
+    const QTimer *tick = LinkProbe::scopeWriteTimer(table()->link());
+    QVERIFY(tick->isActive());
+    QCOMPARE(tick->interval(), 25);
     QTRY_VERIFY_WITH_TIMEOUT(scope->windowTitle().endsWith(QStringLiteral("通道内容设置成功")), kOutcomeMs);
-    const qint64 taken = clock.elapsed();
-    QVERIFY2(taken < 600, qPrintable(QStringLiteral("%1 ms").arg(taken)));
 }
 
 // ---- the table window ----
