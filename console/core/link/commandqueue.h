@@ -174,6 +174,8 @@ public:
     // too often, reported.
     enum class DirectOutcome { Confirmed, Pending, Failed };
     DirectOutcome exchangeTransferRequest(int timer, const QByteArray &frame, const LinkRequest &request);
+    // The same for a write the windows follow, which are told its outcome once it has one.
+    DirectOutcome exchangeFollowedWrite(int timer, const QByteArray &frame, int kind);
     // The timer's request is no longer awaited; `lost` tells the windows that wait for it.
     void dropDirectRequest(int timer, bool lost);
     // Poll tick with the link up: sends the next read-back when no write is on its way.

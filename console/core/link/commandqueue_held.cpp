@@ -145,6 +145,15 @@ CommandQueue::DirectOutcome CommandQueue::exchangeTransferRequest(int timer, con
     return DirectOutcome::Failed;
 }
 
+CommandQueue::DirectOutcome CommandQueue::exchangeFollowedWrite(int timer, const QByteArray &frame, int kind)
+{
+    const DirectOutcome outcome = exchangeTransferRequest(timer, frame, LinkRequest{kind, 0});
+    // Settled either way: the windows that follow the write hear its echo or its failure.
+    if (outcome != DirectOutcome::Pending)
+        ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_heldAnswer.reply : QByteArray());
+    return outcome;
+}
+
 void CommandQueue::dropDirectRequest(int timer, bool lost)
 {
     if (!ledger().holds(timer))
@@ -183,10 +192,8 @@ void CommandQueue::sendPreparedWriteHeld()
         resumePolling(m_timer6);
         return;
     }
-    const DirectOutcome outcome = exchangeTransferRequest(6, frame, LinkRequest{requestkind::PreparedWrite, 0});
-    if (outcome == DirectOutcome::Pending)
+    if (exchangeFollowedWrite(6, frame, requestkind::PreparedWrite) == DirectOutcome::Pending)
         return;
-    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_heldAnswer.reply : QByteArray());
     clearPreparedWrite();
     resumePolling(m_timer6);
 }
@@ -241,10 +248,8 @@ void CommandQueue::sendConfigWriteHeld()
         resumePolling(m_timer8);
         return;
     }
-    const DirectOutcome outcome = exchangeTransferRequest(8, frame, LinkRequest{requestkind::ConfigWrite, 0});
-    if (outcome == DirectOutcome::Pending)
+    if (exchangeFollowedWrite(8, frame, requestkind::ConfigWrite) == DirectOutcome::Pending)
         return;
-    ledger().answerFollowed(frame, outcome == DirectOutcome::Confirmed ? m_heldAnswer.reply : QByteArray());
     m_setTimer8_flag = ConfigStep::None;
     if (loadNextConfigWrite())
         startIfStopped(m_timer8);
