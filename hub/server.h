@@ -153,6 +153,7 @@ private:
         bool waitingTableRead = false;
         qint64 waitingSinceMs = 0;
         qint64 restUntilMs = 0; // its commands wait until then
+        bool restYields = false; // only while others wait (lineshare::commandRests)
         qint64 answeredMs = -1; // its last answer, until its next packet came
         bool pausesAfterAnswer = false; // it asks on its own clock, not on its answers
         // The last command it sent, taken or refused; when it was told "$04" (and no answer
@@ -185,6 +186,11 @@ private:
     // `index` holds the turn now, the others not; its silence starts now.
     void makeHolder(int index);
     void grantTurnTo(int index);
+    // Under the lock, during a table read: its share of the line lets a waiting poll of
+    // another console go before the reader's next step.
+    bool lendsBeforeReader() const;
+    // Under the lock: a console other than `index` waits for the line and would take it now.
+    bool othersWaiting(int index) const;
     // Claimed entries other than `index` heard within kActiveMs.
     int othersActive(int index) const;
     // With the table full: at most `most` entries newcomers may take now, first to go
@@ -240,6 +246,14 @@ private:
     qint64 m_exchangeStartMs = 0;
     bool m_exchangeCommand = false;
     qint64 m_lineFreeSinceMs = 0;
+    // The table read that holds the line: the time its steps took on their own (from each
+    // step's admission to the next step's first arrival), how long its steps waited for the
+    // line in all, when its last step went on the line, and since when its step now refused
+    // has waited (-1: none waits).
+    qint64 m_readOwnMs = 0;
+    qint64 m_readWaitedMs = 0;
+    qint64 m_readStepSentMs = 0;
+    qint64 m_readStepWaitsSinceMs = -1;
     QTimer *m_offerTimer = nullptr;
     qint64 m_offerAtMs = -1;
     QTimer *m_sweepTimer = nullptr;

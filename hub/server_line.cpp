@@ -93,7 +93,9 @@ void Server::admitRequest(QString line, int length, int index)
             refuseAndWait(index, command, tableRead);
             return;
         }
-        if (command && now < m_use[index].restUntilMs) {
+        if (command
+            && lineshare::commandRests(now, m_use[index].restUntilMs, m_use[index].restYields,
+                                       othersWaiting(index))) {
             // Commands keep their priority only within their share of the line.
             refuseAndWait(index, command, tableRead);
             return;
@@ -101,6 +103,12 @@ void Server::admitRequest(QString line, int length, int index)
         // Told the idle line is its while a table read keeps the turn: one poll, no turn.
         const bool borrowed = m_reservedFor == index && now < m_reservedUntilMs;
         if (poll && !m_turns[index].hasTurn && (tableRead || !borrowed)) {
+            refuseAndWait(index, command, tableRead);
+            return;
+        }
+        if (tableRead && !borrowed && m_tableReadHold && lendsBeforeReader()) {
+            // Another console's poll waits and the read has had its share: the poll goes
+            // first, and this step once the line is offered back.
             refuseAndWait(index, command, tableRead);
             return;
         }
@@ -128,8 +136,20 @@ void Server::admitRequest(QString line, int length, int index)
             if (m_turns.value(index).hasTurn)
                 m_tableReadHold = false;
         }
-        else if (code == QLatin1String("02"))
+        else if (code == QLatin1String("02")) {
+            if (!m_tableReadHold) {
+                m_readOwnMs = 0;
+                m_readWaitedMs = 0;
+            } else {
+                // A reader that leaves the line alone for long earns no credit by it.
+                const qint64 came = m_readStepWaitsSinceMs >= 0 ? m_readStepWaitsSinceMs : now;
+                m_readOwnMs += qMin(came - m_readStepSentMs, kActiveMs);
+                m_readWaitedMs += now - came;
+            }
+            m_readStepSentMs = now;
+            m_readStepWaitsSinceMs = -1;
             m_tableReadHold = true;
+        }
         else {
             m_commandInFlight = true;
             // A command starts from an empty reply buffer.
@@ -334,6 +354,9 @@ void Server::refuseAndWait(int index, bool command, bool tableRead)
     }
     use.waitingCommand = command;
     use.waitingTableRead = tableRead;
+    // The reader's step waits: what the others' share of its read costs it.
+    if (tableRead && m_tableReadHold && index == m_turnOwner && m_readStepWaitsSinceMs < 0)
+        m_readStepWaitsSinceMs = clockMs();
     scheduleOffer(clockMs());
 }
 
@@ -342,9 +365,11 @@ void Server::lineFreed(bool answered)
     const qint64 now = clockMs();
     m_lineFreeSinceMs = now;
     const int index = m_requestIndex;
-    if (m_exchangeCommand && index >= 0 && index < kTableSize)
+    if (m_exchangeCommand && index >= 0 && index < kTableSize) {
         m_use[index].restUntilMs =
             now + lineshare::commandRestMs(now - m_exchangeStartMs, othersActive(index), answered);
+        m_use[index].restYields = answered;
+    }
     m_exchangeCommand = false;
     // A console polling alone leaves nothing to offer: no wake-up after each of its answers.
     if (offerHasWork())
@@ -358,6 +383,35 @@ bool Server::offerHasWork() const
     for (int i = 0; i < m_clientCount; ++i)
         if (m_use[i].waiting)
             return true;
+    return false;
+}
+
+bool Server::othersWaiting(int index) const
+{
+    const qint64 now = clockMs();
+    for (int i = 0; i < m_clientCount; ++i) {
+        const ClientUse &use = m_use[i];
+        if (i != index && use.waiting && m__TcpClientSocketMap[i].socket
+            && m__TcpClientSocketMap[i].isValid && (!use.waitingCommand || use.restUntilMs <= now))
+            return true;
+    }
+    return false;
+}
+
+bool Server::lendsBeforeReader() const
+{
+    if (!m_tableReadHold)
+        return false;
+    const qint64 waited = m_readWaitedMs
+                          + (m_readStepWaitsSinceMs >= 0 ? clockMs() - m_readStepWaitsSinceMs : 0);
+    if (!lineshare::lendsDuringRead(m_readOwnMs, waited))
+        return false;
+    for (int i = 0; i < m_clientCount; ++i) {
+        const ClientUse &use = m_use[i];
+        if (i != m_turnOwner && use.waiting && !use.waitingCommand && !use.waitingTableRead
+            && m__TcpClientSocketMap[i].socket && m__TcpClientSocketMap[i].isValid)
+            return true;
+    }
     return false;
 }
 
@@ -436,7 +490,7 @@ void Server::offerLine()
         const ClientUse &use = m_use[i];
         if (slot.socket && slot.isValid && use.waiting)
             waiters << lineshare::Waiter{i, use.waitingCommand, use.waitingTableRead,
-                                         use.waitingSinceMs, use.restUntilMs};
+                                         use.waitingSinceMs, use.restUntilMs, use.restYields};
     }
     if (waiters.isEmpty())
         return;
@@ -449,6 +503,7 @@ void Server::offerLine()
         line.holderPausesAfterAnswer = m_use[owner].pausesAfterAnswer;
     }
     line.tableReadHold = m_tableReadHold;
+    line.lendBeforeReader = lendsBeforeReader();
     line.idleTurnMs = kIdleTurnMs;
     const lineshare::Offer offer = lineshare::choose(waiters, line);
     if (offer.index < 0) {

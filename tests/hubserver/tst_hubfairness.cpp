@@ -116,12 +116,18 @@ private slots:
     void pausesAfterAnswer();
     void commandRest_data();
     void commandRest();
+    void commandRests_data();
+    void commandRests();
+    void lendsDuringRead_data();
+    void lendsDuringRead();
     void waiterToldWhenTheLineFrees();
     void consoleKeepsItsShare_data();
     void consoleKeepsItsShare();
     void newcomerBesideReconnectingClients_data();
     void newcomerBesideReconnectingClients();
     void slowAnswerToTheTurnKeepsItsShare();
+    void transferAndPollerShareTheLine_data();
+    void transferAndPollerShareTheLine();
 
 private:
     // Clients claiming stations "10" on that write `tail` once (nothing with an empty one).
@@ -148,7 +154,8 @@ void TstHubFairness::cleanup()
 
 void TstHubFairness::choose_data()
 {
-    QTest::addColumn<QString>("waiters"); // index:c|p|t:since:restUntil, ... (command, poll, table read)
+    QTest::addColumn<QString>("waiters"); // index:c|p|t:since:restUntil[:y], ... (command, poll,
+                                          // table read; y: its rest yields only to others)
     QTest::addColumn<int>("holder");
     QTest::addColumn<bool>("hold");
     QTest::addColumn<int>("idleSince");
@@ -156,23 +163,34 @@ void TstHubFairness::choose_data()
     QTest::addColumn<int>("offered");
     QTest::addColumn<bool>("passTurn");
     QTest::addColumn<int>("retryAt");
+    QTest::addColumn<bool>("lend"); // the table read's share lets others' polls go first
     // now 100 ms, turn idle after 30 ms
-    QTest::newRow("none") << "" << 0 << false << 0 << false << -1 << false << -1;
-    QTest::newRow("command before older poll") << "1:p:10:0,2:c:50:0" << 1 << false << 100 << false << 2 << false << -1;
-    QTest::newRow("resting command waits") << "2:c:50:140" << 1 << false << 100 << false << -1 << false << 140;
-    QTest::newRow("resting command, holder polls") << "2:c:50:140,1:p:60:0" << 1 << false << 100 << false << 1 << false << -1;
-    QTest::newRow("oldest command first") << "3:c:40:0,2:c:20:0" << 1 << false << 100 << false << 2 << false << -1;
-    QTest::newRow("busy holder keeps the turn") << "2:p:10:0" << 1 << false << 90 << false << -1 << false << 120;
-    QTest::newRow("idle holder passes") << "2:p:10:0,3:p:5:0" << 1 << false << 70 << false << 3 << true << -1;
-    QTest::newRow("table read keeps the turn, idle line lent") << "2:p:10:0" << 1 << true << 0 << false << 2 << false << -1;
-    QTest::newRow("busy reader's line not lent") << "2:p:10:0" << 1 << true << 90 << false << -1 << false << 120;
-    QTest::newRow("no table read on a lent line") << "2:t:10:0" << 1 << true << 0 << false << -1 << false << -1;
-    QTest::newRow("table read holds off commands") << "2:c:10:0" << 1 << true << 0 << false << -1 << false << -1;
-    QTest::newRow("reader's own command") << "2:c:10:0,1:c:20:0" << 1 << true << 0 << false << 1 << false << -1;
-    QTest::newRow("nobody holds the turn") << "2:p:10:0" << -1 << false << 100 << false << 2 << true << -1;
-    QTest::newRow("holder pausing after its answers passes at once") << "2:p:10:0" << 1 << false << 90 << true << 2 << true << -1;
-    QTest::newRow("pausing holder's waiting poll first") << "2:p:10:0,1:p:20:0" << 1 << false << 90 << true << 1 << false << -1;
-    QTest::newRow("pausing reader's line not lent") << "2:p:10:0" << 1 << true << 90 << true << -1 << false << 120;
+    QTest::newRow("none") << "" << 0 << false << 0 << false << -1 << false << -1 << false;
+    QTest::newRow("command before older poll") << "1:p:10:0,2:c:50:0" << 1 << false << 100 << false << 2 << false << -1 << false;
+    QTest::newRow("resting command waits") << "2:c:50:140" << 1 << false << 100 << false << -1 << false << 140 << false;
+    QTest::newRow("resting command, holder polls") << "2:c:50:140,1:p:60:0" << 1 << false << 100 << false << 1 << false << -1 << false;
+    QTest::newRow("oldest command first") << "3:c:40:0,2:c:20:0" << 1 << false << 100 << false << 2 << false << -1 << false;
+    QTest::newRow("busy holder keeps the turn") << "2:p:10:0" << 1 << false << 90 << false << -1 << false << 120 << false;
+    QTest::newRow("idle holder passes") << "2:p:10:0,3:p:5:0" << 1 << false << 70 << false << 3 << true << -1 << false;
+    QTest::newRow("table read keeps the turn, idle line lent") << "2:p:10:0" << 1 << true << 0 << false << 2 << false << -1 << false;
+    QTest::newRow("busy reader's line not lent") << "2:p:10:0" << 1 << true << 90 << false << -1 << false << 120 << false;
+    QTest::newRow("no table read on a lent line") << "2:t:10:0" << 1 << true << 0 << false << -1 << false << -1 << false;
+    QTest::newRow("table read holds off commands") << "2:c:10:0" << 1 << true << 0 << false << -1 << false << -1 << false;
+    QTest::newRow("reader's own command") << "2:c:10:0,1:c:20:0" << 1 << true << 0 << false << 1 << false << -1 << false;
+    QTest::newRow("nobody holds the turn") << "2:p:10:0" << -1 << false << 100 << false << 2 << true << -1 << false;
+    QTest::newRow("holder pausing after its answers passes at once") << "2:p:10:0" << 1 << false << 90 << true << 2 << true << -1 << false;
+    QTest::newRow("pausing holder's waiting poll first") << "2:p:10:0,1:p:20:0" << 1 << false << 90 << true << 1 << false << -1 << false;
+    QTest::newRow("pausing reader's line not lent") << "2:p:10:0" << 1 << true << 90 << true << -1 << false << 120 << false;
+    QTest::newRow("poll lent between a reader's steps") << "1:t:5:0,2:p:10:0" << 1 << true << 100 << false << 2 << false << -1 << true;
+    QTest::newRow("polls lent oldest first") << "3:p:20:0,1:t:5:0,2:p:10:0" << 1 << true << 100 << false << 2 << false << -1 << true;
+    QTest::newRow("read's share lent: reader's step") << "1:t:5:0,2:p:10:0" << 1 << true << 100 << false << 1 << false << -1 << false;
+    QTest::newRow("no table read lent between steps") << "1:t:5:0,2:t:10:0" << 1 << true << 100 << false << 1 << false << -1 << true;
+    QTest::newRow("no command lent between steps") << "1:t:20:0,2:c:10:0" << 1 << true << 100 << false << 1 << false << -1 << true;
+    QTest::newRow("resting command goes when nobody waits") << "2:c:50:140:y" << 1 << false << 100 << false << 2 << false << -1 << false;
+    QTest::newRow("resting command lets the holder's poll go") << "2:c:50:140:y,1:p:60:0" << 1 << false << 100 << false << 1 << false << -1 << false;
+    QTest::newRow("resting command waits for a poll waiting for the turn") << "2:c:50:140:y,3:p:60:0" << 1 << false << 90 << false << -1 << false << 120 << false;
+    QTest::newRow("resting commands do not wait for each other") << "2:c:50:140:y,3:c:40:130:y" << 1 << false << 100 << false << 3 << false << -1 << false;
+    QTest::newRow("reader's resting command during its read") << "2:c:50:140:y,1:c:40:130:y" << 1 << true << 100 << false << 1 << false << -1 << false;
 }
 
 void TstHubFairness::choose()
@@ -185,12 +203,18 @@ void TstHubFairness::choose()
     QFETCH(int, offered);
     QFETCH(bool, passTurn);
     QFETCH(int, retryAt);
+    QFETCH(bool, lend);
     QVector<lineshare::Waiter> in;
     for (const QString &w : waiters.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList f = w.split(QLatin1Char(':'));
-        in << lineshare::Waiter{f.at(0).toInt(), f.at(1) == QLatin1String("c"),
-                                f.at(1) == QLatin1String("t"), f.at(2).toLongLong(),
-                                f.at(3).toLongLong()};
+        lineshare::Waiter waiter;
+        waiter.index = f.at(0).toInt();
+        waiter.command = f.at(1) == QLatin1String("c");
+        waiter.tableRead = f.at(1) == QLatin1String("t");
+        waiter.sinceMs = f.at(2).toLongLong();
+        waiter.restUntilMs = f.at(3).toLongLong();
+        waiter.restYields = f.value(4) == QLatin1String("y");
+        in.append(waiter);
     }
     lineshare::LineView line;
     line.nowMs = 100;
@@ -199,6 +223,7 @@ void TstHubFairness::choose()
     line.holderIdleSinceMs = idleSince;
     line.idleTurnMs = 30;
     line.holderPausesAfterAnswer = pauses;
+    line.lendBeforeReader = lend;
     const lineshare::Offer o = lineshare::choose(in, line);
     QCOMPARE(o.index, offered);
     QCOMPARE(o.passTurn, passTurn);
@@ -246,6 +271,46 @@ void TstHubFairness::commandRest()
     QFETCH(bool, answered);
     QFETCH(int, rest);
     QCOMPARE(lineshare::commandRestMs(exchange, others, answered), qint64(rest));
+}
+
+void TstHubFairness::commandRests_data()
+{
+    QTest::addColumn<int>("restUntil"); // now 100 ms
+    QTest::addColumn<bool>("yields");
+    QTest::addColumn<bool>("othersWaiting");
+    QTest::addColumn<bool>("rests");
+    QTest::newRow("rest over") << 100 << false << true << false;
+    QTest::newRow("after no answer, nobody waiting") << 140 << false << false << true;
+    QTest::newRow("after an answer, nobody waiting") << 140 << true << false << false;
+    QTest::newRow("after an answer, others waiting") << 140 << true << true << true;
+}
+
+void TstHubFairness::commandRests()
+{
+    QFETCH(int, restUntil);
+    QFETCH(bool, yields);
+    QFETCH(bool, othersWaiting);
+    QFETCH(bool, rests);
+    QCOMPARE(lineshare::commandRests(100, restUntil, yields, othersWaiting), rests);
+}
+
+void TstHubFairness::lendsDuringRead_data()
+{
+    QTest::addColumn<int>("own");
+    QTest::addColumn<int>("lent");
+    QTest::addColumn<bool>("lends");
+    QTest::newRow("before its first answer") << 0 << 0 << false;
+    QTest::newRow("nothing lent yet") << 200 << 0 << true;
+    QTest::newRow("half its time lent") << 200 << 100 << true;
+    QTest::newRow("more than half lent") << 200 << 101 << false;
+}
+
+void TstHubFairness::lendsDuringRead()
+{
+    QFETCH(int, own);
+    QFETCH(int, lent);
+    QFETCH(bool, lends);
+    QCOMPARE(lineshare::lendsDuringRead(own, lent), lends);
 }
 
 void TstHubFairness::addClaimers(int n, const QByteArray &tail)
@@ -493,6 +558,130 @@ void TstHubFairness::slowAnswerToTheTurnKeepsItsShare()
     QVERIFY2(0.9 * beside <= alone,
              qPrintable(QStringLiteral("%1 polls took %2 ms beside a quick console, %3 ms alone; %4")
                             .arg(kSlowPolls).arg(beside).arg(alone).arg(slow.lastHeard())));
+}
+
+void TstHubFairness::transferAndPollerShareTheLine_data()
+{
+    QTest::addColumn<QString>("transfer");
+    QTest::newRow("table read") << "read";
+    QTest::newRow("download") << "download";
+}
+
+// A console that sends its transfer's next step on each answer (a table read's blocks, a
+// download's row writes), so that it never leaves the line idle, beside one polling on its own
+// clock: the poller keeps at least half its rate alone and the transfer two thirds of its own
+// (a read at most half as long again). The read's blocks come back in order and it keeps the
+// turn throughout.
+void TstHubFairness::transferAndPollerShareTheLine()
+{
+    QFETCH(QString, transfer);
+    const bool read = transfer == QLatin1String("read");
+    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01,02"),
+                         QStringLiteral("QJX_hubfair_%1").arg(QCoreApplication::applicationPid()),
+                         kBaud115200));
+    // Both drives a little late, so that each exchange outweighs the hub's own work.
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault delay 5")), QStringLiteral("ok"));
+
+    auto *mover = new ScriptedConsole(m_hub->name);
+    m_load << mover;
+    QVERIFY(mover->connected());
+    mover->claim(QStringLiteral("02"));
+    QTRY_VERIFY_WITH_TIMEOUT(mover->has("@FCY02"), kWait);
+    int steps = 0;
+    bool running = true, pending = false, refused = false;
+    QStringList outOfOrder;
+    auto step = [&] {
+        pending = true;
+        refused = false;
+        // blocks of four registers the simulated drive has, the two told apart by their words
+        if (read)
+            mover->write(serverfixture::packet(QStringLiteral("02"),
+                                               modbus::buildReadFrame(QStringLiteral("02"),
+                                                                      steps % 2 ? 0x100C : 0x1000, 4),
+                                               2, steps & 0xFF, 9, 16)
+                             .toLatin1());
+        else
+            mover->command(QStringLiteral("02"), 0x105A, steps & 0xFF, steps & 0xFF);
+    };
+    const auto moverHears = [&](const QByteArray &m) {
+        if (m == "$01") {
+            refused = true;
+        } else if (m == "$02") {
+            if (running && (refused || !pending))
+                step();
+        } else if (m.startsWith('#')) {
+            // its own step's answer, of the block it asked for
+            const int answered = m.mid(7, 2).toInt(nullptr, 16);
+            const QByteArray frame = m.mid(15);
+            const QByteArray words = steps % 2 ? "00000064000A000B" : "0000000000000000";
+            const QByteArray echo = QByteArray::number(steps & 0xFF, 16).rightJustified(4, '0').toUpper();
+            if (answered != (steps & 0xFF)
+                || (read && !frame.startsWith(":020308" + words))
+                || (!read && !frame.startsWith(":0206105A" + echo)))
+                outOfOrder << QString::fromLatin1(m.trimmed());
+            pending = false;
+            ++steps;
+            if (running)
+                step();
+        }
+    };
+    mover->onMessage = moverHears;
+    auto stepsFor = [&](int n) -> qint64 {
+        QElapsedTimer clock;
+        clock.start();
+        const int target = steps + n;
+        if (!QTest::qWaitFor([&] { return steps >= target; }, 60000))
+            return -1;
+        return clock.elapsed();
+    };
+    step();
+    QVERIFY(stepsFor(5) >= 0);
+    constexpr int kSteps = 60;
+    const qint64 moverAlone = stepsFor(kSteps);
+    QVERIFY(moverAlone > 0);
+    running = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!pending, kWait);
+    // A console's read ends with its next poll.
+    mover->onMessage = nullptr;
+    mover->poll(QStringLiteral("02"), 0x1000, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(mover->packets().last().startsWith("#0102"), kWait);
+    mover->onMessage = moverHears;
+
+    TickingConsole poller(m_hub->name, QStringLiteral("01"));
+    QVERIFY(poller.link());
+    QVERIFY(poller.timeFor(5) >= 0);
+    const qint64 pollerAlone = poller.timeFor(kPolls);
+    QVERIFY(pollerAlone > 0);
+
+    running = true;
+    step();
+    QVERIFY(stepsFor(5) >= 0);
+    const int stepsBefore = steps;
+    const qint64 pollerBeside = poller.timeFor(kPolls);
+    const int moved = steps - stepsBefore;
+    QVERIFY2(pollerBeside > 0, qPrintable(poller.lastHeard()));
+    int moverEntry = -1;
+    for (int i = 0; i < Server::kTableSize; ++i)
+        if (m_hub->server->clientSlot(i).address == QLatin1String("02"))
+            moverEntry = i;
+    if (read)
+        QVERIFY2(m_hub->server->turnRecord(moverEntry).hasTurn, "the read lost its turn");
+    running = false;
+    mover->onMessage = nullptr;
+
+    // steps per ms beside the poller against alone
+    const double moverShare = (double(moved) / pollerBeside) / (double(kSteps) / moverAlone);
+    qInfo("%d polls: %lld ms alone, %lld ms beside the %s; the %s at %.2f of its pace alone", kPolls,
+          pollerAlone, pollerBeside, qPrintable(transfer), qPrintable(transfer), moverShare);
+    QVERIFY2(outOfOrder.isEmpty(), qPrintable(outOfOrder.join(QLatin1Char(' '))));
+    QVERIFY2(pollerBeside <= 2 * pollerAlone,
+             qPrintable(QStringLiteral("%1 polls took %2 ms beside the %3, %4 ms alone; %5")
+                            .arg(kPolls).arg(pollerBeside).arg(transfer).arg(pollerAlone)
+                            .arg(poller.lastHeard())));
+    // two thirds by the hub's count; a little less by this clock, which also counts the
+    // consoles' own hops
+    QVERIFY2(moverShare >= 0.6,
+             qPrintable(QStringLiteral("the %1 at %2 of its pace alone").arg(transfer).arg(moverShare)));
 }
 
 QTEST_MAIN(TstHubFairness)
