@@ -563,8 +563,12 @@ void TstHubFairness::slowAnswerToTheTurnKeepsItsShare()
 void TstHubFairness::transferAndPollerShareTheLine_data()
 {
     QTest::addColumn<QString>("transfer");
-    QTest::newRow("table read") << "read";
-    QTest::newRow("download") << "download";
+    QTest::addColumn<int>("late"); // ms the drives answer late
+    QTest::addColumn<int>("tick"); // the poller's
+    // Each exchange outweighs the hub's own work; a download's rows long enough to rest after,
+    // beside a poller that wants a small part of the line.
+    QTest::newRow("table read") << "read" << 5 << 90;
+    QTest::newRow("download") << "download" << 40 << 300;
 }
 
 // A console that sends its transfer's next step on each answer (a table read's blocks, a
@@ -575,12 +579,13 @@ void TstHubFairness::transferAndPollerShareTheLine_data()
 void TstHubFairness::transferAndPollerShareTheLine()
 {
     QFETCH(QString, transfer);
+    QFETCH(int, late);
+    QFETCH(int, tick);
     const bool read = transfer == QLatin1String("read");
     QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01,02"),
                          QStringLiteral("QJX_hubfair_%1").arg(QCoreApplication::applicationPid()),
                          kBaud115200));
-    // Both drives a little late, so that each exchange outweighs the hub's own work.
-    QCOMPARE(m_hub->sim.command(QStringLiteral("fault delay 5")), QStringLiteral("ok"));
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault delay %1").arg(late)), QStringLiteral("ok"));
 
     auto *mover = new ScriptedConsole(m_hub->name);
     m_load << mover;
@@ -647,7 +652,7 @@ void TstHubFairness::transferAndPollerShareTheLine()
     QTRY_VERIFY_WITH_TIMEOUT(mover->packets().last().startsWith("#0102"), kWait);
     mover->onMessage = moverHears;
 
-    TickingConsole poller(m_hub->name, QStringLiteral("01"));
+    TickingConsole poller(m_hub->name, QStringLiteral("01"), tick);
     QVERIFY(poller.link());
     QVERIFY(poller.timeFor(5) >= 0);
     const qint64 pollerAlone = poller.timeFor(kPolls);
