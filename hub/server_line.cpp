@@ -239,11 +239,15 @@ void Server::handleNoReply()
     bool down = false;
     {
         QMutexLocker lock(&m_mutex);
-        m_turnSendCounter = turnpass::kCounterHolderUnanswered;
+        // A poll lent to another console during a table read leaves the read its turn.
+        const bool lent = m_tableReadHold && m_requestIndex >= 0 && m_requestIndex != m_turnOwner;
+        if (!lent) {
+            m_turnSendCounter = turnpass::kCounterHolderUnanswered;
+            m_tableReadHold = false;
+            m_forcePass = true;
+        }
         m_lineBusy = false;
-        m_tableReadHold = false;
         m_commandInFlight = false;
-        m_forcePass = true;
         // Charged to the console whose request went unanswered, not to the holder of the turn.
         const int charged = m_requestIndex >= 0 ? m_requestIndex : m_turnOwner;
         down = chargeNoReply(charged, true);

@@ -101,6 +101,107 @@ struct TickingConsole
     int replies = 0;
 };
 
+// A console on station 02 that sends its transfer's next step on each answer, as the console's
+// table read and download do: blocks of four registers the simulated drive has (told apart by
+// their words), or row writes. A refused step goes again on "$02". Each answer is checked to be
+// its own step's.
+struct SteppingConsole
+{
+    SteppingConsole(const QString &serverName, bool read_) : console(serverName), read(read_)
+    {
+        console.onMessage = [this](const QByteArray &m) { hear(m); };
+    }
+    ~SteppingConsole() { console.onMessage = nullptr; }
+
+    bool link()
+    {
+        if (!console.connected())
+            return false;
+        console.claim(QStringLiteral("02"));
+        if (!QTest::qWaitFor([&] { return console.has("@FCY02"); }, kWait))
+            return false;
+        resume();
+        return true;
+    }
+    void resume()
+    {
+        running = true;
+        step();
+    }
+    // Stops after the step on the line; a read ends with a poll, as the console's does.
+    bool pause()
+    {
+        running = false;
+        if (!QTest::qWaitFor([&] { return !pending; }, kWait))
+            return false;
+        console.onMessage = nullptr;
+        console.poll(QStringLiteral("02"), 0x1000, 2);
+        const bool answered =
+            QTest::qWaitFor([&] { return console.packets().last().startsWith("#0102"); }, kWait);
+        console.onMessage = [this](const QByteArray &m) { hear(m); };
+        return answered;
+    }
+    void step()
+    {
+        pending = true;
+        refused = false;
+        if (read)
+            console.write(serverfixture::packet(QStringLiteral("02"),
+                                                modbus::buildReadFrame(QStringLiteral("02"),
+                                                                       steps % 2 ? 0x100C : 0x1000, 4),
+                                                2, steps & 0xFF, 9, 16)
+                              .toLatin1());
+        else
+            console.command(QStringLiteral("02"), 0x105A, steps & 0xFF, steps & 0xFF);
+    }
+    void hear(const QByteArray &m)
+    {
+        if (m == "$01") {
+            refused = true;
+        } else if (m == "$02") {
+            if (running && (refused || !pending))
+                step();
+        } else if (m.startsWith('#')) {
+            const int answered = m.mid(7, 2).toInt(nullptr, 16);
+            const QByteArray frame = m.mid(15);
+            const QByteArray words = steps % 2 ? "00000064000A000B" : "0000000000000000";
+            const QByteArray echo = QByteArray::number(steps & 0xFF, 16).rightJustified(4, '0').toUpper();
+            if (answered != (steps & 0xFF) || (read && !frame.startsWith(":020308" + words))
+                || (!read && !frame.startsWith(":0206105A" + echo)))
+                outOfOrder << QString::fromLatin1(m.trimmed());
+            pending = false;
+            ++steps;
+            if (running)
+                step();
+        }
+    }
+    // Milliseconds for `n` more steps; -1 when they do not come.
+    qint64 stepsFor(int n)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const int target = steps + n;
+        if (!QTest::qWaitFor([&] { return steps >= target; }, 60000))
+            return -1;
+        return clock.elapsed();
+    }
+    int entry(const Server *server) const
+    {
+        for (int i = 0; i < Server::kTableSize; ++i)
+            if (server->clientSlot(i).address == QLatin1String("02"))
+                return i;
+        return -1;
+    }
+
+    ScriptedConsole console;
+    bool read = true;
+    int steps = 0;
+    bool running = false;
+    bool pending = false;
+    bool refused = false;
+    QStringList outOfOrder;
+};
+
 } // namespace
 
 class TstHubFairness : public QObject
@@ -128,6 +229,7 @@ private slots:
     void slowAnswerToTheTurnKeepsItsShare();
     void transferAndPollerShareTheLine_data();
     void transferAndPollerShareTheLine();
+    void readBesideAnUnansweredPoller();
 
 private:
     // Clients claiming stations "10" on that write `tail` once (nothing with an empty one).
@@ -587,70 +689,13 @@ void TstHubFairness::transferAndPollerShareTheLine()
                          kBaud115200));
     QCOMPARE(m_hub->sim.command(QStringLiteral("fault delay %1").arg(late)), QStringLiteral("ok"));
 
-    auto *mover = new ScriptedConsole(m_hub->name);
-    m_load << mover;
-    QVERIFY(mover->connected());
-    mover->claim(QStringLiteral("02"));
-    QTRY_VERIFY_WITH_TIMEOUT(mover->has("@FCY02"), kWait);
-    int steps = 0;
-    bool running = true, pending = false, refused = false;
-    QStringList outOfOrder;
-    auto step = [&] {
-        pending = true;
-        refused = false;
-        // blocks of four registers the simulated drive has, the two told apart by their words
-        if (read)
-            mover->write(serverfixture::packet(QStringLiteral("02"),
-                                               modbus::buildReadFrame(QStringLiteral("02"),
-                                                                      steps % 2 ? 0x100C : 0x1000, 4),
-                                               2, steps & 0xFF, 9, 16)
-                             .toLatin1());
-        else
-            mover->command(QStringLiteral("02"), 0x105A, steps & 0xFF, steps & 0xFF);
-    };
-    const auto moverHears = [&](const QByteArray &m) {
-        if (m == "$01") {
-            refused = true;
-        } else if (m == "$02") {
-            if (running && (refused || !pending))
-                step();
-        } else if (m.startsWith('#')) {
-            // its own step's answer, of the block it asked for
-            const int answered = m.mid(7, 2).toInt(nullptr, 16);
-            const QByteArray frame = m.mid(15);
-            const QByteArray words = steps % 2 ? "00000064000A000B" : "0000000000000000";
-            const QByteArray echo = QByteArray::number(steps & 0xFF, 16).rightJustified(4, '0').toUpper();
-            if (answered != (steps & 0xFF)
-                || (read && !frame.startsWith(":020308" + words))
-                || (!read && !frame.startsWith(":0206105A" + echo)))
-                outOfOrder << QString::fromLatin1(m.trimmed());
-            pending = false;
-            ++steps;
-            if (running)
-                step();
-        }
-    };
-    mover->onMessage = moverHears;
-    auto stepsFor = [&](int n) -> qint64 {
-        QElapsedTimer clock;
-        clock.start();
-        const int target = steps + n;
-        if (!QTest::qWaitFor([&] { return steps >= target; }, 60000))
-            return -1;
-        return clock.elapsed();
-    };
-    step();
-    QVERIFY(stepsFor(5) >= 0);
+    SteppingConsole mover(m_hub->name, read);
+    QVERIFY(mover.link());
+    QVERIFY(mover.stepsFor(5) >= 0);
     constexpr int kSteps = 60;
-    const qint64 moverAlone = stepsFor(kSteps);
+    const qint64 moverAlone = mover.stepsFor(kSteps);
     QVERIFY(moverAlone > 0);
-    running = false;
-    QTRY_VERIFY_WITH_TIMEOUT(!pending, kWait);
-    // A console's read ends with its next poll.
-    mover->onMessage = nullptr;
-    mover->poll(QStringLiteral("02"), 0x1000, 2);
-    QTRY_VERIFY_WITH_TIMEOUT(mover->packets().last().startsWith("#0102"), kWait);
-    mover->onMessage = moverHears;
+    QVERIFY(mover.pause());
 
     TickingConsole poller(m_hub->name, QStringLiteral("01"), tick);
     QVERIFY(poller.link());
@@ -658,27 +703,21 @@ void TstHubFairness::transferAndPollerShareTheLine()
     const qint64 pollerAlone = poller.timeFor(kPolls);
     QVERIFY(pollerAlone > 0);
 
-    running = true;
-    step();
-    QVERIFY(stepsFor(5) >= 0);
-    const int stepsBefore = steps;
+    mover.resume();
+    QVERIFY(mover.stepsFor(5) >= 0);
+    const int stepsBefore = mover.steps;
     const qint64 pollerBeside = poller.timeFor(kPolls);
-    const int moved = steps - stepsBefore;
+    const int moved = mover.steps - stepsBefore;
     QVERIFY2(pollerBeside > 0, qPrintable(poller.lastHeard()));
-    int moverEntry = -1;
-    for (int i = 0; i < Server::kTableSize; ++i)
-        if (m_hub->server->clientSlot(i).address == QLatin1String("02"))
-            moverEntry = i;
     if (read)
-        QVERIFY2(m_hub->server->turnRecord(moverEntry).hasTurn, "the read lost its turn");
-    running = false;
-    mover->onMessage = nullptr;
+        QVERIFY2(m_hub->server->turnRecord(mover.entry(m_hub->server)).hasTurn, "the read lost its turn");
+    mover.running = false;
 
     // steps per ms beside the poller against alone
     const double moverShare = (double(moved) / pollerBeside) / (double(kSteps) / moverAlone);
     qInfo("%d polls: %lld ms alone, %lld ms beside the %s; the %s at %.2f of its pace alone", kPolls,
           pollerAlone, pollerBeside, qPrintable(transfer), qPrintable(transfer), moverShare);
-    QVERIFY2(outOfOrder.isEmpty(), qPrintable(outOfOrder.join(QLatin1Char(' '))));
+    QVERIFY2(mover.outOfOrder.isEmpty(), qPrintable(mover.outOfOrder.join(QLatin1Char(' '))));
     QVERIFY2(pollerBeside <= 2 * pollerAlone,
              qPrintable(QStringLiteral("%1 polls took %2 ms beside the %3, %4 ms alone; %5")
                             .arg(kPolls).arg(pollerBeside).arg(transfer).arg(pollerAlone)
@@ -687,6 +726,42 @@ void TstHubFairness::transferAndPollerShareTheLine()
     // consoles' own hops
     QVERIFY2(moverShare >= 0.6,
              qPrintable(QStringLiteral("the %1 at %2 of its pace alone").arg(transfer).arg(moverShare)));
+}
+
+// A console polling a station that does not answer beside a table read: the polls lent to it
+// go unanswered, and the read keeps its turn and its pace.
+void TstHubFairness::readBesideAnUnansweredPoller()
+{
+    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("02"),
+                         QStringLiteral("QJX_hubfair_%1").arg(QCoreApplication::applicationPid()),
+                         kBaud115200));
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault delay 5")), QStringLiteral("ok"));
+    SteppingConsole reader(m_hub->name, true);
+    QVERIFY(reader.link());
+    QVERIFY(reader.stepsFor(5) >= 0);
+    constexpr int kSteps = 150;
+    const qint64 alone = reader.stepsFor(kSteps);
+    QVERIFY(alone > 0);
+
+    TickingConsole poller(m_hub->name, QStringLiteral("01")); // no drive answers 01
+    QVERIFY(poller.link());
+    const int sentBefore = m_hub->engine->addressStats(QStringLiteral("01")).sent;
+    int grants = 0;
+    const int readerEntry = reader.entry(m_hub->server);
+    QObject::connect(m_hub->server, &Server::turnPassed, &poller.tick,
+                     [&](int, int entry) { grants += entry != readerEntry; });
+    const qint64 beside = reader.stepsFor(kSteps);
+    QVERIFY(beside > 0);
+    const int lent = m_hub->engine->addressStats(QStringLiteral("01")).sent - sentBefore;
+    reader.running = false;
+    qInfo("%d steps: %lld ms alone, %lld ms beside the poller, %d sends lent to it", kSteps, alone,
+          beside, lent);
+    QVERIFY2(lent > 0, "the poller never got the line");
+    QVERIFY2(reader.outOfOrder.isEmpty(), qPrintable(reader.outOfOrder.join(QLatin1Char(' '))));
+    QVERIFY2(grants == 0, qPrintable(QStringLiteral("the turn left the read %1 times").arg(grants)));
+    QVERIFY2(beside <= 2 * alone,
+             qPrintable(QStringLiteral("%1 steps took %2 ms beside the poller, %3 ms alone")
+                            .arg(kSteps).arg(beside).arg(alone)));
 }
 
 QTEST_MAIN(TstHubFairness)
