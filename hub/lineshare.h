@@ -38,23 +38,24 @@ struct Offer
 {
     int index = -1;       // entry told that the line is its now, -1 for none
     bool passTurn = false; // it is given the turn first (else, during a table read that
-                           // keeps the turn, it borrows the idle line for one poll)
+                           // keeps the turn, it borrows the line for one poll)
     qint64 retryAtMs = -1; // with none: when a waiter may be offered the line, -1 for never
 };
 
-// Commands go first (a command resting with `restYields` when nobody else waits), then the
-// holder's polls, then (the turn passing from an idle holder) the
-// other polls; each group oldest first. A holder that pauses after its answers passes the
-// turn the moment the line is free. A table read keeps its turn: another console's poll
-// borrows the line between two of its steps while the read's share allows it
-// (lendBeforeReader), and whenever the reader leaves the line idle; a table-read step does not.
+// Commands go first, then the holder's polls, then (the turn passing from an idle holder) the
+// other polls; each group oldest first; last a command resting with `restYields`, when nobody
+// else waits. A holder that pauses after its answers passes the turn the moment the line is
+// free. A table read keeps its turn: another console's poll borrows the line between two of
+// its steps while the read's share allows it (lendBeforeReader), and whenever the reader
+// leaves the line idle; a table-read step does not.
 Offer choose(const QVector<Waiter> &waiters, const LineView &line);
 
 // Whether, during a table read whose steps have taken `readerMs` on their own (each from its
 // sending to the reader's next step) and have waited `lentMs` in all for the others, the next
-// free line goes to a waiting poll of another console before the reader's next step. A reader sends each step on the last one's
-// answer, so the line is never idle for the others: they take turns with it, but cost it no
-// more than half its own time, so that a read takes at most half as long again as alone.
+// free line goes to a waiting poll of another console before the reader's next step. A reader
+// sends each step on the last one's answer, so the line is never idle for the others: they
+// take turns with it, but cost it no more than half its own time, so that a read takes at
+// most half as long again as alone.
 constexpr int kLentShareDivisor = 2;
 bool lendsDuringRead(qint64 readerMs, qint64 lentMs);
 

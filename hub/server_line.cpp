@@ -100,7 +100,8 @@ void Server::admitRequest(QString line, int length, int index)
             refuseAndWait(index, command, tableRead);
             return;
         }
-        // Told the idle line is its while a table read keeps the turn: one poll, no turn.
+        // Told the line is its while a table read keeps the turn: one poll, no turn (or the
+        // reader told its step's turn has come).
         const bool borrowed = m_reservedFor == index && now < m_reservedUntilMs;
         if (poll && !m_turns[index].hasTurn && (tableRead || !borrowed)) {
             refuseAndWait(index, command, tableRead);
