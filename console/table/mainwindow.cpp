@@ -213,6 +213,9 @@ MainWindow::~MainWindow()
 {
     // The shell deletes the link before its windows.
     delete m_printer;
+    // The shell owns the settings dialog; a window made without one (on its own) does.
+    if (m_settingDialog && !m_settingDialog->parent())
+        delete m_settingDialog;
     delete ui;
 }
 
