@@ -45,8 +45,7 @@ which=${1:-all}
 launcher=""
 command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
 asan="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-# Leaks are reported; only Qt's and the system libraries' own one-time allocations are
-# suppressed (scripts/lsan.supp).
+# Leaks are reported; only Qt's own one-time allocations are suppressed (scripts/lsan.supp).
 asan_env() {
   export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0"
@@ -175,7 +174,19 @@ if [ "$which" = all ] || [ "$which" = asan ]; then
   # The hub's socket server faces hostile local clients and the workbook reader hostile files.
   # Not in a subshell: the failures it notes are reported at the end.
   asan_env
+  # Reports go to files, so that the programs the tests start (drive-sim), whose output no
+  # one reads, are heard too.
+  reports="$root/build-asan/sanitizer-reports"
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  ASAN_OPTIONS="$ASAN_OPTIONS log_path=$reports/asan"
+  UBSAN_OPTIONS="$UBSAN_OPTIONS log_path=$reports/ubsan"
   run build-asan "$asan" "tests/hubserver tests/workbook" "$asan_targets" "$asan_tests"
+  for report in "$reports"/*; do
+    [ -e "$report" ] || continue
+    failed "build-asan: sanitizer report $report"
+    sed -n 1,60p "$report" >&2
+  done
 fi
 
 # CAN switch-off and switch-on in quick succession, under ThreadSanitizer: the receive thread,

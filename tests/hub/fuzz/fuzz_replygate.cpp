@@ -210,6 +210,11 @@ private:
         }
         // The line stayed quiet as long as the gate asked.
         m_now += m_gate.holdMs();
+        releaseHeld();
+    }
+
+    void releaseHeld()
+    {
         const QByteArray answer = m_gate.release();
         check(!answer.isEmpty() && replygate::answers(m_current, answer));
         check(!m_gate.holding());
@@ -249,6 +254,9 @@ private:
         case Verdict::Settled:
             check(!settle.isEmpty() && replygate::answers(settle, pdu));
             check(!m_gate.settling());
+            // Every late answer is in: an answer held for the question counts now.
+            if (m_gate.holding())
+                releaseHeld();
             m_settle.clear();
             break;
         case Verdict::Doubtful:
