@@ -175,38 +175,54 @@ int Server::freeEntry() const
 
 QVector<int> Server::evictionVictims(int most, qint64 *laterMs, const QVector<int> &taken) const
 {
-    // Without `laterMs`, whatever their age: for a newcomer that has claimed.
+    // Without `laterMs`, whatever their age: for a newcomer that has claimed. A silent claim
+    // goes only once it has been silent its time, for any newcomer.
     const bool anyAge = !laterMs;
     const qint64 now = clockMs();
     struct Candidate
     {
         int index;
-        bool heard;
+        int rank; // 0 never said a word, 1 holds no claim, 2 a silent claim
         qint64 sinceMs;
     };
     QVector<Candidate> due;
     qint64 soonestMs = -1;
     for (int i = 0; i < kTableSize; ++i) {
         const ClientSlot &slot = m__TcpClientSocketMap[i];
-        // A console that has held a claim keeps its entry, whatever other clients do; one
-        // whose end is on its way gives its entry back anyway.
-        if (!slot.socket || slot.claimedOnce || !slot.socket->isConnected() || taken.contains(i))
+        // One whose end is on its way gives its entry back anyway.
+        if (!slot.socket || !slot.socket->isConnected() || taken.contains(i))
             continue;
         const ClientUse &use = m_use[i];
-        // Not one whose first words (its claim, perhaps) wait to be read.
-        if (anyAge && slot.socket->m_socket->bytesAvailable() > 0)
+        // Not one whose words (its claim, perhaps) wait to be read.
+        if (slot.socket->m_socket->bytesAvailable() > 0 && (anyAge || slot.isValid))
             continue;
-        const qint64 dueMs = use.connectedMs + kEvictAfterMs;
-        if (!anyAge && now < dueMs) {
+        Candidate c{i, 1, use.connectedMs};
+        qint64 dueMs = now;
+        if (slot.isValid) {
+            // A console that claims keeps its entry while it talks to the hub.
+            c.rank = 2;
+            c.sinceMs = qMax(use.heardMs, use.connectedMs);
+            dueMs = c.sinceMs + kIdleClaimMs;
+        } else if (!slot.claimedOnce) {
+            // Time to claim, unless a claiming newcomer waits.
+            c.rank = use.heardMs >= 0 ? 1 : 0;
+            if (!anyAge)
+                dueMs = use.connectedMs + kEvictAfterMs;
+        }
+        // A released claim is due at once. A newcomer does not wait for a claim to fall
+        // silent: it is told the hub is full, and comes again.
+        if (now < dueMs && c.rank == 2)
+            continue;
+        if (now < dueMs) {
             if (soonestMs < 0 || dueMs < soonestMs)
                 soonestMs = dueMs;
             continue;
         }
-        due.append({i, use.heardMs >= 0, use.connectedMs});
+        due.append(c);
     }
-    // One that never said a word goes first, then the one longest in the table.
+    // The least used first, then the one longest in the table or longest silent.
     std::sort(due.begin(), due.end(), [](const Candidate &a, const Candidate &b) {
-        return a.heard != b.heard ? !a.heard : a.sinceMs < b.sinceMs;
+        return a.rank != b.rank ? a.rank < b.rank : a.sinceMs < b.sinceMs;
     });
     QVector<int> victims;
     for (int k = 0; k < due.size() && k < most; ++k)
@@ -309,9 +325,13 @@ void Server::admitNewcomers()
                                             [](QLocalSocket *c) { return claimsWaiting(c); }));
     if (claimants > leaving + victims.size())
         victims += evictionVictims(claimants - leaving - victims.size(), nullptr, victims);
-    for (int victim : victims)
-        m__TcpClientSocketMap[victim].socket->drop(
-            "Server: connection that never claimed ended for a newcomer");
+    for (int victim : victims) {
+        const ClientSlot &slot = m__TcpClientSocketMap[victim];
+        m_use[victim].evicted = true;
+        slot.socket->drop(slot.isValid      ? "Server: silent claim ended for a newcomer"
+                          : slot.claimedOnce ? "Server: released claim ended for a newcomer"
+                                             : "Server: connection that never claimed ended for a newcomer");
+    }
     if (leaving + victims.size() >= m_newcomers.size()) {
         askWaitingNewcomers();
         return; // each end comes queued and admits one
@@ -326,13 +346,15 @@ void Server::admitNewcomers()
             m_admitTimer->start(waitMs);
         return;
     }
-    // Every entry holds a console that has claimed: the rest are closed at once rather than
-    // left half-served.
+    // Every entry holds a console that claims and talks: the rest are closed at once rather
+    // than left half-served. Refused before its claim was taken, a console knows the hub is
+    // full, not gone, and comes again.
     while (!m_newcomers.isEmpty()) {
         QLocalSocket *connection = m_newcomers.dequeue();
         disconnect(connection, nullptr, this, nullptr);
         ratelimitedlog::write("Server: connection closed",
                               QStringLiteral("all %1 entries are taken").arg(kTableSize));
+        writethrough::toSocket(connection, hubmessages::refused());
         connection->abort();
         connection->deleteLater();
     }
@@ -486,6 +508,13 @@ void Server::setClaim(bool claimed, int index, const QString &address)
         QMutexLocker lock(&m_mutex);
         ClientSlot &slot = m__TcpClientSocketMap[index];
         if (claimed) {
+            if (slot.address != address) {
+                // A console that moves to another station: the old one no longer leads here,
+                // and the new drive has not answered yet.
+                if (m_addressIndex.value(slot.address, -1) == index)
+                    m_addressIndex.remove(slot.address);
+                slot.linkOk = false;
+            }
             slot.isValid = true;
             slot.claimedOnce = true;
             slot.address = address;
@@ -522,7 +551,8 @@ void Server::slotDisconnected(int index)
         ClientSlot &slot = m__TcpClientSocketMap[index];
         if (!slot.socket)
             return;
-        claimedOnce = slot.claimedOnce;
+        // One the hub ended for a newcomer has not left: the hub must not close for it.
+        claimedOnce = slot.claimedOnce && !m_use[index].evicted;
         slot.isValid = false;
         if (m_addressIndex.value(slot.address, -1) == index)
             m_addressIndex.remove(slot.address);
@@ -569,6 +599,18 @@ bool Server::hasClaims() const
             && m__TcpClientSocketMap[i].address != QLatin1String("00"))
             return true;
     return false;
+}
+
+QStringList Server::claimedStations() const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList stations;
+    for (int i = 0; i < m_clientCount; ++i) {
+        const ClientSlot &slot = m__TcpClientSocketMap[i];
+        if (slot.isValid && slot.address != QLatin1String("00") && !stations.contains(slot.address))
+            stations << slot.address;
+    }
+    return stations;
 }
 
 bool Server::driveLinkLost() const

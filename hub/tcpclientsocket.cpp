@@ -99,6 +99,8 @@ void TcpClientSocket::dataReceived()
             } else {
                 send(hubmessages::claimRefused(address));
                 m_localServer->setClaim(false, m_index, address);
+                // Asked again until it holds a station: its station's holder may leave.
+                m_claimTimer->start(kClaimRetryMs);
             }
             break;
         }

@@ -784,7 +784,8 @@ void TstHubServer::newcomerWithTheTableFull_data()
     QTest::addColumn<bool>("claim");
     // The one longest in the table gives its entry up, once it has had its time to claim.
     QTest::newRow("connections that never claim") << false;
-    // A console that claims is never ended for a newcomer: the newcomer is closed at once.
+    // A console that claims and talks is never ended for a newcomer: the newcomer is told it
+    // is refused and closed at once.
     QTest::newRow("consoles that claim") << true;
 }
 
@@ -808,7 +809,7 @@ void TstHubServer::newcomerWithTheTableFull()
     ScriptedConsole *first = consoles.front().get();
     if (claim) {
         QTRY_COMPARE_WITH_TIMEOUT(newcomer.socket.state(), QLocalSocket::UnconnectedState, kWait);
-        QVERIFY(newcomer.received.isEmpty());
+        QCOMPARE(newcomer.received, QList<QByteArray>{kRefused});
         for (const auto &c : consoles)
             QCOMPARE(c->socket.state(), QLocalSocket::ConnectedState);
         QCOMPARE(logLines(QStringLiteral("all 100 entries are taken")), 1);
@@ -957,22 +958,22 @@ void TstHubServer::answeredLineLeavesTheTimersAtRest()
 void TstHubServer::lineFreedByTheWatchdogIsOffered()
 {
     // Started with the search switched on, the hub gives the line to the search at the first
-    // claim; the search looks for a station no drive has, so it keeps the line.
+    // claim; the consoles hold stations no drive has, so the search keeps the line.
     QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01,02,0A"),
                          QStringLiteral("QJX_hubserver_%1").arg(QCoreApplication::applicationPid()),
                          1, true));
     m_hub->engine->settingsWindow()->m_addressBox->setCurrentText(QStringLiteral("0B"));
-    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    ScriptedConsole *a = claimed(QStringLiteral("0C"));
     QVERIFY(a);
-    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    ScriptedConsole *b = claimed(QStringLiteral("0D"), false);
     QVERIFY(b);
     QVERIFY(m_hub->engine->view().portSearchActive);
     QVERIFY(!m_hub->engine->lineReady());
-    a->poll(QStringLiteral("01"));
+    a->poll(QStringLiteral("0C"));
     QVERIFY(caughtUp(a));
     QVERIFY(m_hub->server->lineBusy());
     b->clear();
-    b->poll(QStringLiteral("02"));
+    b->poll(QStringLiteral("0D"));
     QTRY_VERIFY_WITH_TIMEOUT(b->has(kRefused), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->sweepRunning(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->lineBusy(), kWait);
