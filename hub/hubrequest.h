@@ -49,7 +49,7 @@ public:
     virtual void updateErrorRate(const QString &address) = 0;
     // The hub is closing: tell every console that holds an address and stop listening.
     virtual void broadcastClose() = 0;
-    // Whether any console still holds an address.
+    // Whether any console still holds an address, or waits for one another console holds.
     virtual bool hasClaims() const = 0;
     // The stations consoles hold now, each once, in table order: what the port search probes.
     virtual QStringList claimedStations() const { return {}; }

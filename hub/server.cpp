@@ -519,12 +519,14 @@ void Server::setClaim(bool claimed, int index, const QString &address)
             slot.claimedOnce = true;
             slot.address = address;
             m_addressIndex[address] = index;
+            m_use[index].waitsForStation = false;
         } else {
             // A released address no longer leads to this console.
             if (m_addressIndex.value(slot.address, -1) == index)
                 m_addressIndex.remove(slot.address);
             slot.isValid = false;
             slot.address = QStringLiteral("00");
+            m_use[index].waitsForStation = false;
         }
         if (index == m_turnOwner) {
             m_turnSendCounter = turnpass::kCounterHolderReleased;
@@ -536,6 +538,14 @@ void Server::setClaim(bool claimed, int index, const QString &address)
     // Waiting for the next send would leave the others without a turn when they only poll.
     if (passNow)
         startScheduler();
+}
+
+void Server::refuseClaim(int index, const QString &address)
+{
+    setClaim(false, index, address);
+    QMutexLocker lock(&m_mutex);
+    if (index >= 0 && index < kTableSize)
+        m_use[index].waitsForStation = isClaimableAddress(address);
 }
 
 void Server::slotDisconnected(int index)
@@ -552,7 +562,7 @@ void Server::slotDisconnected(int index)
         if (!slot.socket)
             return;
         // One the hub ended for a newcomer has not left: the hub must not close for it.
-        claimedOnce = slot.claimedOnce && !m_use[index].evicted;
+        claimedOnce = (slot.claimedOnce || m_use[index].waitsForStation) && !m_use[index].evicted;
         slot.isValid = false;
         if (m_addressIndex.value(slot.address, -1) == index)
             m_addressIndex.remove(slot.address);
@@ -582,8 +592,9 @@ void Server::slotDisconnected(int index)
     // The turn moves on now: the others may have nothing on the line to start a pass.
     if (wasOwner)
         startScheduler();
-    // Only a console that held a claim can be the last one the hub serves; a connection that
-    // never claimed (a probe, a console that failed to start) leaves the hub running.
+    // Only a console that held a claim, or waited for its station, can be the last one the
+    // hub serves; a connection that never claimed (a probe, a console that failed to start)
+    // leaves the hub running.
     if (claimedOnce)
         m_engine->consoleLeft();
     // A newcomer may wait for this entry.
@@ -595,8 +606,9 @@ bool Server::hasClaims() const
 {
     QMutexLocker lock(&m_mutex);
     for (int i = 0; i < m_clientCount; ++i)
-        if (m__TcpClientSocketMap[i].isValid
-            && m__TcpClientSocketMap[i].address != QLatin1String("00"))
+        if ((m__TcpClientSocketMap[i].isValid
+             && m__TcpClientSocketMap[i].address != QLatin1String("00"))
+            || (m__TcpClientSocketMap[i].socket && m_use[i].waitsForStation))
             return true;
     return false;
 }

@@ -101,6 +101,9 @@ public:
     bool isAddressFree(const QString &address, int index) const;
     bool isClaimed(int index) const;
     void setClaim(bool claimed, int index, const QString &address);
+    // A claim refused because another console holds the station: the console waits for it,
+    // and the hub keeps serving while it does.
+    void refuseClaim(int index, const QString &address);
 
     // Every message a console's connection reads, complete "#" packets or not.
     void noteHeard(int index);
@@ -165,6 +168,7 @@ private:
         QByteArray lastCommand;
         QByteArray givenUpCommand;
         bool evicted = false; // ended by the hub for a newcomer: its end is not a console leaving
+        bool waitsForStation = false; // its claim was refused for a station another holds
     };
 
     enum class Listen { Ok, Failed, HeldByLiveHub };
