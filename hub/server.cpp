@@ -508,13 +508,9 @@ void Server::setClaim(bool claimed, int index, const QString &address)
         QMutexLocker lock(&m_mutex);
         ClientSlot &slot = m__TcpClientSocketMap[index];
         if (claimed) {
-            if (slot.address != address) {
-                // A console that moves to another station: the old one no longer leads here,
-                // and the new drive has not answered yet.
-                if (m_addressIndex.value(slot.address, -1) == index)
-                    m_addressIndex.remove(slot.address);
-                slot.linkOk = false;
-            }
+            // A console that moves to another station: the old one no longer leads here.
+            if (slot.address != address && m_addressIndex.value(slot.address, -1) == index)
+                m_addressIndex.remove(slot.address);
             slot.isValid = true;
             slot.claimedOnce = true;
             slot.address = address;
