@@ -95,13 +95,13 @@ void TcpClient::handleReceive(const QByteArray &message)
             m_refused = true;
             // Before its claim was taken: turned away for room, should the hub close now.
             m_refusedUnclaimed = m_refusedUnclaimed || !m_claimTaken;
-        }
-        else if (code == "02")
+        } else if (code == "02") {
             takeTurn();
-        else if (code == "03")
+        } else if (code == "03") {
             m_owner->setLinkCounter(0);
-        else if (code == "04")
+        } else if (code == "04") {
             driveLost();
+        }
     } else if (first == '@') {
         if (message.mid(1, 2) == "FC") {
             const char what = message.size() > 3 ? message.at(3) : '\0';
