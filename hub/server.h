@@ -63,8 +63,11 @@ public:
     static constexpr qint64 kPartialPacketMs = 2000;
     // With the table full, a connection that has never claimed an address gives its entry to
     // a newcomer once it has been this long in the table: two claim queries (the first goes
-    // at once), time for a console to answer. A console that claims keeps its entry.
+    // at once), time for a console to answer. One that released its claim gives it at once.
     static constexpr qint64 kEvictAfterMs = 600;
+    // A claim whose console has sent nothing this long gives its entry to a newcomer when the
+    // table is full: a console on the hub polls and probes many times a second.
+    static constexpr qint64 kIdleClaimMs = 5000;
     // Connections the server takes off the socket and keeps in line while the table is
     // full, so that a newcomer waits its turn behind them rather than racing them for room.
     static constexpr int kMaxPending = 2 * kTableSize;
@@ -86,6 +89,7 @@ public:
     void updateErrorRate(const QString &address) override;
     void broadcastClose() override;
     bool hasClaims() const override;
+    QStringList claimedStations() const override;
     bool driveLinkLost() const override;
     void lineFreedUntold() override;
     void freeIdleLine() override;
@@ -97,6 +101,9 @@ public:
     bool isAddressFree(const QString &address, int index) const;
     bool isClaimed(int index) const;
     void setClaim(bool claimed, int index, const QString &address);
+    // A claim refused because another console holds the station: the console waits for it,
+    // and the hub keeps serving while it does.
+    void refuseClaim(int index, const QString &address);
 
     // Every message a console's connection reads, complete "#" packets or not.
     void noteHeard(int index);
@@ -161,6 +168,8 @@ private:
         // console heard "$04" must not go on the line.
         QByteArray lastCommand;
         QByteArray givenUpCommand;
+        bool evicted = false; // ended by the hub for a newcomer: its end is not a console leaving
+        bool waitsForStation = false; // its claim was refused for a station another holds
     };
 
     enum class Listen { Ok, Failed, HeldByLiveHub };
@@ -195,7 +204,7 @@ private:
     int othersActive(int index) const;
     // With the table full: at most `most` entries newcomers may take now, first to go
     // first, none of `taken`; `*laterMs` is set to when the next may be taken (-1: not before
-    // a console leaves).
+    // a console leaves or falls silent). Unclaimed entries go before silent claims.
     QVector<int> evictionVictims(int most, qint64 *laterMs,
                                  const QVector<int> &taken = QVector<int>()) const;
     // Those who wait for an entry are asked for their address once: a console answers, and

@@ -84,6 +84,9 @@ private slots:
     void consoleGoneWhileTheHubWritesToIt();
     void newcomerWithTheTableFull_data();
     void newcomerWithTheTableFull();
+    void claimGivesItsEntryToANewcomer_data();
+    void claimGivesItsEntryToANewcomer();
+    void refusedConsoleGetsItsStationOnceFree();
     void statusWindowRows();
 
     void hostileClients_data();
@@ -784,7 +787,8 @@ void TstHubServer::newcomerWithTheTableFull_data()
     QTest::addColumn<bool>("claim");
     // The one longest in the table gives its entry up, once it has had its time to claim.
     QTest::newRow("connections that never claim") << false;
-    // A console that claims is never ended for a newcomer: the newcomer is closed at once.
+    // A console that claims and talks is never ended for a newcomer: the newcomer is told it
+    // is refused and closed at once.
     QTest::newRow("consoles that claim") << true;
 }
 
@@ -808,7 +812,7 @@ void TstHubServer::newcomerWithTheTableFull()
     ScriptedConsole *first = consoles.front().get();
     if (claim) {
         QTRY_COMPARE_WITH_TIMEOUT(newcomer.socket.state(), QLocalSocket::UnconnectedState, kWait);
-        QVERIFY(newcomer.received.isEmpty());
+        QCOMPARE(newcomer.received, QList<QByteArray>{kRefused});
         for (const auto &c : consoles)
             QCOMPARE(c->socket.state(), QLocalSocket::ConnectedState);
         QCOMPARE(logLines(QStringLiteral("all 100 entries are taken")), 1);
@@ -824,6 +828,103 @@ void TstHubServer::newcomerWithTheTableFull()
     QCOMPARE(logLines(QStringLiteral("never claimed ended for a newcomer")), 1);
     newcomer.claim(QStringLiteral("02"));
     QTRY_VERIFY_WITH_TIMEOUT(newcomer.has("@FCY02"), kWait);
+}
+
+void TstHubServer::claimGivesItsEntryToANewcomer_data()
+{
+    QTest::addColumn<QString>("how");
+    // One of a full table's consoles gives its claim back: its entry is the newcomer's at once.
+    QTest::newRow("released claim") << "release";
+    // One console falls silent while the others probe: once it has been silent its time, its
+    // entry is the newcomer's; until then a newcomer is told it is refused and comes again.
+    QTest::newRow("silent claim") << "silent";
+}
+
+void TstHubServer::claimGivesItsEntryToANewcomer()
+{
+    QFETCH(QString, how);
+    QVERIFY(startHub());
+    const auto station = [](int i) {
+        return QStringLiteral("%1").arg(i + 1, 2, 16, QLatin1Char('0')).toUpper();
+    };
+    std::vector<std::unique_ptr<ScriptedConsole>> consoles;
+    for (int i = 0; i < Server::kTableSize; ++i) {
+        consoles.emplace_back(new ScriptedConsole(m_hub->name));
+        QVERIFY(consoles.back()->connected());
+        consoles.back()->claim(station(i));
+        QTRY_VERIFY_WITH_TIMEOUT(consoles.back()->has("@FCY" + station(i).toLatin1()), kWait);
+    }
+    const int leaver = 37;
+    // The others talk to the hub as a console on it does.
+    QTimer talk;
+    connect(&talk, &QTimer::timeout, this, [&] {
+        for (int i = 0; i < int(consoles.size()); ++i)
+            if (i != leaver || how == QLatin1String("release"))
+                consoles.at(i)->write("@FEPY01");
+    });
+    talk.start(500);
+    if (how == QLatin1String("release")) {
+        consoles.at(leaver)->release(station(leaver));
+        QVERIFY(caughtUp(consoles.at(leaver).get()));
+    }
+    // A newcomer turned away comes again, as a console does.
+    std::unique_ptr<ScriptedConsole> newcomer;
+    int refusals = 0;
+    QList<QByteArray> refusedWith;
+    QElapsedTimer waited;
+    waited.start();
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+        if (newcomer && newcomer->has("@FCG00"))
+            return true;
+        if (!newcomer || newcomer->socket.state() == QLocalSocket::UnconnectedState) {
+            if (newcomer) {
+                refusedWith += newcomer->received;
+                ++refusals;
+            }
+            newcomer.reset(new ScriptedConsole(m_hub->name));
+        }
+        return false;
+    }()), 3 * Server::kIdleClaimMs);
+    // Each one turned away was told so, and nothing else.
+    QCOMPARE(refusedWith, QVector<QByteArray>(refusals, kRefused).toList());
+    if (how == QLatin1String("release"))
+        QCOMPARE(refusals, 0);
+    else
+        QVERIFY(waited.elapsed() >= Server::kIdleClaimMs - 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(consoles.at(leaver)->socket.state(), QLocalSocket::UnconnectedState, kWait);
+    for (int i = 0; i < int(consoles.size()); ++i)
+        if (i != leaver)
+            QCOMPARE(consoles.at(i)->socket.state(), QLocalSocket::ConnectedState);
+    newcomer->claim(station(leaver));
+    QTRY_VERIFY_WITH_TIMEOUT(newcomer->has("@FCY" + station(leaver).toLatin1()), kWait);
+    // The entry it took from a console the hub ended does not close the hub.
+    QVERIFY(m_hub->mainWindow.isVisible());
+}
+
+// A console whose station another client holds is asked again, and gets it once that client
+// has gone.
+void TstHubServer::refusedConsoleGetsItsStationOnceFree()
+{
+    QVERIFY(startHub());
+    ScriptedConsole *squatter = claimed(QStringLiteral("0A"));
+    QVERIFY(squatter);
+    auto *c = new ScriptedConsole(m_hub->name);
+    m_consoles << c;
+    // It answers every question for its address, as a console does.
+    c->onMessage = [c](const QByteArray &m) {
+        if (m == "@FCG00")
+            c->claim(QStringLiteral("0A"));
+    };
+    QVERIFY(c->connected());
+    QTRY_VERIFY_WITH_TIMEOUT(c->has("@FCN0A"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(c->count("@FCN0A") >= 2, kWait);
+    QVERIFY(!c->has("@FCY0A"));
+    squatter->socket.disconnectFromServer();
+    QTRY_VERIFY_WITH_TIMEOUT(c->has("@FCY0A"), kWait);
+    // The one that waited for its station kept the hub open when the holder left.
+    QVERIFY(m_hub->mainWindow.isVisible());
+    c->poll(QStringLiteral("0A"));
+    QTRY_COMPARE_WITH_TIMEOUT(c->packets().size(), 1, kWait);
 }
 
 void TstHubServer::statusWindowRows()
@@ -957,22 +1058,22 @@ void TstHubServer::answeredLineLeavesTheTimersAtRest()
 void TstHubServer::lineFreedByTheWatchdogIsOffered()
 {
     // Started with the search switched on, the hub gives the line to the search at the first
-    // claim; the search looks for a station no drive has, so it keeps the line.
+    // claim; the consoles hold stations no drive has, so the search keeps the line.
     QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01,02,0A"),
                          QStringLiteral("QJX_hubserver_%1").arg(QCoreApplication::applicationPid()),
                          1, true));
     m_hub->engine->settingsWindow()->m_addressBox->setCurrentText(QStringLiteral("0B"));
-    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    ScriptedConsole *a = claimed(QStringLiteral("0C"));
     QVERIFY(a);
-    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    ScriptedConsole *b = claimed(QStringLiteral("0D"), false);
     QVERIFY(b);
     QVERIFY(m_hub->engine->view().portSearchActive);
     QVERIFY(!m_hub->engine->lineReady());
-    a->poll(QStringLiteral("01"));
+    a->poll(QStringLiteral("0C"));
     QVERIFY(caughtUp(a));
     QVERIFY(m_hub->server->lineBusy());
     b->clear();
-    b->poll(QStringLiteral("02"));
+    b->poll(QStringLiteral("0D"));
     QTRY_VERIFY_WITH_TIMEOUT(b->has(kRefused), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->sweepRunning(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->lineBusy(), kWait);

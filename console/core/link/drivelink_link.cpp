@@ -63,6 +63,7 @@ public:
     }
     void checkAddressConflict(int source) override { m_link->sink()->checkAddressConflict(source); }
     void hubClosed() override { m_link->hubClosed(); }
+    void hubFull() override { m_link->hubFull(); }
 
     HubRings rings;
     HubPump *pump = nullptr;

@@ -36,6 +36,8 @@ public:
     virtual void giveUpDrive() { setLinkCounter(100); }
     // Station shown normal (2) or as in conflict (3).
     virtual void checkAddressConflict(int source) = 0;
-    // The hub closed the socket: it has gone (closed, killed or crashed).
+    // The hub cannot be reached any more: it has gone (closed, killed or crashed).
     virtual void hubClosed() = 0;
+    // The hub turned the console away for room; the client tries again on its own.
+    virtual void hubFull() {}
 };
