@@ -108,10 +108,8 @@ QByteArray usualAnswer(const QByteArray &request)
     if (request.size() < 6)
         return {};
     const quint8 function = quint8(request.at(1));
-    if (function == 0x06)
-        return request.left(6);
-    if (function == 0x10)
-        return request.left(6);
+    if (function == 0x06 || function == 0x10)
+        return request.left(6); // the echo of the register and its value or count
     if (function == 0x03 || function == 0x04) {
         const int words = (quint8(request.at(4)) << 8) | quint8(request.at(5));
         return request.left(2) + char(quint8(2 * words)) + QByteArray(2 * words, '\0');

@@ -78,6 +78,8 @@ private slots:
     void lowerCaseEchoConfirmsWrite();
     void lostWriteShowsWhatTheDriveHolds_data();
     void lostWriteShowsWhatTheDriveHolds();
+    void writeToASilentDriveNeverLands_data();
+    void writeToASilentDriveNeverLands();
     void cutDownloadSaysWhatItWrote();
 
 private:
@@ -644,6 +646,52 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
         QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heardBefore + 5, kSlow);
         QCOMPARE(reg(address), held);
         QCOMPARE(shown(), QString());
+    };
+    write(w, address, quint16(old.toUInt(nullptr, 16)), watch);
+}
+
+void TstE2eWrites::writeToASilentDriveNeverLands_data()
+{
+    QTest::addColumn<int>("writer");
+    for (const WriterRow &w : writerRows())
+        if (w.lostAnswer)
+            QTest::addRow("%s", w.name) << int(w.writer);
+}
+
+// The drive falls silent (it still takes every write it hears) and the user writes once the
+// hub has had an exchange go unanswered, while the console still shows the link up. The write
+// goes at its turn or never: never, to a drive that has not answered since. The console says
+// it was not written, and long after the drive answers again it still holds its old word.
+void TstE2eWrites::writeToASilentDriveNeverLands()
+{
+    QFETCH(int, writer);
+    const Writer w = Writer(writer);
+    const QString address = writerAddress(w);
+    openWriter(w);
+    if (QTest::currentTestFailed())
+        return;
+    const QString old = reg(address);
+    boxes.texts.clear();
+    QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    // One exchange of at most five sends has ended unanswered once the sixth request comes;
+    // the second, which takes the link down, has not.
+    const int heard = requestsHeard();
+    QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heard + 6, kSlow);
+    const auto said = [this] { return boxes.texts.join(QLatin1Char('|')); };
+    const auto watch = [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(said().contains(QStringLiteral("操作失败"))
+                                     || said().contains(QStringLiteral("通讯异常")),
+                                 kSlow);
+        QCOMPARE(reg(address), old);
+        QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkLost, kSlow);
+        QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkOk, kSlow);
+        // The hub held it for seconds once: long after that, nothing of it has landed.
+        const int back = requestsHeard();
+        QTRY_VERIFY_WITH_TIMEOUT(reg(address) != old || requestsHeard() >= back + 40, 2 * kSlow);
+        QCOMPARE(reg(address), old);
+        QVERIFY2(!said().contains(QStringLiteral("未确认是否写入")), qPrintable(said()));
+        QCOMPARE(LinkProbe::readBacksPending(table()->link()), 0);
     };
     write(w, address, quint16(old.toUInt(nullptr, 16)), watch);
 }
