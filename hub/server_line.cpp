@@ -4,6 +4,7 @@
 #include "hubmessages.h"
 #include "lineframing.h"
 #include "lineshare.h"
+#include "modbus.h"
 #include "ratelimitedlog.h"
 #include "tcpclientsocket.h"
 #include "tcpserver.h"
@@ -124,9 +125,10 @@ void Server::admitRequest(QString line, int length, int index)
             m_tableReadHold = false;
         }
 
-        if (command && use.stationSilent) {
+        if (command && use.stationSilent && modbus::isWriteRequest(request.frame)) {
             // Its turn has come, and the drive has not answered since an exchange went
-            // unanswered: the command is never sent, not now and not later.
+            // unanswered: the write is never sent, not now and not later. (A read sent as a
+            // command changes nothing, whenever it goes.)
             const bool down = markLinkDown(index);
             tellCommandGivenUp(index);
             lock.unlock();
@@ -273,7 +275,8 @@ void Server::handleNoReply()
     bool down = false;
     {
         QMutexLocker lock(&m_mutex);
-        const bool command = m_request.packetCode == QLatin1String("03");
+        const bool command = m_request.packetCode == QLatin1String("03")
+                             && modbus::isWriteRequest(m_request.frame);
         m_turnSendCounter = turnpass::kCounterHolderUnanswered;
         m_lineBusy = false;
         m_tableReadHold = false;
@@ -285,7 +288,7 @@ void Server::handleNoReply()
             m_use[charged].stationSilent = true;
         down = chargeNoReply(charged, true);
         if (command && !down && charged == m_requestIndex && m_use[charged].commandOpen) {
-            // A command goes at its turn or never: unanswered, it is given up now, not sent
+            // A write goes at its turn or never: unanswered, it is given up now, not sent
             // again to a drive that has stopped answering. It went out: its fate is unknown.
             down = markLinkDown(charged);
             tellCommandGivenUp(charged);

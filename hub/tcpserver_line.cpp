@@ -26,7 +26,8 @@ void TcpServer::sendCurrentRequest()
     }
     const HubRequest &request = m_localServer->request();
     const QByteArray frame = request.frame.left(request.frameLength);
-    if (!resend && m_localServer->commandInFlight()) {
+    // A write goes at its turn or never; a read, whatever its packet, may wait for its turn.
+    if (!resend && m_localServer->commandInFlight() && modbus::isWriteRequest(frame)) {
         if (giveUpCommandBehindLateAnswers(frame))
             return;
     } else if (!resend && holdForLateAnswers(frame)) {
@@ -133,9 +134,6 @@ bool TcpServer::giveUpCommandBehindLateAnswers(const QByteArray &frame)
         mistakable = answer.isEmpty() ? earlier.mid(1, 1) == pdu.mid(1, 1)
                                       : replygate::answers(pdu, answer);
     }
-    // The search's probes read; a late answer to one may come until then.
-    if (m_probesQuietUntil > now && pdu.size() > 1 && quint8(pdu.at(1)) == 0x03)
-        mistakable = true;
     if (!mistakable)
         return false;
     m_localServer->giveUpCommand(false);

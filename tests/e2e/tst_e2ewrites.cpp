@@ -691,7 +691,10 @@ void TstE2eWrites::writeToASilentDriveNeverLands()
         QTRY_VERIFY_WITH_TIMEOUT(reg(address) != old || requestsHeard() >= back + 40, 2 * kSlow);
         QCOMPARE(reg(address), old);
         QVERIFY2(!said().contains(QStringLiteral("未确认是否写入")), qPrintable(said()));
-        QCOMPARE(LinkProbe::readBacksPending(table()->link()), 0);
+        // The window that wrote shows what the drive holds.
+        QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::readBacksPending(table()->link()) == 0, kOnePoll);
+        QTRY_COMPARE_WITH_TIMEOUT(writerDisagrees(w, address, old), QString(), kOnePoll);
+        QCOMPARE(reg(address), old);
     };
     write(w, address, quint16(old.toUInt(nullptr, 16)), watch);
 }

@@ -245,7 +245,8 @@ void WriteTimerCases::refusedWriteGivenUpWhenTheDriveIsLost()
     QCOMPARE(hub->controls("#03").size(), sends + (before == "$02" ? 1 : 0));
     QCOMPARE(sink.texts, QStringList{sent ? QStringLiteral("命令未确认是否写入，通讯恢复后将读回驱动器中的值。")
                                           : QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")});
-    QCOMPARE(LinkProbe::readBacksPending(link), sent ? 1 : 0);
+    // Either way its window is shown what the drive holds.
+    QCOMPARE(LinkProbe::readBacksPending(link), 1);
     QVERIFY(noCommandQueued());
     QCOMPARE(link->awaitedEchoes()->pending(5), 0);
 }

@@ -43,8 +43,13 @@ void CommandQueue::withdrawLostWrites(bool commandUnsent)
         return marks.isGivenUp(frame) || transferClass == 4 || kind == requestkind::CalibrationRead;
     };
     HubPacketRecord inFlight;
+    if (!rings->withdrawCommands(givenUp, &inFlight))
+        return;
     // Never sent, the write is not written: it fails as one the link gave up before it left.
-    if (rings->withdrawCommands(givenUp, &inFlight) && !commandUnsent)
+    // Its registers are read all the same, so that its window shows what the drive holds.
+    if (commandUnsent)
+        ledger().readBackLater(packetFrame(inFlight));
+    else
         ledger().wentOut(packetFrame(inFlight));
 }
 
