@@ -58,6 +58,8 @@ constexpr int kSlow = 30000;
 // answered 1.2 s late the hub waits out that lateness before each request for a while, and a
 // round then takes about ten seconds.
 constexpr int kOnePoll = 15000;
+// The hub sends a request this often before it gives it up.
+constexpr int kHubSends = 5;
 
 QString hex4(long long value)
 {
@@ -557,6 +559,8 @@ QString TstE2eWrites::writerDisagrees(Writer writer, const QString &address, con
 
 // A write goes out to a drive that falls silent before it answers (and holds its old word
 // when it answers again), or that answers every request 1.2 s late (and keeps the new word).
+// (A write goes at its turn or never: the drive leaves out the write's echoes, and falls
+// silent only once the write has landed.)
 // The console says the write's fate is unknown, never sends it again, and once the link is
 // back the window that wrote it and the table show what the drive holds.
 void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
@@ -573,7 +577,10 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
     const QString old = reg(address);
     const auto shown = [&] { return writerDisagrees(w, address, reg(address)); };
     boxes.texts.clear();
-    QCOMPARE(sim->command(late ? QStringLiteral("fault delay 1200") : QStringLiteral("fault silent on")),
+    const bool silentLater = !late && !silentFirst;
+    QCOMPARE(sim->command(late          ? QStringLiteral("fault delay 1200")
+                          : silentLater ? QStringLiteral("fault dropwrites %1").arg(kHubSends)
+                                        : QStringLiteral("fault silent on")),
              QStringLiteral("ok"));
     if (silentFirst) {
         // The write comes while an unanswered poll holds the hub's line: refused, it waits for
@@ -610,6 +617,8 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
     const auto watch = [&] {
         // The drive takes the write whatever it answers.
         QTRY_VERIFY_WITH_TIMEOUT(reg(address) != old, kSlow);
+        if (silentLater)
+            QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
         QString held = reg(address);
         // The frame that changed it, or one the hub sent after it.
         const QString heard = sim->command(QStringLiteral("last"));
@@ -624,7 +633,7 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
             // the write the console gave up on must never change that.
             QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(address, old)), QStringLiteral("ok"));
             held = old;
-            QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+            QCOMPARE(sim->command(QStringLiteral("clear")), QStringLiteral("ok"));
             QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkOk, kSlow);
         } else {
             // The late echoes are in, or the link gave the write up: nothing is awaited any more.
