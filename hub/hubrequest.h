@@ -63,4 +63,9 @@ public:
     // The command on the line was dropped unsent (the port search has the line): the line is
     // free and holds no request.
     virtual void dropCommand() = 0;
+    // The command on the line is given up (`sent`: it went on the line at least once): the
+    // line is free, and its console is told never to expect an answer.
+    virtual void giveUpCommand(bool /*sent*/) { dropCommand(); }
+    // Station `station` answered the port search: it is no longer silent.
+    virtual void stationAnswered(int /*station*/) {}
 };

@@ -449,6 +449,42 @@ void Server::dropCommand()
     lineFreedUntold();
 }
 
+void Server::giveUpCommand(bool sent)
+{
+    bool down = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        const int index = m_requestIndex;
+        const bool command = m_request.packetCode == QLatin1String("03");
+        m_commandInFlight = false;
+        m_lineBusy = false;
+        m_request = HubRequest();
+        if (command && index >= 0 && index < kTableSize && m__TcpClientSocketMap[index].isValid
+            && m_use[index].commandOpen) {
+            m_use[index].commandSent = sent;
+            // Sent and dropped unanswered: its drive link is as good as lost. Never sent, the
+            // drive may be fine; the console only hears that its command was given up.
+            if (sent)
+                down = markLinkDown(index);
+            else
+                m_turns[index].reportedLinkUp = false;
+            tellCommandGivenUp(index);
+        }
+    }
+    lineFreedUntold();
+    if (down && m_engine->lineReady())
+        m_engine->controlPortSearch(0);
+}
+
+void Server::stationAnswered(int station)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < m_clientCount; ++i)
+        if (m__TcpClientSocketMap[i].isValid
+            && m__TcpClientSocketMap[i].address.toInt(nullptr, 16) == station)
+            m_use[i].stationSilent = false;
+}
+
 void Server::noteHeard(int index)
 {
     if (index < 0 || index >= kTableSize)
@@ -511,6 +547,15 @@ void Server::setClaim(bool claimed, int index, const QString &address)
             // A console that moves to another station: the old one no longer leads here.
             if (slot.address != address && m_addressIndex.value(slot.address, -1) == index)
                 m_addressIndex.remove(slot.address);
+            ClientUse &use = m_use[index];
+            // What the console sends after its claim it sent after it heard all the hub wrote
+            // before the claim query it answers: a command it gave up is its own again.
+            use.givenUpCommand.clear();
+            if (slot.address != address) {
+                // Another drive: nothing the last one did or left open carries over.
+                use.stationSilent = false;
+                use.commandOpen = false;
+            }
             slot.isValid = true;
             slot.claimedOnce = true;
             slot.address = address;
@@ -693,6 +738,7 @@ void Server::writeTo(int index, const QByteArray &bytes)
         return;
     if (TcpClientSocket *socket = m__TcpClientSocketMap[index].socket)
         socket->send(bytes);
+    m_use[index].lastWordRefused = bytes == hubmessages::refused();
 }
 
 void Server::refuse(int index)

@@ -94,6 +94,8 @@ public:
     void lineFreedUntold() override;
     void freeIdleLine() override;
     void dropCommand() override;
+    void giveUpCommand(bool sent) override;
+    void stationAnswered(int station) override;
     // Whether the engine's address scan has the line: consoles' requests are refused.
     bool lineTakenByScan() const;
 
@@ -163,13 +165,22 @@ private:
         bool restYields = false; // only while others wait (lineshare::commandRests)
         qint64 answeredMs = -1; // its last answer, until its next packet came
         bool pausesAfterAnswer = false; // it asks on its own clock, not on its answers
-        // The last command it sent, taken or refused; when it was told "$04" (and no answer
-        // was routed to it since), the one it has given up: a copy of it sent again before the
-        // console heard "$04" must not go on the line.
+        // The last command it sent, taken or refused; when it was told "$04", the one it has
+        // given up: a copy of it sent before the console heard "$04" must not go on the line.
+        // Such copies come before anything the console sends after hearing it, so its next
+        // packet of another kind, its answer to the claim query that follows "$04", or an
+        // answer routed to it ends the refusal.
         QByteArray lastCommand;
         QByteArray givenUpCommand;
         bool evicted = false; // ended by the hub for a newcomer: its end is not a console leaving
         bool waitsForStation = false; // its claim was refused for a station another holds
+        bool commandOpen = false;   // lastCommand is neither answered nor given up
+        bool commandSent = false;   // lastCommand went on the line
+        // Its station's last exchange ended unanswered: no command goes to it until it answers.
+        bool stationSilent = false;
+        // The last control message written to it was "$01". A console takes "$01" right before
+        // "$04" to say that its command in flight never went on the line.
+        bool lastWordRefused = false;
     };
 
     enum class Listen { Ok, Failed, HeldByLiveHub };
@@ -225,6 +236,12 @@ private:
     void deliverPendingGrant();
     // One no-reply event charged to entry `index`; returns whether its link now counts as down.
     bool chargeNoReply(int index, bool tell);
+    // Under the lock: entry `index`'s drive link counts as down from now on; true when it did
+    // not before. Told with tellCommandGivenUp().
+    bool markLinkDown(int index);
+    // Under the lock: "$04" to entry `index`, and its open command is given up. Right before
+    // it, "$01" when that command never went on the line, and never "$01" when it did.
+    void tellCommandGivenUp(int index);
     // The sweep runs only while a connection has a half-written packet: a console that polls
     // costs it no wake-ups.
     void armSweep();

@@ -4,6 +4,7 @@
 #include "hubmessages.h"
 #include "lineframing.h"
 #include "lineshare.h"
+#include "modbus.h"
 #include "ratelimitedlog.h"
 #include "tcpclientsocket.h"
 #include "tcpserver.h"
@@ -73,12 +74,22 @@ void Server::admitRequest(QString line, int length, int index)
             ratelimitedlog::write("Server: unknown packet code dropped", code);
             return;
         }
+        if (command && request.frame == use.givenUpCommand) {
+            // A copy of the command the console gave up with its drive, sent before it heard
+            // so: taken now, it would reach the drive later, on its own.
+            refuse(index);
+            return;
+        }
+        // Anything else was sent after the console heard it: it has moved on.
+        use.givenUpCommand.clear();
         if (command) {
-            ClientUse &use = m_use[index];
-            use.lastCommand = request.frame;
-            if (!m_engine->lineReady() || request.frame == use.givenUpCommand) {
-                // The port search has the line, or this is the command the console gave up
-                // with its drive: taken now, it would reach the drive later, on its own.
+            if (request.frame != use.lastCommand || !use.commandOpen) {
+                use.lastCommand = request.frame;
+                use.commandOpen = true;
+                use.commandSent = false;
+            }
+            if (!m_engine->lineReady()) {
+                // The port search has the line: a command goes at its turn or never.
                 refuse(index);
                 return;
             }
@@ -122,6 +133,19 @@ void Server::admitRequest(QString line, int length, int index)
             }
             m_tableReadHold = false;
         }
+
+        if (command && use.stationSilent && modbus::isWriteRequest(request.frame)) {
+            // Its turn has come, and the drive has not answered since an exchange went
+            // unanswered: the write is never sent, not now and not later. (A read sent as a
+            // command changes nothing, whenever it goes.)
+            const bool down = markLinkDown(index);
+            tellCommandGivenUp(index);
+            lock.unlock();
+            if (down)
+                m_engine->controlPortSearch(0);
+            return;
+        }
+        use.commandSent = use.commandSent || command;
 
         // Only what goes on the line keeps the turn: a holder sending what is refused is idle.
         if (m_turns.value(index).hasTurn)
@@ -204,7 +228,12 @@ void Server::routeReply(const QByteArray &reply)
         }
         TurnRecord &turn = m_turns[target];
         turn.reportedLinkUp = true;
-        m_use[target].givenUpCommand.clear();
+        ClientUse &use = m_use[target];
+        use.givenUpCommand.clear();
+        use.stationSilent = false;
+        // Its command is answered: the same frame again is a new command.
+        if (fields.packetCode == QLatin1String("03"))
+            use.commandOpen = false;
         turn.noReplyCount = 0;
         m__TcpClientSocketMap[target].linkOk = true;
         writeTo(target, packet);
@@ -227,12 +256,39 @@ bool Server::chargeNoReply(int index, bool tell)
     if (up != turn.reportedLinkUp) {
         turn.reportedLinkUp = up;
         if (tell) {
-            writeTo(index, up ? hubmessages::driveLinkUp() : hubmessages::driveLinkDown());
-            if (!up)
-                m_use[index].givenUpCommand = m_use[index].lastCommand;
+            if (up)
+                writeTo(index, hubmessages::driveLinkUp());
+            else
+                tellCommandGivenUp(index);
         }
     }
     return !up;
+}
+
+bool Server::markLinkDown(int index)
+{
+    TurnRecord &turn = m_turns[index];
+    const bool wasUp = m__TcpClientSocketMap[index].linkOk;
+    turn.noReplyCount = qMax(turn.noReplyCount, 2);
+    turn.reportedLinkUp = false;
+    m__TcpClientSocketMap[index].linkOk = false;
+    return wasUp;
+}
+
+void Server::tellCommandGivenUp(int index)
+{
+    ClientUse &use = m_use[index];
+    if (use.commandOpen && !use.commandSent)
+        refuse(index);
+    else if (use.commandOpen && use.lastWordRefused)
+        // Any other word between: a probe's echo changes nothing for a console.
+        writeTo(index, hubmessages::probeEcho(m__TcpClientSocketMap[index].address));
+    writeTo(index, hubmessages::driveLinkDown());
+    use.givenUpCommand = use.commandOpen ? use.lastCommand : QByteArray();
+    use.commandOpen = false;
+    // The console's answer to this query comes after all it sent before it heard "$04".
+    if (!use.givenUpCommand.isEmpty())
+        writeTo(index, hubmessages::claimQuery());
 }
 
 void Server::handleNoReply()
@@ -240,6 +296,8 @@ void Server::handleNoReply()
     bool down = false;
     {
         QMutexLocker lock(&m_mutex);
+        const bool command = m_request.packetCode == QLatin1String("03")
+                             && modbus::isWriteRequest(m_request.frame);
         // A poll lent to another console during a table read leaves the read its turn.
         const bool lent = m_tableReadHold && m_requestIndex >= 0 && m_requestIndex != m_turnOwner;
         if (!lent) {
@@ -251,7 +309,15 @@ void Server::handleNoReply()
         m_commandInFlight = false;
         // Charged to the console whose request went unanswered, not to the holder of the turn.
         const int charged = m_requestIndex >= 0 ? m_requestIndex : m_turnOwner;
+        if (charged >= 0 && charged < kTableSize)
+            m_use[charged].stationSilent = true;
         down = chargeNoReply(charged, true);
+        if (command && !down && charged == m_requestIndex && m_use[charged].commandOpen) {
+            // A write goes at its turn or never: unanswered, it is given up now, not sent
+            // again to a drive that has stopped answering. It went out: its fate is unknown.
+            down = markLinkDown(charged);
+            tellCommandGivenUp(charged);
+        }
         lineFreed(false);
         deliverPendingGrant();
     }

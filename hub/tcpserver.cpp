@@ -139,7 +139,9 @@ void TcpServer::takeRequest(int timeoutClass, bool freshReplies)
     if (freshReplies)
         m_replyBuffer.clear();
     sendCurrentRequest();
-    startReplyTimer(timeoutClass);
+    // A command given up unsent leaves nothing to time.
+    if (m_localServer->lineBusy())
+        startReplyTimer(timeoutClass);
 }
 
 void TcpServer::setAutoPortSearch(bool on)

@@ -195,6 +195,9 @@ private:
     // A new request waits while answers to an earlier one may still come: its answer could
     // not be told from theirs.
     bool holdForLateAnswers(const QByteArray &frame);
+    // A write command is never held: when an answer still due to an earlier send could be
+    // taken for its answer, it is given up unsent (true), else it goes now.
+    bool giveUpCommandBehindLateAnswers(const QByteArray &frame);
     void sendHeldRequest();
     // The settling question: asked again on each time-out, given up after kSettleSpanMs.
     void askSettle();

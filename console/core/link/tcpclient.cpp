@@ -78,6 +78,10 @@ void TcpClient::handleReceive(const QByteArray &message)
         return;
     HubRings *rings = m_owner->hubRings();
     const char first = message.at(0);
+    // The hub says "$01" right before "$04" only when the command it gives up never went on
+    // the line.
+    const bool refusedJustBefore = m_lastWordRefused;
+    m_lastWordRefused = message == "$01";
     if (first == '#') {
         if (m_refused) {
             m_tickCount = rings->resendThreshold() + 1;
@@ -100,7 +104,7 @@ void TcpClient::handleReceive(const QByteArray &message)
         } else if (code == "03") {
             m_owner->setLinkCounter(0);
         } else if (code == "04") {
-            driveLost();
+            driveLost(refusedJustBefore);
         }
     } else if (first == '@') {
         if (message.mid(1, 2) == "FC") {
@@ -178,15 +182,15 @@ void TcpClient::set_time3()
     writeRaw(hubpacket::probe(m_owner->stationAddress()));
     m_timer3->stop();
     if (++m_probeCount >= m_brokenAtProbe)
-        driveLost();
+        driveLost(false);
 }
 
-void TcpClient::driveLost()
+void TcpClient::driveLost(bool commandUnsent)
 {
     // Nothing refused is asked for again: the "$02" that may follow must not bring back a
     // write the link is giving up now.
     m_refused = false;
-    m_owner->giveUpDrive();
+    m_owner->giveUpDrive(commandUnsent);
 }
 
 void TcpClient::resendCommandInFlight(quint64 serial)

@@ -61,8 +61,9 @@ private:
     void writeRaw(const QByteArray &bytes);
     // "$02": the turn, or the free line after a refusal.
     void takeTurn();
-    // "$04", or the hub itself silent: the writes are given up at once.
-    void driveLost();
+    // "$04", or the hub itself silent: the writes are given up at once. `commandUnsent`: the
+    // hub said that the command in flight never went on the line.
+    void driveLost(bool commandUnsent);
 
     HubLinkHost *m_owner;
     QLocalSocket *m_socket;
@@ -79,6 +80,7 @@ private:
     int m_probeCount = 0;
     int m_brokenAtProbe = 0; // the unanswered probe that counts the link as broken
     bool m_refused = false;
+    bool m_lastWordRefused = false; // the hub's last message was "$01"
     bool m_released = false;
     bool m_hubGone = false;
     bool m_hubFull = false;
