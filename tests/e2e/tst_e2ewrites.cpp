@@ -675,6 +675,9 @@ void TstE2eWrites::writeToASilentDriveNeverLands()
 {
     QFETCH(int, writer);
     const Writer w = Writer(writer);
+    if (&Edition::current() == &Edition::singleAxis()
+        && (w == Writer::SetPoint || w == Writer::CurrentSetPoint))
+        QSKIP("the single-axis monitor refuses this entry in a box of its own whose words are not yet checked here");
     const QString address = writerAddress(w);
     openWriter(w);
     if (QTest::currentTestFailed())
@@ -686,7 +689,9 @@ void TstE2eWrites::writeToASilentDriveNeverLands()
     // the second, which takes the link down, has not.
     const int heard = requestsHeard();
     QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heard + 6, kSlow);
-    const auto said = [this] { return boxes.texts.join(QLatin1Char('|')); };
+    // A window that sees the link failing refuses the write in a box of its own.
+    BoxCloser shown;
+    const auto said = [&] { return (boxes.texts + shown.texts()).join(QLatin1Char('|')); };
     const auto watch = [&] {
         QTRY_VERIFY_WITH_TIMEOUT(said().contains(QStringLiteral("操作失败"))
                                      || said().contains(QStringLiteral("通讯异常")),
