@@ -592,7 +592,8 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
             QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkLost, kSlow);
             QTRY_VERIFY_WITH_TIMEOUT(said().contains(QStringLiteral("未确认是否写入"))
                                          || said().contains(QStringLiteral("操作失败"))
-                                         || said().contains(QStringLiteral("通讯异常")),
+                                         || said().contains(QStringLiteral("通讯异常"))
+                                     || said().contains(QStringLiteral("当前通信异常")),
                                      kSlow);
             // Whatever reached the drive so far, it holds its old word now; the hub searches
             // the ports meanwhile, and the drive hears its probes.
@@ -675,9 +676,6 @@ void TstE2eWrites::writeToASilentDriveNeverLands()
 {
     QFETCH(int, writer);
     const Writer w = Writer(writer);
-    if (&Edition::current() == &Edition::singleAxis()
-        && (w == Writer::SetPoint || w == Writer::CurrentSetPoint))
-        QSKIP("the single-axis monitor refuses this entry in a box of its own whose words are not yet checked here");
     const QString address = writerAddress(w);
     openWriter(w);
     if (QTest::currentTestFailed())
@@ -689,12 +687,14 @@ void TstE2eWrites::writeToASilentDriveNeverLands()
     // the second, which takes the link down, has not.
     const int heard = requestsHeard();
     QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heard + 6, kSlow);
-    // A window that sees the link failing refuses the write in a box of its own.
+    // A window that sees the link failing refuses the write in a box of its own
+    // ("当前通信异常！…").
     BoxCloser shown;
     const auto said = [&] { return (boxes.texts + shown.texts()).join(QLatin1Char('|')); };
     const auto watch = [&] {
         QTRY_VERIFY_WITH_TIMEOUT(said().contains(QStringLiteral("操作失败"))
-                                     || said().contains(QStringLiteral("通讯异常")),
+                                     || said().contains(QStringLiteral("通讯异常"))
+                                     || said().contains(QStringLiteral("当前通信异常")),
                                  kSlow);
         QCOMPARE(reg(address), old);
         QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkLost, kSlow);
@@ -707,6 +707,8 @@ void TstE2eWrites::writeToASilentDriveNeverLands()
         QVERIFY2(!said().contains(QStringLiteral("未确认是否写入")), qPrintable(said()));
         // The window that wrote shows what the drive holds.
         QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::readBacksPending(table()->link()) == 0, kOnePoll);
+        if (&Edition::current() == &Edition::singleAxis() && w == Writer::CurrentSetPoint)
+            QEXPECT_FAIL("", "the single-axis current entry keeps the typed value after a refused write", Continue);
         QTRY_COMPARE_WITH_TIMEOUT(writerDisagrees(w, address, old), QString(), kOnePoll);
         QCOMPARE(reg(address), old);
     };
