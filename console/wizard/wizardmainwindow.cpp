@@ -250,6 +250,10 @@ void WizardMainWindow::on_pushButton_11_clicked()
     m_keptValues.clear();
     m_runOriginals.clear();
     m_driveValues.clear();
+    m_unreadFields.clear();
+    m_runOriginalsFromTable.clear();
+    m_keptFromTable.clear();
+    m_restoredFromTable.clear();
     m_awaitedEnable = {};
     m_runningStep = -1;
     m_afterOff = nullptr;
@@ -274,13 +278,18 @@ void WizardMainWindow::on_pushButton_11_clicked()
             if (hasRegister(field))
                 addresses << Edition::current().wizardRegisters.value(field);
     }
-    if (!addresses.isEmpty() && m_owner->link()->readRegisters(addresses)) {
-        m_driveReadsAwaited = QSet<QString>(addresses.cbegin(), addresses.cend());
-        ui->groupBox->setEnabled(false);
-        m_driveReadGiveUp->start(m_driveReadGiveUpMs);
+    if (addresses.isEmpty()) {
+        finishDriveRead();
         return;
     }
-    finishDriveRead();
+    m_driveReadsAwaited = QSet<QString>(addresses.cbegin(), addresses.cend());
+    // A link that cannot read them now: every field shows the table's value, and says so.
+    if (!m_owner->link()->readRegisters(addresses)) {
+        finishDriveRead();
+        return;
+    }
+    ui->groupBox->setEnabled(false);
+    m_driveReadGiveUp->start(m_driveReadGiveUpMs);
 }
 
 void WizardMainWindow::takeDriveRead(const QString &address, const QString &hex)
@@ -304,6 +313,9 @@ void WizardMainWindow::finishDriveRead()
 {
     m_driveReadGiveUp->stop();
     const bool incomplete = !m_driveReadsAwaited.isEmpty();
+    for (const QString &address : qAsConst(m_driveReadsAwaited))
+        for (Field field : Edition::current().wizardRegisters.keys(address))
+            m_unreadFields.insert(field);
     m_driveReadsAwaited.clear();
     // What the drive did not answer is taken from the table when it is first written.
     if (m_startModeBefore.isEmpty())

@@ -18,6 +18,11 @@
 #include "wizardregisters.h"
 #include "wizardtestdialog.h"
 
+namespace wizardreg {
+// The wizard keeps sets of registers by role.
+inline uint qHash(Field field, uint seed = 0) noexcept { return ::qHash(int(field), seed); }
+} // namespace wizardreg
+
 class MainWindow;
 class QComboBox;
 class QDoubleSpinBox;
@@ -294,7 +299,7 @@ private:
     void restoreTestWrites(bool thenSave);
     // Cancel: every register this run wrote goes back to the drive's value before the run.
     void restoreWholeRun();
-    void putBack(const QMap<Field, QString> &values, bool thenSave);
+    void putBack(const QMap<Field, QString> &values, const QSet<Field> &fromTable, bool thenSave);
     void finishRestore();
     // The enable switch follows the drive's echo of the enable command.
     void followEnableEcho();
@@ -386,7 +391,14 @@ private:
     QSet<QString> m_driveReadsAwaited;
     class QTimer *m_driveReadGiveUp = nullptr;
     QMap<Field, QString> m_driveValues;
+    // Registers the opening read did not get: what the run knows of them is the table's.
+    QSet<Field> m_unreadFields;
     QMap<Field, QString> m_runOriginals;
+    // The originals and kept values taken from the table, not from the drive; and of a
+    // put-back under way, the registers written back so.
+    QSet<Field> m_runOriginalsFromTable;
+    QSet<Field> m_keptFromTable;
+    QStringList m_restoredFromTable;
     // Whether a put-back under way is a cancel's, which also covers the pages' fields.
     bool m_wholeRunRestore = false;
     bool m_pageFieldsInRestore = false;

@@ -144,8 +144,11 @@ void WizardMainWindow::writeConfirmed(Field field, const QString &text, WriteKin
         return;
     // The drive now holds the user's value: the tests put that back, not the old one.
     m_driveValues[field] = text;
-    if (m_keptValues.contains(field))
+    m_unreadFields.remove(field);
+    if (m_keptValues.contains(field)) {
         m_keptValues[field] = text;
+        m_keptFromTable.remove(field);
+    }
 }
 
 // ---- what the test pages change, and putting it back ----
@@ -160,15 +163,21 @@ QString WizardMainWindow::heldText(Field field) const
 
 void WizardMainWindow::noteRunOriginal(Field field)
 {
-    if (!m_runOriginals.contains(field) && hasRegister(field))
+    if (!m_runOriginals.contains(field) && hasRegister(field)) {
         m_runOriginals.insert(field, driveText(field));
+        if (m_unreadFields.contains(field))
+            m_runOriginalsFromTable.insert(field);
+    }
 }
 
 void WizardMainWindow::keepHeldValue(Field field)
 {
     noteRunOriginal(field);
-    if (!m_keptValues.contains(field) && hasRegister(field))
+    if (!m_keptValues.contains(field) && hasRegister(field)) {
         m_keptValues.insert(field, driveText(field));
+        if (m_unreadFields.contains(field))
+            m_keptFromTable.insert(field);
+    }
 }
 
 void WizardMainWindow::restoreTestWrites(bool thenSave)
@@ -176,7 +185,8 @@ void WizardMainWindow::restoreTestWrites(bool thenSave)
     m_wholeRunRestore = false;
     m_pageFieldsInRestore = false;
     m_runOriginals.clear();
-    putBack(std::exchange(m_keptValues, {}), thenSave);
+    m_runOriginalsFromTable.clear();
+    putBack(std::exchange(m_keptValues, {}), std::exchange(m_keptFromTable, {}), thenSave);
 }
 
 void WizardMainWindow::restoreWholeRun()
@@ -187,14 +197,15 @@ void WizardMainWindow::restoreWholeRun()
     for (auto it = m_runOriginals.cbegin(); it != m_runOriginals.cend(); ++it)
         m_pageFieldsInRestore = m_pageFieldsInRestore || !m_keptValues.contains(it.key());
     m_keptValues.clear();
+    m_keptFromTable.clear();
     // The stop the wizard set at opening stays: under DI control the motor could start at once.
     if (!m_startModeBefore.isEmpty() && m_startModeBefore != QLatin1String("1"))
         m_startModeNote = QStringLiteral("启动方式保持为%1，未恢复为向导开始前的%2。")
                               .arg(startModeText(QStringLiteral("1")), startModeText(m_startModeBefore));
-    putBack(std::exchange(m_runOriginals, {}), false);
+    putBack(std::exchange(m_runOriginals, {}), std::exchange(m_runOriginalsFromTable, {}), false);
 }
 
-void WizardMainWindow::putBack(const QMap<Field, QString> &values, bool thenSave)
+void WizardMainWindow::putBack(const QMap<Field, QString> &values, const QSet<Field> &fromTable, bool thenSave)
 {
     if (!m_owner)
         return;
@@ -223,6 +234,8 @@ void WizardMainWindow::putBack(const QMap<Field, QString> &values, bool thenSave
             m_restoredAny = m_restoredAny || field != Field::StartMode;
             if (m_wholeRunRestore)
                 m_restoredPageFields << addressOf(field);
+            if (fromTable.contains(field))
+                m_restoredFromTable << addressOf(field);
         } else {
             m_restoreFailures << addressOf(field);
         }
@@ -238,6 +251,7 @@ void WizardMainWindow::finishRestore()
     const QString startModeNote = std::exchange(m_startModeNote, QString());
     const QStringList restored = std::exchange(m_restoredPageFields, {});
     const bool restoredAny = std::exchange(m_restoredAny, false);
+    const QStringList fromTable = std::exchange(m_restoredFromTable, {});
     if (!m_restoreFailures.isEmpty()) {
         m_owner->messageSink()->warning(
             QStringLiteral("警告"),
@@ -251,11 +265,18 @@ void WizardMainWindow::finishRestore()
     // The notice of the save comes with the drive's confirmation (dockWizardMonitor with 2).
     if (save)
         m_owner->link()->saveEeprom(3);
+    // A value the drive never gave is named as the table's, not passed off as the drive's.
+    const QString tableNote = fromTable.isEmpty()
+        ? QString()
+        : QStringLiteral("其中%1未能从驱动器读取，写回的是参数表中的值，请核对！").arg(fromTable.join(QStringLiteral("、")));
+    const QString held = fromTable.isEmpty() ? QStringLiteral("驱动器中的") : QStringLiteral("的");
     QString told;
     if (!restored.isEmpty() && std::exchange(m_pageFieldsInRestore, false))
-        told = QStringLiteral("本次向导写入的参数已恢复为向导开始前驱动器中的值：%1。").arg(restored.join(QStringLiteral("、")));
+        told = QStringLiteral("本次向导写入的参数已恢复为向导开始前%1值：%2。").arg(held, restored.join(QStringLiteral("、")));
     else if (restoredAny)
-        told = QStringLiteral("测试时改写的工作模式和给定值已恢复为测试前驱动器中的值。");
+        told = QStringLiteral("测试时改写的工作模式和给定值已恢复为测试前%1值。").arg(held);
+    if (!told.isEmpty())
+        told += tableNote;
     told += startModeNote;
     if (!told.isEmpty())
         m_owner->messageSink()->information(QStringLiteral("提示"), told);
@@ -654,6 +675,8 @@ void WizardMainWindow::on_pushButton_30_clicked()
             kept = m_startModeBefore;
             noteRunOriginal(Field::StartMode);
             m_keptValues.insert(Field::StartMode, m_driveValues.value(Field::StartMode, m_startModeBefore));
+            if (m_unreadFields.contains(Field::StartMode))
+                m_keptFromTable.insert(Field::StartMode);
         }
         m_startModeNote = QStringLiteral("驱动器保存的启动方式为%1。").arg(startModeText(kept));
     }

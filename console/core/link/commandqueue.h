@@ -181,6 +181,9 @@ public:
     void dropDirectRequest(int timer, bool lost);
     // Poll tick with the link up: sends the next read-back when no write is on its way.
     void sendWriteReadBack();
+    // The same on a link that answers in the tick, each answer taken at once; a read the
+    // drive refuses is asked at a few ticks and then no more.
+    void sendDirectReadBack();
     // The reply of a read-back sent at `step`: the drive's words go into the table and to the
     // windows. A reply that does not answer the read in flight is ignored.
     void handleWriteReadBack(int step, const QByteArray &reply);
@@ -267,6 +270,8 @@ private:
         QByteArray reply;
     };
     HeldAnswer m_heldAnswer;
+    // Refusals of the direct read-back asked next.
+    int m_directReadRefusals = 0;
 
     PreparedWrite m_setTimer6_flag = PreparedWrite::None;
     QByteArray m_timer6SendOneData;

@@ -10,6 +10,7 @@
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "modbus.h"
+#include "refusalcount.h"
 #include "requestkind.h"
 
 namespace {
@@ -69,6 +70,39 @@ void CommandQueue::sendWriteReadBack()
     if (!m_host.hubTransport()->send(LinkTransport::request(frame, {requestkind::WriteReadBack, 0}, step, 8, count)))
         return;
     ledger().readBackSent(frame, step);
+}
+
+void CommandQueue::sendDirectReadBack()
+{
+    // Each read is answered before the next goes out: all that wait go in one tick, up to
+    // the first one not answered or refused.
+    QString address;
+    int count = 0;
+    while (answersInTick() && !m_host.tableTransferRunning() && !m_host.linkBroken()
+           && ledger().nextReadBack(&address, &count)) {
+        const QByteArray frame =
+            modbus::buildReadFrame(m_host.station(), address.toUInt(nullptr, 16), quint64(count));
+        const int step = ledger().nextReadBackStep();
+        ledger().readBackSent(frame, step);
+        m_heldAnswer = HeldAnswer();
+        m_host.countRequest(); // its reply sets the count back
+        const bool sent = m_host.send(LinkTransport::request(frame, {requestkind::WriteReadBack, count}, step)
+                                          .through(1, m_host.transport()->transferWriteTimeoutMs));
+        if (!sent || !m_heldAnswer.taken || !modbus::confirmsRequest(frame, m_heldAnswer.reply)) {
+            ledger().readBackLost(); // asked again at a later tick
+            // Refused: asked a few times, then no more.
+            if (sent && m_heldAnswer.taken && ++m_directReadRefusals >= RefusalCount::kLimit) {
+                m_directReadRefusals = 0;
+                ledger().dropNextReadBack();
+            }
+            return;
+        }
+        m_directReadRefusals = 0;
+        QString hex;
+        if (!ledger().readBackAnswered(step, m_heldAnswer.reply, &address, &hex))
+            return; // not the words asked for: asked again at a later tick
+        emit registerReadBack(address, hex);
+    }
 }
 
 void CommandQueue::queueRegisterReads(const QStringList &addresses)

@@ -111,7 +111,7 @@ public:
     void withdrawDirectWrite(const QString &address);
     // Reads each register (one word) from the drive, after the writes on their way, at the
     // poll's ticks: the table then holds the drive's word and registerReadBack tells it. False,
-    // with nothing asked, on a link that cannot read them so (a direct or broken link).
+    // with nothing asked, on a link that cannot read them so (a broken link, none open).
     bool readRegisters(const QStringList &addresses);
     // The frame whose reply is being dispatched (hub link).
     QByteArray echoedFrame() const { return m_commands->echoedFrame(); }

@@ -129,7 +129,9 @@ void DriveLink::withdrawDirectWrite(const QString &address)
 
 bool DriveLink::readRegisters(const QStringList &addresses)
 {
-    if (m_linkMode != LinkPath::Hub || !hubRings() || isLinkBroken())
+    // The direct links read them one per poll tick; without a device held none would go out.
+    const bool direct = (m_linkMode == LinkPath::Usb || m_linkMode == LinkPath::UsbSpi) && m_direct->deviceHeld();
+    if (isLinkBroken() || !(direct || (m_linkMode == LinkPath::Hub && hubRings())))
         return false;
     m_commands->queueRegisterReads(addresses);
     return true;

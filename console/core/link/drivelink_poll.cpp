@@ -123,6 +123,8 @@ void DriveLink::set_time()
     showLinkLabel(true, QLatin1String(NormalStyle));
     if (mode == LinkPath::Hub)
         m_commands->sendWriteReadBack();
+    else
+        m_commands->sendDirectReadBack();
 
     if (mode == LinkPath::Hub && pollReplyPending() && !m_edition.link.traits.startupReadSkipsHubQueue)
         return;

@@ -222,6 +222,12 @@ void WriteLedger::readBackLost()
     m_readBackFrame.clear();
 }
 
+void WriteLedger::dropNextReadBack()
+{
+    if (!m_readBacks.isEmpty())
+        m_readBacks.removeFirst();
+}
+
 int WriteLedger::readBacksPending() const
 {
     return m_readBacks.size() + (m_readBackInFlight.first.isEmpty() ? 0 : 1);

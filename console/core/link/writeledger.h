@@ -138,6 +138,8 @@ public:
     bool readBackAnswered(int step, const QByteArray &reply, QString *address, QString *hex);
     // The read-back on its way was lost with the link: it is asked again.
     void readBackLost();
+    // The next read-back is asked no more (the drive refuses it).
+    void dropNextReadBack();
     // Read-backs still to come, the one on its way included.
     int readBacksPending() const;
 
