@@ -528,8 +528,15 @@ void WizardMainWindow::on_pushButton_72_clicked()
         const QString text = wizardrules::fieldWordText(
             registerWord(Field::WorkMode), m_owner->parameterTable().choiceBitsOf(address),
             code.toInt(nullptr, 16));
-        if (!text.isEmpty())
-            writeFlagged(ui->comboBox_8, Field::WorkMode, text);
+        if (text.isEmpty()) {
+            // The table's field of the mode is too narrow for the code: nothing can be written.
+            m_owner->messageSink()->warning(
+                QStringLiteral("警告"),
+                QStringLiteral("参数表中工作模式（地址%1）的取值位不能表示“%2”，工作模式未写入驱动器！请选择其他工作模式。")
+                    .arg(address, ui->comboBox_8->currentText()));
+            return;
+        }
+        writeFlagged(ui->comboBox_8, Field::WorkMode, text);
     }
     showPage(ui->groupBox_12);
 }

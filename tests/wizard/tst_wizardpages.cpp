@@ -21,6 +21,9 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
+
+#include "workbookupdater.h"
 
 namespace {
 
@@ -73,6 +76,7 @@ private slots:
     void userSetMinimumOfAnOutOfRangeField_data();
     void userSetMinimumOfAnOutOfRangeField();
     void workModeOutsideTheListLeavesTheChoice();
+    void workModeTheFieldCannotHoldIsRefused();
     void enableSwitchFollowsTheEcho_data();
     void enableSwitchFollowsTheEcho();
     void leavingPutsBackTheTestWrites_data();
@@ -979,6 +983,57 @@ void TestWizardPages::workModeOutsideTheListLeavesTheChoice()
     click("pushButton_72");
     settle();
     QCOMPARE(writes(), QStringList{reg(F::WorkMode) + "0002"});
+}
+
+// A mode the table's field of the work mode cannot hold: "下一步" says so, writes nothing and
+// stays, so that another mode can be chosen.
+void TestWizardPages::workModeTheFieldCannotHoldIsRefused()
+{
+    using F = wizardreg::Field;
+    const QString address = reg(F::WorkMode);
+    // The technician's table gives the mode one bit only.
+    workbook::Updater updater;
+    QVERIFY2(updater.open(QStringLiteral("file/") + Edition::current().defaultTableFile),
+             qPrintable(updater.errorString()));
+    const workbook::Reader &reader = updater.reader();
+    bool found = false;
+    for (int sheet = 0; sheet < reader.sheets().size() && !found; ++sheet)
+        for (int row = 1; row <= reader.rowCount(sheet) && !found; ++row) {
+            if (reader.cell(sheet, row, 1) != address)
+                continue;
+            for (int column = 2; column <= reader.columnCount(sheet) && !found; ++column)
+                if (reader.cell(sheet, row, column).startsWith(QLatin1Char('*'))) {
+                    updater.setCell(sheet, row, column, QStringLiteral("*Bit0\n0:位置环\n1:速度环"));
+                    found = true;
+                }
+        }
+    QVERIFY(found);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("narrow.xls"));
+    QVERIFY2(updater.saveAs(path), qPrintable(updater.errorString()));
+    QVERIFY(table()->importTableFile(path));
+    QCOMPARE(table()->parameterTable().choiceBitsOf(address), QString("0"));
+    setCell(reg(F::StartMode), "1");
+    setCell(address, "0001");
+
+    startWizard();
+    QTRY_VERIFY(!table()->link()->commandWaiting());
+    showPage("groupBox_16");
+    ui()->comboBox_8->setCurrentText("2: 电流环");
+    clearWrites();
+    sink.clear();
+    click("pushButton_72");
+    QCOMPARE(shownPage(), ui()->groupBox_16);
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("参数表中工作模式（地址%1）的取值位不能表示“2: 电流环”，"
+                                                    "工作模式未写入驱动器！请选择其他工作模式。").arg(address)});
+    settle();
+    QCOMPARE(writes(), QStringList());
+    // A mode the field holds goes out, and the step goes on.
+    ui()->comboBox_8->setCurrentText("0: 位置环");
+    click("pushButton_72");
+    QCOMPARE(shownPage(), ui()->groupBox_12);
+    settle();
+    QCOMPARE(writes(), QStringList{address + "0000"});
 }
 
 void TestWizardPages::enableSwitchFollowsTheEcho_data()
