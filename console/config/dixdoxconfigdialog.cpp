@@ -8,6 +8,7 @@
 #include "mainwindow.h"
 #include "drivelink.h"
 #include "mainwindow1.h"
+#include "optiontext.h"
 #include "tablemessagesink.h"
 #include "titleflash.h"
 
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 
 using linkprofile::Reg;
 
@@ -236,10 +238,33 @@ void DixDoxConfigDialog::showAssignments(const QString &t_str1)
         const quint16 word = configwords::hexValue(t_str1.mid(4 * i, 4));
         const int function = configwords::functionOf(word);
         const QString key = rowKey(i);
-        QComboBox *functions = m_functionComboMap.value(key);
-        functions->setCurrentIndex(function < functions->count() ? function : -1);
+        showFunction(m_functionComboMap.value(key), function);
         m_levelComboMap.value(key)->setCurrentIndex(configwords::levelOf(word) ? 1 : 0);
     }
+}
+
+void DixDoxConfigDialog::showFunction(QComboBox *functions, int function)
+{
+    // The item of an earlier code the list lacks goes; the listed items hold no code.
+    for (int i = functions->count() - 1; i >= 0; --i)
+        if (functions->itemData(i).isValid())
+            functions->removeItem(i);
+    if (function < functions->count()) {
+        functions->setCurrentIndex(function);
+        return;
+    }
+    // Shown as the table shows it, an item that cannot be chosen again; its code is what a
+    // write of the row keeps until another function is chosen.
+    functions->addItem(optiontext::shownChoice({}, QString::number(function)), function);
+    if (auto *model = qobject_cast<QStandardItemModel *>(functions->model()))
+        model->item(functions->count() - 1)->setEnabled(false);
+    functions->setCurrentIndex(functions->count() - 1);
+}
+
+int DixDoxConfigDialog::shownFunction(const QComboBox *functions)
+{
+    const QVariant code = functions->currentData();
+    return code.isValid() ? code.toInt() : configwords::functionNumber(functions->currentText());
 }
 
 QString DixDoxConfigDialog::tableText(const QString &address) const
@@ -442,7 +467,7 @@ void DixDoxConfigDialog::writeRows(bool di)
         const QString key = rowKey(row);
         configwords::AssignmentRow r;
         r.ticked = m_rowCheckBoxMap.value(key)->isChecked();
-        r.function = configwords::functionNumber(m_functionComboMap.value(key)->currentText());
+        r.function = shownFunction(m_functionComboMap.value(key));
         r.levelOne = m_levelComboMap.value(key)->currentText() == QLatin1String("1");
         rows << r;
     }

@@ -96,6 +96,10 @@ private:
     void writeStartMode(bool run);
     void storeText(const QString &address, const QString &text);
     QString tableText(const QString &address) const;
+    // A row's function code on its list; a code the list lacks as the table marks it.
+    static void showFunction(QComboBox *functions, int function);
+    // The function code a row shows.
+    static int shownFunction(const QComboBox *functions);
     // What the table holds, shown again after a write the drive did not confirm.
     void showAssignments(const QString &words);
     void showTableAssignments();

@@ -59,6 +59,7 @@ private slots:
     void assignmentReadBack_data();
     void assignmentReadBack();
     void writeRowThreeOnly();
+    void writeKeepsAFunctionOutsideTheList();
     void nothingTicked_data();
     void nothingTicked();
     void refreshTitle();
@@ -222,11 +223,13 @@ void TestConfigWindows::assignmentReadBack_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("level");
-    QTest::newRow("0108") << "0108" << 8 << "1";
-    QTest::newRow("0020") << "0020" << 32 << "0";
-    QTest::newRow("0000") << "0000" << 0 << "0";
-    QTest::newRow("00FF no item") << "00FF" << -1 << "0";
-    QTest::newRow("FE80 ignored bits") << "FE80" << 0 << "0";
+    QTest::addColumn<QString>("outside"); // a code the lists lack, as the table marks it
+    QTest::newRow("0108") << "0108" << 8 << "1" << "";
+    QTest::newRow("0020") << "0020" << 32 << "0" << "";
+    QTest::newRow("0000") << "0000" << 0 << "0" << "";
+    QTest::newRow("00FF no item") << "00FF" << -1 << "0" << "127：不在选项列表中";
+    QTest::newRow("BB7C no item") << "BB7C" << -1 << "1" << "124：不在选项列表中";
+    QTest::newRow("FE80 ignored bits") << "FE80" << 0 << "0" << "";
 }
 
 void TestConfigWindows::assignmentReadBack()
@@ -234,13 +237,25 @@ void TestConfigWindows::assignmentReadBack()
     QFETCH(QString, value);
     QFETCH(int, index);
     QFETCH(QString, level);
+    QFETCH(QString, outside);
     // DI2 (1038) and DO5 (1045) carry the value; the other rows 0000.
     QString words;
     for (int i = 0; i < 16; ++i)
         words += i == 2 || i == 15 ? value : QStringLiteral("0000");
+    // A listed code read after one the lists lack: no trace of the earlier is left.
+    QString outsideFirst = words;
+    outsideFirst.replace(8, 4, QStringLiteral("007E")).replace(60, 4, QStringLiteral("007E"));
+    emit f->monitor()->emitSignal_to_dixDoxConfig(outsideFirst, QStringLiteral("00000000"));
     emit f->monitor()->emitSignal_to_dixDoxConfig(words, QStringLiteral("00000000"));
-    for (const char *fn : {"comboBox_19", "comboBox_43"})
-        QCOMPARE(combo(QString::fromLatin1(fn))->currentIndex(), index);
+    for (const char *fn : {"comboBox_19", "comboBox_43"}) {
+        QComboBox *functions = combo(QString::fromLatin1(fn));
+        if (outside.isEmpty()) {
+            QCOMPARE(functions->currentIndex(), index);
+            QCOMPARE(functions->findText(QStringLiteral("126：不在选项列表中")), -1);
+        } else {
+            QCOMPARE(functions->currentText(), outside);
+        }
+    }
     QCOMPARE(combo(QStringLiteral("comboBox_3"))->currentText(), level);
     QCOMPARE(combo(QStringLiteral("comboBox_26"))->currentText(), level);
     QCOMPARE(combo(QStringLiteral("comboBox_18"))->currentIndex(), 0);
@@ -264,6 +279,20 @@ void TestConfigWindows::writeRowThreeOnly()
     f->echo(0);
     QTRY_COMPARE(d->windowTitle(), titled(kDiDoTitle, 44, QStringLiteral("设置DIx配置成功")));
     QCOMPARE(f->cell(QStringLiteral("1039")), QStringLiteral("0105"));
+}
+
+// A function the list lacks is written back as the drive holds it unless another is chosen.
+void TestConfigWindows::writeKeepsAFunctionOutsideTheList()
+{
+    DixDoxConfigDialog *d = dido();
+    f->monitor()->showSubWindow(1, d);
+    QString words(64, QLatin1Char('0'));
+    words.replace(12, 4, QStringLiteral("BB7C")); // DI3
+    emit f->monitor()->emitSignal_to_dixDoxConfig(words, QStringLiteral("00000000"));
+    box(d, QStringLiteral("checkBox_36"))->click();
+    QCOMPARE(combo(QStringLiteral("comboBox_20"))->currentText(), QStringLiteral("124：不在选项列表中"));
+    QTest::mouseClick(d->pushButton_2, Qt::LeftButton);
+    QTRY_COMPARE(f->sent(), QList<QByteArray>{ConfigFixture::write(0x1039, 0x017C)});
 }
 
 void TestConfigWindows::nothingTicked_data()
