@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -63,6 +64,8 @@ private slots:
     void scopeContentsTakeShortTicks();
     void tableEditReachesMonitorOnEcho_data();
     void tableEditReachesMonitorOnEcho();
+    void scopeReadStartsOverOnLinkFailure_data();
+    void scopeReadStartsOverOnLinkFailure();
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
@@ -525,6 +528,41 @@ void TestUsbWindows::tableEditReachesMonitorOnEcho()
     QCOMPARE(m->m_CurrentMaxOutputSpinBox->value(), boxBefore);
     QCOMPARE(m->m_form1->m_currentLimit, scaleBefore);
     QCOMPARE(driveValue("106B"), QStringLiteral("012C"));
+}
+
+// ---- the oscilloscope's read ----
+
+void TestUsbWindows::scopeReadStartsOverOnLinkFailure_data()
+{
+    QTest::addColumn<QString>("fault"); // what drive-sim's USB far end does
+    QTest::newRow("unplugged") << "usb unplug";
+    QTest::newRow("silent") << "usb silent on";
+}
+
+// A link failure on USB ends the read the monitor shows in the oscilloscope: its button offers
+// the read again, the read's samples go and its progress bar hides.
+void TestUsbWindows::scopeReadStartsOverOnLinkFailure()
+{
+    QFETCH(QString, fault);
+    OSC_MAIN *scope = m_shell->m_oscWindow;
+    openLink(QStringLiteral("usb"));
+    // The monitor in the middle of a read: button, bar and the first block of samples.
+    monitor()->setScopeReadButtonText(2);
+    monitor()->updateScopeReadProgress(1);
+    QVector<QPointF> *const points[4] = {&monitor()->m_oscPoints1, &monitor()->m_oscPoints2,
+                                         &monitor()->m_oscPoints3, &monitor()->m_oscPoints4};
+    for (QVector<QPointF> *p : points)
+        p->append(QPointF(0, 5));
+    monitor()->m_oscSignalCount = 1;
+    QCOMPARE(scope->m_ReadCureDataButton->text(), QStringLiteral("中断读取"));
+
+    BoxCloser boxes(BoxCloser::FirstButton);
+    QCOMPARE(m_sim.command(fault), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(scope->m_ReadCureDataButton->text(), QStringLiteral("读取测试数据"), 15000);
+    QVERIFY(scope->m_readProgressBar->isHidden());
+    QVERIFY(scope->m_readProgressLabel->isHidden());
+    for (QVector<QPointF> *p : points)
+        QVERIFY(p->isEmpty());
 }
 
 QTEST_MAIN(TestUsbWindows)

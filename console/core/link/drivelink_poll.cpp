@@ -12,6 +12,7 @@
 #include "modbus.h"
 #include "monitorlink.h"
 #include "pollplan.h"
+#include "scopelink.h"
 #include "scopewriter.h"
 #include "tabletransferrun.h"
 
@@ -196,6 +197,12 @@ void DriveLink::handleLinkFailure(int cause)
     m_commands->stopTimers();
     m_transfer->abort();
     m_isReadingOscData = false;
+    // The oscilloscope's read ends with the link: its button, buffers and bar start over.
+    if (m_scopeLink) {
+        m_scopeLink->setScopeReadButtonText(1);
+        m_scopeLink->clearScopeSamples();
+        m_scopeLink->updateScopeReadProgress(2);
+    }
     m_transfer->hideTransferProgress();
 
     m_tongXun = 1000;
