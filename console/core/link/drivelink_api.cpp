@@ -129,7 +129,7 @@ void DriveLink::withdrawDirectWrite(const QString &address)
 
 bool DriveLink::readRegisters(const QStringList &addresses)
 {
-    // The direct links read them one per poll tick; without a device held none would go out.
+    // The direct links read them at the next poll tick; with no device held none would go out.
     const bool direct = (m_linkMode == LinkPath::Usb || m_linkMode == LinkPath::UsbSpi) && m_direct->deviceHeld();
     if (isLinkBroken() || !(direct || (m_linkMode == LinkPath::Hub && hubRings())))
         return false;
