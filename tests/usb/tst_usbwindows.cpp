@@ -546,6 +546,8 @@ void TestUsbWindows::scopeReadStartsOverOnLinkFailure()
     QFETCH(QString, fault);
     OSC_MAIN *scope = m_shell->m_oscWindow;
     openLink(QStringLiteral("usb"));
+    // The start on USB is no read: the button keeps its CAN-mode text.
+    QCOMPARE(scope->m_ReadCureDataButton->text(), QStringLiteral("开启CAN通讯模式"));
     // The monitor in the middle of a read: button, bar and the first block of samples.
     monitor()->setScopeReadButtonText(2);
     monitor()->updateScopeReadProgress(1);

@@ -197,8 +197,9 @@ void DriveLink::handleLinkFailure(int cause)
     m_commands->stopTimers();
     m_transfer->abort();
     m_isReadingOscData = false;
-    // The oscilloscope's read ends with the link: its button, buffers and bar start over.
-    if (m_scopeLink) {
+    // The oscilloscope's read ends with the link: its button, buffers and bar start over. A
+    // link that was never up (the start on USB) had no read, and the button keeps its CAN text.
+    if (m_scopeLink && m_tongXun < 1000) {
         m_scopeLink->setScopeReadButtonText(1);
         m_scopeLink->clearScopeSamples();
         m_scopeLink->updateScopeReadProgress(2);
