@@ -65,26 +65,36 @@ public:
     bool start(const QString &program, const QStringList &args,
                const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
+        m_out.clear();
+        m_asked = m_answered = 0;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(QDir::currentPath());
         process.start(program, args);
         return process.waitForStarted(10000);
     }
+    // One command and its answer line; empty when none came in time. Each command gets one
+    // line: an answer that comes after its wait ended is dropped, never taken for the next
+    // command's (on a busy machine a console may answer late).
     QString command(const QString &line)
     {
         process.write((line + QLatin1Char('\n')).toUtf8());
+        const int asked = ++m_asked;
         QString reply;
         (void)QTest::qWaitFor(
             [&] {
                 m_out += process.readAllStandardOutput();
-                const int end = m_out.indexOf('\n');
-                if (end < 0)
-                    return false;
-                reply = QString::fromUtf8(m_out.left(end)).trimmed();
-                m_out.remove(0, end + 1);
-                return true;
+                int end;
+                while ((end = m_out.indexOf('\n')) >= 0) {
+                    const QString answer = QString::fromUtf8(m_out.left(end)).trimmed();
+                    m_out.remove(0, end + 1);
+                    if (++m_answered == asked) {
+                        reply = answer;
+                        return true;
+                    }
+                }
+                return false;
             },
-            5000);
+            10000);
         return reply;
     }
     QString errors()
@@ -107,6 +117,8 @@ public:
 private:
     QByteArray m_out;
     QByteArray m_err;
+    int m_asked = 0;    // commands written
+    int m_answered = 0; // answer lines read
 };
 
 // The link label text the console shows.

@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QLabel>
@@ -56,6 +57,7 @@ private slots:
     void closingDuringATestSwitchesTheDriveOff();
     void walkLeavesTheDriveAsItWas_data();
     void walkLeavesTheDriveAsItWas();
+    void silentDriveOpensStepOneAfter20s();
 
 private:
     void commissionTwoMotors();
@@ -572,5 +574,31 @@ void TstE2eWizard::walkLeavesTheDriveAsItWas()
     QCOMPARE(boxes.texts, QStringList{restored});
 }
 
+// The drive answers nothing from the wizard's start: step 1 waits 20 s for the opening read,
+// then takes input with the table's values and the wizard says so.
+void TstE2eWizard::silentDriveOpensStepOneAfter20s()
+{
+    // "是" to the start's question; the link's own boxes once the drive is lost are closed.
+    BoxCloser yes(QStringLiteral("是"));
+    const QString lacking = QStringLiteral("未能从驱动器读取全部参数，未读到的项显示参数表中的值，请核对！");
+    QElapsedTimer clock;
+    clock.start();
+    // The reads are queued by the click and leave after it: the drive is silent before any
+    // of them reaches it.
+    click(ui()->pushButton_11);
+    QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    QVERIFY(!wizard()->driveValuesRead());
+    QVERIFY(!ui()->groupBox->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.texts.contains(lacking), 60000);
+    const qint64 waited = clock.elapsed();
+    // Its coarse timer may fire 5% early, and late on a busy machine, but not 5 s late.
+    QVERIFY2(waited >= 19000 && waited <= 25000, qPrintable(QStringLiteral("%1 ms").arg(waited)));
+    QVERIFY(wizard()->driveValuesRead());
+    QVERIFY(ui()->groupBox->isEnabled());
+    QCOMPARE(boxes.texts.count(lacking), 1);
+}
+
+
 TEXTFIT_MAIN(TstE2eWizard)
+
 #include "tst_e2ewizard.moc"

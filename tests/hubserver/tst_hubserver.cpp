@@ -15,6 +15,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 using serverfixture::ScriptedConsole;
 
 namespace {
@@ -311,14 +313,33 @@ void TstHubServer::claimQueryEvery300ms()
         }
     };
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(c->count("@FCG00") >= 5, kWait);
+    // Three queries up to the stall's end, then ten gaps of the steady cadence.
+    QTRY_VERIFY_WITH_TIMEOUT(c->count("@FCG00") >= 14, kWait);
     c->onMessage = nullptr;
-    // Never faster than the 300 ms cadence (timers may run late on a busy machine, not early);
-    // the times are taken on receipt, so one query read late brings the next closer by as
-    // much: the bound leaves room for that.
-    for (int i = 1; i < c->times.size(); ++i)
-        QVERIFY2(c->times.at(i) - c->times.at(i - 1) >= 150,
-                 qPrintable(QStringLiteral("%1 ms apart").arg(c->times.at(i) - c->times.at(i - 1))));
+    QList<qint64> at; // when each query was read, on this test's clock
+    for (int i = 0; i < c->received.size(); ++i)
+        if (c->received.at(i) == "@FCG00")
+            at << c->times.at(i);
+    // Never faster than the cadence (timers may run late on a busy machine, not early); the
+    // times are taken on receipt, so one query read late brings the next closer by as much:
+    // this bound leaves room for that.
+    for (int i = 1; i < at.size(); ++i)
+        QVERIFY2(at.at(i) - at.at(i - 1) >= 150, qPrintable(QStringLiteral("%1 ms apart").arg(at.at(i) - at.at(i - 1))));
+    // The cadence is 300 ms: over the steady run a late reading shortens only the gap after
+    // it, so the mean gap falls short of 300 ms by no more than the first reading's lateness
+    // spread over ten gaps; and a busy machine delays many ticks, not every one, so the
+    // shortest gap comes near 300 ms (the hub's coarse timer may fire 5% early or late).
+    // 250 or 350 ms fails one of the two.
+    const QList<qint64> steady = at.mid(3, 11);
+    QList<qint64> gaps;
+    for (int i = 1; i < steady.size(); ++i)
+        gaps << steady.at(i) - steady.at(i - 1);
+    QStringList shown;
+    for (qint64 g : qAsConst(gaps))
+        shown << QString::number(g);
+    const double mean = double(steady.last() - steady.first()) / gaps.size();
+    QVERIFY2(mean >= 285, qPrintable(QStringLiteral("mean %1 ms of %2").arg(mean).arg(shown.join(' '))));
+    QVERIFY2(*std::min_element(gaps.cbegin(), gaps.cend()) <= 320, qPrintable(QStringLiteral("gaps %1").arg(shown.join(' '))));
     c->claim(QStringLiteral("01"));
     QTRY_VERIFY_WITH_TIMEOUT(c->has("@FCY01"), kWait);
     const int queries = c->count("@FCG00");

@@ -403,10 +403,19 @@ void TestHubClient::forcedResendOfCommand()
     client->resendTimer()->stop();
     host->queue(modbus::buildWriteSingleFrame("01", 0x105A, 0x000A), 5, 5, 32, 1);
     waitForRequests(1);
-    // Anything queued while the command waits brings the command out again, not the poll.
+    // Taken by the hub, the command is on the line or answered: what is queued meanwhile
+    // brings out neither it again (the hub would take a repeat after the answer as a new
+    // write) nor the poll.
+    host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    hubHasAllSent();
+    QCOMPARE(hub->requests().size(), 1);
+    // Turned away by the hub, it goes again at the next pass, still not the poll.
+    hub->send("$01");
+    QTRY_VERIFY_WITH_TIMEOUT(client->isRefused(), 10000);
     host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
     waitForRequests(2);
     QCOMPARE(hub->requests().at(1), hub->requests().at(0));
+    QVERIFY(!client->isRefused());
     hubHasAllSent();
     QCOMPARE(hub->requests().size(), 2);
 

@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -35,6 +36,7 @@ class TestMainWindowLink : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void pollCycleOnTheWire_data();
@@ -61,11 +63,22 @@ private:
     void hubCaughtUp();
     static QLabel *label(MainWindow &w) { return w.findChild<QLabel *>("label_5"); }
 
+    // Where the windows look for their tables: an empty folder of the test's own.
+    QTemporaryDir workDir;
     std::unique_ptr<ScriptedHub> hub;
     StandaloneTableWindow window;
     // Closes any message box that comes up, and keeps its text.
     std::unique_ptr<BoxCloser> boxCloser;
 };
+
+// The windows load no table wherever the test is started: what the poll shows depends on the
+// table's cells (with none, the position loop source reads 0 and the drive's position set
+// value is shown), and a file/ folder in the starting folder would bring the shipped one.
+void TestMainWindowLink::initTestCase()
+{
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir::setCurrent(workDir.path()));
+}
 
 void TestMainWindowLink::init()
 {

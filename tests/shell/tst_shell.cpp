@@ -602,6 +602,13 @@ const QTimer *TestShell::timerNamed(const QString &name) const
     DriveLink *link = monitor->m_MainWindow->link();
     const QHash<QString, const QTimer *> timers = {
         {"link supervision", LinkProbe::supervisionTimer(link)},
+        {"poll", LinkProbe::pollTimer(link)},
+        {"table read", LinkProbe::readTimer(link)},
+        {"table download", LinkProbe::downloadTimer(link)},
+        {"command", LinkProbe::writeTimer(link, 5)},
+        {"prepared write", LinkProbe::writeTimer(link, 6)},
+        {"di/do runs", LinkProbe::writeTimer(link, 7)},
+        {"configuration writes", LinkProbe::writeTimer(link, 8)},
         {"alarm reads", LinkProbe::writeTimer(link, 9)},
         {"scope content writes", LinkProbe::scopeWriteTimer(link)},
         {"alarm window title", m_shell->m_alarmWindow->m_titleTimer},
@@ -619,7 +626,14 @@ void TestShell::liveTimerIntervals_data()
     QTest::addColumn<QString>("timer");
     QTest::addColumn<int>("interval");
     QTest::newRow("link supervision") << "link supervision" << 1000;
-    // As created, before any transfer sets its own.
+    // As created, before the link opens and each transfer sets its own.
+    QTest::newRow("poll") << "poll" << 90;
+    QTest::newRow("table read") << "table read" << 180;
+    QTest::newRow("table download") << "table download" << 66;
+    QTest::newRow("command") << "command" << 90;
+    QTest::newRow("prepared write") << "prepared write" << 70;
+    QTest::newRow("di/do runs") << "di/do runs" << 60;
+    QTest::newRow("configuration writes") << "configuration writes" << 60;
     QTest::newRow("alarm reads") << "alarm reads" << 80;
     QTest::newRow("scope content writes") << "scope content writes" << 38;
     for (const char *title : {"alarm window title", "di/do window title", "operation mode title",

@@ -312,7 +312,10 @@ private slots:
     void saveReadByOpenpyxl();
     void saveInterleavedCategories();
     void saveFailureKeepsOldFile();
+    void saveUnderAPlainFileFails();
     void setDefaultTable();
+    void setDefaultTableFailureKeepsTheFile_data();
+    void setDefaultTableFailureKeepsTheFile();
     void setDefaultTableKeepsOtherSheets();
     void setDefaultTableKeepsFormats();
     void setDefaultTableKeepsRowsItLacks();
@@ -762,7 +765,7 @@ void TestTableFiles::saveFailureKeepsOldFile()
     sink.clear();
 
     if (::geteuid() == 0)
-        QSKIP("a read-only folder does not stop root");
+        QSKIP("a read-only folder does not stop root (saveUnderAPlainFileFails stops everyone)");
     const QString dir = m_folder->path() + QStringLiteral("/locked");
     QVERIFY(QDir().mkpath(dir));
     const QString path = dir + QStringLiteral("/old.xlsx");
@@ -781,6 +784,30 @@ void TestTableFiles::saveFailureKeepsOldFile()
     QCOMPARE(f.readAll(), old);
 }
 
+// A save-as under a path whose folder is a plain file fails for every user, root too: the
+// failure is told with the path, the plain file stays as it was and nothing is left beside it.
+void TestTableFiles::saveUnderAPlainFileFails()
+{
+    const QString plain = m_folder->path() + QStringLiteral("/notes.txt");
+    {
+        QFile f(plain);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write("kept"), qint64(4));
+    }
+    const QString path = plain + QStringLiteral("/table.xlsx");
+    const QStringList before = QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    Answerer answerer;
+    answerer.file = path;
+    window->toolAction(MainWindow::ToolAction::Save)->trigger();
+    const QStringList texts = said(answerer);
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith(QStringLiteral("保存表格数据失败：") + path), qPrintable(texts.first()));
+    QFile f(plain);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("kept"));
+    QCOMPARE(QDir(m_folder->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+}
+
 void TestTableFiles::setDefaultTable()
 {
     QVERIFY(window->parameterTable().setValueText("1000", "2468"));
@@ -797,19 +824,54 @@ void TestTableFiles::setDefaultTable()
     QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
     QCOMPARE(QDir(m_folder->path() + "/file").entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral(".Two")),
              QStringList());
+}
 
-    // A start-up table that cannot be replaced: the failure message, the file as it was.
-    if (::geteuid() == 0)
-        QSKIP("run as root, which may write into a read-only folder: the failed replacement is not checked");
-    sink.clear();
+void TestTableFiles::setDefaultTableFailureKeepsTheFile_data()
+{
+    QTest::addColumn<bool>("plainFile");
+    // Stops every user, root too: the start-up folder's name is a plain file's while the
+    // button is pressed, so no file can be made under it.
+    QTest::newRow("folder name taken by a plain file") << true;
+    // The start-up table is there and readable, its folder shut to writes.
+    QTest::newRow("read-only folder") << false;
+}
+
+// A start-up table that cannot be replaced: the failure message, the file as it was.
+void TestTableFiles::setDefaultTableFailureKeepsTheFile()
+{
+    QFETCH(bool, plainFile);
+    if (!plainFile && ::geteuid() == 0)
+        QSKIP("run as root, which may write into a read-only folder");
+    const QString path = filePath(tableFile());
+    ParameterTable before(Edition::current().tableRegisters);
+    QCOMPARE(before.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
+    const QString kept = before.valueText("1000");
+    QVERIFY(kept != QLatin1String("1357"));
     QVERIFY(window->parameterTable().setValueText("1000", "1357"));
+    window->receiveIslogin(true);
+    tableControl<QPushButton>(window, "pushButton_15")->show();
+    Answerer answerer;
     const QString folder = m_folder->path() + QStringLiteral("/file");
-    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const QString away = m_folder->path() + QStringLiteral("/file.away");
+    if (plainFile) {
+        QVERIFY(QDir().rename(folder, away));
+        QFile plain(folder);
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    }
     QTest::mouseClick(tableControl<QPushButton>(window, "pushButton_15"), Qt::LeftButton);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (plainFile) {
+        QCOMPARE(QFileInfo(folder).size(), qint64(0));
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().rename(away, folder));
+    } else {
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
     QCOMPARE(sink.texts, QStringList{QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！")});
-    QCOMPARE(again.loadParameterSheet(filePath(tableFile())), ParameterTable::LoadResult::Loaded);
-    QCOMPARE(again.valueText("1000"), QStringLiteral("2468"));
+    ParameterTable again(Edition::current().tableRegisters);
+    QCOMPARE(again.loadParameterSheet(path), ParameterTable::LoadResult::Loaded);
+    QCOMPARE(again.valueText("1000"), kept);
 }
 
 // The start-up file may hold sheets of the user's own after the table: they stay, by name,

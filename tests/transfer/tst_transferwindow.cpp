@@ -90,6 +90,8 @@ private slots:
     void missingAddressIsReported();
     void readRefusals_data();
     void readRefusals();
+    void readShowsItsPaceAndProgress_data();
+    void readShowsItsPaceAndProgress();
     void stopDuringStartupRead();
     void downloadWritesRowsInSheetOrder();
     void calibrationMismatchAsks();
@@ -396,6 +398,37 @@ void TestTransferWindow::readRefusals()
         tableControl<QCheckBox>(t, "checkBox_2")->click();
 }
 
+void TestTransferWindow::readShowsItsPaceAndProgress_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("interval"); // ms between two block requests
+    // The line's longest reply time-out at the console's baud rate.
+    QTest::newRow("4800") << 4800 << 280;
+    QTest::newRow("9600") << 9600 << 230;
+    QTest::newRow("115200") << 115200 << 100;
+}
+
+// Through the hub a block goes at the latest one longest reply time-out after the one before;
+// the window tells the read by its progress label and its stop button.
+void TestTransferWindow::readShowsItsPaceAndProgress()
+{
+    QFETCH(int, baud);
+    QFETCH(int, interval);
+    MainWindow *t = table();
+    LinkProbe::setReplyTimeouts(t->link(), baud);
+    t->toolAction(MainWindow::ToolAction::ReadTable)->trigger();
+    QVERIFY(LinkProbe::readingTable(t->link()));
+    QCOMPARE(LinkProbe::readTimer(t->link())->interval(), interval);
+    QVERIFY(LinkProbe::readTimer(t->link())->isActive());
+    const QLabel *label = tableControl<QLabel>(t, "label_3");
+    QVERIFY(label && !label->isHidden());
+    QCOMPARE(label->text(), QStringLiteral("读取参数表进度："));
+    QCOMPARE(tableControl<QPushButton>(t, "pushButton_21")->text(), QStringLiteral("中断读取"));
+    QTest::mouseClick(tableControl<QPushButton>(t, "pushButton_21"), Qt::LeftButton);
+    QVERIFY(!LinkProbe::readingTable(t->link()));
+    QVERIFY(label->isHidden());
+}
+
 void TestTransferWindow::stopDuringStartupRead()
 {
     MainWindow *t = table();
@@ -434,8 +467,17 @@ void TestTransferWindow::downloadWritesRowsInSheetOrder()
     t->link()->tableTransfer()->startCalibrationRead();
     QVERIFY(LinkProbe::downloading(t->link()));
     BoxCloser answerer(QMessageBox::No);
-    QVERIFY(serve([this](const Packet &p) { return driveAnswer(p); },
-                  [t] { return !LinkProbe::downloading(t->link()); }));
+    // What the progress label said while the rows went out.
+    QStringList progress;
+    const QLabel *label = tableControl<QLabel>(t, "label_3");
+    QVERIFY(serve(
+        [this, label, &progress](const Packet &p) {
+            if (p.cls() == QLatin1String("04") && !label->isHidden() && !progress.contains(label->text()))
+                progress << label->text();
+            return driveAnswer(p);
+        },
+        [t] { return !LinkProbe::downloading(t->link()); }));
+    QCOMPARE(progress, QStringList{QStringLiteral("下载参数表进度:")});
     // The rows written are offered for the EEPROM, once.
     QCOMPARE(answerer.asked(), QStringList{QStringLiteral("提示|是否保存EEPROM数据？")});
     QVERIFY(!LinkProbe::writeTimer(t->link(), 5)->isActive());

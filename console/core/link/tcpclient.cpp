@@ -195,8 +195,13 @@ void TcpClient::driveLost(bool commandUnsent)
 
 void TcpClient::resendCommandInFlight(quint64 serial)
 {
-    if (!m_owner->hubRings()->isCommandInFlight(serial))
+    // Only a command the hub turned away: one it took is on the line or answered, and the
+    // hub takes the same frame after its answer as a new command, which the drive would then
+    // carry out twice (a refused write taken by its repeat after the window gave it up).
+    if (!m_refused || !m_owner->hubRings()->isCommandInFlight(serial))
         return;
+    // Sent again, it is no longer the refused one: its answer must not bring a third copy.
+    m_refused = false;
     m_tickCount = m_owner->hubRings()->resendThreshold() + 1;
     set_time2();
 }
