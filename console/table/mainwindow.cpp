@@ -115,7 +115,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
         paramsheet::removeStaleTemporaries(m_tablePath);
     const bool readable = !m_tablePath.isEmpty() && table.open(m_tablePath);
     if (!readable)
-        sayStartupTableUnreadable(m_tablePath.isEmpty() ? QStringLiteral("the table file name is not a plain name")
+        sayStartupTableUnreadable(m_tablePath.isEmpty() ? QStringLiteral("参数表文件名不是文件夹file中的文件名")
                                                         : table.errorString());
     const bool categories = buildCategoryTree(readable ? &table : nullptr);
     ui->m_tableView->setColumnWidth(2, 200);
@@ -247,9 +247,14 @@ void MainWindow::buildUiRegisterDictionary()
         const QVector<UiRegisterEntry> dictionary = Edition::current().uiRegisterDictionary();
         if (dictionary.isEmpty())
             return;
-        auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("检测UI配置"),
-                                    QStringLiteral("没有该地址，不符合规则！") + dictionary.first().address
-                                        + dictionary.first().name,
+        const QString missing = QStringLiteral("没有该地址，不符合规则！") + dictionary.first().address
+            + dictionary.first().name;
+        // Said under the reason in its own box: a second box would cover the reason.
+        if (m_startupReasonBox) {
+            m_startupReasonBox->setText(m_startupReasonBox->text() + QStringLiteral("\n\n检测UI配置：") + missing);
+            return;
+        }
+        auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("检测UI配置"), missing,
                                     QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);

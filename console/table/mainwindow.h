@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QScopedPointer>
@@ -22,6 +23,7 @@
 class QAction;
 class QDialog;
 class QLabel;
+class QMessageBox;
 class QModelIndex;
 class QPrinter;
 class QPushButton;
@@ -381,6 +383,8 @@ private:
     // clicks, row notes, the writes on their way, the read-only view's texts, the title
     // bar and the window actions.
     QString m_tablePath;
+    // The box that says why the start-up table is empty, while it is open.
+    QPointer<QMessageBox> m_startupReasonBox;
     QMap<int, QColor> m_rowColorMap;
     QMap<int, QString> m_rowStyleSheetMap;
     QMap<int, QString> m_workModeNameMap;

@@ -10,6 +10,7 @@
 #include "edition.h"
 #include "initpataconfigmotordialog.h"
 #include "tablemessagesink.h"
+#include "workbookreader.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -136,15 +137,36 @@ void MainWindow::on_pushButton_15_clicked()
                                              + QStringLiteral("对应的默认参数表？")))
         return;
     // m_tablePath is a plain name inside file/ or empty (the constructor refused the name).
-    QString error = QStringLiteral("no start-up table file");
+    const QString refusedText = QStringLiteral("设置失败，默认参数表未改动：");
+    if (m_tablePath.isEmpty()) {
+        m_sink->information(QStringLiteral("提示"), refusedText + QStringLiteral("没有默认参数表文件名。"));
+        return;
+    }
+    // The file keeps what the table does not hold only when it is read whole; one that cannot
+    // be is the user's to mend, not to be replaced.
+    if (QFileInfo::exists(m_tablePath)) {
+        workbook::Reader startup;
+        if (!startup.open(m_tablePath)) {
+            m_sink->information(QStringLiteral("提示"),
+                                refusedText + QStringLiteral("默认参数表文件无法完整读取：%1\n%2")
+                                                  .arg(QDir::toNativeSeparators(m_tablePath), startup.errorString()));
+            return;
+        }
+    }
+    // An empty table would leave the next start with no table at all.
+    if (m_parameterTable.registerCount() == 0) {
+        m_sink->information(QStringLiteral("提示"), refusedText + QStringLiteral("当前参数表为空。"));
+        return;
+    }
+    QString error;
     bool fileAccess = true;
     // The start-up file keeps all that is the user's: only the table's changed cells change.
-    const bool written = !m_tablePath.isEmpty() && m_parameterTable.saveTableWorkbook(m_tablePath, &error, true, &fileAccess);
+    const bool written = m_parameterTable.saveTableWorkbook(m_tablePath, &error, true, &fileAccess);
     if (written)
         m_sink->information(QStringLiteral("提示"), QStringLiteral("设置成功！"));
     else if (fileAccess)
         m_sink->information(QStringLiteral("提示"),
                             QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！"));
     else
-        m_sink->information(QStringLiteral("提示"), QStringLiteral("设置失败，默认参数表未改动：") + error);
+        m_sink->information(QStringLiteral("提示"), refusedText + error);
 }

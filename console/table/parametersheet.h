@@ -98,7 +98,8 @@ bool writeTableWorkbook(const QString &path, const QStringList &header,
 // where its row stands (found by its address), only where they differ; a register the sheet
 // lacks goes into the empty rows right below the table; `categoryList` goes back into the
 // cells the list was read from. Rows, formats, comments, notes, other sheets and parts stay.
-// Column 12 of `rows` is not used. A file that cannot be read is written anew.
+// Column 12 of `rows` is not used. Without a file at `path` the table is written as a new
+// workbook; a file that cannot be read whole is refused and stays as it is.
 bool updateTableWorkbook(const QString &path, const QStringList &header, const QVector<QStringList> &rows,
                          const QVector<QColor> &fills, const QStringList &categoryList, QString *error,
                          bool *fileAccess = nullptr);
