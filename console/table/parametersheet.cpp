@@ -52,18 +52,31 @@ bool isRegisterText(const QString &address)
     return true;
 }
 
+bool looksLikeAddress(const QString &text)
+{
+    static const QRegularExpression hex(QStringLiteral("^(0[xX])?[0-9A-Fa-f]{1,8}$"));
+    return hex.match(text.trimmed()).hasMatch();
+}
+
 int firstRowBelowTable(const workbook::Reader &reader, int sheet)
 {
     int row = 2;
     while (!reader.cell(sheet, row, AddressColumn).isEmpty())
         ++row;
     for (const int last = reader.rowCount(sheet); row <= last; ++row) {
-        // A parameter has its address or more than one cell; a lone cell is a note.
+        // A parameter has its address, or without one more than one cell. A row whose address
+        // cell holds something else is a note, in column 1 as anywhere; so is a lone cell.
+        const QString address = reader.cell(sheet, row, AddressColumn).trimmed();
+        if (!address.isEmpty()) {
+            if (looksLikeAddress(address))
+                return row;
+            continue;
+        }
         int filled = 0;
-        for (int c = AddressColumn; c < CategoryListColumn; ++c)
+        for (int c = NameColumn; c < CategoryListColumn; ++c)
             if (!reader.cell(sheet, row, c).trimmed().isEmpty())
                 ++filled;
-        if (filled > 1 || !reader.cell(sheet, row, AddressColumn).trimmed().isEmpty())
+        if (filled > 1)
             return row;
     }
     return 0;

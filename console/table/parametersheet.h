@@ -51,10 +51,13 @@ QString categoryEntryText(const CategoryDefinition &definition);
 // A register text a table row can be placed under: upper-case hexadecimal digits only, the
 // form every window looks parameters up by.
 bool isRegisterText(const QString &address);
+// Text a user would have meant as a register address: hexadecimal digits in either case,
+// "0x" before them or not.
+bool looksLikeAddress(const QString &text);
 // A table ends at its first row without an address. The first row from there down that still
-// holds a parameter (an address, or more than one cell of columns 1 to 11), or 0 when none
-// does; a lone note and the category list in column 12, which may run on below the last
-// parameter, do not count.
+// holds a parameter (an address, or without one more than one cell of columns 2 to 11), or 0
+// when none does; notes do not count: a row whose column 1 holds text that is no address, a
+// lone cell, and the category list in column 12, which may run on below the last parameter.
 int firstRowBelowTable(const workbook::Reader &reader, int sheet);
 
 // Column 12 from row 2 down to the first empty cell.

@@ -21,6 +21,7 @@
 #include "ui_initpataconfigmotordialog.h"
 #include "ui_mainwindow.h"
 #include "workbookreader.h"
+#include "workbookupdater.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -322,6 +323,8 @@ private slots:
     void setDefaultRefusalNamesReason();
     void setDefaultRefusesUnreadableOrEmptyTable_data();
     void setDefaultRefusesUnreadableOrEmptyTable();
+    void notesBelowTableLoadAndStay_data();
+    void notesBelowTableLoadAndStay();
     void killedSaveLeavesNoLitter_data();
     void killedSaveLeavesNoLitter();
 
@@ -1208,6 +1211,75 @@ void TestTableFiles::setDefaultRefusesUnreadableOrEmptyTable()
     QVERIFY2(error.startsWith(QStringLiteral("现有文件无法完整读取")), qPrintable(error));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
+}
+
+void TestTableFiles::notesBelowTableLoadAndStay_data()
+{
+    QTest::addColumn<int>("column");   // of the cell below the table, after a blank row
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("note");    // a note, not a parameter left below the table
+    QTest::newRow("note in column A") << int(paramsheet::AddressColumn) << "备注：电机已更换，按现场整定" << true;
+    QTest::newRow("note in column B") << int(paramsheet::NameColumn) << "备注：现场整定" << true;
+    QTest::newRow("note that reads as a word") << int(paramsheet::AddressColumn) << "Note: 2026-12-01" << true;
+    QTest::newRow("parameter after a gap") << int(paramsheet::AddressColumn) << "7FFF" << false;
+}
+
+// A line typed under the table after a blank row is a note wherever it stands: the console
+// starts with its whole table and says nothing, set-default keeps the line, and the console
+// starts again from what it wrote. An address there is still a parameter left out, and said.
+void TestTableFiles::notesBelowTableLoadAndStay()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(bool, note);
+    const QString path = filePath(tableFile());
+    const int registers = window->parameterTable().registerCount();
+    int sheet = -1, row = 2;
+    {
+        workbook::Updater book;
+        QVERIFY2(book.open(path), qPrintable(book.errorString()));
+        sheet = paramsheet::firstTableSheet(book.reader());
+        QVERIFY(sheet >= 0);
+        while (!book.reader().cell(sheet, row, paramsheet::AddressColumn).isEmpty())
+            ++row;
+        ++row; // one blank row, then the line
+        book.setCell(sheet, row, column, text);
+        const QString written = path + QStringLiteral(".new");
+        QVERIFY2(book.saveAs(written), qPrintable(book.errorString()));
+        QVERIFY(QFile::remove(path) && QFile::rename(written, path));
+    }
+    stopWindow();
+    {
+        Answerer answerer;
+        startWindow();
+        const QStringList messages = said(answerer);
+        if (!note) {
+            QCOMPARE(messages, QStringList{QStringLiteral("参数表在地址为空的行之后还有参数，未载入，不符合规则！第%1行%2")
+                                               .arg(row)
+                                               .arg(text)});
+            return;
+        }
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
+    }
+    QCOMPARE(window->parameterTable().registerCount(), registers);
+
+    QVERIFY(window->parameterTable().setValueText("1000", "2468"));
+    logIn();
+    setDefault();
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
+    {
+        workbook::Reader saved;
+        QVERIFY(saved.open(path));
+        QCOMPARE(saved.cell(sheet, row, column), text);
+    }
+    stopWindow();
+    {
+        Answerer answerer;
+        startWindow();
+        QVERIFY2(said(answerer).isEmpty(), qPrintable(said(answerer).join('|')));
+    }
+    QCOMPARE(window->parameterTable().registerCount(), registers);
+    QCOMPARE(window->parameterTable().valueText("1000"), QStringLiteral("2468"));
 }
 
 void TestTableFiles::killedSaveLeavesNoLitter_data()
