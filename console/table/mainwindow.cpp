@@ -58,10 +58,16 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
     TableWindowLinkSink *bar = m_linkSink.data();
     TableTransfer *transfer = m_link->tableTransfer();
     connect(transfer, &TableTransfer::progressShown, this,
-            [bar](const QString &label, const QString &stopText, int maximum) {
+            [this, bar](const QString &label, const QString &stopText, int maximum) {
+                m_downloadRowsShown = 0;
                 bar->showTransferProgress(label, stopText, maximum);
             });
-    connect(transfer, &TableTransfer::progressChanged, this, [bar](int value) { bar->setTransferProgress(value); });
+    connect(transfer, &TableTransfer::progressChanged, this, [this, bar, transfer](int value) {
+        bar->setTransferProgress(value);
+        // A download counts its rows as the drive echoes them: the table shows what it now holds.
+        if (transfer->isDownloading())
+            showDownloadedRows(transfer->downloadModel(), value + 1);
+    });
     connect(transfer, &TableTransfer::progressHidden, this, [bar] { bar->hideTransferProgress(); });
     connect(transfer, &TableTransfer::downloadCompleted, this, [bar] { bar->clearNoteText(); });
     m_link->attachMonitor(owner);

@@ -10,6 +10,8 @@
 #include "edition.h"
 #include "initpataconfigmotordialog.h"
 #include "tablemessagesink.h"
+#include "tabletransfer.h"
+#include "valueconversion.h"
 #include "workbookreader.h"
 
 #include <QDir>
@@ -119,6 +121,38 @@ void MainWindow::showLoadedTable()
     widenColumnsToTexts();
     highlightTreeItem(0);
     buildReadOnlyModel();
+}
+
+void MainWindow::showDownloadedRows(const QStandardItemModel *download, int rows)
+{
+    if (!download)
+        return;
+    auto cell = [download](int row, int column) {
+        const QStandardItem *item = download->item(row, column);
+        return item ? item->text() : QString();
+    };
+    for (int r = m_downloadRowsShown; r < rows && r < download->rowCount(); ++r) {
+        const QString address = cell(r, 0);
+        QStandardItemModel *model = m_parameterTable.modelOf(address);
+        if (!model)
+            continue;
+        // The word written, as the download encoded it from the file's own row.
+        const tabletransfer::RowWrite write = tabletransfer::encodeRow(address, cell(r, 1), cell(r, 2), cell(r, 3));
+        if (!write.valid)
+            continue;
+        const QString hex = write.twoRegisters ? write.value.mid(4, 4) + write.value.left(4) : write.value;
+        const int row = m_parameterTable.rowOf(address);
+        const QString shown = m_parameterTable.registerHexToDisplay(model, row, hex);
+        const QString type = m_parameterTable.typeOf(address);
+        const QString method = m_parameterTable.displayMethodOf(address);
+        // A cell that already names the word keeps its text.
+        if (paramvalue::sameWord(type, method, m_parameterTable.valueText(address), shown))
+            continue;
+        if (!holdsEditedCell(address))
+            m_parameterTable.setValueText(address, shown);
+        setReadOnlyValue(address, shown);
+    }
+    m_downloadRowsShown = qMax(m_downloadRowsShown, rows);
 }
 
 bool MainWindow::saveTableFile(const QString &path, QString *error)
