@@ -1108,8 +1108,8 @@ void TestTableFiles::setDefaultRefusalNamesReason_data()
 {
     QTest::addColumn<QString>("value");  // set on register 1000's row
     QTest::addColumn<QString>("reason"); // what the box says after the common start
-    QTest::newRow("control character") << QStringLiteral("12\u0001") << QStringLiteral("holds characters a workbook cannot store");
-    QTest::newRow("escape") << QStringLiteral("\u001b[0m") << QStringLiteral("holds characters a workbook cannot store");
+    QTest::newRow("control character") << QStringLiteral("12\u0001") << QStringLiteral("的文字含有工作簿无法保存的字符");
+    QTest::newRow("escape") << QStringLiteral("\u001b[0m") << QStringLiteral("的文字含有工作簿无法保存的字符");
 }
 
 // A save the workbook's content refuses says why and where, and leaves the file as it was.
