@@ -121,7 +121,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
         paramsheet::removeStaleTemporaries(m_tablePath);
     const bool readable = !m_tablePath.isEmpty() && table.open(m_tablePath);
     if (!readable)
-        sayStartupTableUnreadable(m_tablePath.isEmpty() ? QStringLiteral("参数表文件名不是文件夹file中的文件名")
+        sayStartupTableUnreadable(m_tablePath.isEmpty() ? QStringLiteral("参数表文件名无效，须为file文件夹中的文件名")
                                                         : table.errorString());
     const bool categories = buildCategoryTree(readable ? &table : nullptr);
     ui->m_tableView->setColumnWidth(2, 200);
