@@ -352,7 +352,7 @@ SheetMarks markSheet(const QByteArray &xml)
             c.column = nextColumn;
             if (const Attribute *r = tag.attribute("r")) {
                 if (!parseReference(scan.value(*r), c.row, c.column)) {
-                    m.error = QStringLiteral("cell reference %1 cannot be placed").arg(QString::fromUtf8(scan.value(*r)));
+                    m.error = QStringLiteral("单元格引用%1无法定位").arg(QString::fromUtf8(scan.value(*r)));
                     return m;
                 }
             }
@@ -374,7 +374,7 @@ SheetMarks markSheet(const QByteArray &xml)
             const QByteArray number = scan.value(tag, "r");
             r.number = number.isEmpty() ? rowNumber + 1 : number.toInt(&ok);
             if (!ok || r.number < 1 || r.number > MaxRow) {
-                m.error = QStringLiteral("row number %1 cannot be placed").arg(QString::fromUtf8(number));
+                m.error = QStringLiteral("行号%1无法定位").arg(QString::fromUtf8(number));
                 return m;
             }
             if (isTrue(scan.value(tag, "customFormat")))
@@ -390,7 +390,7 @@ SheetMarks markSheet(const QByteArray &xml)
             }
         } else if (local == "sheetData") {
             if (m.hasSheetData) {
-                m.error = QStringLiteral("the sheet holds more than one table of cells");
+                m.error = QStringLiteral("工作表中有不止一个单元格表");
                 return m;
             }
             m.hasSheetData = true;
@@ -415,9 +415,9 @@ SheetMarks markSheet(const QByteArray &xml)
             --depth;
     }
     if (scan.failed())
-        m.error = QStringLiteral("markup at byte %1 is not understood").arg(scan.failedAt());
+        m.error = QStringLiteral("第%1字节处的标记无法识别").arg(scan.failedAt());
     else if (!m.hasSheetData)
-        m.error = QStringLiteral("the sheet holds no table of cells");
+        m.error = QStringLiteral("工作表中没有单元格表");
     return m;
 }
 
@@ -602,7 +602,7 @@ bool patchSheet(const QByteArray &xml, const QMap<quint64, QString> &changes, QB
         const int row = rowOf(it.key());
         const int column = columnOf(it.key());
         if (!storable(it.value())) {
-            error = QStringLiteral("the text for cell %1 holds characters a workbook cannot store")
+            error = QStringLiteral("单元格%1的文字含有工作簿无法保存的字符")
                         .arg(QString::fromLatin1(reference(row, column)));
             return false;
         }
@@ -647,7 +647,7 @@ bool patchSheet(const QByteArray &xml, const QMap<quint64, QString> &changes, QB
                 continue;
             const QString own = movedFormula(formula, copy.row - master.row, copy.column - master.column);
             if (own.isEmpty()) {
-                error = QStringLiteral("the formula of cell %1 that cell %2 copies cannot be written out for it")
+                error = QStringLiteral("单元格%2沿用的单元格%1的公式无法为它单独写出")
                             .arg(QString::fromLatin1(reference(master.row, master.column)),
                                  QString::fromLatin1(reference(copy.row, copy.column)));
                 return false;
@@ -769,7 +769,7 @@ bool patchSheet(const QByteArray &xml, const QMap<quint64, QString> &changes, QB
     int at = 0;
     for (const Edit &e : edits) {
         if (e.begin < at) {
-            error = QStringLiteral("changes to the sheet overlap");
+            error = QStringLiteral("对工作表的改动相互重叠");
             return false;
         }
         out += xml.mid(at, e.begin - at);
@@ -878,9 +878,9 @@ bool prepareParts(unzFile in, const QHash<QString, QMap<quint64, QString>> &patc
         QString why;
         bool gone = false;
         if (!readNamed(in, it.key(), xml))
-            return (error = QStringLiteral("part %1 cannot be unpacked").arg(it.key()), false);
+            return (error = QStringLiteral("部件%1无法解压").arg(it.key()), false);
         if (!patchSheet(xml, it.value(), changed, why, &gone))
-            return (error = QStringLiteral("part %1: %2").arg(it.key(), why), false);
+            return (error = QStringLiteral("部件%1：%2").arg(it.key(), why), false);
         rewritten.insert(it.key(), changed);
         formulaGone = formulaGone || gone;
     }
@@ -934,13 +934,13 @@ bool copyPackage(const QString &source, const QString &target,
 {
     unzFile in = unzOpen64(encoded(source).constData());
     if (!in) {
-        error = QStringLiteral("%1 cannot be opened again").arg(source);
+        error = QStringLiteral("无法再次打开%1").arg(source);
         return false;
     }
     zipFile out = zipOpen64(encoded(target).constData(), APPEND_STATUS_CREATE);
     if (!out) {
         unzClose(in);
-        error = QStringLiteral("cannot create %1").arg(target);
+        error = QStringLiteral("无法创建%1").arg(target);
         return false;
     }
     QByteArray comment;
@@ -966,7 +966,7 @@ bool copyPackage(const QString &source, const QString &target,
     while (ok && rc == UNZ_OK) {
         unz_file_info64 info;
         if (unzGetCurrentFileInfo64(in, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
-            fail(QStringLiteral("damaged package: unreadable directory entry"));
+            fail(QStringLiteral("文件包已损坏：目录项无法读取"));
             break;
         }
         QByteArray name(int(info.size_filename), '\0');
@@ -974,12 +974,12 @@ bool copyPackage(const QString &source, const QString &target,
         QByteArray entryComment(int(info.size_file_comment), '\0');
         if (unzGetCurrentFileInfo64(in, &info, name.data(), uLong(name.size()), extra.data(), uLong(extra.size()),
                                     entryComment.data(), uLong(entryComment.size())) != UNZ_OK) {
-            fail(QStringLiteral("damaged package: unreadable directory entry"));
+            fail(QStringLiteral("文件包已损坏：目录项无法读取"));
             break;
         }
         const QString part = QString::fromUtf8(name);
         if (info.flag & 1) {
-            fail(QStringLiteral("part %1 is encrypted").arg(part));
+            fail(QStringLiteral("部件%1已加密").arg(part));
             break;
         }
         extra = withoutZip64(extra);
@@ -1003,11 +1003,11 @@ bool copyPackage(const QString &source, const QString &target,
                     != ZIP_OK
                 || zipWriteInFileInZip(out, changed.constData(), unsigned(changed.size())) != ZIP_OK
                 || zipCloseFileInZip(out) != ZIP_OK)
-                fail(QStringLiteral("cannot write part %1").arg(part));
+                fail(QStringLiteral("无法写入部件%1").arg(part));
         } else {
             int method = 0, level = 0;
             if (unzOpenCurrentFile2(in, &method, &level, 1) != UNZ_OK) {
-                fail(QStringLiteral("damaged package: cannot open part %1").arg(part));
+                fail(QStringLiteral("文件包已损坏：无法打开部件%1").arg(part));
                 break;
             }
             const int localSize = unzGetLocalExtrafield(in, nullptr, 0);
@@ -1022,35 +1022,35 @@ bool copyPackage(const QString &source, const QString &target,
                                         Z_DEFAULT_STRATEGY, nullptr, 0, info.version, keptFlags, large ? 1 : 0)
                 != ZIP_OK) {
                 unzCloseCurrentFile(in);
-                fail(QStringLiteral("cannot write part %1").arg(part));
+                fail(QStringLiteral("无法写入部件%1").arg(part));
                 break;
             }
             for (;;) {
                 const int n = unzReadCurrentFile(in, buffer.data(), unsigned(buffer.size()));
                 if (n < 0) {
-                    fail(QStringLiteral("damaged package: part %1 cannot be read").arg(part));
+                    fail(QStringLiteral("文件包已损坏：部件%1无法读取").arg(part));
                     break;
                 }
                 if (n == 0)
                     break;
                 if (zipWriteInFileInZip(out, buffer.constData(), unsigned(n)) != ZIP_OK) {
-                    fail(QStringLiteral("cannot write part %1").arg(part));
+                    fail(QStringLiteral("无法写入部件%1").arg(part));
                     break;
                 }
             }
             unzCloseCurrentFile(in);
             if (zipCloseFileInZipRaw64(out, info.uncompressed_size, info.crc) != ZIP_OK)
-                fail(QStringLiteral("cannot write part %1").arg(part));
+                fail(QStringLiteral("无法写入部件%1").arg(part));
         }
         if (ok)
             rc = unzGoToNextFile(in);
     }
     if (ok && rc != UNZ_END_OF_LIST_OF_FILE)
-        fail(QStringLiteral("damaged package: broken central directory"));
+        fail(QStringLiteral("文件包已损坏：中央目录不完整"));
     const bool hasComment = !comment.isEmpty();
     comment.append('\0');
     if (zipClose(out, hasComment ? comment.constData() : nullptr) != ZIP_OK)
-        fail(QStringLiteral("cannot write %1").arg(target));
+        fail(QStringLiteral("无法写入%1").arg(target));
     unzClose(in);
     return ok;
 }
@@ -1121,7 +1121,7 @@ bool Updater::saveAs(const QString &target)
         return false;
     };
     if (!d->opened)
-        return fail(QStringLiteral("no workbook is open"));
+        return fail(QStringLiteral("没有打开的工作簿"));
     const QVector<SheetInfo> sheets = d->reader.sheets();
     QHash<QString, QMap<quint64, QString>> patches;
     for (auto it = d->changes.cbegin(); it != d->changes.cend(); ++it) {
@@ -1129,9 +1129,9 @@ bool Updater::saveAs(const QString &target)
             continue;
         const QString part = d->reader.sheetPart(it.key()).toLower();
         if (part.isEmpty() || it.key() >= sheets.size() || sheets[it.key()].isChart)
-            return fail(QStringLiteral("sheet %1 holds no cells to change").arg(it.key() + 1));
+            return fail(QStringLiteral("第%1个工作表中没有可改动的单元格").arg(it.key() + 1));
         if (patches.contains(part))
-            return fail(QStringLiteral("two sheets to change are stored in one part"));
+            return fail(QStringLiteral("要改动的两个工作表存放在同一部件中"));
         patches.insert(part, it.value());
     }
     QString error;
@@ -1141,13 +1141,13 @@ bool Updater::saveAs(const QString &target)
     // What was written is read back: every cell of every sheet as meant, or the copy is not used.
     Reader back;
     if (!back.open(target))
-        return fail(QStringLiteral("the rewritten workbook cannot be read back: %1").arg(back.errorString()));
+        return fail(QStringLiteral("改写后的工作簿无法读回：%1").arg(back.errorString()));
     const QVector<SheetInfo> written = back.sheets();
     if (written.size() != sheets.size())
-        return fail(QStringLiteral("the rewritten workbook does not hold the sheets it held"));
+        return fail(QStringLiteral("改写后的工作簿缺少原有的工作表"));
     for (int s = 0; s < sheets.size(); ++s) {
         if (written[s].name != sheets[s].name || written[s].isChart != sheets[s].isChart)
-            return fail(QStringLiteral("the rewritten workbook does not hold the sheets it held"));
+            return fail(QStringLiteral("改写后的工作簿缺少原有的工作表"));
         std::map<quint64, QString> meant;
         d->reader.forEachCell(s, [&meant](int row, int column, const QString &text) { meant[keyOf(row, column)] = text; });
         const QMap<quint64, QString> changed = d->changes.value(s);
@@ -1175,7 +1175,7 @@ bool Updater::saveAs(const QString &target)
             where = next->first;
         }
         if (!same)
-            return fail(QStringLiteral("the rewritten sheet %1 does not read back as meant at cell %2")
+            return fail(QStringLiteral("改写后的工作表%1在单元格%2处读回的内容与写入的不同")
                             .arg(sheets[s].name, QString::fromLatin1(reference(rowOf(where), columnOf(where)))));
     }
     return true;

@@ -55,6 +55,12 @@ public:
 private:
     QString word(Reg role) const { return statusdecode::wordAt(m_in, m_link.address(role)); }
     QString signedWord(Reg role) const { return replydecode::hexToSigned32Text(word(role)); }
+    // The word as its table row shows it (its data type and display method).
+    QString byType(Reg role) const
+    {
+        const QString hex = word(role);
+        return m_in.byType ? m_in.byType(m_link.reg(role), hex) : hex;
+    }
     // A 32-bit value whose low word comes first.
     qint64 pair(Reg low) const
     {
@@ -117,9 +123,11 @@ private:
             monitor({Action::DriveTemperature, 0, QString::number(drive), QString(), double(drive)});
             monitor({Action::MotorTemperature, 0, QString::number(motor), QString(), double(motor)});
         }
-        // A signed fraction of one electrical turn, in the cell as on the dial.
+        // A signed fraction of one electrical turn on the dial; the cell keeps its row's own
+        // form, which a saved table downloads.
         const QString turn = statusdecode::q15Text(word(Reg::ElectricalAngle));
-        store(Reg::ElectricalAngle, turn, true, false);
+        if (!word(Reg::ElectricalAngle).isEmpty())
+            store(Reg::ElectricalAngle, byType(Reg::ElectricalAngle), true, false);
         add(StatusEffect::ElectricalAngle, 0, QString(), turn.toDouble() * 360.0);
     }
 
@@ -221,7 +229,8 @@ private:
             roles << Reg::AnalogInput2 << Reg::AnalogInput3;
         for (Reg role : roles) {
             const QString text = signedWord(role);
-            shown(role, text);
+            // The cell in its row's form (the bus voltage's row is unsigned).
+            shown(role, byType(role));
             if (role == Reg::BusVoltage)
                 add(StatusEffect::GaugeFeedback, gaugescale::Voltage, text, text.toDouble());
         }

@@ -58,10 +58,16 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
     TableWindowLinkSink *bar = m_linkSink.data();
     TableTransfer *transfer = m_link->tableTransfer();
     connect(transfer, &TableTransfer::progressShown, this,
-            [bar](const QString &label, const QString &stopText, int maximum) {
+            [this, bar](const QString &label, const QString &stopText, int maximum) {
+                m_downloadRowsShown = 0;
                 bar->showTransferProgress(label, stopText, maximum);
             });
-    connect(transfer, &TableTransfer::progressChanged, this, [bar](int value) { bar->setTransferProgress(value); });
+    connect(transfer, &TableTransfer::progressChanged, this, [this, bar, transfer](int value) {
+        bar->setTransferProgress(value);
+        // A download counts its rows as the drive echoes them: the table shows what it now holds.
+        if (transfer->isDownloading())
+            showDownloadedRows(transfer->downloadModel(), value + 1);
+    });
     connect(transfer, &TableTransfer::progressHidden, this, [bar] { bar->hideTransferProgress(); });
     connect(transfer, &TableTransfer::downloadCompleted, this, [bar] { bar->clearNoteText(); });
     m_link->attachMonitor(owner);
@@ -115,7 +121,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
         paramsheet::removeStaleTemporaries(m_tablePath);
     const bool readable = !m_tablePath.isEmpty() && table.open(m_tablePath);
     if (!readable)
-        sayStartupTableUnreadable(m_tablePath.isEmpty() ? QStringLiteral("the table file name is not a plain name")
+        sayStartupTableUnreadable(m_tablePath.isEmpty() ? QStringLiteral("参数表文件名无效，须为file文件夹中的文件名")
                                                         : table.errorString());
     const bool categories = buildCategoryTree(readable ? &table : nullptr);
     ui->m_tableView->setColumnWidth(2, 200);
@@ -247,9 +253,14 @@ void MainWindow::buildUiRegisterDictionary()
         const QVector<UiRegisterEntry> dictionary = Edition::current().uiRegisterDictionary();
         if (dictionary.isEmpty())
             return;
-        auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("检测UI配置"),
-                                    QStringLiteral("没有该地址，不符合规则！") + dictionary.first().address
-                                        + dictionary.first().name,
+        const QString missing = QStringLiteral("没有该地址，不符合规则！") + dictionary.first().address
+            + dictionary.first().name;
+        // Said under the reason in its own box: a second box would cover the reason.
+        if (m_startupReasonBox) {
+            m_startupReasonBox->setText(m_startupReasonBox->text() + QStringLiteral("\n\n检测UI配置：") + missing);
+            return;
+        }
+        auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("检测UI配置"), missing,
                                     QMessageBox::Ok, this);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QPixmap>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QScopedPointer>
@@ -22,6 +23,7 @@
 class QAction;
 class QDialog;
 class QLabel;
+class QMessageBox;
 class QModelIndex;
 class QPrinter;
 class QPushButton;
@@ -85,6 +87,9 @@ public:
     void fillCategoryTree(bool hideMarked);
     void loadParameterSheet(const workbook::Reader *table);
     void sayStartupTableUnreadable(const QString &why);
+    // The first `rows` rows of a download, which the drive echoed, shown in the table (and the
+    // read-only view) as the table's own rows show their words.
+    void showDownloadedRows(const QStandardItemModel *download, int rows);
     void highlightFirstTreeItem();
     void highlightTreeItem(int category);
     // The read-only view's rows, after every load. Its model is filled only once its window
@@ -381,6 +386,10 @@ private:
     // clicks, row notes, the writes on their way, the read-only view's texts, the title
     // bar and the window actions.
     QString m_tablePath;
+    // The box that says why the start-up table is empty, while it is open.
+    QPointer<QMessageBox> m_startupReasonBox;
+    // Rows of the running download already shown in the table.
+    int m_downloadRowsShown = 0;
     QMap<int, QColor> m_rowColorMap;
     QMap<int, QString> m_rowStyleSheetMap;
     QMap<int, QString> m_workModeNameMap;

@@ -19,7 +19,7 @@ bool MainWindow::compareWithWorkbook(const QString &path)
     if (!readable || reader.firstWorksheet() < 0) {
         m_sink->error(QStringLiteral("错误"), QStringLiteral("无法读取需要比较的参数表文件：%1\n%2")
                                                   .arg(QDir::toNativeSeparators(path),
-                                                       readable ? QStringLiteral("the workbook holds no worksheet")
+                                                       readable ? QStringLiteral("工作簿中没有工作表")
                                                                 : reader.errorString()));
         return false;
     }

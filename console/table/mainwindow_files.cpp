@@ -10,6 +10,9 @@
 #include "edition.h"
 #include "initpataconfigmotordialog.h"
 #include "tablemessagesink.h"
+#include "tabletransfer.h"
+#include "valueconversion.h"
+#include "workbookreader.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -120,6 +123,38 @@ void MainWindow::showLoadedTable()
     buildReadOnlyModel();
 }
 
+void MainWindow::showDownloadedRows(const QStandardItemModel *download, int rows)
+{
+    if (!download)
+        return;
+    auto cell = [download](int row, int column) {
+        const QStandardItem *item = download->item(row, column);
+        return item ? item->text() : QString();
+    };
+    for (int r = m_downloadRowsShown; r < rows && r < download->rowCount(); ++r) {
+        const QString address = cell(r, 0);
+        QStandardItemModel *model = m_parameterTable.modelOf(address);
+        if (!model)
+            continue;
+        // The word written, as the download encoded it from the file's own row.
+        const tabletransfer::RowWrite write = tabletransfer::encodeRow(address, cell(r, 1), cell(r, 2), cell(r, 3));
+        if (!write.valid)
+            continue;
+        const QString hex = write.twoRegisters ? write.value.mid(4, 4) + write.value.left(4) : write.value;
+        const int row = m_parameterTable.rowOf(address);
+        const QString shown = m_parameterTable.registerHexToDisplay(model, row, hex);
+        const QString type = m_parameterTable.typeOf(address);
+        const QString method = m_parameterTable.displayMethodOf(address);
+        // A cell that already names the word keeps its text.
+        if (paramvalue::sameWord(type, method, m_parameterTable.valueText(address), shown))
+            continue;
+        if (!holdsEditedCell(address))
+            m_parameterTable.setValueText(address, shown);
+        setReadOnlyValue(address, shown);
+    }
+    m_downloadRowsShown = qMax(m_downloadRowsShown, rows);
+}
+
 bool MainWindow::saveTableFile(const QString &path, QString *error)
 {
     return m_parameterTable.saveTableWorkbook(path, error);
@@ -136,15 +171,36 @@ void MainWindow::on_pushButton_15_clicked()
                                              + QStringLiteral("对应的默认参数表？")))
         return;
     // m_tablePath is a plain name inside file/ or empty (the constructor refused the name).
-    QString error = QStringLiteral("no start-up table file");
+    const QString refusedText = QStringLiteral("设置失败，默认参数表未改动：");
+    if (m_tablePath.isEmpty()) {
+        m_sink->information(QStringLiteral("提示"), refusedText + QStringLiteral("没有默认参数表文件名。"));
+        return;
+    }
+    // The file keeps what the table does not hold only when it is read whole; one that cannot
+    // be is the user's to mend, not to be replaced.
+    if (QFileInfo::exists(m_tablePath)) {
+        workbook::Reader startup;
+        if (!startup.open(m_tablePath)) {
+            m_sink->information(QStringLiteral("提示"),
+                                refusedText + QStringLiteral("默认参数表文件无法完整读取：%1\n%2")
+                                                  .arg(QDir::toNativeSeparators(m_tablePath), startup.errorString()));
+            return;
+        }
+    }
+    // An empty table would leave the next start with no table at all.
+    if (m_parameterTable.registerCount() == 0) {
+        m_sink->information(QStringLiteral("提示"), refusedText + QStringLiteral("当前参数表为空。"));
+        return;
+    }
+    QString error;
     bool fileAccess = true;
     // The start-up file keeps all that is the user's: only the table's changed cells change.
-    const bool written = !m_tablePath.isEmpty() && m_parameterTable.saveTableWorkbook(m_tablePath, &error, true, &fileAccess);
+    const bool written = m_parameterTable.saveTableWorkbook(m_tablePath, &error, true, &fileAccess);
     if (written)
         m_sink->information(QStringLiteral("提示"), QStringLiteral("设置成功！"));
     else if (fileAccess)
         m_sink->information(QStringLiteral("提示"),
                             QStringLiteral("设置失败，该文件正在被打开或没有写入权限，建议用管理员身份运行软件！"));
     else
-        m_sink->information(QStringLiteral("提示"), QStringLiteral("设置失败，默认参数表未改动：") + error);
+        m_sink->information(QStringLiteral("提示"), refusedText + error);
 }

@@ -136,7 +136,7 @@ void MainWindow::loadParameterSheet(const workbook::Reader *table)
         return;
     const int sheet = paramsheet::firstTableSheet(*table);
     if (sheet < 0) {
-        sayStartupTableUnreadable(QStringLiteral("the workbook holds no worksheet"));
+        sayStartupTableUnreadable(QStringLiteral("工作簿中没有工作表"));
         return;
     }
     m_parameterTable.loadRows(*table, sheet);
@@ -535,8 +535,13 @@ void MainWindow::sayStartupTableUnreadable(const QString &why)
     // box does not hold up the start: the windows come up behind it.
     const QString text = QStringLiteral("无法读取参数表文件：%1\n%2\n参数表为空。").arg(QDir::toNativeSeparators(m_tablePath), why);
     ui->textEdit_2->setPlainText(text);
+    if (m_startupReasonBox) {
+        m_startupReasonBox->setText(text);
+        return;
+    }
     auto *box = new QMessageBox(QMessageBox::Critical, QStringLiteral("错误"), text, QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();
+    m_startupReasonBox = box;
 }

@@ -52,18 +52,31 @@ bool isRegisterText(const QString &address)
     return true;
 }
 
+bool looksLikeAddress(const QString &text)
+{
+    static const QRegularExpression hex(QStringLiteral("^(0[xX])?[0-9A-Fa-f]{1,8}$"));
+    return hex.match(text.trimmed()).hasMatch();
+}
+
 int firstRowBelowTable(const workbook::Reader &reader, int sheet)
 {
     int row = 2;
     while (!reader.cell(sheet, row, AddressColumn).isEmpty())
         ++row;
     for (const int last = reader.rowCount(sheet); row <= last; ++row) {
-        // A parameter has its address or more than one cell; a lone cell is a note.
+        // A parameter has its address, or without one more than one cell. A row whose address
+        // cell holds something else is a note, in column 1 as anywhere; so is a lone cell.
+        const QString address = reader.cell(sheet, row, AddressColumn).trimmed();
+        if (!address.isEmpty()) {
+            if (looksLikeAddress(address))
+                return row;
+            continue;
+        }
         int filled = 0;
-        for (int c = AddressColumn; c < CategoryListColumn; ++c)
+        for (int c = NameColumn; c < CategoryListColumn; ++c)
             if (!reader.cell(sheet, row, c).trimmed().isEmpty())
                 ++filled;
-        if (filled > 1 || !reader.cell(sheet, row, AddressColumn).trimmed().isEmpty())
+        if (filled > 1)
             return row;
     }
     return 0;
@@ -370,7 +383,7 @@ bool replaceFile(const QString &path, Write write, QString *error, bool *fileAcc
                                + QStringLiteral("-XXXXXX"));
         reserve.setAutoRemove(false);
         if (!reserve.open())
-            return fail(QStringLiteral("cannot write in %1: %2").arg(QDir::toNativeSeparators(target.absolutePath()), reserve.errorString()), true);
+            return fail(QStringLiteral("无法在文件夹%1中写入：%2").arg(QDir::toNativeSeparators(target.absolutePath()), reserve.errorString()), true);
         temporary = reserve.fileName();
     }
     QString why;
@@ -385,7 +398,7 @@ bool replaceFile(const QString &path, Write write, QString *error, bool *fileAcc
     if (std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(path).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(temporary);
-        return fail(QStringLiteral("cannot replace %1: %2").arg(QDir::toNativeSeparators(path), reason), true);
+        return fail(QStringLiteral("无法替换文件%1：%2").arg(QDir::toNativeSeparators(path), reason), true);
     }
     return true;
 }
@@ -431,11 +444,27 @@ bool updateTableWorkbook(const QString &path, const QStringList &header, const Q
                          bool *fileAccess)
 {
     // What the old file holds besides the table stays: a start-up table may carry sheets and
-    // formats of the user's own. A file that cannot be read has nothing to keep.
-    workbook::Updater old;
+    // formats of the user's own. Only where there is no file yet is a new workbook written; one
+    // that cannot be read whole is left as it is, never replaced by the table alone.
     const QFileInfo target(path);
-    if (!target.isFile() || !old.open(path))
+    if (!target.exists())
         return writeTableWorkbook(path, header, rows, fills, error, fileAccess);
+    auto refuse = [&](const QString &why, bool access) {
+        if (error)
+            *error = why;
+        if (fileAccess)
+            *fileAccess = access;
+        return false;
+    };
+    if (!target.isFile())
+        return refuse(QStringLiteral("%1不是文件").arg(QDir::toNativeSeparators(path)), true);
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly))
+        return refuse(QStringLiteral("无法打开%1：%2").arg(QDir::toNativeSeparators(path), probe.errorString()), true);
+    probe.close();
+    workbook::Updater old;
+    if (!old.open(path))
+        return refuse(QStringLiteral("现有文件无法完整读取，不能只改动其中的参数：%1").arg(old.errorString()), false);
     return replaceFile(path, [&](const QString &temporary, QString *why, bool *access) {
         *access = false;
         return updateTableWorkbook(old, temporary, rows, categoryList, why);

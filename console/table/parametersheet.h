@@ -51,10 +51,13 @@ QString categoryEntryText(const CategoryDefinition &definition);
 // A register text a table row can be placed under: upper-case hexadecimal digits only, the
 // form every window looks parameters up by.
 bool isRegisterText(const QString &address);
+// Text a user would have meant as a register address: hexadecimal digits in either case,
+// "0x" before them or not.
+bool looksLikeAddress(const QString &text);
 // A table ends at its first row without an address. The first row from there down that still
-// holds a parameter (an address, or more than one cell of columns 1 to 11), or 0 when none
-// does; a lone note and the category list in column 12, which may run on below the last
-// parameter, do not count.
+// holds a parameter (an address, or without one more than one cell of columns 2 to 11), or 0
+// when none does; notes do not count: a row whose column 1 holds text that is no address, a
+// lone cell, and the category list in column 12, which may run on below the last parameter.
 int firstRowBelowTable(const workbook::Reader &reader, int sheet);
 
 // Column 12 from row 2 down to the first empty cell.
@@ -98,7 +101,8 @@ bool writeTableWorkbook(const QString &path, const QStringList &header,
 // where its row stands (found by its address), only where they differ; a register the sheet
 // lacks goes into the empty rows right below the table; `categoryList` goes back into the
 // cells the list was read from. Rows, formats, comments, notes, other sheets and parts stay.
-// Column 12 of `rows` is not used. A file that cannot be read is written anew.
+// Column 12 of `rows` is not used. Without a file at `path` the table is written as a new
+// workbook; a file that cannot be read whole is refused and stays as it is.
 bool updateTableWorkbook(const QString &path, const QStringList &header, const QVector<QStringList> &rows,
                          const QVector<QColor> &fills, const QStringList &categoryList, QString *error,
                          bool *fileAccess = nullptr);

@@ -337,7 +337,7 @@ ParameterTable::LoadResult ParameterTable::loadCategories(const workbook::Reader
     const CategoryTreeData tree = readCategoryTree(reader);
     m_skippedSheets = tree.skippedSheets;
     if (!tree.headerMatches) {
-        m_lastReadError = QStringLiteral("no sheet carries the table header");
+        m_lastReadError = QStringLiteral("没有带参数表表头的工作表");
         return LoadResult::HeaderMismatch;
     }
     resetCategories(tree.definitions);
@@ -355,7 +355,7 @@ ParameterTable::LoadResult ParameterTable::loadParameterSheet(const QString &pat
 ParameterTable::LoadResult ParameterTable::loadParameterSheet(const workbook::Reader &reader)
 {
     if (reader.firstWorksheet() < 0) {
-        m_lastReadError = QStringLiteral("the workbook holds no worksheet");
+        m_lastReadError = QStringLiteral("工作簿中没有工作表");
         return LoadResult::Unreadable;
     }
     const LoadResult categories = loadCategories(reader);
@@ -371,7 +371,7 @@ ParameterTable::LoadResult ParameterTable::importParameterTable(const QString &p
     if (!openReader(path, reader))
         return LoadResult::Unreadable;
     if (reader.sheets().isEmpty()) {
-        m_lastReadError = QStringLiteral("the workbook holds no sheet");
+        m_lastReadError = QStringLiteral("工作簿中没有工作表");
         return LoadResult::Unreadable;
     }
     // A chart sheet first has no header either and is refused the same way.
@@ -403,7 +403,7 @@ ParameterTable::LoadResult ParameterTable::initializeParameterTable(const QStrin
         return LoadResult::Unreadable;
     const auto sheets = reader.sheets();
     if (sheets.isEmpty()) {
-        m_lastReadError = QStringLiteral("the workbook holds no sheet");
+        m_lastReadError = QStringLiteral("工作簿中没有工作表");
         return LoadResult::Unreadable;
     }
     // Every sheet is checked before the table is touched; each would replace the one before,

@@ -159,10 +159,10 @@ void TestReplyDispatch::statusReplies_data()
     QTest::newRow("fault and state") << int(rk::FaultStatus) << QStringList{"0012", "8001"}
                                      << QStringList{"1005=0012", "1006=8001"} << 1 << 0;
     QTest::newRow("temperatures") << int(rk::TemperatureAngle) << QStringList{"0023", "FFFE", "4000"}
-                                  << QStringList{"1010=35", "1011=-2", "1012=0.5"} << 7 << 0;
-    // Signed whatever the row's type; the angle as the fraction of a turn the dial shows.
+                                  << QStringList{"1010=35", "1011=-2", "1012=16384"} << 7 << 0;
+    // Temperatures signed; the angle as its unsigned row shows it (the dial shows the turn).
     QTest::newRow("angle past the half turn") << int(rk::TemperatureAngle) << QStringList{"FFD8", "FFFE", "4D65"}
-                                              << QStringList{"1010=-40", "1012=0.604645"} << 7 << 0;
+                                              << QStringList{"1010=-40", "1012=19813"} << 7 << 0;
     QTest::newRow("work mode") << int(rk::WorkMode) << QStringList{"0011"} << QStringList{"101C=0011"} << 7 << 1;
     QTest::newRow("io words") << int(rk::IoSignal) << QStringList{"0201", "0003", "0004", "0000", "0020"}
                               << QStringList{"1000=0201", "1001=0003", "1002=0004", "1004=0020"} << 10 << 0;
@@ -176,7 +176,7 @@ void TestReplyDispatch::statusReplies_data()
                                       << 9 << 0;
     QTest::newRow("voltage past 8000") << int(rk::HallVoltage)
                                        << QStringList{"0000", "EC01", "0000", "0000", "0000", "0000"}
-                                       << QStringList{"1014=-5119"} << 9 << 0;
+                                       << QStringList{"1014=60417"} << 9 << 0;
     QTest::newRow("phase U") << int(rk::PhaseCurrentU) << QStringList{"FFF6"} << QStringList{"1021=-10"} << 11 << 0;
     QTest::newRow("phase W ends the common cycle") << int(rk::PhaseCurrentW) << QStringList{"000A"}
                                                    << QStringList{"1024=10"} << 15 << 0;
@@ -275,12 +275,13 @@ void TestReplyDispatch::angles_data()
     QTest::addColumn<QString>("angleWord");
     QTest::addColumn<QString>("cellText");
     QTest::addColumn<QString>("degrees");
-    // The cell holds the fraction of a turn the dial turns by.
-    QTest::newRow("4000") << "4000" << "0.5" << "180.0";
-    QTest::newRow("C000") << "C000" << "-0.5" << "-180.0";
+    // The dial turns by the fraction of a turn; the cell keeps its unsigned row's form, which
+    // a saved table downloads.
+    QTest::newRow("4000") << "4000" << "16384" << "180.0";
+    QTest::newRow("C000") << "C000" << "49152" << "-180.0";
     QTest::newRow("0000") << "0000" << "0" << "0.0";
-    QTest::newRow("4D65") << "4D65" << "0.604645" << "217.7";
-    QTest::newRow("8000") << "8000" << "-1" << "-360.0";
+    QTest::newRow("4D65") << "4D65" << "19813" << "217.7";
+    QTest::newRow("8000") << "8000" << "32768" << "-360.0";
 }
 
 void TestReplyDispatch::angles()

@@ -56,6 +56,9 @@ bool monitorProbeCommand(const QStringList &w, MainWindow *window);
 int runMonitorTests(int argc, char **argv, bool single);
 // Two consoles, one of them transferring its table (tst_e2e --share).
 int runShareTests(int argc, char **argv, bool single);
+// Saving, opening, downloading and comparing the console's table (tst_e2e --table-files),
+// against the single-axis drive and console when `single`.
+int runTableFileTests(int argc, char **argv, bool single);
 // A child program talked to over stdin/stdout without blocking the event loop, which the
 // line relay needs.
 class Child

@@ -142,12 +142,13 @@ inline QStringList TableReadCheck::wrongCells(const QMap<QString, QString> &befo
     const QMap<QString, QString> drive =
         shownFor(sim->values(QStringLiteral("get %1 %2").arg(hex4(kFirst)).arg(count)), kFirst);
     const QMap<QString, QString> after = tableTexts();
-    // The status poll stores some of the drive's words in its own form: signed decimals, and
-    // the electrical angle as the fraction of a turn.
+    // The status poll stores some of the drive's words as it converts them: signed decimals,
+    // and the electrical angle and bus voltage as their rows show them.
     const QStringList driveWords = sim->values(QStringLiteral("get %1 %2").arg(hex4(kFirst)).arg(count));
     QMap<QString, QString> polled;
     const linkprofile::LinkProfile &link = Edition::current().link;
     using linkprofile::Reg;
+    const ParameterTable &t = table()->parameterTable();
     for (Reg role : {Reg::DriveTemperature, Reg::MotorTemperature, Reg::ElectricalAngle, Reg::HallState,
                      Reg::BusVoltage, Reg::AnalogInput0, Reg::AnalogInput1, Reg::AnalogInput2,
                      Reg::AnalogInput3}) {
@@ -155,8 +156,10 @@ inline QStringList TableReadCheck::wrongCells(const QMap<QString, QString> &befo
         if (link.reg(role).isEmpty() || at < 0 || at >= driveWords.size())
             continue;
         const QString hex = driveWords.at(at);
-        polled.insert(link.reg(role), role == Reg::ElectricalAngle ? statusdecode::q15Text(hex)
-                                                                   : QString::number(qint16(hex.toUShort(nullptr, 16))));
+        QStandardItemModel *model = t.modelOf(link.reg(role));
+        const bool byRow = (role == Reg::ElectricalAngle || role == Reg::BusVoltage) && model;
+        polled.insert(link.reg(role), byRow ? t.registerHexToDisplay(model, t.rowOf(link.reg(role)), hex)
+                                            : QString::number(qint16(hex.toUShort(nullptr, 16))));
     }
     QStringList wrong;
     for (auto it = before.cbegin(); it != before.cend(); ++it) {

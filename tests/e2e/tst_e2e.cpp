@@ -836,7 +836,8 @@ int main(int argc, char **argv)
     const QByteArray which = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     const bool single = argc > 2 && QByteArray(argv[2]) == "--single";
     const int skip = single ? 2 : 1;
-    if (which == "--monitor" || which == "--single-tables" || which == "--commands" || which == "--share") {
+    if (which == "--monitor" || which == "--single-tables" || which == "--commands" || which == "--share"
+        || which == "--table-files") {
         argv[skip] = argv[0];
         argc -= skip;
         argv += skip;
@@ -845,6 +846,8 @@ int main(int argc, char **argv)
         return runMonitorTests(argc, argv, single);
     if (which == "--share")
         return runShareTests(argc, argv, single);
+    if (which == "--table-files")
+        return runTableFileTests(argc, argv, single);
     if (which == "--single-tables") {
         TstE2eSingleTables test;
         return QTest::qExec(&test, argc, argv);

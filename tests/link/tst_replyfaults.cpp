@@ -115,7 +115,7 @@ private slots:
     void answeredBlockAsksTheNextAtOnce();
     void zeroLrcTakenFromEitherHub_data();
     void zeroLrcTakenFromEitherHub();
-    void polledStatusCellsSigned();
+    void polledStatusCellsKeepTheirRowsForm();
 
 private:
     // A console as the hub starts it (marker "00" ASCII, "01" RTU), polling through `hub`, which
@@ -350,15 +350,15 @@ void TestReplyFaults::zeroLrcTakenFromEitherHub()
     QCOMPARE(LinkProbe::failureCount(table()->link()), 0);
 }
 
-// 1012 and 1014 are Uint16 rows; the poll stores them as the monitor shows them: the angle as
-// the fraction of a turn, the bus voltage signed.
-void TestReplyFaults::polledStatusCellsSigned()
+// 1012 and 1014 are Uint16 rows; the poll stores them in their rows' own form, which a saved
+// table downloads, while the monitor shows the angle as a turn and the bus voltage signed.
+void TestReplyFaults::polledStatusCellsKeepTheirRowsForm()
 {
     g_driveWords = {{0x1012, 0x4D65}, {0x1014, 0xEC01}};
     startConsole(QStringLiteral("00"));
     MainWindow1 *monitor = m_shell->m_monitor;
-    QTRY_COMPARE_WITH_TIMEOUT(cell(QStringLiteral("1012")), QStringLiteral("0.604645"), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(cell(QStringLiteral("1014")), QStringLiteral("-5119"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(QStringLiteral("1012")), QStringLiteral("19813"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(cell(QStringLiteral("1014")), QStringLiteral("60417"), 10000);
     for (const QString &address : {QStringLiteral("1012"), QStringLiteral("1014")}) {
         const int row = table()->readOnlyRow(address);
         QVERIFY(row >= 0);

@@ -99,17 +99,17 @@ void TestStatusDecoders::decode_data()
         << QStringList{"store 1005 8001 ro", "wizard 2 8001", "store 1006 0204 ro"};
     QTest::newRow("two-axis usb-spi temperatures, two of them")
         << dual << ReplyLink::Spi << 2 << 0x1010 << QStringList{"0028", "001E"}
-        << QStringList{"store 1010 40 ro", "store 1011 30 ro", "store 1012 0 ro", "electrical 0"};
+        << QStringList{"store 1010 40 ro", "store 1011 30 ro", "electrical 0"};
     QTest::newRow("two-axis temperatures and angle")
         << dual << ReplyLink::Usb << 2 << 0x1010 << QStringList{"0028", "001E", "4000"}
         << QStringList{"store 1010 40 ro", "store 1011 30 ro", monitor(Action::DriveTemperature, 0, "40", "", 40),
                        monitor(Action::MotorTemperature, 0, "30", "", 30),
-                       "store 1012 0.5 ro", "electrical 180"};
+                       "store 1012 16384 ro", "electrical 180"};
     QTest::newRow("two-axis temperatures below zero, angle back half a turn")
         << dual << ReplyLink::Usb << 2 << 0x1010 << QStringList{"FFD8", "FFFE", "C000"}
         << QStringList{"store 1010 -40 ro", "store 1011 -2 ro", monitor(Action::DriveTemperature, 0, "-40", "", -40),
                        monitor(Action::MotorTemperature, 0, "-2", "", -2),
-                       "store 1012 -0.5 ro", "electrical -180"};
+                       "store 1012 49152 ro", "electrical -180"};
     // Through the hub the first block: IO, fault and state words, speed, current, position,
     // acceleration, temperatures, electrical angle, bus voltage.
     QTest::newRow("single-axis status block 1")
@@ -283,15 +283,15 @@ void TestStatusDecoders::decodeByRole_data()
         << QStringList{"0064", "FFCE"} << QStringList{"mode 6"}
         << QStringList{"store 100E 100 ro guarded", "feedback 1 10 10", "open 1 100F",
                        "setpoint 1 -50", "repaint 1", "wizard 0 10"};
-    // Signed decimals, in the cells as on the voltage gauge, on every link.
+    // The cells by their rows' conversion (unsigned here), the voltage gauge signed, on every link.
     QTest::newRow("two-axis hall, voltage, analogue inputs") << dual << hub << 12 << 0x1013
         << QStringList{"0005", "0136", "FFFF", "0001", "0002", "0003"} << QStringList()
         << QStringList{"store 1013 5 ro guarded", "store 1014 310 ro guarded", "feedback 0 310 310",
-                       "store 1015 -1 ro guarded", "store 1016 1 ro guarded",
+                       "store 1015 65535 ro guarded", "store 1016 1 ro guarded",
                        "store 1017 2 ro guarded", "store 1018 3 ro guarded"};
     QTest::newRow("two-axis usb-spi hall and voltage") << dual << spi << 12 << 0x1013
         << QStringList{"0005", "FFFE", "0001", "0002"} << QStringList()
-        << QStringList{"store 1013 5 ro guarded", "store 1014 -2 ro guarded", "feedback 0 -2 -2",
+        << QStringList{"store 1013 5 ro guarded", "store 1014 65534 ro guarded", "feedback 0 -2 -2",
                        "store 1015 1 ro guarded", "store 1016 2 ro guarded"};
     QStringList assignWords, assignStores;
     for (int k = 0; k < 16; ++k) {

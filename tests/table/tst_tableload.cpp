@@ -138,6 +138,14 @@ void TestTableLoad::rules_data()
     QTest::newRow("a row without its address")
         << Rows{paramRow("1000"), paramRow(""), paramRow("1001")}
         << QStringList{"参数表在地址为空的行之后还有参数，未载入，不符合规则！第3行"};
+    // Below the table a line whose first cell is no address is a note, in column A as in B.
+    QTest::newRow("notes below in columns A and B")
+        << Rows{paramRow("1000"), QStringList(), QStringList{"备注：电机已更换"}, QStringList{"", "现场整定"},
+                QStringList{"Note", "", "", "见附页"}}
+        << QStringList{};
+    QTest::newRow("an address below a note")
+        << Rows{paramRow("1000"), QStringList(), QStringList{"备注"}, QStringList{"1001"}}
+        << QStringList{"参数表在地址为空的行之后还有参数，未载入，不符合规则！第5行1001"};
     QTest::newRow("category list running on below is no row")
         << Rows{paramRow("1000")} << QStringList{};
 }

@@ -21,6 +21,7 @@
 #include "ui_initpataconfigmotordialog.h"
 #include "ui_mainwindow.h"
 #include "workbookreader.h"
+#include "workbookupdater.h"
 
 #include <QAction>
 #include <QJsonArray>
@@ -323,6 +324,10 @@ private slots:
     void setDefaultKeepsDecoratedWorkbook();
     void setDefaultRefusalNamesReason_data();
     void setDefaultRefusalNamesReason();
+    void setDefaultRefusesUnreadableOrEmptyTable_data();
+    void setDefaultRefusesUnreadableOrEmptyTable();
+    void notesBelowTableLoadAndStay_data();
+    void notesBelowTableLoadAndStay();
     void killedSaveLeavesNoLitter_data();
     void killedSaveLeavesNoLitter();
 
@@ -622,24 +627,22 @@ void TestTableFiles::unreadableStartupTableIsSaid()
                                   "    for n, d in parts.items(): z.writestr(n, d)\n"),
                    {path, damage}) != "FAILED");
     startWindow();
-    // Said without holding up the start: boxes that do not block, and the note box. The
-    // windows' registers are checked all the same: the first of them is named.
-    QMap<QString, QMessageBox *> boxes;
+    // Said without holding up the start, in one box that does not block: the reason, and
+    // under it the first of the windows' registers the table lacks. No second box covers it.
+    QList<QMessageBox *> boxes;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
-            boxes.insert(box->windowTitle(), box);
-    QCOMPARE(boxes.keys(), (QStringList{QStringLiteral("检测UI配置"), QStringLiteral("错误")}));
+            boxes << box;
+    QCOMPARE(boxes.size(), 1);
+    QMessageBox *box = boxes.first();
+    QCOMPARE(box->windowTitle(), QStringLiteral("错误"));
+    QCOMPARE(box->icon(), QMessageBox::Critical);
+    QVERIFY(!box->isModal());
+    const QString reason = tableControl<QTextEdit>(window, "textEdit_2")->toPlainText();
+    QVERIFY2(reason.startsWith(QStringLiteral("无法读取参数表文件：") + path) && reason.endsWith(QStringLiteral("参数表为空。")),
+             qPrintable(reason));
     const UiRegisterEntry first = Edition::current().uiRegisterDictionary().value(0);
-    QCOMPARE(boxes.first()->text(), QStringLiteral("没有该地址，不符合规则！") + first.address + first.name);
-    QCOMPARE(boxes.first()->icon(), QMessageBox::Critical);
-    QVERIFY(!boxes.first()->isModal());
-    boxes.remove(QStringLiteral("检测UI配置"));
-    QCOMPARE(boxes.first()->icon(), QMessageBox::Critical);
-    QVERIFY(!boxes.first()->isModal());
-    const QString text = boxes.first()->text();
-    QCOMPARE(tableControl<QTextEdit>(window, "textEdit_2")->toPlainText(), text);
-    QVERIFY2(text.startsWith(QStringLiteral("无法读取参数表文件：") + path) && text.endsWith(QStringLiteral("参数表为空。")),
-             qPrintable(text));
+    QCOMPARE(box->text(), reason + QStringLiteral("\n\n检测UI配置：没有该地址，不符合规则！") + first.address + first.name);
     QVERIFY(window->parameterTable().registerCount() == 0);
 }
 
@@ -1167,8 +1170,8 @@ void TestTableFiles::setDefaultRefusalNamesReason_data()
 {
     QTest::addColumn<QString>("value");  // set on register 1000's row
     QTest::addColumn<QString>("reason"); // what the box says after the common start
-    QTest::newRow("control character") << QStringLiteral("12\u0001") << QStringLiteral("holds characters a workbook cannot store");
-    QTest::newRow("escape") << QStringLiteral("\u001b[0m") << QStringLiteral("holds characters a workbook cannot store");
+    QTest::newRow("control character") << QStringLiteral("12\u0001") << QStringLiteral("的文字含有工作簿无法保存的字符");
+    QTest::newRow("escape") << QStringLiteral("\u001b[0m") << QStringLiteral("的文字含有工作簿无法保存的字符");
 }
 
 // A save the workbook's content refuses says why and where, and leaves the file as it was.
@@ -1197,6 +1200,148 @@ void TestTableFiles::setDefaultRefusalNamesReason()
     QCOMPARE(file.readAll(), bytes);
     QCOMPARE(QDir(m_folder->path() + "/file").entryList(QDir::Hidden | QDir::Files).filter(QLatin1Char('.') + tableFile()),
              QStringList());
+}
+
+void TestTableFiles::setDefaultRefusesUnreadableOrEmptyTable_data()
+{
+    QTest::addColumn<QString>("damage"); // what is done to the start-up table before the start
+    QTest::addColumn<QString>("reason"); // what the refusal says after its common start
+    const QString unreadable = QStringLiteral("默认参数表文件无法完整读取：");
+    QTest::newRow("a sheet nested too deep") << "nested" << unreadable;
+    QTest::newRow("a truncated file") << "truncated" << unreadable;
+    QTest::newRow("a table without rows") << "empty" << QStringLiteral("当前参数表为空。");
+}
+
+// A start-up table the console could not load leaves the table empty: set-default refuses,
+// naming why, and the file keeps every byte; the data core alone writes no workbook from
+// nothing over a file it cannot read either.
+void TestTableFiles::setDefaultRefusesUnreadableOrEmptyTable()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    const QString path = filePath(tableFile());
+    stopWindow();
+    if (damage == QLatin1String("empty")) {
+        QVERIFY(writeTable(path, {}, {QStringLiteral("1基本")}));
+    } else {
+        // A notes sheet nesting deeper than the reader goes; the other half of the file cut.
+        QVERIFY(python(QStringLiteral("import sys, zipfile, openpyxl\n"
+                                      "path, damage = sys.argv[1], sys.argv[2]\n"
+                                      "if damage == 'truncated':\n"
+                                      "    data = open(path, 'rb').read()\n"
+                                      "    open(path, 'wb').write(data[:len(data) // 2])\n"
+                                      "    sys.exit(0)\n"
+                                      "wb = openpyxl.load_workbook(open(path, 'rb'))\n"
+                                      "wb.create_sheet('记录')['A1'] = '现场'\n"
+                                      "wb.save(path)\n"
+                                      "with zipfile.ZipFile(path) as z:\n"
+                                      "    names = z.namelist()\n"
+                                      "    parts = {n: z.read(n) for n in names}\n"
+                                      "part = 'xl/worksheets/sheet2.xml'\n"
+                                      "parts[part] = parts[part].replace(b'</worksheet>', b'<x>' * 200 + b'</x>' * 200 + b'</worksheet>')\n"
+                                      "with zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                      "    for n in names: z.writestr(n, parts[n])\n"),
+                       {path, damage}) != "FAILED");
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+    {
+        Answerer answerer;
+        startWindow();
+    }
+    QCOMPARE(window->parameterTable().registerCount(), 0);
+    logIn();
+    setDefault();
+    QCOMPARE(sink.texts.size(), 1);
+    const QString text = sink.texts.first();
+    QVERIFY2(text.startsWith(QStringLiteral("设置失败，默认参数表未改动：") + reason), qPrintable(text));
+    if (damage != QLatin1String("empty"))
+        QVERIFY2(text.contains(path), qPrintable(text));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+    file.close();
+    if (damage == QLatin1String("empty"))
+        return;
+
+    // The data core's own save into the start-up file refuses the same file.
+    QString error;
+    bool fileAccess = true;
+    QVERIFY(!window->parameterTable().saveTableWorkbook(path, &error, true, &fileAccess));
+    QVERIFY(!fileAccess);
+    QVERIFY2(error.startsWith(QStringLiteral("现有文件无法完整读取")), qPrintable(error));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), bytes);
+}
+
+void TestTableFiles::notesBelowTableLoadAndStay_data()
+{
+    QTest::addColumn<int>("column");   // of the cell below the table, after a blank row
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("note");    // a note, not a parameter left below the table
+    QTest::newRow("note in column A") << int(paramsheet::AddressColumn) << "备注：电机已更换，按现场整定" << true;
+    QTest::newRow("note in column B") << int(paramsheet::NameColumn) << "备注：现场整定" << true;
+    QTest::newRow("note that reads as a word") << int(paramsheet::AddressColumn) << "Note: 2026-12-01" << true;
+    QTest::newRow("parameter after a gap") << int(paramsheet::AddressColumn) << "7FFF" << false;
+}
+
+// A line typed under the table after a blank row is a note wherever it stands: the console
+// starts with its whole table and says nothing, set-default keeps the line, and the console
+// starts again from what it wrote. An address there is still a parameter left out, and said.
+void TestTableFiles::notesBelowTableLoadAndStay()
+{
+    QFETCH(int, column);
+    QFETCH(QString, text);
+    QFETCH(bool, note);
+    const QString path = filePath(tableFile());
+    const int registers = window->parameterTable().registerCount();
+    int sheet = -1, row = 2;
+    {
+        workbook::Updater book;
+        QVERIFY2(book.open(path), qPrintable(book.errorString()));
+        sheet = paramsheet::firstTableSheet(book.reader());
+        QVERIFY(sheet >= 0);
+        while (!book.reader().cell(sheet, row, paramsheet::AddressColumn).isEmpty())
+            ++row;
+        ++row; // one blank row, then the line
+        book.setCell(sheet, row, column, text);
+        const QString written = path + QStringLiteral(".new");
+        QVERIFY2(book.saveAs(written), qPrintable(book.errorString()));
+        QVERIFY(QFile::remove(path) && QFile::rename(written, path));
+    }
+    stopWindow();
+    {
+        Answerer answerer;
+        startWindow();
+        const QStringList messages = said(answerer);
+        if (!note) {
+            QCOMPARE(messages, QStringList{QStringLiteral("参数表在地址为空的行之后还有参数，未载入，不符合规则！第%1行%2")
+                                               .arg(row)
+                                               .arg(text)});
+            return;
+        }
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join('|')));
+    }
+    QCOMPARE(window->parameterTable().registerCount(), registers);
+
+    QVERIFY(window->parameterTable().setValueText("1000", "2468"));
+    logIn();
+    setDefault();
+    QCOMPARE(sink.texts, QStringList{QStringLiteral("设置成功！")});
+    {
+        workbook::Reader saved;
+        QVERIFY(saved.open(path));
+        QCOMPARE(saved.cell(sheet, row, column), text);
+    }
+    stopWindow();
+    {
+        Answerer answerer;
+        startWindow();
+        QVERIFY2(said(answerer).isEmpty(), qPrintable(said(answerer).join('|')));
+    }
+    QCOMPARE(window->parameterTable().registerCount(), registers);
+    QCOMPARE(window->parameterTable().valueText("1000"), QStringLiteral("2468"));
 }
 
 void TestTableFiles::killedSaveLeavesNoLitter_data()

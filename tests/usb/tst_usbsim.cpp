@@ -204,10 +204,11 @@ void UsbSimCases::pollFillsTable_data()
     const RegisterTexts dualDrive{{"1036", "0007"}, {"1039", "000A"}, {"1042", "0013"}, {"1045", "0016"},
                                   {"101C", "0002"}, {"1017", "FF9C"}, {"1018", "8000"}, {"1010", "FFD8"},
                                   {"1012", "C000"}, {"1013", "FFFF"}, {"1015", "FFFE"}};
-    // Temperatures, HALL state and analogue inputs signed; the electrical angle a fraction of a turn.
+    // Temperatures, HALL state and analogue inputs signed; the electrical angle as its unsigned
+    // row shows it (the dial shows the turn).
     const RegisterTexts dualShown{{"1036", "0007"}, {"1039", "000A"}, {"1042", "0013"}, {"1045", "0016"},
                                   {"101C", "0002"}, {"1017", "-100"}, {"1018", "-32768"}, {"1010", "-40"},
-                                  {"1012", "-0.5"}, {"1013", "-1"},   {"1015", "-2"}};
+                                  {"1012", "49152"}, {"1013", "-1"},   {"1015", "-2"}};
     const int dualRequests = spiStart.size() + 2;
     row(For::Dual, "usb", "usb", RegisterTexts(), dualDrive, dualRequests, dualShown, QStringList());
     row(For::Dual, "usb-spi", "spi", RegisterTexts(), dualDrive, dualRequests, dualShown, QStringList());

@@ -959,15 +959,15 @@ void TestWorkbook::updaterRefuses_data()
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("error");
     const QByteArray s = formattedbook::firstSheet();
-    QTest::newRow("control character") << s << QStringLiteral("B2=a\x01z") << QString() << QStringLiteral("cannot store");
-    QTest::newRow("broken surrogate") << s << QStringLiteral("B2=a") + QChar(0xD800) << QString() << QStringLiteral("cannot store");
+    QTest::newRow("control character") << s << QStringLiteral("B2=a\x01z") << QString() << QStringLiteral("无法保存的字符");
+    QTest::newRow("broken surrogate") << s << QStringLiteral("B2=a") + QChar(0xD800) << QString() << QStringLiteral("无法保存的字符");
     // A copy left of the first cell would move its reference off the sheet.
     const QByteArray shared = "<worksheet xmlns=\"" + QByteArray(formattedbook::MainNs) + "\"><sheetData><row r=\"1\">"
                               "<c r=\"B1\"><f t=\"shared\" ref=\"A1:B2\" si=\"0\">A1+1</f><v>2</v></c></row>"
                               "<row r=\"2\"><c r=\"A2\"><f t=\"shared\" si=\"0\"/><v>2</v></c></row></sheetData></worksheet>";
     QTest::newRow("shared formula that cannot be written out")
-        << shared << QStringLiteral("B1=5") << QString() << QStringLiteral("formula of cell B1 that cell A2 copies");
-    QTest::newRow("no such folder") << s << QStringLiteral("B2=x") << QStringLiteral("missing/") << QStringLiteral("cannot create");
+        << shared << QStringLiteral("B1=5") << QString() << QStringLiteral("单元格A2沿用的单元格B1的公式");
+    QTest::newRow("no such folder") << s << QStringLiteral("B2=x") << QStringLiteral("missing/") << QStringLiteral("无法创建");
 }
 
 // A change that cannot be stored as meant writes nothing and says why.
