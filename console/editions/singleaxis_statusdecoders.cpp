@@ -97,7 +97,8 @@ private:
         case 0x1297: // IO input and output words
         case 0x1298:
             store(a, word(a), true);
-            if (a == 0x1298 && m_in.kind == requestkind::IoSignal)
+            // The lamps follow the words in the read that brings them: their age is this read's.
+            if (a == 0x1298)
                 add(StatusEffect::IoLamps, 0);
             break;
         case 0x1299: // fault word 1

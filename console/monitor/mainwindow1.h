@@ -428,16 +428,34 @@ private:
 
 public:
     // Live readouts the poll refreshes, by key: the gauges' kinds, the angle labels' kinds,
-    // and the two temperatures.
-    enum ReadoutKey { DriveTemperatureReadout = 100, MotorTemperatureReadout = 101 };
+    // the two temperatures, the status word (its code, lamps, run bar and clock), each fault
+    // word (code and lamps, by group) and the DI/DO lamps.
+    enum ReadoutKey {
+        DriveTemperatureReadout = 100,
+        MotorTemperatureReadout = 101,
+        StatusWordReadout = 102,
+        IoLampsReadout = 103,
+        FaultWordReadout = 110, // + group
+    };
     // Fires when the next live readout misses its refreshes; it is greyed then.
     QTimer *m_staleTimer = nullptr;
     ReadoutFreshness m_freshness;
+    // Whether the link lamp says the drive answers late: a readout missed its refreshes while
+    // the poll kept asking.
+    bool driveAnswersLate() const { return !m_lateReadouts.isEmpty(); }
 
 private:
     void noteFresh(int key);
     void armStaleTimer();
     void greyStaleReadouts();
     void greyReadout(int key);
+    void greyStatusWord();
+    void greyFaultWord(int group);
+    void greyIoLamps();
+    // The link lamp and its text: lost, up, or up with a drive that answers late.
+    void showLinkLamp();
     QElapsedTimer m_freshClock;
+    // Since the poll last ticked with the link up; invalid while it is lost.
+    QElapsedTimer m_pollTick;
+    QSet<int> m_lateReadouts;
 };

@@ -76,6 +76,13 @@ void MainWindow1::showReadBack(const QString &address, const QString &hex)
         else
             showLimit(current, value);
     }
+    // The work mode as the drive holds it; the next status read opens or locks the set-point
+    // boxes by it.
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    if (address == link.reg(linkprofile::Reg::WorkMode)) {
+        const bool spi = m_MainWindow && m_MainWindow->link()->linkPath() == LinkPath::UsbSpi;
+        setWorkModeLabel((spi ? link.workModeNamesSpi : link.workModeNames).value(int(word & 7)));
+    }
 }
 
 QString MainWindow1::decimalToHexByType(QString type, QString text)

@@ -33,8 +33,13 @@ using linkprofile::Reg;
 const char *const EntryStyle = "color:rgb(255, 255, 255);background-color:rgb(61, 61, 255);";
 const char *const EnableOnStyle = "background-color: rgb(0,255,0);";
 const char *const EnableOffStyle = "background-color: rgb(0,0,255);";
-// A lamp whose state the lost link no longer brings.
+// A lamp whose state the lost link or a late drive no longer brings.
 const QColor StaleLamp(215, 215, 215);
+// The run clock counts on from the last running state; greyed, it only estimates.
+const char *const StaleClockStyle = "color:rgb(120, 120, 120);";
+// A poll tick this recent means the poll is asking: a readout missing its refreshes then is
+// the drive's lateness, not a held poll (a table read, a command).
+constexpr qint64 kPollAskingMs = 1000;
 
 int hexDigit(const QString &text, int at)
 {
@@ -190,7 +195,10 @@ void MainWindow1::setLampsFromDigits(const QString &text, const QVector<int> &di
 
 void MainWindow1::showStatusWord(const QString &text)
 {
+    noteFresh(StatusWordReadout);
     displayIfChanged(ui->stateNumberLcdNumber, text);
+    for (QLabel *l : {ui->label_19, ui->label_44, ui->label_45, ui->label_46})
+        setStyleIfChanged(l, QString());
     // Status lamps are green when set, except bit 10 (error warning), which is red.
     setLampsFromDigits(text, {3, 2, 1, 0},
                        {ui->pushButton_6, ui->pushButton_7, ui->pushButton_8, ui->pushButton_9,
@@ -215,6 +223,7 @@ void MainWindow1::showStatusWord(const QString &text)
 
 void MainWindow1::showFaultWord(int group, const QString &text)
 {
+    noteFresh(FaultWordReadout + group);
     if (QLCDNumber *lcd = faultDisplay(group))
         displayIfChanged(lcd, text);
     setLampsFromDigits(text, {3, 2, 1, 0}, faultLamps(group), -1);
@@ -235,6 +244,7 @@ void MainWindow1::setStyleIfChanged(QWidget *w, const QString &style)
 
 void MainWindow1::updateIoLamps()
 {
+    noteFresh(IoLampsReadout);
     const uint di = tableValue(Reg::DiWord).toUInt(nullptr, 16);
     const uint dout = tableValue(Reg::DoWord).toUInt(nullptr, 16);
     for (int k = 0; k < 10; ++k)
@@ -304,6 +314,8 @@ void MainWindow1::noteFresh(int key)
 {
     m_freshness.refreshed(key, m_freshClock.elapsed());
     armStaleTimer();
+    if (m_lateReadouts.remove(key) && m_lateReadouts.isEmpty())
+        showLinkLamp();
 }
 
 void MainWindow1::armStaleTimer()
@@ -322,9 +334,16 @@ void MainWindow1::armStaleTimer()
 
 void MainWindow1::greyStaleReadouts()
 {
-    for (int key : m_freshness.takeStale(m_freshClock.elapsed()))
+    const bool pollAsking = m_pollTick.isValid() && m_pollTick.elapsed() <= kPollAskingMs;
+    const bool wasLate = driveAnswersLate();
+    for (int key : m_freshness.takeStale(m_freshClock.elapsed())) {
         greyReadout(key);
+        if (pollAsking)
+            m_lateReadouts.insert(key);
+    }
     armStaleTimer();
+    if (driveAnswersLate() != wasLate)
+        showLinkLamp();
 }
 
 void MainWindow1::greyReadout(int key)
@@ -344,6 +363,16 @@ void MainWindow1::greyReadout(int key)
     case gauge::MechanicalAngle:
         setStyleIfChanged(m_angleValueLabels.value(key), Form::staleStyle());
         return;
+    case StatusWordReadout:
+        greyStatusWord();
+        return;
+    case IoLampsReadout:
+        greyIoLamps();
+        return;
+    case FaultWordReadout:
+    case FaultWordReadout + 1:
+        greyFaultWord(key - FaultWordReadout);
+        return;
     default:
         if (Form *form = gauge(key))
             form->markFeedbackStale();
@@ -351,9 +380,54 @@ void MainWindow1::greyReadout(int key)
     }
 }
 
+void MainWindow1::greyStatusWord()
+{
+    setStyleIfChanged(ui->stateNumberLcdNumber, Form::staleStyle());
+    for (QPushButton *lamp : {ui->pushButton_6, ui->pushButton_7, ui->pushButton_8, ui->pushButton_9,
+                              ui->pushButton_10, ui->pushButton_11, ui->pushButton_12, ui->pushButton_13,
+                              ui->pushButton_14, ui->pushButton_15, ui->pushButton_16, ui->pushButton_22,
+                              ui->pushButton_17, ui->pushButton_21, ui->pushButton_20, ui->pushButton_19})
+        setLampColour(lamp, StaleLamp);
+    setStyleIfChanged(ui->pushButton_39, Form::staleStyle());
+    for (QLabel *l : {ui->label_19, ui->label_44, ui->label_45, ui->label_46})
+        setStyleIfChanged(l, QString::fromLatin1(StaleClockStyle));
+}
+
+void MainWindow1::greyFaultWord(int group)
+{
+    if (QLCDNumber *lcd = faultDisplay(group))
+        setStyleIfChanged(lcd, Form::staleStyle());
+    for (QPushButton *lamp : faultLamps(group))
+        setLampColour(lamp, StaleLamp);
+}
+
+void MainWindow1::greyIoLamps()
+{
+    for (QLabel *lamp : qAsConst(m_ioLampMap))
+        setStyleIfChanged(lamp, Form::staleStyle());
+}
+
+void MainWindow1::showLinkLamp()
+{
+    if (!m_pollTick.isValid()) {
+        setLampColour(ui->pushButton_5, Qt::red);
+        ui->label_2->setText(QStringLiteral("通讯超时"));
+        ui->label_2->setToolTip(QString());
+    } else if (driveAnswersLate()) {
+        setLampColour(ui->pushButton_5, QColor(255, 170, 0));
+        ui->label_2->setText(QStringLiteral("应答迟缓"));
+        ui->label_2->setToolTip(QStringLiteral("驱动器应答迟缓：灰色显示的值已超过刷新时限，不是驱动器当前的值"));
+    } else {
+        setLampColour(ui->pushButton_5, Qt::green);
+        ui->label_2->setText(QStringLiteral("通讯正常"));
+        ui->label_2->setToolTip(QString());
+    }
+}
+
 void MainWindow1::markReadoutsStale()
 {
     m_freshness.forgetTimes();
+    m_lateReadouts.clear();
     if (m_staleTimer)
         m_staleTimer->stop();
     // Until a reply brings each value again, none of them may pass for the drive's present one.
@@ -381,6 +455,8 @@ void MainWindow1::markReadoutsStale()
         setStyleIfChanged(lcd, Form::staleStyle());
     for (QLabel *angle : qAsConst(m_angleValueLabels))
         setStyleIfChanged(angle, Form::staleStyle());
+    for (QLabel *l : {ui->label_19, ui->label_44, ui->label_45, ui->label_46})
+        setStyleIfChanged(l, QString::fromLatin1(StaleClockStyle));
 }
 
 void MainWindow1::readSetpoints()

@@ -30,15 +30,15 @@ void MainWindow1::recSignal(int t_flag)
     switch (t_flag) {
     case 2:
         m_linkWasUp = true;
-        setLampColour(ui->pushButton_5, Qt::green);
-        ui->label_2->setText(QStringLiteral("通讯正常"));
+        m_pollTick.start();
+        showLinkLamp();
         break;
     case 3:
-        setLampColour(ui->pushButton_5, Qt::red);
-        ui->label_2->setText(QStringLiteral("通讯超时"));
+        m_pollTick.invalidate();
         // Whatever the drive has not confirmed by now is lost with the link.
         failAwaitedWrites();
         markReadoutsStale();
+        showLinkLamp();
         break;
     case 4:
         ui->pushButton_39->setStyleSheet(QStringLiteral("background-color: rgb(0,255,0);"));

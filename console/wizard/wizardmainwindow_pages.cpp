@@ -140,6 +140,10 @@ void WizardMainWindow::writeSpin(QSpinBox *box, Field field)
 void WizardMainWindow::writeConfirmed(Field field, const QString &text, WriteKind kind)
 {
     m_owner->link()->syncMonitorFromValue(addressOf(field), text);
+    // The work mode put back or chosen: the monitor shows the mode the drive now holds, read
+    // from it. A link that cannot read one register so (a direct one) has just echoed it.
+    if (field == Field::WorkMode && !m_owner->link()->readRegisters({addressOf(field)}))
+        m_owner->showWorkModeFromText(m_owner->parameterTable().descriptionShown(), tableText(field));
     if (kind != UserWrite)
         return;
     // The drive now holds the user's value: the tests put that back, not the old one.

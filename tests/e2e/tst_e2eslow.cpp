@@ -7,12 +7,20 @@
 #include "consoleonhub.h"
 
 #include "form.h"
+#include "gaugegeometry.h"
 #include "gaugescale.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
+#include "ui_mainwindow1.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLCDNumber>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 constexpr int kWait = 20000;
@@ -42,6 +50,8 @@ private slots:
     void cleanup() { stopConsole(); }
     void slowDriveGetsAnswersNotResends_data();
     void slowDriveGetsAnswersNotResends();
+    void noReadoutPassesForTheDrivesPastItsLimit_data();
+    void noReadoutPassesForTheDrivesPastItsLimit();
 
 private:
     // The gauge of the live value the poll brings, and its register.
@@ -116,6 +126,147 @@ void TstE2eSlow::slowDriveGetsAnswersNotResends()
         60000);
     QVERIFY2(shown && seen.isEmpty(), qPrintable(seen));
     QVERIFY(!gauge->feedbackStale());
+}
+
+void TstE2eSlow::noReadoutPassesForTheDrivesPastItsLimit_data()
+{
+    slowDriveGetsAnswersNotResends_data();
+}
+
+// The age rows: every kind of live readout, code and lamp the monitor shows. Once the drive has
+// changed them all, none shows its old value undimmed past the few refreshes it may miss, each
+// shows the new value in time, and the link lamp says the drive answers late, until it no longer
+// does.
+void TstE2eSlow::noReadoutPassesForTheDrivesPastItsLimit()
+{
+    QFETCH(int, delayMs);
+    using linkprofile::Reg;
+    MainWindow1 *m = shell.monitor();
+    Ui::MainWindow1 *ui = m->ui;
+    const linkprofile::LinkProfile &link = Edition::current().link;
+    QVERIFY(requestsGo(40));
+    QCOMPARE(ui->label_2->text(), QStringLiteral("通讯正常"));
+
+    struct AgeRow
+    {
+        QString name;
+        Reg role;
+        // The new register word: these bits flipped, or this added (rows of one word flip
+        // bits that show in each).
+        quint16 flip;
+        int add;
+        // What the readout shows, and whether that is greyed; `before` is what it showed of
+        // the old word.
+        std::function<QString()> look;
+        std::function<bool()> grey;
+        QString before;
+    };
+    const auto colourOf = [](QPushButton *lamp) {
+        return lamp->palette().color(QPalette::Active, QPalette::Button).name();
+    };
+    const QString greyLamp = QColor(215, 215, 215).name();
+    const auto lcdRow = [](const QString &name, Reg role, QLCDNumber *lcd) {
+        return AgeRow{name, role, 0x0001, 0,
+                      [lcd] { return lcd->property("shownText").toString(); },
+                      [lcd] { return lcd->styleSheet() == Form::staleStyle(); }, QString()};
+    };
+    const auto textRow = [](const QString &name, Reg role, QWidget *w, std::function<QString()> text) {
+        return AgeRow{name, role, 0, 5, text,
+                      [w] { return w->styleSheet() == Form::staleStyle(); }, QString()};
+    };
+    const auto gaugeRow = [](const QString &name, Reg role, Form *form) {
+        return AgeRow{name, role, 0, 40,
+                      [form] { return form->m_valueLabel->text(); }, [form] { return form->feedbackStale(); }, QString()};
+    };
+    QList<AgeRow> rows = {
+        lcdRow(QStringLiteral("状态码"), Reg::StateWord, ui->stateNumberLcdNumber),
+        {QStringLiteral("伺服运行"), Reg::StateWord, 0x0002, 0,
+         [=] { return colourOf(ui->pushButton_7); }, [=] { return colourOf(ui->pushButton_7) == greyLamp; }, QString()},
+        {QStringLiteral("运行条"), Reg::StateWord, 0x0002, 0,
+         [=] { return ui->pushButton_39->styleSheet(); },
+         [=] { return ui->pushButton_39->styleSheet() == Form::staleStyle(); }, QString()},
+        lcdRow(QStringLiteral("故障码"), Reg::FaultWord, ui->stateNumberLcdNumber_2),
+        {QStringLiteral("故障灯"), Reg::FaultWord, 0x0001, 0,
+         [=] { return colourOf(ui->pushButton_18); },
+         [=] { return colourOf(ui->pushButton_18) == greyLamp; }, QString()},
+        {QStringLiteral("DI0"), Reg::DiWord, 0x0001, 0,
+         [=] { return m->m_ioLampMap.value(0)->styleSheet(); },
+         [=] { return m->m_ioLampMap.value(0)->styleSheet() == Form::staleStyle(); }, QString()},
+        {QStringLiteral("DO0"), Reg::DoWord, 0x0001, 0,
+         [=] { return m->m_ioLampMap.value(10)->styleSheet(); },
+         [=] { return m->m_ioLampMap.value(10)->styleSheet() == Form::staleStyle(); }, QString()},
+        textRow(QStringLiteral("驱动器温度"), Reg::DriveTemperature, ui->lineEdit_2, [=] { return ui->lineEdit_2->text(); }),
+        textRow(QStringLiteral("电机温度"), Reg::MotorTemperature, ui->lineEdit, [=] { return ui->lineEdit->text(); }),
+        gaugeRow(QStringLiteral("速度"), Reg::LeftSpeed, m->gauge(gaugescale::LeftSpeed)),
+        gaugeRow(QStringLiteral("电流"), Reg::LeftCurrent, m->gauge(gaugescale::LeftCurrent)),
+    };
+    if (QLabel *angle = m->m_angleValueLabels.value(gauge::ElectricalAngle))
+        rows << AgeRow{QStringLiteral("电角度"), Reg::ElectricalAngle, 0, 0x0800,
+                       [angle] { return angle->text(); }, [angle] { return angle->styleSheet() == Form::staleStyle(); },
+                       QString()};
+    if (!oneMotor())
+        rows << lcdRow(QStringLiteral("右电机故障码"), Reg::RightFaultWord, m->findChild<QLCDNumber *>(QStringLiteral("stateNumberLcdNumber_3")))
+             << gaugeRow(QStringLiteral("右电机速度"), Reg::RightSpeed, m->gauge(gaugescale::RightSpeed));
+
+    // What each readout shows of the drive's present word, all of them live.
+    QTRY_VERIFY_WITH_TIMEOUT(std::none_of(rows.cbegin(), rows.cend(), [](const AgeRow &r) { return r.grey(); }), kWait);
+    for (AgeRow &row : rows)
+        row.before = row.look();
+
+    QCOMPARE(sim->command(QStringLiteral("fault delay %1").arg(delayMs)), QStringLiteral("ok"));
+    QVERIFY(requestsGo(10));
+    // Every word changed at once.
+    QMap<QString, QString> words;
+    for (AgeRow &row : rows) {
+        const QString address = link.reg(row.role);
+        QVERIFY2(!address.isEmpty(), qPrintable(row.name));
+        if (!words.contains(address))
+            words.insert(address, reg(address));
+    }
+    QMap<QString, quint16> flips;
+    QMap<QString, int> adds;
+    for (const AgeRow &row : rows) {
+        const QString address = link.reg(row.role);
+        flips[address] |= row.flip;
+        adds[address] = qMax(adds.value(address), row.add);
+    }
+    QMap<QString, quint16> changed;
+    for (auto it = words.cbegin(); it != words.cend(); ++it)
+        changed.insert(it.key(), quint16((it.value().toUShort(nullptr, 16) ^ flips.value(it.key())) + adds.value(it.key())));
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(it.key()).arg(it.value(), 4, 16, QLatin1Char('0'))),
+                 QStringLiteral("ok"));
+    QElapsedTimer sinceChange;
+    sinceChange.start();
+
+    QStringList passing;
+    QSet<QString> shownNew;
+    bool toldLate = false;
+    const bool allNew = QTest::qWaitFor(
+        [&] {
+            toldLate = toldLate
+                || (ui->label_2->text() == QStringLiteral("应答迟缓") && colourOf(ui->pushButton_5) != QColor(Qt::green).name());
+            for (const AgeRow &row : rows) {
+                const QString look = row.look();
+                if (look == row.before) {
+                    if (sinceChange.elapsed() > kShowsOrGreyMs && !row.grey() && !shownNew.contains(row.name))
+                        passing << QStringLiteral("%1 shows its old %2 live after %3 ms")
+                                       .arg(row.name, look).arg(sinceChange.elapsed());
+                } else if (!row.grey()) {
+                    shownNew.insert(row.name);
+                }
+            }
+            return !passing.isEmpty() || shownNew.size() == rows.size();
+        },
+        60000);
+    QVERIFY2(passing.isEmpty(), qPrintable(passing.join(QLatin1Char('\n'))));
+    QVERIFY2(allNew, qPrintable(QStringLiteral("%1 of %2 readouts showed their new value").arg(shownNew.size()).arg(rows.size())));
+    QVERIFY(toldLate);
+
+    // A prompt drive again: the lamp says so once every readout keeps its pace.
+    QCOMPARE(sim->command(QStringLiteral("fault delay 0")), QStringLiteral("ok"));
+    QTRY_COMPARE_WITH_TIMEOUT(ui->label_2->text(), QStringLiteral("通讯正常"), kWait);
+    QCOMPARE(colourOf(ui->pushButton_5), QColor(Qt::green).name());
 }
 
 QTEST_MAIN(TstE2eSlow)

@@ -8,6 +8,7 @@
 #include "hubrings.h"
 #include "../support/linkprobe.h"
 
+#include "gaugescale.h"
 #include "mainwindow1.h"
 #include "wizardmainwindow.h"
 #include "ui_wizardmainwindow.h"
@@ -69,6 +70,8 @@ private slots:
     void leavingDuringTheEnableWaitsForTheMotorOff();
     void everyRunShowsTheDrivesWorkMode_data();
     void everyRunShowsTheDrivesWorkMode();
+    void theMonitorShowsTheDrivesWorkModeAfterTheWizard_data();
+    void theMonitorShowsTheDrivesWorkModeAfterTheWizard();
 
 private:
     WizardMainWindow *wizard() const { return table()->wizardWindow(); }
@@ -526,6 +529,74 @@ void TstE2eWizardRestore::everyRunShowsTheDrivesWorkMode()
     QVERIFY(ui()->groupBox_12->isVisible());
     click(ui()->pushButton_55);
     QTRY_COMPARE_WITH_TIMEOUT(driveDiffers(expected, {field(F::StartMode)}), QStringList(), kWait);
+}
+
+void TstE2eWizardRestore::theMonitorShowsTheDrivesWorkModeAfterTheWizard_data()
+{
+    QTest::addColumn<QString>("exit");
+    QTest::addColumn<QString>("driveMode");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("取消 after the current-loop test") << "cancel" << "0000" << "位置环";
+    QTest::newRow("closed after 开使能") << "close" << "0002" << "电流环";
+    QTest::newRow("finished after the speed-loop trial") << "finish" << "0000" << "位置环";
+}
+
+// The tests set their modes and the wizard puts the drive's back: however the wizard is left,
+// the monitor then names the mode the drive holds and opens or locks the set-point boxes by it,
+// and still does after a while of polls.
+void TstE2eWizardRestore::theMonitorShowsTheDrivesWorkModeAfterTheWizard()
+{
+    QFETCH(QString, exit);
+    QFETCH(QString, driveMode);
+    QFETCH(QString, shown);
+    const QString workMode = field(F::WorkMode);
+    QCOMPARE(sim->command("set " + workMode + QLatin1Char(' ') + driveMode), QString("ok"));
+    m_settled[workMode] = driveMode;
+    MainWindow1 *monitor = shell.monitor();
+    QSpinBox *speed = monitor->setpointSpinBox(gaugescale::LeftSpeed);
+    QSpinBox *current = monitor->setpointSpinBox(gaugescale::LeftCurrent);
+    QVERIFY(speed && current);
+    open();
+    walkTo(4, false);
+    if (exit == QLatin1String("close")) {
+        click(ui()->pushButton_17);
+        QTRY_COMPARE_WITH_TIMEOUT(monitor->workModeText(), QStringLiteral("测试模式电流环"), kWait);
+        shell->m_mdiArea->subWindowList(QMdiArea::CreationOrder).at(8)->close();
+    } else {
+        runTestPage(ui()->pushButton_17);
+        QCOMPARE(monitor->workModeText(), QStringLiteral("测试模式电流环"));
+        if (exit == QLatin1String("cancel")) {
+            click(ui()->pushButton_15);
+        } else {
+            click(ui()->pushButton_14);
+            click(ui()->pushButton_21);
+            runTestPage(ui()->pushButton_41);
+            QCOMPARE(monitor->workModeText(), QStringLiteral("速度环"));
+            click(ui()->pushButton_38);
+            click(ui()->pushButton_72);
+            click(ui()->pushButton_61);
+            for (QPushButton *b : {ui()->pushButton_68, ui()->pushButton_63, ui()->pushButton_67, ui()->pushButton_62,
+                                   ui()->pushButton_70, ui()->pushButton_54, ui()->pushButton_52, ui()->pushButton_30})
+                click(b);
+            QTRY_VERIFY_WITH_TIMEOUT(wizard()->m_wizard1Dialog->isVisible(), kWait);
+            click(ui()->pushButton_28);
+        }
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!table()->wizardActive(), kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(reg(workMode), driveMode, kWait);
+    const int mode = driveMode.toInt(nullptr, 16);
+    // 速度环 and 电流环 let the user set the speed, 电流环 the current.
+    const bool speedOpen = mode == 1 || mode == 2;
+    const bool currentOpen = mode == 2;
+    QTRY_COMPARE_WITH_TIMEOUT(monitor->workModeText(), shown, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(speed->isReadOnly(), !speedOpen, kWait);
+    QTRY_COMPARE_WITH_TIMEOUT(current->isReadOnly(), !currentOpen, kWait);
+    // A while of polls later the monitor still says what the drive holds.
+    const int polls = sim->command("stats").section("requests=", 1).section(' ', 0, 0).toInt();
+    QTRY_VERIFY_WITH_TIMEOUT(sim->command("stats").section("requests=", 1).section(' ', 0, 0).toInt() > polls + 20, kWait);
+    QCOMPARE(monitor->workModeText(), shown);
+    QCOMPARE(speed->isReadOnly(), !speedOpen);
+    QCOMPARE(current->isReadOnly(), !currentOpen);
 }
 
 QTEST_MAIN(TstE2eWizardRestore)

@@ -116,7 +116,7 @@ void TestStatusDecoders::decode_data()
         << single << ReplyLink::Hub << 1 << 0x1297
         << QStringList{"0001", "0002", "8001", "0204", "0010", "0020", "0003", "1B58",
                        "FF9C", "09C4", "0000", "FFFF", "0028", "001E", "C000", "0136"}
-        << QStringList{"store 1297 0001 ro", "store 1298 0002 ro",
+        << QStringList{"store 1297 0001 ro", "store 1298 0002 ro", "lamps",
                        "store 1299 8001 ro", monitor(Action::FaultWord, 0, "8001"), monitor(Action::AlarmFaultWord, 0, "8001"),
                        monitor(Action::FaultHistory, 0, "8001", "8001"), "wizard 2 8001",
                        "store 129A 0204 ro", monitor(Action::StatusWord, 0, "0204"),

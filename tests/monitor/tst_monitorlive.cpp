@@ -115,6 +115,8 @@ private slots:
     void repeatedPollRepaintsNothing();
     void screenshotWithKnownValues();
     void unrefreshedReadoutsTurnGrey();
+    void aLateDriveIsToldOnlyWhileThePollAsks_data();
+    void aLateDriveIsToldOnlyWhileThePollAsks();
 
 private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
@@ -807,6 +809,45 @@ void TestMonitorLive::unrefreshedReadoutsTurnGrey()
     QVERIFY(!voltage->feedbackStale());
     QVERIFY(angle->styleSheet() != Form::staleStyle());
     QVERIFY(m->ui->lineEdit_2->styleSheet() != Form::staleStyle());
+}
+
+void TestMonitorLive::aLateDriveIsToldOnlyWhileThePollAsks_data()
+{
+    QTest::addColumn<bool>("pollAsks");
+    QTest::addColumn<QString>("linkText");
+    QTest::newRow("the poll asks, the drive does not answer") << true << QStringLiteral("应答迟缓");
+    QTest::newRow("the poll is held (a table read)") << false << QStringLiteral("通讯正常");
+}
+
+// The status word stops coming: its code, lamps and run bar grey either way; the link lamp
+// says the drive answers late only while the poll keeps asking, and is itself again with the
+// next status word.
+void TestMonitorLive::aLateDriveIsToldOnlyWhileThePollAsks()
+{
+    QFETCH(bool, pollAsks);
+    QFETCH(QString, linkText);
+    MainWindow1 *m = monitor();
+    DriveLink *link = table()->link();
+    const auto status = [&] { emit link->emitSignals(faultAndState(QStringLiteral("0000"), QStringLiteral("0002"))); };
+    emit link->emitFlag1(2);
+    status();
+    QTest::qWait(30);
+    status();
+    QCOMPARE(m->ui->label_2->text(), QStringLiteral("通讯正常"));
+    QTimer ticks;
+    connect(&ticks, &QTimer::timeout, this, [&] { emit link->emitFlag1(2); });
+    if (pollAsks)
+        ticks.start(30);
+    QTRY_COMPARE_WITH_TIMEOUT(m->ui->stateNumberLcdNumber->styleSheet(), Form::staleStyle(), 5000);
+    QCOMPARE(lampColour(m->ui->pushButton_7), QColor(215, 215, 215));
+    QCOMPARE(m->ui->pushButton_39->styleSheet(), Form::staleStyle());
+    QCOMPARE(m->ui->label_2->text(), linkText);
+    QCOMPARE(lampColour(m->ui->pushButton_5) == QColor(Qt::green), !pollAsks);
+    status();
+    QCOMPARE(m->ui->label_2->text(), QStringLiteral("通讯正常"));
+    QCOMPARE(lampColour(m->ui->pushButton_5), QColor(Qt::green));
+    QVERIFY(m->ui->stateNumberLcdNumber->styleSheet().isEmpty());
+    QCOMPARE(lampColour(m->ui->pushButton_7), QColor(Qt::green));
 }
 
 // The monitor is pictured with the fonts the programs set up.
