@@ -60,9 +60,29 @@ bool answers(const QByteArray &request, const QByteArray &reply)
     }
 }
 
+static int readCount(const QByteArray &pdu)
+{
+    return pdu.size() == 6 && quint8(pdu.at(1)) == 0x03 ? word(pdu, 4) : -1;
+}
+
 static int stationOf(const QByteArray &pdu)
 {
     return pdu.isEmpty() ? -1 : quint8(pdu.at(0));
+}
+
+bool confusable(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() < 2 || b.size() < 2 || a.at(0) != b.at(0) || a.at(1) != b.at(1))
+        return false;
+    switch (quint8(a.at(1))) {
+    case 0x03:
+        return a.size() >= 6 && b.size() >= 6 && a.mid(4, 2) == b.mid(4, 2);
+    case 0x06:
+    case 0x10:
+        return a.mid(2, 4) == b.mid(2, 4);
+    default:
+        return true;
+    }
 }
 
 // A station answers its own requests in order; other stations' sends stay awaited.
@@ -110,6 +130,12 @@ void ReplyGate::noteFrame(int station, bool odd, qint64 nowMs)
     const bool noSendBetween = s.lastFrameAt >= 0 && s.lastFrameAt >= m_lastSendAt;
     if (noSendBetween && (odd || s.lastFrameOdd))
         s.repeatGap = qMax(s.repeatGap, nowMs - s.lastFrameAt);
+    // A burst of repeats or reordered answers passes: once answers are regular again, they
+    // count as they come, without quiet or a question after each.
+    if (odd)
+        s.regular = 0;
+    else if (++s.regular >= kRegularAnswers)
+        s.repeatGap = -1;
     s.lastFrameAt = nowMs;
     s.lastFrameOdd = odd;
 }
@@ -174,15 +200,10 @@ qint64 ReplyGate::answerStillDueMs(qint64 nowMs) const
     return qMax<qint64>(0, m_firstSendAt + lateWindow(station) - nowMs);
 }
 
-qint64 ReplyGate::holdFor(int station, bool afterOverdue) const
+qint64 ReplyGate::holdFor(int station) const
 {
     const qint64 gap = m_stations.value(station).repeatGap;
-    qint64 hold = gap >= 0 ? 2 * gap + kHoldMarginMs : 0;
-    // A send whose window passed may still be answered: its answer would come first, and
-    // this request's own up to the station's lateness after its send.
-    if (afterOverdue)
-        hold = qMax(hold, lateWindow(station));
-    return hold;
+    return gap >= 0 ? 2 * gap + kHoldMarginMs : 0;
 }
 
 Verdict ReplyGate::judgeHeld(const QByteArray &reply, qint64 nowMs)
@@ -191,33 +212,29 @@ Verdict ReplyGate::judgeHeld(const QByteArray &reply, qint64 nowMs)
     if (m_heldForSettle) {
         if (answersSettle(reply)) {
             noteFrame(station, false, nowMs);
-            return settled(station);
+            return settled(reply);
         }
         if (station != stationOf(m_held) || !answers(m_current, reply)) {
             noteFrame(station, true, nowMs);
             return Verdict::Unexpected;
         }
         noteFrame(station, !retireEarlierSend(station), nowMs);
-        for (const Send &send : qAsConst(m_overdue)) {
-            if (answers(send.request, reply)) {
-                // Could be a late answer to that send as well: neither counts.
-                dropHeldAsDoubtful();
-                return Verdict::Doubtful;
-            }
+        if (overdueAlike(reply, nowMs)) {
+            // Could be a late answer to that send as well: neither counts.
+            dropHeldAsDoubtful();
+            return Verdict::Doubtful;
         }
         // In order, a copy of an earlier answer comes first, the drive's own answer after it.
         m_held = reply;
         m_matched = m_current;
         return Verdict::Stale;
     }
-    // After an overdue send, a second frame is the late answer and the right one, not a
-    // repeat.
-    noteFrame(station, !m_heldAfterOverdue, nowMs);
+    noteFrame(station, true, nowMs);
     if (station != stationOf(m_held))
         return Verdict::Unexpected;
     if (reply == m_held) {
         // The same words again: the answer stands once the line is quiet again.
-        m_holdMs = holdFor(station, false);
+        m_holdMs = holdFor(station);
         return Verdict::Stale;
     }
     // Two different answers to one send: neither can be trusted.
@@ -257,6 +274,8 @@ void ReplyGate::dropHeldAsDoubtful()
 QByteArray ReplyGate::release()
 {
     const QByteArray answer = m_held;
+    if (!answer.isEmpty())
+        noteAnswered(m_current);
     m_held.clear();
     m_heldForSettle = false;
     m_holdMs = 0;
@@ -267,6 +286,8 @@ Verdict ReplyGate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollo
 {
     m_matched.clear();
     const Verdict verdict = judgeFrame(reply, nowMs, answerFollows);
+    if (verdict == Verdict::Route)
+        noteAnswered(m_current);
     Station &s = m_stations[stationOf(reply)];
     s.lastFrame = reply;
     s.lastAsked = m_matched;
@@ -276,21 +297,73 @@ Verdict ReplyGate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollo
 bool ReplyGate::answersSettle(const QByteArray &reply) const
 {
     // An exception could as well be a late answer to a read still due.
-    return !m_settle.isEmpty() && answers(m_settle, reply) && reply.size() > 3;
+    if (m_settle.isEmpty() || reply.size() <= 3)
+        return false;
+    for (const QByteArray &question : m_settleAsked)
+        if (answers(question, reply))
+            return true;
+    return false;
 }
 
-Verdict ReplyGate::settled(int station)
+void ReplyGate::noteAnswered(const QByteArray &request)
 {
-    // Answered in order: whatever the station was still to answer came before this. Its
-    // own later sends stay awaited: their answers are no one's.
-    m_matched = m_settle;
+    if (readCount(request) < 1)
+        return;
+    Station &s = m_stations[stationOf(request)];
+    if (readCount(request) > readCount(s.widest))
+        s.widest = request;
+}
+
+bool ReplyGate::overdueAlike(const QByteArray &reply, qint64 nowMs)
+{
+    if (!answersCurrent(reply))
+        return false;
+    const int station = stationOf(reply);
+    bool alike = false;
+    for (int j = 0; j < m_overdue.size();) {
+        Send &send = m_overdue[j];
+        if (send.until >= 0 && nowMs > send.until) {
+            // Kept past its late window once a frame of its shape was seen: gone now.
+            m_overdue.remove(j);
+            continue;
+        }
+        if (answers(send.request, reply)) {
+            alike = true;
+            // As if it were that send's answer: the station is this late, and what else that
+            // send has to say comes within its late window from now.
+            noteLateness(station, nowMs - send.at);
+            if (send.until < 0)
+                send.until = nowMs + lateWindow(station);
+        }
+        ++j;
+    }
+    return alike;
+}
+
+bool ReplyGate::answersAnother(const QByteArray &reply) const
+{
+    for (const QVector<Send> *sends : {&m_unanswered, &m_overdue})
+        for (const Send &send : *sends)
+            if (send.request != m_current && answers(send.request, reply))
+                return true;
+    return false;
+}
+
+Verdict ReplyGate::settled(const QByteArray &reply)
+{
+    // Answered in order, whatever the station was still to answer came before this. But a
+    // drive may answer out of order: the sends still unanswered stay awaited, and no request
+    // of their shape goes before they are in or could no longer come. The question's other
+    // sends stay awaited too.
     int first = -1;
     for (int j = 0; j < m_unanswered.size() && first < 0; ++j)
-        if (m_unanswered.at(j).request == m_settle)
+        if (m_settleAsked.contains(m_unanswered.at(j).request) && answers(m_unanswered.at(j).request, reply))
             first = j;
-    dropThrough(&m_unanswered, first, station);
-    dropThrough(&m_overdue, m_overdue.size() - 1, station);
+    m_matched = first >= 0 ? m_unanswered.at(first).request : m_settle;
+    if (first >= 0)
+        m_unanswered.remove(first);
     m_settle.clear();
+    m_settleAsked.clear();
     m_late.clear();
     return Verdict::Settled;
 }
@@ -302,7 +375,7 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
     const int station = stationOf(reply);
     if (answersSettle(reply)) {
         noteFrame(station, false, nowMs);
-        return settled(station);
+        return settled(reply);
     }
     if (answerFollows && answersCurrent(reply)) {
         // With another send of the request still unanswered behind it, this answers an
@@ -312,37 +385,24 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
     }
     forgetOld(nowMs);
 
-    // A send whose late window passed unanswered was sent before any still awaited: in
-    // order, a frame of its shape is its answer, late.
+    // A send whose late window passed unanswered: a frame of its shape is its answer, late,
+    // when it answers nothing else.
+    if (overdueAlike(reply, nowMs)) {
+        noteFrame(station, false, nowMs);
+        // Or the answer to the request in flight, if the late one was lost, or came out of
+        // order: no telling which. It counts for neither; the request is asked again.
+        ++m_doubtful;
+        return Verdict::Doubtful;
+    }
     for (int i = 0; i < m_overdue.size(); ++i) {
         if (!answers(m_overdue.at(i).request, reply))
             continue;
-        const qint64 late = nowMs - m_overdue.at(i).at;
         m_matched = m_overdue.at(i).request;
-        dropThrough(&m_overdue, i, station);
+        noteLateness(station, nowMs - m_overdue.at(i).at);
+        m_overdue.remove(i);
         noteFrame(station, false, nowMs);
-        if (!answersCurrent(reply)) {
-            noteLateness(station, late);
-            ++m_lateAfterWindow;
-            return Verdict::Stale;
-        }
-        // Or the answer to the request in flight, if the late one was lost: it counts only
-        // if nothing else comes while this request's own answer could still come, as late
-        // as the station has been or as this one came.
-        qint64 asked = nowMs;
-        for (int j = 0; j < m_unanswered.size(); ++j) {
-            if (m_unanswered.at(j).request == m_current) {
-                asked = m_unanswered.at(j).at;
-                dropThrough(&m_unanswered, j, station);
-                break;
-            }
-        }
-        m_awaiting = false;
-        m_held = reply;
-        m_heldAfterOverdue = true;
-        const qint64 ownUntil = asked + late + qMax(kMinLateMarginMs, late / 2);
-        m_holdMs = qMax(holdFor(station, true), ownUntil - nowMs);
-        return Verdict::Hold;
+        ++m_lateAfterWindow;
+        return Verdict::Stale;
     }
 
     for (int i = 0; i < m_unanswered.size(); ++i) {
@@ -351,37 +411,40 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
         noteLateness(station, nowMs - m_unanswered.at(i).at);
         noteFrame(station, false, nowMs);
         m_matched = m_unanswered.at(i).request;
-        // Answered in order: the station's overdue sends were answered or lost before this.
-        dropThrough(&m_overdue, m_overdue.size() - 1, station);
         // An earlier send of the same question (a console's own resend) carries the same
         // answer; anything else asked before is no answer to the request in flight.
         if (!m_awaiting || m_unanswered.at(i).request != m_current) {
-            dropThrough(&m_unanswered, i, station);
+            // The sends before it stay awaited: a drive may answer out of order.
+            m_unanswered.remove(i);
             return Verdict::Stale;
+        }
+        if (answersAnother(reply)) {
+            // It may as well answer another send still due: it counts for neither.
+            ++m_doubtful;
+            return Verdict::Doubtful;
         }
         m_awaiting = false;
         // Asked more than once, the answer may be the first send's, late, with the later
         // sends' answers still to come.
         awaitLateAnswers(i, nowMs);
-        dropThrough(&m_unanswered, i, station);
+        m_unanswered.remove(i);
         // The station's last frame again, word for word, though it answered another
         // request: the new request's answer may still follow this copy.
         const Station &st = m_stations.value(station);
         if (reply == st.lastFrame && !st.lastAsked.isEmpty() && st.lastAsked != m_current
-            && !questionAfter(m_current, m_current).isEmpty()) {
+            && !questionFor(m_current, m_current).isEmpty()) {
             m_held = reply;
             m_heldForSettle = true;
-            m_heldAfterOverdue = false;
             m_holdMs = 0;
             return Verdict::Hold;
         }
-        m_holdMs = holdFor(station, false);
+        m_holdMs = holdFor(station);
         if (m_holdMs > 0) {
             m_held = reply;
-            m_heldAfterOverdue = false;
-            // Asking beats waiting for quiet: the answers still to come precede the
-            // question's, and a jittery drive's answers to resends look like repeats.
-            if (!questionAfter(m_current, m_current).isEmpty()) {
+            // Asking beats waiting for a long quiet: the answers still to come precede the
+            // question's, and a jittery drive's answers to resends look like repeats far
+            // apart. A drive that repeats at once is waited out sooner than asked.
+            if (m_holdMs > answerSpanOf(station) && !questionFor(m_current, m_current).isEmpty()) {
                 m_heldForSettle = true;
                 m_holdMs = 0;
             }
@@ -426,18 +489,25 @@ bool ReplyGate::lateAnswersDue() const
     return false;
 }
 
-static int readCount(const QByteArray &pdu)
-{
-    return pdu.size() == 6 && quint8(pdu.at(1)) == 0x03 ? word(pdu, 4) : -1;
-}
-
 QByteArray ReplyGate::settleQuestion(const QByteArray &request) const
 {
     if (m_heldForSettle)
-        return questionAfter(m_current, request);
+        return questionFor(m_current, request);
     if (m_settleGivenUp)
         return {};
-    return questionAfter(m_late, request);
+    // Late answers of another shape than `request`'s: a question lets it go sooner. Those of
+    // its shape are waited out.
+    if (!m_late.isEmpty() && !confusable(m_late, request))
+        return questionFor(m_late, request);
+    return {};
+}
+
+QByteArray ReplyGate::questionFor(const QByteArray &base, const QByteArray &waiting) const
+{
+    const QByteArray question = questionAfter(base, waiting);
+    if (!question.isEmpty() || base.isEmpty())
+        return question;
+    return questionAfter(m_stations.value(stationOf(base)).widest, waiting, base);
 }
 
 // The words a settling question may read after `base`, from its register on: those the read
@@ -458,14 +528,15 @@ static int wordsAfter(const QByteArray &base)
     }
 }
 
-QByteArray ReplyGate::questionAfter(const QByteArray &base, const QByteArray &waiting) const
+QByteArray ReplyGate::questionAfter(const QByteArray &base, const QByteArray &waiting,
+                                     const QByteArray &also) const
 {
     const int most = wordsAfter(base);
     if (most < 1)
         return {};
     const int station = stationOf(base);
     // A word count that no answer still due, nor the request waiting, asks for.
-    QVector<int> taken{readCount(waiting), readCount(base)};
+    QVector<int> taken{readCount(waiting), readCount(base), readCount(also)};
     for (const QVector<Send> *sends : {&m_unanswered, &m_overdue})
         for (const Send &send : *sends)
             if (stationOf(send.request) == station)
@@ -487,6 +558,8 @@ QByteArray ReplyGate::questionAfter(const QByteArray &base, const QByteArray &wa
 void ReplyGate::settleSent(const QByteArray &question, qint64 nowMs)
 {
     m_settle = question;
+    if (!m_settleAsked.contains(question))
+        m_settleAsked.append(question);
     m_lastSendAt = nowMs;
     // Kept in order with the rest: an answer to it after it is given up, or to a later send
     // of it, is an earlier send's answer to whatever is asked next.
@@ -496,6 +569,7 @@ void ReplyGate::settleSent(const QByteArray &question, qint64 nowMs)
 void ReplyGate::settleGivenUp()
 {
     m_settle.clear();
+    m_settleAsked.clear();
     if (m_heldForSettle) {
         // Nothing says whether the held answer is a copy: it is asked again.
         dropHeldAsDoubtful();
@@ -506,6 +580,21 @@ void ReplyGate::settleGivenUp()
 
 qint64 ReplyGate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
 {
+    forgetOld(nowMs);
+    // No two requests on the line whose answers could be taken for each other: a send of
+    // another request of this one's shape still unanswered is answered, settled, or waited
+    // out as late as the station has been.
+    qint64 lastAlike = -1;
+    for (const Send &send : qAsConst(m_unanswered))
+        if (send.request != request && confusable(send.request, request))
+            lastAlike = qMax(lastAlike, send.at);
+    if (lastAlike >= 0) {
+        // No question settles them: a drive answering out of order may answer it first.
+        const qint64 until = lastAlike + lateWindow(stationOf(request));
+        if (nowMs < until)
+            return until - nowMs;
+        giveUpAlike(request);
+    }
     // The same question again: an answer to any of its sends answers it. Another station's
     // answer names its station, so a late one cannot be taken for this request's.
     if (m_late.isEmpty() || request == m_late || stationOf(request) != stationOf(m_late))
@@ -513,7 +602,6 @@ qint64 ReplyGate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
     // Its answer, or its give-up, lets the request go.
     if (!m_settle.isEmpty())
         return 1;
-    forgetOld(nowMs);
     const int station = stationOf(m_late);
     const qint64 late = qMax(m_lateSeen, m_stations.value(station).lateness);
     const qint64 lateUntil = m_lateLastSend + late + qMax(kMinLateMarginMs, late / 2);
@@ -535,14 +623,42 @@ qint64 ReplyGate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
     return 0;
 }
 
+void ReplyGate::giveUpAlike(const QByteArray &request)
+{
+    // Past its late window: a frame of its shape may still be its answer, so it is kept
+    // among the overdue, where such a frame answers nothing.
+    for (int j = 0; j < m_unanswered.size();) {
+        const QByteArray &sent = m_unanswered.at(j).request;
+        if (sent != request && confusable(sent, request)) {
+            m_overdue.append(m_unanswered.at(j));
+            m_unanswered.remove(j);
+        } else {
+            ++j;
+        }
+    }
+    if (m_overdue.size() > m_maxKept)
+        m_overdue.remove(0, m_overdue.size() - m_maxKept);
+}
+
 void ReplyGate::forgetOld(qint64 nowMs)
 {
-    for (QVector<Send> *sends : {&m_overdue, &m_unanswered}) {
-        int drop = 0;
-        while (drop < sends->size() && nowMs - sends->at(drop).at > m_maxAge)
-            ++drop;
-        sends->remove(0, drop);
+    // An old send is lost, mostly; but a drive that queues its answers may still answer it,
+    // so it stays overdue a while longer. The request in flight keeps its own.
+    for (int j = 0; j < m_unanswered.size();) {
+        const Send &send = m_unanswered.at(j);
+        if (nowMs - send.at > m_maxAge && !(m_awaiting && send.request == m_current)) {
+            m_overdue.append(send);
+            m_unanswered.remove(j);
+        } else {
+            ++j;
+        }
     }
+    std::sort(m_overdue.begin(), m_overdue.end(), [](const Send &a, const Send &b) { return a.at < b.at; });
+    int drop = 0;
+    while (drop < m_overdue.size() && nowMs - m_overdue.at(drop).at > kOverdueKeptFactor * m_maxAge)
+        ++drop;
+    drop = qMax(drop, m_overdue.size() - m_maxKept);
+    m_overdue.remove(0, drop);
 }
 
 void ReplyGate::garbled(qint64 nowMs)

@@ -37,6 +37,11 @@ QByteArray rtuPdu(const QByteArray &frame);
 // register and value (06) or register and count (10).
 bool answers(const QByteArray &request, const QByteArray &reply);
 
+// Whether one reply (other than an exception) could answer both requests: the same station
+// and function, and a read of as many registers, or a write of the same register and value
+// (06) or register and count (10). Two such requests are never on the line together.
+bool confusable(const QByteArray &a, const QByteArray &b);
+
 enum class Verdict {
     Route,      // answers the request in flight
     Hold,       // answers the request in flight; counts once the line stays quiet `holdMs()`
@@ -58,6 +63,9 @@ public:
     // Answers whose lateness paces the resends to their station: enough to see a jittery
     // drive's spread, few enough that a drive prompt again is asked promptly again.
     static constexpr int kRecentAnswers = 8;
+    // Answers in a row with no frame answering nothing between them: the station no longer
+    // repeats itself, and its answers count without quiet or a question after them.
+    static constexpr int kRegularAnswers = 2 * kRecentAnswers;
 
     // Sends older than `maxAgeMs` are taken as lost; at most `maxKept` are remembered.
     explicit ReplyGate(qint64 maxAgeMs = 5000, int maxKept = 32);
@@ -86,17 +94,20 @@ public:
     // The request in flight is given up; its replies that still come are stale.
     void drop(qint64 nowMs);
     // How long a send of `request` must wait for answers still due to sends of an earlier
-    // request; 0 when it may go now. Once their late window has passed, those sends are
-    // taken as lost.
+    // request, and for any send still unanswered that one reply could answer as well as
+    // `request`; 0 when it may go now. Once their late window has passed, those sends are
+    // taken as lost, and a frame that could still be theirs is no answer to anything.
     qint64 waitBeforeSending(const QByteArray &request, qint64 nowMs);
 
     // A read of the station whose answers may still come (`request` waiting behind them)
-    // that neither those answers nor `request`'s can fit: words the earlier request read or
-    // wrote. Empty when the gate has none to ask (the earlier request neither read nor wrote
+    // that neither those answers nor `request`'s can fit, nor the answer to any send of the
+    // station still unanswered or overdue: words the earlier request read or wrote, or the
+    // widest read the station has answered. Empty when the gate has none to ask (the earlier request neither read nor wrote
     // registers, every word count it could ask is taken, or a question was given up already).
     QByteArray settleQuestion(const QByteArray &request) const;
-    // The settling question went on the line (again); until it is answered or given up, a
-    // different request waits.
+    // The settling question went on the line; until it is answered or given up, a
+    // different request waits. Asked again, it is another question: the answer to either
+    // settles.
     void settleSent(const QByteArray &question, qint64 nowMs);
     // Unanswered: the wait falls back to the station's late window.
     void settleGivenUp();
@@ -129,6 +140,7 @@ public:
     {
         QByteArray request;
         qint64 at = 0;
+        qint64 until = -1; // overdue: kept until then, once a frame of its shape came
     };
 
 private:
@@ -141,9 +153,15 @@ private:
         bool lastFrameOdd = false;
         QByteArray lastFrame;  // its last frame
         QByteArray lastAsked;  // the request that frame was taken to answer; empty: none
+        int regular = 0;       // answers since its last frame answering nothing
+        QByteArray widest;     // the read of most registers it has answered
     };
     Verdict judgeFrame(const QByteArray &reply, qint64 nowMs, bool answerFollows);
-    Verdict settled(int station);
+    Verdict settled(const QByteArray &reply);
+    // Sends of other requests of `request`'s shape, past their late window: overdue.
+    void giveUpAlike(const QByteArray &request);
+    // How many times the age of a lost send an overdue one is kept.
+    static constexpr int kOverdueKeptFactor = 4;
     bool answersSettle(const QByteArray &reply) const;
     // Another frame while an answer was held: the answer is dropped, the request awaited again.
     void dropHeldAsDoubtful();
@@ -151,13 +169,25 @@ private:
     // when it has one to spare: true when that send is answered now.
     bool retireEarlierSend(int station);
     void remember(const Send &send);
-    QByteArray questionAfter(const QByteArray &base, const QByteArray &waiting) const;
+    // A read from `base`'s register of a word count no answer still due, nor `waiting`'s, nor
+    // `also`'s, has.
+    QByteArray questionAfter(const QByteArray &base, const QByteArray &waiting,
+                             const QByteArray &also = {}) const;
+    // questionAfter `base`, or else after the station's widest read.
+    QByteArray questionFor(const QByteArray &base, const QByteArray &waiting) const;
+    // Another send still unanswered or overdue that `reply` answers as well as the request
+    // in flight's.
+    bool answersAnother(const QByteArray &reply) const;
+    // A frame answering the request in flight also answers an overdue send: that send is
+    // kept a late window longer, and the frame counts for neither.
+    bool overdueAlike(const QByteArray &reply, qint64 nowMs);
+    void noteAnswered(const QByteArray &request);
     void forgetOld(qint64 nowMs);
     // Notes a frame from `station` and whether it answered nothing; learns repeat gaps.
     void noteFrame(int station, bool odd, qint64 nowMs);
     void noteLateness(int station, qint64 ms);
     qint64 lateWindow(int station) const;
-    qint64 holdFor(int station, bool afterOverdue) const;
+    qint64 holdFor(int station) const;
     Verdict judgeHeld(const QByteArray &reply, qint64 nowMs);
     // The sends of the request in flight after the one at `from` (all of them for -1) may
     // still be answered after `nowMs`: at the latest as long after the last of them as the
@@ -166,6 +196,7 @@ private:
     bool lateAnswersDue() const;
     QVector<Send> m_unanswered; // oldest first
     QByteArray m_settle;        // the settling question in flight
+    QVector<QByteArray> m_settleAsked; // every question of this settling, the last in flight
     bool m_settleGivenUp = false; // for the answers still due now
     bool m_heldForSettle = false;
     QByteArray m_matched;       // the request the frame judged now was taken to answer
@@ -178,7 +209,6 @@ private:
     qint64 m_lastSendAt = -1;
     QByteArray m_held;          // an answer waiting for the line to stay quiet
     qint64 m_holdMs = 0;
-    bool m_heldAfterOverdue = false; // held for an overdue send's answer, not for repeats
     int m_lateAfterWindow = 0;
     int m_doubtful = 0;
     qint64 m_maxAge;

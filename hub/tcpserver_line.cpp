@@ -128,10 +128,13 @@ void TcpServer::askSettle()
     if (m_serialPort->isOpen())
         writeToLine(m_modbus_mode == 0 ? frame : lineframing::asciiToRtu(frame));
     m_replyGate.settleSent(q, m_lineClock.elapsed());
-    // As long as the request it holds would wait for its own answer, and no sooner than a
-    // late station's answer could come: asked again before, it only adds answers to wait for.
+    // As long as the request it holds would wait for its own answer, and no sooner than the
+    // station has ever been late: asked again before, it only adds answers to wait for, each
+    // as late again on a drive that queues its answers.
     const int timeoutMs = m_requestTimeoutMs > 0 ? m_requestTimeoutMs : m_replyTimer->interval();
-    m_settleTimer->start(int(qMax<qint64>(qMax(50, timeoutMs), m_replyGate.answerSpanOf(quint8(q.at(0))))));
+    const int address = quint8(q.at(0));
+    m_settleTimer->start(int(qMax(qMax<qint64>(50, timeoutMs),
+                                  qMax(m_replyGate.answerSpanOf(address), m_replyGate.lateWindowOf(address)))));
 }
 
 void TcpServer::settleTimedOut()
@@ -139,8 +142,16 @@ void TcpServer::settleTimedOut()
     if (!m_replyGate.settling())
         return;
     if (m_lineClock.elapsed() - m_settleSinceMs < kSettleSpanMs) {
-        askSettle();
-        return;
+        // Asked again in a shape of its own: the answer to the first may still come, and
+        // must not be taken for anything else.
+        const HubRequest &request = m_localServer->request();
+        const QByteArray next = m_replyGate.settleQuestion(
+            replygate::asciiPdu(request.frame.left(request.frameLength)));
+        if (!next.isEmpty()) {
+            m_settleQuestion = next;
+            askSettle();
+            return;
+        }
     }
     // No answer at all: the station's late window decides, as without the question, and
     // an answer held for it is asked again.
@@ -310,6 +321,13 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
             sendHeldRequest();
         return;
     case replygate::Verdict::Doubtful:
+        if (m_heldReply.isEmpty()) {
+            // It may answer an earlier send as well: the request's own answer may still
+            // come, or the reply timer asks again.
+            sayDropped(QStringLiteral("may answer an earlier send"), reply);
+            ++m_doubtfulReplies;
+            return;
+        }
         sayDropped(QStringLiteral("answer doubtful, asked again"), m_heldReply);
         sayDropped(QStringLiteral("frame after an answer"), reply);
         askAgain();
