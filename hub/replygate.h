@@ -1,9 +1,12 @@
 #pragma once
 // ReplyGate, the line engine's reply gate, decides which request a frame from the line answers.
-// A drive answers its requests in the order they
-// were sent, so a reply that comes after its request's time-out belongs to an earlier send,
-// not to whatever request is awaited now. The gate keeps the sends still unanswered, in
-// order, and routes a reply only when it answers the request in flight. Its bytes cannot
+// A drive answers its requests in the order they were sent, mostly; one whose lateness drops
+// may answer a later send before an earlier one. So a reply that comes after its request's
+// time-out belongs to an earlier send, not to whatever request is awaited now, and the gate
+// never lets two requests whose answers could be taken for each other be on the line at once:
+// a request waits while a send of another request of its shape is unanswered, until that send
+// is answered or could no longer be. The gate keeps the sends still unanswered and routes a
+// reply only when it answers the request in flight and nothing else still due. Its bytes cannot
 // tell a late answer from a prompt one: once a request sent more than once is answered, or
 // given up, the answers to its other sends may still come, and a different request waits
 // until they have come or could no longer come. How late they may come is learnt per station:
@@ -11,8 +14,9 @@
 // repeated or late reply) has its answers held until the line has stayed quiet after them;
 // another frame in that time makes the answer doubtful, and it is asked again.
 // Rather than wait out that lateness, the line may ask the station a settling question: a
-// read no earlier send's answer can fit. Answered in order, its answer says that every
-// earlier send of the station is answered or lost, however late the drive has become. The
+// read no answer still due can fit. Its answer lets a request of another shape than theirs go;
+// one of their shape still waits them out, as a drive answering out of order may answer the
+// question first. Answers regular again for a while, the station's repeats are forgotten. The
 // same question settles an answer that repeats, word for word, the station's last frame to
 // another request: a drive that sends its previous reply again in front of each new one
 // sends the new one before the question's answer, and the last frame of the request's
@@ -102,8 +106,9 @@ public:
     // A read of the station whose answers may still come (`request` waiting behind them)
     // that neither those answers nor `request`'s can fit, nor the answer to any send of the
     // station still unanswered or overdue: words the earlier request read or wrote, or the
-    // widest read the station has answered. Empty when the gate has none to ask (the earlier request neither read nor wrote
-    // registers, every word count it could ask is taken, or a question was given up already).
+    // widest read the station has answered. Empty when the gate has none to ask (no such
+    // words, every word count it could ask is taken, a question was given up already, or the
+    // answers still due are of `request`'s shape: those are waited out).
     QByteArray settleQuestion(const QByteArray &request) const;
     // The settling question went on the line; until it is answered or given up, a
     // different request waits. Asked again, it is another question: the answer to either
