@@ -320,6 +320,7 @@ bool ReplyGate::overdueAlike(const QByteArray &reply, qint64 nowMs)
         return false;
     const int station = stationOf(reply);
     bool alike = false;
+    m_askAgainMs = 0;
     for (int j = 0; j < m_overdue.size();) {
         Send &send = m_overdue[j];
         if (send.until >= 0 && nowMs > send.until) {
@@ -334,6 +335,7 @@ bool ReplyGate::overdueAlike(const QByteArray &reply, qint64 nowMs)
             noteLateness(station, nowMs - send.at);
             if (send.until < 0)
                 send.until = nowMs + lateWindow(station);
+            m_askAgainMs = qMax(m_askAgainMs, send.until - nowMs + 1);
         }
         ++j;
     }
@@ -642,18 +644,13 @@ void ReplyGate::giveUpAlike(const QByteArray &request)
 
 void ReplyGate::forgetOld(qint64 nowMs)
 {
-    // An old send is lost, mostly; but a drive that queues its answers may still answer it,
-    // so it stays overdue a while longer. The request in flight keeps its own.
+    // An old send is lost. The request in flight keeps its own.
     for (int j = 0; j < m_unanswered.size();) {
-        const Send &send = m_unanswered.at(j);
-        if (nowMs - send.at > m_maxAge && !(m_awaiting && send.request == m_current)) {
-            m_overdue.append(send);
+        if (nowMs - m_unanswered.at(j).at > m_maxAge && !(m_awaiting && m_unanswered.at(j).request == m_current))
             m_unanswered.remove(j);
-        } else {
+        else
             ++j;
-        }
     }
-    std::sort(m_overdue.begin(), m_overdue.end(), [](const Send &a, const Send &b) { return a.at < b.at; });
     int drop = 0;
     while (drop < m_overdue.size() && nowMs - m_overdue.at(drop).at > kOverdueKeptFactor * m_maxAge)
         ++drop;

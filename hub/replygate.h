@@ -91,6 +91,9 @@ public:
     // Late answers that came after their window, dropped; doubtful answers dropped.
     int lateAfterWindow() const { return m_lateAfterWindow; }
     int doubtful() const { return m_doubtful; }
+    // After Doubtful with nothing held: how long until the overdue send it may have answered
+    // is given up, and the request may be asked again.
+    qint64 askAgainInMs() const { return m_askAgainMs; }
     // A reply came spoilt (wrong checksum): it was the answer to the oldest send still
     // awaited, which is answered now, if uselessly. While an answer is held, that answer is
     // doubtful: it is dropped and the request is in flight again, to be sent again.
@@ -216,6 +219,7 @@ private:
     qint64 m_holdMs = 0;
     int m_lateAfterWindow = 0;
     int m_doubtful = 0;
+    qint64 m_askAgainMs = 0;
     qint64 m_maxAge;
     int m_maxKept;
     QByteArray m_current;

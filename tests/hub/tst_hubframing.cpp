@@ -364,9 +364,7 @@ void TstHubFraming::gateOrder_data()
     QTest::newRow("given up unanswered, then another shape answered")
         << "s1 r1 d s3 t200 c s2 a t600 a" << "wRDR";
     QTest::newRow("same question asked again") << "s1 r1 r1 d s1 a" << "R";
-    // A drive that queues its answers may answer an old send yet.
-    QTest::newRow("old sends stay overdue") << "s1 r1 a t6000 s2 a t200 a" << "RDR";
-    QTest::newRow("old sends of another shape forgotten") << "s1 r1 a t6000 s3 c" << "RR";
+    QTest::newRow("old sends forgotten") << "s1 r1 a t6000 s2 a" << "RR";
     // A spoilt answer answers the oldest send awaited.
     QTest::newRow("every answer spoilt, given up") << "s1 g r1 g r1 g d s2 a s1 a" << "RR";
     QTest::newRow("first answer spoilt, the resend's taken") << "s1 g r1 a" << "R";
