@@ -431,10 +431,12 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
         awaitLateAnswers(i, nowMs);
         m_unanswered.remove(i);
         // The station's last frame again, word for word, though it answered another
-        // request: the new request's answer may still follow this copy.
+        // request: the new request's answer may still follow this copy. Not once its answers
+        // are regular: a drive whose registers read alike answers alike, and a question after
+        // each such answer would only shift the questions from one answer to the next.
         const Station &st = m_stations.value(station);
         if (reply == st.lastFrame && !st.lastAsked.isEmpty() && st.lastAsked != m_current
-            && !questionFor(m_current, m_current).isEmpty()) {
+            && st.regular < kRegularAnswers && !questionFor(m_current, m_current).isEmpty()) {
             m_held = reply;
             m_heldForSettle = true;
             m_holdMs = 0;

@@ -16,9 +16,9 @@
 // Rather than wait out that lateness, the line may ask the station a settling question: a
 // read no answer still due can fit. Its answer lets a request of another shape than theirs go;
 // one of their shape still waits them out, as a drive answering out of order may answer the
-// question first. Answers regular again for a while, the station's repeats are forgotten. The
-// same question settles an answer that repeats, word for word, the station's last frame to
-// another request: a drive that sends its previous reply again in front of each new one
+// question first. Answers regular again for a while, the station's repeats are forgotten. Till
+// then the same question settles an answer that repeats, word for word, the station's last frame
+// to another request: a drive that sends its previous reply again in front of each new one
 // sends the new one before the question's answer, and the last frame of the request's
 // shape before that answer is the answer.
 

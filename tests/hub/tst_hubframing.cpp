@@ -45,6 +45,7 @@ private slots:
     void gateOrder();
     void settlingQuestion_data();
     void settlingQuestion();
+    void settlingStopsOnceAnswersAreRegular_data();
     void settlingStopsOnceAnswersAreRegular();
     void slowAnswerStillDue_data();
     void slowAnswerStillDue();
@@ -608,10 +609,20 @@ void TstHubFraming::settlingQuestion()
     QCOMPARE(gate.settleQuestion(next).toHex().toUpper(), question);
 }
 
+void TstHubFraming::settlingStopsOnceAnswersAreRegular_data()
+{
+    // Whether every answer carries the same words (a drive whose registers read zeros), so
+    // that each repeats the last one word for word though it answers another request.
+    QTest::addColumn<bool>("alike");
+    QTest::newRow("answers differ") << false;
+    QTest::newRow("answers alike") << true;
+}
+
 // A burst of repeated answers makes the next answers wait for quiet or a question; once the
 // station answers regularly again, its answers count as they come.
 void TstHubFraming::settlingStopsOnceAnswersAreRegular()
 {
+    QFETCH(bool, alike);
     const QByteArray requests[] = {replygate::asciiPdu(":01031000000" "2EA\r\n"),
                                    replygate::asciiPdu(":0103100E0002DC\r\n")};
     replygate::ReplyGate gate;
@@ -625,7 +636,8 @@ void TstHubFraming::settlingStopsOnceAnswersAreRegular()
     QVector<int> held;
     for (int i = 0; i < 3 * replygate::ReplyGate::kRegularAnswers; ++i) {
         gate.sent(requests[(i + 1) % 2], false, now += 10);
-        const replygate::Verdict v = gate.judge(answer(i + 2), now += 20);
+        const int value = alike ? 1 : i + 2;
+        const replygate::Verdict v = gate.judge(answer(value), now += 20);
         if (v == replygate::Verdict::Route)
             continue;
         QCOMPARE(v, replygate::Verdict::Hold);
@@ -640,7 +652,7 @@ void TstHubFraming::settlingStopsOnceAnswersAreRegular()
         } else {
             now += gate.holdMs();
         }
-        QCOMPARE(gate.release(), answer(i + 2));
+        QCOMPARE(gate.release(), answer(value));
     }
     QVERIFY(!held.isEmpty());
     QCOMPARE(held.first(), 0);
