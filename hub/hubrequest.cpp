@@ -18,9 +18,9 @@ bool HubRequest::parse(const QString &line, HubRequest *out)
     r.transferClass = line.mid(5, 2);
     r.step = line.mid(7, 2);
     r.requestKind = line.mid(9, 2);
-    bool ok = false;
-    r.frameLength = line.mid(11, 2).toInt(&ok, 16);
-    if (!ok)
+    // Two hex digits: a sign or a blank is no length.
+    r.frameLength = modbus::hexPairValue(line.at(11).toLatin1(), line.at(12).toLatin1());
+    if (r.frameLength < 0)
         return false;
     r.countField = line.mid(13, 2);
     r.frame = line.mid(15, r.frameLength).toLatin1();

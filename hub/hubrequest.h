@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // One accepted hub packet: the routing fields as their text, the frame to put on the line.
 struct HubRequest
@@ -48,8 +49,10 @@ public:
     virtual void updateErrorRate(const QString &address) = 0;
     // The hub is closing: tell every console that holds an address and stop listening.
     virtual void broadcastClose() = 0;
-    // Whether any console still holds an address.
+    // Whether any console still holds an address, or waits for one another console holds.
     virtual bool hasClaims() const = 0;
+    // The stations consoles hold now, each once, in table order: what the port search probes.
+    virtual QStringList claimedStations() const { return {}; }
     // Whether the drive of the last console that claimed an address stopped answering.
     virtual bool driveLinkLost() const = 0;
     // The line was freed without a reply or a no-reply report (the end of an address scan):
@@ -60,4 +63,9 @@ public:
     // The command on the line was dropped unsent (the port search has the line): the line is
     // free and holds no request.
     virtual void dropCommand() = 0;
+    // The command on the line is given up (`sent`: it went on the line at least once): the
+    // line is free, and its console is told never to expect an answer.
+    virtual void giveUpCommand(bool /*sent*/) { dropCommand(); }
+    // Station `station` answered the port search: it is no longer silent.
+    virtual void stationAnswered(int /*station*/) {}
 };

@@ -12,6 +12,12 @@ void keepEarliest(qint64 *at, qint64 candidate)
         *at = candidate;
 }
 
+// A waiter that would take the line now if it were its: anything but a resting command.
+bool wantsLine(const Waiter &w, qint64 nowMs)
+{
+    return !w.command || w.restUntilMs <= nowMs;
+}
+
 } // namespace
 
 Offer choose(const QVector<Waiter> &waiters, const LineView &line)
@@ -29,6 +35,15 @@ Offer choose(const QVector<Waiter> &waiters, const LineView &line)
             return offer;
         }
         keepEarliest(&offer.retryAtMs, w.restUntilMs);
+    }
+    if (line.tableReadHold && line.lendBeforeReader) {
+        for (const Waiter &w : byAge) {
+            if (!w.command && !w.tableRead && w.index != line.holder) {
+                offer.index = w.index;
+                offer.retryAtMs = -1;
+                return offer;
+            }
+        }
     }
     for (const Waiter &w : byAge) {
         if (!w.command && w.index == line.holder) {
@@ -51,7 +66,24 @@ Offer choose(const QVector<Waiter> &waiters, const LineView &line)
         keepEarliest(&offer.retryAtMs, idleAt);
         break;
     }
+    for (const Waiter &w : byAge) {
+        if (!w.command || !w.restYields || (line.tableReadHold && w.index != line.holder))
+            continue;
+        const bool othersWaiting = std::any_of(byAge.begin(), byAge.end(), [&](const Waiter &o) {
+            return o.index != w.index && wantsLine(o, line.nowMs);
+        });
+        if (!othersWaiting) {
+            offer.index = w.index;
+            offer.retryAtMs = -1;
+            return offer;
+        }
+    }
     return offer;
+}
+
+bool lendsDuringRead(qint64 readerMs, qint64 lentMs)
+{
+    return readerMs > 0 && lentMs * kLentShareDivisor <= readerMs;
 }
 
 bool pausesAfterAnswer(bool pausedBefore, qint64 gapMs, qint64 idleTurnMs)
@@ -61,6 +93,11 @@ bool pausesAfterAnswer(bool pausedBefore, qint64 gapMs, qint64 idleTurnMs)
     if (gapMs < kQuickAnswerMs)
         return false;
     return pausedBefore;
+}
+
+bool commandRests(qint64 nowMs, qint64 restUntilMs, bool yields, bool othersWaiting)
+{
+    return nowMs < restUntilMs && (!yields || othersWaiting);
 }
 
 qint64 commandRestMs(qint64 exchangeMs, int othersActive, bool answered)

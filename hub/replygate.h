@@ -105,6 +105,8 @@ public:
     // `request`; 0 when it may go now. Once their late window has passed, those sends are
     // taken as lost, and a frame that could still be theirs is no answer to anything.
     qint64 waitBeforeSending(const QByteArray &request, qint64 nowMs);
+    // The request whose answers waitBeforeSending() waits for; empty when none.
+    const QByteArray &lateRequest() const { return m_late; }
 
     // A read of the station whose answers may still come (`request` waiting behind them)
     // that neither those answers nor `request`'s can fit, nor the answer to any send of the

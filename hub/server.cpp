@@ -175,38 +175,54 @@ int Server::freeEntry() const
 
 QVector<int> Server::evictionVictims(int most, qint64 *laterMs, const QVector<int> &taken) const
 {
-    // Without `laterMs`, whatever their age: for a newcomer that has claimed.
+    // Without `laterMs`, whatever their age: for a newcomer that has claimed. A silent claim
+    // goes only once it has been silent its time, for any newcomer.
     const bool anyAge = !laterMs;
     const qint64 now = clockMs();
     struct Candidate
     {
         int index;
-        bool heard;
+        int rank; // 0 never said a word, 1 holds no claim, 2 a silent claim
         qint64 sinceMs;
     };
     QVector<Candidate> due;
     qint64 soonestMs = -1;
     for (int i = 0; i < kTableSize; ++i) {
         const ClientSlot &slot = m__TcpClientSocketMap[i];
-        // A console that has held a claim keeps its entry, whatever other clients do; one
-        // whose end is on its way gives its entry back anyway.
-        if (!slot.socket || slot.claimedOnce || !slot.socket->isConnected() || taken.contains(i))
+        // One whose end is on its way gives its entry back anyway.
+        if (!slot.socket || !slot.socket->isConnected() || taken.contains(i))
             continue;
         const ClientUse &use = m_use[i];
-        // Not one whose first words (its claim, perhaps) wait to be read.
-        if (anyAge && slot.socket->m_socket->bytesAvailable() > 0)
+        // Not one whose words (its claim, perhaps) wait to be read.
+        if (slot.socket->m_socket->bytesAvailable() > 0 && (anyAge || slot.isValid))
             continue;
-        const qint64 dueMs = use.connectedMs + kEvictAfterMs;
-        if (!anyAge && now < dueMs) {
+        Candidate c{i, 1, use.connectedMs};
+        qint64 dueMs = now;
+        if (slot.isValid) {
+            // A console that claims keeps its entry while it talks to the hub.
+            c.rank = 2;
+            c.sinceMs = qMax(use.heardMs, use.connectedMs);
+            dueMs = c.sinceMs + kIdleClaimMs;
+        } else if (!slot.claimedOnce) {
+            // Time to claim, unless a claiming newcomer waits.
+            c.rank = use.heardMs >= 0 ? 1 : 0;
+            if (!anyAge)
+                dueMs = use.connectedMs + kEvictAfterMs;
+        }
+        // A released claim is due at once. A newcomer does not wait for a claim to fall
+        // silent: it is told the hub is full, and comes again.
+        if (now < dueMs && c.rank == 2)
+            continue;
+        if (now < dueMs) {
             if (soonestMs < 0 || dueMs < soonestMs)
                 soonestMs = dueMs;
             continue;
         }
-        due.append({i, use.heardMs >= 0, use.connectedMs});
+        due.append(c);
     }
-    // One that never said a word goes first, then the one longest in the table.
+    // The least used first, then the one longest in the table or longest silent.
     std::sort(due.begin(), due.end(), [](const Candidate &a, const Candidate &b) {
-        return a.heard != b.heard ? !a.heard : a.sinceMs < b.sinceMs;
+        return a.rank != b.rank ? a.rank < b.rank : a.sinceMs < b.sinceMs;
     });
     QVector<int> victims;
     for (int k = 0; k < due.size() && k < most; ++k)
@@ -309,9 +325,13 @@ void Server::admitNewcomers()
                                             [](QLocalSocket *c) { return claimsWaiting(c); }));
     if (claimants > leaving + victims.size())
         victims += evictionVictims(claimants - leaving - victims.size(), nullptr, victims);
-    for (int victim : victims)
-        m__TcpClientSocketMap[victim].socket->drop(
-            "Server: connection that never claimed ended for a newcomer");
+    for (int victim : victims) {
+        const ClientSlot &slot = m__TcpClientSocketMap[victim];
+        m_use[victim].evicted = true;
+        slot.socket->drop(slot.isValid      ? "Server: silent claim ended for a newcomer"
+                          : slot.claimedOnce ? "Server: released claim ended for a newcomer"
+                                             : "Server: connection that never claimed ended for a newcomer");
+    }
     if (leaving + victims.size() >= m_newcomers.size()) {
         askWaitingNewcomers();
         return; // each end comes queued and admits one
@@ -326,13 +346,15 @@ void Server::admitNewcomers()
             m_admitTimer->start(waitMs);
         return;
     }
-    // Every entry holds a console that has claimed: the rest are closed at once rather than
-    // left half-served.
+    // Every entry holds a console that claims and talks: the rest are closed at once rather
+    // than left half-served. Refused before its claim was taken, a console knows the hub is
+    // full, not gone, and comes again.
     while (!m_newcomers.isEmpty()) {
         QLocalSocket *connection = m_newcomers.dequeue();
         disconnect(connection, nullptr, this, nullptr);
         ratelimitedlog::write("Server: connection closed",
                               QStringLiteral("all %1 entries are taken").arg(kTableSize));
+        writethrough::toSocket(connection, hubmessages::refused());
         connection->abort();
         connection->deleteLater();
     }
@@ -427,6 +449,42 @@ void Server::dropCommand()
     lineFreedUntold();
 }
 
+void Server::giveUpCommand(bool sent)
+{
+    bool down = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        const int index = m_requestIndex;
+        const bool command = m_request.packetCode == QLatin1String("03");
+        m_commandInFlight = false;
+        m_lineBusy = false;
+        m_request = HubRequest();
+        if (command && index >= 0 && index < kTableSize && m__TcpClientSocketMap[index].isValid
+            && m_use[index].commandOpen) {
+            m_use[index].commandSent = sent;
+            // Sent and dropped unanswered: its drive link is as good as lost. Never sent, the
+            // drive may be fine; the console only hears that its command was given up.
+            if (sent)
+                down = markLinkDown(index);
+            else
+                m_turns[index].reportedLinkUp = false;
+            tellCommandGivenUp(index);
+        }
+    }
+    lineFreedUntold();
+    if (down && m_engine->lineReady())
+        m_engine->controlPortSearch(0);
+}
+
+void Server::stationAnswered(int station)
+{
+    QMutexLocker lock(&m_mutex);
+    for (int i = 0; i < m_clientCount; ++i)
+        if (m__TcpClientSocketMap[i].isValid
+            && m__TcpClientSocketMap[i].address.toInt(nullptr, 16) == station)
+            m_use[i].stationSilent = false;
+}
+
 void Server::noteHeard(int index)
 {
     if (index < 0 || index >= kTableSize)
@@ -486,16 +544,30 @@ void Server::setClaim(bool claimed, int index, const QString &address)
         QMutexLocker lock(&m_mutex);
         ClientSlot &slot = m__TcpClientSocketMap[index];
         if (claimed) {
+            // A console that moves to another station: the old one no longer leads here.
+            if (slot.address != address && m_addressIndex.value(slot.address, -1) == index)
+                m_addressIndex.remove(slot.address);
+            ClientUse &use = m_use[index];
+            // What the console sends after its claim it sent after it heard all the hub wrote
+            // before the claim query it answers: a command it gave up is its own again.
+            use.givenUpCommand.clear();
+            if (slot.address != address) {
+                // Another drive: nothing the last one did or left open carries over.
+                use.stationSilent = false;
+                use.commandOpen = false;
+            }
             slot.isValid = true;
             slot.claimedOnce = true;
             slot.address = address;
             m_addressIndex[address] = index;
+            m_use[index].waitsForStation = false;
         } else {
             // A released address no longer leads to this console.
             if (m_addressIndex.value(slot.address, -1) == index)
                 m_addressIndex.remove(slot.address);
             slot.isValid = false;
             slot.address = QStringLiteral("00");
+            m_use[index].waitsForStation = false;
         }
         if (index == m_turnOwner) {
             m_turnSendCounter = turnpass::kCounterHolderReleased;
@@ -507,6 +579,14 @@ void Server::setClaim(bool claimed, int index, const QString &address)
     // Waiting for the next send would leave the others without a turn when they only poll.
     if (passNow)
         startScheduler();
+}
+
+void Server::refuseClaim(int index, const QString &address)
+{
+    setClaim(false, index, address);
+    QMutexLocker lock(&m_mutex);
+    if (index >= 0 && index < kTableSize)
+        m_use[index].waitsForStation = isClaimableAddress(address);
 }
 
 void Server::slotDisconnected(int index)
@@ -522,7 +602,8 @@ void Server::slotDisconnected(int index)
         ClientSlot &slot = m__TcpClientSocketMap[index];
         if (!slot.socket)
             return;
-        claimedOnce = slot.claimedOnce;
+        // One the hub ended for a newcomer has not left: the hub must not close for it.
+        claimedOnce = (slot.claimedOnce || m_use[index].waitsForStation) && !m_use[index].evicted;
         slot.isValid = false;
         if (m_addressIndex.value(slot.address, -1) == index)
             m_addressIndex.remove(slot.address);
@@ -552,8 +633,9 @@ void Server::slotDisconnected(int index)
     // The turn moves on now: the others may have nothing on the line to start a pass.
     if (wasOwner)
         startScheduler();
-    // Only a console that held a claim can be the last one the hub serves; a connection that
-    // never claimed (a probe, a console that failed to start) leaves the hub running.
+    // Only a console that held a claim, or waited for its station, can be the last one the
+    // hub serves; a connection that never claimed (a probe, a console that failed to start)
+    // leaves the hub running.
     if (claimedOnce)
         m_engine->consoleLeft();
     // A newcomer may wait for this entry.
@@ -565,10 +647,23 @@ bool Server::hasClaims() const
 {
     QMutexLocker lock(&m_mutex);
     for (int i = 0; i < m_clientCount; ++i)
-        if (m__TcpClientSocketMap[i].isValid
-            && m__TcpClientSocketMap[i].address != QLatin1String("00"))
+        if ((m__TcpClientSocketMap[i].isValid
+             && m__TcpClientSocketMap[i].address != QLatin1String("00"))
+            || (m__TcpClientSocketMap[i].socket && m_use[i].waitsForStation))
             return true;
     return false;
+}
+
+QStringList Server::claimedStations() const
+{
+    QMutexLocker lock(&m_mutex);
+    QStringList stations;
+    for (int i = 0; i < m_clientCount; ++i) {
+        const ClientSlot &slot = m__TcpClientSocketMap[i];
+        if (slot.isValid && slot.address != QLatin1String("00") && !stations.contains(slot.address))
+            stations << slot.address;
+    }
+    return stations;
 }
 
 bool Server::driveLinkLost() const
@@ -643,6 +738,7 @@ void Server::writeTo(int index, const QByteArray &bytes)
         return;
     if (TcpClientSocket *socket = m__TcpClientSocketMap[index].socket)
         socket->send(bytes);
+    m_use[index].lastWordRefused = bytes == hubmessages::refused();
 }
 
 void Server::refuse(int index)

@@ -63,8 +63,11 @@ public:
     static constexpr qint64 kPartialPacketMs = 2000;
     // With the table full, a connection that has never claimed an address gives its entry to
     // a newcomer once it has been this long in the table: two claim queries (the first goes
-    // at once), time for a console to answer. A console that claims keeps its entry.
+    // at once), time for a console to answer. One that released its claim gives it at once.
     static constexpr qint64 kEvictAfterMs = 600;
+    // A claim whose console has sent nothing this long gives its entry to a newcomer when the
+    // table is full: a console on the hub polls and probes many times a second.
+    static constexpr qint64 kIdleClaimMs = 5000;
     // Connections the server takes off the socket and keeps in line while the table is
     // full, so that a newcomer waits its turn behind them rather than racing them for room.
     static constexpr int kMaxPending = 2 * kTableSize;
@@ -86,10 +89,13 @@ public:
     void updateErrorRate(const QString &address) override;
     void broadcastClose() override;
     bool hasClaims() const override;
+    QStringList claimedStations() const override;
     bool driveLinkLost() const override;
     void lineFreedUntold() override;
     void freeIdleLine() override;
     void dropCommand() override;
+    void giveUpCommand(bool sent) override;
+    void stationAnswered(int station) override;
     // Whether the engine's address scan has the line: consoles' requests are refused.
     bool lineTakenByScan() const;
 
@@ -97,6 +103,9 @@ public:
     bool isAddressFree(const QString &address, int index) const;
     bool isClaimed(int index) const;
     void setClaim(bool claimed, int index, const QString &address);
+    // A claim refused because another console holds the station: the console waits for it,
+    // and the hub keeps serving while it does.
+    void refuseClaim(int index, const QString &address);
 
     // Every message a console's connection reads, complete "#" packets or not.
     void noteHeard(int index);
@@ -153,13 +162,25 @@ private:
         bool waitingTableRead = false;
         qint64 waitingSinceMs = 0;
         qint64 restUntilMs = 0; // its commands wait until then
+        bool restYields = false; // only while others wait (lineshare::commandRests)
         qint64 answeredMs = -1; // its last answer, until its next packet came
         bool pausesAfterAnswer = false; // it asks on its own clock, not on its answers
-        // The last command it sent, taken or refused; when it was told "$04" (and no answer
-        // was routed to it since), the one it has given up: a copy of it sent again before the
-        // console heard "$04" must not go on the line.
+        // The last command it sent, taken or refused; when it was told "$04", the one it has
+        // given up: a copy of it sent before the console heard "$04" must not go on the line.
+        // Such copies come before anything the console sends after hearing it, so its next
+        // packet of another kind, its answer to the claim query that follows "$04", or an
+        // answer routed to it ends the refusal.
         QByteArray lastCommand;
         QByteArray givenUpCommand;
+        bool evicted = false; // ended by the hub for a newcomer: its end is not a console leaving
+        bool waitsForStation = false; // its claim was refused for a station another holds
+        bool commandOpen = false;   // lastCommand is neither answered nor given up
+        bool commandSent = false;   // lastCommand went on the line
+        // Its station's last exchange ended unanswered: no command goes to it until it answers.
+        bool stationSilent = false;
+        // The last control message written to it was "$01". A console takes "$01" right before
+        // "$04" to say that its command in flight never went on the line.
+        bool lastWordRefused = false;
     };
 
     enum class Listen { Ok, Failed, HeldByLiveHub };
@@ -185,11 +206,16 @@ private:
     // `index` holds the turn now, the others not; its silence starts now.
     void makeHolder(int index);
     void grantTurnTo(int index);
+    // Under the lock, during a table read: its share of the line lets a waiting poll of
+    // another console go before the reader's next step.
+    bool lendsBeforeReader() const;
+    // Under the lock: a console other than `index` waits for the line and would take it now.
+    bool othersWaiting(int index) const;
     // Claimed entries other than `index` heard within kActiveMs.
     int othersActive(int index) const;
     // With the table full: at most `most` entries newcomers may take now, first to go
     // first, none of `taken`; `*laterMs` is set to when the next may be taken (-1: not before
-    // a console leaves).
+    // a console leaves or falls silent). Unclaimed entries go before silent claims.
     QVector<int> evictionVictims(int most, qint64 *laterMs,
                                  const QVector<int> &taken = QVector<int>()) const;
     // Those who wait for an entry are asked for their address once: a console answers, and
@@ -210,6 +236,12 @@ private:
     void deliverPendingGrant();
     // One no-reply event charged to entry `index`; returns whether its link now counts as down.
     bool chargeNoReply(int index, bool tell);
+    // Under the lock: entry `index`'s drive link counts as down from now on; true when it did
+    // not before. Told with tellCommandGivenUp().
+    bool markLinkDown(int index);
+    // Under the lock: "$04" to entry `index`, and its open command is given up. Right before
+    // it, "$01" when that command never went on the line, and never "$01" when it did.
+    void tellCommandGivenUp(int index);
     // The sweep runs only while a connection has a half-written packet: a console that polls
     // costs it no wake-ups.
     void armSweep();
@@ -240,6 +272,14 @@ private:
     qint64 m_exchangeStartMs = 0;
     bool m_exchangeCommand = false;
     qint64 m_lineFreeSinceMs = 0;
+    // The table read that holds the line: the time its steps took on their own (from each
+    // step's admission to the next step's first arrival), how long its steps waited for the
+    // line in all, when its last step went on the line, and since when its step now refused
+    // has waited (-1: none waits).
+    qint64 m_readOwnMs = 0;
+    qint64 m_readWaitedMs = 0;
+    qint64 m_readStepSentMs = 0;
+    qint64 m_readStepWaitsSinceMs = -1;
     QTimer *m_offerTimer = nullptr;
     qint64 m_offerAtMs = -1;
     QTimer *m_sweepTimer = nullptr;

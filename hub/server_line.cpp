@@ -4,6 +4,7 @@
 #include "hubmessages.h"
 #include "lineframing.h"
 #include "lineshare.h"
+#include "modbus.h"
 #include "ratelimitedlog.h"
 #include "tcpclientsocket.h"
 #include "tcpserver.h"
@@ -73,12 +74,22 @@ void Server::admitRequest(QString line, int length, int index)
             ratelimitedlog::write("Server: unknown packet code dropped", code);
             return;
         }
+        if (command && request.frame == use.givenUpCommand) {
+            // A copy of the command the console gave up with its drive, sent before it heard
+            // so: taken now, it would reach the drive later, on its own.
+            refuse(index);
+            return;
+        }
+        // Anything else was sent after the console heard it: it has moved on.
+        use.givenUpCommand.clear();
         if (command) {
-            ClientUse &use = m_use[index];
-            use.lastCommand = request.frame;
-            if (!m_engine->lineReady() || request.frame == use.givenUpCommand) {
-                // The port search has the line, or this is the command the console gave up
-                // with its drive: taken now, it would reach the drive later, on its own.
+            if (request.frame != use.lastCommand || !use.commandOpen) {
+                use.lastCommand = request.frame;
+                use.commandOpen = true;
+                use.commandSent = false;
+            }
+            if (!m_engine->lineReady()) {
+                // The port search has the line: a command goes at its turn or never.
                 refuse(index);
                 return;
             }
@@ -93,14 +104,23 @@ void Server::admitRequest(QString line, int length, int index)
             refuseAndWait(index, command, tableRead);
             return;
         }
-        if (command && now < m_use[index].restUntilMs) {
+        if (command
+            && lineshare::commandRests(now, m_use[index].restUntilMs, m_use[index].restYields,
+                                       othersWaiting(index))) {
             // Commands keep their priority only within their share of the line.
             refuseAndWait(index, command, tableRead);
             return;
         }
-        // Told the idle line is its while a table read keeps the turn: one poll, no turn.
+        // Told the line is its while a table read keeps the turn: one poll, no turn (or the
+        // reader told its step's turn has come).
         const bool borrowed = m_reservedFor == index && now < m_reservedUntilMs;
         if (poll && !m_turns[index].hasTurn && (tableRead || !borrowed)) {
+            refuseAndWait(index, command, tableRead);
+            return;
+        }
+        if (tableRead && !borrowed && m_tableReadHold && lendsBeforeReader()) {
+            // Another console's poll waits and the read has had its share: the poll goes
+            // first, and this step once the line is offered back.
             refuseAndWait(index, command, tableRead);
             return;
         }
@@ -113,6 +133,19 @@ void Server::admitRequest(QString line, int length, int index)
             }
             m_tableReadHold = false;
         }
+
+        if (command && use.stationSilent && modbus::isWriteRequest(request.frame)) {
+            // Its turn has come, and the drive has not answered since an exchange went
+            // unanswered: the write is never sent, not now and not later. (A read sent as a
+            // command changes nothing, whenever it goes.)
+            const bool down = markLinkDown(index);
+            tellCommandGivenUp(index);
+            lock.unlock();
+            if (down)
+                m_engine->controlPortSearch(0);
+            return;
+        }
+        use.commandSent = use.commandSent || command;
 
         // Only what goes on the line keeps the turn: a holder sending what is refused is idle.
         if (m_turns.value(index).hasTurn)
@@ -128,8 +161,20 @@ void Server::admitRequest(QString line, int length, int index)
             if (m_turns.value(index).hasTurn)
                 m_tableReadHold = false;
         }
-        else if (code == QLatin1String("02"))
+        else if (code == QLatin1String("02")) {
+            if (!m_tableReadHold) {
+                m_readOwnMs = 0;
+                m_readWaitedMs = 0;
+            } else {
+                // A reader that leaves the line alone for long earns no credit by it.
+                const qint64 came = m_readStepWaitsSinceMs >= 0 ? m_readStepWaitsSinceMs : now;
+                m_readOwnMs += qMin(came - m_readStepSentMs, kActiveMs);
+                m_readWaitedMs += now - came;
+            }
+            m_readStepSentMs = now;
+            m_readStepWaitsSinceMs = -1;
             m_tableReadHold = true;
+        }
         else {
             m_commandInFlight = true;
             // A command starts from an empty reply buffer.
@@ -183,7 +228,12 @@ void Server::routeReply(const QByteArray &reply)
         }
         TurnRecord &turn = m_turns[target];
         turn.reportedLinkUp = true;
-        m_use[target].givenUpCommand.clear();
+        ClientUse &use = m_use[target];
+        use.givenUpCommand.clear();
+        use.stationSilent = false;
+        // Its command is answered: the same frame again is a new command.
+        if (fields.packetCode == QLatin1String("03"))
+            use.commandOpen = false;
         turn.noReplyCount = 0;
         m__TcpClientSocketMap[target].linkOk = true;
         writeTo(target, packet);
@@ -206,12 +256,39 @@ bool Server::chargeNoReply(int index, bool tell)
     if (up != turn.reportedLinkUp) {
         turn.reportedLinkUp = up;
         if (tell) {
-            writeTo(index, up ? hubmessages::driveLinkUp() : hubmessages::driveLinkDown());
-            if (!up)
-                m_use[index].givenUpCommand = m_use[index].lastCommand;
+            if (up)
+                writeTo(index, hubmessages::driveLinkUp());
+            else
+                tellCommandGivenUp(index);
         }
     }
     return !up;
+}
+
+bool Server::markLinkDown(int index)
+{
+    TurnRecord &turn = m_turns[index];
+    const bool wasUp = m__TcpClientSocketMap[index].linkOk;
+    turn.noReplyCount = qMax(turn.noReplyCount, 2);
+    turn.reportedLinkUp = false;
+    m__TcpClientSocketMap[index].linkOk = false;
+    return wasUp;
+}
+
+void Server::tellCommandGivenUp(int index)
+{
+    ClientUse &use = m_use[index];
+    if (use.commandOpen && !use.commandSent)
+        refuse(index);
+    else if (use.commandOpen && use.lastWordRefused)
+        // Any other word between: a probe's echo changes nothing for a console.
+        writeTo(index, hubmessages::probeEcho(m__TcpClientSocketMap[index].address));
+    writeTo(index, hubmessages::driveLinkDown());
+    use.givenUpCommand = use.commandOpen ? use.lastCommand : QByteArray();
+    use.commandOpen = false;
+    // The console's answer to this query comes after all it sent before it heard "$04".
+    if (!use.givenUpCommand.isEmpty())
+        writeTo(index, hubmessages::claimQuery());
 }
 
 void Server::handleNoReply()
@@ -219,14 +296,28 @@ void Server::handleNoReply()
     bool down = false;
     {
         QMutexLocker lock(&m_mutex);
-        m_turnSendCounter = turnpass::kCounterHolderUnanswered;
+        const bool command = m_request.packetCode == QLatin1String("03")
+                             && modbus::isWriteRequest(m_request.frame);
+        // A poll lent to another console during a table read leaves the read its turn.
+        const bool lent = m_tableReadHold && m_requestIndex >= 0 && m_requestIndex != m_turnOwner;
+        if (!lent) {
+            m_turnSendCounter = turnpass::kCounterHolderUnanswered;
+            m_tableReadHold = false;
+            m_forcePass = true;
+        }
         m_lineBusy = false;
-        m_tableReadHold = false;
         m_commandInFlight = false;
-        m_forcePass = true;
         // Charged to the console whose request went unanswered, not to the holder of the turn.
         const int charged = m_requestIndex >= 0 ? m_requestIndex : m_turnOwner;
+        if (charged >= 0 && charged < kTableSize)
+            m_use[charged].stationSilent = true;
         down = chargeNoReply(charged, true);
+        if (command && !down && charged == m_requestIndex && m_use[charged].commandOpen) {
+            // A write goes at its turn or never: unanswered, it is given up now, not sent
+            // again to a drive that has stopped answering. It went out: its fate is unknown.
+            down = markLinkDown(charged);
+            tellCommandGivenUp(charged);
+        }
         lineFreed(false);
         deliverPendingGrant();
     }
@@ -334,6 +425,9 @@ void Server::refuseAndWait(int index, bool command, bool tableRead)
     }
     use.waitingCommand = command;
     use.waitingTableRead = tableRead;
+    // The reader's step waits: what the others' share of its read costs it.
+    if (tableRead && m_tableReadHold && index == m_turnOwner && m_readStepWaitsSinceMs < 0)
+        m_readStepWaitsSinceMs = clockMs();
     scheduleOffer(clockMs());
 }
 
@@ -342,9 +436,11 @@ void Server::lineFreed(bool answered)
     const qint64 now = clockMs();
     m_lineFreeSinceMs = now;
     const int index = m_requestIndex;
-    if (m_exchangeCommand && index >= 0 && index < kTableSize)
+    if (m_exchangeCommand && index >= 0 && index < kTableSize) {
         m_use[index].restUntilMs =
             now + lineshare::commandRestMs(now - m_exchangeStartMs, othersActive(index), answered);
+        m_use[index].restYields = answered;
+    }
     m_exchangeCommand = false;
     // A console polling alone leaves nothing to offer: no wake-up after each of its answers.
     if (offerHasWork())
@@ -358,6 +454,35 @@ bool Server::offerHasWork() const
     for (int i = 0; i < m_clientCount; ++i)
         if (m_use[i].waiting)
             return true;
+    return false;
+}
+
+bool Server::othersWaiting(int index) const
+{
+    const qint64 now = clockMs();
+    for (int i = 0; i < m_clientCount; ++i) {
+        const ClientUse &use = m_use[i];
+        if (i != index && use.waiting && m__TcpClientSocketMap[i].socket
+            && m__TcpClientSocketMap[i].isValid && (!use.waitingCommand || use.restUntilMs <= now))
+            return true;
+    }
+    return false;
+}
+
+bool Server::lendsBeforeReader() const
+{
+    if (!m_tableReadHold)
+        return false;
+    const qint64 waited = m_readWaitedMs
+                          + (m_readStepWaitsSinceMs >= 0 ? clockMs() - m_readStepWaitsSinceMs : 0);
+    if (!lineshare::lendsDuringRead(m_readOwnMs, waited))
+        return false;
+    for (int i = 0; i < m_clientCount; ++i) {
+        const ClientUse &use = m_use[i];
+        if (i != m_turnOwner && use.waiting && !use.waitingCommand && !use.waitingTableRead
+            && m__TcpClientSocketMap[i].socket && m__TcpClientSocketMap[i].isValid)
+            return true;
+    }
     return false;
 }
 
@@ -436,7 +561,7 @@ void Server::offerLine()
         const ClientUse &use = m_use[i];
         if (slot.socket && slot.isValid && use.waiting)
             waiters << lineshare::Waiter{i, use.waitingCommand, use.waitingTableRead,
-                                         use.waitingSinceMs, use.restUntilMs};
+                                         use.waitingSinceMs, use.restUntilMs, use.restYields};
     }
     if (waiters.isEmpty())
         return;
@@ -449,6 +574,7 @@ void Server::offerLine()
         line.holderPausesAfterAnswer = m_use[owner].pausesAfterAnswer;
     }
     line.tableReadHold = m_tableReadHold;
+    line.lendBeforeReader = lendsBeforeReader();
     line.idleTurnMs = kIdleTurnMs;
     const lineshare::Offer offer = lineshare::choose(waiters, line);
     if (offer.index < 0) {

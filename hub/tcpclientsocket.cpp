@@ -98,7 +98,9 @@ void TcpClientSocket::dataReceived()
                 m_localServer->startScheduler();
             } else {
                 send(hubmessages::claimRefused(address));
-                m_localServer->setClaim(false, m_index, address);
+                m_localServer->refuseClaim(m_index, address);
+                // Asked again until it holds a station: its station's holder may leave.
+                m_claimTimer->start(kClaimRetryMs);
             }
             break;
         }

@@ -23,6 +23,8 @@ public:
     static constexpr qint64 kMaxUnsent = 256 * 1024;
     // How long after one claim query the next one goes, until the console claims.
     static constexpr int kClaimQueryMs = 300;
+    // A console refused its station is asked again this often: the station may be freed.
+    static constexpr int kClaimRetryMs = 1000;
 
     // One message to the console, in one write; lost when the console has gone.
     void send(const QByteArray &bytes);

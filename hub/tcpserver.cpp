@@ -54,7 +54,7 @@ TcpServer::TcpServer(const QString &serverName, LineSession *session, QObject *p
     m_idleTicks = 0;
     m_probeFrame = QByteArrayLiteral(":0103100E0002DC\r\n");
     m_scanTries = 0;
-    m_searchTick = 10;
+    m_searchTick = kSearchNextPort;
     m_portCount = 0;
     m_nextPort = 0;
     m_portList.clear();
@@ -139,7 +139,9 @@ void TcpServer::takeRequest(int timeoutClass, bool freshReplies)
     if (freshReplies)
         m_replyBuffer.clear();
     sendCurrentRequest();
-    startReplyTimer(timeoutClass);
+    // A command given up unsent leaves nothing to time.
+    if (m_localServer->lineBusy())
+        startReplyTimer(timeoutClass);
 }
 
 void TcpServer::setAutoPortSearch(bool on)

@@ -170,8 +170,15 @@ private:
     // `outcome`: why the scan found nothing, shown in its result window; empty when it did.
     void finishAddressScan(const QString &outcome);
     void writeProbe(const QString &address);
+    // The stations the port search probes, in turn.
+    QStringList searchStations() const;
     // The search's probes on the port open still unanswered, oldest first.
-    QVector<qint64> &probesOnPort();
+    struct SentProbe
+    {
+        qint64 atMs = 0;
+        int station = 0;
+    };
+    QVector<SentProbe> &probesOnPort();
     // The search ends on a frame from the drive: how late the drive answers is learnt from
     // it, and the line kept quiet while the other probes may still be answered.
     void searchAnswered(const QByteArray &pdu);
@@ -188,6 +195,9 @@ private:
     // A new request waits while answers to an earlier one may still come: its answer could
     // not be told from theirs.
     bool holdForLateAnswers(const QByteArray &frame);
+    // A write command is never held: when an answer still due to an earlier send could be
+    // taken for its answer, it is given up unsent (true), else it goes now.
+    bool giveUpCommandBehindLateAnswers(const QByteArray &frame);
     void sendHeldRequest();
     // The settling question: asked again on each time-out, given up after kSettleSpanMs.
     void askSettle();
@@ -221,7 +231,10 @@ private:
     int m_scanTries = 0;
     int m_scanFound = 0;            // addresses that answered the scan so far
     QByteArray m_probeFrame;
-    int m_searchTick = 10;
+    // Probes sent on the port open; kSearchNextPort: the next tick moves on to the next port.
+    static constexpr int kSearchNextPort = -1;
+    int m_searchTick = kSearchNextPort;
+    int m_searchProbe = 0;          // the probes' turn through the claimed stations
     QMap<int, QString> m_portList;
     int m_portCount = 0;
     int m_nextPort = 0;
@@ -255,7 +268,7 @@ private:
     bool m_awaitingSlowAnswer = false; // sent five times, its answer may still come late
     qint64 m_probeAnswerDueAt = -1; // a slow drive's answer to the search's last probe
     qint64 m_probeWaitMs = 0;       // how long the search waits for an answer to a probe
-    QHash<QString, QVector<qint64>> m_probesSent; // by port
+    QHash<QString, QVector<SentProbe>> m_probesSent; // by port
     qint64 m_probesQuietUntil = -1; // a probe's answer may come until then
     QTimer *m_lateTimer = nullptr;
     static constexpr qint64 kSettleSpanMs = 3000;

@@ -26,8 +26,13 @@ void TcpServer::sendCurrentRequest()
     }
     const HubRequest &request = m_localServer->request();
     const QByteArray frame = request.frame.left(request.frameLength);
-    if (!resend && holdForLateAnswers(frame))
+    // A write goes at its turn or never; a read, whatever its packet, may wait for its turn.
+    if (!resend && m_localServer->commandInFlight() && modbus::isWriteRequest(frame)) {
+        if (giveUpCommandBehindLateAnswers(frame))
+            return;
+    } else if (!resend && holdForLateAnswers(frame)) {
         return;
+    }
     m_idleTicks = 0;
 
     const int sends = m_localServer->countSend();
@@ -87,9 +92,51 @@ bool TcpServer::dropCommandOffLine()
     m_requestHeld = false;
     m_awaitingSlowAnswer = false;
     // Sent before the search took the line: an answer to it is late from now on.
-    if (m_replyGate.awaiting())
+    const bool sent = m_replyGate.awaiting();
+    if (sent)
         m_replyGate.drop(m_lineClock.elapsed());
-    m_localServer->dropCommand();
+    m_localServer->giveUpCommand(sent);
+    stopWatchdogIfLineFree();
+    return true;
+}
+
+namespace {
+
+// The answer `request` (station first, no checksum) gets when the drive takes it; empty for a
+// function whose answer's shape is not known here.
+QByteArray usualAnswer(const QByteArray &request)
+{
+    if (request.size() < 6)
+        return {};
+    const quint8 function = quint8(request.at(1));
+    if (function == 0x06 || function == 0x10)
+        return request.left(6); // the echo of the register and its value or count
+    if (function == 0x03 || function == 0x04) {
+        const int words = (quint8(request.at(4)) << 8) | quint8(request.at(5));
+        return request.left(2) + char(quint8(2 * words)) + QByteArray(2 * words, '\0');
+    }
+    return {};
+}
+
+} // namespace
+
+bool TcpServer::giveUpCommandBehindLateAnswers(const QByteArray &frame)
+{
+    const QByteArray pdu = replygate::asciiPdu(frame);
+    const qint64 now = m_lineClock.elapsed();
+    m_requestHeld = false;
+    m_lateTimer->stop();
+    bool mistakable = false;
+    if (m_replyGate.waitBeforeSending(pdu, now) > 0) {
+        const QByteArray earlier = m_replyGate.lateRequest();
+        const QByteArray answer = usualAnswer(earlier);
+        // A function of unknown answer: only another function's answer is told apart.
+        mistakable = answer.isEmpty() ? earlier.mid(1, 1) == pdu.mid(1, 1)
+                                      : replygate::answers(pdu, answer);
+    }
+    if (!mistakable)
+        return false;
+    m_localServer->giveUpCommand(false);
     stopWatchdogIfLineFree();
     return true;
 }
@@ -285,6 +332,7 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
     if (!lineReady()) {
         // A drive answered the port search: this port stays the hub's port.
         searchAnswered(pdu);
+        m_localServer->stationAnswered(quint8(pdu.at(0)));
         m_lineReady = true;
         m_searchTimer->stop();
         setReplyTimeouts(m_lineSettings.baudRate);

@@ -1,14 +1,18 @@
 #!/bin/sh
 # Builds the drive-link, hub socket-server and workbook tests with ThreadSanitizer (build-tsan/)
-# and with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/), and runs them; or
-# builds the workbook reader's fuzz target with clang under both sanitizers (build-fuzz/) and
-# runs it. Not part of the CI run: the instrumented builds take a while. Every step runs even
-# when an earlier one failed; the failures are listed at the end, and the exit status is 1 then.
+# and, with them the tests of whatever parses line, socket or file input (the hub's framing
+# and engine with drive-sim, MODBUS text, the console's replies, table files), with
+# AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer (build-asan/), and runs them;
+# or builds the parsers' libFuzzer targets with clang under the same sanitizers (build-fuzz/)
+# and runs each: the hub's line framing and reply gate, the console's reading of the hub's
+# replies, the workbook reader and updater. Not part of the CI run: the instrumented builds
+# take a while (CMAKE_BUILD_PARALLEL_LEVEL bounds their jobs). Every step runs even when an
+# earlier one failed; the failures are listed at the end, and the exit status is 1 then.
 #   scripts/sanitize.sh                 tsan and asan
 #   scripts/sanitize.sh tsan|asan       one of them
-#   scripts/sanitize.sh fuzz [seconds]  the workbook fuzz target (default 300 s)
+#   scripts/sanitize.sh fuzz [seconds]  every fuzz target, each for `seconds` (default 120)
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 root=$(pwd)
 failures=""
 
@@ -33,12 +37,18 @@ run_tests() {
 }
 targets="tst_linkunits tst_hubclient tst_hubstress tst_mainwindowlink tst_hubclient_single tst_singlelink tst_statusdecoders tst_usbsim_single"
 tests='tst_(linkunits|hubclient|hubstress|mainwindowlink|hubclient_single|singlelink|statusdecoders|usbsim_single)$'
+# What parses the line (the hub's framing and engine, drive-sim, MODBUS text), the console's
+# replies, and table files: run under AddressSanitizer only.
+asan_targets="tst_hubframing tst_hubengine tst_hubline tst_replydispatch tst_replyfaults tst_modbus tst_tablefiles tst_tablefiles_single tst_tableload drive-sim"
+asan_tests='tst_(hubframing|hubengine|hubline|replydispatch|replyfaults|modbus|tablefiles|tablefiles_single|tableload)$'
 which=${1:-all}
 launcher=""
 command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache"
 asan="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+# Leaks are reported; only Qt's own one-time allocations are suppressed (scripts/lsan.supp).
 asan_env() {
-  export ASAN_OPTIONS="detect_leaks=0" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1"
+  export ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="halt_on_error=1 print_stacktrace=1" \
+    LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0"
 }
 
 configure() {
@@ -50,9 +60,10 @@ configure() {
     -DCMAKE_EXE_LINKER_FLAGS="$flags" "$@"
 }
 
-# extra: further targets to build and run (all tests of their directories are run).
+# extra_dirs: further directories to build and run (all of their tests); more_targets and
+# more_tests: further test programs and the ctest pattern that runs them.
 run() {
-  dir=$1 flags=$2 extra_dirs=$3
+  dir=$1 flags=$2 extra_dirs=$3 more_targets=${4:-} more_tests=${5:-}
   if ! configure "$dir" "$flags"; then
     failed "$dir: configure"
     return
@@ -62,27 +73,72 @@ run() {
     extra_targets="$extra_targets $d/all"
   done
   # What builds is run even when another target does not: its tests then show as not run.
+  # The build runs instrumented tools of its own (the console's pictures are drawn by one): no
+  # parser of outside input, and Qt's one-time allocations would fail them.
   # shellcheck disable=SC2086
-  cmake --build "$root/$dir" --target $targets $extra_targets -- -k 0 || failed "$dir: build"
+  ASAN_OPTIONS="detect_leaks=0" \
+    cmake --build "$root/$dir" --target $targets $more_targets $extra_targets -- -k 0 || failed "$dir: build"
   run_tests "$dir: drive-link tests" "$root/$dir" -R "$tests"
+  if [ -n "$more_tests" ]; then
+    run_tests "$dir: line, reply and file parsers" "$root/$dir" -R "$more_tests"
+  fi
   for d in $extra_dirs; do
     run_tests "$dir: $d" "$root/$dir/$d"
   done
 }
 
+# Each fuzz target: its build path, its seeds in the tree, and libFuzzer options of its own.
+fuzz_targets="
+fuzz_lineframing tests/hub/fuzz tests/hub/fuzz-corpus/lineframing
+fuzz_replygate tests/hub/fuzz tests/hub/fuzz-corpus/replygate
+fuzz_hubreplies tests/link/fuzz tests/link/fuzz-corpus
+fuzz_workbook tests/workbook/fuzz tests/workbook/fuzz-corpus
+fuzz_workbookupdater tests/workbook/fuzz tests/workbook/fuzz-corpus-updater+tests/workbook/fuzz-corpus
+"
+
 fuzz() {
   seconds=$1
-  CC=clang CXX=clang++ configure build-fuzz "$asan" -DSUITE_FUZZ=ON
-  cmake --build "$root/build-fuzz" --target fuzz_workbook || { failed "build-fuzz: build"; return; }
-  # New inputs go to build-fuzz/corpus; the seeds in the tree stay as they are. A finding is
-  # written to build-fuzz/findings/ and ends the run with a failure.
-  mkdir -p "$root/build-fuzz/corpus" "$root/build-fuzz/findings"
+  if ! CC=clang CXX=clang++ configure build-fuzz "$asan" -DSUITE_FUZZ=ON; then
+    failed "build-fuzz: configure"
+    return
+  fi
+  names=$(echo "$fuzz_targets" | cut -d' ' -f1 | tr '\n' ' ')
+  # shellcheck disable=SC2086
+  cmake --build "$root/build-fuzz" --target $names -- -k 0 || failed "build-fuzz: build"
   asan_env
-  export ASAN_OPTIONS="detect_leaks=1"
-  "$root/build-fuzz/tests/workbook/fuzz/fuzz_workbook" \
-    -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 \
-    -dict="$root/tests/workbook/fuzz/workbook.dict" -artifact_prefix="$root/build-fuzz/findings/" \
-    "$root/build-fuzz/corpus" "$root/tests/workbook/fuzz-corpus" || failed "fuzz_workbook"
+  mkdir -p "$root/build-fuzz/findings"
+  echo "$fuzz_targets" | while read -r name dir seeds; do
+    [ -n "$name" ] || continue
+    binary="$root/build-fuzz/$dir/$name"
+    if [ ! -x "$binary" ]; then
+      echo "$name" >> "$root/build-fuzz/findings/failed"
+      continue
+    fi
+    # New inputs go to build-fuzz/corpus-<target>; the seeds in the tree stay as they are. A
+    # finding is written to build-fuzz/findings/ and ends that target's run with a failure.
+    corpus="$root/build-fuzz/corpus-$name"
+    mkdir -p "$corpus"
+    set -- "$corpus"
+    for seed in $(echo "$seeds" | tr '+' ' '); do
+      set -- "$@" "$root/$seed"
+    done
+    extra=""
+    case $name in
+      fuzz_workbook*) extra="-max_len=65536 -dict=$root/tests/workbook/fuzz/workbook.dict" ;;
+    esac
+    echo "sanitize.sh: $name for $seconds s"
+    # shellcheck disable=SC2086
+    "$binary" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=3072 -print_final_stats=1 \
+      -artifact_prefix="$root/build-fuzz/findings/$name-" $extra "$@" \
+      || echo "$name" >> "$root/build-fuzz/findings/failed"
+  done
+  # The loop runs in a subshell of the pipe: what failed comes back through the file.
+  if [ -s "$root/build-fuzz/findings/failed" ]; then
+    while read -r name; do
+      failed "$name"
+    done < "$root/build-fuzz/findings/failed"
+  fi
+  rm -f "$root/build-fuzz/findings/failed"
 }
 
 # Lists every failure noted; 1 when there was any.
@@ -92,10 +148,11 @@ report() {
     exit 1
   fi
   echo "sanitize.sh: all passed"
+  exit 0
 }
 
 if [ "$which" = fuzz ]; then
-  fuzz "${2:-300}"
+  fuzz "${2:-120}"
   report
 fi
 if [ "$which" = all ] || [ "$which" = tsan ]; then
@@ -117,7 +174,19 @@ if [ "$which" = all ] || [ "$which" = asan ]; then
   # The hub's socket server faces hostile local clients and the workbook reader hostile files.
   # Not in a subshell: the failures it notes are reported at the end.
   asan_env
-  run build-asan "$asan" "tests/hubserver tests/workbook"
+  # Reports go to files, so that the programs the tests start (drive-sim), whose output no
+  # one reads, are heard too.
+  reports="$root/build-asan/sanitizer-reports"
+  rm -rf "$reports"
+  mkdir -p "$reports"
+  ASAN_OPTIONS="$ASAN_OPTIONS log_path=$reports/asan"
+  UBSAN_OPTIONS="$UBSAN_OPTIONS log_path=$reports/ubsan"
+  run build-asan "$asan" "tests/hubserver tests/workbook" "$asan_targets" "$asan_tests"
+  for report in "$reports"/*; do
+    [ -e "$report" ] || continue
+    failed "build-asan: sanitizer report $report"
+    sed -n 1,60p "$report" >&2
+  done
 fi
 
 # CAN switch-off and switch-on in quick succession, under ThreadSanitizer: the receive thread,

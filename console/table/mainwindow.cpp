@@ -92,6 +92,7 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
     m_loginDialog = new ::loginDialog(this);
     connect(m_loginDialog, SIGNAL(emitIsLogin(bool)), this, SLOT(receiveIslogin(bool)));
     m_settingDialog = new ::settingDialog(this, parent);
+    m_ownsSettingDialog = !parent;
     m_editDelegate = new EditDelegate(this);
 
     m_rowColorMap = tablewindow::rowColorMap();
@@ -213,6 +214,10 @@ MainWindow::~MainWindow()
 {
     // The shell deletes the link before its windows.
     delete m_printer;
+    // The shell owns the settings dialog (and may have deleted it by now); a window made
+    // without one owns it itself.
+    if (m_ownsSettingDialog)
+        delete m_settingDialog;
     delete ui;
 }
 

@@ -480,6 +480,7 @@ private:
     QDialog *m_initParaDialog = nullptr;
     QDialog *m_loginDialog = nullptr;
     QDialog *m_settingDialog = nullptr;
+    bool m_ownsSettingDialog = false; // made without a shell, whose child it is otherwise
     QDialog *m_wizardCanDialog = nullptr;
     QDialog *m_canConfigDialog = nullptr;
     QDialog *m_wizardCan2Dialog = nullptr;

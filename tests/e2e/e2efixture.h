@@ -54,6 +54,8 @@ bool monitorProbeCommand(const QStringList &w, MainWindow *window);
 // The monitor's end-to-end tests (tst_e2e --monitor), against the single-axis drive and
 // console when `single`.
 int runMonitorTests(int argc, char **argv, bool single);
+// Two consoles, one of them transferring its table (tst_e2e --share).
+int runShareTests(int argc, char **argv, bool single);
 // A child program talked to over stdin/stdout without blocking the event loop, which the
 // line relay needs.
 class Child
@@ -132,6 +134,7 @@ private:
     friend class TstE2eCommands;
     friend class TstE2eMonitor;
     friend class TstE2eSingleTables;
+    friend class TstE2eShare;
     // One console polling drive 01 through the hub; `driveSets` go to the drive before the
     // console starts.
     Child *startConsoleOnDriveA(const QStringList &driveSets = {});

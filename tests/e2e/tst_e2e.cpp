@@ -836,13 +836,15 @@ int main(int argc, char **argv)
     const QByteArray which = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     const bool single = argc > 2 && QByteArray(argv[2]) == "--single";
     const int skip = single ? 2 : 1;
-    if (which == "--monitor" || which == "--single-tables" || which == "--commands") {
+    if (which == "--monitor" || which == "--single-tables" || which == "--commands" || which == "--share") {
         argv[skip] = argv[0];
         argc -= skip;
         argv += skip;
     }
     if (which == "--monitor")
         return runMonitorTests(argc, argv, single);
+    if (which == "--share")
+        return runShareTests(argc, argv, single);
     if (which == "--single-tables") {
         TstE2eSingleTables test;
         return QTest::qExec(&test, argc, argv);

@@ -1,13 +1,15 @@
 // The console's hold on the hub end to end: drive-sim on a pseudo-terminal, the real
 // drive-hub, the console in this process. A console started on USB beside the hub can turn to
-// RS-485 whenever its user chooses, and a console whose hub has gone says so at once.
-// Built once per console, each on its own drive.
+// RS-485 whenever its user chooses, and a console whose hub has gone says so at once. No other
+// client keeps it out: not claims that fill the hub's table, not one that holds its station,
+// not a search for a station no drive has. Built once per console, each on its own drive.
 
 #include "consoleonhub.h"
 #include "../support/linkprobe.h"
 #include "../support/whenmodal.h"
 #include "e2efixture.h"
 
+#include "comconfigform.h"
 #include "mainmainwindow.h"
 #include "mainwindow.h"
 #include "mainwindow1.h"
@@ -15,14 +17,18 @@
 #include "tongxinmainwindow.h"
 #include "tcpclient.h"
 
+#include <QComboBox>
 #include <QLocalSocket>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolBar>
 
 namespace {
 
 constexpr int kSlow = 30000;
 const QString kHubGone = QStringLiteral("drive-hub已关闭，RS485通讯已断开，请从drive-hub重新启动本软件！");
+const QString kHubFull = QStringLiteral("drive-hub连接已满，正在重试…");
 
 } // namespace
 
@@ -32,11 +38,50 @@ class TstE2eHubLink : public QObject, public ConsoleOnHub
 private slots:
     void initTestCase();
     void init();
-    void cleanup() { stopConsole(); }
+    void cleanup()
+    {
+        m_clients.clear();
+        stopConsole();
+        portSearch = false;
+    }
     void consoleStartedOnUsbTurnsToTheHub();
     void hubKilledIsToldAtOnce();
+    void newConsoleLinksPastAnotherProcessClaims_data();
+    void newConsoleLinksPastAnotherProcessClaims();
+    void stationFreedByItsHolderLinks();
+    void stationChangedInTheSettingsLinks();
 
 private:
+    // Another local process holding `count` connections to the hub, each claiming a station
+    // from `first` on; `how`: "release", "keep" (in silence) or "talk". Null when it failed.
+    QProcess *startClaims(int count, int first, const QString &how)
+    {
+        auto client = std::make_unique<QProcess>();
+        client->start(QStringLiteral("python3"),
+                      {QStringLiteral(SUITE_SOURCE_DIR "/tests/hubserver/hostileconsole.py"),
+                       QDir::tempPath() + QLatin1Char('/') + serverName, QStringLiteral("claims"),
+                       QString::number(count), QString::number(first, 16), how});
+        QByteArray said;
+        if (!client->waitForStarted(10000)
+            || !QTest::qWaitFor([&] {
+                   said += client->readAllStandardOutput();
+                   return said.contains("claimed") || client->state() == QProcess::NotRunning;
+               }, kSlow)
+            || !said.contains("claimed"))
+            return nullptr;
+        m_clients.push_back(std::move(client));
+        return m_clients.back().get();
+    }
+    // The console on the hub as the hub starts it for station 01, not waiting for its link.
+    void showConsole()
+    {
+        shell.build({QStringLiteral("01"), QStringLiteral("00"), serverName});
+        shell.noStartupRead();
+        boxes.clear();
+        shell.recordBoxes(boxes);
+        QVERIFY(shell.show());
+    }
+    int boxesSaying(const QString &text) const { return int(boxes.texts.count(text)); }
     // The user opens the link window from the monitor, picks RS-485 and applies the link
     // settings it brings up.
     void chooseRs485()
@@ -52,6 +97,8 @@ private:
         QVERIFY(!dialog->isVisible());
     }
     int hubGoneBoxes() const { return int(boxes.texts.count(kHubGone)); }
+
+    std::vector<std::unique_ptr<QProcess>> m_clients;
 };
 
 void TstE2eHubLink::initTestCase()
@@ -62,7 +109,13 @@ void TstE2eHubLink::initTestCase()
 
 void TstE2eHubLink::init()
 {
-    start({QStringLiteral("--static")}, kSlow);
+    // The drive at 05 alone, its hub searching the ports, for the station change.
+    const bool at05 = QTest::currentTestFunction() == QByteArray("stationChangedInTheSettingsLinks");
+    portSearch = at05;
+    QStringList extra{QStringLiteral("--static")};
+    if (at05)
+        extra << QStringLiteral("--station") << QStringLiteral("05");
+    start(extra, kSlow);
 }
 
 // Started with link mode 02 as the hub starts a console for USB, the console connects to the
@@ -110,6 +163,89 @@ void TstE2eHubLink::hubKilledIsToldAtOnce()
 
     chooseRs485();
     QCOMPARE(hubGoneBoxes(), 2);
+}
+
+void TstE2eHubLink::newConsoleLinksPastAnotherProcessClaims_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("99 claims released") << "release";
+    QTest::newRow("99 claims kept in silence") << "keep";
+    // Claims that keep talking fill the table: the console says the hub is full, not gone,
+    // and links once that process has left.
+    QTest::newRow("99 claims kept talking, then gone") << "talk";
+}
+
+// One console holds a station and keeps the hub serving; another process takes the 99
+// entries left, each claiming once. A new console links.
+void TstE2eHubLink::newConsoleLinksPastAnotherProcessClaims()
+{
+    QFETCH(QString, how);
+    QVERIFY(startClaims(1, 0x70, QStringLiteral("talk")));
+    QProcess *load = startClaims(99, 0x02, how);
+    QVERIFY(load);
+    showConsole();
+    if (how == QLatin1String("talk")) {
+        QTRY_COMPARE_WITH_TIMEOUT(boxesSaying(kHubFull), 1, kSlow);
+        QCOMPARE(table()->linkStatusLabel()->text(), kLinkLost);
+        load->kill();
+        load->waitForFinished(10000);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkOk, kSlow);
+    QCOMPARE(hubGoneBoxes(), 0);
+    QVERIFY(boxesSaying(kHubFull) <= 1);
+    if (how == QLatin1String("release"))
+        QCOMPARE(boxesSaying(kHubFull), 0);
+    QCOMPARE(hub->state(), QProcess::Running);
+}
+
+// Another client holds the console's station, 01; the console waits, and links once that
+// client has gone.
+void TstE2eHubLink::stationFreedByItsHolderLinks()
+{
+    QProcess *holder = startClaims(1, 0x01, QStringLiteral("talk"));
+    QVERIFY(holder);
+    showConsole();
+    const TcpClient *client = LinkProbe::hubClient(shell.link());
+    QVERIFY(client);
+    QTRY_VERIFY_WITH_TIMEOUT(client->socket()->state() == QLocalSocket::ConnectedState, kSlow);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::hubRings(shell.link())->isConnectCalvenor(), kSlow);
+    holder->kill();
+    holder->waitForFinished(10000);
+    QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkOk, kSlow);
+    QCOMPARE(hubGoneBoxes(), 0);
+    QCOMPARE(hub->state(), QProcess::Running);
+}
+
+// The hub's own station, 01, has no drive; the only drive answers at 05 and the hub searches
+// the ports. The user sets the console's station to 05 in its settings and it links.
+void TstE2eHubLink::stationChangedInTheSettingsLinks()
+{
+    showConsole();
+    const TcpClient *client = LinkProbe::hubClient(shell.link());
+    QVERIFY(client);
+    QTRY_VERIFY_WITH_TIMEOUT(client->resendTimer()->isActive(), kSlow);
+    QCOMPARE(sim->requestCount(), 0);
+
+    // 通讯配置 -> 设置连接驱动器RS485地址 -> 确定, then 05 and 确定 in the settings.
+    QTest::mouseClick(shell->m_toolBar->widgetForAction(shell->m_toolBar->actions().at(4)),
+                      Qt::LeftButton);
+    ComConfigForm *form = table()->comConfigForm();
+    QTRY_VERIFY(form->isVisible());
+    QTest::mouseClick(form->radioButton, Qt::LeftButton, {},
+                      QPoint(8, form->radioButton->height() / 2));
+    QVERIFY(form->radioButton->isChecked());
+    auto *dialog = static_cast<settingDialog *>(table()->settingDialog());
+    QString chosen;
+    whenModal(dialog, [dialog, &chosen] {
+        QTest::keyClicks(dialog->m_addressBox, QStringLiteral("05"));
+        chosen = dialog->m_addressBox->currentText();
+        QTest::mouseClick(dialog->applyButton, Qt::LeftButton);
+    });
+    QTest::mouseClick(form->pushButton, Qt::LeftButton);
+    QCOMPARE(chosen, QStringLiteral("05"));
+    QTRY_VERIFY_WITH_TIMEOUT(sim->requestCount() > 0, kSlow);
+    QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkOk, kSlow);
+    QCOMPARE(hubGoneBoxes(), 0);
 }
 
 QTEST_MAIN(TstE2eHubLink)

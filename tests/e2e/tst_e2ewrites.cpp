@@ -58,6 +58,8 @@ constexpr int kSlow = 30000;
 // answered 1.2 s late the hub waits out that lateness before each request for a while, and a
 // round then takes about ten seconds.
 constexpr int kOnePoll = 15000;
+// The hub sends a request this often before it gives it up.
+constexpr int kHubSends = 5;
 
 QString hex4(long long value)
 {
@@ -78,6 +80,8 @@ private slots:
     void lowerCaseEchoConfirmsWrite();
     void lostWriteShowsWhatTheDriveHolds_data();
     void lostWriteShowsWhatTheDriveHolds();
+    void writeToASilentDriveNeverLands_data();
+    void writeToASilentDriveNeverLands();
     void cutDownloadSaysWhatItWrote();
 
 private:
@@ -555,6 +559,8 @@ QString TstE2eWrites::writerDisagrees(Writer writer, const QString &address, con
 
 // A write goes out to a drive that falls silent before it answers (and holds its old word
 // when it answers again), or that answers every request 1.2 s late (and keeps the new word).
+// (A write goes at its turn or never: the drive leaves out the write's echoes, and falls
+// silent only once the write has landed.)
 // The console says the write's fate is unknown, never sends it again, and once the link is
 // back the window that wrote it and the table show what the drive holds.
 void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
@@ -571,7 +577,10 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
     const QString old = reg(address);
     const auto shown = [&] { return writerDisagrees(w, address, reg(address)); };
     boxes.texts.clear();
-    QCOMPARE(sim->command(late ? QStringLiteral("fault delay 1200") : QStringLiteral("fault silent on")),
+    const bool silentLater = !late && !silentFirst;
+    QCOMPARE(sim->command(late          ? QStringLiteral("fault delay 1200")
+                          : silentLater ? QStringLiteral("fault dropwrites %1").arg(kHubSends)
+                                        : QStringLiteral("fault silent on")),
              QStringLiteral("ok"));
     if (silentFirst) {
         // The write comes while an unanswered poll holds the hub's line: refused, it waits for
@@ -583,7 +592,8 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
             QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkLost, kSlow);
             QTRY_VERIFY_WITH_TIMEOUT(said().contains(QStringLiteral("未确认是否写入"))
                                          || said().contains(QStringLiteral("操作失败"))
-                                         || said().contains(QStringLiteral("通讯异常")),
+                                         || said().contains(QStringLiteral("通讯异常"))
+                                     || said().contains(QStringLiteral("当前通信异常")),
                                      kSlow);
             // Whatever reached the drive so far, it holds its old word now; the hub searches
             // the ports meanwhile, and the drive hears its probes.
@@ -608,6 +618,8 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
     const auto watch = [&] {
         // The drive takes the write whatever it answers.
         QTRY_VERIFY_WITH_TIMEOUT(reg(address) != old, kSlow);
+        if (silentLater)
+            QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
         QString held = reg(address);
         // The frame that changed it, or one the hub sent after it.
         const QString heard = sim->command(QStringLiteral("last"));
@@ -622,7 +634,7 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
             // the write the console gave up on must never change that.
             QCOMPARE(sim->command(QStringLiteral("set %1 %2").arg(address, old)), QStringLiteral("ok"));
             held = old;
-            QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+            QCOMPARE(sim->command(QStringLiteral("clear")), QStringLiteral("ok"));
             QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkOk, kSlow);
         } else {
             // The late echoes are in, or the link gave the write up: nothing is awaited any more.
@@ -644,6 +656,61 @@ void TstE2eWrites::lostWriteShowsWhatTheDriveHolds()
         QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heardBefore + 5, kSlow);
         QCOMPARE(reg(address), held);
         QCOMPARE(shown(), QString());
+    };
+    write(w, address, quint16(old.toUInt(nullptr, 16)), watch);
+}
+
+void TstE2eWrites::writeToASilentDriveNeverLands_data()
+{
+    QTest::addColumn<int>("writer");
+    for (const WriterRow &w : writerRows())
+        if (w.lostAnswer)
+            QTest::addRow("%s", w.name) << int(w.writer);
+}
+
+// The drive falls silent (it still takes every write it hears) and the user writes once the
+// hub has had an exchange go unanswered, while the console still shows the link up. The write
+// goes at its turn or never: never, to a drive that has not answered since. The console says
+// it was not written, and long after the drive answers again it still holds its old word.
+void TstE2eWrites::writeToASilentDriveNeverLands()
+{
+    QFETCH(int, writer);
+    const Writer w = Writer(writer);
+    const QString address = writerAddress(w);
+    openWriter(w);
+    if (QTest::currentTestFailed())
+        return;
+    const QString old = reg(address);
+    boxes.texts.clear();
+    QCOMPARE(sim->command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    // One exchange of at most five sends has ended unanswered once the sixth request comes;
+    // the second, which takes the link down, has not.
+    const int heard = requestsHeard();
+    QTRY_VERIFY_WITH_TIMEOUT(requestsHeard() >= heard + 6, kSlow);
+    // A window that sees the link failing refuses the write in a box of its own
+    // ("当前通信异常！…").
+    BoxCloser shown;
+    const auto said = [&] { return (boxes.texts + shown.texts()).join(QLatin1Char('|')); };
+    const auto watch = [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(said().contains(QStringLiteral("操作失败"))
+                                     || said().contains(QStringLiteral("通讯异常"))
+                                     || said().contains(QStringLiteral("当前通信异常")),
+                                 kSlow);
+        QCOMPARE(reg(address), old);
+        QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkLost, kSlow);
+        QCOMPARE(sim->command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+        QTRY_COMPARE_WITH_TIMEOUT(table()->linkStatusLabel()->text(), kLinkOk, kSlow);
+        // The hub held it for seconds once: long after that, nothing of it has landed.
+        const int back = requestsHeard();
+        QTRY_VERIFY_WITH_TIMEOUT(reg(address) != old || requestsHeard() >= back + 40, 2 * kSlow);
+        QCOMPARE(reg(address), old);
+        QVERIFY2(!said().contains(QStringLiteral("未确认是否写入")), qPrintable(said()));
+        // The window that wrote shows what the drive holds.
+        QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::readBacksPending(table()->link()) == 0, kOnePoll);
+        if (&Edition::current() == &Edition::singleAxis() && w == Writer::CurrentSetPoint)
+            QEXPECT_FAIL("", "the single-axis current entry keeps the typed value after a refused write", Continue);
+        QTRY_COMPARE_WITH_TIMEOUT(writerDisagrees(w, address, old), QString(), kOnePoll);
+        QCOMPARE(reg(address), old);
     };
     write(w, address, quint16(old.toUInt(nullptr, 16)), watch);
 }

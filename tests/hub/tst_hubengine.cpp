@@ -33,6 +33,8 @@ private slots:
     void silentDrive();
     void everyReplyToItsRequest_data();
     void everyReplyToItsRequest();
+    void commandBehindLateAnswers_data();
+    void commandBehindLateAnswers();
     void sameShapeReadsOfASlowingDrive_data();
     void sameShapeReadsOfASlowingDrive();
     void saveClassOnlyForSingleWrites_data();
@@ -358,6 +360,57 @@ void TstHubEngine::everyReplyToItsRequest()
     QTRY_VERIFY_WITH_TIMEOUT(m_line->engine->view().staleReplies >= minStale, 20000);
     QCOMPARE(replies.count(), steps.size());
     QCOMPARE(m_line->engine->view().badReplies, 0);
+}
+
+void TstHubEngine::commandBehindLateAnswers_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("registerText");
+    QTest::addColumn<bool>("sent");
+    // The earlier write's late echo would confirm this one: given up, never sent.
+    QTest::newRow("ascii, same registers") << "ascii" << "1000" << false;
+    QTest::newRow("rtu, same registers") << "rtu" << "1000" << false;
+    // No answer still due fits it: it goes at once, held by nothing.
+    QTest::newRow("ascii, other registers") << "ascii" << "1002" << true;
+}
+
+// A drive answering later than the time-out: a two-register write goes out twice, and the
+// echo of its second send is still due when the next command comes. That command goes at
+// once or never.
+void TstHubEngine::commandBehindLateAnswers()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, registerText);
+    QFETCH(bool, sent);
+    QVERIFY2(m_line->start(mode, 0, {QStringLiteral("--delay"), QStringLiteral("300")}),
+             qPrintable(m_line->sim.output()));
+    QSignalSpy replies(m_line->session, &DirectLineSession::replied);
+    QSignalSpy noReply(m_line->session, &DirectLineSession::noReply);
+    const QString st = QStringLiteral("01");
+    m_line->session->submit(HubRequest::forFrame(
+        modbus::buildWriteMultipleFrame(st, QStringLiteral("1000"), 2, "11112222"), QStringLiteral("03"), 16));
+    QTRY_VERIFY_WITH_TIMEOUT(replies.count() == 1 || noReply.count() > 0, 20000);
+    QCOMPARE(noReply.count(), 0);
+    const int heard = m_line->sim.requestCount();
+    QVERIFY(heard >= 2); // sent again: an echo is still due
+
+    m_line->session->submit(HubRequest::forFrame(
+        modbus::buildWriteMultipleFrame(st, registerText, 2, "33334444"), QStringLiteral("03"), 16));
+    // Sent now, its reply timer runs; given up, the line is free at once.
+    QCOMPARE(m_line->session->commandInFlight(), sent);
+    QCOMPARE(m_line->engine->view().replyTimerActive, sent);
+    if (sent) {
+        QTRY_VERIFY_WITH_TIMEOUT(replies.count() == 2 || noReply.count() > 0, 20000);
+        QCOMPARE(noReply.count(), 0);
+        QVERIFY(replies.at(1).at(0).toByteArray().startsWith(":01101002"));
+        QCOMPARE(m_line->sim.values(QStringLiteral("get 1002 2")), (QStringList{"3333", "4444"}));
+    } else {
+        // The late echo comes and is dropped; the command never reached the drive.
+        QTRY_VERIFY_WITH_TIMEOUT(m_line->engine->view().staleReplies >= 1, 20000);
+        QCOMPARE(replies.count(), 1);
+        QCOMPARE(m_line->sim.requestCount(), heard);
+        QCOMPARE(m_line->sim.values(QStringLiteral("get 1000 2")), (QStringList{"1111", "2222"}));
+    }
 }
 
 void TstHubEngine::sameShapeReadsOfASlowingDrive_data()

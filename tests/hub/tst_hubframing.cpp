@@ -238,6 +238,8 @@ void TstHubFraming::parsePacket()
     QCOMPARE(r.frame, QByteArray(":0106105A000A85\r\n"));
     QVERIFY(!HubRequest::parse(QStringLiteral("@FCG01"), &r));
     QVERIFY(!HubRequest::parse(QStringLiteral("#0301050102zz32:01"), &r));
+    QVERIFY(!HubRequest::parse(QStringLiteral("#0301050102-132:0106105A000A85\r\n"), &r));
+    QVERIFY(!HubRequest::parse(QStringLiteral("#0301050102 f32:0106105A000A85\r\n"), &r));
 }
 
 void TstHubFraming::asciiFramesOfABuffer_data()

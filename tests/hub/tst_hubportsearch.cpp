@@ -1,5 +1,6 @@
-// The automatic port search: started when a claimed console's drive stops answering, ended
-// by the first reply, and never started while the switch is off.
+// The automatic port search: started when a claimed console's drive stops answering, probing
+// every station a console holds, ended by the first reply, and never started while the switch
+// is off.
 #include "../hubserver/serverfixture.h"
 #include "settingserialform.h"
 
@@ -22,6 +23,8 @@ private slots:
     void lostDriveStartsTheSearch_data();
     void lostDriveStartsTheSearch();
     void noSearchDuringTheAddressScan();
+    void searchProbesEveryClaimedStation_data();
+    void searchProbesEveryClaimedStation();
 
 private:
     void pollUntilLinkDown(QTimer &askAgain);
@@ -156,6 +159,59 @@ void TstHubPortSearch::noSearchDuringTheAddressScan()
     QVERIFY(engine.lineReady());
     QTest::mouseClick(scan, Qt::LeftButton);
     QVERIFY(!m_hub->engine->addressScanRunning());
+}
+
+void TstHubPortSearch::searchProbesEveryClaimedStation_data()
+{
+    QTest::addColumn<bool>("moves");
+    // The console turns to station 05 in its settings.
+    QTest::newRow("console moves to 05") << true;
+    // Another console claims 05 beside the one on the hub's own station.
+    QTest::newRow("second console on 05") << false;
+}
+
+// The only drive answers at 05; the hub's own station, 01, and the first console's, has none.
+// The search that holds the line finds the drive once a console claims 05, and gives the line
+// back.
+void TstHubPortSearch::searchProbesEveryClaimedStation()
+{
+    QFETCH(bool, moves);
+    m_console.reset();
+    m_hub.reset(new serverfixture::Hub);
+    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("05"),
+                         QStringLiteral("QJX_portsearch_%1_05").arg(QCoreApplication::applicationPid()),
+                         1, true));
+    TcpServer &engine = *m_hub->engine;
+    QCOMPARE(engine.settingsWindow()->driveAddress(), QStringLiteral("01"));
+    m_console.reset(new serverfixture::ScriptedConsole(m_hub->name));
+    QVERIFY(m_console->connected());
+    m_console->claim(QStringLiteral("01"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_console->has("@FCY01"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.view().portSearchActive, kWait);
+    QVERIFY(!engine.lineReady());
+
+    std::unique_ptr<serverfixture::ScriptedConsole> other;
+    serverfixture::ScriptedConsole *on05 = m_console.get();
+    if (moves) {
+        m_console->claim(QStringLiteral("05"));
+    } else {
+        other.reset(new serverfixture::ScriptedConsole(m_hub->name));
+        QVERIFY(other->connected());
+        other->claim(QStringLiteral("05"));
+        on05 = other.get();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(on05->has("@FCY05"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(engine.lineReady(), kWait);
+    QVERIFY(!engine.view().portSearchActive);
+    QVERIFY(m_hub->sim.requestCount() > 0);
+    // The console on 05 is served.
+    on05->clear();
+    QTimer askAgain;
+    askAgain.setInterval(500);
+    connect(&askAgain, &QTimer::timeout, on05, [on05] { on05->poll(QStringLiteral("05"), 0x100E, 2); });
+    on05->poll(QStringLiteral("05"), 0x100E, 2);
+    askAgain.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!on05->packets().isEmpty(), kWait);
 }
 
 QTEST_MAIN(TstHubPortSearch)

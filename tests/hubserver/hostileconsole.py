@@ -10,6 +10,13 @@
     hostileconsole.py SOCKET reconnect COUNT   COUNT connections that read and never write,
                                                each opened again as soon as the hub ends it;
                                                until killed or the time limit (exit 0)
+    hostileconsole.py SOCKET claims COUNT FIRST HOW
+                                               COUNT connections, each claiming one station
+                                               from FIRST (hex) on; HOW: "release" gives each
+                                               claim back, "keep" holds it in silence, "talk"
+                                               holds it and probes every half second; prints
+                                               "claimed" once all are taken, then holds them
+                                               until killed or the time limit (exit 0)
 
 Exit 1 when the hub did not behave, 2 when the time limit passed first.
 """
@@ -126,9 +133,43 @@ def reconnect(path, count, deadline):
     return 0
 
 
+def claims(path, count, deadline, first, how):
+    held = []
+    for i in range(count):
+        station = b"%02X" % (first + i)
+        s = connect(path, deadline)
+        s.sendall(b"@FCG" + station + b"00")
+        if not wait_for(s, b"@FCY" + station, deadline):
+            return 1
+        if how == "release":
+            s.sendall(b"@FFY" + station)
+        s.setblocking(False)
+        held.append(s)
+    print("claimed", flush=True)
+    next_probe = time.monotonic()
+    while time.monotonic() < deadline:
+        talk = how == "talk" and time.monotonic() >= next_probe
+        if talk:
+            next_probe += 0.5
+        for s in held:
+            try:
+                if talk:
+                    s.sendall(b"@FEPY01")
+                while s.recv(65536):
+                    pass
+            except (BlockingIOError, InterruptedError):
+                pass
+            except OSError:
+                pass
+        time.sleep(0.05)
+    return 0
+
+
 def main():
     path, mode, amount = sys.argv[1], sys.argv[2], int(sys.argv[3])
     deadline = time.monotonic() + TIME_LIMIT
+    if mode == "claims":
+        sys.exit(claims(path, amount, deadline, int(sys.argv[4], 16), sys.argv[5]))
     modes = {"flood": flood, "noread": noread, "churn": churn, "reconnect": reconnect}
     sys.exit(modes[mode](path, amount, deadline))
 

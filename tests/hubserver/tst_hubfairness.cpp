@@ -101,6 +101,107 @@ struct TickingConsole
     int replies = 0;
 };
 
+// A console on station 02 that sends its transfer's next step on each answer, as the console's
+// table read and download do: blocks of four registers the simulated drive has (told apart by
+// their words), or row writes. A refused step goes again on "$02". Each answer is checked to be
+// its own step's.
+struct SteppingConsole
+{
+    SteppingConsole(const QString &serverName, bool read_) : console(serverName), read(read_)
+    {
+        console.onMessage = [this](const QByteArray &m) { hear(m); };
+    }
+    ~SteppingConsole() { console.onMessage = nullptr; }
+
+    bool link()
+    {
+        if (!console.connected())
+            return false;
+        console.claim(QStringLiteral("02"));
+        if (!QTest::qWaitFor([&] { return console.has("@FCY02"); }, kWait))
+            return false;
+        resume();
+        return true;
+    }
+    void resume()
+    {
+        running = true;
+        step();
+    }
+    // Stops after the step on the line; a read ends with a poll, as the console's does.
+    bool pause()
+    {
+        running = false;
+        if (!QTest::qWaitFor([&] { return !pending; }, kWait))
+            return false;
+        console.onMessage = nullptr;
+        console.poll(QStringLiteral("02"), 0x1000, 2);
+        const bool answered =
+            QTest::qWaitFor([&] { return console.packets().last().startsWith("#0102"); }, kWait);
+        console.onMessage = [this](const QByteArray &m) { hear(m); };
+        return answered;
+    }
+    void step()
+    {
+        pending = true;
+        refused = false;
+        if (read)
+            console.write(serverfixture::packet(QStringLiteral("02"),
+                                                modbus::buildReadFrame(QStringLiteral("02"),
+                                                                       steps % 2 ? 0x100C : 0x1000, 4),
+                                                2, steps & 0xFF, 9, 16)
+                              .toLatin1());
+        else
+            console.command(QStringLiteral("02"), 0x105A, steps & 0xFF, steps & 0xFF);
+    }
+    void hear(const QByteArray &m)
+    {
+        if (m == "$01") {
+            refused = true;
+        } else if (m == "$02") {
+            if (running && (refused || !pending))
+                step();
+        } else if (m.startsWith('#')) {
+            const int answered = m.mid(7, 2).toInt(nullptr, 16);
+            const QByteArray frame = m.mid(15);
+            const QByteArray words = steps % 2 ? "00000064000A000B" : "0000000000000000";
+            const QByteArray echo = QByteArray::number(steps & 0xFF, 16).rightJustified(4, '0').toUpper();
+            if (answered != (steps & 0xFF) || (read && !frame.startsWith(":020308" + words))
+                || (!read && !frame.startsWith(":0206105A" + echo)))
+                outOfOrder << QString::fromLatin1(m.trimmed());
+            pending = false;
+            ++steps;
+            if (running)
+                step();
+        }
+    }
+    // Milliseconds for `n` more steps; -1 when they do not come.
+    qint64 stepsFor(int n)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const int target = steps + n;
+        if (!QTest::qWaitFor([&] { return steps >= target; }, 60000))
+            return -1;
+        return clock.elapsed();
+    }
+    int entry(const Server *server) const
+    {
+        for (int i = 0; i < Server::kTableSize; ++i)
+            if (server->clientSlot(i).address == QLatin1String("02"))
+                return i;
+        return -1;
+    }
+
+    ScriptedConsole console;
+    bool read = true;
+    int steps = 0;
+    bool running = false;
+    bool pending = false;
+    bool refused = false;
+    QStringList outOfOrder;
+};
+
 } // namespace
 
 class TstHubFairness : public QObject
@@ -116,12 +217,19 @@ private slots:
     void pausesAfterAnswer();
     void commandRest_data();
     void commandRest();
+    void commandRests_data();
+    void commandRests();
+    void lendsDuringRead_data();
+    void lendsDuringRead();
     void waiterToldWhenTheLineFrees();
     void consoleKeepsItsShare_data();
     void consoleKeepsItsShare();
     void newcomerBesideReconnectingClients_data();
     void newcomerBesideReconnectingClients();
     void slowAnswerToTheTurnKeepsItsShare();
+    void transferAndPollerShareTheLine_data();
+    void transferAndPollerShareTheLine();
+    void readBesideAnUnansweredPoller();
 
 private:
     // Clients claiming stations "10" on that write `tail` once (nothing with an empty one).
@@ -148,7 +256,8 @@ void TstHubFairness::cleanup()
 
 void TstHubFairness::choose_data()
 {
-    QTest::addColumn<QString>("waiters"); // index:c|p|t:since:restUntil, ... (command, poll, table read)
+    QTest::addColumn<QString>("waiters"); // index:c|p|t:since:restUntil[:y], ... (command, poll,
+                                          // table read; y: its rest yields only to others)
     QTest::addColumn<int>("holder");
     QTest::addColumn<bool>("hold");
     QTest::addColumn<int>("idleSince");
@@ -156,23 +265,34 @@ void TstHubFairness::choose_data()
     QTest::addColumn<int>("offered");
     QTest::addColumn<bool>("passTurn");
     QTest::addColumn<int>("retryAt");
+    QTest::addColumn<bool>("lend"); // the table read's share lets others' polls go first
     // now 100 ms, turn idle after 30 ms
-    QTest::newRow("none") << "" << 0 << false << 0 << false << -1 << false << -1;
-    QTest::newRow("command before older poll") << "1:p:10:0,2:c:50:0" << 1 << false << 100 << false << 2 << false << -1;
-    QTest::newRow("resting command waits") << "2:c:50:140" << 1 << false << 100 << false << -1 << false << 140;
-    QTest::newRow("resting command, holder polls") << "2:c:50:140,1:p:60:0" << 1 << false << 100 << false << 1 << false << -1;
-    QTest::newRow("oldest command first") << "3:c:40:0,2:c:20:0" << 1 << false << 100 << false << 2 << false << -1;
-    QTest::newRow("busy holder keeps the turn") << "2:p:10:0" << 1 << false << 90 << false << -1 << false << 120;
-    QTest::newRow("idle holder passes") << "2:p:10:0,3:p:5:0" << 1 << false << 70 << false << 3 << true << -1;
-    QTest::newRow("table read keeps the turn, idle line lent") << "2:p:10:0" << 1 << true << 0 << false << 2 << false << -1;
-    QTest::newRow("busy reader's line not lent") << "2:p:10:0" << 1 << true << 90 << false << -1 << false << 120;
-    QTest::newRow("no table read on a lent line") << "2:t:10:0" << 1 << true << 0 << false << -1 << false << -1;
-    QTest::newRow("table read holds off commands") << "2:c:10:0" << 1 << true << 0 << false << -1 << false << -1;
-    QTest::newRow("reader's own command") << "2:c:10:0,1:c:20:0" << 1 << true << 0 << false << 1 << false << -1;
-    QTest::newRow("nobody holds the turn") << "2:p:10:0" << -1 << false << 100 << false << 2 << true << -1;
-    QTest::newRow("holder pausing after its answers passes at once") << "2:p:10:0" << 1 << false << 90 << true << 2 << true << -1;
-    QTest::newRow("pausing holder's waiting poll first") << "2:p:10:0,1:p:20:0" << 1 << false << 90 << true << 1 << false << -1;
-    QTest::newRow("pausing reader's line not lent") << "2:p:10:0" << 1 << true << 90 << true << -1 << false << 120;
+    QTest::newRow("none") << "" << 0 << false << 0 << false << -1 << false << -1 << false;
+    QTest::newRow("command before older poll") << "1:p:10:0,2:c:50:0" << 1 << false << 100 << false << 2 << false << -1 << false;
+    QTest::newRow("resting command waits") << "2:c:50:140" << 1 << false << 100 << false << -1 << false << 140 << false;
+    QTest::newRow("resting command, holder polls") << "2:c:50:140,1:p:60:0" << 1 << false << 100 << false << 1 << false << -1 << false;
+    QTest::newRow("oldest command first") << "3:c:40:0,2:c:20:0" << 1 << false << 100 << false << 2 << false << -1 << false;
+    QTest::newRow("busy holder keeps the turn") << "2:p:10:0" << 1 << false << 90 << false << -1 << false << 120 << false;
+    QTest::newRow("idle holder passes") << "2:p:10:0,3:p:5:0" << 1 << false << 70 << false << 3 << true << -1 << false;
+    QTest::newRow("table read keeps the turn, idle line lent") << "2:p:10:0" << 1 << true << 0 << false << 2 << false << -1 << false;
+    QTest::newRow("busy reader's line not lent") << "2:p:10:0" << 1 << true << 90 << false << -1 << false << 120 << false;
+    QTest::newRow("no table read on a lent line") << "2:t:10:0" << 1 << true << 0 << false << -1 << false << -1 << false;
+    QTest::newRow("table read holds off commands") << "2:c:10:0" << 1 << true << 0 << false << -1 << false << -1 << false;
+    QTest::newRow("reader's own command") << "2:c:10:0,1:c:20:0" << 1 << true << 0 << false << 1 << false << -1 << false;
+    QTest::newRow("nobody holds the turn") << "2:p:10:0" << -1 << false << 100 << false << 2 << true << -1 << false;
+    QTest::newRow("holder pausing after its answers passes at once") << "2:p:10:0" << 1 << false << 90 << true << 2 << true << -1 << false;
+    QTest::newRow("pausing holder's waiting poll first") << "2:p:10:0,1:p:20:0" << 1 << false << 90 << true << 1 << false << -1 << false;
+    QTest::newRow("pausing reader's line not lent") << "2:p:10:0" << 1 << true << 90 << true << -1 << false << 120 << false;
+    QTest::newRow("poll lent between a reader's steps") << "1:t:5:0,2:p:10:0" << 1 << true << 100 << false << 2 << false << -1 << true;
+    QTest::newRow("polls lent oldest first") << "3:p:20:0,1:t:5:0,2:p:10:0" << 1 << true << 100 << false << 2 << false << -1 << true;
+    QTest::newRow("read's share lent: reader's step") << "1:t:5:0,2:p:10:0" << 1 << true << 100 << false << 1 << false << -1 << false;
+    QTest::newRow("no table read lent between steps") << "1:t:5:0,2:t:10:0" << 1 << true << 100 << false << 1 << false << -1 << true;
+    QTest::newRow("no command lent between steps") << "1:t:20:0,2:c:10:0" << 1 << true << 100 << false << 1 << false << -1 << true;
+    QTest::newRow("resting command goes when nobody waits") << "2:c:50:140:y" << 1 << false << 100 << false << 2 << false << -1 << false;
+    QTest::newRow("resting command lets the holder's poll go") << "2:c:50:140:y,1:p:60:0" << 1 << false << 100 << false << 1 << false << -1 << false;
+    QTest::newRow("resting command waits for a poll waiting for the turn") << "2:c:50:140:y,3:p:60:0" << 1 << false << 90 << false << -1 << false << 120 << false;
+    QTest::newRow("resting commands do not wait for each other") << "2:c:50:140:y,3:c:40:130:y" << 1 << false << 100 << false << 3 << false << -1 << false;
+    QTest::newRow("reader's resting command during its read") << "2:c:50:140:y,1:c:40:130:y" << 1 << true << 100 << false << 1 << false << -1 << false;
 }
 
 void TstHubFairness::choose()
@@ -185,12 +305,18 @@ void TstHubFairness::choose()
     QFETCH(int, offered);
     QFETCH(bool, passTurn);
     QFETCH(int, retryAt);
+    QFETCH(bool, lend);
     QVector<lineshare::Waiter> in;
     for (const QString &w : waiters.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const QStringList f = w.split(QLatin1Char(':'));
-        in << lineshare::Waiter{f.at(0).toInt(), f.at(1) == QLatin1String("c"),
-                                f.at(1) == QLatin1String("t"), f.at(2).toLongLong(),
-                                f.at(3).toLongLong()};
+        lineshare::Waiter waiter;
+        waiter.index = f.at(0).toInt();
+        waiter.command = f.at(1) == QLatin1String("c");
+        waiter.tableRead = f.at(1) == QLatin1String("t");
+        waiter.sinceMs = f.at(2).toLongLong();
+        waiter.restUntilMs = f.at(3).toLongLong();
+        waiter.restYields = f.value(4) == QLatin1String("y");
+        in.append(waiter);
     }
     lineshare::LineView line;
     line.nowMs = 100;
@@ -199,6 +325,7 @@ void TstHubFairness::choose()
     line.holderIdleSinceMs = idleSince;
     line.idleTurnMs = 30;
     line.holderPausesAfterAnswer = pauses;
+    line.lendBeforeReader = lend;
     const lineshare::Offer o = lineshare::choose(in, line);
     QCOMPARE(o.index, offered);
     QCOMPARE(o.passTurn, passTurn);
@@ -246,6 +373,46 @@ void TstHubFairness::commandRest()
     QFETCH(bool, answered);
     QFETCH(int, rest);
     QCOMPARE(lineshare::commandRestMs(exchange, others, answered), qint64(rest));
+}
+
+void TstHubFairness::commandRests_data()
+{
+    QTest::addColumn<int>("restUntil"); // now 100 ms
+    QTest::addColumn<bool>("yields");
+    QTest::addColumn<bool>("othersWaiting");
+    QTest::addColumn<bool>("rests");
+    QTest::newRow("rest over") << 100 << false << true << false;
+    QTest::newRow("after no answer, nobody waiting") << 140 << false << false << true;
+    QTest::newRow("after an answer, nobody waiting") << 140 << true << false << false;
+    QTest::newRow("after an answer, others waiting") << 140 << true << true << true;
+}
+
+void TstHubFairness::commandRests()
+{
+    QFETCH(int, restUntil);
+    QFETCH(bool, yields);
+    QFETCH(bool, othersWaiting);
+    QFETCH(bool, rests);
+    QCOMPARE(lineshare::commandRests(100, restUntil, yields, othersWaiting), rests);
+}
+
+void TstHubFairness::lendsDuringRead_data()
+{
+    QTest::addColumn<int>("own");
+    QTest::addColumn<int>("lent");
+    QTest::addColumn<bool>("lends");
+    QTest::newRow("before its first answer") << 0 << 0 << false;
+    QTest::newRow("nothing lent yet") << 200 << 0 << true;
+    QTest::newRow("half its time lent") << 200 << 100 << true;
+    QTest::newRow("more than half lent") << 200 << 101 << false;
+}
+
+void TstHubFairness::lendsDuringRead()
+{
+    QFETCH(int, own);
+    QFETCH(int, lent);
+    QFETCH(bool, lends);
+    QCOMPARE(lineshare::lendsDuringRead(own, lent), lends);
 }
 
 void TstHubFairness::addClaimers(int n, const QByteArray &tail)
@@ -493,6 +660,108 @@ void TstHubFairness::slowAnswerToTheTurnKeepsItsShare()
     QVERIFY2(0.9 * beside <= alone,
              qPrintable(QStringLiteral("%1 polls took %2 ms beside a quick console, %3 ms alone; %4")
                             .arg(kSlowPolls).arg(beside).arg(alone).arg(slow.lastHeard())));
+}
+
+void TstHubFairness::transferAndPollerShareTheLine_data()
+{
+    QTest::addColumn<QString>("transfer");
+    QTest::addColumn<int>("late"); // ms the drives answer late
+    QTest::addColumn<int>("tick"); // the poller's
+    // Each exchange outweighs the hub's own work; a download's rows long enough to rest after,
+    // beside a poller that wants a small part of the line.
+    QTest::newRow("table read") << "read" << 5 << 90;
+    QTest::newRow("download") << "download" << 40 << 300;
+}
+
+// A console that sends its transfer's next step on each answer (a table read's blocks, a
+// download's row writes), so that it never leaves the line idle, beside one polling on its own
+// clock: the poller keeps at least half its rate alone and the transfer two thirds of its own
+// (a read at most half as long again). The read's blocks come back in order and it keeps the
+// turn throughout.
+void TstHubFairness::transferAndPollerShareTheLine()
+{
+    QFETCH(QString, transfer);
+    QFETCH(int, late);
+    QFETCH(int, tick);
+    const bool read = transfer == QLatin1String("read");
+    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01,02"),
+                         QStringLiteral("QJX_hubfair_%1").arg(QCoreApplication::applicationPid()),
+                         kBaud115200));
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault delay %1").arg(late)), QStringLiteral("ok"));
+
+    SteppingConsole mover(m_hub->name, read);
+    QVERIFY(mover.link());
+    QVERIFY(mover.stepsFor(5) >= 0);
+    constexpr int kSteps = 60;
+    const qint64 moverAlone = mover.stepsFor(kSteps);
+    QVERIFY(moverAlone > 0);
+    QVERIFY(mover.pause());
+
+    TickingConsole poller(m_hub->name, QStringLiteral("01"), tick);
+    QVERIFY(poller.link());
+    QVERIFY(poller.timeFor(5) >= 0);
+    const qint64 pollerAlone = poller.timeFor(kPolls);
+    QVERIFY(pollerAlone > 0);
+
+    mover.resume();
+    QVERIFY(mover.stepsFor(5) >= 0);
+    const int stepsBefore = mover.steps;
+    const qint64 pollerBeside = poller.timeFor(kPolls);
+    const int moved = mover.steps - stepsBefore;
+    QVERIFY2(pollerBeside > 0, qPrintable(poller.lastHeard()));
+    if (read)
+        QVERIFY2(m_hub->server->turnRecord(mover.entry(m_hub->server)).hasTurn, "the read lost its turn");
+    mover.running = false;
+
+    // steps per ms beside the poller against alone
+    const double moverShare = (double(moved) / pollerBeside) / (double(kSteps) / moverAlone);
+    qInfo("%d polls: %lld ms alone, %lld ms beside the %s; the %s at %.2f of its pace alone", kPolls,
+          pollerAlone, pollerBeside, qPrintable(transfer), qPrintable(transfer), moverShare);
+    QVERIFY2(mover.outOfOrder.isEmpty(), qPrintable(mover.outOfOrder.join(QLatin1Char(' '))));
+    QVERIFY2(pollerBeside <= 2 * pollerAlone,
+             qPrintable(QStringLiteral("%1 polls took %2 ms beside the %3, %4 ms alone; %5")
+                            .arg(kPolls).arg(pollerBeside).arg(transfer).arg(pollerAlone)
+                            .arg(poller.lastHeard())));
+    // two thirds by the hub's count; a little less by this clock, which also counts the
+    // consoles' own hops
+    QVERIFY2(moverShare >= 0.6,
+             qPrintable(QStringLiteral("the %1 at %2 of its pace alone").arg(transfer).arg(moverShare)));
+}
+
+// A console polling a station that does not answer beside a table read: the polls lent to it
+// go unanswered, and the read keeps its turn and its pace.
+void TstHubFairness::readBesideAnUnansweredPoller()
+{
+    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("02"),
+                         QStringLiteral("QJX_hubfair_%1").arg(QCoreApplication::applicationPid()),
+                         kBaud115200));
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault delay 5")), QStringLiteral("ok"));
+    SteppingConsole reader(m_hub->name, true);
+    QVERIFY(reader.link());
+    QVERIFY(reader.stepsFor(5) >= 0);
+    constexpr int kSteps = 150;
+    const qint64 alone = reader.stepsFor(kSteps);
+    QVERIFY(alone > 0);
+
+    TickingConsole poller(m_hub->name, QStringLiteral("01")); // no drive answers 01
+    QVERIFY(poller.link());
+    const int sentBefore = m_hub->engine->addressStats(QStringLiteral("01")).sent;
+    int grants = 0;
+    const int readerEntry = reader.entry(m_hub->server);
+    QObject::connect(m_hub->server, &Server::turnPassed, &poller.tick,
+                     [&](int, int entry) { grants += entry != readerEntry; });
+    const qint64 beside = reader.stepsFor(kSteps);
+    QVERIFY(beside > 0);
+    const int lent = m_hub->engine->addressStats(QStringLiteral("01")).sent - sentBefore;
+    reader.running = false;
+    qInfo("%d steps: %lld ms alone, %lld ms beside the poller, %d sends lent to it", kSteps, alone,
+          beside, lent);
+    QVERIFY2(lent > 0, "the poller never got the line");
+    QVERIFY2(reader.outOfOrder.isEmpty(), qPrintable(reader.outOfOrder.join(QLatin1Char(' '))));
+    QVERIFY2(grants == 0, qPrintable(QStringLiteral("the turn left the read %1 times").arg(grants)));
+    QVERIFY2(beside <= 2 * alone,
+             qPrintable(QStringLiteral("%1 steps took %2 ms beside the poller, %3 ms alone")
+                            .arg(kSteps).arg(beside).arg(alone)));
 }
 
 QTEST_MAIN(TstHubFairness)

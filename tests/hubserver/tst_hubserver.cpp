@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 
 using serverfixture::ScriptedConsole;
 
@@ -74,6 +75,10 @@ private slots:
     void refusalRules();
     void commandKeptOffALostLineNeverLands_data();
     void commandKeptOffALostLineNeverLands();
+    void commandForASilentDrive_data();
+    void commandForASilentDrive();
+    void consoleResendingItsGivenUpCommand_data();
+    void consoleResendingItsGivenUpCommand();
     void replyReachesOnlyTheClaimingConsole();
     void probeEchoed();
     void releaseFreesTheAddress();
@@ -84,6 +89,9 @@ private slots:
     void consoleGoneWhileTheHubWritesToIt();
     void newcomerWithTheTableFull_data();
     void newcomerWithTheTableFull();
+    void claimGivesItsEntryToANewcomer_data();
+    void claimGivesItsEntryToANewcomer();
+    void refusedConsoleGetsItsStationOnceFree();
     void statusWindowRows();
 
     void hostileClients_data();
@@ -516,6 +524,156 @@ void TstHubServer::commandKeptOffALostLineNeverLands()
     QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0008"));
 }
 
+void TstHubServer::commandForASilentDrive_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("refused behind the unanswered poll, then offered the line") << "behind" << false;
+    QTest::newRow("after an unanswered poll, the line free") << "after" << false;
+    QTest::newRow("first to go unanswered") << "first" << true;
+}
+
+// The drive falls silent (it still takes every write it hears). A command goes at its turn or
+// never: one for a drive that has not answered since its last exchange went unanswered is
+// given up unsent, and its console hears "$01" right before "$04"; one that went out and
+// went unanswered is given up at once, its "$04" not right after a "$01". Nothing the console
+// gave up reaches the drive later.
+void TstHubServer::commandForASilentDrive()
+{
+    QFETCH(QString, situation);
+    QFETCH(bool, sent);
+    QVERIFY(startHub());
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    QVERIFY(a);
+    const QString s01 = QStringLiteral("01");
+    // a's drive has answered: one unanswered exchange leaves its link up.
+    a->poll(s01, 0x100E, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!a->packets().isEmpty(), kWait);
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    a->clear();
+    if (situation == QLatin1String("behind")) {
+        // a sends its command again whenever it is offered the line, as a console does.
+        a->onMessage = [a, s01](const QByteArray &m) {
+            if (m == kTurn)
+                a->command(s01, 0x105A, 7);
+        };
+        a->poll(s01, 0x100E, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_hub->server->lineBusy(), kWait);
+        a->command(s01, 0x105A, 7);
+        QTRY_VERIFY_WITH_TIMEOUT(a->has(kRefused), kWait);
+    } else if (situation == QLatin1String("after")) {
+        a->poll(s01, 0x100E, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_hub->server->lineBusy(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->lineBusy(), 4 * kWait);
+        QVERIFY(m_hub->server->turnRecord(0).noReplyCount >= 1);
+        // (whether the link counts as down already or not)
+        a->clear();
+        a->command(s01, 0x105A, 7);
+    } else {
+        a->command(s01, 0x105A, 7);
+        QTRY_COMPARE_WITH_TIMEOUT(m_hub->sim.values(QStringLiteral("get 105A")).value(0),
+                                  QStringLiteral("0007"), kWait);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(a->has(kLinkDown), 4 * kWait);
+    // What the drive holds when a hears "$04" is what reached it.
+    const QString held = m_hub->sim.values(QStringLiteral("get 105A")).value(0);
+    QCOMPARE(held, sent ? QStringLiteral("0007") : QStringLiteral("0001"));
+    const int down = a->received.indexOf(kLinkDown);
+    QCOMPARE(down > 0 && a->received.at(down - 1) == kRefused, !sent);
+    QVERIFY(!m_hub->server->clientSlot(0).linkOk);
+
+    // a gives its command up (it sends it no more) and polls on; the drive answers again.
+    a->onMessage = [a, s01](const QByteArray &m) {
+        if (m == kTurn)
+            a->poll(s01, 0x100E, 2);
+    };
+    QCOMPARE(m_hub->sim.command(QStringLiteral("set 105A 0001")), QStringLiteral("ok"));
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+    a->clear();
+    a->poll(s01, 0x100E, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!a->packets().isEmpty(), 4 * kWait);
+    a->onMessage = nullptr;
+    QVERIFY(caughtUp(a));
+    QVERIFY(lineCaughtUp(a, s01));
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0001"));
+}
+
+void TstHubServer::consoleResendingItsGivenUpCommand_data()
+{
+    QTest::addColumn<bool>("pollsBehindCommand");
+    QTest::newRow("polls while its command is refused") << false;
+    QTest::newRow("polls only once its command is answered") << true;
+}
+
+// A console told "$04" that sends its command again on every pass. The copies it sent before
+// it heard "$04" never go out; what it sends after it answered the hub's claim query (or
+// once it polled) is its own anew, and goes at its turn once its drive has answered again (the
+// port search asks it): the console is not stalled, its polls flow again.
+void TstHubServer::consoleResendingItsGivenUpCommand()
+{
+    QFETCH(bool, pollsBehindCommand);
+    // The hub searches the ports for a drive it lost, as it does unless switched off.
+    QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01"),
+                         QStringLiteral("QJX_hubserver_%1").arg(QCoreApplication::applicationPid()), 1,
+                         true));
+    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    QVERIFY(a);
+    const QString s01 = QStringLiteral("01");
+    a->poll(s01, 0x100E, 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!a->packets().isEmpty(), 4 * kWait);
+    // Its command goes out to a drive that has fallen silent, and is given up.
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent on")), QStringLiteral("ok"));
+    a->clear();
+    a->command(s01, 0x105A, 7);
+    QTRY_VERIFY_WITH_TIMEOUT(a->has(kLinkDown), 4 * kWait);
+    QVERIFY(a->has("@FCG00"));
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0007"));
+    QCOMPARE(m_hub->sim.command(QStringLiteral("set 105A 0001")), QStringLiteral("ok"));
+    // A copy sent before it heard "$04" (it has not answered the query yet): never sent.
+    a->command(s01, 0x105A, 7);
+    QVERIFY(caughtUp(a));
+    QCOMPARE(m_hub->sim.command(QStringLiteral("fault silent off")), QStringLiteral("ok"));
+    QVERIFY(m_hub->engine->view().portSearchActive || m_hub->engine->lineReady());
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0001"));
+
+    // It answers the hub's queries, and on every pass (each offer of the line and each of its
+    // ticks) sends its command again while it is unanswered, and polls, as its kind does.
+    bool commandAnswered = false;
+    const auto pass = [&] {
+        if (!commandAnswered)
+            a->command(s01, 0x105A, 7);
+        if (!pollsBehindCommand || commandAnswered)
+            a->poll(s01, 0x100E, 2);
+    };
+    a->onMessage = [&](const QByteArray &m) {
+        if (m == "@FCG00")
+            a->claim(s01);
+        else if (m == kTurn)
+            pass();
+        else if (m.startsWith("#03"))
+            commandAnswered = true;
+    };
+    a->claim(s01);
+    QTimer tick;
+    tick.setInterval(150);
+    connect(&tick, &QTimer::timeout, a, pass);
+    tick.start();
+    pass();
+    const auto answeredPolls = [a] {
+        int n = 0;
+        for (const QByteArray &p : a->packets())
+            n += p.startsWith("#01");
+        return n;
+    };
+    const bool flowing = QTest::qWaitFor([&] { return commandAnswered && answeredPolls() >= 3; },
+                                         6 * kWait);
+    tick.stop();
+    a->onMessage = nullptr;
+    QVERIFY(flowing);
+    QVERIFY(caughtUp(a));
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0007"));
+}
+
 void TstHubServer::refusalRules_data()
 {
     QTest::addColumn<QString>("situation");
@@ -686,14 +844,40 @@ void TstHubServer::noReplyChargedToTheRequester()
     QVERIFY(!a->has(kLinkDown));
     QVERIFY(!a->has(kLinkUp));
 
-    // back again: the next answer reaches b
+    // back again: b's command waits for its drive to answer b first, and is never sent ...
     m_hub->sim.command(QStringLiteral("fault silent off"));
     b->clear();
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->lineBusy() && !m_hub->server->commandInFlight(),
                              kWait);
+    b->onMessage = [b](const QByteArray &m) {
+        if (m == "$02")
+            b->command(QStringLiteral("02"), 0x105A, 4);
+    };
     b->command(QStringLiteral("02"), 0x105A, 4);
+    QTRY_VERIFY_WITH_TIMEOUT(b->has(kLinkDown), kWait);
+    b->onMessage = nullptr;
+    QVERIFY(caughtUp(b));
+    QVERIFY(b->packets().isEmpty());
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0002"));
+    // ... then b's poll is answered, and its next command goes
+    b->onMessage = [b](const QByteArray &m) {
+        if (m == "$02")
+            b->poll(QStringLiteral("02"));
+    };
+    b->poll(QStringLiteral("02"));
     QTRY_COMPARE_WITH_TIMEOUT(b->packets().size(), 1, kWait);
+    b->onMessage = nullptr;
+    QVERIFY(caughtUp(b));
     QVERIFY(m_hub->server->clientSlot(1).linkOk);
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0002"));
+    b->onMessage = [b](const QByteArray &m) {
+        if (m == "$02")
+            b->command(QStringLiteral("02"), 0x105A, 4);
+    };
+    b->command(QStringLiteral("02"), 0x105A, 4);
+    QTRY_COMPARE_WITH_TIMEOUT(b->packets().size(), 2, kWait);
+    b->onMessage = nullptr;
+    QCOMPARE(m_hub->sim.values(QStringLiteral("get 105A")).value(0), QStringLiteral("0004"));
 }
 
 void TstHubServer::closeTellsClaimedConsolesOnly()
@@ -784,7 +968,8 @@ void TstHubServer::newcomerWithTheTableFull_data()
     QTest::addColumn<bool>("claim");
     // The one longest in the table gives its entry up, once it has had its time to claim.
     QTest::newRow("connections that never claim") << false;
-    // A console that claims is never ended for a newcomer: the newcomer is closed at once.
+    // A console that claims and talks is never ended for a newcomer: the newcomer is told it
+    // is refused and closed at once.
     QTest::newRow("consoles that claim") << true;
 }
 
@@ -808,7 +993,7 @@ void TstHubServer::newcomerWithTheTableFull()
     ScriptedConsole *first = consoles.front().get();
     if (claim) {
         QTRY_COMPARE_WITH_TIMEOUT(newcomer.socket.state(), QLocalSocket::UnconnectedState, kWait);
-        QVERIFY(newcomer.received.isEmpty());
+        QCOMPARE(newcomer.received, QList<QByteArray>{kRefused});
         for (const auto &c : consoles)
             QCOMPARE(c->socket.state(), QLocalSocket::ConnectedState);
         QCOMPARE(logLines(QStringLiteral("all 100 entries are taken")), 1);
@@ -824,6 +1009,103 @@ void TstHubServer::newcomerWithTheTableFull()
     QCOMPARE(logLines(QStringLiteral("never claimed ended for a newcomer")), 1);
     newcomer.claim(QStringLiteral("02"));
     QTRY_VERIFY_WITH_TIMEOUT(newcomer.has("@FCY02"), kWait);
+}
+
+void TstHubServer::claimGivesItsEntryToANewcomer_data()
+{
+    QTest::addColumn<QString>("how");
+    // One of a full table's consoles gives its claim back: its entry is the newcomer's at once.
+    QTest::newRow("released claim") << "release";
+    // One console falls silent while the others probe: once it has been silent its time, its
+    // entry is the newcomer's; until then a newcomer is told it is refused and comes again.
+    QTest::newRow("silent claim") << "silent";
+}
+
+void TstHubServer::claimGivesItsEntryToANewcomer()
+{
+    QFETCH(QString, how);
+    QVERIFY(startHub());
+    const auto station = [](int i) {
+        return QStringLiteral("%1").arg(i + 1, 2, 16, QLatin1Char('0')).toUpper();
+    };
+    std::vector<std::unique_ptr<ScriptedConsole>> consoles;
+    for (int i = 0; i < Server::kTableSize; ++i) {
+        consoles.emplace_back(new ScriptedConsole(m_hub->name));
+        QVERIFY(consoles.back()->connected());
+        consoles.back()->claim(station(i));
+        QTRY_VERIFY_WITH_TIMEOUT(consoles.back()->has("@FCY" + station(i).toLatin1()), kWait);
+    }
+    const int leaver = 37;
+    // The others talk to the hub as a console on it does.
+    QTimer talk;
+    connect(&talk, &QTimer::timeout, this, [&] {
+        for (int i = 0; i < int(consoles.size()); ++i)
+            if (i != leaver || how == QLatin1String("release"))
+                consoles.at(i)->write("@FEPY01");
+    });
+    talk.start(500);
+    if (how == QLatin1String("release")) {
+        consoles.at(leaver)->release(station(leaver));
+        QVERIFY(caughtUp(consoles.at(leaver).get()));
+    }
+    // A newcomer turned away comes again, as a console does.
+    std::unique_ptr<ScriptedConsole> newcomer;
+    int refusals = 0;
+    QList<QByteArray> refusedWith;
+    QElapsedTimer waited;
+    waited.start();
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+        if (newcomer && newcomer->has("@FCG00"))
+            return true;
+        if (!newcomer || newcomer->socket.state() == QLocalSocket::UnconnectedState) {
+            if (newcomer) {
+                refusedWith += newcomer->received;
+                ++refusals;
+            }
+            newcomer.reset(new ScriptedConsole(m_hub->name));
+        }
+        return false;
+    }()), 3 * Server::kIdleClaimMs);
+    // Each one turned away was told so, and nothing else.
+    QCOMPARE(refusedWith, QVector<QByteArray>(refusals, kRefused).toList());
+    if (how == QLatin1String("release"))
+        QCOMPARE(refusals, 0);
+    else
+        QVERIFY(waited.elapsed() >= Server::kIdleClaimMs - 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(consoles.at(leaver)->socket.state(), QLocalSocket::UnconnectedState, kWait);
+    for (int i = 0; i < int(consoles.size()); ++i)
+        if (i != leaver)
+            QCOMPARE(consoles.at(i)->socket.state(), QLocalSocket::ConnectedState);
+    newcomer->claim(station(leaver));
+    QTRY_VERIFY_WITH_TIMEOUT(newcomer->has("@FCY" + station(leaver).toLatin1()), kWait);
+    // The entry it took from a console the hub ended does not close the hub.
+    QVERIFY(m_hub->mainWindow.isVisible());
+}
+
+// A console whose station another client holds is asked again, and gets it once that client
+// has gone.
+void TstHubServer::refusedConsoleGetsItsStationOnceFree()
+{
+    QVERIFY(startHub());
+    ScriptedConsole *squatter = claimed(QStringLiteral("0A"));
+    QVERIFY(squatter);
+    auto *c = new ScriptedConsole(m_hub->name);
+    m_consoles << c;
+    // It answers every question for its address, as a console does.
+    c->onMessage = [c](const QByteArray &m) {
+        if (m == "@FCG00")
+            c->claim(QStringLiteral("0A"));
+    };
+    QVERIFY(c->connected());
+    QTRY_VERIFY_WITH_TIMEOUT(c->has("@FCN0A"), kWait);
+    QTRY_VERIFY_WITH_TIMEOUT(c->count("@FCN0A") >= 2, kWait);
+    QVERIFY(!c->has("@FCY0A"));
+    squatter->socket.disconnectFromServer();
+    QTRY_VERIFY_WITH_TIMEOUT(c->has("@FCY0A"), kWait);
+    // The one that waited for its station kept the hub open when the holder left.
+    QVERIFY(m_hub->mainWindow.isVisible());
+    c->poll(QStringLiteral("0A"));
+    QTRY_COMPARE_WITH_TIMEOUT(c->packets().size(), 1, kWait);
 }
 
 void TstHubServer::statusWindowRows()
@@ -957,22 +1239,22 @@ void TstHubServer::answeredLineLeavesTheTimersAtRest()
 void TstHubServer::lineFreedByTheWatchdogIsOffered()
 {
     // Started with the search switched on, the hub gives the line to the search at the first
-    // claim; the search looks for a station no drive has, so it keeps the line.
+    // claim; the consoles hold stations no drive has, so the search keeps the line.
     QVERIFY(m_hub->start(QStringLiteral("ascii"), QStringLiteral("01,02,0A"),
                          QStringLiteral("QJX_hubserver_%1").arg(QCoreApplication::applicationPid()),
                          1, true));
     m_hub->engine->settingsWindow()->m_addressBox->setCurrentText(QStringLiteral("0B"));
-    ScriptedConsole *a = claimed(QStringLiteral("01"));
+    ScriptedConsole *a = claimed(QStringLiteral("0C"));
     QVERIFY(a);
-    ScriptedConsole *b = claimed(QStringLiteral("02"), false);
+    ScriptedConsole *b = claimed(QStringLiteral("0D"), false);
     QVERIFY(b);
     QVERIFY(m_hub->engine->view().portSearchActive);
     QVERIFY(!m_hub->engine->lineReady());
-    a->poll(QStringLiteral("01"));
+    a->poll(QStringLiteral("0C"));
     QVERIFY(caughtUp(a));
     QVERIFY(m_hub->server->lineBusy());
     b->clear();
-    b->poll(QStringLiteral("02"));
+    b->poll(QStringLiteral("0D"));
     QTRY_VERIFY_WITH_TIMEOUT(b->has(kRefused), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->sweepRunning(), kWait);
     QTRY_VERIFY_WITH_TIMEOUT(!m_hub->server->lineBusy(), kWait);

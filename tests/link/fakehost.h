@@ -41,6 +41,7 @@ public:
     void setLinkCounter(int value) override { tongXun = value; }
     void checkAddressConflict(int source) override { conflicts << source; }
     void hubClosed() override { events << QStringLiteral("hub closed"); }
+    void hubFull() override { events << QStringLiteral("hub full"); }
 
     // Queues a packet the way the window does and starts the pump.
     HubRings::Enqueued queue(const QByteArray &frame, int transferClass, int step, int kind,

@@ -35,12 +35,31 @@ bool ScriptedHub::connected() const
 
 void ScriptedHub::onConnection()
 {
-    m_socket = m_server->nextPendingConnection();
+    QLocalSocket *connection = m_server->nextPendingConnection();
+    ++connections;
+    if (refuseForRoom) {
+        ++turnedAway;
+        connection->write("$01");
+        connection->flush();
+        connection->abort();
+        connection->deleteLater();
+        return;
+    }
+    m_socket = connection;
+    disconnected = false;
+    m_buffer.clear();
     connect(m_socket, &QLocalSocket::readyRead, this, &ScriptedHub::onReadyRead);
     connect(m_socket, &QLocalSocket::disconnected, this, [this] { disconnected = true; });
     if (sendClaimQueries)
         send("@FCG00");
     m_query->start();
+}
+
+void ScriptedHub::endConnection()
+{
+    m_query->stop();
+    if (m_socket)
+        m_socket->abort();
 }
 
 void ScriptedHub::send(const QByteArray &bytes)

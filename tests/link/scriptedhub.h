@@ -27,6 +27,11 @@ public:
     bool echoProbes = true;
     bool sendClaimQueries = true;
     bool autoReply = false;
+    // Turns every new connection away for room: "$01", then the connection closed.
+    bool refuseForRoom = false;
+    // Connections the hub took, and those it turned away for room.
+    int connections = 0;
+    int turnedAway = 0;
     // Each register of an automatic read reply.
     QByteArray readWord = "0000";
 
@@ -38,6 +43,8 @@ public:
     bool disconnected = false;
 
     void send(const QByteArray &bytes);
+    // Ends the console's connection while the hub stays up, as the hub ends one for a newcomer.
+    void endConnection();
     // What the hub tells a console about its drive: it stopped answering ("$04", as after
     // unanswered requests or when the hub closes), or it answers again ("$03").
     void tellDriveLost() { send("$04"); }

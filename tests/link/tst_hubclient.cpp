@@ -49,6 +49,8 @@ private slots:
     void boxInReplyHandlerKeepsLinkAnswering();
     void releaseOnClose();
     void hubClosingIsToldOnce();
+    void hubFullIsToldAndTriedAgain();
+    void connectionEndedByTheHubIsMadeAgain();
 
 private:
     // Connects a client to the hub and waits for the claim to be accepted.
@@ -457,6 +459,52 @@ void TestHubClient::hubClosingIsToldOnce()
     client->close();
     QCoreApplication::processEvents();
     QCOMPARE(host->events.count(QStringLiteral("hub closed")), 1);
+}
+
+// A hub with no room turns the console away ("$01" before its claim, then the end of the
+// connection): the console says once that the hub is full, not that it has gone, and tries
+// again each second until it gets in and claims.
+void TestHubClient::hubFullIsToldAndTriedAgain()
+{
+    hub->refuseForRoom = true;
+    QElapsedTimer clock;
+    clock.start();
+    connectAndClaim(false);
+    QTRY_VERIFY_WITH_TIMEOUT(hub->turnedAway >= 3, 10000);
+    // Tried again each second, not in a loop.
+    QVERIFY(clock.elapsed() >= 2 * TcpClient::kReconnectMs - 100);
+    QCOMPARE(host->events.count(QStringLiteral("hub full")), 1);
+    QVERIFY(!host->events.contains(QStringLiteral("hub closed")));
+    QVERIFY(client->hubFull());
+    QVERIFY(!client->hubGone());
+    QCOMPARE(host->tongXun, 100);
+
+    hub->refuseForRoom = false;
+    QTRY_VERIFY_WITH_TIMEOUT(client->resendTimer()->isActive(), 10000);
+    QCOMPARE(hub->controls("@FCG"), QList<QByteArray>{"@FCG0100"});
+    QVERIFY(!client->hubFull());
+    host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    waitForRequests(1);
+    QCOMPARE(host->events.count(QStringLiteral("hub full")), 1);
+    QVERIFY(!host->events.contains(QStringLiteral("hub closed")));
+}
+
+// The hub ends a console's connection and stays up (it took the entry for a newcomer): the
+// console gives its drive up, connects again and claims again; the hub has not gone.
+void TestHubClient::connectionEndedByTheHubIsMadeAgain()
+{
+    connectAndClaim();
+    host->tongXun = 0;
+    hub->endConnection();
+    QTRY_COMPARE_WITH_TIMEOUT(hub->connections, 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(hub->controls("@FCG").size(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(client->resendTimer()->isActive(), 10000);
+    QCOMPARE(host->tongXun, 100);
+    QVERIFY(!host->events.contains(QStringLiteral("hub closed")));
+    QVERIFY(!host->events.contains(QStringLiteral("hub full")));
+    QVERIFY(!client->hubGone());
+    host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    waitForRequests(1);
 }
 
 // A window's reply handler that opens a modal box (a question after a finished download, a

@@ -193,6 +193,12 @@ void TestLinkUnits::replyParsedWithoutCase()
     QCOMPARE(reply.count, 1);
     QCOMPARE(reply.frame, QByteArray(":01060001000AEE"));
     QVERIFY(!hubpacket::parseHubReply("$01", &reply));
+    // A field that is not two hex digits reads as 0, never negative: no frame to take.
+    QVERIFY(hubpacket::parseHubReply("#03010A-1FF-1+1:01060001000AEE\r\n", &reply));
+    QCOMPARE(reply.step, 0);
+    QCOMPARE(reply.length, 0);
+    QCOMPARE(reply.count, 0);
+    QCOMPARE(reply.frame, QByteArray());
 }
 
 void TestLinkUnits::messagesSplit_data()

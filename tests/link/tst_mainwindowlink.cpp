@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -53,6 +54,7 @@ private slots:
     void timerSlotsRunPendingEventsByTrait_data();
     void timerSlotsRunPendingEventsByTrait();
     void hubReplyClearsLinkCounter();
+    void settingsDialogGoesWithItsWindow();
 
 private:
     void openLink();
@@ -459,6 +461,16 @@ void TestMainWindowLink::hubReplyClearsLinkCounter()
     hub->send(ScriptedHub::replyFor(hub->requests().first()));
     QTRY_VERIFY_WITH_TIMEOUT(counterAfter >= 0, 10000);
     QCOMPARE(counterAfter, 0);
+}
+
+// A table window made without a shell (as here) takes its settings dialog down with it:
+// opened and closed again and again, it would otherwise leave one dialog behind each time.
+void TestMainWindowLink::settingsDialogGoesWithItsWindow()
+{
+    const QPointer<QDialog> dialog = window->settingDialog();
+    QVERIFY(dialog);
+    window.reset();
+    QVERIFY(dialog.isNull());
 }
 
 QTEST_MAIN(TestMainWindowLink)

@@ -68,6 +68,7 @@ private slots:
     void configWrites();
     void alarmReadsBothInOneTick_data();
     void alarmReadsBothInOneTick();
+    void refusedWriteGivenUpWhenTheDriveIsLost_data();
     void refusedWriteGivenUpWhenTheDriveIsLost();
     void commandGivenUpOnLostDriveAnswersNothingLater();
     void unconfirmedWriteBoxLeavesTheLinkRunning();
@@ -204,11 +205,25 @@ void WriteTimerCases::alarmReadsBothInOneTick()
     checkAlarmReads(maskRead, lockRead);
 }
 
-// The hub refuses a command while a poll holds the line, then loses the drive and offers the
-// line: the console gives the command up on "$04" itself, before any poll tick, and the "$02"
-// that follows brings nothing of it back.
+void WriteTimerCases::refusedWriteGivenUpWhenTheDriveIsLost_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<bool>("sent");
+    // "$01" right before "$04": the hub gave the command up without ever sending it.
+    QTest::newRow("refused, never sent") << QByteArray() << false;
+    // Offered the line after the refusal, the console sent it again: it may have gone out.
+    QTest::newRow("refused, then offered the line") << QByteArray("$02") << true;
+    QTest::newRow("refused, a word between") << QByteArray("@FEPY01") << true;
+}
+
+// The hub refuses a command while a poll holds the line, then loses the drive: the console
+// gives the command up on "$04" itself, before any poll tick, and the "$02" that follows
+// brings nothing of it back. The hub's "$01" right before "$04" says the command never went
+// out: it was not written; otherwise it may have been, and is read back.
 void WriteTimerCases::refusedWriteGivenUpWhenTheDriveIsLost()
 {
+    QFETCH(QByteArray, before);
+    QFETCH(bool, sent);
     openLink();
     DriveLink *link = window->link();
     link->startCommand(EnableOnCommand);
@@ -217,12 +232,21 @@ void WriteTimerCases::refusedWriteGivenUpWhenTheDriveIsLost()
     link->holdPolling(); // no poll tick reports what the hub message must
     hub->send("$01");
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubClient(link)->isRefused(), 10000);
+    const int sends = hub->controls("#03").size();
+    if (!before.isEmpty()) {
+        hub->send(before);
+        if (before == "$02")
+            QTRY_COMPARE_WITH_TIMEOUT(hub->controls("#03").size(), sends + 1, 10000);
+    }
     const int claimAnswers = hub->controls("@FCG").size();
     // The claim query is answered after whatever the "$02" made the console send.
     hub->send("$04$02@FCG00");
     QTRY_VERIFY_WITH_TIMEOUT(hub->controls("@FCG").size() > claimAnswers, 10000);
-    QCOMPARE(hub->controls("#03").size(), 1);
-    QCOMPARE(sink.texts, QStringList{QStringLiteral("命令未确认是否写入，通讯恢复后将读回驱动器中的值。")});
+    QCOMPARE(hub->controls("#03").size(), sends + (before == "$02" ? 1 : 0));
+    QCOMPARE(sink.texts, QStringList{sent ? QStringLiteral("命令未确认是否写入，通讯恢复后将读回驱动器中的值。")
+                                          : QStringLiteral("命令未得到驱动器确认，操作失败，请重试！")});
+    // Either way its window is shown what the drive holds.
+    QCOMPARE(LinkProbe::readBacksPending(link), 1);
     QVERIFY(noCommandQueued());
     QCOMPARE(link->awaitedEchoes()->pending(5), 0);
 }

@@ -137,7 +137,7 @@ void CommandQueue::reportFrameFailed(int timer, const QByteArray &frame)
     reportWriteFailed(timer);
 }
 
-void CommandQueue::reportLostWrites()
+void CommandQueue::reportLostWrites(bool commandUnsent)
 {
     ledger().failFollowed();
     // Marked before any box: the poll tick runs on under a modal box.
@@ -151,7 +151,7 @@ void CommandQueue::reportLostWrites()
         m_setTimer7_index = m_setTimer7_strFlag.size();
     if (direct.contains(8))
         m_setTimer8_flag = ConfigStep::None;
-    withdrawLostWrites();
+    withdrawLostWrites(commandUnsent);
     QVector<int> timers;
     QVector<int> doubtful;
     for (const WriteLedger::GivenUp &g : ledger().settleGivenUp()) {

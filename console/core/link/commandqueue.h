@@ -167,8 +167,9 @@ public:
     // A write or read of timer `timer` that no echo confirmed: the windows show it.
     void reportFrameFailed(int timer, const QByteArray &frame);
     // The link broke: every write still awaiting its echo has failed. The queued ones are
-    // withdrawn; the one that went out is read back once the link is up again.
-    void reportLostWrites();
+    // withdrawn; the one that went out is read back once the link is up again, unless the hub
+    // said it never did (`commandUnsent`).
+    void reportLostWrites(bool commandUnsent = false);
     // One request of transfer timer `timer` on a direct link, answered inside the tick.
     // Pending: no answer, or a refusal to be tried again at the next tick; Failed: refused
     // too often, reported.
@@ -222,7 +223,7 @@ private:
     // The hub rings drop what the ledger marks given up, and the requests of the table
     // transfer, which ends with the link; the write in flight among them has an unknown fate
     // and its registers are read back.
-    void withdrawLostWrites();
+    void withdrawLostWrites(bool commandUnsent);
     // The way in use answers each request inside its tick: the timers hold their request
     // until its echo and send one per tick.
     bool answersInTick() const;

@@ -29,7 +29,7 @@ QByteArray packetFrame(const HubPacketRecord &record, int *transferClass = nullp
 
 } // namespace
 
-void CommandQueue::withdrawLostWrites()
+void CommandQueue::withdrawLostWrites(bool commandUnsent)
 {
     HubRings *rings = m_host.hubRings();
     if (!rings)
@@ -43,7 +43,13 @@ void CommandQueue::withdrawLostWrites()
         return marks.isGivenUp(frame) || transferClass == 4 || kind == requestkind::CalibrationRead;
     };
     HubPacketRecord inFlight;
-    if (rings->withdrawCommands(givenUp, &inFlight))
+    if (!rings->withdrawCommands(givenUp, &inFlight))
+        return;
+    // Never sent, the write is not written: it fails as one the link gave up before it left.
+    // Its registers are read all the same, so that its window shows what the drive holds.
+    if (commandUnsent)
+        ledger().readBackLater(packetFrame(inFlight));
+    else
         ledger().wentOut(packetFrame(inFlight));
 }
 

@@ -289,10 +289,12 @@ private:
     // A hub reply, as its message carried it; `tableRead` for the table read's class.
     void dispatchHubReply(const LinkReply &reply, bool tableRead);
     void handleLinkFailure(int cause);
-    // The hub's socket closed under the console: the hub has gone and this console cannot
-    // reach it again. Said at once, and again when the RS-485 link is chosen.
+    // The hub cannot be reached any more: it has gone and this console cannot reach it
+    // again. Said at once, and again when the RS-485 link is chosen.
     void hubClosed();
     void tellHubClosed();
+    // The hub turned the console away for room: said once; the client tries again.
+    void hubFull();
     void pollStatusGroup();
     class HubRings *hubRings() const;
     int resendThreshold() const;

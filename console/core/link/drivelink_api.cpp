@@ -61,6 +61,12 @@ void DriveLink::tellHubClosed()
                       QStringLiteral("drive-hub已关闭，RS485通讯已断开，请从drive-hub重新启动本软件！"));
 }
 
+void DriveLink::hubFull()
+{
+    if (m_sink)
+        m_sink->notice(QStringLiteral("警告"), QStringLiteral("drive-hub连接已满，正在重试…"));
+}
+
 void DriveLink::useUsbLink(bool openNow)
 {
     m_linkMode = LinkPath::UsbClosed;

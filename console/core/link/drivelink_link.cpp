@@ -56,13 +56,14 @@ public:
     }
     bool parseHubMessage(const QString &line) override { return m_link->parseHubMessage(line); }
     void setLinkCounter(int value) override { m_link->m_tongXun = value; }
-    void giveUpDrive() override
+    void giveUpDrive(bool commandUnsent) override
     {
         m_link->m_tongXun = 100;
-        m_link->m_commands->reportLostWrites();
+        m_link->m_commands->reportLostWrites(commandUnsent);
     }
     void checkAddressConflict(int source) override { m_link->sink()->checkAddressConflict(source); }
     void hubClosed() override { m_link->hubClosed(); }
+    void hubFull() override { m_link->hubFull(); }
 
     HubRings rings;
     HubPump *pump = nullptr;

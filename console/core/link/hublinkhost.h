@@ -32,10 +32,13 @@ public:
     // The link-failure counter (`m_tongXun`).
     virtual void setLinkCounter(int value) = 0;
     // The drive is lost: the link counts as broken and every write in flight or queued is
-    // given up now, before the hub's next message can ask for it again.
-    virtual void giveUpDrive() { setLinkCounter(100); }
+    // given up now, before the hub's next message can ask for it again. `commandUnsent`: the
+    // hub said that the command in flight never went on the line.
+    virtual void giveUpDrive(bool /*commandUnsent*/ = false) { setLinkCounter(100); }
     // Station shown normal (2) or as in conflict (3).
     virtual void checkAddressConflict(int source) = 0;
-    // The hub closed the socket: it has gone (closed, killed or crashed).
+    // The hub cannot be reached any more: it has gone (closed, killed or crashed).
     virtual void hubClosed() = 0;
+    // The hub turned the console away for room; the client tries again on its own.
+    virtual void hubFull() {}
 };

@@ -9,11 +9,13 @@ namespace {
 // A "#" line longer than this without a line end is not from the hub; drop it.
 constexpr int MaxLineLength = 4096;
 
+// Two hex digits; anything else ("-1", " f") reads as 0, so that no field comes negative.
 int hexField(const QString &text, int at)
 {
-    bool ok = false;
-    const int v = text.mid(at, 2).toInt(&ok, 16);
-    return ok ? v : 0;
+    if (text.size() < at + 2)
+        return 0;
+    const int v = modbus::hexPairValue(text.at(at).toLatin1(), text.at(at + 1).toLatin1());
+    return v < 0 ? 0 : v;
 }
 
 QByteArray control(const char *head, const QString &station, const char *tail = "")

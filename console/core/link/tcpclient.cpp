@@ -10,7 +10,7 @@
 
 TcpClient::TcpClient(HubLinkHost *owner)
     : QObject(nullptr), m_owner(owner), m_socket(new QLocalSocket(this)),
-      m_timer2(new QTimer(this)), m_timer3(new QTimer(this))
+      m_timer2(new QTimer(this)), m_timer3(new QTimer(this)), m_reconnectTimer(new QTimer(this))
 {
     // Handled right in the socket's signal: a queued hop cost a turn of the event loop per
     // reply. The socket signals no new data while a slot of its readyRead runs, and a reply
@@ -19,6 +19,18 @@ TcpClient::TcpClient(HubLinkHost *owner)
     // Queued: the owner may put up a box, which must not run inside the socket's own signal.
     connect(m_socket, &QLocalSocket::disconnected, this, &TcpClient::socketClosed,
             Qt::QueuedConnection);
+    connect(m_socket, &QLocalSocket::connected, this, [this] {
+        m_connectedClock.start();
+        m_reconnecting = false;
+    });
+    // A connection made again that fails: the hub is not there any more. Told while the
+    // socket still says it connects; looked at once it has settled.
+    connect(m_socket, &QLocalSocket::errorOccurred, this, [this] {
+        if (m_reconnecting && m_socket->state() != QLocalSocket::ConnectedState)
+            QTimer::singleShot(0, this, &TcpClient::socketClosed);
+    });
+    m_reconnectTimer->setSingleShot(true);
+    connect(m_reconnectTimer, &QTimer::timeout, this, &TcpClient::reconnect);
     m_timer2->setInterval(100);
     const linkprofile::LinkTraits &traits = m_owner->linkTraits();
     m_brokenAtProbe = traits.hubBrokenAtProbe;
@@ -66,6 +78,10 @@ void TcpClient::handleReceive(const QByteArray &message)
         return;
     HubRings *rings = m_owner->hubRings();
     const char first = message.at(0);
+    // The hub says "$01" right before "$04" only when the command it gives up never went on
+    // the line.
+    const bool refusedJustBefore = m_lastWordRefused;
+    m_lastWordRefused = message == "$01";
     if (first == '#') {
         if (m_refused) {
             m_tickCount = rings->resendThreshold() + 1;
@@ -79,14 +95,17 @@ void TcpClient::handleReceive(const QByteArray &message)
             m_tickCount = ticks;
     } else if (first == '$') {
         const QByteArray code = message.mid(1, 2);
-        if (code == "01")
+        if (code == "01") {
             m_refused = true;
-        else if (code == "02")
+            // Before its claim was taken: turned away for room, should the hub close now.
+            m_refusedUnclaimed = m_refusedUnclaimed || !m_claimTaken;
+        } else if (code == "02") {
             takeTurn();
-        else if (code == "03")
+        } else if (code == "03") {
             m_owner->setLinkCounter(0);
-        else if (code == "04")
-            driveLost();
+        } else if (code == "04") {
+            driveLost(refusedJustBefore);
+        }
     } else if (first == '@') {
         if (message.mid(1, 2) == "FC") {
             const char what = message.size() > 3 ? message.at(3) : '\0';
@@ -96,6 +115,8 @@ void TcpClient::handleReceive(const QByteArray &message)
                 rings->setConnectCalvenor(false);
                 m_owner->checkAddressConflict(3);
             } else if (what == 'Y') {
+                m_claimTaken = true;
+                m_hubFull = false;
                 rings->setConnectCalvenor(true);
                 m_owner->checkAddressConflict(2);
                 m_timer2->start();
@@ -161,15 +182,15 @@ void TcpClient::set_time3()
     writeRaw(hubpacket::probe(m_owner->stationAddress()));
     m_timer3->stop();
     if (++m_probeCount >= m_brokenAtProbe)
-        driveLost();
+        driveLost(false);
 }
 
-void TcpClient::driveLost()
+void TcpClient::driveLost(bool commandUnsent)
 {
     // Nothing refused is asked for again: the "$02" that may follow must not bring back a
     // write the link is giving up now.
     m_refused = false;
-    m_owner->giveUpDrive();
+    m_owner->giveUpDrive(commandUnsent);
 }
 
 void TcpClient::resendCommandInFlight(quint64 serial)
@@ -183,12 +204,48 @@ void TcpClient::resendCommandInFlight(quint64 serial)
 void TcpClient::socketClosed()
 {
     // The console's own release ends the connection too: that is no news.
-    if (m_released || m_hubGone)
+    if (m_released || m_hubGone || m_socket->state() != QLocalSocket::UnconnectedState)
         return;
-    m_hubGone = true;
     m_timer2->stop();
     m_timer3->stop();
-    m_owner->hubClosed();
+    if (m_reconnecting) {
+        // Not even a connection: the hub has gone (closed, killed or crashed).
+        m_reconnecting = false;
+        m_hubGone = true;
+        m_hubFull = false;
+        m_owner->hubClosed();
+        return;
+    }
+    if (m_reconnectTimer->isActive())
+        return;
+    // Nothing reaches the drive until a connection is made again and the claim taken.
+    if (m_owner->hubLinkMode() == LinkPath::Hub)
+        m_owner->giveUpDrive();
+    const bool full = m_refusedUnclaimed && !m_claimTaken;
+    if (full && !m_hubFull) {
+        m_hubFull = true;
+        m_owner->hubFull();
+    }
+    // One that lasted a while is made again at once; the hub that keeps closing it is tried
+    // each second, not in a loop.
+    const bool lasted = m_connectedClock.isValid() && m_connectedClock.elapsed() >= kReconnectMs;
+    m_reconnectTimer->start(full || !lasted ? kReconnectMs : 0);
+}
+
+void TcpClient::reconnect()
+{
+    if (m_released || m_hubGone)
+        return;
+    m_rxBuffer.clear();
+    m_pendingMessages.clear();
+    m_refused = false;
+    m_claimTaken = false;
+    m_refusedUnclaimed = false;
+    m_probeCount = 0;
+    m_tickCount = 0;
+    m_reconnecting = true;
+    m_socket->abort();
+    m_socket->connectToServer(m_owner->hubServerName(), QIODevice::ReadWrite);
 }
 
 void TcpClient::close()
@@ -200,4 +257,5 @@ void TcpClient::close()
     }
     m_timer2->stop();
     m_timer3->stop();
+    m_reconnectTimer->stop();
 }
