@@ -219,7 +219,7 @@ Verdict ReplyGate::judgeHeld(const QByteArray &reply, qint64 nowMs)
             return Verdict::Unexpected;
         }
         noteFrame(station, !retireEarlierSend(station), nowMs);
-        if (overdueAlike(reply, nowMs)) {
+        if (overdueAlike(reply)) {
             // Could be a late answer to that send as well: neither counts.
             dropHeldAsDoubtful();
             return Verdict::Doubtful;
@@ -314,40 +314,32 @@ void ReplyGate::noteAnswered(const QByteArray &request)
         s.widest = request;
 }
 
-bool ReplyGate::overdueAlike(const QByteArray &reply, qint64 nowMs)
+bool ReplyGate::overdueAlike(const QByteArray &reply)
 {
     if (!answersCurrent(reply))
         return false;
-    const int station = stationOf(reply);
-    bool alike = false;
-    m_askAgainMs = 0;
-    for (int j = 0; j < m_overdue.size();) {
-        Send &send = m_overdue[j];
-        if (send.until >= 0 && nowMs > send.until) {
-            // Kept past its late window once a frame of its shape was seen: gone now.
+    // Its age tells nothing: the frame may be the request in flight's own answer, and taken
+    // as the overdue send's lateness it would only make the station seem later at each drop.
+    // A send is answered once: the oldest such send is answered or lost now, and stops
+    // spoiling the answers that follow.
+    for (int j = 0; j < m_overdue.size(); ++j) {
+        if (!m_overdue.at(j).answeredOnce && answers(m_overdue.at(j).request, reply)) {
             m_overdue.remove(j);
-            continue;
+            return true;
         }
-        if (answers(send.request, reply)) {
-            alike = true;
-            // As if it were that send's answer: the station is this late, and what else that
-            // send has to say comes within its late window from now.
-            noteLateness(station, nowMs - send.at);
-            if (send.until < 0)
-                send.until = nowMs + lateWindow(station);
-            m_askAgainMs = qMax(m_askAgainMs, send.until - nowMs + 1);
-        }
-        ++j;
     }
-    return alike;
+    return false;
 }
 
 bool ReplyGate::answersAnother(const QByteArray &reply) const
 {
-    for (const QVector<Send> *sends : {&m_unanswered, &m_overdue})
-        for (const Send &send : *sends)
-            if (send.request != m_current && answers(send.request, reply))
-                return true;
+    for (const Send &send : m_unanswered)
+        if (send.request != m_current && answers(send.request, reply))
+            return true;
+    // An overdue send whose request had its answer is lost, as far as the request in flight goes.
+    for (const Send &send : m_overdue)
+        if (!send.answeredOnce && answers(send.request, reply))
+            return true;
     return false;
 }
 
@@ -389,7 +381,7 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
 
     // A send whose late window passed unanswered: a frame of its shape is its answer, late,
     // when it answers nothing else.
-    if (overdueAlike(reply, nowMs)) {
+    if (overdueAlike(reply)) {
         noteFrame(station, false, nowMs);
         // Or the answer to the request in flight, if the late one was lost, or came out of
         // order: no telling which. It counts for neither; the request is asked again.
@@ -397,7 +389,9 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
         return Verdict::Doubtful;
     }
     for (int i = 0; i < m_overdue.size(); ++i) {
-        if (!answers(m_overdue.at(i).request, reply))
+        // Answering the request in flight as well, it is taken as that request's: the
+        // overdue send's request had its answer.
+        if (!answers(m_overdue.at(i).request, reply) || answersCurrent(reply))
             continue;
         m_matched = m_overdue.at(i).request;
         noteLateness(station, nowMs - m_overdue.at(i).at);
@@ -410,7 +404,11 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
     for (int i = 0; i < m_unanswered.size(); ++i) {
         if (!answers(m_unanswered.at(i).request, reply))
             continue;
-        noteLateness(station, nowMs - m_unanswered.at(i).at);
+        // Sent again since, the request in flight may have had this answer from any send:
+        // timed from the first, a dropped reply would pass for lateness, and the resends
+        // paced by it would make each drop seem later. The later sends' own answers tell.
+        if (!m_awaiting || m_unanswered.at(i).request != m_current || !sentAgainAfter(i))
+            noteLateness(station, nowMs - m_unanswered.at(i).at);
         noteFrame(station, false, nowMs);
         m_matched = m_unanswered.at(i).request;
         // An earlier send of the same question (a console's own resend) carries the same
@@ -460,6 +458,14 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
     return Verdict::Unexpected;
 }
 
+bool ReplyGate::sentAgainAfter(int at) const
+{
+    for (int j = at + 1; j < m_unanswered.size(); ++j)
+        if (m_unanswered.at(j).request == m_unanswered.at(at).request)
+            return true;
+    return false;
+}
+
 void ReplyGate::awaitLateAnswers(int from, qint64 nowMs)
 {
     m_late.clear();
@@ -477,6 +483,13 @@ void ReplyGate::awaitLateAnswers(int from, qint64 nowMs)
     }
     if (sends == 0)
         return;
+    // Answered: one of its sends went unanswered, or its answer is still to come. A drive
+    // that drops replies leaves one such send at each drop, answered in truth.
+    if (from >= 0) {
+        for (int j = from + 1; j < m_unanswered.size(); ++j)
+            if (m_unanswered.at(j).request == m_current)
+                m_unanswered[j].answeredOnce = true;
+    }
     // Each later send may be answered as late as the first was, or as the station has ever
     // been: a jittery drive answers each send with a lateness of its own.
     m_late = m_current;
@@ -588,13 +601,17 @@ qint64 ReplyGate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
     // No two requests on the line whose answers could be taken for each other: a send of
     // another request of this one's shape still unanswered is answered, settled, or waited
     // out as late as the station has been.
-    qint64 lastAlike = -1;
-    for (const Send &send : qAsConst(m_unanswered))
-        if (send.request != request && confusable(send.request, request))
-            lastAlike = qMax(lastAlike, send.at);
-    if (lastAlike >= 0) {
+    qint64 until = -1;
+    for (const Send &send : qAsConst(m_unanswered)) {
+        if (send.request == request || !confusable(send.request, request))
+            continue;
+        until = qMax(until, send.at + lateWindow(stationOf(request)));
+        // The request answered late, its other sends may be answered as late.
+        if (send.request == m_late)
+            until = qMax(until, lateUntil());
+    }
+    if (until >= 0) {
         // No question settles them: a drive answering out of order may answer it first.
-        const qint64 until = lastAlike + lateWindow(stationOf(request));
         if (nowMs < until)
             return until - nowMs;
         giveUpAlike(request);
@@ -606,47 +623,63 @@ qint64 ReplyGate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
     // Its answer, or its give-up, lets the request go.
     if (!m_settle.isEmpty())
         return 1;
-    const int station = stationOf(m_late);
-    const qint64 late = qMax(m_lateSeen, m_stations.value(station).lateness);
-    const qint64 lateUntil = m_lateLastSend + late + qMax(kMinLateMarginMs, late / 2);
-    if (lateAnswersDue() && nowMs < lateUntil)
-        return lateUntil - nowMs;
+    const qint64 due = lateUntil();
+    if (lateAnswersDue() && nowMs < due)
+        return due - nowMs;
     // Whatever was to come in time has come; an answer to the sends still unanswered would
     // come after its window.
     for (int j = 0; j < m_unanswered.size();) {
-        if (m_unanswered.at(j).request == m_late) {
-            m_overdue.append(m_unanswered.at(j));
-            m_unanswered.remove(j);
-        } else {
+        if (m_unanswered.at(j).request == m_late)
+            passLateWindow(j);
+        else
             ++j;
-        }
     }
-    if (m_overdue.size() > m_maxKept)
-        m_overdue.remove(0, m_overdue.size() - m_maxKept);
     m_late.clear();
     return 0;
 }
 
+qint64 ReplyGate::lateUntil() const
+{
+    const qint64 late = qMax(m_lateSeen, m_stations.value(stationOf(m_late)).lateness);
+    return m_lateLastSend + late + qMax(kMinLateMarginMs, late / 2);
+}
+
 void ReplyGate::giveUpAlike(const QByteArray &request)
 {
-    // Past its late window: a frame of its shape may still be its answer, so it is kept
-    // among the overdue, where such a frame answers nothing.
     for (int j = 0; j < m_unanswered.size();) {
         const QByteArray &sent = m_unanswered.at(j).request;
-        if (sent != request && confusable(sent, request)) {
-            m_overdue.append(m_unanswered.at(j));
-            m_unanswered.remove(j);
-        } else {
+        if (sent != request && confusable(sent, request))
+            passLateWindow(j);
+        else
             ++j;
-        }
     }
+}
+
+void ReplyGate::passLateWindow(int at)
+{
+    // Overdue: a frame of its shape that answers nothing in flight is its late answer. Its
+    // request answered, the send is lost all the same: were it to spoil the next answer of
+    // its shape, each drop would, and that answer's request asked again would leave a send
+    // behind in turn. A request never answered may be answered later than the station has
+    // been yet: the next frame of its shape answers nothing.
+    m_overdue.append(m_unanswered.at(at));
+    m_unanswered.remove(at);
     if (m_overdue.size() > m_maxKept)
         m_overdue.remove(0, m_overdue.size() - m_maxKept);
 }
 
+bool ReplyGate::alikeUnanswered(const QByteArray &request, qint64 nowMs)
+{
+    forgetOld(nowMs);
+    for (const Send &send : qAsConst(m_unanswered))
+        if (send.request != request && confusable(send.request, request))
+            return true;
+    return false;
+}
+
 void ReplyGate::forgetOld(qint64 nowMs)
 {
-    // An old send is lost. The request in flight keeps its own.
+    // An old send is lost, overdue or not. The request in flight keeps its own.
     for (int j = 0; j < m_unanswered.size();) {
         if (nowMs - m_unanswered.at(j).at > m_maxAge && !(m_awaiting && m_unanswered.at(j).request == m_current))
             m_unanswered.remove(j);
@@ -654,7 +687,7 @@ void ReplyGate::forgetOld(qint64 nowMs)
             ++j;
     }
     int drop = 0;
-    while (drop < m_overdue.size() && nowMs - m_overdue.at(drop).at > kOverdueKeptFactor * m_maxAge)
+    while (drop < m_overdue.size() && nowMs - m_overdue.at(drop).at > m_maxAge)
         ++drop;
     drop = qMax(drop, m_overdue.size() - m_maxKept);
     m_overdue.remove(0, drop);

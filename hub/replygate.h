@@ -10,9 +10,12 @@
 // tell a late answer from a prompt one: once a request sent more than once is answered, or
 // given up, the answers to its other sends may still come, and a different request waits
 // until they have come or could no longer come. How late they may come is learnt per station:
-// the longest lateness it has shown. A station that has sent a frame answering nothing (a
-// repeated or late reply) has its answers held until the line has stayed quiet after them;
-// another frame in that time makes the answer doubtful, and it is asked again.
+// the longest lateness it has shown, never from a frame that may as well answer the request
+// in flight. Past that window a send of an answered request is lost; one of a request never
+// answered is overdue, and the next frame of its shape answers nothing. A station that has
+// sent a frame answering nothing (a repeated or late reply) has its answers held until the
+// line has stayed quiet after them; another frame in that time makes the answer doubtful,
+// and it is asked again.
 // Rather than wait out that lateness, the line may ask the station a settling question: a
 // read no answer still due can fit. Its answer lets a request of another shape than theirs go;
 // one of their shape still waits them out, as a drive answering out of order may answer the
@@ -91,9 +94,6 @@ public:
     // Late answers that came after their window, dropped; doubtful answers dropped.
     int lateAfterWindow() const { return m_lateAfterWindow; }
     int doubtful() const { return m_doubtful; }
-    // After Doubtful with nothing held: how long until the overdue send it may have answered
-    // is given up, and the request may be asked again.
-    qint64 askAgainInMs() const { return m_askAgainMs; }
     // A reply came spoilt (wrong checksum): it was the answer to the oldest send still
     // awaited, which is answered now, if uselessly. While an answer is held, that answer is
     // doubtful: it is dropped and the request is in flight again, to be sent again.
@@ -103,10 +103,14 @@ public:
     // How long a send of `request` must wait for answers still due to sends of an earlier
     // request, and for any send still unanswered that one reply could answer as well as
     // `request`; 0 when it may go now. Once their late window has passed, those sends are
-    // taken as lost, and a frame that could still be theirs is no answer to anything.
+    // lost when their request was answered; otherwise overdue: the next frame that could
+    // be one's answer is no answer to anything.
     qint64 waitBeforeSending(const QByteArray &request, qint64 nowMs);
-    // The request whose answers waitBeforeSending() waits for; empty when none.
-    const QByteArray &lateRequest() const { return m_late; }
+    // Whether a send of another request whose answer could be taken for `request`'s is still
+    // unanswered and within its late window: while one is, `request` waits (a command is
+    // refused rather than held). Sends past their window have been dropped or made overdue
+    // by waitBeforeSending().
+    bool alikeUnanswered(const QByteArray &request, qint64 nowMs);
 
     // A read of the station whose answers may still come (`request` waiting behind them)
     // that neither those answers nor `request`'s can fit, nor the answer to any send of the
@@ -150,7 +154,7 @@ public:
     {
         QByteArray request;
         qint64 at = 0;
-        qint64 until = -1; // overdue: kept until then, once a frame of its shape came
+        bool answeredOnce = false; // its request was answered, by this send or another
     };
 
 private:
@@ -168,10 +172,10 @@ private:
     };
     Verdict judgeFrame(const QByteArray &reply, qint64 nowMs, bool answerFollows);
     Verdict settled(const QByteArray &reply);
-    // Sends of other requests of `request`'s shape, past their late window: overdue.
+    // Sends of other requests of `request`'s shape, past their late window: overdue or lost.
     void giveUpAlike(const QByteArray &request);
-    // How many times the age of a lost send an overdue one is kept.
-    static constexpr int kOverdueKeptFactor = 4;
+    // The unanswered send at `at` is past its late window: overdue.
+    void passLateWindow(int at);
     bool answersSettle(const QByteArray &reply) const;
     // Another frame while an answer was held: the answer is dropped, the request awaited again.
     void dropHeldAsDoubtful();
@@ -188,10 +192,12 @@ private:
     // Another send still unanswered or overdue that `reply` answers as well as the request
     // in flight's.
     bool answersAnother(const QByteArray &reply) const;
-    // A frame answering the request in flight also answers an overdue send: that send is
-    // kept a late window longer, and the frame counts for neither.
-    bool overdueAlike(const QByteArray &reply, qint64 nowMs);
+    // A frame answering the request in flight also answers an overdue send of a request never
+    // answered: the frame counts for neither, and the oldest such send is done with.
+    bool overdueAlike(const QByteArray &reply);
     void noteAnswered(const QByteArray &request);
+    // Whether the request of the unanswered send at `at` was sent again after it.
+    bool sentAgainAfter(int at) const;
     void forgetOld(qint64 nowMs);
     // Notes a frame from `station` and whether it answered nothing; learns repeat gaps.
     void noteFrame(int station, bool odd, qint64 nowMs);
@@ -204,6 +210,8 @@ private:
     // answer (or the give-up) came after the first, or as late as the station has ever been.
     void awaitLateAnswers(int from, qint64 nowMs);
     bool lateAnswersDue() const;
+    // Until when the late answers to m_late's sends may come.
+    qint64 lateUntil() const;
     QVector<Send> m_unanswered; // oldest first
     QByteArray m_settle;        // the settling question in flight
     QVector<QByteArray> m_settleAsked; // every question of this settling, the last in flight
@@ -213,7 +221,9 @@ private:
     QByteArray m_late;          // the request whose late answers may still come
     qint64 m_lateLastSend = 0;  // its last send
     qint64 m_lateSeen = 0;      // how late its first answer (or give-up) came
-    // Sends whose late window passed unanswered: a frame of their shape may still be theirs.
+    // Sends whose late window passed unanswered: a frame of their shape that answers nothing
+    // in flight is theirs, late. One of a request never answered also spoils the next frame
+    // of its shape that does, and is done with; any is lost when old.
     QVector<Send> m_overdue;
     QHash<int, Station> m_stations;
     qint64 m_lastSendAt = -1;
@@ -221,7 +231,6 @@ private:
     qint64 m_holdMs = 0;
     int m_lateAfterWindow = 0;
     int m_doubtful = 0;
-    qint64 m_askAgainMs = 0;
     qint64 m_maxAge;
     int m_maxKept;
     QByteArray m_current;

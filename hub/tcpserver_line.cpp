@@ -100,41 +100,16 @@ bool TcpServer::dropCommandOffLine()
     return true;
 }
 
-namespace {
-
-// The answer `request` (station first, no checksum) gets when the drive takes it; empty for a
-// function whose answer's shape is not known here.
-QByteArray usualAnswer(const QByteArray &request)
-{
-    if (request.size() < 6)
-        return {};
-    const quint8 function = quint8(request.at(1));
-    if (function == 0x06 || function == 0x10)
-        return request.left(6); // the echo of the register and its value or count
-    if (function == 0x03 || function == 0x04) {
-        const int words = (quint8(request.at(4)) << 8) | quint8(request.at(5));
-        return request.left(2) + char(quint8(2 * words)) + QByteArray(2 * words, '\0');
-    }
-    return {};
-}
-
-} // namespace
-
 bool TcpServer::giveUpCommandBehindLateAnswers(const QByteArray &frame)
 {
     const QByteArray pdu = replygate::asciiPdu(frame);
     const qint64 now = m_lineClock.elapsed();
     m_requestHeld = false;
     m_lateTimer->stop();
-    bool mistakable = false;
-    if (m_replyGate.waitBeforeSending(pdu, now) > 0) {
-        const QByteArray earlier = m_replyGate.lateRequest();
-        const QByteArray answer = usualAnswer(earlier);
-        // A function of unknown answer: only another function's answer is told apart.
-        mistakable = answer.isEmpty() ? earlier.mid(1, 1) == pdu.mid(1, 1)
-                                      : replygate::answers(pdu, answer);
-    }
-    if (!mistakable)
+    // The gate's own rule: while a send whose answer could be taken for this one's is still
+    // due, the command would have to wait, and a command never waits. Past their window,
+    // such sends are lost or overdue and the command goes.
+    if (m_replyGate.waitBeforeSending(pdu, now) <= 0 || !m_replyGate.alikeUnanswered(pdu, now))
         return false;
     m_localServer->giveUpCommand(false);
     stopWatchdogIfLineFree();
@@ -371,11 +346,9 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
     case replygate::Verdict::Doubtful:
         if (m_heldReply.isEmpty()) {
             // It may answer an earlier send as well: the request's own answer may still
-            // come, or it is asked again once that send is given up.
+            // come, or the reply timer asks again.
             sayDropped(QStringLiteral("may answer an earlier send"), reply);
             ++m_doubtfulReplies;
-            m_awaitingSlowAnswer = false;
-            m_replyTimer->start(int(qMax<qint64>(1, m_replyGate.askAgainInMs())));
             return;
         }
         sayDropped(QStringLiteral("answer doubtful, asked again"), m_heldReply);

@@ -47,6 +47,10 @@ private slots:
     void settlingQuestion();
     void settlingStopsOnceAnswersAreRegular_data();
     void settlingStopsOnceAnswersAreRegular();
+    void ambiguousAnswerTeachesNoLateness_data();
+    void ambiguousAnswerTeachesNoLateness();
+    void droppedRepliesKeepTheStationPrompt_data();
+    void droppedRepliesKeepTheStationPrompt();
     void slowAnswerStillDue_data();
     void slowAnswerStillDue();
     void resendWaitsForLateAnswers_data();
@@ -352,10 +356,10 @@ void TstHubFraming::gateOrder_data()
     QTest::newRow("an answer that may be an earlier send's") << "s1 r1 a s2 a r2 a" << "RwSR";
     // The first send of 2 was lost: the answer after the resend may still be the first
     // send's, so the next request of its shape waits for the resend's or for its late window
-    // to pass; an answer of that shape after the window may be the resend's or the next's:
-    // it counts for neither, nor does any other until the late window has passed again.
+    // to pass. Past it, the resend is lost: the next answer of its shape is the next's, and
+    // one more is the resend's, late.
     QTest::newRow("lost send: the next waits out the late window")
-        << "s1 a s2 r2 a s1 t100 a a t400 a" << "RRwDDR";
+        << "s1 a s2 r2 a s1 t100 a a" << "RRwRS";
     QTest::newRow("an answer inside the late window is an earlier send's")
         << "s1 a s2 r2 a s1 t50 a" << "RRwS";
     QTest::newRow("the late window spans every send") << "s1 a s2 r2 r2 r2 a s1 t100 a" << "RRwS";
@@ -363,9 +367,10 @@ void TstHubFraming::gateOrder_data()
                                                                 << "RRwSR";
     QTest::newRow("given up unanswered: the next waits out the late window")
         << "s1 r1 r1 r1 r1 d s2 t200 a a" << "wDD";
-    // A drive may answer out of order: an answer of another shape ends no overdue send.
+    // A drive may answer out of order: an answer of another shape ends no overdue send. Each
+    // send of a request never answered spoils one answer of its shape.
     QTest::newRow("given up unanswered, then another shape answered")
-        << "s1 r1 d s3 t200 c s2 a t600 a" << "wRDR";
+        << "s1 r1 d s3 t200 c s2 a a a" << "wRDDR";
     QTest::newRow("same question asked again") << "s1 r1 r1 d s1 a" << "R";
     QTest::newRow("old sends forgotten") << "s1 r1 a t6000 s2 a" << "RR";
     // A spoilt answer answers the oldest send awaited.
@@ -379,8 +384,8 @@ void TstHubFraming::gateOrder_data()
         << "s2 t900 a s1 t230 r1 t20 a s2 t600 a a" << "RRwSR";
     QTest::newRow("jitter: a resend's answer after its window is late, not the next's")
         << "s1 r1 a s3 t300 a c" << "RwSR";
-    QTest::newRow("jitter: an answer after the window that may be the next's counts for neither")
-        << "s1 r1 a s2 t300 a b t1000 b" << "RwDDR";
+    QTest::newRow("jitter: past the window, an answered request's resend spoils nothing")
+        << "s1 r1 a s2 t300 a b" << "RwRS";
     // A drive that repeats its answers: after a repeat has been seen, an answer counts only
     // if the line stays quiet after it; two different answers to one send, and it is asked again.
     QTest::newRow("repeat: the next answers are held") << "s1 a a s2 a q" << "RUHQ";
@@ -659,6 +664,137 @@ void TstHubFraming::settlingStopsOnceAnswersAreRegular()
     QVERIFY(!held.isEmpty());
     QCOMPARE(held.first(), 0);
     QVERIFY2(held.last() < replygate::ReplyGate::kRegularAnswers, qPrintable(QString::number(held.last())));
+}
+
+void TstHubFraming::ambiguousAnswerTeachesNoLateness_data()
+{
+    // "prompt": the station answered one send 10 ms after it before. "given up": the request
+    // before went five times unanswered and was given up, so a frame of its shape answering
+    // the next request may be its late answer.
+    QTest::addColumn<bool>("prompt");
+    QTest::addColumn<bool>("givenUp");
+    QTest::addColumn<int>("verdict");
+    QTest::newRow("resent, answered once") << false << false << int(replygate::Verdict::Route);
+    QTest::newRow("resent, answered once, prompt before") << true << false << int(replygate::Verdict::Route);
+    QTest::newRow("may be a given-up request's answer") << true << true << int(replygate::Verdict::Doubtful);
+}
+
+// A frame that may answer one send or another tells nothing of how late the station is: a
+// dropped reply must not pass for lateness, or every request after a drop waits for it.
+void TstHubFraming::ambiguousAnswerTeachesNoLateness()
+{
+    QFETCH(bool, prompt);
+    QFETCH(bool, givenUp);
+    QFETCH(int, verdict);
+    const QByteArray first = QByteArray::fromHex("010310000002");
+    const QByteArray next = QByteArray::fromHex("0103100E0002");
+    const QByteArray other = QByteArray::fromHex("010310000003");
+    const QByteArray answer = QByteArray::fromHex("010304000A000B");
+    replygate::ReplyGate gate;
+    qint64 now = 0;
+    if (prompt) {
+        gate.sent(other, false, now);
+        QCOMPARE(gate.judge(QByteArray::fromHex("010306000A000B000C"), now += 10), replygate::Verdict::Route);
+    }
+    const qint64 window = gate.lateWindowOf(1);
+    gate.sent(first, false, now += 10);
+    for (int resend = 0; resend < (givenUp ? 4 : 1); ++resend)
+        gate.sent(first, true, now += givenUp ? 100 : 300);
+    if (givenUp) {
+        gate.drop(now += 100);
+        qint64 wait = 0;
+        while ((wait = gate.waitBeforeSending(next, now)) > 0)
+            now += wait;
+        gate.sent(next, false, now);
+    }
+    QCOMPARE(int(gate.judge(answer, now += 10)), verdict);
+    QCOMPARE(gate.lateWindowOf(1), window);
+}
+
+void TstHubFraming::droppedRepliesKeepTheStationPrompt_data()
+{
+    QTest::addColumn<int>("dropEvery");
+    QTest::newRow("every 7th reply dropped") << 7;
+    QTest::newRow("every 3rd reply dropped") << 3;
+}
+
+// A prompt drive that drops every so many replies, asked as the line engine asks: a request
+// resent after its time-out as the gate paces it, the next one sent when the gate lets it.
+// Each drop costs a time-out and a late window as the drive has been, not more each time;
+// no answer is taken for another request's.
+void TstHubFraming::droppedRepliesKeepTheStationPrompt()
+{
+    QFETCH(int, dropEvery);
+    constexpr qint64 kAnswerMs = 10, kTimeoutMs = 100;
+    constexpr int kRequests = 300;
+    replygate::ReplyGate gate;
+    qint64 now = 0;
+    int received = 0;
+    struct Due
+    {
+        qint64 at;
+        QByteArray frame;
+    };
+    QVector<Due> line;
+    auto send = [&](const QByteArray &request, bool resend) {
+        gate.sent(request, resend, now);
+        if (++received % dropEvery != 0) {
+            // Words that tell which register was read.
+            QByteArray answer = QByteArray::fromHex("010304");
+            answer += request.mid(2, 2) + request.mid(2, 2);
+            line.append({now + kAnswerMs, answer});
+        }
+    };
+    int wrong = 0; // answers taken for another request's
+    // Judges the answers due by `until` (or by the first routed one); true when one routed.
+    auto deliver = [&](qint64 until, const QByteArray &request) {
+        while (!line.isEmpty() && line.first().at <= until) {
+            const Due due = line.takeFirst();
+            now = qMax(now, due.at);
+            const replygate::Verdict v = gate.judge(due.frame, now);
+            if (v == replygate::Verdict::Route) {
+                wrong += due.frame.mid(3, 2) != request.mid(2, 2);
+                return true;
+            }
+            if (v != replygate::Verdict::Stale && v != replygate::Verdict::Unexpected
+                && v != replygate::Verdict::Doubtful)
+                return false;
+        }
+        now = qMax(now, until);
+        return false;
+    };
+    int answered = 0;
+    for (int k = 0; k < kRequests; ++k) {
+        // Reads of as many words from other registers: only order tells their answers apart.
+        QByteArray request = QByteArray::fromHex("010310000002");
+        request[3] = char(2 * (k % 8));
+        qint64 wait = 0;
+        while ((wait = gate.waitBeforeSending(request, now)) > 0)
+            deliver(now + wait, {});
+        send(request, false);
+        for (int sends = 1;; ++sends) {
+            if (deliver(now + kTimeoutMs, request)) {
+                ++answered;
+                break;
+            }
+            if (sends == 5) {
+                gate.drop(now);
+                break;
+            }
+            const qint64 pace = gate.resendWaitMs(now);
+            deliver(now + pace, {});
+            send(request, true);
+        }
+    }
+    QCOMPARE(answered, kRequests);
+    QCOMPARE(wrong, 0);
+    QVERIFY2(gate.lateWindowOf(1) <= 2 * kAnswerMs + replygate::ReplyGate::kMinLateMarginMs,
+             qPrintable(QString::number(gate.lateWindowOf(1))));
+    // Without drops each request takes an answer's time; each drop a time-out, the resend,
+    // and the wait for its answer's late window.
+    const qint64 drops = received / dropEvery;
+    QVERIFY2(now <= kRequests * kAnswerMs + drops * (kTimeoutMs + 4 * (kAnswerMs + kTimeoutMs)),
+             qPrintable(QStringLiteral("%1 ms, %2 drops").arg(now).arg(drops)));
 }
 
 void TstHubFraming::slowAnswerStillDue_data()
