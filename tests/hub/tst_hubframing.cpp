@@ -51,6 +51,8 @@ private slots:
     void ambiguousAnswerTeachesNoLateness();
     void droppedRepliesKeepTheStationPrompt_data();
     void droppedRepliesKeepTheStationPrompt();
+    void commandWaitsOnlyForItsShape_data();
+    void commandWaitsOnlyForItsShape();
     void slowAnswerStillDue_data();
     void slowAnswerStillDue();
     void resendWaitsForLateAnswers_data();
@@ -795,6 +797,57 @@ void TstHubFraming::droppedRepliesKeepTheStationPrompt()
     const qint64 drops = received / dropEvery;
     QVERIFY2(now <= kRequests * kAnswerMs + drops * (kTimeoutMs + 4 * (kAnswerMs + kTimeoutMs)),
              qPrintable(QStringLiteral("%1 ms, %2 drops").arg(now).arg(drops)));
+}
+
+void TstHubFraming::commandWaitsOnlyForItsShape_data()
+{
+    // A two-register write at 1000 went twice to a drive 300 ms late, and its first echo came:
+    // the second's is still due. Then, `afterMs` later, the command `next`, with or without a
+    // settling question answered in between (which ends the wait for other shapes only).
+    QTest::addColumn<QByteArray>("next");
+    QTest::addColumn<bool>("settled");
+    QTest::addColumn<int>("afterMs");
+    QTest::addColumn<bool>("mustWait");
+    QTest::newRow("same registers, echo still due") << QByteArray::fromHex("0110100000020433334444")
+                                                   << false << 10 << true;
+    QTest::newRow("same registers, settled by a question") << QByteArray::fromHex("0110100000020433334444")
+                                                          << true << 10 << true;
+    QTest::newRow("same registers, past the late window") << QByteArray::fromHex("0110100000020433334444")
+                                                         << false << 3000 << false;
+    QTest::newRow("other registers") << QByteArray::fromHex("0110100200020433334444") << false << 10 << false;
+    QTest::newRow("a single write") << QByteArray::fromHex("010610000005") << false << 10 << false;
+}
+
+// What the line engine asks before a command, which goes at once or never: whether a send
+// whose answer could be taken for the command's is still due. A question answered says
+// nothing of a send of the command's own shape: a drive may answer out of order.
+void TstHubFraming::commandWaitsOnlyForItsShape()
+{
+    QFETCH(QByteArray, next);
+    QFETCH(bool, settled);
+    QFETCH(int, afterMs);
+    QFETCH(bool, mustWait);
+    const QByteArray write = QByteArray::fromHex("0110100000020411112222");
+    replygate::ReplyGate gate;
+    qint64 now = 0;
+    gate.sent(write, false, now);
+    gate.sent(write, true, now += 230);
+    QCOMPARE(gate.judge(write.left(6), now += 70), replygate::Verdict::Route);
+    if (settled) {
+        const QByteArray read = QByteArray::fromHex("010310000001");
+        QVERIFY(gate.waitBeforeSending(read, now) > 0);
+        const QByteArray question = gate.settleQuestion(read);
+        QVERIFY(!question.isEmpty());
+        gate.settleSent(question, now += 5);
+        const int words = quint8(question.at(5));
+        QCOMPARE(gate.judge(question.left(2) + char(2 * words) + QByteArray(2 * words, '\0'), now += 5),
+                 replygate::Verdict::Settled);
+        QCOMPARE(gate.waitBeforeSending(read, now), 0);
+    }
+    now += afterMs;
+    // As the engine asks: the wait first, which gives up the sends past their window.
+    gate.waitBeforeSending(next, now);
+    QCOMPARE(gate.alikeUnanswered(next, now), mustWait);
 }
 
 void TstHubFraming::slowAnswerStillDue_data()
