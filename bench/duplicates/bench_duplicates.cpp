@@ -78,10 +78,18 @@ int run(int jitterMin, int jitterMax, int rounds)
     }
 
     auto download = [&](bool repeats) -> double {
-        sim.command(QStringLiteral("clear"));
-        sim.command(QStringLiteral("fault jitter %1 %2").arg(jitterMin).arg(jitterMax));
+        // A fault the simulator does not take would time the same line twice.
+        QStringList faults{QStringLiteral("clear"),
+                           QStringLiteral("fault jitter %1 %2").arg(jitterMin).arg(jitterMax)};
         if (repeats)
-            sim.command(QStringLiteral("fault duplicate on"));
+            faults << QStringLiteral("fault dup on");
+        for (const QString &fault : faults) {
+            const QString said = sim.command(fault);
+            if (said != QLatin1String("ok")) {
+                fprintf(stderr, "drive-sim: %s: %s\n", qPrintable(fault), qPrintable(said));
+                return -1;
+            }
+        }
         waitUntil([] { return false; }, 2000); // polling resumes between the downloads
         if (!table->link()->tableTransfer()->loadDownloadWorkbook(QStringLiteral("file/") + kTable))
             return -1;
