@@ -152,6 +152,28 @@ void ReplyGate::noteLateness(int station, qint64 ms)
         s.recent.removeFirst();
 }
 
+void ReplyGate::noteLatenessSince(int station, const QByteArray &request, qint64 nowMs)
+{
+    qint64 last = -1;
+    for (const QVector<Send> *sends : {&m_unanswered, &m_overdue})
+        for (const Send &send : *sends)
+            if (send.request == request)
+                last = qMax(last, send.at);
+    if (last >= 0)
+        noteLateness(station, nowMs - last);
+}
+
+bool ReplyGate::steady(int station) const
+{
+    const QVector<qint64> recent = m_stations.value(station).recent;
+    if (recent.isEmpty())
+        return false;
+    const qint64 soonest = *std::min_element(recent.cbegin(), recent.cend());
+    const qint64 latest = *std::max_element(recent.cbegin(), recent.cend());
+    // Frame lengths alone make a prompt drive's answers vary about so much.
+    return latest <= 2 * soonest + kMinLateMarginMs;
+}
+
 qint64 ReplyGate::answerSpanOf(int station) const
 {
     const QVector<qint64> recent = m_stations.value(station).recent;
@@ -218,8 +240,13 @@ Verdict ReplyGate::judgeHeld(const QByteArray &reply, qint64 nowMs)
             noteFrame(station, true, nowMs);
             return Verdict::Unexpected;
         }
-        noteFrame(station, !retireEarlierSend(station), nowMs);
-        if (overdueAlike(reply)) {
+        // A copy of the last frame answers no send: see judgeFrame().
+        const bool repeat = reply == m_stations.value(station).lastFrame;
+        const bool retired = !repeat && retireEarlierSend(station);
+        if (retired)
+            m_heldSendKept = false;
+        noteFrame(station, !retired, nowMs);
+        if (overdueAlike(reply, nowMs)) {
             // Could be a late answer to that send as well: neither counts.
             dropHeldAsDoubtful();
             return Verdict::Doubtful;
@@ -263,6 +290,7 @@ bool ReplyGate::retireEarlierSend(int station)
 
 void ReplyGate::dropHeldAsDoubtful()
 {
+    m_heldSendKept = false;
     m_held.clear();
     m_heldForSettle = false;
     m_holdMs = 0;
@@ -276,6 +304,16 @@ QByteArray ReplyGate::release()
     const QByteArray answer = m_held;
     if (!answer.isEmpty())
         noteAnswered(m_current);
+    if (m_heldSendKept) {
+        // The held answer was its send's after all.
+        for (int j = 0; j < m_unanswered.size(); ++j) {
+            if (m_unanswered.at(j).request == m_current) {
+                m_unanswered.remove(j);
+                break;
+            }
+        }
+        m_heldSendKept = false;
+    }
     m_held.clear();
     m_heldForSettle = false;
     m_holdMs = 0;
@@ -314,21 +352,33 @@ void ReplyGate::noteAnswered(const QByteArray &request)
         s.widest = request;
 }
 
-bool ReplyGate::overdueAlike(const QByteArray &reply)
+bool ReplyGate::overdueAlike(const QByteArray &reply, qint64 nowMs)
 {
     if (!answersCurrent(reply))
         return false;
-    // Its age tells nothing: the frame may be the request in flight's own answer, and taken
-    // as the overdue send's lateness it would only make the station seem later at each drop.
-    // A send is answered once: the oldest such send is answered or lost now, and stops
-    // spoiling the answers that follow.
-    for (int j = 0; j < m_overdue.size(); ++j) {
-        if (!m_overdue.at(j).answeredOnce && answers(m_overdue.at(j).request, reply)) {
+    const int station = stationOf(reply);
+    bool alike = false;
+    m_askAgainMs = 0;
+    for (int j = 0; j < m_overdue.size();) {
+        Send &send = m_overdue[j];
+        if (send.until >= 0 && nowMs > send.until) {
+            // A late window after a frame of its shape came: done with.
             m_overdue.remove(j);
-            return true;
+            continue;
         }
+        if (send.suspect && answers(send.request, reply)) {
+            alike = true;
+            // Its copies, and what else the drive has to say to it, come within the late
+            // window from now. Its age tells nothing: the frame may be the request in
+            // flight's own answer, and taken as the send's lateness it would make the station
+            // seem later at each drop, and this window longer.
+            if (send.until < 0)
+                send.until = nowMs + lateWindow(station);
+            m_askAgainMs = qMax(m_askAgainMs, send.until - nowMs + 1);
+        }
+        ++j;
     }
-    return false;
+    return alike;
 }
 
 bool ReplyGate::answersAnother(const QByteArray &reply) const
@@ -336,15 +386,17 @@ bool ReplyGate::answersAnother(const QByteArray &reply) const
     for (const Send &send : m_unanswered)
         if (send.request != m_current && answers(send.request, reply))
             return true;
-    // An overdue send whose request had its answer is lost, as far as the request in flight goes.
     for (const Send &send : m_overdue)
-        if (!send.answeredOnce && answers(send.request, reply))
+        if (send.suspect && answers(send.request, reply))
             return true;
     return false;
 }
 
 Verdict ReplyGate::settled(const QByteArray &reply)
 {
+    m_settledBy.append(reply);
+    if (m_settledBy.size() > 2)
+        m_settledBy.removeFirst();
     // Answered in order, whatever the station was still to answer came before this. But a
     // drive may answer out of order: the sends still unanswered stay awaited, and no request
     // of their shape goes before they are in or could no longer come. The question's other
@@ -371,17 +423,24 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
         noteFrame(station, false, nowMs);
         return settled(reply);
     }
+    // The station's last frame again, word for word: a copy from a drive that repeats
+    // itself, or the answer to another send of the same request; no telling. It answers no
+    // send: taken for the answers still due, a repeating drive's copies would let a request
+    // of their shape go while those answers are still to come. It came at least as late as
+    // from the last send it may answer.
+    const bool repeat = reply == m_stations.value(station).lastFrame;
     if (answerFollows && answersCurrent(reply)) {
         // With another send of the request still unanswered behind it, this answers an
         // earlier send: a resend's answer, no repeat.
-        noteFrame(station, !retireEarlierSend(station), nowMs);
+        noteFrame(station, repeat || !retireEarlierSend(station), nowMs);
         return Verdict::Stale;
     }
     forgetOld(nowMs);
 
     // A send whose late window passed unanswered: a frame of its shape is its answer, late,
     // when it answers nothing else.
-    if (overdueAlike(reply)) {
+    if (overdueAlike(reply, nowMs)) {
+        noteLatenessSince(station, m_current, nowMs);
         noteFrame(station, false, nowMs);
         // Or the answer to the request in flight, if the late one was lost, or came out of
         // order: no telling which. It counts for neither; the request is asked again.
@@ -394,6 +453,11 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
         if (!answers(m_overdue.at(i).request, reply) || answersCurrent(reply))
             continue;
         m_matched = m_overdue.at(i).request;
+        if (repeat) {
+            noteLatenessSince(station, m_matched, nowMs);
+            noteFrame(station, false, nowMs);
+            return Verdict::Stale;
+        }
         noteLateness(station, nowMs - m_overdue.at(i).at);
         m_overdue.remove(i);
         noteFrame(station, false, nowMs);
@@ -404,11 +468,20 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
     for (int i = 0; i < m_unanswered.size(); ++i) {
         if (!answers(m_unanswered.at(i).request, reply))
             continue;
+        if (repeat && (!m_awaiting || m_unanswered.at(i).request != m_current)) {
+            m_matched = m_unanswered.at(i).request;
+            noteLatenessSince(station, m_matched, nowMs);
+            noteFrame(station, false, nowMs);
+            return Verdict::Stale;
+        }
         // Sent again since, the request in flight may have had this answer from any send:
         // timed from the first, a dropped reply would pass for lateness, and the resends
-        // paced by it would make each drop seem later. The later sends' own answers tell.
+        // paced by it would make each drop seem later. It is at least as late as from the
+        // last send; the later sends' own answers tell the rest.
         if (!m_awaiting || m_unanswered.at(i).request != m_current || !sentAgainAfter(i))
             noteLateness(station, nowMs - m_unanswered.at(i).at);
+        else
+            noteLatenessSince(station, m_current, nowMs);
         noteFrame(station, false, nowMs);
         m_matched = m_unanswered.at(i).request;
         // An earlier send of the same question (a console's own resend) carries the same
@@ -427,7 +500,7 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
         // Asked more than once, the answer may be the first send's, late, with the later
         // sends' answers still to come.
         awaitLateAnswers(i, nowMs);
-        m_unanswered.remove(i);
+        const Send answered = m_unanswered.takeAt(i);
         // The station's last frame again, word for word, though it answered another
         // request: the new request's answer may still follow this copy. Not once its answers
         // are regular: a drive whose registers read alike answers alike, and a question after
@@ -438,6 +511,7 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
             m_held = reply;
             m_heldForSettle = true;
             m_holdMs = 0;
+            keepHeldSend(i, answered);
             return Verdict::Hold;
         }
         m_holdMs = holdFor(station);
@@ -449,6 +523,7 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
             if (m_holdMs > answerSpanOf(station) && !questionFor(m_current, m_current).isEmpty()) {
                 m_heldForSettle = true;
                 m_holdMs = 0;
+                keepHeldSend(i, answered);
             }
             return Verdict::Hold;
         }
@@ -464,6 +539,14 @@ bool ReplyGate::sentAgainAfter(int at) const
         if (m_unanswered.at(j).request == m_unanswered.at(at).request)
             return true;
     return false;
+}
+
+void ReplyGate::keepHeldSend(int at, const Send &send)
+{
+    // Held as a possible copy, the answer may answer no send: its send stays awaited until
+    // the drive's own answer takes it, or the answer counts.
+    m_unanswered.insert(at, send);
+    m_heldSendKept = true;
 }
 
 void ReplyGate::awaitLateAnswers(int from, qint64 nowMs)
@@ -483,19 +566,21 @@ void ReplyGate::awaitLateAnswers(int from, qint64 nowMs)
     }
     if (sends == 0)
         return;
-    // Answered: one of its sends went unanswered, or its answer is still to come. A drive
-    // that drops replies leaves one such send at each drop, answered in truth.
-    if (from >= 0) {
-        for (int j = from + 1; j < m_unanswered.size(); ++j)
-            if (m_unanswered.at(j).request == m_current)
-                m_unanswered[j].answeredOnce = true;
-    }
     // Each later send may be answered as late as the first was, or as the station has ever
     // been: a jittery drive answers each send with a lateness of its own.
     m_late = m_current;
     m_settleGivenUp = false;
     m_lateLastSend = last;
     m_lateSeen = nowMs - first;
+    // Kept with the sends, for a settling answer ends the wait of other shapes only. Sent
+    // twice and answered once, the one left may have been answered in truth: a drive that
+    // drops a reply now and then leaves one such send at each drop.
+    for (int j = qMax(0, from + 1); j < m_unanswered.size(); ++j) {
+        if (m_unanswered.at(j).request != m_current)
+            continue;
+        m_unanswered[j].dueUntil = lateUntil();
+        m_unanswered[j].answeredOnce = from >= 0 && sends == 1;
+    }
 }
 
 bool ReplyGate::lateAnswersDue() const
@@ -558,6 +643,11 @@ QByteArray ReplyGate::questionAfter(const QByteArray &base, const QByteArray &wa
         for (const Send &send : *sends)
             if (stationOf(send.request) == station)
                 taken << readCount(send.request);
+    // A drive that repeats its replies sends a copy of a settling answer in front of the
+    // next: in that shape, it would settle this question before its time.
+    for (const QByteArray &answer : m_settledBy)
+        if (stationOf(answer) == station && quint8(answer.at(1)) == 0x03)
+            taken << quint8(answer.at(2)) / 2;
     int count = 1;
     while (taken.contains(count))
         ++count;
@@ -605,10 +695,8 @@ qint64 ReplyGate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
     for (const Send &send : qAsConst(m_unanswered)) {
         if (send.request == request || !confusable(send.request, request))
             continue;
-        until = qMax(until, send.at + lateWindow(stationOf(request)));
         // The request answered late, its other sends may be answered as late.
-        if (send.request == m_late)
-            until = qMax(until, lateUntil());
+        until = qMax(until, qMax(send.at + lateWindow(stationOf(request)), send.dueUntil));
     }
     if (until >= 0) {
         // No question settles them: a drive answering out of order may answer it first.
@@ -657,13 +745,16 @@ void ReplyGate::giveUpAlike(const QByteArray &request)
 
 void ReplyGate::passLateWindow(int at)
 {
-    // Overdue: a frame of its shape that answers nothing in flight is its late answer. Its
-    // request answered, the send is lost all the same: were it to spoil the next answer of
-    // its shape, each drop would, and that answer's request asked again would leave a send
-    // behind in turn. A request never answered may be answered later than the station has
-    // been yet: the next frame of its shape answers nothing.
-    m_overdue.append(m_unanswered.at(at));
+    // Overdue: a frame of its shape that answers nothing in flight is its late answer. A
+    // request never answered, or sent more often, may be answered later than the station has
+    // been yet, and so may a jittery station's: a frame of its shape that answers the request
+    // in flight then answers nothing. The one send left of a request sent twice and answered
+    // once, on a steady station, is lost: were it to spoil that frame, each dropped reply
+    // would, and that frame's request asked again would leave a send behind in turn.
+    Send send = m_unanswered.at(at);
     m_unanswered.remove(at);
+    send.suspect = !send.answeredOnce || !steady(stationOf(send.request));
+    m_overdue.append(send);
     if (m_overdue.size() > m_maxKept)
         m_overdue.remove(0, m_overdue.size() - m_maxKept);
 }

@@ -11,11 +11,14 @@
 // given up, the answers to its other sends may still come, and a different request waits
 // until they have come or could no longer come. How late they may come is learnt per station:
 // the longest lateness it has shown, never from a frame that may as well answer the request
-// in flight. Past that window a send of an answered request is lost; one of a request never
-// answered is overdue, and the next frame of its shape answers nothing. A station that has
-// sent a frame answering nothing (a repeated or late reply) has its answers held until the
-// line has stayed quiet after them; another frame in that time makes the answer doubtful,
-// and it is asked again.
+// in flight, save that it came at least so late after the last send it may answer; nor does
+// a frame repeating the last word for word answer any send. Past that window a send is
+// overdue, and a frame of its shape answers nothing for a late window, unless it is the one
+// send left of a request sent twice and answered once, and the station answers steadily:
+// then it is lost. Settling questions avoid the shapes of the last settling answers, whose
+// copies may still come. A station that has sent a frame answering nothing (a repeated or
+// late reply) has its answers held until the line has stayed quiet after them; another frame
+// in that time makes the answer doubtful, and it is asked again.
 // Rather than wait out that lateness, the line may ask the station a settling question: a
 // read no answer still due can fit. Its answer lets a request of another shape than theirs go;
 // one of their shape still waits them out, as a drive answering out of order may answer the
@@ -94,6 +97,9 @@ public:
     // Late answers that came after their window, dropped; doubtful answers dropped.
     int lateAfterWindow() const { return m_lateAfterWindow; }
     int doubtful() const { return m_doubtful; }
+    // After Doubtful with nothing held: how long until the overdue send it may have answered
+    // is done with, and the request may be asked again.
+    qint64 askAgainInMs() const { return m_askAgainMs; }
     // A reply came spoilt (wrong checksum): it was the answer to the oldest send still
     // awaited, which is answered now, if uselessly. While an answer is held, that answer is
     // doubtful: it is dropped and the request is in flight again, to be sent again.
@@ -103,8 +109,7 @@ public:
     // How long a send of `request` must wait for answers still due to sends of an earlier
     // request, and for any send still unanswered that one reply could answer as well as
     // `request`; 0 when it may go now. Once their late window has passed, those sends are
-    // lost when their request was answered; otherwise overdue: the next frame that could
-    // be one's answer is no answer to anything.
+    // overdue (see the top).
     qint64 waitBeforeSending(const QByteArray &request, qint64 nowMs);
     // Whether a send of another request whose answer could be taken for `request`'s is still
     // unanswered and within its late window: while one is, `request` waits (a command is
@@ -154,7 +159,10 @@ public:
     {
         QByteArray request;
         qint64 at = 0;
-        bool answeredOnce = false; // its request was answered, by this send or another
+        bool answeredOnce = false; // sent twice, its request was answered once
+        qint64 dueUntil = -1;      // its request answered late: its answer may come till then
+        bool suspect = true; // overdue: a frame of its shape answering another request is doubtful
+        qint64 until = -1;   // overdue: done with then, once such a frame came
     };
 
 private:
@@ -183,6 +191,8 @@ private:
     // when it has one to spare: true when that send is answered now.
     bool retireEarlierSend(int station);
     void remember(const Send &send);
+    // Puts back at `at` the send of an answer held for the settling question.
+    void keepHeldSend(int at, const Send &send);
     // A read from `base`'s register of a word count no answer still due, nor `waiting`'s, nor
     // `also`'s, has.
     QByteArray questionAfter(const QByteArray &base, const QByteArray &waiting,
@@ -192,9 +202,9 @@ private:
     // Another send still unanswered or overdue that `reply` answers as well as the request
     // in flight's.
     bool answersAnother(const QByteArray &reply) const;
-    // A frame answering the request in flight also answers an overdue send of a request never
-    // answered: the frame counts for neither, and the oldest such send is done with.
-    bool overdueAlike(const QByteArray &reply);
+    // A frame answering the request in flight also answers a suspect overdue send: the frame
+    // counts for neither, and that send is done with a late window from the first such frame.
+    bool overdueAlike(const QByteArray &reply, qint64 nowMs);
     void noteAnswered(const QByteArray &request);
     // Whether the request of the unanswered send at `at` was sent again after it.
     bool sentAgainAfter(int at) const;
@@ -202,6 +212,11 @@ private:
     // Notes a frame from `station` and whether it answered nothing; learns repeat gaps.
     void noteFrame(int station, bool odd, qint64 nowMs);
     void noteLateness(int station, qint64 ms);
+    // A frame that may answer any send of `request` is at least as late as from its last.
+    void noteLatenessSince(int station, const QByteArray &request, qint64 nowMs);
+    // Whether the station's recent answers came about as late each time: a window its
+    // lateness sets is then one its answers keep to.
+    bool steady(int station) const;
     qint64 lateWindow(int station) const;
     qint64 holdFor(int station) const;
     Verdict judgeHeld(const QByteArray &reply, qint64 nowMs);
@@ -215,15 +230,17 @@ private:
     QVector<Send> m_unanswered; // oldest first
     QByteArray m_settle;        // the settling question in flight
     QVector<QByteArray> m_settleAsked; // every question of this settling, the last in flight
+    QVector<QByteArray> m_settledBy;   // the last answers that settled, oldest first
     bool m_settleGivenUp = false; // for the answers still due now
     bool m_heldForSettle = false;
+    bool m_heldSendKept = false; // the held answer's send is still among the unanswered
     QByteArray m_matched;       // the request the frame judged now was taken to answer
     QByteArray m_late;          // the request whose late answers may still come
     qint64 m_lateLastSend = 0;  // its last send
     qint64 m_lateSeen = 0;      // how late its first answer (or give-up) came
     // Sends whose late window passed unanswered: a frame of their shape that answers nothing
-    // in flight is theirs, late. One of a request never answered also spoils the next frame
-    // of its shape that does, and is done with; any is lost when old.
+    // in flight is theirs, late. A suspect one also spoils those of its shape that do, for a
+    // late window from the first; any is lost when old.
     QVector<Send> m_overdue;
     QHash<int, Station> m_stations;
     qint64 m_lastSendAt = -1;
@@ -231,6 +248,7 @@ private:
     qint64 m_holdMs = 0;
     int m_lateAfterWindow = 0;
     int m_doubtful = 0;
+    qint64 m_askAgainMs = 0;
     qint64 m_maxAge;
     int m_maxKept;
     QByteArray m_current;

@@ -346,9 +346,11 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
     case replygate::Verdict::Doubtful:
         if (m_heldReply.isEmpty()) {
             // It may answer an earlier send as well: the request's own answer may still
-            // come, or the reply timer asks again.
+            // come, or it is asked again once that send is done with.
             sayDropped(QStringLiteral("may answer an earlier send"), reply);
             ++m_doubtfulReplies;
+            m_awaitingSlowAnswer = false;
+            m_replyTimer->start(int(qMax<qint64>(1, m_replyGate.askAgainInMs())));
             return;
         }
         sayDropped(QStringLiteral("answer doubtful, asked again"), m_heldReply);

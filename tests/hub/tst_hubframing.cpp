@@ -369,10 +369,10 @@ void TstHubFraming::gateOrder_data()
                                                                 << "RRwSR";
     QTest::newRow("given up unanswered: the next waits out the late window")
         << "s1 r1 r1 r1 r1 d s2 t200 a a" << "wDD";
-    // A drive may answer out of order: an answer of another shape ends no overdue send. Each
-    // send of a request never answered spoils one answer of its shape.
+    // A drive may answer out of order: an answer of another shape ends no overdue send. A send
+    // of a request never answered spoils the answers of its shape for a late window.
     QTest::newRow("given up unanswered, then another shape answered")
-        << "s1 r1 d s3 t200 c s2 a a a" << "wRDDR";
+        << "s1 r1 d s3 t200 c s2 a a t600 a" << "wRDDR";
     QTest::newRow("same question asked again") << "s1 r1 r1 d s1 a" << "R";
     QTest::newRow("old sends forgotten") << "s1 r1 a t6000 s2 a" << "RR";
     // A spoilt answer answers the oldest send awaited.
@@ -388,6 +388,9 @@ void TstHubFraming::gateOrder_data()
         << "s1 r1 a s3 t300 a c" << "RwSR";
     QTest::newRow("jitter: past the window, an answered request's resend spoils nothing")
         << "s1 r1 a s2 t300 a b" << "RwRS";
+    // Unless the station has answered now at once, now 900 ms late: its window is no bound.
+    QTest::newRow("jitter: an unsteady station's resend past the window spoils answers")
+        << "s3 c s3 t900 c s1 r1 a s2 t2000 a a t1500 a" << "RRRwDDR";
     // A drive that repeats its answers: after a repeat has been seen, an answer counts only
     // if the line stays quiet after it; two different answers to one send, and it is asked again.
     QTest::newRow("repeat: the next answers are held") << "s1 a a s2 a q" << "RUHQ";
@@ -681,8 +684,9 @@ void TstHubFraming::ambiguousAnswerTeachesNoLateness_data()
     QTest::newRow("may be a given-up request's answer") << true << true << int(replygate::Verdict::Doubtful);
 }
 
-// A frame that may answer one send or another tells nothing of how late the station is: a
-// dropped reply must not pass for lateness, or every request after a drop waits for it.
+// A frame that may answer one send or another tells only that the station is as late as from
+// the last of them (10 ms here): a dropped reply must not pass for lateness, or every
+// request after a drop waits for it.
 void TstHubFraming::ambiguousAnswerTeachesNoLateness()
 {
     QFETCH(bool, prompt);
@@ -698,7 +702,6 @@ void TstHubFraming::ambiguousAnswerTeachesNoLateness()
         gate.sent(other, false, now);
         QCOMPARE(gate.judge(QByteArray::fromHex("010306000A000B000C"), now += 10), replygate::Verdict::Route);
     }
-    const qint64 window = gate.lateWindowOf(1);
     gate.sent(first, false, now += 10);
     for (int resend = 0; resend < (givenUp ? 4 : 1); ++resend)
         gate.sent(first, true, now += givenUp ? 100 : 300);
@@ -710,7 +713,7 @@ void TstHubFraming::ambiguousAnswerTeachesNoLateness()
         gate.sent(next, false, now);
     }
     QCOMPARE(int(gate.judge(answer, now += 10)), verdict);
-    QCOMPARE(gate.lateWindowOf(1), window);
+    QCOMPARE(gate.lateWindowOf(1), 10 + replygate::ReplyGate::kMinLateMarginMs);
 }
 
 void TstHubFraming::droppedRepliesKeepTheStationPrompt_data()
