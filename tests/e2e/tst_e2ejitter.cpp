@@ -100,6 +100,8 @@ void TstE2eJitter::repeatingJitteryRead()
     for (const char *fault : {"fault split 20", "fault stale on", "fault jitter 0 2500"})
         QCOMPARE(sim->command(QLatin1String(fault)), QStringLiteral("ok"));
     for (int read = 0; read < 2; ++read) {
+        // A read that failed may have cost the link for a while: the next waits for it.
+        QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->isLinkBroken(), kLongWait);
         boxes.texts.clear();
         readFirstBlocks();
         if (QTest::currentTestFailed())
