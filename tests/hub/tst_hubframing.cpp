@@ -438,6 +438,9 @@ void TstHubFraming::gateOrder_data()
     QTest::newRow("copy: the same answer to another request, nothing after it")
         << "s1 a s2 p x z" << "RHTQ";
     QTest::newRow("copy: an answer to the same question again is no copy") << "s1 a s1 p" << "RR";
+    // Sent twice and answered: the last answer again word for word may be a copy, not the
+    // resend's answer, which may still come; the next request of its shape waits for it.
+    QTest::newRow("copy: a repeat takes no send's place") << "s1 r1 a p s2 a b" << "RSwSR";
     QTest::newRow("copy: the settling question unanswered, asked again") << "s1 a s2 p x y r2 a"
                                                                         << "RHDR";
     // Writes are settled alike: the question reads the register written.
