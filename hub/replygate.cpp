@@ -60,9 +60,29 @@ bool answers(const QByteArray &request, const QByteArray &reply)
     }
 }
 
+static int readCount(const QByteArray &pdu)
+{
+    return pdu.size() == 6 && quint8(pdu.at(1)) == 0x03 ? word(pdu, 4) : -1;
+}
+
 static int stationOf(const QByteArray &pdu)
 {
     return pdu.isEmpty() ? -1 : quint8(pdu.at(0));
+}
+
+bool confusable(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() < 2 || b.size() < 2 || a.at(0) != b.at(0) || a.at(1) != b.at(1))
+        return false;
+    switch (quint8(a.at(1))) {
+    case 0x03:
+        return a.size() >= 6 && b.size() >= 6 && a.mid(4, 2) == b.mid(4, 2);
+    case 0x06:
+    case 0x10:
+        return a.mid(2, 4) == b.mid(2, 4);
+    default:
+        return true;
+    }
 }
 
 // A station answers its own requests in order; other stations' sends stay awaited.
@@ -110,6 +130,12 @@ void ReplyGate::noteFrame(int station, bool odd, qint64 nowMs)
     const bool noSendBetween = s.lastFrameAt >= 0 && s.lastFrameAt >= m_lastSendAt;
     if (noSendBetween && (odd || s.lastFrameOdd))
         s.repeatGap = qMax(s.repeatGap, nowMs - s.lastFrameAt);
+    // A burst of repeats or reordered answers passes: once answers are regular again, they
+    // count as they come, without quiet or a question after each.
+    if (odd)
+        s.regular = 0;
+    else if (++s.regular >= kRegularAnswers)
+        s.repeatGap = -1;
     s.lastFrameAt = nowMs;
     s.lastFrameOdd = odd;
 }
@@ -124,6 +150,28 @@ void ReplyGate::noteLateness(int station, qint64 ms)
     s.recent.append(ms);
     if (s.recent.size() > kRecentAnswers)
         s.recent.removeFirst();
+}
+
+void ReplyGate::noteLatenessSince(int station, const QByteArray &request, qint64 nowMs)
+{
+    qint64 last = -1;
+    for (const QVector<Send> *sends : {&m_unanswered, &m_overdue})
+        for (const Send &send : *sends)
+            if (send.request == request)
+                last = qMax(last, send.at);
+    if (last >= 0)
+        noteLateness(station, nowMs - last);
+}
+
+bool ReplyGate::steady(int station) const
+{
+    const QVector<qint64> recent = m_stations.value(station).recent;
+    if (recent.isEmpty())
+        return false;
+    const qint64 soonest = *std::min_element(recent.cbegin(), recent.cend());
+    const qint64 latest = *std::max_element(recent.cbegin(), recent.cend());
+    // Frame lengths alone make a prompt drive's answers vary about so much.
+    return latest <= 2 * soonest + kMinLateMarginMs;
 }
 
 qint64 ReplyGate::answerSpanOf(int station) const
@@ -174,15 +222,10 @@ qint64 ReplyGate::answerStillDueMs(qint64 nowMs) const
     return qMax<qint64>(0, m_firstSendAt + lateWindow(station) - nowMs);
 }
 
-qint64 ReplyGate::holdFor(int station, bool afterOverdue) const
+qint64 ReplyGate::holdFor(int station) const
 {
     const qint64 gap = m_stations.value(station).repeatGap;
-    qint64 hold = gap >= 0 ? 2 * gap + kHoldMarginMs : 0;
-    // A send whose window passed may still be answered: its answer would come first, and
-    // this request's own up to the station's lateness after its send.
-    if (afterOverdue)
-        hold = qMax(hold, lateWindow(station));
-    return hold;
+    return gap >= 0 ? 2 * gap + kHoldMarginMs : 0;
 }
 
 Verdict ReplyGate::judgeHeld(const QByteArray &reply, qint64 nowMs)
@@ -191,33 +234,34 @@ Verdict ReplyGate::judgeHeld(const QByteArray &reply, qint64 nowMs)
     if (m_heldForSettle) {
         if (answersSettle(reply)) {
             noteFrame(station, false, nowMs);
-            return settled(station);
+            return settled(reply);
         }
         if (station != stationOf(m_held) || !answers(m_current, reply)) {
             noteFrame(station, true, nowMs);
             return Verdict::Unexpected;
         }
-        noteFrame(station, !retireEarlierSend(station), nowMs);
-        for (const Send &send : qAsConst(m_overdue)) {
-            if (answers(send.request, reply)) {
-                // Could be a late answer to that send as well: neither counts.
-                dropHeldAsDoubtful();
-                return Verdict::Doubtful;
-            }
+        // A copy of the last frame answers no send: see judgeFrame().
+        const bool repeat = reply == m_stations.value(station).lastFrame;
+        const bool retired = !repeat && retireEarlierSend(station);
+        if (retired)
+            m_heldSendKept = false;
+        noteFrame(station, !retired, nowMs);
+        if (overdueAlike(reply, nowMs)) {
+            // Could be a late answer to that send as well: neither counts.
+            dropHeldAsDoubtful();
+            return Verdict::Doubtful;
         }
         // In order, a copy of an earlier answer comes first, the drive's own answer after it.
         m_held = reply;
         m_matched = m_current;
         return Verdict::Stale;
     }
-    // After an overdue send, a second frame is the late answer and the right one, not a
-    // repeat.
-    noteFrame(station, !m_heldAfterOverdue, nowMs);
+    noteFrame(station, true, nowMs);
     if (station != stationOf(m_held))
         return Verdict::Unexpected;
     if (reply == m_held) {
         // The same words again: the answer stands once the line is quiet again.
-        m_holdMs = holdFor(station, false);
+        m_holdMs = holdFor(station);
         return Verdict::Stale;
     }
     // Two different answers to one send: neither can be trusted.
@@ -246,6 +290,7 @@ bool ReplyGate::retireEarlierSend(int station)
 
 void ReplyGate::dropHeldAsDoubtful()
 {
+    m_heldSendKept = false;
     m_held.clear();
     m_heldForSettle = false;
     m_holdMs = 0;
@@ -257,6 +302,18 @@ void ReplyGate::dropHeldAsDoubtful()
 QByteArray ReplyGate::release()
 {
     const QByteArray answer = m_held;
+    if (!answer.isEmpty())
+        noteAnswered(m_current);
+    if (m_heldSendKept) {
+        // The held answer was its send's after all.
+        for (int j = 0; j < m_unanswered.size(); ++j) {
+            if (m_unanswered.at(j).request == m_current) {
+                m_unanswered.remove(j);
+                break;
+            }
+        }
+        m_heldSendKept = false;
+    }
     m_held.clear();
     m_heldForSettle = false;
     m_holdMs = 0;
@@ -267,6 +324,8 @@ Verdict ReplyGate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollo
 {
     m_matched.clear();
     const Verdict verdict = judgeFrame(reply, nowMs, answerFollows);
+    if (verdict == Verdict::Route)
+        noteAnswered(m_current);
     Station &s = m_stations[stationOf(reply)];
     s.lastFrame = reply;
     s.lastAsked = m_matched;
@@ -276,21 +335,81 @@ Verdict ReplyGate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollo
 bool ReplyGate::answersSettle(const QByteArray &reply) const
 {
     // An exception could as well be a late answer to a read still due.
-    return !m_settle.isEmpty() && answers(m_settle, reply) && reply.size() > 3;
+    if (m_settle.isEmpty() || reply.size() <= 3)
+        return false;
+    for (const QByteArray &question : m_settleAsked)
+        if (answers(question, reply))
+            return true;
+    return false;
 }
 
-Verdict ReplyGate::settled(int station)
+void ReplyGate::noteAnswered(const QByteArray &request)
 {
-    // Answered in order: whatever the station was still to answer came before this. Its
-    // own later sends stay awaited: their answers are no one's.
-    m_matched = m_settle;
+    if (readCount(request) < 1)
+        return;
+    Station &s = m_stations[stationOf(request)];
+    if (readCount(request) > readCount(s.widest))
+        s.widest = request;
+}
+
+bool ReplyGate::overdueAlike(const QByteArray &reply, qint64 nowMs)
+{
+    if (!answersCurrent(reply))
+        return false;
+    const int station = stationOf(reply);
+    bool alike = false;
+    m_askAgainMs = 0;
+    for (int j = 0; j < m_overdue.size();) {
+        Send &send = m_overdue[j];
+        if (send.until >= 0 && nowMs > send.until) {
+            // A late window after a frame of its shape came: done with.
+            m_overdue.remove(j);
+            continue;
+        }
+        if (send.suspect && answers(send.request, reply)) {
+            alike = true;
+            // Its copies, and what else the drive has to say to it, come within the late
+            // window from now. Its age tells nothing: the frame may be the request in
+            // flight's own answer, and taken as the send's lateness it would make the station
+            // seem later at each drop, and this window longer.
+            if (send.until < 0)
+                send.until = nowMs + lateWindow(station);
+            m_askAgainMs = qMax(m_askAgainMs, send.until - nowMs + 1);
+        }
+        ++j;
+    }
+    return alike;
+}
+
+bool ReplyGate::answersAnother(const QByteArray &reply) const
+{
+    for (const Send &send : m_unanswered)
+        if (send.request != m_current && answers(send.request, reply))
+            return true;
+    for (const Send &send : m_overdue)
+        if (send.suspect && answers(send.request, reply))
+            return true;
+    return false;
+}
+
+Verdict ReplyGate::settled(const QByteArray &reply)
+{
+    m_settledBy.append(reply);
+    if (m_settledBy.size() > 2)
+        m_settledBy.removeFirst();
+    // Answered in order, whatever the station was still to answer came before this. But a
+    // drive may answer out of order: the sends still unanswered stay awaited, and no request
+    // of their shape goes before they are in or could no longer come. The question's other
+    // sends stay awaited too.
     int first = -1;
     for (int j = 0; j < m_unanswered.size() && first < 0; ++j)
-        if (m_unanswered.at(j).request == m_settle)
+        if (m_settleAsked.contains(m_unanswered.at(j).request) && answers(m_unanswered.at(j).request, reply))
             first = j;
-    dropThrough(&m_unanswered, first, station);
-    dropThrough(&m_overdue, m_overdue.size() - 1, station);
+    m_matched = first >= 0 ? m_unanswered.at(first).request : m_settle;
+    if (first >= 0)
+        m_unanswered.remove(first);
     m_settle.clear();
+    m_settleAsked.clear();
     m_late.clear();
     return Verdict::Settled;
 }
@@ -302,88 +421,109 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
     const int station = stationOf(reply);
     if (answersSettle(reply)) {
         noteFrame(station, false, nowMs);
-        return settled(station);
+        return settled(reply);
     }
+    // The station's last frame again, word for word: a copy from a drive that repeats
+    // itself, or the answer to another send of the same request; no telling. It answers no
+    // send: taken for the answers still due, a repeating drive's copies would let a request
+    // of their shape go while those answers are still to come. It came at least as late as
+    // from the last send it may answer.
+    const bool repeat = reply == m_stations.value(station).lastFrame;
     if (answerFollows && answersCurrent(reply)) {
         // With another send of the request still unanswered behind it, this answers an
         // earlier send: a resend's answer, no repeat.
-        noteFrame(station, !retireEarlierSend(station), nowMs);
+        noteFrame(station, repeat || !retireEarlierSend(station), nowMs);
         return Verdict::Stale;
     }
     forgetOld(nowMs);
 
-    // A send whose late window passed unanswered was sent before any still awaited: in
-    // order, a frame of its shape is its answer, late.
-    for (int i = 0; i < m_overdue.size(); ++i) {
-        if (!answers(m_overdue.at(i).request, reply))
-            continue;
-        const qint64 late = nowMs - m_overdue.at(i).at;
-        m_matched = m_overdue.at(i).request;
-        dropThrough(&m_overdue, i, station);
+    // A send whose late window passed unanswered: a frame of its shape is its answer, late,
+    // when it answers nothing else.
+    if (overdueAlike(reply, nowMs)) {
+        noteLatenessSince(station, m_current, nowMs);
         noteFrame(station, false, nowMs);
-        if (!answersCurrent(reply)) {
-            noteLateness(station, late);
-            ++m_lateAfterWindow;
+        // Or the answer to the request in flight, if the late one was lost, or came out of
+        // order: no telling which. It counts for neither; the request is asked again.
+        ++m_doubtful;
+        return Verdict::Doubtful;
+    }
+    for (int i = 0; i < m_overdue.size(); ++i) {
+        // Answering the request in flight as well, it is taken as that request's: the
+        // overdue send's request had its answer.
+        if (!answers(m_overdue.at(i).request, reply) || answersCurrent(reply))
+            continue;
+        m_matched = m_overdue.at(i).request;
+        if (repeat) {
+            noteLatenessSince(station, m_matched, nowMs);
+            noteFrame(station, false, nowMs);
             return Verdict::Stale;
         }
-        // Or the answer to the request in flight, if the late one was lost: it counts only
-        // if nothing else comes while this request's own answer could still come, as late
-        // as the station has been or as this one came.
-        qint64 asked = nowMs;
-        for (int j = 0; j < m_unanswered.size(); ++j) {
-            if (m_unanswered.at(j).request == m_current) {
-                asked = m_unanswered.at(j).at;
-                dropThrough(&m_unanswered, j, station);
-                break;
-            }
-        }
-        m_awaiting = false;
-        m_held = reply;
-        m_heldAfterOverdue = true;
-        const qint64 ownUntil = asked + late + qMax(kMinLateMarginMs, late / 2);
-        m_holdMs = qMax(holdFor(station, true), ownUntil - nowMs);
-        return Verdict::Hold;
+        noteLateness(station, nowMs - m_overdue.at(i).at);
+        m_overdue.remove(i);
+        noteFrame(station, false, nowMs);
+        ++m_lateAfterWindow;
+        return Verdict::Stale;
     }
 
     for (int i = 0; i < m_unanswered.size(); ++i) {
         if (!answers(m_unanswered.at(i).request, reply))
             continue;
-        noteLateness(station, nowMs - m_unanswered.at(i).at);
+        if (repeat && (!m_awaiting || m_unanswered.at(i).request != m_current)) {
+            m_matched = m_unanswered.at(i).request;
+            noteLatenessSince(station, m_matched, nowMs);
+            noteFrame(station, false, nowMs);
+            return Verdict::Stale;
+        }
+        // Sent again since, the request in flight may have had this answer from any send:
+        // timed from the first, a dropped reply would pass for lateness, and the resends
+        // paced by it would make each drop seem later. It is at least as late as from the
+        // last send; the later sends' own answers tell the rest.
+        if (!m_awaiting || m_unanswered.at(i).request != m_current || !sentAgainAfter(i))
+            noteLateness(station, nowMs - m_unanswered.at(i).at);
+        else
+            noteLatenessSince(station, m_current, nowMs);
         noteFrame(station, false, nowMs);
         m_matched = m_unanswered.at(i).request;
-        // Answered in order: the station's overdue sends were answered or lost before this.
-        dropThrough(&m_overdue, m_overdue.size() - 1, station);
         // An earlier send of the same question (a console's own resend) carries the same
         // answer; anything else asked before is no answer to the request in flight.
         if (!m_awaiting || m_unanswered.at(i).request != m_current) {
-            dropThrough(&m_unanswered, i, station);
+            // The sends before it stay awaited: a drive may answer out of order.
+            m_unanswered.remove(i);
             return Verdict::Stale;
+        }
+        if (answersAnother(reply)) {
+            // It may as well answer another send still due: it counts for neither.
+            ++m_doubtful;
+            return Verdict::Doubtful;
         }
         m_awaiting = false;
         // Asked more than once, the answer may be the first send's, late, with the later
         // sends' answers still to come.
         awaitLateAnswers(i, nowMs);
-        dropThrough(&m_unanswered, i, station);
+        const Send answered = m_unanswered.takeAt(i);
         // The station's last frame again, word for word, though it answered another
-        // request: the new request's answer may still follow this copy.
+        // request: the new request's answer may still follow this copy. Not once its answers
+        // are regular: a drive whose registers read alike answers alike, and a question after
+        // each such answer would only shift the questions from one answer to the next.
         const Station &st = m_stations.value(station);
         if (reply == st.lastFrame && !st.lastAsked.isEmpty() && st.lastAsked != m_current
-            && !questionAfter(m_current, m_current).isEmpty()) {
+            && st.regular < kRegularAnswers && !questionFor(m_current, m_current).isEmpty()) {
             m_held = reply;
             m_heldForSettle = true;
-            m_heldAfterOverdue = false;
             m_holdMs = 0;
+            keepHeldSend(i, answered);
             return Verdict::Hold;
         }
-        m_holdMs = holdFor(station, false);
+        m_holdMs = holdFor(station);
         if (m_holdMs > 0) {
             m_held = reply;
-            m_heldAfterOverdue = false;
-            // Asking beats waiting for quiet: the answers still to come precede the
-            // question's, and a jittery drive's answers to resends look like repeats.
-            if (!questionAfter(m_current, m_current).isEmpty()) {
+            // Asking beats waiting for a long quiet: the answers still to come precede the
+            // question's, and a jittery drive's answers to resends look like repeats far
+            // apart. A drive that repeats at once is waited out sooner than asked.
+            if (m_holdMs > answerSpanOf(station) && !questionFor(m_current, m_current).isEmpty()) {
                 m_heldForSettle = true;
                 m_holdMs = 0;
+                keepHeldSend(i, answered);
             }
             return Verdict::Hold;
         }
@@ -391,6 +531,22 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
     }
     noteFrame(station, true, nowMs);
     return Verdict::Unexpected;
+}
+
+bool ReplyGate::sentAgainAfter(int at) const
+{
+    for (int j = at + 1; j < m_unanswered.size(); ++j)
+        if (m_unanswered.at(j).request == m_unanswered.at(at).request)
+            return true;
+    return false;
+}
+
+void ReplyGate::keepHeldSend(int at, const Send &send)
+{
+    // Held as a possible copy, the answer may answer no send: its send stays awaited until
+    // the drive's own answer takes it, or the answer counts.
+    m_unanswered.insert(at, send);
+    m_heldSendKept = true;
 }
 
 void ReplyGate::awaitLateAnswers(int from, qint64 nowMs)
@@ -416,6 +572,15 @@ void ReplyGate::awaitLateAnswers(int from, qint64 nowMs)
     m_settleGivenUp = false;
     m_lateLastSend = last;
     m_lateSeen = nowMs - first;
+    // Kept with the sends, for a settling answer ends the wait of other shapes only. Sent
+    // twice and answered once, the one left may have been answered in truth: a drive that
+    // drops a reply now and then leaves one such send at each drop.
+    for (int j = qMax(0, from + 1); j < m_unanswered.size(); ++j) {
+        if (m_unanswered.at(j).request != m_current)
+            continue;
+        m_unanswered[j].dueUntil = lateUntil();
+        m_unanswered[j].answeredOnce = from >= 0 && sends == 1;
+    }
 }
 
 bool ReplyGate::lateAnswersDue() const
@@ -426,18 +591,25 @@ bool ReplyGate::lateAnswersDue() const
     return false;
 }
 
-static int readCount(const QByteArray &pdu)
-{
-    return pdu.size() == 6 && quint8(pdu.at(1)) == 0x03 ? word(pdu, 4) : -1;
-}
-
 QByteArray ReplyGate::settleQuestion(const QByteArray &request) const
 {
     if (m_heldForSettle)
-        return questionAfter(m_current, request);
+        return questionFor(m_current, request);
     if (m_settleGivenUp)
         return {};
-    return questionAfter(m_late, request);
+    // Late answers of another shape than `request`'s: a question lets it go sooner. Those of
+    // its shape are waited out.
+    if (!m_late.isEmpty() && !confusable(m_late, request))
+        return questionFor(m_late, request);
+    return {};
+}
+
+QByteArray ReplyGate::questionFor(const QByteArray &base, const QByteArray &waiting) const
+{
+    const QByteArray question = questionAfter(base, waiting);
+    if (!question.isEmpty() || base.isEmpty())
+        return question;
+    return questionAfter(m_stations.value(stationOf(base)).widest, waiting, base);
 }
 
 // The words a settling question may read after `base`, from its register on: those the read
@@ -458,18 +630,24 @@ static int wordsAfter(const QByteArray &base)
     }
 }
 
-QByteArray ReplyGate::questionAfter(const QByteArray &base, const QByteArray &waiting) const
+QByteArray ReplyGate::questionAfter(const QByteArray &base, const QByteArray &waiting,
+                                     const QByteArray &also) const
 {
     const int most = wordsAfter(base);
     if (most < 1)
         return {};
     const int station = stationOf(base);
     // A word count that no answer still due, nor the request waiting, asks for.
-    QVector<int> taken{readCount(waiting), readCount(base)};
+    QVector<int> taken{readCount(waiting), readCount(base), readCount(also)};
     for (const QVector<Send> *sends : {&m_unanswered, &m_overdue})
         for (const Send &send : *sends)
             if (stationOf(send.request) == station)
                 taken << readCount(send.request);
+    // A drive that repeats its replies sends a copy of a settling answer in front of the
+    // next: in that shape, it would settle this question before its time.
+    for (const QByteArray &answer : m_settledBy)
+        if (stationOf(answer) == station && quint8(answer.at(1)) == 0x03)
+            taken << quint8(answer.at(2)) / 2;
     int count = 1;
     while (taken.contains(count))
         ++count;
@@ -487,6 +665,8 @@ QByteArray ReplyGate::questionAfter(const QByteArray &base, const QByteArray &wa
 void ReplyGate::settleSent(const QByteArray &question, qint64 nowMs)
 {
     m_settle = question;
+    if (!m_settleAsked.contains(question))
+        m_settleAsked.append(question);
     m_lastSendAt = nowMs;
     // Kept in order with the rest: an answer to it after it is given up, or to a later send
     // of it, is an earlier send's answer to whatever is asked next.
@@ -496,6 +676,7 @@ void ReplyGate::settleSent(const QByteArray &question, qint64 nowMs)
 void ReplyGate::settleGivenUp()
 {
     m_settle.clear();
+    m_settleAsked.clear();
     if (m_heldForSettle) {
         // Nothing says whether the held answer is a copy: it is asked again.
         dropHeldAsDoubtful();
@@ -506,6 +687,23 @@ void ReplyGate::settleGivenUp()
 
 qint64 ReplyGate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
 {
+    forgetOld(nowMs);
+    // No two requests on the line whose answers could be taken for each other: a send of
+    // another request of this one's shape still unanswered is answered, settled, or waited
+    // out as late as the station has been.
+    qint64 until = -1;
+    for (const Send &send : qAsConst(m_unanswered)) {
+        if (send.request == request || !confusable(send.request, request))
+            continue;
+        // The request answered late, its other sends may be answered as late.
+        until = qMax(until, qMax(send.at + lateWindow(stationOf(request)), send.dueUntil));
+    }
+    if (until >= 0) {
+        // No question settles them: a drive answering out of order may answer it first.
+        if (nowMs < until)
+            return until - nowMs;
+        giveUpAlike(request);
+    }
     // The same question again: an answer to any of its sends answers it. Another station's
     // answer names its station, so a late one cannot be taken for this request's.
     if (m_late.isEmpty() || request == m_late || stationOf(request) != stationOf(m_late))
@@ -513,36 +711,77 @@ qint64 ReplyGate::waitBeforeSending(const QByteArray &request, qint64 nowMs)
     // Its answer, or its give-up, lets the request go.
     if (!m_settle.isEmpty())
         return 1;
-    forgetOld(nowMs);
-    const int station = stationOf(m_late);
-    const qint64 late = qMax(m_lateSeen, m_stations.value(station).lateness);
-    const qint64 lateUntil = m_lateLastSend + late + qMax(kMinLateMarginMs, late / 2);
-    if (lateAnswersDue() && nowMs < lateUntil)
-        return lateUntil - nowMs;
+    const qint64 due = lateUntil();
+    if (lateAnswersDue() && nowMs < due)
+        return due - nowMs;
     // Whatever was to come in time has come; an answer to the sends still unanswered would
     // come after its window.
     for (int j = 0; j < m_unanswered.size();) {
-        if (m_unanswered.at(j).request == m_late) {
-            m_overdue.append(m_unanswered.at(j));
-            m_unanswered.remove(j);
-        } else {
+        if (m_unanswered.at(j).request == m_late)
+            passLateWindow(j);
+        else
             ++j;
-        }
     }
-    if (m_overdue.size() > m_maxKept)
-        m_overdue.remove(0, m_overdue.size() - m_maxKept);
     m_late.clear();
     return 0;
 }
 
+qint64 ReplyGate::lateUntil() const
+{
+    const qint64 late = qMax(m_lateSeen, m_stations.value(stationOf(m_late)).lateness);
+    return m_lateLastSend + late + qMax(kMinLateMarginMs, late / 2);
+}
+
+void ReplyGate::giveUpAlike(const QByteArray &request)
+{
+    for (int j = 0; j < m_unanswered.size();) {
+        const QByteArray &sent = m_unanswered.at(j).request;
+        if (sent != request && confusable(sent, request))
+            passLateWindow(j);
+        else
+            ++j;
+    }
+}
+
+void ReplyGate::passLateWindow(int at)
+{
+    // Overdue: a frame of its shape that answers nothing in flight is its late answer. A
+    // request never answered, or sent more often, may be answered later than the station has
+    // been yet, and so may a jittery station's: a frame of its shape that answers the request
+    // in flight then answers nothing. The one send left of a request sent twice and answered
+    // once, on a steady station, is lost: were it to spoil that frame, each dropped reply
+    // would, and that frame's request asked again would leave a send behind in turn.
+    Send send = m_unanswered.at(at);
+    m_unanswered.remove(at);
+    send.suspect = !send.answeredOnce || !steady(stationOf(send.request));
+    m_overdue.append(send);
+    if (m_overdue.size() > m_maxKept)
+        m_overdue.remove(0, m_overdue.size() - m_maxKept);
+}
+
+bool ReplyGate::alikeUnanswered(const QByteArray &request, qint64 nowMs)
+{
+    forgetOld(nowMs);
+    for (const Send &send : qAsConst(m_unanswered))
+        if (send.request != request && confusable(send.request, request))
+            return true;
+    return false;
+}
+
 void ReplyGate::forgetOld(qint64 nowMs)
 {
-    for (QVector<Send> *sends : {&m_overdue, &m_unanswered}) {
-        int drop = 0;
-        while (drop < sends->size() && nowMs - sends->at(drop).at > m_maxAge)
-            ++drop;
-        sends->remove(0, drop);
+    // An old send is lost, overdue or not. The request in flight keeps its own.
+    for (int j = 0; j < m_unanswered.size();) {
+        if (nowMs - m_unanswered.at(j).at > m_maxAge && !(m_awaiting && m_unanswered.at(j).request == m_current))
+            m_unanswered.remove(j);
+        else
+            ++j;
     }
+    int drop = 0;
+    while (drop < m_overdue.size() && nowMs - m_overdue.at(drop).at > m_maxAge)
+        ++drop;
+    drop = qMax(drop, m_overdue.size() - m_maxKept);
+    m_overdue.remove(0, drop);
 }
 
 void ReplyGate::garbled(qint64 nowMs)

@@ -100,41 +100,16 @@ bool TcpServer::dropCommandOffLine()
     return true;
 }
 
-namespace {
-
-// The answer `request` (station first, no checksum) gets when the drive takes it; empty for a
-// function whose answer's shape is not known here.
-QByteArray usualAnswer(const QByteArray &request)
-{
-    if (request.size() < 6)
-        return {};
-    const quint8 function = quint8(request.at(1));
-    if (function == 0x06 || function == 0x10)
-        return request.left(6); // the echo of the register and its value or count
-    if (function == 0x03 || function == 0x04) {
-        const int words = (quint8(request.at(4)) << 8) | quint8(request.at(5));
-        return request.left(2) + char(quint8(2 * words)) + QByteArray(2 * words, '\0');
-    }
-    return {};
-}
-
-} // namespace
-
 bool TcpServer::giveUpCommandBehindLateAnswers(const QByteArray &frame)
 {
     const QByteArray pdu = replygate::asciiPdu(frame);
     const qint64 now = m_lineClock.elapsed();
     m_requestHeld = false;
     m_lateTimer->stop();
-    bool mistakable = false;
-    if (m_replyGate.waitBeforeSending(pdu, now) > 0) {
-        const QByteArray earlier = m_replyGate.lateRequest();
-        const QByteArray answer = usualAnswer(earlier);
-        // A function of unknown answer: only another function's answer is told apart.
-        mistakable = answer.isEmpty() ? earlier.mid(1, 1) == pdu.mid(1, 1)
-                                      : replygate::answers(pdu, answer);
-    }
-    if (!mistakable)
+    // The gate's own rule: while a send whose answer could be taken for this one's is still
+    // due, the command would have to wait, and a command never waits. Past their window,
+    // such sends are lost or overdue and the command goes.
+    if (m_replyGate.waitBeforeSending(pdu, now) <= 0 || !m_replyGate.alikeUnanswered(pdu, now))
         return false;
     m_localServer->giveUpCommand(false);
     stopWatchdogIfLineFree();
@@ -175,10 +150,13 @@ void TcpServer::askSettle()
     if (m_serialPort->isOpen())
         writeToLine(m_modbus_mode == 0 ? frame : lineframing::asciiToRtu(frame));
     m_replyGate.settleSent(q, m_lineClock.elapsed());
-    // As long as the request it holds would wait for its own answer, and no sooner than a
-    // late station's answer could come: asked again before, it only adds answers to wait for.
+    // As long as the request it holds would wait for its own answer, and no sooner than the
+    // station has ever been late: asked again before, it only adds answers to wait for, each
+    // as late again on a drive that queues its answers.
     const int timeoutMs = m_requestTimeoutMs > 0 ? m_requestTimeoutMs : m_replyTimer->interval();
-    m_settleTimer->start(int(qMax<qint64>(qMax(50, timeoutMs), m_replyGate.answerSpanOf(quint8(q.at(0))))));
+    const int address = quint8(q.at(0));
+    m_settleTimer->start(int(qMax(qMax<qint64>(50, timeoutMs),
+                                  qMax(m_replyGate.answerSpanOf(address), m_replyGate.lateWindowOf(address)))));
 }
 
 void TcpServer::settleTimedOut()
@@ -186,8 +164,16 @@ void TcpServer::settleTimedOut()
     if (!m_replyGate.settling())
         return;
     if (m_lineClock.elapsed() - m_settleSinceMs < kSettleSpanMs) {
-        askSettle();
-        return;
+        // Asked again in a shape of its own: the answer to the first may still come, and
+        // must not be taken for anything else.
+        const HubRequest &request = m_localServer->request();
+        const QByteArray next = m_replyGate.settleQuestion(
+            replygate::asciiPdu(request.frame.left(request.frameLength)));
+        if (!next.isEmpty()) {
+            m_settleQuestion = next;
+            askSettle();
+            return;
+        }
     }
     // No answer at all: the station's late window decides, as without the question, and
     // an answer held for it is asked again.
@@ -358,6 +344,15 @@ void TcpServer::handReply(const QByteArray &reply, const QByteArray &pdu, bool a
             sendHeldRequest();
         return;
     case replygate::Verdict::Doubtful:
+        if (m_heldReply.isEmpty()) {
+            // It may answer an earlier send as well: the request's own answer may still
+            // come, or it is asked again once that send is done with.
+            sayDropped(QStringLiteral("may answer an earlier send"), reply);
+            ++m_doubtfulReplies;
+            m_awaitingSlowAnswer = false;
+            m_replyTimer->start(int(qMax<qint64>(1, m_replyGate.askAgainInMs())));
+            return;
+        }
         sayDropped(QStringLiteral("answer doubtful, asked again"), m_heldReply);
         sayDropped(QStringLiteral("frame after an answer"), reply);
         askAgain();

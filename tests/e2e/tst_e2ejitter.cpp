@@ -17,6 +17,8 @@ private slots:
     void cleanup() { stopConsole(); }
     void readPollAndDownload_data();
     void readPollAndDownload();
+    void repeatingJitteryRead_data();
+    void repeatingJitteryRead();
 };
 
 void TstE2eJitter::readPollAndDownload_data()
@@ -74,6 +76,40 @@ void TstE2eJitter::readPollAndDownload()
 
     // Each row of a download lands in its own register, or the download says where it stopped.
     downloadTwoRows(words, !mustSucceed);
+}
+
+void TstE2eJitter::repeatingJitteryRead_data()
+{
+    QTest::addColumn<int>("run");
+    for (int run = 1; run <= 3; ++run)
+        QTest::addRow("run %d", run) << run;
+}
+
+// A drive that sends its previous reply again in front of each one, split, each as late as it
+// happens to be, up to 2.5 s: whole-table reads, each cell compared. Its answers to the hub's
+// own settling reads come as late, and as copies: none is taken for a block's. The read may
+// be slow or fail; it is never shifted.
+void TstE2eJitter::repeatingJitteryRead()
+{
+    readFirstBlocks();
+    if (QTest::currentTestFailed())
+        return;
+    const QMap<QString, QString> before = tableTexts();
+    const QStringList words = giveDriveItsOwnWords();
+    QVERIFY(!words.isEmpty());
+    for (const char *fault : {"fault split 20", "fault stale on", "fault jitter 0 2500"})
+        QCOMPARE(sim->command(QLatin1String(fault)), QStringLiteral("ok"));
+    for (int read = 0; read < 2; ++read) {
+        // A read that failed may have cost the link for a while: the next waits for it.
+        QTRY_VERIFY_WITH_TIMEOUT(!table()->link()->isLinkBroken(), kLongWait);
+        boxes.texts.clear();
+        readFirstBlocks();
+        if (QTest::currentTestFailed())
+            return;
+        const QStringList wrong = wrongCells(before, words);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' ')) + QLatin1Char(' ')
+                                             + boxes.texts.join(QLatin1Char('|'))));
+    }
 }
 
 QTEST_MAIN(TstE2eJitter)

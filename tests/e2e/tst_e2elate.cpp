@@ -10,6 +10,7 @@
 #include "tablereadcheck.h"
 
 #include <QSerialPortInfo>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -32,6 +33,8 @@ private slots:
     }
     void lateDriveReadAndDownload_data();
     void lateDriveReadAndDownload();
+    void promptAgainDuringARead_data();
+    void promptAgainDuringARead();
     void silentDriveEndsTheReadWithAMessage();
     void slowDriveBringsTheLinkBack_data();
     void slowDriveBringsTheLinkBack();
@@ -92,6 +95,40 @@ void TstE2eLate::lateDriveReadAndDownload()
         QVERIFY2(said.isEmpty(), qPrintable(said));
 
     downloadTwoRows(words, !pollsAnswered);
+}
+
+void TstE2eLate::promptAgainDuringARead_data()
+{
+    QTest::addColumn<int>("delayMs");
+    for (int run = 1; run <= 3; ++run)
+        QTest::addRow("900 ms late, then prompt, run %d", run) << 900;
+    QTest::addRow("400 ms late, then prompt") << 400;
+}
+
+// A drive late by `delayMs` turns prompt, and late again, every half second of a read: answered
+// at once, the requests after the change overtake the late answers to those before it. The
+// read may be slow or fail; no cell ever gets another register's word.
+void TstE2eLate::promptAgainDuringARead()
+{
+    QFETCH(int, delayMs);
+    const QMap<QString, QString> before = tableTexts();
+    const QStringList words = giveDriveItsOwnWords();
+    QVERIFY(!words.isEmpty());
+    QCOMPARE(sim->command(QStringLiteral("fault delay %1").arg(delayMs)), QStringLiteral("ok"));
+    bool late = true;
+    QTimer turn;
+    connect(&turn, &QTimer::timeout, this, [&] {
+        late = !late;
+        sim->command(QStringLiteral("fault delay %1").arg(late ? delayMs : 0));
+    });
+    turn.start(500);
+    readFirstBlocks();
+    turn.stop();
+    if (QTest::currentTestFailed())
+        return;
+    const QStringList wrong = wrongCells(before, words);
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char(' ')) + QLatin1Char(' ')
+                                         + boxes.texts.join(QLatin1Char('|'))));
 }
 
 // A drive that falls silent in the middle of a read: the read ends with the console's

@@ -45,6 +45,14 @@ private slots:
     void gateOrder();
     void settlingQuestion_data();
     void settlingQuestion();
+    void settlingStopsOnceAnswersAreRegular_data();
+    void settlingStopsOnceAnswersAreRegular();
+    void ambiguousAnswerTeachesNoLateness_data();
+    void ambiguousAnswerTeachesNoLateness();
+    void droppedRepliesKeepTheStationPrompt_data();
+    void droppedRepliesKeepTheStationPrompt();
+    void commandWaitsOnlyForItsShape_data();
+    void commandWaitsOnlyForItsShape();
     void slowAnswerStillDue_data();
     void slowAnswerStillDue();
     void resendWaitsForLateAnswers_data();
@@ -335,7 +343,8 @@ void TstHubFraming::gateOrder_data()
     // settling question goes out for the request held or the answer held, "z" its answer
     // comes (verdict T; "Q" when an answer held for it counts, the last "a" before it), "y" it
     // is given up ("D" when an answer was held for it). "p": the last "a" again, word for word.
-    // "oN": the echo of write N.
+    // "oN": the echo of write N. "X": the question asked again, "zN" the answer to the Nth
+    // question asked; "f" an answer of four words.
     QTest::addColumn<QString>("events");
     QTest::addColumn<QString>("verdicts");
     QTest::newRow("answered at once") << "s1 a s2 a" << "RR";
@@ -348,21 +357,22 @@ void TstHubFraming::gateOrder_data()
     QTest::newRow("late answers after giving up") << "s1 r1 d s2 a a a" << "wSSR";
     QTest::newRow("an answer that may be an earlier send's") << "s1 r1 a s2 a r2 a" << "RwSR";
     // The first send of 2 was lost: the answer after the resend may still be the first
-    // send's, so the next request waits for the resend's or for its late window to pass; an
-    // answer of its shape after the window may be the resend's, and counts only if nothing
-    // follows it.
-    QTest::newRow("lost send: the next waits out the late window") << "s1 a s2 r2 a s1 t100 a q"
-                                                                     << "RRwHQ";
+    // send's, so the next request of its shape waits for the resend's or for its late window
+    // to pass. Past it, the resend is lost: the next answer of its shape is the next's, and
+    // one more is the resend's, late.
+    QTest::newRow("lost send: the next waits out the late window")
+        << "s1 a s2 r2 a s1 t100 a a" << "RRwRS";
     QTest::newRow("an answer inside the late window is an earlier send's")
         << "s1 a s2 r2 a s1 t50 a" << "RRwS";
     QTest::newRow("the late window spans every send") << "s1 a s2 r2 r2 r2 a s1 t100 a" << "RRwS";
     QTest::newRow("lost send, answer slower than the drive's") << "s1 a s2 t300 r2 t100 a s1 a a"
                                                                 << "RRwSR";
     QTest::newRow("given up unanswered: the next waits out the late window")
-        << "s1 r1 r1 r1 r1 d s2 t200 a q" << "wHQ";
-    // Answered in order: an answer to a later send of another shape ends every overdue one.
+        << "s1 r1 r1 r1 r1 d s2 t200 a a" << "wDD";
+    // A drive may answer out of order: an answer of another shape ends no overdue send. A send
+    // of a request never answered spoils the answers of its shape for a late window.
     QTest::newRow("given up unanswered, then another shape answered")
-        << "s1 r1 d s3 t200 c s2 a" << "wRR";
+        << "s1 r1 d s3 t200 c s2 a a t600 a" << "wRDDR";
     QTest::newRow("same question asked again") << "s1 r1 r1 d s1 a" << "R";
     QTest::newRow("old sends forgotten") << "s1 r1 a t6000 s2 a" << "RR";
     // A spoilt answer answers the oldest send awaited.
@@ -376,10 +386,11 @@ void TstHubFraming::gateOrder_data()
         << "s2 t900 a s1 t230 r1 t20 a s2 t600 a a" << "RRwSR";
     QTest::newRow("jitter: a resend's answer after its window is late, not the next's")
         << "s1 r1 a s3 t300 a c" << "RwSR";
-    QTest::newRow("jitter: an answer after the window that may be the next's waits for quiet")
-        << "s1 r1 a s2 t300 a b r2 b" << "RwHDR";
-    QTest::newRow("jitter: the answer after the window waits as long as it was late")
-        << "s1 r1 a s2 t300 a q400 b" << "RwHD";
+    QTest::newRow("jitter: past the window, an answered request's resend spoils nothing")
+        << "s1 r1 a s2 t300 a b" << "RwRS";
+    // Unless the station has answered now at once, now 900 ms late: its window is no bound.
+    QTest::newRow("jitter: an unsteady station's resend past the window spoils answers")
+        << "s3 c s3 t900 c s1 r1 a s2 t2000 a a t1500 a" << "RRRwDDR";
     // A drive that repeats its answers: after a repeat has been seen, an answer counts only
     // if the line stays quiet after it; two different answers to one send, and it is asked again.
     QTest::newRow("repeat: the next answers are held") << "s1 a a s2 a q" << "RUHQ";
@@ -401,17 +412,25 @@ void TstHubFraming::gateOrder_data()
     // Station 02's answers ("e") name their station: they cannot be taken for station 01's.
     // A settling question instead of the late window: however late an earlier send's answer
     // comes, it comes before the question's, and the request held goes only after that.
-    QTest::newRow("settle: a late answer of the next's shape comes before the question's")
-        << "s1 r1 a s2 x t2000 a z b" << "RwSTR";
-    QTest::newRow("settle: a lost send costs one question") << "s1 a s2 r2 a s1 x z a" << "RRwTR";
-    QTest::newRow("settle: given up, the late window decides") << "s1 r1 a s2 x t300 y a q"
-                                                              << "RwHQ";
-    QTest::newRow("settle: its later sends' answers are no one's") << "s1 r1 a s2 x x z z b"
+    QTest::newRow("settle: a late answer comes before the question's")
+        << "s1 r1 a s3 x t2000 a z c" << "RwSTR";
+    QTest::newRow("settle: a lost send costs one question") << "s3 r3 c s1 x z a" << "RwTR";
+    QTest::newRow("settle: given up, the late window decides") << "s1 r1 a s3 x t300 y c"
+                                                              << "RwR";
+    QTest::newRow("settle: its later sends' answers are no one's") << "s1 r1 a s3 x x z z c"
                                                                   << "RwTSR";
+    // A drive may answer out of order: a question answered lets another shape go, never a
+    // request of the late send's shape before its answer or its late window.
+    QTest::newRow("settle: a request of the late send's shape still waits")
+        << "s1 r1 a s3 x z c s2 a b" << "RwTRwSR";
+    // Asked again, the question takes a shape of its own; the first one's answer settles, and
+    // the other's, late, is no answer to a request of its shape, which waits for it.
+    QTest::newRow("settle: asked again, its late answer is no block's")
+        << "s8 f f s2 a x X z1 s3 z2 c q" << "RUHTQwSHQ";
     QTest::newRow("another station given up does not hold the line") << "s4 r4 d s1 a" << "R";
     // Station 02's second answer repeats its first, taken for another request: settled.
     QTest::newRow("another station's answer leaves a station's earlier sends awaited")
-        << "s4 d s1 a s5 e e x z" << "RSHTQ";
+        << "s4 d s1 a s5 e e x z" << "RwSHTQ";
     // A drive that sends its previous answer again in front of the new one: the copy is held
     // and settled; the new answer comes before the settling question's and is the one taken.
     QTest::newRow("copy: the last answer again for another request, then the own")
@@ -419,6 +438,9 @@ void TstHubFraming::gateOrder_data()
     QTest::newRow("copy: the same answer to another request, nothing after it")
         << "s1 a s2 p x z" << "RHTQ";
     QTest::newRow("copy: an answer to the same question again is no copy") << "s1 a s1 p" << "RR";
+    // Sent twice and answered: the last answer again word for word may be a copy, not the
+    // resend's answer, which may still come; the next request of its shape waits for it.
+    QTest::newRow("copy: a repeat takes no send's place") << "s1 r1 a p s2 a b" << "RSwSR";
     QTest::newRow("copy: the settling question unanswered, asked again") << "s1 a s2 p x y r2 a"
                                                                         << "RHDR";
     // Writes are settled alike: the question reads the register written.
@@ -433,20 +455,22 @@ void TstHubFraming::gateOrder()
     QFETCH(QString, verdicts);
     // Requests 1 and 2 read different registers of the same size: only order tells their
     // answers apart. Request 3 reads three. Requests 4 and 5 are 1 and 2 to station 02;
-    // 6 and 7 write one register each.
+    // 6 and 7 write one register each; 8 reads four from 1004.
     const QByteArray requests[] = {{}, replygate::asciiPdu(":01031000000" "2EA\r\n"),
                                    replygate::asciiPdu(":0103100E0002DC\r\n"),
                                    replygate::asciiPdu(":010310000003E9\r\n"),
                                    replygate::asciiPdu(":020310000002E9\r\n"),
                                    replygate::asciiPdu(":0203100E0002DB\r\n"),
                                    replygate::asciiPdu(":010610000005E4\r\n"),
-                                   replygate::asciiPdu(":0106100E0007D4\r\n")};
+                                   replygate::asciiPdu(":0106100E0007D4\r\n"),
+                                   QByteArray::fromHex("010310040004")};
     const QByteArray answers[] = {replygate::asciiPdu(":010304000A000BE3\r\n"), // a, k
                                   replygate::asciiPdu(":010304000C000DDF\r\n"),
                                   replygate::asciiPdu(":010306000A000B000CD5\r\n"),
                                   {},
-                                  replygate::asciiPdu(":020304000A000BE4\r\n")};
-    for (int i = 1; i < 8; ++i)
+                                  replygate::asciiPdu(":020304000A000BE4\r\n"),
+                                  QByteArray::fromHex("010308000A000B000C000D")}; // f
+    for (int i = 1; i < 9; ++i)
         QVERIFY(!requests[i].isEmpty());
     QVERIFY(!answers[0].isEmpty() && !answers[1].isEmpty() && !answers[2].isEmpty()
             && !answers[4].isEmpty());
@@ -455,6 +479,7 @@ void TstHubFraming::gateOrder()
     QString seen;
     int held = 0; // the request whose first send waits
     QByteArray settle;
+    QVector<QByteArray> asked; // every settling question, in order
     QByteArray lastA;
     // One letter per verdict, in the order of replygate::Verdict.
     const char letters[] = {'R', 'H', 'D', 'S', 'U', 'T'};
@@ -476,15 +501,29 @@ void TstHubFraming::gateOrder()
                 settle = gate.settleQuestion(requests[held]);
             QVERIFY(!settle.isEmpty());
             gate.settleSent(settle, now);
+            asked << settle;
             break;
+        case 'X': {
+            // Asked again: never in the shape of a question still unanswered.
+            const QByteArray again = gate.settleQuestion(requests[held]);
+            QVERIFY(!again.isEmpty());
+            for (const QByteArray &q : qAsConst(asked))
+                QVERIFY(!replygate::confusable(q, again));
+            settle = again;
+            gate.settleSent(settle, now);
+            asked << settle;
+            break;
+        }
         case 'y':
             if (gate.heldForSettle())
                 seen += QLatin1Char('D');
             gate.settleGivenUp();
             break;
         case 'z': {
-            const int words = quint8(settle.at(5));
-            QByteArray answer = settle.left(2) + char(2 * words) + QByteArray(2 * words, '\0');
+            const QByteArray question = n > 0 ? asked.value(n - 1) : settle;
+            QVERIFY(!question.isEmpty());
+            const int words = quint8(question.at(5));
+            QByteArray answer = question.left(2) + char(2 * words) + QByteArray(2 * words, '\0');
             seen += QLatin1Char(letters[int(gate.judge(answer, now))]);
             if (gate.holding()) {
                 const QByteArray taken = gate.release();
@@ -515,10 +554,11 @@ void TstHubFraming::gateOrder()
         case 'b':
         case 'c':
         case 'e':
+        case 'f':
         case 'k': {
             const char kind = e.at(0).toLower().toLatin1();
             const int at = kind == 'k' ? 0 : kind - 'a';
-            QVERIFY(at >= 0 && at < 5);
+            QVERIFY(at >= 0 && at < 6);
             QByteArray answer = answers[at];
             if (kind == 'a') {
                 answer[4] = char(++counted);
@@ -546,8 +586,12 @@ void TstHubFraming::settlingQuestion_data()
     QTest::addColumn<QByteArray>("earlier");
     QTest::addColumn<QByteArray>("waiting");
     QTest::addColumn<QByteArray>("question");
-    QTest::newRow("read of two, a read of two waits: one word")
-        << QByteArray(":0103100E0002DC\r\n") << QByteArray(":01031000000" "2EA\r\n") << QByteArray("0103100E0001");
+    // Of the same shape, the request waits out the late window: a drive that answers out of
+    // order may answer the question before the late answer.
+    QTest::newRow("read of two, a read of two waits: none")
+        << QByteArray(":0103100E0002DC\r\n") << QByteArray(":01031000000" "2EA\r\n") << QByteArray();
+    QTest::newRow("read of two, a read of three waits: one word")
+        << QByteArray(":0103100E0002DC\r\n") << QByteArray(":010310000003E9\r\n") << QByteArray("0103100E0001");
     QTest::newRow("read of two, a read of one waits: none left")
         << QByteArray(":0103100E0002DC\r\n") << QByteArray(":010310000001EB\r\n") << QByteArray();
     QTest::newRow("write of one, a write waits: the register written")
@@ -578,6 +622,238 @@ void TstHubFraming::settlingQuestion()
     QCOMPARE(int(gate.judge(answer, 300)), int(replygate::Verdict::Route));
     QVERIFY(gate.waitBeforeSending(next, 310) > 0);
     QCOMPARE(gate.settleQuestion(next).toHex().toUpper(), question);
+}
+
+void TstHubFraming::settlingStopsOnceAnswersAreRegular_data()
+{
+    // Whether every answer carries the same words (a drive whose registers read zeros), so
+    // that each repeats the last one word for word though it answers another request.
+    QTest::addColumn<bool>("alike");
+    QTest::newRow("answers differ") << false;
+    QTest::newRow("answers alike") << true;
+}
+
+// A burst of repeated answers makes the next answers wait for quiet or a question; once the
+// station answers regularly again, its answers count as they come.
+void TstHubFraming::settlingStopsOnceAnswersAreRegular()
+{
+    QFETCH(bool, alike);
+    const QByteArray requests[] = {replygate::asciiPdu(":01031000000" "2EA\r\n"),
+                                   replygate::asciiPdu(":0103100E0002DC\r\n")};
+    replygate::ReplyGate gate;
+    qint64 now = 0;
+    auto answer = [](int value) {
+        return QByteArray::fromHex("010304") + QByteArray(1, '\0') + char(value) + QByteArray(1, '\0') + char(value);
+    };
+    gate.sent(requests[0], false, now);
+    QCOMPARE(gate.judge(answer(1), now += 20), replygate::Verdict::Route);
+    QCOMPARE(gate.judge(answer(1), now += 20), replygate::Verdict::Unexpected);
+    QVector<int> held;
+    for (int i = 0; i < 3 * replygate::ReplyGate::kRegularAnswers; ++i) {
+        gate.sent(requests[(i + 1) % 2], false, now += 10);
+        const int value = alike ? 1 : i + 2;
+        const replygate::Verdict v = gate.judge(answer(value), now += 20);
+        if (v == replygate::Verdict::Route)
+            continue;
+        QCOMPARE(v, replygate::Verdict::Hold);
+        held << i;
+        if (gate.heldForSettle()) {
+            const QByteArray q = gate.settleQuestion(requests[(i + 1) % 2]);
+            QVERIFY(!q.isEmpty());
+            gate.settleSent(q, now += 5);
+            const int words = quint8(q.at(5));
+            QCOMPARE(gate.judge(q.left(2) + char(2 * words) + QByteArray(2 * words, '\0'), now += 20),
+                     replygate::Verdict::Settled);
+        } else {
+            now += gate.holdMs();
+        }
+        QCOMPARE(gate.release(), answer(value));
+    }
+    QVERIFY(!held.isEmpty());
+    QCOMPARE(held.first(), 0);
+    QVERIFY2(held.last() < replygate::ReplyGate::kRegularAnswers, qPrintable(QString::number(held.last())));
+}
+
+void TstHubFraming::ambiguousAnswerTeachesNoLateness_data()
+{
+    // "prompt": the station answered one send 10 ms after it before. "given up": the request
+    // before went five times unanswered and was given up, so a frame of its shape answering
+    // the next request may be its late answer.
+    QTest::addColumn<bool>("prompt");
+    QTest::addColumn<bool>("givenUp");
+    QTest::addColumn<int>("verdict");
+    QTest::newRow("resent, answered once") << false << false << int(replygate::Verdict::Route);
+    QTest::newRow("resent, answered once, prompt before") << true << false << int(replygate::Verdict::Route);
+    QTest::newRow("may be a given-up request's answer") << true << true << int(replygate::Verdict::Doubtful);
+}
+
+// A frame that may answer one send or another tells only that the station is as late as from
+// the last of them (10 ms here): a dropped reply must not pass for lateness, or every
+// request after a drop waits for it.
+void TstHubFraming::ambiguousAnswerTeachesNoLateness()
+{
+    QFETCH(bool, prompt);
+    QFETCH(bool, givenUp);
+    QFETCH(int, verdict);
+    const QByteArray first = QByteArray::fromHex("010310000002");
+    const QByteArray next = QByteArray::fromHex("0103100E0002");
+    const QByteArray other = QByteArray::fromHex("010310000003");
+    const QByteArray answer = QByteArray::fromHex("010304000A000B");
+    replygate::ReplyGate gate;
+    qint64 now = 0;
+    if (prompt) {
+        gate.sent(other, false, now);
+        QCOMPARE(gate.judge(QByteArray::fromHex("010306000A000B000C"), now += 10), replygate::Verdict::Route);
+    }
+    gate.sent(first, false, now += 10);
+    for (int resend = 0; resend < (givenUp ? 4 : 1); ++resend)
+        gate.sent(first, true, now += givenUp ? 100 : 300);
+    if (givenUp) {
+        gate.drop(now += 100);
+        qint64 wait = 0;
+        while ((wait = gate.waitBeforeSending(next, now)) > 0)
+            now += wait;
+        gate.sent(next, false, now);
+    }
+    QCOMPARE(int(gate.judge(answer, now += 10)), verdict);
+    QCOMPARE(gate.lateWindowOf(1), 10 + replygate::ReplyGate::kMinLateMarginMs);
+}
+
+void TstHubFraming::droppedRepliesKeepTheStationPrompt_data()
+{
+    QTest::addColumn<int>("dropEvery");
+    QTest::newRow("every 7th reply dropped") << 7;
+    QTest::newRow("every 3rd reply dropped") << 3;
+}
+
+// A prompt drive that drops every so many replies, asked as the line engine asks: a request
+// resent after its time-out as the gate paces it, the next one sent when the gate lets it.
+// Each drop costs a time-out and a late window as the drive has been, not more each time;
+// no answer is taken for another request's.
+void TstHubFraming::droppedRepliesKeepTheStationPrompt()
+{
+    QFETCH(int, dropEvery);
+    constexpr qint64 kAnswerMs = 10, kTimeoutMs = 100;
+    constexpr int kRequests = 300;
+    replygate::ReplyGate gate;
+    qint64 now = 0;
+    int received = 0;
+    struct Due
+    {
+        qint64 at;
+        QByteArray frame;
+    };
+    QVector<Due> line;
+    auto send = [&](const QByteArray &request, bool resend) {
+        gate.sent(request, resend, now);
+        if (++received % dropEvery != 0) {
+            // Words that tell which register was read.
+            QByteArray answer = QByteArray::fromHex("010304");
+            answer += request.mid(2, 2) + request.mid(2, 2);
+            line.append({now + kAnswerMs, answer});
+        }
+    };
+    int wrong = 0; // answers taken for another request's
+    // Judges the answers due by `until` (or by the first routed one); true when one routed.
+    auto deliver = [&](qint64 until, const QByteArray &request) {
+        while (!line.isEmpty() && line.first().at <= until) {
+            const Due due = line.takeFirst();
+            now = qMax(now, due.at);
+            const replygate::Verdict v = gate.judge(due.frame, now);
+            if (v == replygate::Verdict::Route) {
+                wrong += due.frame.mid(3, 2) != request.mid(2, 2);
+                return true;
+            }
+            if (v != replygate::Verdict::Stale && v != replygate::Verdict::Unexpected
+                && v != replygate::Verdict::Doubtful)
+                return false;
+        }
+        now = qMax(now, until);
+        return false;
+    };
+    int answered = 0;
+    for (int k = 0; k < kRequests; ++k) {
+        // Reads of as many words from other registers: only order tells their answers apart.
+        QByteArray request = QByteArray::fromHex("010310000002");
+        request[3] = char(2 * (k % 8));
+        qint64 wait = 0;
+        while ((wait = gate.waitBeforeSending(request, now)) > 0)
+            deliver(now + wait, {});
+        send(request, false);
+        for (int sends = 1;; ++sends) {
+            if (deliver(now + kTimeoutMs, request)) {
+                ++answered;
+                break;
+            }
+            if (sends == 5) {
+                gate.drop(now);
+                break;
+            }
+            const qint64 pace = gate.resendWaitMs(now);
+            deliver(now + pace, {});
+            send(request, true);
+        }
+    }
+    QCOMPARE(answered, kRequests);
+    QCOMPARE(wrong, 0);
+    QVERIFY2(gate.lateWindowOf(1) <= 2 * kAnswerMs + replygate::ReplyGate::kMinLateMarginMs,
+             qPrintable(QString::number(gate.lateWindowOf(1))));
+    // Without drops each request takes an answer's time; each drop a time-out, the resend,
+    // and the wait for its answer's late window.
+    const qint64 drops = received / dropEvery;
+    QVERIFY2(now <= kRequests * kAnswerMs + drops * (kTimeoutMs + 4 * (kAnswerMs + kTimeoutMs)),
+             qPrintable(QStringLiteral("%1 ms, %2 drops").arg(now).arg(drops)));
+}
+
+void TstHubFraming::commandWaitsOnlyForItsShape_data()
+{
+    // A two-register write at 1000 went twice to a drive 300 ms late, and its first echo came:
+    // the second's is still due. Then, `afterMs` later, the command `next`, with or without a
+    // settling question answered in between (which ends the wait for other shapes only).
+    QTest::addColumn<QByteArray>("next");
+    QTest::addColumn<bool>("settled");
+    QTest::addColumn<int>("afterMs");
+    QTest::addColumn<bool>("mustWait");
+    QTest::newRow("same registers, echo still due") << QByteArray::fromHex("0110100000020433334444")
+                                                   << false << 10 << true;
+    QTest::newRow("same registers, settled by a question") << QByteArray::fromHex("0110100000020433334444")
+                                                          << true << 10 << true;
+    QTest::newRow("same registers, past the late window") << QByteArray::fromHex("0110100000020433334444")
+                                                         << false << 3000 << false;
+    QTest::newRow("other registers") << QByteArray::fromHex("0110100200020433334444") << false << 10 << false;
+    QTest::newRow("a single write") << QByteArray::fromHex("010610000005") << false << 10 << false;
+}
+
+// What the line engine asks before a command, which goes at once or never: whether a send
+// whose answer could be taken for the command's is still due. A question answered says
+// nothing of a send of the command's own shape: a drive may answer out of order.
+void TstHubFraming::commandWaitsOnlyForItsShape()
+{
+    QFETCH(QByteArray, next);
+    QFETCH(bool, settled);
+    QFETCH(int, afterMs);
+    QFETCH(bool, mustWait);
+    const QByteArray write = QByteArray::fromHex("0110100000020411112222");
+    replygate::ReplyGate gate;
+    qint64 now = 0;
+    gate.sent(write, false, now);
+    gate.sent(write, true, now += 230);
+    QCOMPARE(gate.judge(write.left(6), now += 70), replygate::Verdict::Route);
+    if (settled) {
+        const QByteArray read = QByteArray::fromHex("010310000001");
+        QVERIFY(gate.waitBeforeSending(read, now) > 0);
+        const QByteArray question = gate.settleQuestion(read);
+        QVERIFY(!question.isEmpty());
+        gate.settleSent(question, now += 5);
+        const int words = quint8(question.at(5));
+        QCOMPARE(gate.judge(question.left(2) + char(2 * words) + QByteArray(2 * words, '\0'), now += 5),
+                 replygate::Verdict::Settled);
+        QCOMPARE(gate.waitBeforeSending(read, now), 0);
+    }
+    now += afterMs;
+    // As the engine asks: the wait first, which gives up the sends past their window.
+    gate.waitBeforeSending(next, now);
+    QCOMPARE(gate.alikeUnanswered(next, now), mustWait);
 }
 
 void TstHubFraming::slowAnswerStillDue_data()
