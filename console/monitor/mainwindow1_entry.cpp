@@ -172,8 +172,13 @@ bool MainWindow1::enterValue(QSpinBox *box)
     }
     if (field >= monitorwrites::Setpoint1 && field <= monitorwrites::Setpoint6) {
         KnobBox *const knobs[] = {m_knobBox1, m_knobBox2, m_knobBox3, m_knobBox6, m_knobBox7, m_knobBox8};
-        if (KnobBox *knob = knobs[field - 1])
-            knob->recSignal1(QString::number(typed.value), field);
+        if (KnobBox *knob = knobs[field - 1]) {
+            if (!knob->recSignal1(QString::number(typed.value), field)) {
+                // Refused before it went out: the box shows the drive's word again, not the typed one.
+                showDriveValueInstead(setpointentry::setpointKind(field)->gaugeKind);
+                return false;
+            }
+        }
         // Enter goes on to the other set-point boxes; the speed boxes keep it.
         return speed;
     }

@@ -707,8 +707,6 @@ void TstE2eWrites::writeToASilentDriveNeverLands()
         QVERIFY2(!said().contains(QStringLiteral("未确认是否写入")), qPrintable(said()));
         // The window that wrote shows what the drive holds.
         QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::readBacksPending(table()->link()) == 0, kOnePoll);
-        if (&Edition::current() == &Edition::singleAxis() && w == Writer::CurrentSetPoint)
-            QEXPECT_FAIL("", "the single-axis current entry keeps the typed value after a refused write", Continue);
         QTRY_COMPARE_WITH_TIMEOUT(writerDisagrees(w, address, old), QString(), kOnePoll);
         QCOMPARE(reg(address), old);
     };

@@ -169,12 +169,13 @@ void KnobBox::setValue(double v)
         setNum(v);
 }
 
-void KnobBox::recSignal1(QString t_data, int t_type)
+bool KnobBox::recSignal1(QString t_data, int t_type)
 {
     if (!m_owner || m_owner->checkLinkBusy(m_owner) != 0)
-        return;
+        return false;
     m_text = t_data;
     m_owner->requestSetpointWrite(t_type, t_data);
+    return true;
 }
 
 void KnobBox::mouseDoubleClickEvent(QMouseEvent *event)

@@ -32,8 +32,9 @@ public:
 
 public slots:
     void setNum(double v);
-    // Asks the owner monitor to write set-point kind `t_type` (1 to 6) with the decimal text.
-    void recSignal1(QString t_data, int t_type);
+    // Asks the owner monitor to write set-point kind `t_type` (1 to 6) with the decimal text;
+    // false when the monitor refused it (the link is down or busy) and said so.
+    bool recSignal1(QString t_data, int t_type);
 
 protected:
     // Where the edition has it, a double click on a feedback dial opens or closes that
