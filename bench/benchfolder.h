@@ -24,3 +24,20 @@ private:
     QString m_previous;
     QTemporaryDir m_dir;
 };
+
+// A benchmark's own working folder: its temporary files and settings stay in it, and file/
+// there is the shipped tables' folder. Made before the QApplication, which reads the settings.
+class IsolatedRunFolder
+{
+public:
+    IsolatedRunFolder()
+    {
+        QDir::setCurrent(m_dir.path());
+        qputenv("TMPDIR", m_dir.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (m_dir.path() + QStringLiteral("/config")).toLocal8Bit());
+        QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file"));
+    }
+
+private:
+    QTemporaryDir m_dir;
+};

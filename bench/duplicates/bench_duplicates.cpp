@@ -11,6 +11,7 @@
 #include "mainwindow1.h"
 #include "simprocess.h"
 #include "tablemessagesink.h"
+#include "../benchfolder.h"
 #include "../waitfor.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardItemModel>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -135,11 +135,7 @@ int main(int argc, char **argv)
 {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    qputenv("TMPDIR", dir.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (dir.path() + QStringLiteral("/config")).toLocal8Bit());
-    QFile::link(QStringLiteral(SUITE_RUN_DIR "/file"), QStringLiteral("file"));
+    IsolatedRunFolder folder;
     QApplication app(argc, argv);
     int jitterMin = 100, jitterMax = 1500, rounds = 3;
     const QStringList args = app.arguments();

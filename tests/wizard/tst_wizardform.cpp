@@ -166,160 +166,140 @@ void TestWizardForm::pages()
         QCOMPARE(texts, buttons);
 }
 
+namespace {
+
+// A wizard label by object name, and its text as the form shows it.
+struct Caption
+{
+    const char *name;
+    const char *text;
+};
+
+// The captions both wizards show word for word.
+const Caption kSharedCaptions[] = {
+    {"label_4", "额定电流值(单位：安培)"},
+    {"label_5", "最大电流输出(单位：安培)"},
+    {"label_6", "额定转速(单位：转/分)"},
+    {"label_7", "请根据电机的实际参数和驱动器\n的型号来设置电流参数"},
+    {"label_8", "最大转速(单位：转/分)"},
+    {"label_9", "请填写电机的额定转速和最大转速"},
+    {"label_10", "计算过载最大电流(单位：安培)"},
+    {"label_11", "编码器线数"},
+    {"label_12", "编码器类型"},
+    {"label_13", "电机极对数"},
+    {"label_15", "额定电流值(单位：安培)"},
+    {"label_16", "输入测试电流环设定的电流(单位：安培)"},
+    {"label_17", "1、检测电机动力线是否接正确，转速是否为正转\n2、查看当前转速的波动幅度\n3、请查看当前电流与给定电流之差的波动幅度\n4、如果当前故障码不为0，查看监视器右侧具体\n  故障"},
+    {"label_23", "1、检测电机动力线是否接正确\n2、查看当前电流与额定电流之差的波动幅度\n3、如果当前故障码不为0，查看监视器右侧具\n  体故障\n4、新电机必须执行电角度对零后才能执行之后\n  步骤的工作模式"},
+    {"label_26", "将当前配置的参数保存到外部存储器，再次重上电后仍然有效"},
+    {"label_28", "1、查看当前转速的波动幅度\n2、如果当前故障码不为0，查看监视器右侧具体故障"},
+    {"label_42", "以下参数不能修改，如果不正确，请返回修改。"},
+    {"label_43", "计算过载最大电流(单位：安培)"},
+    {"label_44", "最大电流输出(单位：安培)"},
+    {"label_45", "额定转速(单位：转/分)"},
+    {"label_46", "最大转速(单位：转/分)"},
+    {"label_47", "当前工作模式"},
+    {"label_48", "电流给定选择"},
+    {"label_49", "电流给定选择"},
+    {"label_50", "3、进入此窗口，会改变“速度给定选择”、“速度\n  设定值”，以及“工作模式”参数。"},
+    {"label_51", "工作模式"},
+    {"label_52", "速度给定选择"},
+    {"label_53", "速度给定选择"},
+    {"label_54", "位置给定选择"},
+    {"label_55", "位置给定选择"},
+    {"label_56", "请在右方选择需要应用的工作模式"},
+    {"label_57", "配置应用于不同工作模式的相关参数"},
+    {"label_61", "旋变极对数"},
+    {"label_63", "过载时间(单位：s)"},
+    {"label_64", "建议额定电流值为驱动器额定电流和电机\n额定电流两者小的一个值。"},
+    {"label_65", "最大电流输出值是根据驱动器的最大输出\n电流能力和电机所能承受的足最大电流来\n取值，不能配置超过驱动器和电机的最大\n电流值。"},
+    {"label_66", "计算过载最大电流的含义为驱动器选择一\n个合适的电流值来判断驱动器当前是否过\n载，通常这个值与最大电流输出值相同。"},
+    {"label_67", "过载时间的含义为允许驱动器输出电流超\n过“计算过载最大电流”值的时间，超过\n该时间，驱动器报过超载故障。"},
+    {"label_68", "额定转速填写需参考电机数据手册的额定\n转速。"},
+    {"label_69", "最高转速含义为限制电机输出的最大转速"},
+    {"label_70", "旋变相位补偿"},
+    {"label_71", "旋变相位"},
+    {"label_72", "速度环控制减速度"},
+    {"label_73", "速度环控制加速度"},
+    {"label_74", "电子齿轮分母"},
+    {"label_75", "电子齿轮分子0"},
+    {"label_76", "位置到达误差范围"},
+    {"label_77", "速度环控制减速度"},
+    {"label_78", "速度环控制加速度"},
+    {"label_79", "电子齿轮分母"},
+    {"label_80", "电子齿轮分子0"},
+    {"label_81", "位置到达误差范围"},
+};
+
+// The one-motor wizard's own captions.
+const Caption kOneMotorCaptions[] = {
+    {"label_18", "当前电流(单位：安培)"},
+    {"label_19", "输入电流环设定的电流(单位：安培)"},
+    {"label_20", "速度给定(单位：转/分)："},
+    {"label_21", "当前速度(单位：转/分)"},
+    {"label_22", "当前速度(单位：转/分)"},
+    {"label_24", "当前电流(单位：安培)"},
+    {"label_25", "1、电流环模式为全速运转\n2、电流环模式的最高速度设置在“最高转速限制”\n3、在此模式下，如果转速达不到最高转速，请将\n  设定电流调大"},
+    {"label_27", "当前电流(单位：安培)"},
+    {"label_29", "当前电流(单位：安培)"},
+    {"label_30", "1、下方位置给定为绝对位置给定\n2、下方速度给定为此模式下的最大转速\n3、如果当前故障码不为0，查看监视器右侧具体\n  故障"},
+    {"label_31", "当前电流(单位：安培)"},
+    {"label_32", "当前故障码"},
+    {"label_33", "当前速度(单位：转/分)"},
+    {"label_34", "当前位置值(单位：脉冲个数)"},
+    {"label_35", "速度给定(单位：转/分)"},
+    {"label_36", "位置给定(单位：脉冲个数)"},
+    {"label_37", "当前故障码"},
+    {"label_38", "当前故障码"},
+    {"label_39", "当前速度(单位：转/分)"},
+    {"label_40", "当前故障码"},
+    {"label_41", "当前故障码"},
+};
+
+// The two-motor wizard's own captions.
+const Caption kTwoMotorCaptions[] = {
+    {"label", "编码器类型"},
+    {"label_14", "1、请将电机动力线和反馈线接到驱动器相对应的接口\n2、确保“监视器”右下方的故障码为0\n3、如果当前处于开使能状态，在点击“开启”后，将会立即停止电机使能\n4、把参数表右下角的“显示-设定说明”的勾取消掉\n5、请读取参数表更新参数，确保当前参数表的参数是驱动器最新的内部参数\n6、开启后，请在其他窗口改写参数"},
+    {"label_18", "当前左电机电流(单位：安培)"},
+    {"label_20", "左电机速度给定(单位：转/分)："},
+    {"label_21", "当前左电机速度(单位：转/分)"},
+    {"label_22", "当前左电机速度(单位：转/分)"},
+    {"label_24", "当前左电机电流(单位：安培)"},
+    {"label_29", "当前左电机电流(单位：安培)"},
+    {"label_32", "当前左电机故障码"},
+    {"label_37", "当前左电机故障码"},
+    {"label_40", "当前左电机故障码"},
+    {"label_58", "电机类型"},
+    {"label_82", "左电机电流给定"},
+    {"label_83", "右电机电流给定"},
+    {"label_90", "当前右电机故障码"},
+    {"label_91", "当前右电机故障码"},
+    {"label_92", "当前右电机故障码"},
+    {"label_93", "当前右电机电流(单位：安培)"},
+    {"label_94", "当前右电机电流(单位：安培)"},
+    {"label_95", "当前右电机速度(单位：转/分)"},
+    {"label_96", "当前右电机速度(单位：转/分)"},
+    {"label_97", "当前右电机电流(单位：安培)"},
+};
+
+} // namespace
+
 void TestWizardForm::labels_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
+    const auto add = [](const Caption &c) {
+        QTest::newRow(c.name) << QString::fromLatin1(c.name) << QString::fromUtf8(c.text);
+    };
+    for (const Caption &c : kSharedCaptions)
+        add(c);
     if (oneMotor()) {
-        QTest::newRow("label_4") << QStringLiteral("label_4") << QStringLiteral("额定电流值(单位：安培)");
-        QTest::newRow("label_5") << QStringLiteral("label_5") << QStringLiteral("最大电流输出(单位：安培)");
-        QTest::newRow("label_6") << QStringLiteral("label_6") << QStringLiteral("额定转速(单位：转/分)");
-        QTest::newRow("label_7") << QStringLiteral("label_7") << QStringLiteral("请根据电机的实际参数和驱动器\n的型号来设置电流参数");
-        QTest::newRow("label_8") << QStringLiteral("label_8") << QStringLiteral("最大转速(单位：转/分)");
-        QTest::newRow("label_9") << QStringLiteral("label_9") << QStringLiteral("请填写电机的额定转速和最大转速");
-        QTest::newRow("label_10") << QStringLiteral("label_10") << QStringLiteral("计算过载最大电流(单位：安培)");
-        QTest::newRow("label_11") << QStringLiteral("label_11") << QStringLiteral("编码器线数");
-        QTest::newRow("label_12") << QStringLiteral("label_12") << QStringLiteral("编码器类型");
-        QTest::newRow("label_13") << QStringLiteral("label_13") << QStringLiteral("电机极对数");
-        QTest::newRow("label_15") << QStringLiteral("label_15") << QStringLiteral("额定电流值(单位：安培)");
-        QTest::newRow("label_16") << QStringLiteral("label_16") << QStringLiteral("输入测试电流环设定的电流(单位：安培)");
-        QTest::newRow("label_17") << QStringLiteral("label_17") << QStringLiteral("1、检测电机动力线是否接正确，转速是否为正转\n2、查看当前转速的波动幅度\n3、请查看当前电流与给定电流之差的波动幅度\n4、如果当前故障码不为0，查看监视器右侧具体\n  故障");
-        QTest::newRow("label_18") << QStringLiteral("label_18") << QStringLiteral("当前电流(单位：安培)");
-        QTest::newRow("label_19") << QStringLiteral("label_19") << QStringLiteral("输入电流环设定的电流(单位：安培)");
-        QTest::newRow("label_20") << QStringLiteral("label_20") << QStringLiteral("速度给定(单位：转/分)：");
-        QTest::newRow("label_21") << QStringLiteral("label_21") << QStringLiteral("当前速度(单位：转/分)");
-        QTest::newRow("label_22") << QStringLiteral("label_22") << QStringLiteral("当前速度(单位：转/分)");
-        QTest::newRow("label_23") << QStringLiteral("label_23") << QStringLiteral("1、检测电机动力线是否接正确\n2、查看当前电流与额定电流之差的波动幅度\n3、如果当前故障码不为0，查看监视器右侧具\n  体故障\n4、新电机必须执行电角度对零后才能执行之后\n  步骤的工作模式");
-        QTest::newRow("label_24") << QStringLiteral("label_24") << QStringLiteral("当前电流(单位：安培)");
-        QTest::newRow("label_25") << QStringLiteral("label_25") << QStringLiteral("1、电流环模式为全速运转\n2、电流环模式的最高速度设置在“最高转速限制”\n3、在此模式下，如果转速达不到最高转速，请将\n  设定电流调大");
-        QTest::newRow("label_26") << QStringLiteral("label_26") << QStringLiteral("将当前配置的参数保存到外部存储器，再次重上电后仍然有效");
-        QTest::newRow("label_27") << QStringLiteral("label_27") << QStringLiteral("当前电流(单位：安培)");
-        QTest::newRow("label_28") << QStringLiteral("label_28") << QStringLiteral("1、查看当前转速的波动幅度\n2、如果当前故障码不为0，查看监视器右侧具体故障");
-        QTest::newRow("label_29") << QStringLiteral("label_29") << QStringLiteral("当前电流(单位：安培)");
-        QTest::newRow("label_30") << QStringLiteral("label_30") << QStringLiteral("1、下方位置给定为绝对位置给定\n2、下方速度给定为此模式下的最大转速\n3、如果当前故障码不为0，查看监视器右侧具体\n  故障");
-        QTest::newRow("label_31") << QStringLiteral("label_31") << QStringLiteral("当前电流(单位：安培)");
-        QTest::newRow("label_32") << QStringLiteral("label_32") << QStringLiteral("当前故障码");
-        QTest::newRow("label_33") << QStringLiteral("label_33") << QStringLiteral("当前速度(单位：转/分)");
-        QTest::newRow("label_34") << QStringLiteral("label_34") << QStringLiteral("当前位置值(单位：脉冲个数)");
-        QTest::newRow("label_35") << QStringLiteral("label_35") << QStringLiteral("速度给定(单位：转/分)");
-        QTest::newRow("label_36") << QStringLiteral("label_36") << QStringLiteral("位置给定(单位：脉冲个数)");
-        QTest::newRow("label_37") << QStringLiteral("label_37") << QStringLiteral("当前故障码");
-        QTest::newRow("label_38") << QStringLiteral("label_38") << QStringLiteral("当前故障码");
-        QTest::newRow("label_39") << QStringLiteral("label_39") << QStringLiteral("当前速度(单位：转/分)");
-        QTest::newRow("label_40") << QStringLiteral("label_40") << QStringLiteral("当前故障码");
-        QTest::newRow("label_41") << QStringLiteral("label_41") << QStringLiteral("当前故障码");
-        QTest::newRow("label_42") << QStringLiteral("label_42") << QStringLiteral("以下参数不能修改，如果不正确，请返回修改。");
-        QTest::newRow("label_43") << QStringLiteral("label_43") << QStringLiteral("计算过载最大电流(单位：安培)");
-        QTest::newRow("label_44") << QStringLiteral("label_44") << QStringLiteral("最大电流输出(单位：安培)");
-        QTest::newRow("label_45") << QStringLiteral("label_45") << QStringLiteral("额定转速(单位：转/分)");
-        QTest::newRow("label_46") << QStringLiteral("label_46") << QStringLiteral("最大转速(单位：转/分)");
-        QTest::newRow("label_47") << QStringLiteral("label_47") << QStringLiteral("当前工作模式");
-        QTest::newRow("label_48") << QStringLiteral("label_48") << QStringLiteral("电流给定选择");
-        QTest::newRow("label_49") << QStringLiteral("label_49") << QStringLiteral("电流给定选择");
-        QTest::newRow("label_50") << QStringLiteral("label_50") << QStringLiteral("3、进入此窗口，会改变“速度给定选择”、“速度\n  设定值”，以及“工作模式”参数。");
-        QTest::newRow("label_51") << QStringLiteral("label_51") << QStringLiteral("工作模式");
-        QTest::newRow("label_52") << QStringLiteral("label_52") << QStringLiteral("速度给定选择");
-        QTest::newRow("label_53") << QStringLiteral("label_53") << QStringLiteral("速度给定选择");
-        QTest::newRow("label_54") << QStringLiteral("label_54") << QStringLiteral("位置给定选择");
-        QTest::newRow("label_55") << QStringLiteral("label_55") << QStringLiteral("位置给定选择");
-        QTest::newRow("label_56") << QStringLiteral("label_56") << QStringLiteral("请在右方选择需要应用的工作模式");
-        QTest::newRow("label_57") << QStringLiteral("label_57") << QStringLiteral("配置应用于不同工作模式的相关参数");
-        QTest::newRow("label_61") << QStringLiteral("label_61") << QStringLiteral("旋变极对数");
-        QTest::newRow("label_63") << QStringLiteral("label_63") << QStringLiteral("过载时间(单位：s)");
-        QTest::newRow("label_64") << QStringLiteral("label_64") << QStringLiteral("建议额定电流值为驱动器额定电流和电机\n额定电流两者小的一个值。");
-        QTest::newRow("label_65") << QStringLiteral("label_65") << QStringLiteral("最大电流输出值是根据驱动器的最大输出\n电流能力和电机所能承受的足最大电流来\n取值，不能配置超过驱动器和电机的最大\n电流值。");
-        QTest::newRow("label_66") << QStringLiteral("label_66") << QStringLiteral("计算过载最大电流的含义为驱动器选择一\n个合适的电流值来判断驱动器当前是否过\n载，通常这个值与最大电流输出值相同。");
-        QTest::newRow("label_67") << QStringLiteral("label_67") << QStringLiteral("过载时间的含义为允许驱动器输出电流超\n过“计算过载最大电流”值的时间，超过\n该时间，驱动器报过超载故障。");
-        QTest::newRow("label_68") << QStringLiteral("label_68") << QStringLiteral("额定转速填写需参考电机数据手册的额定\n转速。");
-        QTest::newRow("label_69") << QStringLiteral("label_69") << QStringLiteral("最高转速含义为限制电机输出的最大转速");
-        QTest::newRow("label_70") << QStringLiteral("label_70") << QStringLiteral("旋变相位补偿");
-        QTest::newRow("label_71") << QStringLiteral("label_71") << QStringLiteral("旋变相位");
-        QTest::newRow("label_72") << QStringLiteral("label_72") << QStringLiteral("速度环控制减速度");
-        QTest::newRow("label_73") << QStringLiteral("label_73") << QStringLiteral("速度环控制加速度");
-        QTest::newRow("label_74") << QStringLiteral("label_74") << QStringLiteral("电子齿轮分母");
-        QTest::newRow("label_75") << QStringLiteral("label_75") << QStringLiteral("电子齿轮分子0");
-        QTest::newRow("label_76") << QStringLiteral("label_76") << QStringLiteral("位置到达误差范围");
-        QTest::newRow("label_77") << QStringLiteral("label_77") << QStringLiteral("速度环控制减速度");
-        QTest::newRow("label_78") << QStringLiteral("label_78") << QStringLiteral("速度环控制加速度");
-        QTest::newRow("label_79") << QStringLiteral("label_79") << QStringLiteral("电子齿轮分母");
-        QTest::newRow("label_80") << QStringLiteral("label_80") << QStringLiteral("电子齿轮分子0");
-        QTest::newRow("label_81") << QStringLiteral("label_81") << QStringLiteral("位置到达误差范围");
-        return;
+        for (const Caption &c : kOneMotorCaptions)
+            add(c);
+    } else {
+        for (const Caption &c : kTwoMotorCaptions)
+            add(c);
     }
-    QTest::newRow("label") << QStringLiteral("label") << QStringLiteral("编码器类型");
-    QTest::newRow("label_4") << QStringLiteral("label_4") << QStringLiteral("额定电流值(单位：安培)");
-    QTest::newRow("label_5") << QStringLiteral("label_5") << QStringLiteral("最大电流输出(单位：安培)");
-    QTest::newRow("label_6") << QStringLiteral("label_6") << QStringLiteral("额定转速(单位：转/分)");
-    QTest::newRow("label_7") << QStringLiteral("label_7") << QStringLiteral("请根据电机的实际参数和驱动器\n的型号来设置电流参数");
-    QTest::newRow("label_8") << QStringLiteral("label_8") << QStringLiteral("最大转速(单位：转/分)");
-    QTest::newRow("label_9") << QStringLiteral("label_9") << QStringLiteral("请填写电机的额定转速和最大转速");
-    QTest::newRow("label_10") << QStringLiteral("label_10") << QStringLiteral("计算过载最大电流(单位：安培)");
-    QTest::newRow("label_11") << QStringLiteral("label_11") << QStringLiteral("编码器线数");
-    QTest::newRow("label_12") << QStringLiteral("label_12") << QStringLiteral("编码器类型");
-    QTest::newRow("label_13") << QStringLiteral("label_13") << QStringLiteral("电机极对数");
-    QTest::newRow("label_14") << QStringLiteral("label_14") << QStringLiteral("1、请将电机动力线和反馈线接到驱动器相对应的接口\n2、确保“监视器”右下方的故障码为0\n3、如果当前处于开使能状态，在点击“开启”后，将会立即停止电机使能\n4、把参数表右下角的“显示-设定说明”的勾取消掉\n5、请读取参数表更新参数，确保当前参数表的参数是驱动器最新的内部参数\n6、开启后，请在其他窗口改写参数");
-    QTest::newRow("label_15") << QStringLiteral("label_15") << QStringLiteral("额定电流值(单位：安培)");
-    QTest::newRow("label_16") << QStringLiteral("label_16") << QStringLiteral("输入测试电流环设定的电流(单位：安培)");
-    QTest::newRow("label_17") << QStringLiteral("label_17") << QStringLiteral("1、检测电机动力线是否接正确，转速是否为正转\n2、查看当前转速的波动幅度\n3、请查看当前电流与给定电流之差的波动幅度\n4、如果当前故障码不为0，查看监视器右侧具体\n  故障");
-    QTest::newRow("label_18") << QStringLiteral("label_18") << QStringLiteral("当前左电机电流(单位：安培)");
-    QTest::newRow("label_20") << QStringLiteral("label_20") << QStringLiteral("左电机速度给定(单位：转/分)：");
-    QTest::newRow("label_21") << QStringLiteral("label_21") << QStringLiteral("当前左电机速度(单位：转/分)");
-    QTest::newRow("label_22") << QStringLiteral("label_22") << QStringLiteral("当前左电机速度(单位：转/分)");
-    QTest::newRow("label_23") << QStringLiteral("label_23") << QStringLiteral("1、检测电机动力线是否接正确\n2、查看当前电流与额定电流之差的波动幅度\n3、如果当前故障码不为0，查看监视器右侧具\n  体故障\n4、新电机必须执行电角度对零后才能执行之后\n  步骤的工作模式");
-    QTest::newRow("label_24") << QStringLiteral("label_24") << QStringLiteral("当前左电机电流(单位：安培)");
-    QTest::newRow("label_26") << QStringLiteral("label_26") << QStringLiteral("将当前配置的参数保存到外部存储器，再次重上电后仍然有效");
-    QTest::newRow("label_28") << QStringLiteral("label_28") << QStringLiteral("1、查看当前转速的波动幅度\n2、如果当前故障码不为0，查看监视器右侧具体故障");
-    QTest::newRow("label_29") << QStringLiteral("label_29") << QStringLiteral("当前左电机电流(单位：安培)");
-    QTest::newRow("label_32") << QStringLiteral("label_32") << QStringLiteral("当前左电机故障码");
-    QTest::newRow("label_37") << QStringLiteral("label_37") << QStringLiteral("当前左电机故障码");
-    QTest::newRow("label_40") << QStringLiteral("label_40") << QStringLiteral("当前左电机故障码");
-    QTest::newRow("label_42") << QStringLiteral("label_42") << QStringLiteral("以下参数不能修改，如果不正确，请返回修改。");
-    QTest::newRow("label_43") << QStringLiteral("label_43") << QStringLiteral("计算过载最大电流(单位：安培)");
-    QTest::newRow("label_44") << QStringLiteral("label_44") << QStringLiteral("最大电流输出(单位：安培)");
-    QTest::newRow("label_45") << QStringLiteral("label_45") << QStringLiteral("额定转速(单位：转/分)");
-    QTest::newRow("label_46") << QStringLiteral("label_46") << QStringLiteral("最大转速(单位：转/分)");
-    QTest::newRow("label_47") << QStringLiteral("label_47") << QStringLiteral("当前工作模式");
-    QTest::newRow("label_48") << QStringLiteral("label_48") << QStringLiteral("电流给定选择");
-    QTest::newRow("label_49") << QStringLiteral("label_49") << QStringLiteral("电流给定选择");
-    QTest::newRow("label_50") << QStringLiteral("label_50") << QStringLiteral("3、进入此窗口，会改变“速度给定选择”、“速度\n  设定值”，以及“工作模式”参数。");
-    QTest::newRow("label_51") << QStringLiteral("label_51") << QStringLiteral("工作模式");
-    QTest::newRow("label_52") << QStringLiteral("label_52") << QStringLiteral("速度给定选择");
-    QTest::newRow("label_53") << QStringLiteral("label_53") << QStringLiteral("速度给定选择");
-    QTest::newRow("label_54") << QStringLiteral("label_54") << QStringLiteral("位置给定选择");
-    QTest::newRow("label_55") << QStringLiteral("label_55") << QStringLiteral("位置给定选择");
-    QTest::newRow("label_56") << QStringLiteral("label_56") << QStringLiteral("请在右方选择需要应用的工作模式");
-    QTest::newRow("label_57") << QStringLiteral("label_57") << QStringLiteral("配置应用于不同工作模式的相关参数");
-    QTest::newRow("label_58") << QStringLiteral("label_58") << QStringLiteral("电机类型");
-    QTest::newRow("label_61") << QStringLiteral("label_61") << QStringLiteral("旋变极对数");
-    QTest::newRow("label_63") << QStringLiteral("label_63") << QStringLiteral("过载时间(单位：s)");
-    QTest::newRow("label_64") << QStringLiteral("label_64") << QStringLiteral("建议额定电流值为驱动器额定电流和电机\n额定电流两者小的一个值。");
-    QTest::newRow("label_65") << QStringLiteral("label_65") << QStringLiteral("最大电流输出值是根据驱动器的最大输出\n电流能力和电机所能承受的足最大电流来\n取值，不能配置超过驱动器和电机的最大\n电流值。");
-    QTest::newRow("label_66") << QStringLiteral("label_66") << QStringLiteral("计算过载最大电流的含义为驱动器选择一\n个合适的电流值来判断驱动器当前是否过\n载，通常这个值与最大电流输出值相同。");
-    QTest::newRow("label_67") << QStringLiteral("label_67") << QStringLiteral("过载时间的含义为允许驱动器输出电流超\n过“计算过载最大电流”值的时间，超过\n该时间，驱动器报过超载故障。");
-    QTest::newRow("label_68") << QStringLiteral("label_68") << QStringLiteral("额定转速填写需参考电机数据手册的额定\n转速。");
-    QTest::newRow("label_69") << QStringLiteral("label_69") << QStringLiteral("最高转速含义为限制电机输出的最大转速");
-    QTest::newRow("label_70") << QStringLiteral("label_70") << QStringLiteral("旋变相位补偿");
-    QTest::newRow("label_71") << QStringLiteral("label_71") << QStringLiteral("旋变相位");
-    QTest::newRow("label_72") << QStringLiteral("label_72") << QStringLiteral("速度环控制减速度");
-    QTest::newRow("label_73") << QStringLiteral("label_73") << QStringLiteral("速度环控制加速度");
-    QTest::newRow("label_74") << QStringLiteral("label_74") << QStringLiteral("电子齿轮分母");
-    QTest::newRow("label_75") << QStringLiteral("label_75") << QStringLiteral("电子齿轮分子0");
-    QTest::newRow("label_76") << QStringLiteral("label_76") << QStringLiteral("位置到达误差范围");
-    QTest::newRow("label_77") << QStringLiteral("label_77") << QStringLiteral("速度环控制减速度");
-    QTest::newRow("label_78") << QStringLiteral("label_78") << QStringLiteral("速度环控制加速度");
-    QTest::newRow("label_79") << QStringLiteral("label_79") << QStringLiteral("电子齿轮分母");
-    QTest::newRow("label_80") << QStringLiteral("label_80") << QStringLiteral("电子齿轮分子0");
-    QTest::newRow("label_81") << QStringLiteral("label_81") << QStringLiteral("位置到达误差范围");
-    QTest::newRow("label_82") << QStringLiteral("label_82") << QStringLiteral("左电机电流给定");
-    QTest::newRow("label_83") << QStringLiteral("label_83") << QStringLiteral("右电机电流给定");
-    QTest::newRow("label_90") << QStringLiteral("label_90") << QStringLiteral("当前右电机故障码");
-    QTest::newRow("label_91") << QStringLiteral("label_91") << QStringLiteral("当前右电机故障码");
-    QTest::newRow("label_92") << QStringLiteral("label_92") << QStringLiteral("当前右电机故障码");
-    QTest::newRow("label_93") << QStringLiteral("label_93") << QStringLiteral("当前右电机电流(单位：安培)");
-    QTest::newRow("label_94") << QStringLiteral("label_94") << QStringLiteral("当前右电机电流(单位：安培)");
-    QTest::newRow("label_95") << QStringLiteral("label_95") << QStringLiteral("当前右电机速度(单位：转/分)");
-    QTest::newRow("label_96") << QStringLiteral("label_96") << QStringLiteral("当前右电机速度(单位：转/分)");
-    QTest::newRow("label_97") << QStringLiteral("label_97") << QStringLiteral("当前右电机电流(单位：安培)");
 }
 
 // Every caption, unit and instruction as the technician reads it on the wizard's pages.
