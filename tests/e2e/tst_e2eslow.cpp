@@ -25,9 +25,10 @@
 namespace {
 constexpr int kWait = 20000;
 // How soon after a change the monitor shows the drive's new value or greys the old one: the
-// few prompt poll cycles a readout may miss (about 0.7 s each at 9600 baud), with room for a
-// loaded machine.
+// answer already on its way with the old word (one answer time), then the few prompt poll
+// cycles a readout may miss (about 0.7 s each at 9600 baud), with room for a loaded machine.
 constexpr int kShowsOrGreyMs = 3500;
+int showsOrGreyMs(int delayMs) { return delayMs + kShowsOrGreyMs; }
 
 int statsField(SimProcess &sim, const char *name)
 {
@@ -119,7 +120,7 @@ void TstE2eSlow::slowDriveGetsAnswersNotResends()
         [&] {
             if (gauge->m_valueLabel->text() != old)
                 return true;
-            if (sinceChange.elapsed() > kShowsOrGreyMs && !gauge->feedbackStale())
+            if (sinceChange.elapsed() > showsOrGreyMs(delayMs) && !gauge->feedbackStale())
                 seen = QStringLiteral("old value %1 live after %2 ms").arg(old).arg(sinceChange.elapsed());
             return !seen.isEmpty();
         },
@@ -249,7 +250,7 @@ void TstE2eSlow::noReadoutPassesForTheDrivesPastItsLimit()
             for (const AgeRow &row : rows) {
                 const QString look = row.look();
                 if (look == row.before) {
-                    if (sinceChange.elapsed() > kShowsOrGreyMs && !row.grey() && !shownNew.contains(row.name))
+                    if (sinceChange.elapsed() > showsOrGreyMs(delayMs) && !row.grey() && !shownNew.contains(row.name))
                         passing << QStringLiteral("%1 shows its old %2 live after %3 ms")
                                        .arg(row.name, look).arg(sinceChange.elapsed());
                 } else if (!row.grey()) {
