@@ -23,16 +23,6 @@ void ConfirmedWrites::await(int timer, const QString &address, quint16 word, con
         m_answers.insert(m_link->expectWrite(this, timer, address, word), answer);
 }
 
-void ConfirmedWrites::awaitRun(int timer, const QList<QPair<QString, quint16>> &writes,
-                               const Answer &answer)
-{
-    if (!m_link)
-        return;
-    const int run = m_link->newWriteRun();
-    for (const auto &w : writes)
-        m_answers.insert(m_link->expectWrite(this, timer, w.first, w.second, run), answer);
-}
-
 quint16 ConfirmedWrites::latestWord(const QString &address, quint16 fallback) const
 {
     return m_link ? m_link->latestWrittenWord(this, address, fallback) : fallback;
@@ -47,13 +37,7 @@ void ConfirmedWrites::takeEcho(const QString &address, const QString &digits)
 
 void ConfirmedWrites::takeFailure(int timer, const QString &address)
 {
-    if (!m_link)
-        return;
-    const QVector<QPair<int, QString>> failed = m_link->takeFailedWrites(this, timer, address);
-    for (int i = 0; i < failed.size(); ++i) {
-        const Answer answer = m_answers.take(failed.at(i).first);
-        // The rest of a failed run is answered by its first.
-        if (i == 0 && answer)
-            answer(failed.at(i).second, QString());
-    }
+    const int id = m_link ? m_link->takeFailedWrite(this, timer, address) : 0;
+    if (const Answer answer = m_answers.take(id))
+        answer(address, QString());
 }

@@ -5,10 +5,8 @@
 // The writes themselves are entries of the link's write ledger; kept here is only what each
 // window does with its answer.
 
-#include <QList>
 #include <QMap>
 #include <QObject>
-#include <QPair>
 #include <QPointer>
 #include <QString>
 
@@ -29,9 +27,6 @@ public:
     // Awaits the answer to the write of `word` to `address` (four upper-case digits) that the
     // window has just handed to `timer`.
     void await(int timer, const QString &address, quint16 word, const Answer &answer);
-    // The writes of one run: the link reports a failed run once, by any of its registers, and
-    // leaves the writes after a failed one unsent, so a failure answers all still awaited.
-    void awaitRun(int timer, const QList<QPair<QString, quint16>> &writes, const Answer &answer);
     // The word of the latest write of `address` still on its way; `fallback` when none is.
     quint16 latestWord(const QString &address, quint16 fallback) const;
 

@@ -479,17 +479,17 @@ void DixDoxConfigDialog::writeRows(bool di)
             flashTitle(this, m_titleTimer, kTitle, 40, QStringLiteral("当前未勾选任何DOx配置"));
         return;
     }
-    QList<QPair<QString, quint16>> writes;
-    for (int i = 0; i < count; ++i)
-        if (run.flags.at(i) == QLatin1Char('1'))
-            writes.append({rowKey(first + i), configwords::hexValue(run.data.mid(4 * i, 4))});
-    // Each row's cell takes its word on the drive's echo; a failed run shows the table again.
-    m_confirmed->awaitRun(7, writes, [this](const QString &reg, const QString &echoed) {
+    // Each row's cell takes its word on the drive's echo; a row that failed shows the table's
+    // word again, which the link then reads back from the drive.
+    const ConfirmedWrites::Answer answer = [this](const QString &reg, const QString &echoed) {
         if (!echoed.isEmpty())
             storeText(reg, configwords::lowerHex4(configwords::hexValue(echoed)));
         else
             showTableAssignments();
-    });
+    };
+    for (int i = 0; i < count; ++i)
+        if (run.flags.at(i) == QLatin1Char('1'))
+            m_confirmed->await(7, rowKey(first + i), configwords::hexValue(run.data.mid(4 * i, 4)), answer);
     emit emitSignal_DI_DO(di ? 1 : 2, run.data, run.flags);
 }
 

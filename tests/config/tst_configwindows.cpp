@@ -379,10 +379,15 @@ void TestConfigWindows::commandTextsLowerCase()
     for (const char *name : {"checkBox_9", "checkBox_11", "checkBox_10"})
         box(d, QString::fromLatin1(name))->click();
     // Five clicks, five words on the wire, none replaced by the next; each click joins the
-    // word still on its way.
-    f->echoEach(5);
+    // word still on its way. Only the three new words are echoed: an echo of one already
+    // answered would be the drive refusing the word on its way, which then goes again.
+    for (int i = 2; i < 5; ++i) {
+        QTRY_VERIFY_WITH_TIMEOUT(f->sent().size() > i, 10000);
+        f->echo(i);
+    }
     QTRY_COMPARE(f->cell(QStringLiteral("1001")), QStringLiteral("0e00"));
     QCOMPARE(f->sent().size(), 5);
+    QVERIFY2(f->boxes.texts.isEmpty(), qPrintable(f->boxes.texts.join(QLatin1Char(','))));
     QCOMPARE(f->sent().at(1), ConfigFixture::write(0x1001, 5));
     QCOMPARE(f->sent().at(4), ConfigFixture::write(0x1001, 0x0e00));
 }

@@ -126,7 +126,14 @@ void ScriptedHub::handle(const QByteArray &message)
         if (echoProbes)
             send("@FEPY" + message.mid(5, 2));
     } else if (message.startsWith('#') && autoReply) {
-        send(replyFor(message, {}, readWord));
+        const QByteArray frame = message.mid(15);
+        const bool write = frame.mid(3, 2) == "06" || frame.mid(3, 2) == "10";
+        if (write && refuseWrites > 0 && (refuseAddress.isEmpty() || frame.mid(5, 4).toUpper() == refuseAddress)) {
+            --refuseWrites;
+            send(refusalFor(message));
+        } else {
+            send(replyFor(message, {}, readWord));
+        }
     }
 }
 
@@ -164,4 +171,14 @@ QByteArray ScriptedHub::replyFor(const QByteArray &request, const QByteArray &st
     else if (length.size() > 2)
         length = "00";
     return "#" + request.mid(1, 2) + st + request.mid(5, 6) + length + request.mid(13, 2) + reply;
+}
+
+QByteArray ScriptedHub::refusalFor(const QByteArray &request)
+{
+    const QByteArray frame = request.mid(15);
+    const int function = frame.mid(3, 2).toInt(nullptr, 16);
+    QByteArray reply = ":" + request.mid(3, 2) + modbus::padHex(QString::number(function | 0x80, 16), 2).toLatin1().toUpper() + "04";
+    reply = modbus::finishAsciiFrame(reply, reply.size() - 1);
+    return "#" + request.mid(1, 2) + request.mid(3, 2) + request.mid(5, 6) + QByteArray::number(reply.size(), 16).rightJustified(2, '0')
+        + request.mid(13, 2) + reply;
 }

@@ -34,6 +34,11 @@ public:
     int turnedAway = 0;
     // Each register of an automatic read reply.
     QByteArray readWord = "0000";
+    // A drive that refuses writes: the next `refuseWrites` write requests (to register
+    // `refuseAddress` only, four upper-case digits, when set) are answered automatically with
+    // the drive's exception reply; they count down as they are refused.
+    int refuseWrites = 0;
+    QByteArray refuseAddress;
 
     // What the console wrote, one message each, in order of arrival.
     QList<QByteArray> messages;
@@ -53,6 +58,8 @@ public:
     // `word`, the echo for a write; `station` replaces the request's when given.
     static QByteArray replyFor(const QByteArray &request, const QByteArray &station = {},
                                const QByteArray &word = "0000");
+    // The drive's exception reply to the request line: what a drive that refuses it sends.
+    static QByteArray refusalFor(const QByteArray &request);
     // A reply packet whose frame was changed, with the LRC its frame now needs: what a drive
     // that answers something else sends.
     static QByteArray withFreshLrc(const QByteArray &packet);

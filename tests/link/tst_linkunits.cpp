@@ -87,6 +87,8 @@ private slots:
     void ledgerSettlesEchoes();
     void ledgerReadsBackUnknownWrites();
     void ledgerCountsRetriesOnTheHeldRequest();
+    void ledgerWaitsForARefusedWriteSentAgain_data();
+    void ledgerWaitsForARefusedWriteSentAgain();
 };
 
 void TestLinkUnits::routingField_data()
@@ -998,6 +1000,65 @@ void TestLinkUnits::ledgerCountsRetriesOnTheHeldRequest()
         QVERIFY(!ledger.commandRefused(0x11));
     QVERIFY(ledger.commandRefused(0x11));
     QCOMPARE(ledger.commandRetries(), 0);
+}
+
+void TestLinkUnits::ledgerWaitsForARefusedWriteSentAgain_data()
+{
+    QTest::addColumn<int>("refusals");
+    QTest::newRow("refused once") << 1;
+    QTest::newRow("refused up to the limit") << int(RefusalCount::kLimit);
+}
+
+// A hub write the drive refused goes again until the refusal limit: the run it belongs to and
+// the group it ends with wait for its last answer, however late it comes behind the others;
+// only at the limit has it failed. Its echo forgets its refusals.
+void TestLinkUnits::ledgerWaitsForARefusedWriteSentAgain()
+{
+    QFETCH(int, refusals);
+    const bool givenUp = refusals >= RefusalCount::kLimit;
+    qRegisterMetaType<WriteLedger::Writer>();
+    WriteLedger ledger;
+    QSignalSpy ended(&ledger, &WriteLedger::ended);
+    QVector<QByteArray> rows;
+    for (int i = 0; i < 3; ++i)
+        rows << modbus::buildWriteSingleFrame("01", quint64(0x1036 + i), quint64(0x0100 + i));
+    const QByteArray refusal = framed("018604");
+    const int group = ledger.newGroup();
+    for (int i = 0; i < rows.size(); ++i) {
+        ledger.sent(7, rows.at(i));
+        ledger.follow(WriteLedger::Writer::Scope, rows.at(i), 0x1048, group, i == rows.size() - 1);
+    }
+    ledger.runSent(1, rows, false);
+    int what = 0;
+    bool ok = true;
+    // A reply as the link takes it: a refused write goes out again below the limit.
+    const auto answer = [&](const QByteArray &reply) {
+        const QByteArray frame = ledger.answered(7, reply);
+        bool again = false;
+        if (!modbus::confirmsRequest(frame, reply) && !ledger.hubRefused(frame)) {
+            again = true;
+            ledger.sent(7, frame);
+        }
+        const bool runEnded = ledger.runAnswered(frame, reply, again, &what, &ok);
+        ledger.answerFollowed(frame, reply);
+        return runEnded;
+    };
+    QVERIFY(!answer(rows.at(0)));
+    QVERIFY(!answer(refusal)); // the middle row, sent again behind the last
+    QVERIFY(!answer(rows.at(2)));
+    QCOMPARE(ended.count(), 0);
+    for (int i = 1; i < refusals; ++i)
+        QCOMPARE(answer(refusal), i + 1 == RefusalCount::kLimit);
+    if (!givenUp)
+        QVERIFY(answer(rows.at(1)));
+    QCOMPARE(ok, !givenUp);
+    QCOMPARE(what, 1);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.at(0).at(2).toBool(), !givenUp);
+    QCOMPARE(ledger.followed(), 0);
+    QVERIFY(ledger.nothingAwaited());
+    // Its echo or its giving up forgets its refusals: the next one is a first.
+    QVERIFY(!ledger.hubRefused(rows.at(1)));
 }
 
 // Writes whose fate is unknown are read back one at a time, each register range once; a reply

@@ -42,10 +42,26 @@ using editionrows::row;
 namespace {
 
 const QString kBroken = QStringLiteral("通讯异常，请检测通讯设备后重试！");
+const QString kRunBox = QStringLiteral("DI/DO配置写入未得到驱动器确认，操作失败，请重试！");
 
 QByteArray single(int reg, uint value)
 {
     return modbus::buildWriteSingleFrame("01", quint64(reg), value);
+}
+
+// The drive's refusals in a row that a write survives: the next refusal gives it up.
+constexpr int kRefusalLimit = 3;
+
+QString hex4(int reg)
+{
+    return QStringLiteral("%1").arg(reg, 4, 16, QLatin1Char('0')).toUpper();
+}
+
+// How often `frame` went to the hub, resends included (the pump's own resends are held).
+int sendsOf(const ScriptedHub &hub, const QByteArray &frame)
+{
+    const QList<QByteArray> sent = hub.controls("#03");
+    return int(std::count_if(sent.cbegin(), sent.cend(), [&](const QByteArray &p) { return p.mid(15) == frame; }));
 }
 
 } // namespace
@@ -72,6 +88,10 @@ private slots:
     void refusedWriteGivenUpWhenTheDriveIsLost();
     void commandGivenUpOnLostDriveAnswersNothingLater();
     void unconfirmedWriteBoxLeavesTheLinkRunning();
+    void refusedRunRow_data();
+    void refusedRunRow();
+    void refusedConfigWrite_data();
+    void refusedConfigWrite();
 };
 
 void WriteTimerCases::everyCommandCode_data()
@@ -312,25 +332,181 @@ void WriteTimerCases::unconfirmedWriteBoxLeavesTheLinkRunning()
     });
     unblock.start(15000);
 
+    const auto shownBoxes = [&failed] {
+        int shown = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible() && box->text() == failed)
+                ++shown;
+        return shown;
+    };
+
     openLink();
     DriveLink *link = window->link();
-    QVERIFY(link->handOverPreparedWrite(single(0x1050, 7), false));
+    const QByteArray frame = single(0x1050, 7);
+    QVERIFY(link->handOverPreparedWrite(frame, false));
     link->set_time6();
     link->holdPolling(); // no poll before the reply
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    // Each time it goes again the drive refuses it once more, up to the limit.
     hub->autoReply = true;
+    hub->refuseWrites = kRefusalLimit - 1;
+    hub->refuseAddress = "1050";
     hub->send(refusalFor(commands().first()));
     QTRY_VERIFY_WITH_TIMEOUT(shownBox(), 10000);
+    QCOMPARE(sendsOf(*hub, frame), kRefusalLimit);
+    QCOMPARE(hub->refuseWrites, 0);
     link->releasePolling();
     const int polls = hub->controls("#01").size();
     QTRY_VERIFY_WITH_TIMEOUT(hub->controls("#01").size() >= polls + 3, 10000);
-    QVERIFY(shownBox());
+    QCOMPARE(shownBoxes(), 1);
+    QCOMPARE(sendsOf(*hub, frame), kRefusalLimit); // given up: it goes no more
     QCOMPARE(window->linkStatusLabel()->text(), QStringLiteral("通讯正常"));
     hub->autoReply = false;
     hub->send("$04");
     QTRY_COMPARE_WITH_TIMEOUT(window->linkStatusLabel()->text(), QStringLiteral("通讯超时"), 10000);
     QVERIFY(shownBox());
     shownBox()->close();
+}
+
+void WriteTimerCases::refusedRunRow_data()
+{
+    QTest::addColumn<int>("base"); // the first DI function register
+    QTest::addColumn<int>("refusedRow"); // of the run's rows 0, 1 and 3
+    QTest::addColumn<int>("refusals");
+    for (const auto &[console, base] : {std::pair{For::Dual, 0x1036}, std::pair{For::Single, 0x1133}}) {
+        row(console, "first row refused once", base, 0, 1);
+        row(console, "last row refused twice", base, 3, kRefusalLimit - 1);
+        row(console, "first row refused to the limit", base, 0, kRefusalLimit);
+        row(console, "middle row refused to the limit", base, 1, kRefusalLimit);
+        row(console, "last row refused to the limit", base, 3, kRefusalLimit);
+    }
+}
+
+// A DI run's rows each have their own outcome: a refused row goes again, alone, until the
+// drive takes it or has refused it to the limit. Given up, it alone is told failed and read
+// back, the rows the drive took stay taken, and the box comes once, after the last row's
+// outcome; the run is done only when every row was taken.
+void WriteTimerCases::refusedRunRow()
+{
+    QFETCH(int, base);
+    QFETCH(int, refusedRow);
+    QFETCH(int, refusals);
+    const bool givenUp = refusals >= kRefusalLimit;
+    const QString refused = hex4(base + refusedRow);
+    openLink();
+    DriveLink *link = window->link();
+    hub->autoReply = true;
+    hub->refuseWrites = refusals;
+    hub->refuseAddress = refused.toLatin1();
+    // Each outcome as the windows are told it, with the boxes shown by then.
+    QStringList told;
+    QObject listening;
+    connect(link, &DriveLink::writeConfirmed, &listening,
+            [&](int timer, const QString &address, const QString &digits) {
+                told << QStringLiteral("%1 confirmed %2 %3 boxes %4")
+                            .arg(timer)
+                            .arg(address, digits)
+                            .arg(sink.texts.size());
+            });
+    connect(link, &DriveLink::writeUnconfirmed, &listening, [&](int timer, const QString &address) {
+        told << QStringLiteral("%1 unconfirmed %2 boxes %3").arg(timer).arg(address).arg(sink.texts.size());
+    });
+    connect(link, &DriveLink::emitSignals, &listening, [&](const monitorupdate::Actions &updates) {
+        if (monitorinput::configDoneOf({QVariant::fromValue(updates)}) == int(monitorupdate::ConfigDone::DiRun))
+            told << QStringLiteral("run done");
+    });
+
+    const QString data = QStringLiteral("0011002200330044");
+    const auto word = [&data](int row) { return data.mid(4 * row, 4); };
+    const auto rowFrame = [&](int row) { return single(base + row, word(row).toUInt(nullptr, 16)); };
+    link->queueDiDoRun({1, data, QStringLiteral("1101")});
+    link->set_time7();
+    QStringList expected;
+    for (int i : {0, 1, 3}) {
+        const QString address = hex4(base + i);
+        expected << (i == refusedRow && givenUp ? QStringLiteral("7 unconfirmed %1 boxes 0").arg(address)
+                                                : QStringLiteral("7 confirmed %1 %2 boxes 0").arg(address, word(i)));
+    }
+    if (!givenUp)
+        expected << QStringLiteral("run done");
+    // Each row told once, before the box; the run's end after them all.
+    QTRY_COMPARE_WITH_TIMEOUT(told.size(), expected.size(), 10000);
+    if (!givenUp)
+        QCOMPARE(told.last(), QStringLiteral("run done"));
+    QStringList sorted = told;
+    sorted.sort();
+    expected.sort();
+    QCOMPARE(sorted, expected);
+    QCOMPARE(hub->refuseWrites, 0);
+    if (givenUp)
+        QTRY_COMPARE_WITH_TIMEOUT(sink.texts, QStringList{kRunBox}, 10000);
+    // Only the refused row went again, as often as the drive refused it; the rows it took
+    // went once, the unmarked one never.
+    const int refusedSends = givenUp ? refusals : refusals + 1;
+    for (int i : {0, 1, 3})
+        QCOMPARE(sendsOf(*hub, rowFrame(i)), i == refusedRow ? refusedSends : 1);
+    QCOMPARE(sendsOf(*hub, rowFrame(2)), 0);
+
+    // Some polls later: the row given up never goes again, and its register is read back.
+    const QByteArray readBack = modbus::buildReadFrame("01", quint64(base + refusedRow), 1);
+    const int polls = hub->controls("#01").size();
+    QTRY_VERIFY_WITH_TIMEOUT(hub->controls("#01").size() >= polls + 3, 10000);
+    if (givenUp)
+        QTRY_COMPARE_WITH_TIMEOUT(sendsOf(*hub, readBack), 1, 10000);
+    else
+        QCOMPARE(sendsOf(*hub, readBack), 0);
+    QCOMPARE(sendsOf(*hub, rowFrame(refusedRow)), refusedSends);
+    QCOMPARE(sink.texts.size(), givenUp ? 1 : 0);
+    QCOMPARE(told.size(), expected.size());
+}
+
+void WriteTimerCases::refusedConfigWrite_data()
+{
+    QTest::addColumn<int>("address"); // the alarm mask's register
+    QTest::addColumn<int>("refusals");
+    for (const auto &[console, address] : {std::pair{For::Dual, 0x1046}, std::pair{For::Single, 0x1143}}) {
+        row(console, "refused once", address, 1);
+        row(console, "refused twice", address, kRefusalLimit - 1);
+        row(console, "refused to the limit", address, kRefusalLimit);
+    }
+}
+
+// A configuration write the drive refuses goes again until it is taken; refused to the limit
+// it is given up, told failed and shown in a box, once, and goes no more.
+void WriteTimerCases::refusedConfigWrite()
+{
+    QFETCH(int, address);
+    QFETCH(int, refusals);
+    const bool givenUp = refusals >= kRefusalLimit;
+    openLink();
+    DriveLink *link = window->link();
+    QSignalSpy confirmed(link, &DriveLink::writeConfirmed);
+    QSignalSpy unconfirmed(link, &DriveLink::writeUnconfirmed);
+    hub->autoReply = true;
+    hub->refuseWrites = refusals;
+    hub->refuseAddress = hex4(address).toLatin1();
+    const QByteArray frame = single(address, 0x00FF);
+    link->queueConfigWrite({CommandQueue::ConfigStep::OneRegister, address, 0x00FF, QString()});
+    link->set_time8();
+    if (givenUp) {
+        QTRY_COMPARE_WITH_TIMEOUT(sink.texts, QStringList{QStringLiteral("配置写入未得到驱动器确认，操作失败，请重试！")},
+                                  10000);
+        QCOMPARE(unconfirmed.size(), 1);
+        QCOMPARE(unconfirmed.first().at(0).toInt(), 8);
+        QCOMPARE(unconfirmed.first().at(1).toString(), hex4(address));
+        QVERIFY(confirmed.isEmpty());
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(confirmed.size(), 1, 10000);
+        QCOMPARE(confirmed.first(), (QList<QVariant>{8, hex4(address), QStringLiteral("00FF")}));
+        QVERIFY(unconfirmed.isEmpty());
+    }
+    QCOMPARE(hub->refuseWrites, 0);
+    QCOMPARE(link->awaitedEchoes()->pending(8), 0);
+    const int polls = hub->controls("#01").size();
+    QTRY_VERIFY_WITH_TIMEOUT(hub->controls("#01").size() >= polls + 3, 10000);
+    QCOMPARE(sendsOf(*hub, frame), givenUp ? refusals : refusals + 1);
+    QCOMPARE(sink.texts.size(), givenUp ? 1 : 0);
+    QCOMPARE(confirmed.size() + unconfirmed.size(), 1);
 }
 
 // The two-axis console's own cases.
@@ -506,6 +682,8 @@ void TestWriteTimersDual::runWritesOnlyMarkedOffsets()
     QCOMPARE(commands().size(), 2);
 }
 
+// The drive answers a run's row with something else than its echo, each time it goes: at the
+// limit the run is reported failed, once, and not done.
 void TestWriteTimersDual::runReportsFailedEcho()
 {
     openLink();
@@ -513,11 +691,19 @@ void TestWriteTimersDual::runReportsFailedEcho()
     window->link()->queueDiDoRun({1, "0011", "1"});
     window->link()->set_time7();
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
+    const QByteArray row = single(0x1036, 0x11);
+    QCOMPARE(commands().first().mid(15), row);
     QByteArray wrong = ":01860201";
     wrong = modbus::finishAsciiFrame(wrong, wrong.size() - 1);
-    hub->send("#0301070115" + hubpacket::toHex2(wrong.size()).toLatin1() + "01" + wrong);
-    QTRY_COMPARE_WITH_TIMEOUT(sink.texts.size(), 1, 10000);
-    QVERIFY(sink.texts.first().startsWith("DI/DO配置写入"));
+    for (int answer = 1; answer <= kRefusalLimit; ++answer) {
+        // Answered only once it is in flight: nothing else takes the answer.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sendsOf(*hub, row) == answer && LinkProbe::hubRings(window->link())->commandReplyPending(), 10000);
+        QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+        hub->send("#0301070115" + hubpacket::toHex2(wrong.size()).toLatin1() + "01" + wrong);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(sink.texts, QStringList{kRunBox}, 10000);
+    QCOMPARE(sendsOf(*hub, row), kRefusalLimit);
     QVERIFY(result.isEmpty());
 }
 

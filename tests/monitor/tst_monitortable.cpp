@@ -6,6 +6,8 @@
 #include "../support/tablecontrols.h"
 #include "../link/scriptedhub.h"
 #include "../support/linkprobe.h"
+#include "../support/refusedwrites.h"
+#include "refusalcount.h"
 #include "../tablewindow/tableedithelpers.h"
 #include "dixdoxconfigdialog.h"
 #include "edition.h"
@@ -60,6 +62,37 @@ QByteArray pollReply(const QByteArray &request, const QStringList &words)
     return request.left(11) + hex2(frame.size()) + request.mid(13, 2) + frame;
 }
 
+// A table edit and what the monitor and the oscilloscope show once the drive took it.
+struct Edit
+{
+    const char *name;
+    QString address;
+    QString typed;
+    QStringList after;
+};
+
+QVector<Edit> edits()
+{
+    return {
+        // Current set values count in 0.1 A: 155 is 15.5 A on the needle, not 15.
+        {"left current", "100F", "155", {"leftCurrentBox=155", "form1.setpoint=15.5"}},
+        {"right current", "10E7", "-155", {"rightCurrentBox=-155", "form6.setpoint=-15.5"}},
+        {"left speed", "100D", "1234", {"leftSpeedBox=1234", "form2.setpoint=1234"}},
+        // 10E9 and 10EA each have their own rewrite box.
+        {"throttle", "10E9", "-300", {"throttle=-300", "offset=0"}},
+        {"offset", "10EA", "250", {"offset=250", "throttle=0"}},
+        // The current limit in 0.1 A: a tenth of it, whole amperes, is the scale of both gauges.
+        {"current limit", "106B", "155", {"currentLimitBox=155", "form1.currentLimit=15", "form6.currentLimit=15"}},
+        {"speed limit", "108F", "2500", {"speedLimitBox=2500", "form2.speedLimit=2500", "form7.speedLimit=2500"}},
+        {"start mode IO: DI control lamp on", "105A", "0", {"diLamp=green"}},
+        {"start mode run: lamp off", "105A", "10", {"diLamp=white"}},
+        {"work mode", "101C", "2", {"workMode=电流环"}},
+        {"sampling time", "10D1", "500", {"samplingTime=500"}},
+        {"valley", "10D3", "-50", {"valley=-50"}},
+        {"Vout0 content", "1048", "3", {"vout0=3: Q轴电流给定"}},
+    };
+}
+
 } // namespace
 
 class TestMonitorTable : public QObject
@@ -74,8 +107,8 @@ private slots:
     void editReachesWindowsOnEcho();
     void workModeLabelAfterEcho_data();
     void workModeLabelAfterEcho();
-    void refusedEditChangesNothing_data();
-    void refusedEditChangesNothing();
+    void refusedEditTriedAgain_data();
+    void refusedEditTriedAgain();
     void editLostWithLinkChangesNothing();
     void guardedEditKeepsOldText();
     void lostLinkGreysReadouts();
@@ -263,25 +296,8 @@ void TestMonitorTable::editReachesWindowsOnEcho_data()
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("after");
-
-    // Current set values count in 0.1 A: 155 is 15.5 A on the needle, not 15.
-    QTest::newRow("left current") << "100F" << "155" << QStringList{"leftCurrentBox=155", "form1.setpoint=15.5"};
-    QTest::newRow("right current") << "10E7" << "-155" << QStringList{"rightCurrentBox=-155", "form6.setpoint=-15.5"};
-    QTest::newRow("left speed") << "100D" << "1234" << QStringList{"leftSpeedBox=1234", "form2.setpoint=1234"};
-    // 10E9 and 10EA each have their own rewrite box.
-    QTest::newRow("throttle") << "10E9" << "-300" << QStringList{"throttle=-300", "offset=0"};
-    QTest::newRow("offset") << "10EA" << "250" << QStringList{"offset=250", "throttle=0"};
-    // The current limit in 0.1 A: a tenth of it, whole amperes, is the scale of both gauges.
-    QTest::newRow("current limit") << "106B" << "155"
-                                   << QStringList{"currentLimitBox=155", "form1.currentLimit=15", "form6.currentLimit=15"};
-    QTest::newRow("speed limit") << "108F" << "2500"
-                                 << QStringList{"speedLimitBox=2500", "form2.speedLimit=2500", "form7.speedLimit=2500"};
-    QTest::newRow("start mode IO: DI control lamp on") << "105A" << "0" << QStringList{"diLamp=green"};
-    QTest::newRow("start mode run: lamp off") << "105A" << "10" << QStringList{"diLamp=white"};
-    QTest::newRow("work mode") << "101C" << "2" << QStringList{"workMode=电流环"};
-    QTest::newRow("sampling time") << "10D1" << "500" << QStringList{"samplingTime=500"};
-    QTest::newRow("valley") << "10D3" << "-50" << QStringList{"valley=-50"};
-    QTest::newRow("Vout0 content") << "1048" << "3" << QStringList{"vout0=3: Q轴电流给定"};
+    for (const Edit &e : edits())
+        QTest::newRow(e.name) << e.address << e.typed << e.after;
 }
 
 // Nothing changes before the echo; the echo brings it all.
@@ -338,29 +354,54 @@ void TestMonitorTable::workModeLabelAfterEcho()
     QTEST(LinkProbe::replies(table()->link())->currentWorkModeIndex(), "mode");
 }
 
-void TestMonitorTable::refusedEditChangesNothing_data()
+void TestMonitorTable::refusedEditTriedAgain_data()
 {
-    editReachesWindowsOnEcho_data();
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("refusals"); // in a row
+    QTest::addColumn<bool>("givenUp");
+    for (const Edit &e : edits()) {
+        QTest::addRow("%s, refused once", e.name) << e.address << e.typed << e.after << 1 << false;
+        QTest::addRow("%s, refused up to the limit", e.name) << e.address << e.typed << e.after
+                                                             << int(RefusalCount::kLimit) << true;
+    }
 }
 
-// The drive refuses the write: the windows keep what they showed and the cell its old text.
-void TestMonitorTable::refusedEditChangesNothing()
+// The drive refuses the write: it goes again as it was. Taken in the end, the windows show it
+// and nothing failed; refused up to the limit, the box says so once and the windows keep what
+// they showed, the cell the drive's old text.
+void TestMonitorTable::refusedEditTriedAgain()
 {
     QFETCH(QString, address);
     QFETCH(QString, typed);
     QFETCH(QStringList, after);
-    const QStringList keys = parse(after).keys();
+    QFETCH(int, refusals);
+    QFETCH(bool, givenUp);
+    const Shown expected = parse(after);
     startFromOtherState(address, typed);
-    const Shown before = shown(keys);
+    const Shown before = shown(expected.keys());
     const QString old = cell(address);
     editAndEnter(address, typed);
-    QVERIFY(cell(address) != old);
-    const QByteArray request = commands().last();
-    m_hub->send(request.left(15) + modbus::finishAsciiFrame(":01860200", 8));
+    const QString entered = cell(address);
+    QVERIFY(entered != old);
+    refuseLatestCommand(*m_hub, refusals, givenUp, &ScriptedHub::refusalFor);
+    if (QTest::currentTestFailed())
+        return;
+    if (!givenUp) {
+        QCOMPARE(shown(expected.keys()), before); // still on its way
+        m_hub->send(ScriptedHub::replyFor(commands().last()));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(expected.keys()), expected, 10000);
+        QCOMPARE(cell(address), entered);
+        QVERIFY2(m_boxes->boxes.isEmpty(), qPrintable(boxTexts().join('|')));
+        QCOMPARE(m_hub->controls("#03").size(), refusals + 1);
+        return;
+    }
     QTRY_COMPARE_WITH_TIMEOUT(boxTexts(), QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")},
                               10000);
     QCOMPARE(cell(address), old);
-    QCOMPARE(shown(keys), before);
+    QCOMPARE(shown(expected.keys()), before);
+    QCOMPARE(m_hub->controls("#03").size(), refusals); // given up: not sent again
 }
 
 void TestMonitorTable::editLostWithLinkChangesNothing()

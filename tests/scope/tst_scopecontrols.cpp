@@ -6,6 +6,7 @@
 
 #include "../link/scriptedhub.h"
 #include "../support/linkprobe.h"
+#include "../support/refusedwrites.h"
 #include "../support/shellfixture.h"
 #include "../monitor/windowtesthelpers.h"
 #include "awaitedechoes.h"
@@ -20,6 +21,7 @@
 #include "modbus.h"
 #include "osc_main.h"
 #include "plot.h"
+#include "refusalcount.h"
 #include "scopedrive.h"
 #include "tcpclient.h"
 
@@ -70,7 +72,8 @@ private slots:
     void cleanup();
 
     void contentsWrittenTitleAfterEcho();
-    void contentsRefusedEchoShowsFailure();
+    void contentsRefusedEchoTriedAgain_data();
+    void contentsRefusedEchoTriedAgain();
     void channelsKeepNamesAndLegendShowsThem();
     void legendOnTheCanvasFollowsNewNames();
     void controlsKeepTheirSizeInTheShellsRoom();
@@ -85,7 +88,8 @@ private slots:
     void comboReturnSendsOnlyAfterChange();
     void curveTestBoxSetsCommandBit();
     void curveTestBoxRevertsWhenRefused();
-    void curveTestWrongEchoSaysSo();
+    void curveTestWrongEchoTriedAgain_data();
+    void curveTestWrongEchoTriedAgain();
     void voutAddress_data();
     void voutAddress();
     void emptyVoutFieldUnassignsChannel();
@@ -289,24 +293,44 @@ void TestScopeControls::controlsKeepTheirSizeInTheShellsRoom()
     QVERIFY(m_shell->grab().save(dir + QStringLiteral("/scope-in-shell-%1.png").arg(drive().simEdition)));
 }
 
-void TestScopeControls::contentsRefusedEchoShowsFailure()
+void TestScopeControls::contentsRefusedEchoTriedAgain_data()
 {
+    QTest::addColumn<int>("refusals"); // wrong echoes of the last content in a row
+    QTest::newRow("wrong echo once") << 1;
+    QTest::newRow("wrong echo up to the limit") << int(RefusalCount::kLimit);
+}
+
+// The drive echoes the last channel content with another value: it goes again, and only when
+// it is given up does the window say the contents failed and keep what the drive holds.
+void TestScopeControls::contentsRefusedEchoTriedAgain()
+{
+    QFETCH(int, refusals);
+    const bool givenUp = refusals >= RefusalCount::kLimit;
     // The drive holds another content than the one chosen; the table and the box keep it.
     link()->parameterTable().setValueText(drive().contents[0], QStringLiteral("2"));
     m_shell->m_monitor->updateOSCValue();
     const QString shown = scope()->m_vout0_QComboBox->currentText();
     scope()->m_vout0_QComboBox->setCurrentIndex(4); // "3: Q轴电流给定"
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
-    for (int i = 1; i <= 4; ++i) {
-        QTRY_VERIFY_WITH_TIMEOUT(commands().size() >= i, 10000);
-        QByteArray reply = ScriptedHub::replyFor(commands().at(i - 1));
-        if (i == 4) {
-            reply[reply.indexOf(':') + 12] = '5';
-            reply = ScriptedHub::withFreshLrc(reply);
-        }
-        m_hub->send(reply);
+    answer(1, 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m_hub->controls("#03").size(), 4, 10000);
+    const auto wrongEcho = [](const QByteArray &request) {
+        QByteArray reply = ScriptedHub::replyFor(request);
+        reply[reply.indexOf(':') + 12] = '5';
+        return ScriptedHub::withFreshLrc(reply);
+    };
+    refuseLatestCommand(*m_hub, refusals, givenUp, wrongEcho);
+    if (QTest::currentTestFailed())
+        return;
+    if (!givenUp) {
+        QVERIFY(!showed(QStringLiteral("通道内容设置失败")));
+        m_hub->send(ScriptedHub::replyFor(m_hub->controls("#03").last()));
+        QTRY_COMPARE(link()->parameterTable().valueText(drive().contents[0]), QStringLiteral("3"));
+        QVERIFY(!showed(QStringLiteral("通道内容设置失败")));
+        return;
     }
     QTRY_VERIFY(showed(QStringLiteral("通道内容设置失败")));
+    QCOMPARE(m_hub->controls("#03").size(), 3 + refusals);
     QCOMPARE(link()->parameterTable().valueText(drive().contents[0]), QStringLiteral("2"));
     QCOMPARE(scope()->m_vout0_QComboBox->currentText(), shown);
 }
@@ -525,16 +549,55 @@ void TestScopeControls::curveTestBoxSetsCommandBit()
     QTRY_COMPARE(link()->parameterTable().valueText(commandWord), QStringLiteral("0005"));
 }
 
-// The drive answers the command word with another value: the curve test is not reported on.
-void TestScopeControls::curveTestWrongEchoSaysSo()
+void TestScopeControls::curveTestWrongEchoTriedAgain_data()
 {
-    link()->parameterTable().setValueText(drive().commandWord, "0005");
+    QTest::addColumn<int>("refusals"); // wrong echoes in a row
+    QTest::addColumn<bool>("givenUp");
+    QTest::newRow("wrong echo once") << 1 << false;
+    QTest::newRow("wrong echo up to the limit") << int(RefusalCount::kLimit) << true;
+}
+
+// The drive answers the command word with another value: a refusal, and the word goes again.
+// Taken in the end, the curve test is on and nothing failed; refused up to the limit, the title
+// says it failed and the table keeps the drive's word.
+void TestScopeControls::curveTestWrongEchoTriedAgain()
+{
+    QFETCH(int, refusals);
+    QFETCH(bool, givenUp);
+    const QString commandWord = drive().commandWord;
+    link()->parameterTable().setValueText(commandWord, "0005");
     QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    QByteArray reply = ScriptedHub::replyFor(commands().first());
-    reply[reply.indexOf(':') + 9] = '0'; // the echoed word reads 0005, not 8005
-    m_hub->send(ScriptedHub::withFreshLrc(reply));
-    QTRY_VERIFY(showed(QStringLiteral("曲线测试设置失败")));
+    QCOMPARE(regAndValue(commands().first()), written(commandWord, 0x8005));
+    const auto wrongEcho = [](const QByteArray &request) {
+        QByteArray reply = ScriptedHub::replyFor(request);
+        reply[reply.indexOf(':') + 9] = '0'; // the echoed word reads 0005, not 8005
+        return ScriptedHub::withFreshLrc(reply);
+    };
+    refuseLatestCommand(*m_hub, refusals, givenUp, wrongEcho);
+    if (QTest::currentTestFailed())
+        return;
+    if (!givenUp) {
+        QVERIFY(!showed(QStringLiteral("曲线测试设置失败")));
+        m_hub->send(ScriptedHub::replyFor(commands().last()));
+    }
+    const QString outcome = givenUp ? QStringLiteral("曲线测试设置失败") : QStringLiteral("曲线测试打开成功");
+    QTRY_VERIFY(showed(outcome));
+    QVERIFY(!showed(givenUp ? QStringLiteral("曲线测试打开成功") : QStringLiteral("曲线测试设置失败")));
+    QCOMPARE(m_hub->controls("#03").size(), givenUp ? refusals : refusals + 1);
+    QTRY_COMPARE(link()->parameterTable().valueText(commandWord), givenUp ? QStringLiteral("0005") : QStringLiteral("8005"));
+    // The DI/DO window's box of the bit shows what the drive holds.
+    QCOMPARE(m_shell->m_monitor->m_dixDoxConfigDialog->m_commandWord2Boxes.value(15)->isChecked(), !givenUp);
+    const auto boxes = [this] {
+        QStringList texts;
+        for (const SeenBox &b : m_boxes->boxes)
+            texts << b.text;
+        return texts;
+    };
+    if (givenUp)
+        QTRY_COMPARE(boxes(), QStringList{QStringLiteral("配置写入未得到驱动器确认，操作失败，请重试！")});
+    else
+        QCOMPARE(boxes(), QStringList());
 }
 
 void TestScopeControls::curveTestBoxRevertsWhenRefused()

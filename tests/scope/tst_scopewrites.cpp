@@ -5,11 +5,13 @@
 
 #include "drivelink.h"
 #include "../support/linkprobe.h"
+#include "../support/refusedwrites.h"
 #include "edition.h"
 #include "../link/hubwritetest.h"
 #include "awaitedechoes.h"
 #include "hubpacket.h"
 #include "modbus.h"
+#include "refusalcount.h"
 #include "scopedrive.h"
 #include "scopewrites.h"
 #include "writeledger.h"
@@ -69,11 +71,13 @@ private slots:
     void contentWritesFromTheirStep_data();
     void contentWritesFromTheirStep();
     void onlyLastEchoCompletes();
-    void wrongContentEchoFails();
+    void wrongContentEchoTriedAgain_data();
+    void wrongContentEchoTriedAgain();
     void contentFailureStepsOnBrokenLink();
     void singleWriteConfirmedByEcho_data();
     void singleWriteConfirmedByEcho();
-    void refusedSingleWriteReported();
+    void refusedSingleWriteTriedAgain_data();
+    void refusedSingleWriteTriedAgain();
     void repeatedEchoIsNoFailure_data();
     void repeatedEchoIsNoFailure();
     void repeatWhileNextIsAwaited();
@@ -261,19 +265,47 @@ void TestScopeWrites::onlyLastEchoCompletes()
     QCOMPARE(LinkProbe::scopeWriteStep(window->link()), 5);
 }
 
-void TestScopeWrites::wrongContentEchoFails()
+void TestScopeWrites::wrongContentEchoTriedAgain_data()
 {
+    QTest::addColumn<int>("refusals");
+    QTest::newRow("refused once") << 1;
+    QTest::newRow("refused up to the limit") << int(RefusalCount::kLimit);
+}
+
+// A channel content the drive echoes with another value goes again behind the others; the
+// transfer ends only with its last answer, and has failed only when it was given up.
+void TestScopeWrites::wrongContentEchoTriedAgain()
+{
+    QFETCH(int, refusals);
+    const bool givenUp = refusals >= RefusalCount::kLimit;
     openLink();
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     window->link()->startScopeContentWrite(LinkProbe::oscChannelCodes(window->link()));
+    const auto sent = [this] { return hub->controls("#03"); };
     for (int step = 1; step <= 4; ++step) {
-        QTRY_COMPARE_WITH_TIMEOUT(commands().size(), step, 10000);
-        const QByteArray request = commands().last();
+        QTRY_COMPARE_WITH_TIMEOUT(sent().size(), step, 10000);
+        const QByteArray request = sent().last();
         hub->send(step == 2 ? wrongEcho(request) : ScriptedHub::replyFor(request));
     }
+    // The second goes again behind the others, until it is echoed or given up.
+    const QByteArray second = sent().at(1);
+    const int resends = givenUp ? refusals - 1 : refusals;
+    for (int n = 1; n <= resends; ++n) {
+        QTRY_COMPARE_WITH_TIMEOUT(sent().size(), 4 + n, 10000);
+        QCOMPARE(sent().last(), second);
+        QCOMPARE(finished.size(), 0);
+        QVERIFY(sink.texts.isEmpty());
+        hub->send(n + 1 <= refusals ? wrongEcho(second) : ScriptedHub::replyFor(second));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-    QCOMPARE(finished.first(), (Outcome{firstContent(), false}));
-    QCOMPARE(sink.texts, QStringList{QStringLiteral("通道内容写入未得到驱动器确认，操作失败，请重试！")});
+    QCOMPARE(finished.first(), (Outcome{firstContent(), !givenUp}));
+    QCOMPARE(sink.texts, givenUp ? QStringList{QStringLiteral("通道内容写入未得到驱动器确认，操作失败，请重试！")}
+                                 : QStringList());
+    // Nothing of it goes out again.
+    const int total = sent().size();
+    QCOMPARE(total, 4 + resends);
+    window->link()->set_time();
+    QCOMPARE(sent().size(), total);
 }
 
 void TestScopeWrites::contentFailureStepsOnBrokenLink()
@@ -324,16 +356,42 @@ void TestScopeWrites::singleWriteConfirmedByEcho()
     QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
 }
 
-void TestScopeWrites::refusedSingleWriteReported()
+void TestScopeWrites::refusedSingleWriteTriedAgain_data()
 {
+    QTest::addColumn<bool>("exception"); // the drive's exception reply, or another value echoed
+    QTest::addColumn<int>("refusals");   // in a row
+    QTest::addColumn<bool>("givenUp");
+    const int limit = RefusalCount::kLimit;
+    QTest::newRow("wrong echo once") << false << 1 << false;
+    QTest::newRow("wrong echo up to the limit") << false << limit << true;
+    QTest::newRow("exception once") << true << 1 << false;
+    QTest::newRow("exception up to the limit") << true << limit << true;
+}
+
+// A single write the drive refuses goes again as it was; it has failed only at the limit,
+// and only then is it reported so, once.
+void TestScopeWrites::refusedSingleWriteTriedAgain()
+{
+    QFETCH(bool, exception);
+    QFETCH(int, refusals);
+    QFETCH(bool, givenUp);
     openLink();
     QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
     const int peak = reg(scopeDrive().peak);
     window->link()->sendSingleWrite(peak, 500);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    hub->send(wrongEcho(commands().first()));
+    refuseLatestCommand(*hub, refusals, givenUp, exception ? &HubWriteTest::refusalFor : &wrongEcho);
+    if (QTest::currentTestFailed())
+        return;
+    if (!givenUp) {
+        QCOMPARE(finished.size(), 0);
+        hub->send(ScriptedHub::replyFor(commands().last()));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
-    QCOMPARE(finished.first(), (Outcome{peak, false}));
+    QCOMPARE(finished.first(), (Outcome{peak, !givenUp}));
+    QCOMPARE(hub->controls("#03").size(), givenUp ? refusals : refusals + 1);
+    QCOMPARE(sink.texts, givenUp ? QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")}
+                                 : QStringList());
 }
 
 void TestScopeWrites::repeatedEchoIsNoFailure_data()

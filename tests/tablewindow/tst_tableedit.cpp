@@ -87,6 +87,7 @@ private slots:
     void writesInARowAllGoOut();
     void nothingSentRestartsPolling_data();
     void nothingSentRestartsPolling();
+    void refusedWriteReported_data();
     void refusedWriteReported();
     void repeatedEchoIsNoFailure();
     void unansweredWriteReportedWhenLinkBreaks();
@@ -103,6 +104,9 @@ private:
     QString valueText() const { return window->parameterTable().valueText(rows().hex); }
     // Function, register and data of each write frame sent.
     QStringList writes() const;
+    // The same with each packet as the hub had it: a write sent again shows each time.
+    QStringList everyWrite() const;
+    static QString described(const QByteArray &packet);
 };
 
 void TestTableEdit::initTestCase()
@@ -133,15 +137,27 @@ void TestTableEdit::editAndEnter(const QString &address, const QString &text)
     QTest::keyClick(editor, Qt::Key_Enter);
 }
 
+QString TestTableEdit::described(const QByteArray &packet)
+{
+    const QByteArray frame = packet.mid(15);
+    const QByteArray function = frame.mid(3, 2);
+    return QString::fromLatin1(function + " " + frame.mid(5, 4) + " "
+                               + (function == "10" ? frame.mid(15, 8) : frame.mid(9, 4)));
+}
+
 QStringList TestTableEdit::writes() const
 {
     QStringList out;
-    for (const QByteArray &p : commands()) {
-        const QByteArray frame = p.mid(15);
-        const QByteArray function = frame.mid(3, 2);
-        out << QString::fromLatin1(function + " " + frame.mid(5, 4) + " "
-                                   + (function == "10" ? frame.mid(15, 8) : frame.mid(9, 4)));
-    }
+    for (const QByteArray &p : commands())
+        out << described(p);
+    return out;
+}
+
+QStringList TestTableEdit::everyWrite() const
+{
+    QStringList out;
+    for (const QByteArray &p : hub->controls("#03"))
+        out << described(p);
     return out;
 }
 
@@ -546,16 +562,57 @@ void TestTableEdit::nothingSentRestartsPolling()
     QCOMPARE(writes(), QStringList{probe()});
 }
 
+void TestTableEdit::refusedWriteReported_data()
+{
+    QTest::addColumn<int>("refusals");
+    // Refused once or twice the write goes again, and lands on the echo of the last one.
+    QTest::newRow("refused once") << 1;
+    QTest::newRow("refused twice") << 2;
+    // The third refusal gives it up.
+    QTest::newRow("refused to the limit") << 3;
+}
+
+// The drive answers with an exception instead of the echo: the same write goes again. Only
+// the echo gives the cell the drive's word; a write refused to the limit is reported, once,
+// the cell shows its value from before the edit again, and the write goes no more.
 void TestTableEdit::refusedWriteReported()
 {
+    QFETCH(int, refusals);
+    const bool givenUp = refusals >= 3;
     hub->autoReply = false;
-    editAndEnter(rows().int16, "5");
-    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
-    // The drive answers with an exception instead of the echo.
-    const QByteArray request = commands().first();
-    const QByteArray refusal = request.left(15) + modbus::finishAsciiFrame(":01860200", 8);
-    hub->send(ScriptedHub::replyFor(refusal));
-    QTRY_COMPARE_WITH_TIMEOUT(sink.texts, QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")}, 10000);
+    retype(QStringLiteral("Q10"), QStringLiteral("D"));
+    window->parameterTable().setValueText(rows().hex, QStringLiteral("1"));
+    editAndEnter(rows().hex, QStringLiteral("0.3"));
+    const QString written = sent("06", rows().hex, "0133");
+    QStringList expected;
+    for (int refusal = 1; refusal <= refusals; ++refusal) {
+        expected << written;
+        // Answered only once it is in flight: nothing else takes the answer.
+        QTRY_COMPARE_WITH_TIMEOUT(everyWrite(), expected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubRings(window->link())->commandReplyPending(), 10000);
+        QVERIFY2(sink.texts.isEmpty(), qPrintable(sink.texts.join(',')));
+        QCOMPARE(valueText(), QStringLiteral("0.3")); // neither taken nor taken back yet
+        const QByteArray request = hub->controls("#03").last();
+        const QByteArray exception = request.left(15) + modbus::finishAsciiFrame(":01860200", 8);
+        hub->send(ScriptedHub::replyFor(exception));
+    }
+    if (givenUp) {
+        QTRY_COMPARE_WITH_TIMEOUT(sink.texts, QStringList{QStringLiteral("参数写入未得到驱动器确认，操作失败，请重试！")},
+                                  10000);
+        QTRY_COMPARE_WITH_TIMEOUT(valueText(), QStringLiteral("1"), 10000);
+    } else {
+        expected << written;
+        QTRY_COMPARE_WITH_TIMEOUT(everyWrite(), expected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::hubRings(window->link())->commandReplyPending(), 10000);
+        QCOMPARE(valueText(), QStringLiteral("0.3")); // not taken before the echo
+        hub->send(ScriptedHub::replyFor(hub->controls("#03").last()));
+        QTRY_COMPARE_WITH_TIMEOUT(valueText(), QStringLiteral("0.2998"), 10000);
+    }
+    probeWrite(); // every answer of the hub's is dealt with
+    QCOMPARE(everyWrite(), expected << probe());
+    QCOMPARE(window->link()->awaitedEchoes()->pending(6), 0);
+    QCOMPARE(valueText(), givenUp ? QStringLiteral("1") : QStringLiteral("0.2998"));
+    QCOMPARE(sink.texts.size(), givenUp ? 1 : 0);
 }
 
 // The pump sent the write again before its echo came: both echoes come back, and the second

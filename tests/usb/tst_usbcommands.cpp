@@ -306,14 +306,15 @@ void TestUsbCommands::silentDriveDuringTransfer_data()
     QTest::addColumn<Transfer>("transfer");
     QTest::addColumn<QString>("box");
     QTest::addColumn<int>("timer");
+    // Each register the transfer writes is told lost, once; a run's rows each.
     QTest::addColumn<QString>("reg");
     // Directly a read time-out breaks the link at once; the adapter counts twenty ticks.
     QTest::newRow("usb prepared write") << "usb" << PreparedOne << unconfirmed("参数写入") << 6 << "10D2";
     QTest::newRow("spi prepared write") << "spi" << PreparedOne << kBroken << 6 << "10D2";
     QTest::newRow("usb channel contents") << "usb" << ChannelContents << unconfirmed("通道内容写入") << 10 << "1048";
     QTest::newRow("spi channel contents") << "spi" << ChannelContents << kBroken << 10 << "1048";
-    QTest::newRow("usb DI run") << "usb" << RunDi << unconfirmed("DI/DO配置写入") << 7 << "1037";
-    QTest::newRow("spi DI run") << "spi" << RunDi << kBroken << 7 << "1037";
+    QTest::newRow("usb DI run") << "usb" << RunDi << unconfirmed("DI/DO配置写入") << 7 << "1037 1039";
+    QTest::newRow("spi DI run") << "spi" << RunDi << kBroken << 7 << "1037 1039";
     // The pending command, by the register of the enable command (empty: looked up).
     QTest::newRow("usb command") << "usb" << Command << unconfirmed("命令") << 5 << "";
     QTest::newRow("spi command") << "spi" << Command << kBroken << 5 << "";
@@ -343,9 +344,15 @@ void TestUsbCommands::silentDriveDuringTransfer()
     start(transfer);
     QTRY_VERIFY_WITH_TIMEOUT(!m_sink.texts.isEmpty(), 10000);
     QCOMPARE(m_sink.texts.first(), box);
-    QTRY_COMPARE(lost.size(), 1);
-    QCOMPARE(lost.first().at(0).toInt(), timer);
-    QCOMPARE(lost.first().at(1).toString(), reg);
+    const QStringList regs = reg.split(QLatin1Char(' '));
+    QTRY_COMPARE(lost.size(), regs.size());
+    QStringList told;
+    for (const QList<QVariant> &l : lost) {
+        QCOMPARE(l.at(0).toInt(), timer);
+        told << l.at(1).toString();
+    }
+    told.sort();
+    QCOMPARE(told, regs);
     if (transfer == ChannelContents) {
         QCOMPARE(scope.size(), 1);
         QCOMPARE(scope.first().at(1).toBool(), false);
@@ -364,7 +371,7 @@ void TestUsbCommands::silentDriveDuringTransfer()
     QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(m_window->link()) < 20, 10000);
     const QStringList log = takeLog(link, 10);
     QVERIFY2(log.filter(QRegularExpression("^(06|10):")).isEmpty(), qPrintable(log.join(' ')));
-    QCOMPARE(lost.size(), 1);
+    QCOMPARE(lost.size(), regs.size());
 }
 
 // A refusal is tried again at the next tick: one that passes ends in the drive's echo.

@@ -8,6 +8,7 @@
 
 #include "gaugescale.h"
 #include "modbus.h"
+#include "refusalcount.h"
 
 #include "formfonts.h"
 #include "../textfit/textfit.h"
@@ -108,6 +109,18 @@ private:
         QStringList out;
         for (const QString &w : writes())
             out << w.left(4) + QLatin1Char('=') + QString::number(w.mid(4).toInt(nullptr, 16));
+        return out;
+    }
+    // Every single write of `address` that went out, a refused write's each try counted, as
+    // register and value (the hub client's own resends are held).
+    QStringList triesOf(const QString &address) const
+    {
+        QStringList out;
+        for (const QByteArray &p : hub->controls("#03")) {
+            const QByteArray frame = p.mid(15);
+            if (frame.mid(3, 2) == "06" && frame.mid(5, 4) == address.toLatin1())
+                out << QString::fromLatin1(frame.mid(5, 8));
+        }
         return out;
     }
 };
@@ -459,7 +472,8 @@ void TestWizardPages::stepWriteDoneOnlyOnEcho_data()
     QTest::addColumn<QString>("driveValue"); // the drive's value as the user sets it
     QTest::addColumn<QString>("written"); // the table text the write gives
     QTest::addColumn<QString>("wire");    // the register value that goes out
-    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("refusals"); // of the step's write, in a row
+    QTest::addColumn<bool>("givenUp");
     using F = wizardreg::Field;
     struct Row {
         const char *name, *page, *field, *value, *step, *back;
@@ -474,15 +488,22 @@ void TestWizardPages::stepWriteDoneOnlyOnEcho_data()
         {"step 7 work mode", "groupBox_16", "comboBox_8", "2: 电流环", "pushButton_72", "pushButton_56",
          F::WorkMode, "0000", "0: 位置环", "0002", "0002"},
     };
+    const struct {
+        const char *name;
+        int refusals;
+        bool givenUp;
+    } outcomes[] = {{"confirmed", 0, false}, {"refused once", 1, false},
+                    {"refused up to the limit", RefusalCount::kLimit, true}};
     for (const Row &r : rows)
-        for (bool refused : {false, true})
-            QTest::addRow("%s %s", r.name, refused ? "refused" : "confirmed")
+        for (const auto &o : outcomes)
+            QTest::addRow("%s %s", r.name, o.name)
                 << r.page << r.field << QString::fromUtf8(r.value) << r.step << r.back << int(r.role)
-                << r.drive << QString::fromUtf8(r.driveValue) << r.written << r.wire << refused;
+                << r.drive << QString::fromUtf8(r.driveValue) << r.written << r.wire << o.refusals << o.givenUp;
 }
 
-// A step's write counts as done only when the drive echoes it: refused, the table keeps the
-// drive's value and the field stays changed, so the next press of the step writes it again;
+// A step's write counts as done only when the drive echoes it. A refused write goes again: taken
+// in the end, the table shows it and nothing failed. Refused up to the limit, the table keeps
+// the drive's value and the field stays changed, so the next press of the step writes it again;
 // confirmed, it is not written again.
 void TestWizardPages::stepWriteDoneOnlyOnEcho()
 {
@@ -496,23 +517,32 @@ void TestWizardPages::stepWriteDoneOnlyOnEcho()
     QFETCH(QString, driveValue);
     QFETCH(QString, written);
     QFETCH(QString, wire);
-    QFETCH(bool, refused);
+    QFETCH(int, refusals);
+    QFETCH(bool, givenUp);
     const QString address = reg(wizardreg::Field(role));
     setCell(address, drive);
     startWizard();
     QTRY_VERIFY(!table()->link()->commandWaiting()); // the start's enable-off
     clearWrites();
 
-    // The drive refuses every try of this register's write until told otherwise; the poll
-    // reads what it holds.
-    bool refusing = refused;
+    // The drive refuses the next tries of this register's write; the poll reads what it holds.
+    int refusing = refusals;
     const bool hexRow = table()->parameterTable().displayMethodOf(address) == QLatin1String("H");
     HeldRegisters held(hub.get(), {{address.toLatin1(), (hexRow ? drive : QString::number(drive.toInt(), 16))
                                                               .rightJustified(4, '0').toUpper().toLatin1()}});
     held.refuses = [&](const QByteArray &frame) {
-        return refusing && frame.mid(3, 2) == "06" && frame.mid(5, 4) == address.toLatin1();
+        const bool refused = refusing > 0 && frame.mid(3, 2) == "06" && frame.mid(5, 4) == address.toLatin1();
+        refusing -= refused ? 1 : 0;
+        return refused;
     };
     const QRegularExpression ofRegister("^" + address);
+    // `n` tries of the step's write, each the same packet: a refusal short of the limit brings the next.
+    const auto tries = [&](int n) {
+        QStringList out;
+        while (out.size() < n)
+            out << address + wire;
+        return out;
+    };
 
     QWidget *edit = wizard()->findChild<QWidget *>(field);
     const auto enter = [&](const QString &text) {
@@ -528,29 +558,31 @@ void TestWizardPages::stepWriteDoneOnlyOnEcho()
     enter(value);
     click(step);
     settle();
-    QCOMPARE(writes().filter(ofRegister), QStringList{address + wire});
-    QCOMPARE(cell(address), refused ? drive : written);
-    QCOMPARE(sink.texts, refused ? failed : QStringList());
+    QCOMPARE(triesOf(address), tries(givenUp ? refusals : refusals + 1));
+    QCOMPARE(cell(address), givenUp ? drive : written);
+    QCOMPARE(sink.texts, givenUp ? failed : QStringList());
 
-    // Back to the page and on again: only a refused write goes out once more.
-    refusing = false;
+    // Back to the page and on again: only a write given up goes out once more.
+    refusing = 0;
     sink.clear();
     clearWrites();
     click(back);
     QCOMPARE(shownPage(), page(pageName));
     click(step);
     settle();
-    QCOMPARE(writes().filter(ofRegister), refused ? QStringList{address + wire} : QStringList());
+    QCOMPARE(writes().filter(ofRegister), givenUp ? QStringList{address + wire} : QStringList());
     QCOMPARE(cell(address), written);
     QCOMPARE(sink.texts, QStringList());
 
-    // A later write of the register that the drive refuses takes back only itself: the table
-    // keeps the value the drive confirmed.
-    refusing = true;
+    // A later write of the register that the drive refuses up to the limit takes back only
+    // itself: the table keeps the value the drive confirmed.
+    refusing = RefusalCount::kLimit;
+    clearWrites();
     click(back);
     enter(driveValue);
     click(step);
     settle();
+    QCOMPARE(triesOf(address).size(), int(RefusalCount::kLimit));
     QCOMPARE(cell(address), written);
     QCOMPARE(sink.texts, failed);
 }
@@ -1094,20 +1126,24 @@ void TestWizardPages::enableSwitchFollowsTheEcho()
 void TestWizardPages::leavingPutsBackTheTestWrites_data()
 {
     QTest::addColumn<QString>("leave");
-    QTest::addColumn<bool>("refused"); // the drive refuses the put-back test current
-    QTest::newRow("cancel on the current-loop test") << "cancel" << false;
-    QTest::newRow("close") << "close" << false;
-    QTest::newRow("finish without a save") << "finish" << false;
-    QTest::newRow("save") << "save" << false;
-    QTest::newRow("save, a put-back refused") << "save" << true;
+    QTest::addColumn<int>("refusals"); // of the put-back test current, in a row
+    QTest::addColumn<bool>("refused"); // given up
+    QTest::newRow("cancel on the current-loop test") << "cancel" << 0 << false;
+    QTest::newRow("close") << "close" << 0 << false;
+    QTest::newRow("finish without a save") << "finish" << 0 << false;
+    QTest::newRow("save") << "save" << 0 << false;
+    QTest::newRow("save, a put-back refused once") << "save" << 1 << false;
+    QTest::newRow("save, a put-back refused up to the limit") << "save" << int(RefusalCount::kLimit) << true;
 }
 
 // The current-loop test's writes (work mode, test currents, current source) go back to the
 // drive's own values when the wizard is left, work mode first, and the EEPROM save follows
-// only once the drive has confirmed them all.
+// only once the drive has confirmed them all: a put-back it refused goes again, and one it
+// refused up to the limit leaves the EEPROM unsaved.
 void TestWizardPages::leavingPutsBackTheTestWrites()
 {
     QFETCH(QString, leave);
+    QFETCH(int, refusals);
     QFETCH(bool, refused);
     using F = wizardreg::Field;
     const QString restored = QStringLiteral("测试时改写的工作模式和给定值已恢复为测试前驱动器中的值。");
@@ -1115,10 +1151,12 @@ void TestWizardPages::leavingPutsBackTheTestWrites()
     setCell(reg(F::RatedCurrent), "100");
     startWizard();
     QTRY_VERIFY(!table()->link()->commandWaiting());
-    bool refusing = false;
+    int refusing = 0;
     HeldRegisters drive(hub.get(), {});
     drive.refuses = [&](const QByteArray &frame) {
-        return refusing && frame.mid(3, 2) == "06" && frame.mid(5, 4) == reg(F::TestCurrentLeft).toLatin1();
+        const bool refuse = refusing > 0 && frame.mid(3, 2) == "06" && frame.mid(5, 4) == reg(F::TestCurrentLeft).toLatin1();
+        refusing -= refuse ? 1 : 0;
+        return refuse;
     };
     // What the drive holds before the test (the poll keeps the set values' cells).
     const auto held = [&](F f) {
@@ -1142,7 +1180,7 @@ void TestWizardPages::leavingPutsBackTheTestWrites()
     QCOMPARE(cell(reg(F::CurrentSource)), QString("4"));
     clearWrites();
     sink.clear();
-    refusing = refused;
+    refusing = refusals;
 
     const QString command = table()->link()->roleAddress(linkprofile::Reg::CommandRegister);
     QStringList expected = putBack;
@@ -1163,21 +1201,34 @@ void TestWizardPages::leavingPutsBackTheTestWrites()
                 expected << command + "=" + QString::number(0x5AA5);
         }
     }
+    const QString testCurrent = reg(F::TestCurrentLeft);
     if (refused) {
-        QTRY_VERIFY(!sink.texts.isEmpty() && sink.texts.last().contains("EEPROM未保存"));
+        QTRY_VERIFY(sink.texts.contains("测试时改写的参数未能恢复为测试前的值：" + testCurrent + "，EEPROM未保存！"));
         settle();
+        QCOMPARE(triesOf(testCurrent).size(), refusals);
         QCOMPARE(writtenValues().filter(QRegularExpression("^" + command)), QStringList());
+        QCOMPARE(sink.texts.count("参数写入未得到驱动器确认，操作失败，请重试！"), 1);
         QVERIFY(!sink.texts.contains(restored));
         return;
     }
-    QTRY_COMPARE(writtenValues(), expected);
+    // What went out, a refused put-back's later tries left out: they are counted apart.
+    const auto firstTries = [&] {
+        QStringList out;
+        for (const QString &w : writtenValues())
+            if (!w.startsWith(testCurrent + "=") || !out.contains(w))
+                out << w;
+        return out;
+    };
+    QTRY_COMPARE(firstTries(), expected);
     QTRY_COMPARE(sink.texts, QStringList{restored});
     QCOMPARE(cell(reg(F::TestCurrentLeft)), testCurrentBefore);
     QCOMPARE(held(F::CurrentSource), reg(F::CurrentSource) + "=1");
     // The monitor's set value follows the confirmed write.
     QCOMPARE(monitor()->setpointSpinBox(gaugescale::LeftCurrent)->value(), testCurrentBefore.toInt());
     settle();
-    QCOMPARE(writtenValues(), expected); // nothing more, nothing twice
+    QCOMPARE(firstTries(), expected); // nothing more, nothing twice
+    QCOMPARE(triesOf(testCurrent).size(), refusals + 1);
+    QCOMPARE(writtenValues().last(), expected.last()); // the save after the try the drive took
 }
 
 

@@ -140,7 +140,10 @@ void DriveSim::handle(const slave::Request &request, const QByteArray &received)
     ++m_requests;
     const int station = m_faults.asStation ? m_faults.asStation : request.station;
     slave::Reply reply;
-    if (m_faults.refuseWrites > 0 && (request.function == 0x06 || request.function == 0x10)) {
+    const bool write = request.function == 0x06 || request.function == 0x10;
+    const bool refusable = m_faults.refuseAddress < 0
+        || (request.address <= m_faults.refuseAddress && m_faults.refuseAddress < request.address + qMax(1, request.count));
+    if (m_faults.refuseWrites > 0 && write && refusable) {
         // Refused as a drive refuses a write it cannot take now: nothing lands.
         --m_faults.refuseWrites;
         reply.frame = slave::exceptionReply(m_mode, station, request.function, 0x04);
@@ -478,8 +481,15 @@ QString DriveSim::command(const QString &line)
             m_faults.dropEvery = n;
         else if (name == QLatin1String("dropwrites"))
             m_faults.dropWrites = n;
-        else if (name == QLatin1String("refuse"))
+        else if (name == QLatin1String("refuse")) {
+            // "fault refuse N ADDR": only the next N writes to register ADDR.
+            const QString address = w.value(3);
+            const int reg = address.toInt(&ok2, 16);
+            if (!address.isEmpty() && (!ok2 || reg < 0 || reg > 0xFFFF))
+                return QStringLiteral("err usage: fault refuse N [ADDR]");
             m_faults.refuseWrites = n;
+            m_faults.refuseAddress = address.isEmpty() ? -1 : reg;
+        }
         else if (name == QLatin1String("delay"))
             m_faults.delayMs = n;
         else if (name == QLatin1String("corrupt"))

@@ -28,6 +28,7 @@ struct FaultPlan
     int nonHexEvery = 0;    // every Nth reply with non-hex digits and a lenient LRC
     int dropWrites = 0;    // leave out the echoes of the next N writes (the write still lands)
     int refuseWrites = 0;  // answer the next N writes with an exception; they do not land
+    int refuseAddress = -1; // with refuseWrites: only writes that cover this register count
     int jitterMinMs = 0;   // each reply held a random time in [min, max] ms, kept in order
     int jitterMaxMs = 0;
     bool lowerCase = false; // ASCII replies in lower-case hex digits

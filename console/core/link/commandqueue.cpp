@@ -147,8 +147,9 @@ void CommandQueue::reportLostWrites(bool commandUnsent)
     // Reported lost, a direct request must not go out later after all.
     if (direct.contains(6))
         clearPreparedWrite();
-    if (direct.contains(7))
-        m_setTimer7_index = m_setTimer7_strFlag.size();
+    // The row held for its echo is told with the held requests.
+    if (answersInTick())
+        giveUpRunRows(m_setTimer7_index + (direct.contains(7) ? 1 : 0), true);
     if (direct.contains(8))
         m_setTimer8_flag = ConfigStep::None;
     withdrawLostWrites(commandUnsent);
@@ -400,6 +401,7 @@ void CommandQueue::queueDiDoRun(const DiDoRun &run)
     m_setTimer7_data = run.data;
     m_setTimer7_strFlag = run.rowFlags;
     m_setTimer7_index = 0;
+    m_runRefused = false;
     m_host.stopPolling();
     m_timer7->start();
 }
@@ -412,7 +414,7 @@ void CommandQueue::set_time7()
         return;
     }
     if (refuseBrokenLink(m_timer7)) {
-        m_diDoBacklog.clear(); // the box tells the user that nothing was sent
+        giveUpRunRows(m_setTimer7_index, true); // the box tells the user that nothing was sent
         return;
     }
     const RunWrite flag = m_setTimer7_flag;
@@ -425,7 +427,7 @@ void CommandQueue::set_time7()
     const linkprofile::LinkProfile &profile = m_host.profile();
     const int base = profile.address(flag == RunWrite::DiAssignments ? Reg::DiAssignFirst : Reg::DoRunFirst);
     QVector<QByteArray> sent;
-    QByteArray refused;
+    bool refused = false;
     for (const commandframe::RunWrite &write :
          commandframe::runWrites(m_setTimer7_data, m_setTimer7_strFlag)) {
         if (write.index < m_setTimer7_index)
@@ -433,18 +435,20 @@ void CommandQueue::set_time7()
         const QByteArray frame =
             modbus::buildWriteSingleFrame(m_host.station(), quint64(base + write.index), write.value);
         if (!m_host.send(LinkTransport::request(frame, {requestkind::DiDoRunWrite, 0}, int(flag), 7))) {
-            refused = frame;
+            // The rest of the run never leaves: each of its rows is told so.
+            refused = true;
+            giveUpRunRows(write.index, false);
+            if (sent.isEmpty())
+                reportWriteFailed(7);
             break;
         }
         ledger().sent(7, frame);
         sent.append(frame);
     }
     m_setTimer7_index = m_setTimer7_strFlag.size();
-    if (!refused.isEmpty() && sent.isEmpty())
-        reportFrameFailed(7, refused);
     // The echo of its last write reports it (finishRunWrite).
-    ledger().runSent(int(flag), sent, !refused.isEmpty());
-    if (sent.isEmpty() && refused.isEmpty())
+    ledger().runSent(int(flag), sent, refused);
+    if (sent.isEmpty() && !refused)
         emit configDone(flag == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
                                                         : monitorupdate::ConfigDone::DoRun);
     if (!loadNextDiDoRun())
@@ -460,6 +464,7 @@ bool CommandQueue::loadNextDiDoRun()
     m_setTimer7_data = next.data;
     m_setTimer7_strFlag = next.rowFlags;
     m_setTimer7_index = 0;
+    m_runRefused = false;
     m_timer7->setInterval(m_host.replyTimeout(0));
     m_host.resumePolling(); // polls run in between
     return true;
@@ -469,15 +474,65 @@ void CommandQueue::finishRunWrite(const QByteArray &reply)
 {
     if (m_echoedFrame.isEmpty())
         return; // a repeated answer: the run's own writes decide
+    // Each row has its own outcome: a refused one goes again as any refused write does, and
+    // only a row given up has failed; the rows the drive took stay taken.
+    const bool refused = !modbus::confirmsRequest(m_echoedFrame, reply);
+    const bool again = refused && sendRefusedAgain(7, requestkind::DiDoRunWrite, m_replyStep);
+    if (refused && !again)
+        giveUpRunRow(m_echoedFrame);
     int what = 0;
     bool ok = false;
-    if (!ledger().runAnswered(m_echoedFrame, reply, &what, &ok))
+    if (!ledger().runAnswered(m_echoedFrame, reply, again, &what, &ok))
         return;
+    // One box for the run, whichever of its rows failed.
     if (!ok)
-        reportFrameFailed(7, m_echoedFrame);
+        reportWriteFailed(7);
     else
         emit configDone(RunWrite(what) == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
                                                                   : monitorupdate::ConfigDone::DoRun);
+}
+
+void CommandQueue::giveUpRunRow(const QByteArray &frame)
+{
+    const QString address = WriteLedger::addressOf(frame);
+    ledger().settle(7, address, WriteLedger::Fate::Refused);
+    // Its window then shows what the drive holds.
+    ledger().queueReads({address});
+}
+
+void CommandQueue::giveUpRunRows(int from, bool backlogToo)
+{
+    const linkprofile::LinkProfile &profile = m_host.profile();
+    const auto giveUp = [&](RunWrite flag, const QString &data, const QString &rowFlags, int from) {
+        if (flag != RunWrite::DiAssignments && flag != RunWrite::DoFunctions)
+            return;
+        const int base = profile.address(flag == RunWrite::DiAssignments ? Reg::DiAssignFirst : Reg::DoRunFirst);
+        for (const commandframe::RunWrite &write : commandframe::runWrites(data, rowFlags))
+            if (write.index >= from)
+                ledger().settle(7, QStringLiteral("%1").arg(base + write.index, 4, 16, QLatin1Char('0')).toUpper(),
+                                WriteLedger::Fate::GivenUp);
+    };
+    giveUp(m_setTimer7_flag, m_setTimer7_data, m_setTimer7_strFlag, from);
+    m_setTimer7_index = m_setTimer7_strFlag.size();
+    m_runRefused = false;
+    if (!backlogToo)
+        return;
+    for (const DiDoRun &run : std::exchange(m_diDoBacklog, {}))
+        giveUp(RunWrite(run.flag), run.data, run.rowFlags, 0);
+}
+
+bool CommandQueue::sendRefusedAgain(int timer, int kind, int step)
+{
+    const QByteArray frame = m_echoedFrame;
+    if (frame.isEmpty() || !modbus::isWriteRequest(frame) || ledger().hubRefused(frame))
+        return false;
+    const int words = frame.mid(3, 2) == "10" ? frame.mid(9, 4).toInt(nullptr, 16) : 1;
+    if (!m_host.send(LinkTransport::request(frame, {kind, 0}, step, timer, words))) {
+        ledger().hubRefusalsEnd(frame);
+        return false;
+    }
+    ledger().sent(timer, frame);
+    return true;
 }
 
 // ---- configuration writes and the calibration read ----
@@ -778,7 +833,9 @@ void CommandQueue::answerPreparedWrite(bool hub, const QByteArray &reply)
         // Several prepared writes may be on their way: the reply answers the oldest. With
         // none awaited it repeats an answer already taken (a resent request): nothing failed.
         const bool echoed = !m_echoedFrame.isEmpty() && modbus::confirmsRequest(m_echoedFrame, reply);
-        if (!echoed && !m_echoedFrame.isEmpty())
+        const int words = m_echoedFrame.mid(3, 2) == "10" ? 2 : 1;
+        if (!echoed && !m_echoedFrame.isEmpty()
+            && !sendRefusedAgain(6, requestkind::PreparedWrite, words))
             reportFrameFailed(6, m_echoedFrame); // the window that wrote it takes it back
         m_host.resumePolling();
     } else if (matchesPreparedWrite(reply)) {
@@ -806,18 +863,16 @@ void CommandQueue::answerConfigWrite(bool hub, const QByteArray &reply)
         // On the hub the write left with its tick; a loaded one still waits for its own.
         if (!hub || m_setTimer8_flag == ConfigStep::None)
             stopIfRunning(m_timer8);
-    } else {
-        if (hub)
-            reportFrameFailed(8, m_echoedFrame);
+    } else if (hub && !sendRefusedAgain(8, requestkind::ConfigWrite, m_replyStep)) {
+        reportFrameFailed(8, m_echoedFrame);
     }
 }
 
 void CommandQueue::answerRunWrite(bool hub, const QByteArray &reply)
 {
+    // A direct run's tick judges its own row's answer (sendRunWriteHeld).
     if (hub)
         finishRunWrite(reply);
-    else if (replycheck::isWriteSingleReply(reply))
-        ++m_setTimer7_index;
 }
 
 // ---- replies to the command timer ----

@@ -155,6 +155,9 @@ public:
     void answerPreparedWrite(bool hub, const QByteArray &reply);
     void answerConfigWrite(bool hub, const QByteArray &reply);
     void answerRunWrite(bool hub, const QByteArray &reply);
+    // The hub write whose refusal is being dispatched goes again, up to the refusal limit;
+    // false when it is given up or cannot leave, and its writer must be told.
+    bool sendRefusedAgain(int timer, int kind, int step);
     // The drive echoed the command its reply answers.
     void commandEchoed() { ledger().commandEchoed(); }
     // The frame of the command the last reply answers; empty when none went out.
@@ -174,7 +177,9 @@ public:
     // Pending: no answer, or a refusal to be tried again at the next tick; Failed: refused
     // too often, reported.
     enum class DirectOutcome { Confirmed, Pending, Failed };
-    DirectOutcome exchangeTransferRequest(int timer, const QByteArray &frame, const LinkRequest &request);
+    // `tellFailure` false: the caller tells a failure itself.
+    DirectOutcome exchangeTransferRequest(int timer, const QByteArray &frame, const LinkRequest &request,
+                                          bool tellFailure = true);
     // The same for a write the windows follow, which are told its outcome once it has one.
     DirectOutcome exchangeFollowedWrite(int timer, const QByteArray &frame, int kind);
     // The timer's request is no longer awaited; `lost` tells the windows that wait for it.
@@ -216,6 +221,11 @@ private:
     bool loadNextDiDoRun();
     bool loadNextConfigWrite();
     void finishRunWrite(const QByteArray &reply);
+    // A run's row the drive refused to the limit: failed, and its register read back.
+    void giveUpRunRow(const QByteArray &frame);
+    // The rows of the run held from row `from` on, and (`backlogToo`) those of the runs queued
+    // behind it, will never go out: each is told given up.
+    void giveUpRunRows(int from, bool backlogToo);
     // The frame of configuration write `step`; empty for none or the calibration read.
     QByteArray configWriteFrame(ConfigStep step) const;
     // Whether the configuration timer holds a write still to send.
@@ -283,6 +293,8 @@ private:
     QString m_setTimer7_data;
     QString m_setTimer7_strFlag;
     int m_setTimer7_index = 0;
+    // A row of the direct run held was given up: the run has failed, told after its last row.
+    bool m_runRefused = false;
     QList<DiDoRun> m_diDoBacklog;
 
     ConfigStep m_setTimer8_flag = ConfigStep::None;

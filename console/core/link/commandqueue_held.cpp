@@ -21,6 +21,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 using linktimers::startIfStopped;
 using linktimers::stopIfRunning;
 
@@ -118,7 +120,7 @@ void CommandQueue::startNextDirectCommand()
 // ---- the write timers 6 to 10 ----
 
 CommandQueue::DirectOutcome CommandQueue::exchangeTransferRequest(int timer, const QByteArray &frame,
-                                                              const LinkRequest &request)
+                                                              const LinkRequest &request, bool tellFailure)
 {
     if (ledger().holds(timer) && ledger().heldFrame(timer) != frame) {
         // A caller put another request in place of one still unconfirmed: that one is lost.
@@ -128,7 +130,8 @@ CommandQueue::DirectOutcome CommandQueue::exchangeTransferRequest(int timer, con
     m_heldAnswer = HeldAnswer();
     if (!m_host.send(LinkTransport::request(frame, request).through(1, m_host.transport()->transferWriteTimeoutMs))) {
         ledger().release(timer);
-        reportFrameFailed(timer, frame);
+        if (tellFailure)
+            reportFrameFailed(timer, frame);
         return DirectOutcome::Failed;
     }
     // The link failure handling may have reported it lost meanwhile.
@@ -141,7 +144,8 @@ CommandQueue::DirectOutcome CommandQueue::exchangeTransferRequest(int timer, con
     // Refused: tried again at the next tick, as often as a refused command is.
     if (!ledger().refused(timer))
         return DirectOutcome::Pending;
-    reportFrameFailed(timer, frame);
+    if (tellFailure)
+        reportFrameFailed(timer, frame);
     return DirectOutcome::Failed;
 }
 
@@ -201,8 +205,10 @@ void CommandQueue::sendPreparedWriteHeld()
 void CommandQueue::sendRunWriteHeld()
 {
     if (!countDirectWriteTick(m_timer7)) {
-        m_diDoBacklog.clear(); // the box tells the user that nothing was confirmed
+        // The box tells the user that nothing more was confirmed; each row not taken is told.
+        const bool held = ledger().holds(7);
         dropDirectRequest(7, true);
+        giveUpRunRows(m_setTimer7_index + (held ? 1 : 0), true);
         return;
     }
     const RunWrite flag = m_setTimer7_flag;
@@ -218,22 +224,29 @@ void CommandQueue::sendRunWriteHeld()
     int next = 0;
     while (next < writes.size() && writes.at(next).index < m_setTimer7_index)
         ++next;
-    bool done = next == writes.size();
-    bool failed = false;
-    if (!done) {
+    if (next < writes.size()) {
         const commandframe::RunWrite &write = writes.at(next);
         const QByteArray frame =
             modbus::buildWriteSingleFrame(m_host.station(), quint64(base + write.index), write.value);
+        // Set first: the link failure handling inside the exchange gives up the rows after it.
+        m_setTimer7_index = write.index;
         const DirectOutcome outcome =
-            exchangeTransferRequest(7, frame, LinkRequest{requestkind::DiDoRunWrite, 0});
-        // The run moves on only over a confirmed write; the dispatch's count is not trusted.
-        m_setTimer7_index = outcome == DirectOutcome::Confirmed ? write.index + 1 : write.index;
-        done = outcome == DirectOutcome::Confirmed && next + 1 == writes.size();
-        failed = outcome == DirectOutcome::Failed;
-        if (outcome == DirectOutcome::Pending || (!done && !failed))
+            exchangeTransferRequest(7, frame, LinkRequest{requestkind::DiDoRunWrite, 0}, false);
+        if (outcome == DirectOutcome::Pending)
+            return;
+        // Each row has its own outcome: the run moves on past a row given up, as the hub's
+        // rows all go out; the box comes once, after the last.
+        if (outcome == DirectOutcome::Failed) {
+            m_runRefused = true;
+            giveUpRunRow(frame);
+        }
+        m_setTimer7_index = write.index + 1;
+        if (next + 1 < writes.size())
             return;
     }
-    if (!failed)
+    if (std::exchange(m_runRefused, false))
+        reportWriteFailed(7);
+    else
         emit configDone(flag == RunWrite::DiAssignments ? monitorupdate::ConfigDone::DiRun
                                                         : monitorupdate::ConfigDone::DoRun); // after the last echo
     if (!loadNextDiDoRun())

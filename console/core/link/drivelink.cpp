@@ -85,6 +85,10 @@ public:
     void sendCommandWordNow(int reg, quint16 word) override { m_link.m_commands->sendConfigWordNow(reg, word); }
     QByteArray echoedFrame() const override { return m_link.m_commands->echoedFrame(); }
     void reportWriteFailed(int timer) override { m_link.m_commands->reportWriteFailed(timer); }
+    bool sendRefusedAgain(int timer, int kind, int step) override
+    {
+        return m_link.m_commands->sendRefusedAgain(timer, kind, step);
+    }
     Exchange exchangeTransferRequest(int timer, const QByteArray &frame, const LinkRequest &request) override
     {
         switch (m_link.m_commands->exchangeTransferRequest(timer, frame, request)) {
@@ -145,14 +149,9 @@ DriveLink::DriveLink(ParameterTable &table, const Edition &edition, const QStrin
 
 DriveLink::~DriveLink() = default;
 
-int DriveLink::expectWrite(const void *owner, int timer, const QString &address, quint16 word, int run)
+int DriveLink::expectWrite(const void *owner, int timer, const QString &address, quint16 word)
 {
-    return m_ledger->expect(owner, timer, address, word, run);
-}
-
-int DriveLink::newWriteRun()
-{
-    return m_ledger->newRun();
+    return m_ledger->expect(owner, timer, address, word);
 }
 
 quint16 DriveLink::latestWrittenWord(const void *owner, const QString &address, quint16 fallback) const
@@ -165,12 +164,9 @@ int DriveLink::takeConfirmedWrite(const void *owner, const QString &address)
     return m_ledger->takeConfirmed(owner, address);
 }
 
-QVector<QPair<int, QString>> DriveLink::takeFailedWrites(const void *owner, int timer, const QString &address)
+int DriveLink::takeFailedWrite(const void *owner, int timer, const QString &address)
 {
-    QVector<QPair<int, QString>> failed;
-    for (const WriteLedger::Expected &e : m_ledger->takeFailed(owner, timer, address))
-        failed.append({e.id, e.address});
-    return failed;
+    return m_ledger->takeFailed(owner, timer, address);
 }
 
 void DriveLink::forgetWrites(const void *owner)

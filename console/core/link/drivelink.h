@@ -116,18 +116,16 @@ public:
     // The frame whose reply is being dispatched (hub link).
     QByteArray echoedFrame() const { return m_commands->echoedFrame(); }
     // A window's writes awaiting the drive's word, kept in the write ledger: `owner` awaits
-    // its write of `word` to `address`, just handed to timer `timer` (a run's writes share
-    // `run`, from newWriteRun); writeConfirmed and writeUnconfirmed tell their ends, and the
-    // window takes its entries with takeConfirmedWrite and takeFailedWrites. Numbered.
-    int expectWrite(const void *owner, int timer, const QString &address, quint16 word, int run = 0);
-    int newWriteRun();
+    // its write of `word` to `address`, just handed to timer `timer`; writeConfirmed and
+    // writeUnconfirmed tell each write's end, and the window takes its entry with
+    // takeConfirmedWrite or takeFailedWrite. Numbered.
+    int expectWrite(const void *owner, int timer, const QString &address, quint16 word);
     // The word of `owner`'s latest write of `address` still on its way; `fallback` when none is.
     quint16 latestWrittenWord(const void *owner, const QString &address, quint16 fallback) const;
     // `owner`'s oldest write of `address`, now confirmed, taken: its number, or 0.
     int takeConfirmedWrite(const void *owner, const QString &address);
-    // `owner`'s writes that the failure of timer `timer`'s write to `address` ends: the one
-    // it reports first (its number and register), then the rest of its run.
-    QVector<QPair<int, QString>> takeFailedWrites(const void *owner, int timer, const QString &address);
+    // `owner`'s oldest write of `address` by timer `timer`, now failed, taken: its number, or 0.
+    int takeFailedWrite(const void *owner, int timer, const QString &address);
     void forgetWrites(const void *owner);
     // The oscilloscope's channel contents, written in four steps; on a direct link a
     // transfer whose steps still go out must end first.

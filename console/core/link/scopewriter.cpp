@@ -227,7 +227,8 @@ void ScopeWriter::handleOSC_Data(const QByteArray &reply)
     // Each write is compared with its own frame; on the hub that is the awaited one.
     const QByteArray sent = hub ? echoed : m_oscWriteFrame;
     if (!scopewrites::isEchoOf(sent, reply)) {
-        if (hub)
+        // Refused: it goes again as any refused write does, and has failed only at the limit.
+        if (hub && !m_host.sendRefusedAgain(10, requestkind::ScopeChannelWrite, step))
             m_host.reportWriteFailed(10);
         return;
     }

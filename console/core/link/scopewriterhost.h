@@ -55,6 +55,9 @@ public:
     // The frame whose reply is being dispatched (hub link).
     virtual QByteArray echoedFrame() const = 0;
     virtual void reportWriteFailed(int timer) = 0;
+    // The hub write whose refusal is being dispatched goes again, up to the refusal limit;
+    // false when it is given up.
+    virtual bool sendRefusedAgain(int timer, int kind, int step) = 0;
     // One request of timer `timer` on a direct link, answered inside the exchange or not.
     enum class Exchange { Confirmed, Pending, Failed };
     virtual Exchange exchangeTransferRequest(int timer, const QByteArray &frame,

@@ -11,8 +11,10 @@ QByteArray WriteLedger::answered(int timer, const QByteArray &reply, bool *repea
     const QByteArray frame = m_awaited.takeAnswered(timer, reply, repeated);
     if (timer == 5 && !frame.isEmpty() && !m_commands.isEmpty())
         m_lastCommand = m_commands.takeFirst();
-    if (!frame.isEmpty() && modbus::isWriteRequest(frame) && modbus::confirmsRequest(frame, reply))
+    if (!frame.isEmpty() && modbus::isWriteRequest(frame) && modbus::confirmsRequest(frame, reply)) {
+        m_hubRefusals.remove(frame);
         confirm(timer, frame);
+    }
     return frame;
 }
 
@@ -31,6 +33,7 @@ void WriteLedger::giveUpAll()
     // Their frames are among those given up: no later reply answers them.
     m_commands.clear();
     m_runs.clear();
+    m_hubRefusals.clear();
     m_lostReadBackFrame = m_readBackFrame;
     readBackLost();
 }
@@ -97,20 +100,31 @@ void WriteLedger::runSent(int what, const QVector<QByteArray> &frames, bool fail
     m_runs.append(Run{what, frames.toList(), failed ? State::Refused : State::Sent});
 }
 
-bool WriteLedger::runAnswered(const QByteArray &frame, const QByteArray &reply, int *what, bool *ok)
+bool WriteLedger::runAnswered(const QByteArray &frame, const QByteArray &reply, bool again, int *what,
+                              bool *ok)
 {
     if (m_runs.isEmpty())
         return false;
     Run &run = m_runs.first();
     const int index = run.awaited.indexOf(frame);
     run.awaited.removeAt(index >= 0 ? index : 0);
-    if (!modbus::confirmsRequest(frame, reply))
+    if (again)
+        run.awaited.append(frame);
+    else if (!modbus::confirmsRequest(frame, reply))
         run.state = State::Refused;
     if (!run.awaited.isEmpty())
         return false;
     const Run done = m_runs.takeFirst();
     *what = done.what;
     *ok = done.state != State::Refused;
+    return true;
+}
+
+bool WriteLedger::hubRefused(const QByteArray &frame)
+{
+    if (++m_hubRefusals[frame] < RefusalCount::kLimit)
+        return false;
+    m_hubRefusals.remove(frame);
     return true;
 }
 
@@ -267,9 +281,9 @@ void WriteLedger::directAnswered(const QByteArray &reply, const QByteArray &requ
     confirm(timer, request);
 }
 
-int WriteLedger::expect(const void *owner, int timer, const QString &address, quint16 word, int run)
+int WriteLedger::expect(const void *owner, int timer, const QString &address, quint16 word)
 {
-    m_expected.append(Expected{++m_lastExpected, owner, timer, address.toUpper(), word, run});
+    m_expected.append(Expected{++m_lastExpected, owner, timer, address.toUpper(), word});
     return m_lastExpected;
 }
 
@@ -289,31 +303,14 @@ int WriteLedger::takeConfirmed(const void *owner, const QString &address)
     return 0;
 }
 
-QVector<WriteLedger::Expected> WriteLedger::takeFailed(const void *owner, int timer, const QString &address)
+int WriteLedger::takeFailed(const void *owner, int timer, const QString &address)
 {
-    int found = -1;
-    for (int i = 0; i < m_expected.size() && found < 0; ++i) {
+    for (int i = 0; i < m_expected.size(); ++i) {
         const Expected &e = m_expected.at(i);
         if (e.owner == owner && e.timer == timer && e.address == address.toUpper())
-            found = i;
+            return m_expected.takeAt(i).id;
     }
-    // A run is reported by the register of its last echo, which may be answered already.
-    for (int i = 0; i < m_expected.size() && found < 0; ++i) {
-        const Expected &e = m_expected.at(i);
-        if (e.owner == owner && e.timer == timer && e.run != 0)
-            found = i;
-    }
-    if (found < 0)
-        return {};
-    QVector<Expected> failed{m_expected.takeAt(found)};
-    const int run = failed.first().run;
-    for (int i = 0; run != 0 && i < m_expected.size();) {
-        if (m_expected.at(i).owner == owner && m_expected.at(i).run == run)
-            failed.append(m_expected.takeAt(i));
-        else
-            ++i;
-    }
-    return failed;
+    return 0;
 }
 
 void WriteLedger::forget(const void *owner)
@@ -342,7 +339,14 @@ bool WriteLedger::takeFollowed(int index, const QByteArray &reply, bool *ok)
         return true;
     if (!*ok)
         m_failedGroups.insert(f.group);
-    if (!f.last)
+    if (f.last)
+        m_closedGroups.insert(f.group);
+    // A refused write sent again is answered after those behind it: the group ends with the
+    // last of its writes to be answered, once all of them went out.
+    for (const Followed &other : m_followed)
+        if (other.group == f.group)
+            return false;
+    if (!m_closedGroups.remove(f.group))
         return false;
     *ok = !m_failedGroups.remove(f.group);
     return true;
@@ -356,6 +360,9 @@ void WriteLedger::answerFollowed(const QByteArray &sent, const QByteArray &reply
 
 void WriteLedger::answerFollowed(Writer only, const QByteArray &sent, const QByteArray &reply)
 {
+    // Refused and sent again: the next answer decides.
+    if (m_hubRefusals.contains(sent) && !modbus::confirmsRequest(sent, reply))
+        return;
     for (int i = 0; i < m_followed.size(); ++i) {
         if (m_followed.at(i).writer != only || m_followed.at(i).frame != sent)
             continue;
@@ -372,6 +379,7 @@ void WriteLedger::failFollowed()
     // Taken before a window hears of it: one that writes again at once starts a new list.
     const QList<Followed> lost = std::exchange(m_followed, {});
     m_failedGroups.clear();
+    m_closedGroups.clear();
     for (const Writer writer : {Writer::Scope, Writer::Table}) {
         QSet<int> reported;
         for (const Followed &f : lost) {

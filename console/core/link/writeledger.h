@@ -12,6 +12,7 @@
 #include "commandframes.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -91,9 +92,17 @@ public:
     // A DI/DO run (`what`: its kind) went out as `frames`, each sent already; `failed` when a
     // write of it could not leave.
     void runSent(int what, const QVector<QByteArray> &frames, bool failed);
-    // The reply to the run write `frame`. True when it ends the oldest run on its way: `what`
-    // its kind, `ok` whether the drive echoed every write of it.
-    bool runAnswered(const QByteArray &frame, const QByteArray &reply, int *what, bool *ok);
+    // The reply to the run write `frame`; `again` when the drive refused it and it went out
+    // once more, so the run awaits the new answer. True when it ends the oldest run on its
+    // way: `what` its kind, `ok` whether the drive took every write of it.
+    bool runAnswered(const QByteArray &frame, const QByteArray &reply, bool again, int *what, bool *ok);
+
+    // ---- hub writes the drive refused ----
+    // The drive refused the hub write `frame` once more: false while it may go again, true at
+    // the refusal limit, when it is given up (the same limit as a refused command's).
+    bool hubRefused(const QByteArray &frame);
+    // `frame` goes no more: its refusals are forgotten.
+    void hubRefusalsEnd(const QByteArray &frame) { m_hubRefusals.remove(frame); }
 
     // ---- writes the link gave up ----
     // The link broke: every frame still awaited is given up, in order of sending, with the
@@ -145,9 +154,8 @@ public:
 
     // ---- writes a window awaits the drive's word on ----
     // `owner` awaits the drive's word on its write of `word` to `address`, just handed to
-    // writer `timer`; the writes of one run share `run` (0: a write of its own). Its number.
-    int expect(const void *owner, int timer, const QString &address, quint16 word, int run = 0);
-    int newRun() { return ++m_lastRun; }
+    // writer `timer`. Its number.
+    int expect(const void *owner, int timer, const QString &address, quint16 word);
     // The word of `owner`'s latest write of `address` still awaited; `fallback` when none is.
     quint16 latestWord(const void *owner, const QString &address, quint16 fallback) const;
     // The drive confirmed a write of `address`: `owner`'s oldest awaited write of it, taken;
@@ -160,12 +168,10 @@ public:
         int timer;
         QString address;
         quint16 word;
-        int run;
     };
-    // Writer `timer`'s write of `address` failed: `owner`'s write it ends, first, and the rest
-    // of its run, taken. A run is reported once, by any of its registers, and leaves the
-    // writes after a failed one unsent.
-    QVector<Expected> takeFailed(const void *owner, int timer, const QString &address);
+    // Writer `timer`'s write of `address` failed: `owner`'s oldest awaited write of it, taken;
+    // its number, or 0. Each write of a run has its own outcome.
+    int takeFailed(const void *owner, int timer, const QString &address);
     // `owner` is gone: its writes are no longer awaited.
     void forget(const void *owner);
 
@@ -187,7 +193,7 @@ public:
     Q_ENUM(Writer)
     // `writer` follows `frame`, on its way or about to leave; `what` comes back with its
     // outcome. The writes of one group (the oscilloscope's four channel contents) end
-    // together with the last of them, failed when any of them failed.
+    // together once every one of them is answered, failed when any of them failed.
     void follow(Writer writer, const QByteArray &frame, int what, int group = 0,
                 bool lastOfGroup = true);
     int newGroup() { return ++m_lastGroup; }
@@ -254,9 +260,12 @@ private:
 
     QList<Expected> m_expected;
     int m_lastExpected = 0;
-    int m_lastRun = 0;
+    // Refusals so far of each hub write sent again after the drive refused it.
+    QHash<QByteArray, int> m_hubRefusals;
     QList<Followed> m_followed;
     QSet<int> m_failedGroups;
+    // Groups whose last write has gone out and been answered.
+    QSet<int> m_closedGroups;
     int m_lastGroup = 0;
     QList<QPair<QString, int>> m_readBacks;
     QPair<QString, int> m_readBackInFlight;
