@@ -503,12 +503,12 @@ void CommandQueue::giveUpRunRow(const QByteArray &frame)
 void CommandQueue::giveUpRunRows(int from, bool backlogToo)
 {
     const linkprofile::LinkProfile &profile = m_host.profile();
-    const auto giveUp = [&](RunWrite flag, const QString &data, const QString &rowFlags, int from) {
+    const auto giveUp = [&](RunWrite flag, const QString &data, const QString &rowFlags, int firstRow) {
         if (flag != RunWrite::DiAssignments && flag != RunWrite::DoFunctions)
             return;
         const int base = profile.address(flag == RunWrite::DiAssignments ? Reg::DiAssignFirst : Reg::DoRunFirst);
         for (const commandframe::RunWrite &write : commandframe::runWrites(data, rowFlags))
-            if (write.index >= from)
+            if (write.index >= firstRow)
                 ledger().settle(7, QStringLiteral("%1").arg(base + write.index, 4, 16, QLatin1Char('0')).toUpper(),
                                 WriteLedger::Fate::GivenUp);
     };
