@@ -113,6 +113,20 @@ private:
         return QString();
     }
     QString said() const { return boxes.texts.join(QLatin1Char('|')); }
+    // The end of writer `timer`'s write to `address`, after which the drive holds `held`: it
+    // lands with no box, or it is given up with the one box `box` and the drive keeps its word.
+    void writeEnds(bool lands, const QString &address, const QString &held, int timer, const QString &box)
+    {
+        if (lands) {
+            QTRY_VERIFY_WITH_TIMEOUT(reg(address) == held || !boxes.texts.isEmpty(), kWait);
+            QCOMPARE(said(), QString());
+            QTRY_COMPARE_WITH_TIMEOUT(table()->link()->awaitedEchoes()->pending(timer), 0, kWait);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty() || reg(address) != held, kWait);
+            QCOMPARE(reg(address), held);
+            QCOMPARE(said(), box);
+        }
+    }
 };
 
 void TstE2eRefused::initTestCase()
@@ -261,15 +275,9 @@ void TstE2eRefused::alarmMaskRefused()
     QVERIFY(!box->isChecked());
 
     const QString held = lands ? QStringLiteral("0004") : QStringLiteral("0000");
-    if (lands) {
-        QTRY_VERIFY_WITH_TIMEOUT(reg(mask) == held || !boxes.texts.isEmpty(), kWait);
-        QCOMPARE(said(), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(table()->link()->awaitedEchoes()->pending(8), 0, kWait);
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty() || reg(mask) != held, kWait);
-        QCOMPARE(reg(mask), held);
-        QCOMPARE(said(), kConfigBox);
-    }
+    writeEnds(lands, mask, held, 8, kConfigBox);
+    if (QTest::currentTestFailed())
+        return;
     // The box shows the drive's word.
     QTRY_COMPARE_WITH_TIMEOUT(box->isChecked(), !lands, kWait);
     QTRY_COMPARE_WITH_TIMEOUT(cellDisagrees(mask, held), QString(), kWait);
@@ -302,15 +310,9 @@ void TstE2eRefused::tableCellRefused()
     QTest::keyClick(editor, Qt::Key_Enter);
 
     const QString held = lands ? QStringLiteral("00DF") : QStringLiteral("007B");
-    if (lands) {
-        QTRY_VERIFY_WITH_TIMEOUT(reg(address) == held || !boxes.texts.isEmpty(), kWait);
-        QCOMPARE(said(), QString());
-        QTRY_COMPARE_WITH_TIMEOUT(table()->link()->awaitedEchoes()->pending(6), 0, kWait);
-    } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!boxes.texts.isEmpty() || reg(address) != held, kWait);
-        QCOMPARE(reg(address), held);
-        QCOMPARE(said(), kCellBox);
-    }
+    writeEnds(lands, address, held, 6, kCellBox);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE_WITH_TIMEOUT(cellDisagrees(address, held), QString(), kWait);
     lineGoesOn(lands ? kSettleRequests : kLaterRequests);
     QCOMPARE(said(), lands ? QString() : kCellBox);

@@ -247,42 +247,39 @@ void TestLinkUnits::messagesSplit()
 void TestLinkUnits::replyChecks_data()
 {
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<bool>("single");
     QTest::addColumn<int>("words");
     QTest::addColumn<bool>("save");
     QTest::addColumn<bool>("filter");
     QTest::addColumn<bool>("off");
     QTest::addColumn<bool>("on");
 
-    QTest::newRow("read of 3") << QByteArray(":010306000000000000F6\r\n") << false << 3 << false
+    QTest::newRow("read of 3") << QByteArray(":010306000000000000F6\r\n") << 3 << false
                                << false << false << false;
-    QTest::newRow("odd byte count halves down") << QByteArray(":010307") << false << 3 << false
+    QTest::newRow("odd byte count halves down") << QByteArray(":010307") << 3 << false
                                                 << false << false << false;
-    QTest::newRow("save echo") << QByteArray(":010610C00055D4\r\n") << true << 8 << true
+    QTest::newRow("save echo") << QByteArray(":010610C00055D4\r\n") << 8 << true
                                << false << false << false;
-    QTest::newRow("filter echo") << QByteArray(":0106103500056F\r\n") << true << 8 << false
+    QTest::newRow("filter echo") << QByteArray(":0106103500056F\r\n") << 8 << false
                                  << true << false << false;
-    QTest::newRow("enable off") << QByteArray(":0106105A00018E\r\n") << true << 8 << false
+    QTest::newRow("enable off") << QByteArray(":0106105A00018E\r\n") << 8 << false
                                 << false << true << false;
-    QTest::newRow("enable on") << QByteArray(":0106105A000A85\r\n") << true << 8 << false
+    QTest::newRow("enable on") << QByteArray(":0106105A000A85\r\n") << 8 << false
                                << false << false << true;
-    QTest::newRow("short reply fails all") << QByteArray(":01") << false << 0 << false << false
+    QTest::newRow("short reply fails all") << QByteArray(":01") << 0 << false << false
                                            << false << false;
-    QTest::newRow("no hex count") << QByteArray(":0103ZZ") << false << 0 << false << false
+    QTest::newRow("no hex count") << QByteArray(":0103ZZ") << 0 << false << false
                                   << false << false;
 }
 
 void TestLinkUnits::replyChecks()
 {
     QFETCH(QByteArray, reply);
-    QFETCH(bool, single);
     QFETCH(int, words);
     QFETCH(bool, save);
     QFETCH(bool, filter);
     QFETCH(bool, off);
     QFETCH(bool, on);
     const linkprofile::LinkProfile &link = Edition::dualAxis().link;
-    QCOMPARE(replycheck::isWriteSingleReply(reply), single);
     QCOMPARE(replycheck::replyWordCount(reply), words);
     QCOMPARE(replycheck::checkIsSave(link, reply), save);
     QCOMPARE(replycheck::checkDIxInputFilterRespondTime(link, reply), filter);

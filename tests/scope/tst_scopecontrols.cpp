@@ -41,6 +41,17 @@
 
 namespace {
 
+// The echo of a request with the digit `at` places after the colon changed to `digit`: a drive
+// that answers another value.
+std::function<QByteArray(const QByteArray &)> echoWithDigit(int at, char digit)
+{
+    return [at, digit](const QByteArray &request) {
+        QByteArray reply = ScriptedHub::replyFor(request);
+        reply[reply.indexOf(':') + at] = digit;
+        return ScriptedHub::withFreshLrc(reply);
+    };
+}
+
 QString titleWith(const QString &message)
 {
     return QStringLiteral("示波器") + QString(38, QLatin1Char(' ')) + message;
@@ -314,12 +325,7 @@ void TestScopeControls::contentsRefusedEchoTriedAgain()
     QTest::mouseClick(scope()->m_cureConfigOkQPushButton, Qt::LeftButton);
     answer(1, 3);
     QTRY_COMPARE_WITH_TIMEOUT(m_hub->controls("#03").size(), 4, 10000);
-    const auto wrongEcho = [](const QByteArray &request) {
-        QByteArray reply = ScriptedHub::replyFor(request);
-        reply[reply.indexOf(':') + 12] = '5';
-        return ScriptedHub::withFreshLrc(reply);
-    };
-    refuseLatestCommand(*m_hub, refusals, givenUp, wrongEcho);
+    refuseLatestCommand(*m_hub, refusals, givenUp, echoWithDigit(12, '5'));
     if (QTest::currentTestFailed())
         return;
     if (!givenUp) {
@@ -569,12 +575,8 @@ void TestScopeControls::curveTestWrongEchoTriedAgain()
     QTest::mouseClick(scope()->m_cureRecordCheckBox, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     QCOMPARE(regAndValue(commands().first()), written(commandWord, 0x8005));
-    const auto wrongEcho = [](const QByteArray &request) {
-        QByteArray reply = ScriptedHub::replyFor(request);
-        reply[reply.indexOf(':') + 9] = '0'; // the echoed word reads 0005, not 8005
-        return ScriptedHub::withFreshLrc(reply);
-    };
-    refuseLatestCommand(*m_hub, refusals, givenUp, wrongEcho);
+    // The echoed word reads 0005, not 8005.
+    refuseLatestCommand(*m_hub, refusals, givenUp, echoWithDigit(9, '0'));
     if (QTest::currentTestFailed())
         return;
     if (!givenUp) {

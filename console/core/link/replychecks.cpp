@@ -80,11 +80,6 @@ ReplyFault replyFault(const QByteArray &request, const QByteArray &reply)
     return ReplyFault::None;
 }
 
-bool isWriteSingleReply(const QByteArray &reply)
-{
-    return fieldIs(reply, 3, "06");
-}
-
 int replyWordCount(const QByteArray &reply)
 {
     if (reply.size() < 7)

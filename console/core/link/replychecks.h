@@ -19,7 +19,6 @@ enum class ReplyFault { None, Checksum, Station, Function, ByteCount };
 // console runs without telling it.
 ReplyFault replyFault(const QByteArray &request, const QByteArray &reply);
 
-bool isWriteSingleReply(const QByteArray &reply);   // function "06"
 int replyWordCount(const QByteArray &reply);        // byte count of an 03 reply, halved
 // The prepared write the reply must repeat: flag 1 the whole one-register frame, flag 2 the
 // first nine characters of the two-register frame, else positions 5-12 equal the

@@ -95,7 +95,6 @@ void takeReply(const QByteArray &message, const QString &sent)
     if (replycheck::replyFault(requestFrame, frame) != replycheck::ReplyFault::None)
         return;
     check(frame.startsWith(':') && frame.mid(1, 2).toUpper() == requestFrame.mid(1, 2).toUpper());
-    replycheck::isWriteSingleReply(frame);
     // An accepted read carries every word it asked for.
     const int words = frame.mid(3, 2) == "03" ? replycheck::replyWordCount(frame) : 0;
     for (int k = -1; k <= words; ++k) {
