@@ -329,6 +329,7 @@ Verdict ReplyGate::judge(const QByteArray &reply, qint64 nowMs, bool answerFollo
     Station &s = m_stations[stationOf(reply)];
     s.lastFrame = reply;
     s.lastAsked = m_matched;
+    s.lastDoubtful = verdict == Verdict::Doubtful;
     return verdict;
 }
 
@@ -502,12 +503,14 @@ Verdict ReplyGate::judgeFrame(const QByteArray &reply, qint64 nowMs, bool answer
         awaitLateAnswers(i, nowMs);
         const Send answered = m_unanswered.takeAt(i);
         // The station's last frame again, word for word, though it answered another
-        // request: the new request's answer may still follow this copy. Not once its answers
-        // are regular: a drive whose registers read alike answers alike, and a question after
-        // each such answer would only shift the questions from one answer to the next.
+        // request, or was doubtful: the new request's answer may still follow this copy. Not
+        // once its answers are regular, if that frame was an answer: a drive whose registers
+        // read alike answers alike, and a question after each such answer would only shift
+        // the questions from one answer to the next.
         const Station &st = m_stations.value(station);
-        if (reply == st.lastFrame && !st.lastAsked.isEmpty() && st.lastAsked != m_current
-            && st.regular < kRegularAnswers && !questionFor(m_current, m_current).isEmpty()) {
+        if (reply == st.lastFrame && st.lastAsked != m_current
+            && (st.lastAsked.isEmpty() ? st.lastDoubtful : st.regular < kRegularAnswers)
+            && !questionFor(m_current, m_current).isEmpty()) {
             m_held = reply;
             m_heldForSettle = true;
             m_holdMs = 0;

@@ -24,7 +24,8 @@
 // one of their shape still waits them out, as a drive answering out of order may answer the
 // question first. Answers regular again for a while, the station's repeats are forgotten. Till
 // then the same question settles an answer that repeats, word for word, the station's last frame
-// to another request: a drive that sends its previous reply again in front of each new one
+// to another request, and always one repeating a doubtful frame taken for no request: a
+// drive that sends its previous reply again in front of each new one
 // sends the new one before the question's answer, and the last frame of the request's
 // shape before that answer is the answer.
 
@@ -175,6 +176,7 @@ private:
         bool lastFrameOdd = false;
         QByteArray lastFrame;  // its last frame
         QByteArray lastAsked;  // the request that frame was taken to answer; empty: none
+        bool lastDoubtful = false; // that frame was doubtful
         int regular = 0;       // answers since its last frame answering nothing
         QByteArray widest;     // the read of most registers it has answered
     };

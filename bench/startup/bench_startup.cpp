@@ -51,7 +51,6 @@ public:
     bool refuseWhileDescriptionShown() override { return false; }
     bool holdsEditedCell(const QString &) const override { return false; }
     void setReadOnlyValue(const QString &, const QString &) override {}
-    void finishTableWrite(int, bool) override {}
 };
 
 // Runs events until `done` or `ms` pass; the seconds it took, or -1.

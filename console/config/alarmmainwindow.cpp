@@ -87,7 +87,7 @@ AlarmMainWindow::AlarmMainWindow(QWidget *parent)
     setWindowModality(Qt::NonModal);
     tableView->setStyleSheet(QStringLiteral("background-color: rgb(255,250,250);"));
     if (MainWindow *l = tableWindow()) {
-        connect(l->link(), &DriveLink::writeUnconfirmed, this, &AlarmMainWindow::showWriteFailed);
+        connect(l->link(), &DriveLink::writeEnded, this, &AlarmMainWindow::showWriteFailed);
         // A mask write lost on its way is read back into the table: the boxes follow.
         connect(l->link(), &DriveLink::registerReadBack, this, &AlarmMainWindow::showReadBack);
     }
@@ -341,8 +341,12 @@ void AlarmMainWindow::set_timer1()
     m_titleTimer->stop();
 }
 
-void AlarmMainWindow::showWriteFailed(int timer, const QString &address)
+void AlarmMainWindow::showWriteFailed(const WriteOutcome &outcome)
 {
+    if (outcome.confirmed() || outcome.writer != WriteLedger::Writer::Link)
+        return;
+    const int timer = outcome.timer;
+    const QString &address = outcome.address;
     if (timer == 9)
         flashTitle(this, m_titleTimer, kTitle, Edition::current().config.noticeBlanks.alarmRefresh,
                    QStringLiteral("刷新失败"));

@@ -11,6 +11,7 @@
 
 #include "configwords.h"
 
+struct WriteOutcome;
 class ConfirmedWrites;
 class QCheckBox;
 class QLCDNumber;
@@ -107,7 +108,7 @@ private:
     void showOnLcd(QLCDNumber *lcd, const QString &text);
     void maskBoxClicked(QCheckBox *box, bool ticked, int bit, const QString &reg);
     void selectAllClicked(QCheckBox *box, bool ticked, int group);
-    void showWriteFailed(int timer, const QString &address);
+    void showWriteFailed(const WriteOutcome &outcome);
     // The table holds the drive's word of a register read back after a lost write.
     void showReadBack(const QString &address);
     void checkWarningMaskInTable();

@@ -6,9 +6,7 @@ ConfirmedWrites::ConfirmedWrites(DriveLink *link, QObject *parent) : QObject(par
 {
     if (!link)
         return;
-    connect(link, &DriveLink::writeConfirmed, this,
-            [this](int, const QString &address, const QString &digits) { takeEcho(address, digits); });
-    connect(link, &DriveLink::writeUnconfirmed, this, &ConfirmedWrites::takeFailure);
+    connect(link, &DriveLink::writeEnded, this, &ConfirmedWrites::takeOutcome);
 }
 
 ConfirmedWrites::~ConfirmedWrites()
@@ -28,16 +26,10 @@ quint16 ConfirmedWrites::latestWord(const QString &address, quint16 fallback) co
     return m_link ? m_link->latestWrittenWord(this, address, fallback) : fallback;
 }
 
-void ConfirmedWrites::takeEcho(const QString &address, const QString &digits)
+void ConfirmedWrites::takeOutcome(const WriteOutcome &outcome)
 {
-    const int id = m_link ? m_link->takeConfirmedWrite(this, address) : 0;
-    if (const Answer answer = m_answers.take(id))
-        answer(address, digits);
-}
-
-void ConfirmedWrites::takeFailure(int timer, const QString &address)
-{
-    const int id = m_link ? m_link->takeFailedWrite(this, timer, address) : 0;
-    if (const Answer answer = m_answers.take(id))
-        answer(address, QString());
+    if (outcome.owner != this)
+        return;
+    if (const Answer answer = m_answers.take(outcome.id))
+        answer(outcome.address, outcome.confirmed() ? outcome.digits : QString());
 }

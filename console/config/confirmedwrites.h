@@ -13,6 +13,7 @@
 #include <functional>
 
 class DriveLink;
+struct WriteOutcome;
 
 class ConfirmedWrites : public QObject
 {
@@ -31,8 +32,7 @@ public:
     quint16 latestWord(const QString &address, quint16 fallback) const;
 
 private:
-    void takeEcho(const QString &address, const QString &digits);
-    void takeFailure(int timer, const QString &address);
+    void takeOutcome(const WriteOutcome &outcome);
 
     QPointer<DriveLink> m_link;
     // The answer of each awaited write, by its ledger number.

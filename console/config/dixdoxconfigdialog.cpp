@@ -75,7 +75,7 @@ DixDoxConfigDialog::DixDoxConfigDialog(MainWindow1 *monitor, QWidget *parent)
             &DixDoxConfigDialog::recSignal_to_dixDoxConfig);
     m_confirmed = new ConfirmedWrites(tableWindow() ? tableWindow()->link() : nullptr, this);
     if (MainWindow *l = tableWindow()) {
-        connect(l->link(), &DriveLink::writeUnconfirmed, this, &DixDoxConfigDialog::showWriteFailed);
+        connect(l->link(), &DriveLink::writeEnded, this, &DixDoxConfigDialog::showWriteFailed);
         connect(l->link(), &DriveLink::diDoAssignmentsRead, this, &DixDoxConfigDialog::showDriveValues);
         // A write lost on its way is read back into the table: the controls follow.
         connect(l->link(), &DriveLink::registerReadBack, this, &DixDoxConfigDialog::showReadBack);
@@ -582,8 +582,12 @@ void DixDoxConfigDialog::sendFilterTime()
     l->link()->queueCommand(request);
 }
 
-void DixDoxConfigDialog::showWriteFailed(int timer, const QString &address)
+void DixDoxConfigDialog::showWriteFailed(const WriteOutcome &outcome)
 {
+    if (outcome.confirmed() || outcome.writer != WriteLedger::Writer::Link)
+        return;
+    const int timer = outcome.timer;
+    const QString &address = outcome.address;
     const ConfigLists::NoticeBlanks &blanks = Edition::current().config.noticeBlanks;
     const Part part = partOf(address);
     if (timer == 7 && part == Part::DiAssignments)

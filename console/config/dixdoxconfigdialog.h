@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QString>
 
+struct WriteOutcome;
 class ConfirmedWrites;
 class QCheckBox;
 class QComboBox;
@@ -106,7 +107,7 @@ private:
     void showTableCommandBits();
     void showTableStartMode();
     void showFilterTime();
-    void showWriteFailed(int timer, const QString &address);
+    void showWriteFailed(const WriteOutcome &outcome);
     // The table holds the drive's word of a register read back after a lost write.
     void showReadBack(const QString &address);
     // Which of the window's controls show a register.

@@ -42,7 +42,7 @@ operationModeDialog::operationModeDialog(MainWindow1 *owner)
         b->setStyleSheet(QStringLiteral("background-color:rgb(220, 220, 220);"));
     m_confirmed = new ConfirmedWrites(owner->m_MainWindow ? owner->m_MainWindow->link() : nullptr, this);
     if (owner->m_MainWindow) {
-        connect(owner->m_MainWindow->link(), &DriveLink::writeUnconfirmed, this,
+        connect(owner->m_MainWindow->link(), &DriveLink::writeEnded, this,
                 &operationModeDialog::showWriteFailed);
         // A mode write lost on its way is read back: the dialog shows the drive's mode.
         connect(owner->m_MainWindow->link(), &DriveLink::registerReadBack, this,
@@ -220,8 +220,12 @@ void operationModeDialog::showApplied()
     flashTitle(this, m_titleTimer, kTitle, 13, QStringLiteral("应用成功"));
 }
 
-void operationModeDialog::showWriteFailed(int timer, const QString &address)
+void operationModeDialog::showWriteFailed(const WriteOutcome &outcome)
 {
+    if (outcome.confirmed() || outcome.writer != WriteLedger::Writer::Link)
+        return;
+    const int timer = outcome.timer;
+    const QString &address = outcome.address;
     if (timer == 5 && address == Edition::current().link.reg(linkprofile::Reg::WorkMode))
         flashTitle(this, m_titleTimer, kTitle, 13, QStringLiteral("应用失败"));
 }

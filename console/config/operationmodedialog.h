@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QVector>
 
+struct WriteOutcome;
 class ConfirmedWrites;
 class QCheckBox;
 class QLabel;
@@ -68,7 +69,7 @@ private:
     void buildForm();
     void highlightMode(int mode);
     void chooseDirection(bool cw);
-    void showWriteFailed(int timer, const QString &address);
+    void showWriteFailed(const WriteOutcome &outcome);
     // The drive's word of a register read back after a lost write.
     void showReadBack(const QString &address, const QString &hex);
     // The drive confirmed `value`: the monitor's label and the table show it.

@@ -25,6 +25,7 @@
 #include "scopelink.h"
 #include "scopesamples.h"
 
+struct WriteOutcome;
 class QAction;
 class QCheckBox;
 class QLCDNumber;
@@ -247,9 +248,9 @@ public:
     // The write of set-point kind 1 to 6 with the entered decimal text, as a pending command of
     // the table window's command timer; the caller has passed the busy guard.
     void requestSetpointWrite(int kind, const QString &text);
-    // Entry writes sent and not yet confirmed by the drive.
-    monitorwrites::AwaitedWrites m_awaitedWrites;
-    QTimer *m_writeDeadlineTimer = nullptr;
+    // Entry writes handed to the link whose outcome the write ledger has not told yet, by
+    // their ledger id.
+    QMap<int, monitorwrites::Write> m_awaitedWrites;
 
     // Oscilloscope sample buffers (console/monitor/mainwindow1_scope.cpp): the CAN stream's
     // vectors, factors, recording length and pause flag, and the test-data read's points.
@@ -396,11 +397,9 @@ private:
                     long long value);
     // A register the link read back after losing its write: its box and gauge show it.
     void showReadBack(const QString &address, const QString &hex);
-    // A reply of any link: the echo confirms the oldest write it matches.
-    void takeWriteEcho(const QByteArray &reply);
-    // The link gave up the write to `address` (refused at its limit, lost or of unknown fate).
-    void failWriteTo(int timer, const QString &address);
-    void expireWrites();
+    // The ledger told how an entry write ended: confirmed, or refused at its limit, lost or
+    // of unknown fate.
+    void takeWriteOutcome(const WriteOutcome &outcome);
     void failAwaitedWrites();
     void finishWrite(const monitorwrites::Write &write, bool confirmed);
     // A set-point the monitor refused or the drive did not take: its box shows the drive's set
@@ -415,7 +414,6 @@ private:
     void setGaugeLimit(bool current, long long value);
     // Register 101C's work mode and direction as the table shows them.
     setpointentry::WorkModeChoice tableWorkMode() const;
-    QElapsedTimer m_writeClock;
 
     OscSettingsView *m_oscSettingsView = nullptr;
     class OSC_MAIN *scopeWindow() const;

@@ -25,6 +25,8 @@
 #include <QStandardItemModel>
 #include <QTimer>
 
+#include <utility>
+
 using linkprofile::Reg;
 using monitorwrites::Write;
 using setpointentry::EntryStep;
@@ -38,17 +40,11 @@ const char *const FailedStyle = "color: rgb(255, 0, 0);";
 
 void MainWindow1::initEntryWrites()
 {
-    m_writeClock.start();
-    m_writeDeadlineTimer = new QTimer(this);
-    m_writeDeadlineTimer->setInterval(250);
-    connect(m_writeDeadlineTimer, &QTimer::timeout, this, &MainWindow1::expireWrites);
     if (m_MainWindow) {
-        connect(m_MainWindow->link(), &DriveLink::hubReplyDispatched, this, &MainWindow1::takeWriteEcho);
-        connect(m_MainWindow->link(), &DriveLink::directReplyDispatched, this, &MainWindow1::takeWriteEcho);
         connect(m_MainWindow->link(), &DriveLink::registerReadBack, this, &MainWindow1::showReadBack);
         // A refused write is tried again on every link: it has failed only once the link gives
         // it up, or its echo could still land after the window said it failed.
-        connect(m_MainWindow->link(), &DriveLink::writeUnconfirmed, this, &MainWindow1::failWriteTo);
+        connect(m_MainWindow->link(), &DriveLink::writeEnded, this, &MainWindow1::takeWriteOutcome);
     }
 }
 
@@ -331,53 +327,34 @@ void MainWindow1::sendSingleWrite(int field, const QString &address, long long v
 void MainWindow1::awaitWrite(int field, const QByteArray &frame, const QString &address,
                              const QString &tableText, long long value)
 {
-    if (frame.isEmpty())
+    if (frame.isEmpty() || !m_MainWindow)
         return;
     Write write;
     write.field = field;
-    write.echo = monitorwrites::echoOf(frame);
     write.address = address;
     write.tableText = tableText;
     write.value = value;
-    write.sentAtMs = m_writeClock.elapsed();
-    m_awaitedWrites.add(write);
-    if (!m_writeDeadlineTimer->isActive())
-        m_writeDeadlineTimer->start();
+    const bool setpoint = field >= monitorwrites::Setpoint1 && field <= monitorwrites::Setpoint6;
+    // Only an outcome of this very frame is this write's: the ledger pairs it with its reply.
+    const int id = m_MainWindow->link()->expectWrite(this, setpoint ? 5 : 6, address, quint16(value), frame,
+                                                     WriteLedger::kLastResortMs);
+    m_awaitedWrites.insert(id, write);
 }
 
-void MainWindow1::takeWriteEcho(const QByteArray &reply)
+void MainWindow1::takeWriteOutcome(const WriteOutcome &outcome)
 {
-    Write write;
-    if (m_awaitedWrites.take(reply, &write))
-        finishWrite(write, true);
-    if (m_awaitedWrites.isEmpty())
-        m_writeDeadlineTimer->stop();
-}
-
-void MainWindow1::failWriteTo(int timer, const QString &address)
-{
-    Q_UNUSED(timer)
-    Write write;
-    if (m_awaitedWrites.takeOldestTo(address, &write))
-        finishWrite(write, false);
-    if (m_awaitedWrites.isEmpty())
-        m_writeDeadlineTimer->stop();
-}
-
-void MainWindow1::expireWrites()
-{
-    for (const Write &write : m_awaitedWrites.takeExpired(m_writeClock.elapsed()))
-        finishWrite(write, false);
-    if (m_awaitedWrites.isEmpty())
-        m_writeDeadlineTimer->stop();
+    if (outcome.owner != this || !m_awaitedWrites.contains(outcome.id))
+        return;
+    finishWrite(m_awaitedWrites.take(outcome.id), outcome.confirmed());
 }
 
 void MainWindow1::failAwaitedWrites()
 {
-    for (const Write &write : m_awaitedWrites.takeAll())
+    // Lost with the link: their records go, so that no later word of the link ends them twice.
+    if (m_MainWindow)
+        m_MainWindow->link()->forgetWrites(this);
+    for (const Write &write : std::exchange(m_awaitedWrites, {}))
         finishWrite(write, false);
-    if (m_writeDeadlineTimer)
-        m_writeDeadlineTimer->stop();
 }
 
 void MainWindow1::finishWrite(const Write &write, bool confirmed)

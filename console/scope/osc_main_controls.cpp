@@ -79,7 +79,10 @@ void OSC_MAIN::connectLink()
     }
     l->canStream()->setScopeMode(false);
     l->canStream()->setVout5Is16Bit(true);
-    connect(l->link(), &DriveLink::scopeWriteFinished, this, &OSC_MAIN::scopeWriteFinished);
+    connect(l->link(), &DriveLink::writeEnded, this, [this](const WriteOutcome &outcome) {
+        if (outcome.writer == WriteLedger::Writer::Scope)
+            scopeWriteFinished(outcome.what, outcome.confirmed());
+    });
     monitor()->setOscSettingsView(this);
 }
 

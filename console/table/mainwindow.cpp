@@ -54,6 +54,10 @@ MainWindow::MainWindow(MainWindow1 *owner, QWidget *parent, QString tableFile, P
     m_parameterTable.setMessageSink(m_sink);
     m_linkSink.reset(new TableWindowLinkSink(this));
     m_link->setSink(m_linkSink.data());
+    connect(m_link, &DriveLink::writeEnded, this, [this](const WriteOutcome &outcome) {
+        if (outcome.writer == WriteLedger::Writer::Table)
+            finishTableWrite(outcome.what, outcome.confirmed());
+    });
     // The transfer bar and the note field follow the table transfer.
     TableWindowLinkSink *bar = m_linkSink.data();
     TableTransfer *transfer = m_link->tableTransfer();

@@ -115,8 +115,3 @@ void TableWindowLinkSink::setReadOnlyValue(const QString &address, const QString
 {
     m_window->setReadOnlyValue(address, value);
 }
-
-void TableWindowLinkSink::finishTableWrite(int id, bool confirmed)
-{
-    m_window->finishTableWrite(id, confirmed);
-}

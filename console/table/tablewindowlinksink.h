@@ -33,7 +33,6 @@ public:
     bool refuseWhileDescriptionShown() override;
     bool holdsEditedCell(const QString &address) const override;
     void setReadOnlyValue(const QString &address, const QString &value) override;
-    void finishTableWrite(int id, bool confirmed) override;
 
     // The transfer bar and the note field, as the table transfer's signals move them.
     void showTransferProgress(const QString &label, const QString &stopText, int maximum);

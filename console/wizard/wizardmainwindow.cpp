@@ -46,11 +46,8 @@ WizardMainWindow::WizardMainWindow(MainWindow *owner)
     m_driveReadGiveUp->setSingleShot(true);
     connect(m_driveReadGiveUp, &QTimer::timeout, this, &WizardMainWindow::finishDriveRead);
     if (m_owner) {
-        connect(m_owner->link(), &DriveLink::hubReplyDispatched, this, &WizardMainWindow::takeWriteEcho);
-        connect(m_owner->link(), &DriveLink::writeUnconfirmed, this, &WizardMainWindow::takeBackWrite);
+        connect(m_owner->link(), &DriveLink::writeEnded, this, &WizardMainWindow::takeWriteOutcome);
         connect(m_owner->link(), &DriveLink::registerReadBack, this, &WizardMainWindow::takeDriveRead);
-        connect(m_owner->link(), &DriveLink::hubReplyDispatched, this, [this] { followEnableEcho(); });
-        connect(m_owner->link(), &DriveLink::directReplyDispatched, this, [this] { followEnableEcho(); });
     }
 
     for (const QList<QLineEdit *> &edits : qAsConst(m_form.readOuts))

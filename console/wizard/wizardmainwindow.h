@@ -23,6 +23,7 @@ namespace wizardreg {
 inline uint qHash(Field field, uint seed = 0) noexcept { return ::qHash(int(field), seed); }
 } // namespace wizardreg
 
+struct WriteOutcome;
 class MainWindow;
 class QComboBox;
 class QDoubleSpinBox;
@@ -278,9 +279,8 @@ private:
     enum WriteKind { UserWrite, TestWrite, RestoreWrite };
     bool writeRegister(Field field, const QString &text, QObject *flagKey = nullptr,
                        WriteKind kind = UserWrite);
-    // The hub's reply to the write awaited longest with this frame: its echo settles it.
-    void takeWriteEcho(const QByteArray &reply);
-    void takeBackWrite(int timer, const QString &address);
+    // The link's outcome of a write: the wizard's own, or the enable command's.
+    void takeWriteOutcome(const WriteOutcome &outcome);
     // Writes the field when its flag is set; the flag is cleared only when the write went out,
     // and set again when the drive refuses it or never answers.
     void writeFlagged(QObject *flagKey, Field field, const QString &text, WriteKind kind = UserWrite);
@@ -301,8 +301,10 @@ private:
     void restoreWholeRun();
     void putBack(const QMap<Field, QString> &values, const QSet<Field> &fromTable, bool thenSave);
     void finishRestore();
-    // The enable switch follows the drive's echo of the enable command.
+    // The enable switch follows the drive's echo of the enable command: on when the drive now
+    // holds the enable word; without it, as the table shows the start mode.
     void followEnableEcho();
+    void followEnableEcho(bool on);
     // A change by the user; a field that showed a drive value out of its range now holds the
     // user's own.
     void setChanged(QObject *field)
@@ -349,6 +351,7 @@ private:
     // Writes handed to the hub whose echo has not come yet, oldest first.
     struct AwaitedWrite
     {
+        int id = 0; // the write ledger's record of it
         QString address;
         QByteArray frame;
         QObject *flagKey = nullptr;
@@ -358,6 +361,8 @@ private:
         WriteKind kind = UserWrite;
     };
     QList<AwaitedWrite> m_awaitedWrites;
+    // The drive kept its value of `write`: refused at the limit, lost or of unknown fate.
+    void takeBackWrite(const AwaitedWrite &write);
     EditionForm m_form;
     struct LiveValue
     {

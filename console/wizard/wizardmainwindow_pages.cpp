@@ -8,7 +8,6 @@
 #include "edition.h"
 #include "mainwindow.h"
 #include "drivelink.h"
-#include "modbus.h"
 #include "tablemessagesink.h"
 #include "timer5command.h"
 #include "wizardrules.h"
@@ -80,18 +79,15 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
     const QString before = tableText(field);
     const LinkPath path = m_owner->link()->linkPath();
     const bool direct = path == LinkPath::Usb || path == LinkPath::UsbSpi;
-    // Directly the write is answered inside the call: its echo is the confirmation.
+    // Directly the write is answered inside the call: the ledger's outcome of it is told then.
     bool echoed = false;
     QMetaObject::Connection echoes;
     if (direct) {
-        echoes = connect(m_owner->link(), &DriveLink::directReplyDispatched, this,
-                         [&echoed, &address](const QByteArray &reply, const QByteArray &request) {
-                             const QByteArray function = request.mid(3, 2);
-                             echoed = echoed
-                                 || ((function == "06" || function == "10")
-                                     && request.mid(5, 4).toUpper() == address.toLatin1()
-                                     && modbus::confirmsRequest(request, reply));
-                         });
+        echoes = connect(m_owner->link(), &DriveLink::writeEnded, this, [&echoed, &address](const WriteOutcome &outcome) {
+            echoed = echoed
+                || (outcome.writer == WriteLedger::Writer::Link && outcome.confirmed()
+                   && outcome.address.compare(address, Qt::CaseInsensitive) == 0);
+        });
     }
     // Rows shown in hexadecimal hold the register's digits already.
     const bool hexRow = m_owner->parameterTable().displayMethodOf(address) == QLatin1String("H");
@@ -108,7 +104,8 @@ bool WizardMainWindow::writeRegister(Field field, const QString &text, QObject *
         // Sent only when the write now waits for its echo; a refusal has shown its own box.
         sent = awaitingEcho;
         if (sent) {
-            m_awaitedWrites.append({address, frame, flagKey, before, tableText(field), field, kind});
+            const int id = m_owner->link()->expectWrite(this, 6, address, 0, frame);
+            m_awaitedWrites.append({id, address, frame, flagKey, before, tableText(field), field, kind});
             if (kind == RestoreWrite)
                 ++m_restoresAwaited;
         }
@@ -286,18 +283,29 @@ void WizardMainWindow::finishRestore()
         m_owner->messageSink()->information(QStringLiteral("提示"), told);
 }
 
-void WizardMainWindow::takeWriteEcho(const QByteArray &reply)
+void WizardMainWindow::takeWriteOutcome(const WriteOutcome &outcome)
 {
-    // The link has just taken the frame this reply answers off its awaited list; a refusal
-    // of it comes as writeUnconfirmed.
-    const QByteArray request = m_owner->link()->echoedFrame();
+    if (outcome.writer != WriteLedger::Writer::Link)
+        return;
+    // The command timer's enable commands write the start mode.
+    if (outcome.timer == 5 && m_awaitedEnable.step >= 0
+        && outcome.address.compare(addressOf(Field::StartMode), Qt::CaseInsensitive) == 0) {
+        if (!outcome.confirmed())
+            giveUpEnable();
+        else
+            followEnableEcho(outcome.digits.left(4).toUInt(nullptr, 16) == 10);
+        return;
+    }
+    if (outcome.owner != this || outcome.id == 0)
+        return;
     for (int i = 0; i < m_awaitedWrites.size(); ++i) {
-        const QByteArray &frame = m_awaitedWrites.at(i).frame;
-        if (frame != request)
+        if (m_awaitedWrites.at(i).id != outcome.id)
             continue;
-        if (!modbus::confirmsRequest(frame, reply))
-            return;
         const AwaitedWrite write = m_awaitedWrites.takeAt(i);
+        if (!outcome.confirmed()) {
+            takeBackWrite(write);
+            return;
+        }
         writeConfirmed(write.field, write.written, write.kind);
         if (write.kind == RestoreWrite && --m_restoresAwaited == 0)
             finishRestore();
@@ -305,31 +313,19 @@ void WizardMainWindow::takeWriteEcho(const QByteArray &reply)
     }
 }
 
-void WizardMainWindow::takeBackWrite(int timer, const QString &address)
+void WizardMainWindow::takeBackWrite(const AwaitedWrite &write)
 {
-    // The command timer's enable commands write the start mode.
-    if (timer == 5 && m_awaitedEnable.step >= 0 && address == addressOf(Field::StartMode)) {
-        giveUpEnable();
-        return;
-    }
-    if (timer != 6)
-        return;
-    for (int i = 0; i < m_awaitedWrites.size(); ++i) {
-        if (m_awaitedWrites.at(i).address != address)
-            continue;
-        const AwaitedWrite write = m_awaitedWrites.takeAt(i);
-        // The drive kept its value: the table shows it again, unless a read or a newer write
-        // has changed the cell since, and the field is written again at its page's next step.
-        if (m_owner->parameterTable().valueText(address) == write.written)
-            m_owner->parameterTable().setValueText(address, write.before);
-        if (write.flagKey)
-            m_changed[write.flagKey] = true;
-        if (write.kind == RestoreWrite) {
-            m_restoreFailures << address;
-            if (--m_restoresAwaited == 0)
-                finishRestore();
-        }
-        return;
+    // The drive kept its value: the table shows it again, unless a read or a newer write
+    // has changed the cell since, and the field is written again at its page's next step.
+    const QString &address = write.address;
+    if (m_owner->parameterTable().valueText(address) == write.written)
+        m_owner->parameterTable().setValueText(address, write.before);
+    if (write.flagKey)
+        m_changed[write.flagKey] = true;
+    if (write.kind == RestoreWrite) {
+        m_restoreFailures << address;
+        if (--m_restoresAwaited == 0)
+            finishRestore();
     }
 }
 

@@ -103,10 +103,14 @@ void WizardMainWindow::afterMotorOff(std::function<void()> leave)
 
 void WizardMainWindow::followEnableEcho()
 {
+    // The enable echo leaves 10 (on) or 1 (off) in the start-mode cell.
+    followEnableEcho(wizardrules::leadingNumber(tableText(Field::StartMode)) == 10);
+}
+
+void WizardMainWindow::followEnableEcho(bool on)
+{
     if (m_awaitedEnable.step < 0)
         return;
-    // The enable echo leaves 10 (on) or 1 (off) in the start-mode cell.
-    const bool on = wizardrules::leadingNumber(tableText(Field::StartMode)) == 10;
     if (on != m_awaitedEnable.on)
         return;
     const int step = m_awaitedEnable.step;

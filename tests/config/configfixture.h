@@ -33,7 +33,7 @@ public:
         shell.build({QStringLiteral("01"), QStringLiteral("00"), hub->serverName()});
         shell.noStartupRead();
         table()->setMessageSink(&boxes);
-        if (!shell.show() || !shell.quietOnHub(15000))
+        if (!shell.show() || !shell.quietOnHub(*hub, 15000))
             return false;
         LinkProbe::supervisionLoop(table()->link(), false);
         LinkProbe::pollSlowed(table()->link());

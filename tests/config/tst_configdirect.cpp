@@ -8,6 +8,7 @@
 #include "../usb/usbsimfixture.h"
 #include "configsteps.h"
 #include "../support/linkprobe.h"
+#include "../support/peerlink.h"
 
 #include "edition.h"
 
@@ -80,7 +81,7 @@ void TestConfigDirect::openLink(const QString &name)
 {
     QVERIFY(name == QLatin1String("usb") ? table()->link()->openUsbDevice() : table()->link()->openUsbSpiDevice());
     takeLog(name, 1);
-    LinkProbe::unansweredRequests(table()->link(), 0);
+    QVERIFY(peerlink::answered(table()->link())); // the drive answered the poll
 }
 
 void TestConfigDirect::writeLandsAndTitleWaitsForEcho_data()

@@ -90,6 +90,7 @@ private slots:
     void pendingCommands_data();
     void pendingCommands();
     void refusedCommandGivenUp();
+    void echoOfNoCommandConfirmsNothing();
     void eepromSaveNotice_data();
     void eepromSaveNotice();
     void failedEepromSaveIsReported();
@@ -103,7 +104,9 @@ private slots:
 private:
     MainWindow *table() const { return m_shell->m_monitor->m_MainWindow; }
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
-    void dispatch(int kind, const QByteArray &reply, int count = -1);
+    // A reply handed to the dispatcher as the link hands it over: judged already.
+    void dispatch(int kind, const QByteArray &reply, int count = -1,
+                  LinkReply::Verdict verdict = LinkReply::Verdict::NoRequest);
     QString cell(const QString &address) const { return table()->parameterTable().valueText(address); }
     QString shown(const QString &address) const;
 
@@ -134,11 +137,11 @@ void TestReplyDispatch::cleanup()
     m_shell.reset();
 }
 
-void TestReplyDispatch::dispatch(int kind, const QByteArray &reply, int count)
+void TestReplyDispatch::dispatch(int kind, const QByteArray &reply, int count, LinkReply::Verdict verdict)
 {
     const int words = count >= 0 ? count
         : replydecode::registerText(reply, 0).isEmpty() ? 0 : replycheck::replyWordCount(reply);
-    LinkProbe::dispatchHubReply(table()->link(), LinkReply{kind, 0, words, reply}, false);
+    LinkProbe::dispatchHubReply(table()->link(), LinkReply{kind, 0, words, reply, verdict}, false);
 }
 
 QString TestReplyDispatch::shown(const QString &address) const
@@ -204,7 +207,7 @@ void TestReplyDispatch::statusReplies()
     QFETCH(int, subStep);
     table()->parameterTable().setValueText(QStringLiteral("109A"), QStringLiteral("1"));
     LinkProbe::pollCycleAt(table()->link(), 99, 0);
-    LinkProbe::unansweredRequests(table()->link(), 1000);
+    QVERIFY(table()->link()->isLinkBroken()); // nothing answered it yet
     table()->link()->tableLoadStarted(); // a table was opened meanwhile
     dispatch(kind, readReply(words));
     // The drive answered: a later broken link resets the poll sub-step again.
@@ -594,7 +597,7 @@ void TestReplyDispatch::pendingCommands()
     monitor()->m_setpointEntryText.insert(3, "300");
     LinkProbe::commandGone(table()->link(), 0);
     QSignalSpy flags(table()->link(), &DriveLink::emitFlag1);
-    dispatch(kind, echo, 1);
+    dispatch(kind, echo, 1, confirmed ? LinkReply::Verdict::Confirmed : LinkReply::Verdict::Refused);
     QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->isActive(), !confirmed);
     if (!confirmed)
         QCOMPARE(LinkProbe::commandCode(table()->link()), rearmedAs);
@@ -620,12 +623,12 @@ void TestReplyDispatch::refusedCommandGivenUp()
     auto refuse = [&] {
         // Sent: on the hub the command timer stops once its packet is out.
         LinkProbe::commandGone(table()->link(), 7);
-        dispatch(rk::CurrentSetpoint, refused, 1);
+        dispatch(rk::CurrentSetpoint, refused, 1, LinkReply::Verdict::Refused);
     };
     refuse();
     refuse();
     LinkProbe::commandGone(table()->link(), 7);
-    dispatch(rk::CurrentSetpoint, writeEcho("100F", "0123"), 1);
+    dispatch(rk::CurrentSetpoint, writeEcho("100F", "0123"), 1, LinkReply::Verdict::Confirmed);
     refuse();
     refuse();
     QVERIFY(LinkProbe::writeTimer(table()->link(), 5)->isActive());
@@ -641,6 +644,21 @@ void TestReplyDispatch::refusedCommandGivenUp()
              qPrintable(m_answerer->boxes.first().text));
 }
 
+// A reply that answers no command on its way (none went out, or the link gave it up) confirms
+// nothing, whatever it echoes: no follow-up runs, nothing is stored, nothing goes again.
+void TestReplyDispatch::echoOfNoCommandConfirmsNothing()
+{
+    const QString cancel = commandword::text(commandword::UnderVoltageCancel);
+    table()->parameterTable().setValueText("10C0", "0000");
+    LinkProbe::commandGone(table()->link(), 0);
+    QSignalSpy flags(table()->link(), &DriveLink::emitFlag1);
+    dispatch(rk::UnderVoltageCancel, writeEcho("10C0", cancel), 1, LinkReply::Verdict::NoRequest);
+    QCOMPARE(flags.count(), 0);
+    QCOMPARE(cell("10C0"), QStringLiteral("0000"));
+    QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
+    QCOMPARE(LinkProbe::commandCode(table()->link()), 0);
+}
+
 void TestReplyDispatch::eepromSaveNotice_data()
 {
     QTest::addColumn<int>("source");
@@ -654,7 +672,8 @@ void TestReplyDispatch::eepromSaveNotice()
     QFETCH(int, source);
     LinkProbe::saveGone(table()->link(), source);
     table()->parameterTable().setValueText("10C0", commandword::text(commandword::EepromSave));
-    dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
+    dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1,
+             LinkReply::Verdict::Confirmed);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 5)->isActive());
     QCOMPARE(LinkProbe::writeTimer(table()->link(), 5)->interval(), LinkProbe::replyTimeouts(table()->link())[1]);
     QCOMPARE(LinkProbe::eepromSaveSource(table()->link()), 6);
@@ -677,7 +696,8 @@ void TestReplyDispatch::failedEepromSaveIsReported()
 {
     LinkProbe::saveGone(table()->link(), 2);
     // Another write of the command register is no confirmation of the save.
-    dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::UnderVoltageCancel)), 1);
+    dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::UnderVoltageCancel)), 1,
+             LinkReply::Verdict::Refused);
     QTRY_COMPARE(m_answerer->boxes.size(), 1);
     QCOMPARE(m_answerer->boxes.at(0).title, QStringLiteral("警告"));
     QVERIFY(m_answerer->boxes.at(0).text.contains(QStringLiteral("EEPROM")));
@@ -691,22 +711,26 @@ void TestReplyDispatch::failedEepromSaveIsReported()
 void TestReplyDispatch::configWriteEchoes_data()
 {
     QTest::addColumn<QByteArray>("echo");
+    QTest::addColumn<int>("verdict");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("warning mask") << writeEcho("1046", "FFFF") << true;
-    QTest::newRow("fault lock") << writeEcho("10CF", "0001") << true;
-    QTest::newRow("command words, function 10") << QByteArray(":0110100100020000\r\n") << true;
-    QTest::newRow("start mode 0000") << writeEcho("105A", "0000") << true;
-    QTest::newRow("start mode 000A") << writeEcho("105A", "000A") << true;
-    QTest::newRow("start mode 0005") << writeEcho("105A", "0005") << false;
-    QTest::newRow("other register") << writeEcho("1048", "0001") << false;
+    using V = LinkReply::Verdict;
+    QTest::newRow("warning mask confirmed") << writeEcho("1046", "FFFF") << int(V::Confirmed) << true;
+    QTest::newRow("start mode confirmed") << writeEcho("105A", "000A") << int(V::Confirmed) << true;
+    // A register no echo constant named is confirmed all the same by its own echo.
+    QTest::newRow("other register confirmed") << writeEcho("1048", "0001") << int(V::Confirmed) << true;
+    // The echo of a configuration register is no confirmation when the verdict says otherwise.
+    QTest::newRow("warning mask refused") << writeEcho("1046", "FFFF") << int(V::Refused) << false;
+    QTest::newRow("answers no write") << writeEcho("1046", "FFFF") << int(V::NoRequest) << false;
 }
 
+// The dispatcher acts on the verdict the reply came with, never on the reply's own digits.
 void TestReplyDispatch::configWriteEchoes()
 {
     QFETCH(QByteArray, echo);
+    QFETCH(int, verdict);
     QFETCH(bool, accepted);
     LinkProbe::configWriteGone(table()->link());
-    dispatch(rk::ConfigWrite, echo, 1);
+    dispatch(rk::ConfigWrite, echo, 1, LinkReply::Verdict(verdict));
     QCOMPARE(LinkProbe::writeTimer(table()->link(), 8)->isActive(), !accepted);
     QCOMPARE(LinkProbe::pollTimer(table()->link())->isActive(), accepted);
 }
@@ -714,13 +738,14 @@ void TestReplyDispatch::configWriteEchoes()
 void TestReplyDispatch::calibrationReadCountsToSeventh()
 {
     LinkProbe::calibrationReadRunning(table()->link(), 7);
-    LinkProbe::unansweredRequests(table()->link(), 50);
+    const int unanswered = table()->link()->linkFailureCount(); // nothing answered it yet
+    QVERIFY(unanswered > 0);
     for (int i = 1; i <= 6; ++i) {
         dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
         QVERIFY(LinkProbe::writeTimer(table()->link(), 8)->isActive());
         QCOMPARE(LinkProbe::calibReplyCount(table()->link()), i);
         // The link counter is left alone.
-        QCOMPARE(LinkProbe::failureCount(table()->link()), 50);
+        QCOMPARE(LinkProbe::failureCount(table()->link()), unanswered);
     }
     dispatch(rk::CalibrationRead, readReply({"012C"}), 1);
     QVERIFY(!LinkProbe::writeTimer(table()->link(), 8)->isActive());
@@ -743,7 +768,8 @@ void TestReplyDispatch::missingRowsAreSkipped()
     dispatch(rk::PositionLoopSource, readReply({"0002"}));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("no table row for \"10C0\""));
     LinkProbe::saveGone(table()->link(), 1);
-    dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1);
+    dispatch(rk::EepromSave, writeEcho("10C0", commandword::text(commandword::EepromSave)), 1,
+             LinkReply::Verdict::Confirmed);
 }
 
 void TestReplyDispatch::readOnlyValueForUnknownRegister()

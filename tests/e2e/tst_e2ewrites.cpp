@@ -17,6 +17,7 @@
 #include "configwords.h"
 #include "dixdoxconfigdialog.h"
 #include "drivelink.h"
+#include "writeledger.h"
 #include "edition.h"
 #include "form.h"
 #include "gaugescale.h"
@@ -235,7 +236,7 @@ void TstE2eWrites::sameSetpointTwiceConfirmedOnce()
     QTRY_COMPARE_WITH_TIMEOUT(reg(speedSet), QStringLiteral("04D2"), kSlow);
     QTRY_COMPARE_WITH_TIMEOUT(monitor()->m_setOkLabel2->text(), QStringLiteral("设定成功"), kSlow);
     // Every entry is answered, and the last word about it is the success.
-    QTRY_VERIFY_WITH_TIMEOUT(monitor()->m_awaitedWrites.isEmpty(), int(2 * monitorwrites::AwaitedWrites::EchoTimeoutMs));
+    QTRY_VERIFY_WITH_TIMEOUT(monitor()->m_awaitedWrites.isEmpty(), 2 * WriteLedger::kLastResortMs);
     QCOMPARE(monitor()->m_setOkLabel2->text(), QStringLiteral("设定成功"));
     QCOMPARE(boxes.texts, QStringList());
 }
@@ -303,7 +304,7 @@ void TstE2eWrites::lowerCaseEchoConfirmsWrite()
         if (QLabel *caption = setPointCaption(w)) {
             QTRY_COMPARE_WITH_TIMEOUT(caption->text(), QStringLiteral("设定成功"), kSlow);
             QTRY_VERIFY_WITH_TIMEOUT(monitor()->m_awaitedWrites.isEmpty(),
-                                     int(2 * monitorwrites::AwaitedWrites::EchoTimeoutMs));
+                                     2 * WriteLedger::kLastResortMs);
             QCOMPARE(caption->text(), QStringLiteral("设定成功"));
         }
         // A few polls on, nothing was refused or left unconfirmed, the link is still up, and

@@ -441,6 +441,13 @@ void TstHubFraming::gateOrder_data()
     // Sent twice and answered: the last answer again word for word may be a copy, not the
     // resend's answer, which may still come; the next request of its shape waits for it.
     QTest::newRow("copy: a repeat takes no send's place") << "s1 r1 a p s2 a b" << "RSwSR";
+    // Taken for no request (doubtful, as it may answer a send past its window), an answer
+    // comes again word for word once that send is done with: a copy in front of the drive's
+    // own answer, as likely as an answer. Routed, a block would get the block before's words.
+    QTest::newRow("copy: a doubtful answer again, past the overdue send's window")
+        << "s1 r1 r1 r1 r1 d s2 t200 a t200 p x a z" << "wDHSTQ";
+    QTest::newRow("copy: a doubtful answer again, then the question's answer first")
+        << "s1 r1 r1 r1 r1 d s2 t200 a t200 p x z" << "wDHTQ";
     QTest::newRow("copy: the settling question unanswered, asked again") << "s1 a s2 p x y r2 a"
                                                                         << "RHDR";
     // Writes are settled alike: the question reads the register written.

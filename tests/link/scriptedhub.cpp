@@ -125,16 +125,25 @@ void ScriptedHub::handle(const QByteArray &message)
     } else if (message.startsWith("@FEPY")) {
         if (echoProbes)
             send("@FEPY" + message.mid(5, 2));
-    } else if (message.startsWith('#') && autoReply) {
+    } else if (message.startsWith('#') && autoReply && !silent) {
         const QByteArray frame = message.mid(15);
         const bool write = frame.mid(3, 2) == "06" || frame.mid(3, 2) == "10";
         if (write && refuseWrites > 0 && (refuseAddress.isEmpty() || frame.mid(5, 4).toUpper() == refuseAddress)) {
             --refuseWrites;
-            send(refusalFor(message));
+            answer(refusalFor(message));
         } else {
-            send(replyFor(message, {}, readWord));
+            answer(replyFor(message, {}, readWord));
         }
     }
+}
+
+void ScriptedHub::answer(const QByteArray &reply)
+{
+    const QByteArray bytes = answerTwice ? reply + reply : reply;
+    if (replyDelayMs > 0)
+        QTimer::singleShot(replyDelayMs, this, [this, bytes] { send(bytes); });
+    else
+        send(bytes);
 }
 
 QByteArray ScriptedHub::withFreshLrc(const QByteArray &packet)

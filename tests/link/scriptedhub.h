@@ -39,6 +39,12 @@ public:
     // the drive's exception reply; they count down as they are refused.
     int refuseWrites = 0;
     QByteArray refuseAddress;
+    // Faults of the drive behind the hub, played on the automatic replies: fallen silent, it
+    // answers nothing (the hub itself still takes claims and echoes probes); late, each reply
+    // goes `replyDelayMs` after its request; twice, each reply goes again right after itself.
+    bool silent = false;
+    int replyDelayMs = 0;
+    bool answerTwice = false;
 
     // What the console wrote, one message each, in order of arrival.
     QList<QByteArray> messages;
@@ -71,6 +77,7 @@ private:
     void onConnection();
     void onReadyRead();
     void handle(const QByteArray &message);
+    void answer(const QByteArray &reply);
 
     QString m_name;
     QLocalServer *m_server;

@@ -38,6 +38,7 @@ private slots:
     void resendThreshold();
     void refusalResendsBeforeNextLine();
     void refusalResendByTickThenAgainBeforeLine();
+    void turnGrantResendsAtNextTick_data();
     void turnGrantResendsAtNextTick();
     void grantAfterRefusalResendsAtOnce_data();
     void grantAfterRefusalResendsAtOnce();
@@ -256,26 +257,46 @@ void TestHubClient::lineThatAnswersNothingLeavesResendDue()
 void TestHubClient::resendThreshold_data()
 {
     QTest::addColumn<int>("threshold");
-    QTest::newRow("normal") << 5;
-    QTest::newRow("eeprom save awaited") << 80;
+    QTest::addColumn<bool>("write");
+    QTest::newRow("read, normal") << 5 << false;
+    QTest::newRow("read, eeprom save awaited") << 80 << false;
+    QTest::newRow("write, normal") << 5 << true;
+    QTest::newRow("write, eeprom save awaited") << 80 << true;
 }
 
+// A late answer brings the request in flight out again, unless it is a write the hub took:
+// that one is on the line or answered, and the hub would carry out its repeat as a new write.
+// Turned away by the hub, the write goes again at the next tick.
 void TestHubClient::resendThreshold()
 {
     QFETCH(int, threshold);
+    QFETCH(bool, write);
     connectAndClaim();
     client->resendTimer()->stop(); // ticks are driven by hand
     host->rings.setResendThreshold(threshold);
-    host->queue(modbus::buildWriteSingleFrame("01", 0x10C0, 0x55), 5, 2, 33, 50);
+    const QByteArray frame = write ? modbus::buildWriteSingleFrame("01", 0x10C0, 0x55)
+                                   : modbus::buildReadFrame("01", 0x1089, 2);
+    host->queue(frame, 5, 2, 33, write ? 50 : 2);
     waitForRequests(1);
     for (int tick = 0; tick < threshold; ++tick)
         client->set_time2();
     hubHasAllSent();
     QCOMPARE(hub->requests().size(), 1);
     client->set_time2();
-    waitForRequests(2);
     QVERIFY(client->probeTimer()->isActive());
     QCOMPARE(client->tickCount(), 0);
+    if (write) {
+        for (int tick = 0; tick < 3 * threshold; ++tick)
+            client->set_time2();
+        hubHasAllSent();
+        QCOMPARE(hub->requests().size(), 1);
+        hub->send("$01");
+        QTRY_VERIFY_WITH_TIMEOUT(client->isRefused(), 10000);
+        for (int tick = 0; tick <= threshold; ++tick)
+            client->set_time2();
+    }
+    waitForRequests(2);
+    QCOMPARE(hub->requests().at(1), hub->requests().at(0));
 }
 
 void TestHubClient::refusalResendsBeforeNextLine()
@@ -312,17 +333,35 @@ void TestHubClient::refusalResendByTickThenAgainBeforeLine()
     QVERIFY(!client->isRefused());
 }
 
+void TestHubClient::turnGrantResendsAtNextTick_data()
+{
+    QTest::addColumn<bool>("write");
+    QTest::newRow("read") << false;
+    QTest::newRow("write the hub took") << true;
+}
+
+// A turn given with an answer still due brings a read out again at the next tick; a write the
+// hub took never goes twice.
 void TestHubClient::turnGrantResendsAtNextTick()
 {
+    QFETCH(bool, write);
     connectAndClaim();
     client->resendTimer()->stop();
     host->rings.setResendThreshold(80);
-    host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
+    if (write)
+        host->queue(modbus::buildWriteSingleFrame("01", 0x1005, 7), 6, 0, 30, 1);
+    else
+        host->queue(modbus::buildReadFrame("01", 0x1005, 2), 1, 0, 1, 2);
     waitForRequests(1);
     hub->send("$02");
     QTRY_COMPARE_WITH_TIMEOUT(client->tickCount(), 200, 10000);
     client->set_time2();
-    waitForRequests(2);
+    if (!write) {
+        waitForRequests(2);
+        return;
+    }
+    hubHasAllSent();
+    QCOMPARE(hub->requests().size(), 1);
 }
 
 // The hub says "$02" to a refused console the moment the line is its, and keeps it only

@@ -874,7 +874,7 @@ void TestLinkIncludes::scannerFindsProbeWrites_data()
     row("read into a local", "\nconst int n = LinkProbe::failureCount(link);\n", {});
     row("read through a chain", "\nQVERIFY(LinkProbe::hubClient(link)->resendTimer()->isActive());\n", {});
     row("read of an element", "\nQCOMPARE(LinkProbe::replyTimeouts(link)[0], 10);\n", {});
-    row("named set-up", "\nLinkProbe::unansweredRequests(link, 20);\n", {});
+    row("named set-up", "\nLinkProbe::linkBroken(link);\n", {});
     row("argument of a set-up", "\nLinkProbe::pollCycleAt(link, LinkProbe::pollStep(link), 4);\n", {});
     row("comment", "\n// LinkProbe::failureCount(link) = 20;\n", {});
 }

@@ -54,10 +54,8 @@ private slots:
     void replyParsedWithoutCase();
     void messagesSplit_data();
     void messagesSplit();
-    void replyChecks_data();
-    void replyChecks();
-    void preparedWrite_data();
-    void preparedWrite();
+    void replyWords_data();
+    void replyWords();
     void replyAgainstRequest_data();
     void replyAgainstRequest();
     void routingCompared_data();
@@ -244,75 +242,22 @@ void TestLinkUnits::messagesSplit()
     QCOMPARE(buffer, rest);
 }
 
-void TestLinkUnits::replyChecks_data()
+void TestLinkUnits::replyWords_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<int>("words");
-    QTest::addColumn<bool>("save");
-    QTest::addColumn<bool>("filter");
-    QTest::addColumn<bool>("off");
-    QTest::addColumn<bool>("on");
 
-    QTest::newRow("read of 3") << QByteArray(":010306000000000000F6\r\n") << 3 << false
-                               << false << false << false;
-    QTest::newRow("odd byte count halves down") << QByteArray(":010307") << 3 << false
-                                                << false << false << false;
-    QTest::newRow("save echo") << QByteArray(":010610C00055D4\r\n") << 8 << true
-                               << false << false << false;
-    QTest::newRow("filter echo") << QByteArray(":0106103500056F\r\n") << 8 << false
-                                 << true << false << false;
-    QTest::newRow("enable off") << QByteArray(":0106105A00018E\r\n") << 8 << false
-                                << false << true << false;
-    QTest::newRow("enable on") << QByteArray(":0106105A000A85\r\n") << 8 << false
-                               << false << false << true;
-    QTest::newRow("short reply fails all") << QByteArray(":01") << 0 << false << false
-                                           << false << false;
-    QTest::newRow("no hex count") << QByteArray(":0103ZZ") << 0 << false << false
-                                  << false << false;
+    QTest::newRow("read of 3") << QByteArray(":010306000000000000F6\r\n") << 3;
+    QTest::newRow("odd byte count halves down") << QByteArray(":010307") << 3;
+    QTest::newRow("short reply") << QByteArray(":01") << 0;
+    QTest::newRow("no hex count") << QByteArray(":0103ZZ") << 0;
 }
 
-void TestLinkUnits::replyChecks()
+void TestLinkUnits::replyWords()
 {
     QFETCH(QByteArray, reply);
     QFETCH(int, words);
-    QFETCH(bool, save);
-    QFETCH(bool, filter);
-    QFETCH(bool, off);
-    QFETCH(bool, on);
-    const linkprofile::LinkProfile &link = Edition::dualAxis().link;
     QCOMPARE(replycheck::replyWordCount(reply), words);
-    QCOMPARE(replycheck::checkIsSave(link, reply), save);
-    QCOMPARE(replycheck::checkDIxInputFilterRespondTime(link, reply), filter);
-    QCOMPARE(replycheck::isEnableOffEcho(link, reply), off);
-    QCOMPARE(replycheck::isEnableOnEcho(link, reply), on);
-}
-
-void TestLinkUnits::preparedWrite_data()
-{
-    QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<int>("flag");
-    QTest::addColumn<bool>("match");
-
-    const QByteArray one = modbus::buildWriteSingleFrame("01", 0x100F, 0x0064);
-    const QByteArray two = modbus::buildWriteDoubleFrame("01", "100A", "0001E240");
-    QTest::newRow("one-register echo") << one << 1 << true;
-    QTest::newRow("one-register other value")
-        << modbus::buildWriteSingleFrame("01", 0x100F, 0x0065) << 1 << false;
-    QTest::newRow("two-register reply") << QByteArray(":0110100A0002E3\r\n") << 2 << true;
-    QTest::newRow("two-register other register") << QByteArray(":0110100C0002E1\r\n") << 2
-                                                 << false;
-    QTest::newRow("parameter write echo") << QByteArray(":0106100500016A\r\n") << 0 << true;
-    QTest::newRow("parameter write other") << QByteArray(":0106100500026A\r\n") << 0 << false;
-}
-
-void TestLinkUnits::preparedWrite()
-{
-    QFETCH(QByteArray, reply);
-    QFETCH(int, flag);
-    QFETCH(bool, match);
-    const QByteArray one = modbus::buildWriteSingleFrame("01", 0x100F, 0x0064);
-    const QByteArray two = modbus::buildWriteDoubleFrame("01", "100A", "0001E240");
-    QCOMPARE(replycheck::matchesPreparedWrite(reply, flag, one, two, "10050001"), match);
 }
 
 void TestLinkUnits::replyAgainstRequest_data()
@@ -903,7 +848,8 @@ void TestLinkUnits::ledgerSettlesEchoes()
     QFETCH(bool, confirmed);
     WriteLedger ledger;
     qRegisterMetaType<WriteLedger::Fate>();
-    QSignalSpy settled(&ledger, &WriteLedger::settled);
+    QSignalSpy settled(&ledger, &WriteLedger::writeEnded);
+    const auto told = [&settled](int i) { return settled.at(i).at(0).value<WriteOutcome>(); };
     ledger.sent(6, sent);
     ledger.sent(8, modbus::buildWriteSingleFrame("01", 0x1000, 0x0001));
     QCOMPARE(ledger.pending(6), 1);
@@ -915,9 +861,9 @@ void TestLinkUnits::ledgerSettlesEchoes()
     QCOMPARE(ledger.pending(8), 1);
     QCOMPARE(settled.size(), confirmed ? 1 : 0);
     if (confirmed) {
-        QCOMPARE(settled.at(0).at(0).toInt(), 6);
-        QCOMPARE(settled.at(0).at(1).toString(), QStringLiteral("1104"));
-        QCOMPARE(settled.at(0).at(2).value<WriteLedger::Fate>(), WriteLedger::Fate::Confirmed);
+        QCOMPARE(told(0).timer, 6);
+        QCOMPARE(told(0).address, QStringLiteral("1104"));
+        QCOMPARE(told(0).fate, WriteLedger::Fate::Confirmed);
     }
     // The resent write's second echo answers nothing and settles nothing again.
     if (confirmed) {
@@ -949,9 +895,9 @@ void TestLinkUnits::ledgerSettlesEchoes()
     const QVector<int> timers{8, 9, 7};
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(ended.at(i).timer, timers.at(i));
-        QCOMPARE(settled.at(i).at(0).toInt(), timers.at(i));
-        QCOMPARE(settled.at(i).at(1).toString(), expected.at(i).first);
-        QCOMPARE(settled.at(i).at(2).value<WriteLedger::Fate>(), expected.at(i).second);
+        QCOMPARE(told(i).timer, timers.at(i));
+        QCOMPARE(told(i).address, expected.at(i).first);
+        QCOMPARE(told(i).fate, expected.at(i).second);
     }
     // Reported, the marks end: a new write of the same frame is a new entry.
     QVERIFY(!ledger.isGivenUp(mode));
@@ -1015,7 +961,12 @@ void TestLinkUnits::ledgerWaitsForARefusedWriteSentAgain()
     const bool givenUp = refusals >= RefusalCount::kLimit;
     qRegisterMetaType<WriteLedger::Writer>();
     WriteLedger ledger;
-    QSignalSpy ended(&ledger, &WriteLedger::ended);
+    // The followed group's outcomes; the rows' own are the link's.
+    QList<bool> ended;
+    QObject::connect(&ledger, &WriteLedger::writeEnded, [&ended](const WriteOutcome &o) {
+        if (o.writer == WriteLedger::Writer::Scope)
+            ended << o.confirmed();
+    });
     QVector<QByteArray> rows;
     for (int i = 0; i < 3; ++i)
         rows << modbus::buildWriteSingleFrame("01", quint64(0x1036 + i), quint64(0x0100 + i));
@@ -1030,13 +981,14 @@ void TestLinkUnits::ledgerWaitsForARefusedWriteSentAgain()
     bool ok = true;
     // A reply as the link takes it: a refused write goes out again below the limit.
     const auto answer = [&](const QByteArray &reply) {
-        const QByteArray frame = ledger.answered(7, reply);
+        bool confirmed = false;
+        const QByteArray frame = ledger.answered(7, reply, nullptr, &confirmed);
         bool again = false;
-        if (!modbus::confirmsRequest(frame, reply) && !ledger.hubRefused(frame)) {
+        if (!confirmed && !ledger.frameRefused(frame)) {
             again = true;
             ledger.sent(7, frame);
         }
-        const bool runEnded = ledger.runAnswered(frame, reply, again, &what, &ok);
+        const bool runEnded = ledger.runAnswered(frame, confirmed, again, &what, &ok);
         ledger.answerFollowed(frame, reply);
         return runEnded;
     };
@@ -1051,11 +1003,11 @@ void TestLinkUnits::ledgerWaitsForARefusedWriteSentAgain()
     QCOMPARE(ok, !givenUp);
     QCOMPARE(what, 1);
     QCOMPARE(ended.count(), 1);
-    QCOMPARE(ended.at(0).at(2).toBool(), !givenUp);
+    QCOMPARE(ended.at(0), !givenUp);
     QCOMPARE(ledger.followed(), 0);
     QVERIFY(ledger.nothingAwaited());
     // Its echo or its giving up forgets its refusals: the next one is a first.
-    QVERIFY(!ledger.hubRefused(rows.at(1)));
+    QVERIFY(!ledger.frameRefused(rows.at(1)));
 }
 
 // Writes whose fate is unknown are read back one at a time, each register range once; a reply

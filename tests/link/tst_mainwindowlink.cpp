@@ -3,6 +3,7 @@
 
 #include "../support/stylechanges.h"
 #include "../support/linkprobe.h"
+#include "../support/peerlink.h"
 #include "../support/messagerecorder.h"
 #include "edition.h"
 #include "hubpacket.h"
@@ -224,26 +225,30 @@ void TestMainWindowLink::pollRepliesReachWindowsThroughLinks()
 
 void TestMainWindowLink::linkLabel_data()
 {
-    QTest::addColumn<int>("tongXun");
+    // Supervision ticks the drive stayed silent after the hub said it answers; -1: it never did.
+    QTest::addColumn<int>("silentTicks");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("colour");
     QTest::addColumn<int>("flag");
     QTest::newRow("alive") << 0 << "通讯正常" << "rgb(0,255,0)" << 2;
     QTest::newRow("20 still shown normal") << 20 << "通讯正常" << "rgb(0,255,0)" << 2;
     QTest::newRow("21 times out") << 21 << "通讯超时" << "rgb(255,0,0)" << 3;
-    QTest::newRow("never connected") << 1000 << "通讯超时" << "rgb(255,0,0)" << 3;
+    QTest::newRow("never connected") << -1 << "通讯超时" << "rgb(255,0,0)" << 3;
 }
 
 void TestMainWindowLink::linkLabel()
 {
-    QFETCH(int, tongXun);
+    QFETCH(int, silentTicks);
     QFETCH(QString, text);
     QFETCH(QString, colour);
     QFETCH(int, flag);
     openLink();
     QSignalSpy flags(window.get()->link(), &DriveLink::emitFlag1);
     LinkProbe::pollCycleAt(window->link(), LinkProbe::pollStep(window->link()), 4);
-    LinkProbe::unansweredRequests(window->link(), tongXun);
+    if (silentTicks >= 0) {
+        QVERIFY(peerlink::driveBack(*hub, window->link()));
+        peerlink::silentThrough(window->link(), silentTicks);
+    }
     window->link()->set_time();
     QCOMPARE(label(*window)->text(), text);
     QVERIFY(label(*window)->styleSheet().contains(colour));
@@ -253,12 +258,14 @@ void TestMainWindowLink::linkLabel()
     // Every poll tick shows the state again: the same state leaves the label's style alone
     // (a re-set style sheet is parsed and polished anew each time), a new one restyles it.
     StyleChanges restyled(label(*window));
-    for (int tick = 0; tick < 2; ++tick) {
-        LinkProbe::unansweredRequests(window->link(), tongXun);
+    for (int tick = 0; tick < 2; ++tick)
         window->link()->set_time();
-    }
     QCOMPARE(restyled.count, 0);
-    LinkProbe::unansweredRequests(window->link(), flag == 3 ? 0 : 21);
+    // The drive answers again, or stays silent past the twentieth tick.
+    if (flag == 3)
+        QVERIFY(peerlink::driveBack(*hub, window->link()));
+    else
+        peerlink::silentThrough(window->link(), 21 - silentTicks);
     window->link()->set_time();
     QVERIFY(restyled.count > 0);
     QVERIFY(!label(*window)->styleSheet().contains(colour));
@@ -364,7 +371,7 @@ void TestMainWindowLink::linkFailureStopsTransfers()
     window->link()->readAlarmMasks();
     for (const QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 9)})
         QVERIFY(t->isActive());
-    LinkProbe::unansweredRequests(window->link(), 0);
+    QVERIFY(peerlink::driveBack(*hub, window->link()));
     LinkProbe::handleLinkFailure(window->link(), 0);
     for (const QTimer *t : {LinkProbe::readTimer(window->link()), LinkProbe::downloadTimer(window->link()), LinkProbe::writeTimer(window->link(), 5), LinkProbe::writeTimer(window->link(), 9)})
         QVERIFY(!t->isActive());
@@ -444,9 +451,12 @@ void TestMainWindowLink::timerSlotsRunPendingEventsByTrait()
     Edition::setCurrent(edition);
     // The link takes its edition where it is built.
     window.make("TwoMonitorParameter-KMR15D60-2.xls");
-    // No link chosen and none broken: the ticks have nothing to send and no box to show.
+    // No link chosen and none broken (the hub's drive answers): the ticks have nothing to send
+    // and no box to show.
+    window->link()->setServerName(hub->serverName());
+    openLink();
+    QVERIFY(peerlink::driveBack(*hub, window->link()));
     window->link()->setLinkPath(LinkPath(0));
-    LinkProbe::unansweredRequests(window->link(), 0);
     bool ran = false;
     QMetaObject::invokeMethod(this, [&ran] { ran = true; }, Qt::QueuedConnection);
     (window->link()->*slot)();
@@ -470,7 +480,7 @@ void TestMainWindowLink::hubReplyClearsLinkCounter()
     connect(window.get()->link(), &DriveLink::hubReplyDispatched, this, [&] {
         counterAfter = LinkProbe::failureCount(window->link());
     });
-    LinkProbe::unansweredRequests(window->link(), 5);
+    QVERIFY(window->link()->linkFailureCount() > 0); // nothing answered it yet
     hub->send(ScriptedHub::replyFor(hub->requests().first()));
     QTRY_VERIFY_WITH_TIMEOUT(counterAfter >= 0, 10000);
     QCOMPARE(counterAfter, 0);

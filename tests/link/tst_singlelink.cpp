@@ -5,6 +5,8 @@
 #include "../support/messagerecorder.h"
 #include "../support/tableprobe.h"
 #include "../support/linkprobe.h"
+#include "../support/outcomespy.h"
+#include "../support/peerlink.h"
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "../support/linkprobe.h"
@@ -223,7 +225,7 @@ void TestSingleLink::repliesMoveTheCycle()
     const QMap<QString, QString> before = tableValues();
     QSignalSpy monitor(window.get()->link(), &DriveLink::emitSignals);
     LinkProbe::pollCycleAt(window->link(), step, subStep);
-    LinkProbe::unansweredRequests(window->link(), 30);
+    QVERIFY(window->link()->isLinkBroken()); // nothing answered it yet
     LinkProbe::dispatchHubReply(window->link(), LinkReply{kind, step, count, reply}, false);
     QTEST(int(LinkProbe::pollStep(window->link())), "nextStep");
     QTEST(int(LinkProbe::startupStep(window->link())), "nextSubStep");
@@ -315,9 +317,11 @@ void TestSingleLink::unechoedConfigWriteReported()
 {
     sink.clear();
     window->setMessageSink(&sink);
-    QSignalSpy unconfirmed(window.get()->link(), &DriveLink::writeUnconfirmed);
+    OutcomeSpy unconfirmed(window.get()->link(), OutcomeSpy::Unconfirmed);
     LinkProbe::replyAnswers(window->link(), modbus::buildWriteSingleFrame("01", 0x12AE, 0x0001));
-    LinkProbe::dispatchHubReply(window->link(), LinkReply{8, 0, 0, modbus::finishAsciiFrame(":018602", 6)}, false);
+    LinkProbe::dispatchHubReply(window->link(),
+                                LinkReply{8, 0, 0, modbus::finishAsciiFrame(":018602", 6), LinkReply::Verdict::Refused},
+                                false);
     QCOMPARE(unconfirmed.count(), 1);
     QCOMPARE(unconfirmed.first().at(1).toString(), QStringLiteral("12AE"));
     QCOMPARE(sink.messages.size(), 1);
@@ -397,7 +401,7 @@ void TestSingleLink::startupReadGoesAheadOfPollReply()
     openLink();
     QVERIFY(!tick().isEmpty());
     QVERIFY(LinkProbe::pollReplyPending(window->link()));
-    LinkProbe::unansweredRequests(window->link(), 0);
+    QVERIFY(peerlink::driveBack(*hub, window->link()));
     window->link()->set_time();
     QVERIFY(LinkProbe::readingTable(window->link()));
     QVERIFY(monitor.calls.contains(QStringLiteral("startupPanel")));

@@ -6,6 +6,8 @@
 #include "../monitor/windowtesthelpers.h"
 #include "../support/editionrows.h"
 #include "../support/linkprobe.h"
+#include "../support/outcomespy.h"
+#include "../support/peerlink.h"
 #include "awaitedechoes.h"
 #include "commandframes.h"
 #include "commandwords.h"
@@ -401,15 +403,13 @@ void WriteTimerCases::refusedRunRow()
     // Each outcome as the windows are told it, with the boxes shown by then.
     QStringList told;
     QObject listening;
-    connect(link, &DriveLink::writeConfirmed, &listening,
-            [&](int timer, const QString &address, const QString &digits) {
-                told << QStringLiteral("%1 confirmed %2 %3 boxes %4")
-                            .arg(timer)
-                            .arg(address, digits)
-                            .arg(sink.texts.size());
-            });
-    connect(link, &DriveLink::writeUnconfirmed, &listening, [&](int timer, const QString &address) {
-        told << QStringLiteral("%1 unconfirmed %2 boxes %3").arg(timer).arg(address).arg(sink.texts.size());
+    connect(link, &DriveLink::writeEnded, &listening, [&](const WriteOutcome &o) {
+        if (o.writer != WriteLedger::Writer::Link)
+            return;
+        if (o.confirmed())
+            told << QStringLiteral("%1 confirmed %2 %3 boxes %4").arg(o.timer).arg(o.address, o.digits).arg(sink.texts.size());
+        else
+            told << QStringLiteral("%1 unconfirmed %2 boxes %3").arg(o.timer).arg(o.address).arg(sink.texts.size());
     });
     connect(link, &DriveLink::emitSignals, &listening, [&](const monitorupdate::Actions &updates) {
         if (monitorinput::configDoneOf({QVariant::fromValue(updates)}) == int(monitorupdate::ConfigDone::DiRun))
@@ -480,8 +480,8 @@ void WriteTimerCases::refusedConfigWrite()
     const bool givenUp = refusals >= kRefusalLimit;
     openLink();
     DriveLink *link = window->link();
-    QSignalSpy confirmed(link, &DriveLink::writeConfirmed);
-    QSignalSpy unconfirmed(link, &DriveLink::writeUnconfirmed);
+    OutcomeSpy confirmed(link, OutcomeSpy::Confirmed);
+    OutcomeSpy unconfirmed(link, OutcomeSpy::Unconfirmed);
     hub->autoReply = true;
     hub->refuseWrites = refusals;
     hub->refuseAddress = hex4(address).toLatin1();
@@ -520,6 +520,8 @@ private slots:
     void brokenLinkSendsNothing_data();
     void brokenLinkSendsNothing();
     void secondCommandQueuedBehindFirst();
+    void eachCommandConfirmedOnce_data();
+    void eachCommandConfirmedOnce();
     void unconfirmedCommandGoesAgainWithItsValue();
     void runWritesOnlyMarkedOffsets_data();
     void runWritesOnlyMarkedOffsets();
@@ -563,7 +565,7 @@ void TestWriteTimersDual::runWritesFromFlags()
 void TestWriteTimersDual::brokenLinkSendsNothing_data()
 {
     QTest::addColumn<int>("timer");
-    QTest::addColumn<int>("tongXun");
+    QTest::addColumn<int>("silentTicks"); // of the supervision, the drive up before
     QTest::addColumn<bool>("sent");
     for (int t = 5; t <= 9; ++t) {
         QTest::addRow("timer %d at 20", t) << t << 20 << false;
@@ -574,7 +576,7 @@ void TestWriteTimersDual::brokenLinkSendsNothing_data()
 void TestWriteTimersDual::brokenLinkSendsNothing()
 {
     QFETCH(int, timer);
-    QFETCH(int, tongXun);
+    QFETCH(int, silentTicks);
     QFETCH(bool, sent);
     openLink();
     DriveLink *link = window->link();
@@ -589,7 +591,8 @@ void TestWriteTimersDual::brokenLinkSendsNothing()
     const QTimer *own = LinkProbe::writeTimer(link, timer);
     QVERIFY(own->isActive());
     QVERIFY(!LinkProbe::pollTimer(link)->isActive());
-    LinkProbe::unansweredRequests(link, tongXun);
+    peerlink::silentThrough(link, silentTicks);
+    link->holdPolling(); // the ticks resumed it
     QMetaObject::invokeMethod(window->link(), qPrintable(QStringLiteral("set_time%1").arg(timer)));
     QVERIFY(!own->isActive());
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
@@ -618,6 +621,39 @@ void TestWriteTimersDual::secondCommandQueuedBehindFirst()
              packet(modbus::buildWriteSingleFrame("01", 0x105A, 0x000A), 5, 5, 32, 1));
     QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(window->link(), 5)->isActive(), 10000);
     QVERIFY(LinkProbe::pollTimer(window->link())->isActive());
+    QCOMPARE(window->link()->awaitedEchoes()->pending(5), 0);
+}
+
+void TestWriteTimersDual::eachCommandConfirmedOnce_data()
+{
+    QTest::addColumn<bool>("twice");
+    QTest::addColumn<int>("lateMs");
+    QTest::newRow("answered twice") << true << 0;
+    QTest::newRow("answered late") << false << 300;
+}
+
+// The drive answers every request twice, or late: each command is confirmed once, by its own
+// echo, and a copy moves nothing on.
+void TestWriteTimersDual::eachCommandConfirmedOnce()
+{
+    QFETCH(bool, twice);
+    QFETCH(int, lateMs);
+    openLink();
+    hub->autoReply = true;
+    hub->answerTwice = twice;
+    hub->replyDelayMs = lateMs;
+    OutcomeSpy confirmed(window->link(), OutcomeSpy::Confirmed);
+    window->link()->queueCommand({LeftSpeedSetCommand, 300, QString(), 0});
+    window->link()->startCommand(EnableOnCommand);
+    QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!LinkProbe::writeTimer(window->link(), 5)->isActive(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(confirmed.size(), 2, 10000);
+    // The hub's word after the copies is taken in, so are they: nothing more is told or sent.
+    peerlink::silentThrough(window->link(), 1);
+    QVERIFY(peerlink::driveBack(*hub, window->link()));
+    QCOMPARE(confirmed.at(0).at(1).toString().toUpper(), QStringLiteral("100D"));
+    QCOMPARE(confirmed.at(1).at(1).toString().toUpper(), QStringLiteral("105A"));
+    QCOMPARE(commands().size(), 2);
     QCOMPARE(window->link()->awaitedEchoes()->pending(5), 0);
 }
 

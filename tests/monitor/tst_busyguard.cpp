@@ -8,6 +8,7 @@
 #include "mainwindow1.h"
 #include "windowtesthelpers.h"
 #include "../support/shellfixture.h"
+#include "../link/scriptedhub.h"
 
 #include <QtTest>
 
@@ -29,6 +30,7 @@ private slots:
 
 private:
     std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ScriptedHub> m_hub;
     ShellFixture m_shell;
     MainWindow1 *m_monitor = nullptr;
 };
@@ -36,8 +38,9 @@ private:
 void TestBusyGuard::initTestCase()
 {
     m_folder = std::make_unique<ShippedTableFolder>();
-    m_shell.build();
-    m_shell.noStartupRead();
+    // Taken by a hub, whose drive answers or stays silent as each case asks.
+    m_hub = std::make_unique<ScriptedHub>();
+    QVERIFY(m_shell.startOnHub(*m_hub));
     // The guards read the link's state as the cases set it: no link timer may act on it (on
     // USB one would find no device and say so).
     m_shell.link()->holdPolling();
@@ -49,16 +52,23 @@ void TestBusyGuard::initTestCase()
 void TestBusyGuard::cleanupTestCase()
 {
     m_shell.reset();
+    m_hub.reset();
     m_folder.reset();
 }
 
 enum Guard { Link, Transfer, TableTransfer, TableRead };
 
 namespace {
-// The link of a case: its unanswered requests, its path and what transfers run.
-void setLinkState(DriveLink *link, int failures, LinkPath path, bool reading, bool downloading, bool osc)
+// The link of a case: the hub's drive answers, then stays silent through `silentTicks` of the
+// supervision; then the link's path and what transfers run.
+bool setLinkState(ScriptedHub &hub, DriveLink *link, int silentTicks, LinkPath path, bool reading,
+                  bool downloading, bool osc)
 {
-    LinkProbe::unansweredRequests(link, failures);
+    link->setLinkPath(LinkPath::Hub);
+    if (!peerlink::driveBack(hub, link))
+        return false;
+    peerlink::silentThrough(link, silentTicks);
+    link->holdPolling(); // the ticks resumed it
     link->setLinkPath(path);
     if (reading)
         LinkProbe::tableReadBetweenBlocks(link);
@@ -66,6 +76,7 @@ void setLinkState(DriveLink *link, int failures, LinkPath path, bool reading, bo
         LinkProbe::downloadBetweenRows(link);
     if (osc)
         LinkProbe::oscDataReadRunning(link);
+    return true;
 }
 
 // The transfers end; the poll, which a transfer's end resumes, stays off for the next case.
@@ -80,7 +91,7 @@ Q_DECLARE_METATYPE(Guard)
 void TestBusyGuard::guards_data()
 {
     QTest::addColumn<Guard>("guard");
-    QTest::addColumn<int>("tongXun");
+    QTest::addColumn<int>("silentTicks");
     QTest::addColumn<int>("linkMode");
     QTest::addColumn<bool>("reading");
     QTest::addColumn<bool>("downloading");
@@ -92,7 +103,7 @@ void TestBusyGuard::guards_data()
     QTest::newRow("link good, idle") << Link << 0 << 1 << false << false << false << 10 << 0 << false;
     QTest::newRow("counter 19 still good") << Link << 19 << 1 << false << false << false << 10 << 0 << false;
     QTest::newRow("counter 20 broken") << Link << 20 << 1 << false << false << false << 10 << -1 << true;
-    QTest::newRow("broken beats a running read") << Link << 1000 << 1 << true << false << false << 10 << -1 << true;
+    QTest::newRow("broken beats a running read") << Link << 21 << 1 << true << false << false << 10 << -1 << true;
     QTest::newRow("hub, table read") << Link << 0 << 1 << true << false << false << 10 << -2 << true;
     QTest::newRow("usb, download") << Link << 0 << 2 << false << true << false << 10 << -3 << true;
     QTest::newRow("hub, scope read") << Link << 0 << 1 << false << false << true << 10 << -4 << true;
@@ -101,12 +112,12 @@ void TestBusyGuard::guards_data()
     QTest::newRow("usb not open ignores a read") << Link << 0 << 5 << true << false << false << 10 << 0 << false;
     QTest::newRow("usb-spi still checks the link") << Link << 25 << 3 << false << false << false << 10 << -1 << true;
 
-    QTest::newRow("transfer ignores the link") << Transfer << 1000 << 1 << false << false << false << 10 << 0 << false;
+    QTest::newRow("transfer ignores the link") << Transfer << 21 << 1 << false << false << false << 10 << 0 << false;
     QTest::newRow("transfer, usb-spi download") << Transfer << 0 << 3 << false << true << false << 10 << -3 << true;
     QTest::newRow("transfer, scope read") << Transfer << 0 << 3 << false << false << true << 10 << -4 << true;
 
     QTest::newRow("table transfer ignores the scope") << TableTransfer << 0 << 1 << false << false << true << 10 << 0 << false;
-    QTest::newRow("table transfer, read") << TableTransfer << 1000 << 3 << true << false << false << 10 << -2 << true;
+    QTest::newRow("table transfer, read") << TableTransfer << 21 << 3 << true << false << false << 10 << -2 << true;
     QTest::newRow("table transfer, download") << TableTransfer << 0 << 1 << false << true << false << 10 << -3 << true;
 
     QTest::newRow("table read during start-up: silent") << TableRead << 0 << 1 << true << false << false << 2 << -2 << false;
@@ -118,7 +129,7 @@ void TestBusyGuard::guards_data()
 void TestBusyGuard::guards()
 {
     QFETCH(Guard, guard);
-    QFETCH(int, tongXun);
+    QFETCH(int, silentTicks);
     QFETCH(int, linkMode);
     QFETCH(bool, reading);
     QFETCH(bool, downloading);
@@ -128,7 +139,7 @@ void TestBusyGuard::guards()
     QFETCH(bool, box);
 
     MainWindow *table = m_monitor->m_MainWindow;
-    setLinkState(table->link(), tongXun, LinkPath(linkMode), reading, downloading, osc);
+    QVERIFY(setLinkState(*m_hub, table->link(), silentTicks, LinkPath(linkMode), reading, downloading, osc));
     m_monitor->m_startupReadState = startup;
 
     ModalAnswerer answerer;
@@ -178,7 +189,7 @@ void TestBusyGuard::boxes()
     QFETCH(int, icon);
 
     MainWindow *table = m_monitor->m_MainWindow;
-    setLinkState(table->link(), result == -1 ? 20 : 0, LinkPath::Hub, result == -2, result == -3, result == -4);
+    QVERIFY(setLinkState(*m_hub, table->link(), result == -1 ? 20 : 0, LinkPath::Hub, result == -2, result == -3, result == -4));
 
     ModalAnswerer answerer;
     QCOMPARE(m_monitor->checkLinkBusy(table), result);
@@ -207,7 +218,7 @@ void TestBusyGuard::downloadBoxStandsOverTheAskingWindow()
     QFETCH(bool, download);
     QFETCH(bool, placed);
     MainWindow *table = m_monitor->m_MainWindow;
-    setLinkState(table->link(), 0, LinkPath(linkMode), !download, download, false);
+    QVERIFY(setLinkState(*m_hub, table->link(), 0, LinkPath(linkMode), !download, download, false));
     QWidget asking;
     asking.setGeometry(300, 200, 640, 400);
     const QPoint centred(300 + 320 - 100, 200 + 200 - 70);

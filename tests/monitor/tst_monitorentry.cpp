@@ -5,6 +5,7 @@
 #include "../link/scriptedhub.h"
 #include "../support/shellfixture.h"
 #include "../support/linkprobe.h"
+#include "../tablewindow/tableedithelpers.h"
 #include "edition.h"
 #include "form.h"
 #include "gaugescale.h"
@@ -17,10 +18,12 @@
 #include "mainwindow1.h"
 #include "modbus.h"
 #include "operationmodedialog.h"
+#include "refusalcount.h"
 #include "setpointentry.h"
 #include "dixdoxconfigdialog.h"
 #include "ui_mainwindow1.h"
 #include "windowtesthelpers.h"
+#include "writeledger.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -74,6 +77,7 @@ private slots:
     void setpointNoticesGoTogether();
     void setpointNotConfirmed_data();
     void setpointNotConfirmed();
+    void otherWritersFailureLeavesSetpoint();
     void setpointQueuedBehindWaitingCommand();
     void entryIgnored_data();
     void entryIgnored();
@@ -105,7 +109,15 @@ private:
     bool enter(QSpinBox *box, const QString &text);
     // The write timers stopped, so that nothing goes out while the test looks.
     void stopWriteTimers();
+    // The shell again, on a scripted hub that answers nothing by itself and with no poll:
+    // every request the hub sees is an entry's, answered as the test says.
+    bool onQuietHub();
+    // The oldest request not answered yet whose frame `frame` answers (its station, function,
+    // register and value or count); empty when none came.
+    QByteArray awaitRequest(const QByteArray &frame);
+    // The drive echoes that request, or refuses it; the link has taken the reply on return.
     void echo(const QByteArray &frame);
+    void refuse(const QByteArray &frame);
     QLabel *setpointCaption(int kind) const;
     void setTableValue(const QString &address, const QString &text);
     // Opens a box as the user does (a double-click on its gauge, a tick of its check box),
@@ -115,12 +127,13 @@ private:
     // for the command timer, "single <frame>" for the single write; empty when nothing.
     QString wire() const;
     QString expectedWire(const QString &boxName, long long value) const;
-    // The shell again, taken by a scripted hub, which then says that it lost the drive; true
-    // once the link counts as broken.
+    // The scripted hub says that it lost the drive; true once the link counts as broken.
     bool onHubThatLostTheDrive();
 
     std::unique_ptr<ShippedTableFolder> m_folder;
     std::unique_ptr<ScriptedHub> m_hub;
+    // Indexes of the hub's requests answered so far.
+    QSet<int> m_answered;
     ShellFixture m_shell;
 };
 
@@ -131,10 +144,9 @@ void TestMonitorEntry::initTestCase()
 
 void TestMonitorEntry::init()
 {
-    QVERIFY(m_shell.start());
-    // A free link through the hub, with nothing on it yet.
-    LinkProbe::unansweredRequests(table()->link(), 0);
-    table()->link()->setLinkPath(LinkPath::Hub);
+    // A free link through a hub whose drive answers, with nothing on it yet.
+    m_hub = std::make_unique<ScriptedHub>();
+    QVERIFY(m_shell.startQuietOnHub(*m_hub));
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
     LinkProbe::commandsIdle(table()->link());
@@ -144,6 +156,7 @@ void TestMonitorEntry::cleanup()
 {
     m_shell.reset();
     m_hub.reset();
+    m_answered.clear();
 }
 
 QSpinBox *TestMonitorEntry::box(const QString &name) const
@@ -174,9 +187,50 @@ void TestMonitorEntry::stopWriteTimers()
     LinkProbe::writeTicksHeld(table()->link());
 }
 
+bool TestMonitorEntry::onQuietHub()
+{
+    m_hub = std::make_unique<ScriptedHub>();
+    m_answered.clear();
+    if (!m_shell.startQuietOnHub(*m_hub))
+        return false;
+    monitor()->m_startupReadState = 10;
+    return true;
+}
+
+QByteArray TestMonitorEntry::awaitRequest(const QByteArray &frame)
+{
+    int found = -1;
+    const bool came = QTest::qWaitFor([&] {
+        const QList<QByteArray> requests = m_hub->requests();
+        for (int i = 0; i < requests.size() && found < 0; ++i)
+            if (!m_answered.contains(i) && modbus::confirmsRequest(requests.at(i).mid(15), frame))
+                found = i;
+        return found >= 0;
+    }, 10000);
+    if (!came)
+        return {};
+    m_answered.insert(found);
+    return m_hub->requests().at(found);
+}
+
 void TestMonitorEntry::echo(const QByteArray &frame)
 {
-    emit table()->link()->hubReplyDispatched(frame, false);
+    const QByteArray request = awaitRequest(frame);
+    QVERIFY2(!request.isEmpty(), frame.constData());
+    QSignalSpy ended(table()->link(), &DriveLink::writeEnded);
+    m_hub->send(ScriptedHub::replyFor(request));
+    QVERIFY(ended.wait(10000));
+}
+
+void TestMonitorEntry::refuse(const QByteArray &frame)
+{
+    const QByteArray request = awaitRequest(frame);
+    QVERIFY2(!request.isEmpty(), frame.constData());
+    const int before = m_hub->requests().size();
+    QSignalSpy ended(table()->link(), &DriveLink::writeEnded);
+    m_hub->send(ScriptedHub::refusalFor(request));
+    // Taken: the link sends it again, or gives it up.
+    QTRY_VERIFY_WITH_TIMEOUT(m_hub->requests().size() > before || !ended.isEmpty(), 10000);
 }
 
 QLabel *TestMonitorEntry::setpointCaption(int kind) const
@@ -312,12 +366,7 @@ void TestMonitorEntry::diDoDialogFilledFromTable()
 
 bool TestMonitorEntry::onHubThatLostTheDrive()
 {
-    m_hub = std::make_unique<ScriptedHub>();
-    if (!m_shell.startQuietOnHub(m_hub->serverName()))
-        return false;
-    m_hub->tellDriveLost();
-    DriveLink *link = table()->link();
-    return QTest::qWaitFor([link] { return link->isLinkBroken(); }, 10000);
+    return peerlink::driveLost(*m_hub, table()->link());
 }
 
 void TestMonitorEntry::diDoDialogOpensWhenRefused()
@@ -477,18 +526,16 @@ void TestMonitorEntry::setpointShownOnlyAfterEcho()
     QFETCH(QString, typed);
     QFETCH(QByteArray, echo);
     QFETCH(double, needle);
+    QVERIFY(onQuietHub());
     MainWindow1 *m = monitor();
     const int gaugeKind = QList<int>{1, 2, 3, 6, 7, 8}.at(kind - 1);
     Form *gauge = m->gauge(gaugeKind);
     gauge->setSetpoint(0);
     enter(box(boxName), typed);
-    stopWriteTimers();
-    // Queued, not confirmed: nothing shows yet.
+    // Sent, not confirmed: nothing shows yet.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_hub->requests().isEmpty(), 10000);
     QVERIFY(setpointCaption(kind)->isHidden());
     QCOMPARE(gauge->m_setpointValue, 0.0);
-    // Another register's echo confirms nothing.
-    this->echo(modbus::buildWriteSingleFrame("01", 0x1035, 3));
-    QVERIFY(setpointCaption(kind)->isHidden());
 
     this->echo(echo);
     QVERIFY(setpointCaption(kind)->isVisible());
@@ -506,11 +553,10 @@ void TestMonitorEntry::setpointShownOnlyAfterEcho()
 void TestMonitorEntry::setpointNoticesGoTogether()
 {
     using linkprofile::Reg;
+    QVERIFY(onQuietHub());
     MainWindow1 *m = monitor();
     enter(m->m_spinBox1, QStringLiteral("-15"));
     enter(m->m_spinBox2, QStringLiteral("1234"));
-    stopWriteTimers();
-    LinkProbe::commandsIdle(table()->link());
     echo(modbus::buildWriteSingleFrame("01", address(Reg::LeftCurrentSet), 0xFFF1));
     QVERIFY(setpointCaption(1)->isVisible());
     QVERIFY(m->m_setOkTimer->isActive());
@@ -538,39 +584,84 @@ void TestMonitorEntry::setpointNotConfirmed_data()
 void TestMonitorEntry::setpointNotConfirmed()
 {
     QFETCH(QString, how);
+    QVERIFY(onQuietHub());
     MainWindow1 *m = monitor();
     const QString speedSet = reg(linkprofile::Reg::LeftSpeedSet);
+    const QByteArray frame = modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234);
     m->m_form2->setSetpoint(300);
     setTableValue(speedSet, QStringLiteral("300"));
     enter(m->m_spinBox2, QStringLiteral("1234"));
-    stopWriteTimers();
     if (how == QLatin1String("refused")) {
         // A refusal alone does not end the write: the link tries it again, and its echo may
         // still come.
-        LinkProbe::replyAnswers(table()->link(), modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234));
-        echo(QByteArrayLiteral(":018602770\r\n"));
+        refuse(frame);
         QVERIFY(!m->m_awaitedWrites.isEmpty());
         QVERIFY(m->m_setOkLabel2->text() != QStringLiteral("设定失败"));
         // The link gives it up at its refusal limit.
-        emit table()->link()->writeUnconfirmed(5, speedSet);
+        for (int i = 1; i < RefusalCount::kLimit; ++i)
+            refuse(frame);
     } else if (how == QLatin1String("link broken")) {
-        m->recSignal(3);
+        QVERIFY(!awaitRequest(frame).isEmpty());
+        m_hub->tellDriveLost();
     } else {
-        // As if sent long ago: the deadline check finds it.
-        QVector<monitorwrites::Write> waiting = m->m_awaitedWrites.takeAll();
-        QCOMPARE(waiting.size(), 1);
-        waiting[0].sentAtMs -= monitorwrites::AwaitedWrites::EchoTimeoutMs;
-        m->m_awaitedWrites.add(waiting.first());
-        QTRY_VERIFY_WITH_TIMEOUT(m->m_awaitedWrites.isEmpty(), 3000);
+        // Never answered: the ledger's last resort ends it.
+        QVERIFY(!awaitRequest(frame).isEmpty());
     }
+    QTRY_VERIFY_WITH_TIMEOUT(m->m_awaitedWrites.isEmpty(), 2 * WriteLedger::kLastResortMs);
     QVERIFY(m->m_setOkLabel2->isVisible());
     QCOMPARE(m->m_setOkLabel2->text(), QStringLiteral("设定失败"));
     QCOMPARE(m->m_form2->m_setpointValue, 300.0);
     QCOMPARE(table()->parameterTable().valueText(speedSet), QStringLiteral("300"));
+    if (how == QLatin1String("no echo in time")) {
+        // Its echo, late, no longer has anything of the window's to confirm.
+        QSignalSpy ended(table()->link(), &DriveLink::writeEnded);
+        m_hub->send(ScriptedHub::replyFor(m_hub->requests().last()));
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(m->m_form2->m_setpointValue, 300.0);
+        QCOMPARE(m->m_setOkLabel2->text(), QStringLiteral("设定失败"));
+    }
+}
+
+// The table window writes the speed set-point's register and the drive refuses that write to
+// the limit while the monitor's own write of it waits behind: the failure is the table's, and
+// the monitor's write, which the drive then takes, is shown set.
+void TestMonitorEntry::otherWritersFailureLeavesSetpoint()
+{
+    QVERIFY(onQuietHub());
+    ModalAnswerer answerer;
+    MainWindow1 *m = monitor();
+    const QString speedSet = reg(linkprofile::Reg::LeftSpeedSet);
+    m->m_form2->setSetpoint(300);
+    setTableValue(speedSet, QStringLiteral("300"));
+    m_shell->m_toolBar->actions().at(1)->trigger(); // "参数"
+    QTRY_VERIFY(table()->isVisible());
+
+    QWidget *editor = tableuser::openEditor(table(), speedSet);
+    QVERIFY(editor);
+    tableuser::typeInto(editor, QStringLiteral("500"));
+    QTest::keyClick(editor, Qt::Key_Enter);
+    QTRY_COMPARE_WITH_TIMEOUT(m_hub->requests().size(), 1, 10000);
+    const QByteArray tableWrite = m_hub->requests().first().mid(15);
+    QCOMPARE(tableWrite.mid(5, 4), speedSet.toLatin1());
+    for (int i = 1; i < RefusalCount::kLimit; ++i)
+        refuse(tableWrite);
+    // The table's last try is on the line when the user sets the speed on the monitor.
+    const QByteArray lastTry = awaitRequest(tableWrite);
+    QVERIFY(!lastTry.isEmpty());
+    enter(m->m_spinBox2, QStringLiteral("1234"));
+    m_hub->send(ScriptedHub::refusalFor(lastTry));
+    const QByteArray setpoint = modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234);
+    echo(setpoint);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m->m_setOkLabel2->text(), QStringLiteral("设定成功"), 10000);
+    QCOMPARE(m->m_form2->m_setpointValue, 1234.0);
+    QTRY_COMPARE_WITH_TIMEOUT(table()->parameterTable().valueText(speedSet), QStringLiteral("1234"), 10000);
     QVERIFY(m->m_awaitedWrites.isEmpty());
-    // A later echo of that write no longer has anything to confirm.
-    echo(modbus::buildWriteSingleFrame("01", speedSet.toUInt(nullptr, 16), 1234));
-    QCOMPARE(m->m_form2->m_setpointValue, 300.0);
+    // The table's write went no more after its limit.
+    int tableTries = 0;
+    for (const QByteArray &request : m_hub->requests())
+        tableTries += request.mid(15) == tableWrite ? 1 : 0;
+    QCOMPARE(tableTries, RefusalCount::kLimit);
 }
 
 // A command that waits for its tick keeps its own code and value; the set-point follows it.
@@ -706,16 +797,14 @@ void TestMonitorEntry::limitEntry()
     QFETCH(QString, address);
     QFETCH(QString, title);
     QFETCH(double, limit);
+    QVERIFY(onQuietHub());
     MainWindow1 *m = monitor();
     const bool current = boxName == QLatin1String("currentLimit");
     const QString before = table()->parameterTable().valueText(address);
     const long long value = typed.toLongLong();
     const QByteArray frame = modbus::buildWriteSingleFrame("01", address.toUInt(nullptr, 16), quint64(value));
-    table()->link()->releasePolling();
     QVERIFY(!enter(box(boxName), typed));
-    const bool started = LinkProbe::writeTimer(table()->link(), 6)->isActive();
-    stopWriteTimers();
-    QVERIFY(started);
+    QVERIFY(LinkProbe::writeTimer(table()->link(), 6)->isActive());
     QVERIFY(!LinkProbe::pollTimer(table()->link())->isActive());
     QCOMPARE(LinkProbe::preparedOneFrame(table()->link()), frame);
     QCOMPARE(LinkProbe::preparedFlag(table()->link()), CommandQueue::PreparedWrite::OneRegister);
@@ -751,17 +840,19 @@ void TestMonitorEntry::limitOutOfRangeRefused()
 
 void TestMonitorEntry::limitNotConfirmed()
 {
+    QVERIFY(onQuietHub());
     MainWindow1 *m = monitor();
     const QString speed = reg(linkprofile::Reg::SpeedLimit);
+    const QByteArray frame = modbus::buildWriteSingleFrame("01", speed.toUInt(nullptr, 16), 4000);
     setTableValue(speed, QStringLiteral("3000"));
     enter(m->m_SpeedLimitSpinBox, QStringLiteral("4000"));
-    stopWriteTimers();
-    LinkProbe::replyAnswers(table()->link(), modbus::buildWriteSingleFrame("01", speed.toUInt(nullptr, 16), 4000));
-    echo(QByteArrayLiteral(":018602770\r\n"));
-    // The window hears of the failure from the link, which reports the refused write.
+    refuse(frame);
+    // Refused once, it goes again: not failed yet.
     QVERIFY(m->windowTitle() != QStringLiteral("参数监视器-------------失败"));
-    emit table()->link()->writeUnconfirmed(6, speed);
-    QCOMPARE(m->windowTitle(), QStringLiteral("参数监视器-------------失败"));
+    // The window hears of the failure from the link, which gives the write up at its limit.
+    for (int i = 1; i < RefusalCount::kLimit; ++i)
+        refuse(frame);
+    QTRY_COMPARE_WITH_TIMEOUT(m->windowTitle(), QStringLiteral("参数监视器-------------失败"), 10000);
     QCOMPARE(table()->parameterTable().valueText(speed), QStringLiteral("3000"));
     QCOMPARE(m->m_form2->m_speedLimit, 6000.0);
 }
@@ -792,6 +883,7 @@ void TestMonitorEntry::rewriteStoresDisplayForm()
     QFETCH(QString, method);
     QFETCH(QByteArray, frame);
     QFETCH(QString, cell);
+    QVERIFY(onQuietHub());
     MainWindow1 *m = monitor();
     const QString address = boxName == QLatin1String("spinBox") ? QStringLiteral("10E9") : QStringLiteral("10EA");
     ParameterTable &rows = table()->parameterTable();
@@ -801,7 +893,6 @@ void TestMonitorEntry::rewriteStoresDisplayForm()
     model->item(row, rows.column(ParameterTable::DisplayMethodCol))->setText(method);
     const QString before = rows.valueText(address);
     QVERIFY(!enter(box(boxName), typed));
-    stopWriteTimers();
     QCOMPARE(LinkProbe::preparedOneFrame(table()->link()), frame);
     QCOMPARE(rows.valueText(address), before);
     QCOMPARE(m->ui->groupBox_2->title(), QStringLiteral("参数改写"));

@@ -129,6 +129,7 @@ private:
     }
 
     std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ScriptedHub> m_hub;
     ShellFixture m_shell;
     QString m_outputDir;
 };
@@ -142,20 +143,24 @@ void TestMonitorLive::initTestCase()
 
 void TestMonitorLive::init()
 {
-    QVERIFY(m_shell.start(ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"))));
+    m_hub = std::make_unique<ScriptedHub>();
+    QVERIFY(m_shell.start({QString(), QStringLiteral("666"), m_hub->serverName(),
+                           QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls")}));
     // Only what the test feeds reaches the monitor.
     m_shell->m_startTimer->stop(); // it would arm the start-up read again
     monitor()->m_startupReadState = 10;
     table()->link()->holdPolling();
     LinkProbe::supervisionLoop(table()->link(), false);
     LinkProbe::writeTicksHeld(table()->link());
-    // Kind 3 runs the alarm read through the busy guard: a link that counts as up.
-    LinkProbe::unansweredRequests(table()->link(), 0);
+    // Kind 3 runs the alarm read through the busy guard: a hub whose drive answers, so that
+    // the link counts as up.
+    QVERIFY(m_shell.quietOnHub(*m_hub));
 }
 
 void TestMonitorLive::cleanup()
 {
     m_shell.reset();
+    m_hub.reset();
 }
 
 void TestMonitorLive::flagCodes_data()

@@ -111,7 +111,7 @@ void TestMonitorSingle::init()
     g_warnings.clear();
     m_folder = std::make_unique<ShippedTableFolder>();
     m_hub = std::make_unique<ScriptedHub>();
-    QVERIFY(m_shell.startQuietOnHub(m_hub->serverName()));
+    QVERIFY(m_shell.startQuietOnHub(*m_hub));
     m_shell->on_pushButton_clicked(); // the monitor's sub-window, as its tool-bar button shows it
     QVERIFY(QTest::qWaitForWindowExposed(monitor()));
 }
@@ -262,7 +262,7 @@ void TestMonitorSingle::diDoNotices()
 void TestMonitorSingle::alarmNoticeRefillsWithoutReadingAgain()
 {
     MainWindow *link = monitor()->m_MainWindow;
-    LinkProbe::unansweredRequests(link->link(), 0);
+    QVERIFY(!link->link()->isLinkBroken()); // the hub's drive answers
     send(configDone(monitorupdate::ConfigDone::AlarmRefreshed));
     QCOMPARE(m_shell->m_alarmWindow->windowTitle(),
              QStringLiteral("警报配置") + QString(58, QLatin1Char(' ')) + QStringLiteral("刷新成功"));
@@ -373,7 +373,7 @@ void TestMonitorSingle::setpointRowRefusesOutOfRange()
     QFETCH(QString, typed);
     QFETCH(QString, refusal);
     MainWindow1 *m = monitor();
-    LinkProbe::unansweredRequests(m->m_MainWindow->link(), 0);
+    QVERIFY(!m->m_MainWindow->link()->isLinkBroken()); // the hub's drive answers
     QLineEdit *const edits[] = {nullptr, m->m_currentSetpointEdit, m->m_speedSetpointEdit, m->m_positionSetpointEdit};
     KnobBox *const dials[] = {nullptr, m->m_knobBox1, m->m_knobBox2, m->m_knobBox3};
     QLineEdit *edit = edits[row];

@@ -223,7 +223,7 @@ void TestMonitorTable::init()
 {
     m_folder = std::make_unique<ShippedTableFolder>();
     m_hub = std::make_unique<ScriptedHub>();
-    QVERIFY(m_shell.startQuietOnHub(m_hub->serverName()));
+    QVERIFY(m_shell.startQuietOnHub(*m_hub));
     QVERIFY(settlePoll());
     m_boxes = std::make_unique<ModalAnswerer>();
     m_shell->m_toolBar->actions().at(1)->trigger(); // "参数"

@@ -5,6 +5,7 @@
 #include "../support/tablecontrols.h"
 #include "../support/monitorupdates.h"
 #include "../support/shellfixture.h"
+#include "../link/scriptedhub.h"
 #include "edition.h"
 #include "form.h"
 #include "linkglobals.h"
@@ -72,6 +73,10 @@ private:
     MainWindow1 *monitor() const { return m_shell->m_monitor; }
     QString m_outputDir;
     std::unique_ptr<ShippedTableFolder> m_folder;
+    // The shell again, taken by a scripted hub whose drive answers: the link counts as up.
+    bool onHubWithDrive();
+
+    std::unique_ptr<ScriptedHub> m_hub;
     ShellFixture m_shell;
 };
 
@@ -91,6 +96,14 @@ void TestMonitorWindow::init()
 void TestMonitorWindow::cleanup()
 {
     m_shell.reset();
+    m_hub.reset();
+}
+
+bool TestMonitorWindow::onHubWithDrive()
+{
+    m_shell.reset();
+    m_hub = std::make_unique<ScriptedHub>();
+    return m_shell.startQuietOnHub(*m_hub);
 }
 
 static QColor lampColour(QPushButton *lamp)
@@ -238,7 +251,7 @@ void TestMonitorWindow::stationTitle()
 
 void TestMonitorWindow::clockWrapsAndPauses_data()
 {
-    QTest::addColumn<int>("tongXun");
+    QTest::addColumn<int>("silentTicks"); // of the supervision, the drive up before
     QTest::addColumn<QStringList>("shown");
     QTest::newRow("wraps at midnight") << 0 << QStringList{"00", "00", "00", "00"};
     QTest::newRow("counter 20 still counts") << 20 << QStringList{"00", "00", "00", "00"};
@@ -247,10 +260,11 @@ void TestMonitorWindow::clockWrapsAndPauses_data()
 
 void TestMonitorWindow::clockWrapsAndPauses()
 {
-    QFETCH(int, tongXun);
+    QFETCH(int, silentTicks);
     QFETCH(QStringList, shown);
+    QVERIFY(onHubWithDrive());
     MainWindow1 *m = monitor();
-    LinkProbe::unansweredRequests(m->m_MainWindow->link(), tongXun);
+    peerlink::silentThrough(m->m_MainWindow->link(), silentTicks);
     m->m_runHours = 23;
     m->m_runMinutes = 59;
     m->m_runSeconds = 59;
@@ -293,7 +307,7 @@ void TestMonitorWindow::enableRefusedWhileLinkBroken()
     MainWindow1 *m = monitor();
     // No hub took this console: nothing answers it, and its link counts as broken.
     QVERIFY(m->m_MainWindow->link()->isLinkBroken());
-    LinkProbe::commandsIdle(m->m_MainWindow->link());
+    QCOMPARE(LinkProbe::commandCode(m->m_MainWindow->link()), 0); // nothing asked for yet
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
     QCOMPARE(answerer.boxes.size(), 1);
@@ -305,10 +319,9 @@ void TestMonitorWindow::enableRefusedWhileLinkBroken()
 
 void TestMonitorWindow::enableOnStoresPendingCommand()
 {
+    QVERIFY(onHubWithDrive());
     MainWindow1 *m = monitor();
     MainWindow *table = m->m_MainWindow;
-    LinkProbe::unansweredRequests(table->link(), 0);
-    table->link()->setLinkPath(LinkPath::Hub);
     ModalAnswerer answerer;
     QTest::mouseClick(m->ui->pushButton_3, Qt::LeftButton);
     const bool started = LinkProbe::writeTimer(table->link(), 5)->isActive();
@@ -362,8 +375,8 @@ void TestMonitorWindow::maxRestoreTwiceReturns()
 // The clock the running bit starts ticks every 100 ms, one tenth of a second per tick.
 void TestMonitorWindow::runClockTicksTenths()
 {
+    QVERIFY(onHubWithDrive());
     MainWindow1 *m = monitor();
-    LinkProbe::unansweredRequests(m->m_MainWindow->link(), 0);
     reportStatus(m, QStringLiteral("0002"), QStringLiteral("0000"));
     QTimer *clock = m->m_runTimeTimer;
     QVERIFY(clock->isActive());
@@ -380,10 +393,9 @@ void TestMonitorWindow::runClockTicksTenths()
 // follows the drive's running bit alone.
 void TestMonitorWindow::enableOffAndTheRunClock()
 {
+    QVERIFY(onHubWithDrive());
     MainWindow1 *m = monitor();
     MainWindow *table = m->m_MainWindow;
-    LinkProbe::unansweredRequests(table->link(), 0);
-    table->link()->setLinkPath(LinkPath::Hub);
     reportStatus(m, QStringLiteral("0002"), QStringLiteral("0000"));
     QVERIFY(m->m_runTimeTimer->isActive());
     ModalAnswerer answerer;

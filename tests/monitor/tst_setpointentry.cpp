@@ -4,12 +4,12 @@
 
 #include "modbus.h"
 #include "monitorwrites.h"
+#include "refusalcount.h"
+#include "writeledger.h"
 #include "setpointentry.h"
 
 #include <QtTest>
 
-using monitorwrites::AwaitedWrites;
-using monitorwrites::Write;
 using setpointentry::EntryStep;
 
 class TestSetpointEntry : public QObject
@@ -202,66 +202,90 @@ void TestSetpointEntry::workMode()
     QCOMPARE(choice.direction, direction);
 }
 
-static Write written(int field, const QByteArray &frame, qint64 at = 0)
+namespace {
+// The ids of the outcomes `ledger` tells, each with its fate, as they come.
+struct Told : QObject
 {
-    Write w;
-    w.field = field;
-    w.echo = monitorwrites::echoOf(frame);
-    w.sentAtMs = at;
-    return w;
-}
+    explicit Told(WriteLedger &ledger)
+    {
+        connect(&ledger, &WriteLedger::writeEnded, this, [this](const WriteOutcome &o) {
+            if (o.id != 0)
+                ids << qMakePair(o.id, o.fate);
+        });
+    }
+    QList<QPair<int, WriteLedger::Fate>> ids;
+};
+} // namespace
 
+// The monitor's writes are records of the ledger: each outcome names the write it ends, the
+// one whose very frame the drive's echo answers.
 void TestSetpointEntry::echoConfirmsOldestMatchingWrite()
 {
-    AwaitedWrites awaited;
+    using Fate = WriteLedger::Fate;
+    WriteLedger ledger;
+    Told told(ledger);
     const QByteArray speed100 = modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x100D, 100);
     const QByteArray speed200 = modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x100D, 200);
     const QByteArray positionA = modbus::buildWriteDoubleFrame(QStringLiteral("01"), QStringLiteral("100A"),
                                                                QStringLiteral("86a00001"));
     const QByteArray positionB = modbus::buildWriteDoubleFrame(QStringLiteral("01"), QStringLiteral("100A"),
                                                                QStringLiteral("00010000"));
-    awaited.add(written(2, speed100));
-    awaited.add(written(2, speed200));
-    awaited.add(written(3, positionA, 1));
-    awaited.add(written(3, positionB, 2));
+    int owner = 0;
+    const int first100 = ledger.expect(&owner, 5, QStringLiteral("100D"), 100, speed100);
+    const int then200 = ledger.expect(&owner, 5, QStringLiteral("100D"), 200, speed200);
+    const int pairA = ledger.expect(&owner, 5, QStringLiteral("100A"), 0, positionA);
+    const int pairB = ledger.expect(&owner, 5, QStringLiteral("100A"), 0, positionB);
+    for (const QByteArray &frame : {speed100, speed200, positionA, positionB})
+        ledger.sent(5, frame);
 
-    // An echo of another register or value confirms nothing.
-    Write w;
-    QVERIFY(!awaited.take(modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x100D, 300), &w));
-    QVERIFY(!awaited.take(modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x100F, 100), &w));
-    QVERIFY(!awaited.take(modbus::buildWriteSingleFrame(QStringLiteral("02"), 0x100D, 100), &w));
-    QCOMPARE(awaited.size(), 4);
-
-    // The later write of the same box waits on; it is not replaced.
-    QVERIFY(awaited.take(speed200, &w));
-    QCOMPARE(w.echo, monitorwrites::echoOf(speed200));
-    QVERIFY(awaited.take(speed100, &w));
-    QCOMPARE(w.field, 2);
-
-    // A two-register echo carries no value: the oldest write of the pair is confirmed first;
-    // a drive may echo its hex digits in lower case.
+    QCOMPARE(ledger.answered(5, speed100), speed100);
+    QCOMPARE(ledger.answered(5, speed200), speed200);
+    // A two-register echo carries no value, and may come in lower case.
     const QByteArray pairEcho = QByteArrayLiteral(":0110100A0002E3\r\n");
-    QVERIFY(awaited.take(pairEcho.toLower(), &w));
-    QCOMPARE(w.sentAtMs, qint64(1));
-    QVERIFY(awaited.take(pairEcho, &w));
-    QCOMPARE(w.sentAtMs, qint64(2));
-    QVERIFY(awaited.isEmpty());
-    QVERIFY(!awaited.take(QByteArrayLiteral(":01"), &w));
+    QCOMPARE(ledger.answered(5, pairEcho.toLower()), positionA);
+    QCOMPARE(ledger.answered(5, pairEcho), positionB);
+    const QList<QPair<int, Fate>> expected{
+        {first100, Fate::Confirmed}, {then200, Fate::Confirmed}, {pairA, Fate::Confirmed}, {pairB, Fate::Confirmed}};
+    QCOMPARE(told.ids, expected);
+    QCOMPARE(ledger.awaiting(), 0);
+
+    // A failure ends a write of that writer and register; where the ledger saw the frame end,
+    // that very write's, not another one of the register waiting behind it.
+    const QByteArray limit25 = modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x106B, 25);
+    const QByteArray other7 = modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x106B, 7);
+    const int refused = ledger.expect(&owner, 6, QStringLiteral("106B"), 25, limit25);
+    ledger.settle(5, QStringLiteral("106B"), Fate::GivenUp); // another writer's
+    for (int i = 1; i < RefusalCount::kLimit; ++i)
+        QVERIFY(!ledger.frameRefused(other7));
+    QVERIFY(ledger.frameRefused(other7));
+    ledger.settle(6, QStringLiteral("106B"), Fate::Refused); // the other window's write of 7
+    QCOMPARE(told.ids.size(), 4);
+    for (int i = 1; i < RefusalCount::kLimit; ++i)
+        QVERIFY(!ledger.frameRefused(limit25));
+    QVERIFY(ledger.frameRefused(limit25));
+    ledger.settle(6, QStringLiteral("106b"), Fate::Refused);
+    QCOMPARE(told.ids.last(), qMakePair(refused, Fate::Refused));
 }
 
+// A write whose outcome never comes ends as given up at its deadline, once; one with no
+// deadline waits on, and a window gone takes its records with it.
 void TestSetpointEntry::writesExpire()
 {
-    AwaitedWrites awaited;
-    awaited.add(written(7, modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x106B, 25), 1000));
-    awaited.add(written(9, modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x10E9, 300), 3000));
-    QVERIFY(awaited.takeExpired(1000 + AwaitedWrites::EchoTimeoutMs - 1).isEmpty());
-    const QVector<Write> first = awaited.takeExpired(1000 + AwaitedWrites::EchoTimeoutMs);
-    QCOMPARE(first.size(), 1);
-    QCOMPARE(first.first().field, 7);
-    const QVector<Write> rest = awaited.takeAll();
-    QCOMPARE(rest.size(), 1);
-    QCOMPARE(rest.first().field, 9);
-    QVERIFY(awaited.isEmpty());
+    WriteLedger ledger;
+    Told told(ledger);
+    int owner = 0;
+    const int late = ledger.expect(&owner, 6, QStringLiteral("106B"), 25, QByteArray(), 50);
+    ledger.expect(&owner, 6, QStringLiteral("10E9"), 300);
+    QCOMPARE(ledger.awaiting(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(told.ids.size(), 1, 5000);
+    QCOMPARE(told.ids.first(), qMakePair(late, WriteLedger::Fate::GivenUp));
+    QCOMPARE(ledger.awaiting(), 1);
+    ledger.forget(&owner);
+    QCOMPARE(ledger.awaiting(), 0);
+    // Its echo, later, is nobody's write.
+    ledger.sent(6, modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x106B, 25));
+    ledger.answered(6, modbus::buildWriteSingleFrame(QStringLiteral("01"), 0x106B, 25));
+    QCOMPARE(told.ids.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSetpointEntry)

@@ -6,6 +6,7 @@
 
 #include "../link/scriptedhub.h"
 #include "../support/linkprobe.h"
+#include "../support/outcomespy.h"
 #include "../support/refusedwrites.h"
 #include "../support/shellfixture.h"
 #include "../monitor/windowtesthelpers.h"
@@ -160,7 +161,7 @@ void TestScopeControls::init()
 {
     m_folder = std::make_unique<ShippedTableFolder>();
     m_hub = std::make_unique<ScriptedHub>();
-    QVERIFY(m_shell.startQuietOnHub(m_hub->serverName()));
+    QVERIFY(m_shell.startQuietOnHub(*m_hub));
     m_shell->showSubWindow(1, scope());
     QTest::mouseClick(scope()->m_cureButton, Qt::LeftButton);
     m_boxes = std::make_unique<ModalAnswerer>();
@@ -489,7 +490,7 @@ void TestScopeControls::waveformAndPeriodPackIntoTheCurveWord()
 {
     m_hub->autoReply = true;
     const QString word = drive().curveWord;
-    QSignalSpy finished(link()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy finished(link()->link(), OutcomeSpy::Scope);
     link()->parameterTable().setValueText(word, "0051");
     scope()->m_cure_WaveformChoose->setCurrentIndex(2); // "2:三角波"
     QTest::mouseClick(scope()->m_cure_WaveformChooseQPushButton, Qt::LeftButton);

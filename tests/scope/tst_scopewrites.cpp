@@ -5,6 +5,7 @@
 
 #include "drivelink.h"
 #include "../support/linkprobe.h"
+#include "../support/outcomespy.h"
 #include "../support/refusedwrites.h"
 #include "edition.h"
 #include "../link/hubwritetest.h"
@@ -139,7 +140,8 @@ void TestScopeWrites::ledgerGroupsAnswerTogether()
 {
     qRegisterMetaType<WriteLedger::Writer>();
     WriteLedger ledger;
-    QSignalSpy ended(&ledger, &WriteLedger::ended);
+    QSignalSpy ended(&ledger, &WriteLedger::writeEnded);
+    const auto told = [&ended](int i) { return ended.at(i).at(0).value<WriteOutcome>(); };
     const int group = ledger.newGroup();
     for (int i = 0; i < 4; ++i)
         ledger.follow(WriteLedger::Writer::Scope, write(0x1048 + 2 * i, i), 0x1048, group, i == 3);
@@ -152,20 +154,20 @@ void TestScopeWrites::ledgerGroupsAnswerTogether()
     QCOMPARE(ended.count(), 0);
     ledger.answerFollowed(write(0x104E, 3), write(0x104E, 3));
     QCOMPARE(ended.count(), 1);
-    QCOMPARE(ended.at(0).at(0).value<WriteLedger::Writer>(), WriteLedger::Writer::Scope);
-    QCOMPARE(ended.at(0).at(1).toInt(), 0x1048);
-    QVERIFY(!ended.at(0).at(2).toBool());
+    QCOMPARE(told(0).writer, WriteLedger::Writer::Scope);
+    QCOMPARE(told(0).what, 0x1048);
+    QVERIFY(!told(0).confirmed());
     ledger.answerFollowed(write(0x1234, 1), write(0x1234, 1)); // not followed
     QCOMPARE(ended.count(), 1);
     ledger.answerFollowed(WriteLedger::Writer::Table, write(0x10D1, 5), write(0x10D1, 5));
     QCOMPARE(ended.count(), 2);
-    QCOMPARE(ended.at(1).at(0).value<WriteLedger::Writer>(), WriteLedger::Writer::Table);
-    QCOMPARE(ended.at(1).at(1).toInt(), 7);
-    QVERIFY(ended.at(1).at(2).toBool());
+    QCOMPARE(told(1).writer, WriteLedger::Writer::Table);
+    QCOMPARE(told(1).what, 7);
+    QVERIFY(told(1).confirmed());
     ledger.failFollowed();
     QCOMPARE(ended.count(), 3);
-    QCOMPARE(ended.at(2).at(1).toInt(), 0x10D1);
-    QVERIFY(!ended.at(2).at(2).toBool());
+    QCOMPARE(told(2).what, 0x10D1);
+    QVERIFY(!told(2).confirmed());
     QCOMPARE(ledger.followed(), 0);
 }
 
@@ -173,7 +175,7 @@ void TestScopeWrites::contentWritesFourPacketsInOrder()
 {
     openLink();
     hub->autoReply = true;
-    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy finished(window.get()->link(), OutcomeSpy::Scope);
     const int codes[4] = {3, 0, 6, 7};
     window->link()->startScopeContentWrite(codes); // on the hub its tick comes at once
     QVERIFY(!LinkProbe::scopeWriteTimer(window->link())->isActive());
@@ -196,7 +198,7 @@ void TestScopeWrites::contentWritesGoToStationChosenLater()
     hub->autoReply = true;
     g_485Address = "0B";
     window->link()->setStation("0B");
-    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy finished(window.get()->link(), OutcomeSpy::Scope);
     const int codes[4] = {3, 0, 6, 7};
     window->link()->startScopeContentWrite(codes);
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);
@@ -228,7 +230,7 @@ void TestScopeWrites::contentWritesFromTheirStep()
     QFETCH(int, firstSent);
     openLink();
     hub->autoReply = true;
-    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy finished(window.get()->link(), OutcomeSpy::Scope);
     const int codes[4] = {3, 1, 6, 7};
     LinkProbe::scopeContentWriteAt(window->link(), codes, step);
     window->link()->set_time10();
@@ -253,7 +255,7 @@ void TestScopeWrites::contentWritesFromTheirStep()
 void TestScopeWrites::onlyLastEchoCompletes()
 {
     openLink();
-    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy finished(window.get()->link(), OutcomeSpy::Scope);
     window->link()->startScopeContentWrite(LinkProbe::oscChannelCodes(window->link()));
     for (int step = 1; step <= 4; ++step) {
         QTRY_COMPARE_WITH_TIMEOUT(commands().size(), step, 10000);
@@ -279,7 +281,7 @@ void TestScopeWrites::wrongContentEchoTriedAgain()
     QFETCH(int, refusals);
     const bool givenUp = refusals >= RefusalCount::kLimit;
     openLink();
-    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy finished(window.get()->link(), OutcomeSpy::Scope);
     window->link()->startScopeContentWrite(LinkProbe::oscChannelCodes(window->link()));
     const auto sent = [this] { return hub->controls("#03"); };
     for (int step = 1; step <= 4; ++step) {
@@ -312,7 +314,7 @@ void TestScopeWrites::contentFailureStepsOnBrokenLink()
 {
     openLink();
     QVERIFY(loseDrive());
-    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy finished(window.get()->link(), OutcomeSpy::Scope);
     LinkProbe::oscDataReadRunning(window->link());
     window->link()->startScopeContentWrite(LinkProbe::oscChannelCodes(window->link())); // its tick comes at once
     QCOMPARE(sink.texts, QStringList{kBroken});
@@ -343,7 +345,7 @@ void TestScopeWrites::singleWriteConfirmedByEcho()
     QFETCH(int, value);
     QFETCH(QByteArray, regAndValue);
     openLink();
-    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy finished(window.get()->link(), OutcomeSpy::Scope);
     window->link()->sendSingleWrite(reg, value);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
     const QByteArray sent = commands().first();
@@ -376,7 +378,7 @@ void TestScopeWrites::refusedSingleWriteTriedAgain()
     QFETCH(int, refusals);
     QFETCH(bool, givenUp);
     openLink();
-    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy finished(window.get()->link(), OutcomeSpy::Scope);
     const int peak = reg(scopeDrive().peak);
     window->link()->sendSingleWrite(peak, 500);
     QTRY_COMPARE_WITH_TIMEOUT(commands().size(), 1, 10000);
@@ -407,7 +409,7 @@ void TestScopeWrites::repeatedEchoIsNoFailure()
 {
     QFETCH(bool, content);
     openLink();
-    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy finished(window.get()->link(), OutcomeSpy::Scope);
     const int writes = content ? 4 : 1;
     if (content) {
         window->link()->startScopeContentWrite(LinkProbe::oscChannelCodes(window->link()));
@@ -438,7 +440,7 @@ void TestScopeWrites::repeatedEchoIsNoFailure()
 void TestScopeWrites::repeatWhileNextIsAwaited()
 {
     openLink();
-    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy finished(window.get()->link(), OutcomeSpy::Scope);
     const int sampling = reg(scopeDrive().samplingTime);
     const int peak = reg(scopeDrive().peak);
     window->link()->sendSingleWrite(sampling, 1);
@@ -460,7 +462,7 @@ void TestScopeWrites::repeatWhileNextIsAwaited()
 void TestScopeWrites::lostWritesReportedWhenLinkBreaks()
 {
     openLink();
-    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy finished(window.get()->link(), OutcomeSpy::Scope);
     const int sampling = reg(scopeDrive().samplingTime);
     window->link()->sendSingleWrite(sampling, 7);
     window->link()->startScopeContentWrite(LinkProbe::oscChannelCodes(window->link()));
@@ -516,7 +518,7 @@ void TestScopeWrites::commandBitWritesWholeWord()
     QFETCH(int, word);
     openLink();
     hub->autoReply = true;
-    QSignalSpy finished(window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy finished(window.get()->link(), OutcomeSpy::Scope);
     const int commandWord = reg(scopeDrive().commandWord);
     window->link()->writeCommandWord(commandWord, quint16(word));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 10000);

@@ -1,4 +1,5 @@
 #include "../support/shellfixture.h"
+#include "../link/scriptedhub.h"
 #include "../support/linkprobe.h"
 #include "alarmmainwindow.h"
 #include "comconfigform.h"
@@ -110,20 +111,23 @@ private:
 
     QMdiSubWindow *subOf(QWidget *w) const { return qobject_cast<QMdiSubWindow *>(m_shell->findSubWindow(w)); }
 
+    std::unique_ptr<ScriptedHub> m_hub;
     ShellFixture m_shell;
 };
 
 void TestShell::init()
 {
-    QVERIFY(m_shell.start());
-    // The alarm action reads the alarm registers through the busy guard: with a link that
-    // counts as up, no refusal box waits for an answer.
-    LinkProbe::unansweredRequests(m_shell->m_monitor->m_MainWindow->link(), 0);
+    // The alarm action reads the alarm registers through the busy guard: with a hub whose
+    // drive answers, the link counts as up and no refusal box waits for an answer.
+    m_hub = std::make_unique<ScriptedHub>();
+    QVERIFY(m_shell.start({QString(), QStringLiteral("666"), m_hub->serverName()}));
+    QVERIFY(m_shell.quietOnHub(*m_hub));
 }
 
 void TestShell::cleanup()
 {
     m_shell.reset();
+    m_hub.reset();
 }
 
 QWidget *TestShell::widgetAt(int index) const

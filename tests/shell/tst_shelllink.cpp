@@ -94,10 +94,13 @@ void TestShellLink::startupReadRunsOnce_data()
 void TestShellLink::startupReadRunsOnce()
 {
     QFETCH(bool, notesShown);
+    // A hub whose drive answers takes the console: the link counts as up. Nothing answers the
+    // requests it sends.
+    m_hub = std::make_unique<ScriptedHub>();
+    QVERIFY(m_shell.startOnHub(*m_hub, ShellOptions::onTable(QStringLiteral("TwoMonitorParameter-KMR15D60-2.xls"))));
+    table()->link()->holdPolling();
     if (table()->descriptionShown() != notesShown)
         tableControl<QCheckBox>(table(), "checkBox_2")->click();
-    LinkProbe::unansweredRequests(table()->link(), 0);
-    // The hub link, which has no hub here: nothing is sent or answered.
     table()->link()->setLinkPath(LinkPath::Hub);
     LinkProbe::hubRingsFresh(table()->link());
     m_shell->m_monitor->m_startupReadState = 2;
@@ -200,7 +203,7 @@ void TestShellLink::deviceGoneRearmsUsbOpen()
 void TestShellLink::brokenLinkClearsModeHighlightOnce()
 {
     m_hub = std::make_unique<ScriptedHub>();
-    QVERIFY(m_shell.startQuietOnHub(m_hub->serverName()));
+    QVERIFY(m_shell.startQuietOnHub(*m_hub));
     DriveLink *link = table()->link();
     operationModeDialog *modes = m_shell->m_monitor->m_operationModeDialog;
     UnreceivedSignals lost(watchedRoots());
@@ -215,7 +218,7 @@ void TestShellLink::brokenLinkClearsModeHighlightOnce()
     modes->recSignal2(3, 1, 0);
     table()->link()->set_time();
     QCOMPARE(modes->highlightedMode(), 3);
-    LinkProbe::reconnectLoopRunning(table()->link(), LinkProbe::failureCount(table()->link()));
+    // The supervision's tick while the drive stays lost.
     table()->link()->set_time3();
     QCOMPARE(modes->highlightedMode(), 3);
     QCOMPARE(lost.emitted(), QStringList());

@@ -80,8 +80,6 @@ public:
     static int lastBlockRegisters(const DriveLink *link) { return transfer(link)->m_yushu; }
     static QString fileCalibrationValue(const DriveLink *link) { return transfer(link)->m_fileCalibrationValue; }
     static int downloadRow(const DriveLink *link) { return transfer(link)->m_downloadRow; }
-    static QString downloadAddress(const DriveLink *link) { return transfer(link)->m_downloadAddress; }
-    static QString downloadValue(const DriveLink *link) { return transfer(link)->m_downloadValue; }
     static bool downloadRowAwaited(const DriveLink *link) { return transfer(link)->m_downloadRowAwaited; }
     static int calibrationReadCount(const DriveLink *link) { return transfer(link)->m_calibrationReadCount; }
     static int calibReplyCount(const DriveLink *link) { return transfer(link)->m_calibReplyCount; }
@@ -131,9 +129,6 @@ public:
     // ---- named set-ups ----
     // Each stands for a state the program can be in, and sets every field of it together.
 
-    // `count` requests in a row went unanswered since the drive last answered: 0 the link is
-    // up, 20 and more it counts as broken, 1000 it never linked.
-    static void unansweredRequests(DriveLink *link, int count) { link->m_tongXun = count; }
     // The poll cycle stands at read `step`, its once-per-cycle reads at `subStep`; with
     // `polledOver`, the last poll tick went over that link.
     static void pollCycleAt(DriveLink *link, int step, int subStep)
@@ -191,7 +186,8 @@ public:
         TableTransfer *t = transfer(link);
         t->m_downloadRow = row;
         t->m_downloadAddress = address;
-        t->m_downloadValue = value;
+        t->m_downloadFrame = modbus::buildWriteSingleFrame(link->station(), address.toUInt(nullptr, 16),
+                                                          value.toUInt(nullptr, 16));
         t->m_downloadRowAwaited = true;
     }
     // The download's calibration read runs: `reads` reads went out, no reply came yet.

@@ -6,6 +6,7 @@
 
 #include "messagerecorder.h"
 #include "linkprobe.h"
+#include "peerlink.h"
 
 #include "drivelink.h"
 #include "edition.h"
@@ -78,21 +79,26 @@ public:
         build(options);
         return show();
     }
-    // On the hub of `options`, shown with no start-up read, and taken by the hub (quietOnHub).
-    bool startOnHub(const ShellOptions &options, int ms = 10000)
+    // On `hub`, shown with no start-up read, and taken by the hub (quietOnHub); `options`
+    // give the other start-up arguments.
+    bool startOnHub(ScriptedHub &hub, ShellOptions options = {}, int ms = 10000)
     {
+        options.serverName = hub.serverName();
         build(options);
         noStartupRead();
-        return show() && quietOnHub(ms);
+        return show() && quietOnHub(hub, ms);
     }
     // As startOnHub, and with no poll either: every request the hub sees is the test's own.
-    bool startQuietOnHub(const QString &serverName)
+    // The poll is held before the link comes up: no tick shows it up before the test looks.
+    bool startQuietOnHub(ScriptedHub &hub)
     {
-        if (!startOnHub({QStringLiteral("0"), QStringLiteral("666"), serverName}))
+        build({QStringLiteral("0"), QStringLiteral("666"), hub.serverName()});
+        noStartupRead();
+        if (!show() || !takenByHub())
             return false;
         link()->holdPolling();
         link()->setLinkPath(LinkPath::Hub);
-        return true;
+        return peerlink::driveBack(hub, link());
     }
     void reset()
     {
@@ -113,15 +119,19 @@ public:
         MainMainWindow *shell = m_shell.get();
         return QTest::qWaitFor([shell] { return !shell->m_startTimer->isActive(); });
     }
-    // The hub took the console: once its client resends, resends are held (every packet is one
-    // the test asked for) and the link counts as up.
-    bool quietOnHub(int ms = 10000)
+    // `hub` took the console: once its client resends, resends are held (every packet is one
+    // the test asked for), and the hub says its drive answers: the link counts as up.
+    bool quietOnHub(ScriptedHub &hub, int ms = 10000)
+    {
+        return takenByHub(ms) && peerlink::driveBack(hub, link());
+    }
+    // The hub took the console: once its client resends, resends are held.
+    bool takenByHub(int ms = 10000)
     {
         DriveLink *l = link();
         if (!QTest::qWaitFor([l] { return LinkProbe::hubClient(l) && LinkProbe::hubClient(l)->resendTimer()->isActive(); }, ms))
             return false;
         LinkProbe::resendsHeld(l);
-        LinkProbe::unansweredRequests(l, 0);
         return true;
     }
 

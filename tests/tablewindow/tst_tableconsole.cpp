@@ -146,7 +146,7 @@ void TestTableConsole::init()
     m_folder = std::make_unique<ShippedTableFolder>();
     m_hub = std::make_unique<ScriptedHub>();
     m_hub->autoReply = true;
-    QVERIFY(m_shell.startQuietOnHub(m_hub->serverName()));
+    QVERIFY(m_shell.startQuietOnHub(*m_hub));
     m_boxes = std::make_unique<BoxCloser>(QMessageBox::Ok);
 }
 

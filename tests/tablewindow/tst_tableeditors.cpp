@@ -160,7 +160,10 @@ private:
     QWidget *openEditor(const QString &address, int column = 2) { return tableuser::openEditor(table(), address, column); }
     void closeEditor(QWidget *editor);
     loginDialog *login() const { return qobject_cast<loginDialog *>(table()->loginDialog()); }
+    // The shell again, taken by a scripted hub whose drive answers: the link counts as up.
+    bool onHubWithDrive();
     std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ScriptedHub> m_hub;
     ShellFixture m_shell;
 };
 
@@ -181,6 +184,17 @@ void TestTableEditors::init()
 void TestTableEditors::cleanup()
 {
     m_shell.reset();
+    m_hub.reset();
+}
+
+bool TestTableEditors::onHubWithDrive()
+{
+    m_hub = std::make_unique<ScriptedHub>();
+    if (!m_shell.start({QString(), QStringLiteral("666"), m_hub->serverName()}) || !m_shell.quietOnHub(*m_hub))
+        return false;
+    m_shell->showSubWindow(1, table());
+    table()->link()->holdPolling();
+    return QTest::qWaitFor([this] { return table()->isVisible(); });
 }
 
 void TestTableEditors::showCategory(int category)
@@ -436,7 +450,7 @@ void TestTableEditors::busyTransferRefusesWrite_data()
 void TestTableEditors::busyTransferRefusesWrite()
 {
     QFETCH(int, transfer);
-    LinkProbe::unansweredRequests(table()->link(), 0);
+    QVERIFY(onHubWithDrive());
     QWidget *editor = openEditor(rows().int16);
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
@@ -657,8 +671,7 @@ void TestTableEditors::loginThroughToolBarShowsHiddenCategory()
 
 void TestTableEditors::abandonedLoginRestartsPolling()
 {
-    LinkProbe::unansweredRequests(table()->link(), 0);
-    table()->link()->holdPolling();
+    QVERIFY(onHubWithDrive());
     loginDialog *d = login();
     QTimer::singleShot(0, d, [d] { QTest::keyClick(d->lineEdit_2, Qt::Key_Escape); });
     table()->toolAction(MainWindow::ToolAction::Login)->trigger();

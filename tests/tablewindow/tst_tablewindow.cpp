@@ -147,6 +147,7 @@ private:
     void showTable();
     static QStringList allValues(MainWindow *w);
     std::unique_ptr<ShippedTableFolder> m_folder;
+    std::unique_ptr<ScriptedHub> m_hub;
     ShellFixture m_shell;
 };
 
@@ -163,6 +164,7 @@ void TestTableWindow::init()
 void TestTableWindow::cleanup()
 {
     m_shell.reset();
+    m_hub.reset();
 }
 
 void TestTableWindow::showTable()
@@ -576,15 +578,18 @@ void TestTableWindow::descriptionRefusesTableActions()
 {
     QFETCH(int, position);
     QFETCH(bool, refused);
+    m_hub = std::make_unique<ScriptedHub>();
+    QVERIFY(m_shell.start({QString(), QStringLiteral("666"), m_hub->serverName()}));
     MainWindow *w = table();
     showTable();
     QTest::mouseClick(tableControl<QCheckBox>(w, "checkBox_2"), Qt::LeftButton, {}, QPoint(8, tableControl<QCheckBox>(w, "checkBox_2")->height() / 2));
     QVERIFY(w->descriptionShown());
-    // A broken link would be refused first; the start-up read, which warns the same, is over
-    // (and the shell's start, which arms it, has passed).
+    // The start-up read, which warns the same, is over (and the shell's start, which arms it,
+    // has passed).
     QTRY_VERIFY(!m_shell->m_startTimer->isActive());
-    LinkProbe::unansweredRequests(w->link(), 0);
     m_shell->m_monitor->m_startupReadState = 10;
+    // The hub's drive answers: a broken link would be refused first.
+    QVERIFY(m_shell.quietOnHub(*m_hub));
     ModalAnswerer answerer;
     w->toolBar()->actions().at(position)->trigger();
     QCOMPARE(answerer.boxes.size(), refused ? 1 : 0);

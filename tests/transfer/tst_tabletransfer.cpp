@@ -21,8 +21,6 @@ private slots:
     void rowEncoding();
     void readRowWritesItsWordBack_data();
     void readRowWritesItsWordBack();
-    void writeEcho_data();
-    void writeEcho();
     void downloadRowsChecked_data();
     void downloadRowsChecked();
     void faultMessageListsFirstRowsAndCount();
@@ -173,26 +171,6 @@ void TestTableTransfer::readRowWritesItsWordBack()
             qWarning() << type << method << word << "shows" << shown << "and writes" << row.value;
     }
     QCOMPARE(wrong, 0);
-}
-
-void TestTableTransfer::writeEcho_data()
-{
-    QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<bool>("echo");
-    QTest::newRow("single write echoed") << QByteArray(":0106107000ABxx\r\n") << "00AB" << true;
-    QTest::newRow("single write, other value") << QByteArray(":0106107000ACxx\r\n") << "00AB" << false;
-    QTest::newRow("double write echoed") << QByteArray(":011010700002xx\r\n") << "" << true;
-    QTest::newRow("other register") << QByteArray(":0106107100ABxx\r\n") << "00AB" << false;
-    QTest::newRow("exception") << QByteArray(":018602xx\r\n") << "" << false;
-}
-
-void TestTableTransfer::writeEcho()
-{
-    QFETCH(QByteArray, reply);
-    QFETCH(QString, value);
-    QFETCH(bool, echo);
-    QCOMPARE(isWriteEcho(reply, QStringLiteral("1070"), value), echo);
 }
 
 QTEST_APPLESS_MAIN(TestTableTransfer)

@@ -104,6 +104,8 @@ private slots:
     void rowAtFaultRefusesTheWholeDownload();
     void downloadWritesTheFirstSheetAndSaysSo();
     void unechoedRowIsNotPiledUp();
+    void wrongEchoIsARefusal_data();
+    void wrongEchoIsARefusal();
     void brokenLinkEndsTransfer_data();
     void brokenLinkEndsTransfer();
     void eepromSave_data();
@@ -148,7 +150,7 @@ void TestTransferWindow::init()
     // Taken by the hub, with no poll and no resends of the hub client (the hub link's
     // business, not what these tests count; on a loaded machine they would add copies).
     m_hub = std::make_unique<ScriptedHub>();
-    QVERIFY(m_shell.startQuietOnHub(m_hub->serverName()));
+    QVERIFY(m_shell.startQuietOnHub(*m_hub));
     MainWindow *t = table();
     LinkProbe::supervisionLoop(t->link(), false);
     // A poll read sent before the poll stopped is no one's to answer.
@@ -774,6 +776,42 @@ void TestTransferWindow::unechoedRowIsNotPiledUp()
     QCOMPARE(rowPackets, 4);
     QCOMPARE(m_image.value(0x1070), quint16(7));
     QVERIFY(m_image.value(0x1072) != 9);
+}
+
+void TestTransferWindow::wrongEchoIsARefusal_data()
+{
+    QTest::addColumn<QStringList>("row");
+    QTest::addColumn<QByteArray>("echo"); // the wrong echo's body after the station
+    QTest::newRow("one register, another value") << paramRow("1070", "Uint16", "1", "7") << QByteArray("0610700008");
+    QTest::newRow("one register, another register") << paramRow("1070", "Uint16", "1", "7")
+                                                     << QByteArray("0610710007");
+    // A two-register write's echo repeats its register and its count.
+    QTest::newRow("two registers, another count") << paramRow("1070", "Uint32", "1", "7")
+                                                  << QByteArray("1010700001");
+    QTest::newRow("two registers, another register") << paramRow("1070", "Uint32", "1", "7")
+                                                     << QByteArray("1010720002");
+}
+
+// A row's reply that echoes something else than the frame that went out is no confirmation:
+// the row counts one refusal and goes out again; its own echo then ends the download.
+void TestTransferWindow::wrongEchoIsARefusal()
+{
+    QFETCH(QStringList, row);
+    QFETCH(QByteArray, echo);
+    MainWindow *t = table();
+    BoxCloser noSave(QMessageBox::No); // the EEPROM question after it
+    QVERIFY(t->link()->tableTransfer()->loadDownloadWorkbook(writeWorkbook({row})));
+    LinkProbe::downloadCalibrating(t->link(), QStringLiteral("0"));
+    t->link()->tableTransfer()->startTableDownload(QStringLiteral("0000"));
+    QTRY_COMPARE(m_packets.size(), 1);
+    LinkProbe::parseHubMessage(t->link(), replyLine(m_packets.last(), ":" + g_485Address.toLatin1() + echo));
+    QTRY_COMPARE(m_packets.size(), 2);
+    QCOMPARE(m_packets.last().text, m_packets.first().text);
+    QVERIFY(LinkProbe::downloading(t->link()));
+    QVERIFY2(m_sink.texts.isEmpty(), qPrintable(m_sink.texts.join(QLatin1Char('|'))));
+    LinkProbe::parseHubMessage(t->link(), replyLine(m_packets.last(), driveAnswer(m_packets.last())));
+    QTRY_VERIFY(!LinkProbe::downloading(t->link()));
+    QCOMPARE(m_sink.texts.first(), QStringLiteral("已成功把参数表数据传送到驱动器内部！"));
 }
 
 void TestTransferWindow::brokenLinkEndsTransfer_data()

@@ -4,6 +4,7 @@
 
 #include "drivelink.h"
 #include "../support/linkprobe.h"
+#include "../support/outcomespy.h"
 #include "edition.h"
 #include "../support/messagerecorder.h"
 #include "../support/monitorupdates.h"
@@ -160,7 +161,7 @@ void TestUsbCommands::transferLandsAfterEcho_data()
     QTest::addColumn<Transfer>("transfer");
     QTest::addColumn<Registers>("expected"); // in the drive, or for the alarm read in the table
     QTest::addColumn<int>("resultFlag");     // the confirmed configuration the windows are told, or -1
-    QTest::addColumn<int>("scopeWhat");      // scopeWriteFinished's register, or 0
+    QTest::addColumn<int>("scopeWhat");      // the oscilloscope write's register, or 0
     for (const QString link : {"usb", "spi"}) {
         auto row = [&](const char *name) -> QTestData & {
             return QTest::addRow("%s %s", qPrintable(link), name) << link;
@@ -217,12 +218,12 @@ void TestUsbCommands::transferLandsAfterEcho()
         if (resultFlag >= 0 && configDoneOf({QVariant::fromValue(updates)}) == resultFlag)
             snapshot();
     });
-    QSignalSpy scope(m_window.get()->link(), &DriveLink::scopeWriteFinished);
-    connect(m_window.get()->link(), &DriveLink::scopeWriteFinished, &context, [&](int what, bool ok) {
-        if (what == scopeWhat && ok)
+    OutcomeSpy scope(m_window.get()->link(), OutcomeSpy::Scope);
+    connect(m_window.get()->link(), &DriveLink::writeEnded, &context, [&](const WriteOutcome &outcome) {
+        if (outcome.writer == WriteLedger::Writer::Scope && outcome.what == scopeWhat && outcome.confirmed())
             snapshot();
     });
-    QSignalSpy lost(m_window.get()->link(), &DriveLink::writeUnconfirmed);
+    OutcomeSpy lost(m_window.get()->link(), OutcomeSpy::Unconfirmed);
 
     start(transfer);
     QTRY_VERIFY_WITH_TIMEOUT(timersIdle(), 10000);
@@ -277,8 +278,8 @@ void TestUsbCommands::refusedWriteReported()
     takeLog(link, 3);
     QCOMPARE(m_sim.command(link + " refuse on"), QString("ok"));
     QSignalSpy results(m_window.get()->link(), &DriveLink::emitSignals);
-    QSignalSpy scope(m_window.get()->link(), &DriveLink::scopeWriteFinished);
-    QSignalSpy lost(m_window.get()->link(), &DriveLink::writeUnconfirmed);
+    OutcomeSpy scope(m_window.get()->link(), OutcomeSpy::Scope);
+    OutcomeSpy lost(m_window.get()->link(), OutcomeSpy::Unconfirmed);
 
     start(transfer);
     QTRY_VERIFY_WITH_TIMEOUT(!m_sink.texts.isEmpty(), 10000);
@@ -336,8 +337,8 @@ void TestUsbCommands::silentDriveDuringTransfer()
     QVERIFY(open(link));
     takeLog(link, 3);
     QCOMPARE(m_sim.command(link + " silent on"), QString("ok"));
-    QSignalSpy scope(m_window.get()->link(), &DriveLink::scopeWriteFinished);
-    QSignalSpy lost(m_window.get()->link(), &DriveLink::writeUnconfirmed);
+    OutcomeSpy scope(m_window.get()->link(), OutcomeSpy::Scope);
+    OutcomeSpy lost(m_window.get()->link(), OutcomeSpy::Unconfirmed);
     if (transfer == ChannelContents)
         LinkProbe::oscDataReadRunning(m_window->link());
 
@@ -388,7 +389,7 @@ void TestUsbCommands::refusalTriedAgain()
     QCOMPARE(m_sim.command("set 10D1 0"), QString("ok"));
     QVERIFY(open(link));
     takeLog(link, 3);
-    QSignalSpy scope(m_window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy scope(m_window.get()->link(), OutcomeSpy::Scope);
     QCOMPARE(m_sim.command(link + " refuse on"), QString("ok"));
     // Without the event loop no tick runs: the one exchange is the call's own.
     m_window->link()->sendSingleWrite(0x10D1, 100);
@@ -410,7 +411,7 @@ void TestUsbCommands::unconfirmedSingleWriteNotReplaced()
     QCOMPARE(m_sim.command("set 10D2 0"), QString("ok"));
     QVERIFY(open("spi"));
     takeLog("spi", 3);
-    QSignalSpy scope(m_window.get()->link(), &DriveLink::scopeWriteFinished);
+    OutcomeSpy scope(m_window.get()->link(), OutcomeSpy::Scope);
     QCOMPARE(m_sim.command("spi silent on"), QString("ok"));
     m_window->link()->sendSingleWrite(0x10D1, 100);
     m_window->link()->sendSingleWrite(0x10D2, 5);

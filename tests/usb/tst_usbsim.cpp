@@ -796,7 +796,10 @@ void TestUsbSimSingle::writeTickCountedBeforeTheLinkCheck()
     openQuiet(link);
     takeLog(link, 0);
     MainWindow *w = m_window.get();
-    LinkProbe::unansweredRequests(w->link(), 19);
+    // The drive answered, then stayed silent through 19 supervision ticks.
+    QVERIFY(peerlink::answered(w->link()));
+    peerlink::silentThrough(w->link(), 19);
+    w->link()->holdPolling(); // the ticks resumed it
     if (timer == 6) {
         w->link()->writePreparedSingle(modbus::buildWriteSingleFrame("01", 0x1154, 0x0064));
         w->link()->set_time6();

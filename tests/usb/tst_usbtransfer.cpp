@@ -207,11 +207,10 @@ bool TestUsbTransfer::open(const QString &link)
     MainWindow *t = table();
     const bool opened = link == QLatin1String("usb") ? t->link()->openUsbDevice() : t->link()->openUsbSpiDevice();
     if (!hasPollCycle(link)) {
-        // Nothing to poll on this link yet: the poll timer would only count the link broken.
+        // Nothing to poll on this link: no answer of the drive brings the link up.
         t->link()->holdPolling();
-        LinkProbe::unansweredRequests(t->link(), 0);
         takeLog(link, 0);
-        return opened;
+        return false;
     }
     takeLog(link, 3);
     return opened && LinkProbe::failureCount(t->link()) < 20;
@@ -328,10 +327,6 @@ bool TestUsbTransfer::runTransfer(const QString &link, const std::function<void(
 {
     const QString cut = QStringLiteral("通讯异常，请检测通讯设备后重试！");
     for (int attempt = 0; attempt < 3; ++attempt) {
-        if (!hasPollCycle(link)) {
-            table()->link()->holdPolling();
-            LinkProbe::unansweredRequests(table()->link(), 0);
-        }
         if (!QTest::qWaitFor([this] { return LinkProbe::failureCount(table()->link()) < 20; }, 5000))
             return false;
         m_sink.clear();
@@ -432,10 +427,6 @@ void TestUsbTransfer::lateReplyLandsInNoRow()
     m_sim.command(link + " log");
     for (int read = 1; read <= 2; ++read) {
         // A cut read leaves the link broken until a poll is answered again.
-        if (!hasPollCycle(link)) {
-            t->link()->holdPolling();
-            LinkProbe::unansweredRequests(t->link(), 0);
-        }
         QTRY_VERIFY_WITH_TIMEOUT(LinkProbe::failureCount(t->link()) < 20, 10000);
         m_sink.clear();
         const QMap<QString, QString> before = rowValues();

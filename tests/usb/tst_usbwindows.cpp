@@ -4,6 +4,7 @@
 
 #include "drivelink.h"
 #include "../support/linkprobe.h"
+#include "../support/peerlink.h"
 #include "../hub/boxcatcher.h"
 #include "../support/messagerecorder.h"
 #include "../tablewindow/tableedithelpers.h"
@@ -103,7 +104,7 @@ void TestUsbWindows::openLink(const QString &name)
 {
     QVERIFY(name == QLatin1String("usb") ? table()->link()->openUsbDevice() : table()->link()->openUsbSpiDevice());
     takeLog(name, 3);
-    LinkProbe::unansweredRequests(table()->link(), 0);
+    QVERIFY(peerlink::answered(table()->link())); // the drive answered the poll
 }
 
 void TestUsbWindows::enter(QSpinBox *box, const QString &text)

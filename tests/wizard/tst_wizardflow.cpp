@@ -7,6 +7,7 @@
 #include "awaitedechoes.h"
 #include "gaugescale.h"
 #include "hubrings.h"
+#include "refusalcount.h"
 #include "wizardfixture.h"
 #include "wizardtestdialog.h"
 #include "ui_wizardtestdialog.h"
@@ -39,6 +40,7 @@ private slots:
     void codesOutsideTheListsLeaveEmptyItems();
     void currentsInTenthsAndTestCurrents();
     void refusedWriteKeepsFlagAndTable();
+    void otherWritersFailureLeavesWizardWrite();
     void guardRefusalChangesNothing();
     void stepFourSwitchAndSetpoints();
     void enteringTheTrial_data();
@@ -50,6 +52,10 @@ private slots:
     void confirmationAndSave();
     void checkRuns_data();
     void checkRuns();
+
+private:
+    // Step 1 with every field written once, and back on it with nothing sent since.
+    void stepOneWrittenOnce();
 };
 
 // ---- flow ----
@@ -375,7 +381,7 @@ void TestWizardFlow::currentsInTenthsAndTestCurrents()
     QCOMPARE(ui()->spinBox_5->value(), 1500);
 }
 
-void TestWizardFlow::refusedWriteKeepsFlagAndTable()
+void TestWizardFlow::stepOneWrittenOnce()
 {
     showOnly(ui()->groupBox);
     table()->noteWizardRunning(true);
@@ -389,6 +395,13 @@ void TestWizardFlow::refusedWriteKeepsFlagAndTable()
     QTRY_COMPARE(writes().size(), 4); // the resolver phase has no register
     QTest::mouseClick(ui()->pushButton_4, Qt::LeftButton);
     clearWrites();
+}
+
+void TestWizardFlow::refusedWriteKeepsFlagAndTable()
+{
+    stepOneWrittenOnce();
+    if (QTest::currentTestFailed())
+        return;
     // The hub link is down: the write cannot be queued and is refused with a box.
     hub->send("@FCN" + table()->link()->station().toLatin1()); // the hub refuses the station
     QTRY_VERIFY(!LinkProbe::hubRings(table()->link())->isConnectCalvenor());
@@ -405,6 +418,45 @@ void TestWizardFlow::refusedWriteKeepsFlagAndTable()
     QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
     QTRY_COMPARE(writes(), QStringList{"107C0009"});
     QVERIFY(!wizard()->isChanged(ui()->spinBox_32));
+}
+
+// Another writer's write of a register is refused to the limit while the wizard's write of it
+// waits behind: that failure is the other writer's, and the wizard's write, which the drive
+// then takes, stays written, neither taken back nor flagged to go again.
+void TestWizardFlow::otherWritersFailureLeavesWizardWrite()
+{
+    stepOneWrittenOnce();
+    if (QTest::currentTestFailed())
+        return;
+
+    // The drive refuses the other writer's 107C=7 every time; its last try waits on the line.
+    const QByteArray other = modbus::buildWriteSingleFrame("01", 0x107C, 7);
+    QList<QByteArray> lastTry;
+    int refused = 0;
+    hub->autoReply = false;
+    QObject answering;
+    connect(hub.get(), &ScriptedHub::messageReceived, &answering, [&](const QByteArray &m) {
+        if (!m.startsWith('#'))
+            return;
+        if (m.mid(15) != other)
+            hub->send(ScriptedHub::replyFor(m));
+        else if (++refused < RefusalCount::kLimit)
+            hub->send(ScriptedHub::refusalFor(m));
+        else
+            lastTry << m;
+    });
+    QVERIFY(table()->link()->writeTableRegister(QStringLiteral("107C"), QStringLiteral("7")));
+    QTRY_COMPARE_WITH_TIMEOUT(lastTry.size(), 1, 10000);
+    ui()->spinBox_32->setValue(9);
+    QTest::mouseClick(ui()->pushButton_2, Qt::LeftButton);
+    hub->send(ScriptedHub::refusalFor(lastTry.first()));
+
+    QTRY_VERIFY_WITH_TIMEOUT(writes().contains("107C0009"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(commandsIdle(), 10000);
+    QVERIFY(!wizard()->isChanged(ui()->spinBox_32));
+    QCOMPARE(cell("107C"), QString("9"));
+    QCOMPARE(refused, RefusalCount::kLimit);
+    QCOMPARE(writes().count("107C0009"), 1);
 }
 
 void TestWizardFlow::guardRefusalChangesNothing()

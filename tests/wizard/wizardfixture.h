@@ -96,7 +96,7 @@ protected:
     {
         hub = std::make_unique<ScriptedHub>();
         hub->autoReply = true;
-        QVERIFY(shell.startOnHub({QString(), QStringLiteral("666"), hub->serverName()}));
+        QVERIFY(shell.startOnHub(*hub, {QString(), QStringLiteral("666"), hub->serverName()}));
         sink.clear();
         table()->setMessageSink(&sink);
         shell->showSubWindow(1, wizard());

@@ -17,7 +17,6 @@
 #include "hubrings.h"
 #include "linkglobals.h"
 #include "monitorlink.h"
-#include "replychecks.h"
 #include "modbus.h"
 #include "scopewrites.h"
 #include "tablemessagesink.h"
@@ -207,7 +206,11 @@ QStringList CommandQueue::takeDirectCommands()
 bool CommandQueue::takeAwaitedEcho(int timer, const QByteArray &reply)
 {
     bool repeated = false;
-    m_echoedFrame = hubEchoesAwaited() ? ledger().answered(timer, reply, &repeated) : QByteArray();
+    bool confirmed = false;
+    m_echoedFrame = hubEchoesAwaited() ? ledger().answered(timer, reply, &repeated, &confirmed) : QByteArray();
+    m_echoVerdict = m_echoedFrame.isEmpty() ? LinkReply::Verdict::NoRequest
+                    : confirmed             ? LinkReply::Verdict::Confirmed
+                                            : LinkReply::Verdict::Refused;
     return !repeated;
 }
 
@@ -470,19 +473,19 @@ bool CommandQueue::loadNextDiDoRun()
     return true;
 }
 
-void CommandQueue::finishRunWrite(const QByteArray &reply)
+void CommandQueue::finishRunWrite(LinkReply::Verdict verdict)
 {
-    if (m_echoedFrame.isEmpty())
+    if (verdict == LinkReply::Verdict::NoRequest)
         return; // a repeated answer: the run's own writes decide
     // Each row has its own outcome: a refused one goes again as any refused write does, and
     // only a row given up has failed; the rows the drive took stay taken.
-    const bool refused = !modbus::confirmsRequest(m_echoedFrame, reply);
+    const bool refused = verdict != LinkReply::Verdict::Confirmed;
     const bool again = refused && sendRefusedAgain(7, requestkind::DiDoRunWrite, m_replyStep);
     if (refused && !again)
         giveUpRunRow(m_echoedFrame);
     int what = 0;
     bool ok = false;
-    if (!ledger().runAnswered(m_echoedFrame, reply, again, &what, &ok))
+    if (!ledger().runAnswered(m_echoedFrame, !refused, again, &what, &ok))
         return;
     // One box for the run, whichever of its rows failed.
     if (!ok)
@@ -524,11 +527,11 @@ void CommandQueue::giveUpRunRows(int from, bool backlogToo)
 bool CommandQueue::sendRefusedAgain(int timer, int kind, int step)
 {
     const QByteArray frame = m_echoedFrame;
-    if (frame.isEmpty() || !modbus::isWriteRequest(frame) || ledger().hubRefused(frame))
+    if (frame.isEmpty() || !modbus::isWriteRequest(frame) || ledger().frameRefused(frame))
         return false;
     const int words = frame.mid(3, 2) == "10" ? frame.mid(9, 4).toInt(nullptr, 16) : 1;
     if (!m_host.send(LinkTransport::request(frame, {kind, 0}, step, timer, words))) {
-        ledger().hubRefusalsEnd(frame);
+        ledger().frameRefusalsEnd(frame);
         return false;
     }
     ledger().sent(timer, frame);
@@ -697,13 +700,6 @@ bool CommandQueue::handOverPreparedWrite(const QByteArray &frame, bool twoRegist
     return true;
 }
 
-bool CommandQueue::handOverTableWrite(const QByteArray &frame, bool twoRegisters,
-                                      const QByteArray &echoText)
-{
-    m_lastParameterWriteText = echoText;
-    return handOverPreparedWrite(frame, twoRegisters);
-}
-
 void CommandQueue::writePreparedSingle(const QByteArray &frame)
 {
     if (!m_timer6)
@@ -748,12 +744,6 @@ QByteArray CommandQueue::takePreparedFrame()
                                                                                : QByteArray();
     clearPreparedWrite();
     return frame;
-}
-
-bool CommandQueue::matchesPreparedWrite(const QByteArray &reply) const
-{
-    return replycheck::matchesPreparedWrite(reply, int(m_setTimer6_flag), m_timer6SendOneData,
-                                            m_timer6SendTwoData, m_lastParameterWriteText);
 }
 
 void CommandQueue::withdrawDirectWrite(const QString &address)
@@ -827,34 +817,27 @@ void CommandQueue::endCalibrationReads()
 
 // ---- replies to the write timers ----
 
-void CommandQueue::answerPreparedWrite(bool hub, const QByteArray &reply)
+void CommandQueue::answerPreparedWrite(bool hub, LinkReply::Verdict verdict)
 {
     if (hub) {
         // Several prepared writes may be on their way: the reply answers the oldest. With
         // none awaited it repeats an answer already taken (a resent request): nothing failed.
-        const bool echoed = !m_echoedFrame.isEmpty() && modbus::confirmsRequest(m_echoedFrame, reply);
         const int words = m_echoedFrame.mid(3, 2) == "10" ? 2 : 1;
-        if (!echoed && !m_echoedFrame.isEmpty()
-            && !sendRefusedAgain(6, requestkind::PreparedWrite, words))
+        if (verdict == LinkReply::Verdict::Refused && !sendRefusedAgain(6, requestkind::PreparedWrite, words))
             reportFrameFailed(6, m_echoedFrame); // the window that wrote it takes it back
         m_host.resumePolling();
-    } else if (matchesPreparedWrite(reply)) {
+    } else if (verdict == LinkReply::Verdict::Confirmed) {
         stopIfRunning(m_timer6);
         m_host.resumePolling();
     }
 }
 
-void CommandQueue::answerConfigWrite(bool hub, const QByteArray &reply)
+void CommandQueue::answerConfigWrite(bool hub, LinkReply::Verdict verdict)
 {
-    const linkprofile::LinkProfile &profile = m_host.profile();
-    // Hex digits in either case: the echo constants are upper-case.
-    const QString text = QString::fromLatin1(reply).toUpper();
-    // Through the hub the reply must echo the oldest write in flight, not just any
-    // configuration register.
-    const bool ownEcho = !hub || m_echoedFrame.isEmpty() || modbus::confirmsRequest(m_echoedFrame, reply);
-    const ConfigStep step = hub ? ConfigStep(m_replyStep) : m_setTimer8_flag;
-    if (ownEcho && (profile.configWriteEchoes.contains(text.mid(3, 6))
-                    || profile.configWriteValueEchoes.contains(text.mid(3, 10)))) {
+    // Through the hub the reply answers the oldest write in flight; with none it answers
+    // nothing. A direct link's refusal is tried again by the held tick.
+    if (verdict == LinkReply::Verdict::Confirmed) {
+        const ConfigStep step = hub ? ConfigStep(m_replyStep) : m_setTimer8_flag;
         if (step == ConfigStep::ExternalDiStart)
             emit configDone(monitorupdate::ConfigDone::ExternalDiControl);
         else if (step == ConfigStep::SoftwareStart)
@@ -863,16 +846,17 @@ void CommandQueue::answerConfigWrite(bool hub, const QByteArray &reply)
         // On the hub the write left with its tick; a loaded one still waits for its own.
         if (!hub || m_setTimer8_flag == ConfigStep::None)
             stopIfRunning(m_timer8);
-    } else if (hub && !sendRefusedAgain(8, requestkind::ConfigWrite, m_replyStep)) {
+    } else if (hub && verdict == LinkReply::Verdict::Refused
+               && !sendRefusedAgain(8, requestkind::ConfigWrite, m_replyStep)) {
         reportFrameFailed(8, m_echoedFrame);
     }
 }
 
-void CommandQueue::answerRunWrite(bool hub, const QByteArray &reply)
+void CommandQueue::answerRunWrite(bool hub, LinkReply::Verdict verdict)
 {
-    // A direct run's tick judges its own row's answer (sendRunWriteHeld).
+    // A direct run's tick acts on its own row's answer (sendRunWriteHeld).
     if (hub)
-        finishRunWrite(reply);
+        finishRunWrite(verdict);
 }
 
 // ---- replies to the command timer ----

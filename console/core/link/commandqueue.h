@@ -112,8 +112,6 @@ public:
     // Hands a finished frame to the write timer; false (with a message) when one still waits
     // that could not go first.
     bool handOverPreparedWrite(const QByteArray &frame, bool twoRegisters);
-    // The same for a table write, whose echo must repeat `echoText` (register and value).
-    bool handOverTableWrite(const QByteArray &frame, bool twoRegisters, const QByteArray &echoText);
     // A single-register write through the timer, after one still waiting for its tick.
     void writePreparedSingle(const QByteArray &frame);
     // A single write sent at once; false (nothing sent) when a direct write still waits
@@ -123,7 +121,6 @@ public:
     // The prepared frame, taken: it never goes out.
     QByteArray takePreparedFrame();
     void clearPreparedWrite();
-    bool matchesPreparedWrite(const QByteArray &reply) const;
     // A direct write of register `address` not confirmed at once is withdrawn and reported.
     void withdrawDirectWrite(const QString &address);
 
@@ -144,24 +141,25 @@ public:
     bool calibrationReading() const { return m_setTimer8_flag == ConfigStep::CalibrationRead; }
 
     // ---- replies ----
-    // Class 5..10 hub reply: takes what it answers off the awaited list. False for a repeated
-    // echo of the write answered last, which answers nothing and is not dispatched again.
+    // Class 5..10 hub reply: takes what it answers off the awaited list and judges it against
+    // that frame. False for a repeated echo of the write answered last, which answers nothing
+    // and is not dispatched again.
     bool takeAwaitedEcho(int timer, const QByteArray &reply);
-    // The frame whose reply is being dispatched (hub link).
+    // The frame whose reply is being dispatched (hub link), and the verdict on that reply.
     QByteArray echoedFrame() const { return m_echoedFrame; }
+    LinkReply::Verdict echoVerdict() const { return m_echoVerdict; }
     // The step fields of a class 7/8 or class 9 hub reply.
     void noteReplyStep(int step) { m_replyStep = step; }
     void noteAlarmStep(int step) { m_setTimer9_flag = AlarmStep(step); }
-    void answerPreparedWrite(bool hub, const QByteArray &reply);
-    void answerConfigWrite(bool hub, const QByteArray &reply);
-    void answerRunWrite(bool hub, const QByteArray &reply);
+    // A write timer's reply, judged already: what follows the drive's verdict.
+    void answerPreparedWrite(bool hub, LinkReply::Verdict verdict);
+    void answerConfigWrite(bool hub, LinkReply::Verdict verdict);
+    void answerRunWrite(bool hub, LinkReply::Verdict verdict);
     // The hub write whose refusal is being dispatched goes again, up to the refusal limit;
     // false when it is given up or cannot leave, and its writer must be told.
     bool sendRefusedAgain(int timer, int kind, int step);
     // The drive echoed the command its reply answers.
     void commandEchoed() { ledger().commandEchoed(); }
-    // The frame of the command the last reply answers; empty when none went out.
-    QByteArray lastCommandFrame() { return ledger().lastCommand().frame; }
 
     // ---- failures ----
     // True (and the tick ends) when the link is broken.
@@ -195,9 +193,10 @@ public:
     // Registers a window wants as the drive holds them, one word each, read as read-backs.
     void queueRegisterReads(const QStringList &addresses);
 
-    // A direct link's answer to the request just sent, after its dispatch: the held
-    // request's tick judges it once the send returns.
-    void takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded);
+    // A direct link's answer to the request just sent, after its dispatch, with the verdict
+    // on it: the held request's tick acts on it once the send returns.
+    void takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded,
+                    bool confirmed);
 
     // The timers' ticks.
     void set_time5();
@@ -220,7 +219,7 @@ private:
     bool countDirectWriteTick(QTimer *own);
     bool loadNextDiDoRun();
     bool loadNextConfigWrite();
-    void finishRunWrite(const QByteArray &reply);
+    void finishRunWrite(LinkReply::Verdict verdict);
     // A run's row the drive refused to the limit: failed, and its register read back.
     void giveUpRunRow(const QByteArray &frame);
     // The rows of the run held from row `from` on, and (`backlogToo`) those of the runs queued
@@ -277,6 +276,7 @@ private:
     {
         bool taken = false; // a reply came, decoded or not (a refusal on USB-SPI)
         bool decoded = false;
+        bool confirmed = false; // the drive confirmed the request sent
         QByteArray reply;
     };
     HeldAnswer m_heldAnswer;
@@ -286,8 +286,6 @@ private:
     PreparedWrite m_setTimer6_flag = PreparedWrite::None;
     QByteArray m_timer6SendOneData;
     QByteArray m_timer6SendTwoData;
-    // Register-and-value text of the last parameter write, for the echo check.
-    QByteArray m_lastParameterWriteText;
 
     RunWrite m_setTimer7_flag = RunWrite::None;
     QString m_setTimer7_data;
@@ -305,8 +303,9 @@ private:
 
     AlarmStep m_setTimer9_flag = AlarmStep::None;
 
-    // The frame whose reply is being dispatched (hub link).
+    // The frame whose reply is being dispatched (hub link), and the verdict on that reply.
     QByteArray m_echoedFrame;
+    LinkReply::Verdict m_echoVerdict = LinkReply::Verdict::NoRequest;
     // The step field of the class 7 or 8 reply being dispatched; the timers' own flags may
     // already hold the next request.
     int m_replyStep = 0;

@@ -14,7 +14,6 @@
 #include "edition.h"
 #include "linkglobals.h"
 #include "modbus.h"
-#include "replychecks.h"
 #include "linktimers.h"
 #include "tablemessagesink.h"
 #include "timer5command.h"
@@ -30,13 +29,6 @@ namespace {
 
 // The EEPROM save's reply takes seconds: the command timer does not send it again sooner.
 constexpr int kEepromSaveIntervalMs = 5000;
-
-// Whether `reply` confirms `request`: a write's echo (station, function, register and value
-// or count), or a read of the same registers with as many words as asked for.
-bool confirms(const QByteArray &request, const QByteArray &reply)
-{
-    return modbus::confirmsRequest(request, reply);
-}
 
 } // namespace
 
@@ -97,10 +89,12 @@ void CommandQueue::sendCommandHeld()
     startNextDirectCommand();
 }
 
-void CommandQueue::takeAnswer(const LinkTransport::Request &, const LinkTransport::Reply &reply, bool decoded)
+void CommandQueue::takeAnswer(const LinkTransport::Request &, const LinkTransport::Reply &reply, bool decoded,
+                              bool confirmed)
 {
     m_heldAnswer.taken = reply.outcome == LinkTransport::Reply::Outcome::Replied;
     m_heldAnswer.decoded = decoded;
+    m_heldAnswer.confirmed = confirmed;
     m_heldAnswer.reply = reply.reply;
 }
 
@@ -137,7 +131,7 @@ CommandQueue::DirectOutcome CommandQueue::exchangeTransferRequest(int timer, con
     // The link failure handling may have reported it lost meanwhile.
     if (!ledger().holds(timer) || !m_heldAnswer.taken)
         return DirectOutcome::Pending;
-    if (confirms(frame, m_heldAnswer.reply)) {
+    if (m_heldAnswer.confirmed) {
         ledger().release(timer);
         return DirectOutcome::Confirmed;
     }

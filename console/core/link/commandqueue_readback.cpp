@@ -88,7 +88,7 @@ void CommandQueue::sendDirectReadBack()
         m_host.countRequest(); // its reply sets the count back
         const bool sent = m_host.send(LinkTransport::request(frame, {requestkind::WriteReadBack, count}, step)
                                           .through(1, m_host.transport()->transferWriteTimeoutMs));
-        if (!sent || !m_heldAnswer.taken || !modbus::confirmsRequest(frame, m_heldAnswer.reply)) {
+        if (!sent || !m_heldAnswer.taken || !m_heldAnswer.confirmed) {
             ledger().readBackLost(); // asked again at a later tick
             // Refused: asked a few times, then no more.
             if (sent && m_heldAnswer.taken && ++m_directReadRefusals >= RefusalCount::kLimit) {

@@ -130,8 +130,14 @@ void DirectLinks::takeAnswer(const LinkTransport::Request &request, const LinkTr
     if (spi && reply.outcome == LinkTransport::Reply::Outcome::NoFrame)
         return; // nothing went out: the send says so
     m_directSentFrame = request.frame;
+    // Judged once, here, against the frame that went out; every part that follows the
+    // request hears this verdict. A USB-SPI refusal stands as its exception text.
+    const QByteArray text = reply.reply.isEmpty() ? reply.refusal : reply.reply;
+    m_verdict = reply.outcome == LinkTransport::Reply::Outcome::Replied
+        ? LinkReply::judge(request.frame, text)
+        : LinkReply::Verdict::NoRequest;
     const bool decoded = spi ? dispatchSpiReply(reply, request.what) : dispatchUsbReply(reply, request.what);
-    emit answered(request, reply, decoded);
+    emit answered(request, reply, decoded, m_verdict == LinkReply::Verdict::Confirmed);
 }
 
 bool DirectLinks::dispatchUsbReply(const LinkTransport::Reply &reply, const LinkRequest &request)
@@ -156,10 +162,12 @@ bool DirectLinks::dispatchUsbReply(const LinkTransport::Reply &reply, const Link
     }
     const QByteArray data = reply.reply;
     const int kind = request.kind;
-    m_host.dispatchReply(requestkind::ReplyLink::Usb, LinkReply::answering(request, data));
+    m_host.dispatchReply(requestkind::ReplyLink::Usb, LinkReply::answering(request, data, m_verdict));
     if (kind == requestkind::HallVoltage)
         m_host.setPollInterval(kAfterHallVoltageIntervalMs);
     m_host.clearFailures();
+    if (m_verdict == LinkReply::Verdict::Confirmed)
+        emit requestConfirmed(m_directSentFrame);
     emit replyDispatched(data, m_directSentFrame);
     emit replyTaken(kind, data);
     return true;

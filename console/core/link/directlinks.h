@@ -61,10 +61,14 @@ signals:
     // Every reply taken, after its dispatch, as the text it stands for (empty for a refusal
     // on USB-SPI): the transfers follow their requests by it.
     void replyTaken(int kind, QByteArray reply);
+    // The drive confirmed the request sent (by modbus::confirmsRequest, judged once when its
+    // reply came), after the reply's dispatch and before replyDispatched.
+    void requestConfirmed(QByteArray request);
     // Every request's answer after its dispatch, before the send returns: `decoded` when the
-    // dispatch decoded the reply (a USB-SPI refusal is taken undecoded). The senders that
-    // hold a request until its echo judge it by this.
-    void answered(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded);
+    // dispatch decoded the reply (a USB-SPI refusal is taken undecoded), `confirmed` the
+    // verdict on it. The senders that hold a request until its echo go by this.
+    void answered(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded,
+                  bool confirmed);
 
 private:
     friend class LinkProbe;
@@ -91,6 +95,7 @@ private:
     DirectLinkTransport *m_spiLink = nullptr;
     // The device the supervision loop opens next: 0 USB, 1 USB-SPI.
     int m_reconnectTarget = 0;
-    // The MODBUS ASCII request in flight, which a refusal answers.
+    // The MODBUS ASCII request in flight, which a refusal answers, and the verdict on its reply.
     QByteArray m_directSentFrame;
+    LinkReply::Verdict m_verdict = LinkReply::Verdict::NoRequest;
 };

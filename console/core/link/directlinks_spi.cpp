@@ -43,10 +43,12 @@ bool DirectLinks::dispatchSpiReply(const LinkTransport::Reply &reply, const Link
     const int kind = request.kind;
     const QByteArray &text = reply.reply;
     if (!text.isEmpty())
-        m_host.dispatchReply(requestkind::ReplyLink::Spi, LinkReply::answering(request, text));
+        m_host.dispatchReply(requestkind::ReplyLink::Spi, LinkReply::answering(request, text, m_verdict));
     // Marked but standing for no request sent (a refusal): an answer all the same.
     m_host.clearFailures();
     const QByteArray answer = text.isEmpty() ? reply.refusal : text;
+    if (m_verdict == LinkReply::Verdict::Confirmed)
+        emit requestConfirmed(m_directSentFrame);
     if (!answer.isEmpty())
         emit replyDispatched(answer, m_directSentFrame);
     // The transfers take the reply as the text it stands for, like on the other links.

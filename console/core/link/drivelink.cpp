@@ -121,20 +121,7 @@ DriveLink::DriveLink(ParameterTable &table, const Edition &edition, const QStrin
     m_partsHost.reset(new PartsHost(*this));
     m_transfer = new TableTransfer(*m_partsHost, m_parameterTable, m_edition, this);
     m_ledger = new WriteLedger(this);
-    connect(m_ledger, &WriteLedger::settled, this,
-            [this](int timer, const QString &address, WriteLedger::Fate fate) {
-                if (fate != WriteLedger::Fate::Confirmed)
-                    emit writeUnconfirmed(timer, address);
-            });
-    connect(m_ledger, &WriteLedger::confirmed, this, &DriveLink::writeConfirmed);
-    // The direct links' confirmed writes are the ledger's to tell, as the hub's are.
-    connect(this, &DriveLink::directReplyDispatched, m_ledger, &WriteLedger::directAnswered);
-    connect(m_ledger, &WriteLedger::ended, this, [this](WriteLedger::Writer writer, int what, bool ok) {
-        if (writer == WriteLedger::Writer::Scope)
-            emit scopeWriteFinished(what, ok);
-        else
-            m_sink->finishTableWrite(what, ok);
-    });
+    connect(m_ledger, &WriteLedger::writeEnded, this, &DriveLink::writeEnded);
     m_commands = makeCommandQueue();
     m_scope = new ScopeWriter(*m_partsHost, m_parameterTable, m_edition, this);
     m_canDialogs = new CanDialogWriter(*m_partsHost, m_parameterTable, m_edition, this);
@@ -149,24 +136,15 @@ DriveLink::DriveLink(ParameterTable &table, const Edition &edition, const QStrin
 
 DriveLink::~DriveLink() = default;
 
-int DriveLink::expectWrite(const void *owner, int timer, const QString &address, quint16 word)
+int DriveLink::expectWrite(const void *owner, int timer, const QString &address, quint16 word,
+                           const QByteArray &frame, int deadlineMs)
 {
-    return m_ledger->expect(owner, timer, address, word);
+    return m_ledger->expect(owner, timer, address, word, frame, deadlineMs);
 }
 
 quint16 DriveLink::latestWrittenWord(const void *owner, const QString &address, quint16 fallback) const
 {
     return m_ledger->latestWord(owner, address, fallback);
-}
-
-int DriveLink::takeConfirmedWrite(const void *owner, const QString &address)
-{
-    return m_ledger->takeConfirmed(owner, address);
-}
-
-int DriveLink::takeFailedWrite(const void *owner, int timer, const QString &address)
-{
-    return m_ledger->takeFailed(owner, timer, address);
 }
 
 void DriveLink::forgetWrites(const void *owner)

@@ -34,6 +34,7 @@
 #include "parametertable.h"
 #include "refusalcount.h"
 #include "scopewrites.h"
+#include "writeledger.h"
 
 class Edition;
 class LinkSink;
@@ -113,19 +114,14 @@ public:
     // poll's ticks: the table then holds the drive's word and registerReadBack tells it. False,
     // with nothing asked, on a link that cannot read them so (a broken link, none open).
     bool readRegisters(const QStringList &addresses);
-    // The frame whose reply is being dispatched (hub link).
-    QByteArray echoedFrame() const { return m_commands->echoedFrame(); }
-    // A window's writes awaiting the drive's word, kept in the write ledger: `owner` awaits
-    // its write of `word` to `address`, just handed to timer `timer`; writeConfirmed and
-    // writeUnconfirmed tell each write's end, and the window takes its entry with
-    // takeConfirmedWrite or takeFailedWrite. Numbered.
-    int expectWrite(const void *owner, int timer, const QString &address, quint16 word);
+    // A window's writes awaiting their outcome, kept in the write ledger: `owner` hands its
+    // write of `word` to `address` (or the very `frame`) to timer `timer`; writeEnded carries
+    // the returned id back with the write's outcome. A `deadlineMs` ends it as given up when
+    // no outcome came by then.
+    int expectWrite(const void *owner, int timer, const QString &address, quint16 word,
+                    const QByteArray &frame = QByteArray(), int deadlineMs = 0);
     // The word of `owner`'s latest write of `address` still on its way; `fallback` when none is.
     quint16 latestWrittenWord(const void *owner, const QString &address, quint16 fallback) const;
-    // `owner`'s oldest write of `address`, now confirmed, taken: its number, or 0.
-    int takeConfirmedWrite(const void *owner, const QString &address);
-    // `owner`'s oldest write of `address` by timer `timer`, now failed, taken: its number, or 0.
-    int takeFailedWrite(const void *owner, int timer, const QString &address);
     void forgetWrites(const void *owner);
     // The oscilloscope's channel contents, written in four steps; on a direct link a
     // transfer whose steps still go out must end first.
@@ -152,8 +148,9 @@ public:
     // windows that take replies before them are made.
     void connectTransfers();
 
-    // A table write: the frame goes to the prepared-write timer; `echoText` (register and
-    // value) is what its echo must repeat; `id` comes back through LinkSink::finishTableWrite.
+    // A table write: the frame goes to the prepared-write timer and is confirmed by its own
+    // echo (the register-and-value text is no longer read); `id` comes back as the `what` of
+    // its outcome.
     // False (with a message) when a write still waits that could not go first.
     bool sendTableWrite(const QByteArray &frame, bool twoRegisters, const QByteArray &echoText, int id);
     // Hands a finished frame to the write timer; false when one still waits that could not
@@ -328,11 +325,8 @@ signals:
     void emitFlag1(int t_flag);
     // What the monitor shows of a reply or of a confirmed write.
     void emitSignals(monitorupdate::Actions t_updates);
-    // A write or read of timer 5 to 9 to register `address` was refused or never answered.
-    void writeUnconfirmed(int timer, QString address);
-    // The drive echoed a write, on any link: register `address` and those after it hold
-    // `digits`, four each (timer 0: a write no timer of the link sent).
-    void writeConfirmed(int timer, QString address, QString digits);
+    // How a write ended, on any link, told once: the write ledger's one outcome signal.
+    void writeEnded(const WriteOutcome &outcome);
     // A register whose write was lost after it went out, read back: `hex` is what the drive
     // holds (eight digits, high word first, for a two-register write).
     void registerReadBack(QString address, QString hex);
@@ -377,12 +371,6 @@ public:
     // one per tick directly, its echo reported to the oscilloscope. Callers ask the busy
     // guard first.
     void writeCommandWord(int reg, quint16 word);
-
-signals:
-    // A write of the oscilloscope was confirmed by the drive's echo (ok) or refused, answered
-    // wrongly or lost. `what` is the register, or the first content register for the
-    // channel-content transfer.
-    void scopeWriteFinished(int what, bool ok);
 
 private:
     friend class LinkProbe;
@@ -439,8 +427,7 @@ private:
     QScopedPointer<QueueHost, QueueHostDeleter> m_queueHost;
     QScopedPointer<DispatchHost, DispatchHostDeleter> m_dispatchHost;
     // Every write's life, from its frame to its outcome: the command queue and the writers
-    // record into it, the windows hear its outcomes as writeUnconfirmed, scopeWriteFinished
-    // and the table's finished writes.
+    // record into it, the windows hear its outcomes as writeEnded.
     class WriteLedger *m_ledger = nullptr;
     CommandQueue *m_commands = nullptr;
     class ScopeWriter *m_scope = nullptr;

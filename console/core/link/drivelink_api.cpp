@@ -216,9 +216,10 @@ bool DriveLink::handOverPreparedWrite(const QByteArray &frame, bool twoRegisters
     return m_commands->handOverPreparedWrite(frame, twoRegisters);
 }
 
-bool DriveLink::sendTableWrite(const QByteArray &frame, bool twoRegisters, const QByteArray &echoText, int id)
+bool DriveLink::sendTableWrite(const QByteArray &frame, bool twoRegisters, const QByteArray &, int id)
 {
-    if (!m_commands->handOverTableWrite(frame, twoRegisters, echoText))
+    // The frame's own echo confirms it, as every write's does.
+    if (!m_commands->handOverPreparedWrite(frame, twoRegisters))
         return false;
     m_ledger->follow(WriteLedger::Writer::Table, frame, id);
     return true;

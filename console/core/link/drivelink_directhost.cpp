@@ -85,8 +85,9 @@ void DriveLink::makeDirectLinks()
         return;
     m_directHost.reset(new DirectHost(*this));
     m_direct = new DirectLinks(*m_directHost, this);
-    // The windows and the write ledger hear a direct reply from the link first; the table
-    // transfer takes it after them.
+    // The write ledger hears the verdict on a direct reply first, the windows the reply next;
+    // the table transfer takes it after them.
+    connect(m_direct, &DirectLinks::requestConfirmed, m_ledger, &WriteLedger::directConfirmed);
     connect(m_direct, &DirectLinks::replyDispatched, this, &DriveLink::directReplyDispatched);
     connect(m_direct, &DirectLinks::replyTaken, m_transfer, &TableTransfer::onDirectReplyDispatched);
     // The senders that hold a request until its echo judge the answer once the send returns.

@@ -225,8 +225,12 @@ bool DriveLink::parseHubMessage(const QString &line)
     }
     // The reply goes on as a value to the dispatcher, which hands status blocks to the
     // edition's decoders and applies their effects.
+    // The write timers' replies carry the verdict given when their frame was taken off the
+    // awaited list.
+    const LinkReply::Verdict verdict =
+        answeredFrame.isEmpty() ? LinkReply::Verdict::NoRequest : m_commands->echoVerdict();
     if (dispatch)
-        m_replies->dispatchHubReply(LinkReply{reply.kind, reply.step, reply.count, reply.frame},
+        m_replies->dispatchHubReply(LinkReply{reply.kind, reply.step, reply.count, reply.frame, verdict},
                                     cls == QLatin1String("02"));
     if (!answeredFrame.isEmpty())
         m_ledger->answerFollowed(answeredFrame, frame);

@@ -44,6 +44,4 @@ public:
     virtual bool holdsEditedCell(const QString &address) const = 0;
     // A value read or polled, for the read-only view.
     virtual void setReadOnlyValue(const QString &address, const QString &value) = 0;
-    // A table write handed to the link was confirmed by its echo, or failed.
-    virtual void finishTableWrite(int id, bool confirmed) = 0;
 };

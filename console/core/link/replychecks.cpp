@@ -8,11 +8,6 @@ namespace replycheck {
 
 namespace {
 
-bool fieldIs(const QByteArray &reply, int at, const QByteArray &text)
-{
-    return reply.mid(at, text.size()) == text;
-}
-
 int hexField(const QByteArray &frame, int at, int digits)
 {
     if (frame.size() < at + digits)
@@ -86,38 +81,6 @@ int replyWordCount(const QByteArray &reply)
         return 0;
     const int bytes = modbus::hexPairValue(reply.at(5), reply.at(6));
     return bytes < 0 ? 0 : bytes / 2;
-}
-
-bool matchesPreparedWrite(const QByteArray &reply, int preparedFlag,
-                          const QByteArray &oneRegisterFrame, const QByteArray &twoRegisterFrame,
-                          const QByteArray &lastWriteText)
-{
-    if (preparedFlag == 1)
-        return !oneRegisterFrame.isEmpty() && reply.startsWith(oneRegisterFrame);
-    if (preparedFlag == 2)
-        return twoRegisterFrame.size() >= 9 && reply.size() >= 9
-            && reply.left(9) == twoRegisterFrame.left(9);
-    return !lastWriteText.isEmpty() && reply.size() >= 13 && reply.mid(5, 8) == lastWriteText;
-}
-
-bool checkIsSave(const linkprofile::LinkProfile &link, const QByteArray &reply)
-{
-    return fieldIs(reply, 5, link.reg(linkprofile::Reg::CommandRegister).toLatin1());
-}
-
-bool checkDIxInputFilterRespondTime(const linkprofile::LinkProfile &link, const QByteArray &reply)
-{
-    return fieldIs(reply, 5, link.reg(linkprofile::Reg::DiFilterTime).toLatin1());
-}
-
-bool isEnableOffEcho(const linkprofile::LinkProfile &link, const QByteArray &reply)
-{
-    return fieldIs(reply, 5, link.reg(linkprofile::Reg::StartMode).toLatin1() + "0001");
-}
-
-bool isEnableOnEcho(const linkprofile::LinkProfile &link, const QByteArray &reply)
-{
-    return fieldIs(reply, 5, link.reg(linkprofile::Reg::StartMode).toLatin1() + "000A");
 }
 
 } // namespace replycheck

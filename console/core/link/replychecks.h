@@ -1,10 +1,8 @@
 #pragma once
-// Checks on a drive's MODBUS ASCII reply text (":" at position 0) that tell whether a write
-// or command was acknowledged. A reply shorter than what a check reads fails it.
+// Checks on a drive's MODBUS ASCII reply text (":" at position 0): whether it has the form of
+// an answer to its request. Whether it confirms a write is modbus::confirmsRequest's to say.
 
 #include <QByteArray>
-
-#include "linkprofile.h"
 
 namespace replycheck {
 
@@ -20,17 +18,5 @@ enum class ReplyFault { None, Checksum, Station, Function, ByteCount };
 ReplyFault replyFault(const QByteArray &request, const QByteArray &reply);
 
 int replyWordCount(const QByteArray &reply);        // byte count of an 03 reply, halved
-// The prepared write the reply must repeat: flag 1 the whole one-register frame, flag 2 the
-// first nine characters of the two-register frame, else positions 5-12 equal the
-// register-and-value text of the last parameter write.
-bool matchesPreparedWrite(const QByteArray &reply, int preparedFlag,
-                          const QByteArray &oneRegisterFrame, const QByteArray &twoRegisterFrame,
-                          const QByteArray &lastWriteText);
-// Echoes of writes to the edition's registers by role.
-bool checkIsSave(const linkprofile::LinkProfile &link, const QByteArray &reply); // command register
-bool checkDIxInputFilterRespondTime(const linkprofile::LinkProfile &link,
-                                    const QByteArray &reply);                     // DI filter time
-bool isEnableOffEcho(const linkprofile::LinkProfile &link, const QByteArray &reply); // start mode := 0001
-bool isEnableOnEcho(const linkprofile::LinkProfile &link, const QByteArray &reply);  // start mode := 000A
 
 } // namespace replycheck

@@ -18,7 +18,6 @@
 #include "modbus.h"
 #include "monitorlink.h"
 #include "pollplan.h"
-#include "replychecks.h"
 #include "replydecode.h"
 #include "scopewriter.h"
 #include "tabletransferrun.h"
@@ -27,7 +26,6 @@
 #include "workmodenames.h"
 
 using requestkind::ReplyLink;
-using linkprofile::EchoCheck;
 
 ReplyDispatcher::ReplyDispatcher(ReplyDispatcherHost &host, ParameterTable &table,
                                  const Edition &edition, QObject *parent)
@@ -42,7 +40,8 @@ void ReplyDispatcher::dispatchHubReply(const LinkReply &reply, bool tableRead)
 {
     const QByteArray frame = replydecode::dropLeadingJunk(reply.frame);
     m_host.endTableLoadWait();
-    if (!dispatchReplyKind(ReplyLink::Hub, LinkReply{reply.kind, reply.step, reply.wordCount, frame}))
+    if (!dispatchReplyKind(ReplyLink::Hub,
+                           LinkReply{reply.kind, reply.step, reply.wordCount, frame, reply.verdict}))
         return;
     m_host.linkAnswered();
     emit hubReplyDispatched(frame, tableRead);
@@ -73,22 +72,22 @@ bool ReplyDispatcher::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
         return true;
     }
     if (const linkprofile::PendingCommand *command = profile.pendingCommand(kind)) {
-        runPendingCommand(link, *command, reply);
+        runPendingCommand(link, *command, answer);
         return true;
     }
     const QString text = QString::fromLatin1(reply);
     switch (kind) {
     case requestkind::PreparedWrite:
-        m_host.commandQueue().answerPreparedWrite(link == ReplyLink::Hub, reply);
+        m_host.commandQueue().answerPreparedWrite(link == ReplyLink::Hub, answer.verdict);
         break;
     case requestkind::ConfigWrite:
-        m_host.commandQueue().answerConfigWrite(link == ReplyLink::Hub, reply);
+        m_host.commandQueue().answerConfigWrite(link == ReplyLink::Hub, answer.verdict);
         break;
     case requestkind::ScopeChannelWrite:
         m_host.scopeWriter().handleOSC_Data(reply);
         break;
     case requestkind::DiDoRunWrite:
-        m_host.commandQueue().answerRunWrite(link == ReplyLink::Hub, reply);
+        m_host.commandQueue().answerRunWrite(link == ReplyLink::Hub, answer.verdict);
         break;
     case requestkind::DoConfig:
         if (link != ReplyLink::Hub)
@@ -122,50 +121,16 @@ bool ReplyDispatcher::dispatchReplyKind(ReplyLink link, const LinkReply &answer)
 
 // ---- pending commands of the command timer ----
 
-bool ReplyDispatcher::pendingCommandEchoed(const linkprofile::PendingCommand &command,
-                                           const QByteArray &echo)
-{
-    // Hex digits in either case, as the confirm rule reads them: the fields below are
-    // compared with upper-case texts.
-    const QByteArray reply = echo.toUpper();
-    const linkprofile::LinkProfile &profile = m_edition.link;
-    const QString echoedValue = QString::fromLatin1(reply.mid(9, 4));
-    switch (command.check) {
-    case EchoCheck::CurrentSet: return checkCurrentSetEcho(reply);
-    case EchoCheck::SpeedSet: return checkSpeedSetEcho(reply);
-    case EchoCheck::PositionSet: return checkPositionSetEcho(reply);
-    case EchoCheck::RightCurrentSet: return checkRightCurrentSetEcho(reply);
-    case EchoCheck::RightSpeedSet: return checkRightSpeedSetEcho(reply);
-    case EchoCheck::RightPositionSet: return checkRightPositionSetEcho(reply);
-    case EchoCheck::DiFilterTime: return replycheck::checkDIxInputFilterRespondTime(profile, reply);
-    case EchoCheck::WorkModeWrite: return reply.mid(3, 6) == profile.workModeWriteEcho.toLatin1();
-    // Either 10C0 echo is stored, but only the word that was sent confirms its command.
-    case EchoCheck::UnderVoltageCancel:
-        return isUnderVoltageEcho(reply)
-            && echoedValue == commandword::text(commandword::UnderVoltageCancel);
-    case EchoCheck::UnderVoltageRestore:
-        return isUnderVoltageEcho(reply)
-            && echoedValue == commandword::text(commandword::UnderVoltageRestore);
-    case EchoCheck::EnableOff: return replycheck::isEnableOffEcho(profile, reply);
-    case EchoCheck::EnableOn: return replycheck::isEnableOnEcho(profile, reply);
-    // The save is confirmed by the echo of the save word itself, not by any write of 10C0.
-    case EchoCheck::EepromSave:
-        return replycheck::checkIsSave(profile, reply)
-            && echoedValue == commandword::text(commandword::EepromSave);
-    }
-    return false;
-}
-
 void ReplyDispatcher::runPendingCommand(ReplyLink link, const linkprofile::PendingCommand &command,
-                                        const QByteArray &reply)
+                                        const LinkReply &answer)
 {
     const bool hub = link == ReplyLink::Hub;
     const int kind = command.kind;
-    // The one confirm rule first: the reply repeats the frame that went out; then what the
-    // edition reads in the echo.
-    const QByteArray sent = m_host.commandQueue().lastCommandFrame();
-    const bool confirmed = sent.isEmpty() || modbus::confirmsRequest(sent, reply);
-    if (!confirmed || !pendingCommandEchoed(command, reply)) {
+    // Judged where it came in, against the frame that went out. A reply that answers no
+    // command on its way (a late one after the link gave the command up) changes nothing.
+    if (answer.verdict == LinkReply::Verdict::NoRequest)
+        return;
+    if (!answer.confirmed()) {
         if (kind != requestkind::EepromSave) {
             m_host.commandQueue().rearmCommand(command.timer5Command);
             return;
@@ -175,6 +140,7 @@ void ReplyDispatcher::runPendingCommand(ReplyLink link, const linkprofile::Pendi
                               QStringLiteral("驱动器未确认EEPROM保存，参数未保存，请重试！"));
         return;
     }
+    storeCommandEcho(command, answer.frame);
     m_host.commandQueue().commandEchoed();
     switch (kind) {
     case requestkind::DiFilterTime:

@@ -6,8 +6,9 @@
 // links hand each reply over as a LinkReply value (kind, step, word count, frame); the
 // dispatcher acts on its kind: a status read goes to the edition's status decoders, whose
 // typed effects are applied here to the table cell, the read-only view, the monitor and the
-// wizard; a pending command's echo is checked and its follow-ups run; write echoes go to the
-// command queue, the table transfer or the scope writer. Then the poll cycle moves on.
+// wizard; a pending command's reply, judged already where it came in, has its follow-ups run;
+// write replies go to the command queue, the table transfer or the scope writer with their
+// verdict. Then the poll cycle moves on.
 // It reaches the link only through its host (replydispatcherhost.h). The signals the windows
 // connect to stay on the link: the dispatcher emits its own, which the link passes on.
 
@@ -98,23 +99,18 @@ private:
     friend class LinkProbe;
 
     void runPendingCommand(requestkind::ReplyLink link, const linkprofile::PendingCommand &command,
-                           const QByteArray &reply);
-    bool pendingCommandEchoed(const linkprofile::PendingCommand &command, const QByteArray &reply);
+                           const LinkReply &answer);
+    // What the edition keeps of a confirmed command: a set value's entered text, the command
+    // word the drive now holds.
+    void storeCommandEcho(const linkprofile::PendingCommand &command, const QByteArray &reply);
     void showEepromSavedNotice(requestkind::ReplyLink link);
     void applyStatusEffects(const QVector<statusdecode::StatusEffect> &effects);
     void addEditableFlag(const QString &address);
     // The poll cycle of the link path in use.
     pollplan::Transport pollTransport() const;
 
-    // Set-point echo: the register must match; the dial's entered text goes to the table.
-    bool checkSetpointEcho(const QByteArray &reply, linkprofile::Reg role, int dialKind);
-    bool checkCurrentSetEcho(const QByteArray &reply);
-    bool checkSpeedSetEcho(const QByteArray &reply);
-    bool checkPositionSetEcho(const QByteArray &reply);
-    bool checkRightCurrentSetEcho(const QByteArray &reply);
-    bool checkRightSpeedSetEcho(const QByteArray &reply);
-    bool checkRightPositionSetEcho(const QByteArray &reply);
-    bool isUnderVoltageEcho(const QByteArray &reply);
+    // A confirmed set value: the dial's entered text goes to the table.
+    void storeSetpointEntry(linkprofile::Reg role, int dialKind);
     // 1 enable on, 2 enable off.
     void applyEnableEcho(int which);
 

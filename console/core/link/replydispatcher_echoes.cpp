@@ -7,7 +7,6 @@
 #include "linksink.h"
 #include "parametertable.h"
 
-#include "commandwords.h"
 #include "edition.h"
 #include "gaugescale.h"
 #include "monitorlink.h"
@@ -19,58 +18,35 @@
 
 using linkprofile::Reg;
 
-bool ReplyDispatcher::checkSetpointEcho(const QByteArray &reply, Reg role, int dialKind)
+void ReplyDispatcher::storeSetpointEntry(Reg role, int dialKind)
 {
-    const QString address = roleAddress(role);
-    if (QString::fromLatin1(reply.mid(5, 4)) != address)
-        return false;
     MonitorLink *monitor = m_host.monitor();
-    const QString text = monitor ? monitor->setpointEntryText(dialKind) : QString();
-    storeValue(address, text);
-    return true;
+    storeValue(roleAddress(role), monitor ? monitor->setpointEntryText(dialKind) : QString());
 }
 
-bool ReplyDispatcher::checkCurrentSetEcho(const QByteArray &reply)
+void ReplyDispatcher::storeCommandEcho(const linkprofile::PendingCommand &command, const QByteArray &reply)
 {
-    return checkSetpointEcho(reply, Reg::LeftCurrentSet, gaugescale::LeftCurrent);
-}
-
-bool ReplyDispatcher::checkSpeedSetEcho(const QByteArray &reply)
-{
-    return checkSetpointEcho(reply, Reg::LeftSpeedSet, gaugescale::LeftSpeed);
-}
-
-bool ReplyDispatcher::checkPositionSetEcho(const QByteArray &reply)
-{
-    return checkSetpointEcho(reply, Reg::LeftPositionSet, gaugescale::LeftPosition);
-}
-
-bool ReplyDispatcher::checkRightCurrentSetEcho(const QByteArray &reply)
-{
-    return checkSetpointEcho(reply, Reg::RightCurrentSet, gaugescale::RightCurrent);
-}
-
-bool ReplyDispatcher::checkRightSpeedSetEcho(const QByteArray &reply)
-{
-    return checkSetpointEcho(reply, Reg::RightSpeedSet, gaugescale::RightSpeed);
-}
-
-bool ReplyDispatcher::checkRightPositionSetEcho(const QByteArray &reply)
-{
-    return checkSetpointEcho(reply, Reg::RightPositionSet, gaugescale::RightPosition);
-}
-
-bool ReplyDispatcher::isUnderVoltageEcho(const QByteArray &reply)
-{
-    const QString address = roleAddress(Reg::CommandRegister);
-    const QString echo = QString::fromLatin1(reply.mid(5, 8)).toUpper();
-    for (quint16 word : {commandword::UnderVoltageCancel, commandword::UnderVoltageRestore}) {
-        if (echo == address + commandword::text(word)) {
-            storeValue(address, commandword::text(word));
-            return true;
-        }
+    using linkprofile::EchoCheck;
+    switch (command.check) {
+    case EchoCheck::CurrentSet: return storeSetpointEntry(Reg::LeftCurrentSet, gaugescale::LeftCurrent);
+    case EchoCheck::SpeedSet: return storeSetpointEntry(Reg::LeftSpeedSet, gaugescale::LeftSpeed);
+    case EchoCheck::PositionSet: return storeSetpointEntry(Reg::LeftPositionSet, gaugescale::LeftPosition);
+    case EchoCheck::RightCurrentSet: return storeSetpointEntry(Reg::RightCurrentSet, gaugescale::RightCurrent);
+    case EchoCheck::RightSpeedSet: return storeSetpointEntry(Reg::RightSpeedSet, gaugescale::RightSpeed);
+    case EchoCheck::RightPositionSet:
+        return storeSetpointEntry(Reg::RightPositionSet, gaugescale::RightPosition);
+    case EchoCheck::UnderVoltageCancel:
+    case EchoCheck::UnderVoltageRestore:
+        // The echo repeats the word that went out.
+        storeValue(roleAddress(Reg::CommandRegister), QString::fromLatin1(reply.mid(9, 4)).toUpper());
+        return;
+    case EchoCheck::DiFilterTime:
+    case EchoCheck::WorkModeWrite:
+    case EchoCheck::EnableOff:
+    case EchoCheck::EnableOn:
+    case EchoCheck::EepromSave:
+        return;
     }
-    return false;
 }
 
 void ReplyDispatcher::applyEnableEcho(int which)

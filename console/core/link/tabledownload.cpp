@@ -17,6 +17,7 @@
 #include "tabletransfer.h"
 #include "tabletransferhost.h"
 #include "workbookreader.h"
+#include "writeledger.h"
 
 #include <QFileInfo>
 #include <QStandardItemModel>
@@ -249,7 +250,7 @@ void TableTransfer::startTableDownload(const QString &calibrationValue)
     emit progressShown(QStringLiteral("下载参数表进度:"), QStringLiteral("中断下载"), m_progressMaximum);
     m_host.stopPolling();
     m_downloadRowAwaited = false;
-    m_downloadRefusals.clear();
+    m_downloadFrame.clear();
     const TransportTraits *way = m_host.transport();
     m_timer4->setInterval(way && way->downloadIntervalMs > 0 ? way->downloadIntervalMs
                                                              : m_host.replyTimeout(1));
@@ -338,7 +339,7 @@ void TableTransfer::downloadTableStep()
     else
         frame = modbus::buildWriteSingleFrame(m_host.station(), quint64(write.address),
                                               write.value.toUInt(nullptr, 16));
-    m_downloadValue = write.twoRegisters ? QString() : write.value;
+    m_downloadFrame = frame;
     if (!way->answersInTick) {
         m_downloadRowAwaited = m_host.send(LinkTransport::request(frame, {}, r, 4, write.twoRegisters ? 2 : 1));
         return;
@@ -355,15 +356,20 @@ void TableTransfer::downloadTableStep()
 
 void TableTransfer::handleTransferTable_to_dsp(const QByteArray &reply)
 {
+    downloadRowAnswered(!m_downloadFrame.isEmpty() && modbus::confirmsRequest(m_downloadFrame, reply));
+}
+
+void TableTransfer::downloadRowAnswered(bool echoed)
+{
     if (!m_isDownloading || m_downloadRow >= m_downloadModel->rowCount())
         return;
     const bool awaited = std::exchange(m_downloadRowAwaited, false);
-    if (!tabletransfer::isWriteEcho(reply, m_downloadAddress, m_downloadValue)) {
+    if (!echoed) {
         if (awaited)
             downloadRowRefused();
         return;
     }
-    m_downloadRefusals.clear();
+    m_host.ledger().frameRefusalsEnd(m_downloadFrame);
     ++m_downloadRow;
     emit progressChanged(m_progressCount++);
     if (m_downloadRow >= m_downloadModel->rowCount())
@@ -372,7 +378,7 @@ void TableTransfer::handleTransferTable_to_dsp(const QByteArray &reply)
 
 void TableTransfer::downloadRowRefused()
 {
-    if (!m_downloadRefusals.refused(m_downloadRow))
+    if (!m_host.ledger().frameRefused(m_downloadFrame))
         return; // the row goes out again at the next tick
     const int r = m_downloadRow;
     const QStandardItem *value = m_downloadModel->item(r, 1);
@@ -415,4 +421,7 @@ void TableTransfer::stopDownload()
     m_host.resumePolling();
     m_isDownloading = false;
     m_downloadRowAwaited = false;
+    // A row stopped short of its refusal limit starts from none when it goes out again.
+    if (!m_downloadFrame.isEmpty())
+        m_host.ledger().frameRefusalsEnd(std::exchange(m_downloadFrame, {}));
 }

@@ -465,10 +465,15 @@ void TableTransfer::onHubReplyDispatched(const QByteArray &reply, bool tableRead
         handleTransferTable_to_dsp(reply);
 }
 
-void TableTransfer::takeAnswer(const LinkTransport::Request &, const LinkTransport::Reply &reply, bool)
+void TableTransfer::takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool,
+                               bool confirmed)
 {
     if (reply.settleMoved)
         m_blockTakenBySettling = true;
+    // The row's own request only: another sender's answer says nothing of the row.
+    if (m_isDownloading && reply.outcome == LinkTransport::Reply::Outcome::Replied
+        && !m_downloadFrame.isEmpty() && request.frame == m_downloadFrame)
+        downloadRowAnswered(confirmed);
 }
 
 void TableTransfer::onDirectReplyDispatched(int kind, const QByteArray &reply)
@@ -480,8 +485,6 @@ void TableTransfer::onDirectReplyDispatched(int kind, const QByteArray &reply)
     }
     if (m_isReadingTable)
         handleTableReadReply(reply);
-    if (m_isDownloading)
-        handleTransferTable_to_dsp(reply);
 }
 
 void TableTransfer::reportTransferCutByLink()

@@ -202,17 +202,4 @@ QString downloadFaultMessage(const QVector<RowFault> &faults, int shown)
     return text;
 }
 
-bool isWriteEcho(const QByteArray &reply, const QString &address, const QString &value)
-{
-    if (!reply.startsWith(':'))
-        return false;
-    const QByteArray function = reply.mid(3, 2);
-    if (function != "06" && function != "10")
-        return false;
-    if (QString::fromLatin1(reply.mid(5, 4)).compare(address, Qt::CaseInsensitive) != 0)
-        return false;
-    return value.isEmpty() || function != "06"
-        || QString::fromLatin1(reply.mid(9, 4)).compare(value, Qt::CaseInsensitive) == 0;
-}
-
 } // namespace tabletransfer

@@ -81,8 +81,4 @@ QVector<RowFault> checkDownloadRows(const QVector<DownloadRow> &rows);
 // One message for the rows at fault: the first `shown` of them and how many there are.
 QString downloadFaultMessage(const QVector<RowFault> &faults, int shown = 10);
 
-// Whether `reply` is the drive's echo of a write to `address` (function 06 or 10); a
-// single write's echo must also repeat `value` when one is given.
-bool isWriteEcho(const QByteArray &reply, const QString &address, const QString &value = QString());
-
 } // namespace tabletransfer

@@ -13,6 +13,7 @@ class HubRings;
 class LinkSink;
 class MonitorLink;
 class ScopeLink;
+class WriteLedger;
 struct LinkRequest;
 
 class TableTransferHost
@@ -65,4 +66,6 @@ public:
     virtual bool calibrationReading() const = 0;
     // The EEPROM save, asked for by window `source` (1 table window).
     virtual void saveEeprom(int source) = 0;
+    // Where every writer's refusals are counted, the download's rows among them.
+    virtual WriteLedger &ledger() = 0;
 };

@@ -11,7 +11,6 @@
 #include <QStringList>
 
 #include "linktransport.h"
-#include "refusalcount.h"
 
 class Edition;
 class ParameterTable;
@@ -65,6 +64,7 @@ public:
     void handleCalibrationReply(const QByteArray &reply);
     // Compares the drive's calibration value with the workbook's and starts the row writes.
     void startTableDownload(const QString &calibrationValue);
+    // A hub reply while downloading, judged against the row's frame that went out.
     void handleTransferTable_to_dsp(const QByteArray &reply);
     // "是否保存EEPROM数据？" and, on "是", the EEPROM save (asked from the table window).
     void eepActionClick();
@@ -73,8 +73,10 @@ public:
     // The direct links' closing steps: a reply of `kind` to the calibration read, the table
     // read or the download.
     void onDirectReplyDispatched(int kind, const QByteArray &reply);
-    // A direct link's answer to the request just sent, after its dispatch.
-    void takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded);
+    // A direct link's answer to the request just sent, after its dispatch, with the verdict
+    // on it: a download row's reply goes by that verdict.
+    void takeAnswer(const LinkTransport::Request &request, const LinkTransport::Reply &reply, bool decoded,
+                    bool confirmed);
 
 public slots:
     void set_time2();
@@ -116,6 +118,8 @@ private:
     // What a download cut short has written: how many rows, the first and the last, and the
     // one whose fate is unknown.
     QString downloadWrittenRows() const;
+    // The reply to the row's write, confirmed or not.
+    void downloadRowAnswered(bool echoed);
     void downloadRowRefused();
     void completeDownload();
 
@@ -164,9 +168,10 @@ private:
     QString m_calibReplyText;
     int m_downloadRow = 0;
     QString m_downloadAddress;
-    QString m_downloadValue; // a single write's value, which its echo repeats
+    // The row's frame that went out last: its reply is judged against it, and its refusals
+    // are counted by the write ledger, as every writer's are.
+    QByteArray m_downloadFrame;
     // The row's write is out and its answer not yet taken; a row the drive keeps refusing is
     // given up and named.
     bool m_downloadRowAwaited = false;
-    RefusalCount m_downloadRefusals;
 };

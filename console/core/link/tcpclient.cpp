@@ -8,6 +8,18 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include "modbus.h"
+
+namespace {
+// A write in the command ring; a read may be asked again whenever its answer is late.
+bool isWritePacket(const HubPacketRecord &record)
+{
+    hubpacket::HubReply packet;
+    return hubpacket::parseHubReply(record.packet, &packet) && packet.code == QLatin1String("03")
+        && modbus::isWriteRequest(packet.frame);
+}
+} // namespace
+
 TcpClient::TcpClient(HubLinkHost *owner)
     : QObject(nullptr), m_owner(owner), m_socket(new QLocalSocket(this)),
       m_timer2(new QTimer(this)), m_timer3(new QTimer(this)), m_reconnectTimer(new QTimer(this))
@@ -83,10 +95,8 @@ void TcpClient::handleReceive(const QByteArray &message)
     const bool refusedJustBefore = m_lastWordRefused;
     m_lastWordRefused = message == "$01";
     if (first == '#') {
-        if (m_refused) {
-            m_tickCount = rings->resendThreshold() + 1;
-            set_time2();
-        }
+        if (m_refused)
+            resendInFlight(true);
         m_refused = false;
         const int ticks = m_tickCount;
         m_tickCount = 0;
@@ -144,13 +154,22 @@ void TcpClient::set_time2()
     HubRings *rings = m_owner->hubRings();
     if (++m_tickCount <= rings->resendThreshold())
         return;
+    resendInFlight(m_refused);
+}
+
+void TcpClient::resendInFlight(bool hubRefused)
+{
+    if (m_owner->hubLinkMode() != LinkPath::Hub)
+        return;
     m_tickCount = 0;
+    HubRings *rings = m_owner->hubRings();
     HubPacketRecord record;
-    if (rings->resendRecord(&record)) {
+    if (rings->resendRecord(&record) && (hubRefused || !isWritePacket(record))) {
         const QString packet = m_owner->rebuildHubPacket(record);
         if (!packet.isEmpty())
             writeRaw(packet.toLatin1());
     }
+    // Unanswered, the drive is asked whether it is there at all.
     if (!m_timer3->isActive())
         m_timer3->start();
 }
@@ -171,8 +190,7 @@ void TcpClient::takeTurn()
     // The hub tells a refused console the moment the line is its, and keeps it for a moment
     // only: the refused packet goes now, not at the next check up to 100 ms later.
     m_refused = false;
-    m_tickCount = m_owner->hubRings()->resendThreshold() + 1;
-    set_time2();
+    resendInFlight(true);
 }
 
 void TcpClient::set_time3()
@@ -202,8 +220,7 @@ void TcpClient::resendCommandInFlight(quint64 serial)
         return;
     // Sent again, it is no longer the refused one: its answer must not bring a third copy.
     m_refused = false;
-    m_tickCount = m_owner->hubRings()->resendThreshold() + 1;
-    set_time2();
+    resendInFlight(true);
 }
 
 void TcpClient::socketClosed()

@@ -58,6 +58,10 @@ public slots:
 private:
     // The resend tick's timer: reads what the socket holds unsignalled, then set_time2().
     void tick();
+    // The packet in flight goes again now. A write goes again only when the hub turned it
+    // away (`hubRefused`): one the hub took is on the line or answered, and the same frame
+    // again would be carried out as a new write.
+    void resendInFlight(bool hubRefused);
     void writeRaw(const QByteArray &bytes);
     // "$02": the turn, or the free line after a refusal.
     void takeTurn();

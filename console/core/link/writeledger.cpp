@@ -4,15 +4,28 @@
 #include "refusalcount.h"
 #include "replychecks.h"
 
+#include <QTimer>
+
 #include <utility>
 
-QByteArray WriteLedger::answered(int timer, const QByteArray &reply, bool *repeated)
+WriteLedger::WriteLedger(QObject *parent) : QObject(parent)
+{
+    qRegisterMetaType<WriteOutcome>("WriteOutcome");
+    m_deadlines = new QTimer(this);
+    m_deadlines->setInterval(250);
+    connect(m_deadlines, &QTimer::timeout, this, &WriteLedger::expireRecords);
+}
+
+QByteArray WriteLedger::answered(int timer, const QByteArray &reply, bool *repeated, bool *confirmed)
 {
     const QByteArray frame = m_awaited.takeAnswered(timer, reply, repeated);
     if (timer == 5 && !frame.isEmpty() && !m_commands.isEmpty())
         m_lastCommand = m_commands.takeFirst();
-    if (!frame.isEmpty() && modbus::isWriteRequest(frame) && modbus::confirmsRequest(frame, reply)) {
-        m_hubRefusals.remove(frame);
+    const bool echoed = !frame.isEmpty() && modbus::confirmsRequest(frame, reply);
+    if (confirmed)
+        *confirmed = echoed;
+    if (echoed && modbus::isWriteRequest(frame)) {
+        m_frameRefusals.remove(frame);
         confirm(timer, frame);
     }
     return frame;
@@ -33,7 +46,7 @@ void WriteLedger::giveUpAll()
     // Their frames are among those given up: no later reply answers them.
     m_commands.clear();
     m_runs.clear();
-    m_hubRefusals.clear();
+    m_frameRefusals.clear();
     m_lostReadBackFrame = m_readBackFrame;
     readBackLost();
 }
@@ -51,6 +64,7 @@ bool WriteLedger::refused(int timer)
         return false;
     if (++held->retries < RefusalCount::kLimit)
         return false;
+    m_endingFrame = held->frame;
     m_held.erase(held);
     return true;
 }
@@ -83,6 +97,7 @@ bool WriteLedger::commandRefused(int code)
     if (++m_lastCommand.retries < RefusalCount::kLimit)
         return false;
     m_lastCommand.retries = 0;
+    m_endingFrame = m_lastCommand.frame;
     return true;
 }
 
@@ -100,8 +115,7 @@ void WriteLedger::runSent(int what, const QVector<QByteArray> &frames, bool fail
     m_runs.append(Run{what, frames.toList(), failed ? State::Refused : State::Sent});
 }
 
-bool WriteLedger::runAnswered(const QByteArray &frame, const QByteArray &reply, bool again, int *what,
-                              bool *ok)
+bool WriteLedger::runAnswered(const QByteArray &frame, bool confirmed, bool again, int *what, bool *ok)
 {
     if (m_runs.isEmpty())
         return false;
@@ -110,7 +124,7 @@ bool WriteLedger::runAnswered(const QByteArray &frame, const QByteArray &reply, 
     run.awaited.removeAt(index >= 0 ? index : 0);
     if (again)
         run.awaited.append(frame);
-    else if (!modbus::confirmsRequest(frame, reply))
+    else if (!confirmed)
         run.state = State::Refused;
     if (!run.awaited.isEmpty())
         return false;
@@ -120,11 +134,12 @@ bool WriteLedger::runAnswered(const QByteArray &frame, const QByteArray &reply, 
     return true;
 }
 
-bool WriteLedger::hubRefused(const QByteArray &frame)
+bool WriteLedger::frameRefused(const QByteArray &frame)
 {
-    if (++m_hubRefusals[frame] < RefusalCount::kLimit)
+    if (++m_frameRefusals[frame] < RefusalCount::kLimit)
         return false;
-    m_hubRefusals.remove(frame);
+    m_frameRefusals.remove(frame);
+    m_endingFrame = frame;
     return true;
 }
 
@@ -164,8 +179,10 @@ QVector<WriteLedger::GivenUp> WriteLedger::settleGivenUp()
     // Taken before any window hears of it: one that writes again at once is a new entry.
     const QVector<GivenUp> ended = std::exchange(m_givenUp, {});
     m_lostReadBackFrame.clear();
-    for (const GivenUp &g : ended)
+    for (const GivenUp &g : ended) {
+        m_endingFrame = g.frame;
         settle(g.timer, addressOf(g.frame), g.fate);
+    }
     return ended;
 }
 
@@ -249,13 +266,44 @@ int WriteLedger::readBacksPending() const
 
 void WriteLedger::settle(int timer, const QString &address, Fate fate)
 {
-    emit settled(timer, address, fate);
+    tell(timer, address, fate);
 }
 
 void WriteLedger::confirm(int timer, const QByteArray &frame)
 {
-    settle(timer, addressOf(frame), Fate::Confirmed);
-    emit confirmed(timer, addressOf(frame), digitsOf(frame));
+    tell(timer, addressOf(frame), Fate::Confirmed, digitsOf(frame));
+}
+
+void WriteLedger::tell(int timer, const QString &address, Fate fate, const QString &digits)
+{
+    const bool confirmed = fate == Fate::Confirmed;
+    // A failure names its frame where the ledger saw it end: only that write's record is
+    // taken, not another write of the register waiting behind it.
+    const QByteArray ending = std::exchange(m_endingFrame, {});
+    const QString failedDigits = !confirmed && addressOf(ending) == address.toUpper() ? recordDigits(ending) : QString();
+    const Expected record = takeExpected(timer, address, confirmed ? digits : failedDigits, confirmed);
+    WriteOutcome outcome;
+    outcome.id = record.id;
+    outcome.owner = record.owner;
+    outcome.timer = timer != 0 ? timer : record.timer;
+    outcome.address = address.toUpper();
+    outcome.digits = confirmed ? digits : QString();
+    outcome.fate = fate;
+    emit writeEnded(outcome);
+}
+
+void WriteLedger::tellFollowed(Writer writer, int what, bool ok, const QByteArray &frame)
+{
+    WriteOutcome outcome;
+    outcome.writer = writer;
+    outcome.what = what;
+    if (modbus::isWriteRequest(frame)) {
+        outcome.address = addressOf(frame);
+        if (ok)
+            outcome.digits = digitsOf(frame);
+    }
+    outcome.fate = ok ? Fate::Confirmed : Fate::Refused;
+    emit writeEnded(outcome);
 }
 
 QString WriteLedger::digitsOf(const QByteArray &frame)
@@ -268,9 +316,9 @@ QString WriteLedger::digitsOf(const QByteArray &frame)
     return QString::fromLatin1(frame.mid(15, 4 * registers)).toUpper();
 }
 
-void WriteLedger::directAnswered(const QByteArray &reply, const QByteArray &request)
+void WriteLedger::directConfirmed(const QByteArray &request)
 {
-    if (!modbus::isWriteRequest(request) || !modbus::confirmsRequest(request, reply))
+    if (!modbus::isWriteRequest(request))
         return;
     int timer = 0;
     for (auto it = m_held.cbegin(); it != m_held.cend() && timer == 0; ++it)
@@ -281,9 +329,18 @@ void WriteLedger::directAnswered(const QByteArray &reply, const QByteArray &requ
     confirm(timer, request);
 }
 
-int WriteLedger::expect(const void *owner, int timer, const QString &address, quint16 word)
+int WriteLedger::expect(const void *owner, int timer, const QString &address, quint16 word,
+                        const QByteArray &frame, int deadlineMs)
 {
-    m_expected.append(Expected{++m_lastExpected, owner, timer, address.toUpper(), word});
+    Expected record{++m_lastExpected, owner, timer, address.toUpper(), word, QString(), deadlineMs, {}};
+    if (modbus::isWriteRequest(frame)) {
+        record.address = addressOf(frame);
+        record.digits = recordDigits(frame);
+    }
+    record.age.start();
+    m_expected.append(record);
+    if (deadlineMs > 0 && !m_deadlines->isActive())
+        m_deadlines->start();
     return m_lastExpected;
 }
 
@@ -295,22 +352,53 @@ quint16 WriteLedger::latestWord(const void *owner, const QString &address, quint
     return fallback;
 }
 
-int WriteLedger::takeConfirmed(const void *owner, const QString &address)
+WriteLedger::Expected WriteLedger::takeExpected(int timer, const QString &address, const QString &digits,
+                                                bool confirmed)
 {
-    for (int i = 0; i < m_expected.size(); ++i)
-        if (m_expected.at(i).owner == owner && m_expected.at(i).address == address.toUpper())
-            return m_expected.takeAt(i).id;
-    return 0;
-}
-
-int WriteLedger::takeFailed(const void *owner, int timer, const QString &address)
-{
+    // Writes of one register are answered in the order they left. A confirmation names its
+    // writer only where the link knows it (a direct link may not); a failure always does.
+    const QString reg = address.toUpper();
     for (int i = 0; i < m_expected.size(); ++i) {
         const Expected &e = m_expected.at(i);
-        if (e.owner == owner && e.timer == timer && e.address == address.toUpper())
-            return m_expected.takeAt(i).id;
+        if (e.address != reg)
+            continue;
+        if (confirmed ? (timer != 0 && e.timer != timer) : e.timer != timer)
+            continue;
+        if (!digits.isEmpty() && !e.digits.isEmpty() && digits != e.digits)
+            continue;
+        return m_expected.takeAt(i);
     }
-    return 0;
+    return Expected{0, nullptr, 0, QString(), 0, QString(), 0, {}};
+}
+
+QString WriteLedger::recordDigits(const QByteArray &frame)
+{
+    // A single write's value tells writes of one register apart; a multiple write's echo
+    // repeats only its count, so its writes are told apart by order alone.
+    return modbus::isWriteRequest(frame) && frame.mid(3, 2) == "06" ? digitsOf(frame) : QString();
+}
+
+void WriteLedger::expireRecords()
+{
+    bool more = false;
+    for (int i = 0; i < m_expected.size();) {
+        const Expected &e = m_expected.at(i);
+        if (e.deadlineMs <= 0 || !e.age.hasExpired(e.deadlineMs)) {
+            more = more || e.deadlineMs > 0;
+            ++i;
+            continue;
+        }
+        const Expected lost = m_expected.takeAt(i);
+        WriteOutcome outcome;
+        outcome.id = lost.id;
+        outcome.owner = lost.owner;
+        outcome.timer = lost.timer;
+        outcome.address = lost.address;
+        outcome.fate = Fate::GivenUp;
+        emit writeEnded(outcome);
+    }
+    if (!more)
+        m_deadlines->stop();
 }
 
 void WriteLedger::forget(const void *owner)
@@ -361,15 +449,17 @@ void WriteLedger::answerFollowed(const QByteArray &sent, const QByteArray &reply
 void WriteLedger::answerFollowed(Writer only, const QByteArray &sent, const QByteArray &reply)
 {
     // Refused and sent again: the next answer decides.
-    if (m_hubRefusals.contains(sent) && !modbus::confirmsRequest(sent, reply))
+    if (m_frameRefusals.contains(sent) && !modbus::confirmsRequest(sent, reply))
         return;
     for (int i = 0; i < m_followed.size(); ++i) {
         if (m_followed.at(i).writer != only || m_followed.at(i).frame != sent)
             continue;
         const int what = m_followed.at(i).what;
         bool ok = false;
+        const QByteArray frame = m_followed.at(i).frame;
+        const bool single = m_followed.at(i).group == 0;
         if (takeFollowed(i, reply, &ok))
-            emit ended(only, what, ok);
+            tellFollowed(only, what, ok, single ? frame : QByteArray());
         return;
     }
 }
@@ -386,7 +476,7 @@ void WriteLedger::failFollowed()
             if (f.writer != writer || (f.group != 0 && reported.contains(f.group)))
                 continue;
             reported.insert(f.group);
-            emit ended(writer, f.what, false);
+            tellFollowed(writer, f.what, false, f.group == 0 ? f.frame : QByteArray());
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "commandframes.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -21,6 +22,9 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+struct WriteOutcome;
+class QTimer;
 
 class WriteLedger : public QObject
 {
@@ -33,15 +37,21 @@ public:
     enum class Fate { Confirmed, Refused, GivenUp, Unknown };
     Q_ENUM(Fate)
 
-    explicit WriteLedger(QObject *parent = nullptr) : QObject(parent) {}
+    // The part that sent a write: a timer of the link, the oscilloscope or the table window.
+    enum class Writer { Scope, Table, Link };
+    Q_ENUM(Writer)
+
+    explicit WriteLedger(QObject *parent = nullptr);
 
     // ---- frames on their way ----
     // Writer `timer` sent `frame`; its reply is awaited.
     void sent(int timer, const QByteArray &frame) { m_awaited.add(timer, frame); }
-    // The frame a reply of writer `timer` answers, taken off the awaited list; a write whose
-    // echo confirms it is settled as confirmed. Empty for a repeated echo of the write
-    // answered last (`repeated` set), or when nothing was awaited.
-    QByteArray answered(int timer, const QByteArray &reply, bool *repeated = nullptr);
+    // The frame a reply of writer `timer` answers, taken off the awaited list and judged by
+    // modbus::confirmsRequest (`confirmed`); a write it confirms is settled as confirmed.
+    // Empty for a repeated echo of the write answered last (`repeated` set), or when nothing
+    // was awaited.
+    QByteArray answered(int timer, const QByteArray &reply, bool *repeated = nullptr,
+                        bool *confirmed = nullptr);
     int pending(int timer) const { return m_awaited.pending(timer); }
     // Nothing awaits its reply, of any writer.
     bool nothingAwaited() const;
@@ -92,17 +102,18 @@ public:
     // A DI/DO run (`what`: its kind) went out as `frames`, each sent already; `failed` when a
     // write of it could not leave.
     void runSent(int what, const QVector<QByteArray> &frames, bool failed);
-    // The reply to the run write `frame`; `again` when the drive refused it and it went out
-    // once more, so the run awaits the new answer. True when it ends the oldest run on its
-    // way: `what` its kind, `ok` whether the drive took every write of it.
-    bool runAnswered(const QByteArray &frame, const QByteArray &reply, bool again, int *what, bool *ok);
+    // The reply to the run write `frame`, `confirmed` or not; `again` when the drive refused
+    // it and it went out once more, so the run awaits the new answer. True when it ends the
+    // oldest run on its way: `what` its kind, `ok` whether the drive took every write of it.
+    bool runAnswered(const QByteArray &frame, bool confirmed, bool again, int *what, bool *ok);
 
-    // ---- hub writes the drive refused ----
-    // The drive refused the hub write `frame` once more: false while it may go again, true at
-    // the refusal limit, when it is given up (the same limit as a refused command's).
-    bool hubRefused(const QByteArray &frame);
-    // `frame` goes no more: its refusals are forgotten.
-    void hubRefusalsEnd(const QByteArray &frame) { m_hubRefusals.remove(frame); }
+    // ---- writes the drive refused, sent again ----
+    // The drive refused the write `frame` once more (a hub write of any writer, a download
+    // row): false while it may go again, true at the refusal limit, when it is given up (the
+    // same limit as a refused command's).
+    bool frameRefused(const QByteArray &frame);
+    // `frame` goes no more, or was confirmed: its refusals are forgotten.
+    void frameRefusalsEnd(const QByteArray &frame) { m_frameRefusals.remove(frame); }
 
     // ---- writes the link gave up ----
     // The link broke: every frame still awaited is given up, in order of sending, with the
@@ -152,32 +163,27 @@ public:
     // Read-backs still to come, the one on its way included.
     int readBacksPending() const;
 
-    // ---- writes a window awaits the drive's word on ----
-    // `owner` awaits the drive's word on its write of `word` to `address`, just handed to
-    // writer `timer`. Its number.
-    int expect(const void *owner, int timer, const QString &address, quint16 word);
+    // ---- writes a window awaits the outcome of ----
+    // `owner` hands its write of `word` to `address` to writer `timer`: the record's id, which
+    // the outcome of that write carries back. With `frame` (the frame handed over) only an
+    // outcome of that very frame's register and digits is this write's. A record with
+    // `deadlineMs` ends as given up when no outcome came by then: a last resort.
+    int expect(const void *owner, int timer, const QString &address, quint16 word,
+               const QByteArray &frame = QByteArray(), int deadlineMs = 0);
     // The word of `owner`'s latest write of `address` still awaited; `fallback` when none is.
     quint16 latestWord(const void *owner, const QString &address, quint16 fallback) const;
-    // The drive confirmed a write of `address`: `owner`'s oldest awaited write of it, taken;
-    // its number, or 0.
-    int takeConfirmed(const void *owner, const QString &address);
-    struct Expected
-    {
-        int id;
-        const void *owner;
-        int timer;
-        QString address;
-        quint16 word;
-    };
-    // Writer `timer`'s write of `address` failed: `owner`'s oldest awaited write of it, taken;
-    // its number, or 0. Each write of a run has its own outcome.
-    int takeFailed(const void *owner, int timer, const QString &address);
     // `owner` is gone: its writes are no longer awaited.
     void forget(const void *owner);
+    // Records still awaiting their outcome, of every owner.
+    int awaiting() const { return m_expected.size(); }
+    // A last resort of a write whose outcome never comes; longer than an EEPROM save, which
+    // may hold the line for 8 s before a write queued behind it leaves.
+    static constexpr int kLastResortMs = 12000;
 
     // ---- confirmed on a direct link ----
-    // A direct link's `reply` to `request`: a write it confirms is reported, as the hub's are.
-    void directAnswered(const QByteArray &reply, const QByteArray &request);
+    // A direct link's reply confirmed `request` (judged where it came in): a write is
+    // reported, as the hub's are.
+    void directConfirmed(const QByteArray &request);
 
     // ---- outcomes ----
     // Writer `timer`'s write to register `address` ended so; the windows hear it.
@@ -188,9 +194,6 @@ public:
     static QString addressOf(const QByteArray &frame);
 
     // ---- writes a window follows to their end ----
-    // The window that hears how a followed write ended.
-    enum class Writer { Scope, Table };
-    Q_ENUM(Writer)
     // `writer` follows `frame`, on its way or about to leave; `what` comes back with its
     // outcome. The writes of one group (the oscilloscope's four channel contents) end
     // together once every one of them is answered, failed when any of them failed.
@@ -206,21 +209,39 @@ public:
     void failFollowed();
     // A write of `writer` that was never followed here (a direct transfer answered inside its
     // tick, or one that never left) ended so.
-    void end(Writer writer, int what, bool ok) { emit ended(writer, what, ok); }
+    void end(Writer writer, int what, bool ok) { tellFollowed(writer, what, ok); }
     // Followed writes not ended yet, of every writer.
     int followed() const { return m_followed.size(); }
 
 signals:
-    // The one word the windows get about a write's end.
-    void settled(int timer, QString address, WriteLedger::Fate fate);
-    // Every write the drive confirmed, on any link: `digits` is what register `address` and
-    // those after it hold now, four digits each.
-    void confirmed(int timer, QString address, QString digits);
-    // How a followed write, or group, ended: confirmed by its echo (ok), or refused or lost.
-    void ended(WriteLedger::Writer writer, int what, bool ok);
+    // The one word the windows get about a write's end: a link write's by its timer and
+    // register, with its record when a window awaits it; a followed write's, or group's, by
+    // its writer and `what`.
+    void writeEnded(const WriteOutcome &outcome);
 
 private:
     friend class LinkProbe;
+
+    struct Expected
+    {
+        int id;
+        const void *owner;
+        int timer;
+        QString address;
+        quint16 word;
+        QString digits; // empty: any write of the register
+        int deadlineMs;
+        QElapsedTimer age;
+    };
+    // `timer`'s write of `address` ended: the record it answers, taken (id 0 when none).
+    Expected takeExpected(int timer, const QString &address, const QString &digits, bool confirmed);
+    void tell(int timer, const QString &address, Fate fate, const QString &digits = QString());
+    void tellFollowed(Writer writer, int what, bool ok, const QByteArray &frame = QByteArray());
+    void expireRecords();
+    // The digits a record of `frame` is told apart by: empty for any write of its register.
+    static QString recordDigits(const QByteArray &frame);
+    // The frame whose failure is about to be told (refused to the limit, given up).
+    QByteArray m_endingFrame;
 
     struct Followed
     {
@@ -260,8 +281,9 @@ private:
 
     QList<Expected> m_expected;
     int m_lastExpected = 0;
-    // Refusals so far of each hub write sent again after the drive refused it.
-    QHash<QByteArray, int> m_hubRefusals;
+    QTimer *m_deadlines = nullptr;
+    // Refusals so far of each write sent again after the drive refused it.
+    QHash<QByteArray, int> m_frameRefusals;
     QList<Followed> m_followed;
     QSet<int> m_failedGroups;
     // Groups whose last write has gone out and been answered.
@@ -272,3 +294,24 @@ private:
     QByteArray m_readBackFrame;
     int m_readBackStep = 0;
 };
+
+// How one write ended, as the windows hear it.
+struct WriteOutcome
+{
+    // The record expect gave it; 0 when no window awaited it so.
+    int id = 0;
+    const void *owner = nullptr;
+    WriteLedger::Writer writer = WriteLedger::Writer::Link;
+    // The link timer that sent it (0: none known).
+    int timer = 0;
+    // The first register written, four upper-case hex digits; empty for a followed group.
+    QString address;
+    // Confirmed: what the register and those after it hold now, four digits each.
+    QString digits;
+    WriteLedger::Fate fate = WriteLedger::Fate::Confirmed;
+    // The followed writer's own number of it (Scope, Table).
+    int what = 0;
+
+    bool confirmed() const { return fate == WriteLedger::Fate::Confirmed; }
+};
+Q_DECLARE_METATYPE(WriteOutcome)
