@@ -98,11 +98,6 @@ linkprofile::LinkProfile linkProfile()
         {rk::EepromSave, EepromSaveCommand, E::EepromSave, Reg::CommandRegister, V::EepromSaveWord, 0, 50, false},
     };
 
-    p.configWriteEchoes = QStringList{QStringLiteral("061001"), QStringLiteral("061002"), QStringLiteral("061046"),
-                           QStringLiteral("061047"), QStringLiteral("0610CF"), QStringLiteral("101001")};
-    p.configWriteValueEchoes = QStringList{QStringLiteral("06105A0000"), QStringLiteral("06105A0001"),
-                                QStringLiteral("06105A000A")};
-    p.workModeWriteEcho = QStringLiteral("06101C");
     p.calibrationReplyHead = QStringLiteral("0302");
     p.calibrationAltModels = QStringList{QStringLiteral("KMR30D60E-2")};
     p.workModeNames = workmode::buildWorkModeNames();

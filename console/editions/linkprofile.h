@@ -156,11 +156,6 @@ struct LinkProfile
     // What the status reads of this drive mean.
     std::shared_ptr<const statusdecode::StatusDecoders> statusDecoders;
     QVector<PendingCommand> pendingCommands;
-    // Echoes that confirm a configuration write: characters 3-8, or characters 3-12.
-    QStringList configWriteEchoes;
-    QStringList configWriteValueEchoes;
-    // Characters 3-8 of the work-mode write's echo.
-    QString workModeWriteEcho;
     // Characters 3-6 of a calibration read's reply (function 03, one register).
     QString calibrationReplyHead;
     // The table models whose drives keep the current calibration in the other register.

@@ -29,16 +29,6 @@ void addTransfers(LinkProfile &p)
         {rk::DiFilterTime, DiFilterTimeCommand, E::DiFilterTime, Reg::DiFilterTime, V::SetValue16, 0, 1, false},
     };
 
-    // Function code and register of each configuration write's echo; the start-mode writes
-    // are confirmed only with the value they wrote.
-    const QString write = QStringLiteral("06");
-    p.configWriteEchoes = QStringList{write + p.reg(Reg::CommandWord1), write + p.reg(Reg::CommandWord2),
-                                      write + p.reg(Reg::WarningMask),  write + p.reg(Reg::FaultMask),
-                                      write + p.reg(Reg::FaultLockMask),
-                                      QStringLiteral("10") + p.reg(Reg::CommandWord1)};
-    for (const char *value : {"0000", "0001", "000A"})
-        p.configWriteValueEchoes << write + p.reg(Reg::StartMode) + QLatin1String(value);
-    p.workModeWriteEcho = write + p.reg(Reg::WorkMode);
     p.traits.downloadNeedsCalibration = true;
 }
 

@@ -179,14 +179,13 @@ void MainWindow::writeParameter(int row, int column, int categoryIndex)
     pending.shown = write.shown;
     pending.sent = rowTexts(categoryIndex, row);
 
-    const QByteArray echoText = (write.address + (write.twoRegisters ? QString() : write.word)).toLatin1();
     const QByteArray frame = write.twoRegisters
         ? modbus::buildWriteDoubleFrame(g_485Address, write.address, write.data)
         : modbus::buildWriteSingleFrame(g_485Address, write.address.toULongLong(nullptr, 16),
                                         write.word.toULongLong(nullptr, 16));
     // The other windows follow once the drive's echo confirms the write.
     const int id = m_lastTableWrite + 1;
-    if (!m_link->sendTableWrite(frame, write.twoRegisters, echoText, id)) {
+    if (!m_link->sendTableWrite(frame, write.twoRegisters, id)) {
         if (pollStopped)
             m_link->releasePolling();
         putRowTexts(categoryIndex, row, pending.before, pending.sent);

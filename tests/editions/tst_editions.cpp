@@ -180,11 +180,6 @@ void TestEditions::singleAxisTakesNoTwoAxisData()
     QCOMPARE(e.link.statusRead(requestkind::AlarmMask)->first, linkprofile::Reg::WarningMask);
     QCOMPARE(e.link.pendingCommand(requestkind::WorkModeWrite)->target, linkprofile::Reg::WorkMode);
     QCOMPARE(e.link.pendingCommand(requestkind::DiFilterTime)->target, linkprofile::Reg::DiFilterTime);
-    QStringList echoes = e.link.configWriteEchoes;
-    echoes.sort();
-    QCOMPARE(echoes, (QStringList{"061143", "061144", "061145", "0612AE", "0612AF", "1012AE"}));
-    QCOMPARE(e.link.configWriteValueEchoes, (QStringList{"0610120000", "0610120001", "061012000A"}));
-    QCOMPARE(e.link.workModeWriteEcho, QStringLiteral("061000"));
     QCOMPARE(e.link.workModeNames.value(3), QStringLiteral("自动校对UVW线序"));
     QCOMPARE(e.link.workModeNames.value(4), QStringLiteral("专用模式1"));
     QCOMPARE(e.config.commandBitTexts.value(0), QStringLiteral("伺服启动(SON)"));

@@ -127,7 +127,7 @@ void TestUsbEchoes::start(Writer writer)
         link()->queueDiDoRun({1, QStringLiteral("0011"), QStringLiteral("1")});
         break;
     case TableCell:
-        QVERIFY(link()->sendTableWrite(modbus::buildWriteDoubleFrame("01", "1102", "00012345"), true, QByteArray(), 1));
+        QVERIFY(link()->sendTableWrite(modbus::buildWriteDoubleFrame("01", "1102", "00012345"), true, 1));
         break;
     case DownloadRow: {
         const QString path = m_folder.filePath(QStringLiteral("download.xlsx"));

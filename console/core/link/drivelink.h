@@ -149,10 +149,9 @@ public:
     void connectTransfers();
 
     // A table write: the frame goes to the prepared-write timer and is confirmed by its own
-    // echo (the register-and-value text is no longer read); `id` comes back as the `what` of
-    // its outcome.
+    // echo; `id` comes back as the `what` of its outcome.
     // False (with a message) when a write still waits that could not go first.
-    bool sendTableWrite(const QByteArray &frame, bool twoRegisters, const QByteArray &echoText, int id);
+    bool sendTableWrite(const QByteArray &frame, bool twoRegisters, int id);
     // Hands a finished frame to the write timer; false when one still waits that could not
     // go first.
     bool handOverPreparedWrite(const QByteArray &frame, bool twoRegisters);

@@ -216,7 +216,7 @@ bool DriveLink::handOverPreparedWrite(const QByteArray &frame, bool twoRegisters
     return m_commands->handOverPreparedWrite(frame, twoRegisters);
 }
 
-bool DriveLink::sendTableWrite(const QByteArray &frame, bool twoRegisters, const QByteArray &, int id)
+bool DriveLink::sendTableWrite(const QByteArray &frame, bool twoRegisters, int id)
 {
     // The frame's own echo confirms it, as every write's does.
     if (!m_commands->handOverPreparedWrite(frame, twoRegisters))
