@@ -25,10 +25,11 @@
 namespace {
 constexpr int kWait = 20000;
 // How soon after a change the monitor shows the drive's new value or greys the old one: the
-// answer already on its way with the old word (one answer time), then the few prompt poll
-// cycles a readout may miss (about 0.7 s each at 9600 baud), with room for a loaded machine.
+// answer already on its way with the old word (one answer time, and one more when the hub
+// holds a doubtful repeat for its settling question), then the few prompt poll cycles a
+// readout may miss (about 0.7 s each at 9600 baud), with room for a loaded machine.
 constexpr int kShowsOrGreyMs = 3500;
-int showsOrGreyMs(int delayMs) { return delayMs + kShowsOrGreyMs; }
+int showsOrGreyMs(int delayMs) { return 2 * delayMs + kShowsOrGreyMs; }
 
 int statsField(SimProcess &sim, const char *name)
 {
